@@ -1,0 +1,37 @@
+// Small helpers shared by the test folders: a temporary HOME for tests that
+// touch the data folder, and paths of the fixture files.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+// Points HOME at a fresh temporary folder for the life of the object and
+// restores the old value afterwards.
+class TemporaryHome {
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    QString path() const { return FDir.path(); }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOldHome;
+};
+
+// Absolute path of a file under tests/data.
+std::string testDataPath(const std::string& relative);
+
+// Switches LC_ALL to a locale whose decimal separator is a comma; returns false
+// when the system lacks it. Restores the C locale on destruction.
+class CommaLocale {
+public:
+    CommaLocale();
+    ~CommaLocale();
+    bool active() const { return FActive; }
+
+private:
+    bool FActive = false;
+};
