@@ -1,0 +1,505 @@
+#include "platform/JsonIO.h"
+
+#include "platform/NumberText.h"
+#include "platform/TAlphaColorText.h"
+
+#include <charconv>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace jsonio {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+// Builds the value from parser events. nlohmann's own builder lets a repeated
+// key overwrite the earlier value; our files have always kept the first one.
+class FirstKeyWinsBuilder {
+public:
+    using number_integer_t = TJson::number_integer_t;
+    using number_unsigned_t = TJson::number_unsigned_t;
+    using number_float_t = TJson::number_float_t;
+    using string_t = TJson::string_t;
+    using binary_t = TJson::binary_t;
+
+    TJson Root;
+    std::string Error;
+
+    bool null() { return addValue(TJson(nullptr)); }
+    bool boolean(bool v) { return addValue(TJson(v)); }
+    bool number_integer(number_integer_t v) { return addValue(TJson(v)); }
+    bool number_unsigned(number_unsigned_t v) { return addValue(TJson(v)); }
+    bool number_float(number_float_t v, const string_t&) { return addValue(TJson(v)); }
+    bool string(string_t& v) { return addValue(TJson(std::move(v))); }
+    bool binary(binary_t& v) { return addValue(TJson(std::move(v))); }
+
+    bool start_object(std::size_t) { return openContainer(TJson::object()); }
+    bool start_array(std::size_t) { return openContainer(TJson::array()); }
+    bool end_object() { return closeContainer(); }
+    bool end_array() { return closeContainer(); }
+
+    bool key(string_t& k) {
+        if (FSkipDepth > 0) return true;
+        Frame& top = FStack.back();
+        if (!top.Keys.insert(k).second) {
+            FSkipNext = true; // a repeated key: its value is dropped
+            return true;
+        }
+        FPendingKey = std::move(k);
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+        Error = ex.what();
+        return false;
+    }
+
+private:
+    struct Frame {
+        TJson* Container;
+        std::unordered_set<std::string> Keys; // keys seen so far, objects only
+    };
+    std::vector<Frame> FStack;
+    std::string FPendingKey;
+    bool FSkipNext = false;
+    int FSkipDepth = 0; // > 0 while inside a dropped value
+
+    // Places a value in the open container (or as the root); returns where it went.
+    TJson* place(TJson&& v) {
+        if (FStack.empty()) {
+            Root = std::move(v);
+            return &Root;
+        }
+        TJson& top = *FStack.back().Container;
+        if (top.is_array()) {
+            top.push_back(std::move(v));
+            return &top.back();
+        }
+        // The key is known to be new, so append without ordered_map's linear search.
+        auto& members = static_cast<TJson::object_t::Container&>(top.get_ref<TJson::object_t&>());
+        members.emplace_back(std::move(FPendingKey), std::move(v));
+        return &members.back().second;
+    }
+
+    bool addValue(TJson&& v) {
+        if (FSkipDepth > 0) return true;
+        if (FSkipNext) {
+            FSkipNext = false;
+            return true;
+        }
+        place(std::move(v));
+        return true;
+    }
+
+    bool openContainer(TJson&& v) {
+        if (FSkipDepth > 0 || FSkipNext) {
+            FSkipNext = false;
+            ++FSkipDepth;
+            return true;
+        }
+        if (FStack.size() >= static_cast<size_t>(kMaxParseDepth)) {
+            Error = "nesting deeper than " + std::to_string(kMaxParseDepth) + " levels";
+            return false;
+        }
+        TJson* placed = place(std::move(v));
+        FStack.push_back({placed, {}});
+        return true;
+    }
+
+    bool closeContainer() {
+        if (FSkipDepth > 0) {
+            --FSkipDepth;
+            return true;
+        }
+        FStack.pop_back();
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Writing
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void appendUnicodeEscape(std::string& out, uint32_t unit) {
+    out += "\\u";
+    out += kHexDigits[(unit >> 12) & 0xF];
+    out += kHexDigits[(unit >> 8) & 0xF];
+    out += kHexDigits[(unit >> 4) & 0xF];
+    out += kHexDigits[unit & 0xF];
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i,
+// or returns U+FFFD and advances by one byte when the bytes are not valid
+// UTF-8 (overlong forms, surrogates and values beyond U+10FFFF included).
+uint32_t decodeUtf8(std::string_view s, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    const uint8_t b0 = byte(i);
+    size_t length = 0;
+    uint32_t cp = 0;
+    uint32_t minimum = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2; cp = b0 & 0x1Fu; minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3; cp = b0 & 0x0Fu; minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4; cp = b0 & 0x07u; minimum = 0x10000;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + length > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        const uint8_t b = byte(i + k);
+        if ((b & 0xC0u) != 0x80u) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += length;
+    return cp;
+}
+
+void writeString(std::string& out, std::string_view s) {
+    out += '"';
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '/': out += "\\/"; break;
+            case 0x08: out += "\\b"; break;
+            case 0x09: out += "\\t"; break;
+            case 0x0A: out += "\\n"; break;
+            case 0x0C: out += "\\f"; break;
+            case 0x0D: out += "\\r"; break;
+            default:
+                if (c < 0x20)
+                    appendUnicodeEscape(out, c);
+                else
+                    out += static_cast<char>(c);
+            }
+            continue;
+        }
+        const uint32_t cp = decodeUtf8(s, i);
+        if (cp >= 0x10000) {
+            const uint32_t v = cp - 0x10000;
+            appendUnicodeEscape(out, 0xD800 + (v >> 10));
+            appendUnicodeEscape(out, 0xDC00 + (v & 0x3FF));
+        } else {
+            appendUnicodeEscape(out, cp);
+        }
+    }
+    out += '"';
+}
+
+// Shortest round-trip text of a double, in the style of the program's other
+// numbers: "E" without "+" or leading zeros in the exponent, ".0" on integers.
+std::string shortestDoubleText(double value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    std::string text(buf, res.ptr);
+    const auto e = text.find('e');
+    if (e == std::string::npos) {
+        if (text.find('.') == std::string::npos) text += ".0";
+        return text;
+    }
+    std::string mantissa = text.substr(0, e);
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    return mantissa + "E" + std::to_string(exponent);
+}
+
+void writeDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    if (std::fabs(value) <= static_cast<double>(FLT_MAX)) {
+        const float single = static_cast<float>(value);
+        if (static_cast<double>(single) == value) {
+            out += numtext::formatFloat(single);
+            return;
+        }
+    }
+    out += shortestDoubleText(value);
+}
+
+void writeValue(std::string& out, const TJson& value) {
+    switch (value.type()) {
+    case TJson::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& member : value.get_ref<const TJson::object_t&>()) {
+            if (!first) out += ',';
+            first = false;
+            writeString(out, member.first);
+            out += ':';
+            writeValue(out, member.second);
+        }
+        out += '}';
+        break;
+    }
+    case TJson::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ',';
+            first = false;
+            writeValue(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case TJson::value_t::string:
+        writeString(out, value.get_ref<const std::string&>());
+        break;
+    case TJson::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case TJson::value_t::number_integer:
+        out += std::to_string(value.get<TJson::number_integer_t>());
+        break;
+    case TJson::value_t::number_unsigned:
+        out += std::to_string(value.get<TJson::number_unsigned_t>());
+        break;
+    case TJson::value_t::number_float:
+        writeDouble(out, value.get<double>());
+        break;
+    case TJson::value_t::null:
+    case TJson::value_t::binary:
+    case TJson::value_t::discarded:
+        out += "null";
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Typed reads
+
+std::string keyName(std::string_view key) { return "key \"" + std::string(key) + "\""; }
+
+// A short rendering of an offending value for messages.
+std::string shown(const TJson& value) {
+    std::string text = write(value);
+    constexpr size_t kLimit = 60;
+    if (text.size() > kLimit) text = text.substr(0, kLimit) + "...";
+    return text;
+}
+
+[[noreturn]] void failConversion(const TJson& value, std::string_view what, std::string_view wanted) {
+    throw EJsonReadError(std::string(what) + ": " + shown(value) + " is not " + std::string(wanted));
+}
+
+void requireObject(const TJson& object, std::string_view key) {
+    if (!object.is_object())
+        throw EJsonReadError("reading " + keyName(key) + ": the value read from is not a JSON object");
+}
+
+template <typename Int>
+Int integerFromNumber(const TJson& value, std::string_view what, std::string_view wanted) {
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<TJson::number_unsigned_t>();
+        if (v > static_cast<uint64_t>(std::numeric_limits<Int>::max())) failConversion(value, what, wanted);
+        return static_cast<Int>(v);
+    }
+    if (value.is_number_integer()) {
+        const auto v = value.get<TJson::number_integer_t>();
+        if (v < std::numeric_limits<Int>::min() || v > std::numeric_limits<Int>::max())
+            failConversion(value, what, wanted);
+        return static_cast<Int>(v);
+    }
+    // A JSON number with a fraction part of zero ("12.0") is still a whole number.
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < static_cast<double>(std::numeric_limits<Int>::min()) ||
+        d >= -static_cast<double>(std::numeric_limits<Int>::min()))
+        failConversion(value, what, wanted);
+    return static_cast<Int>(d);
+}
+
+template <typename Int>
+Int toInteger(const TJson& value, std::string_view what, std::string_view wanted) {
+    if (value.is_string()) {
+        const auto v = numtext::parseInt(value.get_ref<const std::string&>());
+        if (!v || *v < std::numeric_limits<Int>::min() || *v > std::numeric_limits<Int>::max())
+            failConversion(value, what, wanted);
+        return static_cast<Int>(*v);
+    }
+    if (value.is_number()) return integerFromNumber<Int>(value, what, wanted);
+    failConversion(value, what, wanted);
+}
+
+template <typename T, typename Convert>
+std::optional<T> readOptional(const TJson& object, std::string_view key, Convert convert) {
+    const TJson* member = findMember(object, key);
+    if (member == nullptr) return std::nullopt;
+    return convert(*member, keyName(key));
+}
+
+template <typename T, typename Convert>
+bool readInto(const TJson& object, std::string_view key, T& field, Convert convert) {
+    const TJson* member = findMember(object, key);
+    if (member == nullptr) return false;
+    field = convert(*member, keyName(key));
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+std::optional<TJson> parse(std::string_view text, std::string* errorText) {
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    FirstKeyWinsBuilder builder;
+    bool ok = false;
+    try {
+        ok = TJson::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const std::exception& ex) {
+        // Errors arrive through parse_error; this only guards against allocation failures.
+        builder.Error = ex.what();
+        ok = false;
+    }
+    if (!ok) {
+        if (errorText != nullptr) *errorText = builder.Error.empty() ? "invalid JSON text" : builder.Error;
+        return std::nullopt;
+    }
+    return std::move(builder.Root);
+}
+
+std::string write(const TJson& value, WriteOptions options) {
+    std::string out;
+    if (options.byteOrderMark) out += "\xEF\xBB\xBF";
+    writeValue(out, value);
+    if (options.finalLineFeed) out += '\n';
+    return out;
+}
+
+std::string valueToText(const TJson& value, std::string_view what) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number() || value.is_boolean()) return write(value);
+    failConversion(value, what, "a text");
+}
+
+int32_t valueToInt(const TJson& value, std::string_view what) { return toInteger<int32_t>(value, what, "an integer"); }
+
+int64_t valueToInt64(const TJson& value, std::string_view what) { return toInteger<int64_t>(value, what, "an integer"); }
+
+double valueToDouble(const TJson& value, std::string_view what) {
+    if (value.is_string()) {
+        if (auto v = numtext::parseDouble(value.get_ref<const std::string&>())) return *v;
+    } else if (value.is_number()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d)) return d;
+    }
+    failConversion(value, what, "a number");
+}
+
+float valueToFloat(const TJson& value, std::string_view what) {
+    const double d = valueToDouble(value, what);
+    if (std::fabs(d) > static_cast<double>(FLT_MAX)) failConversion(value, what, "a number within the single range");
+    return static_cast<float>(d);
+}
+
+bool valueToBool(const TJson& value, std::string_view what) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_string()) {
+        if (auto v = numtext::parseBool(value.get_ref<const std::string&>())) return *v;
+    } else if (value.is_number()) {
+        return value.get<double>() != 0.0;
+    }
+    failConversion(value, what, "a Boolean");
+}
+
+TAlphaColor valueToAlphaColor(const TJson& value, std::string_view what) {
+    if (value.is_string()) {
+        if (auto c = textToAlphaColor(value.get_ref<const std::string&>())) return *c;
+    } else if (value.is_number_integer() || value.is_number_unsigned()) {
+        if (auto c = textToAlphaColor(write(value))) return *c;
+    }
+    failConversion(value, what, "a colour");
+}
+
+TGUID valueToGUID(const TJson& value, std::string_view what) {
+    if (value.is_string()) {
+        if (auto g = textToGUID(value.get_ref<const std::string&>())) return *g;
+    }
+    failConversion(value, what, "a GUID");
+}
+
+const TJson* findMember(const TJson& object, std::string_view key) {
+    requireObject(object, key);
+    const auto& members = object.get_ref<const TJson::object_t&>();
+    for (const auto& member : members)
+        if (member.first == key) return &member.second;
+    return nullptr;
+}
+
+const TJson& requireMember(const TJson& object, std::string_view key) {
+    const TJson* member = findMember(object, key);
+    if (member == nullptr) throw EJsonReadError(keyName(key) + " is missing");
+    return *member;
+}
+
+std::string readText(const TJson& o, std::string_view key) { return valueToText(requireMember(o, key), keyName(key)); }
+int32_t readInt(const TJson& o, std::string_view key) { return valueToInt(requireMember(o, key), keyName(key)); }
+int64_t readInt64(const TJson& o, std::string_view key) { return valueToInt64(requireMember(o, key), keyName(key)); }
+float readFloat(const TJson& o, std::string_view key) { return valueToFloat(requireMember(o, key), keyName(key)); }
+double readDouble(const TJson& o, std::string_view key) { return valueToDouble(requireMember(o, key), keyName(key)); }
+bool readBool(const TJson& o, std::string_view key) { return valueToBool(requireMember(o, key), keyName(key)); }
+TAlphaColor readAlphaColor(const TJson& o, std::string_view key) {
+    return valueToAlphaColor(requireMember(o, key), keyName(key));
+}
+TGUID readGUID(const TJson& o, std::string_view key) { return valueToGUID(requireMember(o, key), keyName(key)); }
+
+std::optional<std::string> readOptionalText(const TJson& o, std::string_view key) {
+    return readOptional<std::string>(o, key, valueToText);
+}
+std::optional<int32_t> readOptionalInt(const TJson& o, std::string_view key) {
+    return readOptional<int32_t>(o, key, valueToInt);
+}
+std::optional<int64_t> readOptionalInt64(const TJson& o, std::string_view key) {
+    return readOptional<int64_t>(o, key, valueToInt64);
+}
+std::optional<float> readOptionalFloat(const TJson& o, std::string_view key) {
+    return readOptional<float>(o, key, valueToFloat);
+}
+std::optional<double> readOptionalDouble(const TJson& o, std::string_view key) {
+    return readOptional<double>(o, key, valueToDouble);
+}
+std::optional<bool> readOptionalBool(const TJson& o, std::string_view key) {
+    return readOptional<bool>(o, key, valueToBool);
+}
+std::optional<TAlphaColor> readOptionalAlphaColor(const TJson& o, std::string_view key) {
+    return readOptional<TAlphaColor>(o, key, valueToAlphaColor);
+}
+std::optional<TGUID> readOptionalGUID(const TJson& o, std::string_view key) {
+    return readOptional<TGUID>(o, key, valueToGUID);
+}
+
+bool readIfPresent(const TJson& o, std::string_view key, std::string& field) { return readInto(o, key, field, valueToText); }
+bool readIfPresent(const TJson& o, std::string_view key, int32_t& field) { return readInto(o, key, field, valueToInt); }
+bool readIfPresent(const TJson& o, std::string_view key, int64_t& field) { return readInto(o, key, field, valueToInt64); }
+bool readIfPresent(const TJson& o, std::string_view key, float& field) { return readInto(o, key, field, valueToFloat); }
+bool readIfPresent(const TJson& o, std::string_view key, double& field) { return readInto(o, key, field, valueToDouble); }
+bool readIfPresent(const TJson& o, std::string_view key, bool& field) { return readInto(o, key, field, valueToBool); }
+bool readIfPresent(const TJson& o, std::string_view key, TGUID& field) { return readInto(o, key, field, valueToGUID); }
+
+} // namespace jsonio

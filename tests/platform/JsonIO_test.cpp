@@ -1,0 +1,365 @@
+#include "platform/JsonIO.h"
+
+#include "common/TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+// ---------------------------------------------------------------------------
+// Writing
+
+struct EscapeCase {
+    const char* name;
+    std::string text;     // UTF-8 as the program holds it
+    const char* written;  // the JSON string as the writer must produce it
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"plain ASCII stays", "Osaka 12", R"("Osaka 12")"},
+    {"double quote", "a\"b", R"("a\"b")"},
+    {"backslash", "a\\b", R"("a\\b")"},
+    {"slash", "C:/work/bag.kvc", R"("C:\/work\/bag.kvc")"},
+    {"named controls", "\b\t\n\f\r", R"("\b\t\n\f\r")"},
+    {"other controls as upper-case \\u", std::string("\x01\x1f\x0b", 3), R"("\u0001\u001F\u000B")"},
+    {"NUL", std::string("a\0b", 3), R"("a\u0000b")"},
+    {"DEL is ASCII and stays", "\x7f", "\"\x7f\""},
+    {"Latin letter", "caf\xC3\xA9", R"("caf\u00E9")"},
+    {"CJK with letter digits", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", R"("\u65E5\u672C\u8A9E")"},
+    {"emoji as surrogate pair", "\xF0\x9F\x98\x80", R"("\uD83D\uDE00")"},
+    {"largest code point", "\xF4\x8F\xBF\xBF", R"("\uDBFF\uDFFF")"},
+    {"invalid byte as replacement", "a\xFF" "b", R"("a\uFFFDb")"},
+    {"truncated sequence", "\xE6\x97", R"("\uFFFD\uFFFD")"},
+    {"overlong slash is not a slash", "\xC0\xAF", R"("\uFFFD\uFFFD")"},
+    {"encoded surrogate is invalid", "\xED\xA0\x80", R"("\uFFFD\uFFFD\uFFFD")"},
+};
+
+TEST(JsonWrite, EscapesStringsToPureAscii) {
+    for (const auto& c : kEscapeCases) {
+        const std::string out = jsonio::write(TJson(c.text));
+        EXPECT_EQ(out, c.written) << c.name;
+        for (char ch : out) EXPECT_LT(static_cast<unsigned char>(ch), 0x80u) << c.name;
+    }
+}
+
+TEST(JsonWrite, EscapesKeysLikeStrings) {
+    TJson o = TJson::object();
+    o["a/b\xC3\xA9"] = "x";
+    EXPECT_EQ(jsonio::write(o), R"({"a\/b\u00E9":"x"})");
+}
+
+TEST(JsonWrite, CompactLayoutKeepsInsertionOrder) {
+    TJson o = TJson::object();
+    o["id"] = "12";
+    o["type"] = "LINE";
+    o["sp"] = TJson::array({jsonio::floatNumber(10.0f), jsonio::floatNumber(0.1f)});
+    o["pr"] = TJson::object();
+    o["pr"]["n"] = nullptr;
+    o["pr"]["exp"] = true;
+    o["a"] = TJson::array();
+    o["b"] = false;
+    EXPECT_EQ(jsonio::write(o),
+              R"({"id":"12","type":"LINE","sp":[10.0,0.10000000149011612],"pr":{"n":null,"exp":true},"a":[],"b":false})");
+}
+
+TEST(JsonWrite, ByteOrderMarkAndFinalLineFeed) {
+    const TJson v = TJson::array({1, "x"});
+    EXPECT_EQ(jsonio::write(v), R"([1,"x"])");
+    EXPECT_EQ(jsonio::write(v, {.byteOrderMark = true}), "\xEF\xBB\xBF[1,\"x\"]");
+    EXPECT_EQ(jsonio::write(v, {.finalLineFeed = true}), "[1,\"x\"]\n");
+    EXPECT_EQ(jsonio::write(v, jsonio::WriteOptions::dataFile()), "\xEF\xBB\xBF[1,\"x\"]\n");
+}
+
+struct NumberCase {
+    const char* name;
+    TJson value;
+    const char* written;
+};
+
+// Float forms are the single widened to double at 17 significant digits (the
+// same texts the number-text unit is checked against); other doubles the
+// shortest text that reads back, in the same style.
+const NumberCase kNumberCases[] = {
+    {"integer", TJson(12), "12"},
+    {"negative integer", TJson(-1), "-1"},
+    {"largest unsigned", TJson(std::numeric_limits<uint64_t>::max()), "18446744073709551615"},
+    {"smallest signed", TJson(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+    {"whole single", jsonio::floatNumber(10.0f), "10.0"},
+    {"zero single", jsonio::floatNumber(0.0f), "0.0"},
+    {"single 0.1", jsonio::floatNumber(0.1f), "0.10000000149011612"},
+    {"single 1.8", jsonio::floatNumber(1.8f), "1.7999999523162842"},
+    {"single 2^31", jsonio::floatNumber(2147483648.0f), "2147483648.0"},
+    {"small single", jsonio::floatNumber(1e-6f), "9.9999999747524271E-7"},
+    {"large single", jsonio::floatNumber(1e20f), "1.0000000200408773E20"},
+    {"float assigned directly", TJson(-3.5f), "-3.5"},
+    {"double 0.1", TJson(0.1), "0.1"},
+    {"double next to one", TJson(1.0000000000000002), "1.0000000000000002"},
+    {"small double", TJson(1e-7), "1E-7"},
+    {"large double", TJson(1e300), "1E300"},
+    {"tiny double", TJson(2.5e-308), "2.5E-308"},
+    {"double beyond single range", TJson(1e39), "1E39"},
+    {"whole double beyond single precision", TJson(16777217.0), "16777217.0"},
+    {"NaN", TJson(std::numeric_limits<double>::quiet_NaN()), "null"},
+    {"infinity", TJson(-std::numeric_limits<double>::infinity()), "null"},
+};
+
+void expectNumberTable() {
+    for (const auto& c : kNumberCases) EXPECT_EQ(jsonio::write(c.value), c.written) << c.name;
+}
+
+TEST(JsonWrite, NumberForms) { expectNumberTable(); }
+
+TEST(JsonWrite, NumbersNeverTakeTheLocaleSeparator) {
+    CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no comma locale installed";
+    expectNumberTable();
+    TJson point = TJson::array({jsonio::floatNumber(10.5f), jsonio::floatNumber(0.1f), 12345.678, 1e-7});
+    EXPECT_EQ(jsonio::write(point), "[10.5,0.10000000149011612,12345.678,1E-7]");
+}
+
+TEST(JsonWrite, WrittenNumbersReadBackExactly) {
+    const double doubles[] = {0.1, 1.0 / 3.0, 1e-7, 123456789.125, 6.02214076e23, 5e-324, -0.75, 16777217.0};
+    for (double d : doubles) {
+        auto parsed = jsonio::parse(jsonio::write(TJson::array({d})));
+        ASSERT_TRUE(parsed) << d;
+        EXPECT_EQ((*parsed)[0].get<double>(), d);
+        EXPECT_TRUE((*parsed)[0].is_number_float()) << d;
+    }
+    const float singles[] = {0.1f, 1.8f, 1e-6f, 3.4028235e38f, 1.17549435e-38f, -7.25f, 100.0f};
+    for (float f : singles) {
+        auto parsed = jsonio::parse(jsonio::write(TJson::array({jsonio::floatNumber(f)})));
+        ASSERT_TRUE(parsed) << f;
+        EXPECT_EQ(jsonio::valueToFloat((*parsed)[0], "element 0"), f);
+    }
+}
+
+TEST(JsonWrite, TextSurvivesWriteAndParse) {
+    TJson o = TJson::object();
+    o["layer"] = "\xE5\x9B\xB3\xE9\x9D\xA2 \xF0\x9F\x91\x9C / \"x\" \\ \t";
+    o["memo"] = std::string("line1\r\nline2\x01", 13);
+    auto back = jsonio::parse(jsonio::write(o, jsonio::WriteOptions::dataFile()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, o);
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+TEST(JsonParse, FirstOfDuplicateKeysWins) {
+    auto v = jsonio::parse(R"({"a":1,"b":2,"a":3})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->size(), 2u);
+    EXPECT_EQ((*v)["a"], 1);
+    EXPECT_EQ(jsonio::write(*v), R"({"a":1,"b":2})");
+}
+
+TEST(JsonParse, DroppedDuplicateValuesMayBeNested) {
+    auto v = jsonio::parse(R"({"a":{"x":1},"a":{"y":[1,{"z":[2]}],"a":5},"b":[{"k":1,"k":[2,3]},4],"c":"last"})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(jsonio::write(*v), R"({"a":{"x":1},"b":[{"k":1},4],"c":"last"})");
+}
+
+TEST(JsonParse, SameKeyInDifferentObjectsIsNoDuplicate) {
+    auto v = jsonio::parse(R"([{"id":"1"},{"id":"2"}])");
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)[1]["id"], "2");
+}
+
+TEST(JsonParse, SkipsByteOrderMark) {
+    auto v = jsonio::parse("\xEF\xBB\xBF{\"a\":\"\\u00e9\\/\"}\n");
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["a"], "\xC3\xA9/");
+}
+
+TEST(JsonParse, InvalidTextGivesNoValueAndAReason) {
+    const char* bad[] = {"", "   ", "{", R"({"a":1,})", "[1,2] x", "nan", "{'a':1}", R"({"a" 1})", "[01]",
+                         "\"unterminated", "\"\\uD800\"", "\xEF\xBB\xBF", "{\"a\":\"\xFF\"}"};
+    for (const char* text : bad) {
+        std::string reason;
+        EXPECT_FALSE(jsonio::parse(text, &reason)) << text;
+        EXPECT_FALSE(reason.empty()) << text;
+    }
+    EXPECT_FALSE(jsonio::parse("{"));  // no reason asked for
+}
+
+TEST(JsonParse, RefusesExcessiveNesting) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(jsonio::parse(nested(jsonio::kMaxParseDepth)));
+    std::string reason;
+    EXPECT_FALSE(jsonio::parse(nested(jsonio::kMaxParseDepth + 1), &reason));
+    EXPECT_THAT(reason, HasSubstr("nesting"));
+    EXPECT_FALSE(jsonio::parse(nested(100000)));
+}
+
+TEST(JsonParse, ScalarsAtTheTop) {
+    EXPECT_EQ(*jsonio::parse("12"), 12);
+    EXPECT_EQ(*jsonio::parse("\"x\""), "x");
+    EXPECT_TRUE(jsonio::parse("null")->is_null());
+}
+
+// ---------------------------------------------------------------------------
+// Typed reads
+
+const TJson& record() {
+    static const TJson r = *jsonio::parse(R"({
+        "text": "Osaka", "empty": "",
+        "intText": "12", "negText": "-1", "intNum": 12, "wholeNum": 12.0, "fracNum": 12.5,
+        "bigText": "3000000000", "bigNum": 3000000000, "decText": "12.0",
+        "floatText": "1.7999999523162842", "floatNum": 0.5, "expText": "9.9999999747524271E-7",
+        "hugeText": "1e39",
+        "false0": "0", "trueM1": "-1", "true7": "7", "trueWord": "True", "falseWord": "FALSE",
+        "jsonTrue": true, "jsonFalse": false, "numZero": 0,
+        "abc": "abc", "null": null, "array": [1, 2], "object": {},
+        "color": "claBlack", "colorNum": 4278190080, "guid": "{0123abcd-4567-89EF-0123-456789ABCDEF}"
+    })");
+    return r;
+}
+
+TEST(JsonTypedRead, Integers) {
+    const TJson& r = record();
+    EXPECT_EQ(jsonio::readInt(r, "intText"), 12);
+    EXPECT_EQ(jsonio::readInt(r, "negText"), -1);
+    EXPECT_EQ(jsonio::readInt(r, "intNum"), 12);
+    EXPECT_EQ(jsonio::readInt(r, "wholeNum"), 12);
+    EXPECT_EQ(jsonio::readInt64(r, "bigText"), 3000000000);
+    EXPECT_EQ(jsonio::readInt64(r, "bigNum"), 3000000000);
+    for (const char* key : {"abc", "fracNum", "bigText", "bigNum", "decText", "empty", "null", "array", "jsonTrue"})
+        EXPECT_THROW(jsonio::readInt(r, key), EJsonReadError) << key;
+}
+
+TEST(JsonTypedRead, SinglesAndDoubles) {
+    const TJson& r = record();
+    EXPECT_EQ(jsonio::readFloat(r, "floatText"), 1.8f);
+    EXPECT_EQ(jsonio::readFloat(r, "floatNum"), 0.5f);
+    EXPECT_EQ(jsonio::readFloat(r, "expText"), 1e-6f);
+    EXPECT_EQ(jsonio::readFloat(r, "intText"), 12.0f);
+    EXPECT_EQ(jsonio::readFloat(r, "intNum"), 12.0f);
+    EXPECT_EQ(jsonio::readDouble(r, "floatText"), 1.7999999523162842);
+    EXPECT_EQ(jsonio::readDouble(r, "hugeText"), 1e39);
+    EXPECT_THROW(jsonio::readFloat(r, "hugeText"), EJsonReadError);
+    for (const char* key : {"abc", "empty", "null", "object", "jsonFalse"}) {
+        EXPECT_THROW(jsonio::readFloat(r, key), EJsonReadError) << key;
+        EXPECT_THROW(jsonio::readDouble(r, key), EJsonReadError) << key;
+    }
+}
+
+TEST(JsonTypedRead, Booleans) {
+    const TJson& r = record();
+    const std::pair<const char*, bool> cases[] = {
+        {"false0", false},  {"trueM1", true},   {"true7", true},     {"trueWord", true},
+        {"falseWord", false}, {"jsonTrue", true}, {"jsonFalse", false}, {"numZero", false},
+        {"intNum", true},
+    };
+    for (const auto& [key, expected] : cases) EXPECT_EQ(jsonio::readBool(r, key), expected) << key;
+    for (const char* key : {"abc", "empty", "null", "array"}) EXPECT_THROW(jsonio::readBool(r, key), EJsonReadError) << key;
+}
+
+TEST(JsonTypedRead, Texts) {
+    const TJson& r = record();
+    EXPECT_EQ(jsonio::readText(r, "text"), "Osaka");
+    EXPECT_EQ(jsonio::readText(r, "empty"), "");
+    EXPECT_EQ(jsonio::readText(r, "intNum"), "12");
+    EXPECT_EQ(jsonio::readText(r, "floatNum"), "0.5");
+    EXPECT_EQ(jsonio::readText(r, "jsonTrue"), "true");
+    for (const char* key : {"null", "array", "object"}) EXPECT_THROW(jsonio::readText(r, key), EJsonReadError) << key;
+}
+
+TEST(JsonTypedRead, ColoursAndGuids) {
+    const TJson& r = record();
+    EXPECT_EQ(jsonio::readAlphaColor(r, "color"), 0xFF000000u);
+    EXPECT_EQ(jsonio::readAlphaColor(r, "colorNum"), 0xFF000000u);
+    EXPECT_THROW(jsonio::readAlphaColor(r, "abc"), EJsonReadError);
+    EXPECT_EQ(jsonio::readGUID(r, "guid").toString(), "{0123ABCD-4567-89EF-0123-456789ABCDEF}");
+    EXPECT_THROW(jsonio::readGUID(r, "text"), EJsonReadError);
+    EXPECT_THROW(jsonio::readGUID(r, "intNum"), EJsonReadError);
+}
+
+TEST(JsonTypedRead, ErrorsNameTheKey) {
+    const TJson& r = record();
+    try {
+        jsonio::readFloat(r, "thk");
+        FAIL() << "a missing key must raise";
+    } catch (const EJsonReadError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\"thk\""));
+        EXPECT_THAT(e.what(), HasSubstr("missing"));
+    }
+    try {
+        jsonio::readInt(r, "abc");
+        FAIL() << "\"abc\" is no integer";
+    } catch (const EJsonReadError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("key \"abc\""));
+        EXPECT_THAT(e.what(), HasSubstr("integer"));
+    }
+    try {
+        jsonio::valueToFloat(r["array"], "element 0 of \"sp\"");
+        FAIL() << "an array is no number";
+    } catch (const EJsonReadError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("element 0 of \"sp\""));
+    }
+}
+
+TEST(JsonTypedRead, EveryReadRaisesOnANonObject) {
+    const TJson array = TJson::array({1});
+    EXPECT_THROW(jsonio::readInt(array, "id"), EJsonReadError);
+    EXPECT_THROW(jsonio::findMember(array, "id"), EJsonReadError);
+    EXPECT_THROW(jsonio::readOptionalInt(TJson("x"), "id"), EJsonReadError);
+}
+
+TEST(JsonTypedRead, OptionalReads) {
+    const TJson& r = record();
+    EXPECT_EQ(jsonio::readOptionalInt(r, "absent"), std::nullopt);
+    EXPECT_EQ(jsonio::readOptionalInt(r, "intText"), 12);
+    EXPECT_THROW(jsonio::readOptionalInt(r, "abc"), EJsonReadError);
+    EXPECT_EQ(jsonio::readOptionalText(r, "absent"), std::nullopt);
+    EXPECT_EQ(jsonio::readOptionalFloat(r, "floatNum"), 0.5f);
+    EXPECT_EQ(jsonio::readOptionalBool(r, "trueM1"), true);
+    EXPECT_EQ(jsonio::readOptionalAlphaColor(r, "absent"), std::nullopt);
+    EXPECT_FALSE(jsonio::readOptionalGUID(r, "absent"));
+    EXPECT_EQ(jsonio::findMember(r, "absent"), nullptr);
+    ASSERT_NE(jsonio::findMember(r, "array"), nullptr);
+    EXPECT_TRUE(jsonio::findMember(r, "array")->is_array());
+    EXPECT_THROW(jsonio::requireMember(r, "absent"), EJsonReadError);
+}
+
+TEST(JsonTypedRead, ReadIfPresentKeepsTheDefault) {
+    const TJson& r = record();
+    float opacity = 0.5f;
+    EXPECT_FALSE(jsonio::readIfPresent(r, "opc", opacity));
+    EXPECT_EQ(opacity, 0.5f);
+    std::string font = "Osaka";
+    EXPECT_FALSE(jsonio::readIfPresent(r, "ff", font));
+    EXPECT_EQ(font, "Osaka");
+
+    int32_t id = -1;
+    EXPECT_TRUE(jsonio::readIfPresent(r, "intText", id));
+    EXPECT_EQ(id, 12);
+    bool flag = false;
+    EXPECT_TRUE(jsonio::readIfPresent(r, "trueWord", flag));
+    EXPECT_TRUE(flag);
+    TGUID guid;
+    EXPECT_TRUE(jsonio::readIfPresent(r, "guid", guid));
+    EXPECT_FALSE(guid.isEmpty());
+
+    int32_t kept = 7;
+    EXPECT_THROW(jsonio::readIfPresent(r, "abc", kept), EJsonReadError);
+    EXPECT_EQ(kept, 7);
+}
+
+TEST(JsonTypedRead, ReadsIgnoreTheLocale) {
+    CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no comma locale installed";
+    auto v = jsonio::parse(R"({"a":"1.5","b":2.25,"c":"1,5"})");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(jsonio::readFloat(*v, "a"), 1.5f);
+    EXPECT_EQ(jsonio::readDouble(*v, "b"), 2.25);
+    EXPECT_THROW(jsonio::readFloat(*v, "c"), EJsonReadError);
+}
+
+} // namespace
