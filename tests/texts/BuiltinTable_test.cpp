@@ -1,0 +1,114 @@
+// The built-in table against the key lists of tests/data/texts: every key is
+// there with its English text exactly, and nothing else slipped in.
+#include "texts/uMultiLang.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSet>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Keys the program looks up whose English captions we wrote ourselves.
+const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsMenu", "lblDescriptionDonateOnline"};
+
+QString unescape(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            const QChar e = text[++i];
+            out += e == u'n' ? QChar(u'\n') : e == u'r' ? QChar(u'\r') : e;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// "first TAB second" lines; "//" lines are notes.
+std::vector<std::pair<QString, QString>> readPairs(const std::string& relative) {
+    QFile file(QString::fromStdString(testDataPath(relative)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u"//")) continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        EXPECT_GT(tab, 0) << line.toStdString();
+        pairs.emplace_back(line.left(tab), unescape(line.mid(tab + 1)));
+    }
+    return pairs;
+}
+
+TEST(BuiltinTable, LanguagesInOrderWithTheirNames) {
+    TMultiLang table;
+    const auto languages = readPairs("texts/languages.tsv");
+    ASSERT_EQ(languages.size(), 15u);
+    QStringList codes;
+    for (const auto& [code, name] : languages) {
+        codes.append(code);
+        EXPECT_EQ(table.getTranslation(code, "LanguageName"), name) << code.toStdString();
+        EXPECT_EQ(table.languageTable(code).value("two-letter-codes"), code);
+    }
+    EXPECT_EQ(table.languageCodes(), codes);
+}
+
+TEST(BuiltinTable, EveryKeyHasItsEnglishText) {
+    TMultiLang table;
+    const TIndividualLang english = table.languageTable("en");
+    QSet<QString> expectedKeys = {"two-letter-codes", "LanguageName"};
+    int checked = 0;
+    for (const char* list : {"texts/message_keys.tsv", "texts/form_keys.tsv"}) {
+        for (const auto& [key, text] : readPairs(list)) {
+            expectedKeys.insert(key);
+            ASSERT_TRUE(english.contains(key)) << key.toStdString();
+            if (text.isEmpty()) {
+                EXPECT_TRUE(kOwnEnglishKeys.contains(key)) << key.toStdString();
+                EXPECT_FALSE(english.value(key).trimmed().isEmpty()) << key.toStdString();
+            } else {
+                EXPECT_EQ(english.value(key), text) << key.toStdString();
+            }
+            ++checked;
+        }
+    }
+    // 180 message keys, 3 combo items, 481 form keys; 12 names are both.
+    EXPECT_EQ(checked, 180 + 3 + 481);
+    EXPECT_EQ(expectedKeys.size(), 654);
+    for (const QString& key : kOwnEnglishKeys) {
+        expectedKeys.insert(key);
+        EXPECT_FALSE(english.value(key).isEmpty()) << key.toStdString();
+    }
+    const QList<QString> englishKeys = english.keys();
+    EXPECT_EQ(QSet<QString>(englishKeys.begin(), englishKeys.end()), expectedKeys);
+}
+
+TEST(BuiltinTable, LineBreaksAndPlaceholdersSurviveTheFile) {
+    TMultiLang table;
+    EXPECT_EQ(table.getTranslation("en", "askAutoDownload"),
+              "Automatically download leather images for the leather simulator?\r\n"
+              "(You can change this later from the Options menu.)");
+    EXPECT_EQ(table.getTranslation("en", "jig_outer_warn").count(u'\n'), 2);
+    EXPECT_EQ(textPlaceholders(table.getTranslation("en", "lintInfoGap")),
+              (QStringList{"%.4f", "%.5f", "%.5f", "%.5f", "%.5f"}));
+}
+
+// Holds for whatever translations the table carries: a translated text never
+// belongs to a key English lacks and never has other placeholders.
+TEST(BuiltinTable, TranslationsMatchTheEnglishKeysAndPlaceholders) {
+    TMultiLang table;
+    const TIndividualLang english = table.languageTable("en");
+    for (const QString& code : table.languageCodes()) {
+        const TIndividualLang texts = table.languageTable(code);
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            ASSERT_TRUE(english.contains(it.key())) << code.toStdString() << " " << it.key().toStdString();
+            EXPECT_EQ(textPlaceholders(it.value()), textPlaceholders(english.value(it.key())))
+                << code.toStdString() << " " << it.key().toStdString();
+        }
+    }
+}
+
+} // namespace
