@@ -178,10 +178,40 @@ private:
         std::string_view token = FText.substr(start, FPos - start);
         if (token.front() == '+') token.remove_prefix(1);
         const auto res = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (res.ec != std::errc() || res.ptr != token.data() + token.size())
+        if (res.ec == std::errc::result_out_of_range && underflows(token)) {
+            value = token.front() == '-' ? -0.0 : 0.0;
+        } else if (res.ec != std::errc() || res.ptr != token.data() + token.size()) {
             return setError("number out of range");
+        }
         if (!std::isfinite(static_cast<float>(value))) return setError("number out of range");
         return true;
+    }
+
+    // A well-formed number too small for a double (1e-400) is zero, not an error:
+    // its decimal magnitude is below zero.
+    static bool underflows(std::string_view token) {
+        if (!token.empty() && token.front() == '-') token.remove_prefix(1);
+        const std::size_t ePos = token.find_first_of("eE");
+        const std::string_view mantissa = token.substr(0, ePos);
+        long long exponent = 0;
+        if (ePos != std::string_view::npos) {
+            std::string_view e = token.substr(ePos + 1);
+            if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+            if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec != std::errc()) return false;
+        }
+        const std::size_t point = mantissa.find('.');
+        const std::string_view whole = mantissa.substr(0, point);
+        const std::size_t firstNonZero = whole.find_first_not_of('0');
+        long long magnitude = 0;
+        if (firstNonZero != std::string_view::npos) {
+            magnitude = static_cast<long long>(whole.size() - firstNonZero);
+        } else {
+            const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : mantissa.substr(point + 1);
+            const std::size_t leading = fraction.find_first_not_of('0');
+            if (leading == std::string_view::npos) return true;  // all zeros
+            magnitude = -static_cast<long long>(leading);
+        }
+        return magnitude + exponent < 0;
     }
 
     bool readFlag(bool& flag) {
@@ -475,6 +505,20 @@ TPointF TPathMatrix::map(TPointF p) const {
 }
 
 // ---------------------------------------------------------------------------
+
+TPathData::TPathData(TPathData&& other) noexcept
+    : FPoints(std::move(other.FPoints)), FFigureStartIndex(std::exchange(other.FFigureStartIndex, -1)) {
+    other.FPoints.clear();
+}
+
+TPathData& TPathData::operator=(TPathData&& other) noexcept {
+    if (this != &other) {
+        FPoints = std::move(other.FPoints);
+        FFigureStartIndex = std::exchange(other.FFigureStartIndex, -1);
+        other.FPoints.clear();
+    }
+    return *this;
+}
 
 void TPathData::clear() {
     FPoints.clear();

@@ -51,6 +51,11 @@ public:
     static constexpr int kMaxLinesPerCurve = 65536;
 
     TPathData() = default;
+    TPathData(const TPathData&) = default;
+    TPathData& operator=(const TPathData&) = default;
+    // A moved-from path is empty and usable.
+    TPathData(TPathData&& other) noexcept;
+    TPathData& operator=(TPathData&& other) noexcept;
 
     // --- building -------------------------------------------------------------
     void clear();

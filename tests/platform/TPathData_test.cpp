@@ -7,10 +7,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <ostream>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 // Readable kinds in failure messages.
 void PrintTo(TPathPointKind kind, std::ostream* os) {
@@ -130,6 +131,7 @@ TEST(TPathDataSvg, ReadsTheFullPathSyntax) {
         {"a second point starts a new number", "M1.5.5", "M1.5,0.5 "},
         {"a sign starts a new number", "M1-2", "M1,-2 "},
         {"explicit plus signs and exponents", "M +1E+1 , 2e-1", "M10,0.200000002980232 "},
+        {"numbers below the double range are zero", "M1e-400,-0.001e-330", "M0,0 "},
         {"relative cubic", "M1,1 c1,1 2,2 3,3", "M1,1 C2,2 3,3 4,4 "},
         {"smooth cubic reflects the last handle", "M0,0 C0,10 10,10 10,0 S20,-10 20,0",
          "M0,0 C0,10 10,10 10,0 C10,-10 20,-10 20,0 "},
@@ -226,6 +228,7 @@ TEST(TPathDataSvg, RefusesMalformedOrTruncatedText) {
         "M10,10 Z 5,5",              // numbers after a close
         "M10,10 A5,5 0 2 0 20,20",   // arc flag not 0 or 1
         "M1e999,0",                  // beyond double
+        "M0.0001e312,0",             // beyond double, small mantissa
         "M4e38,0",                   // beyond single
         "Mnan,0",                    // not a number
         "Minf,0",                    // infinity
@@ -580,6 +583,14 @@ TEST(TPathDataPoints, CopiesAreDeepAndAddPathAppends) {
     d.closePath();
     EXPECT_EQ(d.toSvgText(), "M0,0 M1,1 L9,9 Z ");
     EXPECT_TRUE(d.point(3).identicalTo({1, 1}));  // figure start came with the appended path
+
+    // A moved-from path is empty and forgets its figure start.
+    TPathData e = std::move(d);
+    EXPECT_EQ(e.count(), 4);
+    EXPECT_TRUE(d.isEmpty());  // NOLINT(bugprone-use-after-move): the state is part of the contract
+    d.lineTo({4, 4});
+    d.closePath();
+    EXPECT_TRUE(d.point(1).identicalTo({0, 0}));
 }
 
 // ---------------------------------------------------------------------------
