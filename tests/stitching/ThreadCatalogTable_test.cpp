@@ -144,7 +144,7 @@ TEST(ThreadCatalogTable, EveryColourIsOpaqueAndEverySpanSetFitsItsCycle) {
     EXPECT_EQ(multi, 30);
 }
 
-// The colour values the catalog takes from the makers' swatches.
+// Fixed reference values of the catalog; authored colours may change, these may not.
 struct GivenColor {
     const char* id;
     const char* name;
@@ -171,7 +171,7 @@ const GivenColor kGivenColors[] = {
     {"JK_RITZA25:JK6", "Cream", 0xFFE2D5B1},      {"JK_RITZA25:JK85", "Silver", 0xFFA8A49C},
 };
 
-TEST(ThreadCatalogTable, GivenSwatchValuesAreKept) {
+TEST(ThreadCatalogTable, ReferenceValuesAreKept) {
     for (const GivenColor& g : kGivenColors) {
         const TThreadColorInfo c = colorOf(QString::fromLatin1(g.id));
         EXPECT_EQ(c.Name, QString::fromLatin1(g.name)) << g.id;
