@@ -282,23 +282,23 @@ void TDXFR14Writer::writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, dou
     writeExtrusion();
 }
 
-void TDXFR14Writer::writePathEntities(const TDXFPath* Path, const QString& Layer, int ColorACI,
+void TDXFR14Writer::writePathEntities(const TPathData* Path, const QString& Layer, int ColorACI,
                                       const TLineStyle& Style) {
     if (!Path) return;
     registerLayer(Layer);
-    const TDXFPath& points = *Path;
+    const std::vector<TPathPoint>& points = Path->points();
     TPointF current, start;
     for (size_t i = 0; i < points.size(); ++i) {
         const TPointF p = flipY(points[i].Point);
         switch (points[i].Kind) {
-        case TDXFPathPointKind::MoveTo:
+        case TPathPointKind::MoveTo:
             current = start = p;
             break;
-        case TDXFPathPointKind::LineTo:
+        case TPathPointKind::LineTo:
             writeLineEntity(current, p, Layer, ColorACI, Style);
             current = p;
             break;
-        case TDXFPathPointKind::CurveTo: {
+        case TPathPointKind::CurveTo: {
             // A cubic needs both handles and its end; a truncated one ends the walk.
             if (i + 2 >= points.size()) return;
             const TPointF end = flipY(points[i + 2].Point);
@@ -307,7 +307,7 @@ void TDXFR14Writer::writePathEntities(const TDXFPath* Path, const QString& Layer
             i += 2;
             break;
         }
-        case TDXFPathPointKind::Close:
+        case TPathPointKind::Close:
             if (std::fabs(double(current.X) - start.X) > 1e-6 || std::fabs(double(current.Y) - start.Y) > 1e-6)
                 writeLineEntity(current, start, Layer, ColorACI, Style);
             current = start;
@@ -415,16 +415,16 @@ void TDXFR14Writer::AddArcCenterTwoPointsAbsSweep(TPointF Center, TPointF PtA, T
     writeArcEntity(Center, PtA, PtB, AbsSweepDeg, Layer, ColorACI, style, AngleTolDeg);
 }
 
-void TDXFR14Writer::AddPathData(const TDXFPath* Path, const QString& Layer, int ColorACI) {
+void TDXFR14Writer::AddPathData(const TPathData* Path, const QString& Layer, int ColorACI) {
     writePathEntities(Path, Layer, ColorACI, styleNone());
 }
 
-void TDXFR14Writer::AddPathData(const TDXFPath* Path, const QString& Layer, int ColorACI, TStrokeDash Dash) {
+void TDXFR14Writer::AddPathData(const TPathData* Path, const QString& Layer, int ColorACI, TStrokeDash Dash) {
     const TLineStyle style = styleForDash(Dash);
     writePathEntities(Path, Layer, ColorACI, style);
 }
 
-void TDXFR14Writer::AddPathData(const TDXFPath* Path, const QString& Layer, int ColorACI,
+void TDXFR14Writer::AddPathData(const TPathData* Path, const QString& Layer, int ColorACI,
                                 const QString& LineTypeName) {
     writePathEntities(Path, Layer, ColorACI, styleForName(LineTypeName));
 }

@@ -7,7 +7,9 @@
 // than 0.
 #pragma once
 
+#include "platform/TPathData.h"
 #include "platform/TPointF.h"
+#include "platform/TStrokeDash.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,18 +20,6 @@
 #include <string>
 #include <vector>
 
-// The dash styles a shape's outline can have, in the order the project file
-// and the palette number them.
-enum class TStrokeDash : int32_t { Solid, Dash, Dot, DashDot, DashDotDot, Custom };
-
-// One point of an outline handed to AddPathData: move, line, cubic curve (three
-// consecutive curve points: first handle, second handle, end) or close.
-enum class TDXFPathPointKind { MoveTo, LineTo, CurveTo, Close };
-struct TDXFPathPoint {
-    TDXFPathPointKind Kind = TDXFPathPointKind::MoveTo;
-    TPointF Point;
-};
-using TDXFPath = std::vector<TDXFPathPoint>;
 
 class TDXFR14Writer {
 public:
@@ -77,9 +67,9 @@ public:
                                        double RadiusTol);
 
     // A whole outline as LINE and SPLINE entities. A null path writes nothing.
-    void AddPathData(const TDXFPath* Path, const QString& Layer, int ColorACI);
-    void AddPathData(const TDXFPath* Path, const QString& Layer, int ColorACI, TStrokeDash Dash);
-    void AddPathData(const TDXFPath* Path, const QString& Layer, int ColorACI, const QString& LineTypeName);
+    void AddPathData(const TPathData* Path, const QString& Layer, int ColorACI);
+    void AddPathData(const TPathData* Path, const QString& Layer, int ColorACI, TStrokeDash Dash);
+    void AddPathData(const TPathData* Path, const QString& Layer, int ColorACI, const QString& LineTypeName);
 
     // Writes the complete file (UTF-8, LF line ends). Throws std::runtime_error
     // with the system's message when the file cannot be written; an existing
@@ -134,7 +124,7 @@ private:
                            const TLineStyle& Style);
     void writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, double AbsSweepDeg, const QString& Layer,
                         int ColorACI, const TLineStyle& Style, double AngleTolDeg);
-    void writePathEntities(const TDXFPath* Path, const QString& Layer, int ColorACI, const TLineStyle& Style);
+    void writePathEntities(const TPathData* Path, const QString& Layer, int ColorACI, const TLineStyle& Style);
 
     static void writeTablesSection(QStringList& out, const QStringList& linetypes, const QStringList& layers,
                                    const std::map<QString, std::vector<double>>& patterns);

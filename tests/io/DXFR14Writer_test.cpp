@@ -402,10 +402,10 @@ TEST(DXFR14Writer, DegenerateArcsWriteNothing) {
 }
 
 TEST(DXFR14Writer, PathWritesLinesSplinesAndClosesOnlyWhenOpen) {
-    using K = TDXFPathPointKind;
+    using K = TPathPointKind;
     struct Case {
         const char* what;
-        TDXFPath path;
+        std::vector<TPathPoint> points;
         std::vector<std::string> kinds;
     };
     const Case cases[] = {
@@ -430,7 +430,8 @@ TEST(DXFR14Writer, PathWritesLinesSplinesAndClosesOnlyWhenOpen) {
     };
     for (const Case& c : cases) {
         TDXFR14Writer w;
-        w.AddPathData(&c.path, "8", 256, TStrokeDash::Solid);
+        const TPathData path(c.points);
+        w.AddPathData(&path, "8", 256, TStrokeDash::Solid);
         std::vector<std::string> kinds;
         for (const Groups& e : entitiesOf(w)) {
             kinds.push_back(e[0].second);
@@ -442,8 +443,8 @@ TEST(DXFR14Writer, PathWritesLinesSplinesAndClosesOnlyWhenOpen) {
 }
 
 TEST(DXFR14Writer, ClosingLineRunsFromTheLastPointToTheFigureStart) {
-    using K = TDXFPathPointKind;
-    const TDXFPath path = {{K::MoveTo, {1, 2}}, {K::LineTo, {4, 2}}, {K::LineTo, {4, 6}}, {K::Close, {1, 2}}};
+    using K = TPathPointKind;
+    const TPathData path({{K::MoveTo, {1, 2}}, {K::LineTo, {4, 2}}, {K::LineTo, {4, 6}}, {K::Close, {1, 2}}});
     TDXFR14Writer w;
     w.AddPathData(&path, "0", 256);
     const auto entities = entitiesOf(w);
@@ -460,7 +461,7 @@ TEST(DXFR14Writer, AbsentPathWritesNothingAndRegistersNoLayer) {
     w.AddPathData(nullptr, "5", 256);
     EXPECT_TRUE(entitiesOf(w).empty());
     EXPECT_EQ(w.layers(), list({"0"}));
-    const TDXFPath empty;
+    const TPathData empty;
     w.AddPathData(&empty, "5", 256);
     EXPECT_EQ(w.layers(), list({"0", "5"}));
 }
@@ -521,7 +522,7 @@ void expectPoint(const QJsonValue& v, double x, double y, const char* what) {
 
 TEST(DXFR14Writer, EzdxfReadsEveryEntityKindBack) {
     if (!pythonHasModule("ezdxf")) GTEST_SKIP() << "python3-ezdxf is not installed";
-    using K = TDXFPathPointKind;
+    using K = TPathPointKind;
     TDXFR14Writer w;
     w.AddLine({0, 10}, {5, 10}, "1", 256, TStrokeDash::Solid);
     w.AddCircle({20, 20}, 5, "2", 1, TStrokeDash::Dash);
@@ -529,8 +530,8 @@ TEST(DXFR14Writer, EzdxfReadsEveryEntityKindBack) {
     w.AddEllipse({60, 20}, 4, 10, 0, "3", 256, TStrokeDash::DashDot);  // taller than wide
     w.AddBezierSpline({0, 50}, {5, 40}, {15, 40}, {20, 50}, "4", 256, TStrokeDash::DashDotDot);
     w.AddArcCenterTwoPointsAbsSweep({80, 20}, {90, 20}, {80, 30}, 90, "5", 256, TStrokeDash::Solid, 1e-5, 1e-4);
-    const TDXFPath path = {{K::MoveTo, {100, 0}}, {K::LineTo, {110, 0}}, {K::CurveTo, {112, 2}},
-                           {K::CurveTo, {112, 8}}, {K::CurveTo, {110, 10}}, {K::Close, {100, 0}}};
+    const TPathData path({{K::MoveTo, {100, 0}}, {K::LineTo, {110, 0}}, {K::CurveTo, {112, 2}},
+                           {K::CurveTo, {112, 8}}, {K::CurveTo, {110, 10}}, {K::Close, {100, 0}}});
     w.AddPathData(&path, "6", 256, QStringLiteral("continuous"));
 
     QTemporaryDir dir;
