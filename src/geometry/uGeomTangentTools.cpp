@@ -11,63 +11,59 @@ namespace {
 
 constexpr int32_t kSides[2] = {-1, +1};
 
-// A primitive with its carrier line worked out once, so the Newton loop does
-// not rebuild the normal form on every one of its many evaluations.
-struct PreparedPrimitive {
-    TGeomPrimitiveKind Kind;
-    double Px, Py, R;
-    TGeomLineEq Line;
-};
+using uGeomTangentNewton::Term;
 
-PreparedPrimitive prepare(const TGeomPrimitive& Prim) {
-    PreparedPrimitive p{Prim.Kind, Prim.Circle.Center.X, Prim.Circle.Center.Y, Prim.Circle.Radius, {}};
-    if (Prim.Kind == gpkLine) p.Line = Prim.Line.ToLineEq();
-    return p;
-}
-
-double residual(const PreparedPrimitive& p, int32_t s, double cx, double cy, double r) {
-    switch (p.Kind) {
-    case gpkCircle: {
-        const double dx = cx - p.Px, dy = cy - p.Py;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        if (d < 1e-9) return kTangentSentinel;
-        return d - (r + s * p.R);
+// The tangency equation with a primitive on side s, in the shape the Newton loop
+// works with: a circle (P, R) gives |C - P| - (s*R + r), guarded against a centre
+// on P; a line gives its signed distance of C - s*r.
+Term tangencyTerm(const TGeomPrimitive& Prim, int32_t s) {
+    Term t;
+    switch (Prim.Kind) {
+    case gpkCircle:
+        t.Kind = uGeomTangentNewton::tkGuardedDistance;
+        t.Px = Prim.Circle.Center.X;
+        t.Py = Prim.Circle.Center.Y;
+        t.a = s * Prim.Circle.Radius;
+        t.b = 1.0;
+        return t;
+    case gpkLine: {
+        const TGeomLineEq l = Prim.Line.ToLineEq();
+        t.Kind = uGeomTangentNewton::tkLineDistance;
+        t.A = l.A;
+        t.B = l.B;
+        t.C = l.C;
+        t.b = s;
+        return t;
     }
-    case gpkLine:
-        return p.Line.SignedDistanceXY(cx, cy) - s * r;
     }
-    return kTangentSentinel;
+    t.Kind = uGeomTangentNewton::tkNone;
+    return t;
 }
 
-double throughPointResidual(const TPointF& M, double cx, double cy, double r) {
-    const double dx = cx - M.X, dy = cy - M.Y;
-    const double d = std::sqrt(dx * dx + dy * dy);
-    if (d < 1e-9) return kTangentSentinel;
-    return d - r;
+// The equations of a circle through M tangent to both primitives.
+uGeomTangentNewton::System throughPointSystem(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2,
+                                              const TPointF& M, int32_t s1, int32_t s2) {
+    uGeomTangentNewton::System sys;
+    sys.T[0] = tangencyTerm(Prim1, s1);
+    sys.T[1] = tangencyTerm(Prim2, s2);
+    sys.T[2].Kind = uGeomTangentNewton::tkGuardedDistance;
+    sys.T[2].Px = M.X;
+    sys.T[2].Py = M.Y;
+    sys.T[2].b = 1.0;
+    sys.GuardTerm = 2;
+    return sys;
 }
 
-double totalResidual(const PreparedPrimitive& p1, const PreparedPrimitive& p2, const TPointF& M, int32_t s1,
-                     int32_t s2, double cx, double cy, double r) {
-    if (r <= 0.0) return kTangentSentinel;
-    const double f3 = throughPointResidual(M, cx, cy, r);
-    if (f3 == kTangentSentinel) return kTangentSentinel;
-    const double f1 = residual(p1, s1, cx, cy, r);
-    const double f2 = residual(p2, s2, cx, cy, r);
-    return f1 * f1 + f2 * f2 + f3 * f3;
+double residual(const Term& t, double cx, double cy, double r) {
+    return uGeomTangentNewton::residualOf(t, uGeomTangentNewton::geometryOf(t, cx, cy), r);
 }
 
-bool solveNewton(const PreparedPrimitive& p1, const PreparedPrimitive& p2, const TPointF& M, int32_t s1,
-                 int32_t s2, const TPointF& SeedCenter, double SeedRadius, TGeomTangentCircleSolution& Sol) {
+bool solveNewton(const uGeomTangentNewton::System& sys, int32_t s1, int32_t s2, const TPointF& SeedCenter,
+                 double SeedRadius, TGeomTangentCircleSolution& Sol) {
     Sol = {};
-    double cx = SeedCenter.X, cy = SeedCenter.Y, r = SeedRadius;
-    const auto equations = [&](double x, double y, double rr, double* f) {
-        f[0] = residual(p1, s1, x, y, rr);
-        f[1] = residual(p2, s2, x, y, rr);
-        f[2] = throughPointResidual(M, x, y, rr);
-    };
-    const auto total = [&](double x, double y, double rr) { return totalResidual(p1, p2, M, s1, s2, x, y, rr); };
-    if (!uGeomTangentNewton::dampedNewton(equations, total, 1e-9, cx, cy, r)) return false;
-    if (r <= 1e-9 || total(cx, cy, r) > 1e-8) return false;
+    double cx = SeedCenter.X, cy = SeedCenter.Y, r = SeedRadius, total = 0.0;
+    if (!uGeomTangentNewton::dampedNewton(sys, 1e-9, cx, cy, r, total)) return false;
+    if (!(r > 1e-9) || !(total <= 1e-8)) return false;
     Sol.Valid = true;
     Sol.Circle = TGeomCircle::Create({static_cast<float>(cx), static_cast<float>(cy)}, r);
     Sol.Sign1 = s1;
@@ -153,12 +149,12 @@ bool TGeomTangentTracker::Update(const TGeomCircle& C1, const TGeomCircle& C2, c
 // ---- residuals and the Newton solve ----
 
 double TangentResidual(const TGeomPrimitive& Prim, int32_t s, double cx, double cy, double r) {
-    return residual(prepare(Prim), s, cx, cy, r);
+    return residual(tangencyTerm(Prim, s), cx, cy, r);
 }
 
 double TotalResidual(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TPointF& M, int32_t s1,
                      int32_t s2, double cx, double cy, double r) {
-    return totalResidual(prepare(Prim1), prepare(Prim2), M, s1, s2, cx, cy, r);
+    return throughPointSystem(Prim1, Prim2, M, s1, s2).total(cx, cy, r);
 }
 
 bool Solve3x3(const TGeomMat3& Mat, const TGeomVec3& V, double& x, double& y, double& z) {
@@ -168,7 +164,7 @@ bool Solve3x3(const TGeomMat3& Mat, const TGeomVec3& V, double& x, double& y, do
 bool SolveTangentCircleNewton(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TPointF& M,
                               int32_t s1, int32_t s2, const TPointF& SeedCenter, double SeedRadius,
                               TGeomTangentCircleSolution& Sol) {
-    return solveNewton(prepare(Prim1), prepare(Prim2), M, s1, s2, SeedCenter, SeedRadius, Sol);
+    return solveNewton(throughPointSystem(Prim1, Prim2, M, s1, s2), s1, s2, SeedCenter, SeedRadius, Sol);
 }
 
 double TangentCircleError(const TGeomTangentCircleSolution& Sol, const TGeomPrimitive& Prim1,
@@ -244,7 +240,6 @@ bool FindTangentCircleNearPoint(const TGeomPrimitive& Prim1, const TGeomPrimitiv
                                 bool HasPrev, const TGeomTangentCircleSolution& Prev,
                                 TGeomTangentCircleSolution& Best) {
     Best = {};
-    const PreparedPrimitive p1 = prepare(Prim1), p2 = prepare(Prim2);
     bool found = false;
     double bestScore = 0.0;
     const auto consider = [&](const TGeomTangentCircleSolution& cand) {
@@ -257,13 +252,14 @@ bool FindTangentCircleNearPoint(const TGeomPrimitive& Prim1, const TGeomPrimitiv
     };
     for (int32_t s1 : kSides) {
         for (int32_t s2 : kSides) {
+            const uGeomTangentNewton::System sys = throughPointSystem(Prim1, Prim2, M, s1, s2);
             TGeomTangentCircleSolution sol;
             if (HasPrev && Prev.Sign1 == s1 && Prev.Sign2 == s2 &&
-                solveNewton(p1, p2, M, s1, s2, Prev.Circle.Center, Prev.Circle.Radius, sol))
+                solveNewton(sys, s1, s2, Prev.Circle.Center, Prev.Circle.Radius, sol))
                 consider(PolishTangentCircle(sol, Prim1, Prim2, M));
             for (int k = 0; k < 8; ++k) {
                 const TPointF seed = seedAround(M, kSeedRing, k * std::numbers::pi / 4.0);
-                if (solveNewton(p1, p2, M, s1, s2, seed, PointDistance(seed, M), sol)) consider(sol);
+                if (solveNewton(sys, s1, s2, seed, PointDistance(seed, M), sol)) consider(sol);
             }
         }
     }
@@ -280,13 +276,13 @@ bool FindTangentCircleNearPointForCircles(const TGeomCircle& C1, const TGeomCirc
 bool FindTangentCirclesThroughPoint(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TPointF& M,
                                     TGeomTangentCircleSolutionArray& Sols, int32_t& Count) {
     Count = 0;
-    const PreparedPrimitive p1 = prepare(Prim1), p2 = prepare(Prim2);
     for (int32_t s1 : kSides) {
         for (int32_t s2 : kSides) {
+            const uGeomTangentNewton::System sys = throughPointSystem(Prim1, Prim2, M, s1, s2);
             for (int k = 0; k < 16; ++k) {
                 const TPointF seed = seedAround(M, kSeedRing, k * std::numbers::pi / 8.0);
                 TGeomTangentCircleSolution sol;
-                if (!solveNewton(p1, p2, M, s1, s2, seed, PointDistance(seed, M), sol)) continue;
+                if (!solveNewton(sys, s1, s2, seed, PointDistance(seed, M), sol)) continue;
                 bool known = false;
                 for (int32_t i = 0; i < Count && !known; ++i) known = IsSameCircleSolution(sol, Sols[i], 0.5, 0.5);
                 if (!known && Count < int32_t(Sols.size())) Sols[Count++] = sol;

@@ -3,6 +3,7 @@
 #include "geometry/uGeomTangentNewton.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -14,89 +15,92 @@ namespace {
 constexpr int32_t kSides[2] = {-1, +1};
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 
-// A primitive with its carrier line worked out once for the Newton loop.
-struct PreparedPrimitive {
-    TGeomPrimitiveKind Kind;
-    double Px, Py, R;
-    TGeomLineEq Line;
-};
+using uGeomTangentNewton::Term;
 
-PreparedPrimitive prepare(const TGeomPrimitive& Prim) {
-    PreparedPrimitive p{Prim.Kind, Prim.Circle.Center.X, Prim.Circle.Center.Y, Prim.Circle.Radius, {}};
-    if (Prim.Kind == gpkLine) p.Line = LineEqOf(Prim.Line);
-    return p;
-}
-
-double residual(const PreparedPrimitive& p, int32_t s, double cx, double cy, double r) {
-    switch (p.Kind) {
-    case gpkCircle: {
-        const double dx = cx - p.Px, dy = cy - p.Py;
-        return std::sqrt(dx * dx + dy * dy) - (p.R + s * r);
+// The tangency equation with a primitive on side s in the Newton loop's shape: a
+// circle (P, R) gives |C - P| - (R + s*r); a line gives its signed distance of C
+// - s*r, in double: a centre rounded to single precision moves in steps of 1e-4 mm
+// at 1600 mm, and the line search then stalls short of large circles.
+Term tangencyTerm(const TGeomPrimitive& Prim, int32_t s) {
+    Term t;
+    switch (Prim.Kind) {
+    case gpkCircle:
+        t.Kind = uGeomTangentNewton::tkDistance;
+        t.Px = Prim.Circle.Center.X;
+        t.Py = Prim.Circle.Center.Y;
+        t.a = Prim.Circle.Radius;
+        t.b = s;
+        return t;
+    case gpkLine: {
+        const TGeomLineEq l = LineEqOf(Prim.Line);
+        t.Kind = uGeomTangentNewton::tkLineDistance;
+        t.A = l.A;
+        t.B = l.B;
+        t.C = l.C;
+        t.b = s;
+        return t;
     }
-    case gpkLine:
-        // In double: a centre rounded to single precision moves in steps of 1e-4 mm
-        // at 1600 mm, and the Newton line search then stalls short of large circles.
-        return p.Line.SignedDistanceXY(cx, cy) - s * r;
     }
-    return kTangentSentinel3;
+    t.Kind = uGeomTangentNewton::tkNone;
+    return t;
 }
 
-double totalThroughPoint(const PreparedPrimitive& p1, const PreparedPrimitive& p2, const TPointF& M, int32_t s1,
-                         int32_t s2, double cx, double cy, double r) {
-    if (r <= 0.0) return kTangentSentinel3;
-    const double dx = cx - M.X, dy = cy - M.Y;
-    const double dM = std::sqrt(dx * dx + dy * dy);
-    if (dM < 1e-9) return kTangentSentinel3;
-    const double f1 = residual(p1, s1, cx, cy, r);
-    const double f2 = residual(p2, s2, cx, cy, r);
-    const double f3 = dM - r;
-    return f1 * f1 + f2 * f2 + f3 * f3;
+uGeomTangentNewton::System throughPointSystem(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2,
+                                              const TPointF& M, int32_t s1, int32_t s2) {
+    uGeomTangentNewton::System sys;
+    sys.T[0] = tangencyTerm(Prim1, s1);
+    sys.T[1] = tangencyTerm(Prim2, s2);
+    // The equation itself stays defined at M (M is the first seed); only the
+    // residual sum of the line search refuses a centre on M.
+    sys.T[2].Kind = uGeomTangentNewton::tkDistance;
+    sys.T[2].Px = M.X;
+    sys.T[2].Py = M.Y;
+    sys.T[2].b = 1.0;
+    sys.GuardTerm = 2;
+    return sys;
 }
 
-double totalThree(const PreparedPrimitive& p1, const PreparedPrimitive& p2, const PreparedPrimitive& p3, int32_t s1,
-                  int32_t s2, int32_t s3, double cx, double cy, double r) {
-    if (r <= 0.0) return kTangentSentinel3;
-    const double f1 = residual(p1, s1, cx, cy, r);
-    const double f2 = residual(p2, s2, cx, cy, r);
-    const double f3 = residual(p3, s3, cx, cy, r);
-    return f1 * f1 + f2 * f2 + f3 * f3;
+uGeomTangentNewton::System threePrimitiveSystem(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2,
+                                                const TGeomPrimitive& Prim3, int32_t s1, int32_t s2, int32_t s3) {
+    uGeomTangentNewton::System sys;
+    sys.T[0] = tangencyTerm(Prim1, s1);
+    sys.T[1] = tangencyTerm(Prim2, s2);
+    sys.T[2] = tangencyTerm(Prim3, s3);
+    return sys;
 }
 
-bool solveNewton2(const PreparedPrimitive& p1, const PreparedPrimitive& p2, const TPointF& M, int32_t s1, int32_t s2,
-                  const TPointF& SeedCenter, double SeedRadius, TGeomTangentCircleSolution& Sol) {
+// Runs the solve; on success (r > 1e-9, residual sum at most 1e-8) the centre in
+// single precision and the radius.
+bool solveNewton(const uGeomTangentNewton::System& sys, const TPointF& SeedCenter, double SeedRadius,
+                 TGeomCircle& Circle) {
+    double cx = SeedCenter.X, cy = SeedCenter.Y, r = SeedRadius, total = 0.0;
+    if (!uGeomTangentNewton::dampedNewton(sys, 1e-12, cx, cy, r, total)) return false;
+    if (!(r > 1e-9) || !(total <= 1e-8)) return false;
+    Circle = TGeomCircle::Create({static_cast<float>(cx), static_cast<float>(cy)}, r);
+    return true;
+}
+
+bool solveNewton2(const uGeomTangentNewton::System& sys, int32_t s1, int32_t s2, const TPointF& SeedCenter,
+                  double SeedRadius, TGeomTangentCircleSolution& Sol) {
     Sol = {};
-    double cx = SeedCenter.X, cy = SeedCenter.Y, r = SeedRadius;
-    const auto equations = [&](double x, double y, double rr, double* f) {
-        f[0] = residual(p1, s1, x, y, rr);
-        f[1] = residual(p2, s2, x, y, rr);
-        const double dx = x - M.X, dy = y - M.Y;
-        f[2] = std::sqrt(dx * dx + dy * dy) - rr;
-    };
-    const auto total = [&](double x, double y, double rr) { return totalThroughPoint(p1, p2, M, s1, s2, x, y, rr); };
-    if (!uGeomTangentNewton::dampedNewton(equations, total, 1e-12, cx, cy, r)) return false;
-    if (r <= 1e-9 || total(cx, cy, r) > 1e-8) return false;
+    if (!solveNewton(sys, SeedCenter, SeedRadius, Sol.Circle)) {
+        Sol = {};
+        return false;
+    }
     Sol.Valid = true;
-    Sol.Circle = TGeomCircle::Create({static_cast<float>(cx), static_cast<float>(cy)}, r);
     Sol.Sign1 = s1;
     Sol.Sign2 = s2;
     return true;
 }
 
-bool solveNewton3(const PreparedPrimitive& p1, const PreparedPrimitive& p2, const PreparedPrimitive& p3, int32_t s1,
-                  int32_t s2, int32_t s3, double SeedRadius, const TPointF& SeedCenter,
-                  TGeomTangentCircleSolution3& Sol) {
+bool solveNewton3(const uGeomTangentNewton::System& sys, int32_t s1, int32_t s2, int32_t s3, double SeedRadius,
+                  const TPointF& SeedCenter, TGeomTangentCircleSolution3& Sol) {
     Sol = {};
-    double cx = SeedCenter.X, cy = SeedCenter.Y, r = SeedRadius;
-    const auto equations = [&](double x, double y, double rr, double* f) {
-        f[0] = residual(p1, s1, x, y, rr);
-        f[1] = residual(p2, s2, x, y, rr);
-        f[2] = residual(p3, s3, x, y, rr);
-    };
-    const auto total = [&](double x, double y, double rr) { return totalThree(p1, p2, p3, s1, s2, s3, x, y, rr); };
-    if (!uGeomTangentNewton::dampedNewton(equations, total, 1e-12, cx, cy, r)) return false;
-    if (r <= 1e-9 || total(cx, cy, r) > 1e-8) return false;
+    if (!solveNewton(sys, SeedCenter, SeedRadius, Sol.Circle)) {
+        Sol = {};
+        return false;
+    }
     Sol.Valid = true;
-    Sol.Circle = TGeomCircle::Create({static_cast<float>(cx), static_cast<float>(cy)}, r);
     Sol.Sign1 = s1;
     Sol.Sign2 = s2;
     Sol.Sign3 = s3;
@@ -223,16 +227,16 @@ void circleCircleThroughPoint(const TGeomPrimitive& Prim1, const TGeomPrimitive&
         }
     }
 
-    const PreparedPrimitive p1 = prepare(Prim1), p2 = prepare(Prim2);
     const auto run = [&](int32_t s, double nearRadius, std::initializer_list<double> factors) {
+        const uGeomTangentNewton::System sys = throughPointSystem(Prim1, Prim2, M, s, s);
         for (int32_t i = 0; i < seeds.Count; ++i) {
             const TPointF S = seeds.P[i];
             double rho0 = PointDistance(S, M);
             if (rho0 < 0.5) rho0 = nearRadius;
             TGeomTangentCircleSolution sol;
-            if (solveNewton2(p1, p2, M, s, s, S, rho0, sol)) AddUniqueCircleSolutionTol(sol, Sols, Count, 0.01, 0.01);
+            if (solveNewton2(sys, s, s, S, rho0, sol)) AddUniqueCircleSolutionTol(sol, Sols, Count, 0.01, 0.01);
             for (double f : factors)
-                if (solveNewton2(p1, p2, M, s, s, S, f * w, sol))
+                if (solveNewton2(sys, s, s, S, f * w, sol))
                     AddUniqueCircleSolutionTol(sol, Sols, Count, 0.01, 0.01);
         }
     };
@@ -297,29 +301,31 @@ bool Solve3x3Tight(const TGeomMat3& Mat, const TGeomVec3& V, double& x, double& 
 // ---- residuals and Newton solves ----
 
 double TangentResidual3(const TGeomPrimitive& Prim, int32_t s, double cx, double cy, double r) {
-    return residual(prepare(Prim), s, cx, cy, r);
+    const Term t = tangencyTerm(Prim, s);
+    return uGeomTangentNewton::residualOf(t, uGeomTangentNewton::geometryOf(t, cx, cy), r);
 }
 
 double TotalResidual3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TPointF& M, int32_t s1,
                       int32_t s2, double cx, double cy, double r) {
-    return totalThroughPoint(prepare(Prim1), prepare(Prim2), M, s1, s2, cx, cy, r);
+    return throughPointSystem(Prim1, Prim2, M, s1, s2).total(cx, cy, r);
 }
 
 double TotalResidualThree(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TGeomPrimitive& Prim3,
                           int32_t s1, int32_t s2, int32_t s3, double cx, double cy, double r) {
-    return totalThree(prepare(Prim1), prepare(Prim2), prepare(Prim3), s1, s2, s3, cx, cy, r);
+    return threePrimitiveSystem(Prim1, Prim2, Prim3, s1, s2, s3).total(cx, cy, r);
 }
 
 bool SolveTangentCircleNewton2(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TPointF& M,
                                int32_t s1, int32_t s2, const TPointF& SeedCenter, double SeedRadius,
                                TGeomTangentCircleSolution& Sol) {
-    return solveNewton2(prepare(Prim1), prepare(Prim2), M, s1, s2, SeedCenter, SeedRadius, Sol);
+    return solveNewton2(throughPointSystem(Prim1, Prim2, M, s1, s2), s1, s2, SeedCenter, SeedRadius, Sol);
 }
 
 bool SolveTangentCircleNewton3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TGeomPrimitive& Prim3,
                                int32_t s1, int32_t s2, int32_t s3, double SeedRadius, const TPointF& SeedCenter,
                                TGeomTangentCircleSolution3& Sol) {
-    return solveNewton3(prepare(Prim1), prepare(Prim2), prepare(Prim3), s1, s2, s3, SeedRadius, SeedCenter, Sol);
+    return solveNewton3(threePrimitiveSystem(Prim1, Prim2, Prim3, s1, s2, s3), s1, s2, s3, SeedRadius, SeedCenter,
+                        Sol);
 }
 
 // ---- solution lists ----
@@ -393,8 +399,10 @@ bool FindCommonTangentSegments(const TGeomPrimitive& Prim1, const TGeomPrimitive
     return Count > 0;
 }
 
-bool FindTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TGeomPrimitive& Prim3,
-                         TGeomTangentCircleSolution3Array& Sols, int32_t& Count) {
+// The full search, without the memory of the last answer.
+static bool searchTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2,
+                                  const TGeomPrimitive& Prim3, TGeomTangentCircleSolution3Array& Sols,
+                                  int32_t& Count) {
     Count = 0;
     Sols.fill({});
     if (Prim1.Kind == gpkLine && Prim2.Kind == gpkLine && Prim3.Kind == gpkLine) {
@@ -440,10 +448,10 @@ bool FindTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim
         for (double f : {0.08, 0.18, 0.32}) seeds.push_back(offsetPoint(G, f * w, theta));
     }
 
-    const PreparedPrimitive p1 = prepare(Prim1), p2 = prepare(Prim2), p3 = prepare(Prim3);
     for (int32_t s1 : kSides)
         for (int32_t s2 : kSides)
-            for (int32_t s3 : kSides)
+            for (int32_t s3 : kSides) {
+                const uGeomTangentNewton::System sys = threePrimitiveSystem(Prim1, Prim2, Prim3, s1, s2, s3);
                 for (int pass = 0; pass < 2; ++pass)
                     for (TPointF S : seeds) {
                         if (pass == 1) {
@@ -453,11 +461,60 @@ bool FindTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim
                         }
                         for (double f : {0.08, 0.16, 0.32}) {
                             TGeomTangentCircleSolution3 sol;
-                            if (solveNewton3(p1, p2, p3, s1, s2, s3, f * w, S, sol))
+                            if (solveNewton3(sys, s1, s2, s3, f * w, S, sol))
                                 AddUniqueCircleSolution3(sol, Sols, Count);
                         }
                     }
+            }
     return Count > 0;
+}
+
+namespace {
+
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool sameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+bool samePrimitive(const TGeomPrimitive& P, const TGeomPrimitive& Q) {
+    return P.Kind == Q.Kind && sameBits(P.Circle.Center.X, Q.Circle.Center.X) &&
+           sameBits(P.Circle.Center.Y, Q.Circle.Center.Y) && sameBits(P.Circle.Radius, Q.Circle.Radius) &&
+           sameBits(P.Line.StartPoint.X, Q.Line.StartPoint.X) && sameBits(P.Line.StartPoint.Y, Q.Line.StartPoint.Y) &&
+           sameBits(P.Line.EndPoint.X, Q.Line.EndPoint.X) && sameBits(P.Line.EndPoint.Y, Q.Line.EndPoint.Y);
+}
+
+// The last search and its answer. The three-primitive tool asks again on every
+// mouse move although its primitives stay the same and the search does not
+// depend on the mouse; the answer is then a copy instead of thousands of solves.
+struct LastSearch3 {
+    bool Valid = false;
+    TGeomPrimitive Prims[3];
+    TGeomTangentCircleSolution3Array Sols;
+    int32_t Count = 0;
+};
+
+} // namespace
+
+bool FindTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TGeomPrimitive& Prim3,
+                         TGeomTangentCircleSolution3Array& Sols, int32_t& Count) {
+    thread_local LastSearch3 last;
+    if (last.Valid && samePrimitive(last.Prims[0], Prim1) && samePrimitive(last.Prims[1], Prim2) &&
+        samePrimitive(last.Prims[2], Prim3)) {
+        Sols = last.Sols;
+        Count = last.Count;
+        return Count > 0;
+    }
+    const bool found = searchTangentCircles3(Prim1, Prim2, Prim3, Sols, Count);
+    last.Valid = true;
+    last.Prims[0] = Prim1;
+    last.Prims[1] = Prim2;
+    last.Prims[2] = Prim3;
+    last.Sols = Sols;
+    last.Count = Count;
+    return found;
 }
 
 // ---- resolving ----

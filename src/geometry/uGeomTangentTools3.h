@@ -112,7 +112,9 @@ bool FindTangentCirclesThroughPoint2(const TGeomPrimitive& Prim1, const TGeomPri
 // The common tangent segments of two circles (outer, then inner); false for a line.
 bool FindCommonTangentSegments(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2,
                                TGeomCommonTangentSolutionArray& Sols, int32_t& Count);
-// Circles touching all three: exact for three lines, otherwise up to 3936 Newton solves.
+// Circles touching all three: exact for three lines, otherwise up to 3936 Newton
+// solves. The answer does not depend on the mouse, so a call with the same three
+// primitives as the previous call on this thread returns that answer at once.
 bool FindTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TGeomPrimitive& Prim3,
                          TGeomTangentCircleSolution3Array& Sols, int32_t& Count);
 

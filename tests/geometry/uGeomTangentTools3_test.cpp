@@ -191,6 +191,31 @@ TEST(GeomTangentTools3, CirclesAndLinesSearchOnlyReturnsTrueTangents) {
     }
 }
 
+TEST(GeomTangentTools3, RepeatedSearchGivesTheSameAnswerAndChangesWithThePrimitives) {
+    const TGeomPrimitive t1 = line(0, 0, 4, 0), t2 = line(4, 0, 0, 3), t3 = line(0, 3, 0, 0);
+    const float h = static_cast<float>(2 * std::sqrt(3.0));
+    TGeomTangentCircleSolution3Array first, again, other, back;
+    int32_t n1 = 0, n2 = 0, n3 = 0, n4 = 0;
+    ASSERT_TRUE(FindTangentCircles3(t1, t2, t3, first, n1));
+    ASSERT_TRUE(FindTangentCircles3(t1, t2, t3, again, n2));
+    ASSERT_TRUE(FindTangentCircles3(circle(0, 0, 1), circle(4, 0, 1), circle(2, h, 1), other, n3));
+    ASSERT_TRUE(FindTangentCircles3(t1, t2, t3, back, n4));
+    EXPECT_EQ(n1, 4);
+    EXPECT_EQ(n3, 1);
+    ASSERT_EQ(n2, n1);
+    ASSERT_EQ(n4, n1);
+    for (int i = 0; i < n1; ++i) {
+        EXPECT_TRUE(first[i].Circle.Center.identicalTo(again[i].Circle.Center));
+        EXPECT_TRUE(first[i].Circle.Center.identicalTo(back[i].Circle.Center));
+        EXPECT_EQ(first[i].Circle.Radius, back[i].Circle.Radius);
+    }
+    // Moving one line changes the answer: the incircle of (0, 0), (8, 0), (0, 6) has radius 2.
+    TGeomTangentCircleSolution3Array bigger;
+    int32_t n5 = 0;
+    ASSERT_TRUE(FindTangentCircles3(line(0, 0, 8, 0), line(8, 0, 0, 6), line(0, 6, 0, 0), bigger, n5));
+    EXPECT_GE(findCircle(bigger, n5, 2, 2, 2, kExactTol), 0);
+}
+
 TEST(GeomTangentTools3, ThreeConcentricCirclesHaveNoCircle) {
     TGeomTangentCircleSolution3Array sols;
     int32_t count = -1;
