@@ -14,10 +14,6 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-void stripTrailingZeros(std::string& digits) {
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-}
-
 } // namespace
 
 std::string formatGeneral(double value, int digits) {
@@ -25,46 +21,51 @@ std::string formatGeneral(double value, int digits) {
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0.0) return "0";
 
-    // Scientific text gives the rounded significant digits and the exponent.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
-    std::string sci(buf, res.ptr);
-    const bool negative = sci[0] == '-';
-    if (negative) sci.erase(0, 1);
-    const auto ePos = sci.find('e');
-    const int exponent = std::stoi(sci.substr(ePos + 1));
-    std::string mantissa = sci.substr(0, ePos);
-    std::string sig;
-    for (char c : mantissa)
-        if (c != '.') sig += c;
-    stripTrailingZeros(sig);
+    // Scientific text gives the rounded significant digits and the exponent;
+    // everything is assembled on the stack since saving a project formats
+    // hundreds of thousands of numbers.
+    char sci[64];
+    const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, digits - 1);
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char sig[40];
+    int nsig = 0;
+    while (p < res.ptr && *p != 'e') {
+        if (*p != '.') sig[nsig++] = *p;
+        ++p;
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+    while (nsig > 1 && sig[nsig - 1] == '0') --nsig;
 
-    std::string out = negative ? "-" : "";
+    char out[64];
+    int n = 0;
+    if (negative) out[n++] = '-';
     if (exponent >= -4 && exponent < digits) {
         if (exponent >= 0) {
-            if (static_cast<int>(sig.size()) <= exponent + 1) {
-                out += sig;
-                out.append(exponent + 1 - sig.size(), '0');
-            } else {
-                out += sig.substr(0, exponent + 1);
-                out += '.';
-                out += sig.substr(exponent + 1);
+            const int whole = exponent + 1;
+            for (int i = 0; i < whole; ++i) out[n++] = i < nsig ? sig[i] : '0';
+            if (nsig > whole) {
+                out[n++] = '.';
+                for (int i = whole; i < nsig; ++i) out[n++] = sig[i];
             }
         } else {
-            out += "0.";
-            out.append(-exponent - 1, '0');
-            out += sig;
+            out[n++] = '0';
+            out[n++] = '.';
+            for (int i = 0; i < -exponent - 1; ++i) out[n++] = '0';
+            for (int i = 0; i < nsig; ++i) out[n++] = sig[i];
         }
     } else {
-        out += sig.substr(0, 1);
-        if (sig.size() > 1) {
-            out += '.';
-            out += sig.substr(1);
+        out[n++] = sig[0];
+        if (nsig > 1) {
+            out[n++] = '.';
+            for (int i = 1; i < nsig; ++i) out[n++] = sig[i];
         }
-        out += 'E';
-        out += std::to_string(exponent);
+        out[n++] = 'E';
+        n = int(std::to_chars(out + n, out + sizeof out, exponent).ptr - out);
     }
-    return out;
+    return std::string(out, n);
 }
 
 std::string formatFloat(float value) {

@@ -56,6 +56,9 @@ public:
     // A moved-from path is empty and usable.
     TPathData(TPathData&& other) noexcept;
     TPathData& operator=(TPathData&& other) noexcept;
+    // A path holding exactly these tagged points, as a reader of stored paths
+    // or a test needs them; nothing is checked or completed.
+    explicit TPathData(std::vector<TPathPoint> points) : FPoints(std::move(points)) {}
 
     // --- building -------------------------------------------------------------
     void clear();

@@ -1,6 +1,4 @@
-// Dash styles of outlines, in the order the palette and the project files
-// count them (the enumeration is stored by name, and its position matters to
-// the options file's palette entries).
+// Dash styles of outlines, in the order the files store them by name.
 #pragma once
 
 #include <cstdint>

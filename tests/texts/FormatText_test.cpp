@@ -1,6 +1,7 @@
 #include "texts/uMultiLang.h"
 
 #include "common/TestSupport.h"
+#include "TextTableFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ TEST(FormatText, TranslationWithOtherPlaceholdersFallsBackToEnglish) {
     const QString english = "Regularized %d lines. Not converged - please run once more.";
     for (const auto& c : kTranslationCases) {
         TMultiLang table;
+        keepOnlyEnglish(table);
         if (!c.translated) {
             table.addTranslation("de", "actUndo", "Rückgängig");
             EXPECT_EQ(table.getFormatText("de", "actUndo"), "Rückgängig") << c.name;
@@ -102,6 +104,7 @@ TEST(FormatText, TranslationWithOtherPlaceholdersFallsBackToEnglish) {
 
 TEST(FormatText, TranslationWithReorderedPlaceholdersFallsBackToEnglish) {
     TMultiLang table;
+    keepOnlyEnglish(table);
     table.addTranslation("fr", "lintInfoOverlap", "Point (%.5f, %.4f)");
     EXPECT_EQ(table.formatTranslation("fr", "lintInfoOverlap", {1.0, 2.0}),
               "Should connect but judged a crossing (red)  point (1.00000, 2.00000)");
@@ -109,6 +112,7 @@ TEST(FormatText, TranslationWithReorderedPlaceholdersFallsBackToEnglish) {
 
 TEST(FormatText, FormatTranslationFallsBackAndFillsEnglish) {
     TMultiLang table;
+    keepOnlyEnglish(table);
     EXPECT_EQ(table.formatTranslation("uk", "stl_msg_skipped_regions", {2}),
               "Skipped 2 region(s) (chamfer/fillet too tight for some shape)");
     EXPECT_EQ(table.formatTranslation("ko", "stl_msg_skipped_regions", {2}), "");

@@ -1,6 +1,7 @@
 #include "texts/uMultiLang.h"
 
 #include "common/TestSupport.h"
+#include "TextTableFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ struct LookupCase {
     const char* expected;
 };
 
-// Every non-English column of the built-in table is still empty, so the other
-// languages show the English texts.
+// Lookups in a table whose other languages lack the texts: they show English.
 const LookupCase kBuiltinLookups[] = {
     {"english text", "en", "actUndo", "Undo"},
     {"language without the text falls back", "ja", "actUndo", "Undo"},
@@ -37,7 +37,6 @@ const LookupCase kBuiltinLookups[] = {
     {"composed export key DXF", "en", "ExportedAsDXF", "Exported as DXF format:"},
     {"folder id key", "en", "{A3B49CF4-19B4-4E58-BE20-355B76F5C40E}", "Coins and Bills"},
     {"code row", "zh-cn", "two-letter-codes", "zh-cn"},
-    {"language name", "zh-cn", "LanguageName", "简体中文(Simplified Chinese )"},
     {"text with a leading blank kept", "en", "templatereg", " has been registered successfully."},
     {"code outside the 15", "ko", "actUndo", ""},
     {"two-letter code without table", "zh", "actUndo", ""},
@@ -50,13 +49,28 @@ const LookupCase kBuiltinLookups[] = {
 
 TEST(MultiLang, BuiltinLookupsWithFallback) {
     TMultiLang table;
+    keepOnlyEnglish(table);
     for (const auto& c : kBuiltinLookups) {
         EXPECT_EQ(table.getTranslation(c.code, c.key), QString::fromUtf8(c.expected)) << c.name;
     }
 }
 
+TEST(MultiLang, BuiltinTranslationsAreComplete) {
+    TMultiLang table;
+    EXPECT_EQ(table.getTranslation("zh-cn", "LanguageName"), QString::fromUtf8("简体中文(Simplified Chinese )"));
+    const TIndividualLang english = table.languageTable("en");
+    for (const QString& code : table.languageCodes()) {
+        for (auto it = english.cbegin(); it != english.cend(); ++it) {
+            EXPECT_FALSE(table.languageTable(code).value(it.key()).isEmpty())
+                << code.toStdString() << " lacks " << it.key().toStdString();
+        }
+    }
+    EXPECT_NE(table.getTranslation("ja", "actUndo"), "Undo");
+}
+
 TEST(MultiLang, OwnTextWinsOverEnglish) {
     TMultiLang table;
+    keepOnlyEnglish(table);
     table.addTranslation("ja", "actUndo", "元に戻す");
     EXPECT_EQ(table.getTranslation("ja", "actUndo"), "元に戻す");
     EXPECT_EQ(table.getTranslation("de", "actUndo"), "Undo");
