@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "mainwindow/fKV_CAD_Main.h"
+#include "platform/FontSubstitutions.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     // QApplication sets the C library locale from the environment; every number
     // we write must use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+    installFontSubstitutions();
 
     TfrmKorv window;
     window.show();

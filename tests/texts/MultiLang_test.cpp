@@ -133,7 +133,7 @@ std::vector<ImportCase> importCases() {
         {"comments and short rows only restore the built-in table",
          "// header\n0\tkey\ttext\n\n//\ttwo-letter-codes\ten\tde\n",
          kBuiltinCodes,
-         {{"de", "actUndo", "Undo"}}},
+         {{"de", "actUndo", "Rückgängig"}}},
         {"code row limited to en and de",
          "0\ttwo-letter-codes\ten\tde\n1\tLanguageName\tEnglish\tDeutsch\n2\tactUndo\tUndo\tRückgängig\n"
          "3\tactRedo\tRedo\t\n",
