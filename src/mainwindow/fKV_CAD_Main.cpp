@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -193,6 +194,9 @@ void TfrmKorv::updateWindowCaption(const QString& aFileName) {
 void TfrmKorv::FormShow() {
     // Trackpad magnify and scroll arrive as Qt gesture and wheel events; the
     // navigation tools take them from the canvas.
+    // Some window managers show a window without activating it; the first idle
+    // work must not wait for an activation that may never come.
+    if (FCreated && !FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
 }
 
 void TfrmKorv::FormActivate() {
@@ -254,7 +258,9 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     if (!CanClose) return;
     // Restoring the keyboard input source comes with the keyboard services.
     hide();
-    saveOptions();
+    if (!saveOptions())
+        QMessageBox::warning(nullptr, productCaption(),
+                             QStringLiteral("The settings could not be saved to ") + optionsFilePath(FAppDataPath));
     // The catalog, the repository index and tree and the pricking irons are written here once they exist.
 }
 

@@ -73,7 +73,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     auto setFrom = [this](auto* control, const char* key) {
         if (!control) return;
         const QString text = FMultiLang->getTranslation(FLangID, QString::fromLatin1(key));
-        if (!text.isEmpty()) control->setText(text);
+        if (!text.isEmpty()) control->setText(menuCaption(text));
     };
     setFrom(chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
     setFrom(btnAddLayer, "actLayer_AddNewLayer");
@@ -94,7 +94,7 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
     // 1. Actions; the controls and menu items bound to them follow.
     for (QAction* a : FActionList) {
         const QString text = FMultiLang->getTranslation(aLangID, a->objectName());
-        if (!text.isEmpty()) a->setText(text);
+        if (!text.isEmpty()) a->setText(menuCaption(text));
     }
     // 2. Top-level entries without an action of the main menu and the shape menu.
     auto translateTopLevel = [&](const QList<QAction*>& entries) {
@@ -103,10 +103,10 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
             if (QMenu* sub = entry->menu()) {
                 if (FMenuHeaders.contains(sub)) continue;
                 const QString text = FMultiLang->getTranslation(aLangID, sub->objectName());
-                if (!text.isEmpty()) sub->setTitle(text);
+                if (!text.isEmpty()) sub->setTitle(menuCaption(text));
             } else {
                 const QString text = FMultiLang->getTranslation(aLangID, entry->objectName());
-                if (!text.isEmpty()) entry->setText(text);
+                if (!text.isEmpty()) entry->setText(menuCaption(text));
             }
         }
     };
@@ -143,7 +143,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             // The Language menu's title is the same in every language.
             if (FMenuHeaders.contains(menu) || menu == miLanguage || menu->objectName().isEmpty()) continue;
             const QString text = FMultiLang->getTranslation(FLangID, menu->objectName());
-            if (!text.isEmpty()) menu->setTitle(text);
+            if (!text.isEmpty()) menu->setTitle(menuCaption(text));
             continue;
         }
         if (auto* item = qobject_cast<QAction*>(component)) {
@@ -152,7 +152,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
                 item->menu())
                 continue;
             const QString text = FMultiLang->getTranslation(FLangID, item->objectName());
-            if (!text.isEmpty()) item->setText(text);
+            if (!text.isEmpty()) item->setText(menuCaption(text));
             continue;
         }
         auto* control = qobject_cast<QWidget*>(component);
@@ -163,7 +163,8 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         if (!key.isEmpty()) {
             const QString text = FMultiLang->getTranslation(FLangID, key);
             if (!text.isEmpty()) {
-                setControlText(control, text);
+                // Buttons read "&" as their accelerator mark, labels show it as it stands.
+                setControlText(control, qobject_cast<QAbstractButton*>(control) ? menuCaption(text) : text);
                 fitQuietly(control);
             }
         }

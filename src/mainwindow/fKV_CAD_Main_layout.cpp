@@ -5,6 +5,7 @@
 
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uInterfaceLanguage.h"
 #include "mainwindow/uMainWindowCommands.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -100,7 +102,7 @@ void TfrmKorv::buildActions() {
         a->setObjectName(q(info.Name));
         QString caption = english.getTranslation(QStringLiteral("en"), a->objectName());
         if (caption.isEmpty()) caption = q(info.DesignCaption);
-        a->setText(caption);
+        a->setText(menuCaption(caption));
         if (!info.Shortcut.empty()) {
             a->setShortcut(QKeySequence(q(info.Shortcut), QKeySequence::PortableText));
             a->setShortcutContext(Qt::WindowShortcut);
@@ -619,7 +621,11 @@ QWidget* TfrmKorv::buildSideBar() {
     pnlRight2 = panel("pnlRight2");
     pnlRight2->setFixedWidth(140);
     auto* l = new QVBoxLayout(pnlRight2);
-    l->setContentsMargins(4, 6, 4, 6);
+    l->setContentsMargins(2, 6, 2, 6);
+    // A size smaller, so the side bar's captions fit its narrow column.
+    QFont small = pnlRight2->font();
+    small.setPixelSize(std::max(10, QFontInfo(small).pixelSize() - 1));
+    pnlRight2->setFont(small);
     l->setSpacing(4);
     l->addWidget(chkPinSideBar = named(new QCheckBox(QStringLiteral("Pin SideBar")), "chkPinSideBar"));
     chkPinSideBar->setChecked(true);
@@ -645,6 +651,7 @@ QWidget* TfrmKorv::buildSideBar() {
     // The line-style palette paints itself into these panels once it has its panel code.
     pnlPallet = panel("pnlPallet");
     pnlPallet->setFixedHeight(375);
+    pnlPallet->setFrameShape(QFrame::StyledPanel);
     auto* pal = new QVBoxLayout(pnlPallet);
     pal->setContentsMargins(0, 0, 0, 0);
     auto* columns = new QHBoxLayout;
@@ -666,7 +673,8 @@ QWidget* TfrmKorv::buildSideBar() {
     lbLayers->setMinimumHeight(40);
     lbLayers->setEnabled(false);
     layer->addWidget(chkHighlightActiveLayer = named(new QCheckBox, "chkHighlightActiveLayer"));
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(3);
     buttons->addWidget(btnAddLayer = named(new QToolButton, "btnAddLayer"));
     buttons->addWidget(btnDeleteLayer = named(new QToolButton, "btnDeleteLayer"));
     for (QToolButton* b : {btnAddLayer, btnDeleteLayer}) {
@@ -751,7 +759,7 @@ void TfrmKorv::arrangeRightPanels(bool wide) {
     FWideRightLayout = wide;
     // The side bar keeps its width inside the command column; its scroll bar comes on top.
     const int bar = pnlRightBase->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    pnlRight->setFixedWidth(wide ? 140 + bar : 140);
+    pnlRight->setFixedWidth(wide ? 140 + bar + 4 : 140);
     FRightLayout->removeWidget(pnlRightButtons);
     FRightLayout->removeWidget(pnlRightBase);
     FRightLayout->removeWidget(Label32);

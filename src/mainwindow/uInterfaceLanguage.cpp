@@ -37,6 +37,21 @@ QStringList sortedLanguageCodes(QStringList codes) {
     return codes;
 }
 
+QString menuCaption(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out.append(text[i]);
+        if (text[i] != QLatin1Char('&')) continue;
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            out.append(text[++i]);  // already doubled
+        } else if (i + 1 == text.size() || text[i + 1].isSpace()) {
+            out.append(QLatin1Char('&'));
+        }
+    }
+    return out;
+}
+
 std::optional<QString> replaceMmWithIn(const QString& text) {
     static const QRegularExpression word(QStringLiteral("(?<=\\s|^)mm(?=\\s|$)"));
     QString out = text;

@@ -24,6 +24,11 @@ QString chooseStartLanguage(const QString& saved, const QString& system,
 // The codes in the Language menu's order: a sorted list that ignores letter case.
 QStringList sortedLanguageCodes(QStringList codes);
 
+// Captions of menus, actions and buttons mark their accelerator letter with
+// "&"; an "&" followed by a blank is meant as the character itself ("Hot Keys
+// & Shortcut Keys") and is doubled so that it shows.
+QString menuCaption(const QString& text);
+
 // Inch mode: every "mm" standing as a word of its own (white space or the
 // text's end on both sides) becomes "in". None when nothing changed.
 std::optional<QString> replaceMmWithIn(const QString& text);

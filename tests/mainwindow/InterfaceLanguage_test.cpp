@@ -90,6 +90,15 @@ TEST(InterfaceLanguage, IronNameWordsBetweenJapaneseAndEnglish) {
     EXPECT_EQ(swapIronNameWords(swapIronNameWords(english, "ja"), "en"), english);
 }
 
+TEST(InterfaceLanguage, AmpersandBeforeABlankShowsItself) {
+    EXPECT_EQ(menuCaption("&File"), "&File");
+    EXPECT_EQ(menuCaption("Hot Keys & Shortcut Keys"), "Hot Keys && Shortcut Keys");
+    EXPECT_EQ(menuCaption("Fix alignment & connection issues"), "Fix alignment && connection issues");
+    EXPECT_EQ(menuCaption("A && B"), "A && B");
+    EXPECT_EQ(menuCaption("Tail &"), "Tail &&");
+    EXPECT_EQ(menuCaption("&About Korvel..."), "&About Korvel...");
+}
+
 TEST(InterfaceLanguage, HomeButtonWidths) {
     const TToolButtonWidths ja = toolButtonWidths("ja");
     EXPECT_EQ(ja.btnUndo.value_or(0), 65);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -503,6 +504,7 @@ TEST(MainWindowOptions, CloseWritesTheOptionsFile) {
         EXPECT_FALSE(QFile::exists(ini));
         w.show();
         EXPECT_TRUE(w.close());
+        EXPECT_FALSE(w.isVisible());
     }
     ASSERT_TRUE(QFile::exists(ini));
     QFile f(ini);
@@ -511,6 +513,37 @@ TEST(MainWindowOptions, CloseWritesTheOptionsFile) {
     EXPECT_TRUE(text.startsWith("[Version]\nAppVersion=3.7.9\n")) << text.left(80).toStdString();
     EXPECT_TRUE(text.contains("[LinePallet39]"));
     EXPECT_TRUE(text.contains("[Font]\nRequireReset=0\n"));
+}
+
+TEST(MainWindowOptions, FileWrittenAtCloseKeepsForeignKeysAndParsesInPython) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    const QString ini = home.path() + "/korvel/kv_options.ini";
+    writeFile(ini, "[MCP]\nEnableServer=1\n[Print]\nCalibrationX=0,5\n[Edit]\nGuaranteedUndoSteps=-3\n");
+    {
+        TfrmKorv w;
+        EXPECT_FLOAT_EQ(w.FOptions->FPrintCalibration.X, 0.5f);
+        EXPECT_EQ(w.FOptions->FGuaranteedUndoSteps, 1);
+        w.close();
+    }
+    if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+    const char* script = R"PY(
+import configparser, sys
+c = configparser.ConfigParser(strict=True, interpolation=None)
+with open(sys.argv[1], encoding="utf-8") as f:
+    c.read_file(f)
+assert c["Version"]["AppVersion"] == "3.7.9"
+assert c["MCP"]["EnableServer"] == "1"
+assert c["Print"]["CalibrationX"] == "0.5"
+assert c["Edit"]["GuaranteedUndoSteps"] == "1"
+assert all(("LinePallet%d" % i) in c for i in range(40))
+print("ok")
+)PY";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", QString::fromUtf8(script), ini});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), "ok");
 }
 
 TEST(MainWindowOptions, SavedSettingsComeBackAtTheNextStart) {
