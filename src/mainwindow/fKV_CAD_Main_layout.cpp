@@ -705,7 +705,7 @@ QWidget* TfrmKorv::buildCommandColumn() {
         tb->setProperty(kFitAlignedProperty, true);
         tb->setProperty(kTagProperty, 11);
         if (act) bindToAction(tb, action(QString::fromLatin1(act)));
-        b->addWidget(tb);
+        b->addWidget(tb, 0, Qt::AlignHCenter);
         return tb;
     };
     button("btnNewProject", "actNewProject");
