@@ -1,7 +1,9 @@
 // Creates the application and the main window and runs the event loop.
 #include <QApplication>
+#include <QMessageBox>
 
 #include <clocale>
+#include <exception>
 
 #include "mainwindow/fKV_CAD_Main.h"
 #include "platform/FontSubstitutions.h"
@@ -14,8 +16,17 @@ int main(int argc, char* argv[]) {
     // we write must use "." whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     installFontSubstitutions();
+    applyKorvelLook(app);
 
-    TfrmKorv window;
-    window.show();
-    return QApplication::exec();
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    try {
+        TfrmKorv window(arguments);
+        window.show();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        // A data folder that cannot be created ends the start.
+        QMessageBox::critical(nullptr, TfrmKorv::productCaption(), QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
 }

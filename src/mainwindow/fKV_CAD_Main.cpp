@@ -1,11 +1,320 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
-TfrmKorv::TfrmKorv(QWidget* parent) : QMainWindow(parent) {
+#include "mainwindow/fExpander.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/fOptions.h"
+#include "mainwindow/uInterfaceLanguage.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+#include <stdexcept>
+
+TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), FCommandLine(arguments) {
     setObjectName(QStringLiteral("frmKorv"));
-    setWindowTitle(productCaption());
-    resize(1280, 800);
+    // The design: client area 1280 x 720, regions, menus and the action list.
+    resize(1280, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    buildActions();
+    buildRegions();
+    buildMenus();
+    FormCreate();
 }
 
-TfrmKorv::~TfrmKorv() = default;
+TfrmKorv::~TfrmKorv() {
+    // Controls outlive the window's own state by a moment while the base class
+    // frees them; nothing they signal may reach the freed state.
+    for (const QMetaObject::Connection& c : FDictConnections) QObject::disconnect(c);
+    FDictConnections.clear();
+    FormDestroy();
+}
 
-QString TfrmKorv::productCaption() { return QStringLiteral("Korvel ver3.7.9"); }
+QString TfrmKorv::productCaption() { return QStringLiteral("Korvel ver") + QString::fromLatin1(kAppVersion); }
+
+void TfrmKorv::FormCreate() {
+    // 1. Gestures. Zoom and pan gestures reach the canvas with the navigation tools.
+    FGestureLastZoomDistance = 0;
+    initViewTransform();
+
+    // 2. Run-time state: the flags, counters and references have their start
+    //    values from their declarations.
+    FNBList.clear();
+    FMmInchDict.clear();
+    FStopwatch.start();
+    FStopwatchDict.clear();
+
+    // 3. Initial control states.
+    btnRecalcIntersections->setVisible(false);
+    chkTangentCircleMode->setChecked(false);
+    LayoutTangent->setVisible(false);
+    rbArc_3_points->setChecked(true);
+    sbMandala->setVisible(true);
+
+    // 4. Text table and Language menu.
+    FMultiLang = std::make_unique<TMultiLang>();
+    buildLanguageMenu();
+
+    // 5. FGroups and FGroupBoundary come with the document.
+    FRandomStr = QString::number(QRandomGenerator::global()->bounded(10000));
+    FUseMousePasteMode = true;
+    FPrintLineFactor = 1.0f;
+
+    // 6. Options with their built-in defaults; the file is read at step 15.
+    FOptions = std::make_unique<TKV_Options>();
+
+    // 7. The undo and redo lists come with the document.
+
+    // 8. Data folders and caption.
+    createDataFolders();
+    updateWindowCaption(QString());
+
+    // 9. Busy cursors go through QApplication's override cursor; no service to look up.
+    // 10. Parts repository containers and FTextList come with the repository and the text tool.
+    // 11. FBackdrops comes with the backdrops.
+    FBackdropAlpha = 0.8f;
+
+    // 12. Palette.
+    buildDefaultPalette(FPalletList, true);
+    FFilename.clear();
+
+    // 13. FCopyBuffer and FDraggingEdges come with copy/paste and end-point dragging.
+    FShowGrid = true;
+    FShowRuler = false;
+    // The colour scheme of the background comes with the canvas painting.
+
+    // 14. FWatchBand comes with the generators.
+    Clicked_Points.clear();
+    initViewTransform();
+    takeCurrentStyleFromPalette(0);
+
+    // 15. Pricking irons are loaded here once they exist (and merged after the options).
+    sbSelect->setChecked(true);
+    tabConTop->setCurrentWidget(tabTop_Home);
+    loadOptions();
+
+    // 16. Fonts.
+    if (cmbFontNames->count() == 0) fillFontList(cmbFontNames);
+
+    // 17. The notch depth; the demo panel is shown once demo projects can be opened.
+    nbNotchDepth1->setValue(FOptions->FNotchDepth);
+
+    // 18. Language.
+    applyLanguage(chooseStartLanguage(FOptions->FLangID, getSystemLanguage(),
+                                      [this](const QString& code) { return FMultiLang->isSupported(code); }));
+
+    // 19. Default font.
+    if (FOptions->FDefaultFont.isEmpty()) {
+        if (FLangID == QLatin1String("ja"))
+            FOptions->FDefaultFont = QStringLiteral("Osaka");
+        else if (cmbFontNames->findText(QStringLiteral("Helvetica")) >= 0)
+            FOptions->FDefaultFont = QStringLiteral("Helvetica");
+        else
+            FOptions->FDefaultFont = QStringLiteral("Arial");
+    }
+    const int fontIndex = cmbFontNames->findText(FOptions->FDefaultFont);
+    cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
+
+    // 20. The leather catalog is loaded here once it exists.
+
+    // 21. The document with its intersection and lint lists comes here.
+    Expander1->setExpanded(false);
+    FLintAnimTimer = new QTimer(this);
+    FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
+    FLintAnimTimer->setInterval(450);  // its handler comes with the drawing checks
+
+    // 22. Controls built at start in addition to the design.
+    buildRunTimeControls();
+    fitChangeThreadLabel();
+
+    // 23. The built-in parts are unpacked here once the repository exists.
+
+    // 24. Document at start: a project named on the command line, else the
+    //     autosave recovery; the first undo snapshot "L14229" and setModified(false)
+    //     follow once the undo history exists.
+    if (!openCommandLineProject()) restoreAutosave();
+
+    // 25. Licence agreement and release notes come with the documents dialog.
+    // 26. The layer list is filled here once layers exist.
+    // 27. The demo project opens here once demo projects exist.
+    // 28. The first-run question about leather pictures comes with the catalog.
+    // 29. The local HTTP interface starts here when [MCP] EnableServer is set, once it exists.
+
+    connectBuiltCommands();
+    FCreated = true;
+    FormResize();
+}
+
+void TfrmKorv::initViewTransform() {
+    FScale = TPointF(10.0f, 10.0f);
+    FOffset = TPointF(0.0f, 0.0f);
+}
+
+void TfrmKorv::createDataFolders() {
+    const QDir home(QDir::homePath());
+    auto ensure = [](const QString& path) {
+        QDir dir(path);
+        if (!dir.exists() && !QDir().mkdir(path))
+            throw std::runtime_error(("Cannot create the folder " + path).toStdString());
+    };
+    FAppDataPath = home.filePath(QStringLiteral("korvel"));
+    ensure(FAppDataPath);
+    FRepositoryPath = QDir(FAppDataPath).filePath(QStringLiteral("repository"));
+    ensure(FRepositoryPath);
+    FCatalogPath = QDir(FAppDataPath).filePath(QStringLiteral("catalogs"));
+    ensure(FCatalogPath);
+}
+
+void TfrmKorv::updateWindowCaption(const QString& aFileName) {
+    QString caption;
+    if (!aFileName.isEmpty()) caption = QFileInfo(aFileName).fileName() + QStringLiteral(" - ");
+    setWindowTitle(caption + productCaption());
+}
+
+void TfrmKorv::FormShow() {
+    // Trackpad magnify and scroll arrive as Qt gesture and wheel events; the
+    // navigation tools take them from the canvas.
+    // Some window managers show a window without activating it; the first idle
+    // work must not wait for an activation that may never come.
+    if (FCreated && !FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
+}
+
+void TfrmKorv::FormActivate() {
+    if (!FCreated || FDestroyed || !edText || !memoProject) return;
+    if (!FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
+    // Switching the keyboard to an ASCII input source comes with the keyboard services.
+}
+
+void TfrmKorv::onFirstIdle() {
+    if (FDoneOnce || FDestroyed) return;
+    FDoneOnce = true;
+    collectNumberBoxes();
+    installExpressionEdit(FNBList);
+    if (FOptions->FUnitMode == umIN) {
+        switchNumberBoxUnits(FNBList, FOptions->FLengthFormatSettings);
+        nbDMS_Precision->setValue(4);
+        QCoreApplication::processEvents();
+    } else {
+        nbDMS_Precision->setValue(2);
+    }
+    fitLeftScrollBox();
+}
+
+void TfrmKorv::fitLeftScrollBox() {
+    if (!vscrollLeft || !pnlLeft) return;
+    const int panelHeight = pnlLeft->sizeHint().height();
+    const bool needsBar = panelHeight - 1 > vscrollLeft->height();
+    const int bar = needsBar ? vscrollLeft->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int wanted = pnlLeft->sizeHint().width() + bar + 2 * vscrollLeft->frameWidth();
+    if (std::abs(wanted - vscrollLeft->width()) > 0.5) vscrollLeft->setFixedWidth(wanted);
+}
+
+void TfrmKorv::fitChangeThreadLabel() {
+    if (!FBtnChangeThreadLbl || !FBtnChangeThread) return;
+    // Sizes in the design's pixel units, in half steps from 17 down to 11.
+    const double room = FBtnChangeThread->width() - 16;
+    double size = 17.0;
+    QFont f = FBtnChangeThreadLbl->font();
+    while (size > 11.0) {
+        f.setPointSizeF(size * 0.75);
+        if (QFontMetricsF(f).horizontalAdvance(FBtnChangeThreadLbl->text()) > room)
+            size -= 0.5;
+        else
+            break;
+    }
+    f.setPointSizeF(size * 0.75);
+    FBtnChangeThreadLbl->setFont(f);
+}
+
+void TfrmKorv::FormResize() {
+    if (!FCreated || FDestroyed) return;
+    // Placing the change-thread button comes with the thread commands.
+    arrangeRightPanels(width() >= 1081);
+    fitLeftScrollBox();
+}
+
+void TfrmKorv::FormCloseQuery(bool& CanClose) {
+    CanClose = confirmSaveChanges();
+    if (!CanClose) return;
+    // Restoring the keyboard input source comes with the keyboard services.
+    hide();
+    if (!saveOptions())
+        QMessageBox::warning(nullptr, productCaption(),
+                             QStringLiteral("The settings could not be saved to ") + optionsFilePath(FAppDataPath));
+    // The catalog, the repository index and tree and the pricking irons are written here once they exist.
+}
+
+void TfrmKorv::FormDestroy() {
+    if (FDestroyed) return;
+    FDestroyed = true;
+    // The local HTTP server is stopped first here once it exists.
+    FNBList.clear();
+    FMmInchDict.clear();
+    hide();
+    // Backdrops, hole batches and the ruler label cache are freed here once they exist.
+    FOptions.reset();
+    // Undo and redo lists, copy buffer, document and its lists are freed here once they exist.
+    Clicked_Points.clear();
+    FMultiLang.reset();
+    FSnapPoints.clear();
+    // Text list, repository, pricking irons and edge-drag infos are freed here once they exist.
+    FSelectedPalette = nullptr;
+    FPalletList.clear();
+    FMandala_Circle_Guides.clear();
+    FStopwatch.invalidate();
+    FStopwatchDict.clear();
+}
+
+void TfrmKorv::actCloseExecute() { close(); }
+
+void TfrmKorv::takeCurrentStyleFromPalette(int index) {
+    if (index < 0 || index >= static_cast<int>(FPalletList.size())) return;
+    const TDrawPallet& e = *FPalletList[static_cast<size_t>(index)];
+    FCurrentColor = e.getColor();
+    FCurrentThickness = e.FThickness;
+    FCurrentDash = e.FDash;
+}
+
+void TfrmKorv::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TfrmKorv::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmKorv::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmKorv::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,15 +1,406 @@
 // The main window: owns the document and everything around it. Its methods are
 // spread over the folders of the subsystems they serve and stay thin: they read
 // the window's state, call the pure code of korvel_core and apply the result.
+// This unit holds the window's life (start-up, close, destruction), its
+// regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "mainwindow/UKV_Pallet.h"
+#include "mainwindow/uOptions.h"
+#include "platform/TAlphaColor.h"
+#include "platform/TPointF.h"
+#include "platform/TStrokeDash.h"
+#include "texts/uMultiLang.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QRadioButton;
+class QScrollArea;
+class QStackedWidget;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QBoxLayout;
+class QVBoxLayout;
+class QHBoxLayout;
+class TExpander;
+class TNumberBox;
+struct TMenuEntry;
+class TfrmOptions;
+
+class QApplication;
+
+// Style, palette and font of the whole program (the window's style book).
+void applyKorvelLook(QApplication& app);
 
 class TfrmKorv : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmKorv(QWidget* parent = nullptr);
+    // `arguments` is the command line after the program name (a project file,
+    // "--instance-id" and an id). Everything is built here, by FormCreate, so a
+    // test can create the window offscreen with HOME pointing at a temporary folder.
+    explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~TfrmKorv() override;
 
     static QString productCaption();
+
+    // ---- Life of the window -------------------------------------------------
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    void FormCloseQuery(bool& CanClose);
+    void FormDestroy();
+    void initViewTransform();
+    // Sets and creates the data folders; throws std::runtime_error when one
+    // cannot be created, which aborts the window's creation.
+    void createDataFolders();
+    void updateWindowCaption(const QString& aFileName);
+    void onFirstIdle();
+    void fitLeftScrollBox();
+    void fitChangeThreadLabel();
+    void actCloseExecute();
+    // Whether the right-hand panels are in the wide arrangement (buttons at the
+    // bottom, side bar inside the command column).
+    bool isWideRightLayout() const { return FWideRightLayout; }
+
+    // ---- Interface language -------------------------------------------------
+    QString getSystemLanguage() const;
+    void applyLanguage(const QString& aLangID);
+    void localizeForm(QWidget* aForm);
+    void localizeActionsAndTrees(const QString& aLangID);
+    void buildLanguageMenu();
+    void miSelectLangClick(QAction* item);
+    void actImportTranslationFileExecute();
+    // The import after the file dialog: reads the file into the text table,
+    // rebuilds the Language menu; on failure shows the error (unless quiet) and
+    // returns its text.
+    QString importTranslationFile(const QString& fileName, bool quiet = false);
+
+    // ---- Options -------------------------------------------------------------
+    void loadOptions();
+    // Writes the options file; false (and a message in the status line) when it
+    // could not be written, the old file then stays as it was.
+    bool saveOptions();
+    void actOpenOptionsExecute();
+    // The dialog filled from the options, translated and ready to show.
+    TfrmOptions* prepareOptionsDialog();
+    // Takes the dialog's values, in the program's order (its OK button).
+    void applyOptionsDialog(const TfrmOptions& dlg);
+    void CalloutPanel1MouseEnter();
+
+    // ---- Number boxes and units ----------------------------------------------
+    void collectNumberBoxes();
+    void nbLineLength1MouseEnter(TNumberBox* box);
+
+    // ---- Project document: stand-ins until the project file exists ----------
+    // (defined in fKV_CAD_Main_project.cpp, which the project commands replace)
+    bool confirmSaveChanges();
+    bool openCommandLineProject();
+    bool restoreAutosave();
+
+    // ---- Lookup for the other units and for tests ----------------------------
+    QAction* action(const QString& name) const { return FActions.value(name); }
+    const QList<QAction*>& actionList() const { return FActionList; }
+    // The palette entry's style that new shapes take.
+    void takeCurrentStyleFromPalette(int index);
+    static void fillFontList(QComboBox* combo);
+
+    // ==== Shared state (the other subsystems' methods read and write it) ====
+
+    // Document and model objects. The document and its lists join here when
+    // their types exist: PathList (TShapeList), FIntersections and
+    // FStitchIntersections (TIntersections), FGroups, FGroupBoundary,
+    // FLintWarnings, FTextList, FCopyBuffer, FWatchBand, FVertexNetwork.
+    QStringList FCommandLine;
+    QString FFilename;
+    QString FRandomStr;
+
+    // View and painting.
+    TPointF FScale{10.0f, 10.0f};
+    TPointF FOffset{0.0f, 0.0f};
+    bool FShowGrid = true;
+    bool FShowRuler = false;
+    bool FIsBlackBackgroundMode = true;
+    bool FShowPrintAreas = true;
+    bool FIsPrintAreaAvailable = false;
+    bool FShowDimensionShapes = true;
+    bool FShowPathDirec = false;
+    bool FShow_intersections = false;
+    bool FHideStrokeLines = false;
+    float FPrintLineFactor = 1.0f;
+    float FGestureLastZoomDistance = 0.0f;
+    QTimer* FLintAnimTimer = nullptr;
+    float FLintAnimPhase = 0.0f;
+    int FLintHoveredIndex = -1;
+
+    // Options, language and units.
+    std::unique_ptr<TKV_Options> FOptions;
+    std::unique_ptr<TMultiLang> FMultiLang;
+    QString FLangID;
+    QList<TNumberBox*> FNBList;
+    // Texts that controls had before their "mm" became "in".
+    QHash<QObject*, QString> FMmInchDict;
+
+    // Palette and the style of new shapes.
+    TPalletList FPalletList;
+    TDrawPallet* FSelectedPalette = nullptr;
+    TAlphaColor FCurrentColor = 0xFFFFFFFFu;
+    float FCurrentThickness = 2.0f;
+    TStrokeDash FCurrentDash = TStrokeDash::Solid;
+
+    // Undo and redo lists join with the document: FUndoList, FRedoList,
+    // FUndoIntersectionList, FRedoIntersectionList, FUndoBytesList, FRedoBytesList.
+    int FUndoGroupDepth = 0;
+    bool FUndoGroupPending = false;
+    int FRequireSnapshotRotate = 0;
+    int FRequireSnapshotScale = 0;
+    int FRequireSnapshotText = 0;
+    int FRequireSnapshotBackdropKind = 0;
+
+    // Pricking irons (FPrickingIronGroups, FSelectedPrickingIron) join with their types.
+    int FSelectedNumOfBlades = 0;
+
+    // Backdrops (FBackdrops) join with their type.
+    float FBackdropAlpha = 0.8f;
+    bool FIsPrinting = false;
+    bool FIsPrintPreviewing = false;
+
+    // Data folders. The repository and catalog objects join with their types.
+    QString FAppDataPath;
+    QString FRepositoryPath;
+    QString FCatalogPath;
+
+    // Interaction state as start-up leaves it.
+    bool FUseMousePasteMode = true;
+    int FActiveLayer = 0;
+    std::vector<TPointF> FSnapPoints;
+    std::vector<TPointF> Clicked_Points;
+    bool FIsMandalaMode = false;
+    TPointF FLastMandalaCenter{0.0f, 0.0f};
+    float FLastMandalaSectionLength = 1000.0f;
+    TAlphaColor FMandalaSectionColor = 0xFFFFFFFFu;
+    TAlphaColor FMandalaSectionColor2 = 0xFFFF0000u;
+    float FMandala_Circle_Factor = 1.0f;
+    std::vector<float> FMandala_Circle_Guides;
+    TPointF FRotationCenter{0.0f, 0.0f};
+    TPointF FSortChainPreferStart{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+    int FThreadListHover = -1;
+    bool FIsMentoriMode = false;
+    bool FIsOffsetMode = false;
+    bool FIsNotchMode = false;
+    bool FIsCenterLineMode = false;
+    bool FIsEdgeDragging = false;
+    bool FIsShapeDragging = false;
+    bool FIsScreenDragging = false;
+    bool FIsMouseDown = false;
+    bool FIsPasted = false;
+    bool FInLineSymmetryMode = false;
+    bool FIsLayerMoveMode = false;
+    bool FIsMandalaCenterChangeMode = false;
+    bool FIsRotationCenterSpecified = false;
+    bool FIsSnapPointManuallySet = false;
+    bool FSelectNextStitchingHoleMode = false;
+    bool FIsInvertedStitchMode = false;
+    bool FStickyExists = false;
+    bool FDoubleClicked = false;
+    bool FGeomEditing = false;
+    bool FLayoutTG_Dragging = false;
+
+    // Services and timing.
+    QElapsedTimer FStopwatch;
+    QHash<QString, qint64> FStopwatchDict;
+    bool FDoneOnce = false;
+    bool FKanjiInputDisabled = false;
+    QString FBusyMessage;
+    QString FGeomMessage;
+
+    // ==== Controls ============================================================
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* miFile = nullptr;
+    QMenu* miEdit = nullptr;
+    QMenu* miView = nullptr;
+    QMenu* miTools = nullptr;
+    QMenu* miLayer = nullptr;
+    QMenu* miHelp = nullptr;
+    QMenu* miLanguage = nullptr;
+    QAction* miSplitter = nullptr;
+    QAction* miBecomeATranslator = nullptr;
+    QAction* miImportTranslationFile = nullptr;
+    QMenu* pmForSelectedItems = nullptr;
+
+    // Top bar and its tool-option pages.
+    QFrame* pnlTopBar = nullptr;
+    QWidget* pnlLogo = nullptr;
+    QStackedWidget* tabConTop = nullptr;
+    QWidget* tabTop_Home = nullptr;
+    QToolButton* btnUndo = nullptr;
+    QToolButton* BtnRedo = nullptr;
+    QToolButton* btnLineSymmetry = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QToolButton* btnResetView = nullptr;
+    QCheckBox* chkTangentCircleMode = nullptr;
+    QRadioButton* rbArc_3_points = nullptr;
+    QComboBox* cmbFontNames = nullptr;
+    QLineEdit* edText = nullptr;
+    QRadioButton* rbFixedPitch = nullptr;
+    QRadioButton* rbAutoPitchAdjust = nullptr;
+    QComboBox* cmbCornerMode = nullptr;
+    QLabel* lblCornerAngle = nullptr;
+    TNumberBox* nbCornerAngle = nullptr;
+    QCheckBox* chkShowStitchPattern = nullptr;
+    QComboBox* cmbDim_Pallet = nullptr;
+    TNumberBox* nbDim_Gap1 = nullptr;
+    TNumberBox* nbDMS_FontSize = nullptr;
+    TNumberBox* nbDMS_Precision = nullptr;
+    TNumberBox* nbFontSize = nullptr;
+    // The length boxes, in the order they are registered.
+    TNumberBox* nbOffsetDist1 = nullptr;
+    TNumberBox* nbLineLength1 = nullptr;
+    TNumberBox* nbEllipseXlen1 = nullptr;
+    TNumberBox* nbEllipseYlen1 = nullptr;
+    TNumberBox* nbBackdropX1 = nullptr;
+    TNumberBox* nbBackdropY1 = nullptr;
+    TNumberBox* nbCenterLineLength1 = nullptr;
+    TNumberBox* nbRectWidth1 = nullptr;
+    TNumberBox* nbRectHeight1 = nullptr;
+    TNumberBox* nbMarkingDistance1 = nullptr;
+    TNumberBox* nbFixedPitchLen1 = nullptr;
+    TNumberBox* nbMarkLen1 = nullptr;
+    TNumberBox* nbTextRadius1 = nullptr;
+    TNumberBox* nbNotchDepth1 = nullptr;
+    TNumberBox* nbRforArc1 = nullptr;
+    TNumberBox* nbR = nullptr;
+
+    // Tool column.
+    QScrollArea* vscrollLeft = nullptr;
+    QWidget* pnlLeft = nullptr;
+    QButtonGroup* FToolGroup = nullptr;
+    QToolButton* sbSelect = nullptr;
+    QToolButton* sbMandala = nullptr;
+    QToolButton* btnRecalcIntersections = nullptr;
+
+    // Drawing area.
+    QWidget* pnlUnderPbox = nullptr;
+    QWidget* pbRulerX = nullptr;
+    QWidget* pbRulerY = nullptr;
+    QWidget* pbox = nullptr;
+    TExpander* Expander1 = nullptr;
+    QPlainTextEdit* memoProject = nullptr;
+    QFrame* pnlOpenDemoAtStartup = nullptr;
+    QCheckBox* chkOpenDemoAtStartup = nullptr;
+    QFrame* LayoutTangent = nullptr;
+
+    // Right-hand side.
+    QTabWidget* tabRight = nullptr;
+    QFrame* pnlRight2 = nullptr;
+    QCheckBox* chkPinSideBar = nullptr;
+    QCheckBox* chkFillOn = nullptr;
+    QCheckBox* chkSimulatorOn = nullptr;
+    QFrame* pnlBW = nullptr;
+    QRadioButton* rbBlackBG = nullptr;
+    QRadioButton* rbWhiteBG = nullptr;
+    QFrame* pnlPallet = nullptr;
+    QFrame* pnlLayer = nullptr;
+    QListWidget* lbLayers = nullptr;
+    QCheckBox* chkHighlightActiveLayer = nullptr;
+    QToolButton* btnAddLayer = nullptr;
+    QToolButton* btnDeleteLayer = nullptr;
+    QFrame* CalloutPanel1 = nullptr;
+    QFrame* pnlRight = nullptr;
+    QFrame* pnlRightButtons = nullptr;
+    QFrame* pnlRightBase = nullptr;
+    QLabel* Label32 = nullptr;
+
+    // Status bar.
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblID = nullptr;
+    QLabel* lblRange = nullptr;
+    QLabel* lblLength = nullptr;
+    QLabel* lblNumOfStitches = nullptr;
+    QLabel* lblTotalLength = nullptr;
+
+    // Built at start in addition to the design.
+    QAction* FMiResolveIssues = nullptr;
+    QAction* FMiResolveAll = nullptr;
+    QAction* FMiTrimToClose = nullptr;
+    QAction* FMiChangeThread = nullptr;
+    QCheckBox* FChkHideStrokes = nullptr;
+    QFrame* FBtnChangeThread = nullptr;
+    QLabel* FBtnChangeThreadLbl = nullptr;
+    QAction* FMiShowLintWarnings = nullptr;
+
+    QTimer* timerCheckUpdate = nullptr;
+    TfrmOptions* frmOptions = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Building the window (fKV_CAD_Main_layout.cpp).
+    void buildActions();
+    void buildMenus();
+    QMenu* buildMenu(const TMenuEntry& entry, QWidget* parent);
+    void fillMenu(QMenu* menu, const std::vector<TMenuEntry>& entries);
+    void buildRegions();
+    QWidget* buildTopBar();
+    QWidget* buildToolColumn();
+    QWidget* buildDrawingArea();
+    QWidget* buildSideBar();
+    QWidget* buildCommandColumn();
+    void buildToolPages();
+    void buildStatusBar();
+    void buildRunTimeControls();
+    void arrangeRightPanels(bool wide);
+    void applyPinSideBar(bool pinned);
+    void bindToAction(QWidget* control, QAction* act);
+    QAction* addMenuItem(QMenu* menu, const QString& name, const QString& caption);
+    void connectBuiltCommands();
+    void setMmInchText(QWidget* control, const QString& beforeReplacement);
+
+    // Options gathered from and applied to the window's controls.
+    TOptionsWindowValues gatherOptionsWindowValues() const;
+    void applyOptionsWindowValues(const TOptionsWindowValues& values, const TLengthFormatSettings& settingsBefore);
+
+    QHash<QString, QAction*> FActions;
+    QList<QAction*> FActionList;
+    QActionGroup* FBackgroundGroup = nullptr;
+    QHash<QMenu*, QAction*> FMenuHeaders;      // sub-menus that show an action's caption
+    QHash<QString, QMenu*> FMenus;
+    QList<QMetaObject::Connection> FDictConnections;
+    QBoxLayout* FBodyLayout = nullptr;          // tool column, drawing area, right-hand panels
+    QVBoxLayout* FRightLayout = nullptr;        // inside pnlRight
+    QVBoxLayout* FRightBaseLayout = nullptr;    // inside pnlRightBase
+    bool FWideRightLayout = false;
+    bool FCreated = false;
+    bool FDestroyed = false;
 };

@@ -1,0 +1,239 @@
+// The interface language of the main window and of every dialog: choosing it,
+// the Language menu, translating captions by component or action name, the
+// "mm"/"in" word rule of inch mode, and importing a translation table.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/uInterfaceLanguage.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QToolButton>
+
+#include <exception>
+
+namespace {
+
+// The action a control is bound to, or none.
+QAction* boundAction(const QWidget* control) {
+    if (auto* tb = qobject_cast<const QToolButton*>(control); tb && tb->defaultAction()) return tb->defaultAction();
+    return qobject_cast<QAction*>(control->property("boundAction").value<QObject*>());
+}
+
+void fitQuietly(QWidget* control) {
+    try {
+        fitTextToControl(control);
+    } catch (const std::exception&) {
+        // A control without text has nothing to fit.
+    }
+}
+
+} // namespace
+
+QString TfrmKorv::getSystemLanguage() const {
+    const QString code = languageCodeForLocaleName(QLocale::system().name());
+    return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+void TfrmKorv::applyLanguage(const QString& aLangID) {
+    // 1. One code in three places; the document takes it too once it exists.
+    FLangID = aLangID;
+    FOptions->FLangID = aLangID;
+
+    // 2. Check marks of the language items.
+    for (QAction* item : miLanguage->actions()) {
+        const QString key = item->data().toString();
+        if (key.isEmpty()) continue;  // the fixed items
+        item->setChecked(FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) == aLangID);
+    }
+
+    // 3. Widths of the Home page buttons.
+    const TToolButtonWidths widths = toolButtonWidths(aLangID);
+    if (widths.btnUndo) btnUndo->setFixedWidth(*widths.btnUndo);
+    if (widths.BtnRedo) BtnRedo->setFixedWidth(*widths.BtnRedo);
+    btnLineSymmetry->setFixedWidth(widths.btnLineSymmetry);
+    btnDelete->setFixedWidth(widths.btnDelete);
+    btnResetView->setFixedWidth(widths.btnResetView);
+
+    // 4., 5.
+    localizeActionsAndTrees(FLangID);
+    localizeForm(this);
+
+    // 6. Texts whose keys are not the controls' names.
+    auto setFrom = [this](auto* control, const char* key) {
+        if (!control) return;
+        const QString text = FMultiLang->getTranslation(FLangID, QString::fromLatin1(key));
+        if (!text.isEmpty()) control->setText(menuCaption(text));
+    };
+    setFrom(chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
+    setFrom(btnAddLayer, "actLayer_AddNewLayer");
+    setFrom(btnDeleteLayer, "actLayer_DeleteLayer");
+    setFrom(FMiShowLintWarnings, "showLintWarnings");
+
+    // 7.
+    fitChangeThreadLabel();
+
+    // 8. The demo panel in the canvas's top-right corner fits its translated check box.
+    if (pnlOpenDemoAtStartup && chkOpenDemoAtStartup) {
+        const int w = chkOpenDemoAtStartup->sizeHint().width() + 48;
+        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, 5, w, pnlOpenDemoAtStartup->sizeHint().height());
+    }
+}
+
+void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
+    // 1. Actions; the controls and menu items bound to them follow.
+    for (QAction* a : FActionList) {
+        const QString text = FMultiLang->getTranslation(aLangID, a->objectName());
+        if (!text.isEmpty()) a->setText(menuCaption(text));
+    }
+    // 2. Top-level entries without an action of the main menu and the shape menu.
+    auto translateTopLevel = [&](const QList<QAction*>& entries) {
+        for (QAction* entry : entries) {
+            if (FActions.contains(entry->objectName()) || entry->isSeparator()) continue;
+            if (QMenu* sub = entry->menu()) {
+                if (FMenuHeaders.contains(sub)) continue;
+                const QString text = FMultiLang->getTranslation(aLangID, sub->objectName());
+                if (!text.isEmpty()) sub->setTitle(menuCaption(text));
+            } else {
+                const QString text = FMultiLang->getTranslation(aLangID, entry->objectName());
+                if (!text.isEmpty()) entry->setText(menuCaption(text));
+            }
+        }
+    };
+    translateTopLevel(MainMenu1->actions());
+    translateTopLevel(pmForSelectedItems->actions());
+    // 3., 4. The pricking-iron names (swapIronNameWords) and their tree follow here once irons exist.
+    // 5. Corner modes; the chosen one stays chosen.
+    if (cmbCornerMode) {
+        for (int i = 0; i < 3 && i < cmbCornerMode->count(); ++i) {
+            const QString text = FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
+            if (!text.isEmpty()) cmbCornerMode->setItemText(i, text);
+        }
+    }
+}
+
+void TfrmKorv::setMmInchText(QWidget* control, const QString& beforeReplacement) {
+    if (!FMmInchDict.contains(control)) {
+        // Controls of a dialog may go before the window does; never keep a stale key.
+        FDictConnections.append(connect(control, &QObject::destroyed, this,
+                                        [this](QObject* gone) { FMmInchDict.remove(gone); }));
+    }
+    FMmInchDict.insert(control, beforeReplacement);
+}
+
+void TfrmKorv::localizeForm(QWidget* aForm) {
+    if (!aForm || !FMultiLang) return;
+    const QString caption = FMultiLang->getTranslation(FLangID, aForm->objectName());
+    if (!caption.isEmpty()) aForm->setWindowTitle(caption);
+
+    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const QList<QObject*> components = aForm->findChildren<QObject*>();
+    for (QObject* component : components) {
+        if (auto* menu = qobject_cast<QMenu*>(component)) {
+            // The Language menu's title is the same in every language.
+            if (FMenuHeaders.contains(menu) || menu == miLanguage || menu->objectName().isEmpty()) continue;
+            const QString text = FMultiLang->getTranslation(FLangID, menu->objectName());
+            if (!text.isEmpty()) menu->setTitle(menuCaption(text));
+            continue;
+        }
+        if (auto* item = qobject_cast<QAction*>(component)) {
+            // Menu entries of their own; actions of the list were translated by name already.
+            if (FActions.contains(item->objectName()) || item->objectName().isEmpty() || item->isSeparator() ||
+                item->menu())
+                continue;
+            const QString text = FMultiLang->getTranslation(FLangID, item->objectName());
+            if (!text.isEmpty()) item->setText(menuCaption(text));
+            continue;
+        }
+        auto* control = qobject_cast<QWidget*>(component);
+        if (!control || !isTextControl(control)) continue;
+
+        QAction* act = qobject_cast<QAbstractButton*>(control) ? boundAction(control) : nullptr;
+        const QString key = act ? act->objectName() : control->objectName();
+        if (!key.isEmpty()) {
+            const QString text = FMultiLang->getTranslation(FLangID, key);
+            if (!text.isEmpty()) {
+                // Buttons read "&" as their accelerator mark, labels show it as it stands.
+                setControlText(control, qobject_cast<QAbstractButton*>(control) ? menuCaption(text) : text);
+                fitQuietly(control);
+            }
+        }
+        // The unit word, translated or not.
+        if (inch) {
+            const QString before = controlText(control);
+            if (const auto replaced = replaceMmWithIn(before)) {
+                setMmInchText(control, before);
+                setControlText(control, *replaced);
+                fitQuietly(control);
+            }
+        } else if (FMmInchDict.contains(control)) {
+            // Restored once: a later translation in millimetres must not be overwritten by it.
+            setControlText(control, FMmInchDict.take(control));
+            fitQuietly(control);
+        }
+    }
+}
+
+void TfrmKorv::buildLanguageMenu() {
+    // 1. Out with every item; the language items are freed, the fixed ones kept.
+    const QList<QAction*> items = miLanguage->actions();
+    for (QAction* item : items) {
+        miLanguage->removeAction(item);
+        if (item != miSplitter && item != miBecomeATranslator && item != miImportTranslationFile) delete item;
+    }
+    // 2., 3. One item per language that names itself.
+    for (const QString& code : sortedLanguageCodes(FMultiLang->languageCodes())) {
+        const QString name = FMultiLang->languageTable(code).value(QStringLiteral("LanguageName"));
+        if (name.isEmpty()) continue;
+        auto* item = new QAction(name, miLanguage);
+        item->setObjectName(QStringLiteral("miLang_") + code);
+        item->setData(code);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { miSelectLangClick(item); });
+        miLanguage->addAction(item);
+    }
+    // 4. The fixed items at the end.
+    miLanguage->addAction(miSplitter);
+    miLanguage->addAction(miBecomeATranslator);
+    miLanguage->addAction(miImportTranslationFile);
+}
+
+void TfrmKorv::miSelectLangClick(QAction* item) {
+    if (!item) return;
+    const QString code = FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes"));
+    if (!code.isEmpty())
+        applyLanguage(code);
+    else
+        item->setChecked(false);
+}
+
+void TfrmKorv::actImportTranslationFileExecute() {
+    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          QStringLiteral("Korvel Translation TSV File (*.tsv)"));
+    if (fileName.isEmpty()) return;
+    importTranslationFile(fileName);
+}
+
+QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        FMultiLang->importTSV(fileName);
+    } catch (const ETextTableError& e) {
+        error = e.message();
+    }
+    buildLanguageMenu();
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty() && !quiet) QMessageBox::critical(this, productCaption(), error);
+    return error;
+}

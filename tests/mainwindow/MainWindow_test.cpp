@@ -1,0 +1,615 @@
+// The main window's start-up, regions, menus, actions and interface language,
+// offscreen with HOME in a temporary folder.
+#include "mainwindow/fExpander.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/uMainWindowCommands.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <QStackedWidget>
+#include <QTextStream>
+#include <QToolButton>
+
+namespace {
+
+// The entries of a menu as names: an action's or item's object name, "-" for
+// a separator, ">name" for a sub-menu.
+QStringList entryNames(const QMenu* menu) {
+    QStringList names;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            names << QStringLiteral("-");
+        else if (a->menu())
+            names << QStringLiteral(">") + a->menu()->objectName();
+        else
+            names << a->objectName();
+    }
+    return names;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QLabel* labelNamed(const TfrmKorv& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name)); }
+
+TEST(MainWindowStart, CreatesTheDataFolders) {
+    TemporaryHome home;
+    ASSERT_FALSE(QDir(home.path() + "/korvel").exists());
+    TfrmKorv w;
+    EXPECT_TRUE(QDir(home.path() + "/korvel").exists());
+    EXPECT_TRUE(QDir(home.path() + "/korvel/repository").exists());
+    EXPECT_TRUE(QDir(home.path() + "/korvel/catalogs").exists());
+    EXPECT_EQ(w.FAppDataPath, home.path() + "/korvel");
+    EXPECT_EQ(w.FRepositoryPath, home.path() + "/korvel/repository");
+    EXPECT_EQ(w.FCatalogPath, home.path() + "/korvel/catalogs");
+}
+
+TEST(MainWindowStart, ExistingDataFoldersAreKept) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel/repository");
+    writeFile(home.path() + "/korvel/repository/index.json", "{}");
+    TfrmKorv w;
+    EXPECT_TRUE(QFile::exists(home.path() + "/korvel/repository/index.json"));
+    EXPECT_TRUE(QDir(home.path() + "/korvel/catalogs").exists());
+}
+
+TEST(MainWindowStart, DataFolderThatCannotBeMadeAbortsTheStart) {
+    TemporaryHome home;
+    // A file where the folder should be.
+    writeFile(home.path() + "/korvel", "not a folder");
+    EXPECT_THROW(TfrmKorv w, std::runtime_error);
+}
+
+TEST(MainWindowStart, CaptionWithAndWithoutAProject) {
+    TemporaryHome home;
+    TfrmKorv w;
+    EXPECT_EQ(w.windowTitle(), "Korvel ver3.7.9");
+    w.updateWindowCaption("/home/user/projects/bags/bag.kvc");
+    EXPECT_EQ(w.windowTitle(), "bag.kvc - Korvel ver3.7.9");
+    w.updateWindowCaption(QString());
+    EXPECT_EQ(w.windowTitle(), "Korvel ver3.7.9");
+}
+
+TEST(MainWindowStart, StartValuesOfTheSharedState) {
+    TemporaryHome home;
+    TfrmKorv w;
+    EXPECT_TRUE(w.FScale.identicalTo(TPointF(10, 10)));
+    EXPECT_TRUE(w.FOffset.identicalTo(TPointF(0, 0)));
+    EXPECT_TRUE(w.FShowGrid);
+    EXPECT_FALSE(w.FShowRuler);
+    EXPECT_TRUE(w.FIsBlackBackgroundMode);
+    EXPECT_FLOAT_EQ(w.FBackdropAlpha, 0.8f);
+    EXPECT_FLOAT_EQ(w.FPrintLineFactor, 1.0f);
+    EXPECT_TRUE(w.FUseMousePasteMode);
+    EXPECT_FALSE(w.FDoneOnce);
+    const int random = w.FRandomStr.toInt();
+    EXPECT_GE(random, 0);
+    EXPECT_LE(random, 9999);
+    ASSERT_EQ(w.FPalletList.size(), 40u);
+    EXPECT_TRUE(w.FPalletList[0]->FIsSelected);
+    // New shapes take entry 0's dark-background style.
+    EXPECT_EQ(w.FCurrentColor, 0xFF00FFFFu);
+    EXPECT_FLOAT_EQ(w.FCurrentThickness, 1.5f);
+    // Initial control states.
+    EXPECT_FALSE(w.btnRecalcIntersections->isVisibleTo(&w));
+    EXPECT_FALSE(w.LayoutTangent->isVisibleTo(&w));
+    EXPECT_TRUE(w.rbArc_3_points->isChecked());
+    EXPECT_TRUE(w.sbSelect->isChecked());
+    EXPECT_EQ(w.tabConTop->currentWidget(), w.tabTop_Home);
+    EXPECT_FALSE(w.Expander1->isExpanded());
+    EXPECT_EQ(w.FLintAnimTimer->interval(), 450);
+    EXPECT_FALSE(w.FLintAnimTimer->isActive());
+    EXPECT_FALSE(w.timerCheckUpdate->isActive());
+    EXPECT_EQ(w.lblStatus->text(), "Cordinate Info:");
+    EXPECT_EQ(w.lblTotalLength->text(), "-");
+    // English is the start language where the system's is not in the table.
+    EXPECT_TRUE(w.FMultiLang->isSupported(w.FLangID));
+    EXPECT_EQ(w.FOptions->FLangID, w.FLangID);
+}
+
+TEST(MainWindowMenus, MainMenuHoldsTheMenusFromLeftToRight) {
+    TemporaryHome home;
+    TfrmKorv w;
+    QStringList titles;
+    QStringList names;
+    for (QAction* a : w.MainMenu1->actions()) {
+        titles << a->menu()->title();
+        names << a->menu()->objectName();
+    }
+    EXPECT_EQ(names, QStringList({"miFile", "miEdit", "miView", "miTools", "miLayer", "miGenerators", "miHelp",
+                                  "miLanguage"}));
+    EXPECT_EQ(titles.first(), "&File");
+    EXPECT_EQ(titles.at(5), "Generators and Simulators");
+    EXPECT_EQ(titles.last(), QString::fromUtf8("言語(Language)"));
+}
+
+TEST(MainWindowMenus, FileMenuEntriesInOrder) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const QStringList expected = {
+        "actNewProject",    "actLoadProject",   "actOpenNewWindow", "-", "actSaveProject", "actSaveProjectAs", "-",
+        "actExportAsSVG",   "actExportAsDXF",   "actExportAsPDF",   "-", "actPrint",       "-",
+        "actImportSVG",     "-",                "actImportCatalog", "actExportCatalog", "-", "actClose"};
+    EXPECT_EQ(entryNames(w.miFile), expected);
+    const QStringList captions = {"New Project", "Load Project...", "Open New Window"};
+    for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(w.miFile->actions().at(i)->text(), captions.at(i));
+    EXPECT_EQ(w.action("actClose")->text(), "Exit");
+}
+
+TEST(MainWindowMenus, ViewMenuEndsWithTheLintToggleAndToolsWithTheThreadCommand) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const QStringList view = entryNames(w.miView);
+    EXPECT_EQ(view.mid(view.size() - 3),
+              QStringList({"actSetGridBackgroundBlack", "actSetGridBackgroundWhite", "miShowLintWarnings"}));
+    EXPECT_EQ(w.FMiShowLintWarnings->text(), "Show drawing-check warnings");
+    EXPECT_TRUE(w.FMiShowLintWarnings->isChecked());
+    EXPECT_EQ(entryNames(w.miTools).last(), "actChangeThreadColor");
+    EXPECT_EQ(entryNames(w.miTools).first(), ">miBezier");
+    EXPECT_EQ(w.miTools->actions().first()->menu()->title(), "Bezier curve");
+}
+
+TEST(MainWindowMenus, ShapeMenuStartsWithTheRunTimeItems) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const QStringList names = entryNames(w.pmForSelectedItems);
+    ASSERT_GE(names.size(), 6);
+    EXPECT_EQ(names.mid(0, 6), QStringList({"actResolveIssues", "actResolveAll", "miTrimToClose", "-",
+                                            "actMoveOrCopyWithSetDistance", "actExtendOrTrimLines"}));
+    EXPECT_FALSE(w.FMiResolveIssues->isVisible());
+    EXPECT_TRUE(w.FMiResolveAll->isVisible());
+    EXPECT_FALSE(w.FMiResolveAll->isEnabled());
+    EXPECT_FALSE(w.FMiTrimToClose->isVisible());
+    EXPECT_EQ(w.FMiTrimToClose->text(), "Tidy up connected lines of the same type (close)");
+    EXPECT_EQ(names.last(), "actReversePath");
+}
+
+TEST(MainWindowActions, OneActionListWithTheDesignedNamesAndShortcuts) {
+    TemporaryHome home;
+    TfrmKorv w;
+    EXPECT_EQ(w.actionList().size(), static_cast<qsizetype>(mainWindowActions().size()));
+    EXPECT_EQ(w.actionList().size(), 154);
+    struct ShortcutCase {
+        const char* action;
+        const char* keys;
+    };
+    const ShortcutCase cases[] = {
+        {"actNewProject", "Ctrl+N"},       {"actSaveProjectAs", "Ctrl+Shift+S"}, {"actClose", "Ctrl+Q"},
+        {"actRedo", "Ctrl+Shift+Z"},       {"actDeselectAll", "Ctrl+D"},        {"actAlignMiddleV", "Ctrl+Alt+V"},
+        {"actShowHidePrintAreas", "F7"},   {"actLayer_AddNewLayer", "Ctrl+Alt+N"},
+        {"actDeleteStitchingHolesOnSelectedPaths", "Ctrl+Del"},
+    };
+    for (const auto& c : cases) {
+        QAction* a = w.action(c.action);
+        ASSERT_NE(a, nullptr) << c.action;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.keys), QKeySequence::PortableText)) << c.action;
+    }
+    // Captions where the text table has none come from the design.
+    EXPECT_EQ(w.action("actImportTranslationFile")->text(), "Import Translation TSV File...");
+    EXPECT_EQ(w.action("actSetGridBackgroundWhite")->text(), "White Background");
+    // One key, one command: no shortcut is given to two actions.
+    QHash<QKeySequence, QString> seen;
+    for (QAction* a : w.actionList()) {
+        if (a->shortcut().isEmpty()) continue;
+        EXPECT_FALSE(seen.contains(a->shortcut())) << a->objectName().toStdString() << " and "
+                                                   << seen.value(a->shortcut()).toStdString();
+        seen.insert(a->shortcut(), a->objectName());
+    }
+}
+
+TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const QStringList runnable = {"actClose", "actOpenOptions", "actImportTranslationFile", "actAlignment",
+                                  "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu"};
+    for (QAction* a : w.actionList())
+        EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
+    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actNewProject",
+                             "actSaveProject", "actUndo"})
+        EXPECT_FALSE(w.action(name)->isEnabled()) << name;
+    // Menu items and buttons bound to one action share its state.
+    auto* btnNew = w.findChild<QToolButton*>("btnNewProject");
+    ASSERT_NE(btnNew, nullptr);
+    EXPECT_FALSE(btnNew->isEnabled());
+    EXPECT_EQ(btnNew->text(), "New Project");
+    w.action("actNewProject")->setEnabled(true);
+    EXPECT_TRUE(btnNew->isEnabled());
+    EXPECT_FALSE(w.btnUndo->isEnabled());
+    EXPECT_TRUE(w.Label32->isEnabled());
+    EXPECT_EQ(w.Label32->text(), "Settings...");
+    // The two background choices form one group with black checked, menu and radio buttons alike.
+    EXPECT_TRUE(w.action("actSetGridBackgroundBlack")->isChecked());
+    EXPECT_FALSE(w.action("actSetGridBackgroundWhite")->isChecked());
+    EXPECT_TRUE(w.rbBlackBG->isChecked());
+    EXPECT_FALSE(w.rbWhiteBG->isChecked());
+    w.action("actSetGridBackgroundWhite")->setChecked(true);
+    EXPECT_FALSE(w.action("actSetGridBackgroundBlack")->isChecked());
+    EXPECT_TRUE(w.rbWhiteBG->isChecked());
+    EXPECT_FALSE(w.rbBlackBG->isChecked());
+}
+
+TEST(MainWindowLayout, RegionsAsDesigned) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.pnlTopBar->height(), 41);
+    EXPECT_EQ(w.StatusBar1->height(), 22);
+    EXPECT_EQ(w.pnlLogo->width(), 113);
+    EXPECT_EQ(w.pbRulerX->height(), 25);
+    EXPECT_EQ(w.pbRulerY->width(), 25);
+    EXPECT_EQ(w.pbRulerX->mapTo(w.pnlUnderPbox, QPoint(0, 0)).x(), 25);
+    EXPECT_EQ(w.tabConTop->count(), 14);
+    EXPECT_FALSE(w.tabRight->isVisible());
+    EXPECT_FALSE(w.CalloutPanel1->isVisible());
+    EXPECT_TRUE(w.pbox->isVisible());
+    EXPECT_EQ(w.pnlPallet->height(), 375);
+    // The tool column holds the 18 tools, the select tool pressed and usable.
+    const QList<QToolButton*> tools = w.pnlLeft->findChildren<QToolButton*>();
+    QStringList toolNames;
+    for (QToolButton* b : tools)
+        if (b->objectName().startsWith("sb")) toolNames << b->objectName();
+    EXPECT_EQ(toolNames.size(), 18);
+    EXPECT_EQ(toolNames.first(), "sbSelect");
+    EXPECT_EQ(toolNames.last(), "sbLeatherSimulator");
+    EXPECT_TRUE(w.sbSelect->isEnabled());
+    w.close();
+}
+
+TEST(MainWindowLayout, RightPanelsSwitchAt1081) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.show();
+    auto buttonsBelowBase = [&] {
+        QApplication::processEvents();
+        return w.pnlRightButtons->geometry().top() > w.pnlRightBase->geometry().top();
+    };
+    w.resize(1081, 720);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isWideRightLayout());
+    EXPECT_TRUE(w.pnlRightBase->isAncestorOf(w.pnlRight2));
+    EXPECT_TRUE(buttonsBelowBase());
+
+    w.resize(1080, 720);
+    QApplication::processEvents();
+    ASSERT_EQ(w.width(), 1080);
+    EXPECT_FALSE(w.isWideRightLayout());
+    EXPECT_EQ(w.pnlRight2->parentWidget(), w.centralWidget());
+    EXPECT_FALSE(buttonsBelowBase());
+    // Standing on the window, the side bar is left of the command column.
+    EXPECT_LT(w.pnlRight2->geometry().right(), w.pnlRight->geometry().left());
+    EXPECT_TRUE(w.pnlRight2->isVisible());
+
+    w.resize(1280, 720);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.isWideRightLayout());
+    EXPECT_TRUE(w.pnlRightBase->isAncestorOf(w.pnlRight2));
+    EXPECT_TRUE(w.pnlRight2->isVisible());
+    w.close();
+}
+
+// ------------------------------------------------------------------ language
+
+TEST(MainWindowLanguage, MenuListsTheLanguagesSortedByCodeThenTheFixedItems) {
+    TemporaryHome home;
+    TfrmKorv w;
+    QStringList codes;
+    for (QAction* a : w.miLanguage->actions())
+        if (!a->data().toString().isEmpty()) codes << a->data().toString();
+    EXPECT_EQ(codes, QStringList({"am", "de", "en", "es", "fr", "it", "ja", "no", "pb", "pl", "ro", "ru", "tr", "uk",
+                                  "zh-cn"}));
+    const QStringList names = entryNames(w.miLanguage);
+    EXPECT_EQ(names.mid(names.size() - 3), QStringList({"-", "miBecomeATranslator", "actImportTranslationFile"}));
+    EXPECT_EQ(w.miLanguage->actions().at(1)->text(), "Deutsch");
+    // Exactly the current language is checked.
+    int checked = 0;
+    for (QAction* a : w.miLanguage->actions()) {
+        if (!a->isChecked()) continue;
+        ++checked;
+        EXPECT_EQ(a->data().toString(), w.FLangID);
+    }
+    EXPECT_EQ(checked, 1);
+}
+
+TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TMultiLang& table = *w.FMultiLang;
+    table.addTranslation("de", "actNewProject", "Neues Projekt");
+    table.addTranslation("de", "miFile", "&Datei");
+    table.addTranslation("de", "miRotation", "Drehen/Skalieren");
+    table.addTranslation("de", "sbSelect", "AUSWAHL");
+    table.addTranslation("de", "chkPinSideBar", "Seitenleiste anheften");
+    table.addTranslation("de", "cmbCornerMode_1", "Alle Verbindungen");
+    w.cmbCornerMode->setCurrentIndex(2);
+
+    QAction* german = w.miLanguage->findChild<QAction*>("miLang_de");
+    ASSERT_NE(german, nullptr);
+    german->trigger();
+    EXPECT_EQ(w.FLangID, "de");
+    EXPECT_EQ(w.FOptions->FLangID, "de");
+    EXPECT_TRUE(german->isChecked());
+    EXPECT_FALSE(w.miLanguage->findChild<QAction*>("miLang_en")->isChecked());
+    EXPECT_EQ(w.action("actNewProject")->text(), "Neues Projekt");
+    EXPECT_EQ(w.findChild<QToolButton*>("btnNewProject")->text(), "Neues Projekt");
+    EXPECT_EQ(w.miFile->title(), "&Datei");
+    EXPECT_EQ(w.findChild<QMenu*>("miRotation")->title(), "Drehen/Skalieren");
+    EXPECT_EQ(w.sbSelect->text(), "AUSWAHL");
+    EXPECT_EQ(w.chkPinSideBar->text(), "Seitenleiste anheften");
+    EXPECT_EQ(w.cmbCornerMode->itemText(1), "Alle Verbindungen");
+    EXPECT_EQ(w.cmbCornerMode->currentIndex(), 2);
+    // Texts without a German entry show the English one; the Language menu's title never changes.
+    EXPECT_EQ(w.action("actLoadProject")->text(), "Load Project...");
+    EXPECT_EQ(w.miLanguage->title(), QString::fromUtf8("言語(Language)"));
+    // Texts set from keys that are not component names.
+    EXPECT_EQ(w.btnAddLayer->text(), "Add a new layer");
+    EXPECT_EQ(w.chkHighlightActiveLayer->text(), "Toggle Highlighting the shapes on the active layer");
+
+    w.miLanguage->findChild<QAction*>("miLang_en")->trigger();
+    EXPECT_EQ(w.FLangID, "en");
+    EXPECT_EQ(w.action("actNewProject")->text(), "New Project");
+    EXPECT_EQ(w.miFile->title(), "&File");
+    EXPECT_EQ(w.sbSelect->text(), "SELECT");
+    EXPECT_FALSE(german->isChecked());
+}
+
+TEST(MainWindowLanguage, HomeButtonsFitTheirCaptions) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FMultiLang->addTranslation("de", "actResetView", "Alles anzeigen und zentrieren");
+    w.applyLanguage("de");
+    // Text width plus 25; 3 px for the difference between the text's bounding box and its advance.
+    const QFontMetrics fm(w.btnResetView->font());
+    EXPECT_NEAR(w.btnResetView->width(), fm.horizontalAdvance("Alles anzeigen und zentrieren") + 25, 3);
+    w.applyLanguage("ja");
+    EXPECT_EQ(w.FLangID, "ja");
+    EXPECT_NEAR(w.btnResetView->width(), fm.horizontalAdvance("View All") + 25, 3);
+}
+
+TEST(MainWindowLanguage, SavedLanguageIsTheStartLanguage) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nLangID=fr\n");
+    {
+        TfrmKorv w;
+        EXPECT_EQ(w.FLangID, "fr");
+        EXPECT_TRUE(w.miLanguage->findChild<QAction*>("miLang_fr")->isChecked());
+    }
+    writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nLangID=xx\n");
+    TfrmKorv w;
+    // A saved code the table does not know gives way to the system's or English.
+    EXPECT_NE(w.FLangID, "xx");
+    EXPECT_TRUE(w.FMultiLang->isSupported(w.FLangID));
+}
+
+TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
+    TemporaryHome home;
+    TfrmKorv w;
+    struct Case {
+        const char* text;
+        const char* inInches;
+    };
+    const Case cases[] = {
+        {"Gap mm", "Gap in"},
+        {"mm", "in"},
+        {"a mm b", "a in b"},
+        {"mm from the clicked Point", "in from the clicked Point"},
+        {"(mm)", "(mm)"},
+        {"10mm", "10mm"},
+        {"mmm", "mmm"},
+        {"Metrics (mm)", "Metrics (mm)"},
+    };
+    QList<QLabel*> labels;
+    for (const Case& c : cases) {
+        auto* l = new QLabel(QString::fromUtf8(c.text), w.pnlLayer);
+        labels << l;
+    }
+    w.FOptions->applyUnitMode(umIN);
+    w.localizeForm(&w);
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].inInches)) << i;
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in from the clicked Point");
+    EXPECT_EQ(labelNamed(w, "lblLineLengthUnit")->text(), "in");
+
+    w.FOptions->applyUnitMode(umMM);
+    w.localizeForm(&w);
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].text)) << i;
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm from the clicked Point");
+    EXPECT_EQ(labelNamed(w, "lblLineLengthUnit")->text(), "mm");
+}
+
+TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillimetres) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FMultiLang->addTranslation("de", "lblMarkingPos2", "mm vom geklickten Punkt");
+    w.FOptions->applyUnitMode(umIN);
+    w.localizeForm(&w);
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in from the clicked Point");
+    w.applyLanguage("de");
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in vom geklickten Punkt");
+    w.FOptions->applyUnitMode(umMM);
+    w.localizeForm(&w);
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm vom geklickten Punkt");
+    // Switching the language in millimetres must not bring an older text back.
+    w.applyLanguage("en");
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm from the clicked Point");
+}
+
+TEST(MainWindowLanguage, ImportReplacesTheLanguagesOfTheMenu) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const QString path = home.path() + "/two.tsv";
+    writeFile(path, QString::fromUtf8("x\ttwo-letter-codes\ten\tsv\tda\n"
+                                      "x\tLanguageName\tEnglish\tSvenska\tDansk\n"
+                                      "x\tactNewProject\tNew Project\tNytt projekt\tNyt projekt\n")
+                        .toUtf8());
+    const QString before = w.FLangID;
+    EXPECT_TRUE(w.importTranslationFile(path, true).isEmpty());
+    QStringList codes;
+    for (QAction* a : w.miLanguage->actions()) {
+        if (a->data().toString().isEmpty()) continue;
+        codes << a->data().toString();
+        EXPECT_FALSE(a->isChecked());
+    }
+    EXPECT_EQ(codes, QStringList({"da", "en", "sv"}));
+    // The interface keeps its language until the user picks one.
+    EXPECT_EQ(w.FLangID, before);
+    w.miLanguage->findChild<QAction*>("miLang_sv")->trigger();
+    EXPECT_EQ(w.action("actNewProject")->text(), "Nytt projekt");
+    EXPECT_TRUE(w.miLanguage->findChild<QAction*>("miLang_sv")->isChecked());
+    EXPECT_EQ(entryNames(w.miLanguage).last(), "actImportTranslationFile");
+}
+
+TEST(MainWindowLanguage, FailedImportReportsAndKeepsTheTable) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const QString path = home.path() + "/bad.tsv";
+    writeFile(path, "x\ttwo-letter-codes\ten\tsv\n"
+                    "x\tactUndo\tUndo\tAngra\n"
+                    "x\tactUndo\tUndo\tAngra igen\n");
+    const QString error = w.importTranslationFile(path, true);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(w.FMultiLang->isSupported("ja"));
+    EXPECT_FALSE(w.FMultiLang->isSupported("sv"));
+    EXPECT_EQ(w.miLanguage->actions().size(), 15 + 3);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ------------------------------------------------------------- options, close
+
+TEST(MainWindowOptions, CloseWritesTheOptionsFile) {
+    TemporaryHome home;
+    const QString ini = home.path() + "/korvel/kv_options.ini";
+    {
+        TfrmKorv w;
+        EXPECT_FALSE(QFile::exists(ini));
+        w.show();
+        EXPECT_TRUE(w.close());
+        EXPECT_FALSE(w.isVisible());
+    }
+    ASSERT_TRUE(QFile::exists(ini));
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.startsWith("[Version]\nAppVersion=3.7.9\n")) << text.left(80).toStdString();
+    EXPECT_TRUE(text.contains("[LinePallet39]"));
+    EXPECT_TRUE(text.contains("[Font]\nRequireReset=0\n"));
+}
+
+TEST(MainWindowOptions, FileWrittenAtCloseKeepsForeignKeysAndParsesInPython) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    const QString ini = home.path() + "/korvel/kv_options.ini";
+    writeFile(ini, "[MCP]\nEnableServer=1\n[Print]\nCalibrationX=0,5\n[Edit]\nGuaranteedUndoSteps=-3\n");
+    {
+        TfrmKorv w;
+        EXPECT_FLOAT_EQ(w.FOptions->FPrintCalibration.X, 0.5f);
+        EXPECT_EQ(w.FOptions->FGuaranteedUndoSteps, 1);
+        w.close();
+    }
+    if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+    const char* script = R"PY(
+import configparser, sys
+c = configparser.ConfigParser(strict=True, interpolation=None)
+with open(sys.argv[1], encoding="utf-8") as f:
+    c.read_file(f)
+assert c["Version"]["AppVersion"] == "3.7.9"
+assert c["MCP"]["EnableServer"] == "1"
+assert c["Print"]["CalibrationX"] == "0.5"
+assert c["Edit"]["GuaranteedUndoSteps"] == "1"
+assert all(("LinePallet%d" % i) in c for i in range(40))
+print("ok")
+)PY";
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", QString::fromUtf8(script), ini});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(python.readAllStandardOutput().trimmed(), "ok");
+}
+
+TEST(MainWindowOptions, SavedSettingsComeBackAtTheNextStart) {
+    TemporaryHome home;
+    {
+        TfrmKorv w;
+        w.FOptions->FUseAutoSave = true;
+        w.FPalletList[0]->FColor_BlackMode = 0xFF123456u;
+        w.cmbCornerMode->setCurrentIndex(1);
+        w.nbCornerAngle->setValue(120);
+        w.nbDim_Gap1->setValue(4.5);
+        w.chkPinSideBar->setChecked(false);
+        w.close();
+    }
+    TfrmKorv w;
+    EXPECT_TRUE(w.FOptions->FUseAutoSave);
+    EXPECT_EQ(w.FPalletList[0]->FColor_BlackMode, 0xFF123456u);
+    // New shapes take entry 0's style as the file has it.
+    EXPECT_EQ(w.FCurrentColor, 0xFF123456u);
+    EXPECT_EQ(w.cmbCornerMode->currentIndex(), 1);
+    EXPECT_FALSE(w.nbCornerAngle->isEnabled());
+    EXPECT_DOUBLE_EQ(w.nbCornerAngle->value(), 120);
+    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 4.5);
+    EXPECT_FALSE(w.chkPinSideBar->isChecked());
+    EXPECT_FALSE(w.pnlRight->isVisibleTo(&w));
+    EXPECT_TRUE(w.CalloutPanel1->isVisibleTo(&w));
+    // Hovering the handle brings the side bar back.
+    w.CalloutPanel1MouseEnter();
+    EXPECT_TRUE(w.pnlRight->isVisibleTo(&w));
+    EXPECT_FALSE(w.CalloutPanel1->isVisibleTo(&w));
+}
+
+TEST(MainWindowOptions, SavedInchModeConvertsTheLengthBoxesAtTheFirstIdleMoment) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nUnit=1\n[Dimension]\nGap=12.7\n");
+    TfrmKorv w;
+    EXPECT_EQ(w.FOptions->FUnitMode, umIN);
+    EXPECT_EQ(w.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
+    // Read while the boxes are still in millimetres.
+    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 12.7);
+    EXPECT_EQ(labelNamed(w, "lblDimGapUnit")->text(), "in");
+    w.onFirstIdle();
+    EXPECT_TRUE(w.FDoneOnce);
+    EXPECT_EQ(w.FNBList.size(), 17);
+    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 0.5);
+    EXPECT_EQ(w.nbDim_Gap1->decimals(), 6);
+    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 4);
+    // The hint shows both units.
+    w.nbLineLength1MouseEnter(w.nbDim_Gap1);
+    EXPECT_EQ(w.nbDim_Gap1->toolTip(), "1/2 in (0.500000) (12.70 mm)");
+    // Once only.
+    w.nbDim_Gap1->setValue(1);
+    w.onFirstIdle();
+    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 1);
+}
+
+TEST(MainWindowOptions, FirstIdleInMillimetresRegistersTheBoxes) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.onFirstIdle();
+    ASSERT_EQ(w.FNBList.size(), 17);
+    EXPECT_EQ(w.FNBList.first(), w.nbOffsetDist1);
+    EXPECT_EQ(w.FNBList.last(), w.nbR);
+    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 2);
+    for (TNumberBox* box : w.FNBList) EXPECT_TRUE(static_cast<bool>(box->OnClick)) << box->objectName().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// Number boxes on widgets: unit switching, the in-place expression editor,
+// lengths in and out, and fitting captions into their controls.
+#include "mainwindow/fNumberBox.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <stdexcept>
+
+namespace {
+
+TNumberBox* makeBox(QWidget* parent, double value, double min = 0, double max = 1000, double step = 1) {
+    auto* b = new TNumberBox(parent);
+    b->setDecimals(2);
+    b->setRange(min, max);
+    b->setValue(value);
+    b->setHorzIncrement(static_cast<float>(step));
+    b->setVertIncrement(static_cast<float>(step));
+    b->setGeometry(10, 10, 100, 24);
+    return b;
+}
+
+void sendKey(QWidget* w, int key, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST(NumberBoxUnits, RoundTripThroughInches) {
+    QWidget host;
+    struct Case {
+        double mm;
+        double inch;
+        double back;
+    };
+    const Case cases[] = {{10, 0.40625, 10}, {12.7, 0.5, 13}, {50, 2, 51}, {100, 4, 100}, {200, 7.75, 200}};
+    const TLengthFormatSettings inch = TLengthFormatSettings::Default(umIN);
+    const TLengthFormatSettings mm = TLengthFormatSettings::Default(umMM);
+    for (const Case& c : cases) {
+        TNumberBox* b = makeBox(&host, c.mm, 0.5, 1000, 1);
+        switchNumberBoxUnits({b}, inch);
+        EXPECT_DOUBLE_EQ(b->value(), c.inch) << c.mm;
+        EXPECT_EQ(b->decimals(), 6);
+        EXPECT_DOUBLE_EQ(b->minimum(), 1.0 / 32);
+        EXPECT_NEAR(b->maximum(), 1000 / 25.4, 1e-6);
+        EXPECT_FLOAT_EQ(b->vertIncrement(), 1.0f / 16);
+        EXPECT_DOUBLE_EQ(b->singleStep(), 1.0 / 16);
+        switchNumberBoxUnits({b}, mm);
+        EXPECT_DOUBLE_EQ(b->value(), c.back) << c.mm;
+        EXPECT_EQ(b->decimals(), 2);
+        EXPECT_DOUBLE_EQ(b->minimum(), 0.5);
+        EXPECT_FLOAT_EQ(b->vertIncrement(), 1.0f);
+    }
+}
+
+TEST(NumberBoxUnits, NegativeValuesTakeTheFinestStep) {
+    QWidget host;
+    TNumberBox* b = makeBox(&host, -50, -1000, 1000);
+    switchNumberBoxUnits({b}, TLengthFormatSettings::Default(umIN));
+    EXPECT_DOUBLE_EQ(b->value(), -126.0 / 64);  // -50 / 25.4 = -1.9685 -> nearest 1/64
+}
+
+TEST(NumberBoxLengths, SetAndReadInTheCurrentUnit) {
+    QWidget host;
+    TNumberBox* b = makeBox(&host, 0);
+    setLengthValue(b, TLengthFormatSettings::Default(umIN), 25.4);
+    EXPECT_EQ(b->decimals(), 6);
+    EXPECT_DOUBLE_EQ(b->value(), 1.0);
+    EXPECT_DOUBLE_EQ(readLengthMm(b, true), 25.4);
+    setLengthValue(b, TLengthFormatSettings::Default(umMM), 12.345);
+    EXPECT_EQ(b->decimals(), 2);
+    EXPECT_DOUBLE_EQ(b->value(), 12.35);
+    EXPECT_DOUBLE_EQ(readLengthMm(b, false), 12.35);
+    setLengthValue(nullptr, TLengthFormatSettings::Default(umMM), 1);  // no box: nothing happens
+}
+
+TEST(NumberBoxLengths, DualUnitHint) {
+    QWidget host;
+    TNumberBox* b = makeBox(&host, 25.4);
+    setDualUnitText(b, TLengthFormatSettings::Default(umMM));
+    EXPECT_EQ(b->toolTip(), "25.40 mm (1 in (1.000000))");
+    b->setDecimals(6);
+    b->setValue(1);
+    setDualUnitText(b, TLengthFormatSettings::Default(umIN));
+    EXPECT_EQ(b->toolTip(), "1 in (1.000000) (25.40 mm)");
+}
+
+TEST(NumberBoxInput, ReturnEvaluatesArithmetic) {
+    CommaLocale comma;  // the box shows and reads "." whatever the locale
+    QWidget host;
+    TNumberBox* b = makeBox(&host, 1);
+    b->textEdit()->setText("120/3+2.5");
+    EXPECT_EQ(b->numberText(), "120/3+2.5");  // expression characters may be typed
+    sendKey(b, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(b->value(), 42.5);
+    EXPECT_EQ(b->text(), "42.50");
+    b->textEdit()->setText("2*(");
+    sendKey(b, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(b->value(), 42.5);  // a failing expression gives no value
+}
+
+TEST(NumberBoxInput, LettersCannotBeTyped) {
+    QWidget host;
+    TNumberBox* b = makeBox(&host, 1);
+    QString text = "12a";
+    int pos = 3;
+    EXPECT_EQ(b->validate(text, pos), QValidator::Invalid);
+    text = "12*3";
+    EXPECT_EQ(b->validate(text, pos), QValidator::Intermediate);
+}
+
+class GlobalEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<QWidget>();
+        host->resize(300, 100);
+        box = makeBox(host.get(), 10);
+        installExpressionEdit({box});
+        host->show();
+        QApplication::processEvents();
+    }
+    QLineEdit* openOverlay() {
+        box->OnClick(box);
+        QApplication::processEvents();  // the queued focus step
+        return TGlobalEdit::instance().edit();
+    }
+    std::unique_ptr<QWidget> host;
+    TNumberBox* box = nullptr;
+};
+
+TEST_F(GlobalEditTest, OverlayCoversTheBoxWithItsText) {
+    QLineEdit* edit = openOverlay();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->parentWidget(), box->parentWidget());
+    EXPECT_EQ(edit->geometry(), box->geometry());
+    EXPECT_EQ(edit->text(), "10.00");
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(TGlobalEdit::instance().numberBox(), box);
+    // Only digits, the point and the four operators can be typed.
+    for (const QChar ch : QString("1a2+b3")) sendKey(edit, ch.toUpper().unicode(), ch);
+    EXPECT_FALSE(edit->text().contains('a'));
+    EXPECT_FALSE(edit->text().contains('b'));
+}
+
+TEST_F(GlobalEditTest, ReturnWritesTheResultAndEndsTheEdit) {
+    QLineEdit* edit = openOverlay();
+    ASSERT_NE(edit, nullptr);
+    edit->setText("120/3+2.5");
+    QPointer<QLineEdit> guard(edit);
+    sendKey(edit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(box->value(), 42.5);
+    EXPECT_EQ(TGlobalEdit::instance().edit(), nullptr);
+    // Freed after its exit, never inside it.
+    EXPECT_FALSE(guard.isNull());
+    EXPECT_FALSE(guard->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(GlobalEditTest, EscapeDiscardsEvenAValidExpression) {
+    QLineEdit* edit = openOverlay();
+    ASSERT_NE(edit, nullptr);
+    edit->setText("7*3");
+    sendKey(edit, Qt::Key_Escape);
+    EXPECT_DOUBLE_EQ(box->value(), 10);
+    EXPECT_EQ(TGlobalEdit::instance().edit(), nullptr);
+}
+
+TEST_F(GlobalEditTest, FailingExpressionLeavesTheBoxAlone) {
+    QLineEdit* edit = openOverlay();
+    ASSERT_NE(edit, nullptr);
+    edit->setText("5/");
+    sendKey(edit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(box->value(), 10);
+}
+
+TEST_F(GlobalEditTest, TheBoxClampsTheResultToItsRange) {
+    QLineEdit* edit = openOverlay();
+    ASSERT_NE(edit, nullptr);
+    edit->setText("999*9");
+    sendKey(edit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(box->value(), 1000);
+}
+
+TEST_F(GlobalEditTest, ASecondExitDoesNothing) {
+    QLineEdit* edit = openOverlay();
+    ASSERT_NE(edit, nullptr);
+    edit->setText("3");
+    TGlobalEdit::instance().OnExit(edit);
+    EXPECT_DOUBLE_EQ(box->value(), 3);
+    box->setValue(8);
+    TGlobalEdit::instance().OnExit(edit);
+    EXPECT_DOUBLE_EQ(box->value(), 8);
+}
+
+TEST(FitText, ControlWithoutTextRaises) {
+    QWidget plain;
+    EXPECT_THROW(fitTextToControl(&plain), std::runtime_error);
+    try {
+        fitTextToControl(&plain);
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Control does not support text");
+    }
+}
+
+TEST(FitText, SpanningControlShrinksItsFontToTheRoom) {
+    QToolButton b;
+    QFont f = b.font();
+    f.setPixelSize(13);
+    b.setFont(f);
+    b.setFixedSize(105, 30);
+    b.setProperty(kFitAlignedProperty, true);
+    b.setProperty(kTagProperty, 11);
+    b.setText("A very long caption for a tool button");
+    fitTextToControl(&b);
+    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 10);  // never below the smallest fitted size
+    b.setText("Dot");
+    fitTextToControl(&b);
+    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 10);  // a size of 10 or less is never changed
+    f.setPixelSize(11);
+    b.setFont(f);
+    fitTextToControl(&b);
+    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 12);  // grows at most one step beyond its Tag
+    EXPECT_EQ(b.width(), 105);
+}
+
+TEST(FitText, OtherFixedWidthControlsTakeTheWidthOfTheirText) {
+    QPushButton b;
+    QFont f = b.font();
+    f.setPixelSize(12);
+    b.setFont(f);
+    b.setFixedWidth(40);
+    b.setText("A rather long caption");
+    fitTextToControl(&b);
+    const int textWidth = QFontMetrics(b.font()).horizontalAdvance("A rather long caption");
+    EXPECT_NEAR(b.width(), textWidth + 25, 1);
+    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 12);
+}
+
+TEST(FitText, ControlsSizedByTheirTextAreLeftAlone) {
+    QWidget host;
+    auto* l = new QHBoxLayout(&host);
+    auto* check = new QCheckBox("Caption");
+    l->addWidget(check);
+    const QFont before = check->font();
+    fitTextToControl(check);
+    EXPECT_EQ(check->font(), before);
+    QGroupBox group("Group");
+    fitTextToControl(&group);
+    QLabel wrapping("Some words");
+    wrapping.setWordWrap(true);
+    wrapping.setFixedWidth(20);
+    fitTextToControl(&wrapping);
+    EXPECT_EQ(wrapping.width(), 20);
+}
+
+} // namespace
