@@ -6,6 +6,7 @@
 #include "mainwindow/uMainWindowCommands.h"
 
 #include "common/TestSupport.h"
+#include "common/TextTableFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,7 @@ TEST(MainWindowLanguage, MenuListsTheLanguagesSortedByCodeThenTheFixedItems) {
 TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
     TemporaryHome home;
     TfrmKorv w;
+    keepOnlyEnglish(*w.FMultiLang);
     TMultiLang& table = *w.FMultiLang;
     table.addTranslation("de", "actNewProject", "Neues Projekt");
     table.addTranslation("de", "miFile", "&Datei");
@@ -376,6 +378,7 @@ TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
 TEST(MainWindowLanguage, HomeButtonsFitTheirCaptions) {
     TemporaryHome home;
     TfrmKorv w;
+    keepOnlyEnglish(*w.FMultiLang);
     w.FMultiLang->addTranslation("de", "actResetView", "Alles anzeigen und zentrieren");
     w.applyLanguage("de");
     // Text width plus 25; 3 px for the difference between the text's bounding box and its advance.
@@ -440,6 +443,7 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
 TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillimetres) {
     TemporaryHome home;
     TfrmKorv w;
+    keepOnlyEnglish(*w.FMultiLang);
     w.FMultiLang->addTranslation("de", "lblMarkingPos2", "mm vom geklickten Punkt");
     w.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);

@@ -1,7 +1,7 @@
 #include "texts/uMultiLang.h"
 
 #include "common/TestSupport.h"
-#include "TextTableFixture.h"
+#include "common/TextTableFixture.h"
 
 #include <gtest/gtest.h>
 

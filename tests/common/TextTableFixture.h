@@ -7,8 +7,13 @@
 inline void keepOnlyEnglish(TMultiLang& table) {
     const QStringList codes = table.languageCodes();
     const TIndividualLang english = table.languageTable("en");
+    QStringList names;
+    for (const QString& code : codes) names << table.getTranslation(code, "LanguageName");
     table.clearLanguages();
-    for (const QString& code : codes) table.addTranslation(code, "two-letter-codes", code);
+    for (int i = 0; i < codes.size(); ++i) {
+        table.addTranslation(codes[i], "two-letter-codes", codes[i]);
+        table.addTranslation(codes[i], "LanguageName", names[i]);
+    }
     for (auto it = english.cbegin(); it != english.cend(); ++it)
-        if (it.key() != "two-letter-codes") table.addTranslation("en", it.key(), it.value());
+        if (it.key() != "two-letter-codes" && it.key() != "LanguageName") table.addTranslation("en", it.key(), it.value());
 }
