@@ -272,7 +272,8 @@ public:
     // NaN, as does direction 0 between two different indices.
     float calcLengthBetween(int fromIndex, int toIndex, int direction) const;
     // pt1: the outline's first move point; pt2: the next point that differs
-    // from it. Both (0, 0) when absent; pt2 stays (0, 0) without a second point.
+    // from it (closes are passed over). Both (0, 0) when absent; pt2 stays
+    // (0, 0) without a second point.
     void getFirstTwoPoints(TPointF& pt1, TPointF& pt2) const;
     // Parameter t of the point of the cubic FStartPt, FBezierCp1, FBezierCp2,
     // FEndPt nearest to pt, by sampling t = 0, 0.0001, ... 1 (10,001

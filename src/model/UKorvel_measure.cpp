@@ -182,7 +182,9 @@ void TKV_Path::getFirstTwoPoints(TPointF& pt1, TPointF& pt2) const {
         if (p.Kind == TPathPointKind::MoveTo) {
             pt1 = p.Point;
             startSeen = true;
-        } else if (startSeen && p.Point != pt1) {
+        } else if (startSeen && p.Kind != TPathPointKind::Close && p.Point != pt1) {
+            // A close carries no new point (only a record of the figure's
+            // start, which transforms leave as it was).
             pt2 = p.Point;
             return;
         }

@@ -253,6 +253,7 @@ TEST(ShapeMeasure, FirstTwoPoints) {
         {"a later move replaces the start", "M1,1 M2,2 L3,3", {2, 2}, {3, 3}},
         {"unflattened cubic: its first handle", "M0,0 C1,5 9,5 10,0", {0, 0}, {1, 5}},
         {"empty", "", {0, 0}, {0, 0}},
+        {"a closed figure of one point, then a line", "M3,4 Z M5,5 L6,6", {5, 5}, {6, 6}},
     };
     for (const Case& c : cases) {
         const auto p = freePath(c.svg);
@@ -261,6 +262,15 @@ TEST(ShapeMeasure, FirstTwoPoints) {
         EXPECT_TRUE(a.identicalTo(c.pt1)) << c.name;
         EXPECT_TRUE(b.identicalTo(c.pt2)) << c.name;
     }
+    // A close whose recorded figure start was left behind by a transform is no
+    // point of the outline.
+    auto p = newShape();
+    p->FData = TPathData({{TPathPointKind::MoveTo, {1, 1}},
+                          {TPathPointKind::Close, {9, 9}},
+                          {TPathPointKind::LineTo, {2, 2}}});
+    TPointF a, b;
+    p->getFirstTwoPoints(a, b);
+    EXPECT_TRUE(b.identicalTo({2, 2}));
 }
 
 // ---- Nearest Bezier parameter -----------------------------------------------------------
