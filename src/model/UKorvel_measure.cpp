@@ -63,7 +63,9 @@ public:
     SegmentUnderPoint(TPointF point, float threshold) : FPoint(point), FThreshold(threshold) {}
 
     void offer(int index, TPointF st, TPointF ed) {
-        if (calcDistance(st, ed) == 0.0f) return;
+        // Length exactly 0 (the distance of two different singles never rounds to 0).
+        if (st.X == ed.X && st.Y == ed.Y) return;
+        if (beyondBox(st, ed)) return;
         float cross = 0.0f;
         // The smallest signed cross product wins, not the smallest distance;
         // on a tie the earlier segment stays.
@@ -76,6 +78,21 @@ public:
     int index() const { return FIndex; }
 
 private:
+    // Cheap rejection before the exact test, which costs two square roots: a
+    // point the test accepts lies within the threshold of the segment, so
+    // within its box grown by the threshold. The margin is a little wider
+    // than that to cover the test's own rounding; a NaN threshold rejects
+    // nothing here.
+    bool beyondBox(TPointF st, TPointF ed) const {
+        const double dx = std::fabs(double(ed.X) - st.X);
+        const double dy = std::fabs(double(ed.Y) - st.Y);
+        const double margin = double(FThreshold) * 1.001 + (dx + dy) * 1e-5 + 1e-6;
+        const double x = FPoint.X;
+        const double y = FPoint.Y;
+        return x < std::min(st.X, ed.X) - margin || x > std::max(st.X, ed.X) + margin ||
+               y < std::min(st.Y, ed.Y) - margin || y > std::max(st.Y, ed.Y) + margin;
+    }
+
     TPointF FPoint;
     float FThreshold;
     float FBest = kNoneYet;
