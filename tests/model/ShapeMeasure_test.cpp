@@ -171,6 +171,57 @@ TEST(ShapeMeasure, IsOnPathPicksSmallestSignedCrossProduct) {
     }
 }
 
+// The rule written out plainly over getIntervals: every segment of non-zero
+// length is tested, the smallest signed cross product wins.
+bool referenceIsOnPath(const TKV_Path& s, TPointF rp, int& idx, float threshold) {
+    const auto segments = s.getIntervals(false);
+    float best = 2147483648.0f;
+    bool found = false;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const TPointF st{segments[i].Left, segments[i].Top};
+        const TPointF ed{segments[i].Right, segments[i].Bottom};
+        if (calcDistance(st, ed) == 0.0f) continue;
+        float cross = 0.0f;
+        if (isPointOnSegment(st, ed, rp, cross, threshold) && cross < best) {
+            best = cross;
+            idx = static_cast<int>(i);
+            found = true;
+        }
+    }
+    return found;
+}
+
+TEST(ShapeMeasure, IsOnPathAgreesWithThePlainRuleNearTheOutline) {
+    auto ellipse = newShape();
+    ellipse->drawEllipsePath({3, -2}, 40, 25);
+    auto dot = newShape();
+    dot->drawDotPath({0, 0}, 3);
+    const auto zigzag = freePath("M0,0 L10,0.05 L10.1,10 L0,10 L0,0.1 L5,5 L5,5");
+    // Points on a grid over each shape's box, at 0.037 mm steps near the
+    // outline; every threshold the program uses, and a few others.
+    for (const TKV_Path* s : {ellipse.get(), dot.get(), zigzag.get()}) {
+        const auto segments = s->getIntervals(false);
+        int checked = 0, hits = 0;
+        for (std::size_t i = 0; i < segments.size(); i += 13) {
+            const TPointF base{segments[i].Left, segments[i].Top};
+            for (int dx = -8; dx <= 8; ++dx)
+                for (int dy = -8; dy <= 8; ++dy) {
+                    const TPointF p{base.X + 0.037f * dx, base.Y + 0.037f * dy};
+                    for (float threshold : {0.0f, 0.05f, 0.1f, 0.5f}) {
+                        int a = -3, b = -3;
+                        const bool found = s->isOnPath(p, a, threshold);
+                        ASSERT_EQ(found, referenceIsOnPath(*s, p, b, threshold)) << p.X << "," << p.Y;
+                        ASSERT_EQ(a, b) << p.X << "," << p.Y;
+                        ++checked;
+                        hits += found ? 1 : 0;
+                    }
+                }
+        }
+        EXPECT_GT(hits, checked / 10);
+        EXPECT_LT(hits, checked);
+    }
+}
+
 // ---- Lengths from a point and between segments ---------------------------------------------
 
 TEST(ShapeMeasure, LengthFromAPointToEitherEnd) {
