@@ -19,7 +19,9 @@
 
 #include "model/UKorvel_geometry.h"
 #include "model/UPrickingIrons.h"
+#include "platform/JsonIO.h"
 #include "platform/TAlphaColor.h"
+#include "platform/TAlphaColorText.h"
 #include "platform/TGUID.h"
 #include "platform/TPathData.h"
 #include "platform/TPointF.h"
@@ -28,6 +30,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The eight type words of FShapeType, compared as exact strings.
@@ -43,6 +48,12 @@ inline const QString Other = QStringLiteral("OTHER");
 } // namespace ShapeTypes
 
 using TPointFArray = std::vector<TPointF>;
+
+// One straight segment of an outline, from St to Ed.
+struct TPathInterval {
+    TPointF St;
+    TPointF Ed;
+};
 
 class TKV_Path {
 public:
@@ -225,6 +236,134 @@ public:
     // result is left in FCenter.
     TPointF GetCenter();
 
+    // ---- Measurement along the outline ------------------------------------------
+    //
+    // Every length is that of the outline flattened with 0.25 (the closing edge
+    // of a figure counts only where the outline draws it as a line). Segment
+    // indices are those of getIntervals(false) throughout: isOnPath reports
+    // them and calcLengthBetween takes them. Costs: getIntervals,
+    // calcTotalLength and isOnPath flatten a copy of the outline when it still
+    // holds curves ("DOT", "TEXT", free paths) and read it in place otherwise;
+    // callers that need the segments again keep the list.
+
+    // Segments of the flattened outline as TRectF (Left, Top) -> (Right,
+    // Bottom), never normalised. A move starts a run, a close adds no segment,
+    // a curve flattened into three or more lines begins with a zero-length
+    // segment. DoReverse: last segment first, each with its ends exchanged.
+    std::vector<TRectF> getIntervals(bool DoReverse) const;
+    // The line segments of the stored outline as it stands (no copy, no
+    // flattening; curve pieces give nothing): for the outlines the builders
+    // flatten ("LINE", "ARC", "ELLIPSE", "BEZIER") the same as getIntervals.
+    std::vector<TPathInterval> getIntervalsFast(bool DoReverse) const;
+    // Sum of the segment lengths, accumulated in single precision.
+    float calcTotalLength() const;
+    // rp lies within Threshold of a segment of non-zero length (its foot inside
+    // the segment, ends included). Of several such segments the one with the
+    // smallest signed cross product wins, the earlier on a tie. intervalIdx
+    // receives its index, and is left as the caller set it when none matches.
+    bool isOnPath(TPointF rp, int& intervalIdx, float Threshold) const;
+    // Length along the outline from fromPt (found by isOnPath with 0.1) to the
+    // outline's end (direction > 0) or start (direction <= 0); 0 when fromPt
+    // is not on the outline.
+    float calcLengthFromAPoint(TPointF fromPt, int direction) const;
+    // Summed length of segments fromIndex ... toIndex, both whole, walking by
+    // +1 (direction > 0) or -1 (direction < 0). Only an "ELLIPSE" may wrap past
+    // the end of the list; for any other type a walk that would have to gives
+    // NaN, as does direction 0 between two different indices.
+    float calcLengthBetween(int fromIndex, int toIndex, int direction) const;
+    // pt1: the outline's first move point; pt2: the next point that differs
+    // from it (closes are passed over). Both (0, 0) when absent; pt2 stays
+    // (0, 0) without a second point.
+    void getFirstTwoPoints(TPointF& pt1, TPointF& pt2) const;
+    // Parameter t of the point of the cubic FStartPt, FBezierCp1, FBezierCp2,
+    // FEndPt nearest to pt, by sampling t = 0, 0.0001, ... 1 (10,001
+    // evaluations, no refinement; ties keep the smaller t). ActualPt gets that
+    // point. The type is not looked at.
+    float findNearestBezierT(TPointF pt, TPointF& ActualPt) const;
+    // The point at t of that cubic, formed in extended precision.
+    TPointF calcShapeBezierPoint(float t) const;
+
+    // ---- Hit tests, boxes, direction and identity -----------------------------------
+    //
+    // The box tests read getBoundary(false), so they may compute and cache it.
+
+    // pt lies in the box, edges included.
+    bool isAPointInsideShape(TPointF pt);
+    // rsp, rep: opposite corners in any order. AllowPartial false: the box lies
+    // inside the rectangle, edges included. AllowPartial true: the box meets
+    // the rectangle, edges included; for an "S_HOLE" at least one corner of
+    // its box must lie inside.
+    bool inRange(TPointF rsp, TPointF rep, bool AllowPartial);
+    // The two boxes overlap or lie at most 0.01 apart on both axes.
+    bool doesItIntersectWith(TKV_Path& tp);
+    // Moves the outline (only the outline: parameters and the cached box stay)
+    // so that its box is centred on the origin; returns (0, 0).
+    TPointF calcCenter();
+    // Crossing of the infinite lines of this shape and line2, from the line
+    // parameters calcLineParam keeps. False, leaving x and y alone, when both
+    // are horizontal, both vertical, or the slopes differ by less than 0.005.
+    bool calcCrossPointWith(const TKV_Path& line2, float& x, float& y) const;
+    bool calcCrossPointWith(const TKV_Path& line2, TPointF& pt) const;
+    // A "LINE", "ARC" or "BEZIER" runs the other way afterwards: outline
+    // backwards (repeated points dropped), ends and handles exchanged, sweep
+    // negated, an arc's start angle recomputed. Other types stay as they are.
+    void reversePath();
+    // The outline's last entry is a close: the shape can be filled.
+    bool fillPath() const;
+    // Same type (exact) and same geometry. Lines: ends either way round (to
+    // 0.01). Arcs: ends either way round, centre to 0.01, equal radii, and the
+    // same sweep (negated when the ends pair crosswise), so the two halves of a
+    // circle, or an arc and its complement, are different shapes. Beziers:
+    // ends either way round and both handles in their own pairing. Dots: same
+    // centre and size. Ellipses: same centre, width, height and rotation.
+    // Holes: same start point. Texts and free paths: the same path text.
+    bool isIdentical(const TKV_Path& p) const;
+    // The ends match to 0.01, start with start and end with end, or crosswise.
+    bool hasSameEndPoints(const TKV_Path& other) const;
+
+    // ---- Stitching holes --------------------------------------------------------------
+    //
+    // A hole ("S_HOLE") is the print of one blade of a pricking iron at a point,
+    // with the points where the thread enters and leaves it. rotation is in
+    // degrees; rulerLen > 0 adds a measuring cross of that half length (the
+    // toolbox preview); every other caller passes 0.
+
+    // Turns the shape into a hole of the iron's blade kind at center and keeps
+    // the (shared) iron. An iron with an unknown letter, or none, leaves type,
+    // outline, size and thread points as they were; start point, centre,
+    // thickness 1, rotation, iron and cleared line parameters are set anyway.
+    void createStichPath(TPointF center, bool IsInverted, const std::shared_ptr<TPrickingIron>& APrickingIron,
+                         float rotation, float rulerLen);
+    // The blade builders read the iron only through their argument; the thread
+    // points take the slant from FPrickingIron, so set that first.
+    // Diamond and French: the outline is turned by rotation -+ the iron's angle
+    // (+ when inverted).
+    void setAsDiamondHole(TPointF pt, const TPrickingIron& PrickingIron, bool IsInverted, float rotation,
+                          float rulerLen);
+    void setAsFrenchHole(TPointF pt, const TPrickingIron& PrickingIron, bool IsInverted, float rotation,
+                         float rulerLen);
+    // Flat: turned by rotation alone; FStitchInversed keeps its value.
+    void setAsFlatHole(TPointF pt, const TPrickingIron& PrickingIron, float rotation, float rulerLen);
+    // Round: a circle of the iron's width as diameter, never turned.
+    void setAsRoundHole(TPointF pt, const TPrickingIron& PrickingIron, float rotation, float rulerLen);
+    // FStitchIn and FStitchOut from the blade letter, size, rotation, centre,
+    // inversion and the iron's slant (none without an iron).
+    void calcStitchInOutPos();
+
+    // ---- Shape record ------------------------------------------------------------------
+
+    // The shape's JSON record: every scalar a JSON string, points two-number
+    // arrays, keys in the fixed order with the conditional ones left out. The
+    // centre is the stored field, not a fresh computation.
+    TJson toJson() const;
+    // Fills this shape (fresh from the constructor with palette index and id
+    // -1) from a record; pr is the iron the caller found for the record's "pr",
+    // which is not read here. Raises EJsonReadError, naming the key, at the
+    // first required key that is missing or any value that cannot be
+    // converted; what was read before stays. The outline is taken from the
+    // path text as it stands, not rebuilt from the parameters.
+    void loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr);
+
     // Inspection of the caches, for diagnostics and tests.
     bool isBoundaryCalculated() const { return FIsBoundaryCalculated; }
     const TPointFArray& controlPointsCache() const { return FControlPointsCache; }
@@ -248,6 +387,32 @@ float calcAngleOnCircle(TPointF centre, TPointF point, TPointF radius);
 // below 1, r/40 below 2, r/50 below 5, else 0.3 (flattening itself never
 // works finer than 0.05).
 float arcFlattenTolerance(float radiusX);
+
+// Foot of the perpendicular from point on the infinite line through line's
+// FStartPt and FEndPt: distance from the line, the foot, and the unit normal
+// from point toward the foot. True when the foot lies on line's outline
+// (isOnPath with 0.1). A line whose ends coincide is a point: foot = that
+// point, distance and normal toward it, result false.
+bool calcPerpendicularFoot(TPointF point, const TKV_Path& line, TPointF& normal, float& distance, TPointF& foot);
+
+// ---- JSON forms of points, colours and dash styles -------------------------------
+//
+// alphaColorToHex (eight upper-case hexadecimal digits AARRGGBB, no "#") comes
+// with platform/TAlphaColorText.h.
+
+// [x, y], each the single widened to double (written with 17 digits).
+TJson pointFToJson(TPointF p);
+// Elements 0 and 1 as x and y (JSON numbers or numeric text); further
+// elements are ignored. Anything but an array of at least two convertible
+// elements raises EJsonReadError; what names the value in the message.
+TPointF jsonToPointF(const TJson& value, std::string_view what = "point");
+// The value's text read as colour text (names with or without "cla", any
+// case; "#", "$", "x" hexadecimal; decimal); anything else raises.
+TAlphaColor jsonToAlphaColor(const TJson& value, std::string_view what = "colour");
+// "Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Custom".
+std::string strokeDashToStr(TStrokeDash dash);
+// The style whose name matches the text in any letter case; none for any other text.
+std::optional<TStrokeDash> strToStrokeDash(std::string_view text);
 
 // Drops every leading move to the origin (0, 0) that another move follows;
 // any other path stays untouched.

@@ -1,0 +1,235 @@
+// TKV_Path shape record: the JSON object a project file, the clipboard file
+// and a repository part store per shape, its writer and its reader; and the
+// JSON forms of points, colours and dash styles that other records share.
+#include "model/UKorvel.h"
+
+#include "platform/NumberText.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+// Names of TStrokeDash in the order of its values.
+constexpr std::array<std::string_view, 6> kDashNames = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot", "Custom"};
+
+std::string keyName(std::string_view key) { return "key \"" + std::string(key) + "\""; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Values of the record: every scalar is a JSON string.
+TJson floatText(float v) { return TJson(numtext::formatFloat(v)); }
+TJson float15Text(float v) { return TJson(numtext::formatFloat15(static_cast<double>(v))); }
+TJson intText(int v) { return TJson(numtext::formatInt(v)); }
+TJson boolText(bool v) { return TJson(numtext::formatBool(v)); }
+TJson text(const QString& v) { return TJson(v.toStdString()); }
+
+// The record's keys are distinct and written once each, in order: append
+// without the ordered map's look-up for an existing key.
+void add(TJson& record, const char* key, TJson value) {
+    record.get_ref<TJson::object_t&>().emplace_back(key, std::move(value));
+}
+
+TPointF readPoint(const TJson& jo, std::string_view key) {
+    return jsonToPointF(jsonio::requireMember(jo, key), keyName(key));
+}
+
+void readPointIfPresent(const TJson& jo, std::string_view key, TPointF& field) {
+    if (const TJson* value = jsonio::findMember(jo, key)) field = jsonToPointF(*value, keyName(key));
+}
+
+void readTextIfPresent(const TJson& jo, std::string_view key, QString& field) {
+    if (const auto v = jsonio::readOptionalText(jo, key)) field = QString::fromStdString(*v);
+}
+
+} // namespace
+
+// ---- Unit routines ---------------------------------------------------------------------
+
+TJson pointFToJson(TPointF p) { return TJson::array({jsonio::floatNumber(p.X), jsonio::floatNumber(p.Y)}); }
+
+TPointF jsonToPointF(const TJson& value, std::string_view what) {
+    if (!value.is_array()) throw EJsonReadError(std::string(what) + ": a point must be an array of two numbers");
+    if (value.size() < 2)
+        throw EJsonReadError(std::string(what) + ": a point needs two elements, found " + std::to_string(value.size()));
+    const std::string name(what);
+    return {jsonio::valueToFloat(value[0], "element 0 of " + name), jsonio::valueToFloat(value[1], "element 1 of " + name)};
+}
+
+TAlphaColor jsonToAlphaColor(const TJson& value, std::string_view what) { return jsonio::valueToAlphaColor(value, what); }
+
+std::string strokeDashToStr(TStrokeDash dash) {
+    const auto index = static_cast<std::size_t>(dash);
+    // Only a value forced outside the enumeration lands here.
+    if (index >= kDashNames.size()) return std::to_string(static_cast<int32_t>(dash));
+    return std::string(kDashNames[index]);
+}
+
+std::optional<TStrokeDash> strToStrokeDash(std::string_view text) {
+    for (std::size_t i = 0; i < kDashNames.size(); ++i)
+        if (equalsIgnoringCase(text, kDashNames[i])) return static_cast<TStrokeDash>(i);
+    return std::nullopt;
+}
+
+// ---- Writing -------------------------------------------------------------------------
+
+TJson TKV_Path::toJson() const {
+    const bool isHole = FShapeType == ShapeTypes::StitchHole;
+    TJson jo = TJson::object();
+    jo.get_ref<TJson::object_t&>().reserve(56);
+
+    add(jo, "id", intText(FID));
+    add(jo, "type", text(FShapeType));
+    add(jo, "sp", pointFToJson(FStartPt));
+    add(jo, "ep", pointFToJson(FEndPt));
+    add(jo, "ct", pointFToJson(FCenter));  // the stored field, never recomputed here
+    add(jo, "w", floatText(FWidth));
+    add(jo, "h", floatText(FHeight));
+    add(jo, "color", TJson(alphaColorToText(FColor)));
+    add(jo, "dash", TJson(strokeDashToStr(FDash)));
+    add(jo, "opc", floatText(FOpacity));
+    add(jo, "path", TJson(FData.toSvgText()));
+    add(jo, "rt", floatText(FRotation));
+    add(jo, "st", text(FStitchType));
+    add(jo, "inv", boolText(FStitchInversed));
+    add(jo, "bz1", pointFToJson(FBezierCp1));
+    add(jo, "bz2", pointFToJson(FBezierCp2));
+    add(jo, "thk", floatText(FThickness));
+    add(jo, "la", floatText(FLine_param_a));
+    add(jo, "lb", floatText(FLine_param_b));
+    add(jo, "iv", boolText(FIsVerticalLine));
+    add(jo, "ih", boolText(FIsHorizontalLine));
+    add(jo, "sta", floatText(FStartAngle));
+    add(jo, "swa", floatText(FSweepAngle));
+    if (FPrickingIron) add(jo, "pr", FPrickingIron->toJsonObjectMinimal());
+    add(jo, "tx", text(FText));
+    add(jo, "fs", floatText(FFontSize));
+    add(jo, "ff", text(FFontFamily));
+    add(jo, "txst", floatText(FTextStretch));
+    add(jo, "txrd", floatText(FTextRadius));
+    add(jo, "guid", TJson(FGUID.toString()));
+    add(jo, "nm", text(FName));
+    add(jo, "gid", intText(FGroupID));
+    add(jo, "dim", boolText(FIsDimensionLine));
+    add(jo, "fang", boolText(FIsFreeAngle));
+    add(jo, "arst", boolText(FShowArrowSt));
+    add(jo, "ared", boolText(FShowArrowEd));
+    if (isHole) {
+        add(jo, "StcIn", pointFToJson(FStitchIn));
+        add(jo, "StcOut", pointFToJson(FStitchOut));
+        add(jo, "PrevStId", intText(FPrevStitchID));
+        add(jo, "NextStId", intText(FNextStitchID));
+    }
+    if (FMandalaID > 0) {
+        add(jo, "manid", intText(FMandalaID));
+        add(jo, "msecid", intText(FMandalaSectionID));
+        add(jo, "mdrctr", pointFToJson(FMandalaCenter));
+        add(jo, "nummndl", intText(FNumMandalaSections));
+        add(jo, "mdrrtt", floatText(FMandalaRotation));
+    }
+    add(jo, "layer", intText(FLayerID));
+    add(jo, "plidx", intText(FPalletIndex));
+    if (!FCatalogGUID.isEmpty()) {
+        add(jo, "ctlg", TJson(FCatalogGUID.toString()));
+        add(jo, "ctlgrt", float15Text(FCatalogRotation));
+    }
+    if (FShowBezierOffsetSupport) add(jo, "sbzos", boolText(true));
+    if (isHole) {
+        if (FThreadColor != 0xFFFFFFFFu) add(jo, "thcl", TJson(alphaColorToText(FThreadColor)));
+        if (!FThreadCode.isEmpty()) add(jo, "thcd", text(FThreadCode));
+        if (FThreadDiameter > 0.0f) add(jo, "thdia", float15Text(FThreadDiameter));
+        add(jo, "asss", boolText(FAlwaysShowStitchSimulator));
+    }
+    if (!isSamePoint(FCatalogScale, TPointF(1.0f, 1.0f), 0.001f)) add(jo, "ctlgscl", pointFToJson(FCatalogScale));
+    if (FShapeType == ShapeTypes::Text && !FTextFill) add(jo, "TxFl", boolText(false));
+    return jo;
+}
+
+// ---- Reading -------------------------------------------------------------------------
+
+void TKV_Path::loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr) {
+    using namespace jsonio;
+
+    FID = readInt(jo, "id");
+    FShapeType = QString::fromStdString(readText(jo, "type"));
+    FStartPt = readPoint(jo, "sp");
+    FEndPt = readPoint(jo, "ep");
+    FCenter = readPoint(jo, "ct");
+    FWidth = readFloat(jo, "w");
+    FHeight = readFloat(jo, "h");
+
+    // Older files stored an ellipse's centre as its start point; the start
+    // point is the left end of the horizontal axis.
+    if (FShapeType == ShapeTypes::Ellipse && isSamePoint(FStartPt, FCenter, 0.0f)) {
+        FStartPt = TPointF(FCenter.X - FWidth / 2.0f, FCenter.Y);
+        FEndPt = FStartPt;
+    }
+
+    FColor = jsonToAlphaColor(requireMember(jo, "color"), keyName("color"));
+    FThreadColor = readOptionalAlphaColor(jo, "thcl").value_or(0xFFFFFFFFu);
+    FThreadCode = QString::fromStdString(readOptionalText(jo, "thcd").value_or(std::string()));
+    FThreadDiameter = readOptionalFloat(jo, "thdia").value_or(0.0f);
+
+    // The writer only produces the six names; any other text draws solid.
+    FDash = strToStrokeDash(readText(jo, "dash")).value_or(TStrokeDash::Solid);
+    readIfPresent(jo, "opc", FOpacity);
+
+    std::string pathError;
+    if (!FData.fromSvgText(readText(jo, "path"), &pathError))
+        throw EJsonReadError(keyName("path") + ": " + pathError);
+    resetBoundary();
+
+    FRotation = readFloat(jo, "rt");
+    FStitchType = QString::fromStdString(readText(jo, "st"));
+    FStitchInversed = readBool(jo, "inv");
+    FBezierCp1 = readPoint(jo, "bz1");
+    FBezierCp2 = readPoint(jo, "bz2");
+    FThickness = readFloat(jo, "thk");
+    FLine_param_a = readFloat(jo, "la");
+    FLine_param_b = readFloat(jo, "lb");
+    FIsVerticalLine = readBool(jo, "iv");
+    FIsHorizontalLine = readBool(jo, "ih");
+    FStartAngle = readFloat(jo, "sta");
+    FSweepAngle = readFloat(jo, "swa");
+
+    FPrickingIron = std::move(pr);
+
+    readTextIfPresent(jo, "tx", FText);
+    readIfPresent(jo, "fs", FFontSize);
+    readIfPresent(jo, "txst", FTextStretch);
+    readIfPresent(jo, "txrd", FTextRadius);
+    readTextIfPresent(jo, "ff", FFontFamily);
+    readIfPresent(jo, "guid", FGUID);
+    readTextIfPresent(jo, "nm", FName);
+    readIfPresent(jo, "gid", FGroupID);
+    readIfPresent(jo, "dim", FIsDimensionLine);
+    readIfPresent(jo, "fang", FIsFreeAngle);
+    readIfPresent(jo, "arst", FShowArrowSt);
+    readIfPresent(jo, "ared", FShowArrowEd);
+    readPointIfPresent(jo, "StcIn", FStitchIn);
+    readPointIfPresent(jo, "StcOut", FStitchOut);
+    readIfPresent(jo, "PrevStId", FPrevStitchID);
+    readIfPresent(jo, "NextStId", FNextStitchID);
+    readIfPresent(jo, "manid", FMandalaID);
+    readIfPresent(jo, "msecid", FMandalaSectionID);
+    readPointIfPresent(jo, "mdrctr", FMandalaCenter);
+    readIfPresent(jo, "nummndl", FNumMandalaSections);
+    readIfPresent(jo, "mdrrtt", FMandalaRotation);
+    readIfPresent(jo, "layer", FLayerID);
+    readIfPresent(jo, "plidx", FPalletIndex);
+
+    FCatalogGUID = readOptionalGUID(jo, "ctlg").value_or(TGUID::empty());
+    FCatalogRotation = readOptionalFloat(jo, "ctlgrt").value_or(0.0f);
+
+    readIfPresent(jo, "sbzos", FShowBezierOffsetSupport);
+    readIfPresent(jo, "asss", FAlwaysShowStitchSimulator);
+    readPointIfPresent(jo, "ctlgscl", FCatalogScale);
+    readIfPresent(jo, "TxFl", FTextFill);
+}
