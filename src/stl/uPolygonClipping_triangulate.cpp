@@ -1,0 +1,117 @@
+// Triangulation of flat faces: a constrained Delaunay triangulation of every
+// outline edge, kept where the even-odd rule says "inside". The geometry
+// library stays in this one file so that the rest of the build does not pay
+// for its headers.
+#include "stl/uPolygonClipping.h"
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <cmath>
+#include <deque>
+
+namespace clipping {
+namespace {
+
+// The caller's own coordinates of a vertex (the first point that landed on it).
+struct TVertexInfo {
+    TPointD Original;
+};
+
+// Count of outline crossings between the face and the unbounded outside; -1
+// while unvisited. Odd means inside by the even-odd rule.
+struct TFaceInfo {
+    int NestingLevel = -1;
+};
+
+using TKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using TVertexBase = CGAL::Triangulation_vertex_base_with_info_2<TVertexInfo, TKernel>;
+using TFaceBaseInfo = CGAL::Triangulation_face_base_with_info_2<TFaceInfo, TKernel>;
+using TFaceBase = CGAL::Constrained_triangulation_face_base_2<TKernel, TFaceBaseInfo>;
+using TDataStructure = CGAL::Triangulation_data_structure_2<TVertexBase, TFaceBase>;
+// Crossing outlines are refused rather than cut at approximate points;
+// touching at a vertex or along an edge is allowed.
+using TIntersectionTag = CGAL::No_constraint_intersection_requiring_constructions_tag;
+using TCdt = CGAL::Constrained_Delaunay_triangulation_2<TKernel, TDataStructure, TIntersectionTag>;
+
+// Flood fill from `start` across unconstrained edges; faces beyond a
+// constrained edge are queued one level deeper.
+void markLevel(TCdt& cdt, TCdt::Face_handle start, int level, std::deque<TCdt::Edge>& border) {
+    if (start->info().NestingLevel != -1) return;
+    std::deque<TCdt::Face_handle> queue{start};
+    while (!queue.empty()) {
+        const TCdt::Face_handle face = queue.front();
+        queue.pop_front();
+        if (face->info().NestingLevel != -1) continue;
+        face->info().NestingLevel = level;
+        for (int i = 0; i < 3; ++i) {
+            const TCdt::Face_handle neighbour = face->neighbor(i);
+            if (neighbour->info().NestingLevel != -1) continue;
+            if (cdt.is_constrained(TCdt::Edge(face, i)))
+                border.emplace_back(face, i);
+            else
+                queue.push_back(neighbour);
+        }
+    }
+}
+
+void markDomains(TCdt& cdt) {
+    for (const TCdt::Face_handle face : cdt.all_face_handles()) face->info().NestingLevel = -1;
+    std::deque<TCdt::Edge> border;
+    markLevel(cdt, cdt.infinite_face(), 0, border);
+    while (!border.empty()) {
+        const TCdt::Edge edge = border.front();
+        border.pop_front();
+        const TCdt::Face_handle beyond = edge.first->neighbor(edge.second);
+        if (beyond->info().NestingLevel == -1) markLevel(cdt, beyond, edge.first->info().NestingLevel + 1, border);
+    }
+}
+
+} // namespace
+
+TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD& solution) {
+    solution.clear();
+    if (decimalPlaces < -8 || decimalPlaces > 8) return TTriangulateResult::fail;
+    const double scale = std::pow(10.0, decimalPlaces);
+    TCdt cdt;
+    bool anyPolygon = false;
+    try {
+        for (const TPathD& path : paths) {
+            if (path.size() < 3) continue;
+            anyPolygon = true;
+            std::vector<TCdt::Vertex_handle> ring;
+            ring.reserve(path.size());
+            for (const TPointD& p : path) {
+                if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return TTriangulateResult::fail;
+                const size_t before = cdt.number_of_vertices();
+                const TCdt::Vertex_handle v =
+                    cdt.insert(TKernel::Point_2(std::round(p.X * scale) / scale, std::round(p.Y * scale) / scale));
+                if (cdt.number_of_vertices() != before) v->info().Original = p;
+                ring.push_back(v);
+            }
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const TCdt::Vertex_handle a = ring[i], b = ring[(i + 1) % ring.size()];
+                if (a != b) cdt.insert_constraint(a, b);
+            }
+        }
+    } catch (const TCdt::Intersection_of_constraints_exception&) {
+        return TTriangulateResult::pathsIntersect;
+    } catch (const CGAL::Failure_exception&) {
+        return TTriangulateResult::fail;
+    }
+    if (!anyPolygon) return TTriangulateResult::noPolygons;
+    if (cdt.dimension() < 2) return TTriangulateResult::success;
+
+    markDomains(cdt);
+    for (const TCdt::Face_handle face : cdt.finite_face_handles()) {
+        if (face->info().NestingLevel % 2 != 1) continue;
+        // Faces of the triangulation are counter-clockwise.
+        solution.push_back({face->vertex(0)->info().Original, face->vertex(1)->info().Original,
+                            face->vertex(2)->info().Original});
+    }
+    return TTriangulateResult::success;
+}
+
+} // namespace clipping
