@@ -217,6 +217,11 @@ std::vector<TPolyRegion> BuildPolyRegions(const std::vector<TPolygon>& polygons)
         if (usable[i]) absArea[i] = std::fabs(SignedArea(cleaned[i]));
     }
 
+    // A point outside a polygon's bounds crosses its edges an even number of
+    // times, so the bounds answer most containment tests cheaply.
+    std::vector<TRectF> bounds(n);
+    for (size_t i = 0; i < n; ++i) bounds[i] = PolygonBounds(cleaned[i]);
+
     constexpr size_t kNone = static_cast<size_t>(-1);
     std::vector<int> depth(n, 0);
     std::vector<size_t> parent(n, kNone);
@@ -224,7 +229,7 @@ std::vector<TPolyRegion> BuildPolyRegions(const std::vector<TPolygon>& polygons)
         if (!usable[i]) continue;
         const TPointF test = cleaned[i].front();
         for (size_t j = 0; j < n; ++j) {
-            if (j == i || !usable[j] || !PointInPolygon(test, cleaned[j])) continue;
+            if (j == i || !usable[j] || !bounds[j].containsClosed(test) || !PointInPolygon(test, cleaned[j])) continue;
             ++depth[i];
             if (parent[i] == kNone || absArea[j] < absArea[parent[i]]) parent[i] = j;
         }

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <unordered_map>
 
 namespace clipping {
 namespace {
@@ -24,6 +26,18 @@ struct TVertexInfo {
 // while unvisited. Odd means inside by the even-odd rule.
 struct TFaceInfo {
     int NestingLevel = -1;
+};
+
+struct TGridPoint {
+    double X, Y;
+    bool operator==(const TGridPoint& o) const { return X == o.X && Y == o.Y; }
+};
+
+struct TGridPointHash {
+    size_t operator()(const TGridPoint& p) const {
+        const size_t h = std::hash<double>()(p.X);
+        return h ^ (std::hash<double>()(p.Y) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
 };
 
 using TKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -75,27 +89,38 @@ TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD&
     solution.clear();
     if (decimalPlaces < -8 || decimalPlaces > 8) return TTriangulateResult::fail;
     const double scale = std::pow(10.0, decimalPlaces);
+
+    // All points first, in one spatially sorted batch (far fewer walks and
+    // flips than one at a time), then the outline edges as constraints.
+    std::vector<std::pair<TKernel::Point_2, TVertexInfo>> points;
+    std::vector<std::pair<size_t, size_t>> rings;  // first point, count
+    for (const TPathD& path : paths) {
+        if (path.size() < 3) continue;
+        rings.emplace_back(points.size(), path.size());
+        for (const TPointD& p : path) {
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return TTriangulateResult::fail;
+            // + 0.0 folds -0 into 0, so that both find the vertex by location.
+            points.push_back({TKernel::Point_2(std::round(p.X * scale) / scale + 0.0, std::round(p.Y * scale) / scale + 0.0),
+                              {p}});
+        }
+    }
+    const bool anyPolygon = !rings.empty();
     TCdt cdt;
-    bool anyPolygon = false;
     try {
-        for (const TPathD& path : paths) {
-            if (path.size() < 3) continue;
-            anyPolygon = true;
-            std::vector<TCdt::Vertex_handle> ring;
-            ring.reserve(path.size());
-            for (const TPointD& p : path) {
-                if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return TTriangulateResult::fail;
-                const size_t before = cdt.number_of_vertices();
-                const TCdt::Vertex_handle v =
-                    cdt.insert(TKernel::Point_2(std::round(p.X * scale) / scale, std::round(p.Y * scale) / scale));
-                if (cdt.number_of_vertices() != before) v->info().Original = p;
-                ring.push_back(v);
-            }
-            for (size_t i = 0; i < ring.size(); ++i) {
-                const TCdt::Vertex_handle a = ring[i], b = ring[(i + 1) % ring.size()];
+        cdt.insert(points.begin(), points.end());
+        // Handles by location. Points of equal location share a vertex; the
+        // first of them gives its coordinates (written last, in reverse).
+        std::unordered_map<TGridPoint, TCdt::Vertex_handle, TGridPointHash> handles;
+        handles.reserve(cdt.number_of_vertices());
+        for (const TCdt::Vertex_handle v : cdt.finite_vertex_handles()) handles.emplace(TGridPoint{v->point().x(), v->point().y()}, v);
+        std::vector<TCdt::Vertex_handle> byIndex(points.size());
+        for (size_t i = 0; i < points.size(); ++i) byIndex[i] = handles.at({points[i].first.x(), points[i].first.y()});
+        for (size_t i = points.size(); i-- > 0;) byIndex[i]->info().Original = points[i].second.Original;
+        for (const auto& [first, count] : rings)
+            for (size_t i = 0; i < count; ++i) {
+                const TCdt::Vertex_handle a = byIndex[first + i], b = byIndex[first + (i + 1) % count];
                 if (a != b) cdt.insert_constraint(a, b);
             }
-        }
     } catch (const TCdt::Intersection_of_constraints_exception&) {
         return TTriangulateResult::pathsIntersect;
     } catch (const CGAL::Failure_exception&) {

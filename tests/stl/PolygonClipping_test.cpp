@@ -186,3 +186,11 @@ TEST(PolygonClipping, TriangulateAcceptsOutlinesTouchingAtAVertex) {
     ASSERT_EQ(clipping::Triangulate({square(0, 0, 5), square(5, 5, 5)}, 6, tris), TTriangulateResult::success);
     EXPECT_NEAR(totalArea(tris), 50.0, 1e-9);
 }
+
+TEST(PolygonClipping, TriangulateTreatsNegativeZeroAsZero) {
+    // -1e-9 rounds to -0 on the 1e-6 grid, the same place as 0.
+    TPathsD tris;
+    ASSERT_EQ(clipping::Triangulate({{{0, 0}, {10, 0}, {10, 10}}, {{-1e-9, 0}, {0, -5}, {5, -5}}}, 6, tris),
+              TTriangulateResult::success);
+    EXPECT_EQ(tris.size(), 2u);
+}
