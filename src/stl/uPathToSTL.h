@@ -194,11 +194,19 @@ std::vector<TBevelStackItem> BuildBevelStack(const TPolyRegion& region, const TE
 // below MinTriangleArea.
 void AddTriangle(const TVec3& a, const TVec3& b, const TVec3& c, const TExtrudeSettings& settings,
                  TTriangleList& list);
-// Straight walls and flat faces from Z 0 to Height. A region that cannot be
-// triangulated adds nothing and raises the open-shape warning.
+// Straight walls and flat faces from Z 0 to Height: faces up at Height and
+// down at 0, then two wall triangles per edge, outer then holes. Contours may
+// run either way; each is cleaned and turned counter-clockwise once, and faces
+// and walls share its vertices, so the solid is closed and faces outward. A
+// region that cannot be triangulated adds nothing and raises the open-shape
+// warning.
 void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list);
 // With the chamfered or rounded edges the settings ask for; square edges when
-// the bevel cannot be built (sizes too large, outline not offsettable).
+// the bevel cannot be built (sizes too large, outline not offsettable). The
+// layers are lofted ring to ring, vertex to vertex where their outer rings
+// agree in count; where they do not, the two rings are zipped together by
+// fraction of the perimeter, each used as it stands. Caps and neighbouring
+// lofts use the same rings, so the solid stays closed.
 void ExtrudeRegionWithBevel(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list);
 // The solid with `engraving` cut as pockets `depth` deep (at most 0.95 of the
 // height) into the face at Z = Height (onUpperFace) or Z = 0.

@@ -136,83 +136,50 @@ size_t loftStartIndex(const TPolygon& poly) {
     return best;
 }
 
-// Cumulative length before each vertex and the closed perimeter.
-std::vector<double> arcLengths(const TPolygon& ring, double& total) {
-    std::vector<double> s(ring.size(), 0.0);
-    total = 0.0;
+// Cumulative length before each vertex (and the closed perimeter last).
+std::vector<double> arcLengths(const TPolygon& ring) {
+    std::vector<double> s(ring.size() + 1, 0.0);
     for (size_t i = 0; i < ring.size(); ++i) {
-        s[i] = total;
         const TPointF a = ring[i], b = ring[(i + 1) % ring.size()];
-        total += std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
+        s[i + 1] = s[i] + std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
     }
     return s;
 }
 
-TPointF pointAtLength(const TPolygon& ring, const std::vector<double>& s, double total, double at) {
-    const size_t n = ring.size();
-    size_t k = static_cast<size_t>(std::upper_bound(s.begin(), s.end(), at) - s.begin());
-    k = (k == 0) ? 0 : k - 1;
-    const double edge = ((k + 1 < n) ? s[k + 1] : total) - s[k];
-    const double t = edge < 1e-12 ? 0.0 : std::clamp((at - s[k]) / edge, 0.0, 1.0);
-    const TPointF a = ring[k], b = ring[(k + 1) % n];
-    return {static_cast<float>(a.X + (double(b.X) - a.X) * t), static_cast<float>(a.Y + (double(b.Y) - a.Y) * t)};
-}
-
-// The outer rings of all layers with one vertex count, so that each ring is
-// used unchanged by the loft below it, the loft above it and its cap: the
-// mesh is closed. Layers that already agree in count are used as they stand
-// (each inset layer starts nearest the base's first vertex). Otherwise every
-// ring keeps all of its own vertices and gains a point wherever another ring
-// has a vertex at the same fraction of its perimeter, measured from the
-// rightmost vertex of the first ring and the nearest vertex of each next one.
-std::optional<std::vector<TPolygon>> commonRings(std::vector<TPolygon> rings) {
-    for (const TPolygon& r : rings)
-        if (r.size() < 3) return std::nullopt;
-    const bool sameCount = std::all_of(rings.begin(), rings.end(),
-                                       [&](const TPolygon& r) { return r.size() == rings.front().size(); });
-    if (sameCount) return rings;
-
-    rings[0] = RotatePolygon(rings[0], static_cast<int>(loftStartIndex(rings[0])));
-    for (size_t k = 1; k < rings.size(); ++k) rings[k] = RotateToNearestVertex(rings[k - 1][0], rings[k]);
-
-    struct TMark {
-        double U;
-        size_t Ring;
-        size_t Vertex;
+// The side surface between rings of different vertex counts, each used as it
+// stands: the walk advances on whichever ring's next vertex comes first by
+// fraction of its perimeter, one triangle per step, so every edge of both
+// rings bounds exactly one triangle and the rings stay free for the caps and
+// the neighbouring lofts. Ring a starts at its rightmost vertex, b at its
+// vertex nearest that.
+void zipRings(const TPolygon& lower, const TPolygon& upper, double zA, double zB, bool flipped,
+              const TExtrudeSettings& s, TTriangleList& list) {
+    const TPolygon a = RotatePolygon(lower, static_cast<int>(loftStartIndex(lower)));
+    const TPolygon b = RotateToNearestVertex(a.front(), upper);
+    const std::vector<double> la = arcLengths(a), lb = arcLengths(b);
+    const size_t n = a.size(), m = b.size();
+    if (n < 3 || m < 3 || la.back() < 1e-12 || lb.back() < 1e-12) return;
+    auto emit = [&](const TVec3& p, const TVec3& q, const TVec3& r) {
+        if (flipped)
+            AddTriangle(q, p, r, s, list);
+        else
+            AddTriangle(p, q, r, s, list);
     };
-    std::vector<std::vector<double>> lengths(rings.size());
-    std::vector<double> totals(rings.size());
-    std::vector<TMark> marks;
-    double longest = 0.0;
-    for (size_t k = 0; k < rings.size(); ++k) {
-        lengths[k] = arcLengths(rings[k], totals[k]);
-        if (totals[k] < 1e-9) return std::nullopt;
-        longest = std::max(longest, totals[k]);
-        for (size_t i = 0; i < rings[k].size(); ++i) marks.push_back({lengths[k][i] / totals[k], k, i});
-    }
-    std::stable_sort(marks.begin(), marks.end(), [](const TMark& a, const TMark& b) { return a.U < b.U; });
-
-    // Fractions closer than 1e-6 mm on the longest ring are one position. Two
-    // vertices of one ring are farther apart than that after clean-up, so a
-    // position never holds two vertices of the same ring.
-    const double merge = 1e-6 / longest;
-    std::vector<TPolygon> out(rings.size());
-    for (size_t first = 0; first < marks.size();) {
-        size_t last = first;
-        while (last < marks.size() && marks[last].U - marks[first].U < merge) ++last;
-        std::vector<const TMark*> own(rings.size(), nullptr);
-        for (size_t m = first; m < last; ++m) own[marks[m].Ring] = &marks[m];
-        for (size_t k = 0; k < rings.size(); ++k) {
-            out[k].push_back(own[k] ? rings[k][own[k]->Vertex]
-                                    : pointAtLength(rings[k], lengths[k], totals[k], marks[first].U * totals[k]));
+    size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        const bool advanceA = j == m || (i < n && la[i + 1] / la.back() <= lb[j + 1] / lb.back());
+        if (advanceA) {
+            emit(at(a[i], zA), at(a[(i + 1) % n], zA), at(b[j % m], zB));
+            ++i;
+        } else {
+            emit(at(a[i % n], zA), at(b[(j + 1) % m], zB), at(b[j], zB));
+            ++j;
         }
-        first = last;
     }
-    return out;
 }
 
 struct TBevelSolid {
-    std::vector<TPolygon> Rings;  // outer ring of each layer, equal counts
+    std::vector<TPolygon> Rings;  // outer ring of each layer, as built
     std::vector<TPolygon> Holes;  // counter-clockwise, shared by every layer
     std::vector<double> Z;
 };
@@ -227,9 +194,9 @@ std::optional<TBevelSolid> bevelSolid(const TPolyRegion& region, const TExtrudeS
         outers.push_back(OrientPositive(CleanPolygon(layer.Region.Outer, kSTLCleanTolerance)));
         solid.Z.push_back(layer.Z);
     }
-    auto rings = commonRings(std::move(outers));
-    if (!rings) return std::nullopt;
-    solid.Rings = std::move(*rings);
+    for (const TPolygon& ring : outers)
+        if (ring.size() < 3) return std::nullopt;
+    solid.Rings = std::move(outers);
     solid.Holes = solidContours(MakePolyRegion({}, stack.front().Region.Holes)).Holes;
     return solid;
 }
@@ -238,7 +205,12 @@ void loftLayers(const TBevelSolid& solid, const TExtrudeSettings& s, TTriangleLi
     for (size_t k = 0; k + 1 < solid.Rings.size(); ++k) {
         const double zA = solid.Z[k], zB = solid.Z[k + 1];
         if (std::fabs(zB - zA) < 1e-9) continue;
-        loftRings(solid.Rings[k], solid.Rings[k + 1], zA, zB, false, s, list);
+        // Equal counts pair index by index (each inset layer starts nearest
+        // the base's first vertex); otherwise the rings are zipped.
+        if (solid.Rings[k].size() == solid.Rings[k + 1].size())
+            loftRings(solid.Rings[k], solid.Rings[k + 1], zA, zB, false, s, list);
+        else
+            zipRings(solid.Rings[k], solid.Rings[k + 1], zA, zB, false, s, list);
         for (const TPolygon& hole : solid.Holes) loftRings(hole, hole, zA, zB, true, s, list);
     }
 }

@@ -1,5 +1,6 @@
 #include "MeshCheck.h"
 
+#include "platform/TPathData.h"
 #include "stl/uPathToSTL.h"
 
 #include <gtest/gtest.h>
@@ -244,9 +245,9 @@ TEST(Extrusion, AnOutlineThatCannotBeOffsetKeepsSquareEdges) {
 
 TEST(Extrusion, BevelBetweenLayersOfDifferentVertexCountsIsClosedAndKeepsTheOutline) {
     // A square with one corner cut by a 0.2 mm chamfer: its 5 vertices shrink
-    // to 4 when inset by 1 mm (the short edge vanishes). The lofts between
-    // unequal rings share their rings with the caps, so the solid is closed,
-    // and the base outline keeps every one of its corners.
+    // to 4 when inset by 1 mm (the short edge vanishes). The loft between the
+    // unequal rings uses both as they stand, as do the caps and the loft
+    // below, so the solid is closed and the outline keeps every corner.
     const TPolygon outline = {{0, 0}, {10, 0}, {10, 9.8f}, {9.8f, 10}, {0, 10}};
     TExtrudeSettings s = height(5);
     s.TopChamfer = 1;
@@ -266,6 +267,53 @@ TEST(Extrusion, BevelBetweenLayersOfDifferentVertexCountsIsClosedAndKeepsTheOutl
     EXPECT_LT(volume(mesh), full);
     EXPECT_GT(volume(mesh), full - 5 * 0.02 - 0.2);
     meshcheck::expectAdmeshAgrees(mesh, volume(mesh), "unequal rings");
+}
+
+TEST(Extrusion, AWalletWithStitchingHolesAndRoundedEdgesIsClosed) {
+    // Flattened as the export flattens prepared paths: 32 steps per cubic.
+    TPathData path;
+    const float w = 190, h = 90, r = 10;
+    path.moveTo({r, 0});
+    path.lineTo({w - r, 0});
+    path.addArc({w - r, r}, {r, r}, -90, 90);
+    path.lineTo({w, h - r});
+    path.addArc({w - r, h - r}, {r, r}, 0, 90);
+    path.lineTo({r, h});
+    path.addArc({r, h - r}, {r, r}, 90, 90);
+    path.lineTo({0, r});
+    path.addArc({r, r}, {r, r}, 180, 90);
+    path.closePath();
+    std::vector<TPolygon> polys = FlattenPathData(path, 32, 1e-5);
+    for (int i = 0; i < 40; ++i) {
+        TPathData hole;
+        hole.addEllipse(TRectF(10 + 4.2f * i, 4, 11.6f + 4.2f * i, 5.6f));
+        polys.push_back(FlattenPathData(hole, 32, 1e-5).front());
+    }
+    const std::vector<TPolyRegion> regions = BuildPolyRegions(polys);
+    ASSERT_EQ(regions.size(), 1u);
+    ASSERT_EQ(regions[0].Holes.size(), 40u);
+    TExtrudeSettings s = height(3);
+    s.TopChamfer = 0.5;
+    s.BottomFillet = 0.5;
+    // The insets of the rounded corners do not all keep the vertex count.
+    QString reason;
+    const auto stack = BuildBevelStack(regions[0], s, reason);
+    ASSERT_EQ(stack.size(), 9u);
+    bool unequal = false;
+    for (const TBevelStackItem& layer : stack) unequal = unequal || layer.Region.Outer.size() != regions[0].Outer.size();
+    EXPECT_TRUE(unequal);
+    TTriangleList mesh;
+    ExtrudeRegionWithBevel(regions[0], s, mesh);
+    meshcheck::expectWatertight(mesh, "wallet");
+    double holes = 0;
+    for (const TPolygon& hole : regions[0].Holes) holes += std::fabs(SignedArea(hole));
+    const double prism = 3 * (SignedArea(OrientPositive(regions[0].Outer)) - holes);
+    // Chamfer and fillet remove about t^2/2 + r^2 (1 - pi/4) per millimetre of
+    // an outline some 540 to 560 mm long (a little more: the fillet is polygonal).
+    const double perMillimetre = 0.5 * 0.5 / 2 + 0.5 * 0.5 * (1 - std::numbers::pi / 4);
+    EXPECT_LT(volume(mesh), prism - 540 * perMillimetre);
+    EXPECT_GT(volume(mesh), prism - 560 * perMillimetre - 2);
+    meshcheck::expectAdmeshAgrees(mesh, volume(mesh), "wallet");
 }
 
 TEST(Extrusion, RoundedEdgesOnACurvedOutlineAreClosed) {

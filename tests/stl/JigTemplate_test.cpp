@@ -396,3 +396,34 @@ TEST(JigTemplate, DiagnosticSlabs) {
         EXPECT_EQ(rangeOf(mesh, &TVec3::Z).Min, 0) << mode;
     }
 }
+
+TEST(JigTemplate, ACurvedPatternWithStitchingHolesAndAnOffsetOutline) {
+    // A disc of 120 points with 24 round stitching holes near its edge; the
+    // block follows the outline 6 mm out; blind pocket, engraved underneath.
+    TPolygon disc;
+    for (int i = 0; i < 120; ++i) {
+        const double a = 2 * std::numbers::pi * i / 120;
+        disc.push_back({static_cast<float>(40 + 30 * std::cos(a)), static_cast<float>(40 + 30 * std::sin(a))});
+    }
+    TSTLTemplateSettings s = blind(3);
+    s.OuterMode = TSTLTemplateOuterMode::omPatternOffset;
+    s.OuterMargin = 6;
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2 * std::numbers::pi * i / 24;
+        s.StitchHoles.push_back(PathDToPointArray(CirclePathD(16, 40 + 27 * std::cos(a), 40 + 27 * std::sin(a), 0.8)));
+    }
+    s.EngraveContours = {rect(30, 20, 6, 3), rect(40, 20, 6, 3)};
+    s.EngraveDepth = 0.6;
+    TTriangleList text;
+    const TTriangleList mesh = BuildJigTemplateMesh({disc}, s, &text);
+    const meshcheck::TEdgeReport r = meshcheck::edges(mesh);
+    EXPECT_EQ(r.Open, 0u);
+    EXPECT_EQ(r.Unbalanced, 0u);
+    meshcheck::expectAdmeshAgrees(mesh, volume(mesh), "curved jig");
+    meshcheck::expectSolid(text, 2 * 0.6 * 18, 1e-6, "curved jig text");
+    // The block follows the outline: about pi (36^2 - 30.2^2) of wall 3 high
+    // and pi 36^2 of floor 2 thick, less the holes and the finger hole.
+    const double walls = 3 * std::numbers::pi * (36.0 * 36.0 - 30.2 * 30.2);
+    const double floor = 2 * std::numbers::pi * 36.0 * 36.0 - 2 * (24 * 2.0 + 50.0) - 0.6 * 36;
+    EXPECT_NEAR(volume(mesh), walls + floor, 0.01 * (walls + floor));
+}

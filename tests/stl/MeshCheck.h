@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -106,7 +108,9 @@ inline TAdmeshReport runAdmesh(const QString& stlPath) {
 
 // Writes the mesh as the export saves it and, where admesh is installed,
 // expects no disconnected facets, no backwards edges and the volume. admesh
-// sums in single precision, so the tolerance grows with the volume.
+// sums the volume in single precision: the tolerance grows with the volume and
+// with the square root of the facet count (rounding errors of a random walk,
+// four float epsilons per facet).
 inline void expectAdmeshAgrees(const TTriangleList& mesh, double expectedVolume, const std::string& what) {
     if (QStandardPaths::findExecutable("admesh").isEmpty()) return;  // checked where installed
     QTemporaryDir dir;
@@ -117,7 +121,8 @@ inline void expectAdmeshAgrees(const TTriangleList& mesh, double expectedVolume,
     ASSERT_TRUE(r.Ran) << what;
     EXPECT_EQ(r.Disconnected, 0) << what << "\n" << r.Output.toStdString();
     EXPECT_EQ(r.Backwards, 0) << what << "\n" << r.Output.toStdString();
-    EXPECT_NEAR(r.Volume, expectedVolume, 1e-3 + 2e-6 * std::fabs(expectedVolume)) << what;
+    const double tolerance = 1e-3 + 4 * 6e-8 * std::sqrt(std::max(r.Facets, 1.0)) * std::fabs(expectedVolume);
+    EXPECT_NEAR(r.Volume, expectedVolume, tolerance) << what;
 }
 
 // The whole check of a solid: closed and oriented, the volume, and admesh.
