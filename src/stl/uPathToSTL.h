@@ -215,8 +215,12 @@ void ExtrudeWithEngraving(const TPolyRegion& region, const std::vector<TPolyRegi
 // Side surface between contour a at zA and b at zB: paired vertex by vertex
 // when their counts agree, else both resampled to the larger count from a's
 // rightmost vertex. Plain faces outward of a positive contour, `hole` inward.
+// Resampling moves corners and leaves the contours' own edges unmatched, so
+// the bevelled solids above zip unequal rings instead.
 void LoftContours(const TPolygon& a, const TPolygon& b, const TExtrudeSettings& settings, bool hole,
                   TTriangleList& list, double zA, double zB);
+// LoftContours of the outer contours (positive, plain) and of the holes index
+// by index (positive, facing into the holes).
 void LoftRegions(const TPolyRegion& lower, const TPolyRegion& upper, const TExtrudeSettings& settings,
                  TTriangleList& list, double zA, double zB);
 // n points evenly spaced along the closed perimeter, from the first vertex;
