@@ -1,17 +1,24 @@
-// The 3-D template export's mesh records (points and triangles in space,
-// polygon regions, offset results, bevel layers, extrusion settings) and the
-// last step of every export: welding near vertices and writing binary STL.
-// Millimetres throughout; Z is the extrusion axis, a solid spans Z 0..Height.
+// The 3-D template export from outline to file: the mesh records (points and
+// triangles in space, polygon regions, offset results, bevel layers, extrusion
+// settings), the plane geometry between prepared paths and mesh (flattening,
+// regions, offsets, the bevel stack), the solids built from regions (straight,
+// bevelled, engraved) and the last step: welding near vertices and writing
+// binary STL. Millimetres throughout; Z is the extrusion axis, a solid spans
+// Z 0..Height.
 #pragma once
 
 #include "platform/TPointF.h"
+#include "stl/uPolygonClipping.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+class TPathData;
 
 struct TVec3 {
     double X = 0.0;
@@ -119,3 +126,114 @@ void WriteBinarySTL(const QString& fileName, const TTriangleList& triangles);
 
 // Welds a copy at 0.0001 mm first, then writes it with WriteBinarySTL.
 void SaveTrianglesAsSTL(const QString& fileName, const TTriangleList& triangles);
+
+// ============================================================ plane geometry
+
+// Distances (mm) and collinearity (mm^2) below this are noise of the float
+// coordinates; every clean-up of this export uses it.
+inline constexpr double kSTLCleanTolerance = 1e-6;
+// A bevel layer inset by less than this is the base contour itself (mm).
+inline constexpr double kSTLMinInset = 0.001;
+// An offset outer contour with more vertices than this is refused (no bevel).
+inline constexpr int kSTLMaxOffsetOuterPoints = 200;
+
+// Drops one closing duplicate of the first vertex, then vertices within
+// `tolerance` of the previous kept one, then (with more than 2 left) vertices
+// whose neighbours span a parallelogram of area at most `tolerance`.
+TPolygon CleanPolygon(const TPolygon& poly, double tolerance);
+// 0.5 * sum(x_i * y_i+1 - x_i+1 * y_i); positive is counter-clockwise with Y up.
+double SignedArea(const TPolygon& poly);
+TPolygon OrientPositive(const TPolygon& poly);
+TPolygon OrientNegative(const TPolygon& poly);
+void ReversePolygon(TPolygon& poly);
+// Even-odd crossing rule; false for fewer than 3 vertices.
+bool PointInPolygon(TPointF p, const TPolygon& poly);
+// Smallest and largest X and Y; all zero for an empty polygon.
+TRectF PolygonBounds(const TPolygon& poly);
+// Mean of the vertices; (0, 0) for an empty polygon.
+TPointF VertexCentroid(const TPolygon& poly);
+// Index of the vertex nearest p, the first of equal ones; 0 when empty.
+int NearestVertexIndex(TPointF p, const TPolygon& poly);
+// Element i is vertex (k + i) mod n.
+TPolygon RotatePolygon(const TPolygon& poly, int k);
+TPolygon RotateToNearestVertex(TPointF reference, const TPolygon& poly);
+
+// Closed polygons of a path: cubics sampled at `segmentsPerCubic` equal steps
+// of t, points nearer than `minDistance` to the previous one skipped, and
+// every run of three or more distinct points closed (its first vertex repeated
+// at the end when the path did not return there).
+std::vector<TPolygon> FlattenPathData(const TPathData& path, int segmentsPerCubic, double minDistance);
+
+// Narrowed to single precision, point order kept.
+std::vector<TPolygon> PathsToPolygons(const TPathsD& paths);
+// Cleaned (kSTLCleanTolerance), then widened.
+TPathD PolygonToPathD(const TPolygon& poly);
+
+// Groups polygons into outer contours and holes by nesting depth: even depth
+// starts a region, odd depth is a hole of the nearest even-depth container.
+// Polygons with fewer than 3 vertices after clean-up take no part.
+std::vector<TPolyRegion> BuildPolyRegions(const std::vector<TPolygon>& polygons);
+// Outer (cleaned, positive) first, then the holes (cleaned, negative); a
+// contour left with fewer than 3 vertices is omitted.
+TPathsD RegionToPaths(const TPolyRegion& region);
+TPolyRegion MakePolyRegion(const TPolygon& outer, const std::vector<TPolygon>& holes);
+// Mirror image about the vertical line x = c; every contour keeps the sign of its area.
+TPolyRegion MirrorRegionX(const TPolyRegion& region, double c);
+// Grows (delta > 0) or shrinks the region with miter joins onto a 0.01 mm
+// grid; valid only when exactly one region of 3..200 outer vertices results.
+TOffsetRegion OffsetRegion(const TPolyRegion& region, double delta);
+// The layers of a solid with chamfered or rounded outer edges, ascending Z;
+// empty with `reason` set when any layer cannot be built (reason is empty on
+// success). Holes are never offset: all layers carry the base's holes.
+std::vector<TBevelStackItem> BuildBevelStack(const TPolyRegion& region, const TExtrudeSettings& settings,
+                                             QString& reason);
+
+// ============================================================ solids
+
+// Appends (A, B, C) unless the settings remove tiny triangles and its area is
+// below MinTriangleArea.
+void AddTriangle(const TVec3& a, const TVec3& b, const TVec3& c, const TExtrudeSettings& settings,
+                 TTriangleList& list);
+// Straight walls and flat faces from Z 0 to Height: faces up at Height and
+// down at 0, then two wall triangles per edge, outer then holes. Contours may
+// run either way; each is cleaned and turned counter-clockwise once, and faces
+// and walls share its vertices, so the solid is closed and faces outward. A
+// region that cannot be triangulated adds nothing and raises the open-shape
+// warning.
+void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list);
+// With the chamfered or rounded edges the settings ask for; square edges when
+// the bevel cannot be built (sizes too large, outline not offsettable). The
+// layers are lofted ring to ring, vertex to vertex where their outer rings
+// agree in count; where they do not, the two rings are zipped together by
+// fraction of the perimeter, each used as it stands. Caps and neighbouring
+// lofts use the same rings, so the solid stays closed.
+void ExtrudeRegionWithBevel(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list);
+// The solid with `engraving` cut as pockets `depth` deep (at most 0.95 of the
+// height) into the face at Z = Height (onUpperFace) or Z = 0.
+void ExtrudeWithEngraving(const TPolyRegion& region, const std::vector<TPolyRegion>& engraving, bool onUpperFace,
+                          const TExtrudeSettings& settings, TTriangleList& list, double depth);
+// Side surface between contour a at zA and b at zB: paired vertex by vertex
+// when their counts agree, else both resampled to the larger count from a's
+// rightmost vertex. Plain faces outward of a positive contour, `hole` inward.
+// Resampling moves corners and leaves the contours' own edges unmatched, so
+// the bevelled solids above zip unequal rings instead.
+void LoftContours(const TPolygon& a, const TPolygon& b, const TExtrudeSettings& settings, bool hole,
+                  TTriangleList& list, double zA, double zB);
+// LoftContours of the outer contours (positive, plain) and of the holes index
+// by index (positive, facing into the holes).
+void LoftRegions(const TPolyRegion& lower, const TPolyRegion& upper, const TExtrudeSettings& settings,
+                 TTriangleList& list, double zA, double zB);
+// n points evenly spaced along the closed perimeter, from the first vertex;
+// empty for fewer than 3 vertices or points, or no length.
+TPolygon ResampleClosedPolygon(const TPolygon& poly, int n);
+// Adds dz to every vertex of the triangles from `start` to the end.
+void ShiftTrianglesZ(TTriangleList& list, size_t start, double dz);
+
+// The warning shown, once per showing of the export dialog, when a region
+// cannot be triangulated. The dialog installs the presenter (a modal message)
+// and the translated text; the core only decides when.
+QString OpenShapeWarningText();
+void SetOpenShapeWarningText(const QString& text);
+void SetOpenShapeWarningPresenter(std::function<void(const QString&)> presenter);
+void ResetOpenShapeWarning();
+void ShowOpenShapeWarning();
