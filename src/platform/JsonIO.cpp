@@ -178,6 +178,18 @@ void writeString(std::string& out, std::string_view s) {
     out += '"';
     size_t i = 0;
     while (i < s.size()) {
+        // Copy runs that need no escape in one go; path texts are long and plain.
+        size_t run = i;
+        while (run < s.size()) {
+            const auto r = static_cast<uint8_t>(s[run]);
+            if (r < 0x20 || r >= 0x80 || r == '"' || r == '\\' || r == '/') break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(s.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const auto c = static_cast<uint8_t>(s[i]);
         if (c < 0x80) {
             ++i;
