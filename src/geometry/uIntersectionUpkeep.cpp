@@ -78,6 +78,13 @@ int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape) {
     return list.removeIf([shape](const TIntersection& r) { return r.FPath1 == shape || r.FPath2 == shape; });
 }
 
+void deleteShapeWithIntersections(TShapeList& document, TIntersections& list, TKV_Path* shape) {
+    const int index = document.indexOf(shape);
+    if (index < 0) return;
+    removeIntersectionsOfPath(list, shape);
+    document.deleteAt(index);
+}
+
 void addEndContactIntersections(TKV_Path& first, TKV_Path& second, std::span<const TPointF> foundPoints,
                                 TIntersections& target) {
     if (!isLineArcOrBezier(first) || !isLineArcOrBezier(second)) return;

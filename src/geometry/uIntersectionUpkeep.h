@@ -36,6 +36,11 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
 // keeping the order of the others. Returns how many went.
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape);
 
+// Deletes a shape from the document the safe way round: its records leave
+// the list first, then the shape is freed. Nothing for a shape the document
+// does not hold.
+void deleteShapeWithIntersections(TShapeList& document, TIntersections& list, TKV_Path* shape);
+
 // The contact pass for a pair whose crossings were just found (points of the
 // finder's records, accepted or not): both shapes "LINE", "ARC" or "BEZIER":
 // ends within 0.05 give a record at their midpoint (not a crossing); an end

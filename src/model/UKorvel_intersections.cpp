@@ -267,10 +267,10 @@ TIntersectionList calcPathIntersections(TKV_Path& P1, TKV_Path& P2, const TShape
 
     // Near a circle only the segments close to it can meet it.
     const double limit1 = (typeIs(P1, ShapeTypes::Ellipse) && !typeIs(P2, ShapeTypes::Line))
-                              ? double(std::max(P1.FWidth, P1.FHeight) / 1.5f)
+                              ? double(std::max(P1.FWidth, P1.FHeight)) / 1.5
                               : 0.0;
     const double limit2 = (typeIs(P2, ShapeTypes::Ellipse) && !typeIs(P1, ShapeTypes::Line))
-                              ? double(std::max(P2.FWidth, P2.FHeight) / 1.5f)
+                              ? double(std::max(P2.FWidth, P2.FHeight)) / 1.5
                               : 0.0;
     const TRectF box1 = P1.getBoundary(false);
     const TRectF box2 = P2.getBoundary(false);

@@ -240,6 +240,26 @@ TEST(IntersectionUpkeep, RemovalKeepsOtherRecordsInOrder) {
     EXPECT_EQ(removeIntersectionsOfPath(d.list, a), 0);
 }
 
+TEST(IntersectionUpkeep, DeletingAShapeTakesItsRecordsFirst) {
+    Drawing d;
+    TKV_Path* a = d.add(line({0, 0}, {10, 10}, 1));
+    TKV_Path* b = d.add(line({0, 10}, {10, 0}, 2));
+    TKV_Path* c = d.add(line({0, 2}, {10, 2}, 3));
+    d.calcAll();
+    ASSERT_EQ(d.list.count(), 3);
+    deleteShapeWithIntersections(d.doc, d.list, a);
+    EXPECT_EQ(d.doc.count(), 2);
+    ASSERT_EQ(d.list.count(), 1);
+    for (const TIntersection* r : d.list) {
+        EXPECT_TRUE(r->FPath1 == b || r->FPath1 == c);
+        EXPECT_TRUE(r->FPath2 == b || r->FPath2 == c);
+    }
+    auto stranger = line({0, 0}, {1, 1}, 9);
+    deleteShapeWithIntersections(d.doc, d.list, stranger.get()); // not in the document: nothing
+    EXPECT_EQ(d.doc.count(), 2);
+    EXPECT_EQ(d.list.count(), 1);
+}
+
 // ---- Contact pass --------------------------------------------------------------------------------
 
 TEST(ContactPass, ContactsOfAPair) {

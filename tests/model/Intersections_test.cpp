@@ -467,8 +467,8 @@ TIntersectionList referencePathIntersections(TKV_Path& P1, TKV_Path& P2, bool fo
     if (P1.FIsDimensionLine || P2.FIsDimensionLine) return R;
     if (!P1.doesItIntersectWith(P2) && !force) return R;
     const bool l1 = P1.FShapeType == ShapeTypes::Line, l2 = P2.FShapeType == ShapeTypes::Line;
-    const double L1 = (e1 && !l2) ? double(std::max(P1.FWidth, P1.FHeight) / 1.5f) : 0.0;
-    const double L2 = (e2 && !l1) ? double(std::max(P2.FWidth, P2.FHeight) / 1.5f) : 0.0;
+    const double L1 = (e1 && !l2) ? double(std::max(P1.FWidth, P1.FHeight)) / 1.5 : 0.0;
+    const double L2 = (e2 && !l1) ? double(std::max(P2.FWidth, P2.FHeight)) / 1.5 : 0.0;
     const TRectF box1 = P1.getBoundary(false), box2 = P2.getBoundary(false);
     auto round4 = [](TPointF p) {
         return TPointF(float(std::nearbyint(double(p.X) * 10000.0) / 10000.0),
