@@ -1,0 +1,133 @@
+// Cost of the intersection list: the full recalculation over a drawing of
+// 2,000 lines, arcs and Bezier curves (the command the layer commands also
+// run), the per-edit upkeep of one shape, and the finder on two Beziers.
+// The record counts are reported so that a faster version can be checked to
+// give the same result.
+#include "geometry/uIntersectionUpkeep.h"
+#include "model/UKorvel_document.h"
+#include "model/UKorvel_intersections.h"
+#include "model/uKVIntersections.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+std::unique_ptr<TKV_Path> newShape(int id) {
+    return std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id);
+}
+
+// A pattern-like drawing on a 600 x 400 mm sheet: short lines, arcs and
+// Beziers (5 to 40 mm) in equal shares, a third of them starting at the end
+// of the shape before, so that end contacts, crossings and T-junctions occur
+// as in a real pattern. The same drawing every run (fixed seed).
+std::unique_ptr<TShapeList> generatedDrawing(int count) {
+    auto doc = std::make_unique<TShapeList>(nullptr, QStringLiteral("en"));
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> x(0.0f, 600.0f), y(0.0f, 400.0f), size(5.0f, 40.0f),
+        angle(0.0f, 6.2831853f), sweep(30.0f, 270.0f);
+    std::uniform_int_distribution<int> chained(0, 2);
+    TPointF last{300, 200};
+    for (int i = 0; i < count; ++i) {
+        const int id = doc->getNextID();
+        const TPointF start = chained(rng) == 0 ? last : TPointF(x(rng), y(rng));
+        const float len = size(rng);
+        const float a = angle(rng);
+        const TPointF dir{std::cos(a), std::sin(a)};
+        auto s = newShape(id);
+        switch (i % 3) {
+        case 0:
+            s->drawLinePath(start, start + dir * len);
+            break;
+        case 1: {
+            const float r = len / 2.0f;
+            const TPointF centre = start - dir * r;
+            const float sw = (i % 2 ? 1.0f : -1.0f) * sweep(rng);
+            const double a1 = std::atan2(double(start.Y - centre.Y), double(start.X - centre.X)) + sw * M_PI / 180.0;
+            const TPointF end{static_cast<float>(centre.X + r * std::cos(a1)),
+                              static_cast<float>(centre.Y + r * std::sin(a1))};
+            s->drawArcPath(centre, {r, r}, start, end, sw);
+            break;
+        }
+        default: {
+            const TPointF normal{-dir.Y, dir.X};
+            s->drawBezierPath(start, start + dir * (len / 3) + normal * (len / 2),
+                              start + dir * (2 * len / 3) - normal * (len / 2), start + dir * len);
+            break;
+        }
+        }
+        last = s->FEndPt;
+        doc->add(std::move(s), 0);
+    }
+    return doc;
+}
+
+void BM_RecalcAllIntersections(benchmark::State& state) {
+    const auto doc = generatedDrawing(static_cast<int>(state.range(0)));
+    TIntersections list;
+    for (auto _ : state) benchmark::DoNotOptimize(recalcAllIntersections(*doc, list));
+    int crossings = 0;
+    for (const TIntersection* r : list) crossings += r->FIsCrossing ? 1 : 0;
+    state.counters["records"] = list.count();
+    state.counters["crossings"] = crossings;
+}
+BENCHMARK(BM_RecalcAllIntersections)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The same records found by the plain walk over every pair, for comparison
+// with the box sweep of the command.
+void BM_RecalcAllIntersections_EveryPair(benchmark::State& state) {
+    const auto doc = generatedDrawing(static_cast<int>(state.range(0)));
+    TIntersections list;
+    for (auto _ : state) {
+        list.clear();
+        for (int i = 0; i < doc->count(); ++i)
+            for (int j = i + 1; j < doc->count(); ++j) {
+                TIntersectionList found = calcPathIntersections(*doc->items(i), *doc->items(j), doc.get(), false);
+                for (auto& r : found) list.Add(r);
+            }
+        benchmark::DoNotOptimize(list.count());
+    }
+    state.counters["records"] = list.count();
+}
+BENCHMARK(BM_RecalcAllIntersections_EveryPair)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One edit: the shape's records removed and computed anew against the drawing.
+void BM_UpkeepOfOneShape(benchmark::State& state) {
+    const auto doc = generatedDrawing(2000);
+    TIntersections list;
+    for (TKV_Path* s : *doc) calcIntersectionsOfPath(*doc, list, *s);
+    TKV_Path* edited = doc->items(1000);
+    for (auto _ : state) {
+        removeIntersectionsOfPath(list, edited);
+        calcIntersectionsOfPath(*doc, list, *edited);
+    }
+    state.counters["records"] = list.count();
+}
+BENCHMARK(BM_UpkeepOfOneShape)->Unit(benchmark::kMicrosecond);
+
+// The whole list built by the upkeep, shape by shape (as a project load does).
+void BM_UpkeepOfEveryShape(benchmark::State& state) {
+    const auto doc = generatedDrawing(2000);
+    TIntersections list;
+    for (auto _ : state) {
+        list.clear();
+        for (TKV_Path* s : *doc) calcIntersectionsOfPath(*doc, list, *s);
+    }
+    state.counters["records"] = list.count();
+}
+BENCHMARK(BM_UpkeepOfEveryShape)->Unit(benchmark::kMillisecond);
+
+void BM_FindShapeIntersections_BezierBezier(benchmark::State& state) {
+    auto a = newShape(1);
+    a->drawBezierPath({0, 0}, {0, 80}, {100, 80}, {100, 0});
+    auto b = newShape(2);
+    b->drawBezierPath({0, 50}, {0, -30}, {100, -30}, {100, 50});
+    for (auto _ : state) benchmark::DoNotOptimize(FindShapeIntersections(a.get(), b.get()));
+    state.counters["records"] = static_cast<double>(FindShapeIntersections(a.get(), b.get()).size());
+}
+BENCHMARK(BM_FindShapeIntersections_BezierBezier)->Unit(benchmark::kMicrosecond);
+
+} // namespace

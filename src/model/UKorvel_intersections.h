@@ -1,0 +1,174 @@
+// Intersections of the drawing: the record of a point where two shapes meet
+// (crossing or only touching), the document's duplicate-free list of them, the
+// polyline intersection of two outlines that the full recalculation and
+// several geometry operations use, and the full recalculation itself.
+//
+// Ownership: a record refers to its two shapes without owning them; the list
+// owns its records. A record must leave every list before either of its
+// shapes is freed (removeIntersectionsOfPath does that for one shape), and
+// anything that outlives the document's current shapes (undo snapshots) keeps
+// the shapes' ids, not the pointers.
+//
+// Part of the unit UKorvel (shape, document, intersections).
+#pragma once
+
+#include "model/UKorvel.h"
+
+#include <cstddef>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class TShapeList;
+
+class TIntersection {
+public:
+    // FPoint = pt, the two shapes, not a crossing, both ids -1.
+    TIntersection(TPointF pt, TKV_Path* APath1, TKV_Path* APath2)
+        : FPoint(pt), FPath1(APath1), FPath2(APath2) {}
+
+    // Same point, shapes and crossing flag; both ids -1.
+    std::unique_ptr<TIntersection> createCopy() const;
+
+    TPointF FPoint;
+    TKV_Path* FPath1;   // not owned; may be none
+    TKV_Path* FPath2;   // not owned; may be none
+    // The outlines cross here; false where they only touch (end to end, or tangentially).
+    bool FIsCrossing = false;
+    // FID of the two shapes, set by whoever puts the record into a result list
+    // or an undo snapshot; they carry the pair across deep copies.
+    int FPathID2 = -1;
+    int FPathID1 = -1;
+};
+
+// A result list of records handed to the caller, who owns the records.
+using TIntersectionList = std::vector<std::unique_ptr<TIntersection>>;
+
+// The document's intersection list: owns its records and never holds two
+// for the same two shapes (either order) at the same point, where points are
+// the same when both coordinates agree after rounding to 0.01. The duplicate
+// test is a hash lookup on the shapes and point a record had when it was
+// added, so a listed record's shapes and point are not to be changed.
+class TIntersections {
+    // Shapes (lower address first) and point rounded to 0.01 of a listed record.
+    struct Key {
+        const TKV_Path* a;
+        const TKV_Path* b;
+        float x;
+        float y;
+        bool operator==(const Key& o) const { return a == o.a && b == o.b && x == o.x && y == o.y; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    struct Entry {
+        std::unique_ptr<TIntersection> item;
+        Key key;
+    };
+    using Storage = std::vector<Entry>;
+
+public:
+    // Iteration yields the records as plain pointers, in list order.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = TIntersection*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = TIntersection*;
+
+        const_iterator() = default;
+        explicit const_iterator(Storage::const_iterator it) : FIt(it) {}
+        TIntersection* operator*() const { return FIt->item.get(); }
+        const_iterator& operator++() { ++FIt; return *this; }
+        const_iterator operator++(int) { auto t = *this; ++FIt; return t; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.FIt == b.FIt; }
+
+    private:
+        Storage::const_iterator FIt;
+    };
+
+    TIntersections() = default;
+    TIntersections(const TIntersections&) = delete;
+    TIntersections& operator=(const TIntersections&) = delete;
+
+    // Appends the record and takes it over (ict is left empty); returns its
+    // index. A duplicate of a listed record is refused with -1 and stays with
+    // the caller in ict, who lets it go or uses it otherwise.
+    int Add(std::unique_ptr<TIntersection>& ict);
+    // A listed record has the same two shapes (either order) at the same point.
+    bool hasDuplicateOf(const TIntersection& ict) const;
+
+    int count() const { return static_cast<int>(FItems.size()); }
+    bool isEmpty() const { return FItems.empty(); }
+    // Bounds-checked (std::out_of_range).
+    TIntersection* items(int index) const { return FItems.at(static_cast<std::size_t>(index)).item.get(); }
+    TIntersection* operator[](int index) const { return items(index); }
+    const_iterator begin() const { return const_iterator(FItems.cbegin()); }
+    const_iterator end() const { return const_iterator(FItems.cend()); }
+
+    // Frees every record for which pred(const TIntersection&) holds, in one
+    // pass, keeping the order of the others; returns how many went.
+    template <typename Pred>
+    int removeIf(Pred pred) {
+        const std::size_t before = FItems.size();
+        std::erase_if(FItems, [this, &pred](const Entry& e) {
+            if (!pred(static_cast<const TIntersection&>(*e.item))) return false;
+            forget(e.key);
+            return true;
+        });
+        return static_cast<int>(before - FItems.size());
+    }
+    // Hands the record at index back to the caller.
+    std::unique_ptr<TIntersection> extract(int index);
+    void deleteAt(int index) { extract(index).reset(); }
+    // Frees every record.
+    void clear();
+
+private:
+    static Key keyOf(const TIntersection& ict);
+    void forget(const Key& key);
+
+    Storage FItems;
+    // The keys of the listed records (each once, as duplicates are refused).
+    // A key with a coordinate that is not a number equals nothing and is not kept.
+    std::unordered_set<Key, KeyHash> FIndex;
+};
+
+// Frees every record of the list; the shapes they name are untouched.
+void clearIntersectionList(TIntersections& list);
+
+// Both shapes are "ELLIPSE" or "ARC" whose width and height differ by at most 0.01.
+bool areBothCircular(const TKV_Path& first, const TKV_Path& second);
+
+// ---- Polyline intersection of two outlines ------------------------------------------
+
+// Crossing of the infinite lines A1A2 and B1B2, with the coordinates first
+// rounded to 0.0001 (ties to even) and vertical or horizontal lines detected
+// within 0.001. False for parallel lines (point then untouched).
+bool calcLineIntersection(TPointF A1, TPointF A2, TPointF B1, TPointF B2, TPointF& point);
+
+// Appends item to list with its ids set from its shapes, unless a listed
+// record lies closer than 0.1; then item is dropped.
+void addIntersectionIfNew(TIntersectionList& list, std::unique_ptr<TIntersection> item);
+
+// The point lies closer than 0.1 to some point of the outline (any kind).
+bool isNearPathPoint(TPointF point, const TPathData& outline);
+
+// Where the flattened outlines of two shapes meet, segment by segment: end
+// contacts of the two shapes' end points within 0.1, crossings of their line
+// segments, and end points lying near the other outline. No two points of the
+// result lie closer than 0.1; every record names P1 first. Nothing for "OTHER",
+// "TEXT" and "S_HOLE"; with a document, nothing across layers when either
+// layer is independent. force: skip the box test and accept crossings of the
+// segments' extended lines. The shapes' cached boxes may be computed.
+TIntersectionList calcPathIntersections(TKV_Path& P1, TKV_Path& P2, const TShapeList* document, bool force);
+
+// ---- The full recalculation -----------------------------------------------------------
+
+// Empties list and fills it anew from every pair of the document's shapes
+// (document order, earlier shape first) with calcPathIntersections, leaving
+// out stitching holes, texts and free paths and pairs of circular shapes too
+// far apart to meet. Pairs whose boxes lie apart are rejected up front without
+// changing the result. Returns the number of records in the list.
+int recalcAllIntersections(const TShapeList& document, TIntersections& list);

@@ -1,0 +1,439 @@
+// The shape-pair intersection finder (see the header). Every difference,
+// product, root and tolerance test is formed in double precision; found
+// points are stored in single precision.
+#include "model/uKVIntersections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kCoincide = 0.008;        // two points are one
+constexpr double kSnapToEnds = 0.05;       // a find this near two touching ends moves to them
+constexpr float kBoxMargin = 0.1f;         // every box overlap test
+constexpr double kOnCircle = 0.0005;       // |d^2 - r^2| relative to max(r^2, 1)
+constexpr double kCircleSlack = 0.005;     // circle-circle distance tests and h^2
+constexpr double kTiny = 1e-12;            // zero length, zero radius, parallel, concentric
+constexpr double kCrossingSine = 0.001;    // tangents cross above this |sin|
+constexpr double kZeroSweep = 1e-6;        // degrees
+constexpr double kFullSweep = 359.999999;  // degrees
+constexpr double kSweepSlack = 1e-6;       // degrees
+constexpr int kBezierTangentSamples = 250; // t = i / 250
+
+enum class Kind { Line, Ellipse, Arc, Bezier, Other };
+
+// The type word ignoring ASCII letter case (and nothing else).
+Kind kindOf(const TKV_Path& s) {
+    auto is = [&s](const char* word) {
+        const QString& t = s.FShapeType;
+        const qsizetype n = static_cast<qsizetype>(std::char_traits<char>::length(word));
+        if (t.size() != n) return false;
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t c = t[i].unicode();
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+            if (c != static_cast<char16_t>(word[i])) return false;
+        }
+        return true;
+    };
+    if (is("LINE")) return Kind::Line;
+    if (is("ELLIPSE")) return Kind::Ellipse;
+    if (is("ARC")) return Kind::Arc;
+    if (is("BEZIER")) return Kind::Bezier;
+    return Kind::Other;
+}
+
+struct Vec {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+Vec vec(TPointF p) { return {double(p.X), double(p.Y)}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+double length(Vec v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+TPointF toPoint(Vec v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
+
+Vec NormalizeVector(Vec v) {
+    const double len = length(v);
+    if (len <= kTiny) return {};
+    return {v.x / len, v.y / len};
+}
+
+bool PointsCoincide(TPointF a, TPointF b, double tolerance) {
+    return std::fabs(double(a.X) - double(b.X)) <= tolerance && std::fabs(double(a.Y) - double(b.Y)) <= tolerance;
+}
+
+double NormalizeAngle360(double angle) {
+    while (angle < 0.0) angle += 360.0;
+    while (angle >= 360.0) angle -= 360.0;
+    return angle;
+}
+
+double PointAngleDeg(TPointF centre, TPointF point) {
+    const double a = std::atan2(double(point.Y) - double(centre.Y), double(point.X) - double(centre.X));
+    return NormalizeAngle360(a * 180.0 / std::numbers::pi);
+}
+
+double AngleDifferenceDeg(double from, double to) { return NormalizeAngle360(to - from); }
+
+bool RectsOverlapWithMargin(const TRectF& a, const TRectF& b, float margin) {
+    const double m = margin;
+    return double(b.Right) + m >= double(a.Left) && double(a.Right) >= double(b.Left) - m &&
+           double(b.Bottom) + m >= double(a.Top) && double(a.Bottom) >= double(b.Top) - m;
+}
+
+TRectF SegmentBounds(TPointF p, TPointF q) {
+    return {std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y)};
+}
+
+using Candidates = std::vector<TPointF>; // at most two points
+
+void AddUniquePoint(Candidates& list, TPointF point, double tolerance) {
+    for (TPointF p : list)
+        if (PointsCoincide(p, point, tolerance)) return;
+    list.push_back(point);
+}
+
+bool IsShapeEndPoint(const TKV_Path& shape, TPointF point, double tolerance) {
+    return PointsCoincide(point, shape.FStartPt, tolerance) || PointsCoincide(point, shape.FEndPt, tolerance);
+}
+
+bool IsCommonEndPoint(const TKV_Path& a, const TKV_Path& b, TPointF point, double tolerance) {
+    return IsShapeEndPoint(a, point, tolerance) && IsShapeEndPoint(b, point, tolerance);
+}
+
+bool FindTouchingEnds(const TKV_Path& a, const TKV_Path& b, TPointF& midpoint) {
+    const TPointF pairs[4][2] = {
+        {a.FStartPt, b.FStartPt}, {a.FStartPt, b.FEndPt}, {a.FEndPt, b.FStartPt}, {a.FEndPt, b.FEndPt}};
+    for (const auto& pair : pairs) {
+        if (PointsCoincide(pair[0], pair[1], kCoincide)) {
+            midpoint = toPoint((vec(pair[0]) + vec(pair[1])) * 0.5);
+            return true;
+        }
+    }
+    return false;
+}
+
+struct TShapeCircle {
+    TPointF Center;
+    double Radius = 0.0;
+};
+
+TShapeCircle GetShapeCircle(TKV_Path& shape) {
+    switch (kindOf(shape)) {
+    case Kind::Ellipse: return {shape.GetCenter(), double(shape.FWidth) * 0.5};
+    case Kind::Arc: return {shape.GetCenter(), double(shape.FWidth)};
+    default: break;
+    }
+    // No circle: the centre is never read, so it is not recomputed either
+    // (GetCenter would write to lines and free paths).
+    return {shape.FCenter, 0.0};
+}
+
+bool IsOnCircleRadius(TPointF point, TPointF centre, double radius, double tolerance) {
+    const Vec d = vec(point) - vec(centre);
+    const double r2 = radius * radius;
+    return std::fabs(dot(d, d) - r2) <= tolerance * std::max(r2, 1.0);
+}
+
+Vec LineDirection(TPointF from, TPointF to) { return NormalizeVector(vec(to) - vec(from)); }
+
+Vec CircleTangentAt(TPointF centre, TPointF point) {
+    return NormalizeVector({-(double(point.Y) - double(centre.Y)), double(point.X) - double(centre.X)});
+}
+
+Vec CubicBezierPoint(Vec p0, Vec p1, Vec p2, Vec p3, double t) {
+    const double s = 1.0 - t;
+    return p0 * (s * s * s) + p1 * (3.0 * s * s * t) + p2 * (3.0 * s * t * t) + p3 * (t * t * t);
+}
+
+Vec CubicBezierTangent(Vec p0, Vec p1, Vec p2, Vec p3, double t) {
+    const double s = 1.0 - t;
+    return NormalizeVector((p1 - p0) * (3.0 * s * s) + (p2 - p1) * (6.0 * s * t) + (p3 - p2) * (3.0 * t * t));
+}
+
+double NearestBezierParam(const TKV_Path& shape, TPointF point) {
+    const Vec p0 = vec(shape.FStartPt), p1 = vec(shape.FBezierCp1), p2 = vec(shape.FBezierCp2),
+              p3 = vec(shape.FEndPt);
+    const Vec target = vec(point);
+    double best = 1e100;
+    int bestI = 0;
+    for (int i = 0; i <= kBezierTangentSamples; ++i) {
+        const Vec d = CubicBezierPoint(p0, p1, p2, p3, double(i) / kBezierTangentSamples) - target;
+        const double d2 = dot(d, d);
+        if (d2 < best) {
+            best = d2;
+            bestI = i;
+        }
+    }
+    return double(bestI) / kBezierTangentSamples;
+}
+
+Vec ShapeTangentAt(TKV_Path& shape, TPointF point) {
+    switch (kindOf(shape)) {
+    case Kind::Line: return LineDirection(shape.FStartPt, shape.FEndPt);
+    case Kind::Ellipse:
+    case Kind::Arc: return CircleTangentAt(shape.GetCenter(), point);
+    case Kind::Bezier:
+        return CubicBezierTangent(vec(shape.FStartPt), vec(shape.FBezierCp1), vec(shape.FBezierCp2),
+                                  vec(shape.FEndPt), NearestBezierParam(shape, point));
+    case Kind::Other: break;
+    }
+    return {};
+}
+
+bool IsCrossingAngle(Vec u, Vec v) {
+    const double lu = length(u), lv = length(v);
+    if (lu <= kTiny || lv <= kTiny) return true;
+    return std::fabs(cross(u, v)) / (lu * lv) > kCrossingSine;
+}
+
+Vec LerpSegment(Vec a, Vec b, double t) { return a + (b - a) * t; }
+
+// ---- Primitives -------------------------------------------------------------------------
+
+Candidates IntersectSegments(TPointF A1, TPointF A2, TPointF B1, TPointF B2) {
+    Candidates out;
+    const Vec r = vec(A2) - vec(A1);
+    const Vec s = vec(B2) - vec(B1);
+    const Vec q = vec(B1) - vec(A1);
+    const double den = cross(r, s);
+    if (std::fabs(den) <= kTiny) {
+        // Parallel, collinear or degenerate: only a shared end point counts.
+        if (PointsCoincide(A1, B1, kCoincide) || PointsCoincide(A1, B2, kCoincide)) out.push_back(A1);
+        else if (PointsCoincide(A2, B1, kCoincide) || PointsCoincide(A2, B2, kCoincide)) out.push_back(A2);
+        return out;
+    }
+    const double t = cross(q, s) / den;
+    const double u = cross(q, r) / den;
+    const double lr = length(r), ls = length(s);
+    const double et = lr <= kTiny ? 0.0 : kCoincide / lr;
+    const double eu = ls <= kTiny ? 0.0 : kCoincide / ls;
+    if (t >= -et && t <= 1.0 + et && u >= -eu && u <= 1.0 + eu) out.push_back(toPoint(vec(A1) + r * t));
+    return out;
+}
+
+Candidates IntersectSegmentCircle(TPointF A, TPointF B, const TShapeCircle& circle) {
+    Candidates out;
+    const double R = circle.Radius;
+    if (R <= kTiny) return out;
+    const Vec a = vec(A), c = vec(circle.Center);
+    const Vec d = vec(B) - a;
+    const double L2 = dot(d, d);
+    const double R2 = R * R;
+    const double tol = kOnCircle * std::max(R2, 1.0);
+    if (L2 <= kTiny) {
+        const Vec ac = a - c;
+        if (std::fabs(dot(ac, ac) - R2) <= tol) out.push_back(A);
+        return out;
+    }
+    const double t0 = dot(c - a, d) / L2;
+    const Vec F = a + d * t0;
+    const Vec cf = c - F;
+    const double m = dot(cf, cf);
+    if (m > R2 + tol) return out;
+    constexpr double lo = -kCoincide, hi = 1.0 + kCoincide;
+    if (std::fabs(m - R2) <= tol) {
+        // The line touches the circle at the foot of the perpendicular.
+        if (t0 >= lo && t0 <= hi) AddUniquePoint(out, toPoint(F), kCoincide);
+        return out;
+    }
+    const double h = std::sqrt(std::max(R2 - m, 0.0)) / std::sqrt(L2);
+    for (double t : {t0 - h, t0 + h})
+        if (t >= lo && t <= hi) AddUniquePoint(out, toPoint(LerpSegment(a, vec(B), t)), kCoincide);
+    return out;
+}
+
+Candidates IntersectCircles(const TShapeCircle& c1, const TShapeCircle& c2) {
+    Candidates out;
+    const double R1 = c1.Radius, R2 = c2.Radius;
+    if (R1 <= kTiny || R2 <= kTiny) return out;
+    const Vec C1 = vec(c1.Center);
+    const Vec dd = vec(c2.Center) - C1;
+    const double D2 = dot(dd, dd);
+    if (D2 <= kTiny) return out; // concentric, also identical
+    const double D = std::sqrt(D2);
+    if (D > R1 + R2 + kCircleSlack || D < std::fabs(R1 - R2) - kCircleSlack) return out;
+    const double a = (R1 * R1 - R2 * R2 + D2) / (2.0 * D);
+    double h2 = R1 * R1 - a * a;
+    if (h2 < 0.0) {
+        if (h2 > -kCircleSlack) h2 = 0.0;
+        else return out;
+    }
+    const double h = std::sqrt(h2);
+    const Vec M = C1 + dd * (a / D);
+    const Vec o{-dd.y * h / D, dd.x * h / D};
+    AddUniquePoint(out, toPoint(M + o), kCoincide);
+    AddUniquePoint(out, toPoint(M - o), kCoincide);
+    return out;
+}
+
+// ---- Recording ----------------------------------------------------------------------------
+
+void AddShapeIntersection(TIntersectionList& result, TPointF point, TKV_Path& first, TKV_Path& second,
+                          bool crossing) {
+    bool endContact = IsCommonEndPoint(first, second, point, kCoincide);
+    if (!endContact) {
+        TPointF mid;
+        if (FindTouchingEnds(first, second, mid) && double(calcDistance(point, mid)) <= kSnapToEnds) {
+            endContact = true;
+            point = mid;
+        }
+    }
+    const bool isCrossing = crossing && !endContact;
+    for (const auto& r : result) {
+        if (PointsCoincide(r->FPoint, point, kCoincide)) {
+            // A second find of a known point (the joint of two Bezier pieces)
+            // only settles its flag.
+            if (endContact) r->FIsCrossing = false;
+            else if (isCrossing) r->FIsCrossing = true;
+            return;
+        }
+    }
+    auto record = std::make_unique<TIntersection>(point, &first, &second);
+    record->FIsCrossing = isCrossing;
+    record->FPathID1 = first.FID;
+    record->FPathID2 = second.FID;
+    result.push_back(std::move(record));
+}
+
+void recordCandidates(TIntersectionList& result, const Candidates& candidates, TKV_Path& first, TKV_Path& second,
+                      TKV_Path* arcFilter1 = nullptr, TKV_Path* arcFilter2 = nullptr) {
+    for (TPointF c : candidates) {
+        if (arcFilter1 && !IsPointOnCircularShape(c, *arcFilter1)) continue;
+        if (arcFilter2 && !IsPointOnCircularShape(c, *arcFilter2)) continue;
+        const bool crossing = IsCrossingAngle(ShapeTangentAt(first, c), ShapeTangentAt(second, c));
+        AddShapeIntersection(result, c, first, second, crossing);
+    }
+}
+
+// ---- Pair routines --------------------------------------------------------------------------
+
+void IntersectLineLine(TIntersectionList& r, TKV_Path& l1, TKV_Path& l2) {
+    recordCandidates(r, IntersectSegments(l1.FStartPt, l1.FEndPt, l2.FStartPt, l2.FEndPt), l1, l2);
+}
+
+void IntersectLineCircle(TIntersectionList& r, TKV_Path& line, TKV_Path& ellipse) {
+    recordCandidates(r, IntersectSegmentCircle(line.FStartPt, line.FEndPt, GetShapeCircle(ellipse)), line, ellipse);
+}
+
+void IntersectLineArc(TIntersectionList& r, TKV_Path& line, TKV_Path& arc) {
+    recordCandidates(r, IntersectSegmentCircle(line.FStartPt, line.FEndPt, GetShapeCircle(arc)), line, arc, &arc);
+}
+
+void IntersectCircleCircle(TIntersectionList& r, TKV_Path& e1, TKV_Path& e2) {
+    recordCandidates(r, IntersectCircles(GetShapeCircle(e1), GetShapeCircle(e2)), e1, e2);
+}
+
+void IntersectArcCircle(TIntersectionList& r, TKV_Path& arc, TKV_Path& ellipse) {
+    recordCandidates(r, IntersectCircles(GetShapeCircle(arc), GetShapeCircle(ellipse)), arc, ellipse, &arc);
+}
+
+void IntersectArcArc(TIntersectionList& r, TKV_Path& a1, TKV_Path& a2) {
+    recordCandidates(r, IntersectCircles(GetShapeCircle(a1), GetShapeCircle(a2)), a1, a2, &a1, &a2);
+}
+
+void IntersectBezierShape(TIntersectionList& r, TKV_Path& bezier, TKV_Path& other) {
+    const std::vector<TPathInterval> pieces = bezier.getIntervalsFast(false);
+    const TRectF otherBox = other.getBoundary(false);
+    const Kind otherKind = kindOf(other);
+    for (const TPathInterval& piece : pieces) {
+        if (PointsCoincide(piece.St, piece.Ed, kCoincide)) continue;
+        if (!RectsOverlapWithMargin(SegmentBounds(piece.St, piece.Ed), otherBox, kBoxMargin)) continue;
+        switch (otherKind) {
+        case Kind::Line:
+            recordCandidates(r, IntersectSegments(piece.St, piece.Ed, other.FStartPt, other.FEndPt), bezier, other);
+            break;
+        case Kind::Ellipse:
+            recordCandidates(r, IntersectSegmentCircle(piece.St, piece.Ed, GetShapeCircle(other)), bezier, other);
+            break;
+        case Kind::Arc:
+            recordCandidates(r, IntersectSegmentCircle(piece.St, piece.Ed, GetShapeCircle(other)), bezier, other,
+                             nullptr, &other);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
+    const std::vector<TPathInterval> pieces1 = b1.getIntervalsFast(false);
+    std::vector<TPathInterval> pieces2 = b2.getIntervalsFast(false);
+    std::erase_if(pieces2, [](const TPathInterval& p) { return PointsCoincide(p.St, p.Ed, kCoincide); });
+    if (pieces2.empty()) return;
+    std::vector<TRectF> bounds2;
+    bounds2.reserve(pieces2.size());
+    TRectF all2 = SegmentBounds(pieces2.front().St, pieces2.front().Ed);
+    for (const TPathInterval& p : pieces2) {
+        bounds2.push_back(SegmentBounds(p.St, p.Ed));
+        const TRectF& b = bounds2.back();
+        all2 = {std::min(all2.Left, b.Left), std::min(all2.Top, b.Top), std::max(all2.Right, b.Right),
+                std::max(all2.Bottom, b.Bottom)};
+    }
+    for (const TPathInterval& p1 : pieces1) {
+        if (PointsCoincide(p1.St, p1.Ed, kCoincide)) continue;
+        const TRectF bounds1 = SegmentBounds(p1.St, p1.Ed);
+        // A piece that misses the box of all the other curve's pieces misses
+        // each of them: the same pairs survive as with the piece-by-piece test.
+        if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) continue;
+        for (std::size_t k = 0; k < pieces2.size(); ++k) {
+            if (!RectsOverlapWithMargin(bounds1, bounds2[k], kBoxMargin)) continue;
+            recordCandidates(r, IntersectSegments(p1.St, p1.Ed, pieces2[k].St, pieces2[k].Ed), b1, b2);
+        }
+    }
+}
+
+} // namespace
+
+bool IsPointOnCircularShape(TPointF point, TKV_Path& shape) {
+    const TShapeCircle circle = GetShapeCircle(shape);
+    if (circle.Radius <= kTiny) return false;
+    if (!IsOnCircleRadius(point, circle.Center, circle.Radius, kOnCircle)) return false;
+    if (IsShapeEndPoint(shape, point, kCoincide)) return true;
+    // A circle has no sweep (its FSweepAngle is 0): every point of it counts.
+    if (kindOf(shape) == Kind::Ellipse) return true;
+    const double sweep = shape.FSweepAngle;
+    if (std::fabs(sweep) <= kZeroSweep) return false;
+    if (std::fabs(sweep) >= kFullSweep) return true;
+    const double a0 = PointAngleDeg(circle.Center, shape.FStartPt);
+    const double ap = PointAngleDeg(circle.Center, point);
+    double delta, span;
+    if (sweep > 0.0) {
+        delta = AngleDifferenceDeg(a0, ap);
+        span = sweep;
+    } else {
+        delta = AngleDifferenceDeg(ap, a0);
+        span = -sweep;
+    }
+    return delta <= span + kSweepSlack;
+}
+
+TIntersectionList FindShapeIntersections(TKV_Path* first, TKV_Path* second) {
+    TIntersectionList result;
+    if (!first || !second) return result;
+    if (!RectsOverlapWithMargin(first->getBoundary(false), second->getBoundary(false), kBoxMargin)) return result;
+
+    const Kind k1 = kindOf(*first);
+    const Kind k2 = kindOf(*second);
+    using K = Kind;
+    if (k1 == K::Line && k2 == K::Line) IntersectLineLine(result, *first, *second);
+    else if (k1 == K::Line && k2 == K::Ellipse) IntersectLineCircle(result, *first, *second);
+    else if (k1 == K::Ellipse && k2 == K::Line) IntersectLineCircle(result, *second, *first);
+    else if (k1 == K::Line && k2 == K::Arc) IntersectLineArc(result, *first, *second);
+    else if (k1 == K::Arc && k2 == K::Line) IntersectLineArc(result, *second, *first);
+    else if (k1 == K::Ellipse && k2 == K::Ellipse) IntersectCircleCircle(result, *first, *second);
+    else if (k1 == K::Arc && k2 == K::Ellipse) IntersectArcCircle(result, *first, *second);
+    else if (k1 == K::Ellipse && k2 == K::Arc) IntersectArcCircle(result, *second, *first);
+    else if (k1 == K::Arc && k2 == K::Arc) IntersectArcArc(result, *first, *second);
+    else if (k1 == K::Bezier && k2 == K::Bezier) IntersectBezierBezier(result, *first, *second);
+    else if (k1 == K::Bezier) IntersectBezierShape(result, *first, *second);
+    else if (k2 == K::Bezier) IntersectBezierShape(result, *second, *first);
+    return result;
+}
