@@ -15,7 +15,11 @@
 namespace {
 
 // Keys the program looks up whose English captions we wrote ourselves.
-const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsMenu", "lblDescriptionDonateOnline"};
+// Keys the program uses without a text of their own in the lists: menu actions
+// whose captions would otherwise stay English in every language.
+const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsMenu", "lblDescriptionDonateOnline",
+                                     "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
+                                     "actImportTranslationFile", "actMakeCapPattern"};
 
 QString unescape(const QString& text) {
     QString out;
