@@ -2,10 +2,9 @@
 #include "geometry/UPathConnection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -17,19 +16,32 @@ constexpr float kOnOutline = 0.06f;
 // Box margin for skipping a shape before that test: wider than kOnOutline,
 // since the flattened outline stays inside the box of its points.
 constexpr float kOnOutlineBoxMargin = 0.1f;
-// Cell size of the grid of shape ends: a point within kEndTolerance of an end
-// lies in the end's cell or a neighbour.
+// Cell size of the grid of shape ends; a query looks at the cells that the
+// square of half side kEndReach around the point touches (at most 2 x 2),
+// which hold every end closer than kEndTolerance.
 constexpr double kEndCell = 0.1;
+constexpr float kEndReach = 0.06f;
 // Coordinates beyond this are not put in grid cells (kept in a list checked every time).
 constexpr double kGridLimit = 1e12;
+
+// Hash of two coordinates by their bits (keys are normalised so that equal
+// values have equal bits).
+std::size_t hashPair(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x7F4A7C159E3779B9ull + (a << 6) + (a >> 2));
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+std::size_t hashFloats(float x, float y) { return hashPair(std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y)); }
 
 bool isExcludedFromEnds(const TKV_Path& s) {
     return s.FShapeType == ShapeTypes::StitchHole || s.FShapeType == ShapeTypes::Text ||
            s.FShapeType == ShapeTypes::Dot;
 }
 
-std::optional<std::int64_t> cellOf(float v) {
-    const double c = std::floor(double(v) / kEndCell);
+std::optional<std::int64_t> cellOf(double v) {
+    const double c = std::floor(v / kEndCell);
     if (!(std::fabs(c) < kGridLimit)) return std::nullopt; // huge or not a number
     return static_cast<std::int64_t>(c);
 }
@@ -142,7 +154,7 @@ struct TRouteBuildIndex {
     };
     struct CellKeyHash {
         std::size_t operator()(const CellKey& k) const {
-            return std::hash<std::int64_t>()(k.x) * 1000003u ^ std::hash<std::int64_t>()(k.y);
+            return hashPair(static_cast<std::uint64_t>(k.x), static_cast<std::uint64_t>(k.y));
         }
     };
     struct RoundKey {
@@ -151,9 +163,7 @@ struct TRouteBuildIndex {
         bool operator==(const RoundKey& o) const { return x == o.x && y == o.y; }
     };
     struct RoundKeyHash {
-        std::size_t operator()(const RoundKey& k) const {
-            return std::hash<float>()(k.x) * 1000003u ^ std::hash<float>()(k.y);
-        }
+        std::size_t operator()(const RoundKey& k) const { return hashFloats(k.x, k.y); }
     };
 
     TPointF goal;
@@ -200,13 +210,17 @@ struct TRouteBuildIndex {
     // ascending, each once.
     std::vector<int> endCandidates(TPointF p) const {
         std::vector<int> result = farEnds;
-        const auto cx = cellOf(p.X), cy = cellOf(p.Y);
-        if (cx && cy) {
-            for (std::int64_t dx = -1; dx <= 1; ++dx)
-                for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    const auto it = endCells.find({*cx + dx, *cy + dy});
+        const auto x0 = cellOf(double(p.X) - kEndReach), x1 = cellOf(double(p.X) + kEndReach);
+        const auto y0 = cellOf(double(p.Y) - kEndReach), y1 = cellOf(double(p.Y) + kEndReach);
+        if (x0 && x1 && y0 && y1) {
+            for (std::int64_t cx = *x0; cx <= *x1; ++cx)
+                for (std::int64_t cy = *y0; cy <= *y1; ++cy) {
+                    const auto it = endCells.find({cx, cy});
                     if (it != endCells.end()) result.insert(result.end(), it->second.begin(), it->second.end());
                 }
+        } else {
+            // A point beyond the grid (or not a number): every end is a candidate.
+            for (const auto& cell : endCells) result.insert(result.end(), cell.second.begin(), cell.second.end());
         }
         std::sort(result.begin(), result.end());
         result.erase(std::unique(result.begin(), result.end()), result.end());
@@ -296,12 +310,10 @@ TRouteVertex::TRouteVertex(TPointF aPoint) : FPoint(roundToHundredth(aPoint.X), 
 
 // ---- TVertexNetwork --------------------------------------------------------------------------
 
-std::size_t TVertexNetwork::PointKeyHash::operator()(const PointKey& k) const {
-    return std::hash<float>()(k.x) * 1000003u ^ std::hash<float>()(k.y);
-}
+std::size_t TVertexNetwork::PointKeyHash::operator()(const PointKey& k) const { return hashFloats(k.x, k.y); }
 
 std::size_t TVertexNetwork::PairHash::operator()(const std::pair<const TRouteVertex*, const TJointInfo*>& p) const {
-    return std::hash<const void*>()(p.first) * 1000003u ^ std::hash<const void*>()(p.second);
+    return hashPair(reinterpret_cast<std::uintptr_t>(p.first), reinterpret_cast<std::uintptr_t>(p.second));
 }
 
 TVertexNetwork::TVertexNetwork(const TShapeList& APathList, const TIntersections& AIntersections)

@@ -404,6 +404,39 @@ TEST(RouteFinder, EqualRoutesGoToTheFirstFound) {
     }
 }
 
+TEST(RouteFinder, DotsHolesAndTextsCarryNoRoute) {
+    // Lines (0,0)-(10,0) and (20,0)-(30,0) bridged by a shape of the given
+    // type whose ends are (10,0) and (20,0) and whose outline is the line between.
+    struct Row {
+        const QString& type;
+        bool found;
+    };
+    const Row rows[] = {
+        {ShapeTypes::Dot, false},
+        {ShapeTypes::StitchHole, false},
+        {ShapeTypes::Text, false},
+        {ShapeTypes::Other, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type.toStdString());
+        Drawing d;
+        d.line({0, 0}, {10, 0});
+        d.line({20, 0}, {30, 0});
+        auto bridge = newShape(d.doc.getNextID());
+        bridge->FShapeType = r.type;
+        bridge->FData.moveTo({10, 0});
+        bridge->FData.lineTo({20, 0});
+        bridge->FStartPt = {10, 0};
+        bridge->FEndPt = {20, 0};
+        d.add(std::move(bridge));
+        TVertexNetwork net(d.doc, d.crossings);
+        ASSERT_EQ(net.dpConnect({0, 0}, {30, 0}), r.found);
+        if (r.found) {
+            EXPECT_FLOAT_EQ(net.FEndVertex->FMinDist, 30.0f);
+        }
+    }
+}
+
 TEST(RouteFinder, ACrossingRecordWithoutOneShapeLeadsAlongTheOther) {
     Drawing d;
     TKV_Path* h = d.line({0, 0}, {40, 0});
