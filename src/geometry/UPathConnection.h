@@ -58,3 +58,6 @@ TRectF calcBoundaryOfShapes(const std::vector<TKV_Path*>& aShapes);
 // False (out values untouched) when there is none.
 bool findSegmentDirectionAtPoint(const std::vector<TKV_Path*>& aShapes, TPointF aPoint, TPointF& aDirection,
                                  TKV_Path*& aShape);
+
+// The route finder of the same unit: TVertexNetwork and its companions.
+#include "geometry/UPathConnection_route.h"
