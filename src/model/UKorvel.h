@@ -369,6 +369,10 @@ public:
     const TPointFArray& controlPointsCache() const { return FControlPointsCache; }
 
 private:
+    // createCopy's constructor: the copy keeps the source's GUID, so generating
+    // a fresh one first would be wasted work on every copy.
+    TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStrokeDash ADash, int ID, const TGUID& AGUID);
+
     bool FIsBoundaryCalculated = false;
     TRectF FBoundaryCache;
     TPointFArray FControlPointsCache;
