@@ -33,6 +33,11 @@ QString libzipError(zip_error_t& error) {
 // Opens the bytes read-only; libzip reads them in place, so they must outlive
 // the archive.
 ArchivePtr openArchive(const QByteArray& bytes, QString* errorText) {
+    // libzip takes no bytes for an empty archive; an empty text is no archive here.
+    if (bytes.isEmpty()) {
+        if (errorText) *errorText = QStringLiteral("no data");
+        return nullptr;
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
