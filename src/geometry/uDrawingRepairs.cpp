@@ -1,0 +1,34 @@
+// Rounding of line ends and redrawing of stale Bezier outlines.
+#include "geometry/uDrawingRepairs.h"
+
+#include "model/UKorvel_geometry.h"
+
+void roundLineEndpoints(TKV_Path& shape) {
+    if (shape.FShapeType != ShapeTypes::Line) return;
+    const bool freeAngle = shape.FIsFreeAngle;
+    const TPointF start = roundPointToTenThousandth(shape.FStartPt);
+    const TPointF end = roundPointToTenThousandth(shape.FEndPt);
+    const TPointF middle{static_cast<float>((double(start.X) + end.X) / 2.0),
+                         static_cast<float>((double(start.Y) + end.Y) / 2.0)};
+    shape.FCenter = roundPointToTenThousandth(middle);
+    shape.drawLinePath(start, end);
+    shape.FIsFreeAngle = freeAngle;
+}
+
+int rebuildStaleBezierPaths(const TShapeList& document, TIntersections& intersections,
+                            const TIntersectionUpkeepState& state) {
+    int count = 0;
+    for (TKV_Path* shape : document) {
+        if (shape->FShapeType != ShapeTypes::Bezier || shape->FData.isEmpty()) continue;
+        const TPointF first = shape->FData.point(0);
+        const TPointF last = shape->FData.lastPoint();
+        // The tolerance is the exact decimal, compared in double.
+        if (double(calcDistance(shape->FStartPt, first)) <= 0.01 && double(calcDistance(shape->FEndPt, last)) <= 0.01)
+            continue;
+        removeIntersectionsOfPath(intersections, shape);
+        shape->drawBezierPath(shape->FStartPt, shape->FBezierCp1, shape->FBezierCp2, shape->FEndPt);
+        calcIntersectionsOfPath(document, intersections, *shape, state);
+        ++count;
+    }
+    return count;
+}

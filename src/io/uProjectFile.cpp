@@ -1,0 +1,425 @@
+// Project file: writer, reader and the repairs a load applies.
+#include "io/uProjectFile.h"
+
+#include "editing/uDocumentRepairs.h"
+#include "geometry/uDrawingRepairs.h"
+#include "geometry/uShapeConversions.h"
+#include "mainwindow/uOptions.h"
+#include "model/UKorvel_geometry.h"
+#include "platform/NumberText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+
+namespace {
+
+// A stitching hole this far out is a leftover of a broken edit; it is put
+// where the user can see and delete it.
+constexpr float kFarOffLimit = 1000000.0f;
+
+// The error of one element names it, so the user learns where the file is damaged.
+class EElementError : public std::runtime_error {
+public:
+    EElementError(const std::string& where, const std::exception& cause)
+        : std::runtime_error(where + ": " + cause.what()) {}
+};
+
+template <typename Fn>
+void forElement(const char* kind, std::size_t index, Fn&& fn) {
+    try {
+        fn();
+    } catch (const EElementError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EElementError(std::string(kind) + " " + std::to_string(index), e);
+    }
+}
+
+// The line style a shape belongs to when its record names none: the hole
+// style for a hole, else the first entry of its colour and dash, else the
+// first of its colour; -1 when none fits.
+int paletteIndexOfShape(const TPalletList& pallets, const TKV_Path& shape) {
+    const int count = static_cast<int>(pallets.size());
+    if (shape.FShapeType == ShapeTypes::StitchHole) return kPalletStitchingHole < count ? kPalletStitchingHole : -1;
+    if (shape.FPalletIndex >= 1) return shape.FPalletIndex < count ? shape.FPalletIndex : -1;
+    for (int i = 0; i < count; ++i)
+        if (pallets[std::size_t(i)]->getColor() == shape.FColor && pallets[std::size_t(i)]->FDash == shape.FDash) return i;
+    for (int i = 0; i < count; ++i)
+        if (pallets[std::size_t(i)]->getColor() == shape.FColor) return i;
+    return -1;
+}
+
+// The ten-millimetre square at the origin a far-off hole is shown as.
+void moveHoleToOrigin(TKV_Path& hole) {
+    hole.FCenter = hole.FStartPt = hole.FEndPt = TPointF(0.0f, 0.0f);
+    hole.FData.clear();
+    hole.FData.moveTo({0.0f, 0.0f});
+    hole.FData.lineTo({10.0f, 0.0f});
+    hole.FData.lineTo({10.0f, 10.0f});
+    hole.FData.lineTo({0.0f, 10.0f});
+    hole.FData.closePath();
+    hole.resetBoundary();
+}
+
+// Reads one project into an emptied document. Kept as a class so that a
+// failure midway still leaves the partial read consistent (finishIds).
+class ProjectReader {
+public:
+    ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
+                  const QString& projectFileName, TProjectReadResult& result)
+        : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
+          FResult(result) {}
+
+    void read(const TJson& root) {
+        readMeta(root);
+        readLayers(root);
+        if (FDoc.Layers().empty()) FDoc.addLayer(-1, QString(), true);
+        readShapes(root);
+        finishIds();
+        readBackdrops(root);
+        readPrintAreas(root);
+    }
+
+    // The id counter brought up to the read ids, then a new id for every
+    // shape that had none or repeated an earlier one, in the order met.
+    void finishIds() {
+        if (FIdsFinished) return;
+        FIdsFinished = true;
+        FDoc.updateLastID();
+        for (TKV_Path* shape : FRenumber) shape->updateId(FDoc.getNextID());
+        FRenumber.clear();
+    }
+
+private:
+    void readMeta(const TJson& root) {
+        const TJson* meta = jsonio::findMember(root, "meta");
+        if (!meta || !meta->is_object()) return;
+        if (const auto memo = jsonio::readOptionalText(*meta, "memo")) FDoc.FMemo = QString::fromStdString(*memo);
+    }
+
+    void readLayers(const TJson& root) {
+        const TJson* layers = jsonio::findMember(root, "layers");
+        if (!layers || !layers->is_array()) return;
+        for (std::size_t i = 0; i < layers->size(); ++i) {
+            forElement("layer", i, [&] {
+                const TJson& element = (*layers)[i];
+                const int id = jsonio::readInt(element, "id");
+                const QString name = QString::fromStdString(jsonio::readText(element, "nam"));
+                const bool visible = jsonio::readBool(element, "chk");
+                const int added = FDoc.addLayer(id, name, visible);
+                if (const auto independent = jsonio::readOptionalBool(element, "indp"))
+                    FDoc.SetIsIndependentLayer(added, *independent);
+            });
+        }
+    }
+
+    void readShapes(const TJson& root) {
+        const TJson* shapes = jsonio::findMember(root, "shapes");
+        if (!shapes || !shapes->is_array()) return;
+        for (std::size_t i = 0; i < shapes->size(); ++i)
+            forElement("shape", i, [&] { readShape((*shapes)[i]); });
+    }
+
+    std::shared_ptr<TPrickingIron> ironOfRecord(const TJson& element) {
+        const TJson* pr = jsonio::findMember(element, "pr");
+        if (!pr) return nullptr;
+        const QString letter = QString::fromStdString(jsonio::readText(*pr, "bt"));
+        const float pitch = jsonio::readFloat(*pr, "p");
+        static const TPrickingIronGroupList kNoGroups;
+        bool standAlone = false;
+        auto iron = prickingIronForRecord(FContext.PrickingIronGroups ? *FContext.PrickingIronGroups : kNoGroups,
+                                          letter, pitch, &standAlone);
+        if (standAlone) ++FResult.StandAloneIrons;
+        return iron;
+    }
+
+    void readShape(const TJson& element) {
+        std::shared_ptr<TPrickingIron> iron = ironOfRecord(element);
+        auto shape = std::make_unique<TKV_Path>(-1, FContext.CurrentColor, FContext.CurrentThickness,
+                                                FContext.CurrentDash, -1);
+        shape->loadJson(element, std::move(iron));
+
+        if (shape->FPalletIndex < 0) {
+            const int index = FContext.Pallets ? paletteIndexOfShape(*FContext.Pallets, *shape) : -1;
+            shape->FPalletIndex = index >= 0 ? index : 0;
+        }
+        if (shape->FShapeType == ShapeTypes::StitchHole) {
+            shape->FPalletIndex = kPalletStitchingHole;
+            if (std::fabs(shape->GetCenter().X) > kFarOffLimit || std::fabs(shape->FStartPt.X) > kFarOffLimit) {
+                moveHoleToOrigin(*shape);
+                ++FResult.HolesMovedToOrigin;
+            }
+        }
+
+        const bool renumber = shape->FID < 0 || FMetIds.count(shape->FID) != 0;
+        if (!renumber) FMetIds.insert(shape->FID);
+
+        if (shape->FShapeType == ShapeTypes::Line && isSamePoint(shape->FStartPt, shape->FEndPt, 0.0f)) {
+            ++FResult.LinesDropped;
+            return;
+        }
+        if (shape->FShapeType == ShapeTypes::Ellipse &&
+            std::fabs(double(shape->FWidth) - double(shape->FHeight)) > 0.01) {
+            replaceEllipse(*shape);
+            ++FResult.EllipsesConverted;
+            return;
+        }
+        roundLineEndpoints(*shape);
+        TKV_Path* added = shape.get();
+        FDoc.add(std::move(shape), added->FLayerID);
+        calcIntersectionsOfPath(FDoc, FIntersections, *added, FContext.UpkeepState);
+        if (renumber) {
+            FRenumber.push_back(added);
+            ++FResult.ShapesRenumbered;
+        }
+    }
+
+    // An oval becomes four Bezier curves tracing its outline, turned by its
+    // rotation, in its own layer, style and group; their ids come after the
+    // read ids (finishIds), so no id of a later shape is taken from it.
+    void replaceEllipse(TKV_Path& ellipse) {
+        const TPointF c = ellipse.GetCenter();
+        const float a = ellipse.FWidth / 2.0f;
+        const float b = ellipse.FHeight / 2.0f;
+        const TPointF axis1 = calcRotatedPoint(c + TPointF(0.0f, b), c, ellipse.FRotation);
+        const TPointF axis2 = calcRotatedPoint(c + TPointF(a, 0.0f), c, ellipse.FRotation);
+        const TShapeStyle style{ellipse.FPalletIndex, ellipse.FColor, ellipse.FThickness, ellipse.FDash};
+        auto pieces = ellipseArcToBeziers(c, axis1, axis2, 0.0f, static_cast<float>(2.0 * std::numbers::pi), style,
+                                          nullptr);
+        for (auto& piece : pieces) {
+            piece->SetSelected(ellipse.FSelected);
+            piece->FGroupID = ellipse.FGroupID;
+            TKV_Path* added = piece.get();
+            FDoc.add(std::move(piece), ellipse.FLayerID);
+            calcIntersectionsOfPath(FDoc, FIntersections, *added, FContext.UpkeepState);
+            FRenumber.push_back(added);
+        }
+    }
+
+    void readBackdrops(const TJson& root) {
+        const TJson* backdrops = jsonio::findMember(root, "backdrops");
+        if (!backdrops || !backdrops->is_array()) return;
+        for (std::size_t i = 0; i < backdrops->size(); ++i) {
+            const TJson& element = (*backdrops)[i];
+            // One damaged trace image costs only itself, not the project.
+            try {
+                readBackdrop(element);
+            } catch (const std::exception& e) {
+                FResult.Messages.push_back(
+                    {QString(), QStringLiteral("Trace image %1 was skipped: %2").arg(i + 1).arg(QString::fromUtf8(e.what()))});
+            }
+        }
+    }
+
+    void readBackdrop(const TJson& element) {
+        if (!element.is_object()) throw EJsonReadError("not an object");
+        const TJson* fullPath = jsonio::findMember(element, "fullpath");
+        if (!fullPath) return;
+        const QString path = QString::fromStdString(jsonio::valueToText(*fullPath, "key \"fullpath\""));
+
+        if (jsonio::findMember(element, "zipbmp")) {
+            auto backdrop = std::make_unique<TBackdrop>();
+            backdrop->FFullPath = backdropDisplayName(path);
+            backdrop->loadJson(element);
+            backdrop->addCurrentStateToUndo();
+            FResult.Backdrops.push_back(std::move(backdrop));
+            return;
+        }
+
+        TBackdropFileResult file =
+            loadBackdropFromPictureFile(FProjectFileName, path, FResult.Backdrops, FContext.FirstBackdropTopLeft);
+        std::unique_ptr<TBackdrop> backdrop;
+        switch (file.Status) {
+        case TBackdropFileStatus::Loaded:
+            backdrop = std::move(file.Backdrop);
+            break;
+        case TBackdropFileStatus::NotFound:
+            FResult.Messages.push_back({QStringLiteral("FileNotFound"), file.Path});
+            return;
+        case TBackdropFileStatus::NotAnImage:
+            FResult.Messages.push_back({QString(), QStringLiteral("Not a picture file: %1 (%2)").arg(file.Path, file.Error)});
+            return;
+        case TBackdropFileStatus::IsPdf:
+            if (FContext.OpenPdfBackdrop) backdrop = FContext.OpenPdfBackdrop(file.Path);
+            if (!FContext.OpenPdfBackdrop)
+                FResult.Messages.push_back({QString(), QStringLiteral("A PDF trace can't be opened here: %1").arg(file.Path)});
+            if (!backdrop) return;
+            break;
+        }
+        backdrop->loadJson(element);
+        backdrop->addCurrentStateToUndo();
+        FResult.Backdrops.push_back(std::move(backdrop));
+    }
+
+    // Read whole before the document's lists change, so a bad element
+    // leaves the default print area rather than none.
+    void readPrintAreas(const TJson& root) {
+        const TJson* areas = jsonio::findMember(root, "printareas");
+        if (!areas || !areas->is_array()) return;
+        std::vector<TPointF> offsets;
+        std::vector<bool> targets;
+        std::vector<int> scalePositions;
+        for (std::size_t i = 0; i < areas->size(); ++i) {
+            forElement("print area", i, [&] {
+                const TJson& element = (*areas)[i];
+                const TPointF offset = jsonToPointF(jsonio::requireMember(element, "offset"), "key \"offset\"");
+                const bool target = jsonio::readBool(element, "target");
+                const int scalePos = jsonio::readInt(element, "scalepos");
+                offsets.push_back(offset);
+                targets.push_back(target);
+                scalePositions.push_back(scalePos);
+            });
+        }
+        if (offsets.empty()) {
+            FDoc.clearPrintPagesInfo();
+            return;
+        }
+        FDoc.FPrintOffset = std::move(offsets);
+        FDoc.FPrintTarget = std::move(targets);
+        FDoc.FPrintScalePos = std::move(scalePositions);
+    }
+
+    TShapeList& FDoc;
+    TIntersections& FIntersections;
+    const TProjectReadContext& FContext;
+    const QString FProjectFileName;
+    TProjectReadResult& FResult;
+    std::unordered_set<int> FMetIds;
+    std::vector<TKV_Path*> FRenumber;
+    bool FIdsFinished = false;
+};
+
+// The repairs every completed read (a project or the empty document of a
+// file that was none) ends with.
+void afterRead(TShapeList& document) {
+    repairStitchLinks(document);
+    document.restoreLayers();
+    document.countNumOfAlwaysShowStitchSimulator();
+}
+
+} // namespace
+
+// ---- Writing -------------------------------------------------------------------------
+
+TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
+    TJson root = TJson::object();
+
+    TJson meta = TJson::object();
+    meta["file_type"] = "Korvel";
+    meta["version"] = kAppVersion;
+    meta["memo"] = document.FMemo.toStdString();
+    root["meta"] = std::move(meta);
+
+    TJson layers = TJson::array();
+    for (int id : document.Layers()) {
+        TJson layer = TJson::object();
+        layer["id"] = id;
+        layer["chk"] = numtext::formatBool(document.GetlayerVisible(id));
+        layer["nam"] = document.GetLayerName(id).toStdString();
+        layer["indp"] = numtext::formatBool(document.GetIsIndependentLayer(id));
+        layers.push_back(std::move(layer));
+    }
+    root["layers"] = std::move(layers);
+
+    TJson shapes = TJson::array();
+    shapes.get_ref<TJson::array_t&>().reserve(static_cast<std::size_t>(document.count()));
+    for (const TKV_Path* shape : document) shapes.push_back(shape->toJson());
+    root["shapes"] = std::move(shapes);
+
+    TJson records = TJson::array();
+    for (auto& backdrop : backdrops) records.push_back(backdrop->ToJson());
+    root["backdrops"] = std::move(records);
+
+    TJson areas = TJson::array();
+    for (std::size_t i = 0; i < document.FPrintOffset.size(); ++i) {
+        TJson area = TJson::object();
+        area["offset"] = pointFToJson(document.FPrintOffset[i]);
+        area["target"] = i < document.FPrintTarget.size() ? bool(document.FPrintTarget[i]) : true;
+        area["scalepos"] = i < document.FPrintScalePos.size() ? document.FPrintScalePos[i] : 0;
+        areas.push_back(std::move(area));
+    }
+    root["printareas"] = std::move(areas);
+    return root;
+}
+
+std::string projectFileText(const TShapeList& document, TBackdropList& backdrops) {
+    return jsonio::write(projectToJson(document, backdrops), jsonio::WriteOptions::dataFile());
+}
+
+TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops) {
+    TProjectSaveResult result;
+    const std::string text = projectFileText(document, backdrops);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.ErrorText = file.errorString();
+        return result;
+    }
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        result.ErrorText = file.errorString();
+        file.cancelWriting();
+        return result;
+    }
+    result.Saved = true;
+    return result;
+}
+
+// ---- Reading -------------------------------------------------------------------------
+
+void clearProjectDocument(TShapeList& document, TIntersections& intersections) {
+    clearIntersectionList(intersections);
+    document.clearAll();
+}
+
+TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& projectFileName, TShapeList& document,
+                                        TIntersections& intersections, const TProjectReadContext& context) {
+    TProjectReadResult result;
+    clearProjectDocument(document, intersections);
+    // The file's layers replace the default one.
+    document.deleteLayer(0);
+
+    const std::optional<TJson> root = jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!root || !root->is_object()) {
+        result.Status = TProjectReadStatus::NotAProject;
+        document.addLayer(-1, QString(), true);
+        afterRead(document);
+        return result;
+    }
+
+    ProjectReader reader(document, intersections, context, projectFileName, result);
+    try {
+        reader.read(*root);
+    } catch (const std::exception& e) {
+        // What was read stays, kept usable: unique ids and a layer for every
+        // shape, as the editing commands and the undo history rely on both.
+        reader.finishIds();
+        if (document.Layers().empty()) document.addLayer(-1, QString(), true);
+        document.restoreLayers();
+        result.Status = TProjectReadStatus::Failed;
+        result.ErrorText = QString::fromUtf8(e.what());
+        return result;
+    }
+    afterRead(document);
+    result.Status = TProjectReadStatus::Loaded;
+    result.FileName = projectFileName;
+    return result;
+}
+
+TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document, TIntersections& intersections,
+                                   const TProjectReadContext& context) {
+    QFile file(fileName);
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+        TProjectReadResult result;
+        clearProjectDocument(document, intersections);
+        result.Status = TProjectReadStatus::Failed;
+        result.ErrorText = QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString());
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    return readProjectFromBytes(bytes, fileName, document, intersections, context);
+}

@@ -1,0 +1,82 @@
+// Zip archives held in memory and carried as Base64 text: the backdrop picture
+// a project embeds (one deflated entry), the demo projects and built-in parts
+// compiled into the program (unpacked into the data folder). Archives come
+// from files the user opens, so every read is bounded: entries are inflated
+// up to a size limit and entry names that could escape the target folder are
+// refused.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace zipbase64 {
+
+// The largest entry the readers inflate unless told otherwise.
+inline constexpr std::int64_t kDefaultEntrySizeLimit = 256LL * 1024 * 1024;
+
+// A zip archive with one entry of the given name holding data, deflated.
+// Empty only when libzip fails (out of memory).
+QByteArray zipOneEntry(const QString& entryName, const QByteArray& data);
+
+// What unzipSingleEntry found.
+struct TSingleEntry {
+    bool IsArchive = false;   // the bytes open as a zip archive
+    std::int64_t EntryCount = 0;
+    // The only entry's bytes; none unless the archive holds exactly one entry
+    // that could be inflated within the limit.
+    std::optional<QByteArray> Data;
+    QString Error;            // why there is no data (empty for a count other than one)
+};
+
+// The single entry of an archive, whatever its name. An archive with no or
+// several entries gives no data and no error; bytes that are no zip archive,
+// an entry larger than sizeLimit (by its header or by what inflates) or a
+// damaged entry give no data and an error.
+TSingleEntry unzipSingleEntry(const QByteArray& archive, std::int64_t sizeLimit = kDefaultEntrySizeLimit);
+
+// The names of the archive's entries in archive order, with their dates;
+// none when the bytes are no zip archive.
+struct TEntryInfo {
+    QString Name;
+    QDateTime Modified;
+    std::int64_t Size = 0;
+};
+std::optional<std::vector<TEntryInfo>> listEntries(const QByteArray& archive);
+
+// Base64 in MIME form: lines of 76 characters separated by CR LF (no line
+// break after the last line).
+QString toBase64Mime(const QByteArray& data);
+// Decodes Base64, ignoring line breaks and blanks; none for any other
+// character that does not belong to Base64 or for broken padding.
+std::optional<QByteArray> fromBase64(const QString& text);
+
+// An entry name that may be unpacked under a folder: relative, no "..", no
+// drive letter, not empty.
+bool isSafeEntryName(const QString& name);
+
+// Raised by unzipBase64ToFolder when the text is no Base64 zip archive or an
+// entry can't be written.
+class EZipError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decodes the Base64 text into a zip archive and unpacks every entry under
+// folder (entry names are folder-relative UTF-8 paths; folders are made). A
+// target that exists as a file is written again only when the entry is dated
+// later than the file's modification time and the entry's file name is
+// neither "repository_tree.json" nor "repository_index.txt" (the user's own
+// index and tree are never replaced); otherwise it is left alone. Entries with unsafe
+// names are skipped. Returns the target paths of all other entries, in
+// archive order. Files are written through a temporary file and renamed.
+QStringList unzipBase64ToFolder(const QString& base64Text, const QString& folder,
+                                std::int64_t entrySizeLimit = kDefaultEntrySizeLimit);
+
+} // namespace zipbase64
