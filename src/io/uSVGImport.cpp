@@ -16,6 +16,7 @@
 namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr size_t kMaxTransformText = 1024;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -207,6 +208,9 @@ std::optional<double> svgWidthFactor(const char* widthText, const char* viewBoxT
 
 bool parseSvgTransform(std::string_view text, double& a, double& b, double& c, double& d, double& e, double& f) {
     a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    // No transform of these forms is longer; the regular-expression engine
+    // recurses per character, so a huge attribute must not reach it.
+    if (text.size() > kMaxTransformText) return false;
 #define KV_N "(-?\\d+(?:\\.\\d+)?(?:[eE][+-]?\\d+)?)"
     static const std::regex matrixCommas("matrix\\(" KV_N ",[ \\t]*" KV_N ",[ \\t]*" KV_N ",[ \\t]*" KV_N
                                          ",[ \\t]*" KV_N ",[ \\t]*" KV_N "\\)");

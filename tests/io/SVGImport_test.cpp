@@ -153,6 +153,13 @@ TEST(SVGImport, TransformForms) {
     }
 }
 
+TEST(SVGImport, HugeTransformTextIsRefusedQuickly) {
+    const std::string huge = "translate(" + std::string(200000, '1') + ",2)";
+    double a, b, c, d, e, f;
+    EXPECT_FALSE(parseSvgTransform(huge, a, b, c, d, e, f));
+    EXPECT_EQ(e, 0.0);
+}
+
 TEST(SVGImport, SkewsAndStacksMapPointsAsTheFileMeans) {
     expectPoint(mapped(parseTransformMatrix("skewX(45)"), 0, 10), 10, 10, "skewX");
     expectPoint(mapped(parseTransformMatrix("skewY(45)"), 10, 0), 10, 10, "skewY");
