@@ -4,6 +4,7 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -257,8 +258,17 @@ void TDXFR14Writer::writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, dou
 
     const double a1 = angleOfPoint(Center, PtA);
     const double a2 = angleOfPoint(Center, PtB);
-    const double sweep = normalizeAngle(std::fabs(AbsSweepDeg));
-    if (sweep == 0.0) return;
+    const double wanted = std::fabs(AbsSweepDeg);
+    if (!std::isfinite(wanted) || wanted == 0.0) return;
+    const double sweep = normalizeAngle(wanted);
+    // A whole turn normalises to 0, and an ARC whose two angles agree says
+    // nothing about how far it runs: both are written as the full circle, so
+    // a closed arc is never lost from the file.
+    if (sweep == 0.0 || (sweep > 180.0 && angleDistance(a1, a2) <= std::max(AngleTolDeg, 1e-9))) {
+        registerLayer(Layer);
+        writeCircleEntity(Center, radius, Layer, ColorACI, Style);
+        return;
+    }
 
     // DXF arcs run counter-clockwise from group 50 to group 51: take the run
     // (A to B, or B to A) whose length matches the wanted sweep better.

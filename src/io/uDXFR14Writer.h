@@ -57,8 +57,10 @@ public:
                          const QString& LineTypeName);
 
     // An arc around Center from PtA to PtB; of the two runs between them the
-    // one whose sweep is closer to AbsSweepDeg is written. RadiusTol is accepted
-    // for the callers' sake and changes nothing.
+    // one whose sweep is closer to AbsSweepDeg is written. A sweep of whole
+    // turns, or one above 180 degrees between ends at the same angle, is the
+    // full circle and is written as a CIRCLE; a zero sweep writes nothing.
+    // RadiusTol is accepted for the callers' sake and changes nothing.
     void AddArcCenterTwoPointsAbsSweep(TPointF Center, TPointF PtA, TPointF PtB, double AbsSweepDeg,
                                        const QString& Layer, int ColorACI, const QString& LineTypeName,
                                        double AngleTolDeg, double RadiusTol);

@@ -1,0 +1,186 @@
+// SVG import: reads an SVG file and makes shapes of its "path", "line",
+// "rect", "polygon", "polyline", "circle", "ellipse" and "text" elements,
+// following "g" groups and their "transform" attributes (matrix, translate,
+// scale, skewX, skewY), converting the root's width to millimetres through
+// its viewBox. Paths come in as one free path ("OTHER") each, or split into
+// "LINE" and "BEZIER" shapes. The imported drawing is then scaled to the
+// width the user asks for, cleared of duplicates and added to the document
+// selected, with its intersections.
+//
+// The main window's import command chooses the file, asks whether to split
+// paths, and calls importSVG with its question and warning dialogs as
+// callbacks; the steps are public for tests and for other callers.
+#pragma once
+
+#include "model/UKorvel_document.h"
+#include "model/UKorvel_intersections.h"
+#include "geometry/uIntersectionUpkeep.h"
+#include "platform/TPathData.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+using TShapeOwnerList = std::vector<std::unique_ptr<TKV_Path>>;
+
+// The drawing style new shapes take: the main window's current palette
+// entry, colour, thickness and dash, and the font chosen in its font list.
+struct TSVGImportStyle {
+    int PalletIndex = -1;
+    TAlphaColor Color = 0xFF000000u;
+    float Thickness = 2.0f;
+    TStrokeDash Dash = TStrokeDash::Solid;
+    QString FontFamily;
+};
+
+// One outline read from the file, in millimetres, with the group id of the
+// element it came from.
+struct TSVGImportedPath {
+    TPathData Path;
+    int GroupID = 0;
+};
+
+// The state of one walk over the elements.
+struct TSVGImportWalk {
+    TSVGImportWalk(const TSVGImportStyle& style, TShapeList& ids, double widthFactor)
+        : Style(style), Ids(ids), WidthFactor(widthFactor) {}
+    const TSVGImportStyle& Style;
+    TShapeList& Ids;           // hands out shape and group ids
+    double WidthFactor = 1.0;  // millimetres per user unit
+    std::vector<TSVGImportedPath> Paths;  // outlines, in document order
+    TShapeOwnerList Shapes;               // circles, ellipses and texts, made at once
+    QStringList Warnings;                 // transform texts that could not be read
+    int UnreadPaths = 0;                  // "path" elements whose "d" was not path data
+};
+
+struct TSVGImportResult {
+    bool Ok = false;
+    QString Error;          // why nothing could be read (XML error, bad viewBox, file error)
+    QStringList Warnings;   // one per transform that was not understood
+    int UnreadPaths = 0;
+    double WidthFactor = 1.0;
+    TShapeOwnerList Shapes; // the shapes made at once, then those made from the outlines
+};
+
+// Elements nested deeper than this are passed over, so a hostile file cannot
+// exhaust the stack.
+inline constexpr int kMaxSvgNesting = 256;
+
+// ---- Numbers, lengths and transforms ------------------------------------------
+
+// The first number in the text (optional sign, digits with at most one point,
+// ".5" allowed, optional exponent), read with "."; 0 when there is none:
+// "210mm" gives 210, "100%" 100.
+double parseSvgNumbers(std::string_view text);
+
+// The root's width in millimetres: the first number of the text, converted
+// by its unit (mm, cm, in, pt, pc, q; px and no unit are taken as they
+// stand). None for "%", "em", "ex" and unknown units, which say nothing about
+// size.
+std::optional<double> svgWidthInMm(std::string_view text);
+
+// Millimetres per user unit from the root's "width" and "viewBox" texts: the
+// width in mm over the viewBox's third value when both are above 0, else 1.
+// A viewBox with fewer than three values, or a third value that is not a
+// number, is refused (none, with the reason in error).
+std::optional<double> svgWidthFactor(const char* widthText, const char* viewBoxText, QString* error = nullptr);
+
+// Reads one transform function in the exact forms matrix(a, b, c, d, e, f)
+// (commas, each optionally followed by blanks, or blanks alone),
+// translate(x, y), scale(x, y), skewX(t), skewY(t) (degrees; X and Y in
+// either case). Anything else (rotate, one-value translate or scale, lists of
+// functions, blanks around) gives false and the identity.
+bool parseSvgTransform(std::string_view text, double& a, double& b, double& c, double& d, double& e, double& f);
+
+// The text of the warning for a transform that was not understood.
+QString invalidTransformWarning(std::string_view text);
+
+// The matrix of a transform text: (x, y) -> (a x + c y + e, b x + d y + f).
+// A text parseSvgTransform refuses gives the identity and, when warnings is
+// given, appends its warning there.
+TPathMatrix parseTransformMatrix(std::string_view text, QStringList* warnings = nullptr);
+
+// The stack applied to the path: the last pushed matrix (the element's own)
+// first, then its ancestors' outward.
+void applyTransformStack(const std::vector<TPathMatrix>& stack, TPathData& path);
+
+// ---- The walk ------------------------------------------------------------------
+
+// Reads one node and, recursively, its children. Shapes and outlines made
+// here carry groupId; every node takes a new id for its children, whether it
+// has any or not. Content of "defs", "symbol", "clipPath", "mask", "marker",
+// "pattern" and "metadata" is never drawn by itself and is not read.
+void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, std::vector<TPathMatrix>& stack,
+                       int depth = 0);
+
+// One "LINE" per line segment and one "BEZIER" per cubic of the path, in
+// order, every point multiplied by factor, each in the style with a new id
+// and FGroupID = groupId. A move starts a new run; a close whose run does not
+// already end at its start adds the "LINE" back to it, so closed outlines
+// stay closed.
+void pathDataToShapes(const TPathData& path, TShapeOwnerList& target, int groupId, float factor,
+                      const TSVGImportStyle& style, TShapeList& ids);
+
+// Steps up to the shapes: parse, width factor, walk, shapes from outlines.
+// Ids come from ids.getNextID(). Nothing is added to any document.
+TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TSVGImportStyle& style,
+                               TShapeList& ids);
+TSVGImportResult readSVGFile(const QString& FileName, bool Explode, const TSVGImportStyle& style, TShapeList& ids);
+
+// ---- Size, duplicates, document -----------------------------------------------------
+
+// The extent the size question is about: the width of the box of the shapes;
+// when that is 0 (a vertical line), the height; 0 for a single point.
+double importSizeMeasure(const TShapeOwnerList& shapes);
+// The proposal of the size question: up to 15 significant digits, ".".
+QString proposedImportSizeText(double measure);
+// The answer's first number when it is above 0; none means ask again.
+std::optional<double> readImportSizeAnswer(const QString& answer);
+
+// Scales every shape by requested / importSizeMeasure about the centre of
+// their box (the shape's own centre for a single "OTHER" shape); with a
+// measure of 0 nothing changes size.
+void scaleImportedShapes(TShapeOwnerList& shapes, double requested);
+
+// Removes and frees every shape identical to an earlier one (isIdentical);
+// returns how many went.
+int removeDuplicateImportedShapes(TShapeOwnerList& list);
+
+// Each shape: stale intersection records dropped, selected, with Explode its
+// intersections with the document computed, then added on activeLayer. The
+// list is emptied. Returns the number added.
+int addImportedShapesToDocument(TShapeList& document, TIntersections& intersections, TShapeOwnerList& shapes,
+                                int activeLayer, bool Explode, const TIntersectionUpkeepState& state = {});
+
+// ---- The whole import ----------------------------------------------------------------
+
+struct TSVGImportCallbacks {
+    // Shows a warning (a transform that was not understood); may be empty.
+    std::function<void(const QString& text)> Warn;
+    // The size question with its proposal; none when cancelled. Asked again
+    // until the answer holds a number above 0.
+    std::function<std::optional<QString>(const QString& proposal)> AskSize;
+};
+
+enum class TSVGImportStatus { Imported, Failed, Cancelled, NothingToImport };
+
+struct TSVGImportOutcome {
+    TSVGImportStatus Status = TSVGImportStatus::Failed;
+    QString Error;   // with Failed: what to show
+    int Added = 0;   // shapes added to the document
+};
+
+// The import from the file to the document: read, warn, ask the size, scale,
+// drop duplicates, add. The document changes only when shapes are added;
+// the caller deselects before, and fits the view, repaints and takes the
+// undo snapshot after an Imported outcome.
+TSVGImportOutcome importSVG(const QString& FileName, bool Explode, const TSVGImportStyle& style, TShapeList& document,
+                            TIntersections& intersections, int activeLayer, const TSVGImportCallbacks& callbacks);
