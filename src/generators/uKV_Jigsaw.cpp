@@ -4,7 +4,6 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -123,9 +122,14 @@ std::unique_ptr<TKV_JigsawEdge> makeJigsawEdge(bool vertical, float L, float kno
 // ---- The puzzle ------------------------------------------------------------------------------
 
 std::string jigsawEdgeKey(int column, int row, bool vertical) {
-    char buffer[40];
-    const int n = std::snprintf(buffer, sizeof buffer, "x%dy%d_%c", column, row, vertical ? 'v' : 'h');
-    return std::string(buffer, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1)));
+    std::string key;
+    key.reserve(24);
+    key.push_back('x');
+    key.append(numtext::formatInt(column));
+    key.push_back('y');
+    key.append(numtext::formatInt(row));
+    key.append(vertical ? "_v" : "_h");
+    return key;
 }
 
 namespace {
@@ -185,12 +189,14 @@ void addJigsawRow(TGeneratedShapes& list, bool asPath, const TGeneratorStyle& cu
         }
         return;
     }
-    std::string text;
-    for (const auto& shape : list) text += shape->FData.toSvgText();
+    // The outlines one after another, as their path texts joined would read
+    // back: every outline starts with its own move and holds no close, and a
+    // stored single survives the text's 15 digits unchanged. Joining the
+    // point lists spares writing and parsing a text of a million numbers.
     TGeneratorStyle pathStyle = current;
     pathStyle.PalletIndex = kPalletStitchingHole;
     auto path = newStyledShape(pathStyle, ids());
-    path->FData.fromSvgText(text);
+    for (const auto& shape : list) path->FData.addPath(shape->FData);
     const TRectF box = path->getBoundary(false);
     path->FStartPt = box.topLeft();
     path->FEndPt = box.bottomRight();

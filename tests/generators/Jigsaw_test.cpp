@@ -290,3 +290,26 @@ TEST(JigsawPuzzle, VectorPathsMakeOneFreePathPerRowAndColumn) {
     // The outer rows are straight.
     EXPECT_NEAR(puzzle.Shapes[0]->getMinMaxRect().height(), 0.0f, kTol);
 }
+
+TEST(JigsawPuzzle, AFreePathHoldsExactlyWhatTheOutlinesTextsReadBackAs) {
+    // Each row's free path against the path texts of the same row's shapes, joined and read.
+    int a = 0, b = 0;
+    const TJigsawSettings grouped{3, 2, 30.0f, 808, false, false};
+    TJigsawSettings asPaths = grouped;
+    asPaths.FlattenPath = true;
+    const TJigsawPuzzle shapes = buildJigsawPuzzle(grouped, {}, counter(a));
+    const TJigsawPuzzle paths = buildJigsawPuzzle(asPaths, {}, counter(b));
+    ASSERT_EQ(paths.Shapes.size(), 7u);
+    std::size_t next = 0;
+    for (const auto& path : paths.Shapes) {
+        // Rows hold 3 edges, columns 2, of three shapes each.
+        const std::size_t count = (&path - &paths.Shapes[0]) < 3 ? 9 : 6;
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += shapes.Shapes[next + i]->FData.toSvgText();
+        next += count;
+        TPathData read;
+        ASSERT_TRUE(read.fromSvgText(text));
+        EXPECT_TRUE(path->FData.identicalTo(read));
+    }
+    EXPECT_EQ(next, shapes.Shapes.size());
+}
