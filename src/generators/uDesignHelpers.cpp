@@ -1,9 +1,11 @@
 #include "generators/uDesignHelpers.h"
 
+#include "model/UKorvel_document.h"
 #include "platform/NumberText.h"
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 // ---- Golden spiral ------------------------------------------------------------------------
 
@@ -33,6 +35,20 @@ TGeneratedShapes makeGoldenSpiral(const TKV_Path& arc, int groupId, const TShape
         S = E;
     }
     return out;
+}
+
+void groupGoldenSpiralSections(TShapeList& document, const TGeneratedShapes& spiral, int numSections,
+                               const TShapeIdSource& ids) {
+    std::vector<int> sectionGroups;
+    for (int i = 0; i < numSections; ++i) sectionGroups.push_back(ids());
+    std::set<int> mandalaIds;
+    for (const auto& arc : spiral)
+        if (arc->FMandalaID > 0) mandalaIds.insert(arc->FMandalaID);
+    for (TKV_Path* shape : document) {
+        if (!mandalaIds.count(shape->FMandalaID)) continue;
+        if (shape->FMandalaSectionID >= 0 && shape->FMandalaSectionID < numSections)
+            shape->FGroupID = sectionGroups[static_cast<std::size_t>(shape->FMandalaSectionID)];
+    }
 }
 
 // ---- Ratio guides -----------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class TShapeList;
+
 // Each step of the golden figures shrinks a length by this: sqrt(r^2 + r^2/4) - r/2 = r (sqrt 5 - 1) / 2.
 inline constexpr double kGoldenShrink = 0.6180339887498949;
 // The figures have ten steps.
@@ -35,6 +37,14 @@ inline bool goldenSpiralTakesGroup(bool mandalaMode, const TKV_Path& arc) {
 // new GUID, a new mandala id when it belongs to a mandala group, then a new
 // id, both from ids in that order.
 TGeneratedShapes makeGoldenSpiral(const TKV_Path& arc, int groupId, const TShapeIdSource& ids);
+
+// In mandala mode, after the spiral's arcs and their copies in the other
+// sections are in the document: one new id per section (numSections of them,
+// from ids), given as group id to every shape of the document whose mandala id
+// is one of the spiral arcs' and whose section is that section, so that each
+// section's spiral is one group. Shapes with a section outside 0 .. numSections - 1 keep theirs.
+void groupGoldenSpiralSections(TShapeList& document, const TGeneratedShapes& spiral, int numSections,
+                               const TShapeIdSource& ids);
 
 // ---- Ratio guides --------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "generators/uDesignHelpers.h"
 
+#include "model/UKorvel_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +100,35 @@ TEST(GoldenSpiral, MandalaArcsGetANewMandalaIdBeforeTheirId) {
         EXPECT_EQ(spiral[i]->FMandalaID, static_cast<int>(2 * i + 1));
         EXPECT_EQ(spiral[i]->FID, static_cast<int>(2 * i + 2));
         EXPECT_EQ(spiral[i]->FNumMandalaSections, 6);
+    }
+}
+
+TEST(GoldenSpiral, EachMandalaSectionsSpiralBecomesOneGroup) {
+    const auto arc = arcOf({0, 0}, 20, {20, 0}, 90);
+    arc->FMandalaID = 5;
+    arc->FNumMandalaSections = 3;
+    TShapeList doc(nullptr, "en");
+    const TGeneratedShapes spiral = makeGoldenSpiral(*arc, 0, documentIdSource(doc));
+    // The window's replicas: each spiral arc in sections 0 .. 2, plus a stranger.
+    for (const auto& a : spiral)
+        for (int section = 0; section < 3; ++section) {
+            auto copy = a->createCopy();
+            copy->updateId(doc.getNextID());
+            copy->FMandalaSectionID = section;
+            doc.add(std::move(copy), 0);
+        }
+    auto stranger = std::make_unique<TKV_Path>(0, 0, 1, TStrokeDash::Solid, doc.getNextID());
+    stranger->FMandalaID = 999;
+    stranger->FGroupID = 4;
+    doc.add(std::move(stranger), 0);
+    const int before = doc.FLastID;
+    groupGoldenSpiralSections(doc, spiral, 3, documentIdSource(doc));
+    EXPECT_EQ(doc.FLastID, before + 3);
+    for (const TKV_Path* s : doc) {
+        if (s->FMandalaID == 999)
+            EXPECT_EQ(s->FGroupID, 4);
+        else
+            EXPECT_EQ(s->FGroupID, before + 1 + s->FMandalaSectionID);
     }
 }
 
