@@ -407,7 +407,7 @@ std::vector<TBoxJointShapeGroup> makeBoxJointShapes(const TBoxJointOutlines& out
         if (paths[entry]->isEmpty()) continue;
         TPathData moved = *paths[entry];
         moved.translate(placement.X, placement.Y);
-        groups.push_back({entry, pathDataToShapes(moved, styles[static_cast<std::size_t>(entry)], ids, 0)});
+        groups.push_back({entry, outlineToShapes(moved, styles[static_cast<std::size_t>(entry)], ids, 0)});
     }
     return groups;
 }

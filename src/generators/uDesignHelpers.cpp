@@ -105,7 +105,7 @@ TGeneratedShapes silverRatioGuideShapes(double size, TPointF start, const TGener
     return out;
 }
 
-std::unique_ptr<TKV_Path> combineShapesToPath(const TGeneratedShapes& shapes, const TGeneratorStyle& style, int id) {
+std::unique_ptr<TKV_Path> joinShapesToPath(const TGeneratedShapes& shapes, const TGeneratorStyle& style, int id) {
     TPathData path;
     for (const auto& shape : shapes) {
         const TKV_Path& p = *shape;
@@ -138,8 +138,8 @@ namespace {
 
 std::unique_ptr<TKV_Path> placedGuide(const TGeneratedShapes& parts, TPointF moveBy, const TGeneratorStyle& style,
                                       int id) {
-    auto guide = combineShapesToPath(parts, style, id);
-    moveShapeBy(*guide, moveBy);
+    auto guide = joinShapesToPath(parts, style, id);
+    moveGeneratedShape(*guide, moveBy);
     guide->SetSelected(true);
     return guide;
 }

@@ -67,7 +67,7 @@ TGeneratedShapes silverRatioGuideShapes(double size, TPointF start, const TGener
 // One "OTHER" shape whose outline is the shapes' outlines one after another,
 // each starting with a move: lines as lines, arcs as cubics of at most 90
 // degrees. Start and end point are its box's corners, the centre their midpoint.
-std::unique_ptr<TKV_Path> combineShapesToPath(const TGeneratedShapes& shapes, const TGeneratorStyle& style, int id);
+std::unique_ptr<TKV_Path> joinShapesToPath(const TGeneratedShapes& shapes, const TGeneratorStyle& style, int id);
 
 // The guide as the command adds it: the working list joined into one shape,
 // moved by moveBy (from the drawing origin to the drawing point at screen

@@ -175,7 +175,7 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
     TPathData outline = buildDiceCupSideOutline(s);
     const TPointF move = diceCupPlacement(outline.pointBounds(), drawingBounds, s.BottomD);
     outline.translate(move.X, move.Y);
-    out.SidePanel = pathDataToShapes(outline, current, ids, 0);
+    out.SidePanel = outlineToShapes(outline, current, ids, 0);
 
     // Outer rim up to the seam edge (the first line), inner rim after it.
     const auto seam = std::find_if(out.SidePanel.begin(), out.SidePanel.end(),

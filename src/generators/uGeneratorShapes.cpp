@@ -24,7 +24,7 @@ std::unique_ptr<TKV_Path> newLineShape(const TGeneratorStyle& style, int id, TPo
     return shape;
 }
 
-void moveShapeBy(TKV_Path& shape, TPointF v) {
+void moveGeneratedShape(TKV_Path& shape, TPointF v) {
     shape.FData.translate(v.X, v.Y);
     shape.FStartPt += v;
     shape.FEndPt += v;
@@ -47,8 +47,8 @@ void rotateShapeAbout(TKV_Path& shape, TPointF centre, float degrees) {
     }
 }
 
-TGeneratedShapes pathDataToShapes(const TPathData& path, const TGeneratorStyle& style, const TShapeIdSource& ids,
-                                  int groupId, float factor) {
+TGeneratedShapes outlineToShapes(const TPathData& path, const TGeneratorStyle& style, const TShapeIdSource& ids,
+                                 int groupId, float factor) {
     TGeneratedShapes out;
     const auto& pts = path.points();
     TPointF current;

@@ -45,7 +45,7 @@ std::unique_ptr<TKV_Path> newLineShape(const TGeneratorStyle& style, int id, TPo
 // Moves a shape by v: its outline and every stored point (start, end, centre,
 // handles); angles, radii and sizes stay. Exact for every type, so the outline
 // need not be rebuilt.
-void moveShapeBy(TKV_Path& shape, TPointF v);
+void moveGeneratedShape(TKV_Path& shape, TPointF v);
 
 // Turns a "LINE", "BEZIER" or "ARC" about centre by degrees (positive turns
 // from +x toward +y) and rebuilds its outline from the turned points; the
@@ -55,8 +55,8 @@ void rotateShapeAbout(TKV_Path& shape, TPointF centre, float degrees);
 // One "LINE" per line segment and one "BEZIER" per cubic of the path, in path
 // order, every point multiplied by factor, each with a new id from ids and
 // FGroupID = groupId. A move sets the current point; a close adds no shape.
-TGeneratedShapes pathDataToShapes(const TPathData& path, const TGeneratorStyle& style, const TShapeIdSource& ids,
-                                  int groupId, float factor = 1.0f);
+TGeneratedShapes outlineToShapes(const TPathData& path, const TGeneratorStyle& style, const TShapeIdSource& ids,
+                                 int groupId, float factor = 1.0f);
 
 // Appends cubic pieces of at most 90 degrees of the circular arc about centre
 // with the radius, from startDeg sweeping sweepDeg (degrees from +x toward

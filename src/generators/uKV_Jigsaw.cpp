@@ -52,9 +52,9 @@ TKV_JigsawEdge::TKV_JigsawEdge(int APalletIdx, TAlphaColor AColor, TStrokeDash A
       FLoop(std::make_unique<TKV_Path>(APalletIdx, AColor, AThickness, ADash, ID + 2)) {}
 
 void TKV_JigsawEdge::moveBy(TPointF v) {
-    moveShapeBy(*FBezier1, v);
-    moveShapeBy(*FLoop, v);
-    moveShapeBy(*FBezier2, v);
+    moveGeneratedShape(*FBezier1, v);
+    moveGeneratedShape(*FLoop, v);
+    moveGeneratedShape(*FBezier2, v);
 }
 
 void makeKnobHalf(TPointF P, float& angle, TKV_Path& shape, float L, float r, TJigsawRandom& random) {

@@ -227,7 +227,7 @@ TEST(RatioGuides, CombiningKeepsArcsOnTheirCircles) {
     auto arc = std::make_unique<TKV_Path>(0, 0, 1, TStrokeDash::Solid, -1);
     arc->drawArcPath({10, 10}, {5, 5}, {15, 10}, {10, 5}, -270);
     shapes.push_back(std::move(arc));
-    const auto combined = combineShapesToPath(shapes, {}, 1);
+    const auto combined = joinShapesToPath(shapes, {}, 1);
     // -270 degrees: three cubics.
     ASSERT_EQ(combined->FData.count(), 10);
     EXPECT_TRUE(near(combined->FData.point(0), {15, 10}, 1e-4f));

@@ -53,7 +53,7 @@ TEST(GeneratorShapes, PathDataBecomesLinesAndCurvesInPathOrder) {
     path.moveTo({5, 5});
     path.lineTo({6, 6});
     int next = 0;
-    const TGeneratedShapes shapes = pathDataToShapes(path, {}, counter(next), 7, 2.0f);
+    const TGeneratedShapes shapes = outlineToShapes(path, {}, counter(next), 7, 2.0f);
     ASSERT_EQ(shapes.size(), 3u);  // the close adds nothing
     EXPECT_EQ(shapes[0]->FShapeType, ShapeTypes::Line);
     EXPECT_EQ(shapes[0]->FStartPt, TPointF(0, 0));
@@ -75,7 +75,7 @@ TEST(GeneratorShapes, MovingKeepsEveryTypeWhole) {
     TKV_Path arc(0, 0, 1, TStrokeDash::Solid, 1);
     arc.drawArcPath({0, 0}, {10, 10}, {10, 0}, {0, 10}, 90);
     const std::string before = arc.FData.toSvgText();
-    moveShapeBy(arc, {5, -2});
+    moveGeneratedShape(arc, {5, -2});
     EXPECT_EQ(arc.FCenter, TPointF(5, -2));
     EXPECT_EQ(arc.FStartPt, TPointF(15, -2));
     EXPECT_EQ(arc.FEndPt, TPointF(5, 8));
@@ -88,7 +88,7 @@ TEST(GeneratorShapes, MovingKeepsEveryTypeWhole) {
 
     TKV_Path line(0, 0, 1, TStrokeDash::Solid, 2);
     line.drawLinePath({0, 0}, {10, 10});
-    moveShapeBy(line, {0, 5});
+    moveGeneratedShape(line, {0, 5});
     EXPECT_FLOAT_EQ(line.FLine_param_b, 5.0f);
     EXPECT_EQ(line.FData.point(1), TPointF(10, 15));
 }
