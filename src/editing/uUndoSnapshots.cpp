@@ -1,0 +1,189 @@
+// Undo and redo by whole-document snapshots (see the header).
+#include "editing/uUndoSnapshots.h"
+
+#include "editing/uSelection.h"
+#include "model/UKorvel_geometry.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+#include <unordered_map>
+
+TDateTime dateTimeNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 days = QDate(1899, 12, 30).daysTo(now.date());
+    return static_cast<double>(days) + now.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+namespace {
+
+// Exact comparison: the rounding must reach the grid, not a point near it.
+bool samePointExactly(TPointF a, TPointF b) { return a.X == b.X && a.Y == b.Y; }
+
+} // namespace
+
+bool roundLineEndpoints(TKV_Path& aShape) {
+    if (aShape.FShapeType != ShapeTypes::Line) return false;
+    const TPointF st = roundPointToTenThousandth(aShape.FStartPt);
+    const TPointF ep = roundPointToTenThousandth(aShape.FEndPt);
+    aShape.FCenter = roundPointToTenThousandth(aShape.FCenter);
+    if (samePointExactly(st, aShape.FStartPt) && samePointExactly(ep, aShape.FEndPt)) return false;
+    const bool freeAngle = aShape.FIsFreeAngle;
+    aShape.drawLinePath(st, ep);
+    aShape.FIsFreeAngle = freeAngle;
+    return true;
+}
+
+std::int64_t estimateSnapshotBytes(const TShapeList* aShapes, const TIntersectionList* aIntersections) {
+    std::int64_t bytes = 0;
+    if (aShapes) {
+        for (const TKV_Path* s : *aShapes)
+            bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s->FData.count());
+    }
+    if (aIntersections)
+        bytes += static_cast<std::int64_t>(aIntersections->size()) * (static_cast<std::int64_t>(sizeof(TIntersection)) + 16);
+    return bytes;
+}
+
+TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections) {
+    TUndoSnapshot snap;
+    snap.Shapes = std::make_unique<TShapeList>(aDocument.multiLang(), aDocument.FLangID);
+    TShapeList& copy = *snap.Shapes;
+    copy.copyLayersFrom(aDocument);
+    for (TKV_Path* s : aDocument) {
+        roundLineEndpoints(*s);
+        copy.add(s->createCopy(), s->FLayerID);
+    }
+    copy.FIsChanged = true;
+
+    snap.Intersections.reserve(static_cast<std::size_t>(aIntersections.count()));
+    for (const TIntersection* ict : aIntersections) {
+        std::unique_ptr<TIntersection> c = ict->createCopy();
+        c->FPathID1 = ict->FPath1 ? ict->FPath1->FID : -1;
+        c->FPathID2 = ict->FPath2 ? ict->FPath2->FID : -1;
+        // The history outlives the live shapes: only the ids may be used.
+        c->FPath1 = nullptr;
+        c->FPath2 = nullptr;
+        snap.Intersections.push_back(std::move(c));
+    }
+    snap.Bytes = estimateSnapshotBytes(snap.Shapes.get(), &snap.Intersections);
+    return snap;
+}
+
+void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
+                     bool aDeselect) {
+    // Records first, then the shapes and layers; print pages, memo and times
+    // are not in a snapshot and stay the live document's.
+    clearAllShapes(aDocument, aIntersections);
+
+    const TShapeList& stored = *aSnapshot.Shapes;
+    aDocument.FIsChanged = stored.FIsChanged;
+    aDocument.copyLayersFrom(stored);
+
+    std::unordered_map<int, TKV_Path*> byID;
+    byID.reserve(static_cast<std::size_t>(stored.count()));
+    for (const TKV_Path* s : stored) {
+        std::unique_ptr<TKV_Path> c = s->createCopy();
+        if (aDeselect) c->SetSelected(false);
+        TKV_Path* restored = c.get();
+        aDocument.add(std::move(c), s->FLayerID);
+        byID.emplace(restored->FID, restored);  // the first shape with an id wins, as findShapeByID
+    }
+
+    for (const auto& storedRecord : aSnapshot.Intersections) {
+        const auto p1 = byID.find(storedRecord->FPathID1);
+        const auto p2 = byID.find(storedRecord->FPathID2);
+        if (p1 == byID.end() || p2 == byID.end()) continue;
+        std::unique_ptr<TIntersection> c = storedRecord->createCopy();
+        c->FPath1 = p1->second;
+        c->FPath2 = p2->second;
+        c->FPathID1 = storedRecord->FPathID1;
+        c->FPathID2 = storedRecord->FPathID2;
+        aIntersections.Add(c);  // a refused duplicate is freed with c
+    }
+    aDocument.countNumOfAlwaysShowStitchSimulator();
+}
+
+// ---- TUndoHistory ----------------------------------------------------------------
+
+bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, TDateTime aNow) {
+    if (FUndoGroupDepth > 0) {
+        FUndoGroupPending = true;
+        return false;
+    }
+    FRequireSnapshotRotate = 0;
+    FRequireSnapshotScale = 0;
+    FRequireSnapshotText = 0;
+    aDocument.FLastOperatedTime = aNow;
+    aDocument.FIsChanged = true;
+    aDocument.FLastChangeTime = aNow;
+    FUndoList.push_back(takeSnapshot(aDocument, aIntersections));
+    clearRedoList();
+    trim();
+    return true;
+}
+
+bool TUndoHistory::endGroup() {
+    if (FUndoGroupDepth > 0) --FUndoGroupDepth;
+    if (FUndoGroupDepth == 0 && FUndoGroupPending) {
+        FUndoGroupPending = false;
+        return true;
+    }
+    return false;
+}
+
+bool TUndoHistory::isSnapshotPending() const {
+    return FRequireSnapshotRotate != 0 || FRequireSnapshotScale != 0 || FRequireSnapshotText != 0;
+}
+
+QString TUndoHistory::pendingSnapshotText(bool aBackdropPending) const {
+    QStringList parts;
+    if (FRequireSnapshotRotate != 0) parts << QStringLiteral("Rotate: ") + QString::number(FRequireSnapshotRotate);
+    if (FRequireSnapshotScale != 0) parts << QStringLiteral("Scale: ") + QString::number(FRequireSnapshotScale);
+    if (FRequireSnapshotText != 0) parts << QStringLiteral("Text: ") + QString::number(FRequireSnapshotText);
+    if (aBackdropPending) parts << QStringLiteral("Trace");
+    return parts.join(QStringLiteral("; "));
+}
+
+bool TUndoHistory::undo(TShapeList& aDocument, TIntersections& aIntersections) {
+    if (FUndoList.size() < 2) return false;
+    FRedoList.push_back(std::move(FUndoList.back()));
+    FUndoList.pop_back();
+    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, true);
+    return true;
+}
+
+bool TUndoHistory::redo(TShapeList& aDocument, TIntersections& aIntersections) {
+    if (FRedoList.empty()) return false;
+    FUndoList.push_back(std::move(FRedoList.back()));
+    FRedoList.pop_back();
+    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, false);
+    return true;
+}
+
+std::int64_t TUndoHistory::totalBytes() const {
+    std::int64_t total = 0;
+    for (const TUndoSnapshot& s : FUndoList) total += s.Bytes;
+    for (const TUndoSnapshot& s : FRedoList) total += s.Bytes;
+    return total;
+}
+
+std::optional<TUndoTrimReport> TUndoHistory::trim() {
+    if (!FTrimUndoHistory) return std::nullopt;
+    const int minKeep = std::max(FGuaranteedUndoSteps + 1, 2);
+    std::int64_t total = totalBytes();
+    int dropped = 0;
+    while (total > FBudgetBytes && undoDepth() > minKeep) {
+        total -= FUndoList.front().Bytes;
+        dropOldest();
+        ++dropped;
+    }
+    if (dropped == 0) return std::nullopt;
+    return TUndoTrimReport{dropped, undoDepth(), total, minKeep};
+}
+
+void TUndoHistory::dropOldest() {
+    if (!FUndoList.empty()) FUndoList.pop_front();
+}
