@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 
 namespace {
@@ -166,5 +167,7 @@ void TfrmKorv::connectEditingCommands() {
                        bind("actDeleteDuplicates", [this] { actDeleteDuplicatesExecute(); }),
                        bind("actClearAll", [this] { btnClearAllClick(); })})
         a->setEnabled(true);
+    // The shape context menu shows the states of the moment.
+    connect(pmForSelectedItems, &QMenu::aboutToShow, this, [this] { updateSelectionInfo(); });
     updateSelectionInfo();
 }

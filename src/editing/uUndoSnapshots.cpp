@@ -19,6 +19,46 @@ TDateTime dateTimeNow() {
 
 namespace {
 
+// The restored shapes by id, the first shape with an id winning (as
+// TShapeList::findShapeByID). Ids are handed out densely from one counter, so
+// a table indexed by id serves; sparse or negative ids fall back to a hash.
+class TShapesByID {
+public:
+    explicit TShapesByID(const TShapeList& ids) {
+        int maxID = -1;
+        bool negative = false;
+        for (const TKV_Path* s : ids) {
+            maxID = std::max(maxID, s->FID);
+            negative = negative || s->FID < 0;
+        }
+        FDense = !negative && maxID <= 4 * ids.count() + 1024;
+        if (FDense)
+            FTable.assign(static_cast<std::size_t>(maxID + 1), nullptr);
+        else
+            FHash.reserve(static_cast<std::size_t>(ids.count()));
+    }
+    void insert(TKV_Path* s) {
+        if (!FDense) {
+            FHash.emplace(s->FID, s);
+            return;
+        }
+        TKV_Path*& slot = FTable[static_cast<std::size_t>(s->FID)];
+        if (!slot) slot = s;
+    }
+    TKV_Path* find(int id) const {
+        if (!FDense) {
+            const auto it = FHash.find(id);
+            return it == FHash.end() ? nullptr : it->second;
+        }
+        return id >= 0 && static_cast<std::size_t>(id) < FTable.size() ? FTable[static_cast<std::size_t>(id)] : nullptr;
+    }
+
+private:
+    bool FDense = false;
+    std::vector<TKV_Path*> FTable;
+    std::unordered_map<int, TKV_Path*> FHash;
+};
+
 // Exact comparison: the rounding must reach the grid, not a point near it.
 bool samePointExactly(TPointF a, TPointF b) { return a.X == b.X && a.Y == b.Y; }
 
@@ -82,23 +122,22 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
     aDocument.FIsChanged = stored.FIsChanged;
     aDocument.copyLayersFrom(stored);
 
-    std::unordered_map<int, TKV_Path*> byID;
-    byID.reserve(static_cast<std::size_t>(stored.count()));
+    TShapesByID byID(stored);
     for (const TKV_Path* s : stored) {
         std::unique_ptr<TKV_Path> c = s->createCopy();
         if (aDeselect) c->SetSelected(false);
         TKV_Path* restored = c.get();
         aDocument.add(std::move(c), s->FLayerID);
-        byID.emplace(restored->FID, restored);  // the first shape with an id wins, as findShapeByID
+        byID.insert(restored);
     }
 
     for (const auto& storedRecord : aSnapshot.Intersections) {
-        const auto p1 = byID.find(storedRecord->FPathID1);
-        const auto p2 = byID.find(storedRecord->FPathID2);
-        if (p1 == byID.end() || p2 == byID.end()) continue;
+        TKV_Path* p1 = byID.find(storedRecord->FPathID1);
+        TKV_Path* p2 = byID.find(storedRecord->FPathID2);
+        if (!p1 || !p2) continue;
         std::unique_ptr<TIntersection> c = storedRecord->createCopy();
-        c->FPath1 = p1->second;
-        c->FPath2 = p2->second;
+        c->FPath1 = p1;
+        c->FPath2 = p2;
         c->FPathID1 = storedRecord->FPathID1;
         c->FPathID2 = storedRecord->FPathID2;
         aIntersections.Add(c);  // a refused duplicate is freed with c

@@ -4,8 +4,12 @@
 TKV_Path::TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStrokeDash ADash, int ID)
     : FColor(AColor), FDash(ADash), FThickness(AThickness), FID(ID), FGUID(newGUID()), FPalletIndex(APalletIdx) {}
 
+TKV_Path::TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStrokeDash ADash, int ID,
+                   const TGUID& AGUID)
+    : FColor(AColor), FDash(ADash), FThickness(AThickness), FID(ID), FGUID(AGUID), FPalletIndex(APalletIdx) {}
+
 std::unique_ptr<TKV_Path> TKV_Path::createCopy() const {
-    auto copy = std::make_unique<TKV_Path>(FPalletIndex, FColor, FThickness, FDash, FID);
+    std::unique_ptr<TKV_Path> copy(new TKV_Path(FPalletIndex, FColor, FThickness, FDash, FID, FGUID));
     TKV_Path& c = *copy;
     c.FCatalogGUID = FCatalogGUID;
     c.FCatalogRotation = FCatalogRotation;

@@ -369,6 +369,11 @@ public:
     const TPointFArray& controlPointsCache() const { return FControlPointsCache; }
 
 private:
+    // createCopy's start: the GUID is given, not drawn. A new random GUID costs
+    // a call into the system's random source, and every undo step copies every
+    // shape twice (snapshot and restore).
+    TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStrokeDash ADash, int ID, const TGUID& AGUID);
+
     bool FIsBoundaryCalculated = false;
     TRectF FBoundaryCache;
     TPointFArray FControlPointsCache;

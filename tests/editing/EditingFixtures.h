@@ -35,13 +35,13 @@ inline ShapePtr dot(TPointF c, int id) {
 }
 
 // A document (layer 0 only) with its intersection list. Shapes added with
-// add() take ids from the document's counter unless given one.
+// add() take ids from the document's counter when their id is 0.
 struct Drawing {
     TShapeList doc{nullptr, QStringLiteral("en")};
     TIntersections list;
 
     TKV_Path* add(ShapePtr s, int layer = 0) {
-        if (s->FID <= 0) s->updateId(doc.getNextID());
+        if (s->FID == 0) s->updateId(doc.getNextID());
         else if (s->FID > doc.FLastID) doc.FLastID = s->FID;
         return doc.items(doc.add(std::move(s), layer));
     }

@@ -413,3 +413,34 @@ TEST(UndoLineEnds, ALineOnTheGridKeepsItsOutlineAndCachedBox) {
     EXPECT_FALSE(b->isBoundaryCalculated()) << "a moved end rebuilds the outline";
     EXPECT_FALSE(roundLineEndpoints(*b)) << "rounding twice changes nothing";
 }
+
+TEST(UndoHistory, RecordsFindTheirShapesWhateverTheIds) {
+    // Dense ids, ids far apart, a negative id, and an id two shapes share
+    // (the first of them is the one a record names).
+    struct Case {
+        const char* name;
+        int idA, idB, idTwin;
+    };
+    const Case cases[] = {
+        {"dense", 1, 2, 3},
+        {"far apart", 5, 1000000, 7},
+        {"negative", -4, 2, 3},
+        {"shared", 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        d.add(line({0, 0}, {10, 10}, c.idA));
+        TKV_Path* b = d.add(line({0, 10}, {10, 0}, c.idB));
+        d.add(line({20, 0}, {30, 0}, c.idTwin));
+        calcIntersectionsOfPath(d.doc, d.list, *b);
+        ASSERT_EQ(d.list.count(), 1) << c.name;
+        const TUndoSnapshot snap = takeSnapshot(d.doc, d.list);
+        restoreSnapshot(snap, d.doc, d.list, false);
+        ASSERT_EQ(d.list.count(), 1) << c.name;
+        const TIntersection* r = d.list.items(0);
+        EXPECT_EQ(std::set<const TKV_Path*>({r->FPath1, r->FPath2}),
+                  std::set<const TKV_Path*>({d.doc.items(0), d.doc.items(1)}))
+            << c.name;
+        EXPECT_EQ(d.doc.items(0)->FID, c.idA) << c.name;
+    }
+}
