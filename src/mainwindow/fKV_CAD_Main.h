@@ -5,8 +5,11 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "editing/uUndoSnapshots.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/uOptions.h"
+#include "model/UKorvel_document.h"
+#include "model/UKorvel_intersections.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 #include "platform/TStrokeDash.h"
@@ -21,6 +24,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -136,6 +140,12 @@ public:
     // their types exist: PathList (TShapeList), FIntersections and
     // FStitchIntersections (TIntersections), FGroups, FGroupBoundary,
     // FLintWarnings, FTextList, FCopyBuffer, FWatchBand, FVertexNetwork.
+
+    // ---- The document and its intersection list (created at start, step 21) ----
+    std::unique_ptr<TShapeList> PathList;
+    std::unique_ptr<TIntersections> FIntersections;
+    // ---- end of the document block ----
+
     QStringList FCommandLine;
     QString FFilename;
     QString FRandomStr;
@@ -173,14 +183,94 @@ public:
     float FCurrentThickness = 2.0f;
     TStrokeDash FCurrentDash = TStrokeDash::Solid;
 
-    // Undo and redo lists join with the document: FUndoList, FRedoList,
-    // FUndoIntersectionList, FRedoIntersectionList, FUndoBytesList, FRedoBytesList.
-    int FUndoGroupDepth = 0;
-    bool FUndoGroupPending = false;
-    int FRequireSnapshotRotate = 0;
-    int FRequireSnapshotScale = 0;
-    int FRequireSnapshotText = 0;
-    int FRequireSnapshotBackdropKind = 0;
+    // ==== Undo and redo, selection, groups, intersection upkeep ===============
+    // (src/editing/fKV_CAD_Main_undo.cpp, fKV_CAD_Main_selection.cpp,
+    // fKV_CAD_Main_groups.cpp, src/geometry/fKV_CAD_Main_intersections.cpp)
+
+    // The snapshots, the undo-group depth and the pending continuous edits
+    // (FUndoHistory.FRequireSnapshotRotate, ...Scale, ...Text).
+    TUndoHistory FUndoHistory;
+    int FRequireSnapshotBackdropKind = 0;   // the backdrop tool's pending placement box
+
+    // Records one undo step; aTag names the call site and has no other effect.
+    void saveUndoSnapshot(const QString& aTag);
+    void beginUndoGroup();
+    void endUndoGroup();
+    void flushPendingSnapshots();
+    bool isSnapshotPending() const;
+    QString pendingSnapshotText() const;
+    void undoLastChange();
+    void redoLastChange();
+    void actUndoExecute();
+    void actRedoExecute();
+    void clearUndoList();
+    void clearRedoList();
+    void trimUndoHistory();
+    void dropOldestUndoSnapshot();
+    int undoDepth() const { return FUndoHistory.undoDepth(); }
+    int redoDepth() const { return FUndoHistory.redoDepth(); }
+
+    // Selection. FSelectionCount: selected shapes as last counted;
+    // FSelectedBoundary: their box; FFirstSelection: the shape a selection
+    // sequence started with (not owned, cleared whenever shapes go).
+    int FSelectionCount = 0;
+    TRectF FSelectedBoundary;
+    TKV_Path* FFirstSelection = nullptr;
+    // The text shape being edited (shared with the text tool; not owned).
+    TKV_Path* FEditingText = nullptr;
+
+    std::vector<TKV_Path*> getSelectedShapes(bool aWithoutDots, bool aWithoutHoles);
+    int countSelectedShapes(bool aWithoutDots, bool aWithoutHoles) const;
+    bool countSelectedOfType(const QString& aType, int& aCount) const;
+    void updateSelectionBoundary();
+    void deselectAllShapes();
+    void actSelectAllExecute();
+    void actDeselectAllExecute();
+    void updateSelectionInfo();
+    void showShapeInfo(TKV_Path* aShape);
+    TKV_Path* findShapeByID(const TShapeList& aList, int aID) const { return aList.findShapeByID(aID); }
+    void moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala);
+    void deleteSelectedShapes();
+    void actDeleteSelectedShapesExecute();
+    int deleteDuplicateShapes(bool aCountOnly);
+    void actDeleteDuplicatesExecute();
+    void repairStitchLinks();
+    void roundLineEndpoints(TKV_Path* aShape);
+    // Clear All: asks, then performClearAll.
+    void btnClearAllClick();
+    void performClearAll();
+
+    // Groups. FGroups: nothing adds to it (membership lives in the shapes);
+    // FGroupBoundary: cached rectangles of groups by id.
+    std::vector<std::vector<int>> FGroups;
+    std::map<int, TRectF> FGroupBoundary;
+    void actCreateGroupExecute();
+    void actUngroupExecute();
+    void selectWholeGroups(bool aUngroup);
+    bool setGroupSelected(int aGroupID, bool aSelect);
+    std::vector<TKV_Path*> getShapesOfGroup(int aGroupID) const;
+    std::vector<int> getSelectedGroupIDs() const;
+    void invalidateGroupBoundsOf(const std::vector<TKV_Path*>& aShapes);
+    void clearGroups();
+
+    // Intersection upkeep of one shape (suspended while a shape is dragged).
+    void calcIntersectionsOfPath(const TShapeList& aList, TIntersections& aTarget, TKV_Path* aShape);
+    void removeIntersectionsOfPath(TIntersections& aList, TKV_Path* aShape);
+
+    // Asks for a repaint of the canvas and the rulers.
+    void repaintCanvas();
+    // Connects the commands of this block to their actions.
+    void connectEditingCommands();
+
+private:
+    void applyUndoOptions();
+    void afterDocumentRestored();
+    void endTextEditOfRemovedShape();
+    void letGoOfShapes(const std::vector<TKV_Path*>& aShapes);
+    bool isBackdropToolActive() const;
+
+public:
+    // ==== end of the undo, selection and groups block ========================
 
     // Pricking irons (FPrickingIronGroups, FSelectedPrickingIron) join with their types.
     int FSelectedNumOfBlades = 0;

@@ -221,8 +221,9 @@ TEST(MainWindowActions, OneActionListWithTheDesignedNamesAndShortcuts) {
 TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
     TemporaryHome home;
     TfrmKorv w;
-    const QStringList runnable = {"actClose", "actOpenOptions", "actImportTranslationFile", "actAlignment",
-                                  "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu"};
+    const QStringList runnable = {"actClose",       "actOpenOptions", "actImportTranslationFile", "actAlignment",
+                                  "actOrder",       "actBezierMenu",  "actLayer",                 "actGeneratorsMenu",
+                                  "actSelectAll",   "actDeselectAll", "actDeleteDuplicates",      "actClearAll"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actNewProject",
