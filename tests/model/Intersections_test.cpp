@@ -353,6 +353,19 @@ TEST(RecalcAllIntersections, PairsOfCircularShapes) {
     }
 }
 
+// Dots have no ends (their end point field is never set): far-apart dots
+// must not "touch" at the origin.
+TEST(RecalcAllIntersections, DotsFarApartHaveNoContact) {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    for (int i = 0; i < 3; ++i) {
+        ShapePtr dot = newShape(10 + i);
+        dot->drawDotPath({20.0f * float(i + 1), 5.0f}, 0.5f);
+        doc.add(std::move(dot), 0);
+    }
+    TIntersections list;
+    EXPECT_EQ(recalcAllIntersections(doc, list), 0);
+}
+
 TEST(RecalcAllIntersections, ReplacesTheListAndLeavesOutHolesTextsAndFreePaths) {
     TShapeList doc(nullptr, QStringLiteral("en"));
     TKV_Path* a = doc.items(doc.add(line({0, 0}, {10, 10}, 1), 0));
