@@ -465,8 +465,10 @@ TIntersectionList referencePathIntersections(TKV_Path& P1, TKV_Path& P2, bool fo
     };
     if (excluded(P1) || excluded(P2)) return R;
     const bool e1 = P1.FShapeType == ShapeTypes::Ellipse, e2 = P2.FShapeType == ShapeTypes::Ellipse;
+    // Dots have no ends, like ellipses.
+    const bool noEnds = e1 || e2 || P1.FShapeType == ShapeTypes::Dot || P2.FShapeType == ShapeTypes::Dot;
     bool ts1 = false, te1 = false, ts2 = false, te2 = false;
-    if (!e1 && !e2) {
+    if (!noEnds) {
         TPointF p1s[] = {P1.FStartPt, P1.FStartPt, P1.FEndPt, P1.FEndPt};
         TPointF p2s[] = {P2.FStartPt, P2.FEndPt, P2.FStartPt, P2.FEndPt};
         bool* t1[] = {&ts1, &ts1, &te1, &te1};
