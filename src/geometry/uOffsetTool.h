@@ -72,7 +72,7 @@ struct TOffsetToolResult {
 // both axes; otherwise each "LINE", "BEZIER", "ELLIPSE" and "ARC" is offset by
 // itself to the mouse's side of it, and other types are left alone. aPreview:
 // temporary shapes to draw; otherwise shapes in input.Style with ids from
-// document, which is read and never changed.
+// document's counter (its shapes are not touched; none gives id -1).
 TOffsetToolResult offsetTool(const std::vector<TKV_Path*>& aSelection, const TOffsetToolInput& input, bool aPreview,
                              TShapeList* document);
 
