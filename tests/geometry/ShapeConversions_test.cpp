@@ -284,8 +284,9 @@ TEST(CombineShapesToPath, EachShapeKeepsItsOwnSubpathsAndTheBoxStartsAtTheOrigin
     TPointF start(40, 50);
     const TPointF ends[] = {{50, 40}, {60, 50}, {50, 60}, {40, 50}};
     for (int i = 0; i < 4; ++i) {
-        want += "M" + numtext::formatFixed(start.X, 4) + "," + numtext::formatFixed(start.Y, 4) + " " +
-                kCircleQuarters[i] + " ";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "M" + std::string.
+        want.append("M").append(numtext::formatFixed(start.X, 4)).append(",");
+        want.append(numtext::formatFixed(start.Y, 4)).append(" ").append(kCircleQuarters[i]).append(" ");
         start = ends[i];
     }
     want += shapes[1]->FData.toSvgText();
