@@ -101,7 +101,7 @@ void TfrmKorv::FormCreate() {
     // 13. FCopyBuffer and FDraggingEdges come with copy/paste and end-point dragging.
     FShowGrid = true;
     FShowRuler = false;
-    // The colour scheme of the background comes with the canvas painting.
+    applyThemeColors(FIsBlackBackgroundMode);
 
     // 14. FWatchBand comes with the generators.
     Clicked_Points.clear();
@@ -137,7 +137,8 @@ void TfrmKorv::FormCreate() {
 
     // 20. The leather catalog is loaded here once it exists.
 
-    // 21. The document with its intersection and lint lists comes here.
+    // 21. The document; its intersection and lint lists join it with their types.
+    PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
     Expander1->setExpanded(false);
     FLintAnimTimer = new QTimer(this);
     FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
@@ -146,6 +147,8 @@ void TfrmKorv::FormCreate() {
     // 22. Controls built at start in addition to the design.
     buildRunTimeControls();
     fitChangeThreadLabel();
+    buildPalettePanel();
+    connectCanvasHandlers();
 
     // 23. The built-in parts are unpacked here once the repository exists.
 
@@ -271,15 +274,19 @@ void TfrmKorv::FormDestroy() {
     FNBList.clear();
     FMmInchDict.clear();
     hide();
-    // Backdrops, hole batches and the ruler label cache are freed here once they exist.
+    // Backdrops are freed here once they exist.
+    FCanvasPainter.clearHoleBatch();
+    FRulerLabelCache.clear();
+    FGrid = TGridCache();
     FOptions.reset();
-    // Undo and redo lists, copy buffer, document and its lists are freed here once they exist.
+    // Undo and redo lists, copy buffer and the document's lists are freed here once they exist.
+    if (PathList) PathList->clearAll();
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();
     // Text list, repository, pricking irons and edge-drag infos are freed here once they exist.
-    FSelectedPalette = nullptr;
-    FPalletList.clear();
+    PathList.reset();
+    freePalette();
     FMandala_Circle_Guides.clear();
     FStopwatch.invalidate();
     FStopwatchDict.clear();
