@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -40,6 +41,23 @@ struct TGridCache {
     TPointF FGridCacheOffset{0.0f, 0.0f};
     int FRebuilds = 0;               // how often the lines were drawn (for tests and profiling)
 };
+
+// One grid line of a region: vertical or horizontal, its position across in
+// the region's pixels, and its style.
+struct TGridLine {
+    bool Vertical = true;
+    double Position = 0.0;
+    TGridLineStyle Style;
+};
+// The grid lines of the canvas region whose top-left canvas position is
+// (x0, y0) and whose size is w × h pixels, in the region's own coordinates;
+// chooses the grid step.
+std::vector<TGridLine> gridLines(const TCanvasView& view, float x0, float y0, float w, float h,
+                                 const TGridSettings& settings, TGridTickState& tick);
+// Writes the lines straight into a transparent ARGB32 premultiplied bitmap
+// (its device pixel ratio scales the positions), each a hairline at 0.4
+// opacity times its width, dashed 4 on and 2 off: what drawGrid draws.
+void rasterGridLines(QImage& image, const std::vector<TGridLine>& lines, bool blackBackground);
 
 // Draws the grid lines of the canvas region whose top-left canvas position
 // is (x0, y0) and whose size is w × h pixels, with (x0, y0) at the painter's

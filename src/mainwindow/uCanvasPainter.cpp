@@ -10,11 +10,28 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
 
+// Outline points closer than this (in canvas pixels, |dx| + |dy|) to the
+// previous point drawn are left out of the screen path.
+constexpr double kMinScreenStep = 0.35;
+// Small shapes are kept as pictures up to this side (device pixels) and
+// this much memory in all.
+constexpr double kMaxSpriteSide = 256.0;
+constexpr qsizetype kMaxSpriteBytes = qsizetype(64) << 20;
+// Strokes up to this width are drawn as hairlines (see strokePen).
+constexpr float kMaxHairlineWidth = 1.1f;
+
 QColor qcolor(TAlphaColor c) { return QColor::fromRgba(c); }
+
+quint64 floatBits(float f) {
+    quint32 b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
 
 bool isParameterDrawn(const QString& type) {
     return type == ShapeTypes::Dot || type == ShapeTypes::StitchHole || type == ShapeTypes::Bezier ||
@@ -81,9 +98,22 @@ TAlphaColor canvasBackgroundColor(bool printing, bool blackBackground, TAlphaCol
 QPen strokePen(TAlphaColor color, float thickness, TStrokeDash dash) {
     if (!(thickness > 0.0f)) return QPen(Qt::NoPen);
     QPen pen(qcolor(color));
-    pen.setWidthF(thickness);
+    if (thickness <= kMaxHairlineWidth) {
+        // Lines about a pixel wide go through Qt's hairline stroker, many
+        // times faster than outlining them; a thinner line is drawn one pixel
+        // wide at the strength of its coverage.
+        pen.setCosmetic(true);
+        pen.setWidthF(1.0);
+        if (thickness < 1.0f) {
+            QColor c = pen.color();
+            c.setAlphaF(c.alphaF() * thickness);
+            pen.setColor(c);
+        }
+    } else {
+        pen.setWidthF(thickness);
+    }
     pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setJoinStyle(Qt::MiterJoin);
     switch (dash) {
     case TStrokeDash::Solid:
     case TStrokeDash::Custom:
@@ -144,6 +174,7 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
     for (TKV_Path* shape : *FDocument)
         if (shape->FShapeType == ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
 
+    beginSpriteFrame(painter);
     const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
     const TPointF topLeft = visible.topLeft();
     const TPointF bottomRight = visible.bottomRight();
@@ -164,6 +195,7 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
         }
     }
     flushHoleBatch(painter);
+    endSpriteFrame();
     FPaintOrder.clear();
 }
 
@@ -238,9 +270,20 @@ void TCanvasPainter::appendScreenPath(QPainterPath& path, const TPathData& outli
             start = map(p.Point);
             path.moveTo(start);
             break;
-        case TPathPointKind::LineTo:
-            path.lineTo(map(p.Point));
+        case TPathPointKind::LineTo: {
+            // Flattened curves far out of zoom hold many points per pixel:
+            // points closer than a fraction of a pixel to the last one drawn
+            // add nothing to the picture but stroking time. A run's last
+            // point always stays.
+            const QPointF q = map(p.Point);
+            const bool lastOfRun = i + 1 >= pts.size() || pts[i + 1].Kind != TPathPointKind::LineTo;
+            if (!lastOfRun && path.elementCount() > 0) {
+                const QPainterPath::Element e = path.elementAt(path.elementCount() - 1);
+                if (std::fabs(q.x() - e.x) + std::fabs(q.y() - e.y) < kMinScreenStep) break;
+            }
+            path.lineTo(q);
             break;
+        }
         case TPathPointKind::Close:
             path.closeSubpath();
             afterClose = true;
@@ -287,8 +330,14 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
         const double sx = FState->View.FScale.X;
         const double sy = FState->View.FScale.Y;
         FPolyline.clear();
-        for (const TPathPoint& p : outline.points())
-            FPolyline.emplace_back(p.Point.X * sx + offset.X, p.Point.Y * sy + offset.Y);
+        const auto& pts = outline.points();
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const QPointF q(pts[i].Point.X * sx + offset.X, pts[i].Point.Y * sy + offset.Y);
+            if (!FPolyline.empty() && i + 1 < pts.size() &&
+                std::fabs(q.x() - FPolyline.back().x()) + std::fabs(q.y() - FPolyline.back().y()) < kMinScreenStep)
+                continue;
+            FPolyline.push_back(q);
+        }
         painter.setOpacity(opacity);
         painter.setPen(pen);
         painter.drawPolyline(FPolyline.data(), int(FPolyline.size()));
@@ -389,8 +438,6 @@ void TCanvasPainter::drawShape(QPainter& painter, TKV_Path& shape) {
     const bool pathDrawn = !isParameterDrawn(type);
     const bool arrows = s.ShowPathDirec && takesDirectionArrow(type);
 
-    QPainterPath screenOutline;
-    if (pathDrawn) screenOutline = screenPath(shape.FData, s.View.FOffset);
     applyShapeStrokeStyle(shape);
 
     if (type == ShapeTypes::Dot || type == ShapeTypes::StitchHole) {
@@ -407,17 +454,17 @@ void TCanvasPainter::drawShape(QPainter& painter, TKV_Path& shape) {
     } else if (type == ShapeTypes::Arc) {
         drawArcShape(painter, shape);
     } else if (type == ShapeTypes::Text) {
-        drawTextShape(painter, shape, screenOutline);
+        drawTextShape(painter, shape);
     } else if (type == ShapeTypes::Other) {
         if (Hooks.fillShapeWithLeather)
-            Hooks.fillShapeWithLeather(*this, painter, shape, screenOutline);
+            Hooks.fillShapeWithLeather(*this, painter, shape, screenPath(shape.FData, s.View.FOffset));
         else
-            strokePath(painter, screenOutline, getLayerOpacity(shape));
-    } else if (!isKnownType(type)) {
+            drawOutline(painter, shape, TOutlineMode::Stroke, getLayerOpacity(shape));
+    } else if (pathDrawn && !isKnownType(type)) {
         FStroke.Color = shape.FColor;
         FStroke.Thickness = shape.FThickness * s.PrintLineFactor;
         FStroke.Dash = shape.FDash;
-        strokePath(painter, screenOutline, 1.0f);
+        strokePath(painter, screenPath(shape.FData, s.View.FOffset), 1.0f);
     }
     if (arrows) drawDirectionArrow(painter, shape);
 }
@@ -475,7 +522,7 @@ void TCanvasPainter::drawArcShape(QPainter& painter, TKV_Path& shape) {
         strokeOutline(painter, copy->FData, s.View.FOffset, getLayerOpacity(shape));
     } else {
         // At rest the stored outline is the builder's outline for these very parameters.
-        strokeOutline(painter, shape.FData, s.View.FOffset, getLayerOpacity(shape));
+        drawOutline(painter, shape, TOutlineMode::Stroke, getLayerOpacity(shape));
     }
     if (!handlesShown(shape, false)) return;
     FStroke.Color = s.Colors.FHandleColor;
@@ -506,7 +553,7 @@ void TCanvasPainter::drawArcShape(QPainter& painter, TKV_Path& shape) {
 
 void TCanvasPainter::drawBezierShape(QPainter& painter, TKV_Path& shape) {
     const TCanvasPaintState& s = *FState;
-    strokeOutline(painter, shape.FData, s.View.FOffset, getLayerOpacity(shape));
+    drawOutline(painter, shape, TOutlineMode::Stroke, getLayerOpacity(shape));
     if (!handlesShown(shape, true)) return;
     FStroke.Color = s.Colors.FHandleColor;
     FStroke.Thickness = 1.0f;
@@ -519,21 +566,16 @@ void TCanvasPainter::drawBezierShape(QPainter& painter, TKV_Path& shape) {
     }
 }
 
-void TCanvasPainter::drawTextShape(QPainter& painter, TKV_Path& shape, const QPainterPath& screenOutline) {
+void TCanvasPainter::drawTextShape(QPainter& painter, TKV_Path& shape) {
     const float opacity = getLayerOpacity(shape);
-    if (shape.FTextFill) {
-        // Glyph outlines are made for the non-zero rule.
-        QPainterPath glyphs = screenOutline;
-        glyphs.setFillRule(Qt::WindingFill);
-        fillPath(painter, glyphs, opacity);
-    } else {
-        strokePath(painter, screenOutline, opacity);
-    }
+    drawOutline(painter, shape, shape.FTextFill ? TOutlineMode::Fill : TOutlineMode::Stroke, opacity);
     if (!handlesShown(shape, true)) return;
     FStroke.Color = FState->Colors.FHandleColor;
     FStroke.Thickness = 1.0f;
     FStroke.Dash = TStrokeDash::Solid;
-    const QRectF b = screenOutline.controlPointRect();
+    // The box of every outline point on the canvas, curve handles included.
+    const TRectF box = shape.FData.pointBounds();
+    const QRectF b(toScreen(box.topLeft()), toScreen(box.bottomRight()));
     for (const QPointF& corner : {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()})
         drawHandleSquare(painter, {float(corner.x()), float(corner.y())}, 1.0f);
     FStroke.Dash = TStrokeDash::Dot;
@@ -585,9 +627,9 @@ void TCanvasPainter::drawDotShape(QPainter& painter, TKV_Path& shape) {
             fillEllipse(painter, dotRect, dotOpacity);
         } else {
             openHoleBatch(painter, outlineOpacity, dotOpacity);
-            if (pattern) appendScreenPath(FHoleShadows, shape.FData, offset);
+            if (pattern) FHoleShadows.push_back(screenPath(shape.FData, offset));
             appendScreenPath(FHoleOutlines, shape.FData, offset);
-            FHoleDots.addEllipse(dotRect);
+            FHoleDots.push_back(dotRect);
         }
     }
 
@@ -678,17 +720,19 @@ void TCanvasPainter::openHoleBatch(QPainter& painter, float strokeOpacity, float
 void TCanvasPainter::addHoleToBatch(QPainter& painter, const QPainterPath& outline, const QRectF& dotRect,
                                     float strokeOpacity, float dotOpacity, bool withShadow) {
     openHoleBatch(painter, strokeOpacity, dotOpacity);
-    if (withShadow) FHoleShadows.addPath(outline);
+    if (withShadow) FHoleShadows.push_back(outline);
     FHoleOutlines.addPath(outline);
-    FHoleDots.addEllipse(dotRect);
+    FHoleDots.push_back(dotRect);
 }
 
 void TCanvasPainter::flushHoleBatch(QPainter& painter) {
     if (!FHoleBatchValid) return;
     const TCanvasStroke saved = FStroke;
-    if (!FHoleShadows.isEmpty()) {
+    // Shadows and dots are filled one by one: Qt rasterises one path of
+    // thousands of small figures far more slowly than the figures alone.
+    if (!FHoleShadows.empty()) {
         painter.setOpacity(0.45);
-        painter.fillPath(FHoleShadows, QColor(0, 0, 0));
+        for (const QPainterPath& shadow : FHoleShadows) painter.fillPath(shadow, QColor(0, 0, 0));
     }
     if (!FHoleOutlines.isEmpty()) {
         const QPen pen = strokePen(FHoleBatchStroke, FHoleBatchThickness, FHoleBatchDash);
@@ -697,9 +741,30 @@ void TCanvasPainter::flushHoleBatch(QPainter& painter) {
             painter.strokePath(FHoleOutlines, pen);
         }
     }
-    if (!FHoleDots.isEmpty()) {
+    if (!FHoleDots.empty()) {
         painter.setOpacity(FHoleBatchDotOpacity);
-        painter.fillPath(FHoleDots, qcolor(FHoleBatchFill));
+        const QTransform device = painter.deviceTransform();
+        if (device.type() <= QTransform::TxScale && device.m11() > 0.0 && device.m11() == device.m22()) {
+            // Thousands of equal dots: each is a copy of one small picture of
+            // the dot, rendered once per quarter-pixel position.
+            const double z = device.m11();
+            for (const QRectF& dot : FHoleDots) {
+                const QPointF c = device.map(dot.center());
+                const double r = dot.width() / 2.0 * z;
+                const double ix = std::floor(c.x());
+                const double iy = std::floor(c.y());
+                const int qx = int(std::lround((c.x() - ix) * 4.0));
+                const int qy = int(std::lround((c.y() - iy) * 4.0));
+                const QImage& sprite = dotSprite(FHoleBatchFill, r, qx, qy, z);
+                const double margin = std::ceil(r) + 1.0;
+                painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)), sprite);
+            }
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(qcolor(FHoleBatchFill));
+            for (const QRectF& dot : FHoleDots) painter.drawEllipse(dot);
+            painter.setBrush(Qt::NoBrush);
+        }
     }
     FHoleOutlines.clear();
     FHoleDots.clear();
@@ -707,4 +772,152 @@ void TCanvasPainter::flushHoleBatch(QPainter& painter) {
     FHoleBatchValid = false;
     ++FHoleBatchFlushes;
     FStroke = saved;
+}
+
+const QImage& TCanvasPainter::dotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale) {
+    const TDotSpriteKey key{color, floatBits(float(radius)), floatBits(float(deviceScale)), quarterX, quarterY};
+    auto found = FDotSprites.find(key);
+    if (found != FDotSprites.end()) return found->second;
+    if (FDotSprites.size() > 256) FDotSprites.clear();
+    const double margin = std::ceil(radius) + 1.0;
+    const int size = int(2.0 * margin) + 2;
+    QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter p(&sprite);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(qcolor(color));
+        p.drawEllipse(QPointF(margin + quarterX / 4.0, margin + quarterY / 4.0), radius, radius);
+    }
+    sprite.setDevicePixelRatio(deviceScale);
+    return FDotSprites.emplace(key, std::move(sprite)).first->second;
+}
+
+// ---- Pictures of small shapes -------------------------------------------------------------------
+
+namespace {
+
+quint64 mixHash(quint64 h, quint64 v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+} // namespace
+
+void TCanvasPainter::drawOutlineDirect(QPainter& painter, const TPathData& outline, TOutlineMode mode, float opacity) {
+    const TPointF offset = FState->View.FOffset;
+    if (mode == TOutlineMode::Stroke) {
+        strokeOutline(painter, outline, offset, opacity);
+        return;
+    }
+    // Glyph outlines are made for the non-zero rule.
+    QPainterPath path = screenPath(outline, offset);
+    path.setFillRule(Qt::WindingFill);
+    fillPath(painter, path, opacity);
+}
+
+void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMode mode, float opacity) {
+    if (!FSpritesEnabled) {
+        drawOutlineDirect(painter, shape.FData, mode, opacity);
+        return;
+    }
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0.0 || device.m11() != device.m22()) {
+        drawOutlineDirect(painter, shape.FData, mode, opacity);
+        return;
+    }
+    const double z = device.m11();
+    // The outline's box on the device, with room for the line width.
+    const TRectF box = shape.getBoundary(false);
+    const double margin = (mode == TOutlineMode::Stroke ? std::max(1.0f, FStroke.Thickness) : 1.0f) * z / 2.0 + 2.0;
+    const QPointF a = device.map(toScreen(box.topLeft()));
+    const QPointF b = device.map(toScreen(box.bottomRight()));
+    const double left = std::floor(std::min(a.x(), b.x()) - margin);
+    const double top = std::floor(std::min(a.y(), b.y()) - margin);
+    const double width = std::ceil(std::max(a.x(), b.x()) + margin) - left;
+    const double height = std::ceil(std::max(a.y(), b.y()) + margin) - top;
+    if (!(width > 0.0 && height > 0.0 && width <= kMaxSpriteSide && height <= kMaxSpriteSide)) {
+        drawOutlineDirect(painter, shape.FData, mode, opacity);
+        return;
+    }
+
+    // Everything that decides the picture's pixels, except where it lands.
+    quint64 fp = mixHash(quint64(mode), quint64(FStroke.Color));
+    fp = mixHash(fp, floatBits(FStroke.Thickness));
+    fp = mixHash(fp, quint64(FStroke.Dash));
+    fp = mixHash(fp, quint64(FStroke.FillColor));
+    fp = mixHash(fp, floatBits(FState->View.FScale.X));
+    fp = mixHash(fp, floatBits(FState->View.FScale.Y));
+    fp = mixHash(fp, floatBits(float(z)));
+    for (const TPathPoint& p : shape.FData.points()) {
+        fp = mixHash(fp, (floatBits(p.Point.X) << 32) | floatBits(p.Point.Y));
+        fp = mixHash(fp, quint64(p.Kind));
+    }
+
+    const TPointF offset = FState->View.FOffset;
+    TShapeSprite& sprite = FSprites[&shape];
+    bool usable = sprite.Fingerprint == fp && !sprite.Image.isNull();
+    QPointF shift;
+    if (usable) {
+        // Reused only when the view moved by whole device pixels since.
+        const double dx = (double(offset.X) - sprite.Offset.X) * z;
+        const double dy = (double(offset.Y) - sprite.Offset.Y) * z;
+        usable = dx == std::round(dx) && dy == std::round(dy);
+        shift = QPointF(dx, dy);
+    }
+    if (!usable) {
+        if (FSpriteBytes > kMaxSpriteBytes) {
+            drawOutlineDirect(painter, shape.FData, mode, opacity);
+            return;
+        }
+        FSpriteBytes -= sprite.Image.sizeInBytes();
+        QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter.renderHints());
+            // The same device coordinates as on the canvas, shifted by whole pixels.
+            p.setTransform(QTransform(z, 0.0, 0.0, z, device.dx() - left, device.dy() - top));
+            drawOutlineDirect(p, shape.FData, mode, 1.0f);
+        }
+        image.setDevicePixelRatio(z);
+        sprite.Image = std::move(image);
+        sprite.Fingerprint = fp;
+        sprite.Offset = offset;
+        sprite.Origin = QPointF(left, top);
+        FSpriteBytes += sprite.Image.sizeInBytes();
+        shift = QPointF();
+    }
+    sprite.LastFrame = FFrame;
+    painter.setOpacity(opacity);
+    painter.drawImage(device.inverted().map(sprite.Origin + shift), sprite.Image);
+}
+
+void TCanvasPainter::beginSpriteFrame(QPainter& painter) {
+    ++FFrame;
+    const TPointF scale = FState->View.FScale;
+    const double z = painter.deviceTransform().m11();
+    // While the zoom changes every picture would be drawn twice: draw directly.
+    FSpritesEnabled = scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
+    if (!FSpritesEnabled) clearSprites();
+    FSpriteScale = scale;
+    FSpriteDeviceScale = z;
+}
+
+void TCanvasPainter::endSpriteFrame() {
+    FSpritesEnabled = false;
+    for (auto it = FSprites.begin(); it != FSprites.end();) {
+        if (it->second.LastFrame != FFrame) {
+            FSpriteBytes -= it->second.Image.sizeInBytes();
+            it = FSprites.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TCanvasPainter::clearSprites() {
+    FSprites.clear();
+    FSpriteBytes = 0;
 }

@@ -17,13 +17,17 @@
 #include "platform/TPointF.h"
 #include "platform/TStrokeDash.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -106,7 +110,7 @@ struct TCanvasStroke {
     TAlphaColor FillColor = 0xFFFFFFFFu;
 };
 
-// A pen with the stroke's colour, width and dash: flat caps, round joins,
+// A pen with the stroke's colour, width and dash: flat caps, mitred joins,
 // Qt's dash patterns. None for a width of 0 or less (nothing is drawn).
 QPen strokePen(const TCanvasStroke& stroke);
 QPen strokePen(TAlphaColor color, float thickness, TStrokeDash dash);
@@ -177,7 +181,7 @@ public:
     void drawEllipseShape(QPainter& painter, TKV_Path& shape);
     void drawArcShape(QPainter& painter, TKV_Path& shape);
     void drawBezierShape(QPainter& painter, TKV_Path& shape);
-    void drawTextShape(QPainter& painter, TKV_Path& shape, const QPainterPath& screenOutline);
+    void drawTextShape(QPainter& painter, TKV_Path& shape);
     // Two 10 px strokes at the end of the outline, pointing back along its last segment.
     void drawDirectionArrow(QPainter& painter, const TKV_Path& shape);
     // The two strokes of an arrow head or tick at a drawing point: the
@@ -201,6 +205,17 @@ public:
     void drawHandleSquare(QPainter& painter, TPointF P, float opacity);
     void drawHandleCircle(QPainter& painter, TPointF Q);
     void drawRadiusLine(QPainter& painter, TPointF Q, TPointF centre);
+
+    // A shape's own outline with the current stroke (or filled with the
+    // current fill, non-zero rule) at an opacity. Within paintShapes, at a
+    // scale that has not changed since the last paint, small outlines are
+    // drawn from pictures kept from paint to paint: the same pixels, made
+    // once; any change of outline, stroke or scale makes a new picture.
+    enum class TOutlineMode { Stroke, Fill };
+    void drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMode mode, float opacity);
+    // Forgets the pictures of shapes.
+    void clearSprites();
+    int spriteCount() const { return int(FSprites.size()); }
 
     // Opacity of a shape's layer: 0.5 for shapes off the active layer unless
     // printing, previewing, "No layer highlight" or the layer-ignore mode.
@@ -233,6 +248,12 @@ private:
     // flushing an open batch of another look first.
     void openHoleBatch(QPainter& painter, float strokeOpacity, float dotOpacity);
     void appendScreenPath(QPainterPath& target, const TPathData& outline, TPointF offset) const;
+    void drawOutlineDirect(QPainter& painter, const TPathData& outline, TOutlineMode mode, float opacity);
+    void beginSpriteFrame(QPainter& painter);
+    void endSpriteFrame();
+    // The picture of a filled dot of `radius` device pixels whose centre lies
+    // quarterX / 4, quarterY / 4 pixels right of and below a pixel corner.
+    const QImage& dotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale);
 
     const TCanvasPaintState* FState = nullptr;
     const TPalletList* FPalette = nullptr;
@@ -241,8 +262,8 @@ private:
     // The hole batch: valid only while a batch is open; the key fields tell
     // which holes may join it.
     QPainterPath FHoleOutlines;
-    QPainterPath FHoleDots;
-    QPainterPath FHoleShadows;
+    std::vector<QRectF> FHoleDots;
+    std::vector<QPainterPath> FHoleShadows;
     bool FHoleBatchValid = false;
     TAlphaColor FHoleBatchStroke = 0;
     float FHoleBatchThickness = 0.0f;
@@ -252,6 +273,23 @@ private:
     float FHoleBatchDotOpacity = 1.0f;
     int FHoleBatchFlushes = 0;
 
+    // Dot pictures by colour, radius, device scale and quarter-pixel position.
+    using TDotSpriteKey = std::tuple<TAlphaColor, quint64, quint64, int, int>;
+    std::map<TDotSpriteKey, QImage> FDotSprites;
+    // Pictures of small shapes, by shape (see drawOutline).
+    struct TShapeSprite {
+        quint64 Fingerprint = 0;
+        TPointF Offset;        // the view offset it was drawn at
+        QPointF Origin;        // its top-left on the device then
+        QImage Image;
+        int LastFrame = 0;
+    };
+    std::unordered_map<const TKV_Path*, TShapeSprite> FSprites;
+    qsizetype FSpriteBytes = 0;
+    int FFrame = 0;
+    bool FSpritesEnabled = false;
+    TPointF FSpriteScale{0.0f, 0.0f};
+    double FSpriteDeviceScale = 0.0;
     // Reused between shapes so the per-frame work allocates little.
     std::vector<TKV_Path*> FPaintOrder;
     std::vector<QPointF> FPolyline;

@@ -184,8 +184,22 @@ void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInp
             painter.drawLine(QPointF(in.Width - 1.0, pos), QPointF(in.Width - L, pos));
 
         const QString label = rulerTickLabel(v - origin, c, in.Grid.UnitMode, lf);
-        if (!label.isEmpty() && (c == 0 || pos - (p + q) > 5.0)) {
-            q = fm.horizontalAdvance(label);
+        const double width = label.isEmpty() ? 0.0 : fm.horizontalAdvance(label);
+        // Labels of full-height ticks are always written; any other label
+        // keeps 5 px clear of the previous label and of the next full-height one.
+        // Labels are centred on their ticks: the gaps are measured between
+        // their actual ends, so labels of different widths never touch.
+        const bool roomBefore = (pos - width / 2.0) - (p + q / 2.0) > 5.0;
+        bool roomAfter = true;
+        if (c != 0 && roomBefore && !label.isEmpty()) {
+            const double major = v + (large - c) * step;
+            const double nextMajor = horizontal ? along({float(major), TL.Y}) : along({TL.X, float(major)});
+            const QString majorLabel = rulerTickLabel(major - origin, 0, in.Grid.UnitMode, lf);
+            const double majorHalf = majorLabel.isEmpty() ? 0.0 : fm.horizontalAdvance(majorLabel) / 2.0;
+            roomAfter = (nextMajor - majorHalf) - (pos + width / 2.0) > 5.0;
+        }
+        if (!label.isEmpty() && (c == 0 || (roomBefore && roomAfter))) {
+            q = width;
             painter.setPen(ink);
             // The tick's canvas point: (x, 0) or (0, y) up to the rounding of TL.
             const TPointF at = horizontal ? TPointF(float(pos), TL.Y * view.FScale.Y + view.FOffset.Y)
