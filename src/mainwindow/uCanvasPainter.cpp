@@ -90,6 +90,15 @@ TCanvasColors canvasColorsFor(bool blackBackground, const TPalletList& palette) 
     return c;
 }
 
+double dotRadiusPx(float scaleX, bool patternSized) {
+    const double L = std::log10(double(scaleX));
+    return patternSized ? (L - 1.0) / 10.0 + 2.0 : L + 2.0;
+}
+
+float patternOutlineWidth(float holeWidth, float scaleX) {
+    return std::max(0.3f, std::min(1.0f, 0.15f * holeWidth * scaleX));
+}
+
 TAlphaColor canvasBackgroundColor(bool printing, bool blackBackground, TAlphaColor whiteBGColor) {
     if (printing) return 0xFFFFFFFFu;
     return blackBackground ? 0xFF000000u : whiteBGColor;
@@ -596,8 +605,7 @@ void TCanvasPainter::drawDotShape(QPainter& painter, TKV_Path& shape) {
     const bool isHole = shape.FShapeType == ShapeTypes::StitchHole;
     const bool patternSized = isHole && (s.ShowStitchPattern || shape.FAlwaysShowStitchSimulator) &&
                               !s.SelectNextStitchingHoleMode;
-    const double L = std::log10(double(s.View.FScale.X));
-    const double r = patternSized ? (L - 1.0) / 10.0 + 2.0 : L + 2.0;
+    const double r = dotRadiusPx(s.View.FScale.X, patternSized);
     const float dotOpacity = patternSized ? 0.1f : 0.6f;
     const QRectF dotRect(D.x() - r, D.y() - r, 2.0 * r, 2.0 * r);
 
@@ -619,7 +627,7 @@ void TCanvasPainter::drawDotShape(QPainter& painter, TKV_Path& shape) {
             if (!batchable) fillPath(painter, screenPath(shape.FData, offset), 0.45f);
             FStroke.Color = 0xFFFFFFFFu;
             FStroke.Dash = TStrokeDash::Solid;
-            FStroke.Thickness = std::max(0.3f, std::min(1.0f, 0.15f * shape.FWidth * s.View.FScale.X));
+            FStroke.Thickness = patternOutlineWidth(shape.FWidth, s.View.FScale.X);
             outlineOpacity = 0.12f;
         }
         if (!batchable) {

@@ -65,6 +65,13 @@ TCanvasColors canvasColorsFor(bool blackBackground, const TPalletList& palette);
 // else the options' light colour.
 TAlphaColor canvasBackgroundColor(bool printing, bool blackBackground, TAlphaColor whiteBGColor);
 
+// Radius in canvas pixels of the centre dot of a dot or hole: log10(scale) + 2,
+// or (log10(scale) - 1) / 10 + 2 for a hole drawn as stitch pattern.
+double dotRadiusPx(float scaleX, bool patternSized);
+// Outline width of a hole drawn as stitch pattern: 0.15 × its width in
+// pixels, kept within 0.3 … 1.
+float patternOutlineWidth(float holeWidth, float scaleX);
+
 // ---- What the painting reads ------------------------------------------------------
 
 struct TCanvasPaintState {
