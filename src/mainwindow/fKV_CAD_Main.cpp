@@ -112,6 +112,8 @@ void TfrmKorv::FormCreate() {
     sbSelect->setChecked(true);
     tabConTop->setCurrentWidget(tabTop_Home);
     loadOptions();
+    // The options file may have restyled the hole entry the scheme takes its colour from.
+    applyThemeColors(FIsBlackBackgroundMode);
 
     // 16. Fonts.
     if (cmbFontNames->count() == 0) fillFontList(cmbFontNames);

@@ -113,8 +113,11 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
     if (!FOptions || !aCanvas.isActive() || !aCanvas.device()) return;
     try {
         const qreal dpr = aCanvas.device()->devicePixelRatioF();
-        const float w = float(aCanvas.device()->width());
-        const float h = float(aCanvas.device()->height());
+        // Logical pixels: images count device pixels, widgets logical ones.
+        const int type = aCanvas.device()->devType();
+        const qreal toLogical = (type == QInternal::Image || type == QInternal::Pixmap) && dpr > 0 ? dpr : 1.0;
+        const float w = float(aCanvas.device()->width() / toLogical);
+        const float h = float(aCanvas.device()->height() / toLogical);
         FPaintState = canvasPaintState(w, h);
         FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
             logPaintError(e, shape);

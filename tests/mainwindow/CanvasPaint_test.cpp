@@ -426,6 +426,31 @@ TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
     EXPECT_LE(maxDifference(moved, movedDirect), 2);
 }
 
+TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    canvasfixture::fill(*w.PathList, w.FPalletList);
+    w.FScale = {4.1f, 4.1f};
+    auto paint = [&] {
+        QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        w.pboxPaint(p);
+        return image;
+    };
+    const QImage direct = paint();
+    const QImage kept = paint();
+    EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);
+    EXPECT_LE(maxDifference(direct, kept), 2);
+    // The canvas is 500 × 400 logical pixels: the scale bar ends 10 px from its
+    // right edge, at y = 10 (device 980, 20).
+    EXPECT_GT(QColor(kept.pixel(970, 20)).lightness(), 200);
+    // A line of the drawing lands where the view puts it, in device pixels.
+    const TPointF s = w.realToScreen({60, 80});
+    EXPECT_GT(QColor(kept.pixel(int(2 * s.X), int(2 * s.Y))).blue(), 100);
+}
+
 TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     TemporaryHome home;
     TfrmKorv w;

@@ -2,6 +2,9 @@
 // would be shown. With KORVEL_SCREENSHOT_DIR set the pictures are written
 // there as canvas_dark.png and canvas_light.png, for a person to look at
 // (run under xvfb with QT_QPA_PLATFORM=xcb to see the real platform).
+//   HOME=$(mktemp -d) KORVEL_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb
+//     xvfb-run -a -s "-screen 0 1600x1000x24" build/tests/korvel_mainwindow_tests
+//     --gtest_filter='CanvasScreenshot*' 
 #include "CanvasFixture.h"
 
 #include "mainwindow/fKV_CAD_Main.h"
@@ -53,6 +56,15 @@ void saveIfAsked(const QImage& image, const char* name) {
     EXPECT_TRUE(image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name))));
 }
 
+// With KORVEL_SCREENSHOT_HOLD_MS set the window stays on screen that long, so
+// a screen grabber (import -window root) can take the whole screen.
+void holdIfAsked() {
+    const int ms = qEnvironmentVariableIntValue("KORVEL_SCREENSHOT_HOLD_MS");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // The colour at a canvas point of the grabbed window.
 QColor canvasPixel(TfrmKorv& w, const QImage& shot, QPoint canvasPoint) {
     const QPoint at = w.pbox->mapTo(&w, canvasPoint) * shot.devicePixelRatio();
@@ -90,6 +102,7 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
 
     const QImage dark = grabWindow(w);
     saveIfAsked(dark, "canvas_dark.png");
+    holdIfAsked();
     // The canvas's corner far from the drawing is background or grid.
     const QColor corner = canvasPixel(w, dark, QPoint(w.pbox->width() - 3, w.pbox->height() - 3));
     EXPECT_LT(corner.lightness(), 120);
@@ -110,6 +123,7 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
     const QImage light = grabWindow(w);
     saveIfAsked(light, "canvas_light.png");
+    holdIfAsked();
     EXPECT_GT(canvasPixel(w, light, QPoint(w.pbox->width() - 3, w.pbox->height() - 3)).lightness(), 150);
     w.close();
 }
