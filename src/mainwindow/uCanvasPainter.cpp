@@ -184,6 +184,11 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
         if (shape->FShapeType == ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
 
     beginSpriteFrame(painter);
+    // The frame ends however the painting ends.
+    struct FrameEnd {
+        TCanvasPainter* painter;
+        ~FrameEnd() { painter->endSpriteFrame(); }
+    } frameEnd{this};
     const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
     const TPointF topLeft = visible.topLeft();
     const TPointF bottomRight = visible.bottomRight();
@@ -204,7 +209,6 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
         }
     }
     flushHoleBatch(painter);
-    endSpriteFrame();
     FPaintOrder.clear();
 }
 
@@ -836,21 +840,10 @@ void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMod
         return;
     }
     const double z = device.m11();
-    // The outline's box on the device, with room for the line width.
-    const TRectF box = shape.getBoundary(false);
-    const double margin = (mode == TOutlineMode::Stroke ? std::max(1.0f, FStroke.Thickness) : 1.0f) * z / 2.0 + 2.0;
-    const QPointF a = device.map(toScreen(box.topLeft()));
-    const QPointF b = device.map(toScreen(box.bottomRight()));
-    const double left = std::floor(std::min(a.x(), b.x()) - margin);
-    const double top = std::floor(std::min(a.y(), b.y()) - margin);
-    const double width = std::ceil(std::max(a.x(), b.x()) + margin) - left;
-    const double height = std::ceil(std::max(a.y(), b.y()) + margin) - top;
-    if (!(width > 0.0 && height > 0.0 && width <= kMaxSpriteSide && height <= kMaxSpriteSide)) {
-        drawOutlineDirect(painter, shape.FData, mode, opacity);
-        return;
-    }
 
-    // Everything that decides the picture's pixels, except where it lands.
+    // Everything that decides the picture's pixels, except where it lands,
+    // and the outline's own box (not the shape's cached one, which a caller
+    // may not have refreshed).
     quint64 fp = mixHash(quint64(mode), quint64(FStroke.Color));
     fp = mixHash(fp, floatBits(FStroke.Thickness));
     fp = mixHash(fp, quint64(FStroke.Dash));
@@ -858,9 +851,32 @@ void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMod
     fp = mixHash(fp, floatBits(FState->View.FScale.X));
     fp = mixHash(fp, floatBits(FState->View.FScale.Y));
     fp = mixHash(fp, floatBits(float(z)));
-    for (const TPathPoint& p : shape.FData.points()) {
+    const auto& pts = shape.FData.points();
+    if (pts.empty()) return;
+    float minX = pts.front().Point.X, maxX = minX, minY = pts.front().Point.Y, maxY = minY;
+    for (const TPathPoint& p : pts) {
         fp = mixHash(fp, (floatBits(p.Point.X) << 32) | floatBits(p.Point.Y));
         fp = mixHash(fp, quint64(p.Kind));
+        // A close's point only records where its figure began (and keeps the
+        // coordinates it had before any transform): it is not drawn.
+        if (p.Kind == TPathPointKind::Close) continue;
+        minX = std::min(minX, p.Point.X);
+        maxX = std::max(maxX, p.Point.X);
+        minY = std::min(minY, p.Point.Y);
+        maxY = std::max(maxY, p.Point.Y);
+    }
+
+    // The box on the device, with room for the line width.
+    const double margin = (mode == TOutlineMode::Stroke ? std::max(1.0f, FStroke.Thickness) : 1.0f) * z / 2.0 + 2.0;
+    const QPointF a = device.map(toScreen({minX, minY}));
+    const QPointF b = device.map(toScreen({maxX, maxY}));
+    const double left = std::floor(std::min(a.x(), b.x()) - margin);
+    const double top = std::floor(std::min(a.y(), b.y()) - margin);
+    const double width = std::ceil(std::max(a.x(), b.x()) + margin) - left;
+    const double height = std::ceil(std::max(a.y(), b.y()) + margin) - top;
+    if (!(width > 0.0 && height > 0.0 && width <= kMaxSpriteSide && height <= kMaxSpriteSide)) {
+        drawOutlineDirect(painter, shape.FData, mode, opacity);
+        return;
     }
 
     const TPointF offset = FState->View.FOffset;

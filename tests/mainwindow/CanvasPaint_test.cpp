@@ -455,21 +455,22 @@ TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     TemporaryHome home;
     TfrmKorv w;
     w.FShowGrid = false;
-    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 10);
-    arc->drawArcPath({20, 20}, {5, 5}, {15, 20}, {25, 20}, 180.0f);
+    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 10);  // red
+    // From the left end clockwise on the screen: the upper half, its top at y = 7.
+    arc->drawArcPath({20, 12}, {5, 5}, {15, 12}, {25, 12}, 180.0f);
     TKV_Path* a = arc.get();
     w.PathList->add(std::move(arc), 0);
     paintWindow(w);
-    paintWindow(w);
-    // Recoloured and rebuilt elsewhere: the old picture must not show.
+    const QImage kept = paintWindow(w);
+    EXPECT_GT(at(kept, w, {20, 7}).red(), 150);
+    // Recoloured and rebuilt lower down: the old picture must not show.
     a->FPalletIndex = 1;  // green
-    a->drawArcPath({20, 30}, {5, 5}, {15, 30}, {25, 30}, 180.0f);
+    a->drawArcPath({20, 22}, {5, 5}, {15, 22}, {25, 22}, 180.0f);
     const QImage image = paintWindow(w);
-    EXPECT_LT(at(image, w, {20, 15}).green(), 50);
-    const QColor bottom = at(image, w, {20, 35});
-    const QColor top = at(image, w, {20, 25});
-    EXPECT_TRUE(bottom.green() > 100 || top.green() > 100);
-    EXPECT_LT(std::max(bottom.red(), top.red()), 60);
+    EXPECT_LT(at(image, w, {20, 7}).red(), 50);
+    EXPECT_LT(at(image, w, {20, 7}).green(), 50);
+    EXPECT_GT(at(image, w, {20, 17}).green(), 100);
+    EXPECT_LT(at(image, w, {20, 17}).red(), 60);
 }
 
 // ---- Grid ----------------------------------------------------------------------------------------------
