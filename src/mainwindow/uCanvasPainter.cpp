@@ -17,7 +17,7 @@ namespace {
 
 // Outline points closer than this (in canvas pixels, |dx| + |dy|) to the
 // previous point drawn are left out of the screen path.
-constexpr double kMinScreenStep = 0.35;
+constexpr double kMinScreenStep = 0.6;
 // Small shapes are kept as pictures up to this side (device pixels) and
 // this much memory in all.
 constexpr double kMaxSpriteSide = 256.0;
