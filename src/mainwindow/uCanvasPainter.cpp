@@ -640,7 +640,7 @@ void TCanvasPainter::drawDotShape(QPainter& painter, TKV_Path& shape) {
         } else {
             openHoleBatch(painter, outlineOpacity, dotOpacity);
             if (pattern) FHoleShadows.push_back(screenPath(shape.FData, offset));
-            appendScreenPath(FHoleOutlines, shape.FData, offset);
+            FHoleOutlines.push_back(screenPath(shape.FData, offset));
             FHoleDots.push_back(dotRect);
         }
     }
@@ -733,24 +733,33 @@ void TCanvasPainter::addHoleToBatch(QPainter& painter, const QPainterPath& outli
                                     float strokeOpacity, float dotOpacity, bool withShadow) {
     openHoleBatch(painter, strokeOpacity, dotOpacity);
     if (withShadow) FHoleShadows.push_back(outline);
-    FHoleOutlines.addPath(outline);
+    FHoleOutlines.push_back(outline);
     FHoleDots.push_back(dotRect);
 }
 
 void TCanvasPainter::flushHoleBatch(QPainter& painter) {
     if (!FHoleBatchValid) return;
     const TCanvasStroke saved = FStroke;
-    // Shadows and dots are filled one by one: Qt rasterises one path of
-    // thousands of small figures far more slowly than the figures alone.
+    // One pen, one brush and one opacity for the whole batch, but every
+    // outline, shadow and dot drawn on its own: Qt rasterises one path of
+    // thousands of small figures far more slowly (up to a hundredfold) than
+    // the figures one by one.
     if (!FHoleShadows.empty()) {
         painter.setOpacity(0.45);
         for (const QPainterPath& shadow : FHoleShadows) painter.fillPath(shadow, QColor(0, 0, 0));
     }
-    if (!FHoleOutlines.isEmpty()) {
+    if (!FHoleOutlines.empty()) {
         const QPen pen = strokePen(FHoleBatchStroke, FHoleBatchThickness, FHoleBatchDash);
         if (pen.style() != Qt::NoPen) {
             painter.setOpacity(FHoleBatchStrokeOpacity);
-            painter.strokePath(FHoleOutlines, pen);
+            if (pen.isCosmetic()) {
+                // Hairlines are the exception: Qt strokes them in one go faster.
+                QPainterPath all;
+                for (const QPainterPath& outline : FHoleOutlines) all.addPath(outline);
+                painter.strokePath(all, pen);
+            } else {
+                for (const QPainterPath& outline : FHoleOutlines) painter.strokePath(outline, pen);
+            }
         }
     }
     if (!FHoleDots.empty()) {

@@ -197,7 +197,8 @@ public:
     void drawPrintAreas(QPainter& painter);
     void drawUnlinkedHoleRings(QPainter& painter);
 
-    // Stitching holes of one look collected into three paths (canvas pixels).
+    // Stitching holes of one look collected (outlines, centre dots and, for
+    // the stitch pattern, shadows, in canvas pixels) and drawn together.
     void addHoleToBatch(QPainter& painter, const QPainterPath& outline, const QRectF& dotRect, float strokeOpacity,
                         float dotOpacity, bool withShadow);
     void flushHoleBatch(QPainter& painter);
@@ -268,7 +269,7 @@ private:
 
     // The hole batch: valid only while a batch is open; the key fields tell
     // which holes may join it.
-    QPainterPath FHoleOutlines;
+    std::vector<QPainterPath> FHoleOutlines;
     std::vector<QRectF> FHoleDots;
     std::vector<QPainterPath> FHoleShadows;
     bool FHoleBatchValid = false;

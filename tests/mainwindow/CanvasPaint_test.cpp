@@ -403,6 +403,30 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     (void)together;
 }
 
+TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOnes) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    w.FScale = {20, 20};
+    TKV_Path* plain = addHole(w, {5, 5}, "R");
+    TKV_Path* ringed = addHole(w, {12, 5}, "R");
+    const QImage before = paintWindow(w);
+    EXPECT_GT(at(before, w, {5, 5}).lightness(), 100);  // the white dot
+    w.FOptions->FShowStitchPattern = true;
+    ringed->SetSelected(true);
+    const QImage pattern = paintWindow(w);
+    // A pattern hole's dot is a faint black one over its shadow.
+    EXPECT_LT(at(pattern, w, {5, 5}).lightness(), 30);
+    // The selected hole without stitch links gets a ring of radius
+    // max(5, height / 2 × scale + 3) = 13 px about its centre.
+    const TPointF c = w.realToScreen(ringed->FCenter);
+    const double R = std::max(5.0, ringed->FHeight * 0.5 * 20.0 + 3.0);
+    EXPECT_GT(QColor(pattern.pixel(int(c.X + R), int(c.Y))).lightness(), 100);
+    ringed->FNextStitchID = plain->FID;
+    const QImage linked = paintWindow(w);
+    EXPECT_LT(QColor(linked.pixel(int(c.X + R), int(c.Y))).lightness(), 30);
+}
+
 // ---- Kept pictures of small shapes ---------------------------------------------------------------------
 
 TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
