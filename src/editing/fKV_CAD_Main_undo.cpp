@@ -144,12 +144,6 @@ void TfrmKorv::trimUndoHistory() {
 
 void TfrmKorv::dropOldestUndoSnapshot() { FUndoHistory.dropOldest(); }
 
-void TfrmKorv::repaintCanvas() {
-    if (pbox) pbox->update();
-    if (pbRulerX) pbRulerX->update();
-    if (pbRulerY) pbRulerY->update();
-}
-
 void TfrmKorv::connectEditingCommands() {
     auto bind = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));

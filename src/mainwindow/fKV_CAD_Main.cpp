@@ -101,7 +101,7 @@ void TfrmKorv::FormCreate() {
     // 13. FCopyBuffer and FDraggingEdges come with copy/paste and end-point dragging.
     FShowGrid = true;
     FShowRuler = false;
-    // The colour scheme of the background comes with the canvas painting.
+    applyThemeColors(FIsBlackBackgroundMode);
 
     // 14. FWatchBand comes with the generators.
     Clicked_Points.clear();
@@ -112,6 +112,8 @@ void TfrmKorv::FormCreate() {
     sbSelect->setChecked(true);
     tabConTop->setCurrentWidget(tabTop_Home);
     loadOptions();
+    // The options file may have restyled the hole entry the scheme takes its colour from.
+    applyThemeColors(FIsBlackBackgroundMode);
 
     // 16. Fonts.
     if (cmbFontNames->count() == 0) fillFontList(cmbFontNames);
@@ -149,6 +151,8 @@ void TfrmKorv::FormCreate() {
     // 22. Controls built at start in addition to the design.
     buildRunTimeControls();
     fitChangeThreadLabel();
+    buildPalettePanel();
+    connectCanvasHandlers();
 
     // 23. The built-in parts are unpacked here once the repository exists.
 
@@ -277,7 +281,10 @@ void TfrmKorv::FormDestroy() {
     FNBList.clear();
     FMmInchDict.clear();
     hide();
-    // Backdrops, hole batches and the ruler label cache are freed here once they exist.
+    // Backdrops are freed here once they exist.
+    FCanvasPainter.clearHoleBatch();
+    FRulerLabelCache.clear();
+    FGrid = TGridCache();
     FOptions.reset();
     // Redo before undo; the records leave before the shapes they name.
     clearRedoList();
@@ -294,8 +301,7 @@ void TfrmKorv::FormDestroy() {
     FMultiLang.reset();
     FSnapPoints.clear();
     // Text list, repository, pricking irons and edge-drag infos are freed here once they exist.
-    FSelectedPalette = nullptr;
-    FPalletList.clear();
+    freePalette();
     FMandala_Circle_Guides.clear();
     FStopwatch.invalidate();
     FStopwatchDict.clear();

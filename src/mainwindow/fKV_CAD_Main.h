@@ -7,6 +7,11 @@
 
 #include "editing/uUndoSnapshots.h"
 #include "mainwindow/UKV_Pallet.h"
+#include "mainwindow/fPaintBox.h"
+#include "mainwindow/uCanvasGrid.h"
+#include "mainwindow/uCanvasPainter.h"
+#include "mainwindow/uCanvasRulers.h"
+#include "mainwindow/uCanvasView.h"
 #include "mainwindow/uOptions.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
@@ -22,7 +27,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -40,6 +47,8 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QPainter;
+class QPushButton;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollArea;
@@ -55,6 +64,7 @@ class TExpander;
 class TNumberBox;
 struct TMenuEntry;
 class TfrmOptions;
+class TfrmEditPallet;
 
 class QApplication;
 
@@ -257,8 +267,6 @@ public:
     void calcIntersectionsOfPath(const TShapeList& aList, TIntersections& aTarget, TKV_Path* aShape);
     void removeIntersectionsOfPath(TIntersections& aList, TKV_Path* aShape);
 
-    // Asks for a repaint of the canvas and the rulers.
-    void repaintCanvas();
     // Connects the commands of this block to their actions.
     void connectEditingCommands();
 
@@ -329,6 +337,108 @@ public:
     QString FBusyMessage;
     QString FGeomMessage;
 
+    // ==== Canvas: document, view transform, painting, grid, rulers, palette
+    //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
+    //      _rulers.cpp, _palette.cpp, _navigation.cpp) ========================
+
+    // View transform: the view of FScale and FOffset; the inverse without
+    // snapping (snapping comes with the snapping tools).
+    TCanvasView canvasView() const { return {FScale, FOffset}; }
+    TPointF realToScreen(TPointF aPoint) const { return canvasView().realToScreen(aPoint); }
+    TPointF realXYToScreen(float aX, float aY) const { return canvasView().realXYToScreen(aX, aY); }
+    TRectF realRectToScreen(const TRectF& aRect) const { return canvasView().realRectToScreen(aRect); }
+    void pathDataToScreen(TKV_Path& aShape, TPointF aOffset) const { canvasView().pathDataToScreen(aShape, aOffset); }
+    TPointF screenToReal(TPointF aScreenPt, bool aSnap) const;
+    TPointF screenXYToReal(bool aSnap, float x, float y) const { return screenToReal({x, y}, aSnap); }
+    TRectF getVisibleRealRect() const;
+    // Asks the canvas (unless aRulersOnly) and both rulers to repaint.
+    void repaintCanvas(bool aRulersOnly = false);
+
+    // Painting.
+    void applyThemeColors(bool aBlack);
+    void applyStrokeDefs();
+    float getLayerOpacity(const TKV_Path& aShape) const;
+    // The canvas's paint handler: paints the whole view onto the painter,
+    // whose device gives the canvas size. Never throws.
+    void pboxPaint(QPainter& aCanvas);
+    // The state the painting reads, gathered from the window for a canvas of w × h.
+    TCanvasPaintState canvasPaintState(float w, float h) const;
+    void drawShape(QPainter& aCanvas, TKV_Path& aShape);
+    void logPaintError(const std::exception& aError, const TKV_Path* aShape);
+    void actShowHideGridExecute();
+    void actShowHideDimensionLinesExecute();
+
+    // Grid and background.
+    void drawGridLayer(QPainter& aCanvas, float w, float h, float deviceScale);
+    void onGridSettleTimer();
+    void actSetGridBackgroundBlackExecute();
+    void actSetGridBackgroundWhiteExecute();
+
+    // Rulers and labels.
+    void pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas);
+    void drawLabelText(QPainter& aCanvas, TPointF aPosition, const QString& aText, int aFontSize, bool aCentred,
+                       float aOpacity, bool aRotated);
+    void drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirection, float aAngle, float aLength);
+    void drawScaleBar(QPainter& aCanvas, float canvasWidth);
+
+    // Line-style palette.
+    void buildPalettePanel();
+    void selectPalette(TDrawPallet* aEntry, bool aRepaintPanels);
+    TDrawPallet* getSelectedPalette() const { return ::getSelectedPalette(FPalletList); }
+    int getCurrentPaletteIndex() const { return paletteIndexOf(FPalletList, getSelectedPalette()); }
+    void setAllPalettesVisible(bool aVisible);
+    TDrawPallet* getPaletteOfShape(const TKV_Path& aShape) const { return ::getPaletteOfShape(FPalletList, aShape); }
+    void togglePaletteVisible(TDrawPallet* aEntry);
+    void repaintPalettePanels();
+    void selectPaletteByDigitKey(QChar aKey, Qt::KeyboardModifiers aShift);
+    void freePalette();
+    void pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas);
+    void pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, Qt::KeyboardModifiers aShift,
+                             QPoint aGlobalPos);
+    void pbPallet00DblClick(TPaintBox* aSender);
+    void btnEditPaletteClick();
+    void actLinePaletteShowHideExecute();
+    void actLinePaletteSelectAllExecute();
+    void actLinePaletteUnselectLineTypeExecute();
+    void actLinePaletteUnselectOthersExecute();
+    void chkHideStrokeLinesChange();
+    void updateHideStrokeLines();
+
+    // Wires the canvas, the rulers and the view commands to their handlers.
+    void connectCanvasHandlers();
+
+    // View navigation.
+    void pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled);
+    void pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled);
+    bool macTrackpadScroll(float aDeltaX, float aDeltaY);
+    void macTrackpadMagnify(float aMagnification);
+    bool isCursorOverPBox() const;
+    void invalidateWorkspaceForGesture();
+    void actResetViewExecute();
+    void changeStrokeWidthByWheel(float aDelta);
+
+    TPointF FPrevScale{0.0f, 0.0f};
+    float FGridTick = 1.0f;
+    TStrokeDefs FStrokeDefs;
+    TAlphaColor FHandleColor = 0xFFFFFFFFu;
+    TAlphaColor FColor_Drawing = 0xFF00FFFFu;
+    TAlphaColor FColor_Centerline = 0xFFFFC0CBu;
+    TAlphaColor FColor_StitchingHole = 0xFFFFFFFFu;
+    QString FLastPaintError;
+    // Where the paint-error log goes (the documents folder; tests may point it elsewhere).
+    QString FPaintErrorLogPath;
+    TGridCache FGrid;
+    QTimer* FGridSettleTimer = nullptr;
+    TRulerLabelCache FRulerLabelCache;
+    // The shape painters with the hole batch and the state of the paint in progress.
+    TCanvasPainter FCanvasPainter;
+    TCanvasPaintState FPaintState;
+    // The canvas position of the mouse (kept by the canvas's mouse handlers).
+    TPointF FLastMousePos{0.0f, 0.0f};
+    TPointF FGesturePrevLocation{0.0f, 0.0f};
+    bool FShowDblClickLilneTypeChangeWarning = false;
+    bool FSplitNotSelectedWarning = false;
+
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;
     QMenu* miFile = nullptr;
@@ -396,9 +506,9 @@ public:
 
     // Drawing area.
     QWidget* pnlUnderPbox = nullptr;
-    QWidget* pbRulerX = nullptr;
-    QWidget* pbRulerY = nullptr;
-    QWidget* pbox = nullptr;
+    TPaintBox* pbRulerX = nullptr;
+    TPaintBox* pbRulerY = nullptr;
+    TPaintBox* pbox = nullptr;
     TExpander* Expander1 = nullptr;
     QPlainTextEdit* memoProject = nullptr;
     QFrame* pnlOpenDemoAtStartup = nullptr;
@@ -415,6 +525,12 @@ public:
     QRadioButton* rbBlackBG = nullptr;
     QRadioButton* rbWhiteBG = nullptr;
     QFrame* pnlPallet = nullptr;
+    QFrame* pnlPalletLeft = nullptr;
+    QFrame* pnlPalletRight = nullptr;
+    QPushButton* btnEditPalette = nullptr;
+    std::array<TPaintBox*, kPalletCount> pbPallet{};
+    QMenu* pmLinePalette = nullptr;
+    TfrmEditPallet* frmEditPallet = nullptr;
     QFrame* pnlLayer = nullptr;
     QListWidget* lbLayers = nullptr;
     QCheckBox* chkHighlightActiveLayer = nullptr;
