@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+
 using namespace jsonio;
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 // 17 significant digits, ".0" on a number without "." or "E": the form the
 // file has always had for its heights and widths.
 std::string decimalText17(double value) {
+    if (!std::isfinite(value)) value = 0.0;  // JSON has no text for these
     std::string text = numtext::formatGeneral(value, 17);
     if (text.find('.') == std::string::npos && text.find('E') == std::string::npos) text += ".0";
     return text;
