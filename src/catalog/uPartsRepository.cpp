@@ -42,21 +42,6 @@ std::optional<TJson> parseBytes(const QByteArray& bytes) {
     return parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-// The line style a part belongs to when its record names none: the hole
-// style for a hole, the record's own index from 1 on, else the first entry
-// of its colour and dash, else the first of its colour; -1 when none fits.
-int paletteOfShape(const TPalletList& pallets, const TKV_Path& shape) {
-    const int count = static_cast<int>(pallets.size());
-    if (shape.FShapeType == ShapeTypes::StitchHole) return kPalletStitchingHole < count ? kPalletStitchingHole : -1;
-    if (shape.FPalletIndex >= 1) return shape.FPalletIndex < count ? shape.FPalletIndex : -1;
-    for (int i = 0; i < count; ++i)
-        if (pallets[std::size_t(i)]->getColor() == shape.FColor && pallets[std::size_t(i)]->FDash == shape.FDash)
-            return i;
-    for (int i = 0; i < count; ++i)
-        if (pallets[std::size_t(i)]->getColor() == shape.FColor) return i;
-    return -1;
-}
-
 // A name from an index or a folder listing that may stand for a file of the
 // repository folder itself.
 bool isPlainPartName(const QString& name) {
@@ -272,7 +257,7 @@ std::unique_ptr<TKV_Path> TPartsRepositoryStore::readRepositoryPart(const TJson&
     auto part = std::make_unique<TKV_Path>(-1, context.CurrentColor, context.CurrentThickness, context.CurrentDash, -1);
     part->loadJson(record, iron);
     if (part->FPalletIndex < 0 && context.Pallets) {
-        const int index = paletteOfShape(*context.Pallets, *part);
+        const int index = paletteIndexOf(*context.Pallets, getPaletteOfShape(*context.Pallets, *part));
         if (index >= 0) part->FPalletIndex = index;
     }
     return part;

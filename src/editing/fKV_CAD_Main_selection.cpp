@@ -23,22 +23,6 @@
 
 namespace {
 
-// The line style of a shape: entry 36 for a stitching hole, the entry of its
-// palette index when that is 1 or more and within the palette, else the first
-// entry of its colour and dash, else the first of its colour; none when
-// nothing matches. (The palette's own lookup will take this place.)
-const TDrawPallet* paletteOfShape(const TPalletList& palette, const TKV_Path& s) {
-    if (s.FShapeType == ShapeTypes::StitchHole)
-        return kPalletStitchingHole < static_cast<int>(palette.size()) ? palette[kPalletStitchingHole].get() : nullptr;
-    if (s.FPalletIndex >= 1 && s.FPalletIndex < static_cast<int>(palette.size()))
-        return palette[static_cast<std::size_t>(s.FPalletIndex)].get();
-    for (const auto& e : palette)
-        if (e->getColor() == s.FColor && e->FDash == s.FDash) return e.get();
-    for (const auto& e : palette)
-        if (e->getColor() == s.FColor) return e.get();
-    return nullptr;
-}
-
 // The commands of the selection info that exist so far; the others keep the
 // state their owners give them until they arrive.
 bool isBuiltSelectionCommand(const QString& name) {
@@ -103,7 +87,7 @@ void TfrmKorv::actSelectAllExecute() {
     // The keyboard's last-key memory is reset here once the keyboard handler exists.
     const std::vector<TKV_Path*> selected =
         selectAllOnLayer(*PathList, FActiveLayer, [this](const TKV_Path& s) {
-            const TDrawPallet* style = paletteOfShape(FPalletList, s);
+            const TDrawPallet* style = getPaletteOfShape(s);
             return !style || style->FIsVisible;
         });
     // Each shape's info overwrites the one before: the last one's stays.

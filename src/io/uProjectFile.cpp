@@ -40,20 +40,6 @@ void forElement(const char* kind, std::size_t index, Fn&& fn) {
     }
 }
 
-// The line style a shape belongs to when its record names none: the hole
-// style for a hole, else the first entry of its colour and dash, else the
-// first of its colour; -1 when none fits.
-int paletteIndexOfShape(const TPalletList& pallets, const TKV_Path& shape) {
-    const int count = static_cast<int>(pallets.size());
-    if (shape.FShapeType == ShapeTypes::StitchHole) return kPalletStitchingHole < count ? kPalletStitchingHole : -1;
-    if (shape.FPalletIndex >= 1) return shape.FPalletIndex < count ? shape.FPalletIndex : -1;
-    for (int i = 0; i < count; ++i)
-        if (pallets[std::size_t(i)]->getColor() == shape.FColor && pallets[std::size_t(i)]->FDash == shape.FDash) return i;
-    for (int i = 0; i < count; ++i)
-        if (pallets[std::size_t(i)]->getColor() == shape.FColor) return i;
-    return -1;
-}
-
 // The ten-millimetre square at the origin a far-off hole is shown as.
 void moveHoleToOrigin(TKV_Path& hole) {
     hole.FCenter = hole.FStartPt = hole.FEndPt = TPointF(0.0f, 0.0f);
@@ -145,7 +131,7 @@ private:
         shape->loadJson(element, std::move(iron));
 
         if (shape->FPalletIndex < 0) {
-            const int index = FContext.Pallets ? paletteIndexOfShape(*FContext.Pallets, *shape) : -1;
+            const int index = FContext.Pallets ? paletteIndexOf(*FContext.Pallets, getPaletteOfShape(*FContext.Pallets, *shape)) : -1;
             shape->FPalletIndex = index >= 0 ? index : 0;
         }
         if (shape->FShapeType == ShapeTypes::StitchHole) {

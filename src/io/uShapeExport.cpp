@@ -88,20 +88,6 @@ TExportFileDialogSpec exportFileDialogSpec(TShapeExportFormat format, const QStr
 
 // ---------------------------------------------------------------- choice of shapes
 
-const TDrawPallet* paletteOfShape(const TPalletList& palette, const TKV_Path& shape) {
-    auto entry = [&palette](int i) -> const TDrawPallet* {
-        return i >= 0 && i < static_cast<int>(palette.size()) ? palette[static_cast<size_t>(i)].get() : nullptr;
-    };
-    if (shape.FShapeType == ShapeTypes::StitchHole) return entry(kPalletStitchingHole);
-    if (shape.FPalletIndex >= 1)
-        if (const TDrawPallet* p = entry(shape.FPalletIndex)) return p;
-    for (const auto& p : palette)
-        if (p && p->getColor() == shape.FColor && p->FDash == shape.FDash) return p.get();
-    for (const auto& p : palette)
-        if (p && p->getColor() == shape.FColor) return p.get();
-    return nullptr;
-}
-
 std::vector<TKV_Path*> selectExportCandidates(const TShapeList& document, const TShapeExportSettings& settings,
                                               const TShapeExportContext& context) {
     for (TKV_Path* shape : document) shape->FExportStrokeDashToSVG = !settings.DoNotOutputStrokeDash;
@@ -109,7 +95,7 @@ std::vector<TKV_Path*> selectExportCandidates(const TShapeList& document, const 
     for (TKV_Path* shape : document) {
         if (shape->FIsDimensionLine && !context.ShowDimensionShapes) continue;
         if (settings.DoNotExportHiddenLineType && context.Palette) {
-            const TDrawPallet* style = paletteOfShape(*context.Palette, *shape);
+            const TDrawPallet* style = getPaletteOfShape(*context.Palette, *shape);
             if (style && !style->FIsVisible) continue;
         }
         if (!document.GetlayerVisible(shape->FLayerID)) continue;

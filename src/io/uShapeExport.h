@@ -82,12 +82,6 @@ struct TExportFileDialogSpec {
 };
 TExportFileDialogSpec exportFileDialogSpec(TShapeExportFormat format, const QString& projectFileName);
 
-// The palette entry a shape is drawn in: entry 36 for stitching holes; entry
-// FPalletIndex when that is 1 or more and exists (0 counts as unset); else the
-// first entry in the shape's colour and dash, then the first in its colour;
-// none when nothing matches.
-const TDrawPallet* paletteOfShape(const TPalletList& palette, const TKV_Path& shape);
-
 // The shapes of the document that pass the filters of the export, in
 // document order. Sets every shape's FExportStrokeDashToSVG first.
 std::vector<TKV_Path*> selectExportCandidates(const TShapeList& document, const TShapeExportSettings& settings,

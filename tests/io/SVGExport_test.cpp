@@ -450,16 +450,18 @@ TEST(SVGExport, PaletteOfShapeLookupOrder) {
     buildDefaultPalette(palette, true);
     TShapeList doc(nullptr, "en");
     auto s = shape(doc, 5);
-    EXPECT_EQ(paletteOfShape(palette, *s), palette[5].get());
+    EXPECT_EQ(getPaletteOfShape(palette, *s), palette[5].get());
     s->FShapeType = ShapeTypes::StitchHole;
-    EXPECT_EQ(paletteOfShape(palette, *s), palette[kPalletStitchingHole].get());
-    // Index 0 counts as unset: the first entry of the colour and dash answers.
-    auto unset = shape(doc, 0, palette[3]->getColor(), 2.0f, palette[3]->FDash);
-    const TDrawPallet* found = paletteOfShape(palette, *unset);
+    EXPECT_EQ(getPaletteOfShape(palette, *s), palette[kPalletStitchingHole].get());
+    // Index 0 is entry 0; an unset index finds the first entry of the colour and dash.
+    auto first = shape(doc, 0, palette[3]->getColor(), 2.0f, palette[3]->FDash);
+    EXPECT_EQ(getPaletteOfShape(palette, *first), palette[0].get());
+    auto unset = shape(doc, -1, palette[3]->getColor(), 2.0f, palette[3]->FDash);
+    const TDrawPallet* found = getPaletteOfShape(palette, *unset);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->getColor(), palette[3]->getColor());
     auto stray = shape(doc, -1, 0x01020304u);
-    EXPECT_EQ(paletteOfShape(palette, *stray), nullptr);
+    EXPECT_EQ(getPaletteOfShape(palette, *stray), nullptr);
 }
 
 // ---------------------------------------------------------------- settings and file
