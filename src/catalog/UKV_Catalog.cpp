@@ -1,5 +1,6 @@
 // Leathers, brands, shops, the catalog's index and its pictures.
 #include "catalog/UKV_Catalog.h"
+#include "platform/SafeFileWrite.h"
 
 #include "mainwindow/uOptions.h"
 #include "model/UKorvel.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -579,11 +579,5 @@ void releaseUnusedLeatherImages(TKV_CatalogDict& catalog, const TKV_CatalogGroup
 }
 
 bool writeCatalogFile(const QString& fileName, const QByteArray& bytes, QString* errorText) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (errorText) *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileReplacing(fileName, bytes, errorText);
 }

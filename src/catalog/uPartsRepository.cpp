@@ -1,5 +1,6 @@
 // Part files, index, tree, built-in parts and folder import.
 #include "catalog/uPartsRepository.h"
+#include "platform/SafeFileWrite.h"
 
 #include "catalog/uRepositoryZip.h"
 #include "mainwindow/uOptions.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unordered_set>
 
@@ -21,15 +21,7 @@ namespace {
 QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 bool writeWhole(const QString& fileName, const std::string& text, QString* errorText) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        if (errorText) *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileReplacing(fileName, text, errorText);
 }
 
 std::optional<QByteArray> readWhole(const QString& fileName) {

@@ -1,12 +1,12 @@
 // Letter stamps, their sets and the sets file.
 #include "generators/uLetterStampSets.h"
+#include "platform/SafeFileWrite.h"
 
 #include "platform/NumberText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -151,13 +151,5 @@ std::string letterStampSetsText(const TLS_FontSets& sets, double letterHeight, d
 bool saveAllFontSets(const QString& fileName, const TLS_FontSets& sets, double letterHeight, double gap,
                      QString* errorText) {
     const std::string text = letterStampSetsText(sets, letterHeight, gap);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        if (errorText) *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileReplacing(fileName, text, errorText);
 }

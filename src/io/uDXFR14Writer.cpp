@@ -1,8 +1,8 @@
 #include "io/uDXFR14Writer.h"
+#include "platform/SafeFileWrite.h"
 
 #include "platform/NumberText.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -504,8 +504,5 @@ QByteArray TDXFR14Writer::fileText() const {
 }
 
 void TDXFR14Writer::SaveToFile(const QString& FileName) const {
-    QSaveFile file(FileName);
-    const QByteArray text = fileText();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    writeFileReplacingOrThrow(FileName, fileText());
 }

@@ -1,5 +1,6 @@
 // Project file: writer, reader and the repairs a load applies.
 #include "io/uProjectFile.h"
+#include "platform/SafeFileWrite.h"
 
 #include "editing/uDocumentRepairs.h"
 #include "geometry/uDrawingRepairs.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 #include <numbers>
@@ -340,18 +340,7 @@ std::string projectFileText(const TShapeList& document, TBackdropList& backdrops
 TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops) {
     TProjectSaveResult result;
     const std::string text = projectFileText(document, backdrops);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.ErrorText = file.errorString();
-        return result;
-    }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        result.ErrorText = file.errorString();
-        file.cancelWriting();
-        return result;
-    }
-    result.Saved = true;
+    result.Saved = writeFileReplacing(fileName, text, &result.ErrorText);
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "io/uShapeExport.h"
+#include "platform/SafeFileWrite.h"
 
 #include "geometry/UPathConnection.h"
 #include "io/uDXFR14Writer.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -251,9 +251,7 @@ TShapeExportResult exportShapesToText(TShapeList& document, const TShapeExportSe
 }
 
 void saveExportText(const QString& FileName, const QByteArray& text) {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    writeFileReplacingOrThrow(FileName, text);
 }
 
 int exportShapes(TShapeList& document, const QString& FileName, const TShapeExportSettings& settings,

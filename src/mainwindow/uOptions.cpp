@@ -2,12 +2,12 @@
 // shared library); instantiating them here spares the program that library.
 #define SI_IMPLEMENTATION
 #include "mainwindow/uOptions.h"
+#include "platform/SafeFileWrite.h"
 
 #include "platform/NumberText.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -337,13 +337,7 @@ std::optional<std::string> readOptionsFile(const QString& path) {
 }
 
 bool writeOptionsFile(const QString& path, const std::string& text) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return writeFileReplacing(path, text);
 }
 
 bool readEnableServer(const std::string& iniText) {

@@ -1,5 +1,6 @@
 // The toolbox's list of pricking-iron groups: built-in sets, lookup and file.
 #include "stitching/uPrickingIronGroups.h"
+#include "platform/SafeFileWrite.h"
 
 #include "mainwindow/uOptions.h"
 #include "platform/JsonIO.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -179,15 +179,7 @@ std::string prickingIronGroupsFileText(const TPrickingIronGroupList& list) {
 
 bool savePrickingIronGroups(const QString& filePath, const TPrickingIronGroupList& list, QString* errorText) {
     const std::string text = prickingIronGroupsFileText(list);
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        if (errorText) *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileReplacing(filePath, text, errorText);
 }
 
 bool loadOrInstallPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list, const QString& langId) {

@@ -1,8 +1,8 @@
 // Vertex welding and the binary STL file.
 #include "stl/uPathToSTL.h"
+#include "platform/SafeFileWrite.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 
 #include <cstring>
 #include <functional>
@@ -118,9 +118,7 @@ void WriteBinarySTL(const QString& fileName, const TTriangleList& triangles) {
         data.append('\0').append('\0');  // attribute byte count
     }
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    writeFileReplacingOrThrow(fileName, data);
 }
 
 void SaveTrianglesAsSTL(const QString& fileName, const TTriangleList& triangles) {
