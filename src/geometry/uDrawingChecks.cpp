@@ -81,6 +81,19 @@ bool arcTGapFoot(TPointF p, TKV_Path& h, TPointF& foot, double& gap) {
     return true;
 }
 
+// Cheap first tests for the scans over the whole document, made before the
+// type and layer tests (string and map lookups) they save: a host's foot lies
+// on its segment, and a gap end or a foot lies within kGapLimit of the point.
+bool outsideGrownBox(TPointF p, TPointF a, TPointF b, double grow) {
+    return p.X < std::min<double>(a.X, b.X) - grow || p.X > std::max<double>(a.X, b.X) + grow ||
+           p.Y < std::min<double>(a.Y, b.Y) - grow || p.Y > std::max<double>(a.Y, b.Y) + grow;
+}
+bool farFromCircle(TPointF p, const TKV_Path& h) {
+    const double r = (double(h.FWidth) + h.FHeight) / 2.0;
+    const double dx = double(p.X) - h.FCenter.X, dy = double(p.Y) - h.FCenter.Y;
+    return std::fabs(std::sqrt(dx * dx + dy * dy) - r) > kGapLimit + kBucketSlack;
+}
+
 double deg(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 QString infoText(const TMultiLang& texts, const QString& langID, const char* key, std::vector<TTextArg> args) {
@@ -140,7 +153,9 @@ bool findNearestGapEnd(const TShapeList& document, const TKV_Path* aShape, TPoin
     double best = kNotFound;
     bool found = false;
     for (TKV_Path* o : document) {
-        if (o == aShape || !isVisibleOutlineShape(document, o)) continue;
+        if (o == aShape) continue;
+        if (!isSmallGap(aPoint, o->FStartPt) && !isSmallGap(aPoint, o->FEndPt)) continue;
+        if (!isVisibleOutlineShape(document, o)) continue;
         for (TPointF e : {o->FStartPt, o->FEndPt}) {
             if (!isSmallGap(aPoint, e)) continue;
             const double d = calcDistance(aPoint, e);
@@ -159,7 +174,8 @@ TKV_Path* findLineTGapHost(const TShapeList& document, TPointF aPoint, const TKV
     double best = kNotFound;
     TKV_Path* host = nullptr;
     for (TKV_Path* h : document) {
-        if (h == aShape || h->FShapeType != ShapeTypes::Line || !isVisibleOutlineShape(document, h)) continue;
+        if (h == aShape || outsideGrownBox(aPoint, h->FStartPt, h->FEndPt, kGapLimit + kBucketSlack)) continue;
+        if (h->FShapeType != ShapeTypes::Line || !isVisibleOutlineShape(document, h)) continue;
         TPointF foot;
         double gap;
         if (lineTGapFoot(aPoint, *h, foot, gap) && gap < best) {
@@ -175,7 +191,8 @@ TKV_Path* findArcTGapHost(const TShapeList& document, TPointF aPoint, const TKV_
     double best = kNotFound;
     TKV_Path* host = nullptr;
     for (TKV_Path* h : document) {
-        if (h == aShape || h->FShapeType != ShapeTypes::Arc || !isVisibleOutlineShape(document, h)) continue;
+        if (h == aShape || farFromCircle(aPoint, *h)) continue;
+        if (h->FShapeType != ShapeTypes::Arc || !isVisibleOutlineShape(document, h)) continue;
         TPointF foot;
         double gap;
         if (arcTGapFoot(aPoint, *h, foot, gap) && gap < best) {

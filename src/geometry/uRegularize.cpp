@@ -245,8 +245,9 @@ int onePass(const TShapeList& document, TIntersections& intersections, const TIn
 // joined, or nearly, and is not free to move onto an arc.
 bool hasOtherEndNear(const TShapeList& document, const TKV_Path* shape, TPointF p) {
     for (const TKV_Path* o : document) {
-        if (o == shape || !isVisibleOutlineShape(document, o)) continue;
-        if (within(o->FStartPt, p, kClusterDistance) || within(o->FEndPt, p, kClusterDistance)) return true;
+        if (o == shape) continue;
+        if (!within(o->FStartPt, p, kClusterDistance) && !within(o->FEndPt, p, kClusterDistance)) continue;
+        if (isVisibleOutlineShape(document, o)) return true;
     }
     return false;
 }
