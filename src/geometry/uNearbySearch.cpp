@@ -1,0 +1,101 @@
+// Point and box buckets (see the header).
+#include "geometry/uNearbySearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Cells per axis are capped so that a wild coordinate cannot ask for a huge grid.
+constexpr int kMaxCellsPerAxis = 2048;
+
+bool isFiniteBox(const TBoxBuckets::Box& b) {
+    return std::isfinite(b.Left) && std::isfinite(b.Top) && std::isfinite(b.Right) && std::isfinite(b.Bottom);
+}
+
+const std::vector<int>& emptyIds() {
+    static const std::vector<int> none;
+    return none;
+}
+
+} // namespace
+
+// ---- TPointBuckets ----------------------------------------------------------------
+
+std::int64_t TPointBuckets::cellOf(double v) const {
+    const double c = std::floor(v / FCellSize);
+    // Far-away or broken coordinates share the outermost cells; callers test exactly anyway.
+    return static_cast<std::int64_t>(std::clamp(c, -1.0e9, 1.0e9));
+}
+
+void TPointBuckets::insert(int id, TPointF p) {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
+    FCells[keyOf(cellOf(p.X), cellOf(p.Y))].push_back(id);
+}
+
+void TPointBuckets::candidates(TPointF p, std::vector<int>& out) const {
+    out.clear();
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
+    const std::int64_t cx = cellOf(p.X), cy = cellOf(p.Y);
+    for (std::int64_t dx = -1; dx <= 1; ++dx)
+        for (std::int64_t dy = -1; dy <= 1; ++dy) {
+            const auto it = FCells.find(keyOf(cx + dx, cy + dy));
+            if (it != FCells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+        }
+}
+
+// ---- TBoxBuckets ------------------------------------------------------------------
+
+TBoxBuckets::TBoxBuckets(const std::vector<Box>& boxes) {
+    double left = 0, top = 0, right = 0, bottom = 0, sizeSum = 0;
+    int finite = 0;
+    for (const Box& b : boxes) {
+        if (!isFiniteBox(b)) continue;
+        if (finite == 0) {
+            left = b.Left, top = b.Top, right = b.Right, bottom = b.Bottom;
+        } else {
+            left = std::min(left, b.Left), top = std::min(top, b.Top);
+            right = std::max(right, b.Right), bottom = std::max(bottom, b.Bottom);
+        }
+        sizeSum += (b.Right - b.Left) + (b.Bottom - b.Top);
+        ++finite;
+    }
+    FLeft = left;
+    FTop = top;
+    if (finite == 0) {
+        FCells.resize(1);
+        return;
+    }
+    const double width = right - left, height = bottom - top;
+    // About one cell per box over the extent, but never much finer than the
+    // boxes themselves: a box then covers a handful of cells.
+    const double bySpread = std::sqrt(std::max(width * height, 1e-6) / finite);
+    const double bySize = sizeSum / (2.0 * finite);
+    FCellSize = std::max({bySpread, bySize, width / kMaxCellsPerAxis, height / kMaxCellsPerAxis, 1e-3});
+    FColumns = std::clamp(static_cast<int>(std::floor(width / FCellSize)) + 1, 1, kMaxCellsPerAxis);
+    FRows = std::clamp(static_cast<int>(std::floor(height / FCellSize)) + 1, 1, kMaxCellsPerAxis);
+    FCells.resize(static_cast<std::size_t>(FColumns) * FRows);
+    for (std::size_t id = 0; id < boxes.size(); ++id) {
+        const Box& b = boxes[id];
+        if (!isFiniteBox(b)) continue;
+        const int c0 = column(b.Left), c1 = column(b.Right), r0 = row(b.Top), r1 = row(b.Bottom);
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                FCells[static_cast<std::size_t>(r) * FColumns + c].push_back(static_cast<int>(id));
+    }
+}
+
+int TBoxBuckets::column(double x) const {
+    return std::clamp(static_cast<int>(std::clamp(std::floor((x - FLeft) / FCellSize), -1.0, double(FColumns))), 0,
+                      FColumns - 1);
+}
+
+int TBoxBuckets::row(double y) const {
+    return std::clamp(static_cast<int>(std::clamp(std::floor((y - FTop) / FCellSize), -1.0, double(FRows))), 0,
+                      FRows - 1);
+}
+
+const std::vector<int>& TBoxBuckets::at(double x, double y) const {
+    if (!std::isfinite(x) || !std::isfinite(y)) return emptyIds();
+    return FCells[static_cast<std::size_t>(row(y)) * FColumns + column(x)];
+}

@@ -1,0 +1,56 @@
+// Buckets for finding what lies within a fraction of a millimetre of a point:
+// end points near end points, lines and arcs whose box holds a point. The
+// drawing check and the regulariser compare every end point with every other
+// and with every line; bucketing keeps that close to linear while the callers
+// still apply their exact tests to each candidate, so results do not change.
+#pragma once
+
+#include "platform/TPointF.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Points hashed into square cells of a given size: candidates(p) holds every
+// inserted point within cellSize of p on both axes (and some farther ones).
+class TPointBuckets {
+public:
+    explicit TPointBuckets(double cellSize) : FCellSize(cellSize) {}
+
+    void insert(int id, TPointF p);
+    // The ids of the 3 x 3 cells around p, cell by cell (not sorted).
+    void candidates(TPointF p, std::vector<int>& out) const;
+
+private:
+    std::int64_t keyOf(std::int64_t cx, std::int64_t cy) const { return (cx << 32) ^ (cy & 0xFFFFFFFF); }
+    std::int64_t cellOf(double v) const;
+
+    double FCellSize;
+    std::unordered_map<std::int64_t, std::vector<int>> FCells;
+};
+
+// Boxes on a uniform grid laid over the extent of all of them: a box goes
+// into every cell it covers, so the cell of a point lists every box that
+// contains it (and some that do not). Points and boxes beyond the extent are
+// clamped to the border cells. The cell size follows the number and size of
+// the boxes, so that the cells stay about as many as the boxes.
+class TBoxBuckets {
+public:
+    struct Box {
+        double Left, Top, Right, Bottom;
+    };
+
+    // ids are the positions in boxes.
+    explicit TBoxBuckets(const std::vector<Box>& boxes);
+
+    // Ids of the boxes in the cell of (x, y), ascending.
+    const std::vector<int>& at(double x, double y) const;
+
+private:
+    int column(double x) const;
+    int row(double y) const;
+
+    double FLeft = 0, FTop = 0, FCellSize = 1;
+    int FColumns = 1, FRows = 1;
+    std::vector<std::vector<int>> FCells;
+};

@@ -1,0 +1,301 @@
+// Closing an outline by trimming (see the header).
+#include "geometry/uTrimToClose.h"
+
+#include "geometry/uDrawingChecks.h"
+#include "geometry/uShapeFixes.h"
+#include "model/UKorvel_geometry.h"
+#include "model/uKVIntersections.h"
+#include "texts/uMultiLang.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr int kMaxCutPasses = 20;
+constexpr double kJoined = 0.1;        // ends this close count as joined
+constexpr double kMinKeep = 0.2;       // a cut must leave at least this to the other end
+constexpr double kBridgeGap = 0.3;     // free ends this close meet halfway
+constexpr float kMinArcPiece = 0.4f;   // an arc piece must be longer (rounded to 0.01)
+constexpr double kBezierReach = 3.0;   // a curve is split only this near the point
+
+bool within(TPointF a, TPointF b, double limit) { return double(calcDistance(a, b)) <= limit; }
+
+TPointF endOf(const TKV_Path& s, bool atStart) { return atStart ? s.FStartPt : s.FEndPt; }
+
+// ---- Stand-ins for the trim and split routines --------------------------------------
+//
+// The pieces of an arc outside two points on it, and the split of a Bezier
+// curve at a point, as the trim tool and the split tool make them. Kept here
+// until those tools' own routines are in place.
+
+// Up to two new arcs (not in any document): the part from aArc's start to
+// aFirst and the part from aSecond to its end, each only when it is longer
+// than 0.4 along the arc (rounded to 0.01) and its point is not the arc's own end.
+void makeArcPieces(TKV_Path& aArc, std::unique_ptr<TKV_Path>& aPiece1, std::unique_ptr<TKV_Path>& aPiece2,
+                   TPointF aFirst, TPointF aSecond) {
+    aPiece1.reset();
+    aPiece2.reset();
+    const float l1 = aArc.calcLengthFromAPoint(aFirst, -1);
+    const float l2 = aArc.calcLengthFromAPoint(aSecond, +1);
+    const TPointF centre = aArc.GetCenter();
+    const double halfRound = std::numbers::pi * aArc.FWidth;
+    auto piece = [&](TPointF from, TPointF to, float length) {
+        auto p = aArc.createCopy();
+        const float sweep = calcSignedAngle(centre, from, to, double(length) > halfRound, aArc.FSweepAngle);
+        p->drawArcPath(centre, {aArc.FWidth, aArc.FHeight}, from, to, sweep);
+        return p;
+    };
+    if (roundToHundredth(l1) > kMinArcPiece && !isSamePoint(aFirst, aArc.FStartPt, 0.0f))
+        aPiece1 = piece(aArc.FStartPt, aFirst, l1);
+    if (roundToHundredth(l2) > kMinArcPiece && !isSamePoint(aSecond, aArc.FEndPt, 0.0f))
+        aPiece2 = piece(aSecond, aArc.FEndPt, l2);
+}
+
+// aShape becomes the part of the curve before its point nearest aPoint; the
+// part after it comes back as a new shape outside the document. None, the
+// curve unchanged, when that point is more than 3 away or at one of its ends.
+std::unique_ptr<TKV_Path> splitBezierAtT(TKV_Path& aShape, TPointF aPoint) {
+    TPointF q;
+    const double t = aShape.findNearestBezierT(aPoint, q);
+    if (double(calcDistance(aPoint, q)) > kBezierReach) return nullptr;
+    if (isSamePoint(q, aShape.FStartPt, 0.0f) || isSamePoint(q, aShape.FEndPt, 0.0f)) return nullptr;
+    const TPointF p0 = aShape.FStartPt, p1 = aShape.FBezierCp1, p2 = aShape.FBezierCp2, p3 = aShape.FEndPt;
+    const double s = 1.0 - t;
+    auto mix = [](double a, double b, double c, double d, double e, double f) { return a * b + c * d + e * f; };
+    const TPointF a{static_cast<float>(s * p0.X + t * p1.X), static_cast<float>(s * p0.Y + t * p1.Y)};
+    const TPointF r0{static_cast<float>(mix(s * s, p0.X, 2 * t * s, p1.X, t * t, p2.X)),
+                     static_cast<float>(mix(s * s, p0.Y, 2 * t * s, p1.Y, t * t, p2.Y))};
+    const TPointF r1{static_cast<float>(q.X + (double(q.X) - r0.X) * s / t),
+                     static_cast<float>(q.Y + (double(q.Y) - r0.Y) * s / t)};
+    const TPointF c{static_cast<float>(p3.X + (double(p2.X) - p3.X) * s),
+                    static_cast<float>(p3.Y + (double(p2.Y) - p3.Y) * s)};
+    aShape.drawBezierPath(p0, a, r0, q);
+    auto second = std::make_unique<TKV_Path>(aShape.FPalletIndex, aShape.FColor, aShape.FThickness, aShape.FDash, -1);
+    second->drawBezierPath(q, r1, c, p3);
+    return second;
+}
+
+// ---- The list routines ----------------------------------------------------------------
+
+// No other line, arc or curve of the list has an end within 0.1 of p.
+bool isFreeEnd(const std::vector<TKV_Path*>& list, const TKV_Path* shape, TPointF p) {
+    for (const TKV_Path* o : list) {
+        if (o == shape || !isLineArcOrBezier(o)) continue;
+        if (within(o->FStartPt, p, kJoined) || within(o->FEndPt, p, kJoined)) return false;
+    }
+    return true;
+}
+
+struct TFreeEnd {
+    TKV_Path* Shape;
+    bool AtStart;
+};
+
+std::vector<TFreeEnd> collectFreeEnds(const std::vector<TKV_Path*>& list) {
+    std::vector<TFreeEnd> ends;
+    for (TKV_Path* s : list) {
+        if (!isLineArcOrBezier(s)) continue;
+        for (bool atStart : {true, false})
+            if (isFreeEnd(list, s, endOf(*s, atStart))) ends.push_back({s, atStart});
+    }
+    return ends;
+}
+
+// Where the other lines, arcs and curves of the list cross s, away from its ends.
+std::vector<TPointF> collectInnerCrossings(const std::vector<TKV_Path*>& list, TKV_Path* s) {
+    std::vector<TPointF> points;
+    for (TKV_Path* o : list) {
+        if (o == s || !isLineArcOrBezier(o)) continue;
+        for (const auto& r : FindShapeIntersections(s, o))
+            if (!within(r->FPoint, s->FStartPt, kJoined) && !within(r->FPoint, s->FEndPt, kJoined))
+                points.push_back(r->FPoint);
+    }
+    return points;
+}
+
+// Keeps the part of s between q and the end that is not cut back.
+bool cutBackToPoint(TKV_Path& s, bool atStart, TPointF q) {
+    if (s.FShapeType == ShapeTypes::Line) {
+        if (atStart) s.drawLinePath(q, s.FEndPt);
+        else s.drawLinePath(s.FStartPt, q);
+        return true;
+    }
+    if (s.FShapeType == ShapeTypes::Bezier) {
+        std::unique_ptr<TKV_Path> after = splitBezierAtT(s, q);
+        if (!after) return false;
+        if (atStart) s.drawBezierPath(after->FStartPt, after->FBezierCp1, after->FBezierCp2, after->FEndPt);
+        return true;
+    }
+    if (s.FShapeType == ShapeTypes::Arc) {
+        std::unique_ptr<TKV_Path> before, after;
+        makeArcPieces(s, before, after, q, q);
+        const TKV_Path* kept = atStart ? after.get() : before.get();
+        if (!kept) return false;
+        s.drawArcPath(kept->FCenter, {kept->FWidth, kept->FHeight}, kept->FStartPt, kept->FEndPt, kept->FSweepAngle);
+        return true;
+    }
+    return false;
+}
+
+// A straight closing line from p1 to p2 would cross a shape of the list
+// somewhere away from its own two ends.
+bool bridgeCrossesShapes(const std::vector<TKV_Path*>& list, TPointF p1, TPointF p2) {
+    TKV_Path bridge(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, -1);
+    bridge.drawLinePath(p1, p2);
+    for (TKV_Path* o : list) {
+        if (!isLineArcOrBezier(o)) continue;
+        for (const auto& r : FindShapeIntersections(&bridge, o))
+            if (!within(r->FPoint, p1, kJoined) && !within(r->FPoint, p2, kJoined)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<TKV_Path*> collectConnectedSameStyleShapes(const TShapeList& document, const TIntersections& intersections,
+                                                       TKV_Path* aShape) {
+    if (!isLineArcOrBezier(aShape)) return {};
+    // The records of each shape in list order, gathered once.
+    std::unordered_map<const TKV_Path*, std::vector<const TIntersection*>> recordsOf;
+    for (const TIntersection* r : intersections) {
+        if (!r->FPath1 || !r->FPath2) continue;
+        recordsOf[r->FPath1].push_back(r);
+        if (r->FPath2 != r->FPath1) recordsOf[r->FPath2].push_back(r);
+    }
+    std::vector<TKV_Path*> result{aShape};
+    std::unordered_set<const TKV_Path*> inResult{aShape};
+    std::deque<TKV_Path*> queue{aShape};
+    while (!queue.empty()) {
+        TKV_Path* t = queue.front();
+        queue.pop_front();
+        const auto it = recordsOf.find(t);
+        if (it == recordsOf.end()) continue;
+        for (const TIntersection* r : it->second) {
+            TKV_Path* u = r->FPath1 == t ? r->FPath2 : r->FPath1;
+            if (u == t || !isLineArcOrBezier(u) || u->FPalletIndex != aShape->FPalletIndex) continue;
+            if (!document.GetlayerVisible(u->FLayerID) || inResult.count(u)) continue;
+            result.push_back(u);
+            inResult.insert(u);
+            queue.push_back(u);
+        }
+    }
+    return result;
+}
+
+bool closeOutlineByTrimming(std::vector<TKV_Path*>& aList, TShapeList& aIdSource,
+                            std::vector<std::unique_ptr<TKV_Path>>& aNewShapes) {
+    // Cut back overhangs, in passes, until a pass cuts nothing.
+    std::unordered_set<const TKV_Path*> cutStart, cutEnd;
+    for (int pass = 0; pass < kMaxCutPasses; ++pass) {
+        bool cut = false;
+        for (TKV_Path* s : aList) {
+            if (!isLineArcOrBezier(s)) continue;
+            for (bool atStart : {true, false}) {
+                auto& done = atStart ? cutStart : cutEnd;
+                if (done.count(s)) continue;
+                const TPointF p = endOf(*s, atStart);
+                if (!isFreeEnd(aList, s, p)) continue;
+                const std::vector<TPointF> inner = collectInnerCrossings(aList, s);
+                if (inner.empty()) continue;
+                TPointF q = inner.front();
+                for (TPointF c : inner)
+                    if (calcDistance(c, p) < calcDistance(q, p)) q = c;
+                if (double(calcDistance(q, endOf(*s, !atStart))) < kMinKeep) continue;
+                if (!cutBackToPoint(*s, atStart, q)) continue;
+                done.insert(s);
+                cut = true;
+            }
+        }
+        if (!cut) break;
+    }
+
+    // Bridge small gaps; each pair reads the ends as earlier moves left them.
+    {
+        const std::vector<TFreeEnd> ends = collectFreeEnds(aList);
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            for (std::size_t j = i + 1; j < ends.size(); ++j) {
+                if (ends[i].Shape == ends[j].Shape) continue;
+                const TPointF pi = endOf(*ends[i].Shape, ends[i].AtStart);
+                const TPointF pj = endOf(*ends[j].Shape, ends[j].AtStart);
+                const double d = calcDistance(pi, pj);
+                if (!(d > kJoined && d <= kBridgeGap)) continue;
+                const TPointF m{static_cast<float>((double(pi.X) + pj.X) / 2.0),
+                                static_cast<float>((double(pi.Y) + pj.Y) / 2.0)};
+                moveShapeEnd(*ends[i].Shape, ends[i].AtStart, m);
+                moveShapeEnd(*ends[j].Shape, ends[j].AtStart, m);
+            }
+    }
+
+    // Close the last opening with a straight line.
+    {
+        const std::vector<TFreeEnd> ends = collectFreeEnds(aList);
+        if (ends.size() == 2 && ends[0].Shape != ends[1].Shape) {
+            const TKV_Path& first = *ends[0].Shape;
+            const TPointF p1 = endOf(first, ends[0].AtStart);
+            const TPointF p2 = endOf(*ends[1].Shape, ends[1].AtStart);
+            if (!within(p1, p2, kJoined) && !bridgeCrossesShapes(aList, p1, p2)) {
+                auto line = std::make_unique<TKV_Path>(first.FPalletIndex, first.FColor, first.FThickness, first.FDash,
+                                                       aIdSource.getNextID());
+                line->drawLinePath(p1, p2);
+                line->FLayerID = first.FLayerID;
+                line->FGroupID = first.FGroupID;
+                aList.push_back(line.get());
+                aNewShapes.push_back(std::move(line));
+            }
+        }
+    }
+
+    return collectFreeEnds(aList).empty();
+}
+
+std::vector<TKV_Path*> getClosedLoopInList(const std::vector<TKV_Path*>& aList, TKV_Path* aShape) {
+    if (!isLineArcOrBezier(aShape)) return {};
+    std::vector<TKV_Path*> result{aShape};
+    std::deque<TPointF> queue{aShape->FStartPt, aShape->FEndPt};
+    std::vector<TKV_Path*> near;
+    while (!queue.empty()) {
+        const TPointF p = queue.front();
+        queue.pop_front();
+        near.clear();
+        for (TKV_Path* s : aList) {
+            if (!isLineArcOrBezier(s)) continue;
+            // A shape with both ends here counts twice: its own loop, or a junction.
+            if (within(s->FStartPt, p, kJoined)) near.push_back(s);
+            if (within(s->FEndPt, p, kJoined)) near.push_back(s);
+        }
+        if (near.size() != 2) return {};
+        for (TKV_Path* s : near) {
+            if (std::find(result.begin(), result.end(), s) != result.end()) continue;
+            if (!isSamePoint(s->FStartPt, p, 0.0f)) queue.push_back(s->FStartPt);
+            if (!isSamePoint(s->FEndPt, p, 0.0f)) queue.push_back(s->FEndPt);
+            result.push_back(s);
+        }
+    }
+    return result;
+}
+
+TTrimToCloseResult trimToClose(TShapeList& document, TIntersections& intersections, TKV_Path* aShape,
+                               const TIntersectionUpkeepState& state) {
+    TTrimToCloseResult result;
+    std::vector<TKV_Path*> list = collectConnectedSameStyleShapes(document, intersections, aShape);
+    if (list.empty()) return result;
+    result.Ran = true;
+    for (TKV_Path* s : list) removeIntersectionsOfPath(intersections, s);
+    std::vector<std::unique_ptr<TKV_Path>> created;
+    result.Closed = closeOutlineByTrimming(list, document, created);
+    for (auto& s : created) {
+        const int layer = s->FLayerID;
+        document.add(std::move(s), layer);
+    }
+    for (TKV_Path* s : list) calcIntersectionsOfPath(document, intersections, *s, state);
+    return result;
+}
+
+QString trimToCloseStatusText(bool aClosed, const TMultiLang& texts, const QString& langID) {
+    return texts.getTranslation(langID, aClosed ? QStringLiteral("trimToCloseDone") : QStringLiteral("trimToCloseNotClosed"));
+}
