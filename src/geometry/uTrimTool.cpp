@@ -90,7 +90,7 @@ void appendPiece(const TGeometryToolContext& ctx, std::unique_ptr<TKV_Path> piec
 
 } // namespace
 
-TPointF nearestPointOnShape(TKV_Path* aShape, TPointF aPoint) {
+TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint) {
     if (aShape == nullptr) return aPoint;
     const TKV_Path& s = *aShape;
     if (isType(s, ShapeTypes::Line)) {
@@ -101,7 +101,8 @@ TPointF nearestPointOnShape(TKV_Path* aShape, TPointF aPoint) {
     if (isType(s, ShapeTypes::Arc) || isType(s, ShapeTypes::Ellipse)) {
         const double r = isType(s, ShapeTypes::Arc) ? (double(s.FWidth) + s.FHeight) / 2.0
                                                     : (double(s.FWidth) + s.FHeight) / 4.0;
-        const TPointF c = aShape->GetCenter();
+        // Arcs and ellipses keep their centre; GetCenter would only return it.
+        const TPointF c = s.FCenter;
         const double vx = double(aPoint.X) - c.X;
         const double vy = double(aPoint.Y) - c.Y;
         const double len = std::hypot(vx, vy);
@@ -380,7 +381,7 @@ TToolOutcome trimAtPoint(const TGeometryToolContext& aContext, TPointF aPoint) {
         if (arc) {
             makeArcPieces(doc, *s, pieces.Piece1, pieces.Piece2, cuts.Before, cuts.After);
         } else {
-            const TPointF clicked = s->FData.point(clickedIndex);
+            const TPointF clicked = s->FData.isEmpty() ? aPoint : s->FData.point(clickedIndex);
             TCircleTrim trim = trimCircleBetween(doc, *s, cuts.Before, cuts.After, clicked);
             if (trim.OvalNotSupported) {
                 // The shape stays as it is, also in a mandala group.

@@ -20,7 +20,7 @@
 // (FWidth + FHeight) / 2 (arc) or / 4 (ellipse), not limited to an arc's
 // sweep. "BEZIER": the nearest point of the polyline through its outline
 // points. No shape, any other type, or a degenerate shape: aPoint itself.
-TPointF nearestPointOnShape(TKV_Path* aShape, TPointF aPoint);
+TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint);
 
 // Appends the points of a "LINE", "ARC", "BEZIER" or "ELLIPSE" nearest to the
 // centres of the document's stitching holes on visible layers (any layer),

@@ -194,6 +194,23 @@ TEST(TrimArc, OnlyThePartBeyondTheCrossingRemainsWithTheSweepsSign) {
     }
 }
 
+TEST(TrimArc, TheMiddleBetweenTwoCrossingsGoesAndBothEndsRemain) {
+    ToolDrawing d;
+    d.arc({0, 0}, 10, 0, 180);
+    d.line({0, 0}, ToolDrawing::pointAt({0, 0}, 15, 60));
+    d.line({0, 0}, ToolDrawing::pointAt({0, 0}, 15, 120));
+    d.calcAll();
+    ASSERT_TRUE(trimAtPoint(d.ctx, ToolDrawing::pointAt({0, 0}, 10, 90)).Result);
+    const std::vector<TKV_Path*> arcs = d.ofType(ShapeTypes::Arc);
+    ASSERT_EQ(arcs.size(), 2u);
+    expectPoint(arcs[0]->FStartPt, {10, 0}, kExact, "first piece from the start");
+    expectPoint(arcs[0]->FEndPt, ToolDrawing::pointAt({0, 0}, 10, 60), kOnChord, "to the first crossing");
+    EXPECT_NEAR(arcs[0]->FSweepAngle, 60.0f, 0.1f);
+    expectPoint(arcs[1]->FStartPt, ToolDrawing::pointAt({0, 0}, 10, 120), kOnChord, "second piece");
+    expectPoint(arcs[1]->FEndPt, {-10, 0}, kExact, "to the end");
+    EXPECT_NEAR(arcs[1]->FSweepAngle, 60.0f, 0.1f);
+}
+
 TEST(TrimArc, PiecesOfFourTenthsOrLessAlongTheArcAreNotKept) {
     ToolDrawing d;
     TKV_Path* arc = d.arc({0, 0}, 10, 0, 90);
@@ -240,6 +257,22 @@ TEST(TrimCircle, TheArcOnTheOtherSideOfTheClickRemains) {
     EXPECT_TRUE(IsPointOnCircularShape(ToolDrawing::pointAt({0, 0}, 10, 225), kept));
     EXPECT_FALSE(IsPointOnCircularShape(ToolDrawing::pointAt({0, 0}, 10, 45), kept));
     EXPECT_TRUE(d.ofType(ShapeTypes::Ellipse).empty());
+}
+
+TEST(TrimCircle, CutPointsAcrossTheOutlinesStartAreFoundRoundTheEnd) {
+    // The circle's outline starts and ends at its leftmost point: a click
+    // there finds one cut point each way round.
+    ToolDrawing d;
+    d.circle({0, 0}, 20);
+    d.line({0, 0}, ToolDrawing::pointAt({0, 0}, 15, 150));
+    d.line({0, 0}, ToolDrawing::pointAt({0, 0}, 15, 210));
+    d.calcAll();
+    ASSERT_TRUE(trimAtPoint(d.ctx, ToolDrawing::pointAt({0, 0}, 10, 178)).Result);
+    const std::vector<TKV_Path*> arcs = d.ofType(ShapeTypes::Arc);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_NEAR(std::fabs(arcs[0]->FSweepAngle), 300.0f, 0.1f);
+    EXPECT_TRUE(IsPointOnCircularShape(ToolDrawing::pointAt({0, 0}, 10, 0), *arcs[0]));
+    EXPECT_FALSE(IsPointOnCircularShape(ToolDrawing::pointAt({0, 0}, 10, 180), *arcs[0]));
 }
 
 TEST(TrimCircle, WithOneCutPointOrNoneTheWholeCircleGoes) {
