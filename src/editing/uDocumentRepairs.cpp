@@ -1,85 +1,74 @@
 // Stitch-link repair and removal of duplicate shapes.
 #include "editing/uDocumentRepairs.h"
 
-#include "geometry/uIntersectionUpkeep.h"
+#include "editing/uSelection.h"
 
-#include <map>
-#include <set>
 #include <unordered_map>
-#include <utility>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
-// Every shape of the mandala group leaves the document with its records.
-void deleteMandalaGroup(TShapeList& document, TIntersections& intersections, int mandalaId) {
-    for (TKV_Path* shape : document.shapes())
-        if (shape->FMandalaID == mandalaId) deleteShapeWithIntersections(document, intersections, shape);
-}
+bool isType(const TKV_Path& s, const QString& type) { return s.FShapeType == type; }
 
 } // namespace
 
-void repairStitchLinks(const TShapeList& document) {
+void repairStitchLinks(const TShapeList& aDocument) {
     std::unordered_map<int, TKV_Path*> holes;
-    for (TKV_Path* shape : document)
-        if (shape->FShapeType == ShapeTypes::StitchHole) holes[shape->FID] = shape;
-    const auto names = [&holes](int id) { return holes.find(id) != holes.end(); };
-
-    for (TKV_Path* shape : document) {
-        if (shape->FShapeType != ShapeTypes::StitchHole) continue;
-        if (shape->FPrevStitchID >= 0 && !names(shape->FPrevStitchID)) shape->FPrevStitchID = -1;
-        if (shape->FNextStitchID >= 0 && !names(shape->FNextStitchID)) shape->FNextStitchID = -1;
+    for (TKV_Path* s : aDocument)
+        if (isType(*s, ShapeTypes::StitchHole)) holes[s->FID] = s;  // a later hole replaces an earlier one
+    auto exists = [&holes](int id) { return holes.count(id) != 0; };
+    for (TKV_Path* s : aDocument) {
+        if (!isType(*s, ShapeTypes::StitchHole)) continue;
+        if (s->FPrevStitchID >= 0 && !exists(s->FPrevStitchID)) s->FPrevStitchID = -1;
+        if (s->FNextStitchID >= 0 && !exists(s->FNextStitchID)) s->FNextStitchID = -1;
     }
-    for (TKV_Path* shape : document) {
-        if (shape->FShapeType != ShapeTypes::StitchHole || shape->FPrevStitchID < 0) continue;
-        TKV_Path* previous = holes.at(shape->FPrevStitchID);
-        if (previous->FNextStitchID < 0) previous->FNextStitchID = shape->FID;
+    for (TKV_Path* p : aDocument) {
+        if (!isType(*p, ShapeTypes::StitchHole) || p->FPrevStitchID < 0) continue;
+        const auto prev = holes.find(p->FPrevStitchID);
+        if (prev == holes.end()) continue;
+        if (prev->second->FNextStitchID < 0) prev->second->FNextStitchID = p->FID;
     }
 }
 
-int deleteDuplicateShapes(TShapeList& document, TIntersections& intersections, bool countOnly) {
-    const std::vector<TKV_Path*> shapes = document.shapes();
-    // Shapes of different layers or types are never identical: compare only
-    // within a bucket, in document order, as the pairs of the whole list would.
-    std::map<std::pair<int, QString>, std::vector<std::size_t>> buckets;
-    std::vector<std::size_t> position(shapes.size());
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        auto& bucket = buckets[{shapes[i]->FLayerID, shapes[i]->FShapeType}];
-        position[i] = bucket.size();
-        bucket.push_back(i);
-    }
-
-    std::vector<bool> duplicate(shapes.size(), false);
-    std::vector<TKV_Path*> duplicateShapes;
-    std::vector<int> duplicateGroups;
-    std::set<int> groupSet;
-    const auto goingAway = [&](std::size_t i) {
-        return duplicate[i] || (shapes[i]->FMandalaID > 0 && groupSet.count(shapes[i]->FMandalaID) != 0);
+TDuplicateShapes findDuplicateShapes(const TShapeList& aDocument) {
+    TDuplicateShapes result;
+    std::unordered_set<const TKV_Path*> doomedShapes;
+    std::unordered_set<int> doomedGroups;
+    auto isGoing = [&](const TKV_Path* s) {
+        return doomedShapes.count(s) != 0 || (s->FMandalaID > 0 && doomedGroups.count(s->FMandalaID) != 0);
     };
-
-    for (std::size_t a = 0; a < shapes.size(); ++a) {
-        const TKV_Path& first = *shapes[a];
-        const auto& bucket = buckets[{first.FLayerID, first.FShapeType}];
-        for (std::size_t k = position[a] + 1; k < bucket.size(); ++k) {
-            if (goingAway(a)) break;
-            const std::size_t b = bucket[k];
-            TKV_Path* second = shapes[b];
-            if (goingAway(b)) continue;
-            if (second->FMandalaID > 0 && second->FMandalaID == first.FMandalaID) continue;
-            if (!first.isIdentical(*second)) continue;
-            if (second->FMandalaID <= 0) {
-                duplicate[b] = true;
-                duplicateShapes.push_back(second);
-            } else {
-                groupSet.insert(second->FMandalaID);
-                duplicateGroups.push_back(second->FMandalaID);
+    // Only shapes of one layer and one type can be identical: compare within
+    // those buckets, earlier shapes first.
+    std::unordered_map<int, std::unordered_map<QString, std::vector<const TKV_Path*>>> buckets;
+    for (const TKV_Path* b : aDocument) {
+        std::vector<const TKV_Path*>& earlier = buckets[b->FLayerID][b->FShapeType];
+        if (!isGoing(b)) {
+            for (const TKV_Path* a : earlier) {
+                if (isGoing(a)) continue;
+                if (b->FMandalaID > 0 && a->FMandalaID == b->FMandalaID) continue;
+                if (!a->isIdentical(*b)) continue;
+                if (b->FMandalaID > 0) {
+                    doomedGroups.insert(b->FMandalaID);
+                    result.MandalaIDs.push_back(b->FMandalaID);
+                } else {
+                    doomedShapes.insert(b);
+                    result.Shapes.push_back(const_cast<TKV_Path*>(b));
+                }
+                break;
             }
         }
+        earlier.push_back(b);
     }
-
-    const int count = static_cast<int>(duplicateShapes.size() + duplicateGroups.size());
-    if (countOnly) return count;
-    for (TKV_Path* shape : duplicateShapes) deleteShapeWithIntersections(document, intersections, shape);
-    for (int group : duplicateGroups) deleteMandalaGroup(document, intersections, group);
-    return count;
+    return result;
 }
+
+int deleteDuplicateShapes(TShapeList& aDocument, TIntersections& aIntersections, bool aCountOnly) {
+    const TDuplicateShapes found = findDuplicateShapes(aDocument);
+    if (!aCountOnly) {
+        removeShapes(aDocument, aIntersections, found.Shapes);
+        for (int id : found.MandalaIDs) deleteMandalaGroup(aDocument, aIntersections, id);
+    }
+    return found.count();
+}
+

@@ -7,19 +7,31 @@
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 
+#include <vector>
+
 // Over the document's "S_HOLE" shapes (a later hole with an id replaces an
 // earlier one with the same id): a previous or next stitch id of 0 or more
 // that names no hole becomes -1; then every hole P with a previous hole Q
 // whose next id is below 0 becomes Q's next hole (the first such P wins).
 void repairStitchLinks(const TShapeList& document);
 
+// The result of the duplicate search: each duplicate shape once, each
+// duplicate mandala group once (its id).
+struct TDuplicateShapes {
+    std::vector<TKV_Path*> Shapes;
+    std::vector<int> MandalaIDs;
+    int count() const { return static_cast<int>(Shapes.size() + MandalaIDs.size()); }
+};
+
 // Shapes identical (TKV_Path::isIdentical) to an earlier shape of the same
-// layer. A duplicate without a mandala id counts once; a duplicate that
-// belongs to a mandala group makes that group a duplicate, counted once.
-// Two members of the same mandala group never count (the copies of a shape
-// that is symmetric about the mandala's centre coincide, and the group is the
-// only place the shape lives), and a shape that is itself going away makes
-// no other shape a duplicate. Unless countOnly, the duplicate shapes are
-// deleted with their intersection records, then every duplicate group whole.
-// Returns the count.
+// layer. A later plain shape is a duplicate; a later mandala member makes its
+// whole group a duplicate group. Two members of one mandala group are its own
+// copies and never duplicates of each other, and a shape that is to go (or
+// whose group is to go) is no original for later shapes, so of identical
+// groups one always stays.
+TDuplicateShapes findDuplicateShapes(const TShapeList& document);
+
+// Counts the duplicates and, unless countOnly, deletes them (plain shapes
+// first, then the groups whole), with their records. Returns the count.
 int deleteDuplicateShapes(TShapeList& document, TIntersections& intersections, bool countOnly);
+

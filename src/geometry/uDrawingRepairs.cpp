@@ -3,16 +3,24 @@
 
 #include "model/UKorvel_geometry.h"
 
-void roundLineEndpoints(TKV_Path& shape) {
-    if (shape.FShapeType != ShapeTypes::Line) return;
+bool roundLineEndpoints(TKV_Path& shape) {
+    if (shape.FShapeType != ShapeTypes::Line) return false;
     const bool freeAngle = shape.FIsFreeAngle;
     const TPointF start = roundPointToTenThousandth(shape.FStartPt);
     const TPointF end = roundPointToTenThousandth(shape.FEndPt);
     const TPointF middle{static_cast<float>((double(start.X) + end.X) / 2.0),
                          static_cast<float>((double(start.Y) + end.Y) / 2.0)};
     shape.FCenter = roundPointToTenThousandth(middle);
+    // Every undo step runs this over the whole drawing: a line already on the
+    // grid whose outline is exactly its two ends keeps outline and cached box.
+    const TPathData& d = shape.FData;
+    if (start.identicalTo(shape.FStartPt) && end.identicalTo(shape.FEndPt) && d.count() == 2 &&
+        d.kind(0) == TPathPointKind::MoveTo && d.kind(1) == TPathPointKind::LineTo && d.point(0).identicalTo(start) &&
+        d.point(1).identicalTo(end))
+        return false;
     shape.drawLinePath(start, end);
     shape.FIsFreeAngle = freeAngle;
+    return true;
 }
 
 int rebuildStaleBezierPaths(const TShapeList& document, TIntersections& intersections,

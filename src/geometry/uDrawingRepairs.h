@@ -12,9 +12,10 @@
 
 // A "LINE" only: start and end rounded to 0.0001 mm (halves away from zero),
 // the centre the midpoint of the rounded ends, rounded the same way; the
-// outline rebuilt with drawLinePath, FIsFreeAngle keeping its value. Other
-// types stay as they are.
-void roundLineEndpoints(TKV_Path& shape);
+// outline rebuilt with drawLinePath, FIsFreeAngle keeping its value (unless
+// it already is exactly that). Other types stay as they are. True when the
+// outline was rebuilt.
+bool roundLineEndpoints(TKV_Path& shape);
 
 // Every "BEZIER" of the document (any layer) whose outline has points and
 // starts more than 0.01 mm from FStartPt or ends more than 0.01 mm from

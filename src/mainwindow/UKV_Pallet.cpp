@@ -1,7 +1,10 @@
 #include "mainwindow/UKV_Pallet.h"
 
+#include "model/UKorvel_document.h"
+
 #include <array>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -99,4 +102,84 @@ std::optional<TAlphaColor> parseHexColor(std::string_view text) {
         bytes[i] = (hi < 0 || lo < 0) ? 0 : static_cast<uint8_t>(hi * 16 + lo);
     }
     return makeAlphaColor(0xFF, bytes[0], bytes[1], bytes[2]);
+}
+
+TDrawPallet* findPaletteByColor(const TPalletList& list, TAlphaColor color, TStrokeDash dash) {
+    for (const auto& e : list)
+        if (e->getColor() == color && e->FDash == dash) return e.get();
+    for (const auto& e : list)
+        if (e->getColor() == color) return e.get();
+    return nullptr;
+}
+
+TDrawPallet* getPaletteOfShape(const TPalletList& list, const TKV_Path& shape) {
+    if (shape.FShapeType == ShapeTypes::StitchHole)
+        return list.size() > size_t(kPalletStitchingHole) ? list[size_t(kPalletStitchingHole)].get() : nullptr;
+    if (shape.FPalletIndex >= 0 && size_t(shape.FPalletIndex) < list.size()) return list[size_t(shape.FPalletIndex)].get();
+    return findPaletteByColor(list, shape.FColor, shape.FDash);
+}
+
+int paletteIndexOf(const TPalletList& list, const TDrawPallet* entry) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == entry) return static_cast<int>(i);
+    return -1;
+}
+
+TDrawPallet* getSelectedPalette(const TPalletList& list) {
+    TDrawPallet* selected = nullptr;
+    for (const auto& e : list)
+        if (e->FIsSelected) selected = e.get();
+    return selected;
+}
+
+bool matchesNotForPrintPalette(const TPalletList& list, const TKV_Path& shape) {
+    for (const auto& e : list)
+        if (e->FIgnoreInPrinting && e->getColor() == shape.FColor && e->FThickness == shape.FThickness &&
+            e->FDash == shape.FDash)
+            return true;
+    return false;
+}
+
+bool restyleSelectedShapes(TShapeList& document, int index, const TDrawPallet& entry,
+                           std::vector<TKV_Path*>* mandalaShapes) {
+    bool changed = false;
+    std::set<int> handledMandalas;
+    for (TKV_Path* shape : document) {
+        if (!shape->FSelected || shape->FShapeType == ShapeTypes::StitchHole) continue;
+        if (shape->FMandalaID > 0 && handledMandalas.count(shape->FMandalaID)) continue;
+        shape->FPalletIndex = index;
+        shape->FColor = entry.getColor();
+        shape->FThickness = entry.FThickness;
+        shape->FDash = entry.FDash;
+        changed = true;
+        if (shape->FMandalaID > 0) {
+            handledMandalas.insert(shape->FMandalaID);
+            if (mandalaShapes) mandalaShapes->push_back(shape);
+        }
+    }
+    return changed;
+}
+
+int applyPaletteSelection(TShapeList& document, int index, TPaletteSelectionCommand command) {
+    int changed = 0;
+    for (TKV_Path* shape : document) {
+        const bool ofStyle = shape->FPalletIndex == index;
+        bool select = shape->FSelected;
+        switch (command) {
+        case TPaletteSelectionCommand::SelectAll:
+            if (ofStyle) select = true;
+            break;
+        case TPaletteSelectionCommand::UnselectLineType:
+            if (ofStyle) select = false;
+            break;
+        case TPaletteSelectionCommand::UnselectOthers:
+            if (!ofStyle) select = false;
+            break;
+        }
+        if (select != shape->FSelected) {
+            shape->SetSelected(select);
+            ++changed;
+        }
+    }
+    return changed;
 }

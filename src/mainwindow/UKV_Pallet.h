@@ -13,6 +13,9 @@
 #include <string_view>
 #include <vector>
 
+class TKV_Path;
+class TShapeList;
+
 class TDrawPallet {
 public:
     float FThickness = 2.0f;
@@ -66,3 +69,39 @@ std::string colorToHexText(TAlphaColor color);
 // "#RRGGBB" or "RRGGBB" as an opaque colour; a pair that is not hexadecimal
 // counts as 0. Any other length gives no colour.
 std::optional<TAlphaColor> parseHexColor(std::string_view text);
+
+// ---- Styles of shapes ------------------------------------------------------------
+
+// The entry a shape is drawn with: entry 36 for a stitching hole; the entry of
+// its palette index when that lies within the list; otherwise the first entry
+// whose current colour and dash are the shape's, then the first with its
+// colour alone; none when nothing matches (or the list is too short).
+TDrawPallet* getPaletteOfShape(const TPalletList& list, const TKV_Path& shape);
+// The colour-and-dash search alone, for shapes whose index names no entry.
+TDrawPallet* findPaletteByColor(const TPalletList& list, TAlphaColor color, TStrokeDash dash);
+// Index of the entry in the list, -1 when it is not there.
+int paletteIndexOf(const TPalletList& list, const TDrawPallet* entry);
+// The selected entry (the last flagged one, should several be), or none.
+TDrawPallet* getSelectedPalette(const TPalletList& list);
+// Some entry marked not-for-print has the shape's colour (the entry's current
+// colour), thickness and dash.
+bool matchesNotForPrintPalette(const TPalletList& list, const TKV_Path& shape);
+
+// ---- Palette commands on the document ------------------------------------------------
+
+// Restyles the selected shapes other than stitching holes with entry `index`
+// (palette index, current colour, thickness, dash). Of the selected shapes of
+// one mandala only the first in document order is restyled; those come back
+// in `mandalaShapes` so the caller can bring their copies up to date.
+// Returns whether any shape changed.
+bool restyleSelectedShapes(TShapeList& document, int index, const TDrawPallet& entry,
+                           std::vector<TKV_Path*>* mandalaShapes = nullptr);
+
+enum class TPaletteSelectionCommand {
+    SelectAll,           // every shape of the style becomes selected
+    UnselectLineType,    // every selected shape of the style becomes unselected
+    UnselectOthers,      // every selected shape of another style becomes unselected
+};
+// Applies a selection command of the palette menu for the style `index`;
+// neither layers nor visibility are looked at. Returns the shapes changed.
+int applyPaletteSelection(TShapeList& document, int index, TPaletteSelectionCommand command);

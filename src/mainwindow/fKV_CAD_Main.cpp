@@ -101,7 +101,7 @@ void TfrmKorv::FormCreate() {
     // 13. FCopyBuffer and FDraggingEdges come with copy/paste and end-point dragging.
     FShowGrid = true;
     FShowRuler = false;
-    // The colour scheme of the background comes with the canvas painting.
+    applyThemeColors(FIsBlackBackgroundMode);
 
     // 14. FWatchBand comes with the generators.
     Clicked_Points.clear();
@@ -112,6 +112,8 @@ void TfrmKorv::FormCreate() {
     sbSelect->setChecked(true);
     tabConTop->setCurrentWidget(tabTop_Home);
     loadOptions();
+    // The options file may have restyled the hole entry the scheme takes its colour from.
+    applyThemeColors(FIsBlackBackgroundMode);
 
     // 16. Fonts.
     if (cmbFontNames->count() == 0) fillFontList(cmbFontNames);
@@ -137,7 +139,10 @@ void TfrmKorv::FormCreate() {
 
     // 20. The leather catalog is loaded here once it exists.
 
-    // 21. The document with its intersection and lint lists comes here.
+    // 21. The document with its intersection list; the lint list comes with the drawing checks.
+    PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
+    PathList->clearPrintPagesInfo();
+    FIntersections = std::make_unique<TIntersections>();
     Expander1->setExpanded(false);
     FLintAnimTimer = new QTimer(this);
     FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
@@ -146,13 +151,17 @@ void TfrmKorv::FormCreate() {
     // 22. Controls built at start in addition to the design.
     buildRunTimeControls();
     fitChangeThreadLabel();
+    buildPalettePanel();
+    connectCanvasHandlers();
 
     // 23. The built-in parts are unpacked here once the repository exists.
 
     // 24. Document at start: a project named on the command line, else the
-    //     autosave recovery; the first undo snapshot "L14229" and setModified(false)
-    //     follow once the undo history exists.
-    if (!openCommandLineProject()) restoreAutosave();
+    //     autosave recovery, else the empty document as the history's baseline.
+    if (!openCommandLineProject() && !restoreAutosave()) {
+        saveUndoSnapshot(QStringLiteral("L14229"));
+        PathList->FIsChanged = false;  // setModified(false)
+    }
 
     // 25. Licence agreement and release notes come with the documents dialog.
     // 26. The layer list is filled here once layers exist.
@@ -161,6 +170,7 @@ void TfrmKorv::FormCreate() {
     // 29. The local HTTP interface starts here when [MCP] EnableServer is set, once it exists.
 
     connectBuiltCommands();
+    connectEditingCommands();
     FCreated = true;
     FormResize();
 }
@@ -271,15 +281,27 @@ void TfrmKorv::FormDestroy() {
     FNBList.clear();
     FMmInchDict.clear();
     hide();
-    // Backdrops, hole batches and the ruler label cache are freed here once they exist.
+    // Backdrops are freed here once they exist.
+    FCanvasPainter.clearHoleBatch();
+    FRulerLabelCache.clear();
+    FGrid = TGridCache();
     FOptions.reset();
-    // Undo and redo lists, copy buffer, document and its lists are freed here once they exist.
+    // Redo before undo; the records leave before the shapes they name.
+    clearRedoList();
+    clearUndoList();
+    FFirstSelection = nullptr;
+    FEditingText = nullptr;
+    FGroupBoundary.clear();
+    clearGroups();
+    if (FIntersections) clearIntersectionList(*FIntersections);
+    FIntersections.reset();
+    PathList.reset();
+    // The copy buffer is freed here once it exists.
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();
     // Text list, repository, pricking irons and edge-drag infos are freed here once they exist.
-    FSelectedPalette = nullptr;
-    FPalletList.clear();
+    freePalette();
     FMandala_Circle_Guides.clear();
     FStopwatch.invalidate();
     FStopwatchDict.clear();

@@ -5,8 +5,16 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "editing/uUndoSnapshots.h"
 #include "mainwindow/UKV_Pallet.h"
+#include "mainwindow/fPaintBox.h"
+#include "mainwindow/uCanvasGrid.h"
+#include "mainwindow/uCanvasPainter.h"
+#include "mainwindow/uCanvasRulers.h"
+#include "mainwindow/uCanvasView.h"
 #include "mainwindow/uOptions.h"
+#include "model/UKorvel_document.h"
+#include "model/UKorvel_intersections.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 #include "platform/TStrokeDash.h"
@@ -19,8 +27,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <array>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,6 +47,8 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
+class QPainter;
+class QPushButton;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollArea;
@@ -51,6 +64,7 @@ class TExpander;
 class TNumberBox;
 struct TMenuEntry;
 class TfrmOptions;
+class TfrmEditPallet;
 
 class QApplication;
 
@@ -136,6 +150,12 @@ public:
     // their types exist: PathList (TShapeList), FIntersections and
     // FStitchIntersections (TIntersections), FGroups, FGroupBoundary,
     // FLintWarnings, FTextList, FCopyBuffer, FWatchBand, FVertexNetwork.
+
+    // ---- The document and its intersection list (created at start, step 21) ----
+    std::unique_ptr<TShapeList> PathList;
+    std::unique_ptr<TIntersections> FIntersections;
+    // ---- end of the document block ----
+
     QStringList FCommandLine;
     QString FFilename;
     QString FRandomStr;
@@ -173,14 +193,92 @@ public:
     float FCurrentThickness = 2.0f;
     TStrokeDash FCurrentDash = TStrokeDash::Solid;
 
-    // Undo and redo lists join with the document: FUndoList, FRedoList,
-    // FUndoIntersectionList, FRedoIntersectionList, FUndoBytesList, FRedoBytesList.
-    int FUndoGroupDepth = 0;
-    bool FUndoGroupPending = false;
-    int FRequireSnapshotRotate = 0;
-    int FRequireSnapshotScale = 0;
-    int FRequireSnapshotText = 0;
-    int FRequireSnapshotBackdropKind = 0;
+    // ==== Undo and redo, selection, groups, intersection upkeep ===============
+    // (src/editing/fKV_CAD_Main_undo.cpp, fKV_CAD_Main_selection.cpp,
+    // fKV_CAD_Main_groups.cpp, src/geometry/fKV_CAD_Main_intersections.cpp)
+
+    // The snapshots, the undo-group depth and the pending continuous edits
+    // (FUndoHistory.FRequireSnapshotRotate, ...Scale, ...Text).
+    TUndoHistory FUndoHistory;
+    int FRequireSnapshotBackdropKind = 0;   // the backdrop tool's pending placement box
+
+    // Records one undo step; aTag names the call site and has no other effect.
+    void saveUndoSnapshot(const QString& aTag);
+    void beginUndoGroup();
+    void endUndoGroup();
+    void flushPendingSnapshots();
+    bool isSnapshotPending() const;
+    QString pendingSnapshotText() const;
+    void undoLastChange();
+    void redoLastChange();
+    void actUndoExecute();
+    void actRedoExecute();
+    void clearUndoList();
+    void clearRedoList();
+    void trimUndoHistory();
+    void dropOldestUndoSnapshot();
+    int undoDepth() const { return FUndoHistory.undoDepth(); }
+    int redoDepth() const { return FUndoHistory.redoDepth(); }
+
+    // Selection. FSelectionCount: selected shapes as last counted;
+    // FSelectedBoundary: their box; FFirstSelection: the shape a selection
+    // sequence started with (not owned, cleared whenever shapes go).
+    int FSelectionCount = 0;
+    TRectF FSelectedBoundary;
+    TKV_Path* FFirstSelection = nullptr;
+    // The text shape being edited (shared with the text tool; not owned).
+    TKV_Path* FEditingText = nullptr;
+
+    std::vector<TKV_Path*> getSelectedShapes(bool aWithoutDots, bool aWithoutHoles);
+    int countSelectedShapes(bool aWithoutDots, bool aWithoutHoles) const;
+    bool countSelectedOfType(const QString& aType, int& aCount) const;
+    void updateSelectionBoundary();
+    void deselectAllShapes();
+    void actSelectAllExecute();
+    void actDeselectAllExecute();
+    void updateSelectionInfo();
+    void showShapeInfo(TKV_Path* aShape);
+    TKV_Path* findShapeByID(const TShapeList& aList, int aID) const { return aList.findShapeByID(aID); }
+    void moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala);
+    void deleteSelectedShapes();
+    void actDeleteSelectedShapesExecute();
+    int deleteDuplicateShapes(bool aCountOnly);
+    void actDeleteDuplicatesExecute();
+    void repairStitchLinks();
+    void roundLineEndpoints(TKV_Path* aShape);
+    // Clear All: asks, then performClearAll.
+    void btnClearAllClick();
+    void performClearAll();
+
+    // Groups. FGroups: nothing adds to it (membership lives in the shapes);
+    // FGroupBoundary: cached rectangles of groups by id.
+    std::vector<std::vector<int>> FGroups;
+    std::map<int, TRectF> FGroupBoundary;
+    void actCreateGroupExecute();
+    void actUngroupExecute();
+    void selectWholeGroups(bool aUngroup);
+    bool setGroupSelected(int aGroupID, bool aSelect);
+    std::vector<TKV_Path*> getShapesOfGroup(int aGroupID) const;
+    std::vector<int> getSelectedGroupIDs() const;
+    void invalidateGroupBoundsOf(const std::vector<TKV_Path*>& aShapes);
+    void clearGroups();
+
+    // Intersection upkeep of one shape (suspended while a shape is dragged).
+    void calcIntersectionsOfPath(const TShapeList& aList, TIntersections& aTarget, TKV_Path* aShape);
+    void removeIntersectionsOfPath(TIntersections& aList, TKV_Path* aShape);
+
+    // Connects the commands of this block to their actions.
+    void connectEditingCommands();
+
+private:
+    void applyUndoOptions();
+    void afterDocumentRestored();
+    void endTextEditOfRemovedShape();
+    void letGoOfShapes(const std::vector<TKV_Path*>& aShapes);
+    bool isBackdropToolActive() const;
+
+public:
+    // ==== end of the undo, selection and groups block ========================
 
     // Pricking irons (FPrickingIronGroups, FSelectedPrickingIron) join with their types.
     int FSelectedNumOfBlades = 0;
@@ -238,6 +336,108 @@ public:
     bool FKanjiInputDisabled = false;
     QString FBusyMessage;
     QString FGeomMessage;
+
+    // ==== Canvas: document, view transform, painting, grid, rulers, palette
+    //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
+    //      _rulers.cpp, _palette.cpp, _navigation.cpp) ========================
+
+    // View transform: the view of FScale and FOffset; the inverse without
+    // snapping (snapping comes with the snapping tools).
+    TCanvasView canvasView() const { return {FScale, FOffset}; }
+    TPointF realToScreen(TPointF aPoint) const { return canvasView().realToScreen(aPoint); }
+    TPointF realXYToScreen(float aX, float aY) const { return canvasView().realXYToScreen(aX, aY); }
+    TRectF realRectToScreen(const TRectF& aRect) const { return canvasView().realRectToScreen(aRect); }
+    void pathDataToScreen(TKV_Path& aShape, TPointF aOffset) const { canvasView().pathDataToScreen(aShape, aOffset); }
+    TPointF screenToReal(TPointF aScreenPt, bool aSnap) const;
+    TPointF screenXYToReal(bool aSnap, float x, float y) const { return screenToReal({x, y}, aSnap); }
+    TRectF getVisibleRealRect() const;
+    // Asks the canvas (unless aRulersOnly) and both rulers to repaint.
+    void repaintCanvas(bool aRulersOnly = false);
+
+    // Painting.
+    void applyThemeColors(bool aBlack);
+    void applyStrokeDefs();
+    float getLayerOpacity(const TKV_Path& aShape) const;
+    // The canvas's paint handler: paints the whole view onto the painter,
+    // whose device gives the canvas size. Never throws.
+    void pboxPaint(QPainter& aCanvas);
+    // The state the painting reads, gathered from the window for a canvas of w × h.
+    TCanvasPaintState canvasPaintState(float w, float h) const;
+    void drawShape(QPainter& aCanvas, TKV_Path& aShape);
+    void logPaintError(const std::exception& aError, const TKV_Path* aShape);
+    void actShowHideGridExecute();
+    void actShowHideDimensionLinesExecute();
+
+    // Grid and background.
+    void drawGridLayer(QPainter& aCanvas, float w, float h, float deviceScale);
+    void onGridSettleTimer();
+    void actSetGridBackgroundBlackExecute();
+    void actSetGridBackgroundWhiteExecute();
+
+    // Rulers and labels.
+    void pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas);
+    void drawLabelText(QPainter& aCanvas, TPointF aPosition, const QString& aText, int aFontSize, bool aCentred,
+                       float aOpacity, bool aRotated);
+    void drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirection, float aAngle, float aLength);
+    void drawScaleBar(QPainter& aCanvas, float canvasWidth);
+
+    // Line-style palette.
+    void buildPalettePanel();
+    void selectPalette(TDrawPallet* aEntry, bool aRepaintPanels);
+    TDrawPallet* getSelectedPalette() const { return ::getSelectedPalette(FPalletList); }
+    int getCurrentPaletteIndex() const { return paletteIndexOf(FPalletList, getSelectedPalette()); }
+    void setAllPalettesVisible(bool aVisible);
+    TDrawPallet* getPaletteOfShape(const TKV_Path& aShape) const { return ::getPaletteOfShape(FPalletList, aShape); }
+    void togglePaletteVisible(TDrawPallet* aEntry);
+    void repaintPalettePanels();
+    void selectPaletteByDigitKey(QChar aKey, Qt::KeyboardModifiers aShift);
+    void freePalette();
+    void pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas);
+    void pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, Qt::KeyboardModifiers aShift,
+                             QPoint aGlobalPos);
+    void pbPallet00DblClick(TPaintBox* aSender);
+    void btnEditPaletteClick();
+    void actLinePaletteShowHideExecute();
+    void actLinePaletteSelectAllExecute();
+    void actLinePaletteUnselectLineTypeExecute();
+    void actLinePaletteUnselectOthersExecute();
+    void chkHideStrokeLinesChange();
+    void updateHideStrokeLines();
+
+    // Wires the canvas, the rulers and the view commands to their handlers.
+    void connectCanvasHandlers();
+
+    // View navigation.
+    void pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled);
+    void pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled);
+    bool macTrackpadScroll(float aDeltaX, float aDeltaY);
+    void macTrackpadMagnify(float aMagnification);
+    bool isCursorOverPBox() const;
+    void invalidateWorkspaceForGesture();
+    void actResetViewExecute();
+    void changeStrokeWidthByWheel(float aDelta);
+
+    TPointF FPrevScale{0.0f, 0.0f};
+    float FGridTick = 1.0f;
+    TStrokeDefs FStrokeDefs;
+    TAlphaColor FHandleColor = 0xFFFFFFFFu;
+    TAlphaColor FColor_Drawing = 0xFF00FFFFu;
+    TAlphaColor FColor_Centerline = 0xFFFFC0CBu;
+    TAlphaColor FColor_StitchingHole = 0xFFFFFFFFu;
+    QString FLastPaintError;
+    // Where the paint-error log goes (the documents folder; tests may point it elsewhere).
+    QString FPaintErrorLogPath;
+    TGridCache FGrid;
+    QTimer* FGridSettleTimer = nullptr;
+    TRulerLabelCache FRulerLabelCache;
+    // The shape painters with the hole batch and the state of the paint in progress.
+    TCanvasPainter FCanvasPainter;
+    TCanvasPaintState FPaintState;
+    // The canvas position of the mouse (kept by the canvas's mouse handlers).
+    TPointF FLastMousePos{0.0f, 0.0f};
+    TPointF FGesturePrevLocation{0.0f, 0.0f};
+    bool FShowDblClickLilneTypeChangeWarning = false;
+    bool FSplitNotSelectedWarning = false;
 
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;
@@ -306,9 +506,9 @@ public:
 
     // Drawing area.
     QWidget* pnlUnderPbox = nullptr;
-    QWidget* pbRulerX = nullptr;
-    QWidget* pbRulerY = nullptr;
-    QWidget* pbox = nullptr;
+    TPaintBox* pbRulerX = nullptr;
+    TPaintBox* pbRulerY = nullptr;
+    TPaintBox* pbox = nullptr;
     TExpander* Expander1 = nullptr;
     QPlainTextEdit* memoProject = nullptr;
     QFrame* pnlOpenDemoAtStartup = nullptr;
@@ -325,6 +525,12 @@ public:
     QRadioButton* rbBlackBG = nullptr;
     QRadioButton* rbWhiteBG = nullptr;
     QFrame* pnlPallet = nullptr;
+    QFrame* pnlPalletLeft = nullptr;
+    QFrame* pnlPalletRight = nullptr;
+    QPushButton* btnEditPalette = nullptr;
+    std::array<TPaintBox*, kPalletCount> pbPallet{};
+    QMenu* pmLinePalette = nullptr;
+    TfrmEditPallet* frmEditPallet = nullptr;
     QFrame* pnlLayer = nullptr;
     QListWidget* lbLayers = nullptr;
     QCheckBox* chkHighlightActiveLayer = nullptr;

@@ -46,9 +46,10 @@ QString TfrmKorv::getSystemLanguage() const {
 }
 
 void TfrmKorv::applyLanguage(const QString& aLangID) {
-    // 1. One code in three places; the document takes it too once it exists.
+    // 1. One code in three places.
     FLangID = aLangID;
     FOptions->FLangID = aLangID;
+    if (PathList) PathList->FLangID = aLangID;
 
     // 2. Check marks of the language items.
     for (QAction* item : miLanguage->actions()) {

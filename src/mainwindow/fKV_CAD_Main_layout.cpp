@@ -5,6 +5,7 @@
 
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/fPaintBox.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "mainwindow/uMainWindowCommands.h"
 
@@ -581,11 +582,12 @@ QWidget* TfrmKorv::buildDrawingArea() {
     grid->setSpacing(0);
     auto* corner = paintBoxPlaceholder("pnlRulerCorner", QColor(0x30, 0x30, 0x30));
     corner->setFixedSize(25, 25);
-    pbRulerX = paintBoxPlaceholder("pbRulerX", QColor(0x30, 0x30, 0x30));
+    // The canvas and its rulers paint themselves (fKV_CAD_Main_canvas.cpp, _rulers.cpp).
+    pbRulerX = named(new TPaintBox, "pbRulerX");
     pbRulerX->setFixedHeight(25);
-    pbRulerY = paintBoxPlaceholder("pbRulerY", QColor(0x30, 0x30, 0x30));
+    pbRulerY = named(new TPaintBox, "pbRulerY");
     pbRulerY->setFixedWidth(25);
-    pbox = paintBoxPlaceholder("pbox", QColor(0, 0, 0));
+    pbox = named(new TPaintBox, "pbox");
     pbox->setMinimumSize(200, 150);
     pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
     grid->addWidget(corner, 0, 0);
@@ -648,19 +650,20 @@ QWidget* TfrmKorv::buildSideBar() {
     l->addWidget(pnlBW);
     l->addWidget(rule());
 
-    // The line-style palette paints itself into these panels once it has its panel code.
+    // The palette's boxes are put into these panels by buildPalettePanel (fKV_CAD_Main_palette.cpp).
     pnlPallet = panel("pnlPallet");
     pnlPallet->setFixedHeight(375);
     pnlPallet->setFrameShape(QFrame::StyledPanel);
     auto* pal = new QVBoxLayout(pnlPallet);
     pal->setContentsMargins(0, 0, 0, 0);
     auto* columns = new QHBoxLayout;
-    columns->addWidget(panel("pnlPalletLeft"), 1);
-    columns->addWidget(panel("pnlPalletRight"), 1);
+    columns->setSpacing(0);
+    columns->addWidget(pnlPalletLeft = panel("pnlPalletLeft"), 1);
+    columns->addWidget(pnlPalletRight = panel("pnlPalletRight"), 1);
     pal->addLayout(columns, 1);
-    auto* edit = named(new QPushButton(QStringLiteral("Edit Palette")), "btnEditPalette");
-    edit->setEnabled(false);
-    pal->addWidget(edit);
+    btnEditPalette = named(new QPushButton(QStringLiteral("Edit Palette")), "btnEditPalette");
+    btnEditPalette->setEnabled(false);
+    pal->addWidget(btnEditPalette);
     l->addWidget(pnlPallet);
 
     pnlLayer = panel("pnlLayer");
@@ -682,6 +685,11 @@ QWidget* TfrmKorv::buildSideBar() {
         b->setEnabled(false);
     }
     chkHighlightActiveLayer->setEnabled(false);
+    // Long captions are clipped rather than widening the side bar past its
+    // column, which would push the palette's right column out of sight.
+    for (QWidget* wide : {static_cast<QWidget*>(chkHighlightActiveLayer), static_cast<QWidget*>(chkSimulatorOn),
+                          static_cast<QWidget*>(chkFillOn)})
+        wide->setSizePolicy(QSizePolicy::Ignored, wide->sizePolicy().verticalPolicy());
     layer->addLayout(buttons);
     l->addWidget(pnlLayer, 1);
     return pnlRight2;

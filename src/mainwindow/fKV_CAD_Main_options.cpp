@@ -120,7 +120,7 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     o.FTrimUndoHistory = dlg.chkOP_TrimUndoHistory->isChecked();
     o.FGuaranteedUndoSteps = static_cast<int>(rounding::roundTiesToEven(dlg.nbOP_GuaranteedUndoSteps->value()));
     if (o.FGuaranteedUndoSteps <= 0) o.FGuaranteedUndoSteps = 1;
-    // The undo history is trimmed here at once once it exists.
+    trimUndoHistory();
     o.FPrintCalibration = TPointF(static_cast<float>(dlg.nbPrintCalibrationX->value()),
                                   static_cast<float>(dlg.nbPrintCalibrationY->value()));
     rbFixedPitch->setChecked(o.FIsFixedPitchDefault);

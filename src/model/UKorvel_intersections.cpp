@@ -240,7 +240,10 @@ TIntersectionList calcPathIntersections(TKV_Path& P1, TKV_Path& P2, const TShape
 
     // End contacts: the end points of the two shapes that touch.
     bool touchedStart1 = false, touchedEnd1 = false, touchedStart2 = false, touchedEnd2 = false;
-    if (!typeIs(P1, ShapeTypes::Ellipse) && !typeIs(P2, ShapeTypes::Ellipse)) {
+    // A dot has no ends: its end point field is never set, so two dots
+    // anywhere would "touch" at (0, 0).
+    if (!typeIs(P1, ShapeTypes::Ellipse) && !typeIs(P2, ShapeTypes::Ellipse) && !typeIs(P1, ShapeTypes::Dot) &&
+        !typeIs(P2, ShapeTypes::Dot)) {
         struct EndPair {
             TPointF p1;
             bool* touched1;

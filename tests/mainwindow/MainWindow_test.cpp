@@ -222,7 +222,13 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
     TemporaryHome home;
     TfrmKorv w;
     const QStringList runnable = {"actClose", "actOpenOptions", "actImportTranslationFile", "actAlignment",
-                                  "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu"};
+                                  "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu",
+                                  "actSelectAll", "actDeselectAll", "actDeleteDuplicates", "actClearAll",
+                                  // the canvas's view commands and the palette menu
+                                  "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
+                                  "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
+                                  "actLinePaletteShowHide", "actLinePaletteSelectAll",
+                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actNewProject",

@@ -353,6 +353,19 @@ TEST(RecalcAllIntersections, PairsOfCircularShapes) {
     }
 }
 
+// Dots have no ends (their end point field is never set): far-apart dots
+// must not "touch" at the origin.
+TEST(RecalcAllIntersections, DotsFarApartHaveNoContact) {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    for (int i = 0; i < 3; ++i) {
+        ShapePtr dot = newShape(10 + i);
+        dot->drawDotPath({20.0f * float(i + 1), 5.0f}, 0.5f);
+        doc.add(std::move(dot), 0);
+    }
+    TIntersections list;
+    EXPECT_EQ(recalcAllIntersections(doc, list), 0);
+}
+
 TEST(RecalcAllIntersections, ReplacesTheListAndLeavesOutHolesTextsAndFreePaths) {
     TShapeList doc(nullptr, QStringLiteral("en"));
     TKV_Path* a = doc.items(doc.add(line({0, 0}, {10, 10}, 1), 0));
@@ -452,8 +465,10 @@ TIntersectionList referencePathIntersections(TKV_Path& P1, TKV_Path& P2, bool fo
     };
     if (excluded(P1) || excluded(P2)) return R;
     const bool e1 = P1.FShapeType == ShapeTypes::Ellipse, e2 = P2.FShapeType == ShapeTypes::Ellipse;
+    // Dots have no ends, like ellipses.
+    const bool noEnds = e1 || e2 || P1.FShapeType == ShapeTypes::Dot || P2.FShapeType == ShapeTypes::Dot;
     bool ts1 = false, te1 = false, ts2 = false, te2 = false;
-    if (!e1 && !e2) {
+    if (!noEnds) {
         TPointF p1s[] = {P1.FStartPt, P1.FStartPt, P1.FEndPt, P1.FEndPt};
         TPointF p2s[] = {P2.FStartPt, P2.FEndPt, P2.FStartPt, P2.FEndPt};
         bool* t1[] = {&ts1, &ts1, &te1, &te1};

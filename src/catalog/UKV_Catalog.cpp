@@ -1,0 +1,589 @@
+// Leathers, brands, shops, the catalog's index and its pictures.
+#include "catalog/UKV_Catalog.h"
+
+#include "mainwindow/uOptions.h"
+#include "model/UKorvel.h"
+#include "model/UKorvel_document.h"
+#include "platform/NumberText.h"
+#include "platform/ZipBase64.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <algorithm>
+
+using namespace jsonio;
+
+namespace {
+
+QString qText(const std::string& s) { return QString::fromStdString(s); }
+std::string sText(const QString& s) { return s.toStdString(); }
+
+// Decimal text of a single as the shop files store prices and resolutions:
+// the value widened to double, general format, up to 17 significant digits.
+std::string singleDecimalText(float value) { return numtext::formatGeneral(static_cast<double>(value), 17); }
+
+// The GUID of a record; only the braced text form is accepted.
+TGUID readRecordGUID(const TJson& jo) { return readGUID(jo, "GUID"); }
+
+// The children of an "Items" array; anything else means none.
+const TJson* itemsArray(const TJson& jo) {
+    const TJson* items = findMember(jo, "Items");
+    return items != nullptr && items->is_array() ? items : nullptr;
+}
+
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QString textOfFile(const QString& fileName, bool* ok) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *ok = false;
+        return {};
+    }
+    *ok = true;
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return QString::fromUtf8(bytes);
+}
+
+QImage decodeWith(QImageReader& reader) {
+    static const QList<QByteArray> kFormats{"png", "jpeg", "bmp", "gif"};
+    reader.setAutoTransform(false);
+    // Megabytes; bounds what one picture may allocate while decoding.
+    reader.setAllocationLimit(static_cast<int>(catalogimage::kMaxDecodedBytes / (1024 * 1024)));
+    if (!kFormats.contains(reader.format().toLower())) return {};
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > catalogimage::kMaxSide || size.height() > catalogimage::kMaxSide) return {};
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return image;
+}
+
+} // namespace
+
+// ---- Pictures ---------------------------------------------------------------------
+
+namespace catalogimage {
+
+QImage decodePicture(const QByteArray& bytes) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    return decodeWith(reader);
+}
+
+QImage loadPictureFile(const QString& fileName) {
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    return decodeWith(reader);
+}
+
+} // namespace catalogimage
+
+// ---- TKV_Catalog ------------------------------------------------------------------
+
+TKV_Catalog::TKV_Catalog() : FGUID(newGUID()) {}
+
+void TKV_Catalog::dropPicture() {
+    FBrushBitmap.reset();
+    FBitmap.reset();
+}
+
+bool TKV_Catalog::saveImageToCache() {
+    if (FImageCached) return true;
+    if (!FBrushBitmap || FBrushBitmap->isNull() || FCacheDir.isEmpty()) return false;
+    if (!QDir().mkpath(FCacheDir)) return false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !FBrushBitmap->save(&buffer, "PNG")) return false;
+    const QString fileName = getCacheFileName();
+    if (!writeCatalogFile(fileName, png)) return false;
+    FImageCached = QFileInfo::exists(fileName);
+    if (FImageCached) dropPicture();
+    return FImageCached;
+}
+
+bool TKV_Catalog::loadImageFromCache() {
+    const QString fileName = getCacheFileName();
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName)) return false;
+    dropPicture();
+    QImage image = catalogimage::loadPictureFile(fileName);
+    if (image.isNull()) return false;
+    FBitmap = image;
+    FBrushBitmap = image;
+    return true;
+}
+
+void TKV_Catalog::releaseImage() {
+    if (FImageCached) dropPicture();
+}
+
+const QImage* TKV_Catalog::getCatalogImage() {
+    if (!FBrushBitmap && FHasImage) loadImageFromCache();
+    return FBrushBitmap ? &*FBrushBitmap : nullptr;
+}
+
+void TKV_Catalog::fixBitmap() {
+    if (FBitmap && !FBitmap->isNull()) FBrushBitmap = *FBitmap;
+}
+
+void TKV_Catalog::setPicture(const QImage& picture) {
+    dropPicture();
+    if (!picture.isNull()) {
+        FBitmap = picture;
+        FBrushBitmap = picture;
+    }
+    FImageCached = false;
+}
+
+TJson TKV_Catalog::ToJson() const {
+    TJson jo = TJson::object();
+    jo["Name"] = sText(FName);
+    jo["GUID"] = FGUID.toString();
+    jo["Category"] = sText(FCategory);
+    jo["UnitPrice"] = singleDecimalText(FUnitPrice);
+    jo["UnitStr"] = sText(FUnitStr);
+    jo["URL"] = sText(FURL);
+    jo["Memo"] = sText(FMemo);
+    if (FImageCached) {
+        jo["img"] = true;
+    } else if (FBrushBitmap && !FBrushBitmap->isNull()) {
+        const QString zipped = convertBitmapToBase64Zip();
+        if (!zipped.isEmpty()) {
+            jo["zipbmp"] = sText(zipped);
+            jo["img"] = true;
+        }
+    }
+    jo["dpi"] = singleDecimalText(FImageDPI);
+    return jo;
+}
+
+void TKV_Catalog::loadJson(const TJson& jo) {
+    FName = qText(readText(jo, "Name"));
+    FGUID = readRecordGUID(jo);
+    FCategory = qText(readText(jo, "Category"));
+    FUnitPrice = readFloat(jo, "UnitPrice");
+    FUnitStr = qText(readText(jo, "UnitStr"));
+    FURL = qText(readText(jo, "URL"));
+    FMemo = qText(readText(jo, "Memo"));
+    if (const TJson* zipped = findMember(jo, "zipbmp")) {
+        decodeZippedBitmap(qText(valueToText(*zipped, "key \"zipbmp\"")));
+        FHasImage = true;
+    } else if (const auto img = readOptionalBool(jo, "img")) {
+        FHasImage = *img;
+        FImageCached = *img;
+    }
+    if (const auto dpi = readOptionalFloat(jo, "dpi")) FImageDPI = *dpi;
+    if (FImageDPI == 0.0f) FImageDPI = 300.0f;
+}
+
+QString TKV_Catalog::convertBitmapToBase64Zip() const {
+    if (!FBrushBitmap || FBrushBitmap->isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !FBrushBitmap->save(&buffer, "PNG")) return {};
+    const QByteArray archive = zipbase64::zipOneEntry(QStringLiteral("image.bmp"), png);
+    if (archive.isEmpty()) return {};
+    return zipbase64::toBase64Mime(archive);
+}
+
+void TKV_Catalog::decodeZippedBitmap(const QString& text) {
+    dropPicture();
+    const std::optional<QByteArray> archive = zipbase64::fromBase64(text);
+    if (!archive) return;
+    const zipbase64::TSingleEntry entry = zipbase64::unzipSingleEntry(*archive, catalogimage::kMaxEntryBytes);
+    if (!entry.Data) return;
+    QImage image = catalogimage::decodePicture(*entry.Data);
+    if (image.isNull()) return;
+    FBitmap = image;
+    FBrushBitmap = image;
+}
+
+QString TKV_Catalog::getCacheFileName() const {
+    if (FCacheDir.isEmpty()) return {};
+    return QDir(FCacheDir).filePath(qText(FGUID.toString()) + QStringLiteral(".png"));
+}
+
+// ---- TKV_CatalogGroup and TKV_CatalogShop -----------------------------------------
+
+TKV_CatalogGroup::TKV_CatalogGroup() : FGUID(newGUID()) {}
+
+TJson TKV_CatalogGroup::ToJson() const {
+    TJson jo = TJson::object();
+    jo["Name"] = sText(FName);
+    jo["GUID"] = FGUID.toString();
+    jo["URL"] = sText(FURL);
+    jo["Memo"] = sText(FMemo);
+    TJson items = TJson::array();
+    for (const auto& leather : FItems) items.push_back(leather->ToJson());
+    jo["Items"] = std::move(items);
+    return jo;
+}
+
+void TKV_CatalogGroup::loadJson(const TJson& jo) {
+    FName = qText(readText(jo, "Name"));
+    FGUID = readRecordGUID(jo);
+    FURL = qText(readText(jo, "URL"));
+    FMemo = qText(readText(jo, "Memo"));
+    if (const TJson* items = itemsArray(jo)) {
+        for (const TJson& element : *items) {
+            auto leather = std::make_unique<TKV_Catalog>();
+            leather->loadJson(element);
+            FItems.push_back(std::move(leather));
+        }
+    }
+}
+
+TKV_CatalogShop::TKV_CatalogShop() : FGUID(newGUID()) {}
+
+TJson TKV_CatalogShop::ToJson() const {
+    TJson jo = TJson::object();
+    jo["Name"] = sText(FName);
+    jo["GUID"] = FGUID.toString();
+    jo["URL"] = sText(FURL);
+    jo["Memo"] = sText(FMemo);
+    jo["Version"] = FVersion;
+    TJson items = TJson::array();
+    for (const auto& brand : FItems) items.push_back(brand->ToJson());
+    jo["Items"] = std::move(items);
+    return jo;
+}
+
+void TKV_CatalogShop::loadJson(const TJson& jo) {
+    FName = qText(readText(jo, "Name"));
+    FGUID = readRecordGUID(jo);
+    FURL = qText(readText(jo, "URL"));
+    FMemo = qText(readText(jo, "Memo"));
+    FVersion = readOptionalInt(jo, "Version").value_or(0);
+    if (const TJson* items = itemsArray(jo)) {
+        for (const TJson& element : *items) {
+            auto brand = std::make_unique<TKV_CatalogGroup>();
+            brand->loadJson(element);
+            FItems.push_back(std::move(brand));
+        }
+    }
+}
+
+QString TKV_CatalogShop::getFileName() const {
+    return QStringLiteral("catalog_shop_") + qText(FGUID.toString()) + QStringLiteral(".json");
+}
+
+TKV_CatalogGroup* TKV_CatalogShop::findGroupOfCatalogItem(const TKV_Catalog* leather) const {
+    for (const auto& brand : FItems)
+        for (const auto& item : brand->FItems)
+            if (item.get() == leather) return brand.get();
+    return nullptr;
+}
+
+// ---- TKV_CatalogDict ---------------------------------------------------------------
+
+TKV_CatalogShop* TKV_CatalogDict::addShop(std::unique_ptr<TKV_CatalogShop> shop) {
+    if (!shop) return nullptr;
+    TKV_CatalogShop* added = shop.get();
+    FShops.push_back(std::move(shop));
+    registerShop(*added);
+    return added;
+}
+
+void TKV_CatalogDict::addShop(TKV_CatalogShop& shop) { registerShop(shop); }
+
+void TKV_CatalogDict::registerShop(const TKV_CatalogShop& shop) {
+    for (const auto& brand : shop.FItems)
+        for (const auto& leather : brand->FItems) FDict.try_emplace(leather->FGUID, leather.get());
+}
+
+void TKV_CatalogDict::unregister(const std::vector<const TKV_Catalog*>& leathers) {
+    std::vector<TGUID> vacated;
+    for (const TKV_Catalog* leather : leathers) {
+        const auto it = FDict.find(leather->FGUID);
+        // Only the entry of that very leather goes: another leather of the
+        // same GUID may be the registered one.
+        if (it != FDict.end() && it->second == leather) {
+            FDict.erase(it);
+            vacated.push_back(leather->FGUID);
+        }
+    }
+    for (const TGUID& guid : vacated) {
+        for (const auto& shop : FShops) {
+            TKV_Catalog* found = nullptr;
+            for (const auto& brand : shop->FItems) {
+                for (const auto& leather : brand->FItems)
+                    if (leather->FGUID == guid) {
+                        found = leather.get();
+                        break;
+                    }
+                if (found) break;
+            }
+            if (found) {
+                FDict.emplace(guid, found);
+                break;
+            }
+        }
+    }
+}
+
+TKV_Catalog* TKV_CatalogDict::findCatalogItem(const TGUID& guid) const {
+    const auto it = FDict.find(guid);
+    return it == FDict.end() ? nullptr : it->second;
+}
+
+TKV_CatalogShop* TKV_CatalogDict::findShopByGUID(const TGUID& guid) const {
+    for (const auto& shop : FShops)
+        if (shop->FGUID == guid) return shop.get();
+    return nullptr;
+}
+
+TKV_CatalogShop* TKV_CatalogDict::findShopByCatalogItem(const TKV_Catalog* leather) const {
+    if (leather == nullptr) return nullptr;
+    for (const auto& shop : FShops)
+        if (shop->findGroupOfCatalogItem(leather)) return shop.get();
+    return nullptr;
+}
+
+void TKV_CatalogDict::deleteCatalog(TKV_CatalogGroup& brand, const TKV_Catalog* leather) {
+    const auto it = std::find_if(brand.FItems.begin(), brand.FItems.end(),
+                                 [&](const auto& item) { return item.get() == leather; });
+    if (it == brand.FItems.end()) return;
+    std::unique_ptr<TKV_Catalog> taken = std::move(*it);
+    brand.FItems.erase(it);
+    unregister({taken.get()});
+}
+
+void TKV_CatalogDict::deleteGroup(TKV_CatalogShop& shop, const TKV_CatalogGroup* brand) {
+    const auto it = std::find_if(shop.FItems.begin(), shop.FItems.end(),
+                                 [&](const auto& item) { return item.get() == brand; });
+    if (it == shop.FItems.end()) return;
+    std::unique_ptr<TKV_CatalogGroup> taken = std::move(*it);
+    shop.FItems.erase(it);
+    std::vector<const TKV_Catalog*> leathers;
+    for (const auto& leather : taken->FItems) leathers.push_back(leather.get());
+    unregister(leathers);
+}
+
+std::unique_ptr<TKV_CatalogShop> TKV_CatalogDict::deleteShop(const TKV_CatalogShop* shop) {
+    const auto it =
+        std::find_if(FShops.begin(), FShops.end(), [&](const auto& item) { return item.get() == shop; });
+    if (it == FShops.end()) return nullptr;
+    std::unique_ptr<TKV_CatalogShop> taken = std::move(*it);
+    FShops.erase(it);
+    std::vector<const TKV_Catalog*> leathers;
+    for (const auto& brand : taken->FItems)
+        for (const auto& leather : brand->FItems) leathers.push_back(leather.get());
+    unregister(leathers);
+    return taken;
+}
+
+TCatalogSaveResult TKV_CatalogDict::saveShops(const QString& folder, const QString& version) {
+    TCatalogSaveResult result;
+    if (!QDir().mkpath(folder)) {
+        result.Saved = false;
+        result.Errors << QStringLiteral("cannot make the folder %1").arg(folder);
+        return result;
+    }
+    const QDir dir(folder);
+    QByteArray index("\xEF\xBB\xBF");
+    for (const auto& shop : FShops) {
+        index += shop->getFileName().toUtf8() + '\n';
+        if (!shop->FIsModified) continue;
+        const std::string text = catalogShopFileText(*shop, version);
+        QString error;
+        if (writeCatalogFile(dir.filePath(shop->getFileName()),
+                             QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error)) {
+            shop->FIsModified = false;
+            ++result.ShopFilesWritten;
+        } else {
+            result.Saved = false;
+            result.Errors << shop->getFileName() + QStringLiteral(": ") + error;
+        }
+    }
+    QString error;
+    if (!writeCatalogFile(dir.filePath(QString::fromLatin1(kCatalogShopIndexName)), index, &error)) {
+        result.Saved = false;
+        result.Errors << QString::fromLatin1(kCatalogShopIndexName) + QStringLiteral(": ") + error;
+    }
+    return result;
+}
+
+int TKV_CatalogDict::extractImagesToCache(const QString& catalogsFolder) {
+    const QDir cacheRoot(catalogCacheFolder(catalogsFolder));
+    int count = 0;
+    for (const auto& shop : FShops) {
+        const QString shopCache = cacheRoot.filePath(qText(shop->FGUID.toString()));
+        for (const auto& brand : shop->FItems) {
+            for (const auto& leather : brand->FItems) {
+                leather->FCacheDir = shopCache;
+                if (leather->FHasImage && !leather->FImageCached && leather->saveImageToCache()) {
+                    ++count;
+                    shop->FIsModified = true;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+void TKV_CatalogDict::releaseUnusedImages(const TKV_CatalogGroup* keptBrand,
+                                          const std::unordered_set<TGUID>& guidsInUse) {
+    for (const auto& shop : FShops)
+        for (const auto& brand : shop->FItems) {
+            if (brand.get() == keptBrand) continue;
+            for (const auto& leather : brand->FItems)
+                if (leather->FImageCached && guidsInUse.count(leather->FGUID) == 0) leather->releaseImage();
+        }
+}
+
+bool TKV_CatalogDict::loadShops(const QString& folder, QStringList* problems) {
+    const QDir dir(folder);
+    QStringList files;
+    const QString indexName = dir.filePath(QString::fromLatin1(kCatalogShopIndexName));
+    if (QFileInfo::exists(indexName)) {
+        bool ok = false;
+        const QString text = textOfFile(indexName, &ok);
+        for (QString line : text.split(QLatin1Char('\n'))) {
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+            if (line.isEmpty()) continue;
+            // The index names files of this folder only.
+            if (!isPlainFileName(line)) {
+                if (problems) *problems << QStringLiteral("%1: not a file name: %2").arg(indexName, line);
+                continue;
+            }
+            files << dir.filePath(line);
+        }
+    }
+    const QStringList listed = dir.entryList({QStringLiteral("catalog_shop_*.json")}, QDir::Files, QDir::Name);
+    for (const QString& name : listed) {
+        const QString path = dir.filePath(name);
+        if (!files.contains(path, Qt::CaseInsensitive)) files << path;
+    }
+    bool any = false;
+    for (const QString& path : files) {
+        if (!QFileInfo(path).isFile()) continue;
+        if (loadShop(path, problems)) any = true;
+    }
+    return any;
+}
+
+bool TKV_CatalogDict::loadShop(const QString& fileName, QStringList* problems) {
+    if (!QFileInfo(fileName).isFile()) return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (problems) *problems << QStringLiteral("%1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    std::string parseError;
+    const std::optional<TJson> root =
+        parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &parseError);
+    if (!root || !root->is_object()) {
+        if (problems) *problems << QStringLiteral("%1: not a catalog file").arg(fileName);
+        return false;
+    }
+    const TJson* shops = findMember(*root, "Shops");
+    if (shops == nullptr || !shops->is_array()) {
+        if (problems) *problems << QStringLiteral("%1: no \"Shops\"").arg(fileName);
+        return false;
+    }
+    bool any = false;
+    for (const TJson& element : *shops) {
+        auto shop = std::make_unique<TKV_CatalogShop>();
+        try {
+            shop->loadJson(element);
+        } catch (const EJsonReadError& e) {
+            if (problems) *problems << QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(e.what()));
+            continue;
+        }
+        addShop(std::move(shop));
+        any = true;
+    }
+    return any;
+}
+
+// ---- Main-window operations -----------------------------------------------------------
+
+QString catalogShopFolder(const QString& catalogPath) { return QDir(catalogPath).filePath(QStringLiteral("v2")); }
+
+QString catalogCacheFolder(const QString& catalogPath) {
+    return QDir(catalogPath).filePath(QStringLiteral("cache"));
+}
+
+std::string catalogShopFileText(const TKV_CatalogShop& shop, const QString& version) {
+    TJson root = TJson::object();
+    TJson meta = TJson::object();
+    meta["file_type"] = kCatalogShopsFileType;
+    meta["version"] = sText(version);
+    root["meta"] = std::move(meta);
+    TJson shops = TJson::array();
+    shops.push_back(shop.ToJson());
+    root["Shops"] = std::move(shops);
+    return write(root, WriteOptions::dataFile());
+}
+
+TCatalogSaveResult saveCatalogShops(TKV_CatalogDict& catalog, const QString& catalogPath) {
+    return catalog.saveShops(catalogShopFolder(catalogPath), QString::fromLatin1(kAppVersion));
+}
+
+TCatalogLoadResult loadCatalogShops(TKV_CatalogDict& catalog, const QString& catalogPath, const QString& appDataPath) {
+    TCatalogLoadResult result;
+    const QString v2 = catalogShopFolder(catalogPath);
+    if (QFileInfo(v2).isDir()) result.Loaded = catalog.loadShops(v2, &result.Problems);
+    if (!result.Loaded && QFileInfo(catalogPath).isDir()) {
+        result.Loaded = catalog.loadShops(catalogPath, &result.Problems);
+        if (result.Loaded) {
+            for (const auto& shop : catalog.FShops) shop->FIsModified = true;
+            result.Migrated = true;
+        }
+    }
+    if (!result.Loaded) {
+        result.Loaded = catalog.loadShop(QDir(appDataPath).filePath(QString::fromLatin1(kLegacyCatalogFileName)),
+                                         &result.Problems);
+        if (result.Loaded)
+            for (const auto& shop : catalog.FShops) shop->FIsModified = true;
+    }
+    if (!result.Loaded) return result;
+
+    result.ImagesExtracted = catalog.extractImagesToCache(catalogPath);
+    if (result.ImagesExtracted > 0 || result.Migrated) {
+        result.SaveRan = true;
+        result.Save = saveCatalogShops(catalog, catalogPath);
+    }
+    // The old files go only once their shops are safely in "v2".
+    if (result.Migrated && result.Save.Saved) deleteLegacyCatalogFiles(catalogPath);
+    return result;
+}
+
+void deleteLegacyCatalogFiles(const QString& catalogPath) {
+    const QDir dir(catalogPath);
+    if (!dir.exists()) return;
+    for (const QString& name : dir.entryList({QStringLiteral("catalog_shop_*.json")}, QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
+std::unordered_set<TGUID> getLeatherGUIDsInUse(const TShapeList& document) {
+    std::unordered_set<TGUID> guids;
+    for (const TKV_Path* shape : document)
+        if (!shape->FCatalogGUID.isEmpty()) guids.insert(shape->FCatalogGUID);
+    return guids;
+}
+
+void releaseUnusedLeatherImages(TKV_CatalogDict& catalog, const TKV_CatalogGroup* keptBrand,
+                                const TShapeList& document) {
+    catalog.releaseUnusedImages(keptBrand, getLeatherGUIDsInUse(document));
+}
+
+bool writeCatalogFile(const QString& fileName, const QByteArray& bytes, QString* errorText) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (errorText) *errorText = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,227 @@
+// The main window's selection commands and selection info: gathers the
+// window's state, calls the selection routines of uSelection and writes the
+// results into the actions, the status labels and the canvas.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+#include "geometry/UPathConnection.h"
+#include "geometry/uIntersectionUpkeep.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include <unordered_set>
+
+namespace {
+
+// The line style of a shape: entry 36 for a stitching hole, the entry of its
+// palette index when that is 1 or more and within the palette, else the first
+// entry of its colour and dash, else the first of its colour; none when
+// nothing matches. (The palette's own lookup will take this place.)
+const TDrawPallet* paletteOfShape(const TPalletList& palette, const TKV_Path& s) {
+    if (s.FShapeType == ShapeTypes::StitchHole)
+        return kPalletStitchingHole < static_cast<int>(palette.size()) ? palette[kPalletStitchingHole].get() : nullptr;
+    if (s.FPalletIndex >= 1 && s.FPalletIndex < static_cast<int>(palette.size()))
+        return palette[static_cast<std::size_t>(s.FPalletIndex)].get();
+    for (const auto& e : palette)
+        if (e->getColor() == s.FColor && e->FDash == s.FDash) return e.get();
+    for (const auto& e : palette)
+        if (e->getColor() == s.FColor) return e.get();
+    return nullptr;
+}
+
+// The commands of the selection info that exist so far; the others keep the
+// state their owners give them until they arrive.
+bool isBuiltSelectionCommand(const QString& name) {
+    static const QStringList built = {"actDeleteSelectedShapes", "actUndo", "actRedo", "actCreateGroup",
+                                      "actUngroup"};
+    return built.contains(name);
+}
+
+void setLabel(QLabel* label, const TLabelText& text) {
+    if (label && text) label->setText(*text);
+}
+
+} // namespace
+
+std::vector<TKV_Path*> TfrmKorv::getSelectedShapes(bool aWithoutDots, bool aWithoutHoles) {
+    return ::getSelectedShapes(*PathList, aWithoutDots, aWithoutHoles, &FSelectionCount);
+}
+
+int TfrmKorv::countSelectedShapes(bool aWithoutDots, bool aWithoutHoles) const {
+    return ::countSelectedShapes(*PathList, aWithoutDots, aWithoutHoles);
+}
+
+bool TfrmKorv::countSelectedOfType(const QString& aType, int& aCount) const {
+    aCount = ::countSelectedOfType(*PathList, aType);
+    return aCount > 0;
+}
+
+void TfrmKorv::updateSelectionBoundary() {
+    const std::vector<TKV_Path*> selected = getAllSelectedShapes(*PathList);
+    FSelectionCount = static_cast<int>(selected.size());
+    if (FSelectionCount > 0) FSelectedBoundary = calcBoundaryOfShapes(selected);
+}
+
+void TfrmKorv::deselectAllShapes() {
+    FSelectionCount = 0;
+    if (::deselectAllShapes(*PathList, FEditingText)) {
+        FEditingText = nullptr;
+        edText->clear();
+        edText->setEnabled(false);
+        // The text rotation box joins here with the text tool.
+        tabConTop->setCurrentWidget(tabTop_Home);
+    }
+    // The temporary distance-marking line is dropped here once that tool exists.
+    FIsRotationCenterSpecified = false;
+    FIsSnapPointManuallySet = false;
+    updateSelectionInfo();
+}
+
+void TfrmKorv::actDeselectAllExecute() {
+    deselectAllShapes();
+    Clicked_Points.clear();
+    repaintCanvas();
+}
+
+void TfrmKorv::actSelectAllExecute() {
+    // In a text field the command selects its text, not shapes.
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* e = qobject_cast<QLineEdit*>(focus)) return e->selectAll();
+    if (auto* e = qobject_cast<QPlainTextEdit*>(focus)) return e->selectAll();
+    if (auto* e = qobject_cast<QTextEdit*>(focus)) return e->selectAll();
+    if (auto* e = qobject_cast<QAbstractSpinBox*>(focus)) return e->selectAll();
+    // The keyboard's last-key memory is reset here once the keyboard handler exists.
+    const std::vector<TKV_Path*> selected =
+        selectAllOnLayer(*PathList, FActiveLayer, [this](const TKV_Path& s) {
+            const TDrawPallet* style = paletteOfShape(FPalletList, s);
+            return !style || style->FIsVisible;
+        });
+    // Each shape's info overwrites the one before: the last one's stays.
+    if (!selected.empty()) showShapeInfo(selected.back());
+    // The selection status line is written here once the size dialogs exist.
+    updateSelectionBoundary();
+    updateSelectionInfo();
+    repaintCanvas();
+}
+
+void TfrmKorv::updateSelectionInfo() {
+    if (!PathList) return;
+    TSelectionInfoContext ctx;
+    const bool backdrop = isBackdropToolActive();
+    ctx.UndoEnabled = FUndoHistory.canUndo() || backdrop || FUndoHistory.isSnapshotPending();
+    ctx.RedoEnabled = FUndoHistory.canRedo() || backdrop;
+    if (tabRight && tabRight->isVisible() && tabRight->currentWidget())
+        ctx.PrickingIronTabShown = tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
+    if (lbLayers) ctx.LayerBelowExists = lbLayers->currentRow() >= 0 && lbLayers->currentRow() < lbLayers->count() - 1;
+    // A shape of another layer under the mouse is looked for here once the layer commands exist.
+    if (FOptions) ctx.LengthFormat = FOptions->FLengthFormatSettings;
+
+    const TSelectionInfo info = computeSelectionInfo(*PathList, ctx);
+    FSelectionCount = info.SelectionCount;
+    for (const auto& [name, enabled] : info.Actions)
+        if (isBuiltSelectionCommand(name))
+            if (QAction* a = action(name)) a->setEnabled(enabled);
+    // The labels keep their start texts ("-") until the window is up.
+    if (!FCreated) return;
+    setLabel(lblID, info.ID);
+    setLabel(lblRange, info.Range);
+    setLabel(lblLength, info.Length);
+    setLabel(lblNumOfStitches, info.NumOfStitches);
+    setLabel(lblTotalLength, info.TotalLength);
+}
+
+void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
+    if (!aShape) return;
+    const TShapeInfoTexts t = shapeInfoTexts(*aShape, FSelectionCount,
+                                             FOptions ? FOptions->FLengthFormatSettings : TLengthFormatSettings{},
+                                             FMultiLang.get(), FLangID);
+    lblID->setText(t.ID);
+    lblRange->setText(t.Range);
+    lblLength->setText(t.Length);
+}
+
+void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala) {
+    if (!aShape) return;
+    // The radius of new dots (FStrokeDefs.DotRadius of the canvas's colour scheme, 0.45 mm in both).
+    constexpr float kDotRadius = 0.45f;
+    if (::moveShapeBy(*aShape, aDelta, kDotRadius, !FIsMandalaMode)) FLastMandalaCenter = aShape->FMandalaCenter;
+    // With aUpdateMandala the copies of the group follow here once mandala mode exists.
+    Q_UNUSED(aUpdateMandala)
+}
+
+void TfrmKorv::deleteSelectedShapes() {
+    FFirstSelection = nullptr;
+    const std::vector<TKV_Path*> doomed = collectSelectionForDeletion(*PathList, FActiveLayer);
+    // The edited text ends its edit before its shape goes, so that nothing
+    // refers to a freed shape.
+    letGoOfShapes(doomed);
+    if (removeShapes(*PathList, *FIntersections, doomed) > 0) {
+        repairStitchLinks();
+        saveUndoSnapshot(QStringLiteral("L16679"));
+    }
+    repaintCanvas();
+    updateSelectionInfo();
+}
+
+void TfrmKorv::actDeleteSelectedShapesExecute() {
+    deleteSelectedShapes();
+    repaintCanvas();
+}
+
+int TfrmKorv::deleteDuplicateShapes(bool aCountOnly) {
+    const TDuplicateShapes found = findDuplicateShapes(*PathList);
+    if (aCountOnly || found.count() == 0) return found.count();
+    std::vector<TKV_Path*> going = found.Shapes;
+    for (TKV_Path* s : *PathList)
+        if (s->FMandalaID > 0 &&
+            std::find(found.MandalaIDs.begin(), found.MandalaIDs.end(), s->FMandalaID) != found.MandalaIDs.end())
+            going.push_back(s);
+    letGoOfShapes(going);
+    removeShapes(*PathList, *FIntersections, going);
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L22548"));
+    return found.count();
+}
+
+void TfrmKorv::actDeleteDuplicatesExecute() {
+    const int count = deleteDuplicateShapes(false);
+    updateSelectionInfo();
+    QMessageBox::information(this, productCaption(), duplicatesDeletedMessage(count, FMultiLang.get(), FLangID),
+                             QMessageBox::Ok);
+}
+
+void TfrmKorv::repairStitchLinks() { ::repairStitchLinks(*PathList); }
+
+void TfrmKorv::roundLineEndpoints(TKV_Path* aShape) {
+    if (aShape) ::roundLineEndpoints(*aShape);
+}
+
+void TfrmKorv::btnClearAllClick() {
+    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("OK2RemoveAll"));
+    if (QMessageBox::question(this, productCaption(), question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    performClearAll();
+}
+
+void TfrmKorv::performClearAll() {
+    // The mandala tool's mark is cleared here once mandala mode exists.
+    letGoOfShapes(PathList->shapes());
+    FSelectNextStitchingHoleMode = false;
+    clearAllShapes(*PathList, *FIntersections);
+    Clicked_Points.clear();
+    clearGroups();
+    FGroupBoundary.clear();
+    saveUndoSnapshot(QStringLiteral("L11717"));
+    repaintCanvas();
+}

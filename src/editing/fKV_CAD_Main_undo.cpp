@@ -1,0 +1,167 @@
+// The main window's undo and redo: gathers the window's flags and options,
+// lets TUndoHistory take and restore the snapshots, and puts the window back
+// in step afterwards (references into the old shapes, group boxes, command
+// states, canvas).
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+// The busy cursor for the length of a restore, also when it is left by an exception.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+bool isToolDown(const QWidget* window, const char* name) {
+    const auto* b = window->findChild<QToolButton*>(QString::fromLatin1(name));
+    return b && b->isChecked();
+}
+
+} // namespace
+
+void TfrmKorv::applyUndoOptions() {
+    if (!FOptions) return;
+    FUndoHistory.FTrimUndoHistory = FOptions->FTrimUndoHistory;
+    FUndoHistory.FGuaranteedUndoSteps = FOptions->FGuaranteedUndoSteps;
+}
+
+bool TfrmKorv::isBackdropToolActive() const { return isToolDown(this, "sbBackdrop"); }
+
+void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
+    Q_UNUSED(aTag)  // reaches only the debug-log hook, which comes with the diagnostics
+    if (!PathList || !FIntersections) return;
+    // The stitch order is repaired while the simulation shows it. The full
+    // reorder along the shapes comes with the stitching tool; until then the
+    // links are repaired.
+    if ((FOptions && FOptions->FShowStitchPattern) || isToolDown(this, "sbLeatherSimulator") ||
+        PathList->FNumAlwaysShowStitchSimulator > 0)
+        repairStitchLinks();
+    applyUndoOptions();
+    if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, dateTimeNow())) return;
+    updateSelectionInfo();
+    // The drawing warnings are refreshed here once the drawing checks exist.
+}
+
+void TfrmKorv::beginUndoGroup() { FUndoHistory.beginGroup(); }
+
+void TfrmKorv::endUndoGroup() {
+    if (FUndoHistory.endGroup()) saveUndoSnapshot(QStringLiteral("group"));
+}
+
+void TfrmKorv::flushPendingSnapshots() {
+    // A pending backdrop placement is recorded here once the backdrops exist.
+    if (FUndoHistory.isSnapshotPending()) saveUndoSnapshot(QStringLiteral("flush"));
+}
+
+bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }
+
+QString TfrmKorv::pendingSnapshotText() const { return FUndoHistory.pendingSnapshotText(false); }
+
+void TfrmKorv::endTextEditOfRemovedShape() {
+    if (!FEditingText) return;
+    // Until the text tool brings its own finish and cancel: the box shows
+    // nothing of a shape that is going, and nothing refers to it any more.
+    FEditingText = nullptr;
+    if (edText) {
+        edText->clear();
+        edText->clearFocus();
+        edText->setEnabled(false);
+    }
+}
+
+void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
+    for (const TKV_Path* s : aShapes) {
+        if (s == FEditingText) endTextEditOfRemovedShape();
+        if (s == FFirstSelection) FFirstSelection = nullptr;
+    }
+}
+
+void TfrmKorv::afterDocumentRestored() {
+    invalidateGroupBoundsOf(PathList->shapes());
+    // The layer list is rebuilt here once the layer panel exists.
+    repaintCanvas();
+    updateSelectionInfo();
+    // The drawing warnings are refreshed here once the drawing checks exist.
+    FFirstSelection = nullptr;
+}
+
+void TfrmKorv::undoLastChange() {
+    flushPendingSnapshots();
+    if (!FUndoHistory.canUndo()) return;
+    // Every shape is about to be replaced: nothing may keep referring to one.
+    endTextEditOfRemovedShape();
+    FFirstSelection = nullptr;
+    // A stitching run in progress is ended here once the stitching tool exists.
+    Clicked_Points.clear();
+    TBusyCursor busy;
+    FUndoHistory.undo(*PathList, *FIntersections);
+    afterDocumentRestored();
+}
+
+void TfrmKorv::redoLastChange() {
+    if (!FUndoHistory.canRedo()) return;
+    endTextEditOfRemovedShape();
+    FFirstSelection = nullptr;
+    TBusyCursor busy;
+    FUndoHistory.redo(*PathList, *FIntersections);
+    afterDocumentRestored();
+}
+
+void TfrmKorv::actUndoExecute() {
+    flushPendingSnapshots();
+    // With the backdrop tool down, Undo steps through the chosen backdrop's
+    // own placement history, which comes with the backdrop tool.
+    if (isBackdropToolActive()) return;
+    undoLastChange();
+    PathList->FLastOperatedTime = dateTimeNow();
+}
+
+void TfrmKorv::actRedoExecute() {
+    flushPendingSnapshots();
+    if (isBackdropToolActive()) return;
+    redoLastChange();
+    PathList->FLastOperatedTime = dateTimeNow();
+}
+
+void TfrmKorv::clearUndoList() { FUndoHistory.clearUndoList(); }
+
+void TfrmKorv::clearRedoList() { FUndoHistory.clearRedoList(); }
+
+void TfrmKorv::trimUndoHistory() {
+    applyUndoOptions();
+    FUndoHistory.trim();
+}
+
+void TfrmKorv::dropOldestUndoSnapshot() { FUndoHistory.dropOldest(); }
+
+void TfrmKorv::connectEditingCommands() {
+    auto bind = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    bind("actUndo", [this] { actUndoExecute(); });
+    bind("actRedo", [this] { actRedoExecute(); });
+    bind("actDeleteSelectedShapes", [this] { actDeleteSelectedShapesExecute(); });
+    bind("actCreateGroup", [this] { actCreateGroupExecute(); });
+    bind("actUngroup", [this] { actUngroupExecute(); });
+    // Always available.
+    for (QAction* a : {bind("actSelectAll", [this] { actSelectAllExecute(); }),
+                       bind("actDeselectAll", [this] { actDeselectAllExecute(); }),
+                       bind("actDeleteDuplicates", [this] { actDeleteDuplicatesExecute(); }),
+                       bind("actClearAll", [this] { btnClearAllClick(); })})
+        a->setEnabled(true);
+    // The shape context menu shows the states of the moment.
+    connect(pmForSelectedItems, &QMenu::aboutToShow, this, [this] { updateSelectionInfo(); });
+    updateSelectionInfo();
+}

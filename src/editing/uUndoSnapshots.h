@@ -1,0 +1,136 @@
+// Undo and redo by whole-document snapshots. A snapshot is a deep copy of the
+// document's shapes and layers plus its intersection records, which name their
+// shapes by id only, so that nothing in the history points into the live
+// document. The history keeps within a memory budget while a guaranteed number
+// of steps stays, merges the requests of nested undo groups into one step and
+// counts continuous edits (wheel rotation, scaling, text attributes) until
+// they are flushed. The main window gathers its flags, calls this and repaints.
+#pragma once
+
+#include "geometry/uDrawingRepairs.h"
+
+#include "model/UKorvel_document.h"
+#include "model/UKorvel_intersections.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+// The memory the history may hold before old steps are dropped: 256 MiB.
+inline constexpr std::int64_t kUndoBudgetBytes = 268435456;
+
+// The current local time as days since 1899-12-30 (the document's time stamps).
+TDateTime dateTimeNow();
+
+// One step of the history.
+struct TUndoSnapshot {
+    // Deep copies of the shapes (id, GUID, groups, mandala, stitch links and
+    // selection flags included) on a copy of the layers; changed flag set.
+    std::unique_ptr<TShapeList> Shapes;
+    // Copies of the intersection records with FPathID1 and FPathID2 naming the
+    // two shapes; their shape pointers are cleared and never used again.
+    TIntersectionList Intersections;
+    // estimateSnapshotBytes of the two.
+    std::int64_t Bytes = 0;
+};
+
+// The cheap size count the budget works with (no measuring of allocations):
+// per shape the size of a shape object + 112, + 16 per point of its outline;
+// per record the size of a record + 16. A missing argument counts 0.
+std::int64_t estimateSnapshotBytes(const TShapeList* aShapes, const TIntersectionList* aIntersections);
+
+// Rounds the live document's lines (roundLineEndpoints) and copies it: layers,
+// every shape in document order on its own layer, and the records by id.
+TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections);
+
+// The document becomes the snapshot's state: the intersection records leave
+// first, then the shapes; layers and copies of the shapes come back (all
+// deselected with aDeselect, else with their stored flags), and each stored
+// record is re-bound to the restored shapes by id (the first shape with the id;
+// a record naming a missing id is dropped). The changed flag is the
+// snapshot's; the stitch-simulator count is recounted. What a snapshot does not
+// hold stays as it is: print pages, memo, time stamps and the id counter.
+void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
+                     bool aDeselect);
+
+// What trimming dropped, for the log line of the history.
+struct TUndoTrimReport {
+    int Dropped = 0;
+    int Kept = 0;
+    std::int64_t TotalBytes = 0;
+    int MinKeep = 0;
+};
+
+class TUndoHistory {
+public:
+    // Oldest first; the last undo entry is the current state, the last redo
+    // entry the next to redo.
+    std::deque<TUndoSnapshot> FUndoList;
+    std::deque<TUndoSnapshot> FRedoList;
+
+    // Nesting depth of open undo groups (never below 0) and whether a snapshot
+    // was asked for inside them.
+    int FUndoGroupDepth = 0;
+    bool FUndoGroupPending = false;
+    // Continuous edits not yet recorded: signed step counts of rotation and
+    // scaling, count of attribute changes of the edited text.
+    int FRequireSnapshotRotate = 0;
+    int FRequireSnapshotScale = 0;
+    int FRequireSnapshotText = 0;
+
+    // From the options ("TrimUndoHistory", "GuaranteedUndoSteps").
+    bool FTrimUndoHistory = true;
+    int FGuaranteedUndoSteps = 20;
+    // The budget trimming works to; tests lower it.
+    std::int64_t FBudgetBytes = kUndoBudgetBytes;
+
+    TUndoHistory() = default;
+    TUndoHistory(const TUndoHistory&) = delete;
+    TUndoHistory& operator=(const TUndoHistory&) = delete;
+
+    int undoDepth() const { return static_cast<int>(FUndoList.size()); }
+    int redoDepth() const { return static_cast<int>(FRedoList.size()); }
+    // Undo needs a state before the current one.
+    bool canUndo() const { return FUndoList.size() > 1; }
+    bool canRedo() const { return !FRedoList.empty(); }
+
+    // Inside an open group: notes the request and returns false. Otherwise
+    // resets the pending counters, stamps the document's operation and change
+    // times with aNow and marks it changed, appends its snapshot, empties the
+    // redo list, trims, and returns true.
+    bool saveSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, TDateTime aNow);
+
+    void beginGroup() { ++FUndoGroupDepth; }
+    // Closes a group (an extra close leaves the depth at 0). True when the
+    // outermost group closed with a pending request: the caller then takes
+    // one snapshot (tag "group"); the pending flag is cleared already.
+    bool endGroup();
+
+    // Rotation, scaling or text edits wait to be recorded.
+    bool isSnapshotPending() const;
+    // "Rotate: n", "Scale: n", "Text: n" for the non-zero counters and "Trace"
+    // for a pending backdrop placement, joined with "; "; empty when nothing waits.
+    QString pendingSnapshotText(bool aBackdropPending) const;
+
+    // Steps back: the current state moves to the redo list and the document
+    // becomes the state before it, deselected. False (nothing changed) with
+    // fewer than two undo entries.
+    bool undo(TShapeList& aDocument, TIntersections& aIntersections);
+    // Steps forward: the next redo state moves back to the undo list and the
+    // document becomes that state with its recorded selection. False with an
+    // empty redo list.
+    bool redo(TShapeList& aDocument, TIntersections& aIntersections);
+
+    // With trimming on: drops the oldest undo entries while undo and redo
+    // together exceed the budget and more than max(guaranteed steps + 1, 2)
+    // undo entries remain. Redo entries count but are never dropped. A report
+    // when anything was dropped.
+    std::optional<TUndoTrimReport> trim();
+    void dropOldest();
+    void clearUndoList() { FUndoList.clear(); }
+    void clearRedoList() { FRedoList.clear(); }
+    std::int64_t totalBytes() const;
+};

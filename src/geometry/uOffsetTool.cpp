@@ -1,0 +1,236 @@
+// The offset tool's single offsets, the routine shared by preview and commit,
+// the adding of committed shapes and the snapping of ends onto lines.
+#include "geometry/uOffsetTool.h"
+
+#include "geometry/UPathConnection.h"
+#include "model/UKorvel_geometry.h"
+#include "model/uBezier.h"
+#include "platform/NumberText.h"
+
+#include <cmath>
+
+namespace {
+
+bool isType(const TKV_Path& s, const QString& type) { return s.FShapeType == type; }
+
+double dist(TPointF a, TPointF b) { return std::hypot(double(a.X) - b.X, double(a.Y) - b.Y); }
+
+TPointF shifted(TPointF p, double dx, double dy) {
+    return {static_cast<float>(p.X + dx), static_cast<float>(p.Y + dy)};
+}
+
+// The run-time library's equality with automatic tolerance, as the straight
+// Bezier test has always compared coordinates.
+bool sameValueAuto(float a, float b) {
+    const double tol = std::max(0.0001, 0.0001 * std::min(std::fabs(double(a)), std::fabs(double(b))));
+    return std::fabs(double(a) - b) <= tol;
+}
+
+float roundToThousandth(double v) {
+    return static_cast<float>(static_cast<double>(rounding::roundHalfAwayFromZero(v * 1000.0)) / 1000.0);
+}
+
+bool isChainPieceType(const TKV_Path& s) {
+    return isType(s, ShapeTypes::Line) || isType(s, ShapeTypes::Bezier) || isType(s, ShapeTypes::Arc);
+}
+
+} // namespace
+
+TPointF TOffsetToolInput::mouseReal() const {
+    return {roundToThousandth((double(MouseScreen.X) - ViewOffset.X) / Scale),
+            roundToThousandth((double(MouseScreen.Y) - ViewOffset.Y) / Scale)};
+}
+
+TOffsetShapes TOffsetToolResult::takeShapes() {
+    TOffsetShapes shapes;
+    shapes.reserve(Items.size());
+    for (TOffsetToolItem& item : Items) shapes.push_back(std::move(item.Shape));
+    Items.clear();
+    return shapes;
+}
+
+std::string offsetRadiusText(float aRadius) { return numtext::formatFloat15(static_cast<double>(aRadius)); }
+
+// ---- Single offsets ----------------------------------------------------------------------
+
+TPointF offsetPointTowardMouse(TPointF P, TPointF A, TPointF B, TPointF M, float d) {
+    if (roundToHundredth(A.X) == roundToHundredth(B.X)) return M.X >= A.X ? shifted(P, d, 0) : shifted(P, -d, 0);
+    if (roundToHundredth(A.Y) == roundToHundredth(B.Y)) return M.Y >= A.Y ? shifted(P, 0, d) : shifted(P, 0, -d);
+    const double m = (double(B.Y) - A.Y) / (double(B.X) - A.X);
+    const double k = -1.0 / m;
+    const double u = std::sqrt(1.0 / (k * k + 1.0));
+    const TPointF c1 = shifted(P, d * u, d * u * k);
+    const TPointF c2 = shifted(P, -d * u, -d * u * k);
+    return dist(M, c2) > dist(M, c1) ? c1 : c2;
+}
+
+std::unique_ptr<TKV_Path> createOffsetLine(const TKV_Path& S, TPointF aMouse, float aDistance,
+                                           const TOffsetShapeMaker& maker) {
+    const TPointF p1 = offsetPointTowardMouse(S.FStartPt, S.FStartPt, S.FEndPt, aMouse, aDistance);
+    const TPointF p2 = offsetPointTowardMouse(S.FEndPt, S.FStartPt, S.FEndPt, aMouse, aDistance);
+    auto shape = maker.newShape();
+    shape->drawLinePath(p1, p2);
+    return shape;
+}
+
+std::unique_ptr<TKV_Path> createOffsetCircle(const TKV_Path& S, TPointF aMouse, float aDistance,
+                                             const TOffsetShapeMaker& maker, float& aRadius) {
+    const TPointF c = S.FCenter;
+    aRadius = static_cast<float>(dist(aMouse, c));
+    const float d = aRadius > S.FWidth / 2.0f ? aDistance : -aDistance;
+    const float width = S.FWidth + 2.0f * d;
+    const float height = S.FHeight + 2.0f * d;
+    // An inward offset as large as the radius leaves no circle: refused, as
+    // for arcs, rather than drawn with a size of zero or less.
+    if (!(width > 0.0f) || !(height > 0.0f)) return nullptr;
+    auto shape = maker.newShape();
+    shape->drawEllipsePath(c, width, height);
+    return shape;
+}
+
+std::unique_ptr<TKV_Path> createOffsetArc(TKV_Path& S, TPointF aMouse, float aDistance,
+                                          const TOffsetShapeMaker& maker) {
+    const TPointF c = S.FCenter;
+    // The ray from the centre to the mouse meets the arc only when the mouse
+    // lies beyond it within its sweep. No document: the probe is on no layer.
+    TKV_Path ray(0, 0, 1.0f, TStrokeDash::Solid, -1);
+    ray.drawLinePath(c, aMouse);
+    const bool beyond = !calcPathIntersections(S, ray, nullptr, false).empty();
+    const float d = beyond ? aDistance : -aDistance;
+
+    const TPointF newStart = S.FStartPt + calcUnitVector(c, S.FStartPt) * d;
+    const TPointF newEnd = S.FEndPt + calcUnitVector(c, S.FEndPt) * d;
+    const TPointF radii(S.FWidth + d, S.FHeight + d);
+    if (!(radii.X > 0.0f) || !(radii.Y > 0.0f)) return nullptr;
+    auto shape = maker.newShape();
+    shape->drawArcPath(c, radii, newStart, newEnd, S.FSweepAngle);
+    return shape;
+}
+
+std::unique_ptr<TKV_Path> createOffsetShape(const TKV_Path& S, TPointF P, float aDistance,
+                                            const TOffsetShapeMaker& maker) {
+    const TPointF pts[] = {S.FStartPt, S.FBezierCp1, S.FBezierCp2, S.FEndPt};
+    auto allSame = [&](auto coord) {
+        for (const TPointF& p : pts)
+            if (!sameValueAuto(coord(p), coord(S.FStartPt))) return false;
+        return true;
+    };
+    double sx = 0.0, sy = 0.0;
+    if (allSame([](TPointF p) { return p.X; })) sx = P.X > S.FStartPt.X ? aDistance : -aDistance;
+    else if (allSame([](TPointF p) { return p.Y; })) sy = P.Y > S.FStartPt.Y ? aDistance : -aDistance;
+
+    TBezier o;
+    if (sx != 0.0 || sy != 0.0) {
+        o = {shifted(pts[0], sx, sy), shifted(pts[1], sx, sy), shifted(pts[2], sx, sy), shifted(pts[3], sx, sy)};
+    } else {
+        const TBezier curve{S.FStartPt, S.FBezierCp1, S.FBezierCp2, S.FEndPt};
+        o = OffsetCubicBezier(curve, static_cast<float>(bezierOffsetSide(S, P, aDistance)) * aDistance);
+    }
+    auto shape = maker.newShape();
+    shape->drawBezierPath(o.a, o.b, o.c, o.d);
+    return shape;
+}
+
+// ---- The tool ----------------------------------------------------------------------------
+
+TOffsetToolResult offsetTool(const std::vector<TKV_Path*>& aSelection, const TOffsetToolInput& input, bool aPreview,
+                             TShapeList* document) {
+    TOffsetToolResult result;
+    const TOffsetShapeMaker maker{aPreview, input.Style, document};
+    const TPointF M = input.mouseReal();
+    const float d = input.Distance;
+    TAlphaColor stroke = input.PreviewColor;
+
+    bool chainable = aSelection.size() > 1;
+    for (const TKV_Path* s : aSelection) chainable = chainable && isChainPieceType(*s);
+    if (chainable) {
+        std::vector<TKV_Path*> chain;
+        std::vector<std::unique_ptr<TKV_Path>> copies; // reversed pieces, freed on return
+        if (sortIntoChain(aSelection, chain, copies)) {
+            result.ChainMode = true;
+            const TPointF first = chain.front()->FStartPt;
+            const TPointF last = chain.back()->FEndPt;
+            const bool closed = std::fabs(last.X - first.X) <= 0.5f && std::fabs(last.Y - first.Y) <= 0.5f;
+            for (auto& shape : smartOffsetChain(chain, M, closed, d, maker))
+                result.Items.push_back({std::move(shape), stroke, false});
+            return result;
+        }
+    }
+
+    for (TKV_Path* S : aSelection) {
+        std::unique_ptr<TKV_Path> shape;
+        bool handles = false;
+        if (isType(*S, ShapeTypes::Line)) {
+            shape = createOffsetLine(*S, M, d, maker);
+        } else if (isType(*S, ShapeTypes::Bezier)) {
+            shape = createOffsetShape(*S, M, d, maker);
+            handles = true;
+        } else if (isType(*S, ShapeTypes::Ellipse)) {
+            shape = createOffsetCircle(*S, M, d, maker, result.Radius);
+            result.HasRadius = true;
+        } else if (isType(*S, ShapeTypes::Arc)) {
+            shape = createOffsetArc(*S, M, d, maker);
+        }
+        if (!shape) continue;
+        result.Items.push_back({std::move(shape), stroke, handles});
+        // The handles are drawn in blue, and the canvas keeps that stroke.
+        if (handles) stroke = kOffsetHandleColor;
+    }
+    return result;
+}
+
+// ---- Commit ------------------------------------------------------------------------------
+
+int addOffsetResults(TShapeList& document, TIntersections& intersections, TOffsetShapes& results, int activeLayer,
+                     const TMandalaOffsetAdder& mandalaAdder, const TIntersectionUpkeepState& state) {
+    const int n = static_cast<int>(results.size());
+    for (std::unique_ptr<TKV_Path>& shape : results) {
+        if (mandalaAdder) {
+            mandalaAdder(*shape);
+            shape.reset();
+            continue;
+        }
+        TKV_Path* added = shape.get();
+        document.add(std::move(shape), activeLayer);
+        calcIntersectionsOfPath(document, intersections, *added, state);
+    }
+    results.clear();
+    return n;
+}
+
+int snapArcAndBezierEndsToLines(TShapeList& document, TIntersections& intersections,
+                                const TIntersectionUpkeepState& state) {
+    std::vector<TKV_Path*> lines;
+    for (TKV_Path* s : document)
+        if (isType(*s, ShapeTypes::Line)) lines.push_back(s);
+
+    int redrawn = 0;
+    for (TKV_Path* A : document) {
+        const bool arc = isType(*A, ShapeTypes::Arc);
+        if (!arc && !isType(*A, ShapeTypes::Bezier)) continue;
+        bool moved = false;
+        for (const TKV_Path* L : lines) {
+            if (L == A) continue;
+            auto snap = [&](TPointF& end, TPointF first, TPointF second) {
+                if (end != first && dist(end, first) < 0.1) {
+                    end = first;
+                    moved = true;
+                } else if (end != second && dist(end, second) < 0.1) {
+                    end = second;
+                    moved = true;
+                }
+            };
+            snap(A->FStartPt, L->FStartPt, L->FEndPt);
+            snap(A->FEndPt, L->FEndPt, L->FStartPt);
+        }
+        if (!moved) continue;
+        removeIntersectionsOfPath(intersections, A);
+        if (arc)
+            A->drawArcPath(A->FCenter, TPointF(A->FWidth, A->FHeight), A->FStartPt, A->FEndPt, A->FSweepAngle);
+        else
+            A->drawBezierPath(A->FStartPt, A->FBezierCp1, A->FBezierCp2, A->FEndPt);
+        calcIntersectionsOfPath(document, intersections, *A, state);
+        ++redrawn;
+    }
+    return redrawn;
+}

@@ -1,0 +1,296 @@
+// The canvas of the main window: its view transform, the colour scheme of the
+// background, the paint handler with its fixed order of steps, the paint-error
+// log and the display switches. The painting itself is TCanvasPainter's
+// (uCanvasPainter); these methods gather the window's state for it.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "mainwindow/fPaintBox.h"
+#include "mainwindow/uPaintErrorLog.h"
+#include "platform/NumberText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPanGesture>
+#include <QPinchGesture>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <optional>
+#include <stdexcept>
+
+TPointF TfrmKorv::screenToReal(TPointF aScreenPt, bool aSnap) const {
+    // Snapping to control points, intersections and the grid comes with the
+    // snapping tools; until then aSnap gives the plain rounded point.
+    (void)aSnap;
+    return canvasView().screenToReal(aScreenPt);
+}
+
+TRectF TfrmKorv::getVisibleRealRect() const {
+    return canvasView().getVisibleRealRect(pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
+}
+
+void TfrmKorv::repaintCanvas(bool aRulersOnly) {
+    if (!aRulersOnly) {
+        // The floating change-thread button is re-placed here once the thread commands exist.
+        if (pbox) pbox->update();
+    }
+    if (pbRulerY) pbRulerY->update();
+    if (pbRulerX) pbRulerX->update();
+}
+
+// ---- Colour scheme ---------------------------------------------------------------------
+
+void TfrmKorv::applyThemeColors(bool aBlack) {
+    const TCanvasColors c = canvasColorsFor(aBlack, FPalletList);
+    FMandalaSectionColor = c.FMandalaSectionColor;
+    FMandalaSectionColor2 = c.FMandalaSectionColor2;
+    FHandleColor = c.FHandleColor;
+    FColor_Drawing = c.FColor_Drawing;
+    FColor_Centerline = c.FColor_Centerline;
+    FColor_StitchingHole = c.FColor_StitchingHole;
+    applyStrokeDefs();
+}
+
+void TfrmKorv::applyStrokeDefs() { FStrokeDefs = strokeDefsFor(FIsBlackBackgroundMode); }
+
+float TfrmKorv::getLayerOpacity(const TKV_Path& aShape) const {
+    TCanvasPainter painter;
+    const TCanvasPaintState state = canvasPaintState(0.0f, 0.0f);
+    painter.setContext(state, FPalletList, PathList.get());
+    return painter.getLayerOpacity(aShape);
+}
+
+// ---- Paint handler --------------------------------------------------------------------------
+
+TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
+    TCanvasPaintState s;
+    s.View = canvasView();
+    s.CanvasWidth = w;
+    s.CanvasHeight = h;
+    s.BlackBackground = FIsBlackBackgroundMode;
+    if (FOptions) {
+        s.WhiteBGColor = FOptions->FWhiteBGColor;
+        s.ShowStitchPattern = FOptions->FShowStitchPattern;
+    }
+    s.Colors.FHandleColor = FHandleColor;
+    s.Colors.FColor_Drawing = FColor_Drawing;
+    s.Colors.FColor_Centerline = FColor_Centerline;
+    s.Colors.FMandalaSectionColor = FMandalaSectionColor;
+    s.Colors.FMandalaSectionColor2 = FMandalaSectionColor2;
+    s.Colors.FColor_StitchingHole = FColor_StitchingHole;
+    s.StrokeDefs = FStrokeDefs;
+    s.ShowDimensionShapes = FShowDimensionShapes;
+    s.ShowPathDirec = FShowPathDirec;
+    s.HideStrokeLines = FHideStrokeLines;
+    s.ShowPrintAreas = FShowPrintAreas;
+    s.IsPrintAreaAvailable = FIsPrintAreaAvailable;
+    s.IsPrinting = FIsPrinting;
+    s.IsPrintPreviewing = FIsPrintPreviewing;
+    s.PrintLineFactor = FPrintLineFactor;
+    // The print preview's check boxes join here with the print preview.
+    s.LeatherFillShown = chkSimulatorOn && chkFillOn && chkSimulatorOn->isChecked() && chkFillOn->isChecked();
+    s.NoLayerHighlight = chkHighlightActiveLayer && chkHighlightActiveLayer->isChecked();
+    // The layer-ignore mode joins with the layer commands.
+    s.IgnoreLayer = false;
+    s.ActiveLayer = FActiveLayer;
+    s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
+    s.LastMousePos = FLastMousePos;
+    return s;
+}
+
+void TfrmKorv::drawShape(QPainter& aCanvas, TKV_Path& aShape) {
+    // With the state of the last paint: tool previews draw within a paint.
+    FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
+    FCanvasPainter.drawShape(aCanvas, aShape);
+}
+
+void TfrmKorv::pboxPaint(QPainter& aCanvas) {
+    if (!FOptions || !aCanvas.isActive() || !aCanvas.device()) return;
+    try {
+        const qreal dpr = aCanvas.device()->devicePixelRatioF();
+        // Logical pixels: images count device pixels, widgets logical ones.
+        const int type = aCanvas.device()->devType();
+        const qreal toLogical = (type == QInternal::Image || type == QInternal::Pixmap) && dpr > 0 ? dpr : 1.0;
+        const float w = float(aCanvas.device()->width() / toLogical);
+        const float h = float(aCanvas.device()->height() / toLogical);
+        FPaintState = canvasPaintState(w, h);
+        FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
+            logPaintError(e, shape);
+        };
+        FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
+        aCanvas.setRenderHint(QPainter::Antialiasing, true);
+        aCanvas.setRenderHint(QPainter::TextAntialiasing, true);
+
+        // 1. Background.
+        aCanvas.fillRect(QRectF(0, 0, w, h),
+                         QColor::fromRgba(canvasBackgroundColor(FIsPrinting, FIsBlackBackgroundMode,
+                                                                FOptions->FWhiteBGColor)));
+        // 2. The visible rectangle is taken by the shape painting (step 8).
+        // 3. Backdrops are drawn here once backdrops exist.
+        // 4. Grid.
+        if (FShowGrid && !FIsPrinting) drawGridLayer(aCanvas, w, h, float(dpr));
+        // 5.
+        FCanvasPainter.FStroke.Color = 0xFF00FF00u;
+        FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
+        // 6. Print pages.
+        if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(aCanvas);
+        // 7.-9. Shapes, stitching holes last, through the hole batch.
+        FCanvasPainter.paintShapes(aCanvas);
+        // 10. Group outlines are drawn here once groups exist.
+        // 11. Mandala guides are drawn here once mandala mode exists.
+        // 12. Intersection, lint and snap-target markers are drawn here once the overlays exist.
+        // 13. The stitching tool's next-step preview is drawn here once the stitch tool exists.
+        // 14.-15. The mouse point, sticky point, clicked points, tool previews and rubber band come with the overlays.
+        // 16. The offset preview is drawn here once the offset tool exists.
+        // 17. The text insertion cross and symmetry hint come with the overlays.
+        // 18. Stitch simulation.
+        if (FOptions->FShowStitchPattern || (PathList && PathList->FNumAlwaysShowStitchSimulator > 0)) {
+            // The simulated thread is drawn here once the stitch simulator exists.
+            FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
+        }
+        // 19. The on-canvas ruler tool is drawn here once it exists.
+        // 20. The backdrop pivot is drawn here once backdrops exist.
+        // 21.-22. Banners, the cursor marker and control-point highlights come with the overlays.
+        // 23. The tangent scenes paint here once the tangent tools exist.
+        // 24. The notch preview is drawn here once the trimming tool exists.
+        // 25. Scale bar; the thread list overlay comes with the leather simulator, so no rows remain.
+        if (!FIsPrinting) drawScaleBar(aCanvas, w);
+        if (FThreadListHover >= 0) {
+            FThreadListHover = -1;
+            if (pbox) pbox->unsetCursor();
+        }
+    } catch (const std::exception& e) {
+        logPaintError(e, nullptr);
+    } catch (...) {
+        logPaintError(std::runtime_error("unknown exception"), nullptr);
+    }
+}
+
+void TfrmKorv::logPaintError(const std::exception& aError, const TKV_Path* aShape) {
+    try {
+        const QString line =
+            paintErrorLine(QDateTime::currentDateTime(), QString::fromStdString(exceptionClassName(aError)),
+                           QString::fromUtf8(aError.what()), aShape);
+        if (line == FLastPaintError) return;
+        FLastPaintError = line;
+        appendPaintErrorLine(FPaintErrorLogPath.isEmpty() ? paintErrorLogPath() : FPaintErrorLogPath, line);
+    } catch (...) {
+        // The log must never become a failure of its own.
+    }
+}
+
+// ---- Display switches ---------------------------------------------------------------------------
+
+void TfrmKorv::actShowHideGridExecute() {
+    FShowGrid = !FShowGrid;
+    repaintCanvas();
+}
+
+void TfrmKorv::actShowHideDimensionLinesExecute() {
+    // F5 held down repeats: a repetition within 400 ms is ignored.
+    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
+    const auto last = FStopwatchDict.constFind(QStringLiteral("F5"));
+    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
+    FStopwatchDict.insert(QStringLiteral("F5"), now);
+    if (repeated) return;
+    FShowDimensionShapes = !FShowDimensionShapes;
+    repaintCanvas();
+}
+
+// ---- Wiring ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A pinch or pan of Qt's gesture framework as the navigation reads it.
+std::optional<TCanvasGesture> canvasGestureOf(QGestureEvent* event, QWidget* canvas) {
+    if (auto* pinch = static_cast<QPinchGesture*>(event->gesture(Qt::PinchGesture))) {
+        TCanvasGesture g;
+        g.GestureKind = TCanvasGesture::Zoom;
+        g.Begin = pinch->state() == Qt::GestureStarted;
+        g.End = pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled;
+        // Only ratios of the distance count: the total scale stands in for it.
+        g.Distance = float(pinch->totalScaleFactor() * 100.0);
+        const QPointF at = canvas->mapFromGlobal(pinch->centerPoint());
+        g.Location = {float(at.x()), float(at.y())};
+        return g;
+    }
+    if (auto* pan = static_cast<QPanGesture*>(event->gesture(Qt::PanGesture))) {
+        TCanvasGesture g;
+        g.GestureKind = TCanvasGesture::Pan;
+        g.Begin = pan->state() == Qt::GestureStarted;
+        g.End = pan->state() == Qt::GestureFinished || pan->state() == Qt::GestureCanceled;
+        const QPointF at = canvas->mapFromGlobal(pan->hotSpot()) + pan->offset();
+        g.Location = {float(at.x()), float(at.y())};
+        return g;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void TfrmKorv::connectCanvasHandlers() {
+    pbox->OnPaint = [this](TPaintBox*, QPainter& canvas) { pboxPaint(canvas); };
+    pbRulerX->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
+    pbRulerY->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
+    pbRulerX->OnResize = [this](TPaintBox*) { repaintCanvas(); };
+
+    pbox->setMouseTracking(true);
+    pbox->setFocusPolicy(Qt::ClickFocus);
+    // Until the canvas's mouse input exists, a move only keeps the mouse
+    // position for the rulers' marker and the wheel.
+    pbox->OnMouseMove = [this](TPaintBox*, QMouseEvent* e) {
+        FLastMousePos = {float(e->position().x()), float(e->position().y())};
+        repaintCanvas(true);
+    };
+    pbox->OnMouseWheel = [this](TPaintBox*, QWheelEvent* e) {
+        if (e->phase() != Qt::NoScrollPhase) {
+            // Two-finger scrolling on a trackpad pans.
+            if (!e->pixelDelta().isNull())
+                return macTrackpadScroll(float(e->pixelDelta().x()), float(e->pixelDelta().y()));
+            if (e->angleDelta().isNull()) return true;
+        }
+        // Some platforms turn the wheel sideways while Shift or Alt is held.
+        const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+        bool handled = false;
+        pboxMouseWheel(e->modifiers(), delta, handled);
+        return handled;
+    };
+    pbox->grabGesture(Qt::PinchGesture);
+    pbox->grabGesture(Qt::PanGesture);
+    pbox->OnGesture = [this](TPaintBox* sender, QGestureEvent* e) {
+        const std::optional<TCanvasGesture> g = canvasGestureOf(e, sender);
+        if (!g) return false;
+        bool handled = false;
+        pboxGesture(*g, handled);
+        return handled;
+    };
+    pbox->OnNativeGesture = [this](TPaintBox*, QNativeGestureEvent* e) {
+        if (e->gestureType() != Qt::ZoomNativeGesture) return false;
+        macTrackpadMagnify(float(e->value()));
+        return true;
+    };
+    // The digit keys choose line styles (Ctrl with a digit shows or hides one).
+    pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
+        if (e->key() < Qt::Key_0 || e->key() > Qt::Key_9) return false;
+        selectPaletteByDigitKey(QChar(char16_t(u'0' + (e->key() - Qt::Key_0))), e->modifiers());
+        return true;
+    };
+
+    auto enable = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    enable("actResetView", [this] { actResetViewExecute(); });
+    enable("actShowHideGrid", [this] { actShowHideGridExecute(); });
+    enable("actShowHideDimensionLines", [this] { actShowHideDimensionLinesExecute(); });
+    enable("actSetGridBackgroundBlack", [this] { actSetGridBackgroundBlackExecute(); });
+    enable("actSetGridBackgroundWhite", [this] { actSetGridBackgroundWhiteExecute(); });
+    for (QCheckBox* box : {chkFillOn, chkSimulatorOn, chkHighlightActiveLayer})
+        if (box) connect(box, &QCheckBox::toggled, this, [this] { repaintCanvas(); });
+}

@@ -1,0 +1,89 @@
+// The grid layer of the canvas with its settle timer, and the two background
+// actions (dark or light canvas), which restyle the palette panels as well.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "mainwindow/fPaintBox.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceScale) {
+    if (!FOptions) return;
+    TGridSettings settings;
+    settings.UnitMode = FOptions->FUnitMode;
+    settings.LengthFormat = FOptions->FLengthFormatSettings;
+    settings.BlackBackground = FIsBlackBackgroundMode;
+    TGridTickState tick{FGridTick, FPrevScale};
+    const bool moved = ::drawGridLayer(aCanvas, FGrid, canvasView(), w, h, deviceScale, settings, tick);
+    FGridTick = tick.FGridTick;
+    FPrevScale = tick.FPrevScale;
+    if (!moved) return;
+    if (!FGridSettleTimer) {
+        FGridSettleTimer = new QTimer(this);
+        FGridSettleTimer->setObjectName(QStringLiteral("FGridSettleTimer"));
+        FGridSettleTimer->setSingleShot(true);
+        FGridSettleTimer->setInterval(kGridSettleMs);
+        connect(FGridSettleTimer, &QTimer::timeout, this, [this] { onGridSettleTimer(); });
+    }
+    // Fires 140 ms after the last paint of a moving view.
+    FGridSettleTimer->start();
+}
+
+void TfrmKorv::onGridSettleTimer() {
+    if (FGridSettleTimer) FGridSettleTimer->stop();
+    FGrid.FGridCacheKey.clear();
+    repaintCanvas();
+}
+
+namespace {
+
+// The look of the palette panels and the labels beside its boxes: the
+// program's own on the dark background, light panels with dark captions on
+// the light one.
+void stylePalettePanels(const std::initializer_list<QFrame*>& panels, bool black) {
+    for (QFrame* panel : panels) {
+        if (!panel) continue;
+        panel->setProperty("styleLookup", black ? QString() : QStringLiteral("pushpanel"));
+        panel->setStyleSheet(black ? QString() : QStringLiteral("QFrame#%1 { background: #E6E6E6; }").arg(panel->objectName()));
+        panel->setAutoFillBackground(!black);
+        for (QLabel* label : panel->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            label->setProperty("styleLookup", black ? QString() : QStringLiteral("toollabel"));
+            label->setStyleSheet(black ? QString() : QStringLiteral("color: #202020;"));
+        }
+    }
+}
+
+} // namespace
+
+void TfrmKorv::actSetGridBackgroundBlackExecute() {
+    FIsBlackBackgroundMode = true;
+    applyThemeColors(true);
+    stylePalettePanels({pnlPalletLeft, pnlPalletRight, pnlPallet}, true);
+    action(QStringLiteral("actSetGridBackgroundBlack"))->setChecked(true);
+    for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = true;
+    if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
+        QPalette p = corner->palette();
+        p.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        corner->setPalette(p);
+    }
+    repaintPalettePanels();
+    repaintCanvas();
+}
+
+void TfrmKorv::actSetGridBackgroundWhiteExecute() {
+    FIsBlackBackgroundMode = false;
+    applyThemeColors(false);
+    stylePalettePanels({pnlPalletLeft, pnlPalletRight, pnlPallet}, false);
+    action(QStringLiteral("actSetGridBackgroundWhite"))->setChecked(true);
+    for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = false;
+    if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
+        QPalette p = corner->palette();
+        p.setColor(QPalette::Window, QColor::fromRgba(FOptions ? FOptions->FWhiteBGColor : 0xFFF8F8F8u));
+        corner->setPalette(p);
+    }
+    repaintPalettePanels();
+    repaintCanvas();
+}

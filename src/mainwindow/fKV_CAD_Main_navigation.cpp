@@ -1,0 +1,172 @@
+// Moving and scaling the view of the canvas: the mouse wheel with its
+// modifiers, pinch and pan gestures, trackpad scrolling and magnification,
+// and fitting the view to the drawing. The arithmetic is uCanvasView's.
+#include "mainwindow/fKV_CAD_Main.h"
+#include "geometry/UPathConnection.h"
+
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/fPaintBox.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPinchGesture>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// Shapes whose line thickness the wheel changes: all but dots and holes.
+bool hasStrokeWidth(const TKV_Path& shape) {
+    return shape.FShapeType != ShapeTypes::Dot && shape.FShapeType != ShapeTypes::StitchHole;
+}
+
+} // namespace
+
+void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled) {
+    aHandled = true;
+    if (!PathList || !pbox) return;
+    const int delta = (FOptions && FOptions->FReverseMouseWheelZoomDirection) ? -aWheelDelta : aWheelDelta;
+    const bool shift = aShift & Qt::ShiftModifier;
+    const bool ctrl = aShift & Qt::ControlModifier;
+    const bool alt = aShift & Qt::AltModifier;
+
+    // Shift or Ctrl over a single leather-filled shape scales its leather picture.
+    {
+        TKV_Path* only = nullptr;
+        int count = 0;
+        for (TKV_Path* shape : *PathList)
+            if (shape->FSelected && hasStrokeWidth(*shape)) {
+                only = shape;
+                ++count;
+            }
+        const TPointF v(shift ? 0.01f : 0.0f, ctrl ? 0.01f : 0.0f);
+        if (count == 1 && !only->FCatalogGUID.isEmpty() && !v.isZero()) {
+            ++FUndoHistory.FRequireSnapshotScale;
+            only->FCatalogScale += v * (float(delta) / 200.0f);
+            repaintCanvas();
+            return;
+        }
+    }
+
+    // The cursor on the canvas; a wheel that reaches the canvas from outside
+    // zooms about the last mouse position on it.
+    const QPoint local = pbox->mapFromGlobal(QCursor::pos());
+    TPointF cursor(float(local.x()), float(local.y()));
+    if (local.x() < 0 || local.y() < 0 || local.x() > pbox->width() || local.y() > pbox->height()) cursor = FLastMousePos;
+
+    if (ctrl && shift) {
+        // Scaling the selection by the wheel comes with the scale command.
+    } else if (ctrl) {
+        // Rotating the selection by the wheel comes with the rotate command.
+    } else if (shift && alt) {
+        FOffset.Y -= float(delta / 2);
+    } else if (shift) {
+        FOffset.X += float(delta / 2);
+    } else if (alt && findChild<QToolButton*>(QStringLiteral("sbArc")) &&
+               findChild<QToolButton*>(QStringLiteral("sbArc"))->isChecked()) {
+        const auto* radius = findChild<QRadioButton*>(QStringLiteral("rbArc_R"));
+        const auto* halfMoon = findChild<QRadioButton*>(QStringLiteral("rbArc_HalfMoonRatio"));
+        TNumberBox* box = nullptr;
+        if (radius && radius->isChecked()) box = nbRforArc1;
+        else if (halfMoon && halfMoon->isChecked()) box = findChild<TNumberBox*>(QStringLiteral("nbArc_HalfMoonRatio"));
+        if (box) box->setValue(box->value() + (delta < 1 ? -box->horzIncrement() : box->horzIncrement()));
+    } else if (alt) {
+        changeStrokeWidthByWheel(float(delta));
+    } else {
+        TCanvasView view = canvasView();
+        zoomViewAbout(view, static_cast<float>(view.FScale.X * wheelZoomFactor(delta)), cursor);
+        FScale = view.FScale;
+        FOffset = view.FOffset;
+    }
+    // The status line follows the cursor here once the mouse input keeps it.
+    repaintCanvas();
+}
+
+void TfrmKorv::changeStrokeWidthByWheel(float aDelta) {
+    if (!PathList) return;
+    const float step = aDelta > 0 ? 0.5f : -0.5f;
+    for (TKV_Path* shape : *PathList) {
+        if (!shape->FSelected || !hasStrokeWidth(*shape)) continue;
+        if ((shape->FThickness < 20.0f && step > 0) || (shape->FThickness > 1.0f && step < 0)) {
+            shape->FThickness += step;
+            // The copies of a mandala shape follow here once mandala mode exists.
+        }
+    }
+    // The undo snapshot "L29803" is taken here, also when nothing changed, once the undo history exists.
+    repaintCanvas();
+}
+
+void TfrmKorv::pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled) {
+    aHandled = false;
+    if (aEventInfo.GestureKind == TCanvasGesture::Zoom) {
+        aHandled = true;
+        if (aEventInfo.Begin || FGestureLastZoomDistance <= 0.0f) {
+            FGestureLastZoomDistance = aEventInfo.Distance;
+        } else if (aEventInfo.Distance > 0.0f) {
+            const float factor = aEventInfo.Distance / FGestureLastZoomDistance;
+            TCanvasView view = canvasView();
+            zoomViewAbout(view, view.FScale.X * factor, aEventInfo.Location);
+            FScale = view.FScale;
+            FOffset = view.FOffset;
+            FGestureLastZoomDistance = aEventInfo.Distance;
+            repaintCanvas();
+        }
+        if (aEventInfo.End) FGestureLastZoomDistance = 0.0f;
+    } else if (aEventInfo.GestureKind == TCanvasGesture::Pan) {
+        aHandled = true;
+        if (!aEventInfo.Begin) {
+            FOffset += aEventInfo.Location - FGesturePrevLocation;
+            repaintCanvas();
+        }
+        FGesturePrevLocation = aEventInfo.Location;
+    }
+}
+
+bool TfrmKorv::macTrackpadScroll(float aDeltaX, float aDeltaY) {
+    if (!isCursorOverPBox()) return false;
+    FOffset += TPointF(aDeltaX, aDeltaY);
+    invalidateWorkspaceForGesture();
+    return true;
+}
+
+void TfrmKorv::macTrackpadMagnify(float aMagnification) {
+    if (!isCursorOverPBox() || !pbox) return;
+    const float factor = 1.0f + 1.5f * aMagnification;
+    if (factor <= 0.0f || std::fabs(factor - 1.0f) <= 0.0001f) return;
+    const QPoint local = pbox->mapFromGlobal(QCursor::pos());
+    TCanvasView view = canvasView();
+    zoomViewAbout(view, view.FScale.X * factor, TPointF(float(local.x()), float(local.y())));
+    FScale = view.FScale;
+    FOffset = view.FOffset;
+    repaintCanvas();
+}
+
+bool TfrmKorv::isCursorOverPBox() const {
+    if (!pbox) return false;
+    const QWidget* under = QApplication::widgetAt(QCursor::pos());
+    return under && (under == pbox || pbox->isAncestorOf(under));
+}
+
+void TfrmKorv::invalidateWorkspaceForGesture() {
+    if (pbox) pbox->update();
+    if (pbRulerY) pbRulerY->update();
+    if (pbRulerX) pbRulerX->update();
+}
+
+void TfrmKorv::actResetViewExecute() {
+    std::optional<TRectF> box;
+    if (PathList && !PathList->isEmpty()) box = calcBoundaryOfShapes(PathList->shapes());
+    const TCanvasView view =
+        fitViewToDrawing(box, pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
+    FScale = view.FScale;
+    FOffset = view.FOffset;
+    repaintCanvas();
+    // The status line and the selection info are brought up to date here once
+    // the mouse input and the selection commands exist.
+}

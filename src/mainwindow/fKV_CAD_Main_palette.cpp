@@ -1,0 +1,269 @@
+// The line-style palette beside the canvas: 40 boxes in two columns that
+// choose the style of new shapes and restyle the selection, Ctrl+click to hide
+// or show a style, the style's context menu, the digit keys and the editor.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "mainwindow/fEditPallet.h"
+#include "mainwindow/fPaintBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The boxes of each column, top to bottom.
+constexpr int kLeftColumn[] = {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+constexpr int kRightColumn[] = {5, 6, 7, 8, 9, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39};
+
+// The caption beside a box: the digit key that chooses it, "*" for the
+// styles with fixed roles.
+QString boxCaption(int index) {
+    if (index < 9) return QString::number(index + 1);
+    if (index == 9) return QStringLiteral("0");
+    if (index >= kPalletStitchingHole) return QStringLiteral("*");
+    return QString();
+}
+
+QString boxHint(int index) {
+    switch (index) {
+    case kPalletStitchingHole:
+        return QStringLiteral("#37 Stitching Hole");
+    case kPalletBoundary:
+        return QStringLiteral("#38 Boundary");
+    case kPalletScale:
+        return QStringLiteral("#39 Scale");
+    case kPalletOffsetPreview:
+        return QStringLiteral("#40 Offset Preview");
+    default:
+        return QStringLiteral("#%1").arg(index + 1, 2, 10, QLatin1Char('0'));
+    }
+}
+
+} // namespace
+
+void TfrmKorv::buildPalettePanel() {
+    auto fill = [this](QFrame* panel, const int* indices, int count) {
+        auto* column = new QVBoxLayout(panel);
+        column->setContentsMargins(2, 3, 2, 3);
+        column->setSpacing(2);
+        for (int i = 0; i < count; ++i) {
+            const int index = indices[i];
+            auto* row = new QHBoxLayout;
+            row->setSpacing(2);
+            auto* caption = new QLabel(boxCaption(index), panel);
+            caption->setObjectName(QStringLiteral("lblPallet%1").arg(index, 2, 10, QLatin1Char('0')));
+            caption->setFixedWidth(10);
+            caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row->addWidget(caption);
+            auto* box = new TPaintBox(panel);
+            box->setObjectName(QStringLiteral("pbPallet%1").arg(index, 2, 10, QLatin1Char('0')));
+            box->setToolTip(boxHint(index));
+            box->setMinimumHeight(12);
+            box->setCursor(Qt::PointingHandCursor);
+            box->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbPallet00Paint(sender, canvas); };
+            box->OnMouseDown = [this](TPaintBox* sender, QMouseEvent* e) {
+                pbPallet00MouseDown(sender, e->button(), e->modifiers(), e->globalPosition().toPoint());
+            };
+            box->OnDblClick = [this](TPaintBox* sender, QMouseEvent*) { pbPallet00DblClick(sender); };
+            pbPallet[size_t(index)] = box;
+            row->addWidget(box, 1);
+            column->addLayout(row, 1);
+        }
+    };
+    fill(pnlPalletLeft, kLeftColumn, int(std::size(kLeftColumn)));
+    fill(pnlPalletRight, kRightColumn, int(std::size(kRightColumn)));
+    for (size_t i = 0; i < FPalletList.size() && i < pbPallet.size(); ++i) pbPallet[i]->TagObject = FPalletList[i].get();
+
+    pmLinePalette = new QMenu(this);
+    pmLinePalette->setObjectName(QStringLiteral("pmLinePalette"));
+    auto command = [this](const char* name, auto handler) {
+        QAction* a = action(QString::fromLatin1(name));
+        pmLinePalette->addAction(a);
+        connect(a, &QAction::triggered, this, handler);
+        a->setEnabled(true);
+    };
+    command("actLinePaletteShowHide", [this] { actLinePaletteShowHideExecute(); });
+    command("actLinePaletteSelectAll", [this] { actLinePaletteSelectAllExecute(); });
+    command("actLinePaletteUnselectLineType", [this] { actLinePaletteUnselectLineTypeExecute(); });
+    command("actLinePaletteUnselectOthers", [this] { actLinePaletteUnselectOthersExecute(); });
+
+    connect(btnEditPalette, &QPushButton::clicked, this, [this] { btnEditPaletteClick(); });
+    btnEditPalette->setEnabled(true);
+    if (FChkHideStrokes) connect(FChkHideStrokes, &QCheckBox::toggled, this, [this] { chkHideStrokeLinesChange(); });
+}
+
+void TfrmKorv::selectPalette(TDrawPallet* aEntry, bool aRepaintPanels) {
+    if (!aEntry) return;
+    for (auto& e : FPalletList) e->FIsSelected = e.get() == aEntry;
+    FCurrentColor = aEntry->getColor();
+    FCurrentThickness = aEntry->FThickness;
+    FCurrentDash = aEntry->FDash;
+    FSelectedPalette = aEntry;
+    if (aRepaintPanels) repaintPalettePanels();
+}
+
+void TfrmKorv::setAllPalettesVisible(bool aVisible) {
+    for (auto& e : FPalletList) e->FIsVisible = aVisible;
+    if (!FPalletList.empty()) selectPalette(FPalletList.front().get(), true);
+}
+
+void TfrmKorv::togglePaletteVisible(TDrawPallet* aEntry) {
+    if (!aEntry) return;
+    aEntry->FIsVisible = !aEntry->FIsVisible;
+    if (!aEntry->FIsVisible && PathList) {
+        // Hidden shapes cannot stay selected: nothing could show or pick them.
+        const int index = paletteIndexOf(FPalletList, aEntry);
+        applyPaletteSelection(*PathList, index, TPaletteSelectionCommand::UnselectLineType);
+    }
+    repaintPalettePanels();
+    repaintCanvas();
+}
+
+void TfrmKorv::repaintPalettePanels() {
+    if (pnlPalletRight) pnlPalletRight->update();
+    if (pnlPalletLeft) pnlPalletLeft->update();
+    for (TPaintBox* box : pbPallet)
+        if (box) box->update();
+}
+
+void TfrmKorv::selectPaletteByDigitKey(QChar aKey, Qt::KeyboardModifiers aShift) {
+    if (aKey < QLatin1Char('0') || aKey > QLatin1Char('9')) return;
+    const int index = aKey == QLatin1Char('0') ? 9 : aKey.digitValue() - 1;
+    if (TPaintBox* box = pbPallet[size_t(index)]) pbPallet00MouseDown(box, Qt::LeftButton, aShift, QPoint());
+}
+
+void TfrmKorv::freePalette() {
+    for (TPaintBox* box : pbPallet)
+        if (box) box->TagObject = nullptr;
+    FSelectedPalette = nullptr;
+    FPalletList.clear();
+}
+
+void TfrmKorv::pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas) {
+    auto* entry = static_cast<TDrawPallet*>(aSender ? aSender->TagObject : nullptr);
+    if (!entry) return;
+    // All boxes share the size of the first one.
+    const TPaintBox* first = pbPallet[0] ? pbPallet[0] : aSender;
+    const double W = first->width();
+    const double H = first->height();
+    aCanvas.setRenderHint(QPainter::Antialiasing, true);
+    aCanvas.fillRect(aSender->rect(), FIsBlackBackgroundMode ? Qt::black : Qt::white);
+    const QPen line = strokePen(entry->getColor(), entry->FThickness * FPrintLineFactor, entry->FDash);
+    if (line.style() != Qt::NoPen) {
+        aCanvas.setPen(line);
+        aCanvas.drawLine(QPointF(0.0, H / 2.0), QPointF(999.0, H / 2.0));
+    }
+    if (entry->FIsSelected) {
+        aCanvas.setPen(strokePen(0xFFFF0000u, 2.0f, TStrokeDash::Solid));
+        aCanvas.setBrush(Qt::NoBrush);
+        aCanvas.drawRect(QRectF(0.0, 0.0, W, H));
+    }
+    if (!entry->FIsVisible) {
+        aCanvas.setPen(strokePen(FIsBlackBackgroundMode ? 0xFFFFFFFFu : 0xFF000000u, 2.0f, TStrokeDash::Solid));
+        aCanvas.drawLine(QPointF(0.0, 0.0), QPointF(W, H));
+        aCanvas.drawLine(QPointF(0.0, H), QPointF(W, 0.0));
+    }
+}
+
+void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, Qt::KeyboardModifiers aShift,
+                                   QPoint aGlobalPos) {
+    auto* entry = static_cast<TDrawPallet*>(aSender ? aSender->TagObject : nullptr);
+    if (!entry) return;
+    if (aButton == Qt::RightButton) {
+        FSelectedPalette = entry;
+        pmLinePalette->popup(aGlobalPos);
+        return;
+    }
+    if (aButton != Qt::LeftButton) return;
+    if (aShift & Qt::ControlModifier) {
+        FShowDblClickLilneTypeChangeWarning = false;
+        FSplitNotSelectedWarning = false;
+        togglePaletteVisible(entry);
+        return;
+    }
+    selectPalette(entry, true);
+    auto toolDown = [this](const char* name) {
+        const auto* b = findChild<QToolButton*>(QString::fromLatin1(name));
+        return b && b->isChecked();
+    };
+    if (toolDown("sbStitch") || toolDown("sbOffset") || toolDown("sbBackdrop")) return;
+    if (PathList) {
+        std::vector<TKV_Path*> mandalaShapes;
+        const bool changed = restyleSelectedShapes(*PathList, paletteIndexOf(FPalletList, entry), *entry, &mandalaShapes);
+        // The copies of each restyled mandala shape follow here once mandala mode exists.
+        if (changed) {
+            for (TKV_Path* shape : *PathList) shape->SetSelected(false);
+            // The undo snapshot "L25664" is taken here once the undo history exists.
+        }
+    }
+    repaintCanvas();
+}
+
+void TfrmKorv::pbPallet00DblClick(TPaintBox*) {
+    FShowDblClickLilneTypeChangeWarning = true;
+    repaintCanvas();
+}
+
+void TfrmKorv::btnEditPaletteClick() {
+    if (!frmEditPallet) frmEditPallet = new TfrmEditPallet(this);
+    localizeForm(frmEditPallet);
+    frmEditPallet->setPalletList(FPalletList);
+    frmEditPallet->selectEntry(getCurrentPaletteIndex());
+    const int result = frmEditPallet->exec();
+    if (result == TfrmEditPallet::ResultOK) {
+        frmEditPallet->copyTo(FPalletList);
+    } else if (result == TfrmEditPallet::ResultDefault) {
+        buildDefaultPalette(FPalletList, false);
+    } else {
+        return;
+    }
+    if (TDrawPallet* selected = getSelectedPalette()) {
+        FCurrentColor = selected->getColor();
+        FCurrentThickness = selected->FThickness;
+        FCurrentDash = selected->FDash;
+    }
+    applyThemeColors(FIsBlackBackgroundMode);
+    repaintPalettePanels();
+    repaintCanvas();
+}
+
+void TfrmKorv::actLinePaletteShowHideExecute() { togglePaletteVisible(FSelectedPalette); }
+
+void TfrmKorv::actLinePaletteSelectAllExecute() {
+    if (!PathList || !FSelectedPalette) return;
+    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette), TPaletteSelectionCommand::SelectAll);
+    repaintCanvas();
+}
+
+void TfrmKorv::actLinePaletteUnselectLineTypeExecute() {
+    if (!PathList || !FSelectedPalette) return;
+    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+                          TPaletteSelectionCommand::UnselectLineType);
+    repaintCanvas();
+}
+
+void TfrmKorv::actLinePaletteUnselectOthersExecute() {
+    if (!PathList || !FSelectedPalette) return;
+    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+                          TPaletteSelectionCommand::UnselectOthers);
+    repaintCanvas();
+}
+
+void TfrmKorv::chkHideStrokeLinesChange() { updateHideStrokeLines(); }
+
+void TfrmKorv::updateHideStrokeLines() {
+    if (!FChkHideStrokes) return;
+    const auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
+    const bool hide = FChkHideStrokes->isChecked() && leather && leather->isChecked();
+    if (hide == FHideStrokeLines) return;
+    FHideStrokeLines = hide;
+    repaintCanvas();
+}

@@ -1,0 +1,55 @@
+// The rulers beside the canvas, the label and tick drawing shared with the
+// dimension lines, and the scale bar: the window gathers the view, the unit,
+// the selection and the tool's first point for the painters of uCanvasRulers.
+#include "mainwindow/fKV_CAD_Main.h"
+#include "geometry/UPathConnection.h"
+
+#include "mainwindow/fPaintBox.h"
+
+#include <QPainter>
+
+void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
+    if (!PathList || !FOptions || !aSender || !pbox) return;
+    TRulerPaintInput in;
+    in.Horizontal = aSender == pbRulerX;
+    in.Width = float(aSender->width());
+    in.Height = float(aSender->height());
+    in.CanvasWidth = float(pbox->width());
+    in.CanvasHeight = float(pbox->height());
+    in.DeviceScale = float(aSender->devicePixelRatioF());
+    in.View = canvasView();
+    in.Grid.UnitMode = FOptions->FUnitMode;
+    in.Grid.LengthFormat = FOptions->FLengthFormatSettings;
+    in.Grid.BlackBackground = FIsBlackBackgroundMode;
+    in.WhiteBGColor = FOptions->FWhiteBGColor;
+    // The sticky snap point joins here with the snapping tools.
+    in.Marker = FLastMousePos;
+    if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
+    // The selection's box, until the selection info keeps it.
+    std::vector<TKV_Path*> selected;
+    for (TKV_Path* shape : *PathList)
+        if (shape->FSelected) selected.push_back(shape);
+    if (!selected.empty()) in.Selection = calcBoundaryOfShapes(selected);
+    TGridTickState tick{FGridTick, FPrevScale};
+    paintRuler(aCanvas, FRulerLabelCache, in, tick);
+    FGridTick = tick.FGridTick;
+}
+
+void TfrmKorv::drawLabelText(QPainter& aCanvas, TPointF aPosition, const QString& aText, int aFontSize,
+                             bool aCentred, float aOpacity, bool aRotated) {
+    ::drawLabelText(aCanvas, FRulerLabelCache, aPosition, aText, aFontSize, aCentred, aOpacity, aRotated);
+}
+
+void TfrmKorv::drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirection, float aAngle, float aLength) {
+    FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
+    FCanvasPainter.drawTickMark(aCanvas, aPoint, aDirection, aAngle, aLength);
+}
+
+void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
+    if (!FOptions || FPalletList.size() <= size_t(kPalletScale)) return;
+    TGridSettings settings;
+    settings.UnitMode = FOptions->FUnitMode;
+    settings.LengthFormat = FOptions->FLengthFormatSettings;
+    settings.BlackBackground = FIsBlackBackgroundMode;
+    ::drawScaleBar(aCanvas, canvasView(), canvasWidth, FGridTick, settings, *FPalletList[size_t(kPalletScale)]);
+}

@@ -1,0 +1,956 @@
+#include "mainwindow/uCanvasPainter.h"
+
+#include "model/UKorvel_document.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Outline points closer than this (in canvas pixels, |dx| + |dy|) to the
+// previous point drawn are left out of the screen path.
+constexpr double kMinScreenStep = 0.6;
+// Small shapes are kept as pictures up to this side (device pixels) and
+// this much memory in all.
+constexpr double kMaxSpriteSide = 256.0;
+constexpr qsizetype kMaxSpriteBytes = qsizetype(64) << 20;
+// Strokes up to this width are drawn as hairlines (see strokePen).
+constexpr float kMaxHairlineWidth = 1.1f;
+
+QColor qcolor(TAlphaColor c) { return QColor::fromRgba(c); }
+
+quint64 floatBits(float f) {
+    quint32 b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+bool isParameterDrawn(const QString& type) {
+    return type == ShapeTypes::Dot || type == ShapeTypes::StitchHole || type == ShapeTypes::Bezier ||
+           type == ShapeTypes::Line || type == ShapeTypes::Ellipse || type == ShapeTypes::Arc;
+}
+
+bool takesDirectionArrow(const QString& type) {
+    return type == ShapeTypes::Line || type == ShapeTypes::Bezier || type == ShapeTypes::Ellipse ||
+           type == ShapeTypes::Arc;
+}
+
+bool isKnownType(const QString& type) {
+    return isParameterDrawn(type) || type == ShapeTypes::Text || type == ShapeTypes::Other;
+}
+
+// A path of one figure made of straight lines only: drawn as a polyline.
+bool isPlainPolyline(const TPathData& path) {
+    const auto& pts = path.points();
+    if (pts.size() < 2 || pts.front().Kind != TPathPointKind::MoveTo) return false;
+    for (size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].Kind != TPathPointKind::LineTo) return false;
+    return true;
+}
+
+} // namespace
+
+// ---- Colour scheme ---------------------------------------------------------------------
+
+TStrokeDefs strokeDefsFor(bool blackBackground) {
+    TStrokeDefs d;
+    d.RulerColor = blackBackground ? 0xFFFFA500u : 0xFFFF8C00u;
+    d.RulerTextColor = blackBackground ? 0xFFFFFFFFu : 0xFF333333u;
+    d.SelectionColor = 0xFFFF5500u;
+    d.SelectionThickness = 2.0f;
+    d.DotRadius = 0.45f;
+    d.RulerThickness = 1.0f;
+    d.RulerPathColor = 0xFF0000FFu;
+    d.OffsetTempColor = blackBackground ? 0xFFFF00FFu : 0xFFBB00BBu;
+    return d;
+}
+
+TCanvasColors canvasColorsFor(bool blackBackground, const TPalletList& palette) {
+    TCanvasColors c;
+    c.FMandalaSectionColor = blackBackground ? 0xFFFFFFFFu : 0xFFA9A9A9u;
+    c.FMandalaSectionColor2 = 0xFFFF0000u;
+    c.FHandleColor = blackBackground ? 0xFFFFFFFFu : 0xFF666666u;
+    c.FColor_Drawing = blackBackground ? 0xFF00FFFFu : 0xFF00BBBBu;
+    c.FColor_Centerline = blackBackground ? 0xFFFFC0CBu : 0xFFFF4500u;
+    if (palette.size() > size_t(kPalletStitchingHole)) {
+        const TDrawPallet& hole = *palette[size_t(kPalletStitchingHole)];
+        c.FColor_StitchingHole = blackBackground ? hole.FColor_BlackMode : hole.FColor_WhiteMode;
+    } else {
+        const TDefaultPalletRow& row = defaultPalletRow(kPalletStitchingHole);
+        c.FColor_StitchingHole = blackBackground ? row.BlackMode : row.WhiteMode;
+    }
+    return c;
+}
+
+double dotRadiusPx(float scaleX, bool patternSized) {
+    const double L = std::log10(double(scaleX));
+    return patternSized ? (L - 1.0) / 10.0 + 2.0 : L + 2.0;
+}
+
+float patternOutlineWidth(float holeWidth, float scaleX) {
+    return std::max(0.3f, std::min(1.0f, 0.15f * holeWidth * scaleX));
+}
+
+TAlphaColor canvasBackgroundColor(bool printing, bool blackBackground, TAlphaColor whiteBGColor) {
+    if (printing) return 0xFFFFFFFFu;
+    return blackBackground ? 0xFF000000u : whiteBGColor;
+}
+
+QPen strokePen(TAlphaColor color, float thickness, TStrokeDash dash) {
+    if (!(thickness > 0.0f)) return QPen(Qt::NoPen);
+    QPen pen(qcolor(color));
+    if (thickness <= kMaxHairlineWidth) {
+        // Lines about a pixel wide go through Qt's hairline stroker, many
+        // times faster than outlining them; a thinner line is drawn one pixel
+        // wide at the strength of its coverage.
+        pen.setCosmetic(true);
+        pen.setWidthF(1.0);
+        if (thickness < 1.0f) {
+            QColor c = pen.color();
+            c.setAlphaF(c.alphaF() * thickness);
+            pen.setColor(c);
+        }
+    } else {
+        pen.setWidthF(thickness);
+    }
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    switch (dash) {
+    case TStrokeDash::Solid:
+    case TStrokeDash::Custom:
+        pen.setStyle(Qt::SolidLine);
+        break;
+    case TStrokeDash::Dash:
+        pen.setStyle(Qt::DashLine);
+        break;
+    case TStrokeDash::Dot:
+        pen.setStyle(Qt::DotLine);
+        break;
+    case TStrokeDash::DashDot:
+        pen.setStyle(Qt::DashDotLine);
+        break;
+    case TStrokeDash::DashDotDot:
+        pen.setStyle(Qt::DashDotDotLine);
+        break;
+    }
+    return pen;
+}
+
+QPen strokePen(const TCanvasStroke& stroke) { return strokePen(stroke.Color, stroke.Thickness, stroke.Dash); }
+
+// ---- Context and shape list ------------------------------------------------------------------
+
+void TCanvasPainter::setContext(const TCanvasPaintState& state, const TPalletList& palette, TShapeList* document) {
+    FState = &state;
+    FPalette = &palette;
+    FDocument = document;
+}
+
+const TDrawPallet* TCanvasPainter::lineStyleOf(const TKV_Path& shape) const {
+    const TPalletList& list = *FPalette;
+    if (shape.FPalletIndex >= 0 && size_t(shape.FPalletIndex) < list.size()) return list[size_t(shape.FPalletIndex)].get();
+    return findPaletteByColor(list, shape.FColor, shape.FDash);
+}
+
+bool TCanvasPainter::isShapeShown(const TKV_Path& shape, const TDrawPallet* style) const {
+    const TCanvasPaintState& s = *FState;
+    const bool isHole = shape.FShapeType == ShapeTypes::StitchHole;
+    const bool hasLeather = !shape.FCatalogGUID.isEmpty();
+    if (s.HideStrokeLines && !isHole && !hasLeather) return false;
+    const bool patternHole = isHole && (s.ShowStitchPattern || shape.FAlwaysShowStitchSimulator);
+    if (!(patternHole || !style || style->FIsVisible || (hasLeather && s.LeatherFillShown))) return false;
+    return !FDocument || FDocument->GetlayerVisible(shape.FLayerID);
+}
+
+void TCanvasPainter::paintShapes(QPainter& painter) {
+    const TCanvasPaintState& s = *FState;
+    clearHoleBatch();
+    if (!FDocument) return;
+
+    // Holes after everything else, so no outline ever covers a hole.
+    FPaintOrder.clear();
+    FPaintOrder.reserve(size_t(FDocument->count()));
+    for (TKV_Path* shape : *FDocument)
+        if (shape->FShapeType != ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
+    for (TKV_Path* shape : *FDocument)
+        if (shape->FShapeType == ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
+
+    beginSpriteFrame(painter);
+    // The frame ends however the painting ends.
+    struct FrameEnd {
+        TCanvasPainter* painter;
+        ~FrameEnd() { painter->endSpriteFrame(); }
+    } frameEnd{this};
+    const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
+    const TPointF topLeft = visible.topLeft();
+    const TPointF bottomRight = visible.bottomRight();
+    const bool selectedOnly = (s.IsPrinting || s.IsPrintPreviewing) && s.PrintSelectedShapesOnly;
+
+    for (TKV_Path* shape : FPaintOrder) {
+        if (shape->FID < 0) shape->updateId(FDocument->getNextID());
+        if (selectedOnly && !shape->FSelected) continue;
+        if (!s.IsPrinting && !shape->inRange(topLeft, bottomRight, true)) continue;
+        if (!isShapeShown(*shape, lineStyleOf(*shape))) continue;
+        FStroke.Dash = TStrokeDash::Solid;
+        try {
+            drawShape(painter, *shape);
+        } catch (const std::exception& e) {
+            if (Hooks.logPaintError) Hooks.logPaintError(e, shape);
+        } catch (...) {
+            if (Hooks.logPaintError) Hooks.logPaintError(std::runtime_error("unknown exception"), shape);
+        }
+    }
+    flushHoleBatch(painter);
+    FPaintOrder.clear();
+}
+
+// ---- Stroke style and opacity -------------------------------------------------------------------
+
+float TCanvasPainter::getLayerOpacity(const TKV_Path& shape) const {
+    const TCanvasPaintState& s = *FState;
+    if (s.IsPrinting || s.IsPrintPreviewing || s.NoLayerHighlight) return 1.0f;
+    if (s.IgnoreLayer || shape.FLayerID == s.ActiveLayer) return 1.0f;
+    return 0.5f;
+}
+
+bool TCanvasPainter::matchesNotForPrintPalette(const TKV_Path& shape) const {
+    return ::matchesNotForPrintPalette(*FPalette, shape);
+}
+
+void TCanvasPainter::applyShapeStrokeStyle(const TKV_Path& shape) {
+    const TCanvasPaintState& s = *FState;
+    const TPalletList& list = *FPalette;
+    TAlphaColor entryColor = shape.FColor;
+    TStrokeDash entryDash = shape.FDash;
+    if (shape.FPalletIndex >= 0 && size_t(shape.FPalletIndex) < list.size()) {
+        const TDrawPallet& e = *list[size_t(shape.FPalletIndex)];
+        entryColor = e.getColor();
+        entryDash = e.FDash;
+    }
+    if (s.IsPrinting) {
+        const TAlphaColor c = s.PrintInColor ? entryColor : 0xFF000000u;
+        FStroke.Color = c;
+        FStroke.FillColor = c;
+        FStroke.Thickness = shape.FThickness * s.PrintLineFactor;
+        if (matchesNotForPrintPalette(shape) && !(s.IsPrintPreviewing && s.ShowShapesIgnoredInPrinting))
+            FStroke.Thickness = 0.0f;
+        FStroke.Dash = shape.FDash;
+        return;
+    }
+    FStroke.FillColor = entryColor;
+    if (shape.FIsSymmetryTarget) {
+        FStroke.Color = s.Colors.FColor_Centerline;
+        FStroke.Thickness = 2.5f;
+        FStroke.Dash = TStrokeDash::Dot;
+        return;
+    }
+    FStroke.Color = shape.FSelected ? s.StrokeDefs.SelectionColor : entryColor;
+    // Lines grow slowly with the zoom; at 10 px/mm a shape has its own thickness.
+    FStroke.Thickness = shape.FThickness - 0.5f + std::log10(s.View.FScale.X) / 2.0f;
+    FStroke.Dash = entryDash;
+}
+
+// ---- Drawing primitives ----------------------------------------------------------------------------
+
+QPointF TCanvasPainter::toScreen(TPointF mm) const {
+    const TCanvasView& v = FState->View;
+    return {double(mm.X) * v.FScale.X + v.FOffset.X, double(mm.Y) * v.FScale.Y + v.FOffset.Y};
+}
+
+void TCanvasPainter::appendScreenPath(QPainterPath& path, const TPathData& outline, TPointF offset) const {
+    const double sx = FState->View.FScale.X;
+    const double sy = FState->View.FScale.Y;
+    const double ox = offset.X;
+    const double oy = offset.Y;
+    auto map = [&](TPointF p) { return QPointF(p.X * sx + ox, p.Y * sy + oy); };
+    const auto& pts = outline.points();
+    bool afterClose = false;
+    QPointF start;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const TPathPoint& p = pts[i];
+        if (afterClose && p.Kind != TPathPointKind::MoveTo && p.Kind != TPathPointKind::Close) path.moveTo(start);
+        afterClose = false;
+        switch (p.Kind) {
+        case TPathPointKind::MoveTo:
+            start = map(p.Point);
+            path.moveTo(start);
+            break;
+        case TPathPointKind::LineTo: {
+            // Flattened curves far out of zoom hold many points per pixel:
+            // points closer than a fraction of a pixel to the last one drawn
+            // add nothing to the picture but stroking time. A run's last
+            // point always stays.
+            const QPointF q = map(p.Point);
+            const bool lastOfRun = i + 1 >= pts.size() || pts[i + 1].Kind != TPathPointKind::LineTo;
+            if (!lastOfRun && path.elementCount() > 0) {
+                const QPainterPath::Element e = path.elementAt(path.elementCount() - 1);
+                if (std::fabs(q.x() - e.x) + std::fabs(q.y() - e.y) < kMinScreenStep) break;
+            }
+            path.lineTo(q);
+            break;
+        }
+        case TPathPointKind::Close:
+            path.closeSubpath();
+            afterClose = true;
+            break;
+        case TPathPointKind::CurveTo:
+            if (i + 2 < pts.size() && pts[i + 1].Kind == TPathPointKind::CurveTo &&
+                pts[i + 2].Kind == TPathPointKind::CurveTo) {
+                path.cubicTo(map(p.Point), map(pts[i + 1].Point), map(pts[i + 2].Point));
+                i += 2;
+            } else {
+                path.lineTo(map(p.Point));
+            }
+            break;
+        }
+    }
+}
+
+QPainterPath TCanvasPainter::screenPath(const TPathData& outline, TPointF offset) const {
+    QPainterPath path;
+    path.reserve(outline.count());
+    appendScreenPath(path, outline, offset);
+    return path;
+}
+
+void TCanvasPainter::strokeLine(QPainter& painter, QPointF a, QPointF b, float opacity) {
+    const QPen pen = strokePen(FStroke);
+    if (pen.style() == Qt::NoPen) return;
+    painter.setOpacity(opacity);
+    painter.setPen(pen);
+    painter.drawLine(a, b);
+}
+
+void TCanvasPainter::strokePath(QPainter& painter, const QPainterPath& path, float opacity) {
+    const QPen pen = strokePen(FStroke);
+    if (pen.style() == Qt::NoPen || path.isEmpty()) return;
+    painter.setOpacity(opacity);
+    painter.strokePath(path, pen);
+}
+
+void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, TPointF offset, float opacity) {
+    const QPen pen = strokePen(FStroke);
+    if (pen.style() == Qt::NoPen || outline.isEmpty()) return;
+    if (isPlainPolyline(outline)) {
+        const double sx = FState->View.FScale.X;
+        const double sy = FState->View.FScale.Y;
+        FPolyline.clear();
+        const auto& pts = outline.points();
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const QPointF q(pts[i].Point.X * sx + offset.X, pts[i].Point.Y * sy + offset.Y);
+            if (!FPolyline.empty() && i + 1 < pts.size() &&
+                std::fabs(q.x() - FPolyline.back().x()) + std::fabs(q.y() - FPolyline.back().y()) < kMinScreenStep)
+                continue;
+            FPolyline.push_back(q);
+        }
+        painter.setOpacity(opacity);
+        painter.setPen(pen);
+        painter.drawPolyline(FPolyline.data(), int(FPolyline.size()));
+        return;
+    }
+    painter.setOpacity(opacity);
+    painter.strokePath(screenPath(outline, offset), pen);
+}
+
+void TCanvasPainter::strokeEllipse(QPainter& painter, const QRectF& rect, float opacity) {
+    const QPen pen = strokePen(FStroke);
+    if (pen.style() == Qt::NoPen) return;
+    painter.setOpacity(opacity);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(rect.normalized());
+}
+
+void TCanvasPainter::strokeRect(QPainter& painter, const QRectF& rect, float opacity) {
+    const QPen pen = strokePen(FStroke);
+    if (pen.style() == Qt::NoPen) return;
+    painter.setOpacity(opacity);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.normalized());
+}
+
+void TCanvasPainter::fillPath(QPainter& painter, const QPainterPath& path, float opacity) {
+    painter.setOpacity(opacity);
+    painter.fillPath(path, qcolor(FStroke.FillColor));
+}
+
+void TCanvasPainter::fillEllipse(QPainter& painter, const QRectF& rect, float opacity) {
+    painter.setOpacity(opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(qcolor(FStroke.FillColor));
+    painter.drawEllipse(rect.normalized());
+    painter.setBrush(Qt::NoBrush);
+}
+
+// ---- Markers and handles ---------------------------------------------------------------------------------
+
+void TCanvasPainter::drawControlPointMarker(QPainter& painter, TPointF P) {
+    QPainterPath marker;
+    marker.addRect(QRectF(P.X - 3.0, P.Y - 3.0, 6.0, 6.0));
+    strokePath(painter, marker, 0.7f);
+}
+
+void TCanvasPainter::drawPointCircle(QPainter& painter, TPointF P) {
+    strokeEllipse(painter, QRectF(P.X - 3.0, P.Y - 3.0, 6.0, 6.0), 1.0f);
+}
+
+void TCanvasPainter::drawHandleSquare(QPainter& painter, TPointF P, float opacity) {
+    strokeRect(painter, QRectF(P.X - 3.0, P.Y - 3.0, 6.0, 6.0), opacity);
+}
+
+void TCanvasPainter::drawHandleCircle(QPainter& painter, TPointF Q) {
+    const QPointF c = toScreen(Q);
+    strokeEllipse(painter, QRectF(c.x() - 3.0, c.y() - 3.0, 6.0, 6.0), 1.0f);
+}
+
+void TCanvasPainter::drawRadiusLine(QPainter& painter, TPointF Q, TPointF centre) {
+    strokeLine(painter, toScreen(Q), toScreen(centre), 0.8f);
+}
+
+void TCanvasPainter::drawTickMark(QPainter& painter, TPointF point, TPointF direction, float angle, float length) {
+    const QPointF s = toScreen(point);
+    const TPointF d1 = rotateVector(direction, angle);
+    const TPointF d2 = rotateVector(direction, -angle);
+    strokeLine(painter, s, toScreen(point + d1 * length), 1.0f);
+    strokeLine(painter, s, toScreen(point + d2 * length), 1.0f);
+}
+
+TEdgeDragPoints TCanvasPainter::edgeDragPoints(const TKV_Path& shape) const {
+    if (Hooks.getEdgeDragPoints) return Hooks.getEdgeDragPoints(shape);
+    TEdgeDragPoints e;
+    e.St = shape.FStartPt;
+    e.Ed = shape.FEndPt;
+    const QPointF a = toScreen(e.St);
+    const QPointF b = toScreen(e.Ed);
+    e.StScreen = {float(a.x()), float(a.y())};
+    e.EdScreen = {float(b.x()), float(b.y())};
+    e.Sweep = shape.FSweepAngle;
+    return e;
+}
+
+bool TCanvasPainter::handlesShown(const TKV_Path& shape, bool testGroup) const {
+    const TCanvasPaintState& s = *FState;
+    return !s.IsPrinting && !s.IsPrintPreviewing && shape.FSelected && (!testGroup || shape.FGroupID == 0);
+}
+
+// ---- The dispatcher and the painters -----------------------------------------------------------------------
+
+void TCanvasPainter::drawShape(QPainter& painter, TKV_Path& shape) {
+    const TCanvasPaintState& s = *FState;
+    if (shape.FIsDimensionLine && !s.ShowDimensionShapes) return;
+    const QString& type = shape.FShapeType;
+    const bool pathDrawn = !isParameterDrawn(type);
+    const bool arrows = s.ShowPathDirec && takesDirectionArrow(type);
+
+    applyShapeStrokeStyle(shape);
+
+    if (type == ShapeTypes::Dot || type == ShapeTypes::StitchHole) {
+        drawDotShape(painter, shape);
+    } else if (type == ShapeTypes::Bezier) {
+        if (Hooks.drawBezierShape)
+            Hooks.drawBezierShape(*this, painter, shape);
+        else
+            drawBezierShape(painter, shape);
+    } else if (type == ShapeTypes::Line) {
+        drawLineShape(painter, shape);
+    } else if (type == ShapeTypes::Ellipse) {
+        drawEllipseShape(painter, shape);
+    } else if (type == ShapeTypes::Arc) {
+        drawArcShape(painter, shape);
+    } else if (type == ShapeTypes::Text) {
+        drawTextShape(painter, shape);
+    } else if (type == ShapeTypes::Other) {
+        if (Hooks.fillShapeWithLeather)
+            Hooks.fillShapeWithLeather(*this, painter, shape, screenPath(shape.FData, s.View.FOffset));
+        else
+            drawOutline(painter, shape, TOutlineMode::Stroke, getLayerOpacity(shape));
+    } else if (pathDrawn && !isKnownType(type)) {
+        FStroke.Color = shape.FColor;
+        FStroke.Thickness = shape.FThickness * s.PrintLineFactor;
+        FStroke.Dash = shape.FDash;
+        strokePath(painter, screenPath(shape.FData, s.View.FOffset), 1.0f);
+    }
+    if (arrows) drawDirectionArrow(painter, shape);
+}
+
+void TCanvasPainter::drawLineShape(QPainter& painter, TKV_Path& shape) {
+    const TEdgeDragPoints e = edgeDragPoints(shape);
+    const QPointF p1(e.StScreen.X, e.StScreen.Y);
+    const QPointF p2(e.EdScreen.X, e.EdScreen.Y);
+    strokeLine(painter, p1, p2, getLayerOpacity(shape));
+    if (handlesShown(shape, true)) {
+        FStroke.Color = FState->Colors.FHandleColor;
+        FStroke.Thickness = 1.0f;
+        FStroke.Dash = TStrokeDash::Solid;
+        drawHandleSquare(painter, e.StScreen, 1.0f);
+        drawHandleSquare(painter, e.EdScreen, 1.0f);
+    }
+    if (shape.FShowArrowSt || shape.FShowArrowEd) {
+        const TPointF u = calcUnitVector(shape.FStartPt, shape.FEndPt);
+        if (shape.FShowArrowSt) drawTickMark(painter, shape.FStartPt, u, 30.0f, shape.FArrowLen);
+        if (shape.FShowArrowEd) drawTickMark(painter, shape.FEndPt, -u, 30.0f, shape.FArrowLen);
+    }
+}
+
+void TCanvasPainter::drawEllipseShape(QPainter& painter, TKV_Path& shape) {
+    TPointF c = shape.GetCenter();
+    if (Hooks.snapCircleTangentToLine)
+        if (const std::optional<TPointF> shift = Hooks.snapCircleTangentToLine(shape)) c += *shift;
+    const TPointF half(shape.FWidth / 2.0f, shape.FHeight / 2.0f);
+    const QRectF rect(toScreen(c - half), toScreen(c + half));
+    strokeEllipse(painter, rect, getLayerOpacity(shape));
+    if (!handlesShown(shape, true)) return;
+    FStroke.Color = FState->Colors.FHandleColor;
+    FStroke.Thickness = 1.0f;
+    FStroke.Dash = TStrokeDash::Solid;
+    const QPointF centre = toScreen(c);
+    drawHandleSquare(painter, {float(centre.x()), float(centre.y())}, 1.0f);
+    const QRectF r = rect.normalized();
+    for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()})
+        drawHandleSquare(painter, {float(corner.x()), float(corner.y())}, 1.0f);
+    FStroke.Dash = TStrokeDash::Dot;
+    strokeRect(painter, r, 0.7f);
+    if (Hooks.showShapeInfo) Hooks.showShapeInfo(shape);
+}
+
+void TCanvasPainter::drawArcShape(QPainter& painter, TKV_Path& shape) {
+    const TCanvasPaintState& s = *FState;
+    const TEdgeDragPoints e = edgeDragPoints(shape);
+    const bool changing =
+        e.Sweep != shape.FSweepAngle || !e.St.identicalTo(shape.FStartPt) || !e.Ed.identicalTo(shape.FEndPt);
+    const TPointF centre = shape.FCenter;
+    if (changing) {
+        // The outline the builder gives for the dragged ends.
+        const std::unique_ptr<TKV_Path> copy = shape.createCopy();
+        copy->drawArcPath(centre, {shape.FWidth, shape.FHeight}, e.St, e.Ed, e.Sweep);
+        strokeOutline(painter, copy->FData, s.View.FOffset, getLayerOpacity(shape));
+    } else {
+        // At rest the stored outline is the builder's outline for these very parameters.
+        drawOutline(painter, shape, TOutlineMode::Stroke, getLayerOpacity(shape));
+    }
+    if (!handlesShown(shape, false)) return;
+    FStroke.Color = s.Colors.FHandleColor;
+    FStroke.Thickness = 1.0f;
+    FStroke.Dash = TStrokeDash::Dot;
+    drawHandleCircle(painter, centre);
+    drawHandleCircle(painter, e.St);
+    drawHandleCircle(painter, e.Ed);
+    drawRadiusLine(painter, e.St, centre);
+    drawRadiusLine(painter, e.Ed, centre);
+    if (!changing) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f degree", std::fabs(double(e.Sweep)));
+    FStroke.Dash = TStrokeDash::Solid;
+    FStroke.FillColor = FStroke.Color;
+    QFont font = painter.font();
+    font.setPixelSize(15);
+    painter.setFont(font);
+    const QString label = QString::fromLatin1(text);
+    const QFontMetricsF fm(font);
+    const double w = fm.horizontalAdvance(label);
+    const double h = fm.height();
+    const QRectF box(s.LastMousePos.X - 3.0, s.LastMousePos.Y - 2.0 * h / 3.0, w, h);
+    painter.setOpacity(1.0);
+    painter.setPen(qcolor(FStroke.FillColor));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip, label);
+}
+
+void TCanvasPainter::drawBezierShape(QPainter& painter, TKV_Path& shape) {
+    const TCanvasPaintState& s = *FState;
+    drawOutline(painter, shape, TOutlineMode::Stroke, getLayerOpacity(shape));
+    if (!handlesShown(shape, true)) return;
+    FStroke.Color = s.Colors.FHandleColor;
+    FStroke.Thickness = 1.0f;
+    FStroke.Dash = TStrokeDash::Solid;
+    strokeLine(painter, toScreen(shape.FStartPt), toScreen(shape.FBezierCp1), 0.7f);
+    strokeLine(painter, toScreen(shape.FEndPt), toScreen(shape.FBezierCp2), 0.7f);
+    for (TPointF cp : {shape.FBezierCp1, shape.FBezierCp2}) {
+        const QPointF p = toScreen(cp);
+        drawControlPointMarker(painter, {float(p.x()), float(p.y())});
+    }
+}
+
+void TCanvasPainter::drawTextShape(QPainter& painter, TKV_Path& shape) {
+    const float opacity = getLayerOpacity(shape);
+    drawOutline(painter, shape, shape.FTextFill ? TOutlineMode::Fill : TOutlineMode::Stroke, opacity);
+    if (!handlesShown(shape, true)) return;
+    FStroke.Color = FState->Colors.FHandleColor;
+    FStroke.Thickness = 1.0f;
+    FStroke.Dash = TStrokeDash::Solid;
+    // The box of every outline point on the canvas, curve handles included.
+    const TRectF box = shape.FData.pointBounds();
+    const QRectF b(toScreen(box.topLeft()), toScreen(box.bottomRight()));
+    for (const QPointF& corner : {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()})
+        drawHandleSquare(painter, {float(corner.x()), float(corner.y())}, 1.0f);
+    FStroke.Dash = TStrokeDash::Dot;
+    strokeRect(painter, b, 0.7f);
+    if (shape.FTextRadius != 0.0f) {
+        const QPointF p = toScreen(shape.FStartPt + TPointF(std::fabs(shape.FTextRadius), 0.0f));
+        drawHandleSquare(painter, {float(p.x()), float(p.y())}, 1.0f);
+    }
+}
+
+void TCanvasPainter::drawDotShape(QPainter& painter, TKV_Path& shape) {
+    const TCanvasPaintState& s = *FState;
+    const QPointF S = toScreen(shape.FStartPt);
+    const TEdgeDragPoints e = edgeDragPoints(shape);
+    const QPointF D(e.StScreen.X, e.StScreen.Y);
+    const QPointF displacement = D - S;
+
+    const bool isHole = shape.FShapeType == ShapeTypes::StitchHole;
+    const bool patternSized = isHole && (s.ShowStitchPattern || shape.FAlwaysShowStitchSimulator) &&
+                              !s.SelectNextStitchingHoleMode;
+    const double r = dotRadiusPx(s.View.FScale.X, patternSized);
+    const float dotOpacity = patternSized ? 0.1f : 0.6f;
+    const QRectF dotRect(D.x() - r, D.y() - r, 2.0 * r, 2.0 * r);
+
+    const bool printAsDot = s.IsPrinting && s.PrintStitchingHoleAsDot;
+    const bool batchable = !shape.FSelected && !shape.FTemp_OnPath && !printAsDot;
+    if (!batchable) flushHoleBatch(painter);
+    const TPointF offset = s.View.FOffset + TPointF(float(displacement.x()), float(displacement.y()));
+
+    if (printAsDot) {
+        const TPointF c = shape.FCenter;
+        strokeEllipse(painter, QRectF(toScreen(c - TPointF(0.25f, 0.25f)), toScreen(c + TPointF(0.25f, 0.25f))),
+                      1.0f);
+        fillEllipse(painter, dotRect, dotOpacity);
+    } else {
+        const bool pattern = patternSized && !shape.FSelected;
+        float outlineOpacity = getLayerOpacity(shape);
+        if (pattern) {
+            FStroke.FillColor = 0xFF000000u;
+            if (!batchable) fillPath(painter, screenPath(shape.FData, offset), 0.45f);
+            FStroke.Color = 0xFFFFFFFFu;
+            FStroke.Dash = TStrokeDash::Solid;
+            FStroke.Thickness = patternOutlineWidth(shape.FWidth, s.View.FScale.X);
+            outlineOpacity = 0.12f;
+        }
+        if (!batchable) {
+            strokePath(painter, screenPath(shape.FData, offset), outlineOpacity);
+            fillEllipse(painter, dotRect, dotOpacity);
+        } else {
+            openHoleBatch(painter, outlineOpacity, dotOpacity);
+            if (pattern) FHoleShadows.push_back(screenPath(shape.FData, offset));
+            FHoleOutlines.push_back(screenPath(shape.FData, offset));
+            FHoleDots.push_back(dotRect);
+        }
+    }
+
+    if (handlesShown(shape, true)) {
+        FStroke.Color = s.BlackBackground ? 0xFFFFFFFFu : 0xFF000000u;
+        FStroke.Thickness = 1.0f;
+        FStroke.Dash = TStrokeDash::Solid;
+        drawHandleSquare(painter, {float(D.x()), float(D.y())}, 0.7f);
+    }
+    if (shape.FTemp_OnPath) {
+        // The hole's direction across its host outline, also on paper.
+        const TPointF v = rotateVector(shape.FTemp_vector, 90.0f);
+        FStroke.Color = 0xFF0000FFu;
+        FStroke.Thickness = 1.0f;
+        FStroke.Dash = TStrokeDash::Solid;
+        strokeLine(painter, toScreen(shape.FCenter + v * 5.0f), toScreen(shape.FCenter - v * 5.0f), 0.7f);
+    }
+}
+
+void TCanvasPainter::drawDirectionArrow(QPainter& painter, const TKV_Path& shape) {
+    const auto& pts = shape.FData.points();
+    if (pts.size() < 2) return;
+    const QPointF E = toScreen(pts[pts.size() - 1].Point);
+    const QPointF F = toScreen(pts[pts.size() - 2].Point);
+    const TPointF u = calcUnitVector({float(E.x()), float(E.y())}, {float(F.x()), float(F.y())});
+    for (float angle : {30.0f, -30.0f}) {
+        const TPointF d = rotateVector(u, angle) * 10.0f;
+        strokeLine(painter, E, E + QPointF(d.X, d.Y), 1.0f);
+    }
+}
+
+void TCanvasPainter::drawPrintAreas(QPainter& painter) {
+    const TCanvasPaintState& s = *FState;
+    if (!s.IsPrintAreaAvailable || s.IsPrinting || s.IsPrintPreviewing || !Hooks.printPageRects) return;
+    const std::vector<TRectF> pages = Hooks.printPageRects();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        FStroke.Color = 0xFF0000FFu;
+        FStroke.Thickness = 1.0f;
+        FStroke.Dash = TStrokeDash::DashDotDot;
+        strokeRect(painter, QRectF(toScreen(pages[i].topLeft()), toScreen(pages[i].bottomRight())), 0.9f);
+        if (s.TilePrint && Hooks.drawPageOverlapMarks) Hooks.drawPageOverlapMarks(painter, int(i));
+    }
+}
+
+void TCanvasPainter::drawUnlinkedHoleRings(QPainter& painter) {
+    const TCanvasPaintState& s = *FState;
+    if (!FDocument || s.IsPrinting || s.IsPrintPreviewing) return;
+    for (TKV_Path* hole : *FDocument) {
+        if (hole->FShapeType != ShapeTypes::StitchHole || !hole->FSelected) continue;
+        if (hole->FPrevStitchID >= 0 || hole->FNextStitchID >= 0) continue;
+        if (!FDocument->GetlayerVisible(hole->FLayerID)) continue;
+        const QPointF c = toScreen(hole->FCenter);
+        const double R = std::max(5.0, double(hole->FHeight) * 0.5 * s.View.FScale.X + 3.0);
+        const QRectF ring(c.x() - R, c.y() - R, 2.0 * R, 2.0 * R);
+        FStroke = {0xFF000000u, 3.0f, TStrokeDash::Solid, FStroke.FillColor};
+        strokeEllipse(painter, ring, 0.55f);
+        FStroke = {s.Colors.FHandleColor, 1.5f, TStrokeDash::Solid, FStroke.FillColor};
+        strokeEllipse(painter, ring, 0.95f);
+    }
+}
+
+// ---- Hole batch ----------------------------------------------------------------------------------------
+
+void TCanvasPainter::clearHoleBatch() {
+    FHoleOutlines.clear();
+    FHoleDots.clear();
+    FHoleShadows.clear();
+    FHoleBatchValid = false;
+    FHoleBatchFlushes = 0;
+}
+
+void TCanvasPainter::openHoleBatch(QPainter& painter, float strokeOpacity, float dotOpacity) {
+    if (FHoleBatchValid &&
+        (FHoleBatchStroke != FStroke.Color || FHoleBatchThickness != FStroke.Thickness ||
+         FHoleBatchDash != FStroke.Dash || FHoleBatchFill != FStroke.FillColor ||
+         FHoleBatchStrokeOpacity != strokeOpacity || FHoleBatchDotOpacity != dotOpacity))
+        flushHoleBatch(painter);
+    if (FHoleBatchValid) return;
+    FHoleBatchValid = true;
+    FHoleBatchStroke = FStroke.Color;
+    FHoleBatchThickness = FStroke.Thickness;
+    FHoleBatchDash = FStroke.Dash;
+    FHoleBatchFill = FStroke.FillColor;
+    FHoleBatchStrokeOpacity = strokeOpacity;
+    FHoleBatchDotOpacity = dotOpacity;
+}
+
+void TCanvasPainter::addHoleToBatch(QPainter& painter, const QPainterPath& outline, const QRectF& dotRect,
+                                    float strokeOpacity, float dotOpacity, bool withShadow) {
+    openHoleBatch(painter, strokeOpacity, dotOpacity);
+    if (withShadow) FHoleShadows.push_back(outline);
+    FHoleOutlines.push_back(outline);
+    FHoleDots.push_back(dotRect);
+}
+
+void TCanvasPainter::flushHoleBatch(QPainter& painter) {
+    if (!FHoleBatchValid) return;
+    const TCanvasStroke saved = FStroke;
+    // One pen, one brush and one opacity for the whole batch, but every
+    // outline, shadow and dot drawn on its own: Qt rasterises one path of
+    // thousands of small figures far more slowly (up to a hundredfold) than
+    // the figures one by one.
+    if (!FHoleShadows.empty()) {
+        painter.setOpacity(0.45);
+        for (const QPainterPath& shadow : FHoleShadows) painter.fillPath(shadow, QColor(0, 0, 0));
+    }
+    if (!FHoleOutlines.empty()) {
+        const QPen pen = strokePen(FHoleBatchStroke, FHoleBatchThickness, FHoleBatchDash);
+        if (pen.style() != Qt::NoPen) {
+            painter.setOpacity(FHoleBatchStrokeOpacity);
+            if (pen.isCosmetic()) {
+                // Hairlines are the exception: Qt strokes them in one go faster.
+                QPainterPath all;
+                for (const QPainterPath& outline : FHoleOutlines) all.addPath(outline);
+                painter.strokePath(all, pen);
+            } else {
+                for (const QPainterPath& outline : FHoleOutlines) painter.strokePath(outline, pen);
+            }
+        }
+    }
+    if (!FHoleDots.empty()) {
+        painter.setOpacity(FHoleBatchDotOpacity);
+        const QTransform device = painter.deviceTransform();
+        if (device.type() <= QTransform::TxScale && device.m11() > 0.0 && device.m11() == device.m22()) {
+            // Thousands of equal dots: each is a copy of one small picture of
+            // the dot, rendered once per quarter-pixel position.
+            const double z = device.m11();
+            for (const QRectF& dot : FHoleDots) {
+                const QPointF c = device.map(dot.center());
+                const double r = dot.width() / 2.0 * z;
+                const double ix = std::floor(c.x());
+                const double iy = std::floor(c.y());
+                const int qx = int(std::lround((c.x() - ix) * 4.0));
+                const int qy = int(std::lround((c.y() - iy) * 4.0));
+                const QImage& sprite = dotSprite(FHoleBatchFill, r, qx, qy, z);
+                const double margin = std::ceil(r) + 1.0;
+                painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)), sprite);
+            }
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(qcolor(FHoleBatchFill));
+            for (const QRectF& dot : FHoleDots) painter.drawEllipse(dot);
+            painter.setBrush(Qt::NoBrush);
+        }
+    }
+    FHoleOutlines.clear();
+    FHoleDots.clear();
+    FHoleShadows.clear();
+    FHoleBatchValid = false;
+    ++FHoleBatchFlushes;
+    FStroke = saved;
+}
+
+const QImage& TCanvasPainter::dotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale) {
+    const TDotSpriteKey key{color, floatBits(float(radius)), floatBits(float(deviceScale)), quarterX, quarterY};
+    auto found = FDotSprites.find(key);
+    if (found != FDotSprites.end()) return found->second;
+    if (FDotSprites.size() > 256) FDotSprites.clear();
+    const double margin = std::ceil(radius) + 1.0;
+    const int size = int(2.0 * margin) + 2;
+    QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter p(&sprite);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(qcolor(color));
+        p.drawEllipse(QPointF(margin + quarterX / 4.0, margin + quarterY / 4.0), radius, radius);
+    }
+    sprite.setDevicePixelRatio(deviceScale);
+    return FDotSprites.emplace(key, std::move(sprite)).first->second;
+}
+
+// ---- Pictures of small shapes -------------------------------------------------------------------
+
+namespace {
+
+quint64 mixHash(quint64 h, quint64 v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+} // namespace
+
+void TCanvasPainter::drawOutlineDirect(QPainter& painter, const TPathData& outline, TOutlineMode mode, float opacity) {
+    const TPointF offset = FState->View.FOffset;
+    if (mode == TOutlineMode::Stroke) {
+        strokeOutline(painter, outline, offset, opacity);
+        return;
+    }
+    // Glyph outlines are made for the non-zero rule.
+    QPainterPath path = screenPath(outline, offset);
+    path.setFillRule(Qt::WindingFill);
+    fillPath(painter, path, opacity);
+}
+
+void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMode mode, float opacity) {
+    if (!FSpritesEnabled) {
+        drawOutlineDirect(painter, shape.FData, mode, opacity);
+        return;
+    }
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0.0 || device.m11() != device.m22()) {
+        drawOutlineDirect(painter, shape.FData, mode, opacity);
+        return;
+    }
+    const double z = device.m11();
+
+    // Everything that decides the picture's pixels, except where it lands,
+    // and the outline's own box (not the shape's cached one, which a caller
+    // may not have refreshed).
+    quint64 fp = mixHash(quint64(mode), quint64(FStroke.Color));
+    fp = mixHash(fp, floatBits(FStroke.Thickness));
+    fp = mixHash(fp, quint64(FStroke.Dash));
+    fp = mixHash(fp, quint64(FStroke.FillColor));
+    fp = mixHash(fp, floatBits(FState->View.FScale.X));
+    fp = mixHash(fp, floatBits(FState->View.FScale.Y));
+    fp = mixHash(fp, floatBits(float(z)));
+    const auto& pts = shape.FData.points();
+    if (pts.empty()) return;
+    float minX = pts.front().Point.X, maxX = minX, minY = pts.front().Point.Y, maxY = minY;
+    for (const TPathPoint& p : pts) {
+        fp = mixHash(fp, (floatBits(p.Point.X) << 32) | floatBits(p.Point.Y));
+        fp = mixHash(fp, quint64(p.Kind));
+        // A close's point only records where its figure began (and keeps the
+        // coordinates it had before any transform): it is not drawn.
+        if (p.Kind == TPathPointKind::Close) continue;
+        minX = std::min(minX, p.Point.X);
+        maxX = std::max(maxX, p.Point.X);
+        minY = std::min(minY, p.Point.Y);
+        maxY = std::max(maxY, p.Point.Y);
+    }
+
+    // The box on the device, with room for the line width.
+    const double margin = (mode == TOutlineMode::Stroke ? std::max(1.0f, FStroke.Thickness) : 1.0f) * z / 2.0 + 2.0;
+    const QPointF a = device.map(toScreen({minX, minY}));
+    const QPointF b = device.map(toScreen({maxX, maxY}));
+    const double left = std::floor(std::min(a.x(), b.x()) - margin);
+    const double top = std::floor(std::min(a.y(), b.y()) - margin);
+    const double width = std::ceil(std::max(a.x(), b.x()) + margin) - left;
+    const double height = std::ceil(std::max(a.y(), b.y()) + margin) - top;
+    if (!(width > 0.0 && height > 0.0 && width <= kMaxSpriteSide && height <= kMaxSpriteSide)) {
+        drawOutlineDirect(painter, shape.FData, mode, opacity);
+        return;
+    }
+
+    const TPointF offset = FState->View.FOffset;
+    TShapeSprite& sprite = FSprites[&shape];
+    bool usable = sprite.Fingerprint == fp && !sprite.Image.isNull();
+    QPointF shift;
+    if (usable) {
+        // Reused only when the view moved by whole device pixels since.
+        const double dx = (double(offset.X) - sprite.Offset.X) * z;
+        const double dy = (double(offset.Y) - sprite.Offset.Y) * z;
+        usable = dx == std::round(dx) && dy == std::round(dy);
+        shift = QPointF(dx, dy);
+    }
+    if (!usable) {
+        if (FSpriteBytes > kMaxSpriteBytes) {
+            drawOutlineDirect(painter, shape.FData, mode, opacity);
+            return;
+        }
+        FSpriteBytes -= sprite.Image.sizeInBytes();
+        QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter.renderHints());
+            // The same device coordinates as on the canvas, shifted by whole pixels.
+            p.setTransform(QTransform(z, 0.0, 0.0, z, device.dx() - left, device.dy() - top));
+            drawOutlineDirect(p, shape.FData, mode, 1.0f);
+        }
+        image.setDevicePixelRatio(z);
+        sprite.Image = std::move(image);
+        sprite.Fingerprint = fp;
+        sprite.Offset = offset;
+        sprite.Origin = QPointF(left, top);
+        FSpriteBytes += sprite.Image.sizeInBytes();
+        shift = QPointF();
+    }
+    sprite.LastFrame = FFrame;
+    painter.setOpacity(opacity);
+    painter.drawImage(device.inverted().map(sprite.Origin + shift), sprite.Image);
+}
+
+void TCanvasPainter::beginSpriteFrame(QPainter& painter) {
+    ++FFrame;
+    const TPointF scale = FState->View.FScale;
+    const double z = painter.deviceTransform().m11();
+    // While the zoom changes every picture would be drawn twice: draw directly.
+    FSpritesEnabled = scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
+    if (!FSpritesEnabled) clearSprites();
+    FSpriteScale = scale;
+    FSpriteDeviceScale = z;
+}
+
+void TCanvasPainter::endSpriteFrame() {
+    FSpritesEnabled = false;
+    for (auto it = FSprites.begin(); it != FSprites.end();) {
+        if (it->second.LastFrame != FFrame) {
+            FSpriteBytes -= it->second.Image.sizeInBytes();
+            it = FSprites.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TCanvasPainter::clearSprites() {
+    FSprites.clear();
+    FSpriteBytes = 0;
+}

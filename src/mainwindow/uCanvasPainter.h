@@ -1,0 +1,304 @@
+// Painting the drawing's shapes onto a QPainter: the colour scheme of the dark
+// and the light canvas, the stroke each shape is drawn with, the decision
+// whether a shape shows at all, the painters of every shape type with their
+// editing handles, the batch that draws runs of stitching holes as three
+// paths, print-page frames and the rings of unlinked holes. The main window's
+// paint handler fills a TCanvasPaintState from its fields and controls and
+// calls this; tests and the benchmark paint into a QImage the same way.
+//
+// Work of other subsystems that the painting calls (end-point drags, the
+// Bezier handle editor, leather fills, print pages, shape info) comes in
+// through TCanvasPaintHooks; each hook has a plain default here.
+#pragma once
+
+#include "mainwindow/UKV_Pallet.h"
+#include "mainwindow/uCanvasView.h"
+#include "platform/TAlphaColor.h"
+#include "platform/TPointF.h"
+#include "platform/TStrokeDash.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+class QPen;
+class TKV_Path;
+class TShapeList;
+
+// ---- Colour scheme ------------------------------------------------------------
+
+struct TStrokeDefs {
+    TAlphaColor RulerColor = 0xFFFFA500u;
+    TAlphaColor RulerTextColor = 0xFFFFFFFFu;   // every measurement label
+    TAlphaColor SelectionColor = 0xFFFF5500u;
+    float SelectionThickness = 2.0f;
+    float DotRadius = 0.45f;                    // mm, radius of new dots
+    float RulerThickness = 1.0f;
+    TAlphaColor RulerPathColor = 0xFF0000FFu;
+    TAlphaColor OffsetTempColor = 0xFFFF00FFu;
+};
+TStrokeDefs strokeDefsFor(bool blackBackground);
+
+struct TCanvasColors {
+    TAlphaColor FHandleColor = 0xFFFFFFFFu;          // handles, sticky point, hole rings
+    TAlphaColor FColor_Drawing = 0xFF00FFFFu;        // tool previews, rubber band
+    TAlphaColor FColor_Centerline = 0xFFFFC0CBu;     // centre lines, mandala replicas
+    TAlphaColor FMandalaSectionColor = 0xFFFFFFFFu;
+    TAlphaColor FMandalaSectionColor2 = 0xFFFF0000u;
+    TAlphaColor FColor_StitchingHole = 0xFFFFFFFFu;  // the hole style's colour for the background
+};
+// The scheme of a background; the hole colour is entry 36's (white or the
+// light default when the palette is shorter).
+TCanvasColors canvasColorsFor(bool blackBackground, const TPalletList& palette);
+
+// The canvas background: white while printing, black on the dark background,
+// else the options' light colour.
+TAlphaColor canvasBackgroundColor(bool printing, bool blackBackground, TAlphaColor whiteBGColor);
+
+// Radius in canvas pixels of the centre dot of a dot or hole: log10(scale) + 2,
+// or (log10(scale) - 1) / 10 + 2 for a hole drawn as stitch pattern.
+double dotRadiusPx(float scaleX, bool patternSized);
+// Outline width of a hole drawn as stitch pattern: 0.15 × its width in
+// pixels, kept within 0.3 … 1.
+float patternOutlineWidth(float holeWidth, float scaleX);
+
+// ---- What the painting reads ------------------------------------------------------
+
+struct TCanvasPaintState {
+    TCanvasView View;
+    float CanvasWidth = 0.0f;
+    float CanvasHeight = 0.0f;
+    bool BlackBackground = true;
+    TAlphaColor WhiteBGColor = 0xFFF8F8F8u;
+    TCanvasColors Colors;
+    TStrokeDefs StrokeDefs;
+
+    bool ShowDimensionShapes = true;
+    bool ShowPathDirec = false;
+    bool HideStrokeLines = false;
+    bool ShowPrintAreas = true;
+    bool IsPrintAreaAvailable = false;
+    bool IsPrinting = false;
+    bool IsPrintPreviewing = false;
+    float PrintLineFactor = 1.0f;
+    // Check boxes of the print preview.
+    bool PrintSelectedShapesOnly = false;
+    bool PrintStitchingHoleAsDot = false;
+    bool PrintInColor = false;
+    bool ShowShapesIgnoredInPrinting = false;
+    bool TilePrint = false;
+
+    bool ShowStitchPattern = false;      // the option: holes drawn as a stitch pattern
+    bool LeatherFillShown = false;       // both leather check boxes checked
+    bool NoLayerHighlight = false;       // "No layer highlight" checked
+    bool IgnoreLayer = false;            // layer-ignore mode
+    int ActiveLayer = 0;
+    bool SelectNextStitchingHoleMode = false;
+    TPointF LastMousePos;                // canvas pixels; where a changing arc shows its angle
+};
+
+// The stroke and fill the painters draw with, as the canvas keeps them
+// between calls: applyShapeStrokeStyle sets them for a shape, the painters
+// change them only where a handle or a marker needs another look.
+struct TCanvasStroke {
+    TAlphaColor Color = 0xFF000000u;
+    float Thickness = 1.0f;
+    TStrokeDash Dash = TStrokeDash::Solid;
+    TAlphaColor FillColor = 0xFFFFFFFFu;
+};
+
+// A pen with the stroke's colour, width and dash: flat caps, mitred joins,
+// Qt's dash patterns. None for a width of 0 or less (nothing is drawn).
+QPen strokePen(const TCanvasStroke& stroke);
+QPen strokePen(TAlphaColor color, float thickness, TStrokeDash dash);
+
+// A shape's ends in millimetres and on the canvas with an end drag applied,
+// and an arc's sweep: what the painters draw a shape at.
+struct TEdgeDragPoints {
+    TPointF St;
+    TPointF Ed;
+    TPointF StScreen;
+    TPointF EdScreen;
+    float Sweep = 0.0f;
+};
+
+class TCanvasPainter;
+
+struct TCanvasPaintHooks {
+    // End drags in progress (default: the shape's own ends and sweep).
+    std::function<TEdgeDragPoints(const TKV_Path&)> getEdgeDragPoints;
+    // The shift that makes a dragged circle tangent to a nearby line (default none).
+    std::function<std::optional<TPointF>(const TKV_Path&)> snapCircleTangentToLine;
+    // The selection info of a selected ellipse (default nothing).
+    std::function<void(const TKV_Path&)> showShapeInfo;
+    // The Bezier painter with its live handle edit (default: the outline at
+    // the layer opacity and, when selected, its handle lines and markers).
+    std::function<void(TCanvasPainter&, QPainter&, TKV_Path&)> drawBezierShape;
+    // The painter of free paths, given the shape and its outline on the
+    // canvas (default: the outline at the layer opacity).
+    std::function<void(TCanvasPainter&, QPainter&, TKV_Path&, const QPainterPath&)> fillShapeWithLeather;
+    // The print pages in millimetres (default none) and their tile marks.
+    std::function<std::vector<TRectF>()> printPageRects;
+    std::function<void(QPainter&, int pageIndex)> drawPageOverlapMarks;
+    // A painter that raised for a shape, or painting that raised elsewhere
+    // (shape null). Without it the error is dropped.
+    std::function<void(const std::exception&, const TKV_Path*)> logPaintError;
+};
+
+// ---- Shape painting ---------------------------------------------------------------------
+
+class TCanvasPainter {
+public:
+    TCanvasPaintHooks Hooks;
+
+    // What the painters read until the next call; all three are referred to,
+    // not copied, and must outlive the painting. The document may be null.
+    void setContext(const TCanvasPaintState& state, const TPalletList& palette, TShapeList* document);
+    const TCanvasPaintState& state() const { return *FState; }
+
+    // Empties the hole batch, paints every shape that shows (all others in
+    // document order, then every stitching hole in document order, culled by
+    // the visible rectangle unless printing), flushes the hole batch. A shape
+    // whose painter raises is logged and skipped. Shapes with a negative id
+    // get the document's next id first.
+    void paintShapes(QPainter& painter);
+
+    // The line style a shape is painted with: its palette entry when the
+    // index lies within the palette, else the entry with its colour (and
+    // dash); none when no entry matches.
+    const TDrawPallet* lineStyleOf(const TKV_Path& shape) const;
+    // Whether a shape with this line style shows (hidden lines, invisible
+    // styles, stitch-pattern holes, leather fills, hidden layers).
+    bool isShapeShown(const TKV_Path& shape, const TDrawPallet* style) const;
+
+    // The dispatcher and the painters of the types.
+    void drawShape(QPainter& painter, TKV_Path& shape);
+    void drawDotShape(QPainter& painter, TKV_Path& shape);
+    void drawLineShape(QPainter& painter, TKV_Path& shape);
+    void drawEllipseShape(QPainter& painter, TKV_Path& shape);
+    void drawArcShape(QPainter& painter, TKV_Path& shape);
+    void drawBezierShape(QPainter& painter, TKV_Path& shape);
+    void drawTextShape(QPainter& painter, TKV_Path& shape);
+    // Two 10 px strokes at the end of the outline, pointing back along its last segment.
+    void drawDirectionArrow(QPainter& painter, const TKV_Path& shape);
+    // The two strokes of an arrow head or tick at a drawing point: the
+    // direction turned by +angle and by -angle degrees, length millimetres.
+    void drawTickMark(QPainter& painter, TPointF point, TPointF direction, float angle, float length);
+    void drawPrintAreas(QPainter& painter);
+    void drawUnlinkedHoleRings(QPainter& painter);
+
+    // Stitching holes of one look collected (outlines, centre dots and, for
+    // the stitch pattern, shadows, in canvas pixels) and drawn together.
+    void addHoleToBatch(QPainter& painter, const QPainterPath& outline, const QRectF& dotRect, float strokeOpacity,
+                        float dotOpacity, bool withShadow);
+    void flushHoleBatch(QPainter& painter);
+    void clearHoleBatch();
+    bool holeBatchValid() const { return FHoleBatchValid; }
+    // Batches drawn since the last clearHoleBatch (for tests and profiling).
+    int holeBatchFlushCount() const { return FHoleBatchFlushes; }
+
+    // Small markers in canvas pixels (P) or drawing millimetres (Q).
+    void drawControlPointMarker(QPainter& painter, TPointF P);
+    void drawPointCircle(QPainter& painter, TPointF P);
+    void drawHandleSquare(QPainter& painter, TPointF P, float opacity);
+    void drawHandleCircle(QPainter& painter, TPointF Q);
+    void drawRadiusLine(QPainter& painter, TPointF Q, TPointF centre);
+
+    // A shape's own outline with the current stroke (or filled with the
+    // current fill, non-zero rule) at an opacity. Within paintShapes, at a
+    // scale that has not changed since the last paint, small outlines are
+    // drawn from pictures kept from paint to paint: the same pixels, made
+    // once; any change of outline, stroke or scale makes a new picture.
+    enum class TOutlineMode { Stroke, Fill };
+    void drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMode mode, float opacity);
+    // Forgets the pictures of shapes.
+    void clearSprites();
+    int spriteCount() const { return int(FSprites.size()); }
+
+    // Opacity of a shape's layer: 0.5 for shapes off the active layer unless
+    // printing, previewing, "No layer highlight" or the layer-ignore mode.
+    float getLayerOpacity(const TKV_Path& shape) const;
+    // Sets FStroke for drawing the shape (on screen or on paper).
+    void applyShapeStrokeStyle(const TKV_Path& shape);
+    // Some not-for-print style has the shape's colour, thickness and dash.
+    bool matchesNotForPrintPalette(const TKV_Path& shape) const;
+
+    // The shape's outline on the canvas: its millimetre path scaled by the
+    // view and shifted by offset (FOffset plus any drag), in double precision.
+    QPainterPath screenPath(const TPathData& outline, TPointF offset) const;
+    QPointF toScreen(TPointF mm) const;
+
+    // Drawing with the current stroke or fill at an opacity.
+    void strokeLine(QPainter& painter, QPointF a, QPointF b, float opacity);
+    void strokePath(QPainter& painter, const QPainterPath& path, float opacity);
+    void strokeOutline(QPainter& painter, const TPathData& outline, TPointF offset, float opacity);
+    void strokeEllipse(QPainter& painter, const QRectF& rect, float opacity);
+    void strokeRect(QPainter& painter, const QRectF& rect, float opacity);
+    void fillPath(QPainter& painter, const QPainterPath& path, float opacity);
+    void fillEllipse(QPainter& painter, const QRectF& rect, float opacity);
+
+    TCanvasStroke FStroke;
+
+private:
+    TEdgeDragPoints edgeDragPoints(const TKV_Path& shape) const;
+    bool handlesShown(const TKV_Path& shape, bool testGroup) const;
+    // Opens a batch with the current stroke and fill and these opacities,
+    // flushing an open batch of another look first.
+    void openHoleBatch(QPainter& painter, float strokeOpacity, float dotOpacity);
+    void appendScreenPath(QPainterPath& target, const TPathData& outline, TPointF offset) const;
+    void drawOutlineDirect(QPainter& painter, const TPathData& outline, TOutlineMode mode, float opacity);
+    void beginSpriteFrame(QPainter& painter);
+    void endSpriteFrame();
+    // The picture of a filled dot of `radius` device pixels whose centre lies
+    // quarterX / 4, quarterY / 4 pixels right of and below a pixel corner.
+    const QImage& dotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale);
+
+    const TCanvasPaintState* FState = nullptr;
+    const TPalletList* FPalette = nullptr;
+    TShapeList* FDocument = nullptr;
+
+    // The hole batch: valid only while a batch is open; the key fields tell
+    // which holes may join it.
+    std::vector<QPainterPath> FHoleOutlines;
+    std::vector<QRectF> FHoleDots;
+    std::vector<QPainterPath> FHoleShadows;
+    bool FHoleBatchValid = false;
+    TAlphaColor FHoleBatchStroke = 0;
+    float FHoleBatchThickness = 0.0f;
+    TStrokeDash FHoleBatchDash = TStrokeDash::Solid;
+    TAlphaColor FHoleBatchFill = 0;
+    float FHoleBatchStrokeOpacity = 1.0f;
+    float FHoleBatchDotOpacity = 1.0f;
+    int FHoleBatchFlushes = 0;
+
+    // Dot pictures by colour, radius, device scale and quarter-pixel position.
+    using TDotSpriteKey = std::tuple<TAlphaColor, quint64, quint64, int, int>;
+    std::map<TDotSpriteKey, QImage> FDotSprites;
+    // Pictures of small shapes, by shape (see drawOutline).
+    struct TShapeSprite {
+        quint64 Fingerprint = 0;
+        TPointF Offset;        // the view offset it was drawn at
+        QPointF Origin;        // its top-left on the device then
+        QImage Image;
+        int LastFrame = 0;
+    };
+    std::unordered_map<const TKV_Path*, TShapeSprite> FSprites;
+    qsizetype FSpriteBytes = 0;
+    int FFrame = 0;
+    bool FSpritesEnabled = false;
+    TPointF FSpriteScale{0.0f, 0.0f};
+    double FSpriteDeviceScale = 0.0;
+    // Reused between shapes so the per-frame work allocates little.
+    std::vector<TKV_Path*> FPaintOrder;
+    std::vector<QPointF> FPolyline;
+};

@@ -1,0 +1,446 @@
+// Undo and redo by whole-document snapshots, without a window: what a
+// snapshot holds, restoring shapes, layers and intersections by id, undo
+// groups, pending continuous edits, trimming to the budget and the rounding of
+// line ends.
+#include "editing/uUndoSnapshots.h"
+
+#include "EditingFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace editing_test;
+
+namespace {
+
+constexpr TDateTime kNow = 45000.5;  // any fixed time
+
+// An X of two lines with one crossing record, on a document with a second layer.
+struct Crossing : Drawing {
+    TKV_Path* a;
+    TKV_Path* b;
+    Crossing() {
+        doc.addLayer(-1, QString(), true);  // layer 1
+        a = addWithRecords(line({0, 0}, {10, 10}, 0));
+        b = addWithRecords(line({0, 10}, {10, 0}, 0), 1);
+    }
+};
+
+// Both coordinates are whole multiples of 1/10000 (to the float's own precision).
+bool onTenThousandthGrid(TPointF p) {
+    for (double v : {double(p.X), double(p.Y)}) {
+        const double scaled = v * 10000.0;
+        if (std::fabs(scaled - std::round(scaled)) > 1e-3 * std::max(1.0, std::fabs(scaled) * 1e-4)) return false;
+    }
+    return true;
+}
+
+std::vector<int> idsOf(const TShapeList& doc) {
+    std::vector<int> ids;
+    for (const TKV_Path* s : doc) ids.push_back(s->FID);
+    return ids;
+}
+
+} // namespace
+
+TEST(UndoSnapshot, HoldsDeepCopiesOfLayersAndShapesAndRecordsById) {
+    Crossing d;
+    d.a->SetSelected(true);
+    d.a->FGroupID = 7;
+    ASSERT_EQ(d.list.count(), 1);
+    const TUndoSnapshot snap = takeSnapshot(d.doc, d.list);
+
+    ASSERT_EQ(snap.Shapes->count(), 2);
+    EXPECT_EQ(snap.Shapes->Layers(), d.doc.Layers());
+    EXPECT_TRUE(snap.Shapes->FIsChanged);
+    for (int i = 0; i < 2; ++i) {
+        const TKV_Path* copy = snap.Shapes->items(i);
+        const TKV_Path* live = d.doc.items(i);
+        EXPECT_NE(copy, live);
+        EXPECT_EQ(copy->FID, live->FID);
+        EXPECT_EQ(copy->FGUID, live->FGUID);
+        EXPECT_EQ(copy->FLayerID, live->FLayerID);
+        EXPECT_EQ(copy->FSelected, live->FSelected);
+        EXPECT_EQ(copy->FGroupID, live->FGroupID);
+        EXPECT_TRUE(copy->FData.identicalTo(live->FData));
+    }
+    ASSERT_EQ(snap.Intersections.size(), 1u);
+    const TIntersection& r = *snap.Intersections[0];
+    EXPECT_EQ(std::set<int>({r.FPathID1, r.FPathID2}), std::set<int>({d.a->FID, d.b->FID}));
+    EXPECT_EQ(r.FPath1, nullptr);
+    EXPECT_EQ(r.FPath2, nullptr);
+    EXPECT_TRUE(r.FIsCrossing);
+}
+
+TEST(UndoSnapshot, ByteEstimateCountsShapesPointsAndRecords) {
+    Crossing d;
+    const TUndoSnapshot snap = takeSnapshot(d.doc, d.list);
+    // Two lines of two outline points each, one record.
+    const std::int64_t expected = 2 * (static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 2 * 16) +
+                                  (static_cast<std::int64_t>(sizeof(TIntersection)) + 16);
+    EXPECT_EQ(snap.Bytes, expected);
+    EXPECT_EQ(estimateSnapshotBytes(nullptr, nullptr), 0);
+    EXPECT_EQ(estimateSnapshotBytes(snap.Shapes.get(), nullptr),
+              expected - static_cast<std::int64_t>(sizeof(TIntersection)) - 16);
+}
+
+TEST(UndoHistory, UndoRestoresShapesLayersAndIntersectionsById) {
+    Crossing d;
+    TUndoHistory h;
+    ASSERT_TRUE(h.saveSnapshot(d.doc, d.list, kNow));  // baseline: the X on two layers
+    const std::vector<int> idsBefore = idsOf(d.doc);
+    const int idA = d.a->FID, idB = d.b->FID;
+
+    // A change: a third layer, a third line crossing both, its records.
+    d.doc.addLayer(-1, QString(), false);
+    d.a->SetSelected(true);
+    d.addWithRecords(line({5, -1}, {5, 11}, 0));
+    ASSERT_EQ(d.list.count(), 3);  // the vertical line crosses each line of the X once
+    ASSERT_TRUE(h.saveSnapshot(d.doc, d.list, kNow));
+    ASSERT_EQ(h.undoDepth(), 2);
+
+    ASSERT_TRUE(h.undo(d.doc, d.list));
+    EXPECT_EQ(idsOf(d.doc), idsBefore);
+    EXPECT_EQ(d.doc.Layers(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(d.doc.items(1)->FLayerID, 1);
+    ASSERT_EQ(d.list.count(), 1);
+    const TIntersection* r = d.list.items(0);
+    TKV_Path* restoredA = d.doc.findShapeByID(idA);
+    TKV_Path* restoredB = d.doc.findShapeByID(idB);
+    // The record names the restored objects, not the freed ones.
+    EXPECT_EQ(std::set<const TKV_Path*>({r->FPath1, r->FPath2}), std::set<const TKV_Path*>({restoredA, restoredB}));
+    EXPECT_TRUE(r->FPoint.identicalTo(TPointF(5, 5)));
+    for (const TKV_Path* s : d.doc) EXPECT_FALSE(s->FSelected) << "undo restores shapes deselected";
+    EXPECT_EQ(h.undoDepth(), 1);
+    EXPECT_EQ(h.redoDepth(), 1);
+    EXPECT_TRUE(d.doc.FIsChanged);
+}
+
+TEST(UndoHistory, RedoReappliesWithTheRecordedSelection) {
+    Crossing d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    d.b->SetSelected(true);
+    TKV_Path* c = d.addWithRecords(line({5, -1}, {5, 11}, 0));
+    const int idC = c->FID;
+    h.saveSnapshot(d.doc, d.list, kNow);
+
+    h.undo(d.doc, d.list);
+    ASSERT_EQ(d.doc.count(), 2);
+    ASSERT_TRUE(h.redo(d.doc, d.list));
+    ASSERT_EQ(d.doc.count(), 3);
+    EXPECT_NE(d.doc.findShapeByID(idC), nullptr);
+    EXPECT_TRUE(d.doc.items(1)->FSelected) << "redo keeps the flags of the recorded state";
+    EXPECT_FALSE(d.doc.items(0)->FSelected);
+    EXPECT_EQ(d.list.count(), 3);
+    for (const TIntersection* r : d.list) {
+        EXPECT_GE(d.doc.indexOf(r->FPath1), 0);
+        EXPECT_GE(d.doc.indexOf(r->FPath2), 0);
+    }
+    EXPECT_EQ(h.undoDepth(), 2);
+    EXPECT_EQ(h.redoDepth(), 0);
+    EXPECT_FALSE(h.redo(d.doc, d.list)) << "nothing more to redo";
+}
+
+TEST(UndoHistory, RecordsSurviveUndoAndRedoRoundTrips) {
+    Crossing d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    d.addLine({20, 20}, {30, 30});
+    h.saveSnapshot(d.doc, d.list, kNow);
+    for (int round = 0; round < 3; ++round) {
+        h.undo(d.doc, d.list);
+        h.redo(d.doc, d.list);
+    }
+    ASSERT_EQ(d.list.count(), 1);
+    EXPECT_EQ(d.list.items(0)->FPath1, d.doc.findShapeByID(d.list.items(0)->FPathID1));
+    EXPECT_EQ(d.list.items(0)->FPath2, d.doc.findShapeByID(d.list.items(0)->FPathID2));
+}
+
+TEST(UndoHistory, OneEntryCannotBeUndoneAndANewChangeEmptiesRedo) {
+    Drawing d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    EXPECT_FALSE(h.canUndo());
+    EXPECT_FALSE(h.undo(d.doc, d.list));
+    EXPECT_EQ(h.undoDepth(), 1);
+
+    d.addLine({0, 0}, {1, 0});
+    h.saveSnapshot(d.doc, d.list, kNow);
+    EXPECT_TRUE(h.canUndo());
+    h.undo(d.doc, d.list);
+    EXPECT_EQ(d.doc.count(), 0);
+    EXPECT_TRUE(h.canRedo());
+
+    d.addLine({0, 0}, {0, 1});
+    h.saveSnapshot(d.doc, d.list, kNow);
+    EXPECT_FALSE(h.canRedo()) << "any new change empties the redo list";
+}
+
+TEST(UndoHistory, IdsGoOnFromTheHighestEverHandedOut) {
+    Drawing d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const int id = d.addLine({0, 0}, {1, 0})->FID;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    h.undo(d.doc, d.list);
+    EXPECT_GT(d.doc.getNextID(), id);
+}
+
+TEST(UndoHistory, PrintPagesMemoAndTimesStayAcrossUndoAndRedo) {
+    Drawing d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    d.addLine({0, 0}, {1, 0});
+    h.saveSnapshot(d.doc, d.list, kNow);
+    d.doc.FPrintOffset = {{0, 0}, {200, 0}, {0, 280}};
+    d.doc.FPrintTarget = {true, false, true};
+    d.doc.FPrintScalePos = {0, 4, 2};
+    d.doc.FMemo = QStringLiteral("wallet, 1.2 mm leather");
+    d.doc.FLastSavedTime = 44999.0;
+
+    h.undo(d.doc, d.list);
+    h.redo(d.doc, d.list);
+    h.undo(d.doc, d.list);
+    EXPECT_EQ(d.doc.FPrintOffset.size(), 3u);
+    EXPECT_TRUE(d.doc.FPrintOffset[1].identicalTo(TPointF(200, 0)));
+    EXPECT_EQ(d.doc.FPrintTarget, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(d.doc.FPrintScalePos, (std::vector<int>{0, 4, 2}));
+    EXPECT_EQ(d.doc.FMemo, QStringLiteral("wallet, 1.2 mm leather"));
+    EXPECT_DOUBLE_EQ(d.doc.FLastSavedTime, 44999.0);
+}
+
+TEST(UndoHistory, ARecordNamingAMissingShapeIsDropped) {
+    Crossing d;
+    TUndoSnapshot snap = takeSnapshot(d.doc, d.list);
+    snap.Intersections[0]->FPathID2 = 999;
+    restoreSnapshot(snap, d.doc, d.list, true);
+    EXPECT_EQ(d.doc.count(), 2);
+    EXPECT_EQ(d.list.count(), 0);
+}
+
+TEST(UndoHistory, RestoreRecountsShapesThatAlwaysShowTheStitchSimulator) {
+    Drawing d;
+    d.addLine({0, 0}, {1, 0})->FAlwaysShowStitchSimulator = true;
+    const TUndoSnapshot snap = takeSnapshot(d.doc, d.list);
+    d.doc.FNumAlwaysShowStitchSimulator = 0;
+    restoreSnapshot(snap, d.doc, d.list, false);
+    EXPECT_EQ(d.doc.FNumAlwaysShowStitchSimulator, 1);
+}
+
+// ---- Undo groups -------------------------------------------------------------------
+
+TEST(UndoGroups, NestedGroupsGiveOneStep) {
+    Drawing d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    h.beginGroup();
+    h.beginGroup();
+    d.addLine({0, 0}, {1, 0});
+    EXPECT_FALSE(h.saveSnapshot(d.doc, d.list, kNow)) << "inside a group only noted";
+    d.addLine({0, 0}, {0, 1});
+    EXPECT_FALSE(h.saveSnapshot(d.doc, d.list, kNow));
+    EXPECT_FALSE(h.endGroup()) << "the inner group closes without a step";
+    EXPECT_EQ(h.undoDepth(), 1);
+    ASSERT_TRUE(h.endGroup()) << "the outermost group asks for the one step";
+    EXPECT_FALSE(h.FUndoGroupPending);
+    h.saveSnapshot(d.doc, d.list, kNow);
+    EXPECT_EQ(h.undoDepth(), 2);
+    EXPECT_EQ(h.FUndoGroupDepth, 0);
+}
+
+TEST(UndoGroups, AGroupWithoutRequestLeavesNoStepAndAnExtraEndStaysAtZero) {
+    Drawing d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    h.beginGroup();
+    EXPECT_FALSE(h.endGroup());
+    EXPECT_FALSE(h.endGroup());
+    EXPECT_EQ(h.FUndoGroupDepth, 0);
+    EXPECT_EQ(h.undoDepth(), 1);
+}
+
+// ---- Pending continuous edits ---------------------------------------------------------
+
+TEST(UndoPending, CountersDecideWhetherAStepWaits) {
+    struct Case {
+        const char* name;
+        int rotate, scale, text;
+        bool backdrop;
+        bool pending;
+        const char* text_;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, false, false, ""},
+        {"three forward, one back", 2, 0, 0, false, true, "Rotate: 2"},
+        {"back to where it was", 0, 0, 0, false, false, ""},
+        {"scaled down", 0, -3, 0, false, true, "Scale: -3"},
+        {"all three and a backdrop", 1, -1, 4, true, true, "Rotate: 1; Scale: -1; Text: 4; Trace"},
+        {"a backdrop alone is no pending snapshot", 0, 0, 0, true, false, "Trace"},
+    };
+    for (const Case& c : cases) {
+        TUndoHistory h;
+        h.FRequireSnapshotRotate = c.rotate;
+        h.FRequireSnapshotScale = c.scale;
+        h.FRequireSnapshotText = c.text;
+        EXPECT_EQ(h.isSnapshotPending(), c.pending) << c.name;
+        EXPECT_EQ(h.pendingSnapshotText(c.backdrop), QString::fromLatin1(c.text_)) << c.name;
+    }
+}
+
+TEST(UndoPending, ASnapshotResetsTheCounters) {
+    Drawing d;
+    TUndoHistory h;
+    h.FRequireSnapshotRotate = 3;
+    h.FRequireSnapshotScale = -1;
+    h.FRequireSnapshotText = 2;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    EXPECT_FALSE(h.isSnapshotPending());
+    EXPECT_DOUBLE_EQ(d.doc.FLastOperatedTime, kNow);
+    EXPECT_DOUBLE_EQ(d.doc.FLastChangeTime, kNow);
+    EXPECT_TRUE(d.doc.FIsChanged);
+}
+
+// ---- Trimming to the budget -------------------------------------------------------------
+
+namespace {
+
+// A history of n steps over a drawing of one line, every step the same size.
+struct History {
+    Drawing d;
+    TUndoHistory h;
+    std::int64_t stepBytes = 0;
+    explicit History(bool trim, int guaranteed) {
+        h.FTrimUndoHistory = trim;
+        h.FGuaranteedUndoSteps = guaranteed;
+        d.addLine({0, 0}, {1, 0});
+        stepBytes = takeSnapshot(d.doc, d.list).Bytes;
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) h.saveSnapshot(d.doc, d.list, kNow);
+    }
+};
+
+} // namespace
+
+TEST(UndoTrim, OldestStepsGoUntilWithinTheBudgetOrTheGuaranteedStepsRemain) {
+    struct Case {
+        const char* name;
+        bool trim;
+        int guaranteed;
+        int budgetSteps;  // the budget in steps' worth of bytes
+        int taken;
+        int kept;
+    };
+    const Case cases[] = {
+        {"within the budget: nothing goes", true, 20, 100, 50, 50},
+        {"over the budget: down to the budget", true, 20, 30, 50, 30},
+        {"guaranteed steps stay above the budget", true, 20, 10, 50, 21},
+        {"guaranteed 0 keeps two", true, 0, 0, 10, 2},
+        {"trimming off keeps everything", false, 20, 10, 50, 50},
+    };
+    for (const Case& c : cases) {
+        History hist(c.trim, c.guaranteed);
+        hist.h.FBudgetBytes = hist.stepBytes * c.budgetSteps;
+        hist.steps(c.taken);
+        EXPECT_EQ(hist.h.undoDepth(), c.kept) << c.name;
+        if (c.trim && c.kept > std::max(c.guaranteed + 1, 2)) {
+            EXPECT_LE(hist.h.totalBytes(), hist.h.FBudgetBytes) << c.name;
+        }
+    }
+}
+
+TEST(UndoTrim, RedoEntriesCountButAreNeverDropped) {
+    History hist(true, 2);
+    hist.h.FBudgetBytes = hist.stepBytes * 100;
+    hist.steps(10);
+    for (int i = 0; i < 6; ++i) hist.h.undo(hist.d.doc, hist.d.list);
+    ASSERT_EQ(hist.h.undoDepth(), 4);
+    ASSERT_EQ(hist.h.redoDepth(), 6);
+    hist.h.FBudgetBytes = hist.stepBytes * 7;
+    const std::optional<TUndoTrimReport> report = hist.h.trim();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->Dropped, 1);
+    EXPECT_EQ(report->Kept, 3);
+    EXPECT_EQ(report->MinKeep, 3);
+    EXPECT_EQ(report->TotalBytes, hist.stepBytes * 9);
+    EXPECT_EQ(hist.h.redoDepth(), 6);
+    EXPECT_FALSE(hist.h.trim().has_value()) << "nothing more may go";
+}
+
+// ---- Rounding of line ends ---------------------------------------------------------------
+
+TEST(UndoLineEnds, EveryLineLiesOnTheTenThousandthGridAfterASnapshot) {
+    Drawing d;
+    TKV_Path* a = d.addLine({1.23456789f, -7.654321f}, {100.00004f, 0.33333334f});
+    a->FIsFreeAngle = true;
+    d.addLine({-12345.67891f, 3.14159265f}, {2.71828182f, 0.00005f});
+    TKV_Path* c = d.add(circle({0.123456f, 0.654321f}, 3.3333333f, 0));
+    const TPointF circleStart = c->FStartPt;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    for (const TKV_Path* s : d.doc) {
+        if (s->FShapeType != ShapeTypes::Line) continue;
+        EXPECT_TRUE(onTenThousandthGrid(s->FStartPt)) << s->FStartPt.X << " " << s->FStartPt.Y;
+        EXPECT_TRUE(onTenThousandthGrid(s->FEndPt)) << s->FEndPt.X << " " << s->FEndPt.Y;
+        EXPECT_TRUE(onTenThousandthGrid(s->FCenter));
+        // The outline follows the rounded ends.
+        EXPECT_TRUE(s->FData.point(0).identicalTo(s->FStartPt));
+        EXPECT_TRUE(s->FData.point(1).identicalTo(s->FEndPt));
+    }
+    EXPECT_NEAR(a->FStartPt.X, 1.2346f, 1e-6f);
+    EXPECT_NEAR(a->FEndPt.Y, 0.3333f, 1e-6f);
+    EXPECT_TRUE(a->FIsFreeAngle) << "the free-angle mark stays";
+    EXPECT_TRUE(c->FStartPt.identicalTo(circleStart)) << "other types are left as they are";
+    // The copies in the snapshot are the rounded shapes.
+    EXPECT_TRUE(h.FUndoList.back().Shapes->items(0)->FStartPt.identicalTo(a->FStartPt));
+}
+
+TEST(UndoLineEnds, ALineOnTheGridKeepsItsOutlineAndCachedBox) {
+    Drawing d;
+    TKV_Path* a = d.addLine({1.5f, 2.25f}, {3.0f, 4.0f});
+    a->getBoundary(false);
+    ASSERT_TRUE(a->isBoundaryCalculated());
+    EXPECT_FALSE(roundLineEndpoints(*a));
+    EXPECT_TRUE(a->isBoundaryCalculated());
+    TKV_Path* b = d.addLine({1.55555f, 2.25f}, {3.0f, 4.0f});
+    b->getBoundary(false);
+    EXPECT_TRUE(roundLineEndpoints(*b));
+    EXPECT_FALSE(b->isBoundaryCalculated()) << "a moved end rebuilds the outline";
+    EXPECT_FALSE(roundLineEndpoints(*b)) << "rounding twice changes nothing";
+}
+
+TEST(UndoHistory, RecordsFindTheirShapesWhateverTheIds) {
+    // Dense ids, ids far apart, a negative id, and an id two shapes share
+    // (the first of them is the one a record names).
+    struct Case {
+        const char* name;
+        int idA, idB, idTwin;
+    };
+    const Case cases[] = {
+        {"dense", 1, 2, 3},
+        {"far apart", 5, 1000000, 7},
+        {"negative", -4, 2, 3},
+        {"shared", 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        d.add(line({0, 0}, {10, 10}, c.idA));
+        TKV_Path* b = d.add(line({0, 10}, {10, 0}, c.idB));
+        d.add(line({20, 0}, {30, 0}, c.idTwin));
+        calcIntersectionsOfPath(d.doc, d.list, *b);
+        ASSERT_EQ(d.list.count(), 1) << c.name;
+        const TUndoSnapshot snap = takeSnapshot(d.doc, d.list);
+        restoreSnapshot(snap, d.doc, d.list, false);
+        ASSERT_EQ(d.list.count(), 1) << c.name;
+        const TIntersection* r = d.list.items(0);
+        EXPECT_EQ(std::set<const TKV_Path*>({r->FPath1, r->FPath2}),
+                  std::set<const TKV_Path*>({d.doc.items(0), d.doc.items(1)}))
+            << c.name;
+        EXPECT_EQ(d.doc.items(0)->FID, c.idA) << c.name;
+    }
+}

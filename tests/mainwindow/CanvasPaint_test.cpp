@@ -1,0 +1,596 @@
+// Painting the canvas into offscreen images: the background of both schemes,
+// the paint order of holes, the paint-error log, culling and visibility, the
+// hole batch, stroke styles, the kept pictures of small shapes and the grid.
+#include "CanvasFixture.h"
+
+#include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uCanvasGrid.h"
+#include "mainwindow/uCanvasPainter.h"
+#include "mainwindow/uPaintErrorLog.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kW = 400;
+constexpr int kH = 300;
+
+QImage paintWindow(TfrmKorv& w, int width = kW, int height = kH) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);  // anything the paint leaves would show
+    QPainter p(&image);
+    w.pboxPaint(p);
+    return image;
+}
+
+// Largest difference of any channel between two images of one size.
+int maxDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+TKV_Path* addLine(TfrmKorv& w, int palette, TPointF a, TPointF b) {
+    canvasfixture::addLine(*w.PathList, w.FPalletList, palette, a, b);
+    return w.PathList->items(w.PathList->count() - 1);
+}
+
+TKV_Path* addHole(TfrmKorv& w, TPointF at, const char* blade = "D") {
+    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, blade, at, 1);
+    return w.PathList->items(w.PathList->count() - 1);
+}
+
+QColor at(const QImage& image, TfrmKorv& w, TPointF mm) {
+    const TPointF s = w.realToScreen(mm);
+    return image.pixelColor(int(std::floor(s.X)), int(std::floor(s.Y)));
+}
+
+// ---- Background -----------------------------------------------------------------------
+
+TEST(CanvasPaint, EmptyDocumentPaintsTheBackgroundOfEachScheme) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    const auto background = [&](const QImage& image, QRgb expected) {
+        // Everything but the scale bar in the top-right corner.
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                if (y < 30 && x > kW / 2) continue;
+                if (image.pixel(x, y) != expected) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(background(paintWindow(w), 0xFF000000u));
+    w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
+    EXPECT_TRUE(background(paintWindow(w), w.FOptions->FWhiteBGColor));
+    EXPECT_EQ(w.FOptions->FWhiteBGColor, 0xFFF8F8F8u);
+    // While printing the paper is white.
+    EXPECT_EQ(canvasBackgroundColor(true, true, 0xFFF8F8F8u), 0xFFFFFFFFu);
+}
+
+TEST(CanvasPaint, ColourSchemesOfBothBackgrounds) {
+    TemporaryHome home;
+    TfrmKorv w;
+    EXPECT_EQ(w.FHandleColor, 0xFFFFFFFFu);
+    EXPECT_EQ(w.FColor_Drawing, 0xFF00FFFFu);
+    EXPECT_EQ(w.FColor_Centerline, 0xFFFFC0CBu);
+    EXPECT_EQ(w.FColor_StitchingHole, 0xFFFFFFFFu);
+    EXPECT_EQ(w.FStrokeDefs.RulerColor, 0xFFFFA500u);
+    EXPECT_EQ(w.FStrokeDefs.RulerTextColor, 0xFFFFFFFFu);
+    EXPECT_EQ(w.FStrokeDefs.OffsetTempColor, 0xFFFF00FFu);
+    w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
+    EXPECT_FALSE(w.FIsBlackBackgroundMode);
+    EXPECT_EQ(w.FHandleColor, 0xFF666666u);
+    EXPECT_EQ(w.FColor_Drawing, 0xFF00BBBBu);
+    EXPECT_EQ(w.FColor_Centerline, 0xFFFF4500u);
+    EXPECT_EQ(w.FMandalaSectionColor, 0xFFA9A9A9u);
+    EXPECT_EQ(w.FColor_StitchingHole, 0xFFD2691Eu);
+    EXPECT_EQ(w.FStrokeDefs.RulerColor, 0xFFFF8C00u);
+    EXPECT_EQ(w.FStrokeDefs.RulerTextColor, 0xFF333333u);
+    EXPECT_EQ(w.FStrokeDefs.SelectionColor, 0xFFFF5500u);
+    EXPECT_EQ(w.FStrokeDefs.OffsetTempColor, 0xFFBB00BBu);
+    EXPECT_FLOAT_EQ(w.FStrokeDefs.DotRadius, 0.45f);
+}
+
+// ---- Paint order ----------------------------------------------------------------------------
+
+TEST(CanvasPaint, HolesListedBeforeALineArePaintedAfterIt) {
+    TemporaryHome home;
+    TfrmKorv a;
+    a.FShowGrid = false;
+    addHole(a, {10, 10});
+    addLine(a, 10, {0, 10}, {30, 10});  // red, straight through the hole
+    TfrmKorv b;
+    b.FShowGrid = false;
+    addLine(b, 10, {0, 10}, {30, 10});
+    addHole(b, {10, 10});
+    const QImage first = paintWindow(a);
+    EXPECT_EQ(maxDifference(first, paintWindow(b)), 0);
+    // The hole's white dot lies on top of the red line.
+    const QColor centre = at(first, a, {10, 10});
+    EXPECT_GT(centre.green(), 100);
+    EXPECT_GT(centre.blue(), 100);
+}
+
+TEST(CanvasPaint, AShapeWithANegativeIdGetsOne) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* line = addLine(w, 0, {1, 1}, {5, 5});
+    line->updateId(-1);
+    paintWindow(w);
+    EXPECT_GT(line->FID, 0);
+    EXPECT_EQ(line->FID, w.PathList->FLastID);
+}
+
+// ---- Failures ----------------------------------------------------------------------------------
+
+TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    w.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
+    canvasfixture::addLine(*w.PathList, w.FPalletList, 10, {2, 2}, {30, 2});
+    auto bezier = canvasfixture::styled(*w.PathList, w.FPalletList, 0);
+    bezier->drawBezierPath({2, 10}, {10, 5}, {20, 15}, {30, 10});
+    const int bezierId = bezier->FID;
+    w.PathList->add(std::move(bezier), 0);
+    canvasfixture::addLine(*w.PathList, w.FPalletList, 10, {2, 20}, {30, 20});
+    w.FCanvasPainter.Hooks.drawBezierShape = [](TCanvasPainter&, QPainter&, TKV_Path&) {
+        throw std::runtime_error("broken curve");
+    };
+
+    const QImage image = paintWindow(w);
+    // Both lines, before and after the broken curve, are painted.
+    EXPECT_GT(at(image, w, {15, 2}).red(), 150);
+    EXPECT_GT(at(image, w, {15, 20}).red(), 150);
+
+    QFile log(w.FPaintErrorLogPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    log.close();
+    ASSERT_EQ(lines.size(), 2);  // one line and the final line feed
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("std::runtime_error: broken curve [shape ID=%1 type=BEZIER]")
+                                      .arg(bezierId)
+                                      .toUtf8()))
+        << lines[0].toStdString();
+    // Painting again within the same second writes nothing more.
+    const QString first = w.FLastPaintError;
+    paintWindow(w);
+    if (w.FLastPaintError == first) {
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_EQ(log.readAll().count('\n'), 1);
+    }
+}
+
+TEST(CanvasPaint, PaintErrorLineFormat) {
+    TKV_Path shape(0, 0xFF000000u, 1, TStrokeDash::Solid, 42);
+    shape.drawLinePath({0, 0}, {1, 1});
+    const QDateTime when(QDate(2024, 3, 9), QTime(7, 5, 3));
+    EXPECT_EQ(paintErrorLine(when, "EAccess", "bad", &shape), "2024-03-09 07:05:03  EAccess: bad [shape ID=42 type=LINE]");
+    EXPECT_EQ(paintErrorLine(when, "E", "m", nullptr), "2024-03-09 07:05:03  E: m");
+    EXPECT_EQ(exceptionClassName(std::runtime_error("x")), "std::runtime_error");
+    EXPECT_TRUE(paintErrorLogPath().endsWith("/Korvel_paint_errors.log"));
+}
+
+// ---- Visibility ------------------------------------------------------------------------------------
+
+TEST(CanvasPaint, HiddenStrokeLinesLeaveHolesAndLeatherShapes) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    TKV_Path* line = addLine(w, 10, {2, 2}, {30, 2});
+    TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
+    leather->FCatalogGUID = newGUID();
+    addHole(w, {15, 20});
+    w.FHideStrokeLines = true;
+    const QImage image = paintWindow(w);
+    (void)line;
+    EXPECT_LT(at(image, w, {15, 2}).red(), 50);
+    EXPECT_GT(at(image, w, {15, 12}).red(), 150);
+    EXPECT_GT(at(image, w, {15, 20}).lightness(), 100);
+}
+
+TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    addLine(w, 10, {2, 2}, {30, 2});
+    TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
+    leather->FCatalogGUID = newGUID();
+    TKV_Path* hole = addHole(w, {15, 20});
+    w.FPalletList[10]->FIsVisible = false;
+    w.FPalletList[kPalletStitchingHole]->FIsVisible = false;
+    TCanvasPainter painter;
+    TCanvasPaintState state = w.canvasPaintState(kW, kH);
+    painter.setContext(state, w.FPalletList, w.PathList.get());
+    EXPECT_FALSE(painter.isShapeShown(*w.PathList->items(0), painter.lineStyleOf(*w.PathList->items(0))));
+    EXPECT_FALSE(painter.isShapeShown(*leather, painter.lineStyleOf(*leather)));
+    EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
+    state.LeatherFillShown = true;
+    EXPECT_TRUE(painter.isShapeShown(*leather, painter.lineStyleOf(*leather)));
+    state.ShowStitchPattern = true;
+    EXPECT_TRUE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
+    // A hidden layer hides everything on it.
+    const int layer = w.PathList->addLayer(-1, QString(), true);
+    hole->FLayerID = layer;
+    w.PathList->SetlayerVisible(layer, false);
+    EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
+}
+
+TEST(CanvasPaint, ShapesOutsideTheViewAreNotPainted) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    addLine(w, 10, {2, 2}, {30, 2});
+    TKV_Path* far = addLine(w, 10, {500, 500}, {600, 500});
+    int painted = 0;
+    w.FCanvasPainter.Hooks.getEdgeDragPoints = [&](const TKV_Path& s) {
+        ++painted;
+        TEdgeDragPoints e;
+        e.St = s.FStartPt;
+        e.Ed = s.FEndPt;
+        e.StScreen = w.realToScreen(e.St);
+        e.EdScreen = w.realToScreen(e.Ed);
+        return e;
+    };
+    paintWindow(w);
+    EXPECT_EQ(painted, 1);
+    (void)far;
+}
+
+TEST(CanvasPaint, DimensionShapesFollowTheirSwitch) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    TKV_Path* dim = addLine(w, 10, {5, 10}, {35, 10});
+    dim->FIsDimensionLine = true;
+    dim->FShowArrowSt = dim->FShowArrowEd = true;
+    dim->FArrowLen = 2.0f;
+    EXPECT_GT(at(paintWindow(w), w, {20, 10}).red(), 150);
+    w.action(QStringLiteral("actShowHideDimensionLines"))->trigger();
+    EXPECT_FALSE(w.FShowDimensionShapes);
+    const QImage hidden = paintWindow(w);
+    EXPECT_LT(at(hidden, w, {20, 10}).red(), 50);
+    // The arrowheads go with it: nothing red anywhere near the ends.
+    EXPECT_LT(at(hidden, w, {6.5f, 10.5f}).red(), 50);
+}
+
+// ---- Styles ----------------------------------------------------------------------------------------
+
+TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* line = addLine(w, 0, {0, 0}, {10, 0});
+    line->FColor = 0xFF123456u;  // entry 0 wins over the stored colour
+    line->FThickness = 1.5f;
+    TCanvasPainter painter;
+    TCanvasPaintState state = w.canvasPaintState(kW, kH);
+    painter.setContext(state, w.FPalletList, w.PathList.get());
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
+    EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 1.5f);  // at 10 px/mm a shape has its own thickness
+    state.View.FScale = {100, 100};
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 2.0f);  // 1.5 - 0.5 + 2 / 2
+    line->SetSelected(true);
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_EQ(painter.FStroke.Color, 0xFFFF5500u);
+    EXPECT_EQ(painter.FStroke.FillColor, 0xFF00FFFFu);
+    // An index beyond the palette: the shape's own colour.
+    line->SetSelected(false);
+    line->FPalletIndex = 99;
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_EQ(painter.FStroke.Color, 0xFF123456u);
+    // On paper: black unless in colour, thickness times the line factor,
+    // nothing at all for a not-for-print style.
+    line->FPalletIndex = 0;
+    state.IsPrinting = true;
+    state.PrintLineFactor = 2.0f;
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_EQ(painter.FStroke.Color, 0xFF000000u);
+    EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 3.0f);
+    state.PrintInColor = true;
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
+    line->FColor = 0xFF00FFFFu;
+    w.FPalletList[0]->FIgnoreInPrinting = true;
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 0.0f);
+    state.IsPrintPreviewing = true;
+    state.ShowShapesIgnoredInPrinting = true;
+    painter.applyShapeStrokeStyle(*line);
+    EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 3.0f);
+}
+
+TEST(CanvasStyle, ShapesOfOtherLayersAtHalfStrength) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* line = addLine(w, 0, {0, 0}, {10, 0});
+    EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
+    line->FLayerID = 3;
+    EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 0.5f);
+    w.chkHighlightActiveLayer->setChecked(true);  // "No layer highlight"
+    EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
+    w.chkHighlightActiveLayer->setChecked(false);
+    w.FIsPrintPreviewing = true;
+    EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
+}
+
+TEST(CanvasStyle, DotRadiusAndPatternOutline) {
+    EXPECT_NEAR(dotRadiusPx(10, false), 3.0, 1e-9);
+    EXPECT_NEAR(dotRadiusPx(10, true), 2.0, 1e-9);
+    EXPECT_NEAR(dotRadiusPx(100, false), 4.0, 1e-9);
+    EXPECT_NEAR(dotRadiusPx(100, true), 2.1, 1e-9);
+    EXPECT_FLOAT_EQ(patternOutlineWidth(1.0f, 10.0f), 1.0f);
+    EXPECT_FLOAT_EQ(patternOutlineWidth(1.0f, 1.0f), 0.3f);
+    EXPECT_FLOAT_EQ(patternOutlineWidth(1.0f, 4.0f), 0.6f);
+}
+
+// ---- Hole batch ------------------------------------------------------------------------------------
+
+TEST(HoleBatch, ASelectedHoleSplitsTheBatch) {
+    TemporaryHome home;
+    TfrmKorv w;
+    for (int i = 0; i < 6; ++i) addHole(w, {5.0f + 4.0f * float(i), 10});
+    TCanvasPainter painter;
+    const TCanvasPaintState state = w.canvasPaintState(kW, kH);
+    painter.setContext(state, w.FPalletList, w.PathList.get());
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        painter.paintShapes(p);
+    }
+    EXPECT_EQ(painter.holeBatchFlushCount(), 1);
+    w.PathList->items(2)->SetSelected(true);
+    {
+        QPainter p(&image);
+        painter.paintShapes(p);
+    }
+    // Holes 0-1, then the selected one alone (unbatched), then 3-5.
+    EXPECT_EQ(painter.holeBatchFlushCount(), 2);
+    EXPECT_FALSE(painter.holeBatchValid());
+}
+
+TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    for (int i = 0; i < 6; ++i) addHole(w, {5.0f + 4.0f * float(i), 10});
+    const QImage together = paintWindow(w);
+    TCanvasPainter painter;
+    TCanvasPaintState state = w.canvasPaintState(kW, kH);
+    painter.setContext(state, w.FPalletList, w.PathList.get());
+    // Every other hole drawn at another scale-independent opacity key: its own
+    // layer, so each hole is a batch of its own.
+    for (int i = 1; i < 6; i += 2) w.PathList->items(i)->FLayerID = 7;
+    w.PathList->addLayer(7, QStringLiteral("other"), true);
+    w.FActiveLayer = 0;
+    w.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
+    state = w.canvasPaintState(kW, kH);
+    QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        painter.paintShapes(p);
+    }
+    EXPECT_EQ(painter.holeBatchFlushCount(), 1);  // one look after all
+    w.chkHighlightActiveLayer->setChecked(false);  // now half strength off the active layer
+    state = w.canvasPaintState(kW, kH);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        painter.paintShapes(p);
+    }
+    EXPECT_EQ(painter.holeBatchFlushCount(), 6);
+    (void)together;
+}
+
+TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOnes) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    w.FScale = {20, 20};
+    TKV_Path* plain = addHole(w, {5, 5}, "R");
+    TKV_Path* ringed = addHole(w, {12, 5}, "R");
+    const QImage before = paintWindow(w);
+    EXPECT_GT(at(before, w, {5, 5}).lightness(), 100);  // the white dot
+    w.FOptions->FShowStitchPattern = true;
+    ringed->SetSelected(true);
+    const QImage pattern = paintWindow(w);
+    // A pattern hole's dot is a faint black one over its shadow.
+    EXPECT_LT(at(pattern, w, {5, 5}).lightness(), 30);
+    // The selected hole without stitch links gets a ring of radius
+    // max(5, height / 2 × scale + 3) = 13 px about its centre.
+    const TPointF c = w.realToScreen(ringed->FCenter);
+    const double R = std::max(5.0, ringed->FHeight * 0.5 * 20.0 + 3.0);
+    EXPECT_GT(QColor(pattern.pixel(int(c.X + R), int(c.Y))).lightness(), 100);
+    ringed->FNextStitchID = plain->FID;
+    const QImage linked = paintWindow(w);
+    EXPECT_LT(QColor(linked.pixel(int(c.X + R), int(c.Y))).lightness(), 30);
+}
+
+// ---- Kept pictures of small shapes ---------------------------------------------------------------------
+
+TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
+    TemporaryHome home;
+    TfrmKorv w;
+    canvasfixture::fill(*w.PathList, w.FPalletList);
+    w.FScale = {5.3f, 5.3f};
+    w.FOffset = {12.0f, 17.5f};
+    const QImage direct = paintWindow(w, 800, 600);  // a new scale: drawn directly
+    const QImage kept = paintWindow(w, 800, 600);    // the same scale: from pictures
+    EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);  // two arcs, two curves and the text
+    EXPECT_LE(maxDifference(direct, kept), 2);
+    // A pan by whole pixels reuses them; the picture moves with the view.
+    w.FOffset += TPointF(7.0f, -3.0f);
+    const QImage moved = paintWindow(w, 800, 600);
+    w.FCanvasPainter.clearSprites();
+    w.FScale = {5.30001f, 5.30001f};
+    paintWindow(w, 800, 600);
+    w.FScale = {5.3f, 5.3f};
+    const QImage movedDirect = paintWindow(w, 800, 600);
+    EXPECT_LE(maxDifference(moved, movedDirect), 2);
+}
+
+TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    canvasfixture::fill(*w.PathList, w.FPalletList);
+    w.FScale = {4.1f, 4.1f};
+    auto paint = [&] {
+        QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        w.pboxPaint(p);
+        return image;
+    };
+    const QImage direct = paint();
+    const QImage kept = paint();
+    EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);
+    EXPECT_LE(maxDifference(direct, kept), 2);
+    // The canvas is 500 × 400 logical pixels: the scale bar ends 10 px from its
+    // right edge, at y = 10 (device 980, 20).
+    EXPECT_GT(QColor(kept.pixel(970, 20)).lightness(), 200);
+    // A line of the drawing lands where the view puts it, in device pixels.
+    const TPointF s = w.realToScreen({60, 80});
+    EXPECT_GT(QColor(kept.pixel(int(2 * s.X), int(2 * s.Y))).blue(), 100);
+}
+
+TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 10);  // red
+    // From the left end clockwise on the screen: the upper half, its top at y = 7.
+    arc->drawArcPath({20, 12}, {5, 5}, {15, 12}, {25, 12}, 180.0f);
+    TKV_Path* a = arc.get();
+    w.PathList->add(std::move(arc), 0);
+    paintWindow(w);
+    const QImage kept = paintWindow(w);
+    EXPECT_GT(at(kept, w, {20, 7}).red(), 150);
+    // Recoloured and rebuilt lower down: the old picture must not show.
+    a->FPalletIndex = 1;  // green
+    a->drawArcPath({20, 22}, {5, 5}, {15, 22}, {25, 22}, 180.0f);
+    const QImage image = paintWindow(w);
+    EXPECT_LT(at(image, w, {20, 7}).red(), 50);
+    EXPECT_LT(at(image, w, {20, 7}).green(), 50);
+    EXPECT_GT(at(image, w, {20, 17}).green(), 100);
+    EXPECT_LT(at(image, w, {20, 17}).red(), 60);
+}
+
+// ---- Grid ----------------------------------------------------------------------------------------------
+
+TEST(CanvasGrid, BitmapLinesMatchThePainterLines) {
+    TCanvasView view;
+    view.FOffset = {13.3f, 7.6f};
+    TGridSettings settings;
+    TGridTickState tick;
+    QImage painted(300, 200, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter p(&painted);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        drawGrid(p, view, 0, 0, 300, 200, settings, tick);
+    }
+    QImage written(300, 200, QImage::Format_ARGB32_Premultiplied);
+    written.fill(Qt::transparent);
+    rasterGridLines(written, gridLines(view, 0, 0, 300, 200, settings, tick), true);
+    EXPECT_FLOAT_EQ(tick.FGridTick, 1.0f);
+    // Same lines, same strength; dashes and anti-aliasing may differ by a little.
+    long long sumPainted = 0, sumWritten = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            sumPainted += qAlpha(painted.pixel(x, y));
+            sumWritten += qAlpha(written.pixel(x, y));
+        }
+    EXPECT_NEAR(double(sumWritten) / double(sumPainted), 1.0, 0.1);
+    // A major line at x = 0 mm (canvas 13.3) is there in both.
+    EXPECT_GT(qAlpha(written.pixel(13, 100)), 40);
+    EXPECT_GT(qAlpha(painted.pixel(13, 100)), 40);
+}
+
+TEST(CanvasGrid, CacheIsRebuiltOnKeyChangesAndStretchedWhileTheViewMoves) {
+    TGridCache cache;
+    TCanvasView view;
+    TGridSettings settings;
+    TGridTickState tick;
+    QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&canvas);
+    EXPECT_FALSE(drawGridLayer(p, cache, view, 400, 300, 1.0f, settings, tick));
+    EXPECT_EQ(cache.FRebuilds, 1);
+    EXPECT_EQ(cache.FGridCache.size(), QSize(1000, 900));
+    EXPECT_EQ(cache.FGridCacheKey, "400.0;300.0;1.000;0;5;10;1");
+    // A small pan: the old bitmap is shifted and the settle timer asked for.
+    view.FOffset = {40, 0};
+    EXPECT_TRUE(drawGridLayer(p, cache, view, 400, 300, 1.0f, settings, tick));
+    EXPECT_EQ(cache.FRebuilds, 1);
+    // Zooming far while moving still only stretches.
+    view.FScale = {35, 35};
+    EXPECT_TRUE(drawGridLayer(p, cache, view, 400, 300, 1.0f, settings, tick));
+    EXPECT_EQ(cache.FRebuilds, 1);
+    // The settle timer empties the key: redrawn sharp at the current view.
+    cache.FGridCacheKey.clear();
+    EXPECT_FALSE(drawGridLayer(p, cache, view, 400, 300, 1.0f, settings, tick));
+    EXPECT_EQ(cache.FRebuilds, 2);
+    EXPECT_FLOAT_EQ(tick.FGridTick, 0.5f);
+    // Another background changes the key.
+    settings.BlackBackground = false;
+    drawGridLayer(p, cache, view, 400, 300, 1.0f, settings, tick);
+    EXPECT_EQ(cache.FRebuilds, 3);
+    // No size, no grid.
+    EXPECT_FALSE(drawGridLayer(p, cache, view, 0, 300, 1.0f, settings, tick));
+    EXPECT_EQ(cache.FRebuilds, 3);
+}
+
+TEST(CanvasGrid, AChangeOfUnitChoosesTheStepAgainAtTheSameZoom) {
+    TGridCache cache;
+    TCanvasView view;
+    TGridSettings settings;
+    TGridTickState tick;
+    QImage canvas(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&canvas);
+    drawGridLayer(p, cache, view, 400, 300, 1.0f, settings, tick);
+    EXPECT_FLOAT_EQ(tick.FGridTick, 1.0f);
+    settings.UnitMode = umIN;
+    settings.LengthFormat = TLengthFormatSettings::Default(umIN);
+    drawGridLayer(p, cache, view, 400, 300, 1.0f, settings, tick);
+    EXPECT_FLOAT_EQ(tick.FGridTick, 1.5875f);
+}
+
+TEST(CanvasGrid, SettleTimerRedrawsTheGrid) {
+    TemporaryHome home;
+    TfrmKorv w;
+    paintWindow(w);
+    ASSERT_EQ(w.FGrid.FRebuilds, 1);
+    w.FOffset = {25, 0};
+    paintWindow(w);
+    ASSERT_NE(w.FGridSettleTimer, nullptr);
+    EXPECT_TRUE(w.FGridSettleTimer->isActive());
+    EXPECT_EQ(w.FGridSettleTimer->interval(), 140);
+    w.onGridSettleTimer();
+    EXPECT_FALSE(w.FGridSettleTimer->isActive());
+    EXPECT_TRUE(w.FGrid.FGridCacheKey.empty());
+    paintWindow(w);
+    EXPECT_EQ(w.FGrid.FRebuilds, 2);
+}
+
+} // namespace

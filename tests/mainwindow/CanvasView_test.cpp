@@ -1,0 +1,297 @@
+// The view transform, zoom steps and fitting, the grid and ruler step tables,
+// the grid line styles and cache key, the ruler labels and the scale bar.
+#include "mainwindow/uCanvasRulers.h"
+#include "geometry/UPathConnection.h"
+#include "mainwindow/uCanvasView.h"
+#include "model/UKorvel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::unique_ptr<TKV_Path> shape() { return std::make_unique<TKV_Path>(0, 0xFF00FFFFu, 1.5f, TStrokeDash::Solid, 1); }
+
+// ---- Transform -----------------------------------------------------------------------
+
+TEST(CanvasView, VisibleRectangleOfAKnownView) {
+    // Scale 10, offset (100, 50), canvas 800 × 600: (-10, -5) to (70, 55).
+    TCanvasView v;
+    v.FScale = {10, 10};
+    v.FOffset = {100, 50};
+    const TRectF r = v.getVisibleRealRect(800, 600);
+    EXPECT_FLOAT_EQ(r.Left, -10.0f);
+    EXPECT_FLOAT_EQ(r.Top, -5.0f);
+    EXPECT_FLOAT_EQ(r.Right, 70.0f);
+    EXPECT_FLOAT_EQ(r.Bottom, 55.0f);
+}
+
+TEST(CanvasView, VisibleRectangleUsesTheHorizontalScaleForBothAxes) {
+    TCanvasView v;
+    v.FScale = {4, 8};
+    const TRectF r = v.getVisibleRealRect(400, 200);
+    EXPECT_FLOAT_EQ(r.Right, 100.0f);
+    EXPECT_FLOAT_EQ(r.Bottom, 50.0f);
+}
+
+TEST(CanvasView, RealToScreenAndRectanglesKeepTheirCornerOrder) {
+    TCanvasView v;
+    v.FScale = {2, 2};
+    v.FOffset = {10, 20};
+    const TPointF p = v.realToScreen({3, -4});
+    EXPECT_FLOAT_EQ(p.X, 16.0f);
+    EXPECT_FLOAT_EQ(p.Y, 12.0f);
+    const TRectF r = v.realRectToScreen({5, 5, 1, 1});  // not normalised
+    EXPECT_FLOAT_EQ(r.Left, 20.0f);
+    EXPECT_FLOAT_EQ(r.Right, 12.0f);
+}
+
+TEST(CanvasView, ScreenToRealRoundsToThousandths) {
+    TCanvasView v;
+    v.FScale = {3, 3};
+    const TPointF p = v.screenToReal({1, 2});  // 0.3333…, 0.6666…
+    EXPECT_FLOAT_EQ(p.X, 0.333f);
+    EXPECT_FLOAT_EQ(p.Y, 0.667f);
+}
+
+TEST(CanvasView, PathToScreenAtScaleOneOnlyTranslates) {
+    auto s = shape();
+    s->drawLinePath({1.25f, 2.5f}, {3, 4});
+    s->getBoundary(false);
+    ASSERT_TRUE(s->isBoundaryCalculated());
+    TCanvasView v;
+    v.FScale = {1, 1};
+    v.pathDataToScreen(*s, {10, 20});
+    EXPECT_TRUE(s->FData.point(0).identicalTo({11.25f, 22.5f}));
+    EXPECT_TRUE(s->FData.point(1).identicalTo({13, 24}));
+    EXPECT_FALSE(s->isBoundaryCalculated());
+}
+
+TEST(CanvasView, PathToScreenScalesThenTranslates) {
+    TPathData path;
+    path.moveTo({1, 2});
+    path.lineTo({3, 4});
+    TCanvasView v;
+    v.FScale = {10, 10};
+    v.pathDataToScreen(path, {5, 6});
+    EXPECT_TRUE(path.point(0).identicalTo({15, 26}));
+    EXPECT_TRUE(path.point(1).identicalTo({35, 46}));
+}
+
+// ---- Zoom ---------------------------------------------------------------------------------
+
+TEST(CanvasZoom, WheelFactors) {
+    EXPECT_NEAR(wheelZoomFactor(120), std::pow(2.0, 0.24), 1e-12);  // about 1.181
+    EXPECT_NEAR(wheelZoomFactor(120), 1.181, 0.001);
+    EXPECT_DOUBLE_EQ(wheelZoomFactor(500), 2.0);
+    EXPECT_DOUBLE_EQ(wheelZoomFactor(-500), 0.5);
+}
+
+TEST(CanvasZoom, ScaleIsClampedBetweenATenthAndTwoHundred) {
+    struct Case {
+        float in, out;
+    };
+    for (const Case& c : {Case{190.0f * 2.0f, 200.0f}, Case{0.05f, 0.1f}, Case{0.1f, 0.1f}, Case{200.0f, 200.0f},
+                          Case{12.5f, 12.5f}, Case{NAN, 0.1f}})
+        EXPECT_FLOAT_EQ(clampViewScale(c.in), c.out) << c.in;
+}
+
+TEST(CanvasZoom, ZoomKeepsTheDrawingPointUnderTheCursor) {
+    TCanvasView v;
+    v.FScale = {10, 10};
+    v.FOffset = {37, -12};
+    const TPointF cursor(413, 287);
+    const TPointF before = v.screenToReal(cursor);
+    zoomViewAbout(v, 10.0f * float(wheelZoomFactor(120)), cursor);
+    EXPECT_FLOAT_EQ(v.FScale.X, v.FScale.Y);
+    EXPECT_NEAR(v.FScale.X, 11.81f, 0.01f);
+    const TPointF after = v.realToScreen(before);
+    // The point was rounded to 0.001 mm: at most half of that times the scale.
+    EXPECT_NEAR(after.X, cursor.X, 0.0005 * v.FScale.X + 1e-3);
+    EXPECT_NEAR(after.Y, cursor.Y, 0.0005 * v.FScale.X + 1e-3);
+}
+
+TEST(CanvasZoom, ZoomStopsAtTheLimits) {
+    TCanvasView v;
+    v.FScale = {190, 190};
+    zoomViewAbout(v, 190.0f * float(wheelZoomFactor(2000)), {100, 100});
+    EXPECT_FLOAT_EQ(v.FScale.X, 200.0f);
+    v.FScale = {0.12f, 0.12f};
+    zoomViewAbout(v, 0.12f * float(wheelZoomFactor(-2000)), {100, 100});
+    EXPECT_FLOAT_EQ(v.FScale.X, 0.1f);
+}
+
+// ---- Fit to drawing -------------------------------------------------------------------------
+
+TEST(CanvasFit, EmptyDrawingGivesTheStartView) {
+    const TCanvasView v = fitViewToDrawing(std::nullopt, 800, 600);
+    EXPECT_FLOAT_EQ(v.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(v.FOffset.X, 0.0f);
+    EXPECT_FLOAT_EQ(v.FOffset.Y, 0.0f);
+}
+
+TEST(CanvasFit, KnownBoxByHand) {
+    // (1, 1)-(101, 51) grows to (-4, -4)-(106, 56): 110 × 60 mm in 800 × 600 px.
+    // s = min(7.2727, 10) = 7.2727; Round(73.227) / 10 = 7.3; offset 4 × 7.3 = 29.2
+    // rounds to 29, minus 5: 24.
+    const TCanvasView v = fitViewToDrawing(TRectF(1, 1, 101, 51), 800, 600);
+    EXPECT_FLOAT_EQ(v.FScale.X, 7.3f);
+    EXPECT_FLOAT_EQ(v.FScale.Y, 7.3f);
+    EXPECT_FLOAT_EQ(v.FOffset.X, 24.0f);
+    EXPECT_FLOAT_EQ(v.FOffset.Y, 24.0f);
+}
+
+TEST(CanvasFit, SmallDrawingsGetAtLeastATenMillimetreBox) {
+    // A point: 10 mm in 500 × 400 px gives 40 px/mm.
+    EXPECT_FLOAT_EQ(fitViewToDrawing(TRectF(50, 50, 50, 50), 500, 400).FScale.X, 40.0f);
+    // A line 2 mm long, any direction: the box grows to 12 × 10 mm.
+    EXPECT_FLOAT_EQ(fitViewToDrawing(TRectF(0, 0, 2, 0), 600, 600).FScale.X, 50.0f);
+}
+
+TEST(CanvasFit, ASingleDotFitsItsOwnBoxGrownByFiveMillimetres) {
+    auto dot = shape();
+    dot->drawDotPath({50, 50}, 0.45f);
+    const std::optional<TRectF> box = calcBoundaryOfShapes({dot.get()});
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->width(), 0.9f, 1e-5f);
+    // 0.9 + 10 = 10.9 mm in 400 px: 36.697, raised to the next tenth.
+    const TCanvasView v = fitViewToDrawing(box, 500, 400);
+    EXPECT_FLOAT_EQ(v.FScale.X, 36.7f);
+}
+
+TEST(CanvasFit, AHugeDrawingNeverGetsScaleZero) {
+    // 100 m wide: the rounded scale would be 0, which would break every division by it.
+    const TCanvasView v = fitViewToDrawing(TRectF(0, 0, 100000, 100), 1000, 600);
+    EXPECT_GT(v.FScale.X, 0.0f);
+    EXPECT_FLOAT_EQ(v.FScale.X, 0.1f);
+}
+
+TEST(CanvasFit, BoundaryCountsLinesWithoutArea) {
+    auto a = shape();
+    a->drawLinePath({0, 10}, {40, 10});
+    auto b = shape();
+    b->drawLinePath({5, -3}, {5, 2});
+    const std::optional<TRectF> box = calcBoundaryOfShapes({a.get(), b.get()});
+    ASSERT_TRUE(box);
+    EXPECT_FLOAT_EQ(box->Left, 0.0f);
+    EXPECT_FLOAT_EQ(box->Top, -3.0f);
+    EXPECT_FLOAT_EQ(box->Right, 40.0f);
+    EXPECT_FLOAT_EQ(box->Bottom, 10.0f);
+    EXPECT_TRUE(calcBoundaryOfShapes({}).isEmpty());
+}
+
+// ---- Grid and ruler steps --------------------------------------------------------------------------
+
+TEST(GridSteps, TablesInMillimetres) {
+    const auto& mm = gridSteps(umMM);
+    const float expected[] = {0.1f, 0.2f, 0.5f, 1, 2, 5, 10, 20, 50, 100, 200, 500};
+    for (int i = 0; i < kGridStepCount; ++i) EXPECT_FLOAT_EQ(mm[size_t(i)], expected[i]);
+    const auto& in = gridSteps(umIN);
+    EXPECT_FLOAT_EQ(in.front(), 25.4f / 128.0f);
+    EXPECT_FLOAT_EQ(in[3], 1.5875f);
+    EXPECT_FLOAT_EQ(in.back(), 24.0f * 25.4f);
+}
+
+TEST(GridSteps, FinestStepAtLeastTenPixels) {
+    struct Case {
+        TUnitMode unit;
+        float scale;
+        float step;
+    };
+    const Case cases[] = {
+        {umMM, 10.0f, 1.0f},     // 0.5 mm would be 5 px
+        {umMM, 0.1f, 100.0f},    // 10 px
+        {umMM, 0.001f, 500.0f},  // even 500 mm is under 10 px: the last step stays
+        {umMM, 100.0f, 0.1f},
+        {umMM, 200.0f, 0.1f},
+        {umIN, 10.0f, 1.5875f},  // 1/16 inch, 15.875 px
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(chooseGridTick(c.unit, c.scale), c.step) << c.scale;
+}
+
+TEST(GridSteps, InchMajorLinesFallOnHalfInches) {
+    const TLengthFormatSettings inch = TLengthFormatSettings::Default(umIN);
+    EXPECT_EQ(inch.LargeTickInterval, 8);
+    EXPECT_FLOAT_EQ(float(inch.LargeTickInterval) * chooseGridTick(umIN, 10.0f), 12.7f);
+}
+
+TEST(GridStyle, LineStylesByCounter) {
+    TLengthFormatSettings s;  // intervals 10 and 5
+    EXPECT_FALSE(gridLineStyle(0, s).Dashed);
+    EXPECT_FLOAT_EQ(gridLineStyle(0, s).Width, 1.0f);
+    EXPECT_FALSE(gridLineStyle(5, s).Dashed);
+    EXPECT_FLOAT_EQ(gridLineStyle(5, s).Width, 0.75f);
+    EXPECT_TRUE(gridLineStyle(3, s).Dashed);
+    EXPECT_FLOAT_EQ(gridLineStyle(3, s).Width, 0.5f);
+    // With SmallTickInterval 0 the line at counter 0 is a medium line: that test comes first.
+    s.SmallTickInterval = 0;
+    EXPECT_FLOAT_EQ(gridLineStyle(0, s).Width, 0.75f);
+}
+
+TEST(GridStyle, RulerTickLengths) {
+    TLengthFormatSettings s;
+    EXPECT_FLOAT_EQ(rulerTickLength(0, 25, s), 25.0f);
+    EXPECT_FLOAT_EQ(rulerTickLength(5, 24, s), 8.0f);
+    EXPECT_FLOAT_EQ(rulerTickLength(2, 25, s), 5.0f);
+}
+
+TEST(GridStyle, CacheKeyOfSettings) {
+    const TLengthFormatSettings mm = TLengthFormatSettings::Default(umMM);
+    EXPECT_EQ(gridCacheKey(800, 600, 1.0f, umMM, mm, true), "800.0;600.0;1.000;0;5;10;1");
+    const TLengthFormatSettings in = TLengthFormatSettings::Default(umIN);
+    EXPECT_EQ(gridCacheKey(1024.5f, 700, 2.0f, umIN, in, false), "1024.5;700.0;2.000;1;4;8;0");
+}
+
+// ---- Ruler labels and scale bar ------------------------------------------------------------------------
+
+TEST(RulerLabels, MillimetreLabelsOnWholeValuesOnly) {
+    const TLengthFormatSettings s = TLengthFormatSettings::Default(umMM);
+    EXPECT_EQ(rulerTickLabel(10.0, 0, umMM, s), "10");
+    EXPECT_EQ(rulerTickLabel(-25.0, 3, umMM, s), "-25");
+    EXPECT_EQ(rulerTickLabel(0.5, 5, umMM, s), "");
+    EXPECT_EQ(rulerTickLabel(1.2, 2, umMM, s), "");
+    // A hair below zero is still the origin.
+    EXPECT_EQ(rulerTickLabel(-0.00001, 0, umMM, s), "0");
+}
+
+TEST(RulerLabels, InchLabelsAreFractionsOnMediumTicks) {
+    const TLengthFormatSettings s = TLengthFormatSettings::Default(umIN);
+    EXPECT_EQ(rulerTickLabel(12.7, 0, umIN, s), "1/2");
+    EXPECT_EQ(rulerTickLabel(25.4 * 1.25, 4, umIN, s), "1 1/4");
+    EXPECT_EQ(rulerTickLabel(25.4 / 16.0, 1, umIN, s), "");
+}
+
+TEST(ScaleBar, TenStepsOrHalvedUntilAQuarterOfTheCanvas) {
+    TCanvasView v;  // 10 px/mm
+    // 1 mm steps: 20 steps are 200 px, more than 800 / 4; 10 steps are 100 px.
+    TScaleBarLayout bar = layoutScaleBar(v, 800, 1.0f, umMM);
+    EXPECT_DOUBLE_EQ(bar.Steps, 10.0);
+    EXPECT_NEAR(bar.Length, 100.0f, 0.05f);
+    EXPECT_NEAR(bar.X0, 800.0f - 100.0f - 10.0f, 0.05f);
+    EXPECT_NEAR(bar.LengthMm, 10.0, 1e-9);
+    // A narrow canvas shows 5 steps, then 2.5.
+    EXPECT_DOUBLE_EQ(layoutScaleBar(v, 300, 1.0f, umMM).Steps, 5.0);
+    EXPECT_DOUBLE_EQ(layoutScaleBar(v, 150, 1.0f, umMM).Steps, 2.5);
+    // Inches start from 8 steps (16 halved once, as 20 for millimetres).
+    EXPECT_DOUBLE_EQ(layoutScaleBar(v, 2000, 1.5875f, umIN).Steps, 8.0);
+    EXPECT_DOUBLE_EQ(layoutScaleBar(v, 2000, 1.0f, umMM).Steps, 10.0);
+}
+
+TEST(RulerLabelCache, OneEntryPerTextSizeColourAndDisplayScale) {
+    TRulerLabelCache cache;
+    const QFont font;
+    const QImage& a = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0);
+    EXPECT_GE(a.height(), a.width());  // turned by -90°: taller than wide
+    cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0);
+    EXPECT_EQ(cache.count(), 1);
+    const QImage& b = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 2.0);
+    EXPECT_EQ(cache.count(), 2);
+    EXPECT_DOUBLE_EQ(b.devicePixelRatio(), 2.0);
+    EXPECT_EQ(TRulerLabelCache::key("12", 15, 0xFF000000u, 1.0), "12|15|FF000000|100");
+    // Beyond 256 bitmaps the cache starts afresh.
+    for (int i = 0; i < 300; ++i) cache.rulerLabelBitmap(font, QString::number(i), 15, 0xFFFFFFFFu, 1.0);
+    EXPECT_LE(cache.count(), TRulerLabelCache::kMaxEntries + 1);
+}
+
+} // namespace
