@@ -1,6 +1,7 @@
 // Corner rounding and meeting lines (see the header).
 #include "geometry/uCornerRounding.h"
 
+#include "editing/uSelection.h"
 #include "geometry/uTrimTool.h"
 
 #include <algorithm>
@@ -59,23 +60,6 @@ struct TouchCircle {
     DPoint T1;
     DPoint T2;
 };
-
-// The selected shapes in document order without dots and holes, each mandala
-// group once. (Stands in for the editing core's getSelectedShapes.)
-std::vector<TKV_Path*> selectedShapesWithoutDotsAndHoles(const TShapeList& doc) {
-    std::vector<TKV_Path*> result;
-    std::vector<int> mandalas;
-    for (TKV_Path* s : doc) {
-        if (!s->FSelected) continue;
-        if (s->FShapeType == ShapeTypes::Dot || s->FShapeType == ShapeTypes::StitchHole) continue;
-        if (s->FMandalaID > 0) {
-            if (std::find(mandalas.begin(), mandalas.end(), s->FMandalaID) != mandalas.end()) continue;
-            mandalas.push_back(s->FMandalaID);
-        }
-        result.push_back(s);
-    }
-    return result;
-}
 
 // A line of the document by id, none when it went.
 TKV_Path* lineByID(const TShapeList& doc, int id) {
@@ -286,7 +270,7 @@ TKV_Path* roundCorner(const TGeometryToolContext& aContext, TKV_Path* aLine1, TK
     calcIntersectionsOfPath(doc, aContext.Intersections, *arcShape, aContext.Upkeep);
 
     // 10. The corner is done: the next one starts with a new pair.
-    unselectShapesOfList(doc);
+    deselectAllShapes(doc, nullptr);
     return arcShape;
 }
 
@@ -341,7 +325,7 @@ TToolOutcome roundCornersOfSelectedLines(const TGeometryToolContext& aContext, f
     TToolOutcome outcome;
     TShapeList& doc = aContext.Document;
     std::vector<TKV_Path*> lines;
-    for (TKV_Path* s : selectedShapesWithoutDotsAndHoles(doc))
+    for (TKV_Path* s : getSelectedShapes(doc, true, true))
         if (isLine(*s)) lines.push_back(s);
     for (TKV_Path* line : lines)
         if (!line->FIsManuallyClicked) line->FClickedPoint = line->GetCenter();

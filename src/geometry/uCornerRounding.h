@@ -45,7 +45,8 @@ bool extendOrTrimLines(const TGeometryToolContext& aContext, TKV_Path& aLine1, T
 // of an axis are straightened, the arc (in the style of the vertical line if
 // there is one, else of aLine1; next id; active layer) joins the two touching
 // points, each line is cut back to its touching point and one that ends with
-// no length is removed. Every shape ends unselected. Checks nothing: the
+// no length is removed. Every shape ends unselected (deselectAllShapes: the
+// window refreshes its selection info). Checks nothing: the
 // lines must cross. Returns the arc, now in the document.
 TKV_Path* roundCorner(const TGeometryToolContext& aContext, TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner,
                       float aRadius);

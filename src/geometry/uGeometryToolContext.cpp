@@ -2,7 +2,7 @@
 // shared helpers (see the header).
 #include "geometry/uGeometryToolContext.h"
 
-#include "platform/NumberText.h"
+#include "editing/uSelection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,39 +25,24 @@ double distanceToSegment(TPointF p, TPointF a, TPointF b) {
     return std::sqrt(fx * fx + fy * fy);
 }
 
-float roundToThousandthEven(float v) {
-    return static_cast<float>(double(rounding::roundTiesToEven(double(v) * 1000.0)) / 1000.0);
-}
-
 } // namespace
-
-TPointF TGeometryToolContext::realToScreen(TPointF aPoint) const {
-    return {aPoint.X * Scale.X + Offset.X, aPoint.Y * Scale.Y + Offset.Y};
-}
-
-TPointF TGeometryToolContext::screenToReal(TPointF aScreenPoint) const {
-    const float sx = Scale.X == 0.0f ? 1.0f : Scale.X;
-    const float sy = Scale.Y == 0.0f ? 1.0f : Scale.Y;
-    return {roundToThousandthEven((aScreenPoint.X - Offset.X) / sx),
-            roundToThousandthEven((aScreenPoint.Y - Offset.Y) / sy)};
-}
 
 TPointF TGeometryToolContext::screenToRealSnapped(TPointF aScreenPoint) const {
     if (SnapScreenPoint) return SnapScreenPoint(aScreenPoint);
-    return screenToReal(aScreenPoint);
+    return View.screenToReal(aScreenPoint);
 }
 
 void TGeometryToolContext::deleteMandalaGroup(int aMandalaID) const {
     if (Mandala.deleteMandalaGroup)
         Mandala.deleteMandalaGroup(aMandalaID);
     else
-        removeMandalaGroup(Document, Intersections, aMandalaID);
+        ::deleteMandalaGroup(Document, Intersections, aMandalaID);
 }
 
 std::vector<TKV_Path*> pickShapesAtPoint(const TGeometryToolContext& aContext, TPointF aPoint, bool aWide,
                                          bool aNearestWithJoints, bool aInsideFreePaths, bool aAllLayers) {
     float radius = aWide ? kPickRadiusWidePx : (aNearestWithJoints ? kPickRadiusMediumPx : kPickRadiusSmallPx);
-    if (aContext.Scale.X != 0.0f) radius /= aContext.Scale.X;
+    if (aContext.View.FScale.X != 0.0f) radius /= aContext.View.FScale.X;
 
     std::vector<TKV_Path*> hits;
     TKV_Path* nearest = nullptr;
@@ -107,7 +92,7 @@ std::vector<TKV_Path*> pickShapesAtPoint(const TGeometryToolContext& aContext, T
     }
 
     if (aNearestWithJoints && hits.size() >= 2) {
-        const TPointF snapped = aContext.screenToRealSnapped(aContext.realToScreen(aPoint));
+        const TPointF snapped = aContext.screenToRealSnapped(aContext.View.realToScreen(aPoint));
         for (int i = static_cast<int>(hits.size()) - 1; i >= 0 && hits.size() >= 2; --i) {
             TKV_Path* h = hits[static_cast<std::size_t>(i)];
             if (h == nearest) continue;
@@ -116,14 +101,6 @@ std::vector<TKV_Path*> pickShapesAtPoint(const TGeometryToolContext& aContext, T
         }
     }
     return hits;
-}
-
-int removeMandalaGroup(TShapeList& aDocument, TIntersections& aIntersections, int aMandalaID) {
-    std::vector<TKV_Path*> members;
-    for (TKV_Path* s : aDocument)
-        if (s->FMandalaID == aMandalaID) members.push_back(s);
-    for (TKV_Path* s : members) deleteShapeWithIntersections(aDocument, aIntersections, s);
-    return static_cast<int>(members.size());
 }
 
 std::vector<TIntersection*> getIntersectionsOfShape(const TIntersections& aList, const TKV_Path* aShape) {

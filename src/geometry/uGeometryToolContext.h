@@ -8,6 +8,7 @@
 #pragma once
 
 #include "geometry/uIntersectionUpkeep.h"
+#include "mainwindow/uCanvasView.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 
@@ -20,8 +21,8 @@
 // (FMandalaID above 0). The window binds its own methods; the tools pass the
 // piece or shape, never keep it.
 struct TMandalaRoutines {
-    // Removes every shape of the group with its records. Empty: the tools
-    // remove them themselves (removeMandalaGroup).
+    // Removes every shape of the group with its records. Empty: the editing
+    // core's deleteMandalaGroup does.
     std::function<void(int aMandalaID)> deleteMandalaGroup;
     // Rebuilds the other members of aShape's group from aShape.
     std::function<void(TKV_Path& aShape, bool aCalcIntersections)> updateMandalaReplicas;
@@ -42,9 +43,8 @@ struct TGeometryToolContext {
     TIntersectionUpkeepState Upkeep{};
     // The layer new shapes go on and the only layer the tools pick on.
     int ActiveLayer = 0;
-    // The view: screen = drawing * Scale + Offset; radii use Scale.X.
-    TPointF Scale{1.0f, 1.0f};
-    TPointF Offset{};
+    // The window's view transform (FScale, FOffset); pick radii use FScale.X.
+    TCanvasView View;
     // The visibility of a shape's line style (its palette entry). Empty: all visible.
     std::function<bool(const TKV_Path&)> IsStyleVisible;
     // The snapped drawing point of a screen point (the window's snap search,
@@ -52,11 +52,9 @@ struct TGeometryToolContext {
     std::function<TPointF(TPointF aScreenPoint)> SnapScreenPoint;
     TMandalaRoutines Mandala;
 
-    TPointF realToScreen(TPointF aPoint) const;
-    // Unsnapped, each coordinate rounded to 0.001 mm (halves to even).
-    TPointF screenToReal(TPointF aScreenPoint) const;
+    // The snapped drawing point of a screen point, or the view's unsnapped one.
     TPointF screenToRealSnapped(TPointF aScreenPoint) const;
-    // Deletes a mandala group through the window's routine or, without one, itself.
+    // Deletes a mandala group through the window's routine or, without one, the editing core's.
     void deleteMandalaGroup(int aMandalaID) const;
 };
 
@@ -87,10 +85,6 @@ inline constexpr float kPickRadiusMediumPx = 11.89f;
 // (Stands in for the window's hit test until the editing core has one.)
 std::vector<TKV_Path*> pickShapesAtPoint(const TGeometryToolContext& aContext, TPointF aPoint, bool aWide,
                                          bool aNearestWithJoints, bool aInsideFreePaths, bool aAllLayers);
-
-// Every shape of the document with that mandala id leaves the intersection
-// list and the document and is freed. Returns how many went.
-int removeMandalaGroup(TShapeList& aDocument, TIntersections& aIntersections, int aMandalaID);
 
 // The records of the list that name the shape (either side), in list order,
 // crossings and contacts alike. The list keeps the records.

@@ -72,7 +72,7 @@ bool findSplitPointNear(const TGeometryToolContext& aContext, const TKV_Path& aS
     bool found = false;
     double best = std::numeric_limits<double>::infinity();
     for (const TIntersection* r : getIntersectionsOfShape(aContext.Intersections, &aShape)) {
-        const TPointF s = aContext.realToScreen(r->FPoint);
+        const TPointF s = aContext.View.realToScreen(r->FPoint);
         const double d = std::hypot(double(s.X) - aX, double(s.Y) - aY);
         if (d < kSplitPickPx && d < best) {
             best = d;
@@ -153,7 +153,7 @@ TSplitClickOutcome splitToolClick(const TGeometryToolContext& aContext, float aX
     TSplitClickOutcome outcome;
     const TPointF screen{aX, aY};
     const std::vector<TKV_Path*> hits =
-        pickShapesAtPoint(aContext, aContext.screenToReal(screen), false, false, false, false);
+        pickShapesAtPoint(aContext, aContext.View.screenToReal(screen), false, false, false, false);
 
     bool hitSplittable = false;
     bool hitUnselected = false;

@@ -1,6 +1,6 @@
-// What the geometry tools share: the hit test they pick with, the view
-// conversions, straightening a nearly axis-parallel line, and removing a
-// mandala group.
+// What the geometry tools share: the hit test they pick with, the snapped
+// point, straightening a nearly axis-parallel line, and deleting a
+// mandala group through the window's routine or the editing core's.
 #include "geometry/uGeometryToolContext.h"
 
 #include "GeometryToolFixtures.h"
@@ -106,14 +106,10 @@ TEST(PickShapes, DotsHolesEllipsesAndTextsByTheirOwnRules) {
     EXPECT_EQ(pickShapesAtPoint(d.ctx, {5, 55}, false, false, true, false), std::vector<TKV_Path*>{free});
 }
 
-TEST(ToolContext, ScreenAndDrawingPoints) {
+TEST(ToolContext, TheSnappedPointIsTheWindowsOrTheViewsPlainOne) {
     ToolDrawing d;
-    d.ctx.Scale = {4, 4};
-    d.ctx.Offset = {100, 50};
-    expectPoint(d.ctx.realToScreen({2, 3}), {108, 62}, 0);
-    expectPoint(d.ctx.screenToReal({101, 51}), {0.25f, 0.25f}, 0);
-    // Rounded to 0.001 mm: 0.00155 -> 0.002, 0.00045 -> 0.
-    expectPoint(d.ctx.screenToReal({100.0062f, 50.0018f}), {0.002f, 0.0f}, 1e-6f);
+    d.ctx.View.FScale = {4, 4};
+    d.ctx.View.FOffset = {100, 50};
     expectPoint(d.ctx.screenToRealSnapped({101, 51}), {0.25f, 0.25f}, 0);
     d.ctx.SnapScreenPoint = [](TPointF) { return TPointF{7, 7}; };
     expectPoint(d.ctx.screenToRealSnapped({101, 51}), {7, 7}, 0);
@@ -151,7 +147,7 @@ TEST(StraightenNearAxisLine, OnlyWithinHalfADegree) {
     EXPECT_FALSE(straightenNearAxisLine(*arc, true));
 }
 
-TEST(RemoveMandalaGroup, MembersGoWithTheirRecords) {
+TEST(ToolContextMandala, AGroupGoesWithItsRecords) {
     ToolDrawing d;
     const int group = d.doc.getNextID();
     TKV_Path* m1 = d.line({0, 0}, {10, 0});
@@ -160,7 +156,7 @@ TEST(RemoveMandalaGroup, MembersGoWithTheirRecords) {
     m1->FMandalaID = m2->FMandalaID = group;
     d.calcAll();
     ASSERT_EQ(d.list.count(), 2);
-    EXPECT_EQ(removeMandalaGroup(d.doc, d.list, group), 2);
+    d.ctx.deleteMandalaGroup(group);
     EXPECT_EQ(d.doc.count(), 1);
     EXPECT_TRUE(d.holds(other));
     EXPECT_TRUE(d.list.isEmpty());

@@ -27,7 +27,10 @@ struct ToolDrawing {
     TGeometryToolContext ctx{doc, list};
 
     // 10 pixels per millimetre: the 11.89 px pick radius is 1.189 mm, 7.52 px 0.752 mm.
-    ToolDrawing() { ctx.Scale = {10.0f, 10.0f}; }
+    ToolDrawing() {
+        ctx.View.FScale = {10.0f, 10.0f};
+        ctx.View.FOffset = {0.0f, 0.0f};
+    }
 
     std::unique_ptr<TKV_Path> newShape(TAlphaColor color = kDrawColor) {
         return std::make_unique<TKV_Path>(1, color, 1.0f, TStrokeDash::Solid, doc.getNextID());

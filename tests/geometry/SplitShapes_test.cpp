@@ -11,7 +11,7 @@ namespace {
 constexpr float kExact = 1e-4f;
 
 // Screen position of a drawing point in the fixture's view (10 px per mm, no offset).
-TPointF screenOf(const ToolDrawing& d, TPointF p) { return d.ctx.realToScreen(p); }
+TPointF screenOf(const ToolDrawing& d, TPointF p) { return d.ctx.View.realToScreen(p); }
 
 TEST(SplitToolClick, ASelectedLineSplitsAtTheNearbyCrossingNotAtTheClick) {
     ToolDrawing d;
