@@ -175,7 +175,11 @@ void TfrmKorv::FormCreate() {
         startsEmpty = true;
     }
 
-    // 25. Licence agreement and release notes come with the documents dialog.
+    // 25. The first interactive start of this version unpacks the demo projects
+    //     (newer entries replace older files); the licence agreement and the
+    //     release notes come with the documents dialog.
+    if (FStartMode == TStartMode::Interactive && FOptions->FLastVersion != QLatin1String(kAppVersion))
+        unzipDemoProjects();
     // 26. The layer list is filled here once layers exist.
     // 27. Demo project: opened at an interactive start when the option asks for
     //     it, but only over the empty document: never in place of a project

@@ -255,9 +255,8 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     setModified(false);
     lblStatus->setText(QStringLiteral("Saved ") + QFileInfo(FFilename).fileName());
     PathList->FLastSavedTime = currentTime();
-    // The next tick comes one full interval after the save.
-    TimerAutoSave->stop();
-    TimerAutoSave->start();
+    // The next tick comes one full interval after the save (a stopped timer stays stopped).
+    if (TimerAutoSave->isActive()) TimerAutoSave->start();
     return true;
 }
 
@@ -335,6 +334,8 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
         for (auto& b : r.Backdrops) FBackdrops.push_back(std::move(b));
         r.Backdrops.clear();
     };
+    // New shapes go to the first layer, as the rebuilt layer list selects it.
+    if (!PathList->Layers().empty()) FActiveLayer = PathList->Layers().front();
     if (r.Status == TProjectReadStatus::Failed) {
         takeBackdrops();
         repaintCanvas();

@@ -240,6 +240,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(w->PathList->Layers(), std::vector<int>({0}));
     EXPECT_FALSE(w->Expander1->isExpanded());
 
+    w->FActiveLayer = 5;  // a layer only the replaced document had
     w.D.OpenNames = {file};
     w->action("actLoadProject")->trigger();
     EXPECT_EQ(summary(*w->PathList), before);
@@ -252,6 +253,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(w->PathList->FLastChangeTime, 0.0);
     EXPECT_EQ(w->PathList->FLastSavedTime, 0.0);
     EXPECT_EQ(w->FIntersections->count(), 0);
+    EXPECT_EQ(w->FActiveLayer, 0);
     EXPECT_TRUE(w.D.Errors.isEmpty());
 
     // Save rewrites the same file without asking for a name.
@@ -590,6 +592,7 @@ TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
     TemporaryHome home;
     {
         Window w({}, TStartMode::Interactive);
+        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->FAppDataPath, "ja"))) << "the first start of a version unpacks both";
         EXPECT_EQ(w->FFilename, demoProjectFilePath(w->FAppDataPath, w->FLangID));
         EXPECT_EQ(w->PathList->count(), 60);
         EXPECT_TRUE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
