@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editing/uUndoSnapshots.h"
+#include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uCanvasGrid.h"
@@ -18,11 +19,13 @@
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 #include "platform/TStrokeDash.h"
+#include "stitching/uPrickingIronGroups.h"
 #include "texts/uMultiLang.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -30,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -68,6 +72,9 @@ class TfrmEditPallet;
 
 class QApplication;
 
+// See TfrmKorv::FStartMode.
+enum class TStartMode { Quiet, Interactive };
+
 // Style, palette and font of the whole program (the window's style book).
 void applyKorvelLook(QApplication& app);
 
@@ -77,7 +84,8 @@ public:
     // `arguments` is the command line after the program name (a project file,
     // "--instance-id" and an id). Everything is built here, by FormCreate, so a
     // test can create the window offscreen with HOME pointing at a temporary folder.
-    explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr,
+                      TStartMode startMode = TStartMode::Quiet);
     ~TfrmKorv() override;
 
     static QString productCaption();
@@ -131,11 +139,90 @@ public:
     void collectNumberBoxes();
     void nbLineLength1MouseEnter(TNumberBox* box);
 
-    // ---- Project document: stand-ins until the project file exists ----------
-    // (defined in fKV_CAD_Main_project.cpp, which the project commands replace)
+    // ==== Project document: commands, memo, autosave, demo projects, irons ====
+    // (src/mainwindow/fKV_CAD_Main_project.cpp; the pricking irons' start-up
+    // and close steps in src/stitching/fKV_CAD_Main_prickingirons.cpp)
+
+    // How start-up talks to the user: Interactive (the program) opens the demo
+    // project at start when the option asks for it; Quiet (embedded and test
+    // windows) starts with the empty document.
+    TStartMode FStartMode = TStartMode::Quiet;
+
+    enum class TSaveAnswer { Yes, No, Cancel };
+    // The dialogs of the project commands. Each defaults to the real modal
+    // dialog; tests replace them so that nothing waits for a click.
+    struct TProjectDialogs {
+        // The "SaveProject?" question with Yes, No and Cancel.
+        std::function<TSaveAnswer(const QString& aQuestion)> AskSaveChanges;
+        // The save dialog, preset with a path (folder and name without
+        // extension, or empty); empty when cancelled.
+        std::function<QString(const QString& aSuggestedPath)> AskSaveFileName;
+        // The open dialog, starting in a folder (or the default); empty when cancelled.
+        std::function<QString(const QString& aStartFolder)> AskOpenFileName;
+        // An error dialog with one OK button.
+        std::function<void(const QString& aText)> ShowError;
+    };
+    TProjectDialogs FProjectDialogs;
+    // The clock of the document's change, save and edit times and of the
+    // autosave rule (days since 1899-12-30); tests set a fake one.
+    std::function<TDateTime()> FClock;
+    TDateTime currentTime() const;
+
+    // How many duplicates the last load removed; 0 again whenever the changed flag is cleared.
+    int FDuplicatesRemovedOnLoad = 0;
+    // The trace images of the document, saved and loaded with it.
+    TBackdropList FBackdrops;
+    // Errors met while the window was being created, shown once it runs.
+    QStringList FPendingStartupErrors;
+
+    QTimer* TimerAutoSave = nullptr;
+    QToolButton* sbCloseDemoPanel = nullptr;
+
+    bool loadProject(const QString& aFileName);
+    bool saveProjectToFile();
+    bool saveProjectAs();
     bool confirmSaveChanges();
-    bool openCommandLineProject();
+    void clearDocument();
+    void setModified(bool aChanged);
+    void actNewProjectExecute();
+    void actLoadProjectExecute();
+    void actSaveProjectExecute();
+    void actSaveProjectAsExecute();
+    void memoProjectChangeTracking();
+    void memoProjectExit();
+    void memoProjectMouseLeave();
+    void memoProjectEnter();
+
+    void TimerAutoSaveTimer();
+    QString getAutosaveFileName() const;
+    void deleteAutosaveFile();
     bool restoreAutosave();
+    bool openCommandLineProject();
+    void unzipDemoProjects();
+    void actOpenDemoProjectExecute();
+    void sbCloseDemoPanelClick();
+
+    // The toolbox's irons (owned groups) and the iron and blade count
+    // stitching uses (FSelectedNumOfBlades).
+    TPrickingIronGroupList FPrickingIronGroups;
+    std::shared_ptr<TPrickingIron> FSelectedPrickingIron;
+    void selectDefaultPrickingIron();
+    // False (and the reason in errorText) when the irons file could not be written.
+    bool savePrickingIronGroups(QString* errorText = nullptr);
+
+private:
+    void setupProjectCommands();
+    bool readProjectInto(const QString& aFileName, QString* aFailure);
+    bool writeProjectFile(QString* aError);
+    void showProjectError(const QString& aText);
+    void showMemoText(const QString& aText);
+    void setAllPalettesVisible();
+    void placeDemoPanel();
+    std::unique_ptr<QLockFile> FAutosaveLock;
+    QObject* FProjectEvents = nullptr;
+
+public:
+    // ==== end of the project document block ===================================
 
     // ---- Lookup for the other units and for tests ----------------------------
     QAction* action(const QString& name) const { return FActions.value(name); }
@@ -280,10 +367,10 @@ private:
 public:
     // ==== end of the undo, selection and groups block ========================
 
-    // Pricking irons (FPrickingIronGroups, FSelectedPrickingIron) join with their types.
+    // Pricking irons: FPrickingIronGroups and FSelectedPrickingIron are in the project block.
     int FSelectedNumOfBlades = 0;
 
-    // Backdrops (FBackdrops) join with their type.
+    // Backdrops: FBackdrops is in the project block.
     float FBackdropAlpha = 0.8f;
     bool FIsPrinting = false;
     bool FIsPrintPreviewing = false;

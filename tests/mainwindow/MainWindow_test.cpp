@@ -105,7 +105,7 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_FALSE(w.FDoneOnce);
     const int random = w.FRandomStr.toInt();
     EXPECT_GE(random, 0);
-    EXPECT_LE(random, 9999);
+    EXPECT_LE(random, 999999999) << "wider than four digits, so copies of the program practically never share a name";
     ASSERT_EQ(w.FPalletList.size(), 40u);
     EXPECT_TRUE(w.FPalletList[0]->FIsSelected);
     // New shapes take entry 0's dark-background style.
@@ -224,6 +224,8 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
     const QStringList runnable = {"actClose", "actOpenOptions", "actImportTranslationFile", "actAlignment",
                                   "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu",
                                   "actSelectAll", "actDeselectAll", "actDeleteDuplicates", "actClearAll",
+                                  "actNewProject", "actLoadProject", "actSaveProject", "actSaveProjectAs",
+                                  "actOpenDemoProject",
                                   // the canvas's view commands and the palette menu
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
@@ -231,16 +233,16 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
-    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actNewProject",
-                             "actSaveProject", "actUndo"})
+    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actPrint",
+                             "actExportAsSVG", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
     auto* btnNew = w.findChild<QToolButton*>("btnNewProject");
     ASSERT_NE(btnNew, nullptr);
-    EXPECT_FALSE(btnNew->isEnabled());
-    EXPECT_EQ(btnNew->text(), "New Project");
-    w.action("actNewProject")->setEnabled(true);
     EXPECT_TRUE(btnNew->isEnabled());
+    EXPECT_EQ(btnNew->text(), "New Project");
+    w.action("actNewProject")->setEnabled(false);
+    EXPECT_FALSE(btnNew->isEnabled());
     EXPECT_FALSE(w.btnUndo->isEnabled());
     EXPECT_TRUE(w.Label32->isEnabled());
     EXPECT_EQ(w.Label32->text(), "Settings...");
