@@ -1,0 +1,55 @@
+// Look-ups the stitch placements repeat at every step of a walk: where a probe
+// shape (the pitch circle around the current point, the search line of the
+// box stitch) crosses a fixed list of shapes, and which straight segment of
+// those shapes lies under a point. Both give exactly the answers of the
+// intersection upkeep and of findSegmentDirectionAtPoint over the whole list,
+// but look only at the shapes whose boxes lie near, so a walk along a route of
+// thousands of shapes stays linear in its length.
+#pragma once
+
+#include "model/UKorvel_document.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class TShapeLookup {
+public:
+    // One crossing of the probe with a shape of the list.
+    struct TCrossing {
+        TPointF Point;
+        TKV_Path* Shape = nullptr;
+    };
+
+    // Over aShapes (not owned; they must outlive the look-up and keep their
+    // geometry). The document decides layer visibility and independence as
+    // the intersection upkeep does; the shapes need not belong to it.
+    TShapeLookup(const TShapeList& aDocument, std::vector<TKV_Path*> aShapes);
+
+    const std::vector<TKV_Path*>& shapes() const { return FShapes; }
+
+    // The records calcIntersectionsOfPath would append for aProbe against the
+    // list (as if the list were the document): per eligible partner, in list
+    // order, the crossing finder's points and then the contact pass's, each
+    // new pair-and-point once; with the partner each lies on.
+    std::vector<TCrossing> crossingsWith(TKV_Path& aProbe) const;
+
+    // findSegmentDirectionAtPoint over the list.
+    bool segmentDirectionAt(TPointF aPoint, TPointF& aDirection, TKV_Path*& aShape) const;
+
+    // Indices (ascending) of the shapes whose boxes (grown by 0.2) may meet
+    // the rectangle: every shape that does is among them.
+    std::vector<int> candidates(const TRectF& aBox) const;
+
+private:
+    std::int64_t cellKey(int ix, int iy) const { return (std::int64_t(ix) << 32) ^ std::uint32_t(iy); }
+    int cellOf(float v) const;
+
+    const TShapeList& FDocument;
+    std::vector<TKV_Path*> FShapes;
+    std::vector<TRectF> FBoxes;
+    float FCell = 1.0f;
+    std::unordered_map<std::int64_t, std::vector<int>> FGrid;
+    // Shapes whose boxes would fill too many cells; always looked at.
+    std::vector<int> FLarge;
+};
