@@ -10,6 +10,7 @@
 #include "model/UKorvel_document.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -39,17 +40,36 @@ public:
 
     // Indices (ascending) of the shapes whose boxes (grown by 0.2) may meet
     // the rectangle: every shape that does is among them.
-    std::vector<int> candidates(const TRectF& aBox) const;
+    std::vector<int> candidates(const TRectF& aBox) const { return FShapeGrid.query(aBox); }
 
 private:
-    std::int64_t cellKey(int ix, int iy) const { return (std::int64_t(ix) << 32) ^ std::uint32_t(iy); }
-    int cellOf(float v) const;
+    // Boxes filed by square cells; a query gives every box that may meet a
+    // rectangle, as ascending indices.
+    class Grid {
+    public:
+        void build(const std::vector<TRectF>& aBoxes, float aMargin);
+        std::vector<int> query(const TRectF& aBox) const;
+
+    private:
+        std::int64_t cellKey(int ix, int iy) const { return (std::int64_t(ix) << 32) ^ std::uint32_t(iy); }
+        int cellOf(float v) const;
+        int FCount = 0;
+        float FCell = 1.0f;
+        std::unordered_map<std::int64_t, std::vector<int>> FCells;
+        // Boxes that would fill too many cells (or are not finite); always given.
+        std::vector<int> FLarge;
+    };
 
     const TShapeList& FDocument;
     std::vector<TKV_Path*> FShapes;
     std::vector<TRectF> FBoxes;
-    float FCell = 1.0f;
-    std::unordered_map<std::int64_t, std::vector<int>> FGrid;
-    // Shapes whose boxes would fill too many cells; always looked at.
-    std::vector<int> FLarge;
+    Grid FShapeGrid;
+    // The segment search runs over pieces of at most a few segments each, so
+    // that a long outline is not searched whole: a short shape is its own
+    // piece; a long one is cut into copies of runs of its segments (owned
+    // here), in outline order, each remembering its shape.
+    std::vector<TKV_Path*> FPieces;
+    std::vector<TKV_Path*> FPieceOwner;
+    std::vector<std::unique_ptr<TKV_Path>> FPieceCopies;
+    Grid FPieceGrid;
 };
