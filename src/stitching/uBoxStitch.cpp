@@ -130,20 +130,28 @@ TBoxStitchStrip planBoxStitchStrip(const TShapeList& aDocument, const std::vecto
             const float len = calcDistance(a, b);
             lastEnd = b;
             if (len > 0.0f) {
-                // Every remaining hole on this segment, in list order.
+                // Every remaining hole on this segment, taken in the order the
+                // walk passes them, so that the strip's first and last holes
+                // are the ends of the run along the outline.
+                std::vector<std::pair<float, TKV_Path*>> onSegment;
                 for (auto it = remaining.begin(); it != remaining.end();) {
                     float cross = 0.0f;
                     if (!isPointOnSegment(a, b, (*it)->FCenter, cross, kOnStripSegment)) {
                         ++it;
                         continue;
                     }
+                    onSegment.push_back({calcDistance(a, (*it)->FCenter), *it});
+                    it = remaining.erase(it);
+                }
+                std::stable_sort(onSegment.begin(), onSegment.end(),
+                                 [](const auto& x, const auto& y) { return x.first < y.first; });
+                for (const auto& [distance, hole] : onSegment) {
                     TBoxStripHole h;
-                    h.S = static_cast<float>(total + calcDistance(a, (*it)->FCenter));
-                    h.Source = *it;
+                    h.S = static_cast<float>(total + distance);
+                    h.Source = hole;
                     calcDirectionAndAngle({0.0f, 0.0f}, {h.S, 0.0f}, h.Rotation);
                     strip.Holes.push_back(h);
-                    strip.Matched.push_back(*it);
-                    it = remaining.erase(it);
+                    strip.Matched.push_back(hole);
                 }
             }
             total += len;
