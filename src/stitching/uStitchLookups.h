@@ -73,3 +73,19 @@ private:
     std::vector<std::unique_ptr<TKV_Path>> FPieceCopies;
     Grid FPieceGrid;
 };
+
+// The pitch circle a walk intersects with its shapes at every step: an
+// "ELLIPSE" of the pitch as radius, outlined once per radius and moved to
+// each step's point, instead of being flattened anew at every step.
+class TCircleProbe {
+public:
+    TCircleProbe();
+    // The circle of aRadius about aCentre (temporary; id -1, not in a document).
+    TKV_Path& at(TPointF aCentre, float aRadius);
+
+private:
+    std::unique_ptr<TKV_Path> FShape;
+    TPathData FTemplate;
+    float FRadius = -1.0f;
+};
+

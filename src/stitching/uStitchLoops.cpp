@@ -49,7 +49,7 @@ TLoopStitchRequest loopStitchRequestForShape(const TShapeList& aDocument, TKV_Pa
 // ---- TLoopWalker ------------------------------------------------------------------------------
 
 TLoopWalker::TLoopWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop)
-    : FLookup(aDocument, aLoop), FCircle(std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, -1)) {}
+    : FLookup(aDocument, aLoop) {}
 
 bool TLoopWalker::isBetweenWalkedSteps(TPointF aC) const {
     if (FWalked.size() < 2) return false;
@@ -101,9 +101,8 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
             FTooMany = true;
             return kInfinity;
         }
-        FCircle->drawEllipsePath(c, 2.0f * w, 2.0f * w);
         std::vector<TPointF> candidates;
-        for (const TShapeLookup::TCrossing& x : FLookup.crossingsWith(*FCircle)) candidates.push_back(x.Point);
+        for (const TShapeLookup::TCrossing& x : FLookup.crossingsWith(FCircle.at(c, w))) candidates.push_back(x.Point);
         TPointF dir{0.0f, 0.0f};
         TKV_Path* through = nullptr;
         const bool onSegment = FLookup.segmentDirectionAt(c, dir, through);

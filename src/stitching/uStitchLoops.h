@@ -44,7 +44,7 @@ private:
     void addWalkedStep(TPointF p);
 
     TShapeLookup FLookup;
-    std::unique_ptr<TKV_Path> FCircle;
+    TCircleProbe FCircle;
     std::vector<TPointF> FWalked;
     // Consecutive pairs of walked points: the short ones filed by the cell of
     // their first point, the long ones apart.

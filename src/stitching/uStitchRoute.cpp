@@ -13,6 +13,9 @@ namespace {
 constexpr double kMaxRouteTravel = 5000.0;
 // The first candidate distance a step must beat.
 constexpr float kFarAway = 100000.0f;
+// Cosine below which a crossing counts as behind the heading: 90 degrees
+// give 0, and single-precision points put rounding of about 1e-7 on it.
+constexpr double kAcrossTolerance = 1e-5;
 
 std::int64_t cellKey(int ix, int iy) { return (std::int64_t(ix) << 32) ^ std::uint32_t(iy); }
 
@@ -71,8 +74,7 @@ TRouteStitchRequest makeRouteStitchRequest(const TVertexNetwork& aNetwork, const
 
 TRouteWalker::TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute,
                            const THolePlacer& aPlacer)
-    : FPlacer(aPlacer), FLookup(aDocument, aRoute),
-      FCircle(std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, -1)) {}
+    : FPlacer(aPlacer), FLookup(aDocument, aRoute) {}
 
 bool TRouteWalker::isNearRecordedPoint(TPointF q, float radius) const {
     const int cx = cellOf(q.X, FRecordCell), cy = cellOf(q.Y, FRecordCell);
@@ -93,33 +95,46 @@ void TRouteWalker::recordPoint(TPointF p, float) {
 bool TRouteWalker::findNextRoutePoint(TPointF c, TPointF prev, TPointF aHint, TPointF aEnd, float w, int step,
                                       bool aReverse, std::vector<TPointF>& aPoints,
                                       std::vector<TPointF>& aDirections, bool& aAmbiguous, TPointF& aNext) {
-    FCircle->drawEllipsePath(c, 2.0f * w, 2.0f * w);
-    const std::vector<TShapeLookup::TCrossing> crossings = FLookup.crossingsWith(*FCircle);
+    const std::vector<TShapeLookup::TCrossing> crossings = FLookup.crossingsWith(FCircle.at(c, w));
 
     const TPointF v = step == 0 ? aHint - c : c - prev;
     const bool headingCounts = double(v.X) * v.X + double(v.Y) * v.Y > 1e-12;
     float bestDist = kFarAway;
     bool found = false;
+    const TKV_Path* nextShape = nullptr;
     for (const TShapeLookup::TCrossing& x : crossings) {
         const TPointF q = x.Point;
         if (isNearRecordedPoint(q, w / 2.0f) || FPlacer.findHoleNearPoint(q, w / 2.0f)) continue;
-        if (headingCounts && (double(q.X) - c.X) * v.X + (double(q.Y) - c.Y) * v.Y < 0.0) continue;
-        if (FVisited.insert(x.Shape).second)
-            FMostRecentVisited = x.Shape;
-        else if (x.Shape != FMostRecentVisited)
-            continue;
+        // Behind the heading; a crossing straight across (a right-angled
+        // corner at the current point) is not behind, whatever the rounding
+        // of the point's coordinates makes of the product.
+        if (headingCounts) {
+            const double qx = double(q.X) - c.X, qy = double(q.Y) - c.Y;
+            const double dot = qx * v.X + qy * v.Y;
+            if (dot < -kAcrossTolerance * std::hypot(qx, qy) * std::hypot(double(v.X), double(v.Y))) continue;
+        }
+        // The walk never returns to a shape it has left. Only the shape a step
+        // moves onto counts as visited: a crossing that is looked at but not
+        // taken (the next shape's neighbour near a joint) must not make the
+        // shape the walk is on look like one it has left.
+        if (FVisited.count(x.Shape) != 0 && x.Shape != FMostRecentVisited) continue;
         const float d = calcDistance(aEnd, q);
         if (d < bestDist) {
             bestDist = d;
             if (!found || step > 0) {
                 aNext = q;
+                nextShape = x.Shape;
             } else {
                 aAmbiguous = true;
-                if (!aReverse) aNext = q;
+                if (!aReverse) {
+                    aNext = q;
+                    nextShape = x.Shape;
+                }
             }
             found = true;
         }
     }
+    if (nextShape && FVisited.insert(nextShape).second) FMostRecentVisited = nextShape;
 
     TPointF dir = aDirections.empty() ? TPointF{0.0f, 0.0f} : aDirections.back();
     TKV_Path* shape = nullptr;

@@ -86,7 +86,7 @@ private:
 
     const THolePlacer& FPlacer;
     TShapeLookup FLookup;
-    std::unique_ptr<TKV_Path> FCircle;
+    TCircleProbe FCircle;
     // The walk's visited shapes and the one visited last: a walk never
     // returns to an earlier shape.
     std::unordered_set<const TKV_Path*> FVisited;

@@ -229,6 +229,20 @@ TEST(RouteWalk, ReportsTheFittedPitchAndTheEndGap) {
     EXPECT_EQ(dirs.back(), TPointF(1, 0));
 }
 
+// A short piece before a corner: the pitch circle meets the corner point on
+// both the short piece and the next one. Looking at the short piece's crossing
+// must not make the walk take the shape it moves onto for one it has left.
+TEST(RouteWalk, AShortPieceBeforeACornerDoesNotStopTheWalk) {
+    Drawing d;
+    TKV_Path* a = d.line({0, 0}, {10, 0});
+    TKV_Path* b = d.line({10, 0}, {12, 0});
+    TKV_Path* c = d.line({12, 0}, {12, 20});
+    const TRouteStitchRequest req = requestAlong({a, b, c}, {0, 0}, {12, 20}, 32.0f);
+    const THolePlacement p = computeHolesAlongRoute(d.doc, req, settingsFor(TPitchMode::FixedPitch, 4.0f), d.context(), {});
+    EXPECT_EQ(stitchtest::newHoleCentres(p),
+              (std::vector<TPointF>{{0, 0}, {4, 0}, {8, 0}, {12, 0}, {12, 4}, {12, 8}, {12, 12}, {12, 16}, {12, 20}}));
+}
+
 TEST(RouteWalk, TryStitchPlacementKeepsTheSmallerGap) {
     Drawing d;
     TKV_Path* line = d.line({0, 0}, {100, 0});
