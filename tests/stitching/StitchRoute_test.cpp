@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using stitchtest::Drawing;
 
@@ -241,6 +242,42 @@ TEST(RouteWalk, AShortPieceBeforeACornerDoesNotStopTheWalk) {
     const THolePlacement p = computeHolesAlongRoute(d.doc, req, settingsFor(TPitchMode::FixedPitch, 4.0f), d.context(), {});
     EXPECT_EQ(stitchtest::newHoleCentres(p),
               (std::vector<TPointF>{{0, 0}, {4, 0}, {8, 0}, {12, 0}, {12, 4}, {12, 8}, {12, 12}, {12, 16}, {12, 20}}));
+}
+
+// Two rows of 2 mm lines, shallow arcs and Bezier curves joined by straight
+// turns: where a step lands on a right-angled turn, the next crossing lies
+// straight across from the heading, and the rounding of the step's point
+// must not make it count as behind (the walk would end at the turn).
+TEST(RouteWalk, ARightAngledTurnAfterCurvedPiecesIsWalkedRound) {
+    Drawing d;
+    std::vector<TKV_Path*> pieces;
+    TPointF at{0, 0};
+    for (int i = 0; i < 210; ++i) {
+        const int row = i / 100, col = i % 100;
+        const TPointF next = col == 99 ? TPointF(at.X, at.Y + 6.0f) : TPointF(at.X + (row % 2 == 0 ? 2.0f : -2.0f), at.Y);
+        auto s = d.newShape();
+        if (col == 99 || i % 3 == 0) {
+            s->drawLinePath(at, next);
+        } else if (i % 3 == 1) {
+            const TPointF dir = (next - at) / 2.0f, normal{-dir.Y, dir.X};
+            const TPointF centre = (at + next) / 2.0f + normal * std::sqrt(15.0f);  // radius 4 over a 2 mm chord
+            const TPointF u = at - centre, v = next - centre;
+            const double sweep = std::atan2(double(u.X) * v.Y - double(u.Y) * v.X, double(u.X) * v.X + double(u.Y) * v.Y);
+            s->drawArcPath(centre, {4, 4}, at, next, static_cast<float>(sweep * 180.0 / std::numbers::pi));
+        } else {
+            const TPointF dd = next - at, normal{-dd.Y * 0.1f, dd.X * 0.1f};
+            s->drawBezierPath(at, at + dd / 3.0f + normal, at + dd * (2.0f / 3.0f) - normal, next);
+        }
+        pieces.push_back(d.add(std::move(s)));
+        at = next;
+    }
+    const TRouteStitchRequest req = requestAlong(pieces, {0, 0}, at, 430.0f);
+    const THolePlacement p = computeHolesAlongRoute(d.doc, req, settingsFor(TPitchMode::FixedPitch, 2.0f), d.context(), {});
+    const std::vector<TPointF> c = stitchtest::newHoleCentres(p);
+    // About one hole per 2 mm of the 430 mm route, evenly to the end.
+    EXPECT_GE(c.size(), 210u);
+    for (std::size_t i = 1; i + 1 < c.size(); ++i) EXPECT_NEAR(calcDistance(c[i - 1], c[i]), 2.0f, 1e-3) << i;
+    EXPECT_EQ(c.back(), at);
 }
 
 TEST(RouteWalk, TryStitchPlacementKeepsTheSmallerGap) {
