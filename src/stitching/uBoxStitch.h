@@ -25,7 +25,9 @@ TPointF nearestEndPoint(const std::vector<TKV_Path*>& aShapes, TPointF aPoint);
 // they have no stitch links. aHoleStyle: entry 36 with the stitching-hole
 // colour and the current dash and thickness. Without an outline free of
 // holes nothing is projected. Count holds the number of holes found on the
-// selection (for the "SelectedHoles" label).
+// selection (for the "SelectedHoles" label). Only scratch fields change in
+// the document: FTemp_HasStichingHole of the selection (the outlines that
+// carry holes) and, of each source hole, FTemp_vector (its outline's direction).
 THolePlacement computeBoxStitchProjection(const TShapeList& aDocument, const std::vector<TKV_Path*>& aSelection,
                                           float aSearchDistance, const TStitchHoleStyle& aHoleStyle,
                                           const TStitchContext& aContext);

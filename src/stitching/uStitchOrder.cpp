@@ -46,14 +46,10 @@ TPointF footOn(TPointF a, TPointF b, TPointF p, double& t) {
     return {static_cast<float>(a.X + t * dx), static_cast<float>(a.Y + t * dy)};
 }
 
-} // namespace
-
-bool isStitchHost(const TShapeList& aDocument, const TKV_Path& aShape) {
-    const bool lab = aShape.FShapeType == ShapeTypes::Line || aShape.FShapeType == ShapeTypes::Arc ||
-                     aShape.FShapeType == ShapeTypes::Bezier;
-    return lab && !aShape.FIsDimensionLine && aDocument.GetlayerVisible(aShape.FLayerID);
-}
-
+// The point of aShape nearest to aPoint: a LINE's segment, an ARC's or
+// ELLIPSE's full circle (radial, not limited to an arc's sweep), a BEZIER's
+// outline polyline; aPoint itself for none or any other type. (The trim
+// tool's routine of the same job; kept here until that one is shared.)
 TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint) {
     if (!aShape) return aPoint;
     const TKV_Path& s = *aShape;
@@ -90,6 +86,14 @@ TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint) {
         return best;
     }
     return aPoint;
+}
+
+} // namespace
+
+bool isStitchHost(const TShapeList& aDocument, const TKV_Path& aShape) {
+    const bool lab = aShape.FShapeType == ShapeTypes::Line || aShape.FShapeType == ShapeTypes::Arc ||
+                     aShape.FShapeType == ShapeTypes::Bezier;
+    return lab && !aShape.FIsDimensionLine && aDocument.GetlayerVisible(aShape.FLayerID);
 }
 
 float calcParamOnHost(const TKV_Path& aHost, TPointF aPoint) {

@@ -22,11 +22,6 @@ using TStitchHostVotes = std::unordered_map<const TKV_Path*, int>;
 // A host: a "LINE", "ARC" or "BEZIER" that is no dimension line and lies on a visible layer.
 bool isStitchHost(const TShapeList& aDocument, const TKV_Path& aShape);
 
-// The point of aShape nearest to aPoint: a LINE's segment, an ARC's or
-// ELLIPSE's full circle (radial, not limited to an arc's sweep), a BEZIER's
-// outline polyline; aPoint itself for none or any other type.
-TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint);
-
 // The host parameter of aPoint: millimetres from a LINE's start along it;
 // radians from an ARC's (or ELLIPSE's) start in its sweep direction, 0 ... 2 pi;
 // millimetres along a BEZIER's outline to its nearest point; 0 otherwise.
