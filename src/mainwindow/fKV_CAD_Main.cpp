@@ -167,12 +167,15 @@ void TfrmKorv::FormCreate() {
     // 26. The layer list is filled here once layers exist.
     // 27. The demo project opens here once demo projects exist.
     // 28. The first-run question about leather pictures comes with the catalog.
-    // 29. The local HTTP interface starts here when [MCP] EnableServer is set, once it exists.
-
     connectBuiltCommands();
     connectEditingCommands();
     FCreated = true;
     FormResize();
+
+    // 29. The local HTTP interface, when the options file enables it. A port
+    //     that cannot be opened leaves the program without the interface.
+    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
+        startMcpServer(kMCPDefaultPort);
 }
 
 void TfrmKorv::initViewTransform() {
@@ -277,7 +280,8 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
 void TfrmKorv::FormDestroy() {
     if (FDestroyed) return;
     FDestroyed = true;
-    // The local HTTP server is stopped first here once it exists.
+    // The HTTP server goes first: no request may run into what is freed below.
+    stopMcpServer();
     FNBList.clear();
     FMmInchDict.clear();
     hide();
