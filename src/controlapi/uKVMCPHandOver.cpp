@@ -13,11 +13,12 @@ bool TKVMCPHandOver::run(const std::function<void()>& aWork) {
     auto job = std::make_shared<TJob>();
     job->Work = aWork;
     std::future<bool> done = job->Done.get_future();
+    bool direct = false;
     {
         std::lock_guard<std::mutex> lock(FMutex);
         if (FClosed || !FContext) return false;
         if (QThread::currentThread() == FThread) {
-            job->Started = true;
+            direct = true;
         } else {
             FWaiting.push_back(job);
             // Posted under the lock, so close() cannot let the context go in between.
@@ -25,7 +26,7 @@ bool TKVMCPHandOver::run(const std::function<void()>& aWork) {
                 FContext, [self = shared_from_this(), job] { self->execute(job); }, Qt::QueuedConnection);
         }
     }
-    if (job->Started) {
+    if (direct) {
         aWork();
         return true;
     }
@@ -35,11 +36,9 @@ bool TKVMCPHandOver::run(const std::function<void()>& aWork) {
 void TKVMCPHandOver::execute(const std::shared_ptr<TJob>& aJob) {
     {
         std::lock_guard<std::mutex> lock(FMutex);
-        if (aJob->Started) return;
         const auto it = std::find(FWaiting.begin(), FWaiting.end(), aJob);
         if (it == FWaiting.end()) return;  // released by close()
         FWaiting.erase(it);
-        aJob->Started = true;
     }
     try {
         aJob->Work();

@@ -37,7 +37,6 @@ private:
     struct TJob {
         std::function<void()> Work;
         std::promise<bool> Done;
-        bool Started = false;
     };
     void execute(const std::shared_ptr<TJob>& aJob);
 

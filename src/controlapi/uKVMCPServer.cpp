@@ -57,6 +57,10 @@ void TKVMCPServer::Start() {
     // An idle kept-alive connection holds a connection thread; a short wait
     // keeps stopping quick.
     svr.set_keep_alive_timeout(1);
+    // An agent sends many small requests in a row over one connection; each
+    // reply goes out at once instead of waiting for the client's delayed ACK.
+    svr.set_keep_alive_max_count(100);
+    svr.set_tcp_nodelay(true);
     // The library's default also sets SO_REUSEPORT, which would let a second
     // program listen on the same port and receive a share of the requests.
     // Address reuse alone still allows a quick restart.

@@ -40,28 +40,43 @@ bool waitUntil(const std::function<bool()>& condition) {
 
 } // namespace
 
-TEST(McpHandOver, WorkRunsOnTheGuiThreadAndTheCallerWaitsForIt) {
+TEST(McpHandOver, WorkRunsOnceOnTheGuiThreadAndTheCallerWaitsForIt) {
     QObject context;
     auto handOver = TKVMCPHandOver::create(&context);
     QThread* gui = QThread::currentThread();
+    constexpr int kThreads = 8;
+    constexpr int kRequestsEach = 250;
     std::atomic<int> running{0};
     std::atomic<int> maxRunning{0};
+    std::atomic<int> runs{0};
+    std::atomic<int> offGui{0};
+    std::atomic<int> finishedEarly{0};
     std::vector<std::future<bool>> results;
-    std::atomic<int> onGui{0};
-    for (int i = 0; i < 8; ++i)
+    for (int t = 0; t < kThreads; ++t)
         results.push_back(std::async(std::launch::async, [&] {
-            return handOver->run([&] {
-                const int now = ++running;
-                maxRunning = std::max(maxRunning.load(), now);
-                if (QThread::currentThread() == gui) ++onGui;
-                --running;
-            });
+            bool all = true;
+            for (int i = 0; i < kRequestsEach; ++i) {
+                bool finished = false;
+                all = handOver->run([&] {
+                    const int now = ++running;
+                    maxRunning = std::max(maxRunning.load(), now);
+                    if (QThread::currentThread() != gui) ++offGui;
+                    ++runs;
+                    finished = true;
+                    --running;
+                }) && all;
+                // The caller returns only after its work has run.
+                if (!finished) ++finishedEarly;
+            }
+            return all;
         }));
     for (auto& r : results) {
         ASSERT_TRUE(serveUntilReady(r));
         EXPECT_TRUE(r.get());
     }
-    EXPECT_EQ(onGui, 8);
+    EXPECT_EQ(runs, kThreads * kRequestsEach) << "each request runs exactly once";
+    EXPECT_EQ(offGui, 0) << "and only on the GUI thread";
+    EXPECT_EQ(finishedEarly, 0);
     EXPECT_EQ(maxRunning, 1) << "requests run one at a time";
     EXPECT_EQ(handOver->waitingCount(), 0);
 }
