@@ -83,34 +83,65 @@ void TKVMCPServer::Start() {
     // No cross-origin headers: browsers on other origins get no access.
     svr.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 
-    const auto handle = [this](const httplib::Request& req, httplib::Response& res) {
+    const auto respond = [this](const httplib::Request& req, const std::string& body, httplib::Response& res) {
         int status = 200;
         std::string contentType = kMCPContentType;
-        std::string body;
+        std::string reply;
         if (!FHandler) {
             status = 500;
-            body = "{\"error\":\"no handler bound\"}";
+            reply = "{\"error\":\"no handler bound\"}";
         } else {
             try {
-                body = FHandler(req.method, req.path, req.body, status, contentType);
+                reply = FHandler(req.method, req.path, body, status, contentType);
             } catch (const std::exception& e) {
                 status = 500;
                 contentType = kMCPContentType;
-                body = mcpErrorReply(e.what());
+                reply = mcpErrorReply(e.what());
             } catch (...) {
                 status = 500;
                 contentType = kMCPContentType;
-                body = mcpErrorReply("unknown error");
+                reply = mcpErrorReply("unknown error");
             }
         }
         res.status = status;
-        res.set_content(body, contentType.c_str());
+        res.set_content(reply, contentType.c_str());
     };
-    svr.Get(".*", handle);
-    svr.Post(".*", handle);
-    svr.Put(".*", handle);
-    svr.Delete(".*", handle);
-    svr.Patch(".*", handle);
+    const httplib::Server::Handler withoutBody = [respond](const httplib::Request& req, httplib::Response& res) {
+        respond(req, std::string(), res);
+    };
+    // The body is read here rather than by the library: a request without
+    // Content-Length or chunked encoding has no body (the library would wait
+    // for the connection to close, as "curl -X POST" sends it), and chunked
+    // bodies must stay within the cap too.
+    const httplib::Server::HandlerWithContentReader withBody =
+        [respond](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            std::string body;
+            const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+            if (req.has_header("Content-Length") || chunked) {
+                bool tooLarge = false;
+                const bool read = reader([&](const char* data, std::size_t length) {
+                    if (body.size() + length > kMCPMaxBodyBytes) {
+                        tooLarge = true;
+                        return false;
+                    }
+                    body.append(data, length);
+                    return true;
+                });
+                if (!read) {
+                    tooLarge = tooLarge || res.status == 413;
+                    res.status = tooLarge ? 413 : 400;
+                    res.set_content(mcpErrorReply(errorTextOfStatus(res.status)), kMCPContentType);
+                    res.set_header("Connection", "close");
+                    return;
+                }
+            }
+            respond(req, body, res);
+        };
+    svr.Get(".*", withoutBody);
+    svr.Post(".*", withBody);
+    svr.Put(".*", withBody);
+    svr.Patch(".*", withBody);
+    svr.Delete(".*", withBody);
 
     // Replies the server writes itself (malformed request, body too large) get a JSON body too.
     svr.set_error_handler(httplib::Server::HandlerWithResponse(

@@ -26,6 +26,28 @@ std::string echo(const std::string& m, const std::string& p, const std::string& 
     return j.dump();
 }
 
+// Sends the bytes as they stand and returns the first reply: status and body.
+std::pair<int, std::string> rawExchange(int port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(5000)) return {0, {}};
+    socket.write(request);
+    socket.waitForBytesWritten(5000);
+    QByteArray reply;
+    for (int i = 0; i < 200; ++i) {
+        if (!socket.waitForReadyRead(100) && socket.state() != QAbstractSocket::ConnectedState) break;
+        reply += socket.readAll();
+        const int end = reply.indexOf("\r\n\r\n");
+        if (end < 0) continue;
+        const int at = reply.indexOf("Content-Length: ");
+        const int length = at < 0 ? 0 : reply.mid(at + 16, reply.indexOf("\r\n", at) - at - 16).toInt();
+        if (reply.size() >= end + 4 + length) {
+            return {reply.mid(9, 3).toInt(), reply.mid(end + 4, length).toStdString()};
+        }
+    }
+    return {0, reply.toStdString()};
+}
+
 bool hasCrossOriginHeaders(const HttpReply& r) {
     return r.hasHeader("Access-Control-Allow-Origin") || r.hasHeader("Access-Control-Allow-Methods") ||
            r.hasHeader("Access-Control-Allow-Headers");
@@ -158,6 +180,35 @@ TEST(McpServer, HandlerFailuresAnswer500WithValidJson) {
     EXPECT_EQ(u.Body, "{\"error\":\"no handler bound\"}");
 }
 
+TEST(McpServer, ARequestWithoutLengthHasNoBodyAndChunkedBodiesAreRead) {
+    TKVMCPServer server(0, echo);
+    server.Start();
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray request;
+        const char* method;
+        const char* body;
+    } cases[] = {
+        // What "curl -X POST" and "curl -X DELETE" send.
+        {"POST without length", "POST /undo HTTP/1.1\r\n" + host + "\r\n", "POST", ""},
+        {"DELETE without length", "DELETE /shapes HTTP/1.1\r\n" + host + "\r\n", "DELETE", ""},
+        {"PUT without length", "PUT /shapes/1 HTTP/1.1\r\n" + host + "\r\n", "PUT", ""},
+        {"DELETE with a body", "DELETE /shapes HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n{\"ids\":[]}",
+         "DELETE", "{\"ids\":[]}"},
+        {"chunked", "POST /x HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n",
+         "POST", "abcde"},
+        {"HTTP/1.0 GET", "GET /doc HTTP/1.0\r\n" + host + "\r\n", "GET", ""},
+    };
+    for (const auto& c : cases) {
+        const auto [status, body] = rawExchange(server.port(), c.request);
+        ASSERT_EQ(status, 200) << c.name << ": " << body;
+        const TJson j = TJson::parse(body);
+        EXPECT_EQ(j["method"], c.method) << c.name;
+        EXPECT_EQ(j["body"], c.body) << c.name;
+    }
+}
+
 TEST(McpServer, BodiesAbove16MiBAreRefused) {
     TKVMCPServer server(0, echo);
     server.Start();
@@ -167,6 +218,15 @@ TEST(McpServer, BodiesAbove16MiBAreRefused) {
     EXPECT_EQ(big.Body, "{\"error\":\"request body too large\"}");
     const HttpReply fits = httpRequest(server.port(), "POST", "/shapes/line", std::string(1000, ' '));
     EXPECT_EQ(fits.Status, 200);
+    // Chunked bodies count too.
+    QByteArray chunked = "POST /x HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) +
+                         "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray piece(1 << 20, 'x');
+    for (int i = 0; i < 17; ++i) chunked += "100000\r\n" + piece + "\r\n";
+    chunked += "0\r\n\r\n";
+    const auto [status, body] = rawExchange(server.port(), chunked);
+    EXPECT_EQ(status, 413);
+    EXPECT_EQ(body, "{\"error\":\"request body too large\"}");
 }
 
 TEST(McpServer, OnlyTheLoopbackAddressIsBoundAndStoppingEndsListening) {
