@@ -5,6 +5,7 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "controlapi/uKVMCPServer.h"
 #include "editing/uUndoSnapshots.h"
 #include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
@@ -69,6 +70,8 @@ class TNumberBox;
 struct TMenuEntry;
 class TfrmOptions;
 class TfrmEditPallet;
+class TKVMCPHandOver;
+class TKorvMcpWindow;
 
 class QApplication;
 
@@ -651,6 +654,30 @@ public:
     QTimer* timerCheckUpdate = nullptr;
     TfrmOptions* frmOptions = nullptr;
 
+    // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
+
+    // The running server; none while the interface is off or could not start.
+    std::unique_ptr<TKVMCPServer> FMCPServer;
+    // Creates and starts the server on 127.0.0.1 at aPort (0: a port the
+    // system chooses) with mcpDispatch as handler. False, leaving no server,
+    // when it cannot start; nothing is shown.
+    bool startMcpServer(int aPort);
+    // Refuses new requests, answers those waiting for the GUI thread with an
+    // error, then stops and frees the server.
+    void stopMcpServer();
+    // The port listened on, 0 without a server.
+    int mcpServerPort() const;
+    // Requests handed over to the GUI thread and not yet run (diagnostics, tests).
+    int mcpWaitingRequests() const;
+    // The server's handler, run on its connection threads: hands the request
+    // to the GUI thread, waits, and returns the reply.
+    std::string mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                            int& AStatusCode, std::string& AContentType);
+    // One request on the GUI thread: refused while a dialog is open when it
+    // would change the document, else run by the dispatcher.
+    std::string routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                                int& AStatusCode);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -696,4 +723,8 @@ private:
     bool FWideRightLayout = false;
     bool FCreated = false;
     bool FDestroyed = false;
+
+    // The window operations the HTTP routes call (fKV_CAD_Main_mcp.cpp).
+    friend class TKorvMcpWindow;
+    std::shared_ptr<TKVMCPHandOver> FMCPHandOver;
 };
