@@ -76,13 +76,8 @@ public:
         //    before the shapes they name.
         W.clearUndoList();
         W.deselectAllShapes();
-        W.letGoOfShapes(W.PathList->shapes());
-        W.FSelectNextStitchingHoleMode = false;
-        clearIntersectionList(*W.FIntersections);
-        W.PathList->clearAll();
-        W.Clicked_Points.clear();
-        W.clearGroups();
-        W.FGroupBoundary.clear();
+        W.clearDocument();
+        W.FBackdrops.clear();
         // 3. Window state of a document without a file.
         W.FIsPrintAreaAvailable = false;
         W.FIsRotationCenterSpecified = false;
@@ -93,7 +88,7 @@ public:
         W.FActiveLayer = 0;
         // 4. The first step of the new history; the empty document is unchanged.
         W.saveUndoSnapshot(QStringLiteral("L41370"));
-        W.PathList->FIsChanged = false;
+        W.setModified(false);
         // 5. The view fits the (empty) drawing.
         W.actResetViewExecute();
         W.chkHighlightActiveLayer->setChecked(false);
