@@ -181,9 +181,9 @@ void TfrmDiceCup::paintExplanation(QPainter& p) {
     f.setBold(true);
     p.setFont(f);
 
-    // The cup in section: two tapering walls of thickness t and the bottom.
+    // The cup in section (top left): two tapering walls of thickness t and the bottom.
     const double w = area.width();
-    const double cx = w * 0.28, top = 40, bottom = 190, halfTop = w * 0.16, halfBottom = w * 0.12, t = 7;
+    const double cx = w * 0.25, top = 40, bottom = 170, halfTop = w * 0.13, halfBottom = w * 0.10, t = 7;
     QPainterPath wallL, wallR;
     wallL.moveTo(cx - halfTop - t, top);
     wallL.lineTo(cx - halfTop, top);
@@ -201,30 +201,42 @@ void TfrmDiceCup::paintExplanation(QPainter& p) {
     p.setPen(QPen(ink, 1));
     dimension(p, {cx - halfTop, top - 14}, {cx + halfTop, top - 14}, QStringLiteral("Dt"), {0, -10});
     dimension(p, {cx - halfBottom, bottom - 14}, {cx + halfBottom, bottom - 14}, QStringLiteral("Db"), {0, -10});
-    dimension(p, {cx + halfTop + t + 16, top}, {cx + halfTop + t + 16, bottom}, QStringLiteral("h"), {14, 0});
+    dimension(p, {cx + halfTop + t + 14, top}, {cx + halfTop + t + 14, bottom}, QStringLiteral("h"), {14, 0});
     p.drawText(QRectF(cx - halfTop - t - 36, top + 20, 30, 20), Qt::AlignRight | Qt::AlignVCenter,
                QStringLiteral("t"));
     p.drawLine(QPointF(cx - halfTop - t - 4, top + 30), QPointF(cx - halfTop - t / 2, top + 30));
 
-    // The side panel unrolled: a sector band with its stitching lines.
-    const QPointF apex(w * 0.72, -140);
-    const double r1 = 330, r2 = 210, a0 = 72, a1 = 108;  // degrees from +x, turning down
+    // The bottom disc with its stitching circle (top right).
+    const QPointF disc(w * 0.76, 105);
+    const double rd = 42;
+    QPen dashed(stitch, 1.5, Qt::DashLine);
+    p.setBrush(leather);
+    p.drawEllipse(disc, rd, rd);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(dashed);
+    p.drawEllipse(disc, rd - 10, rd - 10);
+    p.setPen(QPen(ink, 1));
+    p.drawText(QRectF(disc.x() + rd + 6, disc.y() - 10, 30, 20), Qt::AlignVCenter, QStringLiteral("sb"));
+    p.drawLine(disc + QPointF(rd - 10, 0), disc + QPointF(rd + 4, 0));
+
+    // The side panel unrolled (below): the wide top rim is the outer arc, the
+    // bottom rim the inner one; the stitching lines run inside both and the seam.
+    const QPointF apex(w * 0.5, 530);
+    const double r1 = 300, r2 = 200, a0 = -110, a1 = -70;  // degrees, -90 points up
     auto at = [&](double r, double deg) {
         const double a = deg * std::numbers::pi / 180.0;
         return apex + QPointF(r * std::cos(a), r * std::sin(a));
     };
     QPainterPath band;
     band.moveTo(at(r1, a0));
-    for (double d = a0; d <= a1; d += 2) band.lineTo(at(r1, d));
+    for (double d = a0; d <= a1; d += 1) band.lineTo(at(r1, d));
     band.lineTo(at(r2, a1));
-    for (double d = a1; d >= a0; d -= 2) band.lineTo(at(r2, d));
+    for (double d = a1; d >= a0; d -= 1) band.lineTo(at(r2, d));
     band.closeSubpath();
     p.fillPath(band, leather);
-    p.setPen(QPen(ink, 1));
     p.drawPath(band);
-    QPen dashed(stitch, 1.5, Qt::DashLine);
     p.setPen(dashed);
-    const double sdR = r2 + 12, stR = r1 - 12, ssA = 3.5;
+    const double sdR = r2 + 12, stR = r1 - 12, ssA = 3.0;
     QPainterPath lines;
     lines.moveTo(at(stR, a0 + ssA));
     for (double d = a0 + ssA; d <= a1 - ssA; d += 1) lines.lineTo(at(stR, d));
@@ -233,22 +245,9 @@ void TfrmDiceCup::paintExplanation(QPainter& p) {
     lines.closeSubpath();
     p.drawPath(lines);
     p.setPen(QPen(ink, 1));
-    const QPointF mid2 = at(r2, 90), midSd = at(sdR, 90), mid1 = at(r1, 90), midSt = at(stR, 90);
-    p.drawText(QRectF(mid2.x() + 4, (mid2.y() + midSd.y()) / 2 - 10, 30, 20), Qt::AlignVCenter, QStringLiteral("sd"));
-    p.drawText(QRectF(mid1.x() + 4, (mid1.y() + midSt.y()) / 2 - 10, 30, 20), Qt::AlignVCenter, QStringLiteral("st"));
-    const QPointF seam = at((r1 + r2) / 2, a0 + ssA / 2);
-    p.drawText(QRectF(seam.x() - 34, seam.y() - 10, 30, 20), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("ss"));
-
-    // The bottom disc with its stitching circle.
-    const QPointF disc(w * 0.28, 270);
-    const double rd = 42;
-    p.setBrush(leather);
-    p.setPen(QPen(ink, 1));
-    p.drawEllipse(disc, rd, rd);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(dashed);
-    p.drawEllipse(disc, rd - 10, rd - 10);
-    p.setPen(QPen(ink, 1));
-    p.drawText(QRectF(disc.x() + rd + 6, disc.y() - 10, 30, 20), Qt::AlignVCenter, QStringLiteral("sb"));
-    p.drawLine(disc + QPointF(rd - 10, 0), disc + QPointF(rd + 4, 0));
+    const QPointF outerMid = at(r1, -90), innerMid = at(r2, -90);
+    p.drawText(QRectF(outerMid.x() - 15, outerMid.y() + 2, 30, 12), Qt::AlignCenter, QStringLiteral("st"));
+    p.drawText(QRectF(innerMid.x() - 15, innerMid.y() - 14, 30, 12), Qt::AlignCenter, QStringLiteral("sd"));
+    const QPointF seam = at((r1 + r2) / 2, a1);
+    p.drawText(QRectF(seam.x() + 6, seam.y() - 10, 30, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("ss"));
 }

@@ -517,18 +517,19 @@ void TfrmDyeSimulator::fillCard(int K, int bestK) {
         badge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         keep(badge);
     }
+    // Swatches a little narrower than 48, so that a two-digit distance fits the card.
     QFrame* target = swatch(card, dyeRGBToAlphaColor(targetColor()), kDarkGrey, 3);
-    target->setGeometry(8, y, 48, 28);
+    target->setGeometry(8, y, 44, 28);
     keep(target);
     QLabel* arrow = textLabel(card, QStringLiteral("→"), 12);
-    arrow->setGeometry(58, y, 14, 28);
+    arrow->setGeometry(53, y, 14, 28);
     arrow->setAlignment(Qt::AlignCenter);
     keep(arrow);
     QFrame* predicted = swatch(card, dyeRGBToAlphaColor(r.PredictedRGB), kDarkGrey, 3);
-    predicted->setGeometry(74, y, 48, 28);
+    predicted->setGeometry(68, y, 44, 28);
     keep(predicted);
     QLabel* dE = textLabel(card, inverseDeltaEText(r.DeltaE), 12, true, inverseDeltaEColor(r.DeltaE));
-    dE->setGeometry(128, y, 50, 28);
+    dE->setGeometry(116, y, kCardWidth - 118, 28);
     dE->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     keep(dE);
     y += 34;
@@ -544,7 +545,8 @@ void TfrmDyeSimulator::fillCard(int K, int bestK) {
         keep(line);
         y += 20;
     }
-    QLabel* dilution = textLabel(card, inverseDilutionText(r.Dilution), 10, false, 0xFF696969u);
+    // Dim grey, lightened enough to read on the dark look.
+    QLabel* dilution = textLabel(card, inverseDilutionText(r.Dilution), 10, false, 0xFF8C8C8Cu);
     dilution->setGeometry(8, y, w, 18);
     keep(dilution);
     y += 22;

@@ -36,7 +36,7 @@ TNumberBox* numberBox(const char* name, double value, double min, double max, in
 TfrmJigsaw::TfrmJigsaw(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmJigsaw"));
     setWindowTitle(QStringLiteral("JigSaw Puzzle Piece Settings"));
-    resize(420, 300);
+    resize(420, 240);
     FClockSeed = [] { return static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch()); };
 
     auto* root = new QVBoxLayout(this);

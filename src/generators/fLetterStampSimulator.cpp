@@ -294,6 +294,11 @@ void TfrmLetterStampSimulator::cmbLS_FontSetChange() {
 
 void TfrmLetterStampSimulator::btnLS_AddFontClick() {
     FEditingFontSet = nullptr;
+    // A new set starts in the typeface a set has by default.
+    if (edFontName->text().trimmed().isEmpty()) {
+        edFontName->setText(TLS_FontSet().FFontFace);
+        setGridFontFamily(edFontName->text());
+    }
     clearGrid();
     fillGirdWithDefaultLetters();
     showEditorPage();
