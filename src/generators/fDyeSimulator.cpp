@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -133,6 +134,7 @@ TfrmDyeSimulator::TfrmDyeSimulator(QWidget* parent) : QDialog(parent) {
     numDilution->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     numDilution->setKeyboardTracking(true);
     numDilution->setFixedWidth(80);
+    numDilution->textEdit()->installEventFilter(this);
     lblDilUnit = named(new QLabel(QStringLiteral("倍")), "lblDilUnit");
     dil->addWidget(lblDilLabel);
     dil->addWidget(numDilution);
@@ -398,6 +400,7 @@ void TfrmDyeSimulator::RebuildRecipeRows() {
         box->setKeyboardTracking(true);
         box->setValue(entry.Weight);
         box->setProperty("Tag", i);
+        box->textEdit()->installEventFilter(this);
         auto* unit = new QLabel(FEditor.unitText(), row);
         unit->setGeometry(344, 4, 24, 24);
         unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -432,6 +435,17 @@ void TfrmDyeSimulator::UpdatePreview() {
     const int w = std::max(16, imgPreview->width()), h = std::max(16, imgPreview->height());
     EnsureScaledTexture(w, h);
     imgPreview->setPixmap(QPixmap::fromImage(tintLeatherTexture(FTextureScaled, FPredicted, FNaturalAvg)));
+}
+
+void TfrmDyeSimulator::DoNumberBoxEnter(TNumberBox* box) {
+    // After the click that focused it has placed the cursor.
+    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+}
+
+bool TfrmDyeSimulator::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<TNumberBox*>(watched->parent())) DoNumberBoxEnter(box);
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---- Inverse page -------------------------------------------------------------------------------

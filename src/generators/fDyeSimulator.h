@@ -68,6 +68,8 @@ public:
     void DoInvHexChange();
     void DoInvAllowDilutionChange();
     void DoApplyInverseResult(int K);
+    // Entering the dilution or an amount box selects its whole text.
+    void DoNumberBoxEnter(TNumberBox* box);
 
     void RefreshAll();
     void RebuildRecipeRows();
@@ -114,6 +116,9 @@ public:
     QLabel* lblInvRGB;
     QCheckBox* chkInvAllowDilution;
     std::array<QFrame*, 3> panInvCard{};  // panInvCard2 .. panInvCard4
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void EnsureScaledTexture(int w, int h);
