@@ -107,7 +107,8 @@ void TfrmKorv::FormCreate() {
     FShowRuler = false;
     applyThemeColors(FIsBlackBackgroundMode);
 
-    // 14. FWatchBand comes with the generators.
+    // 14. The watch-band model and the generators' dialog hooks.
+    setupGenerators();
     Clicked_Points.clear();
     initViewTransform();
     takeCurrentStyleFromPalette(0);
@@ -198,6 +199,7 @@ void TfrmKorv::FormCreate() {
     // 28. The first-run question about leather pictures comes with the catalog.
     connectBuiltCommands();
     connectEditingCommands();
+    connectGeneratorCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

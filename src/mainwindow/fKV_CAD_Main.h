@@ -7,6 +7,8 @@
 
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uUndoSnapshots.h"
+#include "generators/UWatchBand.h"
+#include "generators/uGeneratorShapes.h"
 #include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
@@ -38,6 +40,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -72,6 +75,13 @@ class TfrmOptions;
 class TfrmEditPallet;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
+class QDialog;
+class TfrmBoxJoint;
+class TfrmWatchWizard;
+class TfrmJigsaw;
+class TfrmDiceCup;
+class TfrmDyeSimulator;
+class TfrmLetterStampSimulator;
 
 class QApplication;
 
@@ -528,6 +538,61 @@ public:
     TPointF FGesturePrevLocation{0.0f, 0.0f};
     bool FShowDblClickLilneTypeChangeWarning = false;
     bool FSplitNotSelectedWarning = false;
+
+    // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
+    // The modal steps of these commands; each defaults to the real dialog,
+    // tests replace them so that nothing waits for a click.
+    struct TGeneratorDialogs {
+        // Shows a generator dialog modally and gives its result code.
+        std::function<int(QDialog& aDialog)> Exec;
+        // A text input box; none when cancelled.
+        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
+                                             const QString& aDefault)>
+            InputQuery;
+        // A message box with one OK button.
+        std::function<void(const QString& aText)> ShowMessage;
+    };
+    TGeneratorDialogs FGeneratorDialogs;
+    // The strap-tip model, made at start with its defaults.
+    std::unique_ptr<TWatchBand> FWatchBand;
+    // The dialogs, each made on first use and kept.
+    TfrmBoxJoint* frmBoxJoint = nullptr;
+    TfrmWatchWizard* frmWatchWizard = nullptr;
+    TfrmJigsaw* frmJigsaw = nullptr;
+    TfrmDiceCup* frmDiceCup = nullptr;
+    TfrmDyeSimulator* frmDyeSimulator = nullptr;
+    TfrmLetterStampSimulator* frmLetterStampSimulator = nullptr;
+    // The shape under the mouse at the last right click, by id (-1: none).
+    // The canvas's right-click handler sets it; the golden spiral reads it.
+    int FLastRightClickMousePosItemID = -1;
+
+    void setupGenerators();
+    void connectGeneratorCommands();
+    void actBoxJointExecute();
+    void btnWatchBandClick();
+    void btnJigSawClick();
+    void actMakeCapPatternExecute();
+    void actMakeDiceCupExecute();
+    void actDrawGoldenSpiralExecute();
+    // Replaces the arc by a golden spiral of ten quarter arcs; nothing for another shape.
+    void drawGoldenSpiral(TKV_Path* aArc);
+    void actDesignHelper_GoldenRatioExecute();
+    void actDesignHelper_WhiteSilverRatioExecute();
+    void actDyeSimulatorExecute();
+    void actLetterStampSimulatorExecute();
+    // The style new shapes take now: the selected palette entry's index, the
+    // current colour, thickness and dash.
+    TGeneratorStyle currentGeneratorStyle() const;
+    // The style of palette entry `index` for the current background.
+    TGeneratorStyle paletteGeneratorStyle(int index) const;
+    // Appends a new shape on the active layer with its intersections; returns it.
+    TKV_Path* addGeneratedShape(std::unique_ptr<TKV_Path> aShape);
+
+private:
+    int execGeneratorDialog(QDialog& aDialog);
+
+public:
+    // ==== end of the pattern generators block =================================
 
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;
