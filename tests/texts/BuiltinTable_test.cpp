@@ -19,7 +19,7 @@ namespace {
 // whose captions would otherwise stay English in every language.
 const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsMenu", "lblDescriptionDonateOnline",
                                      "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
-                                     "actImportTranslationFile", "actMakeCapPattern"};
+                                     "actImportTranslationFile", "actMakeCapPattern", "stl_msg_no_3d_view"};
 
 QString unescape(const QString& text) {
     QString out;
