@@ -490,6 +490,8 @@ void TfrmSTLExportOptions::FormShow() {
         ColorStrip1->setColor(cbColor->color());
     }
     ApplyMaterial();
+    // Sizes first, so the readout names the view's real size.
+    if (layout()) layout()->activate();
     // 6.
     ApplyExportMode();
     // 7. Nothing to show: say so once the dialog is on screen, then close it.
@@ -538,80 +540,104 @@ void TfrmSTLExportOptions::BuildJigModeControls() {
     left->insertLayout(0, toggleRow);
     FTplToggleGroup->setVisible(true);  // the dialog may be on screen already
 
-    // 3., 4. The jig groups, placed as designed.
+    // 3., 4. The jig groups. Grids rather than fixed places, so that longer
+    // translations push the columns apart instead of being cut off.
     QWidget* stackHost = FOptionStack->parentWidget();
-    auto jigBox = [this](QWidget* parent, const char* name, double min, double max, double value, int x, int y) {
+    auto jigBox = [this](QWidget* parent, const char* name, double min, double max, double value) {
         TNumberBox* box = makeBox(parent, name, min, max, value);
-        box->setGeometry(x, y, kJigBoxWidth, box->sizeHint().height());
         SetupNumberBox(box, nullptr);
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { JigOptionChange(box); });
         return box;
     };
-    auto jigLabel = [](QWidget* parent, const char* name, const QString& text, int x, int y, int width) {
-        QLabel* l = makeLabel(parent, name, text);
-        l->setGeometry(x, y, width, 22);
-        return l;
-    };
-    auto jigRadio = [this](QWidget* parent, const char* name, const QString& text, int x, int y, int width) {
+    auto jigRadio = [this](QWidget* parent, const char* name, const QString& text) {
         QRadioButton* r = makeRadio(parent, name, text);
-        r->setGeometry(x, y, width, 22);
         connect(r, &QRadioButton::toggled, this, [this, r](bool on) {
             if (on) JigOptionChange(r);
         });
         return r;
     };
-    auto jigCheck = [this](QWidget* parent, const char* name, const QString& text, int x, int y, int width) {
+    auto jigCheck = [this](QWidget* parent, const char* name, const QString& text) {
         QCheckBox* c = makeCheck(parent, name, text);
-        c->setGeometry(x, y, width, 22);
         connect(c, &QCheckBox::toggled, this, [this, c] { JigOptionChange(c); });
         return c;
     };
 
     gbTplOuter = makeGroup(stackHost, "gbTplOuter", QStringLiteral("Outer Shape"));
-    gbTplOuter->setFixedHeight(184);
-    rbTplOuterRectMargin =
-        jigRadio(gbTplOuter, "rbTplOuterRectMargin", QStringLiteral("Rectangle (BBox + margin)"), 10, 16, 240);
-    rbTplOuterRectExplicit =
-        jigRadio(gbTplOuter, "rbTplOuterRectExplicit", QStringLiteral("Rectangle (W \u00D7 H specified)"), 10, 40, 240);
-    rbTplOuterPattern = jigRadio(gbTplOuter, "rbTplOuterPattern", QStringLiteral("Pattern offset"), 10, 64, 240);
-    auto* outerGroup = new QButtonGroup(gbTplOuter);
-    for (QRadioButton* r : {rbTplOuterRectMargin, rbTplOuterRectExplicit, rbTplOuterPattern}) outerGroup->addButton(r);
-    rbTplOuterRectMargin->setChecked(true);
-    lblTplOuterMargin = jigLabel(gbTplOuter, "lblTplOuterMargin", QStringLiteral("Margin/Offset (mm):"), 270, 14, 135);
-    nbTplOuterMargin = jigBox(gbTplOuter, "nbTplOuterMargin", 0.1, 100, 5, 410, 14);
-    lblTplOuterW = jigLabel(gbTplOuter, "lblTplOuterW", QStringLiteral("Width (mm):"), 270, 38, 135);
-    nbTplOuterW = jigBox(gbTplOuter, "nbTplOuterW", 1, 1000, 100, 410, 38);
-    lblTplOuterH = jigLabel(gbTplOuter, "lblTplOuterH", QStringLiteral("Height (mm):"), 270, 62, 135);
-    nbTplOuterH = jigBox(gbTplOuter, "nbTplOuterH", 1, 1000, 100, 410, 62);
-    lblTplOuterR = jigLabel(gbTplOuter, "lblTplOuterR", QStringLiteral("Corner R (mm):"), 270, 86, 135);
-    nbTplOuterR = jigBox(gbTplOuter, "nbTplOuterR", 0, 500, 0, 410, 86);
-    lblTplOuterWarn = makeLabel(gbTplOuter, "lblTplOuterWarn",
-                                QStringLiteral("Note: With Pattern offset mode, choose a margin that does not match\n"
-                                               "a concave depth in the pattern, otherwise thin burrs may appear."));
-    lblTplOuterWarn->setGeometry(10, 120, 510, 56);
-    lblTplOuterWarn->setWordWrap(true);
-    lblTplOuterWarn->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblTplOuterWarn->setStyleSheet(QStringLiteral("color: #FF8C00;"));  // dark orange
+    {
+        auto* grid = new QGridLayout(gbTplOuter);
+        rbTplOuterRectMargin = jigRadio(gbTplOuter, "rbTplOuterRectMargin", QStringLiteral("Rectangle (BBox + margin)"));
+        rbTplOuterRectExplicit =
+            jigRadio(gbTplOuter, "rbTplOuterRectExplicit", QStringLiteral("Rectangle (W \u00D7 H specified)"));
+        rbTplOuterPattern = jigRadio(gbTplOuter, "rbTplOuterPattern", QStringLiteral("Pattern offset"));
+        auto* outerGroup = new QButtonGroup(gbTplOuter);
+        for (QRadioButton* r : {rbTplOuterRectMargin, rbTplOuterRectExplicit, rbTplOuterPattern})
+            outerGroup->addButton(r);
+        rbTplOuterRectMargin->setChecked(true);
+        lblTplOuterMargin = makeLabel(gbTplOuter, "lblTplOuterMargin", QStringLiteral("Margin/Offset (mm):"));
+        nbTplOuterMargin = jigBox(gbTplOuter, "nbTplOuterMargin", 0.1, 100, 5);
+        lblTplOuterW = makeLabel(gbTplOuter, "lblTplOuterW", QStringLiteral("Width (mm):"));
+        nbTplOuterW = jigBox(gbTplOuter, "nbTplOuterW", 1, 1000, 100);
+        lblTplOuterH = makeLabel(gbTplOuter, "lblTplOuterH", QStringLiteral("Height (mm):"));
+        nbTplOuterH = jigBox(gbTplOuter, "nbTplOuterH", 1, 1000, 100);
+        lblTplOuterR = makeLabel(gbTplOuter, "lblTplOuterR", QStringLiteral("Corner R (mm):"));
+        nbTplOuterR = jigBox(gbTplOuter, "nbTplOuterR", 0, 500, 0);
+        lblTplOuterWarn = makeLabel(gbTplOuter, "lblTplOuterWarn",
+                                    QStringLiteral("Note: With Pattern offset mode, choose a margin that does not "
+                                                   "match a concave depth in the pattern, otherwise thin burrs may "
+                                                   "appear."));
+        lblTplOuterWarn->setWordWrap(true);
+        lblTplOuterWarn->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lblTplOuterWarn->setMinimumHeight(56);
+        lblTplOuterWarn->setStyleSheet(QStringLiteral("color: #FF8C00;"));  // dark orange
+        grid->addWidget(rbTplOuterRectMargin, 0, 0);
+        grid->addWidget(rbTplOuterRectExplicit, 1, 0);
+        grid->addWidget(rbTplOuterPattern, 2, 0);
+        const std::pair<QLabel*, TNumberBox*> rows[] = {{lblTplOuterMargin, nbTplOuterMargin},
+                                                        {lblTplOuterW, nbTplOuterW},
+                                                        {lblTplOuterH, nbTplOuterH},
+                                                        {lblTplOuterR, nbTplOuterR}};
+        for (int i = 0; i < 4; ++i) {
+            grid->addWidget(rows[i].first, i, 1);
+            grid->addWidget(rows[i].second, i, 2);
+        }
+        grid->addWidget(lblTplOuterWarn, 4, 0, 1, 3);
+        grid->setColumnStretch(0, 1);
+    }
 
     gbTplPocket = makeGroup(stackHost, "gbTplPocket", QStringLiteral("Pocket"));
-    gbTplPocket->setFixedHeight(138);
-    lblTplTotalHeight = jigLabel(gbTplPocket, "lblTplTotalHeight", QStringLiteral("Total height (mm):"), 10, 18, 165);
-    nbTplTotalHeight = jigBox(gbTplPocket, "nbTplTotalHeight", 0.5, 100, 5, 180, 18);
-    lblTplPocketGap = jigLabel(gbTplPocket, "lblTplPocketGap", QStringLiteral("Gap (clearance, mm):"), 10, 46, 165);
-    nbTplPocketGap = jigBox(gbTplPocket, "nbTplPocketGap", 0, 5, 0.2, 180, 46);
-    lblTplPocketDepth = jigLabel(gbTplPocket, "lblTplPocketDepth",
-                                 QStringLiteral("Pocket depth (mm, =height for through):"), 10, 74, 275);
-    nbTplPocketDepth = jigBox(gbTplPocket, "nbTplPocketDepth", 0.1, 100, 5, 290, 74);
-    chkTplKeepNested = jigCheck(gbTplPocket, "chkTplKeepNested",
-                                QStringLiteral("Keep nested contours as holes (5-yen / donut style)"), 10, 102, 480);
+    {
+        auto* grid = new QGridLayout(gbTplPocket);
+        lblTplTotalHeight = makeLabel(gbTplPocket, "lblTplTotalHeight", QStringLiteral("Total height (mm):"));
+        nbTplTotalHeight = jigBox(gbTplPocket, "nbTplTotalHeight", 0.5, 100, 5);
+        lblTplPocketGap = makeLabel(gbTplPocket, "lblTplPocketGap", QStringLiteral("Gap (clearance, mm):"));
+        nbTplPocketGap = jigBox(gbTplPocket, "nbTplPocketGap", 0, 5, 0.2);
+        lblTplPocketDepth =
+            makeLabel(gbTplPocket, "lblTplPocketDepth", QStringLiteral("Pocket depth (mm, =height for through):"));
+        nbTplPocketDepth = jigBox(gbTplPocket, "nbTplPocketDepth", 0.1, 100, 5);
+        chkTplKeepNested = jigCheck(gbTplPocket, "chkTplKeepNested",
+                                    QStringLiteral("Keep nested contours as holes (5-yen / donut style)"));
+        grid->addWidget(lblTplTotalHeight, 0, 0);
+        grid->addWidget(nbTplTotalHeight, 0, 1);
+        grid->addWidget(lblTplPocketGap, 1, 0);
+        grid->addWidget(nbTplPocketGap, 1, 1);
+        grid->addWidget(lblTplPocketDepth, 2, 0);
+        grid->addWidget(nbTplPocketDepth, 2, 1);
+        grid->addWidget(chkTplKeepNested, 3, 0, 1, 3);
+        grid->setColumnStretch(2, 1);
+    }
 
     gbTplFinger = makeGroup(stackHost, "gbTplFinger", QStringLiteral("Finger hole (through bottom slab in blind mode)"));
-    gbTplFinger->setFixedHeight(80);
-    chkTplFingerCentroid =
-        jigCheck(gbTplFinger, "chkTplFingerCentroid", QStringLiteral("Place at pocket centroid"), 10, 18, 480);
-    chkTplFingerCentroid->setChecked(true);
-    lblTplFingerDiameter = jigLabel(gbTplFinger, "lblTplFingerDiameter", QStringLiteral("Diameter (mm):"), 10, 46, 115);
-    nbTplFingerDiameter = jigBox(gbTplFinger, "nbTplFingerDiameter", 0, 50, 8, 130, 42);
+    {
+        auto* grid = new QGridLayout(gbTplFinger);
+        chkTplFingerCentroid = jigCheck(gbTplFinger, "chkTplFingerCentroid", QStringLiteral("Place at pocket centroid"));
+        chkTplFingerCentroid->setChecked(true);
+        lblTplFingerDiameter = makeLabel(gbTplFinger, "lblTplFingerDiameter", QStringLiteral("Diameter (mm):"));
+        nbTplFingerDiameter = jigBox(gbTplFinger, "nbTplFingerDiameter", 0, 50, 8);
+        grid->addWidget(chkTplFingerCentroid, 0, 0, 1, 3);
+        grid->addWidget(lblTplFingerDiameter, 1, 0);
+        grid->addWidget(nbTplFingerDiameter, 1, 1);
+        grid->setColumnStretch(2, 1);
+    }
 
     for (QRadioButton* r : {rbModePattern, rbModeJig})
         connect(r, &QRadioButton::toggled, this, [this, r](bool on) {
@@ -730,8 +756,11 @@ void TfrmSTLExportOptions::ApplyTranslations() {
         {"jig_finger_diameter", lblTplFingerDiameter},
     };
     for (const auto& [key, control] : captions) {
-        const QString text = TranslateKey(QString::fromLatin1(key));
-        if (!text.isEmpty()) setControlText(control, text);
+        QString text = TranslateKey(QString::fromLatin1(key));
+        if (text.isEmpty()) continue;
+        // The warning wraps to the group's width; breaks meant for one font would cut it up.
+        if (control == lblTplOuterWarn) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        setControlText(control, text);
     }
 }
 
@@ -1093,12 +1122,14 @@ void TfrmSTLExportOptions::SetupPreview3D() {
             ViewportMouseWheel(delta, handled);
         };
         host->addWidget(FViewport);
+        FViewport->setVisible(true);  // the dialog may be on screen already
     } else {
         FNoViewLabel = new QLabel(pnlPreviewHost);
         FNoViewLabel->setObjectName(QStringLiteral("lblNoPreview"));
         FNoViewLabel->setAlignment(Qt::AlignCenter);
         FNoViewLabel->setWordWrap(true);
         host->addWidget(FNoViewLabel);
+        FNoViewLabel->setVisible(true);
     }
     if (FNoViewLabel) {
         const QString text = TranslateKey(QStringLiteral("stl_msg_no_3d_view"));

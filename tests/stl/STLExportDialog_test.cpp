@@ -445,7 +445,7 @@ TEST(STLExportDialog, GrabForViewing) {
     if (folder.isEmpty()) GTEST_SKIP() << "KORVEL_STL_GRAB not set";
     DialogFixture f;
     f.shapes.push_back(f.d.text(3, 3, 4));
-    f.shapes.push_back(f.d.hole({35, 4}));
+    f.shapes.push_back(f.d.hole({5, 16}));
     f.shapes.push_back(f.d.hole({35, 16}));
     f.dlg.SetupForExport(f.shapes, {}, 0, 0, 1, TStrokeDash::Solid, 100, nullptr, umMM);
     writeIni(f.home, "[STL]\nEngraveSide=1\nEngraveDepth=0.8\nThickness=4\nEdgeTopMode=2\nEdgeTopSize=1\n");
@@ -459,6 +459,11 @@ TEST(STLExportDialog, GrabForViewing) {
     f.dlg.rbEngraveBottom->setChecked(true);
     settle();
     f.dlg.grab().save(QDir(folder).filePath("stl_multicolor.png"));
+    f.dlg.ViewportMouseDown({0, 0}, false);
+    f.dlg.ViewportMouseMove({450, 40});  // round to the bottom face
+    f.dlg.ViewportMouseUp();
+    settle();
+    f.dlg.grab().save(QDir(folder).filePath("stl_multicolor_back.png"));
     f.dlg.rbModeJig->setChecked(true);
     f.dlg.nbTplPocketDepth->setValue(3);
     settle();
@@ -471,5 +476,30 @@ TEST(STLExportDialog, GrabForViewing) {
     f.dlg.ViewportMouseWheel(240, handled);
     settle();
     f.dlg.grab().save(QDir(folder).filePath("stl_jig_turned.png"));
+    f.dlg.reject();
+
+    // Translated, through the main window's command.
+    for (const char* lang : {"de", "ja"}) {
+        TfrmKorv w;
+        w.applyLanguage(lang);
+        for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
+                                   {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
+            auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+            s->drawLinePath(a, b);
+            s->SetSelected(true);
+            w.PathList->add(std::move(s), 0);
+        }
+        w.stlExportDialog().FDialogs.Exec = [&](QDialog& d) {
+            d.show();
+            settle();
+            d.grab().save(QDir(folder).filePath(QString("stl_pattern_%1.png").arg(lang)));
+            static_cast<TfrmSTLExportOptions&>(d).rbModeJig->setChecked(true);
+            settle();
+            d.grab().save(QDir(folder).filePath(QString("stl_jig_%1.png").arg(lang)));
+            d.reject();
+            return int(QDialog::Rejected);
+        };
+        w.action("actExportAsSTL")->trigger();
+    }
     SUCCEED();
 }
