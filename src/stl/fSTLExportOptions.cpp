@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,8 +34,7 @@ namespace {
 constexpr int kFormWidth = 1180;
 constexpr int kFormHeight = 720;
 constexpr int kLeftColumnWidth = 545;
-constexpr int kJigBoxWidth = 80;
-constexpr TAlphaColor kDefaultColor = 0xFFCD853Fu;
+constexpr int kNumberBoxWidth = 80;
 
 // Millimetre ranges of the pattern-mode boxes; the inch boxes get them divided.
 const char* kMinMmProperty = "stlMinMm";
@@ -73,7 +73,7 @@ TNumberBox* makeBox(QWidget* parent, const char* name, double min, double max, d
     box->setProperty(kMinMmProperty, min);
     box->setProperty(kMaxMmProperty, max);
     box->setProperty(kMmDecimalsProperty, decimals);
-    box->setFixedWidth(kJigBoxWidth);
+    box->setFixedWidth(kNumberBoxWidth);
     return box;
 }
 
@@ -430,11 +430,7 @@ void TfrmSTLExportOptions::releaseExport() {
     FShiftProc = nullptr;
 }
 
-int TfrmSTLExportOptions::showModalExport() {
-    FShowHandled = false;
-    const int result = FDialogs.Exec ? FDialogs.Exec(*this) : exec();
-    return result;
-}
+int TfrmSTLExportOptions::showModalExport() { return FDialogs.Exec ? FDialogs.Exec(*this) : exec(); }
 
 void TfrmSTLExportOptions::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -442,6 +438,12 @@ void TfrmSTLExportOptions::showEvent(QShowEvent* event) {
     FShowHandled = true;
     if (QWidget* owner = parentWidget()) move(owner->window()->geometry().center() - rect().center());
     FormShow();
+}
+
+void TfrmSTLExportOptions::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    // The next showing starts afresh (framing, settings, warning).
+    if (!event->spontaneous()) FShowHandled = false;
 }
 
 QString TfrmSTLExportOptions::TranslateKey(const QString& key) const {

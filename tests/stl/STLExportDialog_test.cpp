@@ -387,6 +387,36 @@ TEST(STLExportDialog, NothingToSaveSaysSo) {
               (QStringList{"No mesh to save. Please check the preview.", "No triangles to save."}));
 }
 
+TEST(STLExportDialog, WarningOncePerShowingAndNoRebuildInsideARebuild) {
+    DialogFixture f;
+    // A bow tie crosses itself: its faces cannot be triangulated.
+    TKV_Path* bowTie = f.d.add();
+    ASSERT_TRUE(bowTie->FData.fromSvgText("M50,0 L60,10 L60,0 L50,10 Z"));
+    f.shapes.push_back(bowTie);
+    f.dlg.SetupForExport(f.shapes, {}, 0, 0, 1, TStrokeDash::Solid, 100, nullptr, umMM);
+    // The warning arrives while the rebuild runs; a change made meanwhile
+    // (as a control might signal) must not start a second rebuild inside it.
+    int warnings = 0;
+    f.dlg.FDialogs.ShowMessage = [&](const QString& m) {
+        f.messages << m;
+        ++warnings;
+        f.dlg.nbThickness->setValue(7);
+    };
+    f.show();
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(f.messages.value(0).startsWith("An error occurred during 3D modeling.")) << f.messages.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(f.dlg.nbThickness->value(), 7);
+    EXPECT_DOUBLE_EQ(zRange(f.dlg.FCurrentTris).second, 2.5);  // the change came too early to count
+    EXPECT_FALSE(f.dlg.FInUpdate);
+    // Once per showing: later rebuilds stay quiet.
+    f.dlg.nbThickness->setValue(3);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_DOUBLE_EQ(zRange(f.dlg.FCurrentTris).second, 3.0);
+    f.dlg.reject();
+    f.show();
+    EXPECT_EQ(warnings, 2);
+}
+
 // ------------------------------------------------------------ the main window's command
 
 TEST(STLExportCommand, NeedsASelectionThenOpensTheDialogOnIt) {
