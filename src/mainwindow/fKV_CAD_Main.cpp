@@ -200,6 +200,7 @@ void TfrmKorv::FormCreate() {
     connectBuiltCommands();
     connectEditingCommands();
     connectGeneratorCommands();
+    connectSTLExportCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

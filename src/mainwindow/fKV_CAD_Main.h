@@ -82,6 +82,7 @@ class TfrmJigsaw;
 class TfrmDiceCup;
 class TfrmDyeSimulator;
 class TfrmLetterStampSimulator;
+class TfrmSTLExportOptions;
 
 class QApplication;
 
@@ -236,6 +237,14 @@ private:
 
 public:
     // ==== end of the project document block ===================================
+
+    // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================
+    // The STL export dialog, created on first use and kept to the end.
+    TfrmSTLExportOptions* frmSTLExportOptions = nullptr;
+    TfrmSTLExportOptions& stlExportDialog();
+    void actExportAsSTLExecute();
+    void connectSTLExportCommands();
+    // ==== end of the 3-D template export block ================================
 
     // ---- Lookup for the other units and for tests ----------------------------
     QAction* action(const QString& name) const { return FActions.value(name); }

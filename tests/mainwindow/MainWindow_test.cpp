@@ -225,7 +225,7 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu",
                                   "actSelectAll", "actDeselectAll", "actDeleteDuplicates", "actClearAll",
                                   "actNewProject", "actLoadProject", "actSaveProject", "actSaveProjectAs",
-                                  "actOpenDemoProject",
+                                  "actOpenDemoProject", "actExportAsSTL",
                                   // the canvas's view commands and the palette menu
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
