@@ -230,7 +230,12 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
-                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
+                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the Help menu's pages and documents, the second window, the font list
+                                  "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes",
+                                  "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote",
+                                  "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow",
+                                  "actEditFontList"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actPrint",
