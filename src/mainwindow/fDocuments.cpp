@@ -34,6 +34,16 @@ QWidget* page(QTabWidget* tabs, const char* name) {
     return w;
 }
 
+// An address that opens in the browser when clicked, shown as a link.
+QPushButton* linkButton(QWidget* parent, const char* name) {
+    auto* b = button(parent, name, QString());
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: #14B8A6; text-decoration: underline; border: none; "
+                                    "padding: 2px 0px; text-align: left; }"));
+    return b;
+}
+
 // A heading line above a page's text.
 void makeHeading(QLabel* label) {
     QFont f = label->font();
@@ -122,8 +132,7 @@ TfrmDocuments::TfrmDocuments(QWidget* parent) : QDialog(parent) {
     lblDescriptionDonateOnline = wrappedLabel(tabDONATION_Online, "lblDescriptionDonateOnline",
                                               QStringLiteral("To donate online, please use the following link:"));
     dol->addWidget(lblDescriptionDonateOnline);
-    btnOpenDonationPage = button(tabDONATION_Online, "btnOpenDonationPage", QString());
-    btnOpenDonationPage->setCursor(Qt::PointingHandCursor);
+    btnOpenDonationPage = linkButton(tabDONATION_Online, "btnOpenDonationPage");
     dol->addWidget(btnOpenDonationPage, 0, Qt::AlignLeft);
     dol->addStretch(1);
 
@@ -137,8 +146,7 @@ TfrmDocuments::TfrmDocuments(QWidget* parent) : QDialog(parent) {
     lblGiftDescription = wrappedLabel(tabDONATION_Gift, "lblGiftDescription",
                                       QStringLiteral("ギフト券での寄付の方法は、次のページをご覧ください。"));
     dg->addWidget(lblGiftDescription);
-    btnOpenGiftPage = button(tabDONATION_Gift, "btnOpenGiftPage", QString());
-    btnOpenGiftPage->setCursor(Qt::PointingHandCursor);
+    btnOpenGiftPage = linkButton(tabDONATION_Gift, "btnOpenGiftPage");
     dg->addWidget(btnOpenGiftPage, 0, Qt::AlignLeft);
     dg->addStretch(1);
 

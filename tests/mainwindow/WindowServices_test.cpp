@@ -29,12 +29,15 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -49,6 +52,32 @@ void saveIfAsked(QWidget& widget, const char* name) {
     QApplication::processEvents();
     EXPECT_TRUE(widget.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name))));
 }
+
+// The program's look (as main() sets it) while pictures are taken for a
+// person to see; tests that take none keep the plain test look.
+class ScreenshotLook {
+public:
+    ScreenshotLook() {
+        if (qgetenv("KORVEL_SCREENSHOT_DIR").isEmpty()) return;
+        FActive = true;
+        FPalette = QApplication::palette();
+        FFont = QApplication::font();
+        FStyle = QApplication::style()->name();
+        applyKorvelLook(*qApp);
+    }
+    ~ScreenshotLook() {
+        if (!FActive) return;
+        QApplication::setStyle(QStyleFactory::create(FStyle));
+        QApplication::setPalette(FPalette);
+        QApplication::setFont(FFont);
+    }
+
+private:
+    bool FActive = false;
+    QPalette FPalette;
+    QFont FFont;
+    QString FStyle;
+};
 
 void spin(int ms) {
     QElapsedTimer t;
@@ -164,6 +193,7 @@ TEST(WebPages, AddressesComeFromTheWebSectionOfTheOptionsFile) {
 
 TEST(SecondWindow, StartsTheProgramAgainWithExactlyTheInstanceArguments) {
     TemporaryHome home;
+    ScreenshotLook look;
     ServicesWindow w;
     ASSERT_TRUE(w->action("actOpenNewWindow")->isEnabled());
     w->action("actOpenNewWindow")->trigger();
@@ -248,6 +278,7 @@ TEST(Debounce, ARepeatWithinTheIntervalIsIgnoredAndRestartsIt) {
 
 TEST(AboutBox, ShowsTheVersionBesideTheWindowAndOpensItsLinks) {
     TemporaryHome home;
+    ScreenshotLook look;
     ServicesWindow w;
     w->show();
     w->action("actShowAbout")->trigger();
@@ -280,6 +311,7 @@ TEST(AboutBox, ShowsTheVersionBesideTheWindowAndOpensItsLinks) {
 
 TEST(Documents, HelpMenuShowsNotesLicenceAndSupportWithoutAgreement) {
     TemporaryHome home;
+    ScreenshotLook look;
     ServicesWindow w;
     bool giftVisible = false;
     QString memoText;
@@ -296,6 +328,11 @@ TEST(Documents, HelpMenuShowsNotesLicenceAndSupportWithoutAgreement) {
             d.btnDONATION_Online->click();
             saveIfAsked(d, ("documents_" + std::to_string(shot) + "_online.png").c_str());
             d.btnOpenDonationPage->click();
+            if (d.pnlGift->isVisibleTo(&d)) {
+                d.btnDONATION_Gift->click();
+                saveIfAsked(d, ("documents_" + std::to_string(shot) + "_gift.png").c_str());
+                d.btnOpenGiftPage->click();
+            }
         }
         return int(QDialog::Accepted);
     };
@@ -331,6 +368,8 @@ TEST(Documents, HelpMenuShowsNotesLicenceAndSupportWithoutAgreement) {
     w->action("actShowDonation")->trigger();
     expectRun({"寄付について", "tabDonation", "閉じる", "キャンセル", false});
     EXPECT_TRUE(giftVisible);
+    EXPECT_EQ(w.Record.OpenedUrls, (QList<QUrl>{QUrl(defaultWebAddresses().Donation), QUrl(defaultWebAddresses().Donation),
+                                                QUrl(defaultWebAddresses().GiftCard)}));
 }
 
 TEST(Documents, TheFourTextsAreThere) {
@@ -446,6 +485,7 @@ TEST(FontList, TheListDrivesThePreview) {
 
 TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
     TemporaryHome home;
+    ScreenshotLook look;
     ServicesWindow w;
     ASSERT_TRUE(w->action("actEditFontList")->isEnabled());
     QStringList system;
@@ -496,6 +536,7 @@ TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
 
 TEST(FontList, AJapaneseInterfaceAddsAJapaneseSampleLine) {
     TemporaryHome home;
+    ScreenshotLook look;
     ServicesWindow w;
     w->applyLanguage(QStringLiteral("ja"));
     QString preview;
@@ -519,4 +560,22 @@ TEST(SideBar, ThePinBoxHintFollowsItsText) {
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(w->chkPinSideBar, &enter);
     EXPECT_EQ(w->chkPinSideBar->toolTip(), w->chkPinSideBar->text());
+}
+
+TEST(SideBar, TheCalloutTabBringsTheSideBarBackWithAShortFade) {
+    TemporaryHome home;
+    ServicesWindow w;
+    w->show();
+    // As the canvas leaves it when the side bar is not pinned.
+    w->pnlRight->setVisible(false);
+    w->pnlRight2->setVisible(false);
+    w->CalloutPanel1->setVisible(true);
+    w->CalloutPanel1MouseEnter();
+    EXPECT_FALSE(w->pnlRight->isHidden());
+    EXPECT_FALSE(w->pnlRight2->isHidden());
+    EXPECT_TRUE(w->CalloutPanel1->isHidden());
+    EXPECT_NE(w->pnlRight->graphicsEffect(), nullptr) << "fading in";
+    spin(400);
+    EXPECT_EQ(w->pnlRight->graphicsEffect(), nullptr) << "at full opacity the effect goes";
+    EXPECT_EQ(w->pnlRight2->graphicsEffect(), nullptr);
 }
