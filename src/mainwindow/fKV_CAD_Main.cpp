@@ -171,6 +171,7 @@ void TfrmKorv::FormCreate() {
 
     connectBuiltCommands();
     connectEditingCommands();
+    connectToolHandlers();
     FCreated = true;
     FormResize();
 }

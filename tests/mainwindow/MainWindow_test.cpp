@@ -228,7 +228,9 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
-                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
+                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the canvas tools
+                                  "actBackToSelectMode"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actNewProject",
