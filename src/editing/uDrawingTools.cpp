@@ -213,11 +213,20 @@ bool threePointArc(TPointF& p0, TPointF& p1, TPointF& p2, TPointF& centre, float
         if (!calcCircleCenterFrom3Points(p0, p1, p2, centre, direction)) return false;
         r = calcDistance(p0, centre);
     }
-    const TPointF h = calcUnitVector(centre, p0);
-    const TPointF g = calcUnitVector(centre, p1);
-    const TPointF f = calcUnitVector(centre, p2);
-    const bool reflex = calcAngleBetweenVectors(h, f) + calcAngleBetweenVectors(g, f) > 180.0f;
-    sweep = calcSignedAngle(centre, p0, p1, reflex, 0.0f);
+    // The arc from p0 to p1 that passes p2. (Finding the sense by turning p0
+    // both ways and comparing to 0.01 mm cannot tell the two senses apart near
+    // a half circle, so the sense comes from the angles themselves.)
+    auto angleOf = [&centre](TPointF p) {
+        return std::atan2(double(p.Y) - centre.Y, double(p.X) - centre.X) * 180.0 / std::numbers::pi;
+    };
+    auto positiveTurn = [](double from, double to) {
+        const double d = std::fmod(to - from, 360.0);
+        return d < 0.0 ? d + 360.0 : d;
+    };
+    const double a0 = angleOf(p0);
+    const double toEnd = positiveTurn(a0, angleOf(p1));
+    const double toThrough = positiveTurn(a0, angleOf(p2));
+    sweep = float(toThrough < toEnd ? toEnd : -(360.0 - toEnd));
     return true;
 }
 
