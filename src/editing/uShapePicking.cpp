@@ -52,6 +52,14 @@ std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPick
     for (int i = aDocument.count() - 1; i >= 0; --i) {
         TKV_Path* s = aDocument.items(i);
         if (!takesPart(aDocument, ctx, *s, aAllLayers)) continue;
+        // Every way of being hit needs the point within the radius of the
+        // outline's box (kept by the shape): a cheap test before the segments.
+        if (!s->FData.isEmpty()) {
+            const TRectF b = s->getBoundary(false).normalized();
+            if (aPoint.X < b.Left - radius || aPoint.X > b.Right + radius || aPoint.Y < b.Top - radius ||
+                aPoint.Y > b.Bottom + radius)
+                continue;
+        }
         bool hit = false;
         const auto& pts = s->FData.points();
         for (size_t k = 1; k < pts.size(); ++k) {
@@ -148,6 +156,17 @@ std::vector<TPointF> getHoverControlPoints(const TShapeList& aDocument, const TP
         if (s->FPalletIndex < 0 || s->FPalletIndex >= int(aPalette.size())) continue;
         if (!aPalette[size_t(s->FPalletIndex)]->FIsVisible) continue;
         if (aSkipSelected && s->FSelected) continue;
+        // A shape whose box (with an arc's centre) lies no nearer than the
+        // best point so far cannot offer a nearer one.
+        if (bestShape && !s->FData.isEmpty()) {
+            TRectF b = s->getBoundary(false).normalized();
+            if (s->FShapeType == ShapeTypes::Arc)
+                b = {std::min(b.Left, s->FCenter.X), std::min(b.Top, s->FCenter.Y), std::max(b.Right, s->FCenter.X),
+                     std::max(b.Bottom, s->FCenter.Y)};
+            const double dx = std::max({double(b.Left) - aPoint.X, 0.0, double(aPoint.X) - b.Right});
+            const double dy = std::max({double(b.Top) - aPoint.Y, 0.0, double(aPoint.Y) - b.Bottom});
+            if (std::sqrt(dx * dx + dy * dy) > double(best) + 1e-4) continue;
+        }
         TPointFArray points = s->getControlPoints(true, false, true);
         bool improved = false;
         for (TPointF c : points) {

@@ -3,6 +3,7 @@
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -57,6 +58,21 @@ void offerShapeCandidates(const TSnapContext& ctx, TSnapSearch& search, bool aSk
             continue;
         }
         if (aSkipHoles && type == ShapeTypes::StitchHole) continue;
+        // Every candidate lies in the outline's box (an arc's centre aside), so
+        // a shape whose box is out of reach offers nothing: skipped cheaply.
+        if (!s->FData.isEmpty()) {
+            const TRectF b = s->getBoundary(false).normalized();
+            float l = b.Left, t = b.Top, r = b.Right, bt = b.Bottom;
+            if (type == ShapeTypes::Arc) {
+                l = std::min(l, s->FCenter.X);
+                t = std::min(t, s->FCenter.Y);
+                r = std::max(r, s->FCenter.X);
+                bt = std::max(bt, s->FCenter.Y);
+            }
+            const float reach = search.Radius;
+            const TPointF p = search.P;
+            if (p.X < l - reach || p.X > r + reach || p.Y < t - reach || p.Y > bt + reach) continue;
+        }
         TPointFArray points;
         if (type == ShapeTypes::Bezier)
             // A dragged curve offers only its ends, so it does not snap to its own middle.
