@@ -11,6 +11,7 @@
 
 #include "EditingFixtures.h"
 #include "common/TestSupport.h"
+#include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
 
@@ -418,4 +419,40 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     moveTo(w, {600, 430});
     EXPECT_GT(litIn(QRect(380, 250, 240, 180)), 50);
     save("canvas_arc_radius_preview.png");
+}
+
+TEST(CanvasInput, ReturnInTheLengthBoxSetsTheSelectedLinesLength) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    auto* check = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkLineLength"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isChecked()) << "start-up does not count as typing";
+    TKV_Path* l = addToWindow(w, line({0, 0}, {3, 4}, 0));
+    l->SetSelected(true);
+    const int depth = w.undoDepth();
+    w.nbLineLength1->setValue(10.0);
+    EXPECT_TRUE(check->isChecked()) << "a new length checks its box";
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(w.nbLineLength1, &ret);
+    EXPECT_NEAR(l->FEndPt.X, 6.0f, 1e-4);
+    EXPECT_NEAR(l->FEndPt.Y, 8.0f, 1e-4);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
+    moveTo(w, {100, 100});
+    mouse(w, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
+    mouse(w, QEvent::MouseMove, {130, 140}, Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(w.FOffset, TPointF(30, 40));
+    mouse(w, QEvent::MouseButtonRelease, {130, 140}, Qt::RightButton, Qt::NoButton);
+    EXPECT_FALSE(w.FIsScreenDragging);
+    l->SetSelected(true);
+    mouse(w, QEvent::MouseButtonPress, {500, 500}, Qt::MiddleButton, Qt::MiddleButton);
+    mouse(w, QEvent::MouseButtonRelease, {500, 500}, Qt::MiddleButton, Qt::NoButton);
+    EXPECT_EQ(w.PathList->count(), 0);
 }
