@@ -28,7 +28,7 @@ bool linesJoinedAtAngle(const TKV_Path* a, const TKV_Path* b) {
     auto rounded = [](TPointF v) { return TPointF(roundToHundredth(v.X), roundToHundredth(v.Y)); };
     const TPointF u = rounded(calcUnitVector(a->FStartPt, a->FEndPt));
     const TPointF w = rounded(calcUnitVector(b->FStartPt, b->FEndPt));
-    return !(u.identicalTo(w) || u.identicalTo(-w) || (u.X == -w.X && u.Y == -w.Y));
+    return !(u.identicalTo(w) || (u.X == -w.X && u.Y == -w.Y));
 }
 
 // Runs an action's command when its owner has enabled it.
@@ -85,7 +85,7 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     in.Key = Key;
     in.Char = KeyChar;
     in.Shift = Shift.testFlag(Qt::ShiftModifier);
-    in.Ctrl = Shift.testFlag(Qt::ControlModifier) || Shift.testFlag(Qt::MetaModifier);
+    in.Ctrl = Shift.testFlag(Qt::ControlModifier);
     in.Alt = Shift.testFlag(Qt::AltModifier);
     TKeyState st;
     st.Tool = currentTool();

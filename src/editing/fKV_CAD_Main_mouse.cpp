@@ -5,21 +5,16 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
-#include "mainwindow/fNumberBox.h"
-#include "mainwindow/fPaintBox.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace {

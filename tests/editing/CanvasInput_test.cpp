@@ -456,3 +456,60 @@ TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
     mouse(w, QEvent::MouseButtonRelease, {500, 500}, Qt::MiddleButton, Qt::NoButton);
     EXPECT_EQ(w.PathList->count(), 0);
 }
+
+TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
+    addToWindow(w, line({20, 0}, {20, 20}, 0));
+    ASSERT_EQ(w.FIntersections->count(), 1);
+    l->SetSelected(true);
+    const int depth = w.undoDepth();
+    moveTo(w, {150, 100});
+    mouse(w, QEvent::MouseButtonPress, {150, 100}, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseMove, {151, 100}, Qt::NoButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseMove, {150, 100}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(w.FIsShapeDragging);
+    EXPECT_EQ(w.FIntersections->count(), 0) << "a dragged shape leaves its crossings until the drop";
+    mouse(w, QEvent::MouseButtonRelease, {150, 100}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(w.FIsShapeDragging);
+    EXPECT_EQ(w.undoDepth(), depth) << "no undo step";
+    EXPECT_EQ(w.FIntersections->count(), 1) << "and its crossing is back";
+    EXPECT_TRUE(l->FSelected) << "the click picked it again";
+}
+
+TEST(CanvasInput, DragsDoNotDependOnTheTool) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    pressTool(w, TToolKind::Line);
+    click(w, {100, 100});
+    click(w, {300, 100});
+    ASSERT_EQ(w.PathList->count(), 1);
+    TKV_Path* l = w.PathList->items(0);
+    ASSERT_TRUE(l->FSelected);
+    drag(w, {200, 100}, {200, 150});
+    EXPECT_NEAR(l->FStartPt.Y, 15.0f, 1e-4) << "the line tool drags the selected line";
+    EXPECT_EQ(w.PathList->count(), 1);
+    drag(w, {300, 150}, {350, 150});
+    EXPECT_NEAR(l->FEndPt.X, 35.0f, 1e-4) << "and its end";
+    EXPECT_NEAR(l->FStartPt.X, 10.0f, 1e-4);
+}
+
+TEST(CanvasInput, AltCtrlClickPicksALineStyle) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    auto s = line({10, 10}, {30, 10}, 0);
+    s->FPalletIndex = 5;
+    addToWindow(w, std::move(s));
+    auto far = line({10, 30}, {30, 30}, 0);
+    far->FPalletIndex = 45;
+    addToWindow(w, std::move(far));
+    const Qt::KeyboardModifiers altCtrl = Qt::AltModifier | Qt::ControlModifier;
+    click(w, {200, 100}, altCtrl);
+    EXPECT_EQ(w.getCurrentPaletteIndex(), 5);
+    click(w, {200, 300}, altCtrl);
+    EXPECT_EQ(w.getCurrentPaletteIndex(), 5) << "an index outside the palette changes nothing";
+}
