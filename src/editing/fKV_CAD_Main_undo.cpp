@@ -87,6 +87,8 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
 }
 
 void TfrmKorv::afterDocumentRestored() {
+    // Drags and picks of the canvas referred to shapes that are gone now.
+    forgetCanvasShapeReferences();
     invalidateGroupBoundsOf(PathList->shapes());
     // The layer list is rebuilt here once the layer panel exists.
     repaintCanvas();
