@@ -230,10 +230,12 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
-                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
+                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // printing
+                                  "actPrint", "actExportAsPDF", "actShowHidePrintAreas"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
-    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actPrint",
+    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard",
                              "actExportAsSVG", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
