@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
@@ -30,10 +31,6 @@
 void TfrmKorv::TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
 
 void TfrmKorv::setupPrinting() {
-    FPrinter.reset(new QPrinter(QPrinter::HighResolution));
-    // The sheet's corner is the painting's origin; the margins are ours.
-    FPrinter->setFullPage(true);
-
     frmPreview = new TfrmPreview(this);
     frmPreview->FLayout.FProject = PathList.get();
     frmPreview->FLayout.OnChanged = [this] { setModified(true); };
@@ -81,6 +78,17 @@ void TfrmKorv::setupPrinting() {
     enable("actShowHidePrintAreas", [this] { actShowHidePrintAreasExecute(); });
 }
 
+QPrinter& TfrmKorv::activePrinter() {
+    // Made at the first print: asking the system for its printers can take a
+    // while, which a start-up need not wait for.
+    if (!FPrinter) {
+        FPrinter.reset(new QPrinter(QPrinter::HighResolution));
+        // The sheet's corner is the painting's origin; the margins are ours.
+        FPrinter->setFullPage(true);
+    }
+    return *FPrinter;
+}
+
 void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
     if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, FMultiLang->getTranslation(FLangID, aKey));
 }
@@ -98,11 +106,17 @@ QString TfrmKorv::suggestedPdfFileName() const {
 // ---- Commands ------------------------------------------------------------------------------
 
 bool TfrmKorv::ensurePrinterAvailable() {
+    QPrinter& printer = activePrinter();
+    // A printer that has gone from the system gives way to the first one there is.
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printers.isEmpty() &&
+        !printers.contains(printer.printerName()))
+        printer.setPrinterName(printers.first());
     // Qt's PDF output stands in for a printer, so a system without printers
     // can still print to a file; only a printer that is neither fails.
-    if (FPrinter->outputFormat() == QPrinter::PdfFormat && FPrinter->outputFileName().isEmpty())
-        FPrinter->setOutputFileName(suggestedPdfFileName());
-    if (FPrinter->isValid()) return true;
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        printer.setOutputFileName(suggestedPdfFileName());
+    if (printer.isValid()) return true;
     showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrintersFound"));
     showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
     return false;
@@ -135,8 +149,8 @@ void TfrmKorv::actPrintExecute() {
 void TfrmKorv::actExportAsPDFExecute() {
     showPrintMessage(TPrintMessageKind::Information, QStringLiteral("NoPDFExport"));
     // The print dialog opens with its file output chosen.
-    FPrinter->setOutputFormat(QPrinter::PdfFormat);
-    FPrinter->setOutputFileName(suggestedPdfFileName());
+    activePrinter().setOutputFormat(QPrinter::PdfFormat);
+    activePrinter().setOutputFileName(suggestedPdfFileName());
     actPrintExecute();
 }
 
@@ -158,8 +172,9 @@ void TfrmKorv::actShowHidePrintAreasExecute() {
 
 // ---- The print job ---------------------------------------------------------------------------
 
-TPointF TfrmKorv::getPrintScaleFactor() const {
-    return ::getPrintScaleFactor(FOptions->FPrintCalibration, FPrinter->width(), FPrinter->height());
+TPointF TfrmKorv::getPrintScaleFactor() {
+    QPrinter& printer = activePrinter();
+    return ::getPrintScaleFactor(FOptions->FPrintCalibration, printer.width(), printer.height());
 }
 
 TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return frmPreview->FLayout.getPrintPageRect(aPageIndex); }
@@ -193,6 +208,7 @@ void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView
 }
 
 void TfrmKorv::printPages() {
+    activePrinter();
     TfrmPreview& preview = *frmPreview;
     TPrintLayout& layout = preview.FLayout;
     layout.FProject = PathList.get();

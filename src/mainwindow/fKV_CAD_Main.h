@@ -556,6 +556,7 @@ public:
     struct TPrinterDeleter {
         void operator()(QPrinter* aPrinter) const;
     };
+    // Made at the first print (activePrinter).
     std::unique_ptr<QPrinter, TPrinterDeleter> FPrinter;
     QTimer* timerPrint = nullptr;
 
@@ -566,7 +567,7 @@ public:
     void timerPrintTimer();
     void printPages();
     bool ensurePrinterAvailable();
-    TPointF getPrintScaleFactor() const;
+    TPointF getPrintScaleFactor();
     TRectF getPrintPageRect(int aPageIndex) const;
     void drawPageOverlapMarks(QPainter& aCanvas, int aPageIndex);
     void actShowHidePrintAreasExecute();
@@ -577,6 +578,9 @@ public:
     // The stretch-compensation dialog for a strip of the developed length
     // (mm): the factor chosen, or none when cancelled.
     std::optional<float> askStretchCompensation(float aDevelopedLength);
+
+    // The printer, made on first use.
+    QPrinter& activePrinter();
 
 private:
     void showPrintMessage(TPrintMessageKind aKind, const QString& aKey);

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -288,4 +289,19 @@ TEST(PrintCommand, PreviewShowsTheDrawingThroughTheWindowsPainter) {
     EXPECT_GT(inkInsidePage, 100);
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(saveIfAsked(shot, "print_preview.png"));
+}
+
+TEST(PrintCommand, WithoutSystemPrintersThePdfOutputStandsIn) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has printers";
+    PrintWindow p;
+    p.addPattern();
+    QString suggested;
+    p.w.FPrintDialogs.ExecPrintDialog = [&](QPrinter& printer) {
+        suggested = printer.outputFileName();
+        return false;
+    };
+    p.w.actPrintExecute();
+    EXPECT_TRUE(p.messages.isEmpty());
+    EXPECT_EQ(p.w.activePrinter().outputFormat(), QPrinter::PdfFormat);
+    EXPECT_TRUE(suggested.endsWith("korvel.pdf")) << suggested.toStdString();
 }
