@@ -107,7 +107,8 @@ void TfrmKorv::FormCreate() {
     FShowRuler = false;
     applyThemeColors(FIsBlackBackgroundMode);
 
-    // 14. FWatchBand comes with the generators.
+    // 14. The watch-band model and the generators' dialog hooks.
+    setupGenerators();
     Clicked_Points.clear();
     initViewTransform();
     takeCurrentStyleFromPalette(0);
@@ -198,10 +199,9 @@ void TfrmKorv::FormCreate() {
         if (PathList->FPrintOffset.empty()) PathList->clearPrintPagesInfo();
     }
     // 28. The first-run question about leather pictures comes with the catalog.
-    // 29. The local HTTP interface starts here when [MCP] EnableServer is set, once it exists.
-
     connectBuiltCommands();
     connectEditingCommands();
+    connectGeneratorCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
@@ -211,6 +211,11 @@ void TfrmKorv::FormCreate() {
             for (const QString& e : errors) showProjectError(e);
         });
     FormResize();
+
+    // 29. The local HTTP interface, when the options file enables it. A port
+    //     that cannot be opened leaves the program without the interface.
+    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
+        startMcpServer(kMCPDefaultPort);
 }
 
 void TfrmKorv::initViewTransform() {
@@ -320,7 +325,8 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
 void TfrmKorv::FormDestroy() {
     if (FDestroyed) return;
     FDestroyed = true;
-    // The local HTTP server is stopped first here once it exists.
+    // The HTTP server goes first: no request may run into what is freed below.
+    stopMcpServer();
     // Nothing the controls still signal while they go may reach the freed document.
     if (TimerAutoSave) TimerAutoSave->stop();
     delete FProjectEvents;

@@ -5,7 +5,10 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "controlapi/uKVMCPServer.h"
 #include "editing/uUndoSnapshots.h"
+#include "generators/UWatchBand.h"
+#include "generators/uGeneratorShapes.h"
 #include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
@@ -73,6 +76,15 @@ class TfrmEditPallet;
 class TfrmPreview;
 class TfrmLengthAdjustDialog;
 class QPrinter;
+class TKVMCPHandOver;
+class TKorvMcpWindow;
+class QDialog;
+class TfrmBoxJoint;
+class TfrmWatchWizard;
+class TfrmJigsaw;
+class TfrmDiceCup;
+class TfrmDyeSimulator;
+class TfrmLetterStampSimulator;
 
 class QApplication;
 
@@ -589,6 +601,61 @@ private:
 public:
     // ==== end of the printing block ==========================================
 
+    // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
+    // The modal steps of these commands; each defaults to the real dialog,
+    // tests replace them so that nothing waits for a click.
+    struct TGeneratorDialogs {
+        // Shows a generator dialog modally and gives its result code.
+        std::function<int(QDialog& aDialog)> Exec;
+        // A text input box; none when cancelled.
+        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
+                                             const QString& aDefault)>
+            InputQuery;
+        // A message box with one OK button.
+        std::function<void(const QString& aText)> ShowMessage;
+    };
+    TGeneratorDialogs FGeneratorDialogs;
+    // The strap-tip model, made at start with its defaults.
+    std::unique_ptr<TWatchBand> FWatchBand;
+    // The dialogs, each made on first use and kept.
+    TfrmBoxJoint* frmBoxJoint = nullptr;
+    TfrmWatchWizard* frmWatchWizard = nullptr;
+    TfrmJigsaw* frmJigsaw = nullptr;
+    TfrmDiceCup* frmDiceCup = nullptr;
+    TfrmDyeSimulator* frmDyeSimulator = nullptr;
+    TfrmLetterStampSimulator* frmLetterStampSimulator = nullptr;
+    // The shape under the mouse at the last right click, by id (-1: none).
+    // The canvas's right-click handler sets it; the golden spiral reads it.
+    int FLastRightClickMousePosItemID = -1;
+
+    void setupGenerators();
+    void connectGeneratorCommands();
+    void actBoxJointExecute();
+    void btnWatchBandClick();
+    void btnJigSawClick();
+    void actMakeCapPatternExecute();
+    void actMakeDiceCupExecute();
+    void actDrawGoldenSpiralExecute();
+    // Replaces the arc by a golden spiral of ten quarter arcs; nothing for another shape.
+    void drawGoldenSpiral(TKV_Path* aArc);
+    void actDesignHelper_GoldenRatioExecute();
+    void actDesignHelper_WhiteSilverRatioExecute();
+    void actDyeSimulatorExecute();
+    void actLetterStampSimulatorExecute();
+    // The style new shapes take now: the selected palette entry's index, the
+    // current colour, thickness and dash.
+    TGeneratorStyle currentGeneratorStyle() const;
+    // The style of palette entry `index` for the current background.
+    TGeneratorStyle paletteGeneratorStyle(int index) const;
+    // Appends a new shape on the active layer with its intersections; returns it.
+    TKV_Path* addGeneratedShape(std::unique_ptr<TKV_Path> aShape);
+
+private:
+    int execGeneratorDialog(QDialog& aDialog);
+
+public:
+    // ==== end of the pattern generators block =================================
+
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;
     QMenu* miFile = nullptr;
@@ -714,6 +781,30 @@ public:
     QTimer* timerCheckUpdate = nullptr;
     TfrmOptions* frmOptions = nullptr;
 
+    // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
+
+    // The running server; none while the interface is off or could not start.
+    std::unique_ptr<TKVMCPServer> FMCPServer;
+    // Creates and starts the server on 127.0.0.1 at aPort (0: a port the
+    // system chooses) with mcpDispatch as handler. False, leaving no server,
+    // when it cannot start; nothing is shown.
+    bool startMcpServer(int aPort);
+    // Refuses new requests, answers those waiting for the GUI thread with an
+    // error, then stops and frees the server.
+    void stopMcpServer();
+    // The port listened on, 0 without a server.
+    int mcpServerPort() const;
+    // Requests handed over to the GUI thread and not yet run (diagnostics, tests).
+    int mcpWaitingRequests() const;
+    // The server's handler, run on its connection threads: hands the request
+    // to the GUI thread, waits, and returns the reply.
+    std::string mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                            int& AStatusCode, std::string& AContentType);
+    // One request on the GUI thread: refused while a dialog is open when it
+    // would change the document, else run by the dispatcher.
+    std::string routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                                int& AStatusCode);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -759,4 +850,8 @@ private:
     bool FWideRightLayout = false;
     bool FCreated = false;
     bool FDestroyed = false;
+
+    // The window operations the HTTP routes call (fKV_CAD_Main_mcp.cpp).
+    friend class TKorvMcpWindow;
+    std::shared_ptr<TKVMCPHandOver> FMCPHandOver;
 };

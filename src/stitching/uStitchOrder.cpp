@@ -1,6 +1,8 @@
 // Stitch order: hosts, automatic order, link test and commands (see the header).
 #include "stitching/uStitchOrder.h"
 
+#include "geometry/uTrimTool.h"
+
 #include "model/uKVIntersections.h"
 #include "stitching/uStitchLookups.h"
 
@@ -44,48 +46,6 @@ TPointF footOn(TPointF a, TPointF b, TPointF p, double& t) {
     if (l2 <= 0.0) return a;
     t = std::clamp(((double(p.X) - a.X) * dx + (double(p.Y) - a.Y) * dy) / l2, 0.0, 1.0);
     return {static_cast<float>(a.X + t * dx), static_cast<float>(a.Y + t * dy)};
-}
-
-// The point of aShape nearest to aPoint: a LINE's segment, an ARC's or
-// ELLIPSE's full circle (radial, not limited to an arc's sweep), a BEZIER's
-// outline polyline; aPoint itself for none or any other type. (The trim
-// tool's routine of the same job; kept here until that one is shared.)
-TPointF nearestPointOnShape(const TKV_Path* aShape, TPointF aPoint) {
-    if (!aShape) return aPoint;
-    const TKV_Path& s = *aShape;
-    if (s.FShapeType == ShapeTypes::Line) {
-        const double dx = double(s.FEndPt.X) - s.FStartPt.X, dy = double(s.FEndPt.Y) - s.FStartPt.Y;
-        if (dx * dx + dy * dy <= 0.0) return aPoint;
-        double t = 0.0;
-        return footOn(s.FStartPt, s.FEndPt, aPoint, t);
-    }
-    if (s.FShapeType == ShapeTypes::Arc || s.FShapeType == ShapeTypes::Ellipse) {
-        const double r = s.FShapeType == ShapeTypes::Arc ? (double(s.FWidth) + s.FHeight) / 2.0
-                                                         : (double(s.FWidth) + s.FHeight) / 4.0;
-        const double vx = double(aPoint.X) - s.FCenter.X, vy = double(aPoint.Y) - s.FCenter.Y;
-        const double len = std::hypot(vx, vy);
-        if (r <= 0.0 || len <= 0.0) return aPoint;
-        return {static_cast<float>(s.FCenter.X + vx * r / len), static_cast<float>(s.FCenter.Y + vy * r / len)};
-    }
-    if (s.FShapeType == ShapeTypes::Bezier) {
-        const auto& pts = s.FData.points();
-        if (pts.size() < 2) return aPoint;
-        TPointF best = aPoint;
-        double bestDist = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-            const TPointF a = pts[i].Point, b = pts[i + 1].Point;
-            if (a.identicalTo(b)) continue;
-            double t = 0.0;
-            const TPointF f = footOn(a, b, aPoint, t);
-            const double d = std::hypot(double(f.X) - aPoint.X, double(f.Y) - aPoint.Y);
-            if (d < bestDist) {
-                bestDist = d;
-                best = f;
-            }
-        }
-        return best;
-    }
-    return aPoint;
 }
 
 } // namespace

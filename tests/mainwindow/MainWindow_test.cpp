@@ -231,6 +231,10 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
                                   "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the pattern generators and simulators
+                                  "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
+                                  "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator",
                                   // printing
                                   "actPrint", "actExportAsPDF", "actShowHidePrintAreas"};
     for (QAction* a : w.actionList())
