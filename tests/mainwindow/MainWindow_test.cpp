@@ -234,10 +234,10 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
-                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode"};
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
-    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actPrint",
+    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard",
                              "actExportAsSVG", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
