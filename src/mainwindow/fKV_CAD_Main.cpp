@@ -122,7 +122,8 @@ void TfrmKorv::FormCreate() {
     loadOptions();
     addNewerPrickingIronsOnce(FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
                               FLangID);
-    // The toolbox tree is filled here once the toolbox panel exists.
+    buildStitchingControls();
+    fillPrickingIronTree(tvPrickingIrons);
     selectDefaultPrickingIron();
     // The options file may have restyled the hole entry the scheme takes its colour from.
     applyThemeColors(FIsBlackBackgroundMode);
@@ -200,6 +201,7 @@ void TfrmKorv::FormCreate() {
 
     connectBuiltCommands();
     connectEditingCommands();
+    connectStitchingCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
@@ -294,7 +296,7 @@ void TfrmKorv::fitChangeThreadLabel() {
 
 void TfrmKorv::FormResize() {
     if (!FCreated || FDestroyed) return;
-    // Placing the change-thread button comes with the thread commands.
+    placeChangeThreadButton();
     arrangeRightPanels(width() >= 1081);
     fitLeftScrollBox();
 }
@@ -347,6 +349,7 @@ void TfrmKorv::FormDestroy() {
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();
+    resetStitchTool();
     FSelectedPrickingIron.reset();
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.

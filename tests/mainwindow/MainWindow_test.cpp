@@ -230,7 +230,11 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
-                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
+                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the stitching commands the empty selection allows
+                                  "actDeleteStitchingHolesOnSelectedPaths", "actChangeThreadColor",
+                                  "actShowHideStitchingSimulator", "actToggleAlwaysShowStitchSimulator",
+                                  "actFixStitchingOrder", "actBoxStitch", "actExtractAsBoxStitchLine"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actPrint",
