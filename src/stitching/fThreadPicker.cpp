@@ -6,6 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,8 +68,26 @@ QLabel* TThreadPickerForm::addPickerLabel(const QString& aKey, int aX, int aY) {
     auto* l = new QLabel(text(aKey), this);
     l->setObjectName(QStringLiteral("lbl_") + aKey);
     l->setGeometry(aX, aY, 96, 22);
-    // A translation longer than the field shows whole in the hint.
+    // A caption wider than its 96 pixels ("Leather thickness (mm)") breaks
+    // into two lines centred on its field, in a smaller font when even two
+    // lines are too narrow; the hint shows it whole.
     l->setToolTip(l->text());
+    QFont font = l->font();
+    const auto fits = [&](const QFont& f, int lines) {
+        const QFontMetrics m(f);
+        const QRect r = m.boundingRect(QRect(0, 0, 96, 1000), Qt::TextWordWrap, l->text());
+        return r.width() <= 96 && r.height() <= lines * m.lineSpacing();
+    };
+    if (!fits(font, 1)) {
+        l->setWordWrap(true);
+        l->setGeometry(aX, aY - 7, 96, 36);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        for (int px = QFontInfo(font).pixelSize(); px > 9 && !(fits(font, 2) && 2 * QFontMetrics(font).lineSpacing() <= 36);
+             --px) {
+            font.setPixelSize(px - 1);
+        }
+        l->setFont(font);
+    }
     return l;
 }
 
@@ -288,8 +308,7 @@ void TThreadPickerForm::ColorListChange() {
             FInfoLbl->setText(text(QStringLiteral("threadKindSequence")));
         else
             FInfoLbl->setText(text(QStringLiteral("threadKindSolid")));
-        // The long texts show whole in the hint.
-        FInfoLbl->setToolTip(FInfoLbl->text());
+        fitInfoLabel();
         const bool multi = c->Kind != tkSolid;
         FLeatherEd->setEnabled(multi);
         FStartCmb->setEnabled(multi);
@@ -308,6 +327,29 @@ void TThreadPickerForm::ColorListChange() {
         }
     }
     ValueChanged();
+}
+
+void TThreadPickerForm::fitInfoLabel() {
+    // The gradient's text is two lines long: it wraps, in a smaller font
+    // where two lines of the dialog's font do not fit between the list and
+    // the boxes below; the hint shows it whole.
+    FInfoLbl->setToolTip(FInfoLbl->text());
+    QFont f = font();
+    const QFontMetrics normal(f);
+    if (normal.horizontalAdvance(FInfoLbl->text()) <= 430) {
+        FInfoLbl->setWordWrap(false);
+        FInfoLbl->setFont(f);
+        FInfoLbl->setGeometry(12, 366, 430, 22);
+        return;
+    }
+    FInfoLbl->setWordWrap(true);
+    FInfoLbl->setGeometry(12, 361, 430, 30);
+    for (int px = QFontInfo(f).pixelSize(); px > 9; --px) {
+        f.setPixelSize(px);
+        const QFontMetrics m(f);
+        if (m.boundingRect(QRect(0, 0, 430, 1000), Qt::TextWordWrap, FInfoLbl->text()).height() <= 30) break;
+    }
+    FInfoLbl->setFont(f);
 }
 
 void TThreadPickerForm::ValueChanged() {
@@ -382,6 +424,9 @@ void TThreadPickerForm::SetInitial(const QString& aCode, float aDiameter, float 
                         break;
                     }
         }
+        // The chosen colour in the middle of the list.
+        if (QListWidgetItem* item = FColorList->currentItem())
+            FColorList->scrollToItem(item, QAbstractItemView::PositionAtCenter);
     }
     ColorListChange();
 }

@@ -87,6 +87,7 @@ private:
     QString text(const QString& aKey) const;
     void fillSiteList();
     void updateSiteButton();
+    void fitInfoLabel();
     void fillSizeList();
     void fillColorList();
     // The selected series, or none.
