@@ -325,6 +325,8 @@ void TfrmKorv::FormDestroy() {
     if (TimerAutoSave) TimerAutoSave->stop();
     delete FProjectEvents;
     FProjectEvents = nullptr;
+    delete FStitchingEvents;
+    FStitchingEvents = nullptr;
     for (QObject* sender : std::initializer_list<QObject*>{memoProject, chkOpenDemoAtStartup, sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
     FNBList.clear();

@@ -677,8 +677,10 @@ public:
     QPushButton* btnOpenPrickingToolbox = nullptr;
     // FormCreate: the controls the design lacks, before the iron tree is filled.
     void buildStitchingControls();
-    // FormCreate, at the end: handlers and actions of the stitching commands.
+    // FormCreate, at the end: handlers and actions of the stitching commands,
+    // all on FStitchingEvents (freed first at FormDestroy).
     void connectStitchingCommands();
+    QObject* FStitchingEvents = nullptr;
 
     // What the stitching commands ask of the user; each defaults to the real
     // modal dialog, tests replace them so that nothing waits for a click.

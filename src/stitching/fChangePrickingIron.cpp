@@ -154,9 +154,9 @@ TfrmChangeStitchingHoleType::TfrmChangeStitchingHoleType(QWidget* aParent) : QDi
     row("lblPTB_NumBlades", "Blades:", edNumOfBlades, 190, nullptr);
 
     pbMag = named(new TPaintBox(pnlProperties), "pbMag");
-    pbMag->setGeometry(80, y + 4, 150, 150);
+    pbMag->setGeometry(80, y + 4, 136, 136);
     chkShow5mm = named(new QCheckBox(QStringLiteral("Show Axis"), pnlProperties), "chkShow5mm");
-    chkShow5mm->setGeometry(240, y + 4, 110, 22);
+    chkShow5mm->setGeometry(224, y + 4, 136, 22);
     pbVertical = named(new TPaintBox(pnlProperties), "pbVertical");
     pbVertical->setGeometry(364, 0, 40, 400);
     pbHorizontal = named(new TPaintBox(pnlProperties), "pbHorizontal");

@@ -19,6 +19,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -60,6 +62,22 @@ protected:
 
 private:
     std::function<void()> FOnClick;
+};
+
+// Runs a function whenever the watched widget is shown or hidden.
+class TShowHideFilter : public QObject {
+public:
+    TShowHideFilter(QObject* aParent, std::function<void()> aOnChange)
+        : QObject(aParent), FOnChange(std::move(aOnChange)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && FOnChange) FOnChange();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FOnChange;
 };
 
 // The stretch compensation of an unrolled strip: none, a target length or a
@@ -203,33 +221,37 @@ void TfrmKorv::buildStitchingControls() {
 }
 
 void TfrmKorv::connectStitchingCommands() {
-    if (chkInverted) connect(chkInverted, &QCheckBox::toggled, this, [this] { chkInvertedChange(); });
-    if (chkReduceOneBlade) connect(chkReduceOneBlade, &QCheckBox::toggled, this, [this] { chkReduceOneBladeChange(); });
-    if (rbFixedPitch) connect(rbFixedPitch, &QRadioButton::toggled, this, [this] { rbFixedPitchChange(); });
-    if (rbSetNumOfHoles) connect(rbSetNumOfHoles, &QRadioButton::toggled, this, [this] { rbSetNumOfHolesChange(); });
+    // Every handler hangs on this object, which FormDestroy frees: nothing the
+    // controls signal while the window goes reaches its freed state.
+    FStitchingEvents = new QObject(this);
+    QObject* const ctx = FStitchingEvents;
+    if (chkInverted) connect(chkInverted, &QCheckBox::toggled, ctx, [this] { chkInvertedChange(); });
+    if (chkReduceOneBlade) connect(chkReduceOneBlade, &QCheckBox::toggled, ctx, [this] { chkReduceOneBladeChange(); });
+    if (rbFixedPitch) connect(rbFixedPitch, &QRadioButton::toggled, ctx, [this] { rbFixedPitchChange(); });
+    if (rbSetNumOfHoles) connect(rbSetNumOfHoles, &QRadioButton::toggled, ctx, [this] { rbSetNumOfHolesChange(); });
     if (nbNumOfStitchingHoles)
-        connect(nbNumOfStitchingHoles, &QDoubleSpinBox::valueChanged, this, [this] { nbNumOfStitchingHolesChange(); });
+        connect(nbNumOfStitchingHoles, &QDoubleSpinBox::valueChanged, ctx, [this] { nbNumOfStitchingHolesChange(); });
     if (cmbCornerMode)
-        connect(cmbCornerMode, &QComboBox::currentIndexChanged, this, [this] { cmbCornerModeChange(); });
-    if (nbFixedPitchLen1) connect(nbFixedPitchLen1, &QDoubleSpinBox::valueChanged, this, [this] { updateIronReach(); });
+        connect(cmbCornerMode, &QComboBox::currentIndexChanged, ctx, [this] { cmbCornerModeChange(); });
+    if (nbFixedPitchLen1) connect(nbFixedPitchLen1, &QDoubleSpinBox::valueChanged, ctx, [this] { updateIronReach(); });
     for (QCheckBox* box : {chkShowStitchPattern, chkShowOddStitches, chkShowEvenStitches})
-        if (box) connect(box, &QCheckBox::toggled, this, [this] { chkShowStitchPatternChange(); });
+        if (box) connect(box, &QCheckBox::toggled, ctx, [this] { chkShowStitchPatternChange(); });
     if (tvPrickingIrons)
-        connect(tvPrickingIrons, &QTreeWidget::itemClicked, this,
+        connect(tvPrickingIrons, &QTreeWidget::itemClicked, ctx,
                 [this](QTreeWidgetItem* item) { ClickedPrickingIron(item); });
     if (FBtnChangeThread)
-        FBtnChangeThread->installEventFilter(new TClickFilter(FBtnChangeThread, [this] {
+        FBtnChangeThread->installEventFilter(new TClickFilter(ctx, [this, ctx] {
             // A modal dialog opens from here: let the release finish first.
-            QMetaObject::invokeMethod(this, [this] { actChangeThreadColorExecute(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(ctx, [this] { actChangeThreadColorExecute(); }, Qt::QueuedConnection);
         }));
     // The pricking tab as the options left it.
     rbFixedPitchChange();
     rbSetNumOfHolesChange();
 
-    const auto command = [this](const char* name, auto slot, bool enabled) {
+    const auto command = [this, ctx](const char* name, auto slot, bool enabled) {
         QAction* a = action(QString::fromLatin1(name));
         if (!a) return;
-        connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, ctx, slot);
         if (enabled) a->setEnabled(true);
     };
     command("actChangeThreadColor", [this] { actChangeThreadColorExecute(); }, true);
@@ -246,14 +268,28 @@ void TfrmKorv::connectStitchingCommands() {
             [this] { actCountNumOfStitchingHolesOnSelectedPathsExecute(); }, false);
     command("actDeleteStitchingHolesOnSelectedPaths", [this] { actDeleteStitchingHolesOnSelectedPathsExecute(); },
             false);
+    // The toolbox opens from the iron page while it shows.
+    if (tabRight) {
+        connect(tabRight, &QTabWidget::currentChanged, ctx, [this] { updateSelectionInfo(); });
+        tabRight->installEventFilter(new TShowHideFilter(ctx, [this] { updateSelectionInfo(); }));
+    }
     if (btnOpenPrickingToolbox)
         if (QAction* a = action(QStringLiteral("actChangeStitchingHoleShape"))) {
             const auto follow = [this, a] {
-                btnOpenPrickingToolbox->setText(a->text().remove(QLatin1Char('&')));
+                const QString text = a->text().remove(QLatin1Char('&'));
+                btnOpenPrickingToolbox->setToolTip(text);
                 btnOpenPrickingToolbox->setEnabled(a->isEnabled());
+                if (text == btnOpenPrickingToolbox->text()) return;
+                btnOpenPrickingToolbox->setText(text);
+                // The side panel is narrow: a long caption takes a smaller font.
+                QFont f = font();
+                const int room = (tabRight ? tabRight->width() : 184) - 30;
+                for (int px = QFontInfo(f).pixelSize(); px > 9 && QFontMetrics(f).horizontalAdvance(text) > room; --px)
+                    f.setPixelSize(px - 1);
+                btnOpenPrickingToolbox->setFont(f);
             };
-            connect(a, &QAction::changed, btnOpenPrickingToolbox, follow);
-            connect(btnOpenPrickingToolbox, &QPushButton::clicked, a, &QAction::trigger);
+            connect(a, &QAction::changed, ctx, follow);
+            connect(btnOpenPrickingToolbox, &QPushButton::clicked, ctx, [a] { a->trigger(); });
             follow();
         }
     updateSelectionInfo();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -612,4 +615,153 @@ TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
     EXPECT_EQ(w.undoDepth(), depth + 1);
     w.stitchToolEscape();
     EXPECT_FALSE(w.FSelectNextStitchingHoleMode);
+}
+
+// ---- The iron tree and the pricking tab -------------------------------------------------------------------
+
+TEST(StitchingWindow, TheIronTreeChoosesTheIronAndItsBladeCount) {
+    TemporaryHome home;
+    TfrmKorv w;
+    ASSERT_TRUE(w.tvPrickingIrons);
+    ASSERT_EQ(w.tvPrickingIrons->topLevelItemCount(), int(w.FPrickingIronGroups.size()));
+    // Start-up chose Diamond 4mm with one blade and opened its group.
+    QTreeWidgetItem* current = w.tvPrickingIrons->currentItem();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(0), QStringLiteral("Diamond 4mm(1)"));
+    EXPECT_TRUE(current->parent()->isExpanded());
+    // A collapsed group: the others close, it opens and its first count is chosen.
+    QTreeWidgetItem* flat = nullptr;
+    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i)
+        if (w.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Flat 5mm")) flat = w.tvPrickingIrons->topLevelItem(i);
+    ASSERT_NE(flat, nullptr);
+    w.ClickedPrickingIron(flat);
+    EXPECT_TRUE(flat->isExpanded());
+    EXPECT_FALSE(current->parent()->isExpanded());
+    EXPECT_EQ(w.FSelectedPrickingIron->FName, QStringLiteral("Flat 5mm"));
+    EXPECT_EQ(w.FSelectedNumOfBlades, 1);
+    EXPECT_DOUBLE_EQ(w.nbFixedPitchLen1->value(), 5.0);
+    w.ClickedPrickingIron(flat->child(3));
+    EXPECT_EQ(w.FSelectedNumOfBlades, 9);
+    EXPECT_EQ(w.FNextHoleCnt, 8) << "Reduce 1 Blade is checked";
+    // The reverse switch.
+    w.chkInverted->setChecked(true);
+    EXPECT_TRUE(w.FIsInvertedStitchMode);
+    // The names follow the language.
+    w.applyLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->text(0), QString::fromUtf8("菱目 3mm"));
+    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->child(1)->text(0), QString::fromUtf8("菱目 3mm(2)"));
+    w.applyLanguage(QStringLiteral("en"));
+    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->text(0), QStringLiteral("Diamond 3mm"));
+}
+
+TEST(StitchingWindow, ThePrickingTabEnablesWhatItsChoicesUse) {
+    TemporaryHome home;
+    TfrmKorv w;
+    EXPECT_FALSE(w.nbFixedPitchLen1->isEnabled());
+    w.rbFixedPitch->setChecked(true);
+    EXPECT_TRUE(w.nbFixedPitchLen1->isEnabled());
+    EXPECT_EQ(w.currentStitchSettings().PitchMode, TPitchMode::FixedPitch);
+    // Changing the wanted count chooses the count mode.
+    w.nbNumOfStitchingHoles->setValue(12);
+    EXPECT_TRUE(w.rbSetNumOfHoles->isChecked());
+    EXPECT_TRUE(w.nbNumOfStitchingHoles->isEnabled());
+    EXPECT_FALSE(w.nbFixedPitchLen1->isEnabled());
+    EXPECT_EQ(w.currentStitchSettings().PitchMode, TPitchMode::HoleCount);
+    EXPECT_DOUBLE_EQ(w.currentStitchSettings().WantedHoleCount, 12.0);
+    for (int mode : {1, 2, 0}) {
+        w.cmbCornerMode->setCurrentIndex(mode);
+        EXPECT_EQ(w.nbCornerAngle->isEnabled(), mode == 0) << mode;
+        EXPECT_EQ(w.lblCornerAngle->isEnabled(), mode == 0) << mode;
+        EXPECT_EQ(w.FOptions->FAutoPrickMode, mode);
+    }
+}
+
+// ---- Box stitch ------------------------------------------------------------------------------------------------
+
+TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* source = addLine(w, {0, 0}, {40, 0});
+    TKV_Path* target = addLine(w, {0, 5}, {40, 5});
+    w.FIsStitchTool = true;
+    w.rbFixedPitch->setChecked(true);
+    click(w, {0, 0});
+    click(w, {40, 0});
+    ASSERT_EQ(holes(w).size(), 11u);
+    w.FIsStitchTool = false;
+    source->SetSelected(true);
+    target->SetSelected(true);
+    const int last = w.FStitchLinks.LastStitchID;
+    const int depth = w.undoDepth();
+    w.actBoxStitchExecute();
+    const std::vector<TKV_Path*> h = holes(w);
+    ASSERT_EQ(h.size(), 22u);
+    for (std::size_t i = 11; i < 22; ++i) {
+        EXPECT_NEAR(h[i]->FCenter.Y, 5.0f, 0.01f);
+        EXPECT_NEAR(h[i]->FCenter.X, h[i - 11]->FCenter.X, 0.01f);
+        EXPECT_EQ(h[i]->FPrevStitchID, -1);
+    }
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.FStitchLinks.LastStitchID, last) << "the projected holes are no stitch of their own";
+}
+
+TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* first = addLine(w, {0, 0}, {40, 0});
+    addLine(w, {40, 0}, {40, 20});
+    addLine(w, {40, 20}, {0, 20});
+    addLine(w, {0, 20}, {0, 0});
+    w.rbFixedPitch->setChecked(true);
+    w.FIsStitchTool = true;
+    w.stitchToolMouseUp(w.realToScreen({20, 0}), false, {}, false);   // the loop
+    const std::size_t loopHoles = holes(w).size();
+    ASSERT_EQ(loopHoles, 30u);
+    first->SetSelected(true);
+    float offered = 0.0f;
+    w.FStitchingDialogs.AskStripCompensation = [&offered](float total, TStripCompensation& mode, float&, float& rate) {
+        offered = total;
+        mode = TStripCompensation::Ratio;
+        rate = -1.5f;
+        return true;
+    };
+    const int depth = w.undoDepth();
+    w.actExtractAsBoxStitchLineExecute();
+    EXPECT_NEAR(offered, 120.0f, 0.01f);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    const std::vector<TKV_Path*> h = holes(w);
+    ASSERT_EQ(h.size(), 2 * loopHoles);
+    // The strip line: 120 mm less 1.5 %, 10 mm below the drawing.
+    TKV_Path* strip = nullptr;
+    for (TKV_Path* s : *w.PathList)
+        if (s->FShapeType == ShapeTypes::Line && s->FStartPt.Y > 25.0f) strip = s;
+    ASSERT_NE(strip, nullptr);
+    // Below the holes, which reach a little below the loop's bottom line.
+    EXPECT_GT(strip->FStartPt.Y, 30.0f);
+    EXPECT_LT(strip->FStartPt.Y, 31.5f);
+    EXPECT_NEAR(strip->FEndPt.X - strip->FStartPt.X, 118.2f, 0.01f);
+    // Cancelled: nothing changes.
+    w.FStitchingDialogs.AskStripCompensation = [](float, TStripCompensation&, float&, float&) { return false; };
+    w.actExtractAsBoxStitchLineExecute();
+    EXPECT_EQ(holes(w).size(), 2 * loopHoles);
+}
+
+TEST(StitchingWindow, LookOfTheIronTreeAndTheToolboxInGerman) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.applyLanguage(QStringLiteral("de"));
+    w.tabRight->setVisible(true);
+    w.tabRight->setCurrentIndex(0);
+    w.show();
+    QApplication::processEvents();
+    saveIfAsked(w.tabRight->grab().toImage(), "iron_tree.png");
+    EXPECT_TRUE(w.btnOpenPrickingToolbox->isEnabled()) << "the toolbox opens from the iron page";
+    w.FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) {
+        d.lbPrickingIronGroups->setCurrentRow(10);
+        d.show();
+        QApplication::processEvents();
+        saveIfAsked(d.grab().toImage(), "pricking_toolbox_de.png");
+        return int(QDialog::Rejected);
+    };
+    w.btnOpenPrickingToolbox->click();
 }
