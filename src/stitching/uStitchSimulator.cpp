@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -292,6 +293,15 @@ QPen drawThreadSegment(QPainter& aCanvas, TPointF aFrom, TPointF aTo, TAlphaColo
 void drawStitchSimulation(QPainter& aCanvas, const TShapeList& aDocument, const TStitchSimulationState& aState) {
     const std::vector<TStitchSegment> segments = collectStitchSegments(aDocument, aState);
     if (segments.empty()) return;
+    // Segments wholly off the device are left out (the colours above were
+    // worked out along the whole run all the same).
+    std::optional<QRectF> visible;
+    if (const QPaintDevice* device = aCanvas.device()) {
+        const QRectF deviceRect(0.0, 0.0, double(device->width()), double(device->height()));
+        bool invertible = false;
+        const QTransform toUser = aCanvas.deviceTransform().inverted(&invertible);
+        if (invertible) visible = toUser.mapRect(deviceRect);
+    }
     aCanvas.save();
     aCanvas.setBrush(Qt::NoBrush);
     const float haloOuter = aState.ThreadDialogOpen ? 0.35f : 0.55f;
@@ -300,6 +310,11 @@ void drawStitchSimulation(QPainter& aCanvas, const TShapeList& aDocument, const 
         const TPointF a = aState.View.realToScreen(seg.FromPt);
         const TPointF b = aState.View.realToScreen(seg.ToPt);
         const float w = seg.WidthPx;
+        if (visible) {
+            const double margin = double(w) + 8.0;
+            const QRectF box = QRectF(q(a), q(b)).normalized().adjusted(-margin, -margin, margin, margin);
+            if (!box.intersects(*visible)) continue;
+        }
         if (seg.Halo) {
             strokeLine(aCanvas, roundPen(0xFF000000u, w + 7.0f), q(a), q(b), haloOuter);
             strokeLine(aCanvas, roundPen(aState.HandleColor, w + 4.0f), q(a), q(b), haloInner);
