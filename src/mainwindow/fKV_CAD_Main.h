@@ -5,7 +5,10 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "controlapi/uKVMCPServer.h"
 #include "editing/uUndoSnapshots.h"
+#include "generators/UWatchBand.h"
+#include "generators/uGeneratorShapes.h"
 #include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
@@ -14,6 +17,8 @@
 #include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uCanvasView.h"
 #include "mainwindow/uOptions.h"
+#include "mainwindow/uUpdateCheck.h"
+#include "mainwindow/uWebAddresses.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "platform/TAlphaColor.h"
@@ -32,14 +37,17 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -77,6 +85,20 @@ class QTreeWidgetItem;
 class QUrl;
 class TThreadPickerForm;
 class TfrmChangeStitchingHoleType;
+class TKVMCPHandOver;
+class TKorvMcpWindow;
+class QDialog;
+class TfrmBoxJoint;
+class TfrmWatchWizard;
+class TfrmJigsaw;
+class TfrmDiceCup;
+class TfrmDyeSimulator;
+class TfrmLetterStampSimulator;
+class TfrmSTLExportOptions;
+class TfrmDocuments;
+class TfrmAbout;
+class TfrmFontList;
+class TBackgroundWork;
 
 class QApplication;
 
@@ -86,14 +108,41 @@ enum class TStartMode { Quiet, Interactive };
 // Style, palette and font of the whole program (the window's style book).
 void applyKorvelLook(QApplication& app);
 
+// ==== Services: the dialogs, the browser, the process starter and the
+//      network the window's small services use. Every member defaults to the
+//      real thing; tests replace them so that nothing waits for a click, no
+//      program starts and no browser opens. Given to the constructor because
+//      start-up (licence, first-run question) already uses them. ============
+struct TServiceHooks {
+    // The modal runs of the documents and font-list dialogs; the dialog's result.
+    std::function<int(TfrmDocuments&)> ExecDocuments;
+    std::function<int(TfrmFontList&)> ExecFontList;
+    // The new-version notice, the catalog notice and the first-run question
+    // about leather pictures; true for Yes.
+    std::function<bool(const QString& aText)> AskNewVersion;
+    std::function<bool(const QString& aText)> AskCatalogDownload;
+    std::function<bool(const QString& aText)> AskLeatherImageDownload;
+    // An information message with one OK button.
+    std::function<void(const QString& aText)> ShowMessage;
+    // Opens a web page in the browser; only http and https addresses get here.
+    std::function<bool(const QUrl& aURL)> OpenUrl;
+    // Starts a program with an argument list and does not wait for it.
+    std::function<bool(const QString& aProgram, const QStringList& aArguments)> StartDetached;
+    // The HTTP GET of the background work, on its worker thread: the body as
+    // text, raising on any failure. Empty: Qt Network with the window's limits.
+    std::function<QString(const QString& aURL)> Fetch;
+};
+// ==== end of the services hooks ===============================================
+
 class TfrmKorv : public QMainWindow {
     Q_OBJECT
 public:
     // `arguments` is the command line after the program name (a project file,
     // "--instance-id" and an id). Everything is built here, by FormCreate, so a
     // test can create the window offscreen with HOME pointing at a temporary folder.
+    // `hooks` replaces the services' dialogs, browser, starter or network.
     explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr,
-                      TStartMode startMode = TStartMode::Quiet);
+                      TStartMode startMode = TStartMode::Quiet, TServiceHooks hooks = {});
     ~TfrmKorv() override;
 
     static QString productCaption();
@@ -231,6 +280,14 @@ private:
 
 public:
     // ==== end of the project document block ===================================
+
+    // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================
+    // The STL export dialog, created on first use and kept to the end.
+    TfrmSTLExportOptions* frmSTLExportOptions = nullptr;
+    TfrmSTLExportOptions& stlExportDialog();
+    void actExportAsSTLExecute();
+    void connectSTLExportCommands();
+    // ==== end of the 3-D template export block ================================
 
     // ---- Lookup for the other units and for tests ----------------------------
     QAction* action(const QString& name) const { return FActions.value(name); }
@@ -534,6 +591,154 @@ public:
     bool FShowDblClickLilneTypeChangeWarning = false;
     bool FSplitNotSelectedWarning = false;
 
+    // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
+    // The modal steps of these commands; each defaults to the real dialog,
+    // tests replace them so that nothing waits for a click.
+    struct TGeneratorDialogs {
+        // Shows a generator dialog modally and gives its result code.
+        std::function<int(QDialog& aDialog)> Exec;
+        // A text input box; none when cancelled.
+        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
+                                             const QString& aDefault)>
+            InputQuery;
+        // A message box with one OK button.
+        std::function<void(const QString& aText)> ShowMessage;
+    };
+    TGeneratorDialogs FGeneratorDialogs;
+    // The strap-tip model, made at start with its defaults.
+    std::unique_ptr<TWatchBand> FWatchBand;
+    // The dialogs, each made on first use and kept.
+    TfrmBoxJoint* frmBoxJoint = nullptr;
+    TfrmWatchWizard* frmWatchWizard = nullptr;
+    TfrmJigsaw* frmJigsaw = nullptr;
+    TfrmDiceCup* frmDiceCup = nullptr;
+    TfrmDyeSimulator* frmDyeSimulator = nullptr;
+    TfrmLetterStampSimulator* frmLetterStampSimulator = nullptr;
+    // The shape under the mouse at the last right click, by id (-1: none).
+    // The canvas's right-click handler sets it; the golden spiral reads it.
+    int FLastRightClickMousePosItemID = -1;
+
+    void setupGenerators();
+    void connectGeneratorCommands();
+    void actBoxJointExecute();
+    void btnWatchBandClick();
+    void btnJigSawClick();
+    void actMakeCapPatternExecute();
+    void actMakeDiceCupExecute();
+    void actDrawGoldenSpiralExecute();
+    // Replaces the arc by a golden spiral of ten quarter arcs; nothing for another shape.
+    void drawGoldenSpiral(TKV_Path* aArc);
+    void actDesignHelper_GoldenRatioExecute();
+    void actDesignHelper_WhiteSilverRatioExecute();
+    void actDyeSimulatorExecute();
+    void actLetterStampSimulatorExecute();
+    // The style new shapes take now: the selected palette entry's index, the
+    // current colour, thickness and dash.
+    TGeneratorStyle currentGeneratorStyle() const;
+    // The style of palette entry `index` for the current background.
+    TGeneratorStyle paletteGeneratorStyle(int index) const;
+    // Appends a new shape on the active layer with its intersections; returns it.
+    TKV_Path* addGeneratedShape(std::unique_ptr<TKV_Path> aShape);
+
+private:
+    int execGeneratorDialog(QDialog& aDialog);
+
+public:
+    // ==== end of the pattern generators block =================================
+    // ==== Services: update check, web pages, documents and licence, about box,
+    //      second window, input methods, debounce, font list
+    //      (fKV_CAD_Main_services.cpp, fKV_CAD_Main_updates.cpp) ===============
+
+    TServiceHooks FServiceHooks;
+    // Where the update check and the Help menu go ([Web] of the options file).
+    TWebAddresses FWebAddresses;
+    // What one download of the background work may take.
+    TFetchLimits FVersionsFetchLimits = versionsFetchLimits();
+    TFetchLimits FCatalogFetchLimits = catalogFetchLimits();
+    // The leather catalog and the updates the last check found for it.
+    std::unique_ptr<TKV_CatalogDict> FCatalogDict;
+    TPendingCatalogUpdates FPendingCatalogUpdates;
+    // The user declined the licence agreement at this start: the program ends
+    // without showing the window (and writes nothing).
+    bool FStartDeclined = false;
+    bool startDeclined() const { return FStartDeclined; }
+    quint32 FLastImeAssertMs = 0;
+    TfrmAbout* frmAbout = nullptr;
+    TfrmFontList* frmFontList = nullptr;
+
+    // Update check (timer handler, queued main-thread work, the first-run question).
+    void timerCheckUpdateTimer();
+    void showNewVersionDialog(const QString& aVersion, const QString& aNotice);
+    void rearmUpdateTimer();
+    void askLeatherImageDownload();
+    // The catalog notice after a check; Yes starts the download of the pending catalogs.
+    void showCatalogUpdateNotice();
+    void downloadPendingCatalogUpdates();
+    // importShopCatalog with its message; false when the text was no catalog.
+    bool importShopCatalogText(const QString& aText);
+    // Whether an update check or a download is still running.
+    bool isBackgroundWorkRunning() const;
+    bool isUpdateCheckRunning() const { return FUpdateCheckRunning; }
+    // Ends the background work: its queued work is dropped, its downloads
+    // aborted, and the threads are waited for. Called first by FormDestroy.
+    void stopBackgroundWork();
+    // An HTTP(S) GET within the limits, on the calling (worker) thread; raises
+    // on a refused address, a transport error, a status other than 200, a
+    // body over the limit, a time-out or when *aCancelled becomes true.
+    static QString retrieveContent(const QString& aURL, const TFetchLimits& aLimits,
+                                   const std::atomic<bool>* aCancelled = nullptr);
+
+    // Web pages, documents, about box.
+    // Opens an http or https address in the browser; false (and nothing
+    // opened) for every other address.
+    bool openURL(const QString& aURL);
+    void actVisitWebsiteExecute();
+    void actVisitFAQExecute();
+    void actViewHotKeyListExecute();
+    void actViewReleaseNotesExecute();
+    void actHowToUseMandalaExecute();
+    void actVisitYouTubeExecute();
+    void actVisitTwitterExecute();
+    void miBecomeATranslatorClick();
+    void actShowReleaseNoteExecute();
+    void actShowLicenseAgreementExecute();
+    void actShowDonationExecute();
+    void actShowAboutExecute();
+    // Licence agreement and release notes at an interactive start; false when
+    // the user declined the agreement.
+    bool showStartupDocuments(const QString& aLangID);
+    void chkPinSideBarEnter();
+    // The side bar's two panels fade in over 0.2 s.
+    void fadeInSideBar();
+
+    // Second window, input methods, debounce, diagnostics.
+    void actOpenNewWindowExecute();
+    void disableKanjiInput(bool aForce);
+    void enableKanjiInput();
+    // True when the same key came less than aMs ago (the caller ignores it);
+    // every call restarts the interval.
+    bool debounceByKey(const QString& aKey, qint64 aMs);
+    void debugLog(const QString& aText);
+
+    // The text tool's font-list command.
+    void actEditFontListExecute();
+    TfrmFontList* fontListDialog();
+
+private:
+    void setupServices();
+    void loadServicesAtStart();
+    void connectServiceCommands();
+    void startBackgroundTask(std::function<void(const TCatalogPassHooks&)> aBody,
+                             std::function<void()> aFinished);
+    TCatalogPassTarget catalogPassTarget();
+    int execDocuments(TfrmDocuments& aDialog);
+    std::shared_ptr<TBackgroundWork> FBackgroundWork;
+    bool FUpdateCheckRunning = false;
+    bool FNewVersionNoticeOpen = false;
+
+public:
+    // ==== end of the services block ===========================================
+
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;
     QMenu* miFile = nullptr;
@@ -659,6 +864,30 @@ public:
     QTimer* timerCheckUpdate = nullptr;
     TfrmOptions* frmOptions = nullptr;
 
+    // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
+
+    // The running server; none while the interface is off or could not start.
+    std::unique_ptr<TKVMCPServer> FMCPServer;
+    // Creates and starts the server on 127.0.0.1 at aPort (0: a port the
+    // system chooses) with mcpDispatch as handler. False, leaving no server,
+    // when it cannot start; nothing is shown.
+    bool startMcpServer(int aPort);
+    // Refuses new requests, answers those waiting for the GUI thread with an
+    // error, then stops and frees the server.
+    void stopMcpServer();
+    // The port listened on, 0 without a server.
+    int mcpServerPort() const;
+    // Requests handed over to the GUI thread and not yet run (diagnostics, tests).
+    int mcpWaitingRequests() const;
+    // The server's handler, run on its connection threads: hands the request
+    // to the GUI thread, waits, and returns the reply.
+    std::string mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                            int& AStatusCode, std::string& AContentType);
+    // One request on the GUI thread: refused while a dialog is open when it
+    // would change the document, else run by the dispatcher.
+    std::string routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                                int& AStatusCode);
+
     // ==== Stitching and threads: the stitch tool and its placements, the
     //      stitching commands, the stitch simulator, the thread list, the
     //      change-thread command with its picker, the pricking-iron tree and
@@ -692,8 +921,7 @@ public:
         std::function<bool(float aTotalMm, TStripCompensation& aMode, float& aTargetMm, float& aRatePercent)>
             AskStripCompensation;
         std::function<void(const QString&)> ShowMessage;
-        // The system browser; called only with http and https addresses.
-        std::function<bool(const QUrl&)> OpenUrl;
+        // Pops the shops' menu up (at the mouse).
         std::function<void(QMenu&)> PopupMenu;
     };
     TStitchingDialogs FStitchingDialogs;
@@ -784,7 +1012,8 @@ public:
     void updateThreadListHover(float aX, float aY);
     void showThreadSiteMenu(const QString& aKey);
     void threadSiteMenuItemClick(QAction* aSender);
-    // Opens a shop page in the browser when it is an http or https address.
+    // Opens a shop page in the browser (FServiceHooks.OpenUrl) when it is an
+    // http or https address with a host.
     bool openThreadSiteUrl(const QString& aUrl);
 
     // -- Changing the thread --
@@ -852,4 +1081,8 @@ private:
     bool FWideRightLayout = false;
     bool FCreated = false;
     bool FDestroyed = false;
+
+    // The window operations the HTTP routes call (fKV_CAD_Main_mcp.cpp).
+    friend class TKorvMcpWindow;
+    std::shared_ptr<TKVMCPHandOver> FMCPHandOver;
 };

@@ -76,11 +76,7 @@ void TfrmKorv::chkShowStitchPatternChange() {
 void TfrmKorv::actShowHideStitchingSimulatorExecute() {
     if (!FOptions) return;
     // One key press may reach both the action and the canvas's key handler.
-    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
-    const auto last = FStopwatchDict.constFind(QStringLiteral("F6"));
-    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
-    FStopwatchDict.insert(QStringLiteral("F6"), now);
-    if (repeated) return;
+    if (debounceByKey(QStringLiteral("F6"), 400)) return;
     FOptions->FShowStitchPattern = !FOptions->FShowStitchPattern;
     if (chkShowStitchPattern && chkShowStitchPattern->isChecked() != FOptions->FShowStitchPattern)
         chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);

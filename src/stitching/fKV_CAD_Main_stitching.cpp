@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
 #include <QFontInfo>
@@ -192,7 +191,6 @@ void TfrmKorv::buildStitchingControls() {
     FStitchingDialogs.ExecThreadPicker = [](TThreadPickerForm& d) { return d.exec(); };
     FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) { return d.exec(); };
     FStitchingDialogs.ShowMessage = [this](const QString& t) { QMessageBox::information(this, productCaption(), t); };
-    FStitchingDialogs.OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     FStitchingDialogs.PopupMenu = [](QMenu& menu) { menu.popup(QCursor::pos()); };
     FStitchingDialogs.AskStripCompensation = [this](float aTotalMm, TStripCompensation& aMode, float& aTargetMm,
                                                     float& aRatePercent) {

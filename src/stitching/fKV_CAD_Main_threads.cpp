@@ -168,6 +168,6 @@ void TfrmKorv::threadSiteMenuItemClick(QAction* aSender) {
 
 bool TfrmKorv::openThreadSiteUrl(const QString& aUrl) {
     // The address goes to the browser as one argument, and only when it is a web page.
-    if (!isThreadSiteUrlOpenable(aUrl) || !FStitchingDialogs.OpenUrl) return false;
-    return FStitchingDialogs.OpenUrl(QUrl(aUrl, QUrl::StrictMode));
+    if (!isThreadSiteUrlOpenable(aUrl) || !FServiceHooks.OpenUrl) return false;
+    return FServiceHooks.OpenUrl(QUrl(aUrl, QUrl::StrictMode));
 }

@@ -225,7 +225,7 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu",
                                   "actSelectAll", "actDeselectAll", "actDeleteDuplicates", "actClearAll",
                                   "actNewProject", "actLoadProject", "actSaveProject", "actSaveProjectAs",
-                                  "actOpenDemoProject",
+                                  "actOpenDemoProject", "actExportAsSTL",
                                   // the canvas's view commands and the palette menu
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
@@ -234,7 +234,11 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the stitching commands the empty selection allows
                                   "actDeleteStitchingHolesOnSelectedPaths", "actChangeThreadColor",
                                   "actShowHideStitchingSimulator", "actToggleAlwaysShowStitchSimulator",
-                                  "actFixStitchingOrder", "actBoxStitch", "actExtractAsBoxStitchLine"};
+                                  "actFixStitchingOrder", "actBoxStitch", "actExtractAsBoxStitchLine",
+                                  // the pattern generators and simulators
+                                  "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
+                                  "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actPrint",
