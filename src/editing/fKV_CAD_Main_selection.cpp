@@ -27,7 +27,9 @@ namespace {
 // state their owners give them until they arrive.
 bool isBuiltSelectionCommand(const QString& name) {
     static const QStringList built = {"actDeleteSelectedShapes", "actUndo", "actRedo", "actCreateGroup",
-                                      "actUngroup"};
+                                      "actUngroup", "actCountNumOfStitchingHolesOnSelectedPaths",
+                                      "actDeleteStitchingHolesOnSelectedPaths", "actChangeStitchingHoleShape",
+                                      "actSelectNextStitchingHole", "actEndsStitchHere"};
     return built.contains(name);
 }
 

@@ -231,6 +231,10 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
                                   "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the stitching commands the empty selection allows
+                                  "actDeleteStitchingHolesOnSelectedPaths", "actChangeThreadColor",
+                                  "actShowHideStitchingSimulator", "actToggleAlwaysShowStitchSimulator",
+                                  "actFixStitchingOrder", "actBoxStitch", "actExtractAsBoxStitchLine",
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
