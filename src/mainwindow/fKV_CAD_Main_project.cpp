@@ -308,8 +308,8 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
-    FBackdrops.clear();
-    FBackdropAlpha = 0.8f;
+    clearBackdrops();
+    resetBackdropDisplay();
     // The emptied canvas shows before the read.
     repaintCanvas();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -323,6 +323,9 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     context.PrickingIronGroups = &FPrickingIronGroups;
     context.UpkeepState.IsShapeDragging = FIsShapeDragging;
     context.FirstBackdropTopLeft = TPointF(-FOffset.X / FScale.X, -FOffset.Y / FScale.Y);
+    context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
+        return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
+    };
     TProjectReadResult r = readProjectFile(aFileName, *PathList, *FIntersections, context);
 
     // Only a file read as a project names the document; anything else leaves
@@ -330,7 +333,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     FFilename = r.FileName;
     updateWindowCaption(FFilename);
     auto takeBackdrops = [&] {
-        for (auto& b : r.Backdrops) FBackdrops.push_back(std::move(b));
+        for (auto& b : r.Backdrops) appendBackdrop(std::move(b));
         r.Backdrops.clear();
     };
     // New shapes go to the first layer, as the rebuilt layer list selects it.
@@ -387,8 +390,8 @@ void TfrmKorv::actNewProjectExecute() {
     clearUndoList();
     deselectAllShapes();
     clearDocument();
-    FBackdrops.clear();
-    FBackdropAlpha = 0.8f;
+    clearBackdrops();
+    resetBackdropDisplay();
     FIsPrintAreaAvailable = false;
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
@@ -462,7 +465,7 @@ bool TfrmKorv::restoreAutosave() {
             // The file stays under its new name; start-up goes on from an empty document.
             showProjectError(QStringLiteral("Autosave data error: \n") + moved);
             clearDocument();
-            FBackdrops.clear();
+            clearBackdrops();
             FFilename.clear();
             updateWindowCaption(QString());
             continue;
@@ -487,7 +490,7 @@ bool TfrmKorv::openCommandLineProject() {
         // shown, and no autosave recovery in place of the file asked for.
         showProjectError(failure);
         clearDocument();
-        FBackdrops.clear();
+        clearBackdrops();
         FFilename.clear();
         updateWindowCaption(QString());
         clearUndoList();
