@@ -355,6 +355,8 @@ void TfrmCatalogItem::setImage(const QImage* aPhoto, double aDPI) {
     if (aPhoto && !aPhoto->isNull()) {
         imgCatalogItem->FPicture = aPhoto->convertToFormat(QImage::Format_ARGB32);
         FOrgBitmap = imgCatalogItem->FPicture;
+        // A photo to frame shows the frame.
+        FSelectionShown = true;
     } else {
         imgCatalogItem->FPicture.fill(kEmptyImage);
     }

@@ -151,7 +151,8 @@ void TfrmKorv::FormCreate() {
     const int fontIndex = cmbFontNames->findText(FOptions->FDefaultFont);
     cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
 
-    // 20. The leather catalog is loaded here once it exists.
+    // 20. The leather catalog, with the leather panel that shows it.
+    setupLeatherCatalog();
 
     // 21. The document with its intersection list; the lint list comes with the drawing checks.
     PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
@@ -168,7 +169,8 @@ void TfrmKorv::FormCreate() {
     buildPalettePanel();
     connectCanvasHandlers();
 
-    // 23. The built-in parts are unpacked here once the repository exists.
+    // 23. The built-in parts are unpacked, the repository index and tree loaded.
+    setupPartsRepository();
 
     // 24. Document at start: a project named on the command line, else the
     //     autosave recovery, else the empty document as the history's baseline.
@@ -198,6 +200,7 @@ void TfrmKorv::FormCreate() {
     // 28. The first-run question about leather pictures comes with the catalog.
     connectBuiltCommands();
     connectEditingCommands();
+    connectLeatherCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
@@ -310,7 +313,7 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     if (!saveOptions())
         QMessageBox::warning(nullptr, productCaption(),
                              QStringLiteral("The settings could not be saved to ") + optionsFilePath(FAppDataPath));
-    // The catalog and the repository index and tree are written here once they exist.
+    saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
         QMessageBox::warning(nullptr, productCaption(),
@@ -355,7 +358,8 @@ void TfrmKorv::FormDestroy() {
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
-    // Text list, repository and edge-drag infos are freed here once they exist.
+    // Text list and edge-drag infos are freed here once they exist.
+    freeLeatherCatalogAndRepository();
     freePalette();
     FMandala_Circle_Guides.clear();
     FStopwatch.invalidate();

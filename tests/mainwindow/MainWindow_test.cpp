@@ -230,7 +230,12 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
-                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
+                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the leather catalog, simulator and parts repository (export
+                                  // only while the simulator is the tool)
+                                  "actImportCatalog", "actSimulateWithLeatherPicture", "actLeatherSim_RotateImage",
+                                  "actSim_ZoomIn1pct", "actSim_ZoomIn5pct", "actSim_ZoomOut1pct",
+                                  "actSim_ZoomOut5pct", "actSim_ResetZoom", "actImportRepository"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actPrint",
