@@ -114,7 +114,10 @@ void TCatalogItemImage::paintEvent(QPaintEvent*) {
     if (FOwner.FSelectionShown) {
         // The frame: red, dashed, 2 units thick, and its grips.
         const QRectF r(toWidget(FSelection.topLeft()), toWidget(FSelection.bottomRight()));
-        QPen pen(QColor::fromRgba(0xFFFF0000u), std::max(1.0, 2.0 * FViewScale), Qt::DashLine);
+        QPen pen(QColor::fromRgba(0xFFFF0000u), std::max(1.0, 2.0 * FViewScale));
+        // Dashes of a fixed screen length, so the frame reads as dashed at every zoom.
+        const double width = pen.widthF();
+        pen.setDashPattern({6.0 / width, 4.0 / width});
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawRect(r);

@@ -334,3 +334,4 @@ TEST(LeatherEditorValues, TrimmedNameAndPictureHeldInMemory) {
 }
 
 } // namespace
+

@@ -53,7 +53,8 @@ struct TRecordedDialogs {
     bool ConfirmAnswer = true;
     // Run on the dialog instead of showing it; returns the result code.
     std::function<int(QDialog&)> OnExec;
-    std::deque<std::optional<QString>> Inputs;
+    // Answers of the input box in order; a null text cancels.
+    std::deque<QString> Inputs;
     QString SaveFileName;
     QString OpenFileName;
     QString Folder;
@@ -70,9 +71,9 @@ inline void recordDialogs(TfrmKorv& w, TRecordedDialogs& r) {
     w.FLeatherDialogs.ShowMessage = [&r](const QString& text) { r.Messages << text; };
     w.FLeatherDialogs.ShowError = [&r](const QString& text) { r.Errors << text; };
     w.FLeatherDialogs.InputQuery = [&r](const QString&, const QString&, const QString&) -> std::optional<QString> {
-        if (r.Inputs.empty()) return std::nullopt;
-        std::optional<QString> answer = r.Inputs.front();
-        r.Inputs.pop_front();
+        const QString answer = r.Inputs.empty() ? QString() : r.Inputs.front();
+        if (!r.Inputs.empty()) r.Inputs.pop_front();
+        if (answer.isNull()) return std::nullopt;
         return answer;
     };
     w.FLeatherDialogs.AskSaveFileName = [&r](const QString&, const QString&, const QString&) {
