@@ -642,6 +642,13 @@ TLeatherEditorValues editorValues(const TfrmCatalogItem& dialog) {
     return v;
 }
 
+// The editor's ruler length is millimetres in either unit mode; the window's
+// localisation turns "mm" into "in" in inch mode, which would mislabel it.
+void keepRulerLengthInMillimetres(TfrmCatalogItem& dialog, const TMultiLang& texts, const QString& langId) {
+    const QString caption = texts.getTranslation(langId, QStringLiteral("lblCI_RulerLength"));
+    dialog.lblCI_RulerLength->setText(caption.isEmpty() ? QStringLiteral("Ruler Length (mm):") : caption);
+}
+
 } // namespace
 
 void TfrmKorv::sbLeather_addLeatherClick() {
@@ -656,6 +663,7 @@ void TfrmKorv::sbLeather_addLeatherClick() {
         return;
     }
     localizeForm(frmCatalogItem);
+    keepRulerLengthInMillimetres(*frmCatalogItem, *FMultiLang, FLangID);
     frmCatalogItem->resetModalResult();
     frmCatalogItem->setImage(nullptr, 300.0);
     frmCatalogItem->setSelectionVisible(false);
@@ -678,6 +686,7 @@ void TfrmKorv::sbLeather_editLeatherClick() {
     TKV_Catalog* leather = FLeatherListItems[size_t(row)];
     TfrmCatalogItem& d = *frmCatalogItem;
     localizeForm(&d);
+    keepRulerLengthInMillimetres(d, *FMultiLang, FLangID);
     d.edName->setText(leather->FName);
     d.edURL->setText(leather->FURL);
     d.memoMemo->setPlainText(leather->FMemo);

@@ -84,14 +84,16 @@ bool paintTiledLeather(QPainter& canvas, const QPainterPath& outline, const QRec
                        const TKV_Catalog& leather, const TKV_Path& shape, TPointF viewScale, const QRectF& visible) {
     const QSize tileSize = leatherTileSize(picture.size(), leather.FImageDPI, shape.FCatalogScale, viewScale);
     if (tileSize.isEmpty()) return false;
-    const QImage tile = makeLeatherTile(picture, tileSize, shape.FCatalogRotation);
-    if (tile.isNull()) return false;
     int w = roundPx(box.width());
     int h = roundPx(box.height());
     halveToLimit(w, h);
+    const float rotation = shape.FCatalogRotation;
     compositeTexture(
         canvas, outline, box, QSize(w, h),
-        [&tile](const QRect& part) { return makeLeatherTexture(tile, part.size(), part.topLeft()); }, 1.0f, visible);
+        [&](const QRect& part) {
+            return makeLeatherTextureFromPicture(picture, tileSize, rotation, part.size(), part.topLeft());
+        },
+        1.0f, visible);
     return true;
 }
 
@@ -110,6 +112,42 @@ QSize leatherTileSize(QSize aPicture, float aDPI, TPointF aCatalogScale, TPointF
     halveToLimit(iu, iv);
     if (iu < 1 || iv < 1) return {};
     return {iu, iv};
+}
+
+namespace {
+
+// Picture pixels to tile pixels: scaled to u x v, then turned as the tile is.
+QTransform pictureToTile(QSize picture, QSize tileSize, float rotation) {
+    const int u = tileSize.width();
+    const int v = tileSize.height();
+    const bool quarter = rotation == 90.0f || rotation == 270.0f;
+    const int tileW = quarter ? v : u;
+    const int tileH = quarter ? u : v;
+    QTransform turn;
+    if (rotation == 90.0f)
+        turn = QTransform().rotate(90) * QTransform::fromTranslate(tileW, 0);
+    else if (rotation == 270.0f)
+        turn = QTransform().rotate(-90) * QTransform::fromTranslate(0, tileH);
+    else if (rotation == 180.0f)
+        turn = QTransform().rotate(180) * QTransform::fromTranslate(tileW, tileH);
+    return QTransform::fromScale(double(u) / picture.width(), double(v) / picture.height()) * turn;
+}
+
+} // namespace
+
+QImage makeLeatherTextureFromPicture(const QImage& aPicture, QSize aTileSize, float aRotation, QSize aSize,
+                                     QPoint aOrigin) {
+    if (aSize.isEmpty() || aTileSize.isEmpty() || aPicture.isNull()) return {};
+    QImage texture(aSize, QImage::Format_ARGB32_Premultiplied);
+    texture.fill(Qt::transparent);
+    QPainter p(&texture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    QBrush brush(aPicture);
+    brush.setTransform(pictureToTile(aPicture.size(), aTileSize, aRotation) *
+                       QTransform::fromTranslate(-aOrigin.x(), -aOrigin.y()));
+    p.fillRect(QRect(QPoint(0, 0), aSize), brush);
+    return texture;
 }
 
 QImage makeLeatherTile(const QImage& aPicture, QSize aSize, float aRotation) {

@@ -37,6 +37,13 @@ QImage makeLeatherTile(const QImage& aPicture, QSize aSize, float aRotation);
 // or tile.
 QImage makeLeatherTexture(const QImage& aTile, QSize aSize, QPoint aOrigin = QPoint());
 
+// The same plane as makeLeatherTexture(makeLeatherTile(picture, tileSize,
+// rotation), size, origin), drawn straight from the picture: only the
+// requested pixels are sampled, so a tile far larger than the canvas (a close
+// zoom) costs no more than a small one. Nearest-neighbour sampling.
+QImage makeLeatherTextureFromPicture(const QImage& aPicture, QSize aTileSize, float aRotation, QSize aSize,
+                                     QPoint aOrigin = QPoint());
+
 // Without a usable dpi: the part of the picture from its top-left corner with
 // the box's proportions, stretched over a bitmap of the picture's own size.
 QImage makeStretchedLeatherTexture(const QImage& aPicture, QSizeF aBox);

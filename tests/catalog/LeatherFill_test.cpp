@@ -197,3 +197,27 @@ TEST(LeatherFill, UnselectedFilledShapeHasNoOutlineSelectedOneHasMarks) {
 }
 
 } // namespace
+
+namespace {
+
+// The texture drawn straight from the picture is the tiled texture of the
+// tile, pixel for pixel, for every turn (both sample nearest neighbours on
+// the same mapping).
+TEST(LeatherTile, TextureFromThePictureEqualsTheTiledTile) {
+    QImage picture(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 10, (x * y) % 256));
+    for (float rotation : {0.0f, 90.0f, 180.0f, 270.0f, 45.0f}) {
+        const QSize tileSize(90, 50);
+        const QImage viaTile = makeLeatherTexture(makeLeatherTile(picture, tileSize, rotation), {300, 200}, {13, 7});
+        const QImage direct = makeLeatherTextureFromPicture(picture, tileSize, rotation, {300, 200}, {13, 7});
+        ASSERT_EQ(direct.size(), viaTile.size());
+        int differing = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                if (direct.pixel(x, y) != viaTile.pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0) << rotation;
+    }
+}
+
+} // namespace
