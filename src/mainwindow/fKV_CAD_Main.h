@@ -598,6 +598,141 @@ public:
     bool FShowDblClickLilneTypeChangeWarning = false;
     bool FSplitNotSelectedWarning = false;
 
+    // ==== Leather catalog, leather panel and simulator, catalog exchange, parts
+    //      repository (src/catalog/fKV_CAD_Main_leather.cpp, _leathersim.cpp,
+    //      _repository.cpp). The catalog and repository types are named by
+    //      elaborated specifiers so this header needs none of their units. ====
+
+    // The modal steps of these commands; each defaults to the real dialog,
+    // tests replace them so that nothing waits for a click.
+    struct TLeatherDialogs {
+        // Shows a dialog modally and gives its result code.
+        std::function<int(class QDialog& aDialog)> Exec;
+        // A question with Yes and No; true for Yes.
+        std::function<bool(const QString& aText)> Confirm;
+        // An information message and an error message, each with OK.
+        std::function<void(const QString& aText)> ShowMessage;
+        std::function<void(const QString& aText)> ShowError;
+        // A text input box; none when cancelled.
+        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
+                                             const QString& aDefault)>
+            InputQuery;
+        // File and folder dialogs; empty when cancelled.
+        std::function<QString(const QString& aTitle, const QString& aSuggested, const QString& aFilter)>
+            AskSaveFileName;
+        std::function<QString(const QString& aTitle, const QString& aFilter)> AskOpenFileName;
+        std::function<QString(const QString& aTitle)> AskFolder;
+        // Opens an http or https address in the browser.
+        std::function<void(const QString& aUrl)> OpenUrl;
+    };
+    TLeatherDialogs FLeatherDialogs;
+
+    // The leather catalog and the parts repository, owned for the life of the window.
+    std::shared_ptr<class TKV_CatalogDict> FCatalogDict;
+    std::shared_ptr<class TPartsRepositoryStore> FRepository;
+    // The three catalog dialogs and the repository window, made at start.
+    class TfrmCatalogShop* frmCatalogShop = nullptr;
+    class TfrmCatalogGroup* frmCatalogGroup = nullptr;
+    class TfrmCatalogItem* frmCatalogItem = nullptr;
+    class TfrmRepository* frmRepository = nullptr;
+
+    // The leather panel (the page tabTop_Leather of tabRight).
+    QWidget* tabTop_Leather = nullptr;
+    QComboBox* cmbLeatherShop = nullptr;
+    QComboBox* cmbLeatherBrand = nullptr;
+    QListWidget* lbLeatherItems = nullptr;
+    QMenu* pmLeatherItems = nullptr;
+    QAction* miLeather_MoveUp = nullptr;
+    QAction* miLeather_MoveDown = nullptr;
+    QAction* miLeather_Edit = nullptr;
+    QAction* miLeather_Delete = nullptr;
+    QLabel* lblShopURL = nullptr;
+    QLabel* lblBrandURL = nullptr;
+    QLabel* lblLeatherPrice = nullptr;
+    QPlainTextEdit* memoLeatherDescription = nullptr;
+    QToolButton* sbLeatherSimulator = nullptr;
+    // The leathers the list's items show, item by item; item 0 is the "-" entry's.
+    std::vector<class TKV_Catalog*> FLeatherListItems;
+    std::shared_ptr<class TKV_Catalog> FNoLeatherItem;
+
+    // Start-up (FormCreate steps 20 and 23), close and destruction.
+    void setupLeatherCatalog();
+    void setupPartsRepository();
+    void saveLeatherCatalogAndRepository();
+    void freeLeatherCatalogAndRepository();
+    void connectLeatherCommands();
+
+    // The catalog's files.
+    void loadCatalogShops();
+    // False (the reason in errorText) when some shop file could not be written.
+    bool saveCatalogShops(QString* errorText = nullptr);
+    void releaseUnusedLeatherImages(const class TKV_CatalogGroup* aKeptBrand);
+
+    // The leather panel.
+    void buildLeatherPanel();
+    class TKV_CatalogShop* selectedLeatherShop() const;
+    class TKV_CatalogGroup* selectedLeatherBrand() const;
+    class TKV_Catalog* selectedLeatherItem() const;
+    // Fills the shop list from the catalog and selects the entry (clamped; -1: none).
+    void rebuildLeatherShopList(int aSelect);
+    void rebuildLeatherBrandList(int aSelect);
+    void cmbLeatherShopChange();
+    void cmbLeatherBrandChange();
+    void resetLeatherItemList();
+    void addLeatherListItem(class TKV_Catalog* aLeather);
+    void showLeatherListItem(int aIndex);
+    void lbLeatherItemsChange(class QListWidgetItem* aItem);
+    void leatherAddressLabelClick(QLabel* aLabel);
+    void sbLeather_addShopClick();
+    void sbLeather_editShopClick();
+    void sbLeather_deleteShopClick();
+    void sbLeather_addBrandClick();
+    void sbLeather_editBrandClick();
+    void sbLeather_deleteBrandClick();
+    void sbLeather_addLeatherClick();
+    void sbLeather_editLeatherClick();
+    void sbLeather_deleteLeatherClick();
+    void pmLeatherItemsPopup();
+    void miLeather_MoveUpClick();
+    void miLeather_MoveDownClick();
+
+    // The simulator.
+    void listItemLeatherClick(class QListWidgetItem* aItem);
+    void applyLeatherToSelection(class TKV_Catalog* aLeather);
+    TKV_Path* createRegionFromShapes(const std::vector<TKV_Path*>& aShapes);
+    void actSimulateWithLeatherPictureExecute();
+    void actLeatherSim_RotateImageExecute();
+    // The five scale commands, told apart by the action.
+    void actSim_ZoomIn1pctExecute(QAction* aSender);
+    void sbLeatherSimulatorClick();
+    void chkFillOnChange();
+    void chkSimulatorOnChange();
+    // The canvas painter's hook for every free path.
+    void fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape,
+                              const QPainterPath& aOutline);
+
+    // Catalog exchange files.
+    void actExportCatalogExecute();
+    void actImportCatalogExecute();
+    // Imports one shop from exchange text (main thread only): shows the
+    // refusal of an older copy, rebuilds the shop list. True when imported.
+    bool importShopCatalog(const QString& aText);
+
+    // The parts repository.
+    void btnOpenRepositoryClick();
+    // Places a copy of the part (Add: position (-1, -1), the box's top-left at
+    // the drawing point under screen point (50, 50)); one undo step.
+    TKV_Path* addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF aDirection);
+    // For the dot and distance-marking tools: while the repository window is
+    // open with a part chosen, places that part centred on the drawing point,
+    // turned to the direction, and returns true; false otherwise (the tool
+    // then makes its own mark).
+    bool placeRepositoryPartAt(TPointF aPoint, TPointF aDirection);
+    void miToPartsClick();
+    void actImportRepositoryExecute();
+    void saveRepositoryItem(TKV_Path* aPart);
+    // ==== end of the leather catalog and parts repository block ===============
+
     // ==== Printing: the print and PDF commands, the print job, print areas on
     //      the canvas and the stretch-compensation dialog
     //      (src/io/fKV_CAD_Main_print.cpp) ====================================
@@ -722,7 +857,6 @@ public:
     TFetchLimits FVersionsFetchLimits = versionsFetchLimits();
     TFetchLimits FCatalogFetchLimits = catalogFetchLimits();
     // The leather catalog and the updates the last check found for it.
-    std::unique_ptr<TKV_CatalogDict> FCatalogDict;
     TPendingCatalogUpdates FPendingCatalogUpdates;
     // The user declined the licence agreement at this start: the program ends
     // without showing the window (and writes nothing).
