@@ -88,7 +88,8 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
 
 void TfrmKorv::afterDocumentRestored() {
     invalidateGroupBoundsOf(PathList->shapes());
-    // The layer list is rebuilt here once the layer panel exists.
+    // The active layer stays when the restored document still has it.
+    refreshLayerList();
     repaintCanvas();
     updateSelectionInfo();
     // The drawing warnings are refreshed here once the drawing checks exist.

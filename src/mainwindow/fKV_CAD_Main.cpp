@@ -98,7 +98,7 @@ void TfrmKorv::FormCreate() {
     buildDefaultPalette(FPalletList, true);
     FFilename.clear();
 
-    // 13. FCopyBuffer and FDraggingEdges come with copy/paste and end-point dragging.
+    // 13. FCopyBuffer starts empty; FDraggingEdges comes with end-point dragging.
     FShowGrid = true;
     FShowRuler = false;
     applyThemeColors(FIsBlackBackgroundMode);
@@ -164,13 +164,14 @@ void TfrmKorv::FormCreate() {
     }
 
     // 25. Licence agreement and release notes come with the documents dialog.
-    // 26. The layer list is filled here once layers exist.
+    // 26. The layer list is filled by connectEditCommands below.
     // 27. The demo project opens here once demo projects exist.
     // 28. The first-run question about leather pictures comes with the catalog.
     // 29. The local HTTP interface starts here when [MCP] EnableServer is set, once it exists.
 
     connectBuiltCommands();
     connectEditingCommands();
+    connectEditCommands();
     FCreated = true;
     FormResize();
 }
@@ -296,7 +297,7 @@ void TfrmKorv::FormDestroy() {
     if (FIntersections) clearIntersectionList(*FIntersections);
     FIntersections.reset();
     PathList.reset();
-    // The copy buffer is freed here once it exists.
+    FCopyBuffer.clear();
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();

@@ -228,11 +228,23 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
-                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers"};
+                                  "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the editing commands that need no selection to be offered
+                                  "actPasteFromClipboard", "actOrder_BringToFront", "actOrder_SendToBack",
+                                  "actConvertACopyToPath", "actMoveOrCopyWithSetDistance", "actSetAsRotationCenter",
+                                  "actDrawBoundary", "actSplitIntoN", "actEditShapeSize", "actRotateCW1Deg",
+                                  "actRotateCW5Deg", "actRotateCCW1Deg", "actRotateCCW5Deg", "actSpecifyRotationAngle",
+                                  "actMakeSelectedLineHorizontal", "actMakeSelectedLineVertical", "actScaleUp1",
+                                  "actScaleUp5", "actScaleDown1", "actScaleDown5", "actSpecifyScaleRatio",
+                                  "actSpecifyScaleRatioHorizontally", "actSpecifyScaleRatioVertically",
+                                  "actReversePath", "actLayer_AddNewLayer", "actLayer_ChangeName",
+                                  "actLayer_ToggleIndependentLayer", "actLayer_IgnoreLayer",
+                                  "actLayer_HighlightShapesOnCurrentLayer", "actLayer_MoveToAnotherLayer"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
-    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard", "actNewProject",
-                             "actSaveProject", "actUndo"})
+    // Nothing selected, one layer, no project commands yet.
+    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actLayer_DeleteLayer", "actLayer_MoveUp",
+                             "actAlignLeft", "actFlipHorizontally", "actNewProject", "actSaveProject", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
     auto* btnNew = w.findChild<QToolButton*>("btnNewProject");
