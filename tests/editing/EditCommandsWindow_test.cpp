@@ -1,0 +1,563 @@
+// The main window's wiring of the editing commands, offscreen with HOME in a
+// temporary folder: copy and paste through the clipboard file, the layer
+// list and layer actions, the size and move-or-copy dialogs (driven through
+// their widgets, their modal run replaced), and the transform actions with
+// their undo steps.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "EditCommandsFixtures.h"
+#include "common/TestSupport.h"
+#include "editing/fChangeShapeSize.h"
+#include "editing/fMoveOrCopy.h"
+#include "mainwindow/fNumberBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+
+#include <set>
+
+using namespace editing_test;
+
+namespace {
+
+TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s, int layer = 0) {
+    s->updateId(w.PathList->getNextID());
+    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), layer));
+    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    return p;
+}
+
+QByteArray fileBytes(const QString& name) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Every id in the document once.
+bool idsAreUnique(const TfrmKorv& w) {
+    std::set<int> ids;
+    for (const TKV_Path* s : *w.PathList)
+        if (!ids.insert(s->FID).second) return false;
+    return true;
+}
+
+// Types into the expression editor laid over a box of the dialog, or into
+// the box when no editor is open, as a user would.
+void typeInto(TNumberBox* box, const QString& text) {
+    QLineEdit* overlay = TGlobalEdit::instance().edit();
+    if (overlay && TGlobalEdit::instance().numberBox() == box)
+        overlay->setText(text);
+    else
+        box->setValue(text.toDouble());
+}
+
+} // namespace
+
+// ---- Copy and paste -----------------------------------------------------------------------
+
+TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 4}, 0));
+    a->SetSelected(true);
+    w.updateSelectionInfo();
+    ASSERT_TRUE(w.action("actCopyToClipboard")->isEnabled());
+    w.action("actCopyToClipboard")->trigger();
+    EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("korvel/copied_shapes.json")));
+    EXPECT_EQ(w.PathList->count(), 1) << "copying changes nothing";
+
+    const int steps = w.undoDepth();
+    w.FLastMousePos = w.realToScreen({100, 50});
+    w.action("actPasteFromClipboard")->trigger();
+    ASSERT_EQ(w.PathList->count(), 2);
+    TKV_Path* pasted = w.PathList->items(1);
+    EXPECT_NE(pasted->FID, a->FID);
+    EXPECT_TRUE(pasted->FSelected);
+    EXPECT_FALSE(a->FSelected);
+    EXPECT_TRUE(near(pasted->FStartPt, {95, 48}, 1e-3f)) << "centred on the mouse";
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_TRUE(w.FIsPasted);
+    EXPECT_TRUE(w.FIsShapeDragging) << "the canvas input carries the pasted shapes";
+    w.FIsShapeDragging = false;
+
+    w.FLastMousePos = w.realToScreen({0, 100});
+    w.action("actPasteFromClipboard")->trigger();
+    EXPECT_EQ(w.PathList->count(), 3);
+    EXPECT_TRUE(idsAreUnique(w));
+    w.FIsShapeDragging = false;
+    w.action("actUndo")->trigger();
+    EXPECT_EQ(w.PathList->count(), 2);
+}
+
+TEST(EditCommandsWindow, CopyWithNothingSelectedLeavesTheFileAndPastePastesItsContent) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, circle({5, 5}, 4, 0));
+    a->SetSelected(true);
+    w.updateSelectionInfo();
+    w.action("actCopyToClipboard")->trigger();
+    const QByteArray before = fileBytes(w.getClipboardFileName());
+    ASSERT_FALSE(before.isEmpty());
+    w.deselectAllShapes();
+    addToWindow(w, line({0, 0}, {1, 1}, 0));
+    w.actCopyToClipboardExecute();
+    EXPECT_EQ(fileBytes(w.getClipboardFileName()), before);
+    w.actPasteFromClipboardExecute();
+    ASSERT_EQ(w.PathList->count(), 3);
+    EXPECT_EQ(w.PathList->items(2)->FShapeType, ShapeTypes::Ellipse);
+    w.FIsShapeDragging = false;
+}
+
+TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
+    TemporaryHome home;
+    TfrmKorv w;
+    QString error;
+    w.FEditDialogs.ShowError = [&](const QString& text) { error = text; };
+    const int steps = w.undoDepth();
+    w.actPasteFromClipboardExecute();
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_FALSE(w.FIsShapeDragging);
+}
+
+TEST(EditCommandsWindow, CutTakesTheSelectionInOneUndoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    addToWindow(w, line({5, -5}, {5, 5}, 0));
+    ASSERT_EQ(w.FIntersections->count(), 1);
+    a->SetSelected(true);
+    w.FFirstSelection = a;
+    const int steps = w.undoDepth();
+    w.actCutToClipboardExecute();
+    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.FIntersections->count(), 0);
+    EXPECT_EQ(w.FFirstSelection, nullptr);
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.FCopyBuffer.size(), 1u);
+}
+
+TEST(EditCommandsWindow, CopyInATextFieldCopiesItsTextAndLeavesTheShapeClipboardAlone) {
+    TemporaryHome home;
+    TfrmKorv w;
+    addToWindow(w, line({0, 0}, {10, 0}, 0))->SetSelected(true);
+    w.updateSelectionInfo();
+    auto* field = new QLineEdit(QStringLiteral("leather"), &w);
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    field->show();
+    field->setFocus();
+    field->selectAll();
+    QApplication::processEvents();
+    if (QApplication::focusWidget() != field) GTEST_SKIP() << "the platform gives no keyboard focus";
+    w.action("actCopyToClipboard")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("leather"));
+    EXPECT_FALSE(QFile::exists(w.getClipboardFileName()));
+}
+
+// ---- Layers -------------------------------------------------------------------------------
+
+TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
+    TemporaryHome home;
+    TfrmKorv w;
+    ASSERT_EQ(w.lbLayers->count(), 1);
+    EXPECT_FALSE(w.action("actLayer_DeleteLayer")->isEnabled()) << "the only layer";
+    TKV_Path* onFirst = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    const int steps = w.undoDepth();
+
+    w.action("actLayer_AddNewLayer")->trigger();
+    ASSERT_EQ(w.lbLayers->count(), 2);
+    EXPECT_EQ(w.lbLayers->item(1)->text(), QStringLiteral("Layer 2"));
+    EXPECT_EQ(w.lbLayers->currentRow(), 0) << "the active layer stays";
+    EXPECT_EQ(w.FActiveLayer, 0);
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_TRUE(w.action("actLayer_DeleteLayer")->isEnabled());
+
+    bool asked = false;
+    w.FEditDialogs.Confirm = [&](const QString& q) {
+        asked = true;
+        EXPECT_TRUE(q.startsWith(QStringLiteral("Deleting this layer")));
+        return false;
+    };
+    w.action("actLayer_DeleteLayer")->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(w.lbLayers->count(), 2) << "No keeps everything";
+    EXPECT_EQ(w.PathList->count(), 1);
+
+    w.FEditDialogs.Confirm = [](const QString&) { return true; };
+    w.action("actLayer_DeleteLayer")->trigger();
+    EXPECT_EQ(w.lbLayers->count(), 1);
+    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.FActiveLayer, 1) << "the layer in its place";
+    EXPECT_EQ(w.undoDepth(), steps + 2);
+
+    w.action("actUndo")->trigger();
+    EXPECT_EQ(w.lbLayers->count(), 2) << "undo rebuilds the list";
+    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.FActiveLayer, 1) << "the active layer is kept while it exists";
+    (void)onFirst;
+}
+
+TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.actLayer_AddNewLayerExecute();
+    w.actLayer_AddNewLayerExecute();
+    ASSERT_EQ(w.lbLayers->count(), 3);
+    const int steps = w.undoDepth();
+    const int hiddenId = w.lbLayers->item(2)->data(Qt::UserRole).toInt();
+
+    // A press on the item's box, as the mouse gives it.
+    QListWidgetItem* item = w.lbLayers->item(2);
+    QStyleOptionViewItem option;
+    option.initFrom(w.lbLayers);
+    option.rect = w.lbLayers->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = item->text();
+    const QPoint box =
+        w.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, w.lbLayers).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(box), w.lbLayers->viewport()->mapToGlobal(QPointF(box)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.lbLayers->viewport(), &e);
+    }
+    EXPECT_FALSE(w.PathList->GetlayerVisible(hiddenId));
+    EXPECT_EQ(item->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.FActiveLayer, 0);
+    EXPECT_EQ(w.lbLayers->currentRow(), 0);
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+
+    // A click on the text of an item makes it the active layer.
+    const QPoint text = w.lbLayers->visualItemRect(w.lbLayers->item(1)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(text), w.lbLayers->viewport()->mapToGlobal(QPointF(text)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.lbLayers->viewport(), &press);
+    EXPECT_EQ(w.FActiveLayer, w.lbLayers->item(1)->data(Qt::UserRole).toInt());
+    EXPECT_TRUE(w.PathList->GetlayerVisible(hiddenId) == false);
+}
+
+TEST(EditCommandsWindow, MovingTheSelectionToTheLayerBelowActivatesThatLayer) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.actLayer_AddNewLayerExecute();
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    a->SetSelected(true);
+    w.updateSelectionInfo();
+    ASSERT_TRUE(w.action("actLayer_MoveSelectedShapesToTheLayerBelow")->isEnabled());
+    w.action("actLayer_MoveSelectedShapesToTheLayerBelow")->trigger();
+    EXPECT_EQ(a->FLayerID, 1);
+    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    EXPECT_FALSE(a->FSelected) << "activating a layer deselects all";
+
+    // Toggling the active layer's own box leaves it active.
+    w.lbLayers->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(w.FActiveLayer, 1);
+}
+
+TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.actLayer_AddNewLayerExecute();
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    a->SetSelected(true);
+    w.updateSelectionInfo();
+    w.action("actLayer_DuplicateSelectedShapesOnBelowLayer")->trigger();
+    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_TRUE(idsAreUnique(w));
+    EXPECT_EQ(w.lbLayers->item(1)->text(), QStringLiteral("** Layer 2 **"));
+    EXPECT_EQ(w.lbLayers->item(1)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(w.FActiveLayer, 1);
+}
+
+// ---- Size and move-or-copy dialogs ------------------------------------------------------------
+
+TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({0, 0}, {30, 0}, 0));
+    TKV_Path* b = addToWindow(w, line({0, 10}, {0, 60}, 0));
+    a->SetSelected(true);
+    b->SetSelected(true);
+    const int steps = w.undoDepth();
+
+    double shown = 0;
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        auto& dlg = dynamic_cast<TfrmChangeShapeSize&>(d);
+        EXPECT_EQ(dlg.currentPage(), TfrmChangeShapeSize::pgLineLength);
+        shown = dlg.nbLineLength->value();
+        return int(QDialog::Accepted);  // OK without a change
+    };
+    w.action("actEditShapeSize")->trigger();
+    EXPECT_DOUBLE_EQ(shown, 30.0);
+    EXPECT_TRUE(near(b->FEndPt, {0, 60}));
+    EXPECT_EQ(w.undoDepth(), steps) << "nothing changed, no step";
+
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        typeInto(dynamic_cast<TfrmChangeShapeSize&>(d).nbLineLength, QStringLiteral("80/2"));
+        return int(QDialog::Accepted);
+    };
+    w.action("actEditShapeSize")->trigger();
+    EXPECT_FLOAT_EQ(calcDistance(a->FStartPt, a->FEndPt), 40);
+    EXPECT_FLOAT_EQ(calcDistance(b->FStartPt, b->FEndPt), 40);
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+}
+
+TEST(EditCommandsWindow, InInchModeAnArcRadiusOfOneBecomesTwentyFivePointFourMillimetres) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FOptions->applyUnitMode(umIN);
+    TKV_Path* a = addToWindow(w, arc({0, 0}, 10, {10, 0}, 90, 0));
+    a->SetSelected(true);
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        auto& dlg = dynamic_cast<TfrmChangeShapeSize&>(d);
+        EXPECT_EQ(dlg.currentPage(), TfrmChangeShapeSize::pgArc);
+        EXPECT_EQ(dlg.lblArcRadiusUnit->text(), QStringLiteral("in"));
+        typeInto(dlg.nbArcRadius, QStringLiteral("1"));
+        return int(QDialog::Accepted);
+    };
+    w.action("actEditShapeSize")->trigger();
+    EXPECT_NEAR(a->FWidth, 25.4f, 1e-4);
+    EXPECT_FLOAT_EQ(a->FSweepAngle, 90);
+}
+
+TEST(EditCommandsWindow, EscapeClosesTheSizeDialogWithCancelWhileABoxIsBeingTyped) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, circle({0, 0}, 10, 0));
+    a->SetSelected(true);
+    int result = -1;
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        QTimer::singleShot(0, [] {
+            QLineEdit* overlay = TGlobalEdit::instance().edit();
+            ASSERT_NE(overlay, nullptr);
+            overlay->setText(QStringLiteral("20"));
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(overlay, &esc);
+        });
+        result = d.exec();
+        return result;
+    };
+    w.action("actEditShapeSize")->trigger();
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_FLOAT_EQ(a->FWidth, 10);
+}
+
+TEST(EditCommandsWindow, ReturnInTheSizeDialogTakesTheTypedValueAndClosesWithOK) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, circle({0, 0}, 10, 0));
+    a->SetSelected(true);
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        QTimer::singleShot(0, [] {
+            QLineEdit* overlay = TGlobalEdit::instance().edit();
+            ASSERT_NE(overlay, nullptr);
+            overlay->setText(QStringLiteral("4*3"));
+            QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(overlay, &ret);
+        });
+        return d.exec();
+    };
+    w.action("actEditShapeSize")->trigger();
+    EXPECT_FLOAT_EQ(a->FWidth, 12);
+    EXPECT_TRUE(near(a->FCenter, {0, 0}));
+}
+
+TEST(EditCommandsWindow, TheAngleCommandNeedsTwoJoinedLinesAndTurnsOne) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({10, 0}, {0, 0}, 0));
+    TKV_Path* b = addToWindow(w, line({0, 10}, {0, 0}, 0));
+    a->SetSelected(true);
+    QString notice;
+    w.FEditDialogs.ShowNotice = [&](const QString& text) { notice = text; };
+    w.actEditLineAngleExecute();
+    EXPECT_EQ(notice, QStringLiteral("To specify angle, please select two lines jointed at an end."));
+
+    b->SetSelected(true);
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        auto& dlg = dynamic_cast<TfrmChangeShapeSize&>(d);
+        EXPECT_EQ(dlg.currentPage(), TfrmChangeShapeSize::pgLineAngle);
+        EXPECT_DOUBLE_EQ(dlg.nbLineAngle->value(), 90.0);
+        typeInto(dlg.nbLineAngle, QStringLiteral("60"));
+        return int(QDialog::Accepted);
+    };
+    const int steps = w.undoDepth();
+    w.actEditLineAngleExecute();
+    EXPECT_TRUE(near(b->FStartPt, {0, 0}));
+    EXPECT_TRUE(near(b->FEndPt, {5, 8.660254f}));
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+}
+
+TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    a->SetSelected(true);
+    const int steps = w.undoDepth();
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        auto& dlg = dynamic_cast<TfrmMoveOrCopy&>(d);
+        typeInto(dlg.nbDistanceX, QStringLiteral("10"));
+        typeInto(dlg.nbDistanceY, QStringLiteral("-2"));
+        dlg.chkCopyInsteadOfMove->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    w.action("actMoveOrCopyWithSetDistance")->trigger();
+    ASSERT_EQ(w.PathList->count(), 2);
+    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
+    EXPECT_TRUE(w.FUseMousePasteMode) << "given back after the paste";
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+
+    // Moving: the original goes, its copy comes, as one step again.
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        dynamic_cast<TfrmMoveOrCopy&>(d).chkCopyInsteadOfMove->setChecked(false);
+        return int(QDialog::Accepted);
+    };
+    w.action("actMoveOrCopyWithSetDistance")->trigger();
+    ASSERT_EQ(w.PathList->count(), 2);
+    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {20, -4}));
+    EXPECT_EQ(w.undoDepth(), steps + 2);
+    w.action("actUndo")->trigger();
+    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
+}
+
+// ---- Transforms -------------------------------------------------------------------------------
+
+TEST(EditCommandsWindow, TwoRotationStepsTurnAboutTheFirstPivot) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    TKV_Path* c = addToWindow(w, circle({20, 0}, 10, 0));
+    l->SetSelected(true);
+    c->SetSelected(true);
+    const int steps = w.undoDepth();
+    w.action("actRotateCW5Deg")->trigger();
+    w.action("actRotateCW5Deg")->trigger();
+    // The first box: (0, -5)-(25, 5), centre (12.5, 0).
+    EXPECT_TRUE(near(l->FStartPt, calcRotatedPoint({0, 0}, {12.5f, 0}, 10), 1e-3f));
+    EXPECT_TRUE(near(c->FCenter, calcRotatedPoint({20, 0}, {12.5f, 0}, 10), 1e-3f));
+    EXPECT_EQ(w.undoDepth(), steps + 2);
+    w.deselectAllShapes();
+    EXPECT_FALSE(w.FIsRotationCenterSpecified) << "deselecting forgets the pivot";
+}
+
+TEST(EditCommandsWindow, ScalingOnlyStitchingHolesShowsTheLimitation) {
+    TemporaryHome home;
+    TfrmKorv w;
+    addToWindow(w, hole({5, 5}, 0, 0))->SetSelected(true);
+    const int steps = w.undoDepth();
+    w.action("actScaleUp5")->trigger();
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
+    EXPECT_EQ(w.undoDepth(), steps);
+}
+
+TEST(EditCommandsWindow, TypedRotationAnglesOutsideTheRangeDoNothing) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    l->SetSelected(true);
+    QString answer;
+    w.FEditDialogs.AskText = [&](const QString&, const QString&, const QString&) -> std::optional<QString> {
+        return answer;
+    };
+    const int steps = w.undoDepth();
+    for (const char* text : {"0", "360", "abc"}) {
+        answer = QString::fromLatin1(text);
+        w.action("actSpecifyRotationAngle")->trigger();
+    }
+    EXPECT_EQ(w.undoDepth(), steps);
+    answer = QStringLiteral("90");
+    w.action("actSpecifyRotationAngle")->trigger();
+    EXPECT_TRUE(near(l->FStartPt, {5, -5}, 1e-3f));
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+}
+
+TEST(EditCommandsWindow, AlignAndFlipThroughTheirActions) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    TKV_Path* b = addToWindow(w, line({5, 10}, {20, 10}, 0));
+    a->SetSelected(true);
+    w.updateSelectionInfo();
+    EXPECT_FALSE(w.action("actAlignLeft")->isEnabled()) << "one shape is not enough";
+    b->SetSelected(true);
+    w.updateSelectionInfo();
+    ASSERT_TRUE(w.action("actAlignLeft")->isEnabled());
+    const int steps = w.undoDepth();
+    w.action("actAlignRight")->trigger();
+    EXPECT_TRUE(near(a->FEndPt, {20, 0}));
+    EXPECT_TRUE(near(b->FEndPt, {20, 10}));
+    w.action("actFlipVertically")->trigger();
+    EXPECT_TRUE(near(a->FStartPt, {10, 10}));
+    EXPECT_TRUE(near(b->FStartPt, {5, 0}));
+    EXPECT_EQ(w.undoDepth(), steps + 2);
+}
+
+TEST(EditCommandsWindow, TheBoundaryNeedsAShapeAndDrawsOnTheBoxForAMarginThatIsNoNumber) {
+    TemporaryHome home;
+    TfrmKorv w;
+    QString error;
+    w.FEditDialogs.ShowError = [&](const QString& text) { error = text; };
+    w.btnDrawOuterOffsetEdgeClick();
+    EXPECT_EQ(error, QStringLiteral("At least one shape is required to draw boundary."));
+
+    addToWindow(w, line({0, 0}, {10, 5}, 0));
+    QString title;
+    w.FEditDialogs.AskText = [&](const QString& t, const QString&, const QString& preset) -> std::optional<QString> {
+        title = t;
+        EXPECT_EQ(preset, QStringLiteral("5"));
+        return QStringLiteral("abc");
+    };
+    w.action("actDrawBoundary")->trigger();
+    EXPECT_EQ(title, QStringLiteral("Mergin"));
+    ASSERT_EQ(w.PathList->count(), 5);
+    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {0, 0}));
+    EXPECT_TRUE(near(w.PathList->items(3)->FStartPt, {10, 5}));
+    EXPECT_EQ(w.PathList->items(1)->FPalletIndex, 37);
+}
+
+TEST(EditCommandsWindow, ConvertingToATemplateTwiceWithinTheRepeatTimeConvertsOnce) {
+    TemporaryHome home;
+    TfrmKorv w;
+    addToWindow(w, line({0, 0}, {10, 0}, 0))->SetSelected(true);
+    addToWindow(w, line({0, 5}, {10, 5}, 0))->SetSelected(true);
+    w.updateSelectionInfo();
+    w.action("actConvertToPath")->trigger();
+    ASSERT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.PathList->items(0)->FShapeType, ShapeTypes::Other);
+    EXPECT_TRUE(w.PathList->items(0)->FSelected);
+    w.deselectAllShapes();
+    addToWindow(w, line({0, 9}, {10, 9}, 0))->SetSelected(true);
+    w.updateSelectionInfo();
+    ASSERT_TRUE(w.action("actConvertToPath")->isEnabled());
+    w.action("actConvertToPath")->trigger();
+    EXPECT_EQ(w.PathList->count(), 2) << "the repeated key is ignored";
+    EXPECT_EQ(w.PathList->items(1)->FShapeType, ShapeTypes::Line);
+}
+
+TEST(EditCommandsWindow, ReversingTakesNoUndoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    l->SetSelected(true);
+    const int steps = w.undoDepth();
+    w.action("actReversePath")->trigger();
+    EXPECT_TRUE(near(l->FStartPt, {10, 0}));
+    EXPECT_EQ(w.undoDepth(), steps);
+}
