@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,6 +110,7 @@ TfrmChangeShapeSize::TfrmChangeShapeSize(QWidget* parent) : QDialog(parent) {
     outer->setSpacing(14);
     outer->addWidget(TabControl1);
     outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 
     for (TNumberBox* box : allBoxes())
         box->OnKeyDown = [this](TNumberBox* b, QKeyEvent* e) { return FormKeyDown(b, e); };
@@ -127,11 +129,13 @@ QList<TNumberBox*> TfrmChangeShapeSize::lengthBoxes() const { return {nbLineLeng
 
 void TfrmChangeShapeSize::showPage(TPage aPage) {
     TabControl1->setCurrentIndex(static_cast<int>(aPage));
-    // The dialog fits the page shown, not the largest one.
-    for (int i = 0; i < TabControl1->count(); ++i)
-        TabControl1->widget(i)->setSizePolicy(QSizePolicy::Ignored, i == aPage ? QSizePolicy::Preferred
-                                                                                   : QSizePolicy::Ignored);
-    adjustSize();
+    // The dialog fits the page shown, not the largest one (its layout keeps
+    // the dialog at its size hint).
+    for (int i = 0; i < TabControl1->count(); ++i) {
+        const QSizePolicy::Policy p = i == aPage ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        TabControl1->widget(i)->setSizePolicy(p, p);
+    }
+    if (layout()) layout()->invalidate();
 }
 
 TfrmChangeShapeSize::TPage TfrmChangeShapeSize::currentPage() const {
@@ -151,8 +155,27 @@ void TfrmChangeShapeSize::setUnitMode(const TKV_Options& aOptions) {
 
 void TfrmChangeShapeSize::openExpressionEditor(TNumberBox* aBox) {
     finishExpressionEdit();
+    // The editor takes the box's place on screen: before the dialog is shown
+    // and laid out that place is not known yet.
+    if (!isVisible()) {
+        FPendingEditorBox = aBox;
+        return;
+    }
+    FPendingEditorBox = nullptr;
     TGlobalEdit::instance().NumberBoxOnClick(aBox);
     if (QLineEdit* overlay = TGlobalEdit::instance().edit()) overlay->installEventFilter(this);
+}
+
+void TfrmChangeShapeSize::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        if (FPendingEditorBox && isVisible()) openExpressionEditor(FPendingEditorBox);
+    });
+}
+
+void TfrmChangeShapeSize::hideEvent(QHideEvent* event) {
+    FPendingEditorBox = nullptr;
+    QDialog::hideEvent(event);
 }
 
 void TfrmChangeShapeSize::finishExpressionEdit() {

@@ -9,6 +9,7 @@
 #include "mainwindow/uUnitLengthFormat.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -32,7 +33,8 @@ public:
     // Keeps the options, gives the boxes the expression editor and converts
     // the length boxes when the unit changed since the last use.
     void setUnitMode(const TKV_Options& aOptions);
-    // Lays the expression editor over the box, ready for typing.
+    // Lays the expression editor over the box, ready for typing (once the
+    // dialog is on screen when it is not yet).
     void openExpressionEditor(TNumberBox* aBox);
     // Ends an expression edit still open over one of the boxes, taking what
     // was typed (an OK button click ends it the same way).
@@ -71,9 +73,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QList<TNumberBox*> allBoxes() const;
     QList<TNumberBox*> lengthBoxes() const;
     bool takeTypedText(TNumberBox* aBox, const QString& aText);
+    QPointer<TNumberBox> FPendingEditorBox;
 };

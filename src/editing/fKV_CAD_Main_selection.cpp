@@ -114,7 +114,7 @@ void TfrmKorv::actSelectAllExecute() {
         });
     // Each shape's info overwrites the one before: the last one's stays.
     if (!selected.empty()) showShapeInfo(selected.back());
-    // The selection status line is written here once the size dialogs exist.
+    showSelectionStatus();
     updateSelectionBoundary();
     updateSelectionInfo();
     repaintCanvas();

@@ -23,11 +23,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 using namespace editing_test;
@@ -59,10 +62,28 @@ bool idsAreUnique(const TfrmKorv& w) {
 // the box when no editor is open, as a user would.
 void typeInto(TNumberBox* box, const QString& text) {
     QLineEdit* overlay = TGlobalEdit::instance().edit();
-    if (overlay && TGlobalEdit::instance().numberBox() == box)
+    if (overlay && TGlobalEdit::instance().numberBox() == box) {
         overlay->setText(text);
-    else
-        box->setValue(text.toDouble());
+        return;
+    }
+    box->textEdit()->setText(text);
+    ASSERT_TRUE(box->evaluateExpression()) << text.toStdString();
+}
+
+// Runs aAction once the size dialog has laid its expression editor over a
+// box (it does so just after it is shown).
+void whenEditorOpen(std::function<void(QLineEdit*)> aAction) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, aAction] {
+        QLineEdit* overlay = TGlobalEdit::instance().edit();
+        if (!overlay && ++*tries < 200) return;
+        poll->stop();
+        poll->deleteLater();
+        ASSERT_NE(overlay, nullptr) << "the editor never opened";
+        aAction(overlay);
+    });
+    poll->start(5);
 }
 
 } // namespace
@@ -344,9 +365,7 @@ TEST(EditCommandsWindow, EscapeClosesTheSizeDialogWithCancelWhileABoxIsBeingType
     a->SetSelected(true);
     int result = -1;
     w.FEditDialogs.Exec = [&](QDialog& d) {
-        QTimer::singleShot(0, [] {
-            QLineEdit* overlay = TGlobalEdit::instance().edit();
-            ASSERT_NE(overlay, nullptr);
+        whenEditorOpen([](QLineEdit* overlay) {
             overlay->setText(QStringLiteral("20"));
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(overlay, &esc);
@@ -365,9 +384,7 @@ TEST(EditCommandsWindow, ReturnInTheSizeDialogTakesTheTypedValueAndClosesWithOK)
     TKV_Path* a = addToWindow(w, circle({0, 0}, 10, 0));
     a->SetSelected(true);
     w.FEditDialogs.Exec = [&](QDialog& d) {
-        QTimer::singleShot(0, [] {
-            QLineEdit* overlay = TGlobalEdit::instance().edit();
-            ASSERT_NE(overlay, nullptr);
+        whenEditorOpen([](QLineEdit* overlay) {
             overlay->setText(QStringLiteral("4*3"));
             QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(overlay, &ret);
@@ -560,4 +577,59 @@ TEST(EditCommandsWindow, ReversingTakesNoUndoStep) {
     w.action("actReversePath")->trigger();
     EXPECT_TRUE(near(l->FStartPt, {10, 0}));
     EXPECT_EQ(w.undoDepth(), steps);
+}
+
+// ---- Looks ----------------------------------------------------------------------------------
+
+// Pictures of the layer panel and the dialogs for a person to look at: run
+// with KORVEL_SCREENSHOT_DIR set to a folder.
+TEST(EditCommandsScreens, LayerPanelAndDialogs) {
+    const QString folder = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "KORVEL_SCREENSHOT_DIR not set";
+    TemporaryHome home;
+    TfrmKorv w;
+    w.resize(1280, 720);
+    w.show();
+    w.actLayer_AddNewLayerExecute();
+    w.actLayer_AddNewLayerExecute();
+    w.PathList->SetLayerName(2, QStringLiteral("Stitching"));
+    w.PathList->SetIsIndependentLayer(1, true);
+    w.PathList->SetlayerVisible(2, false);
+    w.refreshLayerList();
+    QApplication::processEvents();
+    w.grab().save(QDir(folder).filePath("window.png"));
+    w.pnlLayer->grab().save(QDir(folder).filePath("layer_panel.png"));
+    // The narrow arrangement: the side bar stands beside the command column.
+    w.resize(1000, 820);
+    QApplication::processEvents();
+    w.pnlRight2->grab().save(QDir(folder).filePath("side_bar.png"));
+    w.pmnLayerList->popup(w.lbLayers->mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    w.pmnLayerList->grab().save(QDir(folder).filePath("layer_menu.png"));
+    w.pmnLayerList->hide();
+
+    TKV_Path* l = addToWindow(w, line({0, 0}, {30, 0}, 0));
+    l->SetSelected(true);
+    TKV_Path* a = addToWindow(w, arc({50, 0}, 10, {60, 0}, 90, 0));
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        d.show();
+        for (int i = 0; i < 20 && !TGlobalEdit::instance().edit(); ++i) QApplication::processEvents();
+        QApplication::processEvents();
+        const auto& dlg = dynamic_cast<TfrmChangeShapeSize&>(d);
+        d.grab().save(QDir(folder).filePath(QStringLiteral("size_page%1.png").arg(int(dlg.currentPage()))));
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    w.actEditShapeSizeExecute();
+    l->SetSelected(false);
+    a->SetSelected(true);
+    w.actEditShapeSizeExecute();
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        d.show();
+        QApplication::processEvents();
+        d.grab().save(QDir(folder).filePath("move_or_copy.png"));
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    w.actMoveOrCopyWithSetDistanceExecute();
 }
