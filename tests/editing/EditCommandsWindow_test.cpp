@@ -454,7 +454,46 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
     EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
 }
 
+TEST(EditCommandsWindow, MovingWithNothingSelectedPastesTheCopyBufferAtTheDistance) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    a->SetSelected(true);
+    w.actCopyToClipboardExecute();
+    w.deselectAllShapes();
+    w.FEditDialogs.Exec = [&](QDialog& d) {
+        auto& dlg = dynamic_cast<TfrmMoveOrCopy&>(d);
+        dlg.btnMOC_reset_valuesClick();
+        typeInto(dlg.nbDistanceX, QStringLiteral("10"));
+        return int(QDialog::Accepted);
+    };
+    w.actMoveOrCopyWithSetDistanceExecute();
+    ASSERT_EQ(w.PathList->count(), 2);
+    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, 0})) << "10 mm right of the stored position";
+    EXPECT_TRUE(near(a->FStartPt, {0, 0}));
+}
+
 // ---- Transforms -------------------------------------------------------------------------------
+
+TEST(EditCommandsWindow, TheRightClickedLineTurnsTheWholeSelectionHorizontal) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* l = addToWindow(w, line({0, 0}, {8.660254f, 5}, 0));
+    TKV_Path* c = addToWindow(w, circle({20, 0}, 4, 0));
+    l->SetSelected(true);
+    c->SetSelected(true);
+    w.action("actMakeSelectedLineHorizontal")->trigger();
+    EXPECT_TRUE(near(l->FEndPt, {8.660254f, 5})) << "no right-clicked line: nothing";
+    w.FLastRightClickMousePosItem = l;
+    const int steps = w.undoDepth();
+    w.action("actMakeSelectedLineHorizontal")->trigger();
+    EXPECT_NEAR(l->FEndPt.Y, l->FStartPt.Y, 1e-4);
+    EXPECT_NEAR(calcDistance(l->FStartPt, l->FEndPt), 10, 1e-4);
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+    w.action("actMakeSelectedLineVertical")->trigger();
+    EXPECT_NEAR(l->FEndPt.X, l->FStartPt.X, 1e-4);
+}
+
 
 TEST(EditCommandsWindow, TwoRotationStepsTurnAboutTheFirstPivot) {
     TemporaryHome home;
