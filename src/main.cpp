@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     try {
-        TfrmKorv window(arguments);
+        TfrmKorv window(arguments, nullptr, TStartMode::Interactive);
         window.show();
         return QApplication::exec();
     } catch (const std::exception& e) {

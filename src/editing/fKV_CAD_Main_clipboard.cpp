@@ -70,11 +70,9 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
     style.Color = FCurrentColor;
     style.Thickness = FCurrentThickness;
     style.Dash = FCurrentDash;
-    // The toolbox's irons are looked up here once they join the window; until
-    // then every iron a pasted hole names is a stand-alone one.
-    const TPrickingIronGroupList* irons = nullptr;
     QString error;
-    if (!readClipboardFile(getClipboardFileName(), irons, style, aBuffer, &error)) FEditDialogs.ShowError(error);
+    if (!readClipboardFile(getClipboardFileName(), &FPrickingIronGroups, style, aBuffer, &error))
+        FEditDialogs.ShowError(error);
 }
 
 void TfrmKorv::copySelectionToClipboard() {

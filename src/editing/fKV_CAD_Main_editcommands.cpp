@@ -8,6 +8,7 @@
 #include "editing/fChangeShapeSize.h"
 #include "editing/fMoveOrCopy.h"
 #include "editing/uSelection.h"
+#include "geometry/uCornerRounding.h"
 #include "geometry/UPathConnection.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -168,8 +169,13 @@ void TfrmKorv::actConvertArcToBezierExecute() {
 void TfrmKorv::actExtendOrTrimLinesExecute() {
     const std::vector<TKV_Path*> S = getSelectedShapes(true, true);
     if (S.size() != 2 || S[0]->FShapeType != ShapeTypes::Line || S[1]->FShapeType != ShapeTypes::Line) return;
+    TGeometryToolContext context(*PathList, *FIntersections);
+    context.Upkeep.IsShapeDragging = FIsShapeDragging;
+    context.ActiveLayer = FActiveLayer;
+    context.View = canvasView();
+    context.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
     TPointF meeting;
-    if (!::extendOrTrimLines(*S[0], *S[1], meeting, true, editContext())) return;
+    if (!::extendOrTrimLines(context, *S[0], *S[1], meeting, true)) return;
     saveUndoSnapshot(QStringLiteral("L4424"));
     repaintCanvas();
 }

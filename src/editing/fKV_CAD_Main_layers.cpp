@@ -6,6 +6,7 @@
 
 #include "editing/uLayerCommands.h"
 #include "editing/uSelection.h"
+#include "geometry/uGeometryToolContext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,13 +90,25 @@ int TfrmKorv::countShapesOnLayer(int aLayerID) const { return ::countShapesOnLay
 
 bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
     aShape = nullptr;
-    if (!PathList) return false;
-    // The hit radius of picking, 9.95 px, in millimetres.
-    const float tolerance = FScale.X > 0.0f ? 9.95f / FScale.X : 1.0f;
+    if (!PathList || !FIntersections) return false;
+    TGeometryToolContext context(*PathList, *FIntersections);
+    context.ActiveLayer = FActiveLayer;
+    context.View = canvasView();
+    context.IsStyleVisible = [this](const TKV_Path& s) {
+        const TDrawPallet* style = getPaletteOfShape(s);
+        return !style || style->FIsVisible;
+    };
+    // Every visible layer, the wide radius; free paths count inside their box
+    // only when nothing else was hit.
     const TPointF point = screenToReal({x, y}, false);
-    aShape = findShapeOnOtherLayer(*PathList, point, tolerance, FActiveLayer, false);
-    if (!aShape) aShape = findShapeOnOtherLayer(*PathList, point, tolerance, FActiveLayer, true);
-    return aShape != nullptr;
+    std::vector<TKV_Path*> hits = pickShapesAtPoint(context, point, true, false, false, true);
+    if (hits.empty()) hits = pickShapesAtPoint(context, point, true, false, true, true);
+    for (TKV_Path* s : hits)
+        if (s->FLayerID != FActiveLayer) {
+            aShape = s;
+            return true;
+        }
+    return false;
 }
 
 // ---- List events -------------------------------------------------------------------------------

@@ -93,9 +93,8 @@ void TfrmKorv::actSpecifyScaleRatioHorizontallyExecute() { applyScaleRatioFromDi
 void TfrmKorv::actSpecifyScaleRatioVerticallyExecute() { applyScaleRatioFromDialog(false, true); }
 
 void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
-    TKV_Path* line = FLastRightClickMousePosItem;
-    // The shape may have gone since the right click.
-    if (!line || PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
+    const TKV_Path* line = PathList->findShapeByID(FLastRightClickMousePosItemID);
+    if (!line || line->FShapeType != ShapeTypes::Line) return;
     rotateSelection(true, lineAxisRotationAngle(*line, aHorizontal));
 }
 

@@ -47,7 +47,7 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
         PathList->FNumAlwaysShowStitchSimulator > 0)
         repairStitchLinks();
     applyUndoOptions();
-    if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, dateTimeNow())) return;
+    if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;
     updateSelectionInfo();
     // The drawing warnings are refreshed here once the drawing checks exist.
 }
@@ -124,14 +124,14 @@ void TfrmKorv::actUndoExecute() {
     // own placement history, which comes with the backdrop tool.
     if (isBackdropToolActive()) return;
     undoLastChange();
-    PathList->FLastOperatedTime = dateTimeNow();
+    PathList->FLastOperatedTime = currentTime();
 }
 
 void TfrmKorv::actRedoExecute() {
     flushPendingSnapshots();
     if (isBackdropToolActive()) return;
     redoLastChange();
-    PathList->FLastOperatedTime = dateTimeNow();
+    PathList->FLastOperatedTime = currentTime();
 }
 
 void TfrmKorv::clearUndoList() { FUndoHistory.clearUndoList(); }

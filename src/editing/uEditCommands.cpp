@@ -1,5 +1,5 @@
-// Drawing order, template conversions, arcs to Bezier curves, extending or
-// trimming two lines, the boundary rectangle (see the header).
+// Drawing order, template conversions, arcs to Bezier curves, the boundary
+// rectangle (see the header).
 #include "editing/uEditCommands.h"
 
 #include "editing/uSelection.h"
@@ -155,42 +155,6 @@ int convertArcsToBezier(TShapeList& aDocument, const std::vector<TKV_Path*>& aSh
         }
     }
     return arcs;
-}
-
-bool extendOrTrimLines(TKV_Path& aLine1, TKV_Path& aLine2, TPointF& aPoint, bool aRecalc,
-                       const TEditContext& aContext) {
-    // The crossing of the two infinite lines, formed in double precision.
-    const double x1 = aLine1.FStartPt.X, y1 = aLine1.FStartPt.Y;
-    const double dx1 = double(aLine1.FEndPt.X) - x1, dy1 = double(aLine1.FEndPt.Y) - y1;
-    const double x2 = aLine2.FStartPt.X, y2 = aLine2.FStartPt.Y;
-    const double dx2 = double(aLine2.FEndPt.X) - x2, dy2 = double(aLine2.FEndPt.Y) - y2;
-    const double denominator = dx1 * dy2 - dy1 * dx2;
-    const double scale = std::hypot(dx1, dy1) * std::hypot(dx2, dy2);
-    // Parallel (or a line of no length): no single crossing.
-    if (!(scale > 0.0) || std::fabs(denominator) <= 1e-9 * scale) return false;
-    const double t = ((x2 - x1) * dy2 - (y2 - y1) * dx2) / denominator;
-    aPoint = TPointF(static_cast<float>(x1 + t * dx1), static_cast<float>(y1 + t * dy1));
-
-    auto isEnd = [&aPoint](const TKV_Path& l) {
-        return isSamePoint(l.FStartPt, aPoint, 0.0f) || isSamePoint(l.FEndPt, aPoint, 0.0f);
-    };
-    if (isEnd(aLine1) && isEnd(aLine2)) return false;
-    bool changed = false;
-    for (TKV_Path* line : {&aLine1, &aLine2}) {
-        if (isEnd(*line)) continue;
-        const bool startNearer = calcDistance(line->FStartPt, aPoint) < calcDistance(line->FEndPt, aPoint);
-        if (aRecalc) aContext.removeRecords(*line);
-        if (startNearer) line->drawLinePath(aPoint, line->FEndPt);
-        else line->drawLinePath(line->FStartPt, aPoint);
-        changed = true;
-    }
-    if (changed && aRecalc) {
-        aContext.removeRecords(aLine1);
-        aContext.removeRecords(aLine2);
-        aContext.calcRecords(aLine1);
-        aContext.calcRecords(aLine2);
-    }
-    return changed;
 }
 
 std::vector<TKV_Path*> addBoundaryLines(TShapeList& aDocument, const TRectF& aBounds, float aMargin,

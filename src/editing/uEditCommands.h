@@ -1,8 +1,7 @@
 // The editing commands that are neither tools, transforms nor layer commands:
 // drawing order, the conversion of shapes into one template path (a free
 // path, "OTHER") and of templates back into lines and Bezier curves, arcs
-// into Bezier curves, extending or trimming two lines to their crossing, and
-// the boundary rectangle around the drawing. Pure work on the document; the
+// into Bezier curves, and the boundary rectangle around the drawing. Pure work on the document; the
 // main window's action handlers gather the selection and the style of new
 // shapes, call these, repaint and record the undo step.
 #pragma once
@@ -82,13 +81,6 @@ int separateTemplatesIntoShapes(TShapeList& aDocument, const std::vector<TKV_Pat
 // converted in place and keeps its records. Returns the number of arcs.
 int convertArcsToBezier(TShapeList& aDocument, const std::vector<TKV_Path*>& aShapes, int aActiveLayer,
                         const TEditContext& aContext);
-
-// With exactly one crossing of the two lines' extensions, the nearer end of
-// each line moves onto it (nothing when the crossing already is an end of
-// both); with aRecalc their records are computed anew. aPoint receives the
-// crossing. True when a line changed.
-bool extendOrTrimLines(TKV_Path& aLine1, TKV_Path& aLine2, TPointF& aPoint, bool aRecalc,
-                       const TEditContext& aContext);
 
 // Four new "LINE" shapes in aStyle around aBounds grown by aMargin on every
 // side (top, right, bottom, left, joined corner to corner), each with a new

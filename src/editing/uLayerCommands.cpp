@@ -168,14 +168,3 @@ std::vector<TKV_Path*> duplicateShapesToLayer(TShapeList& aDocument, const std::
     }
     return copies;
 }
-
-TKV_Path* findShapeOnOtherLayer(const TShapeList& aDocument, TPointF aPoint, float aTolerance, int aActiveLayer,
-                                bool aInsideFreePaths) {
-    for (TKV_Path* s : aDocument) {
-        if (s->FLayerID == aActiveLayer || !aDocument.GetlayerVisible(s->FLayerID)) continue;
-        int segment = 0;
-        if (s->isOnPath(aPoint, segment, aTolerance)) return s;
-        if (aInsideFreePaths && s->FShapeType == ShapeTypes::Other && s->isAPointInsideShape(aPoint)) return s;
-    }
-    return nullptr;
-}

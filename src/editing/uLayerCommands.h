@@ -99,9 +99,3 @@ void moveShapesToLayer(const TEditContext& aContext, const std::vector<TKV_Path*
 // Returns the copies.
 std::vector<TKV_Path*> duplicateShapesToLayer(TShapeList& aDocument, const std::vector<TKV_Path*>& aShapes,
                                               int aLayerID, const TEditContext& aContext);
-
-// The first shape under aPoint (within aTolerance of its outline, or for a
-// free path anywhere in its box when aInsideFreePaths) on a visible layer
-// other than aActiveLayer, in document order; none when there is none.
-TKV_Path* findShapeOnOtherLayer(const TShapeList& aDocument, TPointF aPoint, float aTolerance, int aActiveLayer,
-                                bool aInsideFreePaths);

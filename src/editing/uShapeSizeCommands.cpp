@@ -2,6 +2,7 @@
 #include "editing/uShapeSizeCommands.h"
 
 #include "editing/uSelection.h"
+#include "geometry/uCornerRounding.h"
 #include "model/UKorvel_geometry.h"
 
 #include <cmath>
@@ -9,8 +10,6 @@
 namespace {
 
 bool isType(const TKV_Path& s, const QString& type) { return s.FShapeType == type; }
-
-TPointF roundedPoint(TPointF p) { return {roundToHundredth(p.X), roundToHundredth(p.Y)}; }
 
 int countIntersectionsAt(const TIntersections& aList, TPointF aPoint) {
     return static_cast<int>(collectIntersectionsAt(aList, aPoint).size());
@@ -94,17 +93,6 @@ std::vector<TKV_Path*> applyShapeSize(const TEditContext& aContext, const std::v
 }
 
 // ---- The angle between two joined lines ------------------------------------------------
-
-bool areLinesJoinedAtAngle(const TKV_Path& a, const TKV_Path& b) {
-    if (&a == &b) return false;
-    const TPointF a1 = roundedPoint(a.FStartPt), a2 = roundedPoint(a.FEndPt);
-    const TPointF b1 = roundedPoint(b.FStartPt), b2 = roundedPoint(b.FEndPt);
-    auto same = [](TPointF p, TPointF q) { return p.X == q.X && p.Y == q.Y; };
-    if (!same(a1, b1) && !same(a1, b2) && !same(a2, b1) && !same(a2, b2)) return false;
-    const TPointF ua = roundedPoint(calcUnitVector(a.FStartPt, a.FEndPt));
-    const TPointF ub = roundedPoint(calcUnitVector(b.FStartPt, b.FEndPt));
-    return !same(ua, ub) && !same(ua, TPointF(-ub.X, -ub.Y));
-}
 
 TPointF directionFromJoint(const TKV_Path& aLine, TPointF aJoint) {
     if (isSamePoint(aLine.FStartPt, aJoint, 0.0f)) return calcUnitVector(aLine.FStartPt, aLine.FEndPt);

@@ -44,10 +44,6 @@ std::vector<TKV_Path*> applyShapeSize(const TEditContext& aContext, const std::v
 
 // ---- The angle between two joined lines ----------------------------------------------
 
-// Two different lines that share an end (to 0.01) and are neither parallel
-// nor opposite (their unit directions compared to 0.01).
-bool areLinesJoinedAtAngle(const TKV_Path& a, const TKV_Path& b);
-
 // The unit direction of the line pointing away from the joint P.
 TPointF directionFromJoint(const TKV_Path& aLine, TPointF aJoint);
 // The records at the line's end away from the joint P.
@@ -61,7 +57,7 @@ struct TLineAngleSetup {
 };
 
 // Exactly two selected shapes (dots and holes not counted), both lines,
-// joined at an angle: their joint and angle. None otherwise, and for lines
+// joined at an angle (areLinesJoinedAtAngle): their joint and angle. None otherwise, and for lines
 // without a crossing. aJoined tells the caller which of the two failed.
 std::optional<TLineAngleSetup> prepareLineAngle(const TShapeList& aDocument, bool* aJoined = nullptr);
 

@@ -5,12 +5,12 @@
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
 #include "geometry/uDrawingChecks.h"
+#include "geometry/uNotchMirror.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 
 #include <cmath>
 #include <map>
-#include <numbers>
 
 namespace {
 
@@ -74,15 +74,6 @@ TPointF findRotationPivot(const std::vector<TKV_Path*>& aShapes) {
 }
 
 // ---- Rotation ---------------------------------------------------------------------------------
-
-void rotateTextPath(TKV_Path& aShape, TPointF aPivot, float aDegrees) {
-    if (!isType(aShape, ShapeTypes::Other) && !isType(aShape, ShapeTypes::Text)) return;
-    const double radians = double(aDegrees) * std::numbers::pi / 180.0;
-    aShape.FData.applyMatrix(TPathMatrix::translation(-aPivot.X, -aPivot.Y)
-                                 .then(TPathMatrix::rotation(radians))
-                                 .then(TPathMatrix::translation(aPivot.X, aPivot.Y)));
-    takeCornersOfOutline(aShape);
-}
 
 bool rotateShape(TKV_Path& aShape, TPointF aPivot, float aAngle, bool aAllHoles) {
     auto turn = [&](TPointF p) { return rotatePointAroundCenter(p, aPivot, aAngle); };

@@ -50,15 +50,10 @@ TPointF findRotationPivot(const std::vector<TKV_Path*>& aShapes);
 
 // ---- Rotation -------------------------------------------------------------------------
 
-// A free path or text turned about aPivot by aDegrees: its outline turned,
-// the cached box dropped, its start and end point the new box's corners and
-// its centre their middle. Other types stay as they are.
-void rotateTextPath(TKV_Path& aShape, TPointF aPivot, float aDegrees);
-
 // Turns one shape about aPivot by aAngle degrees (clockwise on screen) and
 // rebuilds it: lines, Beziers, arcs by their points; ellipses and dots by
 // their centre only (they keep their own orientation and size); free paths
-// and texts by their outline, adding aAngle to FRotation; a stitching hole
+// and texts by their outline (rotateTextPath), adding aAngle to FRotation; a stitching hole
 // turns in place when aAllHoles (the list held holes only), else its centre
 // goes round the pivot and it turns as well. True when the type is one of
 // the eight the command knows.

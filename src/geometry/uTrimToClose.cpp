@@ -1,6 +1,9 @@
 // Closing an outline by trimming (see the header).
 #include "geometry/uTrimToClose.h"
 
+#include "geometry/uSplitShapes.h"
+#include "geometry/uTrimTool.h"
+
 #include "geometry/uDrawingChecks.h"
 #include "geometry/uShapeFixes.h"
 #include "model/UKorvel_geometry.h"
@@ -10,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <numbers>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,65 +22,10 @@ constexpr int kMaxCutPasses = 20;
 constexpr double kJoined = 0.1;        // ends this close count as joined
 constexpr double kMinKeep = 0.2;       // a cut must leave at least this to the other end
 constexpr double kBridgeGap = 0.3;     // free ends this close meet halfway
-constexpr float kMinArcPiece = 0.4f;   // an arc piece must be longer (rounded to 0.01)
-constexpr double kBezierReach = 3.0;   // a curve is split only this near the point
 
 bool within(TPointF a, TPointF b, double limit) { return double(calcDistance(a, b)) <= limit; }
 
 TPointF endOf(const TKV_Path& s, bool atStart) { return atStart ? s.FStartPt : s.FEndPt; }
-
-// ---- Stand-ins for the trim and split routines --------------------------------------
-//
-// The pieces of an arc outside two points on it, and the split of a Bezier
-// curve at a point, as the trim tool and the split tool make them. Kept here
-// until those tools' own routines are in place.
-
-// Up to two new arcs (not in any document): the part from aArc's start to
-// aFirst and the part from aSecond to its end, each only when it is longer
-// than 0.4 along the arc (rounded to 0.01) and its point is not the arc's own end.
-void makeArcPieces(TKV_Path& aArc, std::unique_ptr<TKV_Path>& aPiece1, std::unique_ptr<TKV_Path>& aPiece2,
-                   TPointF aFirst, TPointF aSecond) {
-    aPiece1.reset();
-    aPiece2.reset();
-    const float l1 = aArc.calcLengthFromAPoint(aFirst, -1);
-    const float l2 = aArc.calcLengthFromAPoint(aSecond, +1);
-    const TPointF centre = aArc.GetCenter();
-    const double halfRound = std::numbers::pi * aArc.FWidth;
-    auto piece = [&](TPointF from, TPointF to, float length) {
-        auto p = aArc.createCopy();
-        const float sweep = calcSignedAngle(centre, from, to, double(length) > halfRound, aArc.FSweepAngle);
-        p->drawArcPath(centre, {aArc.FWidth, aArc.FHeight}, from, to, sweep);
-        return p;
-    };
-    if (roundToHundredth(l1) > kMinArcPiece && !isSamePoint(aFirst, aArc.FStartPt, 0.0f))
-        aPiece1 = piece(aArc.FStartPt, aFirst, l1);
-    if (roundToHundredth(l2) > kMinArcPiece && !isSamePoint(aSecond, aArc.FEndPt, 0.0f))
-        aPiece2 = piece(aSecond, aArc.FEndPt, l2);
-}
-
-// aShape becomes the part of the curve before its point nearest aPoint; the
-// part after it comes back as a new shape outside the document. None, the
-// curve unchanged, when that point is more than 3 away or at one of its ends.
-std::unique_ptr<TKV_Path> splitBezierAtT(TKV_Path& aShape, TPointF aPoint) {
-    TPointF q;
-    const double t = aShape.findNearestBezierT(aPoint, q);
-    if (double(calcDistance(aPoint, q)) > kBezierReach) return nullptr;
-    if (isSamePoint(q, aShape.FStartPt, 0.0f) || isSamePoint(q, aShape.FEndPt, 0.0f)) return nullptr;
-    const TPointF p0 = aShape.FStartPt, p1 = aShape.FBezierCp1, p2 = aShape.FBezierCp2, p3 = aShape.FEndPt;
-    const double s = 1.0 - t;
-    auto mix = [](double a, double b, double c, double d, double e, double f) { return a * b + c * d + e * f; };
-    const TPointF a{static_cast<float>(s * p0.X + t * p1.X), static_cast<float>(s * p0.Y + t * p1.Y)};
-    const TPointF r0{static_cast<float>(mix(s * s, p0.X, 2 * t * s, p1.X, t * t, p2.X)),
-                     static_cast<float>(mix(s * s, p0.Y, 2 * t * s, p1.Y, t * t, p2.Y))};
-    const TPointF r1{static_cast<float>(q.X + (double(q.X) - r0.X) * s / t),
-                     static_cast<float>(q.Y + (double(q.Y) - r0.Y) * s / t)};
-    const TPointF c{static_cast<float>(p3.X + (double(p2.X) - p3.X) * s),
-                    static_cast<float>(p3.Y + (double(p2.Y) - p3.Y) * s)};
-    aShape.drawBezierPath(p0, a, r0, q);
-    auto second = std::make_unique<TKV_Path>(aShape.FPalletIndex, aShape.FColor, aShape.FThickness, aShape.FDash, -1);
-    second->drawBezierPath(q, r1, c, p3);
-    return second;
-}
 
 // ---- The list routines ----------------------------------------------------------------
 
@@ -119,21 +66,23 @@ std::vector<TPointF> collectInnerCrossings(const std::vector<TKV_Path*>& list, T
 }
 
 // Keeps the part of s between q and the end that is not cut back.
-bool cutBackToPoint(TKV_Path& s, bool atStart, TPointF q) {
+bool cutBackToPoint(TShapeList& ids, TKV_Path& s, bool atStart, TPointF q) {
     if (s.FShapeType == ShapeTypes::Line) {
         if (atStart) s.drawLinePath(q, s.FEndPt);
         else s.drawLinePath(s.FStartPt, q);
         return true;
     }
     if (s.FShapeType == ShapeTypes::Bezier) {
-        std::unique_ptr<TKV_Path> after = splitBezierAtT(s, q);
+        // The shape's records are gone already (or it is a copy that has none).
+        TIntersections noRecords;
+        std::unique_ptr<TKV_Path> after = splitBezierAtT(ids, noRecords, s, q);
         if (!after) return false;
         if (atStart) s.drawBezierPath(after->FStartPt, after->FBezierCp1, after->FBezierCp2, after->FEndPt);
         return true;
     }
     if (s.FShapeType == ShapeTypes::Arc) {
         std::unique_ptr<TKV_Path> before, after;
-        makeArcPieces(s, before, after, q, q);
+        makeArcPieces(ids, s, before, after, q, q);
         const TKV_Path* kept = atStart ? after.get() : before.get();
         if (!kept) return false;
         s.drawArcPath(kept->FCenter, {kept->FWidth, kept->FHeight}, kept->FStartPt, kept->FEndPt, kept->FSweepAngle);
@@ -206,7 +155,7 @@ bool closeOutlineByTrimming(std::vector<TKV_Path*>& aList, TShapeList& aIdSource
                 for (TPointF c : inner)
                     if (calcDistance(c, p) < calcDistance(q, p)) q = c;
                 if (double(calcDistance(q, endOf(*s, !atStart))) < kMinKeep) continue;
-                if (!cutBackToPoint(*s, atStart, q)) continue;
+                if (!cutBackToPoint(aIdSource, *s, atStart, q)) continue;
                 done.insert(s);
                 cut = true;
             }

@@ -1,5 +1,6 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "io/uAutosave.h"
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fOptions.h"
@@ -19,7 +20,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QGuiApplication>
-#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -29,8 +29,10 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
-TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), FCommandLine(arguments) {
+TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode)
+    : QMainWindow(parent), FStartMode(startMode), FCommandLine(arguments) {
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.
     resize(1280, 720);
@@ -76,7 +78,7 @@ void TfrmKorv::FormCreate() {
     buildLanguageMenu();
 
     // 5. FGroups and FGroupBoundary come with the document.
-    FRandomStr = QString::number(QRandomGenerator::global()->bounded(10000));
+    FRandomStr = QString::number(drawAutosaveNumber());
     FUseMousePasteMode = true;
     FPrintLineFactor = 1.0f;
 
@@ -85,9 +87,11 @@ void TfrmKorv::FormCreate() {
 
     // 7. The undo and redo lists come with the document.
 
-    // 8. Data folders and caption.
+    // 8. Data folders and caption; the project commands, the memo, the
+    //    autosave timer and this copy's autosave file (locked) with them.
     createDataFolders();
     updateWindowCaption(QString());
+    setupProjectCommands();
 
     // 9. Busy cursors go through QApplication's override cursor; no service to look up.
     // 10. Parts repository containers and FTextList come with the repository and the text tool.
@@ -103,23 +107,34 @@ void TfrmKorv::FormCreate() {
     FShowRuler = false;
     applyThemeColors(FIsBlackBackgroundMode);
 
-    // 14. FWatchBand comes with the generators.
+    // 14. The watch-band model and the generators' dialog hooks.
+    setupGenerators();
     Clicked_Points.clear();
     initViewTransform();
     takeCurrentStyleFromPalette(0);
 
-    // 15. Pricking irons are loaded here once they exist (and merged after the options).
+    // 15. Pricking irons: the user's file, else every built-in set; after the
+    //     options, the newer built-in sets once; then the iron stitching starts with.
+    //     The interface language is not applied yet, so built-in sets get English names.
+    const bool builtInIronsJustInstalled =
+        loadOrInstallPrickingIronGroups(prickingIronsFilePath(FAppDataPath), FPrickingIronGroups, FLangID);
     sbSelect->setChecked(true);
     tabConTop->setCurrentWidget(tabTop_Home);
     loadOptions();
+    addNewerPrickingIronsOnce(FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
+                              FLangID);
+    // The toolbox tree is filled here once the toolbox panel exists.
+    selectDefaultPrickingIron();
     // The options file may have restyled the hole entry the scheme takes its colour from.
     applyThemeColors(FIsBlackBackgroundMode);
 
     // 16. Fonts.
     if (cmbFontNames->count() == 0) fillFontList(cmbFontNames);
 
-    // 17. The notch depth; the demo panel is shown once demo projects can be opened.
+    // 17. The notch depth; the demo panel shows while the option asks for the demo at start.
     nbNotchDepth1->setValue(FOptions->FNotchDepth);
+    pnlOpenDemoAtStartup->setVisible(FOptions->FLoadDemoProjectAtStartup);
+    chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
 
     // 18. Language.
     applyLanguage(chooseStartLanguage(FOptions->FLangID, getSystemLanguage(),
@@ -158,22 +173,48 @@ void TfrmKorv::FormCreate() {
 
     // 24. Document at start: a project named on the command line, else the
     //     autosave recovery, else the empty document as the history's baseline.
+    bool startsEmpty = false;
     if (!openCommandLineProject() && !restoreAutosave()) {
         saveUndoSnapshot(QStringLiteral("L14229"));
-        PathList->FIsChanged = false;  // setModified(false)
+        setModified(false);
+        startsEmpty = true;
     }
 
-    // 25. Licence agreement and release notes come with the documents dialog.
+    // 25. The first interactive start of this version unpacks the demo projects
+    //     (newer entries replace older files); the licence agreement and the
+    //     release notes come with the documents dialog.
+    if (FStartMode == TStartMode::Interactive && FOptions->FLastVersion != QLatin1String(kAppVersion))
+        unzipDemoProjects();
     // 26. The layer list is filled by connectEditCommands below.
-    // 27. The demo project opens here once demo projects exist.
+    // 27. Demo project: opened at an interactive start when the option asks for
+    //     it, but only over the empty document: never in place of a project
+    //     named on the command line, a recovered autosave or a second window.
+    //     The demo panel belongs over the demo: it goes when the demo did not open.
+    if (FStartMode == TStartMode::Interactive && startsEmpty && FOptions->FLoadDemoProjectAtStartup) {
+        actOpenDemoProjectExecute();
+    } else {
+        pnlOpenDemoAtStartup->setVisible(false);
+        if (PathList->FPrintOffset.empty()) PathList->clearPrintPagesInfo();
+    }
     // 28. The first-run question about leather pictures comes with the catalog.
-    // 29. The local HTTP interface starts here when [MCP] EnableServer is set, once it exists.
-
     connectBuiltCommands();
     connectEditingCommands();
     connectEditCommands();
+    connectGeneratorCommands();
     FCreated = true;
+    TimerAutoSave->start();
+    // Errors of the start-up loads wait until the window runs.
+    if (!FPendingStartupErrors.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            const QStringList errors = std::exchange(FPendingStartupErrors, {});
+            for (const QString& e : errors) showProjectError(e);
+        });
     FormResize();
+
+    // 29. The local HTTP interface, when the options file enables it. A port
+    //     that cannot be opened leaves the program without the interface.
+    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
+        startMcpServer(kMCPDefaultPort);
 }
 
 void TfrmKorv::initViewTransform() {
@@ -272,17 +313,29 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     if (!saveOptions())
         QMessageBox::warning(nullptr, productCaption(),
                              QStringLiteral("The settings could not be saved to ") + optionsFilePath(FAppDataPath));
-    // The catalog, the repository index and tree and the pricking irons are written here once they exist.
+    // The catalog and the repository index and tree are written here once they exist.
+    QString ironsError;
+    if (!savePrickingIronGroups(&ironsError))
+        QMessageBox::warning(nullptr, productCaption(),
+                             QStringLiteral("The pricking irons could not be saved to ") +
+                                 prickingIronsFilePath(FAppDataPath) + QStringLiteral(": ") + ironsError);
 }
 
 void TfrmKorv::FormDestroy() {
     if (FDestroyed) return;
     FDestroyed = true;
-    // The local HTTP server is stopped first here once it exists.
+    // The HTTP server goes first: no request may run into what is freed below.
+    stopMcpServer();
+    // Nothing the controls still signal while they go may reach the freed document.
+    if (TimerAutoSave) TimerAutoSave->stop();
+    delete FProjectEvents;
+    FProjectEvents = nullptr;
+    for (QObject* sender : std::initializer_list<QObject*>{memoProject, chkOpenDemoAtStartup, sbCloseDemoPanel})
+        if (sender) sender->disconnect(this);
     FNBList.clear();
     FMmInchDict.clear();
     hide();
-    // Backdrops are freed here once they exist.
+    FBackdrops.clear();
     FCanvasPainter.clearHoleBatch();
     FRulerLabelCache.clear();
     FGrid = TGridCache();
@@ -301,7 +354,11 @@ void TfrmKorv::FormDestroy() {
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();
-    // Text list, repository, pricking irons and edge-drag infos are freed here once they exist.
+    FSelectedPrickingIron.reset();
+    FPrickingIronGroups.clear();
+    // This copy's autosave file is free for recovery from here on.
+    FAutosaveLock.reset();
+    // Text list, repository and edge-drag infos are freed here once they exist.
     freePalette();
     FMandala_Circle_Guides.clear();
     FStopwatch.invalidate();

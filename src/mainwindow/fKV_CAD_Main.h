@@ -8,7 +8,11 @@
 #include "editing/uClipboard.h"
 #include "editing/uEditCommands.h"
 #include "editing/uTransformCommands.h"
+#include "controlapi/uKVMCPServer.h"
 #include "editing/uUndoSnapshots.h"
+#include "generators/UWatchBand.h"
+#include "generators/uGeneratorShapes.h"
+#include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uCanvasGrid.h"
@@ -21,11 +25,13 @@
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 #include "platform/TStrokeDash.h"
+#include "stitching/uPrickingIronGroups.h"
 #include "texts/uMultiLang.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QLockFile>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -74,8 +80,19 @@ class TfrmOptions;
 class TfrmEditPallet;
 class TfrmChangeShapeSize;
 class TfrmMoveOrCopy;
+class TKVMCPHandOver;
+class TKorvMcpWindow;
+class TfrmBoxJoint;
+class TfrmWatchWizard;
+class TfrmJigsaw;
+class TfrmDiceCup;
+class TfrmDyeSimulator;
+class TfrmLetterStampSimulator;
 
 class QApplication;
+
+// See TfrmKorv::FStartMode.
+enum class TStartMode { Quiet, Interactive };
 
 // Style, palette and font of the whole program (the window's style book).
 void applyKorvelLook(QApplication& app);
@@ -86,7 +103,8 @@ public:
     // `arguments` is the command line after the program name (a project file,
     // "--instance-id" and an id). Everything is built here, by FormCreate, so a
     // test can create the window offscreen with HOME pointing at a temporary folder.
-    explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr,
+                      TStartMode startMode = TStartMode::Quiet);
     ~TfrmKorv() override;
 
     static QString productCaption();
@@ -140,11 +158,90 @@ public:
     void collectNumberBoxes();
     void nbLineLength1MouseEnter(TNumberBox* box);
 
-    // ---- Project document: stand-ins until the project file exists ----------
-    // (defined in fKV_CAD_Main_project.cpp, which the project commands replace)
+    // ==== Project document: commands, memo, autosave, demo projects, irons ====
+    // (src/mainwindow/fKV_CAD_Main_project.cpp; the pricking irons' start-up
+    // and close steps in src/stitching/fKV_CAD_Main_prickingirons.cpp)
+
+    // How start-up talks to the user: Interactive (the program) opens the demo
+    // project at start when the option asks for it; Quiet (embedded and test
+    // windows) starts with the empty document.
+    TStartMode FStartMode = TStartMode::Quiet;
+
+    enum class TSaveAnswer { Yes, No, Cancel };
+    // The dialogs of the project commands. Each defaults to the real modal
+    // dialog; tests replace them so that nothing waits for a click.
+    struct TProjectDialogs {
+        // The "SaveProject?" question with Yes, No and Cancel.
+        std::function<TSaveAnswer(const QString& aQuestion)> AskSaveChanges;
+        // The save dialog, preset with a path (folder and name without
+        // extension, or empty); empty when cancelled.
+        std::function<QString(const QString& aSuggestedPath)> AskSaveFileName;
+        // The open dialog, starting in a folder (or the default); empty when cancelled.
+        std::function<QString(const QString& aStartFolder)> AskOpenFileName;
+        // An error dialog with one OK button.
+        std::function<void(const QString& aText)> ShowError;
+    };
+    TProjectDialogs FProjectDialogs;
+    // The clock of the document's change, save and edit times and of the
+    // autosave rule (days since 1899-12-30); tests set a fake one.
+    std::function<TDateTime()> FClock;
+    TDateTime currentTime() const;
+
+    // How many duplicates the last load removed; 0 again whenever the changed flag is cleared.
+    int FDuplicatesRemovedOnLoad = 0;
+    // The trace images of the document, saved and loaded with it.
+    TBackdropList FBackdrops;
+    // Errors met while the window was being created, shown once it runs.
+    QStringList FPendingStartupErrors;
+
+    QTimer* TimerAutoSave = nullptr;
+    QToolButton* sbCloseDemoPanel = nullptr;
+
+    bool loadProject(const QString& aFileName);
+    bool saveProjectToFile();
+    bool saveProjectAs();
     bool confirmSaveChanges();
-    bool openCommandLineProject();
+    void clearDocument();
+    void setModified(bool aChanged);
+    void actNewProjectExecute();
+    void actLoadProjectExecute();
+    void actSaveProjectExecute();
+    void actSaveProjectAsExecute();
+    void memoProjectChangeTracking();
+    void memoProjectExit();
+    void memoProjectMouseLeave();
+    void memoProjectEnter();
+
+    void TimerAutoSaveTimer();
+    QString getAutosaveFileName() const;
+    void deleteAutosaveFile();
     bool restoreAutosave();
+    bool openCommandLineProject();
+    void unzipDemoProjects();
+    void actOpenDemoProjectExecute();
+    void sbCloseDemoPanelClick();
+
+    // The toolbox's irons (owned groups) and the iron and blade count
+    // stitching uses (FSelectedNumOfBlades).
+    TPrickingIronGroupList FPrickingIronGroups;
+    std::shared_ptr<TPrickingIron> FSelectedPrickingIron;
+    void selectDefaultPrickingIron();
+    // False (and the reason in errorText) when the irons file could not be written.
+    bool savePrickingIronGroups(QString* errorText = nullptr);
+
+private:
+    void setupProjectCommands();
+    bool readProjectInto(const QString& aFileName, QString* aFailure);
+    bool writeProjectFile(QString* aError);
+    void showProjectError(const QString& aText);
+    void showMemoText(const QString& aText);
+    void setAllPalettesVisible();
+    void placeDemoPanel();
+    std::unique_ptr<QLockFile> FAutosaveLock;
+    QObject* FProjectEvents = nullptr;
+
+public:
+    // ==== end of the project document block ===================================
 
     // ---- Lookup for the other units and for tests ----------------------------
     QAction* action(const QString& name) const { return FActions.value(name); }
@@ -378,10 +475,8 @@ public:
     TKV_Path* getResizableShape() const;
     void showSelectionStatus();
 
-    // Rotate, scale, flip, align, symmetry, reverse. FLastRightClickMousePosItem:
-    // the selected shape under the mouse at the right click that opened the
-    // selection menu (kept by the canvas input; checked against the document).
-    TKV_Path* FLastRightClickMousePosItem = nullptr;
+    // Rotate, scale, flip, align, symmetry, reverse. The line made
+    // axis-parallel is the shape of FLastRightClickMousePosItemID.
     void rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle);
     void rotateSelection(bool aTakeSnapshot, float aAngle);
     void scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aSx, float aSy);
@@ -423,10 +518,10 @@ private:
 public:
     // ==== end of the editing commands block ====================================
 
-    // Pricking irons (FPrickingIronGroups, FSelectedPrickingIron) join with their types.
+    // Pricking irons: FPrickingIronGroups and FSelectedPrickingIron are in the project block.
     int FSelectedNumOfBlades = 0;
 
-    // Backdrops (FBackdrops) join with their type.
+    // Backdrops: FBackdrops is in the project block.
     float FBackdropAlpha = 0.8f;
     bool FIsPrinting = false;
     bool FIsPrintPreviewing = false;
@@ -582,6 +677,62 @@ public:
     bool FShowDblClickLilneTypeChangeWarning = false;
     bool FSplitNotSelectedWarning = false;
 
+    // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
+    // The modal steps of these commands; each defaults to the real dialog,
+    // tests replace them so that nothing waits for a click.
+    struct TGeneratorDialogs {
+        // Shows a generator dialog modally and gives its result code.
+        std::function<int(QDialog& aDialog)> Exec;
+        // A text input box; none when cancelled.
+        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
+                                             const QString& aDefault)>
+            InputQuery;
+        // A message box with one OK button.
+        std::function<void(const QString& aText)> ShowMessage;
+    };
+    TGeneratorDialogs FGeneratorDialogs;
+    // The strap-tip model, made at start with its defaults.
+    std::unique_ptr<TWatchBand> FWatchBand;
+    // The dialogs, each made on first use and kept.
+    TfrmBoxJoint* frmBoxJoint = nullptr;
+    TfrmWatchWizard* frmWatchWizard = nullptr;
+    TfrmJigsaw* frmJigsaw = nullptr;
+    TfrmDiceCup* frmDiceCup = nullptr;
+    TfrmDyeSimulator* frmDyeSimulator = nullptr;
+    TfrmLetterStampSimulator* frmLetterStampSimulator = nullptr;
+    // The shape under the mouse at the last right click, by id (-1: none).
+    // The canvas's right-click handler sets it; the golden spiral and the
+    // commands that make a line horizontal or vertical read it.
+    int FLastRightClickMousePosItemID = -1;
+
+    void setupGenerators();
+    void connectGeneratorCommands();
+    void actBoxJointExecute();
+    void btnWatchBandClick();
+    void btnJigSawClick();
+    void actMakeCapPatternExecute();
+    void actMakeDiceCupExecute();
+    void actDrawGoldenSpiralExecute();
+    // Replaces the arc by a golden spiral of ten quarter arcs; nothing for another shape.
+    void drawGoldenSpiral(TKV_Path* aArc);
+    void actDesignHelper_GoldenRatioExecute();
+    void actDesignHelper_WhiteSilverRatioExecute();
+    void actDyeSimulatorExecute();
+    void actLetterStampSimulatorExecute();
+    // The style new shapes take now: the selected palette entry's index, the
+    // current colour, thickness and dash.
+    TGeneratorStyle currentGeneratorStyle() const;
+    // The style of palette entry `index` for the current background.
+    TGeneratorStyle paletteGeneratorStyle(int index) const;
+    // Appends a new shape on the active layer with its intersections; returns it.
+    TKV_Path* addGeneratedShape(std::unique_ptr<TKV_Path> aShape);
+
+private:
+    int execGeneratorDialog(QDialog& aDialog);
+
+public:
+    // ==== end of the pattern generators block =================================
+
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;
     QMenu* miFile = nullptr;
@@ -707,6 +858,30 @@ public:
     QTimer* timerCheckUpdate = nullptr;
     TfrmOptions* frmOptions = nullptr;
 
+    // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
+
+    // The running server; none while the interface is off or could not start.
+    std::unique_ptr<TKVMCPServer> FMCPServer;
+    // Creates and starts the server on 127.0.0.1 at aPort (0: a port the
+    // system chooses) with mcpDispatch as handler. False, leaving no server,
+    // when it cannot start; nothing is shown.
+    bool startMcpServer(int aPort);
+    // Refuses new requests, answers those waiting for the GUI thread with an
+    // error, then stops and frees the server.
+    void stopMcpServer();
+    // The port listened on, 0 without a server.
+    int mcpServerPort() const;
+    // Requests handed over to the GUI thread and not yet run (diagnostics, tests).
+    int mcpWaitingRequests() const;
+    // The server's handler, run on its connection threads: hands the request
+    // to the GUI thread, waits, and returns the reply.
+    std::string mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                            int& AStatusCode, std::string& AContentType);
+    // One request on the GUI thread: refused while a dialog is open when it
+    // would change the document, else run by the dispatcher.
+    std::string routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                                int& AStatusCode);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -752,4 +927,8 @@ private:
     bool FWideRightLayout = false;
     bool FCreated = false;
     bool FDestroyed = false;
+
+    // The window operations the HTTP routes call (fKV_CAD_Main_mcp.cpp).
+    friend class TKorvMcpWindow;
+    std::shared_ptr<TKVMCPHandOver> FMCPHandOver;
 };

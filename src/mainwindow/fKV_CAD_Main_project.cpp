@@ -1,10 +1,531 @@
-// Stand-ins for the project document's side of start-up and close, until the
-// project file exists: no document to save, no command-line project, no
-// autosave to recover. The project commands replace this file.
+// The main window's project commands (New, Load, Save, Save As and the save
+// question), the project memo, the autosave timer and its recovery at start,
+// the project named on the command line, and the demo projects. The file
+// format, the autosave rules and the demo archive are pure code (uProjectFile,
+// uAutosave, uDemoProjects); these methods gather the window's state, call
+// them and apply the result.
 #include "mainwindow/fKV_CAD_Main.h"
 
-bool TfrmKorv::confirmSaveChanges() { return true; }
+#include "geometry/uDrawingRepairs.h"
+#include "io/uAutosave.h"
+#include "io/uDemoProjects.h"
+#include "io/uProjectFile.h"
+#include "mainwindow/fExpander.h"
+#include "platform/ZipBase64.h"
 
-bool TfrmKorv::openCommandLineProject() { return false; }
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
 
-bool TfrmKorv::restoreAutosave() { return false; }
+namespace {
+
+// The busy cursor for the length of a read, also when it is left early.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Hands the memo's focus and mouse events and the canvas's resizes to the window.
+class TProjectEvents : public QObject {
+public:
+    TProjectEvents(TfrmKorv* window) : QObject(window), FWindow(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FWindow->memoProject) {
+            switch (event->type()) {
+            case QEvent::FocusIn: FWindow->memoProjectEnter(); break;
+            case QEvent::FocusOut: FWindow->memoProjectExit(); break;
+            case QEvent::Leave: FWindow->memoProjectMouseLeave(); break;
+            default: break;
+            }
+        } else if (watched == FWindow->pbox && event->type() == QEvent::Resize) {
+            FPlaceDemoPanel();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    std::function<void()> FPlaceDemoPanel;
+
+private:
+    TfrmKorv* FWindow;
+};
+
+// The save dialog adds the extension when none was typed; a replaced dialog gets the same rule.
+QString withProjectExtension(const QString& path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".kvc") : path;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void TfrmKorv::setupProjectCommands() {
+    if (!FClock) FClock = [] { return dateTimeNow(); };
+    FProjectDialogs.AskSaveChanges = [this](const QString& question) {
+        switch (QMessageBox::warning(this, productCaption(), question,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes: return TSaveAnswer::Yes;
+        case QMessageBox::No: return TSaveAnswer::No;
+        default: return TSaveAnswer::Cancel;
+        }
+    };
+    FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
+        QFileDialog dialog(this, QStringLiteral("プロジェクトを保存"), suggested, QStringLiteral("Korvel (*.kvc)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("kvc"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        return dialog.selectedFiles().first();
+    };
+    FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("プロジェクトを開く"), startFolder,
+                                            QStringLiteral("Korvel (*.kvc)"));
+    };
+    FProjectDialogs.ShowError = [this](const QString& text) {
+        QMessageBox::critical(this, productCaption(), text, QMessageBox::Ok);
+    };
+
+    // The timer ticks from the moment the window exists; FormCreate starts it.
+    TimerAutoSave = new QTimer(this);
+    TimerAutoSave->setObjectName(QStringLiteral("TimerAutoSave"));
+    TimerAutoSave->setInterval(1000);
+    connect(TimerAutoSave, &QTimer::timeout, this, [this] { TimerAutoSaveTimer(); });
+
+    auto bind = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    bind("actNewProject", [this] { actNewProjectExecute(); });
+    bind("actLoadProject", [this] { actLoadProjectExecute(); });
+    bind("actSaveProject", [this] { actSaveProjectExecute(); });
+    bind("actSaveProjectAs", [this] { actSaveProjectAsExecute(); });
+    bind("actOpenDemoProject", [this] { actOpenDemoProjectExecute(); });
+
+    memoProject->setEnabled(true);
+    connect(memoProject, &QPlainTextEdit::textChanged, this, [this] { memoProjectChangeTracking(); });
+
+    // The demo panel: the check box shows and sets the option, "X" closes it;
+    // it sits at the canvas's top right, a little transparent.
+    sbCloseDemoPanel = new QToolButton(pnlOpenDemoAtStartup);
+    sbCloseDemoPanel->setObjectName(QStringLiteral("sbCloseDemoPanel"));
+    sbCloseDemoPanel->setText(QStringLiteral("X"));
+    sbCloseDemoPanel->setAutoRaise(true);
+    if (auto* row = qobject_cast<QHBoxLayout*>(pnlOpenDemoAtStartup->layout())) row->addWidget(sbCloseDemoPanel);
+    connect(sbCloseDemoPanel, &QToolButton::clicked, this, [this] { sbCloseDemoPanelClick(); });
+    connect(chkOpenDemoAtStartup, &QCheckBox::toggled, this,
+            [this](bool on) { FOptions->FLoadDemoProjectAtStartup = on; });
+    auto* opacity = new QGraphicsOpacityEffect(pnlOpenDemoAtStartup);
+    opacity->setOpacity(0.7);
+    pnlOpenDemoAtStartup->setGraphicsEffect(opacity);
+
+    auto* events = new TProjectEvents(this);
+    events->FPlaceDemoPanel = [this] { placeDemoPanel(); };
+    memoProject->installEventFilter(events);
+    pbox->installEventFilter(events);
+    FProjectEvents = events;
+    placeDemoPanel();
+
+    // This copy's autosave file, locked for its whole life so that another copy
+    // never takes it for the leftover of a crash.
+    TAutosaveClaim claim = claimAutosaveName(FAppDataPath, FRandomStr, drawAutosaveNumber);
+    FRandomStr = claim.RandomStr;
+    FAutosaveLock = std::move(claim.Lock);
+    removeStaleAutosaveLocks(FAppDataPath);
+}
+
+void TfrmKorv::placeDemoPanel() {
+    if (!pnlOpenDemoAtStartup || !pbox) return;
+    pnlOpenDemoAtStartup->adjustSize();
+    const int margin = 8;
+    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin), margin);
+    pnlOpenDemoAtStartup->raise();
+}
+
+TDateTime TfrmKorv::currentTime() const { return FClock ? FClock() : dateTimeNow(); }
+
+void TfrmKorv::showProjectError(const QString& aText) {
+    // While the window is being built there is nothing to show a dialog over;
+    // the message waits until the window runs.
+    if (!FCreated) {
+        FPendingStartupErrors << aText;
+        return;
+    }
+    if (FProjectDialogs.ShowError) FProjectDialogs.ShowError(aText);
+}
+
+void TfrmKorv::showMemoText(const QString& aText) {
+    // Putting the document's own memo into the box is no edit.
+    const QSignalBlocker quiet(memoProject);
+    memoProject->setPlainText(aText);
+}
+
+void TfrmKorv::setAllPalettesVisible() {
+    for (std::size_t i = 0; i < FPalletList.size(); ++i) {
+        FPalletList[i]->FIsVisible = true;
+        FPalletList[i]->FIsSelected = i == 0;
+    }
+    if (!FPalletList.empty()) FSelectedPalette = FPalletList.front().get();
+}
+
+// --------------------------------------------------------- changed flag and memo
+
+void TfrmKorv::setModified(bool aChanged) {
+    if (!PathList) return;
+    PathList->FIsChanged = aChanged;
+    if (aChanged)
+        PathList->FLastChangeTime = currentTime();
+    else
+        FDuplicatesRemovedOnLoad = 0;
+}
+
+void TfrmKorv::memoProjectChangeTracking() {
+    if (!PathList || PathList->FIsChanged) return;
+    if (memoProject->toPlainText() != PathList->FMemo) setModified(true);
+}
+
+void TfrmKorv::memoProjectExit() {
+    if (!PathList) return;
+    const QString text = memoProject->toPlainText();
+    if (text != PathList->FMemo) {
+        PathList->FMemo = text;
+        setModified(true);
+    }
+    // The keyboard goes back to ASCII input with the keyboard services.
+}
+
+void TfrmKorv::memoProjectMouseLeave() {
+    if (!PathList || !memoProject->hasFocus()) return;
+    const QString text = memoProject->toPlainText();
+    if (text != PathList->FMemo) {
+        PathList->FMemo = text;
+        setModified(true);
+    }
+}
+
+void TfrmKorv::memoProjectEnter() {
+    // Input methods stay on in text fields (only the canvas switches them
+    // off), so any input source can be used in the memo.
+}
+
+// ------------------------------------------------------------------ clearing
+
+void TfrmKorv::clearDocument() {
+    // Nothing may keep pointing into the shapes that are about to go.
+    letGoOfShapes(PathList->shapes());
+    FFirstSelection = nullptr;
+    FSelectNextStitchingHoleMode = false;
+    clearProjectDocument(*PathList, *FIntersections);
+    Clicked_Points.clear();
+    // Group boxes are cached by id, and the next document reuses ids.
+    clearGroups();
+    FGroupBoundary.clear();
+    // The list shows the default layer of the emptied document.
+    refreshLayerList();
+}
+
+// ------------------------------------------------------------------- writing
+
+bool TfrmKorv::writeProjectFile(QString* aError) {
+    // A memo still being typed is saved too.
+    const QString memo = memoProject->toPlainText();
+    if (memo != PathList->FMemo) PathList->FMemo = memo;
+    const TProjectSaveResult r = saveProjectFile(FFilename, *PathList, FBackdrops);
+    if (!r.Saved) {
+        if (aError) *aError = QStringLiteral("The project could not be saved to %1: %2").arg(FFilename, r.ErrorText);
+        return false;
+    }
+    updateWindowCaption(FFilename);
+    setModified(false);
+    lblStatus->setText(QStringLiteral("Saved ") + QFileInfo(FFilename).fileName());
+    PathList->FLastSavedTime = currentTime();
+    // The next tick comes one full interval after the save (a stopped timer stays stopped).
+    if (TimerAutoSave->isActive()) TimerAutoSave->start();
+    return true;
+}
+
+bool TfrmKorv::saveProjectToFile() {
+    if (FFilename.isEmpty()) return saveProjectAs();
+    QString error;
+    if (writeProjectFile(&error)) return true;
+    showProjectError(error);
+    return false;
+}
+
+bool TfrmKorv::saveProjectAs() {
+    QString suggested;
+    if (!FFilename.isEmpty()) {
+        const QFileInfo current(FFilename);
+        suggested = current.dir().filePath(current.completeBaseName());
+    }
+    const QString chosen = FProjectDialogs.AskSaveFileName ? FProjectDialogs.AskSaveFileName(suggested) : QString();
+    if (chosen.isEmpty()) return false;
+    const QString previous = FFilename;
+    FFilename = withProjectExtension(chosen);
+    if (saveProjectToFile()) return true;
+    // A write that failed leaves the document under its old name.
+    FFilename = previous;
+    return false;
+}
+
+void TfrmKorv::actSaveProjectExecute() {
+    if (saveProjectToFile()) deleteAutosaveFile();
+}
+
+void TfrmKorv::actSaveProjectAsExecute() {
+    if (saveProjectAs()) deleteAutosaveFile();
+}
+
+bool TfrmKorv::confirmSaveChanges() {
+    if (!PathList || !PathList->FIsChanged) return true;
+    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("SaveProject?"));
+    const TSaveAnswer answer = FProjectDialogs.AskSaveChanges ? FProjectDialogs.AskSaveChanges(question)
+                                                              : TSaveAnswer::Cancel;
+    if (answer == TSaveAnswer::Cancel) return false;
+    const bool result = answer == TSaveAnswer::Yes ? saveProjectToFile() : true;
+    if (result) deleteAutosaveFile();
+    return result;
+}
+
+// ------------------------------------------------------------------- reading
+
+bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
+    sbSelect->setChecked(true);
+    showMemoText(QString());
+    clearDocument();
+    FBackdrops.clear();
+    FBackdropAlpha = 0.8f;
+    // The emptied canvas shows before the read.
+    repaintCanvas();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    TBusyCursor busy;
+
+    TProjectReadContext context;
+    context.CurrentColor = FCurrentColor;
+    context.CurrentThickness = FCurrentThickness;
+    context.CurrentDash = FCurrentDash;
+    context.Pallets = &FPalletList;
+    context.PrickingIronGroups = &FPrickingIronGroups;
+    context.UpkeepState.IsShapeDragging = FIsShapeDragging;
+    context.FirstBackdropTopLeft = TPointF(-FOffset.X / FScale.X, -FOffset.Y / FScale.Y);
+    TProjectReadResult r = readProjectFile(aFileName, *PathList, *FIntersections, context);
+
+    // Only a file read as a project names the document; anything else leaves
+    // it untitled, so that no save or autosave writes over that file.
+    FFilename = r.FileName;
+    updateWindowCaption(FFilename);
+    auto takeBackdrops = [&] {
+        for (auto& b : r.Backdrops) FBackdrops.push_back(std::move(b));
+        r.Backdrops.clear();
+    };
+    // New shapes go to the first layer, as the rebuilt layer list selects it.
+    if (!PathList->Layers().empty()) FActiveLayer = PathList->Layers().front();
+    if (r.Status == TProjectReadStatus::Failed) {
+        takeBackdrops();
+        refreshLayerList();
+        repaintCanvas();
+        updateSelectionInfo();
+        if (aFailure) *aFailure = r.ErrorText;
+        return false;
+    }
+    if (r.Status == TProjectReadStatus::NotAProject)
+        showProjectError(FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")));
+
+    showMemoText(PathList->FMemo);
+    takeBackdrops();
+    for (const TProjectMessage& m : r.Messages)
+        showProjectError((m.Key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, m.Key)) + m.Text);
+    actResetViewExecute();
+    FIsRotationCenterSpecified = false;
+    FIsSnapPointManuallySet = false;
+    FIsPrintAreaAvailable = false;
+    clearUndoList();
+    repaintCanvas();
+    refreshLayerList();
+    saveUndoSnapshot(QStringLiteral("L37100"));
+    setModified(false);
+    zeroProjectTimes(*PathList);
+    if (deleteDuplicateShapes(true) > 0) FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
+    TIntersectionUpkeepState upkeep;
+    upkeep.IsShapeDragging = FIsShapeDragging;
+    rebuildStaleBezierPaths(*PathList, *FIntersections, upkeep);
+    // The drawing warnings are refreshed here once the drawing checks exist.
+    repaintCanvas();
+    updateSelectionInfo();
+    return true;
+}
+
+bool TfrmKorv::loadProject(const QString& aFileName) {
+    QString failure;
+    if (readProjectInto(aFileName, &failure)) return true;
+    showProjectError(failure);
+    return false;
+}
+
+// ------------------------------------------------------------------ commands
+
+void TfrmKorv::actNewProjectExecute() {
+    // Text editing ends here once the text tool exists; clearing lets go of the edited shape.
+    if (!confirmSaveChanges()) return;
+    showMemoText(QString());
+    pnlOpenDemoAtStartup->hide();
+    sbSelect->setChecked(true);
+    clearUndoList();
+    deselectAllShapes();
+    clearDocument();
+    FBackdrops.clear();
+    FBackdropAlpha = 0.8f;
+    FIsPrintAreaAvailable = false;
+    FIsRotationCenterSpecified = false;
+    FIsSnapPointManuallySet = false;
+    FFilename.clear();
+    setAllPalettesVisible();
+    updateWindowCaption(QString());
+    FActiveLayer = 0;
+    refreshLayerList();
+    saveUndoSnapshot(QStringLiteral("L5494"));
+    setModified(false);
+    actResetViewExecute();
+    chkHighlightActiveLayer->setChecked(false);
+    Expander1->setExpanded(false);
+    repaintCanvas();
+}
+
+void TfrmKorv::actLoadProjectExecute() {
+    if (!confirmSaveChanges()) return;
+    const QString startFolder = FFilename.isEmpty() ? QString() : QFileInfo(FFilename).absolutePath();
+    const QString file = FProjectDialogs.AskOpenFileName ? FProjectDialogs.AskOpenFileName(startFolder) : QString();
+    if (file.isEmpty()) return;
+    pnlOpenDemoAtStartup->hide();
+    chkHighlightActiveLayer->setChecked(false);
+    PathList->clearPrintPagesInfo();
+    setAllPalettesVisible();
+    loadProject(file);
+    Expander1->setExpanded(!PathList->FMemo.isEmpty());
+}
+
+// ------------------------------------------------------------------ autosave
+
+QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppDataPath, FRandomStr); }
+
+void TfrmKorv::deleteAutosaveFile() {
+    const QString path = getAutosaveFileName();
+    if (QFileInfo::exists(path)) QFile::remove(path);
+}
+
+void TfrmKorv::TimerAutoSaveTimer() {
+    if (!PathList || !isAutosaveDue(*PathList, currentTime())) return;
+    const QString remembered = FFilename;
+    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty();
+    if (toAutosaveFile) FFilename = getAutosaveFileName();
+    QString error;
+    const bool saved = writeProjectFile(&error);
+    if (toAutosaveFile) FFilename = remembered;
+    // An autosave never makes the document count as saved: the user is still asked.
+    PathList->FIsChanged = true;
+    updateWindowCaption(FFilename);
+    // The timer retries every second while the write fails; a dialog each
+    // second would lock the user out, so the status line tells it.
+    if (!saved) lblStatus->setText(QStringLiteral("Autosave failed: ") + error);
+}
+
+bool TfrmKorv::restoreAutosave() {
+    const QString own = getAutosaveFileName();
+    for (const QString& path : listAutosaveFiles(FAppDataPath)) {
+        if (path == own || !QFileInfo::exists(path)) continue;
+        // A file whose lock another running copy holds is that copy's own.
+        std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
+        if (!lock) continue;
+        const QString moved = recoveryFilePath(path);
+        const bool renamed = QFile::rename(path, moved);
+        lock.reset();
+        if (!renamed) {
+            showProjectError(QStringLiteral("Autosave data error: \n") + path);
+            continue;
+        }
+        QString failure;
+        if (!readProjectInto(moved, &failure)) {
+            // The file stays under its new name; start-up goes on from an empty document.
+            showProjectError(QStringLiteral("Autosave data error: \n") + moved);
+            clearDocument();
+            FBackdrops.clear();
+            FFilename.clear();
+            updateWindowCaption(QString());
+            continue;
+        }
+        Expander1->setExpanded(!PathList->FMemo.isEmpty());
+        QFile::remove(moved);
+        FFilename.clear();
+        updateWindowCaption(QString());
+        setModified(true);
+        return true;
+    }
+    return false;
+}
+
+bool TfrmKorv::openCommandLineProject() {
+    if (FCommandLine.isEmpty()) return false;
+    const QString first = FCommandLine.first();
+    if (first.compare(QStringLiteral("--instance-id"), Qt::CaseInsensitive) == 0) return true;
+    QString failure;
+    if (!readProjectInto(first, &failure)) {
+        // The window still comes up: with an empty document and the error
+        // shown, and no autosave recovery in place of the file asked for.
+        showProjectError(failure);
+        clearDocument();
+        FBackdrops.clear();
+        FFilename.clear();
+        updateWindowCaption(QString());
+        clearUndoList();
+        saveUndoSnapshot(QStringLiteral("L14229"));
+        setModified(false);
+    }
+    return true;
+}
+
+// --------------------------------------------------------------- demo projects
+
+void TfrmKorv::unzipDemoProjects() {
+    try {
+        ::unzipDemoProjects(FAppDataPath);
+    } catch (const std::exception& e) {
+        // The demo command then reports the file as missing.
+        lblStatus->setText(QStringLiteral("The demo projects could not be unpacked: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TfrmKorv::actOpenDemoProjectExecute() {
+    const QString file = demoProjectFilePath(FAppDataPath, FLangID);
+    if (!confirmSaveChanges()) return;
+    if (!QFileInfo::exists(file)) unzipDemoProjects();
+    setAllPalettesVisible();
+    if (!QFileInfo::exists(file)) {
+        showProjectError(QStringLiteral("Demo project file not found."));
+        return;
+    }
+    chkHighlightActiveLayer->setChecked(true);
+    if (!loadProject(file)) return;
+    // The repair of the drawing's alignment and connection flaws runs here once the drawing checks exist.
+    FShow_intersections = false;
+    setModified(false);
+    repaintCanvas();
+    pnlOpenDemoAtStartup->show();
+    placeDemoPanel();
+    Expander1->setExpanded(false);
+}
+
+void TfrmKorv::sbCloseDemoPanelClick() { pnlOpenDemoAtStartup->hide(); }

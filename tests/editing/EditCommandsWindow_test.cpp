@@ -292,6 +292,38 @@ TEST(EditCommandsWindow, MovingTheSelectionToTheLayerBelowActivatesThatLayer) {
     EXPECT_EQ(w.FActiveLayer, 1);
 }
 
+TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.actLayer_AddNewLayerExecute();
+    addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
+    w.FLastMousePos = w.realToScreen({5, 20});
+    w.updateSelectionInfo();
+    EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
+    w.FLastMousePos = w.realToScreen({5, 0.2f});
+    w.updateSelectionInfo();
+    ASSERT_TRUE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
+    w.action("actLayer_ActivateLayerOfSelectedShape")->trigger();
+    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    w.updateSelectionInfo();
+    EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled()) << "now on the active layer";
+}
+
+TEST(EditCommandsWindow, APastedHoleTakesTheToolboxIronOfItsBladeAndPitch) {
+    TemporaryHome home;
+    TfrmKorv w;
+    ASSERT_FALSE(w.FPrickingIronGroups.empty());
+    const std::shared_ptr<TPrickingIron> toolbox = w.FPrickingIronGroups.front()->FPrickingIron;
+    auto copy = std::make_shared<TPrickingIron>(*toolbox);
+    addToWindow(w, hole({0, 0}, 0, 0, copy))->SetSelected(true);
+    w.actCopyToClipboardExecute();
+    w.actPasteFromClipboardExecute();
+    w.FIsShapeDragging = false;
+    ASSERT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.PathList->items(1)->FPrickingIron, toolbox);
+}
+
 TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
     TemporaryHome home;
     TfrmKorv w;
@@ -484,7 +516,7 @@ TEST(EditCommandsWindow, TheRightClickedLineTurnsTheWholeSelectionHorizontal) {
     c->SetSelected(true);
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_TRUE(near(l->FEndPt, {8.660254f, 5})) << "no right-clicked line: nothing";
-    w.FLastRightClickMousePosItem = l;
+    w.FLastRightClickMousePosItemID = l->FID;
     const int steps = w.undoDepth();
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_NEAR(l->FEndPt.Y, l->FStartPt.Y, 1e-4);
@@ -605,6 +637,28 @@ TEST(EditCommandsWindow, ConvertingToATemplateTwiceWithinTheRepeatTimeConvertsOn
     w.action("actConvertToPath")->trigger();
     EXPECT_EQ(w.PathList->count(), 2) << "the repeated key is ignored";
     EXPECT_EQ(w.PathList->items(1)->FShapeType, ShapeTypes::Line);
+}
+
+TEST(EditCommandsWindow, ExtendOrTrimMeetsAtTheCrossingAndParallelLinesChangeNothing) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    TKV_Path* b = addToWindow(w, line({0, 5}, {10, 5}, 0));
+    a->SetSelected(true);
+    b->SetSelected(true);
+    w.updateSelectionInfo();
+    ASSERT_TRUE(w.action("actExtendOrTrimLines")->isEnabled());
+    const int steps = w.undoDepth();
+    w.action("actExtendOrTrimLines")->trigger();
+    EXPECT_TRUE(near(a->FEndPt, {10, 0}));
+    EXPECT_EQ(w.undoDepth(), steps) << "parallel: nothing, no step";
+
+    b->drawLinePath({12, 2}, {12, 10});
+    w.action("actExtendOrTrimLines")->trigger();
+    EXPECT_TRUE(near(a->FEndPt, {12, 0}));
+    EXPECT_TRUE(near(b->FStartPt, {12, 0}));
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.FIntersections->count(), 1) << "the new corner has its record";
 }
 
 TEST(EditCommandsWindow, ReversingTakesNoUndoStep) {

@@ -92,41 +92,6 @@ TEST(ArcToBezier, AQuarterArcIsConvertedInPlaceKeepingItsRecords) {
     EXPECT_EQ(convertArcsToBezier(d.doc, {l.get()}, 0, contextOf(d)), 0) << "only arcs count";
 }
 
-// ---- Extend or trim -----------------------------------------------------------------------
-
-TEST(ExtendOrTrim, EachLinesNearerEndMovesOntoTheCrossing) {
-    struct Case {
-        TPointF a1, a2, b1, b2;
-        bool changed;
-        TPointF expectA1, expectA2, expectB1, expectB2;
-    } cases[] = {
-        // Extend both: an open corner.
-        {{0, 0}, {8, 0}, {10, 2}, {10, 10}, true, {0, 0}, {10, 0}, {10, 0}, {10, 10}},
-        // Trim both: a crossed corner.
-        {{0, 0}, {12, 0}, {10, -2}, {10, 10}, true, {0, 0}, {10, 0}, {10, 0}, {10, 10}},
-        // Extend one only: the other already ends there.
-        {{0, 0}, {10, 0}, {10, 3}, {10, 10}, true, {0, 0}, {10, 0}, {10, 0}, {10, 10}},
-        // Already joined.
-        {{0, 0}, {10, 0}, {10, 0}, {10, 10}, false, {0, 0}, {10, 0}, {10, 0}, {10, 10}},
-        // Parallel: no crossing.
-        {{0, 0}, {10, 0}, {0, 5}, {10, 5}, false, {0, 0}, {10, 0}, {0, 5}, {10, 5}},
-    };
-    for (const Case& k : cases) {
-        Drawing d;
-        TKV_Path* a = d.addLine(k.a1, k.a2);
-        TKV_Path* b = d.addLine(k.b1, k.b2);
-        TPointF p;
-        EXPECT_EQ(extendOrTrimLines(*a, *b, p, true, contextOf(d)), k.changed) << k.b1.X << "," << k.b1.Y;
-        EXPECT_TRUE(near(a->FStartPt, k.expectA1));
-        EXPECT_TRUE(near(a->FEndPt, k.expectA2));
-        EXPECT_TRUE(near(b->FStartPt, k.expectB1));
-        EXPECT_TRUE(near(b->FEndPt, k.expectB2));
-        if (k.changed) {
-            EXPECT_EQ(d.list.count(), 1) << "the joined corner has its record";
-        }
-    }
-}
-
 // ---- Boundary -------------------------------------------------------------------------------
 
 TEST(Boundary, FourLinesAroundTheBoxGrownByTheMargin) {

@@ -212,19 +212,3 @@ TEST(DuplicateShapesToLayer, CopiesWithNewIdsAndGroupsOnALayerMadeIndependent) {
     for (const TKV_Path* s : d.doc) EXPECT_TRUE(ids.insert(s->FID).second) << "id " << s->FID << " twice";
     EXPECT_EQ(d.doc.count(), 6);
 }
-
-TEST(FindShapeOnOtherLayer, OnlyVisibleLayersOtherThanTheActiveOne) {
-    Drawing d;
-    addThreeLayers(d);
-    d.addLine({0, 0}, {10, 0}, 0);
-    TKV_Path* hidden = d.addLine({0, 0}, {10, 0}, 2);
-    d.doc.SetlayerVisible(2, false);
-    EXPECT_EQ(findShapeOnOtherLayer(d.doc, {5, 0.1f}, 0.5f, 0, false), nullptr);
-    TKV_Path* other = d.addLine({0, 0}, {10, 0}, 1);
-    EXPECT_EQ(findShapeOnOtherLayer(d.doc, {5, 0.1f}, 0.5f, 0, false), other);
-    EXPECT_EQ(findShapeOnOtherLayer(d.doc, {5, 3}, 0.5f, 0, false), nullptr);
-    TKV_Path* path = d.add(freePath({20, 20}, {30, 30}, 0), 1);
-    EXPECT_EQ(findShapeOnOtherLayer(d.doc, {25, 25}, 0.5f, 0, false), nullptr);
-    EXPECT_EQ(findShapeOnOtherLayer(d.doc, {25, 25}, 0.5f, 0, true), path) << "inside a free path";
-    (void)hidden;
-}

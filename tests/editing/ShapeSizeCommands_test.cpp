@@ -3,6 +3,7 @@
 #include "editing/uShapeSizeCommands.h"
 
 #include "EditCommandsFixtures.h"
+#include "geometry/uCornerRounding.h"
 
 #include <gtest/gtest.h>
 

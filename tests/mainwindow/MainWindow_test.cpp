@@ -105,7 +105,7 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_FALSE(w.FDoneOnce);
     const int random = w.FRandomStr.toInt();
     EXPECT_GE(random, 0);
-    EXPECT_LE(random, 9999);
+    EXPECT_LE(random, 999999999) << "wider than four digits, so copies of the program practically never share a name";
     ASSERT_EQ(w.FPalletList.size(), 40u);
     EXPECT_TRUE(w.FPalletList[0]->FIsSelected);
     // New shapes take entry 0's dark-background style.
@@ -224,6 +224,8 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
     const QStringList runnable = {"actClose", "actOpenOptions", "actImportTranslationFile", "actAlignment",
                                   "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu",
                                   "actSelectAll", "actDeselectAll", "actDeleteDuplicates", "actClearAll",
+                                  "actNewProject", "actLoadProject", "actSaveProject", "actSaveProjectAs",
+                                  "actOpenDemoProject",
                                   // the canvas's view commands and the palette menu
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
@@ -239,20 +241,24 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actSpecifyScaleRatioHorizontally", "actSpecifyScaleRatioVertically",
                                   "actReversePath", "actLayer_AddNewLayer", "actLayer_ChangeName",
                                   "actLayer_ToggleIndependentLayer", "actLayer_IgnoreLayer",
-                                  "actLayer_HighlightShapesOnCurrentLayer", "actLayer_MoveToAnotherLayer"};
+                                  "actLayer_HighlightShapesOnCurrentLayer", "actLayer_MoveToAnotherLayer",
+                                  // the pattern generators and simulators
+                                  "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
+                                  "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
-    // Nothing selected, one layer, no project commands yet.
+    // Nothing selected, one layer, nothing printed or exported yet.
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actLayer_DeleteLayer", "actLayer_MoveUp",
-                             "actAlignLeft", "actFlipHorizontally", "actNewProject", "actSaveProject", "actUndo"})
+                             "actAlignLeft", "actFlipHorizontally", "actPrint", "actExportAsSVG", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
     auto* btnNew = w.findChild<QToolButton*>("btnNewProject");
     ASSERT_NE(btnNew, nullptr);
-    EXPECT_FALSE(btnNew->isEnabled());
-    EXPECT_EQ(btnNew->text(), "New Project");
-    w.action("actNewProject")->setEnabled(true);
     EXPECT_TRUE(btnNew->isEnabled());
+    EXPECT_EQ(btnNew->text(), "New Project");
+    w.action("actNewProject")->setEnabled(false);
+    EXPECT_FALSE(btnNew->isEnabled());
     EXPECT_FALSE(w.btnUndo->isEnabled());
     EXPECT_TRUE(w.Label32->isEnabled());
     EXPECT_EQ(w.Label32->text(), "Settings...");

@@ -19,7 +19,8 @@ namespace {
 // whose captions would otherwise stay English in every language.
 const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsMenu", "lblDescriptionDonateOnline",
                                      "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
-                                     "actImportTranslationFile", "actMakeCapPattern"};
+                                     "actImportTranslationFile", "actMakeCapPattern", "tooManyStitchingHoles",
+                                     "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard"};
 
 QString unescape(const QString& text) {
     QString out;

@@ -1,0 +1,178 @@
+// The main window's side of the local HTTP control interface: starting and
+// stopping the server, handing each request over to the GUI thread, refusing
+// changes while a dialog is open, and the window operations the routes call.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "controlapi/uKVMCPDispatcher.h"
+#include "controlapi/uKVMCPHandOver.h"
+#include "mainwindow/fExpander.h"
+#include "stitching/uPrickingIronGroups.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+// The iron holes made through the interface are punched with. The window has
+// no pricking-iron toolbox of its own yet; until it does, the iron stitching
+// starts with among the built-in sets stands for the toolbox's selection.
+std::shared_ptr<TPrickingIron> interfaceHoleIron() {
+    static const std::shared_ptr<TPrickingIron> iron = [] {
+        TPrickingIronGroupList groups;
+        addBuiltInPrickingIrons(groups, QStringLiteral("en"), false);
+        const TPrickingIronSelection selection = selectDefaultPrickingIron(groups);
+        return selection.Iron ? selection.Iron : std::make_shared<TPrickingIron>();
+    }();
+    return iron;
+}
+
+} // namespace
+
+// The window as the routes see it.
+class TKorvMcpWindow final : public TKVMCPWindow {
+public:
+    explicit TKorvMcpWindow(TfrmKorv& aWindow) : W(aWindow) {}
+
+    TShapeList& document() override { return *W.PathList; }
+    TIntersections& intersections() override { return *W.FIntersections; }
+    const TPalletList& palette() const override { return W.FPalletList; }
+    int currentPaletteIndex() const override { return W.getCurrentPaletteIndex(); }
+    int activeLayer() const override { return W.FActiveLayer; }
+    TKVMCPHoleStyle holeStyle() const override {
+        TKVMCPHoleStyle style;
+        style.Color = W.FColor_StitchingHole;
+        style.Dash = W.FCurrentDash;
+        style.Thickness = W.FCurrentThickness;
+        style.Iron = interfaceHoleIron();
+        style.Inverted = W.FIsInvertedStitchMode;
+        return style;
+    }
+
+    void calcIntersectionsOfPath(TKV_Path& aShape) override {
+        W.calcIntersectionsOfPath(*W.PathList, *W.FIntersections, &aShape);
+    }
+    void letGoOfShapes(const std::vector<TKV_Path*>& aShapes) override {
+        W.letGoOfShapes(aShapes);
+        W.invalidateGroupBoundsOf(aShapes);
+    }
+    void saveUndoSnapshot(const QString& aTag) override { W.saveUndoSnapshot(aTag); }
+    void repaintCanvas() override { W.repaintCanvas(false); }
+
+    int undoDepth() const override { return W.undoDepth(); }
+    int redoDepth() const override { return W.redoDepth(); }
+    void actUndoExecute() override { W.actUndoExecute(); }
+    void actRedoExecute() override { W.actRedoExecute(); }
+
+    void newDocument() override {
+        // 1. Text editing ends (the edited shape goes with the document) and
+        //    the memo and the demo panel are cleared away.
+        W.endTextEditOfRemovedShape();
+        W.memoProject->clear();
+        W.pnlOpenDemoAtStartup->hide();
+        // 2. History, selection and document. The intersection records leave
+        //    before the shapes they name.
+        W.clearUndoList();
+        W.deselectAllShapes();
+        W.clearDocument();
+        W.FBackdrops.clear();
+        // 3. Window state of a document without a file.
+        W.FIsPrintAreaAvailable = false;
+        W.FIsRotationCenterSpecified = false;
+        W.FIsSnapPointManuallySet = false;
+        W.FFilename.clear();
+        W.setAllPalettesVisible(true);
+        W.updateWindowCaption(QString());
+        W.FActiveLayer = 0;
+        // 4. The first step of the new history; the empty document is unchanged.
+        W.saveUndoSnapshot(QStringLiteral("L41370"));
+        W.setModified(false);
+        // 5. The view fits the (empty) drawing.
+        W.actResetViewExecute();
+        W.chkHighlightActiveLayer->setChecked(false);
+        W.Expander1->setExpanded(false);
+    }
+
+    void actResetViewExecute() override { W.actResetViewExecute(); }
+    TCanvasView view() const override { return W.canvasView(); }
+    void setView(const TCanvasView& aView) override {
+        W.FScale = aView.FScale;
+        W.FOffset = aView.FOffset;
+    }
+    TPointF canvasSize() const override {
+        return W.pbox ? TPointF(float(W.pbox->width()), float(W.pbox->height())) : TPointF(0.0f, 0.0f);
+    }
+
+private:
+    TfrmKorv& W;
+};
+
+bool TfrmKorv::startMcpServer(int aPort) {
+    stopMcpServer();
+    FMCPHandOver = TKVMCPHandOver::create(this);
+    try {
+        FMCPServer = std::make_unique<TKVMCPServer>(
+            aPort, [this](const std::string& m, const std::string& p, const std::string& b, int& status,
+                          std::string& contentType) { return mcpDispatch(m, p, b, status, contentType); });
+        FMCPServer->Start();
+        return true;
+    } catch (const std::exception&) {
+        // Start-up goes on without the interface and without a message.
+        FMCPServer.reset();
+        FMCPHandOver->close();
+        FMCPHandOver.reset();
+        return false;
+    }
+}
+
+void TfrmKorv::stopMcpServer() {
+    // Requests waiting for this (the GUI) thread are answered first, so that
+    // stopping, which waits for every connection thread, cannot wait forever.
+    if (FMCPHandOver) FMCPHandOver->close();
+    FMCPServer.reset();
+    FMCPHandOver.reset();
+}
+
+int TfrmKorv::mcpServerPort() const { return FMCPServer ? FMCPServer->port() : 0; }
+
+int TfrmKorv::mcpWaitingRequests() const { return FMCPHandOver ? FMCPHandOver->waitingCount() : 0; }
+
+std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                                  int& AStatusCode, std::string& AContentType) {
+    // Runs on a connection thread: only the hand-over is touched here (it
+    // outlives every connection thread of the server).
+    AStatusCode = 200;
+    AContentType = kMCPContentType;
+    std::string reply;
+    int status = 200;
+    const bool ran =
+        FMCPHandOver && FMCPHandOver->run([&] { reply = routeMcpRequest(AMethod, APath, ABody, status); });
+    if (!ran) {
+        AStatusCode = 503;
+        return mcpErrorReply("server stopping");
+    }
+    AStatusCode = status;
+    return reply;
+}
+
+std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                                      int& AStatusCode) {
+    AStatusCode = 200;
+    if (FDestroyed || !PathList || !FIntersections) {
+        AStatusCode = 503;
+        return mcpErrorReply("server stopping");
+    }
+    // A request handed over while a modal dialog runs its own event loop would
+    // change the document under the dialog.
+    if (QApplication::activeModalWidget() && TKVMCPDispatcher::routeChangesDocument(AMethod, APath)) {
+        AStatusCode = 503;
+        return mcpErrorReply("busy: a dialog is open");
+    }
+    TKorvMcpWindow window(*this);
+    TKVMCPDispatcher dispatcher(window);
+    const TKVMCPReply reply = dispatcher.routeMcpRequest(AMethod, APath, ABody);
+    AStatusCode = reply.Status;
+    return reply.Body;
+}

@@ -1,0 +1,195 @@
+// The request dispatcher of the local HTTP control interface: the route table
+// and its matching rules, the JSON conventions shared by every route (reading
+// request members, the shape description, reply layouts, error texts) and the
+// routes themselves. Pure: it works on the document and a small interface of
+// window operations (TKVMCPWindow), so a test drives it without a socket or a
+// window. The main window runs routeMcpRequest on the GUI thread for every
+// request the server hands over.
+#pragma once
+
+#include "mainwindow/UKV_Pallet.h"
+#include "mainwindow/uCanvasView.h"
+#include "model/UKorvel_document.h"
+#include "model/UKorvel_intersections.h"
+#include "platform/JsonIO.h"
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The content type of every reply.
+inline constexpr const char* kMCPContentType = "application/json; charset=utf-8";
+
+// A required request member that is missing or of the wrong JSON type, or an
+// operation that could not run: the request ends with status 500 and the
+// message.
+class EMCPRequestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The style and iron a stitching hole made by the interface takes from the window.
+struct TKVMCPHoleStyle {
+    TAlphaColor Color = 0xFFFFFFFFu;
+    TStrokeDash Dash = TStrokeDash::Solid;
+    float Thickness = 1.0f;
+    std::shared_ptr<TPrickingIron> Iron;   // the selected pricking iron; never null
+    bool Inverted = false;                 // the window's inverted-stitch mode
+};
+
+// What the routes need of the main window. Every method runs on the GUI thread.
+class TKVMCPWindow {
+public:
+    virtual ~TKVMCPWindow() = default;
+
+    virtual TShapeList& document() = 0;
+    virtual TIntersections& intersections() = 0;
+    virtual const TPalletList& palette() const = 0;
+    // Index of the current line style, -1 when none is current.
+    virtual int currentPaletteIndex() const = 0;
+    virtual int activeLayer() const = 0;
+    virtual TKVMCPHoleStyle holeStyle() const = 0;
+
+    // The window's intersection upkeep for one shape (suspended while dragging).
+    virtual void calcIntersectionsOfPath(TKV_Path& aShape) = 0;
+    // The shapes are about to be freed: nothing of the window may keep referring to them.
+    virtual void letGoOfShapes(const std::vector<TKV_Path*>& aShapes) = 0;
+    virtual void saveUndoSnapshot(const QString& aTag) = 0;
+    virtual void repaintCanvas() = 0;
+
+    // Undo and redo as the menu commands run them.
+    virtual int undoDepth() const = 0;
+    virtual int redoDepth() const = 0;
+    virtual void actUndoExecute() = 0;
+    virtual void actRedoExecute() = 0;
+    // Empties the document like the new-project command without asking to
+    // save: a fresh history whose first step is the empty document, the view fitted.
+    virtual void newDocument() = 0;
+
+    // The view: fitting it to the drawing like the reset-view command, and
+    // reading and setting scale and offset; the canvas size in pixels.
+    virtual void actResetViewExecute() = 0;
+    virtual TCanvasView view() const = 0;
+    virtual void setView(const TCanvasView& aView) = 0;
+    virtual TPointF canvasSize() const = 0;
+};
+
+// A reply: status and JSON body.
+struct TKVMCPReply {
+    int Status = 200;
+    std::string Body;
+};
+
+// ---- JSON conventions -------------------------------------------------------------
+
+// The text as a JSON string: quotes, backslashes and control characters
+// escaped, other characters kept as UTF-8 (bytes that are not valid UTF-8
+// become U+FFFD).
+std::string mcpJsonString(std::string_view aUtf8);
+// {"error": text}.
+std::string mcpErrorReply(std::string_view aText);
+// A formatted number with fixed decimals ("%.Nf"), "." as separator.
+std::string mcpFixed(double aValue, int aDecimals);
+// At most three decimals without trailing zeros ("0.###"): 2.5, 10, 0.125.
+std::string mcpUpTo3(double aValue);
+
+// The integer after the last "/" of the path; -1 when it is not one.
+int idFromPath(std::string_view aPath);
+// Outline element kind as a letter: move "M", line "L", curve "C", close "Z".
+const char* pathPointKindLetter(TPathPointKind aKind);
+// {"x": X, "y": Y}, the singles widened to double.
+TJson mcpPointToJson(TPointF aPoint);
+// The full shape description, members in their fixed order. Like the menus'
+// info it computes the centre, box and length, which may refresh the shape's caches.
+TJson shapeToJson(TKV_Path& aShape);
+// The lighter entry of the shape list.
+TJson shapeEntryToJson(TKV_Path& aShape);
+
+// ---- Routes ----------------------------------------------------------------------------
+
+class TKVMCPDispatcher;
+
+// How a route's path is compared with the request's.
+enum class TKVMCPPathMatch {
+    Exact,              // the whole path, ignoring ASCII letter case
+    ShapeId,            // "/shapes/" in that case, followed by at least one character
+    ShapeIdMaybeEmpty,  // "/shapes/" in that case, followed by anything
+};
+
+struct TKVMCPRoute {
+    const char* Method;
+    const char* Path;
+    TKVMCPPathMatch Match;
+    std::string (TKVMCPDispatcher::*Handler)(std::string_view aPath, const std::string& aBody);
+    // The route changes the document (refused while a dialog is open).
+    bool ChangesDocument;
+};
+
+class TKVMCPDispatcher {
+public:
+    explicit TKVMCPDispatcher(TKVMCPWindow& aWindow) : FWindow(aWindow) {}
+
+    // Runs the first route of the table that matches; 404 {"error":"unknown
+    // endpoint",...} when none does; 500 {"error": message} when the route raises.
+    TKVMCPReply routeMcpRequest(std::string_view aMethod, std::string_view aPath, const std::string& aBody);
+    // The route that would answer, or none.
+    static const TKVMCPRoute* findRoute(std::string_view aMethod, std::string_view aPath);
+    static bool routeChangesDocument(std::string_view aMethod, std::string_view aPath);
+    static const std::vector<TKVMCPRoute>& routeTable();
+    // GET /: the name and the endpoints that are served, in the listing's order.
+    static std::string rootListing();
+
+    // Queries.
+    std::string mcpGetPaths(std::string_view aPath, const std::string& aBody);
+    std::string mcpGetIntersections(std::string_view aPath, const std::string& aBody);
+    std::string mcpGetDoc(std::string_view aPath, const std::string& aBody);
+    std::string mcpGetShape(std::string_view aPath, const std::string& aBody);
+    // Creating, changing and deleting shapes.
+    std::string mcpAddLine(std::string_view aPath, const std::string& aBody);
+    std::string mcpAddCircle(std::string_view aPath, const std::string& aBody);
+    std::string mcpAddArc(std::string_view aPath, const std::string& aBody);
+    std::string mcpAddBezier(std::string_view aPath, const std::string& aBody);
+    std::string mcpUpdateShape(std::string_view aPath, const std::string& aBody);
+    std::string mcpAddStitchHole(std::string_view aPath, const std::string& aBody);
+    std::string mcpDeleteShapes(std::string_view aPath, const std::string& aBody);
+    std::string mcpDeleteShape(std::string_view aPath, const std::string& aBody);
+    // Undo, document and view.
+    std::string mcpUndo(std::string_view aPath, const std::string& aBody);
+    std::string mcpRedo(std::string_view aPath, const std::string& aBody);
+    std::string mcpNewDoc(std::string_view aPath, const std::string& aBody);
+    std::string mcpFitViewport(std::string_view aPath, const std::string& aBody);
+    std::string mcpSetViewport(std::string_view aPath, const std::string& aBody);
+    std::string mcpRootListing(std::string_view aPath, const std::string& aBody);
+
+    // The line style for a new or restyled shape: entry paletteIdx - 1 when the
+    // body holds an integral "paletteIdx" within 1 … palette size, else the
+    // current entry; raises when neither exists. aIndex receives its index.
+    const TDrawPallet& mcpReadPalette(const TJson& aBody, int& aIndex) const;
+    // "layerId" when present as a JSON number, else aDefault. An id that names
+    // no layer of the document is refused (EMCPLayerError).
+    int mcpReadLayerId(const TJson& aBody, int aDefault) const;
+
+private:
+    // Adds a new shape the way every creating route ends: intersections,
+    // append on the layer, snapshot with the tag, repaint. Returns the reply.
+    std::string addNewShape(std::unique_ptr<TKV_Path> aShape, int aLayer, const char* aTag);
+    // A new shape in the style of the entry, with a new id.
+    std::unique_ptr<TKV_Path> newStyledShape(const TDrawPallet& aEntry, int aIndex);
+    // Removes the shapes (relinking the stitch neighbours of holes, records
+    // first); returns how many went.
+    int deleteShapes(const std::vector<TKV_Path*>& aShapes);
+    std::string undoRedoReply(const char* aFlag, bool aDone) const;
+
+    TKVMCPWindow& FWindow;
+};
+
+// A "layerId" that names no layer: answered {"error":"layer not found","layerId": id}.
+class EMCPLayerError : public std::runtime_error {
+public:
+    explicit EMCPLayerError(int aLayerId) : std::runtime_error("layer not found"), FLayerId(aLayerId) {}
+    int FLayerId;
+};

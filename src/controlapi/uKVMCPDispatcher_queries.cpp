@@ -1,0 +1,74 @@
+// The query routes: the shape list, one shape in full, the intersection list
+// and the document's totals. None of them changes the document.
+#include "controlapi/uKVMCPDispatcher.h"
+
+#include <limits>
+
+std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) {
+    TShapeList& doc = FWindow.document();
+    TJson paths = TJson::array();
+    for (TKV_Path* s : doc) paths.push_back(shapeEntryToJson(*s));
+    TJson reply = TJson::object();
+    reply["paths"] = std::move(paths);
+    reply["count"] = doc.count();
+    return jsonio::write(reply);
+}
+
+std::string TKVMCPDispatcher::mcpGetIntersections(std::string_view, const std::string&) {
+    const TIntersections& list = FWindow.intersections();
+    TJson items = TJson::array();
+    for (const TIntersection* ict : list) {
+        TJson e = TJson::object();
+        e["point"] = mcpPointToJson(ict->FPoint);
+        e["path1Id"] = ict->FPath1 ? TJson(ict->FPath1->FID) : TJson(nullptr);
+        e["path2Id"] = ict->FPath2 ? TJson(ict->FPath2->FID) : TJson(nullptr);
+        items.push_back(std::move(e));
+    }
+    TJson reply = TJson::object();
+    reply["intersections"] = std::move(items);
+    reply["count"] = list.count();
+    return jsonio::write(reply);
+}
+
+std::string TKVMCPDispatcher::mcpGetDoc(std::string_view, const std::string&) {
+    TShapeList& doc = FWindow.document();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    float xMin = kLargest, yMin = kLargest, xMax = -kLargest, yMax = -kLargest;
+    bool any = false;
+    for (TKV_Path* s : doc) {
+        const TRectF box = s->getBoundary(false);
+        // Shapes without extent (dots, empty outlines) do not widen the box.
+        if (box.width() + box.height() <= 0.0f) continue;
+        any = true;
+        xMin = std::min(xMin, box.Left);
+        yMin = std::min(yMin, box.Top);
+        xMax = std::max(xMax, box.Right);
+        yMax = std::max(yMax, box.Bottom);
+    }
+    const int current = FWindow.currentPaletteIndex();
+    TJson reply = TJson::object();
+    reply["shapeCount"] = doc.count();
+    reply["layerCount"] = static_cast<int>(doc.Layers().size());
+    reply["paletteCount"] = static_cast<int>(FWindow.palette().size());
+    reply["activePaletteIdx"] = current >= 0 ? current + 1 : 0;
+    reply["activeLayerId"] = FWindow.activeLayer();
+    if (any) {
+        TJson box = TJson::object();
+        box["xMin"] = jsonio::floatNumber(xMin);
+        box["yMin"] = jsonio::floatNumber(yMin);
+        box["xMax"] = jsonio::floatNumber(xMax);
+        box["yMax"] = jsonio::floatNumber(yMax);
+        reply["bbox"] = std::move(box);
+    } else {
+        reply["bbox"] = nullptr;
+    }
+    return jsonio::write(reply);
+}
+
+std::string TKVMCPDispatcher::mcpGetShape(std::string_view aPath, const std::string&) {
+    const int id = idFromPath(aPath);
+    if (id < 0) return mcpErrorReply("invalid id");
+    TKV_Path* s = FWindow.document().findShapeByID(id);
+    if (!s) return "{\"error\":\"shape not found\",\"id\":" + std::to_string(id) + "}";
+    return jsonio::write(shapeToJson(*s));
+}

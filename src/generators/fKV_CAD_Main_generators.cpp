@@ -1,0 +1,366 @@
+// The main window's pattern generators and simulators: box joint, watch band,
+// jigsaw, cap, dice cup, golden spiral and the ratio guides, and the dye and
+// letter-stamp simulators. Each command gathers its dialog's values, lets the
+// generator's core make the shapes, adds them on the active layer with their
+// intersections and takes one undo step.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+#include "generators/fBoxJoint.h"
+#include "generators/fDiceCup.h"
+#include "generators/fDyeSimulator.h"
+#include "generators/fJigsaw.h"
+#include "generators/fLetterStampSimulator.h"
+#include "generators/fWatchWizard.h"
+#include "generators/uCapPatternGen.h"
+#include "generators/uDesignHelpers.h"
+#include "generators/uFrustumPattern.h"
+#include "geometry/UPathConnection.h"
+#include "mainwindow/fNumberBox.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+// A menu caption without its accelerator mark, as a window title.
+QString plainCaption(const QString& caption) {
+    QString text = caption;
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
+}
+
+} // namespace
+
+void TfrmKorv::setupGenerators() {
+    FWatchBand = std::make_unique<TWatchBand>();
+    FWatchBand->calcDimensions();
+    FGeneratorDialogs.Exec = [](QDialog& aDialog) { return aDialog.exec(); };
+    FGeneratorDialogs.InputQuery = [this](const QString& aCaption, const QString& aPrompt, const QString& aDefault) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, aCaption, aPrompt, QLineEdit::Normal, aDefault, &ok);
+        return ok ? std::optional<QString>(text) : std::nullopt;
+    };
+    FGeneratorDialogs.ShowMessage = [this](const QString& aText) {
+        QMessageBox::information(this, productCaption(), aText, QMessageBox::Ok);
+    };
+}
+
+void TfrmKorv::connectGeneratorCommands() {
+    auto enable = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    enable("actBoxJoint", [this] { actBoxJointExecute(); });
+    enable("actWatchBand", [this] { btnWatchBandClick(); });
+    enable("actJigSaw", [this] { btnJigSawClick(); });
+    enable("actMakeCapPattern", [this] { actMakeCapPatternExecute(); });
+    enable("actMakeDiceCup", [this] { actMakeDiceCupExecute(); });
+    enable("actDrawGoldenSpiral", [this] { actDrawGoldenSpiralExecute(); });
+    enable("actDesignHelper_GoldenRatio", [this] { actDesignHelper_GoldenRatioExecute(); });
+    enable("actDesignHelper_WhiteSilverRatio", [this] { actDesignHelper_WhiteSilverRatioExecute(); });
+    enable("actDyeSimulator", [this] { actDyeSimulatorExecute(); });
+    enable("actLetterStampSimulator", [this] { actLetterStampSimulatorExecute(); });
+}
+
+int TfrmKorv::execGeneratorDialog(QDialog& aDialog) {
+    return FGeneratorDialogs.Exec ? FGeneratorDialogs.Exec(aDialog) : aDialog.exec();
+}
+
+TGeneratorStyle TfrmKorv::currentGeneratorStyle() const {
+    return {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+}
+
+TGeneratorStyle TfrmKorv::paletteGeneratorStyle(int index) const {
+    if (index < 0 || index >= static_cast<int>(FPalletList.size())) return currentGeneratorStyle();
+    return TGeneratorStyle::fromPallet(*FPalletList[static_cast<std::size_t>(index)], index);
+}
+
+TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
+    TKV_Path* shape = PathList->items(PathList->add(std::move(aShape), FActiveLayer));
+    calcIntersectionsOfPath(*PathList, *FIntersections, shape);
+    return shape;
+}
+
+// ---- Box joint ----------------------------------------------------------------------------------
+
+void TfrmKorv::actBoxJointExecute() {
+    actDeselectAllExecute();
+    const TPointF placement = boxJointPlacement(*PathList);
+    if (!frmBoxJoint) frmBoxJoint = new TfrmBoxJoint(this);
+    frmBoxJoint->FMultilang = FMultiLang.get();
+    frmBoxJoint->FLangID = FLangID;
+    localizeForm(frmBoxJoint);
+    frmBoxJoint->setUnitMode(*FOptions);
+    frmBoxJoint->setWindowTitle(plainCaption(action(QStringLiteral("actBoxJoint"))->text()));
+    if (execGeneratorDialog(*frmBoxJoint) != QDialog::Accepted) return;
+
+    deselectAllShapes();
+    frmBoxJoint->readBoxJointInputs();
+    frmBoxJoint->generateBoxJoint();
+    const std::array<TGeneratorStyle, 3> styles = {paletteGeneratorStyle(0), paletteGeneratorStyle(1),
+                                                   paletteGeneratorStyle(2)};
+    std::vector<TBoxJointShapeGroup> groups =
+        makeBoxJointShapes(frmBoxJoint->FOutlines, placement, styles, documentIdSource(*PathList));
+    for (TBoxJointShapeGroup& group : groups) {
+        // The palette entry of the outline becomes the current style, as it stays afterwards.
+        selectPalette(FPalletList[static_cast<std::size_t>(group.PaletteEntry)].get(), true);
+        for (auto& shape : group.Shapes) {
+            shape->SetSelected(true);
+            addGeneratedShape(std::move(shape));
+        }
+    }
+    updateSelectionInfo();
+    actResetViewExecute();
+    saveUndoSnapshot(QStringLiteral("BoxJoint"));
+}
+
+// ---- Watch band ---------------------------------------------------------------------------------
+
+void TfrmKorv::btnWatchBandClick() {
+    if (watchBandNeedsNewProject(*PathList)) {
+        if (FGeneratorDialogs.ShowMessage)
+            FGeneratorDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("RequireNewProject")));
+        return;
+    }
+    if (!frmWatchWizard) frmWatchWizard = new TfrmWatchWizard(this);
+    frmWatchWizard->btnWB_Create->setEnabled(false);
+    localizeForm(frmWatchWizard);
+    frmWatchWizard->setUnitMode(*FOptions);
+    if (execGeneratorDialog(*frmWatchWizard) != QDialog::Accepted) return;
+
+    // The lengths of the last calculation; the widths as the boxes hold them now.
+    const TWatchBandWizardSettings s = frmWatchWizard->settings();
+    const TGeneratorStyle current = currentGeneratorStyle();
+    // Entry 4 becomes the current style for the guide lines, as a click on its box makes it.
+    if (pbPallet[4]) pbPallet00MouseDown(pbPallet[4], Qt::LeftButton, Qt::NoModifier, QPoint());
+    TGeneratedShapes shapes = makeWatchBandShapes(frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle,
+                                                  current, currentGeneratorStyle(), documentIdSource(*PathList));
+    if (pbPallet[0]) pbPallet00MouseDown(pbPallet[0], Qt::LeftButton, Qt::NoModifier, QPoint());
+    for (auto& shape : shapes) addGeneratedShape(std::move(shape));
+    actResetViewExecute();
+    saveUndoSnapshot(QStringLiteral("L11201"));
+}
+
+// ---- Jigsaw ---------------------------------------------------------------------------------------
+
+void TfrmKorv::btnJigSawClick() {
+    if (!frmJigsaw) frmJigsaw = new TfrmJigsaw(this);
+    localizeForm(frmJigsaw);
+    frmJigsaw->setUnitMode(*FOptions);
+    if (execGeneratorDialog(*frmJigsaw) != QDialog::Accepted) return;
+
+    TJigsawPuzzle puzzle =
+        buildJigsawPuzzle(frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*PathList));
+    // The edges meet only end to end; like the rows and columns themselves,
+    // they are added without crossing records.
+    for (auto& shape : puzzle.Shapes) PathList->add(std::move(shape), FActiveLayer);
+    if (puzzle.RotationCentreSet) {
+        FRotationCenter = TPointF(0.0f, 0.0f);
+        FIsRotationCenterSpecified = true;
+    }
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L11619"));
+}
+
+// ---- Cap ------------------------------------------------------------------------------------------
+
+void TfrmKorv::actMakeCapPatternExecute() {
+    TGeneratedShapes shapes = makeCapPatternShapes(currentGeneratorStyle(), documentIdSource(*PathList));
+    for (auto& shape : shapes) addGeneratedShape(std::move(shape));
+    saveUndoSnapshot(QStringLiteral("L6492"));
+    repaintCanvas();
+}
+
+// ---- Dice cup -------------------------------------------------------------------------------------
+
+void TfrmKorv::actMakeDiceCupExecute() {
+    if (!frmDiceCup) frmDiceCup = new TfrmDiceCup(this);
+    FStickyExists = false;
+    localizeForm(frmDiceCup);
+    frmDiceCup->setWindowTitle(plainCaption(action(QStringLiteral("actMakeDiceCup"))->text()));
+    frmDiceCup->setUnitMode(*FOptions);
+    if (execGeneratorDialog(*frmDiceCup) != QDialog::Accepted) return;
+
+    const TDiceCupSettings settings = frmDiceCup->settings();
+    const TRectF drawing = PathList->isEmpty() ? TRectF() : calcBoundaryOfShapes(PathList->shapes());
+    TDiceCupLayout cup;
+    try {
+        cup = makeDiceCupLayout(settings, drawing, currentGeneratorStyle(), paletteGeneratorStyle(3),
+                                documentIdSource(*PathList));
+    } catch (const EFrustumPatternError& e) {
+        // Sizes that make no cup leave the drawing as it was.
+        if (FGeneratorDialogs.ShowMessage) FGeneratorDialogs.ShowMessage(e.message());
+        return;
+    }
+
+    // The side panel, its closing edge and the stitch guide lines offset into it.
+    for (auto& shape : cup.SidePanel) addGeneratedShape(std::move(shape));
+    if (cup.ClosingEdge) addGeneratedShape(std::move(cup.ClosingEdge));
+    for (auto& shape : cup.LowerLine) addGeneratedShape(std::move(shape));
+    for (auto& shape : cup.UpperLine) addGeneratedShape(std::move(shape));
+
+    // The corners of the stitch outline in the guide style, with the marking
+    // distance set to ss.
+    TDrawPallet* rememberedPalette = getSelectedPalette();
+    if (FPalletList.size() > 3) selectPalette(FPalletList[3].get(), false);
+    const bool inch = FOptions->FUnitMode == umIN;
+    const double rememberedMarking = readLengthMm(nbMarkingDistance1, inch);
+    setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, settings.OffsetSs);
+    // CALL POINT (distance-marking tool, not built yet): for k = 1..4, append
+    // the line end to Clicked_Points and call placeDistanceMarking(toward,
+    // false, nullptr): marks 1 and 2 at the lower line's start and end toward
+    // cup.LowerMarkToward, marks 3 and 4 at the upper line's start and end
+    // toward cup.UpperMarkToward. Each marking line's midpoint is cup.Marks[k - 1].
+    for (auto& shape : cup.SeamGuides) addGeneratedShape(std::move(shape));
+    if (rememberedPalette) selectPalette(rememberedPalette, true);
+
+    // The bottom: the cut circle and its stitching circle.
+    if (cup.BottomCut) addGeneratedShape(std::move(cup.BottomCut));
+    if (cup.BottomStitch) addGeneratedShape(std::move(cup.BottomStitch));
+
+    // The holes, with the stitch tool's options kept as they were.
+    auto* rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
+    auto* nbNumOfStitchingHoles = findChild<TNumberBox*>(QStringLiteral("nbNumOfStitchingHoles"));
+    const bool wasAuto = rbAutoPitchAdjust && rbAutoPitchAdjust->isChecked();
+    const bool wasFixed = rbFixedPitch && rbFixedPitch->isChecked();
+    const bool wasCount = rbSetNumOfHoles && rbSetNumOfHoles->isChecked();
+    const double rememberedCount = nbNumOfStitchingHoles ? nbNumOfStitchingHoles->value() : 0.0;
+    // CALL POINT (stitch tool, not built yet): layStitchingHoles at
+    // realToScreen(cup.BottomStitchClickPoint); n = the holes on the stitching
+    // circle (countHolesOnSelectedPaths); check rbSetNumOfHoles with
+    // nbNumOfStitchingHoles = n for the run with MatchBottomCount, then
+    // rbAutoPitchAdjust for the others; stitchBetweenPoints(run.From, run.To,
+    // true) for each of cup.StitchRuns in order.
+    if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(wasCount);
+    if (rbFixedPitch) rbFixedPitch->setChecked(wasFixed);
+    if (rbAutoPitchAdjust) rbAutoPitchAdjust->setChecked(wasAuto);
+    if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(rememberedCount);
+    setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, rememberedMarking);
+
+    saveUndoSnapshot(QStringLiteral("L6741"));
+    actResetViewExecute();
+}
+
+// ---- Golden spiral and ratio guides -------------------------------------------------------------
+
+void TfrmKorv::actDrawGoldenSpiralExecute() {
+    drawGoldenSpiral(PathList->findShapeByID(FLastRightClickMousePosItemID));
+}
+
+void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
+    if (!aArc || aArc->FShapeType != ShapeTypes::Arc) return;
+    const int mandalaID = aArc->FMandalaID;
+    const int numSections = aArc->FNumMandalaSections;
+    removeIntersectionsOfPath(*FIntersections, aArc);
+    letGoOfShapes({aArc});
+    std::unique_ptr<TKV_Path> clicked = PathList->extract(aArc);
+    if (FLastRightClickMousePosItemID == clicked->FID) FLastRightClickMousePosItemID = -1;
+    const TShapeIdSource ids = documentIdSource(*PathList);
+    const int groupId = goldenSpiralTakesGroup(FIsMandalaMode, *clicked) ? ids() : 0;
+    TGeneratedShapes spiral = makeGoldenSpiral(*clicked, groupId, ids);
+    // What the section grouping below needs of the arcs once they are in the document.
+    TGeneratedShapes mandalaIds;
+    for (const auto& arc : spiral) {
+        auto marker = std::make_unique<TKV_Path>(-1, 0u, 1.0f, TStrokeDash::Solid, -1);
+        marker->FMandalaID = arc->FMandalaID;
+        mandalaIds.push_back(std::move(marker));
+    }
+    for (auto& arc : spiral) {
+        const bool inMandala = arc->FMandalaID > 0;
+        TKV_Path* added = addGeneratedShape(std::move(arc));
+        // CALL POINT (mandala mode, not built yet): for a mandala arc,
+        // updateMandalaReplicas(added, true) makes its copies in the other sections.
+        Q_UNUSED(inMandala)
+        Q_UNUSED(added)
+    }
+    if (FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*PathList, mandalaIds, numSections, ids);
+    // The clicked arc goes, with its copies when it belongs to a mandala group.
+    if (mandalaID > 0) deleteMandalaGroup(*PathList, *FIntersections, mandalaID);
+    clicked.reset();
+    invalidateGroupBoundsOf(PathList->shapes());
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L3832"));
+}
+
+void TfrmKorv::actDesignHelper_GoldenRatioExecute() {
+    if (!FGeneratorDialogs.InputQuery) return;
+    const std::optional<QString> answer = FGeneratorDialogs.InputQuery(
+        FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionGuideSize_GLD")),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("QGuideSizeBody_GLD")), QStringLiteral("50"));
+    if (!answer) return;
+    const std::optional<double> size = parseGuideSize(*answer);
+    if (!size) return;
+    deselectAllShapes();
+    const TPointF origin = screenToReal(FOffset, false);
+    const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
+    auto guide = makeGoldenRatioGuide(*size, origin, moveBy, currentGeneratorStyle(), PathList->getNextID());
+    addGeneratedShape(std::move(guide));
+    FIsShapeDragging = false;
+    updateSelectionInfo();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L3618"));
+}
+
+void TfrmKorv::actDesignHelper_WhiteSilverRatioExecute() {
+    if (!FGeneratorDialogs.InputQuery) return;
+    const std::optional<QString> answer = FGeneratorDialogs.InputQuery(
+        FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionGuideSize_WS")),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("QGuideSizeBody_WS")), QStringLiteral("50"));
+    if (!answer) return;
+    const std::optional<double> size = parseGuideSize(*answer);
+    if (!size) return;
+    deselectAllShapes();
+    const TPointF origin = screenToReal(FOffset, false);
+    const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
+    auto guide = makeSilverRatioGuide(*size, origin, moveBy, currentGeneratorStyle(), PathList->getNextID());
+    addGeneratedShape(std::move(guide));
+    FIsShapeDragging = false;
+    updateSelectionInfo();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L3716"));
+}
+
+// ---- Simulators -----------------------------------------------------------------------------------
+
+void TfrmKorv::actDyeSimulatorExecute() {
+    // One dialog for the program's run: it shows the recipe and target of its last use.
+    if (!frmDyeSimulator) frmDyeSimulator = new TfrmDyeSimulator(this);
+    execGeneratorDialog(*frmDyeSimulator);
+}
+
+void TfrmKorv::actLetterStampSimulatorExecute() {
+    if (!frmLetterStampSimulator) frmLetterStampSimulator = new TfrmLetterStampSimulator(this);
+    TfrmLetterStampSimulator& dlg = *frmLetterStampSimulator;
+    localizeForm(&dlg);
+    dlg.FAppDataPath = FAppDataPath;
+    dlg.FMultiLang = FMultiLang.get();
+    dlg.FLangID = FLangID;
+    // Every opening reads the data file anew.
+    dlg.clearFontSets();
+    if (!dlg.loadAllFontSets(dlg.getFilename())) return;
+    dlg.showMainPage();
+    dlg.FFrameCreate = false;
+    execGeneratorDialog(dlg);
+    if (!dlg.FFrameCreate) return;
+
+    // The frame of the block's size from the mouse position, right and down on screen.
+    deselectAllShapes();
+    const int groupId = PathList->getNextID();
+    const TPointF origin = screenToReal(FLastMousePos, false);
+    TGeneratedShapes frame =
+        makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId, documentIdSource(*PathList));
+    for (auto& line : frame) addGeneratedShape(std::move(line));
+    // The frame hangs on the mouse until the next click.
+    FIsShapeDragging = true;
+    // CALL POINT (shape dragging, not built yet): FDragSnapValid := false.
+    FShow_intersections = true;
+    updateSelectionInfo();
+    saveUndoSnapshot(QStringLiteral("L6465"));
+}

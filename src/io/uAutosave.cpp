@@ -1,0 +1,87 @@
+#include "io/uAutosave.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+QString autosaveFilePath(const QString& appDataPath, const QString& randomStr) {
+    return QDir(appDataPath).filePath(QStringLiteral("autosave_") + randomStr + QStringLiteral(".tmp"));
+}
+
+double secondsBetween(TDateTime earlier, TDateTime later) { return (later - earlier) * 24.0 * 60.0 * 60.0; }
+
+bool isAutosaveDue(const TShapeList& document, TDateTime now) {
+    if (!document.FIsChanged) return false;
+    if (!(document.FLastChangeTime > document.FLastSavedTime)) return false;
+    if (secondsBetween(document.FLastOperatedTime, now) < kAutosaveQuietSeconds) return false;
+    if (secondsBetween(document.FLastSavedTime, now) < kAutosaveQuietSeconds) return false;
+    return true;
+}
+
+QStringList listAutosaveFiles(const QString& appDataPath) {
+    QStringList paths;
+    const QDir dir(appDataPath);
+    const QStringList names =
+        dir.entryList({QStringLiteral("autosave*.tmp")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) paths << dir.filePath(name);
+    return paths;
+}
+
+QString recoveryFilePath(const QString& autosavePath) {
+    const QFileInfo info(autosavePath);
+    const QDir folder = info.dir();
+    QString name = info.fileName();
+    name.replace(QStringLiteral("autosave"), QStringLiteral("delete_anytime"));
+    static const QString kSuffix = QStringLiteral(".tmp");
+    while (QFileInfo::exists(folder.filePath(name))) {
+        if (name.endsWith(kSuffix))
+            name.insert(name.size() - kSuffix.size(), QLatin1Char('a'));
+        else
+            name += QLatin1Char('a');
+    }
+    return folder.filePath(name);
+}
+
+QString autosaveLockPath(const QString& autosavePath) { return autosavePath + QStringLiteral(".lock"); }
+
+std::unique_ptr<QLockFile> tryLockAutosaveFile(const QString& autosavePath) {
+    auto lock = std::make_unique<QLockFile>(autosaveLockPath(autosavePath));
+    // Only a lock whose process is gone counts as stale, never one that is
+    // merely old: a copy of the program may run for weeks.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) return nullptr;
+    return lock;
+}
+
+int removeStaleAutosaveLocks(const QString& appDataPath) {
+    const QDir dir(appDataPath);
+    static const QString kLockSuffix = QStringLiteral(".lock");
+    int removed = 0;
+    for (const QString& name : dir.entryList({QStringLiteral("autosave*.tmp.lock")}, QDir::Files | QDir::Hidden)) {
+        const QString autosave = dir.filePath(name.chopped(kLockSuffix.size()));
+        if (QFileInfo::exists(autosave)) continue;
+        // Taking the lock succeeds only for a stale one; releasing it deletes it.
+        if (tryLockAutosaveFile(autosave)) ++removed;
+    }
+    return removed;
+}
+
+TAutosaveClaim claimAutosaveName(const QString& appDataPath, const QString& firstRandomStr,
+                                 const std::function<std::uint32_t()>& draw) {
+    TAutosaveClaim claim;
+    QString candidate = firstRandomStr.isEmpty() ? QString::number(draw()) : firstRandomStr;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt > 0) candidate = QString::number(draw());
+        const QString path = autosaveFilePath(appDataPath, candidate);
+        if (QFileInfo::exists(path)) continue;
+        if (auto lock = tryLockAutosaveFile(path)) {
+            claim.RandomStr = candidate;
+            claim.Lock = std::move(lock);
+            return claim;
+        }
+    }
+    claim.RandomStr = candidate;
+    return claim;
+}
+
+std::uint32_t drawAutosaveNumber() { return QRandomGenerator::global()->bounded(1000000000u); }

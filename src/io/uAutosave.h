@@ -1,0 +1,74 @@
+// Autosave files of the project document: their names in the data folder,
+// the rule for when the one-second timer writes a changed document, the name
+// a recovered file is moved to, and the lock by which a running copy of the
+// program keeps every other copy off its own autosave file. The main window
+// owns the timer and the lock and calls these.
+#pragma once
+
+#include "model/UKorvel_document.h"
+
+#include <QLockFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Both quiet periods of the rule: since the last edit and since the last save.
+inline constexpr double kAutosaveQuietSeconds = 3.0;
+
+// "autosave_" + randomStr + ".tmp" in the data folder.
+QString autosaveFilePath(const QString& appDataPath, const QString& randomStr);
+
+// Seconds from earlier to later, two document times (days), in double
+// precision so that three seconds stay three seconds at any date.
+double secondsBetween(TDateTime earlier, TDateTime later);
+
+// The timer's rule: the document is marked changed, changed after its last
+// save, and at least three seconds have passed both since the last edit
+// (FLastOperatedTime) and since the last save (FLastSavedTime).
+bool isAutosaveDue(const TShapeList& document, TDateTime now);
+
+// The data folder's own files (not those of its subfolders) named
+// "autosave*.tmp", in name order.
+QStringList listAutosaveFiles(const QString& appDataPath);
+
+// The name a file is moved to before it is recovered: "autosave" in its file
+// name becomes "delete_anytime", and while a file of that name exists ".tmp"
+// becomes "a.tmp" (delete_anytime_12.tmp, delete_anytime_12a.tmp, ...). The
+// folder stays.
+QString recoveryFilePath(const QString& autosavePath);
+
+// The lock beside an autosave file: its path + ".lock" (which the
+// "autosave*.tmp" listing does not match).
+QString autosaveLockPath(const QString& autosavePath);
+
+// Takes the lock of an autosave file without waiting. Fails while another
+// running copy (or another lock object of this process) holds it; a lock
+// left behind by a copy that ended without releasing it is taken over.
+std::unique_ptr<QLockFile> tryLockAutosaveFile(const QString& autosavePath);
+
+// Removes the locks that copies which ended without releasing them (a crash)
+// left beside no autosave file, so that they do not pile up in the data
+// folder. Locks that a running copy holds, and locks beside an autosave file
+// (recovery takes those over), stay. Returns how many went.
+int removeStaleAutosaveLocks(const QString& appDataPath);
+
+// The autosave name a copy of the program writes to for its whole life, with
+// its lock held.
+struct TAutosaveClaim {
+    QString RandomStr;
+    std::unique_ptr<QLockFile> Lock;
+};
+
+// Draws numbers with draw (first firstRandomStr, when given) until one names
+// no existing autosave file and its lock can be taken; gives up after 100
+// draws with the last number and no lock (the folder is then unusable
+// anyway and saving will say so).
+TAutosaveClaim claimAutosaveName(const QString& appDataPath, const QString& firstRandomStr,
+                                 const std::function<std::uint32_t()>& draw);
+
+// A random number from 0 to 999,999,999: wide enough that two copies of the
+// program practically never draw the same.
+std::uint32_t drawAutosaveNumber();

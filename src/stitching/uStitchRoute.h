@@ -1,0 +1,119 @@
+// Stitching holes along a route between two points: fixed pitch, best-fitting
+// pitch, or a wanted number of holes. The route walker steps along the route
+// with circles whose radius is the pitch, so that consecutive holes lie one
+// pitch apart in a straight line, and reports how well a pitch fits; the
+// placement searches the pitch and lays the holes (in auto pitch with a corner
+// mode it hands the route to the corner placements). Pure geometry; the stitch
+// tool and the HTTP interface call it with the settings of the pricking tab.
+#pragma once
+
+#include "geometry/UPathConnection.h"
+#include "stitching/uStitchHoles.h"
+#include "stitching/uStitchLookups.h"
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// What the stitch tool hands to the route placement.
+struct TRouteStitchRequest {
+    // Cut copies of the route's shapes, from the clicked end back to the start.
+    std::vector<std::unique_ptr<TKV_Path>> Route;
+    TPointF StartPoint;  // FStitchRealLastPos: where the walk starts
+    TPointF EndPoint;    // the clicked point
+    // The end of the route's first piece seen from the start (or the clicked
+    // point): the walk's first heading.
+    TPointF HintPoint;
+    // The route length from the first click (FMinDist of the network's end
+    // vertex); none without a network or end vertex. Hole-count mode needs it.
+    std::optional<float> RouteLength;
+};
+
+// The request for a click on route vertex aClicked at aClickPoint: the route
+// read back from the vertex (cut copies), the hint point (the first vertex
+// after the start; the clicked vertex when it has no joint; the click point
+// when that point is aOrigin), aLastPos as start, and the network's route
+// length to its end vertex.
+TRouteStitchRequest makeRouteStitchRequest(const TVertexNetwork& aNetwork, const TRouteVertex& aClicked,
+                                           TPointF aClickPoint, TPointF aOrigin, TPointF aLastPos);
+
+// The trial record of one placement: the best trial so far and the trial
+// being made. The HTTP along-path route builds its own and runs
+// tryStitchPlacement on it.
+struct TRouteTrial {
+    std::vector<TPointF> BestPoints, BestDirections;
+    std::vector<TPointF> TrialPoints, TrialDirections;
+    float TrialResult = 0.0f;   // the pitch the trial's walk reported (0 when it failed)
+    TPointF StartPoint, EndPoint, HintPoint;
+    float TrialPitch = 0.0f;
+    float TrialGap = 0.0f;
+    bool Ambiguous = false;
+    int BestCount = 0;                 // points of the best trial, 0 = none yet
+    float BestGap = 2147483648.0f;
+    float BestPitch = 0.0f;
+    // Trials that ran past 5000 mm, and whether a walk passed the position limit.
+    int EndlessLoopTrials = 0;
+    bool TooManyPositions = false;
+};
+
+// Walks routes of one placement. Holds the route shapes (not owned), a look-up
+// over them and the placer whose holes count as occupied.
+class TRouteWalker {
+public:
+    TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute, const THolePlacer& aPlacer);
+
+    // One walk with pitch aPitch from aStart toward aEnd: fills aPoints and
+    // aDirections and returns the pitch that divides the route evenly with the
+    // resulting number of holes, or 0 (no finite pitch, a walk past 5000 mm,
+    // or more than kMaxStitchPositions points). aGap gets the end gap; aAmbiguous
+    // whether on the first step a later crossing lay nearer the end; in reverse
+    // mode that later crossing is not taken.
+    float walkRouteWithPitch(TPointF aStart, TPointF aEnd, TPointF aHint, float aPitch, float& aGap,
+                             std::vector<TPointF>& aPoints, std::vector<TPointF>& aDirections, bool& aAmbiguous,
+                             bool aReverse);
+    // Why the last walk returned 0, besides an unfitting route.
+    bool lastWalkWasEndless() const { return FLastEndless; }
+    bool lastWalkHadTooManyPoints() const { return FLastTooMany; }
+
+private:
+    bool findNextRoutePoint(TPointF c, TPointF prev, TPointF aHint, TPointF aEnd, float w, int step, bool aReverse,
+                            std::vector<TPointF>& aPoints, std::vector<TPointF>& aDirections, bool& aAmbiguous,
+                            TPointF& aNext);
+    bool isNearRecordedPoint(TPointF q, float radius) const;
+    void recordPoint(TPointF p, float w);
+
+    const THolePlacer& FPlacer;
+    TShapeLookup FLookup;
+    TCircleProbe FCircle;
+    // The walk's visited shapes and the one visited last: a walk never
+    // returns to an earlier shape.
+    std::unordered_set<const TKV_Path*> FVisited;
+    const TKV_Path* FMostRecentVisited = nullptr;
+    // Recorded points of the walk by cell (cell size = the pitch).
+    std::unordered_map<std::int64_t, std::vector<TPointF>> FRecorded;
+    float FRecordCell = 1.0f;
+    bool FLastEndless = false;
+    bool FLastTooMany = false;
+};
+
+// One trial of the route placement at aTrial.TrialPitch: a forward walk, then
+// a reverse walk when the start was ambiguous; each is kept as the best when
+// its result is above 0 and it is the first, or (outside hole-count mode) its
+// gap is smaller, or (in hole-count mode) its gap is smaller with the wanted
+// count, or it has the wanted count and the best has not.
+void tryRoutePitch(TRouteWalker& aWalker, TRouteTrial& aTrial, const TStitchSettings& aSettings);
+
+// The HTTP along-path trial: one forward walk; kept when its result is above 0
+// and no trial is kept yet or its gap is smaller than the best gap.
+void tryStitchPlacement(TRouteWalker& aWalker, TRouteTrial& aTrial);
+
+// The route placement (the stitch tool's later click on a route vertex). The
+// placement's ResetsTool says whether the tool starts over (and the window
+// takes its undo snapshot); Count and Pitch fill the labels, Count -1 when
+// nothing is shown (hole-count mode without a route length or with a wanted
+// count of 1 or less).
+THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteStitchRequest& aRequest,
+                                      const TStitchSettings& aSettings, const TStitchContext& aContext,
+                                      const TStitchLinks& aLinks);

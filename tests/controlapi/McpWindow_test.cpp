@@ -1,0 +1,269 @@
+// The interface end to end: the main window offscreen with HOME in a
+// temporary folder, its server on a free port (the program itself uses 7777),
+// and a real HTTP client. Requests run on the GUI thread while the test
+// processes events; the routes change the window's own document and history.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "HttpClient.h"
+#include "common/TestSupport.h"
+
+#include "platform/JsonIO.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace mcptest;
+
+namespace {
+
+TJson parsed(const HttpReply& r) {
+    auto v = jsonio::parse(r.Body);
+    EXPECT_TRUE(v.has_value()) << "not JSON: " << r.Body;
+    return v.value_or(TJson());
+}
+
+std::string lineBody(int x1, int y1, int x2, int y2) {
+    return "{\"x1\":" + std::to_string(x1) + ",\"y1\":" + std::to_string(y1) + ",\"x2\":" + std::to_string(x2) +
+           ",\"y2\":" + std::to_string(y2) + "}";
+}
+
+QImage paintCanvas(TfrmKorv& w) {
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    QPainter p(&image);
+    w.pboxPaint(p);
+    return image;
+}
+
+void writeOptions(const QString& home, const char* text) {
+    QDir(home).mkpath(QStringLiteral("korvel"));
+    QFile f(QDir(home).filePath(QStringLiteral("korvel/kv_options.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+bool somethingListensOn(quint16 port) {
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), port);
+    const bool connected = s.waitForConnected(2000);
+    s.abort();
+    return connected;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// A window with its server on a free port.
+struct ServedWindow {
+    TemporaryHome Home;
+    TfrmKorv W;
+    int Port = 0;
+    ServedWindow() {
+        W.resize(1000, 700);
+        EXPECT_TRUE(W.startMcpServer(0));
+        Port = W.mcpServerPort();
+    }
+    HttpReply send(const std::string& method, const std::string& path, const std::string& body = {},
+                   const httplib::Headers& headers = {}) {
+        return serve(Port, method, path, body, headers);
+    }
+};
+
+} // namespace
+
+TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
+    ServedWindow s;
+    ASSERT_GT(s.Port, 0);
+    const HttpReply root = s.send("GET", "/");
+    EXPECT_EQ(root.Status, 200);
+    EXPECT_EQ(parsed(root)["name"], "Korvel MCP");
+
+    const HttpReply options = s.send("OPTIONS", "/shapes/line");
+    EXPECT_EQ(options.Status, 204);
+    EXPECT_FALSE(options.hasHeader("Access-Control-Allow-Origin"));
+
+    const QImage before = paintCanvas(s.W);
+    const HttpReply created = s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
+    ASSERT_EQ(created.Status, 200) << created.Body;
+    const int id = parsed(created).value("id", -1);
+    ASSERT_EQ(s.W.PathList->count(), 1);
+    EXPECT_EQ(s.W.PathList->items(0)->FID, id);
+    EXPECT_EQ(s.W.undoDepth(), 2);
+    EXPECT_TRUE(s.W.PathList->FIsChanged);
+    EXPECT_NE(paintCanvas(s.W), before) << "the new line shows on the canvas";
+
+    const TJson paths = parsed(s.send("GET", "/paths"));
+    EXPECT_EQ(paths["count"], 1);
+    EXPECT_EQ(paths["paths"][0]["id"], id);
+    const TJson shape = parsed(s.send("GET", "/shapes/" + std::to_string(id)));
+    EXPECT_EQ(shape["length"], 100.0);
+    EXPECT_EQ(shape["shapeType"], "LINE");
+
+    const HttpReply undo = s.send("POST", "/undo");
+    EXPECT_EQ(undo.Body, "{\"ok\":true,\"undone\":true,\"undoDepth\":1,\"redoDepth\":1,\"shapeCount\":0}");
+    EXPECT_TRUE(s.W.PathList->isEmpty());
+    const HttpReply redo = s.send("POST", "/redo");
+    EXPECT_EQ(redo.Body, "{\"ok\":true,\"redone\":true,\"undoDepth\":2,\"redoDepth\":0,\"shapeCount\":1}");
+    EXPECT_EQ(s.W.PathList->count(), 1);
+
+    const HttpReply slash = s.send("GET", "/paths/");
+    EXPECT_EQ(slash.Status, 404);
+    EXPECT_EQ(slash.Body, "{\"error\":\"unknown endpoint\",\"method\":\"GET\",\"path\":\"/paths/\"}");
+}
+
+TEST(McpWindow, RefusedRequestsChangeNothing) {
+    ServedWindow s;
+    const int id = parsed(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0))).value("id", -1);
+    const std::string path = "/shapes/" + std::to_string(id);
+    const std::string before = s.send("GET", path).Body;
+
+    const HttpReply put = s.send("PUT", path, "{\"paletteIdx\":4,\"x1\":5,\"y1\":5,\"x2\":\"9\",\"y2\":9}");
+    EXPECT_EQ(put.Status, 500);
+    EXPECT_EQ(s.send("GET", path).Body, before) << "validation leaves the shape unchanged";
+
+    const HttpReply del = s.send("DELETE", "/shapes", "{\"ids\": [1,");
+    EXPECT_EQ(del.Status, 200);
+    EXPECT_EQ(del.Body, "{\"error\":\"invalid JSON body\"}");
+    EXPECT_EQ(s.W.PathList->count(), 1) << "a body that is not JSON deletes nothing";
+
+    const std::string port = std::to_string(s.Port);
+    for (const httplib::Headers& h : {httplib::Headers{{"Origin", "http://example.com"}},
+                                      httplib::Headers{{"Host", "attacker.example:" + port}}}) {
+        const HttpReply refused = s.send("DELETE", "/shapes", "", h);
+        EXPECT_EQ(refused.Status, 403);
+        EXPECT_EQ(refused.Body, "{\"error\":\"forbidden\"}");
+    }
+    EXPECT_EQ(s.W.PathList->count(), 1);
+    EXPECT_EQ(s.W.undoDepth(), 2);
+}
+
+TEST(McpWindow, NewDocumentAndViewport) {
+    ServedWindow s;
+    s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
+    s.send("POST", "/shapes/circle", "{\"cx\":50,\"cy\":50,\"r\":20}");
+    s.W.FFilename = QStringLiteral("/tmp/some.kvp");
+    s.W.FActiveLayer = 3;
+    EXPECT_EQ(s.send("POST", "/doc/new").Body, "{\"ok\":true}");
+    EXPECT_TRUE(s.W.PathList->isEmpty());
+    EXPECT_EQ(s.W.FIntersections->count(), 0);
+    EXPECT_EQ(s.W.undoDepth(), 1);
+    EXPECT_EQ(s.W.redoDepth(), 0);
+    EXPECT_FALSE(s.W.PathList->FIsChanged);
+    EXPECT_TRUE(s.W.FFilename.isEmpty());
+    EXPECT_EQ(s.W.FActiveLayer, 0);
+    EXPECT_EQ(s.W.FScale.X, 10.0f) << "the empty drawing's view";
+    EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], false);
+
+    const TJson big = parsed(s.send("POST", "/viewport", "{\"scale\":500}"));
+    EXPECT_EQ(big["scale"], 200.0);
+    EXPECT_EQ(s.W.FScale.X, 200.0f);
+    EXPECT_EQ(s.W.FScale.Y, 200.0f);
+    EXPECT_EQ(big["canvasW"], s.W.pbox->width());
+    const TJson small = parsed(s.send("POST", "/viewport", "{\"scale\":0}"));
+    EXPECT_EQ(small["scale"], 0.1);
+    EXPECT_FLOAT_EQ(s.W.FScale.X, 0.1f);
+
+    s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
+    const TJson fit = parsed(s.send("POST", "/viewport/fit"));
+    EXPECT_EQ(fit["ok"], true);
+    EXPECT_FLOAT_EQ(float(fit["scale"].get<double>()), s.W.FScale.X);
+}
+
+TEST(McpWindow, DocumentChangesWaitForNoDialogButAreRefusedWhileOneIsOpen) {
+    ServedWindow s;
+    HttpReply post, get;
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&] {
+        // Inside the dialog's own event loop, as a request would arrive.
+        post = serve(s.Port, "POST", "/shapes/line", lineBody(0, 0, 10, 0));
+        get = serve(s.Port, "GET", "/doc");
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(post.Status, 503);
+    EXPECT_EQ(post.Body, "{\"error\":\"busy: a dialog is open\"}");
+    EXPECT_EQ(get.Status, 200) << "queries are served";
+    EXPECT_TRUE(s.W.PathList->isEmpty());
+    EXPECT_EQ(s.send("POST", "/shapes/line", lineBody(0, 0, 10, 0)).Status, 200) << "after the dialog";
+}
+
+TEST(McpWindow, StoppingWhileARequestWaitsForTheGuiThreadAnswersItAndEndsCleanly) {
+    ServedWindow s;
+    const int port = s.Port;
+    // This thread processes no events: the request waits in the hand-over.
+    auto waiting = std::async(std::launch::async, [port] {
+        return httpRequest(port, "POST", "/shapes/line", lineBody(0, 0, 10, 0));
+    });
+    ASSERT_TRUE(waitUntil([&] { return s.W.mcpWaitingRequests() == 1; }));
+    s.W.stopMcpServer();
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    const HttpReply r = waiting.get();
+    EXPECT_EQ(r.Status, 503);
+    EXPECT_EQ(r.Body, "{\"error\":\"server stopping\"}");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.W.PathList->isEmpty()) << "the waiting request never ran";
+    EXPECT_FALSE(somethingListensOn(quint16(port)));
+    EXPECT_EQ(s.W.FMCPServer, nullptr);
+}
+
+TEST(McpWindow, DestroyingTheWindowWhileARequestWaitsDoesNotHang) {
+    TemporaryHome home;
+    auto w = std::make_unique<TfrmKorv>();
+    ASSERT_TRUE(w->startMcpServer(0));
+    const int port = w->mcpServerPort();
+    auto waiting = std::async(std::launch::async, [port] { return httpRequest(port, "GET", "/doc"); });
+    ASSERT_TRUE(waitUntil([&] { return w->mcpWaitingRequests() == 1; }));
+    w.reset();
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(waiting.get().Status, 503);
+    QCoreApplication::processEvents();
+}
+
+// The program's own port: only this test binds it, and only when it is free.
+TEST(McpWindow, TheOptionsFileSwitchesTheServerOnPort7777) {
+    if (somethingListensOn(kMCPDefaultPort)) GTEST_SKIP() << "port 7777 is in use on this machine";
+    TemporaryHome home;
+    {
+        TfrmKorv off;
+        EXPECT_EQ(off.FMCPServer, nullptr) << "no options file";
+        EXPECT_FALSE(somethingListensOn(kMCPDefaultPort));
+    }
+    writeOptions(home.path(), "[MCP]\nEnableServer=0\n");
+    {
+        TfrmKorv off;
+        EXPECT_EQ(off.FMCPServer, nullptr);
+        EXPECT_FALSE(somethingListensOn(kMCPDefaultPort));
+    }
+    writeOptions(home.path(), "[MCP]\nEnableServer=1\n");
+    {
+        TfrmKorv on;
+        ASSERT_NE(on.FMCPServer, nullptr);
+        EXPECT_EQ(on.mcpServerPort(), kMCPDefaultPort);
+        const HttpReply root = serve(kMCPDefaultPort, "GET", "/");
+        EXPECT_EQ(root.Status, 200);
+        EXPECT_EQ(parsed(root)["name"], "Korvel MCP");
+        // A second window cannot take the port and runs without the interface.
+        TfrmKorv second;
+        EXPECT_EQ(second.FMCPServer, nullptr);
+        EXPECT_EQ(serve(kMCPDefaultPort, "GET", "/doc").Status, 200);
+    }
+    EXPECT_FALSE(somethingListensOn(kMCPDefaultPort)) << "the window's destruction stopped it";
+    // The port held by another program: the window starts without the interface.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, kMCPDefaultPort));
+    TfrmKorv blocked;
+    EXPECT_EQ(blocked.FMCPServer, nullptr);
+}

@@ -1,0 +1,648 @@
+// The window's project commands, memo, autosave, recovery at start, the
+// project named on the command line and the demo projects, offscreen with
+// HOME in a temporary folder. The dialogs are replaced by scripted answers
+// and the autosave timer is driven by hand with a fake clock.
+#include "mainwindow/fExpander.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fNumberBox.h"
+
+#include "common/TestSupport.h"
+#include "io/uAutosave.h"
+#include "io/uDemoProjects.h"
+#include "io/uProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLockFile>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <deque>
+#include <memory>
+
+namespace {
+
+using TSaveAnswer = TfrmKorv::TSaveAnswer;
+
+constexpr double kSecond = 1.0 / (24.0 * 60.0 * 60.0);
+
+// What the dialogs answer and what they were shown.
+struct Dialogs {
+    std::deque<TSaveAnswer> SaveAnswers;
+    QStringList SaveNames;   // answers of the save dialog; empty text = cancelled
+    QStringList OpenNames;   // answers of the open dialog
+    QStringList Questions;
+    QStringList SaveSuggestions;
+    QStringList Errors;
+
+    void attach(TfrmKorv& w) {
+        w.FProjectDialogs.AskSaveChanges = [this](const QString& q) {
+            Questions << q;
+            if (SaveAnswers.empty()) {
+                ADD_FAILURE() << "unexpected save question";
+                return TSaveAnswer::Cancel;
+            }
+            const TSaveAnswer a = SaveAnswers.front();
+            SaveAnswers.pop_front();
+            return a;
+        };
+        w.FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
+            SaveSuggestions << suggested;
+            return SaveNames.isEmpty() ? QString() : SaveNames.takeFirst();
+        };
+        w.FProjectDialogs.AskOpenFileName = [this](const QString&) {
+            return OpenNames.isEmpty() ? QString() : OpenNames.takeFirst();
+        };
+        w.FProjectDialogs.ShowError = [this](const QString& text) { Errors << text; };
+    }
+};
+
+struct FakeClock {
+    TDateTime Now = dateTimeNow();
+    void attach(TfrmKorv& w) {
+        w.FClock = [this] { return Now; };
+    }
+    void advance(double seconds) { Now += seconds * kSecond; }
+};
+
+// A window whose dialogs and clock the test holds; its timer is stopped so
+// that only the test ticks it.
+struct Window {
+    std::unique_ptr<TfrmKorv> W;
+    Dialogs D;
+    FakeClock Clock;
+
+    explicit Window(const QStringList& args = {}, TStartMode mode = TStartMode::Quiet)
+        : W(std::make_unique<TfrmKorv>(args, nullptr, mode)) {
+        D.attach(*W);
+        Clock.attach(*W);
+        W->TimerAutoSave->stop();
+    }
+    TfrmKorv* operator->() const { return W.get(); }
+    TfrmKorv& operator*() const { return *W; }
+};
+
+// An edit as every editing command ends it: the shape, its records, one snapshot.
+TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, int layer = 0) {
+    auto s = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
+                                        w.PathList->getNextID());
+    s->drawLinePath(a, b);
+    TKV_Path* raw = s.get();
+    w.PathList->add(std::move(s), layer);
+    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, raw);
+    w.saveUndoSnapshot("test");
+    return raw;
+}
+
+// A small project file written by the file module itself.
+void writeProject(const QString& path, int lines, const QString& memo) {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    for (int i = 0; i < lines; ++i) {
+        auto s = std::make_unique<TKV_Path>(0, 0xFF00FFFFu, 1.5f, TStrokeDash::Solid, doc.getNextID());
+        s->drawLinePath(TPointF(0, float(i * 10)), TPointF(50, float(i * 10)));
+        doc.add(std::move(s), 0);
+    }
+    doc.FMemo = memo;
+    doc.clearPrintPagesInfo();
+    TBackdropList none;
+    ASSERT_TRUE(saveProjectFile(path, doc, none).Saved) << path.toStdString();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString dataPath(const TemporaryHome& home, const char* name) { return home.path() + "/korvel/" + name; }
+
+QStringList dataFiles(const TemporaryHome& home, const char* pattern) {
+    return QDir(home.path() + "/korvel").entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
+}
+
+// What a round trip must keep: layers, shapes in order with id, type and layer, memo.
+QString summary(const TShapeList& doc) {
+    QString s = "memo=" + doc.FMemo + " layers:";
+    for (int id : doc.Layers()) s += QString(" %1/%2/%3").arg(id).arg(doc.GetLayerName(id)).arg(doc.GetlayerVisible(id));
+    s += " shapes:";
+    for (const TKV_Path* p : doc) s += QString(" %1:%2@%3").arg(p->FID).arg(p->FShapeType).arg(p->FLayerID);
+    return s;
+}
+
+} // namespace
+
+// ---- The save question ------------------------------------------------------------------
+
+TEST(ProjectCommands, SaveQuestionAndItsThreeAnswers) {
+    const struct {
+        const char* what;
+        bool changed;
+        std::deque<TSaveAnswer> answers;
+        QStringList saveNames;
+        bool result;
+        bool asked;
+        bool written;
+        bool autosaveDeleted;
+    } cases[] = {
+        {"unchanged: nothing asked", false, {}, {}, true, false, false, false},
+        {"Yes: saved under the chosen name", true, {TSaveAnswer::Yes}, {"saved"}, true, true, true, true},
+        {"Yes, save dialog cancelled", true, {TSaveAnswer::Yes}, {""}, false, true, false, false},
+        {"No: discarded", true, {TSaveAnswer::No}, {}, true, true, false, true},
+        {"Cancel: nothing happens", true, {TSaveAnswer::Cancel}, {}, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryHome home;
+        Window w;
+        if (c.changed) addLine(*w, {0, 0}, {10, 0});
+        writeBytes(w->getAutosaveFileName(), "left by the timer");
+        w.D.SaveAnswers = c.answers;
+        for (const QString& n : c.saveNames) w.D.SaveNames << (n.isEmpty() ? n : home.path() + "/" + n);
+
+        EXPECT_EQ(w->confirmSaveChanges(), c.result);
+        EXPECT_EQ(w.D.Questions.size(), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(w.D.Questions.first(), "Do you want to save the changes to the current project?");
+        }
+        EXPECT_EQ(QFileInfo::exists(home.path() + "/saved.kvc"), c.written);
+        EXPECT_EQ(QFileInfo::exists(w->getAutosaveFileName()), !c.autosaveDeleted);
+        // Only a written file clears the changed flag and names the document.
+        EXPECT_EQ(w->PathList->FIsChanged, c.changed && !c.written);
+        EXPECT_EQ(w->FFilename.isEmpty(), !c.written);
+        EXPECT_TRUE(w.D.Errors.isEmpty());
+    }
+}
+
+TEST(ProjectCommands, CancelledQuestionKeepsTheDocumentAtNewLoadAndDemo) {
+    TemporaryHome home;
+    Window w;
+    addLine(*w, {0, 0}, {10, 0});
+    for (const char* command : {"actNewProject", "actLoadProject", "actOpenDemoProject"}) {
+        w.D.SaveAnswers = {TSaveAnswer::Cancel};
+        w.D.OpenNames = {home.path() + "/never.kvc"};
+        w->action(command)->trigger();
+        EXPECT_EQ(w->PathList->count(), 1) << command;
+        EXPECT_TRUE(w->PathList->FIsChanged) << command;
+        w.D.OpenNames.clear();
+    }
+    EXPECT_EQ(w.D.Questions.size(), 3);
+}
+
+// ---- Save, Save As, New and Load through the window ------------------------------------
+
+TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
+    TemporaryHome home;
+    Window w;
+    ASSERT_TRUE(w->action("actSaveProjectAs")->isEnabled());
+    const int second = w->PathList->addLayer(-1, QString(), true);
+    addLine(*w, {0, 0}, {40, 0});
+    addLine(*w, {0, 10}, {40, 10}, second);
+    w->memoProject->setPlainText("cut from 1.2 mm goat");
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    const QString before = summary(*w->PathList).replace("memo= ", "memo=cut from 1.2 mm goat ");
+    writeBytes(w->getAutosaveFileName(), "x");
+
+    // The dialog's name without extension gets ".kvc".
+    w.D.SaveNames = {home.path() + "/wallet"};
+    w->action("actSaveProjectAs")->trigger();
+    const QString file = home.path() + "/wallet.kvc";
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->windowTitle(), "wallet.kvc - Korvel ver3.7.9");
+    EXPECT_EQ(w->lblStatus->text(), "Saved wallet.kvc");
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->PathList->FMemo, "cut from 1.2 mm goat") << "the memo being typed is saved";
+    EXPECT_FALSE(QFileInfo::exists(w->getAutosaveFileName())) << "a successful save deletes the autosave file";
+    EXPECT_EQ(summary(*w->PathList), before);
+
+    // Save As again suggests the current name in its folder.
+    w.D.SaveNames = {""};
+    EXPECT_FALSE(w->saveProjectAs());
+    EXPECT_EQ(w.D.SaveSuggestions.last(), home.path() + "/wallet");
+    EXPECT_EQ(w->FFilename, file);
+
+    w->action("actNewProject")->trigger();
+    EXPECT_TRUE(w.D.Questions.isEmpty()) << "a saved document is replaced without a question";
+    EXPECT_EQ(w->PathList->count(), 0);
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9");
+    EXPECT_EQ(w->memoProject->toPlainText(), "");
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->PathList->Layers(), std::vector<int>({0}));
+    EXPECT_FALSE(w->Expander1->isExpanded());
+
+    w->FActiveLayer = 5;  // a layer only the replaced document had
+    w.D.OpenNames = {file};
+    w->action("actLoadProject")->trigger();
+    EXPECT_EQ(summary(*w->PathList), before);
+    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->windowTitle(), "wallet.kvc - Korvel ver3.7.9");
+    EXPECT_EQ(w->memoProject->toPlainText(), "cut from 1.2 mm goat");
+    EXPECT_TRUE(w->Expander1->isExpanded()) << "a project with a memo opens the memo panel";
+    EXPECT_FALSE(w->PathList->FIsChanged) << "showing the loaded memo is no edit";
+    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->PathList->FLastChangeTime, 0.0);
+    EXPECT_EQ(w->PathList->FLastSavedTime, 0.0);
+    EXPECT_EQ(w->FIntersections->count(), 0);
+    EXPECT_EQ(w->FActiveLayer, 0);
+    EXPECT_TRUE(w.D.Errors.isEmpty());
+
+    // Save rewrites the same file without asking for a name.
+    const qsizetype dialogsShown = w.D.SaveSuggestions.size();
+    addLine(*w, {0, 20}, {40, 20});
+    w->action("actSaveProject")->trigger();
+    EXPECT_EQ(w.D.SaveSuggestions.size(), dialogsShown);
+    EXPECT_FALSE(w->PathList->FIsChanged);
+}
+
+TEST(ProjectCommands, SavingAnUntitledDocumentAsksForANameAndCancelChangesNothing) {
+    TemporaryHome home;
+    Window w;
+    addLine(*w, {0, 0}, {10, 0});
+    w.D.SaveNames = {""};
+    EXPECT_FALSE(w->saveProjectToFile());
+    EXPECT_EQ(w.D.SaveSuggestions, QStringList({""}));
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_TRUE(w->PathList->FIsChanged);
+}
+
+TEST(ProjectCommands, AFailedWriteKeepsNameFlagAndTimesAndSaysWhy) {
+    TemporaryHome home;
+    Window w;
+    addLine(*w, {0, 0}, {10, 0});
+    const double savedBefore = w->PathList->FLastSavedTime;
+    w.D.SaveNames = {home.path() + "/no such folder/bag.kvc"};
+    EXPECT_FALSE(w->saveProjectAs());
+    EXPECT_TRUE(w->FFilename.isEmpty()) << "the document keeps its old name";
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->PathList->FLastSavedTime, savedBefore);
+    ASSERT_EQ(w.D.Errors.size(), 1);
+    EXPECT_TRUE(w.D.Errors.first().contains("bag.kvc"));
+}
+
+TEST(ProjectCommands, LoadingSomethingThatIsNoProjectLeavesAnUntitledEmptyDocument) {
+    TemporaryHome home;
+    Window w;
+    const QString file = home.path() + "/notes.kvc";
+    writeBytes(file, "[1, 2, 3]");
+    w.D.OpenNames = {file};
+    w->action("actLoadProject")->trigger();
+    ASSERT_EQ(w.D.Errors.size(), 1);
+    EXPECT_EQ(w.D.Errors.first(), "Not a Korvel file or the file is corrupted.");
+    EXPECT_EQ(w->PathList->count(), 0);
+    EXPECT_TRUE(w->FFilename.isEmpty()) << "no later save may write over that file";
+    EXPECT_EQ(w->PathList->Layers().size(), 1u);
+}
+
+// ---- Memo ---------------------------------------------------------------------------------
+
+TEST(ProjectCommands, TypingInTheMemoMarksTheDocumentChangedAndLeavingItStoresTheText) {
+    TemporaryHome home;
+    Window w;
+    ASSERT_TRUE(w->memoProject->isEnabled());
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    w->memoProject->insertPlainText("note");
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->PathList->FMemo, "") << "typing alone does not store the text";
+    w->memoProjectExit();
+    EXPECT_EQ(w->PathList->FMemo, "note");
+}
+
+// ---- Autosave -----------------------------------------------------------------------------
+
+TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
+    TemporaryHome home;
+    Window w;
+    const QString autosave = w->getAutosaveFileName();
+    EXPECT_EQ(QFileInfo(autosave).fileName(), "autosave_" + w->FRandomStr + ".tmp");
+    EXPECT_EQ(w->TimerAutoSave->interval(), 1000);
+
+    w.Clock.advance(10);
+    w->TimerAutoSaveTimer();
+    EXPECT_FALSE(QFileInfo::exists(autosave)) << "an unchanged document is never autosaved";
+
+    addLine(*w, {0, 0}, {10, 0});
+    w.Clock.advance(1);
+    w->TimerAutoSaveTimer();
+    w.Clock.advance(1);
+    addLine(*w, {0, 5}, {10, 5});  // edits less than 3 s apart postpone the write
+    w.Clock.advance(2);
+    w->TimerAutoSaveTimer();
+    EXPECT_FALSE(QFileInfo::exists(autosave));
+    w.Clock.advance(1.5);
+    w->TimerAutoSaveTimer();
+    ASSERT_TRUE(QFileInfo::exists(autosave));
+    EXPECT_EQ(w->lblStatus->text(), "Saved " + QFileInfo(autosave).fileName());
+    EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9") << "the caption keeps the project's own name (none)";
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_TRUE(w->PathList->FIsChanged) << "an autosave never counts as saving";
+
+    // No second write without a new change.
+    QFile::remove(autosave);
+    for (int i = 0; i < 10; ++i) {
+        w.Clock.advance(1);
+        w->TimerAutoSaveTimer();
+    }
+    EXPECT_FALSE(QFileInfo::exists(autosave));
+
+    addLine(*w, {0, 9}, {10, 9});
+    w.Clock.advance(3);
+    w->TimerAutoSaveTimer();
+    ASSERT_TRUE(QFileInfo::exists(autosave));
+    // It is a project file holding the edits.
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    TIntersections records;
+    EXPECT_EQ(readProjectFile(autosave, doc, records, {}).Status, TProjectReadStatus::Loaded);
+    EXPECT_EQ(doc.count(), 3);
+}
+
+TEST(ProjectAutosave, WithTheOptionOnATitledProjectRewritesItsOwnFile) {
+    TemporaryHome home;
+    Window w;
+    w->FOptions->FUseAutoSave = true;
+    const QString file = home.path() + "/bag.kvc";
+    w.D.SaveNames = {file};
+    ASSERT_TRUE(w->saveProjectAs());
+    w.Clock.advance(1);
+    addLine(*w, {0, 0}, {10, 0});
+    w.Clock.advance(5);
+    w->TimerAutoSaveTimer();
+    EXPECT_FALSE(QFileInfo::exists(w->getAutosaveFileName()));
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    TIntersections records;
+    ASSERT_EQ(readProjectFile(file, doc, records, {}).Status, TProjectReadStatus::Loaded);
+    EXPECT_EQ(doc.count(), 1);
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->FFilename, file);
+
+    // Off: the titled project goes to the autosave file and stays as it was.
+    w->FOptions->FUseAutoSave = false;
+    w.Clock.advance(1);
+    addLine(*w, {0, 5}, {10, 5});
+    w.Clock.advance(5);
+    w->TimerAutoSaveTimer();
+    EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
+    ASSERT_EQ(readProjectFile(file, doc, records, {}).Status, TProjectReadStatus::Loaded);
+    EXPECT_EQ(doc.count(), 1);
+    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->windowTitle(), "bag.kvc - Korvel ver3.7.9");
+}
+
+TEST(ProjectAutosave, AFailedAutosaveKeepsTheStateAndTriesAgain) {
+    TemporaryHome home;
+    Window w;
+    addLine(*w, {0, 0}, {10, 0});
+    // The data folder turns into something that cannot take the file.
+    const QString keep = w->FAppDataPath;
+    w->FAppDataPath = home.path() + "/gone/away";
+    const double savedBefore = w->PathList->FLastSavedTime;
+    w.Clock.advance(5);
+    w->TimerAutoSaveTimer();
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->PathList->FLastSavedTime, savedBefore);
+    EXPECT_TRUE(w->lblStatus->text().startsWith("Autosave failed: "));
+    EXPECT_TRUE(w.D.Errors.isEmpty()) << "no dialog every second";
+    w->FAppDataPath = keep;
+    w.Clock.advance(1);
+    w->TimerAutoSaveTimer();
+    EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
+}
+
+TEST(ProjectAutosave, EachRunningCopyHoldsTheLockOfItsOwnFile) {
+    TemporaryHome home;
+    Window first;
+    Window second({"--instance-id", "7"});
+    EXPECT_NE(first->FRandomStr, second->FRandomStr);
+    EXPECT_EQ(tryLockAutosaveFile(first->getAutosaveFileName()), nullptr);
+    EXPECT_EQ(tryLockAutosaveFile(second->getAutosaveFileName()), nullptr);
+    const QString path = first->getAutosaveFileName();
+    first.W.reset();
+    EXPECT_NE(tryLockAutosaveFile(path), nullptr) << "closing the window frees its name";
+}
+
+// ---- Recovery at start ------------------------------------------------------------------
+
+TEST(ProjectRecovery, APlainStartRecoversTheAutosaveFileUntitledAndChanged) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeProject(dataPath(home, "autosave_12.tmp"), 2, "half-finished");
+    writeBytes(dataPath(home, "delete_anytime_12.tmp"), "an older leftover");
+    Window w;
+    EXPECT_EQ(w->PathList->count(), 2);
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9");
+    EXPECT_TRUE(w->PathList->FIsChanged) << "so it is autosaved again and the user is asked to save it";
+    EXPECT_EQ(w->memoProject->toPlainText(), "half-finished");
+    EXPECT_TRUE(w->Expander1->isExpanded());
+    EXPECT_EQ(dataFiles(home, "autosave*.tmp"), QStringList()) << "read, then deleted";
+    EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList({"delete_anytime_12.tmp"}))
+        << "the restored file went through delete_anytime_12a.tmp, the older leftover stays";
+    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_TRUE(w->FPendingStartupErrors.isEmpty());
+
+    // It is autosaved again under this copy's own name.
+    w.Clock.advance(5);
+    w->TimerAutoSaveTimer();
+    EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
+}
+
+TEST(ProjectRecovery, ASecondWindowNeitherRecoversNorTakesAFirstSnapshot) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeProject(dataPath(home, "autosave_12.tmp"), 2, "");
+    Window w({"--instance-id", "x"});
+    EXPECT_EQ(w->PathList->count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
+    EXPECT_EQ(w->undoDepth(), 0);
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    Window upper({"--INSTANCE-ID", "y"});
+    EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "letter case does not matter";
+}
+
+TEST(ProjectRecovery, TheFileOfACopyThatIsStillRunningIsLeftAlone) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    const QString running = dataPath(home, "autosave_123456789.tmp");
+    writeProject(running, 2, "");
+    auto lock = tryLockAutosaveFile(running);  // the other copy
+    ASSERT_NE(lock, nullptr);
+    Window w;
+    EXPECT_EQ(w->PathList->count(), 0);
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_TRUE(QFileInfo::exists(running));
+    lock.reset();
+    // Once that copy has gone (here: released its lock), the next start recovers it.
+    Window later;
+    EXPECT_EQ(later->PathList->count(), 2);
+    EXPECT_FALSE(QFileInfo::exists(running));
+}
+
+TEST(ProjectRecovery, AnUnreadableFileStaysUnderItsNewNameAndTheNextIsTried) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    // A project with a layer lacking its required name: the read stops with an error.
+    writeBytes(dataPath(home, "autosave_1.tmp"), "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[]}");
+    writeProject(dataPath(home, "autosave_2.tmp"), 3, "");
+    Window w;
+    ASSERT_EQ(w->FPendingStartupErrors.size(), 1);
+    EXPECT_EQ(w->FPendingStartupErrors.first(), "Autosave data error: \n" + dataPath(home, "delete_anytime_1.tmp"));
+    EXPECT_TRUE(QFileInfo::exists(dataPath(home, "delete_anytime_1.tmp")));
+    EXPECT_EQ(w->PathList->count(), 3) << "the second file was recovered";
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    // The messages show once the window runs.
+    QApplication::processEvents();
+    EXPECT_EQ(w.D.Errors, QStringList({"Autosave data error: \n" + dataPath(home, "delete_anytime_1.tmp")}));
+}
+
+TEST(ProjectRecovery, AFileThatIsNoProjectCountsAsRestored) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeBytes(dataPath(home, "autosave_3.tmp"), "garbage");
+    Window w;
+    EXPECT_EQ(w->FPendingStartupErrors, QStringList({"Not a Korvel file or the file is corrupted."}));
+    EXPECT_EQ(w->PathList->count(), 0);
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList());
+}
+
+// ---- Command line -------------------------------------------------------------------------
+
+TEST(ProjectCommandLine, AProjectNamedOnTheCommandLineOpensAndNothingIsRecovered) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    const QString file = home.path() + "/belt.kvc";
+    writeProject(file, 4, "");
+    writeProject(dataPath(home, "autosave_12.tmp"), 1, "");
+    Window w({file, "ignored.kvc"});
+    EXPECT_EQ(w->PathList->count(), 4);
+    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->windowTitle(), "belt.kvc - Korvel ver3.7.9");
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
+}
+
+TEST(ProjectCommandLine, AProjectThatCannotBeReadStillBringsTheWindowUp) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeProject(dataPath(home, "autosave_12.tmp"), 1, "");
+    Window w({home.path() + "/missing.kvc"});
+    EXPECT_EQ(w->PathList->count(), 0);
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->undoDepth(), 1);
+    ASSERT_EQ(w->FPendingStartupErrors.size(), 1);
+    EXPECT_TRUE(w->FPendingStartupErrors.first().contains("missing.kvc"));
+    EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "no recovery in place of the file asked for";
+}
+
+// ---- Demo projects --------------------------------------------------------------------------
+
+TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
+    TemporaryHome home;
+    Window w;
+    ASSERT_TRUE(w->action("actOpenDemoProject")->isEnabled());
+    w->pnlOpenDemoAtStartup->hide();
+    w->action("actOpenDemoProject")->trigger();
+    const QString english = demoProjectFilePath(w->FAppDataPath, "en");
+    EXPECT_TRUE(QFileInfo::exists(english));
+    EXPECT_EQ(w->FFilename, english);
+    EXPECT_EQ(w->PathList->count(), 60);
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_TRUE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
+    EXPECT_TRUE(w->chkHighlightActiveLayer->isChecked());
+    EXPECT_FALSE(w->Expander1->isExpanded());
+    EXPECT_FALSE(w->FShow_intersections);
+
+    // The close button hides the panel; the option keeps its value.
+    const bool option = w->FOptions->FLoadDemoProjectAtStartup;
+    w->sbCloseDemoPanel->click();
+    EXPECT_FALSE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
+    EXPECT_EQ(w->FOptions->FLoadDemoProjectAtStartup, option);
+
+    // Japanese interface, demo folder deleted: unpacked again, the Japanese file.
+    ASSERT_TRUE(QDir(demoFolderPath(w->FAppDataPath)).removeRecursively());
+    w->applyLanguage("ja");
+    w->action("actOpenDemoProject")->trigger();
+    EXPECT_EQ(w->FFilename, demoProjectFilePath(w->FAppDataPath, "ja"));
+    EXPECT_TRUE(w->PathList->FMemo.contains(QString::fromUtf8("カードケース")));
+    EXPECT_TRUE(w.D.Errors.isEmpty());
+}
+
+TEST(ProjectDemo, TheStartupCheckBoxSetsTheOption) {
+    TemporaryHome home;
+    Window w;
+    EXPECT_TRUE(w->chkOpenDemoAtStartup->isChecked());
+    w->chkOpenDemoAtStartup->setChecked(false);
+    EXPECT_FALSE(w->FOptions->FLoadDemoProjectAtStartup);
+}
+
+TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
+    TemporaryHome home;
+    {
+        Window w({}, TStartMode::Interactive);
+        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->FAppDataPath, "ja"))) << "the first start of a version unpacks both";
+        EXPECT_EQ(w->FFilename, demoProjectFilePath(w->FAppDataPath, w->FLangID));
+        EXPECT_EQ(w->PathList->count(), 60);
+        EXPECT_TRUE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
+    }
+    const QString file = home.path() + "/belt.kvc";
+    writeProject(file, 4, "");
+    Window named({file}, TStartMode::Interactive);
+    EXPECT_EQ(named->FFilename, file) << "never in place of the project asked for";
+    EXPECT_FALSE(named->pnlOpenDemoAtStartup->isVisibleTo(&*named)) << "the demo panel shows only over the demo";
+    Window second({"--instance-id", "3"}, TStartMode::Interactive);
+    EXPECT_EQ(second->PathList->count(), 0);
+    Window quiet;
+    EXPECT_EQ(quiet->PathList->count(), 0) << "test and embedded windows start empty";
+}
+
+// ---- Pricking irons at start-up and close ----------------------------------------------------
+
+TEST(ProjectIrons, AFirstStartInstallsTheBuiltInIronsSelectsTheDefaultAndWritesThemAtClose) {
+    TemporaryHome home;
+    Window w;
+    EXPECT_EQ(w->FPrickingIronGroups.size(), 20u);
+    EXPECT_TRUE(w->FOptions->FNewPrickingIronsAdded);
+    ASSERT_NE(w->FSelectedPrickingIron, nullptr);
+    EXPECT_EQ(w->FSelectedPrickingIron->FBladeType, "D");
+    EXPECT_FLOAT_EQ(w->FSelectedPrickingIron->FPitch, 4.0f);
+    EXPECT_EQ(w->FSelectedNumOfBlades, 1);
+    EXPECT_DOUBLE_EQ(w->nbFixedPitchLen1->value(), 4.0);
+    bool canClose = false;
+    w->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(QFileInfo::exists(dataPath(home, "prickingirons.kvcp")));
+
+    // The next start reads the file and adds nothing more.
+    Window again;
+    EXPECT_EQ(again->FPrickingIronGroups.size(), 20u);
+}
+
+TEST(ProjectIrons, AUserFileGetsTheNewerSetsOnceAfterTheOptionsAreRead) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    TPrickingIronGroupList mine;
+    mine.push_back(std::make_unique<TPrickingIronGroup>(false));
+    mine.back()->FPrickingIron->FBladeType = "F";
+    mine.back()->FPrickingIron->FPitch = 3.0f;
+    mine.back()->FPrickingIron->FName = "My French 3";
+    ASSERT_TRUE(savePrickingIronGroups(dataPath(home, "prickingirons.kvcp"), mine));
+    Window w;
+    ASSERT_EQ(w->FPrickingIronGroups.size(), 7u) << "the user's group and the six newer sets";
+    EXPECT_EQ(w->FPrickingIronGroups.front()->FPrickingIron->FName, "My French 3");
+    // No 4 mm diamond iron among them: stitching starts with the first group's iron.
+    EXPECT_EQ(w->FSelectedPrickingIron, w->FPrickingIronGroups.front()->FPrickingIron);
+    EXPECT_EQ(w->FSelectedNumOfBlades, 1);
+}
