@@ -22,6 +22,8 @@ int main(int argc, char* argv[]) {
     arguments.removeFirst();
     try {
         TfrmKorv window(arguments, nullptr, TStartMode::Interactive);
+        // A declined licence agreement ends the program before any work.
+        if (window.startDeclined()) return 0;
         window.show();
         return QApplication::exec();
     } catch (const std::exception& e) {

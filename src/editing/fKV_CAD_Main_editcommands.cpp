@@ -79,15 +79,6 @@ void TfrmKorv::updateMandalaCopies(TKV_Path& aShape, bool aCalcIntersections) {
     Q_UNUSED(aCalcIntersections)
 }
 
-bool TfrmKorv::isRepeatedKey(const QString& aKey) {
-    // A function key held down repeats: a repetition within 400 ms is ignored.
-    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
-    const auto last = FStopwatchDict.constFind(aKey);
-    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
-    FStopwatchDict.insert(aKey, now);
-    return repeated;
-}
-
 void TfrmKorv::recalcAllIntersectionsStep() {
     // The whole list computed afresh, as the recalculation button does.
     {
@@ -134,7 +125,7 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
 }
 
 void TfrmKorv::actConvertToPathExecute() {
-    if (isRepeatedKey(QStringLiteral("F9"))) return;
+    if (debounceByKey(QStringLiteral("F9"), 400)) return;
     convertSelectionToTemplate(FLastShiftState.testFlag(Qt::ShiftModifier));
 }
 
@@ -147,7 +138,7 @@ void TfrmKorv::actConvertACopyToPathExecute() {
 }
 
 void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
-    if (isRepeatedKey(QStringLiteral("F8"))) return;
+    if (debounceByKey(QStringLiteral("F8"), 400)) return;
     const int split = separateTemplatesIntoShapes(*PathList, getSelectedShapes(true, true), FActiveLayer,
                                                   currentMandalaJoin(), editContext(),
                                                   [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });

@@ -4,6 +4,7 @@
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fOptions.h"
+#include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
 
 #include <QApplication>
@@ -31,8 +32,9 @@
 #include <stdexcept>
 #include <utility>
 
-TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode)
+TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode, TServiceHooks hooks)
     : QMainWindow(parent), FStartMode(startMode), FCommandLine(arguments) {
+    FServiceHooks = std::move(hooks);
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.
     resize(1280, 720);
@@ -92,6 +94,7 @@ void TfrmKorv::FormCreate() {
     createDataFolders();
     updateWindowCaption(QString());
     setupProjectCommands();
+    setupServices();
 
     // 9. Busy cursors go through QApplication's override cursor; no service to look up.
     // 10. Parts repository containers and FTextList come with the repository and the text tool.
@@ -152,7 +155,8 @@ void TfrmKorv::FormCreate() {
     const int fontIndex = cmbFontNames->findText(FOptions->FDefaultFont);
     cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
 
-    // 20. The leather catalog is loaded here once it exists.
+    // 20. The leather catalog (and the web addresses of the options file).
+    loadServicesAtStart();
 
     // 21. The document with its intersection list; the lint list comes with the drawing checks.
     PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
@@ -180,11 +184,14 @@ void TfrmKorv::FormCreate() {
         startsEmpty = true;
     }
 
-    // 25. The first interactive start of this version unpacks the demo projects
-    //     (newer entries replace older files); the licence agreement and the
-    //     release notes come with the documents dialog.
-    if (FStartMode == TStartMode::Interactive && FOptions->FLastVersion != QLatin1String(kAppVersion))
-        unzipDemoProjects();
+    // 25. An interactive start asks for the licence agreement when the accepted
+    //     version differs, and the first start of this version unpacks the demo
+    //     projects and shows the release notes. Declined: the program ends
+    //     without the window, and nothing more is set up or written.
+    if (FStartMode == TStartMode::Interactive && !showStartupDocuments(FLangID)) {
+        FStartDeclined = true;
+        return;
+    }
     // 26. The layer list is filled by connectEditCommands below.
     // 27. Demo project: opened at an interactive start when the option asks for
     //     it, but only over the empty document: never in place of a project
@@ -196,11 +203,16 @@ void TfrmKorv::FormCreate() {
         pnlOpenDemoAtStartup->setVisible(false);
         if (PathList->FPrintOffset.empty()) PathList->clearPrintPagesInfo();
     }
-    // 28. The first-run question about leather pictures comes with the catalog.
+    // 28. The first-run question about leather pictures, which also starts the
+    //     update check when the answer allows it (interactive starts only).
+    if (FStartMode == TStartMode::Interactive) askLeatherImageDownload();
+
     connectBuiltCommands();
     connectEditingCommands();
     connectEditCommands();
     connectGeneratorCommands();
+    connectSTLExportCommands();
+    connectServiceCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
@@ -254,7 +266,7 @@ void TfrmKorv::FormShow() {
 void TfrmKorv::FormActivate() {
     if (!FCreated || FDestroyed || !edText || !memoProject) return;
     if (!FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
-    // Switching the keyboard to an ASCII input source comes with the keyboard services.
+    if (!edText->hasFocus() && !memoProject->hasFocus()) disableKanjiInput(true);
 }
 
 void TfrmKorv::onFirstIdle() {
@@ -306,14 +318,26 @@ void TfrmKorv::FormResize() {
 }
 
 void TfrmKorv::FormCloseQuery(bool& CanClose) {
+    // After a declined licence agreement nothing was set up to be kept.
+    if (FStartDeclined) {
+        CanClose = true;
+        return;
+    }
     CanClose = confirmSaveChanges();
     if (!CanClose) return;
-    // Restoring the keyboard input source comes with the keyboard services.
+    RestoreInputSource();
     hide();
     if (!saveOptions())
         QMessageBox::warning(nullptr, productCaption(),
                              QStringLiteral("The settings could not be saved to ") + optionsFilePath(FAppDataPath));
-    // The catalog and the repository index and tree are written here once they exist.
+    if (FCatalogDict) {
+        const TCatalogSaveResult saved = saveCatalogShops(*FCatalogDict, FCatalogPath);
+        if (!saved.Saved)
+            QMessageBox::warning(nullptr, productCaption(),
+                                 QStringLiteral("The leather catalog could not be saved:\n") +
+                                     saved.Errors.join(QLatin1Char('\n')));
+    }
+    // The repository index and tree are written here once they exist.
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
         QMessageBox::warning(nullptr, productCaption(),
@@ -326,6 +350,8 @@ void TfrmKorv::FormDestroy() {
     FDestroyed = true;
     // The HTTP server goes first: no request may run into what is freed below.
     stopMcpServer();
+    // No queued work of an update check or download may run against it either.
+    stopBackgroundWork();
     // Nothing the controls still signal while they go may reach the freed document.
     if (TimerAutoSave) TimerAutoSave->stop();
     delete FProjectEvents;
@@ -361,6 +387,8 @@ void TfrmKorv::FormDestroy() {
     // Text list, repository and edge-drag infos are freed here once they exist.
     freePalette();
     FMandala_Circle_Guides.clear();
+    FPendingCatalogUpdates.clear();
+    FCatalogDict.reset();
     FStopwatch.invalidate();
     FStopwatchDict.clear();
 }

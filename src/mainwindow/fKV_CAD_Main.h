@@ -20,6 +20,8 @@
 #include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uCanvasView.h"
 #include "mainwindow/uOptions.h"
+#include "mainwindow/uUpdateCheck.h"
+#include "mainwindow/uWebAddresses.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "platform/TAlphaColor.h"
@@ -35,8 +37,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -88,6 +92,11 @@ class TfrmJigsaw;
 class TfrmDiceCup;
 class TfrmDyeSimulator;
 class TfrmLetterStampSimulator;
+class TfrmSTLExportOptions;
+class TfrmDocuments;
+class TfrmAbout;
+class TfrmFontList;
+class TBackgroundWork;
 
 class QApplication;
 
@@ -97,14 +106,41 @@ enum class TStartMode { Quiet, Interactive };
 // Style, palette and font of the whole program (the window's style book).
 void applyKorvelLook(QApplication& app);
 
+// ==== Services: the dialogs, the browser, the process starter and the
+//      network the window's small services use. Every member defaults to the
+//      real thing; tests replace them so that nothing waits for a click, no
+//      program starts and no browser opens. Given to the constructor because
+//      start-up (licence, first-run question) already uses them. ============
+struct TServiceHooks {
+    // The modal runs of the documents and font-list dialogs; the dialog's result.
+    std::function<int(TfrmDocuments&)> ExecDocuments;
+    std::function<int(TfrmFontList&)> ExecFontList;
+    // The new-version notice, the catalog notice and the first-run question
+    // about leather pictures; true for Yes.
+    std::function<bool(const QString& aText)> AskNewVersion;
+    std::function<bool(const QString& aText)> AskCatalogDownload;
+    std::function<bool(const QString& aText)> AskLeatherImageDownload;
+    // An information message with one OK button.
+    std::function<void(const QString& aText)> ShowMessage;
+    // Opens a web page in the browser; only http and https addresses get here.
+    std::function<bool(const QUrl& aURL)> OpenUrl;
+    // Starts a program with an argument list and does not wait for it.
+    std::function<bool(const QString& aProgram, const QStringList& aArguments)> StartDetached;
+    // The HTTP GET of the background work, on its worker thread: the body as
+    // text, raising on any failure. Empty: Qt Network with the window's limits.
+    std::function<QString(const QString& aURL)> Fetch;
+};
+// ==== end of the services hooks ===============================================
+
 class TfrmKorv : public QMainWindow {
     Q_OBJECT
 public:
     // `arguments` is the command line after the program name (a project file,
     // "--instance-id" and an id). Everything is built here, by FormCreate, so a
     // test can create the window offscreen with HOME pointing at a temporary folder.
+    // `hooks` replaces the services' dialogs, browser, starter or network.
     explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr,
-                      TStartMode startMode = TStartMode::Quiet);
+                      TStartMode startMode = TStartMode::Quiet, TServiceHooks hooks = {});
     ~TfrmKorv() override;
 
     static QString productCaption();
@@ -242,6 +278,14 @@ private:
 
 public:
     // ==== end of the project document block ===================================
+
+    // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================
+    // The STL export dialog, created on first use and kept to the end.
+    TfrmSTLExportOptions* frmSTLExportOptions = nullptr;
+    TfrmSTLExportOptions& stlExportDialog();
+    void actExportAsSTLExecute();
+    void connectSTLExportCommands();
+    // ==== end of the 3-D template export block ================================
 
     // ---- Lookup for the other units and for tests ----------------------------
     QAction* action(const QString& name) const { return FActions.value(name); }
@@ -503,7 +547,6 @@ private:
     void updateMandalaCopies(TKV_Path& aShape, bool aCalcIntersections);
     void copySelectionToClipboard();
     void cutSelectionToClipboard();
-    bool isRepeatedKey(const QString& aKey);
     void convertSelectionToTemplate(bool aKeepShapes);
     void recalcAllIntersectionsStep();
     void selectLayerInList(int aLayerID);
@@ -732,6 +775,99 @@ private:
 
 public:
     // ==== end of the pattern generators block =================================
+    // ==== Services: update check, web pages, documents and licence, about box,
+    //      second window, input methods, debounce, font list
+    //      (fKV_CAD_Main_services.cpp, fKV_CAD_Main_updates.cpp) ===============
+
+    TServiceHooks FServiceHooks;
+    // Where the update check and the Help menu go ([Web] of the options file).
+    TWebAddresses FWebAddresses;
+    // What one download of the background work may take.
+    TFetchLimits FVersionsFetchLimits = versionsFetchLimits();
+    TFetchLimits FCatalogFetchLimits = catalogFetchLimits();
+    // The leather catalog and the updates the last check found for it.
+    std::unique_ptr<TKV_CatalogDict> FCatalogDict;
+    TPendingCatalogUpdates FPendingCatalogUpdates;
+    // The user declined the licence agreement at this start: the program ends
+    // without showing the window (and writes nothing).
+    bool FStartDeclined = false;
+    bool startDeclined() const { return FStartDeclined; }
+    quint32 FLastImeAssertMs = 0;
+    TfrmAbout* frmAbout = nullptr;
+    TfrmFontList* frmFontList = nullptr;
+
+    // Update check (timer handler, queued main-thread work, the first-run question).
+    void timerCheckUpdateTimer();
+    void showNewVersionDialog(const QString& aVersion, const QString& aNotice);
+    void rearmUpdateTimer();
+    void askLeatherImageDownload();
+    // The catalog notice after a check; Yes starts the download of the pending catalogs.
+    void showCatalogUpdateNotice();
+    void downloadPendingCatalogUpdates();
+    // importShopCatalog with its message; false when the text was no catalog.
+    bool importShopCatalogText(const QString& aText);
+    // Whether an update check or a download is still running.
+    bool isBackgroundWorkRunning() const;
+    bool isUpdateCheckRunning() const { return FUpdateCheckRunning; }
+    // Ends the background work: its queued work is dropped, its downloads
+    // aborted, and the threads are waited for. Called first by FormDestroy.
+    void stopBackgroundWork();
+    // An HTTP(S) GET within the limits, on the calling (worker) thread; raises
+    // on a refused address, a transport error, a status other than 200, a
+    // body over the limit, a time-out or when *aCancelled becomes true.
+    static QString retrieveContent(const QString& aURL, const TFetchLimits& aLimits,
+                                   const std::atomic<bool>* aCancelled = nullptr);
+
+    // Web pages, documents, about box.
+    // Opens an http or https address in the browser; false (and nothing
+    // opened) for every other address.
+    bool openURL(const QString& aURL);
+    void actVisitWebsiteExecute();
+    void actVisitFAQExecute();
+    void actViewHotKeyListExecute();
+    void actViewReleaseNotesExecute();
+    void actHowToUseMandalaExecute();
+    void actVisitYouTubeExecute();
+    void actVisitTwitterExecute();
+    void miBecomeATranslatorClick();
+    void actShowReleaseNoteExecute();
+    void actShowLicenseAgreementExecute();
+    void actShowDonationExecute();
+    void actShowAboutExecute();
+    // Licence agreement and release notes at an interactive start; false when
+    // the user declined the agreement.
+    bool showStartupDocuments(const QString& aLangID);
+    void chkPinSideBarEnter();
+    // The side bar's two panels fade in over 0.2 s.
+    void fadeInSideBar();
+
+    // Second window, input methods, debounce, diagnostics.
+    void actOpenNewWindowExecute();
+    void disableKanjiInput(bool aForce);
+    void enableKanjiInput();
+    // True when the same key came less than aMs ago (the caller ignores it);
+    // every call restarts the interval.
+    bool debounceByKey(const QString& aKey, qint64 aMs);
+    void debugLog(const QString& aText);
+
+    // The text tool's font-list command.
+    void actEditFontListExecute();
+    TfrmFontList* fontListDialog();
+
+private:
+    void setupServices();
+    void loadServicesAtStart();
+    void connectServiceCommands();
+    void startBackgroundTask(std::function<void(const TCatalogPassHooks&)> aBody,
+                             std::function<void()> aFinished);
+    TCatalogPassTarget catalogPassTarget();
+    int execDocuments(TfrmDocuments& aDialog);
+    std::shared_ptr<TBackgroundWork> FBackgroundWork;
+    bool FUpdateCheckRunning = false;
+    bool FNewVersionNoticeOpen = false;
+
+public:
+    // ==== end of the services block ===========================================
 
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;

@@ -192,11 +192,7 @@ void TfrmKorv::actShowHideGridExecute() {
 
 void TfrmKorv::actShowHideDimensionLinesExecute() {
     // F5 held down repeats: a repetition within 400 ms is ignored.
-    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
-    const auto last = FStopwatchDict.constFind(QStringLiteral("F5"));
-    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
-    FStopwatchDict.insert(QStringLiteral("F5"), now);
-    if (repeated) return;
+    if (debounceByKey(QStringLiteral("F5"), 400)) return;
     FShowDimensionShapes = !FShowDimensionShapes;
     repaintCanvas();
 }

@@ -803,6 +803,7 @@ void TfrmKorv::CalloutPanel1MouseEnter() {
     CalloutPanel1->setVisible(false);
     pnlRight2->setVisible(true);
     pnlRight->setVisible(true);
+    fadeInSideBar();
 }
 
 void TfrmKorv::buildStatusBar() {

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -76,21 +75,6 @@ bool TfrmKorv::saveOptions() {
     if (writeOptionsFile(path, text)) return true;
     lblStatus->setText(QStringLiteral("The settings could not be saved to ") + path);
     return false;
-}
-
-void TfrmKorv::fillFontList(QComboBox* combo) {
-    // Every installed family once, sorted without regard to letter case.
-    QStringList names;
-    for (const QString& family : QFontDatabase::families()) {
-        if (family.startsWith(QLatin1Char('@'))) continue;
-        if (!names.contains(family, Qt::CaseInsensitive)) names.append(family);
-    }
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    combo->clear();
-    combo->addItems(names);
-    const int osaka = combo->findText(QStringLiteral("Osaka"));
-    if (osaka >= 0) combo->setCurrentIndex(osaka);
 }
 
 TfrmOptions* TfrmKorv::prepareOptionsDialog() {

@@ -225,7 +225,7 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actOrder", "actBezierMenu",  "actLayer",                 "actGeneratorsMenu",
                                   "actSelectAll", "actDeselectAll", "actDeleteDuplicates", "actClearAll",
                                   "actNewProject", "actLoadProject", "actSaveProject", "actSaveProjectAs",
-                                  "actOpenDemoProject",
+                                  "actOpenDemoProject", "actExportAsSTL",
                                   // the canvas's view commands and the palette menu
                                   "actResetView", "actShowHideGrid", "actShowHideDimensionLines",
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
@@ -245,7 +245,7 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
-                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator"};
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     // Nothing selected, one layer, nothing printed or exported yet.

@@ -6,6 +6,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fNumberBox.h"
 
+#include "ServiceHooksFixture.h"
 #include "common/TestSupport.h"
 #include "io/uAutosave.h"
 #include "io/uDemoProjects.h"
@@ -76,12 +77,14 @@ struct FakeClock {
 // A window whose dialogs and clock the test holds; its timer is stopped so
 // that only the test ticks it.
 struct Window {
+    // Before the window: an interactive start already asks its questions.
+    std::unique_ptr<TServiceRecord> Services = std::make_unique<TServiceRecord>();
     std::unique_ptr<TfrmKorv> W;
     Dialogs D;
     FakeClock Clock;
 
     explicit Window(const QStringList& args = {}, TStartMode mode = TStartMode::Quiet)
-        : W(std::make_unique<TfrmKorv>(args, nullptr, mode)) {
+        : W(std::make_unique<TfrmKorv>(args, nullptr, mode, recordingServiceHooks(*Services))) {
         D.attach(*W);
         Clock.attach(*W);
         W->TimerAutoSave->stop();

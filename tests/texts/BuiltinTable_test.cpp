@@ -20,7 +20,7 @@ namespace {
 const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsMenu", "lblDescriptionDonateOnline",
                                      "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                      "actImportTranslationFile", "actMakeCapPattern", "tooManyStitchingHoles",
-                                     "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard"};
+                                     "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view"};
 
 QString unescape(const QString& text) {
     QString out;

@@ -1,0 +1,320 @@
+// The main window's small services: web pages and the Help menu, the
+// documents dialog (release notes, licence agreement, support page) with the
+// licence question at start, the about box, a second program window, input
+// methods on the canvas, the per-key debounce, the diagnostics hook and the
+// font-list command.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "mainwindow/fAbout.h"
+#include "mainwindow/fDocuments.h"
+#include "mainwindow/fFontList.h"
+#include "mainwindow/uDocumentTexts.h"
+#include "mainwindow/uLaunchAnotherInstance.h"
+#include "mainwindow/uLaunchHUD.h"
+#include "mainwindow/uMacIME.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Runs a function when a watched object sees one kind of event.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* watched, QEvent::Type type, std::function<void()> fn)
+        : QObject(watched), FType(type), FFn(std::move(fn)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == FType) FFn();
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+    std::function<void()> FFn;
+};
+
+bool askYesNo(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
+    QMessageBox box(icon, TfrmKorv::productCaption(), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+// ---- Set-up -------------------------------------------------------------------------------------
+
+void TfrmKorv::setupServices() {
+    TServiceHooks& h = FServiceHooks;
+    if (!h.ExecDocuments) h.ExecDocuments = [](TfrmDocuments& dialog) { return dialog.exec(); };
+    if (!h.ExecFontList) h.ExecFontList = [](TfrmFontList& dialog) { return dialog.exec(); };
+    if (!h.AskNewVersion)
+        h.AskNewVersion = [this](const QString& text) { return askYesNo(this, text, QMessageBox::Information); };
+    if (!h.AskCatalogDownload)
+        h.AskCatalogDownload = [this](const QString& text) { return askYesNo(this, text, QMessageBox::Question); };
+    if (!h.AskLeatherImageDownload)
+        h.AskLeatherImageDownload = [this](const QString& text) { return askYesNo(this, text, QMessageBox::Question); };
+    if (!h.ShowMessage)
+        h.ShowMessage = [this](const QString& text) { QMessageBox::information(this, productCaption(), text); };
+    if (!h.OpenUrl) h.OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!h.StartDetached)
+        h.StartDetached = [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        };
+    FWebAddresses = defaultWebAddresses();
+    timerCheckUpdate->setInterval(kFirstUpdateCheckDelayMs);
+    connect(timerCheckUpdate, &QTimer::timeout, this, [this] { timerCheckUpdateTimer(); });
+    // Single-key shortcuts reach the canvas whatever input method text fields use.
+    pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void TfrmKorv::connectServiceCommands() {
+    auto enable = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    enable("actVisitWebsite", [this] { actVisitWebsiteExecute(); });
+    enable("actVisitFAQ", [this] { actVisitFAQExecute(); });
+    enable("actViewHotKeyList", [this] { actViewHotKeyListExecute(); });
+    enable("actViewReleaseNotes", [this] { actViewReleaseNotesExecute(); });
+    enable("actHowToUseMandala", [this] { actHowToUseMandalaExecute(); });
+    enable("actVisitYouTube", [this] { actVisitYouTubeExecute(); });
+    enable("actVisitTwitter", [this] { actVisitTwitterExecute(); });
+    enable("actShowReleaseNote", [this] { actShowReleaseNoteExecute(); });
+    enable("actShowLicenseAgreement", [this] { actShowLicenseAgreementExecute(); });
+    enable("actShowDonation", [this] { actShowDonationExecute(); });
+    enable("actShowAbout", [this] { actShowAboutExecute(); });
+    enable("actOpenNewWindow", [this] { actOpenNewWindowExecute(); });
+    enable("actEditFontList", [this] { actEditFontListExecute(); });
+    if (miBecomeATranslator) {
+        connect(miBecomeATranslator, &QAction::triggered, this, [this] { miBecomeATranslatorClick(); });
+        miBecomeATranslator->setEnabled(true);
+    }
+    new TEventHook(chkPinSideBar, QEvent::Enter, [this] { chkPinSideBarEnter(); });
+    // Text fields bring the input method back; leaving them hands the keys to the canvas again.
+    for (QWidget* field : std::initializer_list<QWidget*>{edText, memoProject}) {
+        new TEventHook(field, QEvent::FocusIn, [this] { enableKanjiInput(); });
+        new TEventHook(field, QEvent::FocusOut, [this] { disableKanjiInput(false); });
+    }
+}
+
+// ---- Web pages ----------------------------------------------------------------------------------
+
+bool TfrmKorv::openURL(const QString& aURL) {
+    // Addresses come from settings and downloaded catalogs: only web pages
+    // are handed on, never files, programs or other schemes.
+    if (!isWebAddress(aURL)) return false;
+    return FServiceHooks.OpenUrl(QUrl(aURL.trimmed(), QUrl::TolerantMode));
+}
+
+void TfrmKorv::actVisitWebsiteExecute() {
+    openURL(TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID));
+}
+
+void TfrmKorv::actVisitFAQExecute() {
+    openURL(TWebAddresses::byLanguage(FWebAddresses.FAQ_en, FWebAddresses.FAQ_ja, FLangID));
+}
+
+void TfrmKorv::actViewHotKeyListExecute() {
+    openURL(TWebAddresses::byLanguage(FWebAddresses.HotKeys_en, FWebAddresses.HotKeys_ja, FLangID));
+}
+
+void TfrmKorv::actViewReleaseNotesExecute() {
+    openURL(TWebAddresses::byLanguage(FWebAddresses.ReleaseNotes_en, FWebAddresses.ReleaseNotes_ja, FLangID));
+}
+
+void TfrmKorv::actHowToUseMandalaExecute() {
+    openURL(TWebAddresses::byLanguage(FWebAddresses.MandalaHelp_en, FWebAddresses.MandalaHelp_ja, FLangID));
+}
+
+void TfrmKorv::actVisitYouTubeExecute() {
+    openURL(TWebAddresses::byLanguage(FWebAddresses.Videos_en, FWebAddresses.Videos_ja, FLangID));
+}
+
+void TfrmKorv::actVisitTwitterExecute() { openURL(FWebAddresses.ShortMessageProfile); }
+
+void TfrmKorv::miBecomeATranslatorClick() { openURL(FWebAddresses.TranslationSheet); }
+
+// ---- Documents, licence, about box ---------------------------------------------------------------
+
+int TfrmKorv::execDocuments(TfrmDocuments& aDialog) {
+    aDialog.FDonationURL = FWebAddresses.Donation;
+    aDialog.FGiftURL = FWebAddresses.GiftCard;
+    aDialog.OnOpenURL = [this](const QString& url) { openURL(url); };
+    return FServiceHooks.ExecDocuments(aDialog);
+}
+
+bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
+    const std::unique_ptr<TfrmDocuments> dialog = std::make_unique<TfrmDocuments>(this);
+    if (needsLicenseAgreement(*FOptions)) {
+        dialog->showLicense(aLangID, true);
+        if (execDocuments(*dialog) != QDialog::Accepted) return false;
+        FOptions->FLastLicenseVer = QString::fromLatin1(kLicenseVersion);
+    }
+    if (FOptions->FLastVersion != QLatin1String(kAppVersion)) {
+        unzipDemoProjects();
+        dialog->showReadMe(aLangID);
+        execDocuments(*dialog);
+    }
+    return true;
+}
+
+void TfrmKorv::actShowReleaseNoteExecute() {
+    TfrmDocuments dialog(this);
+    dialog.showReadMe(FLangID);
+    execDocuments(dialog);
+}
+
+void TfrmKorv::actShowLicenseAgreementExecute() {
+    TfrmDocuments dialog(this);
+    dialog.showLicense(FLangID, false);
+    execDocuments(dialog);
+}
+
+void TfrmKorv::actShowDonationExecute() {
+    TfrmDocuments dialog(this);
+    localizeForm(&dialog);
+    dialog.showDonation(FLangID);
+    execDocuments(dialog);
+}
+
+void TfrmKorv::actShowAboutExecute() {
+    if (!frmAbout) {
+        frmAbout = new TfrmAbout(this);
+        frmAbout->OnOpenURL = [this](const QString& url) { openURL(url); };
+    }
+    frmAbout->FShortMessageURL = FWebAddresses.ShortMessageProfile;
+    frmAbout->FPhotoURL = FWebAddresses.PhotoProfile;
+    frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID);
+    frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
+    frmAbout->lblWebsite->setText(QUrl(frmAbout->FWebsiteURL).host());
+    frmAbout->move(geometry().center() - frmAbout->rect().center());
+    // Beside the window, not blocking it.
+    frmAbout->show();
+    frmAbout->raise();
+}
+
+void TfrmKorv::chkPinSideBarEnter() {
+    if (chkPinSideBar->toolTip() != chkPinSideBar->text()) chkPinSideBar->setToolTip(chkPinSideBar->text());
+}
+
+void TfrmKorv::fadeInSideBar() {
+    for (QWidget* panel : {static_cast<QWidget*>(pnlRight), static_cast<QWidget*>(pnlRight2)}) {
+        auto* effect = new QGraphicsOpacityEffect(panel);
+        effect->setOpacity(0.0);
+        panel->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", panel);
+        fade->setDuration(200);
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        // Without the effect afterwards the panels paint as before, at full speed.
+        connect(fade, &QPropertyAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+// ---- Second window --------------------------------------------------------------------------------
+
+void TfrmKorv::actOpenNewWindowExecute() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TLaunchHUD::Show(this, FMultiLang->getTranslation(FLangID, QStringLiteral("OpeningNewWindow")));
+    QElapsedTimer clock;
+    clock.start();
+    // Starting a detached process returns at once; no worker is needed.
+    try {
+        LaunchAnotherInstance(newInstanceID(), FServiceHooks.StartDetached);
+    } catch (const std::exception& e) {
+        // The user sees no message; the overlay still goes.
+        debugLog(QString::fromUtf8(e.what()));
+    }
+    // The overlay stays long enough to be read, then goes with the busy cursor.
+    const int remaining = static_cast<int>(std::max<qint64>(0, 900 - clock.elapsed()));
+    QTimer::singleShot(remaining, this, [] {
+        TLaunchHUD::Hide();
+        QApplication::restoreOverrideCursor();
+    });
+}
+
+// ---- Input methods, debounce, diagnostics ------------------------------------------------------
+
+void TfrmKorv::disableKanjiInput(bool aForce) {
+    FKanjiInputDisabled = true;
+    SelectAsciiInputSource(aForce);
+}
+
+void TfrmKorv::enableKanjiInput() {
+    FKanjiInputDisabled = false;
+    RestoreInputSource();
+}
+
+bool TfrmKorv::debounceByKey(const QString& aKey, qint64 aMs) {
+    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
+    const auto last = FStopwatchDict.constFind(aKey);
+    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < aMs;
+    FStopwatchDict.insert(aKey, now);
+    return repeated;
+}
+
+void TfrmKorv::debugLog(const QString& aText) { Q_UNUSED(aText); }
+
+// ---- Font list ------------------------------------------------------------------------------------
+
+TfrmFontList* TfrmKorv::fontListDialog() {
+    // One dialog for the run: the user's preview text stays between openings.
+    if (!frmFontList) frmFontList = new TfrmFontList(this);
+    return frmFontList;
+}
+
+void TfrmKorv::fillFontList(QComboBox* combo) {
+    QStringList names;
+    TfrmFontList::GetSystemFonts(names);
+    combo->clear();
+    combo->addItems(names);
+    const int osaka = combo->findText(QStringLiteral("Osaka"));
+    if (osaka >= 0) combo->setCurrentIndex(osaka);
+}
+
+void TfrmKorv::actEditFontListExecute() {
+    TfrmFontList* dialog = fontListDialog();
+    localizeForm(dialog);
+    // The confirm button shares its name (and so its table text) with the STL
+    // export's save button; here it only confirms.
+    dialog->btnOK->setText(QStringLiteral("OK"));
+    QStringList names;
+    for (int i = 0; i < cmbFontNames->count(); ++i) names.append(cmbFontNames->itemText(i));
+    dialog->memoFontList->setPlainText(names.join(QLatin1Char('\n')));
+    if (dialog->memoPreviewText->toPlainText().isEmpty()) {
+        QStringList sample = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
+                              QStringLiteral("0123456789 3.14 3,14"),
+                              QStringLiteral("-+*/;@!\"#$%&'(){}[]<>?_\\=~|^")};
+        if (FLangID == QLatin1String("ja"))
+            sample.append(QStringLiteral("いろはにほへと ちりぬるを 漢字とカタカナ"));
+        dialog->memoPreviewText->setPlainText(sample.join(QLatin1Char('\n')));
+    }
+    if (FServiceHooks.ExecFontList(*dialog) != QDialog::Accepted) return;
+    const QStringList chosen = dialog->fontNames();
+    cmbFontNames->clear();
+    cmbFontNames->addItems(chosen);
+    if (!chosen.isEmpty()) cmbFontNames->setCurrentIndex(0);
+}
