@@ -114,9 +114,9 @@ void TfrmKorv::actPasteFromClipboardExecute() {
     if (FCopyBuffer.empty()) return;
     pasteShapes(TPointF(0.0f, 0.0f), false);
     // The pasted shapes ride on the mouse until the next release, which also
-    // computes their records (the canvas input's drag; its snap origin is
-    // reset here once it exists).
+    // computes their records (the canvas input's drag).
     FIsShapeDragging = true;
+    FDragSnapValid = false;
     FIsPasted = true;
     FShow_intersections = true;
 }
@@ -125,7 +125,7 @@ void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {
     if (FCopyBuffer.empty()) return;
     TBusyCursor busy;
     deselectAllShapes();
-    // Returning to the select tool (backToSelectMode) joins here with the tool buttons.
+    backToSelectMode();
     TPasteSettings settings;
     settings.Offset =
         FUseMousePasteMode ? mousePasteOffset(FCopyBuffer, screenToReal(FLastMousePos, false)) : aOffset;

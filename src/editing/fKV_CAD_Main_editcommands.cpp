@@ -215,9 +215,7 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
 // ---- Rotation centre and boundary ---------------------------------------------------------------
 
 void TfrmKorv::actSetAsRotationCenterExecute() {
-    // The sticky snap point, when there is one, takes precedence here once
-    // snapping exists; until then the unsnapped point under the mouse.
-    FRotationCenter = screenToReal(FLastMousePos, false);
+    FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, false);
     FIsRotationCenterSpecified = true;
     FIsSnapPointManuallySet = true;
 }

@@ -6,7 +6,6 @@
 
 #include "editing/uLayerCommands.h"
 #include "editing/uSelection.h"
-#include "geometry/uGeometryToolContext.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -91,18 +90,10 @@ int TfrmKorv::countShapesOnLayer(int aLayerID) const { return ::countShapesOnLay
 bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
     aShape = nullptr;
     if (!PathList || !FIntersections) return false;
-    TGeometryToolContext context(*PathList, *FIntersections);
-    context.ActiveLayer = FActiveLayer;
-    context.View = canvasView();
-    context.IsStyleVisible = [this](const TKV_Path& s) {
-        const TDrawPallet* style = getPaletteOfShape(s);
-        return !style || style->FIsVisible;
-    };
     // Every visible layer, the wide radius; free paths count inside their box
     // only when nothing else was hit.
-    const TPointF point = screenToReal({x, y}, false);
-    std::vector<TKV_Path*> hits = pickShapesAtPoint(context, point, true, false, false, true);
-    if (hits.empty()) hits = pickShapesAtPoint(context, point, true, false, true, true);
+    std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, true, x, y);
+    if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, true, x, y);
     for (TKV_Path* s : hits)
         if (s->FLayerID != FActiveLayer) {
             aShape = s;

@@ -93,8 +93,9 @@ void TfrmKorv::actSpecifyScaleRatioHorizontallyExecute() { applyScaleRatioFromDi
 void TfrmKorv::actSpecifyScaleRatioVerticallyExecute() { applyScaleRatioFromDialog(false, true); }
 
 void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
-    const TKV_Path* line = PathList->findShapeByID(FLastRightClickMousePosItemID);
-    if (!line || line->FShapeType != ShapeTypes::Line) return;
+    const TKV_Path* line = FLastRightClickMousePosItem;
+    // A shape that went since the right click is not looked at.
+    if (!line || PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
     rotateSelection(true, lineAxisRotationAngle(*line, aHorizontal));
 }
 

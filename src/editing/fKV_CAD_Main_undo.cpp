@@ -83,10 +83,13 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     for (const TKV_Path* s : aShapes) {
         if (s == FEditingText) endTextEditOfRemovedShape();
         if (s == FFirstSelection) FFirstSelection = nullptr;
+        if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
     }
 }
 
 void TfrmKorv::afterDocumentRestored() {
+    // Drags and picks of the canvas referred to shapes that are gone now.
+    forgetCanvasShapeReferences();
     invalidateGroupBoundsOf(PathList->shapes());
     // The active layer stays when the restored document still has it.
     refreshLayerList();

@@ -213,6 +213,7 @@ void TfrmKorv::FormCreate() {
     connectGeneratorCommands();
     connectSTLExportCommands();
     connectServiceCommands();
+    connectToolHandlers();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

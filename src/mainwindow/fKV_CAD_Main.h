@@ -9,6 +9,10 @@
 #include "editing/uEditCommands.h"
 #include "editing/uTransformCommands.h"
 #include "controlapi/uKVMCPServer.h"
+#include "editing/uCanvasTools.h"
+#include "editing/uDrawingTools.h"
+#include "editing/uShapePicking.h"
+#include "editing/uSnapping.h"
 #include "editing/uUndoSnapshots.h"
 #include "generators/UWatchBand.h"
 #include "generators/uGeneratorShapes.h"
@@ -496,9 +500,8 @@ public:
     void actLayer_ActivateLayerOfSelectedShapeExecute();
 
     // Drawing order, templates, arcs, lines, distances, pivot, boundary.
-    // FLastShiftState: the modifiers of the last key (kept by the keyboard
-    // handler); Shift makes the template command keep the selected shapes.
-    Qt::KeyboardModifiers FLastShiftState = Qt::NoModifier;
+    // Shift in FLastShiftState (the canvas input's) makes the template
+    // command keep the selected shapes.
     void actOrder_BringToFrontExecute();
     void actOrder_SendToBackExecute();
     void actConvertToPathExecute();
@@ -520,7 +523,7 @@ public:
     void showSelectionStatus();
 
     // Rotate, scale, flip, align, symmetry, reverse. The line made
-    // axis-parallel is the shape of FLastRightClickMousePosItemID.
+    // axis-parallel is FLastRightClickMousePosItem (the canvas input's).
     void rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle);
     void rotateSelection(bool aTakeSnapshot, float aAngle);
     void scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aSx, float aSy);
@@ -744,8 +747,7 @@ public:
     TfrmDyeSimulator* frmDyeSimulator = nullptr;
     TfrmLetterStampSimulator* frmLetterStampSimulator = nullptr;
     // The shape under the mouse at the last right click, by id (-1: none).
-    // The canvas's right-click handler sets it; the golden spiral and the
-    // commands that make a line horizontal or vertical read it.
+    // The canvas's right-click handler sets it; the golden spiral reads it.
     int FLastRightClickMousePosItemID = -1;
 
     void setupGenerators();
@@ -868,6 +870,138 @@ private:
 
 public:
     // ==== end of the services block ===========================================
+    // ==== Canvas input and tools: mouse, snapping and picking, keyboard, drags,
+    //      rubber band and chains, tool buttons and dispatch, drawing tools
+    //      (src/editing/fKV_CAD_Main_mouse.cpp, _snapping.cpp, _keyboard.cpp,
+    //      _dragging.cpp, _rangeselect.cpp, _tools.cpp, _drawing.cpp) and the
+    //      canvas overlays (src/mainwindow/fKV_CAD_Main_overlays.cpp) ==========
+
+    // Canvas input state (FLastMousePos, FStickyExists, FIsMouseDown and the
+    // drag flags are declared with the shared state above).
+    TPointF FFirstMousePos{0.0f, 0.0f};
+    Qt::KeyboardModifiers FLastShiftState;
+    TPointF FOriginalOffset{0.0f, 0.0f};
+    bool FIsRangeSelecting = false;
+    std::vector<TEdgeDraggingInfo> FDraggingEdges;
+    TBezierEditingInfo FBezierEditInfo;
+    double FDragStartPrint = 0.0;
+    bool FDragPrintValid = false;
+    bool FDragSnapValid = false;
+    TPointF FDragSnapRawOrigin{0.0f, 0.0f};
+    TPointF FCummulativeShiftDistance{0.0f, 0.0f};
+    TPointF FStickyPoint{0.0f, 0.0f};
+    bool FShapeCreated = false;
+    bool FIsStitchTool = false;
+    // The last tool chosen other than the select tool (Escape returns to it).
+    QToolButton* FLastUsedTool = nullptr;
+    // The selected shape under the last right click (not owned).
+    TKV_Path* FLastRightClickMousePosItem = nullptr;
+    // The stitching run's crossing list was reported as too long (once per run).
+    bool FStitchListReported = false;
+
+    // Mouse (the canvas's handlers; the HTTP click route replays down and up).
+    void pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y);
+    void pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y);
+    void pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y);
+    void pboxDblClick();
+    bool isClickNotDrag(float X, float Y) const;
+    void updateStatusPosition(float X, float Y);
+    void resetFocusIfFocused(QWidget* aControl);
+    // The point a tool takes at a release: the sticky point, else the plain point.
+    TPointF toolPoint(float X, float Y) const;
+    // Drops drags and references into shapes that a replaced document no longer holds.
+    void forgetCanvasShapeReferences();
+
+    // Snapping and hit tests.
+    TSnapContext snapContext() const;
+    bool findSnapPoint(bool aSkipSelected, TPointF& aPoint, bool aSkipHoles, float x, float y, float aRadiusPx) const;
+    TPickContext pickContext() const;
+    std::vector<TKV_Path*> getShapesAtPoint(bool aWide, TPointF aPoint, bool aNearestWithJoints,
+                                            bool aInsideFreePaths, bool aAllLayers) const;
+    std::vector<TKV_Path*> getShapesAtScreenPoint(bool aWide, bool aNearestWithJoints, bool aInsideFreePaths,
+                                                  bool aAllLayers, float x, float y) const;
+    bool getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const;
+    std::vector<TEdgeDraggingInfo> getEdgesAtPoint(TPointF aPoint) const;
+    std::vector<TPointF> getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const;
+    bool hitShapeEndpoint(const TKV_Path* aShape, float x, float y, TPointF& aPoint) const;
+    TBezierEditingInfo findBezierHandleAt(float x, float y) const;
+    TPointF constrainDragPoint(TPointF aFirst, TPointF aCurrent) const;
+
+    // Keyboard.
+    void FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
+    void FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
+    void actBackToSelectModeExecute();
+    void nudgeSelection(float aDx, float aDy);
+    void changeTemplateOpacity(bool aIncrease);
+
+    // Drags of end points and of the selection (backdrops join with the backdrop tool).
+    bool collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, bool aWithEllipses, float x, float y);
+    TEdgeDragPoints getEdgeDragPoints(const TKV_Path& aShape) const;
+    void finishEdgeDrag();
+    void freeEdgeDragInfos(std::vector<TEdgeDraggingInfo>& aList);
+    void dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y);
+    void chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits);
+    double calcSelectionFingerprint() const;
+    void moveDraggedBackdrop(TPointF aDelta);
+
+    // Rubber band, connected chains and the rectangles of selected groups.
+    void selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifiers aShift);
+    bool selectConnectedChain(TPointF aScreenPt, bool aAllBranches);
+    TRectF getGroupBoundary(int aGroupID);
+    void invalidateSelectedGroupBounds();
+    void drawGroupBoundaries(QPainter& aCanvas);
+
+    // Tool buttons and the dispatch of a click.
+    void sbToolsClick(QToolButton* Sender);
+    void backToSelectMode();
+    void resetToSelectTool();
+    void setMentoriMode(bool aOn);
+    QToolButton* toolButton(TToolKind aTool) const;
+    TToolKind currentTool() const;
+    bool toolIsDown(TToolKind aTool) const { return currentTool() == aTool; }
+    // Presses a tool's button (when it is enabled) and sets the tool up.
+    void chooseTool(TToolKind aTool, QToolButton* aSender);
+    void dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y);
+    void pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y);
+
+    // Drawing tools.
+    TDrawingToolSettings drawingToolSettings() const;
+    TDrawingToolEnv drawingToolEnv(bool aCommit);
+    TToolStep drawingToolPreview(TDrawingTool aTool);
+    TKV_Path* lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModifiers aShift, bool aNoConstraints,
+                            bool aSnapshot, bool aSelect, bool aRepaint);
+    TKV_Path* bezierToolClick(TPointF aPoint, bool aSnapshot, bool aSelect, bool aRepaint);
+    std::vector<TKV_Path*> ellipseToolClick(TPointF aPoint, Qt::KeyboardModifiers aShift, bool aSelect,
+                                            bool aRepaint);
+    TKV_Path* arcToolClick(TPointF aPoint, bool aSelect);
+    void dotToolClick(TPointF aPoint, bool aSelect);
+    TPointF applyFixedRectSize(TPointF aPoint) const;
+    TPointF applyFixedEllipseSize(TPointF aCentre, TPointF aPoint) const;
+    void addTangentSnapPoints(TPointF aPoint);
+    void setSelectedLinesLength(float aLength);
+    void setSelectedEllipsesSize(float aWidth, float aHeight);
+    // The shift that makes the lone dragged circle touch a line; none when none is near.
+    std::optional<TPointF> snapCircleTangentToLine(const TKV_Path& aCircle) const;
+    void nbLineLength1KeyDown(TNumberBox* aBox);
+
+    // Overlays of the paint handler, in its order.
+    void drawOverlayMarkers(QPainter& aCanvas);
+    void drawOverlayToolState(QPainter& aCanvas);
+    void drawOverlayHints(QPainter& aCanvas, float w);
+    void drawOverlayBanners(QPainter& aCanvas);
+    void drawOverlayCursor(QPainter& aCanvas);
+
+    // Wires the canvas's mouse and keys, the tool buttons and the tools' boxes.
+    void connectToolHandlers();
+
+private:
+    void addToolShape(std::unique_ptr<TKV_Path> aShape, bool aSelect, bool aIntersections);
+    void applyEscapeLadder();
+    void runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers aShift);
+    bool isCtrlHeld() const { return FLastShiftState.testFlag(Qt::ControlModifier); }
+
+public:
+    // ==== end of the canvas input and tools block =============================
 
     // ==== Controls ============================================================
     QMenuBar* MainMenu1 = nullptr;
@@ -1024,6 +1158,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keys that no control took reach the keyboard handler.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     // Building the window (fKV_CAD_Main_layout.cpp).

@@ -23,13 +23,6 @@
 #include <optional>
 #include <stdexcept>
 
-TPointF TfrmKorv::screenToReal(TPointF aScreenPt, bool aSnap) const {
-    // Snapping to control points, intersections and the grid comes with the
-    // snapping tools; until then aSnap gives the plain rounded point.
-    (void)aSnap;
-    return canvasView().screenToReal(aScreenPt);
-}
-
 TRectF TfrmKorv::getVisibleRealRect() const {
     return canvasView().getVisibleRealRect(pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
 }
@@ -140,13 +133,17 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(aCanvas);
         // 7.-9. Shapes, stitching holes last, through the hole batch.
         FCanvasPainter.paintShapes(aCanvas);
-        // 10. Group outlines are drawn here once groups exist.
+        // 10. Group outlines.
+        if (!FIsPrinting) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides are drawn here once mandala mode exists.
-        // 12. Intersection, lint and snap-target markers are drawn here once the overlays exist.
+        // 12. Intersection, lint and snap-target markers.
+        drawOverlayMarkers(aCanvas);
         // 13. The stitching tool's next-step preview is drawn here once the stitch tool exists.
-        // 14.-15. The mouse point, sticky point, clicked points, tool previews and rubber band come with the overlays.
+        // 14.-15. The sticky point, clicked points, tool previews and rubber band.
+        drawOverlayToolState(aCanvas);
         // 16. The offset preview is drawn here once the offset tool exists.
-        // 17. The text insertion cross and symmetry hint come with the overlays.
+        // 17. The text insertion cross and the symmetry hint.
+        drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
         if (FOptions->FShowStitchPattern || (PathList && PathList->FNumAlwaysShowStitchSimulator > 0)) {
             // The simulated thread is drawn here once the stitch simulator exists.
@@ -154,7 +151,9 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         }
         // 19. The on-canvas ruler tool is drawn here once it exists.
         // 20. The backdrop pivot is drawn here once backdrops exist.
-        // 21.-22. Banners, the cursor marker and control-point highlights come with the overlays.
+        // 21.-22. Banners, the cursor marker and control-point highlights.
+        drawOverlayBanners(aCanvas);
+        drawOverlayCursor(aCanvas);
         // 23. The tangent scenes paint here once the tangent tools exist.
         // 24. The notch preview is drawn here once the trimming tool exists.
         // 25. Scale bar; the thread list overlay comes with the leather simulator, so no rows remain.

@@ -358,6 +358,13 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(label("lblLineAngle", QStringLiteral("Set Angle:")));
         l->addWidget(named(new QRadioButton(QStringLiteral("None")), "rbLineAngleNone"));
         l->addWidget(named(new QRadioButton(QStringLiteral("Relative:")), "rbLineRelativeAngle"));
+        auto* angle = named(new TNumberBox, "nbLineAngle");
+        angle->setDecimals(1);
+        angle->setRange(-360, 360);
+        angle->setValue(45);
+        angle->setFixedWidth(70);
+        l->addWidget(angle);
+        l->addWidget(label("lblLineAngleUnit", QStringLiteral("°")));
         l->addWidget(named(new QRadioButton(QStringLiteral("Horizontal or Vertical")), "rbLineHorizontal"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Length:")), "chkLineLength"));
         l->addWidget(nbLineLength1 = lengthBox("nbLineLength1", 100, 0.01, 10000));
@@ -383,6 +390,13 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(nbRforArc1 = lengthBox("nbRforArc1", 20, 0.01, 10000));
         l->addWidget(unitLabel("lblRforArcUnit"));
         l->addWidget(named(new QRadioButton(QStringLiteral("Semicircle:")), "rbArc_HalfMoonRatio"));
+        auto* ratio = named(new TNumberBox, "nbArc_HalfMoonRatio");
+        ratio->setDecimals(1);
+        ratio->setRange(0, 100);
+        ratio->setValue(100);
+        ratio->setFixedWidth(70);
+        l->addWidget(ratio);
+        l->addWidget(label("lblArcHalfMoonUnit", QStringLiteral("%")));
         l->addStretch(1);
     }
     {

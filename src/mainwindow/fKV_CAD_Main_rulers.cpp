@@ -22,8 +22,7 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.Grid.LengthFormat = FOptions->FLengthFormatSettings;
     in.Grid.BlackBackground = FIsBlackBackgroundMode;
     in.WhiteBGColor = FOptions->FWhiteBGColor;
-    // The sticky snap point joins here with the snapping tools.
-    in.Marker = FLastMousePos;
+    in.Marker = FStickyExists ? realToScreen(FStickyPoint) : FLastMousePos;
     if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
     std::vector<TKV_Path*> selected;

@@ -61,6 +61,7 @@ void TNumberBox::keyPressEvent(QKeyEvent* event) {
         QDoubleSpinBox::keyPressEvent(event);
         // Return finishes the number; it must not also press a dialog's default button.
         event->accept();
+        if (OnReturn) OnReturn(this);
         return;
     }
     QDoubleSpinBox::keyPressEvent(event);
@@ -126,6 +127,7 @@ bool TGlobalEdit::OnKeyDown(QLineEdit* sender, QKeyEvent* event) {
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        sender->setProperty("returned", true);
         loseFocus(sender);
         return true;
     default:
@@ -142,6 +144,7 @@ void TGlobalEdit::OnExit(QLineEdit* sender) {
         if (v && FNumberBox) {
             FNumberBox->setValue(*v);
             FNumberBox->show();
+            if (sender->property("returned").toBool() && FNumberBox->OnReturn) FNumberBox->OnReturn(FNumberBox);
         }
     }
     sender->hide();

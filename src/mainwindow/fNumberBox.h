@@ -39,6 +39,8 @@ public:
     std::function<void(TNumberBox*)> OnMouseEnter;
     // Runs first on every key; returns true when it consumed the key.
     std::function<bool(TNumberBox*, QKeyEvent*)> OnKeyDown;
+    // Return took the typed value, in the box or in the expression editor over it.
+    std::function<void(TNumberBox*)> OnReturn;
 
     // Evaluates the typed text as arithmetic and takes the result as value.
     // False (and the value unchanged) when the text is no valid expression.

@@ -516,7 +516,7 @@ TEST(EditCommandsWindow, TheRightClickedLineTurnsTheWholeSelectionHorizontal) {
     c->SetSelected(true);
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_TRUE(near(l->FEndPt, {8.660254f, 5})) << "no right-clicked line: nothing";
-    w.FLastRightClickMousePosItemID = l->FID;
+    w.FLastRightClickMousePosItem = l;
     const int steps = w.undoDepth();
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_NEAR(l->FEndPt.Y, l->FStartPt.Y, 1e-4);

@@ -200,6 +200,8 @@ TEST(CanvasPaint, HiddenStrokeLinesLeaveHolesAndLeatherShapes) {
     leather->FCatalogGUID = newGUID();
     addHole(w, {15, 20});
     w.FHideStrokeLines = true;
+    // Below the banner that says the lines are hidden.
+    w.FOffset = {0.0f, 50.0f};
     const QImage image = paintWindow(w);
     (void)line;
     EXPECT_LT(at(image, w, {15, 2}).red(), 50);

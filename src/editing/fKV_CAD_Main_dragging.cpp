@@ -1,0 +1,92 @@
+// The main window's drags of end points and of the selection: keeps the drag
+// state in its fields, lets uShapeDragging compute the points and moves, and
+// applies them with the intersection upkeep and one undo step.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uDrawingTools.h"
+#include "editing/uSelection.h"
+#include "editing/uShapeDragging.h"
+
+void TfrmKorv::freeEdgeDragInfos(std::vector<TEdgeDraggingInfo>& aList) {
+    aList.clear();
+    FSnapPoints.clear();
+}
+
+bool TfrmKorv::collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, bool aWithEllipses, float x, float y) {
+    freeEdgeDragInfos(aList);
+    TEdgeGrab grab = ::collectEdgeDragTargets(*PathList, canvasView(), aWithEllipses, x, y);
+    aList = std::move(grab.Infos);
+    if (grab.StartsShapeDrag) FIsShapeDragging = true;
+    if (grab.CentreGrabbed) {
+        FRotationCenter = grab.Centre;
+        FIsRotationCenterSpecified = true;
+    }
+    return !aList.empty();
+}
+
+TEdgeDragPoints TfrmKorv::getEdgeDragPoints(const TKV_Path& aShape) const {
+    TEdgeDragInput in;
+    in.EdgeDragging = FIsEdgeDragging;
+    in.Ctrl = isCtrlHeld();
+    in.Shift = FLastShiftState.testFlag(Qt::ShiftModifier);
+    in.Mouse = (FStickyExists && !in.Ctrl) ? FStickyPoint : screenToReal(FLastMousePos, false);
+    return ::getEdgeDragPoints(aShape, FDraggingEdges, in, canvasView());
+}
+
+void TfrmKorv::finishEdgeDrag() {
+    // Only shapes the document still holds (a replaced document drops the drag).
+    std::erase_if(FDraggingEdges, [this](const TEdgeDraggingInfo& e) {
+        return !e.FKVPath || PathList->indexOf(e.FKVPath) < 0;
+    });
+    if (FDraggingEdges.empty()) return;
+    for (const TEdgeDraggingInfo& e : FDraggingEdges) removeIntersectionsOfPath(*FIntersections, e.FKVPath);
+    // Every point is taken before any shape changes, so that shapes sharing
+    // the grabbed joint all land on the same point.
+    std::vector<TEdgeDragPoints> points;
+    for (const TEdgeDraggingInfo& e : FDraggingEdges) points.push_back(getEdgeDragPoints(*e.FKVPath));
+    const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
+    for (size_t i = 0; i < FDraggingEdges.size(); ++i) {
+        TKV_Path* s = FDraggingEdges[i].FKVPath;
+        applyEdgeDragToShape(*s, points[i], shift, FStrokeDefs.DotRadius);
+        // Mandala members keep their records for the mandala's own pass and
+        // bring their copies along here once mandala mode exists.
+        if (!(s->FShapeType == ShapeTypes::Bezier && s->FMandalaID > 0))
+            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        showShapeInfo(s);
+    }
+    invalidateGroupBoundsOf(getAllSelectedShapes(*PathList));
+    saveUndoSnapshot(QStringLiteral("L33814"));
+}
+
+void TfrmKorv::chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits) {
+    const std::optional<TPointF> origin = ::chooseDragSnapOrigin(aHits, screenToReal(FLastMousePos, true));
+    if (!origin) return;
+    FRotationCenter = *origin;
+    FIsRotationCenterSpecified = true;
+}
+
+double TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*PathList); }
+
+void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y) {
+    TShapeDragState state;
+    state.FirstMousePos = FFirstMousePos;
+    state.LastMousePos = FLastMousePos;
+    state.CummulativeShiftDistance = FCummulativeShiftDistance;
+    state.DragSnapValid = FDragSnapValid;
+    state.DragSnapRawOrigin = FDragSnapRawOrigin;
+    state.RotationCenterSpecified = FIsRotationCenterSpecified;
+    state.RotationCenter = FRotationCenter;
+    const TShapeDragMove move = dragSelectedShapesStep(
+        snapContext(), state, aShift.testFlag(Qt::ShiftModifier), x, y,
+        [this](TKV_Path& circle) { return snapCircleTangentToLine(circle); });
+    FCummulativeShiftDistance = state.CummulativeShiftDistance;
+    FDragSnapRawOrigin = state.DragSnapRawOrigin;
+    FRotationCenter = state.RotationCenter;
+    for (TKV_Path* s : getSelectedShapes(false, false)) moveShapeBy(s, move.Delta, false);
+    invalidateSelectedGroupBounds();
+}
+
+void TfrmKorv::moveDraggedBackdrop(TPointF aDelta) {
+    // Backdrops move with their pivot snapped once the backdrop tool exists.
+    Q_UNUSED(aDelta)
+}

@@ -1,0 +1,221 @@
+// The main window's drawing tools: reads the option boxes of the tools' tabs,
+// lets drawingToolStep make the shapes of a click, and adds them to the
+// document with the intersection upkeep and the tool's undo step. Also the
+// Enter commands of the size boxes and the tabs' change tracking.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uDrawingTools.h"
+#include "mainwindow/fNumberBox.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+namespace {
+
+template <class T>
+T* pageControl(QWidget* pages, const char* name) {
+    return pages ? pages->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+bool checked(QWidget* pages, const char* name) {
+    const auto* b = pageControl<QAbstractButton>(pages, name);
+    return b && b->isChecked();
+}
+
+} // namespace
+
+TDrawingToolSettings TfrmKorv::drawingToolSettings() const {
+    TDrawingToolSettings s;
+    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    auto mm = [inch](const TNumberBox* box, float fallback) {
+        return box ? float(readLengthMm(box, inch)) : fallback;
+    };
+    QWidget* pages = tabConTop;
+    if (checked(pages, "rbLineRelativeAngle"))
+        s.LineAngleMode = TLineAngleMode::Relative;
+    else if (checked(pages, "rbLineHorizontal"))
+        s.LineAngleMode = TLineAngleMode::HorizontalVertical;
+    if (const auto* angle = pageControl<TNumberBox>(pages, "nbLineAngle")) s.LineAngle = float(angle->value());
+    s.FixedLineLength = checked(pages, "chkLineLength");
+    s.LineLength = mm(nbLineLength1, s.LineLength);
+    s.FixedRectWidth = checked(pages, "chkRectWidth");
+    s.RectWidth = mm(nbRectWidth1, s.RectWidth);
+    s.FixedRectHeight = checked(pages, "chkRectHeight");
+    s.RectHeight = mm(nbRectHeight1, s.RectHeight);
+    s.FixedEllipseX = checked(pages, "chkEllipseXlen");
+    s.EllipseX = mm(nbEllipseXlen1, s.EllipseX);
+    s.FixedEllipseY = s.FixedEllipseX && checked(pages, "chkEllipseYlen");
+    s.EllipseY = mm(nbEllipseYlen1, s.EllipseY);
+    if (checked(pages, "rbArc_R"))
+        s.ArcMode = TArcMode::Radius;
+    else if (checked(pages, "rbArc_HalfMoonRatio"))
+        s.ArcMode = TArcMode::HalfMoon;
+    s.ArcRadius = mm(nbRforArc1, s.ArcRadius);
+    if (const auto* ratio = pageControl<TNumberBox>(pages, "nbArc_HalfMoonRatio")) s.HalfMoonRatio = float(ratio->value());
+    s.DotRadius = FStrokeDefs.DotRadius;
+    return s;
+}
+
+TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
+    TDrawingToolEnv env;
+    env.Document = PathList.get();
+    env.Intersections = FIntersections.get();
+    env.Style.PalletIndex = getCurrentPaletteIndex();
+    env.Style.Color = FCurrentColor;
+    env.Style.Thickness = FCurrentThickness;
+    env.Style.Dash = FCurrentDash;
+    env.IdSource = aCommit ? PathList.get() : nullptr;
+    return env;
+}
+
+TToolStep TfrmKorv::drawingToolPreview(TDrawingTool aTool) {
+    const TPointF mouse =
+        (!FStickyExists || isCtrlHeld()) ? screenToReal(FLastMousePos, false) : FStickyPoint;
+    return drawingToolStep(aTool, Clicked_Points, mouse, FLastShiftState.testFlag(Qt::ShiftModifier),
+                           drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
+}
+
+void TfrmKorv::addToolShape(std::unique_ptr<TKV_Path> aShape, bool aSelect, bool aIntersections) {
+    aShape->SetSelected(aSelect);
+    TKV_Path* s = PathList->items(PathList->add(std::move(aShape), FActiveLayer));
+    showShapeInfo(s);
+    if (aIntersections) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+}
+
+TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModifiers aShift, bool aNoConstraints,
+                                  bool aSnapshot, bool aSelect, bool aRepaint) {
+    TDrawingToolSettings settings = drawingToolSettings();
+    settings.NoConstraints = aNoConstraints;
+    TToolStep step = drawingToolStep(aIsRect ? TDrawingTool::Rect : TDrawingTool::Line, Clicked_Points, aPoint,
+                                     aShift.testFlag(Qt::ShiftModifier), settings, drawingToolEnv(true),
+                                     TToolPass::Commit);
+    Clicked_Points = step.ClickedPoints;
+    // The first point offers the tangent points to circles as snap targets.
+    FSnapPoints.insert(FSnapPoints.end(), step.NewSnapPoints.begin(), step.NewSnapPoints.end());
+    if (step.Shapes.empty()) return nullptr;
+    TKV_Path* last = nullptr;
+    // Mandala mode with its intersections skipped joins this test with mandala mode.
+    const bool intersections = true;
+    for (auto& shape : step.Shapes) {
+        last = shape.get();
+        addToolShape(std::move(shape), aSelect, intersections);
+    }
+    if (aSnapshot) saveUndoSnapshot(QStringLiteral("L8485"));
+    Clicked_Points.clear();
+    FSnapPoints.clear();
+    if (aRepaint) repaintCanvas();
+    return last;
+}
+
+void TfrmKorv::addTangentSnapPoints(TPointF aPoint) {
+    const std::vector<TPointF> points = tangentSnapPoints(*PathList, aPoint);
+    FSnapPoints.insert(FSnapPoints.end(), points.begin(), points.end());
+}
+
+TKV_Path* TfrmKorv::bezierToolClick(TPointF aPoint, bool aSnapshot, bool aSelect, bool aRepaint) {
+    TToolStep step = drawingToolStep(TDrawingTool::Bezier, Clicked_Points, aPoint, false, drawingToolSettings(),
+                                     drawingToolEnv(true), TToolPass::Commit);
+    Clicked_Points = step.ClickedPoints;
+    if (step.Shapes.empty()) return nullptr;
+    TKV_Path* made = step.Shapes.front().get();
+    addToolShape(std::move(step.Shapes.front()), aSelect, true);
+    Clicked_Points.clear();
+    if (aSnapshot) saveUndoSnapshot(QStringLiteral("L12705"));
+    if (aRepaint) repaintCanvas();
+    return made;
+}
+
+std::vector<TKV_Path*> TfrmKorv::ellipseToolClick(TPointF aPoint, Qt::KeyboardModifiers aShift, bool aSelect,
+                                                  bool aRepaint) {
+    TToolStep step = drawingToolStep(TDrawingTool::Ellipse, Clicked_Points, aPoint,
+                                     aShift.testFlag(Qt::ShiftModifier), drawingToolSettings(), drawingToolEnv(true),
+                                     TToolPass::Commit);
+    Clicked_Points = step.ClickedPoints;
+    std::vector<TKV_Path*> made;
+    for (auto& shape : step.Shapes) {
+        made.push_back(shape.get());
+        addToolShape(std::move(shape), aSelect, true);
+    }
+    if (!made.empty()) {
+        Clicked_Points.clear();
+        if (aRepaint) repaintCanvas();
+    }
+    return made;
+}
+
+TKV_Path* TfrmKorv::arcToolClick(TPointF aPoint, bool aSelect) {
+    TToolStep step = drawingToolStep(TDrawingTool::Arc, Clicked_Points, aPoint, false, drawingToolSettings(),
+                                     drawingToolEnv(true), TToolPass::Commit);
+    Clicked_Points = step.ClickedPoints;
+    if (!step.StatusText.isEmpty() && lblStatus) lblStatus->setText(step.StatusText);
+    if (step.Shapes.empty()) return nullptr;
+    TKV_Path* made = step.Shapes.front().get();
+    addToolShape(std::move(step.Shapes.front()), aSelect, true);
+    saveUndoSnapshot(QStringLiteral("L7535"));
+    Clicked_Points.clear();
+    repaintCanvas();
+    return made;
+}
+
+void TfrmKorv::dotToolClick(TPointF aPoint, bool aSelect) {
+    // With the parts repository open and a part chosen, the part is placed
+    // here instead once the repository window exists.
+    TToolStep step = drawingToolStep(TDrawingTool::Dot, {}, aPoint, false, drawingToolSettings(),
+                                     drawingToolEnv(true), TToolPass::Commit);
+    if (step.Shapes.empty()) return;
+    TKV_Path* dot = step.Shapes.front().get();
+    addToolShape(std::move(step.Shapes.front()), false, false);
+    saveUndoSnapshot(QStringLiteral("L8244"));
+    dot->SetSelected(aSelect);
+    showShapeInfo(dot);
+    repaintCanvas();
+}
+
+TPointF TfrmKorv::applyFixedRectSize(TPointF aPoint) const {
+    if (Clicked_Points.empty()) return aPoint;
+    return ::applyFixedRectSize(Clicked_Points.front(), aPoint, drawingToolSettings());
+}
+
+TPointF TfrmKorv::applyFixedEllipseSize(TPointF aCentre, TPointF aPoint) const {
+    return ::applyFixedEllipseSize(aCentre, aPoint, drawingToolSettings());
+}
+
+void TfrmKorv::setSelectedLinesLength(float aLength) {
+    if (!::setSelectedLinesLength(*PathList, aLength)) return;
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L34060"));
+}
+
+void TfrmKorv::setSelectedEllipsesSize(float aWidth, float aHeight) {
+    if (!::setSelectedEllipsesSize(*PathList, aWidth, aHeight)) return;
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L34176"));
+}
+
+std::optional<TPointF> TfrmKorv::snapCircleTangentToLine(const TKV_Path& aCircle) const {
+    const TCircleTangentSnap snap = ::snapCircleTangentToLine(aCircle, *PathList, canvasView());
+    if (!snap.Found) return std::nullopt;
+    return snap.RealShift;
+}
+
+void TfrmKorv::nbLineLength1KeyDown(TNumberBox* aBox) {
+    if (!PathList || !aBox) return;
+    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    if (aBox == nbLineLength1) {
+        setSelectedLinesLength(float(readLengthMm(nbLineLength1, inch)));
+    } else if (aBox == nbEllipseXlen1 || aBox == nbEllipseYlen1) {
+        const bool xOn = checked(tabConTop, "chkEllipseXlen");
+        const bool yOn = checked(tabConTop, "chkEllipseYlen");
+        const float x = float(readLengthMm(nbEllipseXlen1, inch));
+        const float y = float(readLengthMm(nbEllipseYlen1, inch));
+        // Only the height checked makes circles of that height.
+        if (xOn && yOn)
+            setSelectedEllipsesSize(x, y);
+        else if (xOn)
+            setSelectedEllipsesSize(x, x);
+        else if (yOn)
+            setSelectedEllipsesSize(y, y);
+    }
+}

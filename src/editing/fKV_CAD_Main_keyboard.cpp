@@ -1,0 +1,339 @@
+// The main window's keyboard: the Escape cases and ladder, the digits of the
+// line styles, and the key table of uCanvasTools run as commands; nudging
+// the selection and the template opacity steps.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+#include "model/UKorvel_geometry.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Two different lines that share an end (to 0.01) and turn there. A private
+// copy of the geometry check, until the drawing-check commands bring theirs.
+bool linesJoinedAtAngle(const TKV_Path* a, const TKV_Path* b) {
+    if (!a || !b || a == b) return false;
+    bool joined = false;
+    for (TPointF p : {a->FStartPt, a->FEndPt})
+        for (TPointF q : {b->FStartPt, b->FEndPt})
+            if (isSamePoint(p, q, 0.0f)) joined = true;
+    if (!joined) return false;
+    auto rounded = [](TPointF v) { return TPointF(roundToHundredth(v.X), roundToHundredth(v.Y)); };
+    const TPointF u = rounded(calcUnitVector(a->FStartPt, a->FEndPt));
+    const TPointF w = rounded(calcUnitVector(b->FStartPt, b->FEndPt));
+    return !(u.identicalTo(w) || (u.X == -w.X && u.Y == -w.Y));
+}
+
+// Runs an action's command when its owner has enabled it.
+void triggerIfEnabled(QAction* a) {
+    if (a && a->isEnabled()) a->trigger();
+}
+
+} // namespace
+
+void TfrmKorv::keyPressEvent(QKeyEvent* event) {
+    int key = event->key();
+    QChar ch = event->text().isEmpty() ? QChar() : event->text().front();
+    FormKeyDown(key, ch, event->modifiers());
+    event->accept();
+}
+
+void TfrmKorv::keyReleaseEvent(QKeyEvent* event) {
+    int key = event->key();
+    QChar ch = event->text().isEmpty() ? QChar() : event->text().front();
+    FormKeyUp(key, ch, event->modifiers());
+    event->accept();
+}
+
+void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) {
+    if (!PathList) return;
+    if (Key == Qt::Key_Escape) {
+        // A tangent scene is closed here first once the tangent tools exist.
+        if (FSelectNextStitchingHoleMode) {
+            FSelectNextStitchingHoleMode = false;
+            repaintCanvas();
+            return;
+        }
+        if (FIsEdgeDragging) {
+            FIsEdgeDragging = false;
+            freeEdgeDragInfos(FDraggingEdges);
+            Clicked_Points.clear();
+            deselectAllShapes();
+            repaintCanvas();
+            return;
+        }
+        if (edText && edText->hasFocus()) {
+            if (FEditingText) edText->setText(FEditingText->FText);
+            edText->clearFocus();
+            return;
+        }
+        if (!FIsShapeDragging) applyEscapeLadder();
+        return;
+    }
+    if (KeyChar >= u'0' && KeyChar <= u'9') {
+        selectPaletteByDigitKey(KeyChar, Shift);
+        return;
+    }
+    TKeyInput in;
+    in.Key = Key;
+    in.Char = KeyChar;
+    in.Shift = Shift.testFlag(Qt::ShiftModifier);
+    in.Ctrl = Shift.testFlag(Qt::ControlModifier);
+    in.Alt = Shift.testFlag(Qt::AltModifier);
+    TKeyState st;
+    st.Tool = currentTool();
+    st.ShowStitchPattern = FOptions && FOptions->FShowStitchPattern;
+    st.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
+    const std::vector<TKV_Path*> selected = getSelectedShapes(true, true);
+    st.NothingSelected = countSelectedShapes(false, false) == 0;
+    st.MandalaMode = FIsMandalaMode;
+    st.ReverseCursorKeyMove = FOptions && FOptions->FReverseCursorKeyGridAreaMove;
+    st.RulerShown = FShowRuler;
+    int lines = 0;
+    for (const TKV_Path* s : getAllSelectedShapes(*PathList)) lines += s->FShapeType == ShapeTypes::Line;
+    const std::vector<TKV_Path*> all = getAllSelectedShapes(*PathList);
+    st.TwoLinesJoinedAtAngle = all.size() == 2 && lines == 2 && linesJoinedAtAngle(all[0], all[1]);
+    st.FirstSelectedIsSizeable =
+        !selected.empty() && (selected.front()->FShapeType == ShapeTypes::Line ||
+                              selected.front()->FShapeType == ShapeTypes::Ellipse ||
+                              selected.front()->FShapeType == ShapeTypes::Arc);
+    runKeyCommand(resolveKeyCommand(in, st), Shift);
+}
+
+void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers aShift) {
+    switch (aCommand.Action) {
+    case TKeyAction::None:
+        return;
+    case TKeyAction::DeleteSelection:
+        deleteSelectedShapes();
+        return;
+    case TKeyAction::ShiftKey:
+        FLastShiftState = aShift | Qt::ShiftModifier;
+        repaintCanvas();
+        return;
+    case TKeyAction::RepaintOnly:
+        repaintCanvas();
+        return;
+    case TKeyAction::ScrollView:
+        FOffset += aCommand.Vector;
+        FLastMousePos += aCommand.Vector;
+        repaintCanvas();
+        return;
+    case TKeyAction::NudgeSelection:
+        nudgeSelection(aCommand.Vector.X, aCommand.Vector.Y);
+        return;
+    case TKeyAction::ShowHideDimensionLines:
+        triggerIfEnabled(action(QStringLiteral("actShowHideDimensionLines")));
+        return;
+    case TKeyAction::ShowHideStitchSimulator:
+        triggerIfEnabled(action(QStringLiteral("actShowHideStitchingSimulator")));
+        repaintCanvas();
+        return;
+    case TKeyAction::ShowHidePrintAreas:
+        triggerIfEnabled(action(QStringLiteral("actShowHidePrintAreas")));
+        repaintCanvas();
+        return;
+    case TKeyAction::SeparateTemplate:
+        triggerIfEnabled(action(QStringLiteral("actSeparateTemplateIntoShapes")));
+        return;
+    case TKeyAction::ConvertToPath:
+        FLastShiftState = {};
+        triggerIfEnabled(action(QStringLiteral("actConvertToPath")));
+        return;
+    case TKeyAction::ConvertACopyToPath:
+        triggerIfEnabled(action(QStringLiteral("actConvertACopyToPath")));
+        FLastShiftState = {};
+        return;
+    case TKeyAction::ChooseTool:
+        chooseTool(aCommand.Tool, nullptr);
+        return;
+    case TKeyAction::ScaleSelection:
+        // Counted, not recorded: the key's release makes the steps one undo step.
+        scaleSelection(getSelectedShapes(false, false), false, aCommand.Amount, aCommand.Amount);
+        ++FUndoHistory.FRequireSnapshotScale;
+        repaintCanvas();
+        return;
+    case TKeyAction::RotateSelection:
+        rotateShapes(getSelectedShapes(false, false), false, aCommand.Amount);
+        ++FUndoHistory.FRequireSnapshotRotate;
+        repaintCanvas();
+        return;
+    case TKeyAction::StitchThickness:
+        if (FOptions) {
+            if (aCommand.Amount > 0 && FOptions->FStitchThickness < 5.0f) FOptions->FStitchThickness += 1.0f;
+            if (aCommand.Amount < 0 && FOptions->FStitchThickness > 1.0f) FOptions->FStitchThickness -= 1.0f;
+        }
+        repaintCanvas();
+        return;
+    case TKeyAction::TemplateOpacity:
+        changeTemplateOpacity(aCommand.Amount > 0);
+        return;
+    case TKeyAction::CycleStitchDisplay:
+        // The even and odd stitch switches come with the stitch simulator.
+        return;
+    case TKeyAction::ToggleDirectionArrows:
+        FShowPathDirec = !FShowPathDirec;
+        repaintCanvas();
+        return;
+    case TKeyAction::DimensionTextReverse:
+    case TKeyAction::DimensionArrowOnly:
+    case TKeyAction::DimensionTextInside:
+    case TKeyAction::DimensionSingleLine:
+        // The dimension tool's switches come with the dimension tool.
+        return;
+    case TKeyAction::MandalaModeOff:
+        FIsMandalaMode = false;
+        FIsMandalaCenterChangeMode = false;
+        repaintCanvas();
+        return;
+    case TKeyAction::MandalaTool:
+        chooseTool(TToolKind::Mandala, nullptr);
+        FIsMandalaCenterChangeMode = false;
+        return;
+    case TKeyAction::OpenRepository:
+        // The parts repository window opens here once it exists.
+        return;
+    case TKeyAction::ClearAll:
+        btnClearAllClick();
+        return;
+    case TKeyAction::ToggleIntersections:
+        FShow_intersections = !FShow_intersections;
+        // The drawing warnings are refreshed here once the drawing checks exist.
+        repaintCanvas();
+        return;
+    case TKeyAction::ShowHideGrid:
+        actShowHideGridExecute();
+        return;
+    case TKeyAction::ShowHideTracings:
+        triggerIfEnabled(action(QStringLiteral("actShowHideTracings")));
+        return;
+    case TKeyAction::FixRulerStart:
+        // The on-canvas ruler fixes its start here once the ruler tool exists.
+        repaintCanvas();
+        return;
+    case TKeyAction::HideBezierSupportLines: {
+        bool changed = false;
+        for (TKV_Path* s : *PathList)
+            if (s->FShapeType == ShapeTypes::Bezier && s->FShowBezierOffsetSupport) {
+                s->FShowBezierOffsetSupport = false;
+                changed = true;
+            }
+        if (changed) {
+            saveUndoSnapshot(QStringLiteral("L14975"));
+            repaintCanvas();
+        }
+        return;
+    }
+    case TKeyAction::ToggleBezierSupportLines:
+        triggerIfEnabled(action(QStringLiteral("actShowHideBeizerOffsetSupportLInes")));
+        return;
+    case TKeyAction::ShowHideScale:
+        triggerIfEnabled(action(QStringLiteral("actShowHideScale")));
+        return;
+    case TKeyAction::ExtendOrTrimLines:
+        triggerIfEnabled(action(QStringLiteral("actExtendOrTrimLines")));
+        return;
+    case TKeyAction::EditLineAngle:
+        triggerIfEnabled(action(QStringLiteral("actEditLineAngle")));
+        return;
+    case TKeyAction::EditShapeSize:
+        triggerIfEnabled(action(QStringLiteral("actEditShapeSize")));
+        return;
+    }
+}
+
+void TfrmKorv::applyEscapeLadder() {
+    FShowRuler = false;
+    FSnapPoints.clear();
+    if (FIsRangeSelecting) {
+        FIsRangeSelecting = false;
+        FDraggingEdges.clear();
+    }
+    if (FIsLayerMoveMode) {
+        FIsLayerMoveMode = false;
+        repaintCanvas();
+    }
+    if (FInLineSymmetryMode) {
+        FInLineSymmetryMode = false;
+        for (TKV_Path* s : *PathList) {
+            if (s->FIsSymmetryTarget) {
+                s->FIsSymmetryTarget = false;
+                s->SetSelected(true);
+            } else if (s->FSelected) {
+                s->SetSelected(false);
+            }
+        }
+        repaintCanvas();
+        updateSelectionInfo();
+        return;
+    }
+    const bool selected = countSelectedShapes(false, false) > 0;
+    if (toolIsDown(TToolKind::Select)) {
+        if (!Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
+            FIsEdgeDragging = false;
+            freeEdgeDragInfos(FDraggingEdges);
+            Clicked_Points.clear();
+            deselectAllShapes();
+            // The stitching run is reset here once the stitch tool exists.
+        } else {
+            FLastUsedTool->setChecked(true);
+            sbToolsClick(sbSelect);
+        }
+        repaintCanvas();
+        return;
+    }
+    if (!Clicked_Points.empty()) {
+        Clicked_Points.clear();
+    } else if (selected) {
+        deselectAllShapes();
+    } else {
+        backToSelectMode();
+        return;
+    }
+    repaintCanvas();
+}
+
+void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) {
+    Q_UNUSED(KeyChar)
+    Q_UNUSED(Shift)
+    flushPendingSnapshots();
+    if (Key == Qt::Key_Shift && FLastShiftState.testFlag(Qt::ShiftModifier)) {
+        FLastShiftState = {};
+        repaintCanvas();
+    }
+}
+
+void TfrmKorv::nudgeSelection(float aDx, float aDy) {
+    const std::vector<TKV_Path*> selected = getSelectedShapes(false, false);
+    for (TKV_Path* s : selected) removeIntersectionsOfPath(*FIntersections, s);
+    for (TKV_Path* s : selected) moveShapeBy(s, {aDx, aDy}, true);
+    for (TKV_Path* s : selected) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+    invalidateGroupBoundsOf(selected);
+    saveUndoSnapshot(QStringLiteral("L38332"));
+    repaintCanvas();
+}
+
+void TfrmKorv::changeTemplateOpacity(bool aIncrease) {
+    bool changed = false;
+    for (TKV_Path* s : getSelectedShapes(true, true)) {
+        if (s->FShapeType != ShapeTypes::Other) continue;
+        if (aIncrease && s->FOpacity < 1.0f) {
+            s->FOpacity = std::min(1.0f, s->FOpacity + 0.1f);
+            changed = true;
+        } else if (!aIncrease && s->FOpacity > 0.2f) {
+            s->FOpacity = std::max(0.2f, s->FOpacity - 0.1f);
+            changed = true;
+        }
+        // Mandala copies take the opacity here once mandala mode exists.
+    }
+    if (!changed) return;
+    saveUndoSnapshot(QStringLiteral("L29772"));
+    repaintCanvas();
+}

@@ -1,0 +1,393 @@
+// The canvas's mouse: which tool or drag receives each press, move, release
+// and double-click, and the input state they share (first and last mouse
+// position, modifiers, the kind of drag in progress, the sticky snap point).
+// The work is done by the tools, drags and selection routines the handlers call.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+#include "model/UKorvel_geometry.h"
+#include "platform/NumberText.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isLeft(Qt::MouseButton b) { return b == Qt::LeftButton; }
+
+} // namespace
+
+bool TfrmKorv::isClickNotDrag(float X, float Y) const { return calcDistance(FFirstMousePos, {X, Y}) < 1.0f; }
+
+TPointF TfrmKorv::toolPoint(float X, float Y) const {
+    if (FStickyExists) return FStickyPoint;
+    return screenXYToReal(false, X, Y);
+}
+
+void TfrmKorv::resetFocusIfFocused(QWidget* aControl) {
+    if (aControl && aControl->hasFocus()) aControl->clearFocus();
+}
+
+void TfrmKorv::forgetCanvasShapeReferences() {
+    FDraggingEdges.clear();
+    FIsEdgeDragging = false;
+    FIsShapeDragging = false;
+    FDragPrintValid = false;
+    FDragSnapValid = false;
+    FBezierEditInfo = {};
+    FLastRightClickMousePosItem = nullptr;
+}
+
+// ---- Press -------------------------------------------------------------------------------------
+
+void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
+    if (!PathList) return;
+    flushPendingSnapshots();
+    // A row of the thread list and the tangent scenes take the press here once they exist.
+    if (isLeft(Button)) FIsMouseDown = true;
+    FLastMousePos = {X, Y};
+    FFirstMousePos = {X, Y};
+    FCummulativeShiftDistance = {0.0f, 0.0f};
+    FDragSnapValid = false;
+    FShapeCreated = false;
+    FBezierEditInfo = findBezierHandleAt(X, Y);
+    FLastShiftState = Shift;
+    if (Button == Qt::RightButton || Button == Qt::MiddleButton) {
+        FIsScreenDragging = true;
+        FOriginalOffset = FOffset;
+        return;
+    }
+    if (FBezierEditInfo.IsBezierEditing) return;
+    // With the backdrop tool a press picks up a backdrop or its pivot here once backdrops exist.
+    if (isLeft(Button) && (Shift.testFlag(Qt::ControlModifier) || Shift.testFlag(Qt::AltModifier)))
+        FIsRangeSelecting = true;
+}
+
+// ---- Move ----------------------------------------------------------------------------------------
+
+void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
+    if (!PathList) return;
+    // 1. Keys reach the canvas: the number boxes and other controls give up
+    //    the focus, the memo hands its text to the document; only the text
+    //    tool's box keeps it.
+    if (memoProject && memoProject->hasFocus()) {
+        memoProject->clearFocus();
+        if (memoProject->toPlainText() != PathList->FMemo) {
+            PathList->FMemo = memoProject->toPlainText();
+            PathList->FIsChanged = true;
+            PathList->FLastChangeTime = dateTimeNow();
+        }
+    }
+    if (QWidget* focus = QApplication::focusWidget(); focus != edText && focus != pbox && isActiveWindow())
+        pbox->setFocus(Qt::MouseFocusReason);
+    // 2. The input source stays ASCII on the canvas: input methods are off on it.
+    // 3. Lint and thread-list hovers and the tangent scenes take the move here once they exist.
+    // 4. The side bar follows its pin.
+    if (chkPinSideBar && pnlRight && CalloutPanel1) {
+        if (chkPinSideBar->isChecked()) {
+            if (!pnlRight->isVisibleTo(this)) applyPinSideBar(true);
+        } else if (!CalloutPanel1->isVisibleTo(this) || pnlRight->isVisibleTo(this)) {
+            applyPinSideBar(false);
+        }
+    }
+
+    // 5.
+    bool repaint = false;
+    // The backdrop pivot hover comes with the backdrop tool.
+    if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) repaint = true;
+    if (FIsMandalaCenterChangeMode) {
+        FLastMandalaCenter = screenXYToReal(true, X, Y);
+        repaint = true;
+    }
+
+    // 6. Backdrop and pivot drags come with the backdrop tool.
+
+    // 7. Which drag the first moves start.
+    if (FIsMouseDown && !FIsShapeDragging) {
+        std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, false, X, Y);
+        if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, false, X, Y);
+        bool edgeDragStarted = false;
+        if (!FIsEdgeDragging && !FIsRangeSelecting && !FBezierEditInfo.IsBezierEditing &&
+            collectEdgeDragTargets(FDraggingEdges, false, X, Y)) {
+            TPointF at;
+            if (FStickyExists || hitShapeEndpoint(FDraggingEdges.front().FKVPath, X, Y, at)) {
+                FIsEdgeDragging = true;
+                edgeDragStarted = true;
+                const TEdgeDraggingInfo& first = FDraggingEdges.front();
+                if (first.FKVPath->FShapeType == ShapeTypes::Line)
+                    // Lines from the fixed end touch the circles at these points.
+                    addTangentSnapPoints(first.FDraggingStartPt ? first.FKVPath->FEndPt : first.FKVPath->FStartPt);
+                FShow_intersections = true;
+                setMentoriMode(false);
+            }
+        }
+        if (!edgeDragStarted && !FIsEdgeDragging && !FIsRangeSelecting && !FBezierEditInfo.IsBezierEditing &&
+            !FIsScreenDragging && (!hits.empty() || collectEdgeDragTargets(FDraggingEdges, true, X, Y))) {
+            const bool selectedHit =
+                std::any_of(hits.begin(), hits.end(), [](const TKV_Path* s) { return s->FSelected; });
+            if (selectedHit || FIsShapeDragging) {
+                FIsShapeDragging = true;
+                FDragStartPrint = calcSelectionFingerprint();
+                FDragPrintValid = true;
+                FShow_intersections = true;
+                setMentoriMode(false);
+                for (TKV_Path* s : getAllSelectedShapes(*PathList)) removeIntersectionsOfPath(*FIntersections, s);
+            }
+            if (!FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
+            if (FIsRotationCenterSpecified && FIsShapeDragging) {
+                FDragSnapValid = true;
+                FDragSnapRawOrigin = FRotationCenter;
+            }
+        }
+    }
+
+    // 8. Progress of the drag.
+    const bool leftDown = FIsMouseDown;
+    if (FIsScreenDragging) {
+        FOffset = FOriginalOffset + TPointF(X, Y) - FFirstMousePos;
+        repaint = true;
+    } else if (FIsShapeDragging) {
+        dragSelectedShapes(Shift, X, Y);
+        repaint = true;
+    } else if (leftDown &&
+               (toolIsDown(TToolKind::Select) || toolIsDown(TToolKind::Mentori) ||
+                toolIsDown(TToolKind::LeatherSimulator) || Shift.testFlag(Qt::AltModifier)) &&
+               !FBezierEditInfo.IsBezierEditing && !FIsEdgeDragging) {
+        FIsRangeSelecting = true;
+        repaint = true;
+    }
+
+    // 9.
+    FLastMousePos = {X, Y};
+    FLastShiftState = Shift;
+
+    // 10. The sticky point.
+    TPointF snap;
+    if (findSnapPoint(false, snap, false, X, Y, 5.0f)) {
+        if (!FStickyExists || !FStickyPoint.identicalTo(snap)) {
+            FStickyExists = true;
+            FStickyPoint = snap;
+            repaint = true;
+        }
+    } else if (FStickyExists) {
+        FStickyExists = false;
+        repaint = true;
+    }
+
+    // 11.
+    const TToolKind tool = currentTool();
+    const bool clickedTool = !Clicked_Points.empty() &&
+                             (isDrawingTool(tool) || tool == TToolKind::CenterLine || tool == TToolKind::DistMarkLine);
+    const bool activeTool = isDrawingTool(tool) || tool == TToolKind::Dot || tool == TToolKind::DimensionLine ||
+                            tool == TToolKind::CenterLine;
+    if (repaint || FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
+        FIsEdgeDragging || FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
+        repaintCanvas(false);
+    else
+        repaintCanvas(true);
+
+    // 12.
+    updateStatusPosition(X, Y);
+}
+
+// ---- Release -------------------------------------------------------------------------------------
+
+void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
+    if (!PathList) return;
+    // 1. The release of a double-click belongs to it.
+    if (FDoubleClicked) {
+        FDoubleClicked = false;
+        return;
+    }
+    // 2. A drag that ends where it began is a click.
+    if (FIsShapeDragging && X == FFirstMousePos.X && Y == FFirstMousePos.Y && !FIsPasted) {
+        FIsShapeDragging = false;
+        // The drag took the selection's records away at its start; they come back.
+        for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
+            removeIntersectionsOfPath(*FIntersections, s);
+            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        }
+        FDragPrintValid = false;
+        FDragSnapValid = false;
+    }
+    // 3.
+    if (FIsRotationCenterSpecified && !FIsSnapPointManuallySet) FIsRotationCenterSpecified = false;
+    // 4.
+    if (FIsMandalaCenterChangeMode && isLeft(Button)) {
+        FIsMandalaCenterChangeMode = false;
+        FIsMouseDown = false;
+        return;
+    }
+    // 5. Backdrop and pivot drags end here once backdrops exist.
+
+    // 6. End of a selection drag.
+    if (FIsShapeDragging && !FIsScreenDragging) {
+        FIsShapeDragging = false;
+        const std::vector<TKV_Path*> selected = getAllSelectedShapes(*PathList);
+        for (TKV_Path* s : selected) {
+            if (selected.size() == 1 && s->FShapeType == ShapeTypes::Ellipse)
+                if (const std::optional<TPointF> shift = snapCircleTangentToLine(*s); shift && !shift->isZero()) {
+                    s->drawEllipsePath(s->GetCenter() + *shift, s->FWidth, s->FHeight);
+                    s->resetBoundary();
+                }
+            // Mandala members with skipped intersections join here with mandala mode.
+            removeIntersectionsOfPath(*FIntersections, s);
+            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+            showShapeInfo(s);
+        }
+        // Mandala copies follow here once mandala mode exists.
+        showSelectionStatus();
+        freeEdgeDragInfos(FDraggingEdges);
+        invalidateSelectedGroupBounds();
+        updateSelectionBoundary();
+        repaintCanvas();
+        FIsMouseDown = false;
+        if (!(FDragPrintValid && calcSelectionFingerprint() == FDragStartPrint))
+            saveUndoSnapshot(QStringLiteral("mouseup:shapedrag"));
+        FDragPrintValid = false;
+        FDragSnapValid = false;
+        return;
+    }
+    // 7.
+    const bool leftWasDown = FIsMouseDown;
+    FIsMouseDown = false;
+    FLastShiftState = Shift;
+    FIsScreenDragging = false;
+    const bool click = isClickNotDrag(X, Y);
+    const bool alt = Shift.testFlag(Qt::AltModifier);
+    const bool ctrl = Shift.testFlag(Qt::ControlModifier);
+
+    auto tail = [this] {
+        FIsRangeSelecting = false;
+        // The bevel tool rounds the selected lines' corners here once it exists.
+        updateSelectionBoundary();
+        repaintCanvas(true);
+    };
+
+    // 8. A middle click deletes the selection.
+    if (Button == Qt::MiddleButton) {
+        if (!click) return tail();
+        deleteSelectedShapes();
+        repaintCanvas();
+        return;
+    }
+    // 9. The tangent tool takes the release here once it exists.
+    // 10. Alt + Ctrl picks the line style of the shape under the point.
+    if (alt && ctrl) {
+        FIsRangeSelecting = false;
+        const std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, true, true, true, X, Y);
+        if (!hits.empty()) {
+            const int index = hits.front()->FPalletIndex;
+            if (index >= 0 && index < int(FPalletList.size()) && index < kPalletCount)
+                selectPalette(FPalletList[size_t(index)].get(), true);
+        }
+        return;
+    }
+    // 11. The distance-marking tool places its mark here once it exists.
+
+    // 12. End of an end-point drag.
+    if (FIsEdgeDragging) {
+        if (!click) finishEdgeDrag();
+        // Released where it began, the drag is dropped: the ends stay.
+        FIsEdgeDragging = false;
+        freeEdgeDragInfos(FDraggingEdges);
+        repaintCanvas();
+        return tail();
+    }
+    // 13. A Bezier handle drag.
+    if (FBezierEditInfo.IsBezierEditing && leftWasDown) {
+        const TBezierEditingInfo info = FBezierEditInfo;
+        FBezierEditInfo = {};
+        if (!click && info.p && PathList->indexOf(info.p) >= 0) {
+            TPointF target = screenToReal(FLastMousePos, true);
+            if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) {
+                // Along the handle's own line.
+                const TPointF anchor = info.IsCP1 ? info.p->FStartPt : info.p->FEndPt;
+                const TPointF handle = info.IsCP1 ? info.p->FBezierCp1 : info.p->FBezierCp2;
+                const TPointF u = calcUnitVector(anchor, handle);
+                const TPointF d = target - anchor;
+                target = anchor + u * (d.X * u.X + d.Y * u.Y);
+            }
+            removeIntersectionsOfPath(*FIntersections, info.p);
+            info.p->drawBezierPath(info.p->FStartPt, info.IsCP1 ? target : info.p->FBezierCp1,
+                                   info.IsCP1 ? info.p->FBezierCp2 : target, info.p->FEndPt);
+            info.p->resetBoundary();
+            calcIntersectionsOfPath(*PathList, *FIntersections, info.p);
+            // With Shift and Ctrl the neighbouring curve's handle is mirrored here once the handle tools exist.
+            repaintCanvas();
+            saveUndoSnapshot(QStringLiteral("mouseup:bezier"));
+        }
+        return tail();
+    }
+    // 14. The stitch tool lays its holes here once it exists.
+    // 15. Alt with a release near the press splits a shape here once the split tool exists.
+
+    // 16. The rubber band.
+    if (FIsRangeSelecting && !click) {
+        FIsRangeSelecting = false;
+        selectInRect(FFirstMousePos, {X, Y}, Shift);
+        selectWholeGroups(false);
+        updateSelectionInfo();
+        return tail();
+    }
+    // 17. Other releases.
+    if (Button == Qt::RightButton && click && !FShapeCreated) {
+        TKV_Path* shape = nullptr;
+        // A handle's own menu and the shapes of other layers join with the handle and layer commands.
+        if (countSelectedShapes(true, false) > 0) {
+            getSelectedShapeAt(shape, X, Y);
+            FLastRightClickMousePosItem = shape;
+            if (pmForSelectedItems) pmForSelectedItems->popup(pbox->mapToGlobal(QPoint(int(X), int(Y))));
+        }
+    } else if (isLeft(Button) && !FShapeCreated) {
+        dispatchToolClick(Shift, X, Y);
+    }
+    tail();
+}
+
+// ---- Double-click ----------------------------------------------------------------------------------
+
+void TfrmKorv::pboxDblClick() {
+    if (!PathList) return;
+    FIsMouseDown = false;
+    FDoubleClicked = true;
+    if (toolIsDown(TToolKind::Stitch)) return;
+    if (findBezierHandleAt(FLastMousePos.X, FLastMousePos.Y).IsBezierEditing) {
+        // The neighbouring handle is made symmetric here once the handle tools exist.
+        FBezierEditInfo = {};
+        return;
+    }
+    selectConnectedChain(FLastMousePos, false);
+    if (countSelectedShapes(false, false) > 0) {
+        // The stitching holes on the chain join the selection here once the stitch tool exists.
+        FIsRangeSelecting = false;
+        updateSelectionBoundary();
+        updateSelectionInfo();
+        repaintCanvas();
+    }
+    // With nothing selected, a backdrop or the layer of the shape under the
+    // point becomes active here once backdrops and layer commands exist.
+}
+
+// ---- Status line -----------------------------------------------------------------------------------
+
+void TfrmKorv::updateStatusPosition(float X, float Y) {
+    if (!lblStatus || !FOptions) return;
+    TPointF p = FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
+    TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
+    settings.InchDisplayMode = idmDecimal;
+    auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
+    const double scale = std::trunc(double(FScale.X) * 100.0) / 100.0;
+    QString text = QStringLiteral("Scale ") + QString::fromStdString(numtext::formatGeneral(scale, 15)) +
+                   QStringLiteral(", Pos: (") + length(p.X) + QStringLiteral(", ") + length(p.Y) +
+                   QStringLiteral(")");
+    if (FStickyExists) text += QStringLiteral("<Sticky>");
+    if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
+    lblStatus->setText(text);
+}

@@ -1,0 +1,64 @@
+// The main window's rubber band, connected-chain selection and the dotted
+// rectangles of selected groups with their cache.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uRangeSelection.h"
+#include "geometry/UPathConnection.h"
+
+#include <QCheckBox>
+#include <QPainter>
+
+void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifiers aShift) {
+    if (!aShift.testFlag(Qt::ControlModifier)) deselectAllShapes();
+    TRangeSelectOptions options;
+    options.Shift = aShift.testFlag(Qt::ShiftModifier);
+    options.Alt = aShift.testFlag(Qt::AltModifier);
+    options.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
+    options.ThreadMode = (FOptions && FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
+    options.ActiveLayer = FActiveLayer;
+    options.Palette = &FPalletList;
+    const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));
+    for (TKV_Path* s : ::selectInRect(*PathList, band, options)) showShapeInfo(s);
+    showSelectionStatus();
+    updateSelectionInfo();
+    repaintCanvas();
+}
+
+bool TfrmKorv::selectConnectedChain(TPointF aScreenPt, bool aAllBranches) {
+    const std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, true, false, false, aScreenPt.X, aScreenPt.Y);
+    TKV_Path* seed = nullptr;
+    for (TKV_Path* s : hits)
+        if (s->FShapeType == ShapeTypes::Line || s->FShapeType == ShapeTypes::Bezier ||
+            s->FShapeType == ShapeTypes::Arc) {
+            seed = s;
+            break;
+        }
+    if (!seed) return false;
+    return ::selectConnectedChain(*PathList, *seed, aAllBranches, FLastShiftState.testFlag(Qt::AltModifier),
+                                  FPalletList);
+}
+
+TRectF TfrmKorv::getGroupBoundary(int aGroupID) {
+    if (const auto it = FGroupBoundary.find(aGroupID); it != FGroupBoundary.end()) return it->second;
+    const TRectF r = calcBoundaryOfShapes(getShapesOfGroup(aGroupID));
+    FGroupBoundary[aGroupID] = r;
+    return r;
+}
+
+void TfrmKorv::invalidateSelectedGroupBounds() {
+    if (FGroupBoundary.empty()) return;
+    for (int id : getSelectedGroupIDs()) FGroupBoundary.erase(id);
+}
+
+void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {
+    if (!PathList) return;
+    aCanvas.setPen(strokePen(0xFFFFFFFFu, 1.0f, TStrokeDash::Dot));
+    aCanvas.setBrush(Qt::NoBrush);
+    aCanvas.setOpacity(1.0);
+    for (int id : getSelectedGroupIDs()) {
+        const TRectF r = getGroupBoundary(id);
+        const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
+        const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
+        aCanvas.drawRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)));
+    }
+}

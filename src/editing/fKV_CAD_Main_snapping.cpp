@@ -1,0 +1,101 @@
+// The main window's snapping and hit tests: gathers the view, the document
+// and the tool and drag state into the contexts of uSnapping and
+// uShapePicking and calls them.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uShapePicking.h"
+#include "editing/uSnapping.h"
+
+#include <stdexcept>
+
+TSnapContext TfrmKorv::snapContext() const {
+    TSnapContext ctx;
+    ctx.Document = PathList.get();
+    ctx.Intersections = FIntersections.get();
+    // The stitching run's crossings join here with the stitch tool.
+    ctx.ExtraPoints = &FSnapPoints;
+    ctx.View = canvasView();
+    ctx.ShapeDragging = FIsShapeDragging;
+    ctx.SelectToolDown = sbSelect && sbSelect->isChecked();
+    ctx.BezierHandleEditing = FBezierEditInfo.IsBezierEditing;
+    ctx.EdgesDragging = !FDraggingEdges.empty();
+    ctx.GridShown = FShowGrid;
+    ctx.GridTick = FGridTick;
+    ctx.MandalaMode = FIsMandalaMode;
+    ctx.MandalaCenterChangeMode = FIsMandalaCenterChangeMode;
+    ctx.MandalaCenter = FLastMandalaCenter;
+    ctx.MandalaCircleGuides = FMandala_Circle_Guides;
+    ctx.MandalaCircleFactor = FMandala_Circle_Factor;
+    // The section count and rotation boxes join with the mandala tool.
+    ctx.OnStitchListTooLarge = [this](int count) {
+        auto* self = const_cast<TfrmKorv*>(this);
+        if (self->FStitchListReported) return;
+        self->FStitchListReported = true;
+        self->logPaintError(
+            std::runtime_error("FStitchIntersections grew to " + std::to_string(count) + " entries"), nullptr);
+    };
+    return ctx;
+}
+
+TPointF TfrmKorv::screenToReal(TPointF aScreenPt, bool aSnap) const {
+    if (!aSnap || isCtrlHeld()) return canvasView().screenToReal(aScreenPt);
+    return screenToRealSnapped(snapContext(), aScreenPt, aSnap, false);
+}
+
+bool TfrmKorv::findSnapPoint(bool aSkipSelected, TPointF& aPoint, bool aSkipHoles, float x, float y,
+                             float aRadiusPx) const {
+    return ::findSnapPoint(snapContext(), aSkipSelected, aPoint, aSkipHoles, x, y, aRadiusPx);
+}
+
+TPickContext TfrmKorv::pickContext() const {
+    TPickContext ctx;
+    ctx.View = canvasView();
+    ctx.ActiveLayer = FActiveLayer;
+    ctx.Palette = &FPalletList;
+    ctx.SnapPoint = [this](TPointF p) { return screenToReal(realToScreen(p), true); };
+    return ctx;
+}
+
+std::vector<TKV_Path*> TfrmKorv::getShapesAtPoint(bool aWide, TPointF aPoint, bool aNearestWithJoints,
+                                                  bool aInsideFreePaths, bool aAllLayers) const {
+    return ::getShapesAtPoint(*PathList, pickContext(), aWide, aPoint, aNearestWithJoints, aInsideFreePaths,
+                              aAllLayers);
+}
+
+std::vector<TKV_Path*> TfrmKorv::getShapesAtScreenPoint(bool aWide, bool aNearestWithJoints, bool aInsideFreePaths,
+                                                        bool aAllLayers, float x, float y) const {
+    return getShapesAtPoint(aWide, screenXYToReal(false, x, y), aNearestWithJoints, aInsideFreePaths, aAllLayers);
+}
+
+bool TfrmKorv::getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const {
+    aShape = nullptr;
+    std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, true, x, y);
+    if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, true, x, y);
+    for (TKV_Path* s : hits)
+        if (s->FSelected) {
+            aShape = s;
+            return true;
+        }
+    return false;
+}
+
+std::vector<TEdgeDraggingInfo> TfrmKorv::getEdgesAtPoint(TPointF aPoint) const {
+    return ::getEdgesAtPoint(*PathList, *FIntersections, aPoint);
+}
+
+std::vector<TPointF> TfrmKorv::getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const {
+    return ::getHoverControlPoints(*PathList, FPalletList, canvasView(), aPoint, FIsEdgeDragging || FIsShapeDragging,
+                                   aIsTemplate);
+}
+
+bool TfrmKorv::hitShapeEndpoint(const TKV_Path* aShape, float x, float y, TPointF& aPoint) const {
+    return ::hitShapeEndpoint(aShape, canvasView(), x, y, aPoint);
+}
+
+TBezierEditingInfo TfrmKorv::findBezierHandleAt(float x, float y) const {
+    return ::findBezierHandleAt(*PathList, canvasView(), x, y);
+}
+
+TPointF TfrmKorv::constrainDragPoint(TPointF aFirst, TPointF aCurrent) const {
+    return ::constrainDragPoint(aFirst, aCurrent, toolIsDown(TToolKind::Line));
+}

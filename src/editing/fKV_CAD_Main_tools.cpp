@@ -1,0 +1,365 @@
+// The tool column beside the canvas and what a left click does with the
+// chosen tool: the button handler that sets a tool up, the return to the
+// select tool, the dispatch of a click to the tool's routine and, when no
+// tool takes it, the picking of the shapes under the click.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+#include "editing/uShapeDragging.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/fPaintBox.h"
+#include "geometry/uShapeConversions.h"
+#include "model/UKorvel_geometry.h"
+#include "platform/NumberText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QMouseEvent>
+#include <QKeyEvent>
+
+QToolButton* TfrmKorv::toolButton(TToolKind aTool) const {
+    if (!pnlLeft || aTool == TToolKind::None) return nullptr;
+    return pnlLeft->findChild<QToolButton*>(toolButtonName(aTool));
+}
+
+TToolKind TfrmKorv::currentTool() const {
+    if (!FToolGroup) return TToolKind::None;
+    const QAbstractButton* b = FToolGroup->checkedButton();
+    return b ? toolKindOfButton(b->objectName()) : TToolKind::None;
+}
+
+void TfrmKorv::chooseTool(TToolKind aTool, QToolButton* aSender) {
+    QToolButton* b = toolButton(aTool);
+    if (!b || !b->isEnabled()) return;
+    b->setChecked(true);
+    sbToolsClick(aSender);
+}
+
+void TfrmKorv::sbToolsClick(QToolButton* Sender) {
+    if (!PathList) return;
+    const TToolKind tool = currentTool();
+    // 1.
+    flushPendingSnapshots();
+    FIsNotchMode = false;
+    if (chkTangentCircleMode) chkTangentCircleMode->setChecked(false);
+    if (QAction* a = action(QStringLiteral("actExportCatalog"))) a->setEnabled(false);
+    FShowDblClickLilneTypeChangeWarning = false;
+    FSplitNotSelectedWarning = false;
+    // The stitch pattern follows the leather simulator here once the stitch simulator exists.
+    // 2. A backdrop pivot drag ends here once backdrops exist.
+    // 3. Text editing ends here once the text tool exists; the temporary
+    //    distance-marking line goes with the marking tool.
+    if (tool != TToolKind::Mandala && !FIsMandalaMode && tabRight && tabRight->isVisible()) tabRight->setVisible(false);
+    FIsCenterLineMode = false;
+    // 4.
+    FShow_intersections = !(tool == TToolKind::Select || tool == TToolKind::Backdrop || tool == TToolKind::Text ||
+                            tool == TToolKind::LeatherSimulator);
+    // 5.
+    Clicked_Points.clear();
+    FSnapPoints.clear();
+    tabConTop->setCurrentWidget(tabTop_Home);
+    // The stitching run's crossings and the backdrops' selection are cleared here once they exist.
+    // 6. The tool's page and set-up.
+    auto page = [this](TToolKind t) {
+        if (QWidget* w = tabConTop->findChild<QWidget*>(toolPageName(t))) tabConTop->setCurrentWidget(w);
+    };
+    switch (tool) {
+    case TToolKind::Line:
+    case TToolKind::Rect:
+    case TToolKind::Arc:
+    case TToolKind::Circle:
+        page(tool);
+        break;
+    case TToolKind::Mentori:
+        setMentoriMode(true);
+        break;
+    case TToolKind::Stitch:
+    case TToolKind::Offset:
+    case TToolKind::DimensionLine:
+    case TToolKind::Trimming:
+    case TToolKind::Text:
+    case TToolKind::DistMarkLine:
+    case TToolKind::Backdrop:
+    case TToolKind::CenterLine:
+        // Their set-up comes with each of these tools.
+        deselectAllShapes();
+        page(tool);
+        break;
+    default:
+        break;
+    }
+    // 7.
+    FIsOffsetMode = tool == TToolKind::Offset;
+    FIsMentoriMode = tool == TToolKind::Mentori;
+    FIsStitchTool = tool == TToolKind::Stitch;
+    if (tabRight) {
+        const bool right = tool == TToolKind::Stitch || tool == TToolKind::Mandala || FIsMandalaMode;
+        tabRight->setVisible(right);
+        if (right) updateSelectionInfo();
+    }
+    // 8.
+    repaintCanvas();
+    if (Sender && Sender != sbSelect && Sender != FLastUsedTool) FLastUsedTool = Sender;
+    // The drawing warnings are refreshed here once the drawing checks exist.
+}
+
+void TfrmKorv::backToSelectMode() {
+    sbSelect->setChecked(true);
+    tabConTop->setCurrentWidget(tabTop_Home);
+    sbToolsClick(sbSelect);
+}
+
+void TfrmKorv::actBackToSelectModeExecute() { backToSelectMode(); }
+
+void TfrmKorv::resetToSelectTool() {
+    if (FChkHideStrokes) FChkHideStrokes->setChecked(false);
+    if (sbSelect->isChecked()) {
+        if (FChkHideStrokes) FChkHideStrokes->setVisible(toolIsDown(TToolKind::LeatherSimulator));
+        return;
+    }
+    sbSelect->setChecked(true);
+    sbToolsClick(sbSelect);
+}
+
+void TfrmKorv::setMentoriMode(bool aOn) {
+    if (aOn) {
+        FIsMentoriMode = true;
+        deselectAllShapes();
+        if (QWidget* w = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Mentori"))) tabConTop->setCurrentWidget(w);
+        return;
+    }
+    if (!FIsMentoriMode) return;
+    sbSelect->setChecked(true);
+    sbToolsClick(sbSelect);
+    FIsMentoriMode = false;
+}
+
+// ---- The click of a tool ------------------------------------------------------------------------
+
+void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) {
+    const bool shift = Shift.testFlag(Qt::ShiftModifier);
+    const bool ctrl = Shift.testFlag(Qt::ControlModifier);
+    const bool alt = Shift.testFlag(Qt::AltModifier);
+    const TToolKind tool = currentTool();
+    // 1. Alt with a click splits a shape here once the split tool exists.
+    FSplitNotSelectedWarning = false;
+    // 2.
+    if (!shift && !ctrl && !FIsOffsetMode && !(FOptions && FOptions->FIncrementalSelectionMode) &&
+        !(tool == TToolKind::Mentori && FOptions && FOptions->FMentoriWithoutCtrl))
+        deselectAllShapes();
+    // 3.
+    if (!isClickNotDrag(X, Y)) {
+        if (lblRange)
+            lblRange->setText(QStringLiteral("Mouse up pos is not same as the first pos. ") +
+                              QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15)));
+        return;
+    }
+    const TPointF point = toolPoint(X, Y);
+    const bool repeat = !Clicked_Points.empty() && Clicked_Points.back() == point;
+    // 4. Mandala mode's copies join each row here once mandala mode exists.
+    if (!alt && !repeat) {
+        switch (tool) {
+        case TToolKind::Bezier:
+            bezierToolClick(point, true, true, true);
+            FShapeCreated = true;
+            break;
+        case TToolKind::Line:
+            lineToolClick(point, false, Shift, false, true, true, true);
+            FShapeCreated = true;
+            break;
+        case TToolKind::Rect:
+            lineToolClick(point, true, Shift, false, true, true, true);
+            repaintCanvas();
+            FShapeCreated = true;
+            break;
+        case TToolKind::Circle: {
+            const std::vector<TKV_Path*> made = ellipseToolClick(point, Shift, true, true);
+            if (!made.empty()) saveUndoSnapshot(QStringLiteral("mouseup:mandala2"));
+            repaintCanvas();
+            FShapeCreated = true;
+            break;
+        }
+        case TToolKind::Dot:
+            dotToolClick(point, true);
+            FShapeCreated = true;
+            break;
+        case TToolKind::Arc:
+            arcToolClick(point, true);
+            FShapeCreated = true;
+            break;
+        // The centre-line, dimension and trimming tools take their clicks here once they exist.
+        default:
+            break;
+        }
+    }
+    // 5.
+    if (!FShapeCreated) pickShapesAt(Shift, X, Y);
+}
+
+void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
+    const bool shift = Shift.testFlag(Qt::ShiftModifier);
+    const bool ctrl = Shift.testFlag(Qt::ControlModifier);
+    const bool alt = Shift.testFlag(Qt::AltModifier);
+    const TToolKind tool = currentTool();
+    const bool plain = !shift && !ctrl;
+    const bool allLayers = alt || FIsOffsetMode;
+    std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, plain, false, allLayers, X, Y);
+    if (hits.empty()) hits = getShapesAtScreenPoint(false, plain, true, allLayers || FInLineSymmetryMode, X, Y);
+    if (tool == TToolKind::LeatherSimulator) {
+        std::vector<TKV_Path*> filled;
+        for (TKV_Path* s : hits)
+            if (s->FShapeType == ShapeTypes::Other && s->fillPath()) filled.push_back(s);
+        if (!filled.empty()) hits = filled;
+    }
+    const TPointF point = toolPoint(X, Y);
+    int taken = 0;
+    for (TKV_Path* s : hits) {
+        // Stitch-order mode and the symmetry axis take their hits here once those modes exist.
+        if (FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
+        if (ctrl) {
+            const TDrawPallet* style = getPaletteOfShape(*s);
+            if ((!style || style->FIsVisible) && (s->FLayerID == FActiveLayer || alt || FIgnoreLayer))
+                s->SetSelected(!s->FSelected);
+        } else {
+            s->SetSelected(true);
+        }
+        if (s->FSelected && s->FMandalaID > 0) FLastMandalaCenter = s->FMandalaCenter;
+        s->FClickedPoint = point;
+        s->FIsManuallyClicked = true;
+        showShapeInfo(s);
+        ++taken;
+        // A selected text starts its editing here once the text tool exists.
+    }
+    showSelectionStatus();
+    if (taken == 0) {
+        if ((tool == TToolKind::Select || tool == TToolKind::LeatherSimulator) && !ctrl) {
+            deselectAllShapes();
+            FShow_intersections = false;
+            repaintCanvas();
+        } else if (tool == TToolKind::Mentori) {
+            deselectAllShapes();
+            repaintCanvas();
+        }
+        // The offset and text tools act on a click on empty canvas here once they exist.
+        return;
+    }
+    selectWholeGroups(false);
+    updateSelectionInfo();
+    repaintCanvas();
+}
+
+// ---- Wiring ----------------------------------------------------------------------------------------
+
+void TfrmKorv::connectToolHandlers() {
+    auto pos = [](QMouseEvent* e) { return TPointF(float(e->position().x()), float(e->position().y())); };
+    pbox->OnMouseDown = [this, pos](TPaintBox*, QMouseEvent* e) {
+        const TPointF p = pos(e);
+        pboxMouseDown(e->button(), e->modifiers(), p.X, p.Y);
+    };
+    pbox->OnMouseMove = [this, pos](TPaintBox*, QMouseEvent* e) {
+        const TPointF p = pos(e);
+        pboxMouseMove(e->modifiers(), p.X, p.Y);
+    };
+    pbox->OnMouseUp = [this, pos](TPaintBox*, QMouseEvent* e) {
+        const TPointF p = pos(e);
+        pboxMouseUp(e->button(), e->modifiers(), p.X, p.Y);
+    };
+    // The second press of a double-click arrives as the double-click itself.
+    pbox->OnDblClick = [this, pos](TPaintBox*, QMouseEvent* e) {
+        const TPointF p = pos(e);
+        pboxMouseDown(e->button(), e->modifiers(), p.X, p.Y);
+        if (e->button() == Qt::LeftButton) pboxDblClick();
+    };
+    pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
+        int key = e->key();
+        QChar ch = e->text().isEmpty() ? QChar() : e->text().front();
+        FormKeyDown(key, ch, e->modifiers());
+        return true;
+    };
+    pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    // The tool column: the tools that exist take their buttons; the others
+    // stay disabled until their own Parts bring them.
+    for (TToolKind t : {TToolKind::Select, TToolKind::Dot, TToolKind::Line, TToolKind::Bezier, TToolKind::Circle,
+                        TToolKind::Arc, TToolKind::Rect})
+        if (QToolButton* b = toolButton(t)) b->setEnabled(true);
+    static const std::pair<TToolKind, const char*> hotkeys[] = {
+        {TToolKind::Select, "A"}, {TToolKind::Dot, "D"}, {TToolKind::Line, "L"}, {TToolKind::Bezier, "B"},
+        {TToolKind::Circle, "E"}, {TToolKind::Rect, "R"}, {TToolKind::Stitch, "P"}, {TToolKind::Mentori, "X"},
+        {TToolKind::Offset, "O"}, {TToolKind::Backdrop, "W"}, {TToolKind::CenterLine, "C"},
+        {TToolKind::DistMarkLine, "M"}, {TToolKind::Text, "T"}, {TToolKind::Arc, "V"}, {TToolKind::Trimming, "!"},
+        {TToolKind::DimensionLine, "#"}, {TToolKind::Mandala, "Q"}, {TToolKind::LeatherSimulator, "U"}};
+    for (const auto& [t, key] : hotkeys)
+        if (QToolButton* b = toolButton(t)) b->setToolTip(QStringLiteral("Hotkey: ") + QString::fromLatin1(key));
+    connect(FToolGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
+        // The leather simulator has its own handler, which comes with the leather simulator.
+        if (toolKindOfButton(b->objectName()) == TToolKind::LeatherSimulator) return;
+        sbToolsClick(qobject_cast<QToolButton*>(b));
+    });
+    if (QAction* a = action(QStringLiteral("actBackToSelectMode"))) {
+        connect(a, &QAction::triggered, this, [this] { actBackToSelectModeExecute(); });
+        a->setEnabled(true);
+    }
+
+    // The tools' tabs.
+    auto control = [this](const char* name) { return tabConTop->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+    if (QAbstractButton* none = control("rbLineAngleNone")) none->setChecked(true);
+    // The tangent tool comes with its own panel; until then its switch stays off.
+    chkTangentCircleMode->setEnabled(false);
+    auto tracking = [this](TNumberBox* box, QAbstractButton* check) {
+        if (!box || !check) return;
+        // Switching units sets the value with updates off: that is no typing.
+        connect(box, &QDoubleSpinBox::valueChanged, this, [box, check] {
+            if (box->updatesEnabled()) check->setChecked(true);
+        });
+    };
+    tracking(nbLineLength1, control("chkLineLength"));
+    tracking(nbRectWidth1, control("chkRectWidth"));
+    tracking(nbRectHeight1, control("chkRectHeight"));
+    tracking(nbEllipseXlen1, control("chkEllipseXlen"));
+    tracking(nbEllipseYlen1, control("chkEllipseYlen"));
+    tracking(tabConTop->findChild<TNumberBox*>(QStringLiteral("nbLineAngle")), control("rbLineRelativeAngle"));
+    if (auto* x = qobject_cast<QCheckBox*>(control("chkEllipseXlen"))) {
+        auto follow = [this, x] {
+            if (QAbstractButton* y = tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseYlen")))
+                y->setEnabled(x->isChecked());
+            nbEllipseYlen1->setEnabled(x->isChecked());
+        };
+        connect(x, &QCheckBox::toggled, this, follow);
+        follow();
+    }
+    for (TNumberBox* box : {nbLineLength1, nbEllipseXlen1, nbEllipseYlen1})
+        box->OnReturn = [this](TNumberBox* b) { nbLineLength1KeyDown(b); };
+
+    // The painters draw end drags, the lone dragged circle and live Bezier edits.
+    FCanvasPainter.Hooks.getEdgeDragPoints = [this](const TKV_Path& s) { return getEdgeDragPoints(s); };
+    FCanvasPainter.Hooks.snapCircleTangentToLine = [this](const TKV_Path& s) -> std::optional<TPointF> {
+        if (!FIsShapeDragging || isCtrlHeld() || !s.FSelected || countSelectedShapes(false, false) != 1)
+            return std::nullopt;
+        return snapCircleTangentToLine(s);
+    };
+    FCanvasPainter.Hooks.drawBezierShape = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& s) {
+        const bool endDragged =
+            FIsEdgeDragging && std::any_of(FDraggingEdges.begin(), FDraggingEdges.end(),
+                                           [&s](const TEdgeDraggingInfo& e) { return e.FKVPath == &s; });
+        const bool handleDragged = FBezierEditInfo.IsBezierEditing && FBezierEditInfo.p == &s && FIsMouseDown &&
+                                   !isClickNotDrag(FLastMousePos.X, FLastMousePos.Y);
+        if (!endDragged && !handleDragged) return painter.drawBezierShape(canvas, s);
+        const std::unique_ptr<TKV_Path> copy = s.createCopy();
+        if (endDragged) {
+            applyEdgeDragToShape(*copy, getEdgeDragPoints(s), FLastShiftState.testFlag(Qt::ShiftModifier),
+                                 FStrokeDefs.DotRadius);
+        } else {
+            const TPointF target = screenToReal(FLastMousePos, true);
+            copy->drawBezierPath(s.FStartPt, FBezierEditInfo.IsCP1 ? target : s.FBezierCp1,
+                                 FBezierEditInfo.IsCP1 ? s.FBezierCp2 : target, s.FEndPt);
+        }
+        painter.drawBezierShape(canvas, *copy);
+    };
+}

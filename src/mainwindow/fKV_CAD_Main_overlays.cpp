@@ -1,0 +1,158 @@
+// The canvas overlays in the paint handler's order: markers, the sticky
+// point, the tools' collected points and previews, the rubber band, the text
+// cross and symmetry hint, the banners, the cursor ring and the highlight of
+// control points. Gathers the window's state for uCanvasOverlays.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uDrawingTools.h"
+#include "mainwindow/uCanvasOverlays.h"
+#include "model/UKorvel_geometry.h"
+
+#include <QCheckBox>
+#include <QPainter>
+#include <QToolButton>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+std::optional<TDrawingTool> previewedTool(TToolKind kind) {
+    switch (kind) {
+    case TToolKind::Line: return TDrawingTool::Line;
+    case TToolKind::Bezier: return TDrawingTool::Bezier;
+    case TToolKind::Circle: return TDrawingTool::Ellipse;
+    case TToolKind::Rect: return TDrawingTool::Rect;
+    case TToolKind::Arc: return TDrawingTool::Arc;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas) {
+    if (!PathList || FIsPrinting) return;
+    if (FShow_intersections && FIntersections)
+        drawIntersectionMarkers(aCanvas, canvasView(), *FIntersections, *PathList, FPalletList);
+    // The drawing warnings' rings are drawn here once the drawing checks keep their list.
+    drawSnapTargets(aCanvas, canvasView(), FSnapPoints);
+}
+
+void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
+    if (!PathList || FIsPrinting) return;
+    const TCanvasView view = canvasView();
+    // The mouse point and the sticky marker (mandala copies of it join with mandala mode).
+    if (FStickyExists && !isCtrlHeld()) drawStickyMarker(aCanvas, view, FStickyPoint, FHandleColor);
+    drawClickedPoints(aCanvas, view, Clicked_Points);
+    // The centre-line, distance-marking and dimension previews come with those tools.
+    const TToolKind tool = currentTool();
+    if (const std::optional<TDrawingTool> drawing = previewedTool(tool); drawing && !Clicked_Points.empty()) {
+        const TToolStep step = drawingToolPreview(*drawing);
+        TToolPreviewLook look;
+        look.DrawingColor = FColor_Drawing;
+        look.CenterlineColor = FColor_Centerline;
+        look.LabelColor = FStrokeDefs.RulerTextColor;
+        look.Thickness = FCurrentThickness;
+        if (FOptions) look.LengthFormat = FOptions->FLengthFormatSettings;
+        if (FMultiLang) {
+            look.DistanceText = FMultiLang->getTranslation(FLangID, QStringLiteral("directdist"));
+            look.WidthText = FMultiLang->getTranslation(FLangID, QStringLiteral("Width="));
+            look.HeightText = FMultiLang->getTranslation(FLangID, QStringLiteral("Height="));
+        }
+        drawToolPreview(aCanvas, FRulerLabelCache, view, *drawing, step.Preview, look);
+    }
+    // A lone circle dragged near lines shows where it will touch them.
+    if (FIsShapeDragging && !isCtrlHeld() && countSelectedShapes(false, false) == 1) {
+        for (TKV_Path* s : *PathList) {
+            if (!s->FSelected || s->FShapeType != ShapeTypes::Ellipse) continue;
+            const TCircleTangentSnap snap = ::snapCircleTangentToLine(*s, *PathList, view);
+            const TPointF c = realToScreen(snap.ShiftedCentre);
+            for (const TCircleTangentSnap::THint& h : snap.Hints) {
+                const TPointF f = realToScreen(h.Foot);
+                aCanvas.setPen(strokePen(0xFFFF0000u, 1.5f, TStrokeDash::Dot));
+                aCanvas.drawLine(QPointF(c.X, c.Y), QPointF(f.X, f.Y));
+                if (h.Touching) {
+                    aCanvas.setPen(Qt::NoPen);
+                    aCanvas.setBrush(QColor::fromRgba(0xFFEE82EEu));
+                    aCanvas.drawEllipse(QPointF(f.X, f.Y), 8.0, 8.0);
+                    aCanvas.setBrush(Qt::NoBrush);
+                }
+            }
+        }
+    }
+    if (FIsRangeSelecting) drawRubberBand(aCanvas, FFirstMousePos, FLastMousePos, FColor_Drawing);
+}
+
+void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
+    if (!PathList || FIsPrinting) return;
+    if (FEditingText && FEditingText->FShapeType != ShapeTypes::Text)
+        drawTextInsertionCross(aCanvas, canvasView(), FEditingText->FStartPt, FCurrentColor, FCurrentThickness);
+    if (FInLineSymmetryMode && FMultiLang)
+        drawSymmetryHint(aCanvas, FMultiLang->getTranslation(FLangID, QStringLiteral("symmetryMode")),
+                         FColor_Centerline, w);
+}
+
+void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
+    if (!PathList || FIsPrinting) return;
+    TBannerState st;
+    st.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
+    const TDrawPallet* style = getSelectedPalette();
+    st.SelectedPaletteInvisible = style && !style->FIsVisible && !toolIsDown(TToolKind::Select);
+    st.HideStrokeLines = FHideStrokeLines;
+    st.DblClickLineTypeChangeWarning = FShowDblClickLilneTypeChangeWarning;
+    st.SplitNotSelectedWarning = FSplitNotSelectedWarning;
+    st.BusyMessage = FBusyMessage;
+    // The drawing warnings and the duplicates removed at load join here with
+    // the drawing checks and the project file.
+    st.IgnoreLayer = FIgnoreLayer;
+    st.ActiveLayerHidden = !PathList->GetlayerVisible(FActiveLayer);
+    st.TangentMode = chkTangentCircleMode && chkTangentCircleMode->isChecked();
+    st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);
+    st.GeomMessage = FGeomMessage;
+    st.LayerMoveMode = FIsLayerMoveMode;
+    st.IndependentLayer = PathList->GetIsIndependentLayer(FActiveLayer);
+    drawBanners(aCanvas, collectBanners(st, FMultiLang.get(), FLangID));
+}
+
+void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
+    if (!PathList || FIsPrinting) return;
+    const TToolKind tool = currentTool();
+    const bool toolWithRing = isDrawingTool(tool) || tool == TToolKind::Dot || tool == TToolKind::DimensionLine ||
+                              tool == TToolKind::CenterLine;
+    if (!(FIsRotationCenterSpecified || FIsEdgeDragging || !Clicked_Points.empty() || FShowRuler ||
+          (toolWithRing && !FIsShapeDragging)))
+        return;
+    TPointF P;
+    if (FIsEdgeDragging)
+        P = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
+    else if (Clicked_Points.empty() && !FShowRuler && !toolWithRing)
+        P = FRotationCenter;
+    else
+        P = screenToReal(FLastMousePos, true);
+    if (FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);
+
+    if (!FOptions || !FOptions->FHighlightSnapTargets || (chkTangentCircleMode && chkTangentCircleMode->isChecked()))
+        return;
+    bool isTemplate = false;
+    const std::vector<TPointF> points = getHoverControlPoints(P, isTemplate);
+    const TPointF ps = realToScreen(P);
+    const bool near = std::any_of(points.begin(), points.end(),
+                                  [&](TPointF q) { return calcDistance(realToScreen(q), ps) <= 150.0f; });
+    if (!near || isCtrlHeld()) return;
+    std::vector<TPointF> shown;
+    for (TPointF q : points) {
+        TPointF shownPoint = q;
+        if (isTemplate) {
+            // A point of a free path or text shows where it snaps, and pulls the sticky point there.
+            const TPointF snapped = screenToReal(realToScreen(q), true);
+            if (FStickyExists && !isSamePoint(snapped, q, 0.0f) &&
+                calcDistance(realToScreen(q), FLastMousePos) <= 2.0f) {
+                FStickyPoint = snapped;
+                FLastMousePos += realToScreen(snapped) - realToScreen(q);
+                shownPoint = snapped;
+            }
+        }
+        shown.push_back(shownPoint);
+    }
+    drawControlPointHighlights(aCanvas, canvasView(), shown, P, FIsBlackBackgroundMode);
+}

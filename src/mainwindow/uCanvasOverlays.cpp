@@ -1,0 +1,266 @@
+#include "mainwindow/uCanvasOverlays.h"
+
+#include "editing/uSelection.h"
+#include "mainwindow/uCanvasPainter.h"
+#include "model/UKorvel_geometry.h"
+#include "texts/uMultiLang.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QColor qcolor(TAlphaColor c) { return QColor::fromRgba(c); }
+
+QPointF q(TPointF p) { return {p.X, p.Y}; }
+
+void setStroke(QPainter& painter, TAlphaColor color, float width, TStrokeDash dash) {
+    painter.setPen(strokePen(color, width, dash));
+}
+
+void fillCircle(QPainter& painter, const QRectF& r, TAlphaColor color, float opacity = 1.0f) {
+    painter.setOpacity(opacity);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(qcolor(color));
+    painter.drawEllipse(r);
+    painter.setBrush(Qt::NoBrush);
+    painter.setOpacity(1.0);
+}
+
+void ring(QPainter& painter, const QRectF& r, TAlphaColor color, float width, TStrokeDash dash = TStrokeDash::Solid) {
+    setStroke(painter, color, width, dash);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(r);
+}
+
+TAlphaColor lintColor(TLintKind kind) {
+    switch (kind) {
+    case lkGap: return 0xFFFFA500u;
+    case lkAxis: return 0xFFFFFF00u;
+    case lkOverlap: return 0xFF800080u;
+    case lkTGap: return 0xFF00FFFFu;
+    }
+    return 0xFFFFA500u;
+}
+
+TAlphaColor lintBannerColor(TLintKind kind) {
+    switch (kind) {
+    case lkGap: return 0xFFFFA500u;
+    case lkAxis: return 0xFFB8860Bu;
+    case lkOverlap: return 0xFF800080u;
+    case lkTGap: return 0xFF008080u;
+    }
+    return 0xFFFFA500u;
+}
+
+bool recordHidden(const TKV_Path* s, const TShapeList& document, const TPalletList& palette) {
+    if (!s) return false;
+    if (!document.GetlayerVisible(s->FLayerID)) return true;
+    if (s->FPalletIndex >= 0) {
+        const TDrawPallet* style = getPaletteOfShape(palette, *s);
+        if (style && !style->FIsVisible) return true;
+    }
+    return false;
+}
+
+QString lengthText(double mm, const TLengthFormatSettings& settings) {
+    return QString::fromStdString(formatLength(mm, settings, true, false));
+}
+
+void label(QPainter& painter, TRulerLabelCache& labels, TPointF at, const QString& text, bool centred,
+           TAlphaColor color, float opacity = 1.0f) {
+    painter.setPen(qcolor(color));
+    drawLabelText(painter, labels, at, text, 20, centred, opacity, false);
+    painter.setOpacity(1.0);
+}
+
+} // namespace
+
+QRectF overlayCircleRect(const TCanvasView& view, TPointF p, float px) {
+    const TPointF s = view.realToScreen(p);
+    return {s.X - px, s.Y - px, 2.0 * px, 2.0 * px};
+}
+
+void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
+                             const TShapeList& document, const TPalletList& palette) {
+    for (const TIntersection* i : intersections) {
+        if (recordHidden(i->FPath1, document, palette) || recordHidden(i->FPath2, document, palette)) continue;
+        fillCircle(painter, overlayCircleRect(view, i->FPoint, 3.0f), i->FIsCrossing ? 0xFFFF0000u : 0xFF0000FFu);
+    }
+}
+
+void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vector<TLintWarning>& warnings,
+                     float animPhase) {
+    if (int(std::floor(animPhase)) % 2 != 0) return;
+    for (const TLintWarning& w : warnings) ring(painter, overlayCircleRect(view, w.Point, 12.0f), lintColor(w.Kind), 3.0f);
+}
+
+void drawSnapTargets(QPainter& painter, const TCanvasView& view, const std::vector<TPointF>& points) {
+    for (TPointF p : points) {
+        fillCircle(painter, overlayCircleRect(view, p, 3.0f), 0xFF0000FFu);
+        ring(painter, overlayCircleRect(view, p, 4.0f), 0xFFFF0000u, 2.0f);
+    }
+}
+
+void drawStickyMarker(QPainter& painter, const TCanvasView& view, TPointF point, TAlphaColor color) {
+    fillCircle(painter, overlayCircleRect(view, point, 4.0f), color, 0.8f);
+}
+
+void drawClickedPoints(QPainter& painter, const TCanvasView& view, const std::vector<TPointF>& points) {
+    for (TPointF p : points) ring(painter, overlayCircleRect(view, p, 1.0f), 0xFFFFFF00u, 1.0f);
+}
+
+void drawToolPreview(QPainter& painter, TRulerLabelCache& labels, const TCanvasView& view, TDrawingTool tool,
+                     const TToolPreview& pv, const TToolPreviewLook& look) {
+    if (!pv.Shown) return;
+    const float width = 1.5f * look.Thickness;
+    setStroke(painter, look.DrawingColor, width, TStrokeDash::Dot);
+    painter.setBrush(Qt::NoBrush);
+    auto drawTemp = [&](const TKV_Path& shape) {
+        TPathData outline = shape.FData;
+        view.pathDataToScreen(outline, view.FOffset);
+        painter.drawPath(outline.toQPainterPath());
+    };
+    if (pv.AngleArc) drawTemp(*pv.AngleArc);
+    if (tool == TDrawingTool::Arc) {
+        setStroke(painter, pv.ArcChordFixed ? look.CenterlineColor : look.DrawingColor, width, TStrokeDash::Dot);
+        for (const auto& a : pv.Arcs) drawTemp(*a);
+    }
+    if (pv.HasRect) {
+        const TPointF R0 = view.realToScreen(pv.RectFrom);
+        const TPointF M = view.realToScreen(pv.RectTo);
+        painter.drawRect(QRectF(q(M), q(R0)).normalized());
+        const float w = std::fabs(pv.RectTo.X - pv.RectFrom.X);
+        const float h = std::fabs(pv.RectTo.Y - pv.RectFrom.Y);
+        const QString wt = lengthText(w, look.LengthFormat);
+        const QString ht = lengthText(h, look.LengthFormat);
+        const float midX = (R0.X + M.X) / 2.0f, midY = (R0.Y + M.Y) / 2.0f;
+        label(painter, labels, {midX, std::min(R0.Y, M.Y)}, wt, true, look.LabelColor);
+        label(painter, labels, {midX, std::max(R0.Y, M.Y)}, wt, true, look.LabelColor);
+        label(painter, labels, {std::min(R0.X, M.X), midY}, ht, false, look.LabelColor);
+        label(painter, labels, {std::max(R0.X, M.X), midY}, ht, false, look.LabelColor);
+    }
+    if (tool == TDrawingTool::Arc && pv.HasArcLabel) {
+        const TPointF mid = view.realToScreen(pv.ArcChordMiddle);
+        label(painter, labels, mid, look.DistanceText + lengthText(pv.ArcChord, look.LengthFormat), true,
+              look.LabelColor, 0.8f);
+        label(painter, labels, mid - TPointF(0.0f, 30.0f),
+              QStringLiteral("R = ") + lengthText(pv.ArcRadius, look.LengthFormat), true, look.LabelColor, 0.8f);
+    }
+    if (pv.HasEllipse) {
+        const TPointF R0 = view.realToScreen(pv.EllipseCentre);
+        const TPointF C = view.realToScreen(pv.EllipseCorner);
+        painter.drawEllipse(QRectF(q(R0 - (C - R0)), q(C)).normalized());
+        const float w = 2.0f * std::fabs(pv.EllipseCorner.X - pv.EllipseCentre.X);
+        const float h = 2.0f * std::fabs(pv.EllipseCorner.Y - pv.EllipseCentre.Y);
+        label(painter, labels, R0 - TPointF(0.0f, 30.0f), look.WidthText + lengthText(w, look.LengthFormat), true,
+              look.LabelColor);
+        label(painter, labels, R0, look.HeightText + lengthText(h, look.LengthFormat), true, look.LabelColor);
+        fillCircle(painter, QRectF(R0.X - 3.0, R0.Y - 3.0, 6.0, 6.0), look.LabelColor);
+    }
+    // Line and Bezier: from the mouse back through the clicked points; the
+    // segment at the mouse in the drawing colour, the earlier ones in the label colour.
+    for (size_t i = 0; i + 1 < pv.Polyline.size(); ++i) {
+        const TPointF P = pv.Polyline[i];
+        const TPointF Q = pv.Polyline[i + 1];
+        painter.drawLine(q(view.realToScreen(P)), q(view.realToScreen(Q)));
+        label(painter, labels, view.realToScreen(P) + TPointF(20.0f, 0.0f),
+              lengthText(calcDistance(P, Q), look.LengthFormat), false, look.LabelColor);
+        setStroke(painter, look.LabelColor, width, TStrokeDash::Dot);
+    }
+}
+
+void drawRubberBand(QPainter& painter, TPointF first, TPointF last, TAlphaColor color) {
+    painter.setOpacity(0.9);
+    setStroke(painter, color, 1.5f, TStrokeDash::Dot);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(q(first), q(last)).normalized());
+    painter.setOpacity(1.0);
+}
+
+void drawTextInsertionCross(QPainter& painter, const TCanvasView& view, TPointF point, TAlphaColor color,
+                            float thickness) {
+    const TPointF P = view.realToScreen(point);
+    setStroke(painter, color, thickness, TStrokeDash::Dot);
+    painter.drawLine(q(P - TPointF(10, 10)), q(P + TPointF(10, 10)));
+    painter.drawLine(q(P - TPointF(10, -10)), q(P + TPointF(10, -10)));
+}
+
+void drawSymmetryHint(QPainter& painter, const QString& text, TAlphaColor color, float canvasWidth) {
+    QFont f = painter.font();
+    f.setPixelSize(16);
+    painter.setFont(f);
+    const QFontMetricsF fm(f);
+    painter.setPen(qcolor(color));
+    painter.drawText(QRectF(5.0, 5.0, canvasWidth - 5.0, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void drawCursorRing(QPainter& painter, const TCanvasView& view, TPointF point) {
+    ring(painter, overlayCircleRect(view, point, 10.0f), 0xFF0000FFu, 3.0f);
+}
+
+void drawControlPointHighlights(QPainter& painter, const TCanvasView& view, const std::vector<TPointF>& points,
+                                TPointF cursor, bool blackBackground) {
+    for (TPointF p : points) {
+        const TAlphaColor c = isSamePoint(p, cursor, 0.0f) ? (blackBackground ? 0xFFFFFF00u : 0xFFFFA500u)
+                                                           : 0xFF008000u;
+        ring(painter, overlayCircleRect(view, p, 7.0f), c, 2.0f);
+    }
+}
+
+// ---- Banners ----------------------------------------------------------------------------------
+
+std::vector<TOverlayBanner> collectBanners(const TBannerState& st, const TMultiLang* texts, const QString& langID) {
+    auto text = [&](const char* key) {
+        const QString k = QString::fromLatin1(key);
+        return texts ? texts->getTranslation(langID, k) : k;
+    };
+    std::vector<TOverlayBanner> b;
+    auto add = [&b](const QString& t, TAlphaColor c) { b.push_back({t, c, false}); };
+    if (st.SelectNextStitchingHoleMode) b.push_back({text("selectNextStitchingHoleMode"), 0xFFFF0000u, true});
+    if (st.SelectedPaletteInvisible) add(text("palletIsNotVisible"), 0xFFFF0000u);
+    if (st.HideStrokeLines) add(text("hideStrokeLinesWarning"), 0xFFA349A4u);
+    if (st.DblClickLineTypeChangeWarning) add(text("DblClickLineTypeChangeDisabled"), 0xFFFF0000u);
+    if (st.SplitNotSelectedWarning) add(text("splitSelectFirst"), 0xFFFF0000u);
+    if (!st.BusyMessage.isEmpty()) add(st.BusyMessage, 0xFFFF0000u);
+    if (st.LintShown && st.LintCount > 0)
+        add(text("lintWarningBanner") + QStringLiteral(" [") + QString::number(st.LintCount) + QStringLiteral("]"),
+            0xFFFF0000u);
+    if (st.DuplicatesRemovedOnLoad > 0)
+        add(duplicatesDeletedMessage(st.DuplicatesRemovedOnLoad, texts, langID), 0xFF4682B4u);
+    if (st.LintShown && st.LintCount > 0 && st.LintHovered) {
+        const QString hint = texts ? lintHintText(st.HoveredKind, *texts, langID) : lintKindName(st.HoveredKind);
+        add(hint + QStringLiteral("  ") + st.HoveredInfo, lintBannerColor(st.HoveredKind));
+    }
+    if (st.ActiveLayerHidden) add(text("LayerIsNotVisible"), 0xFFFF0000u);
+    if (st.IgnoreLayer)
+        add(text("LayerIgnored") + QStringLiteral("(") + text("Cancel_LayerIgnored_mac") + QStringLiteral(")"),
+            0xFFFF0000u);
+    if (st.TangentGuide) add(text("TangentOperationGuide"), 0xFFFF0000u);
+    if (st.TangentMode && !st.GeomMessage.isEmpty()) add(st.GeomMessage, 0xFFFF0000u);
+    if (st.LayerMoveMode) add(text("LayerMoveModeOn"), 0xFFFFA500u);
+    if (st.IndependentLayer)
+        add(QStringLiteral("** ") + text("IndependentLayer") + QStringLiteral(" **"), 0xFF008000u);
+    return b;
+}
+
+float drawBanners(QPainter& painter, const std::vector<TOverlayBanner>& banners) {
+    QFont f = painter.font();
+    f.setPixelSize(15);
+    painter.setFont(f);
+    const QFontMetricsF fm(f);
+    double y = 0.0;
+    painter.setOpacity(1.0);
+    for (const TOverlayBanner& b : banners) {
+        const double w = fm.horizontalAdvance(b.Text);
+        const double h = fm.height();
+        painter.fillRect(QRectF(0.0, y, w + 4.0, h + 4.0), qcolor(b.Color));
+        painter.setPen(QColor(Qt::white));
+        const QRectF textRect = b.First ? QRectF(2.0, y + 2.0, w, h) : QRectF(2.0, y, w, h + 2.0);
+        painter.drawText(textRect, Qt::AlignCenter | Qt::TextDontClip, b.Text);
+        y += b.First ? h + 5.0 : h + 6.0;
+    }
+    return float(y);
+}
