@@ -172,6 +172,8 @@ void TfrmKorv::FormCreate() {
     fitChangeThreadLabel();
     buildPalettePanel();
     connectCanvasHandlers();
+    // The printer, the print preview (made once, at start) and the print commands.
+    setupPrinting();
 
     // 23. The built-in parts are unpacked here once the repository exists.
 

@@ -88,6 +88,9 @@ class TfrmOptions;
 class TfrmEditPallet;
 class TfrmChangeShapeSize;
 class TfrmMoveOrCopy;
+class TfrmPreview;
+class TfrmLengthAdjustDialog;
+class QPrinter;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
 class TfrmBoxJoint;
@@ -722,6 +725,65 @@ public:
     TPointF FGesturePrevLocation{0.0f, 0.0f};
     bool FShowDblClickLilneTypeChangeWarning = false;
     bool FSplitNotSelectedWarning = false;
+
+    // ==== Printing: the print and PDF commands, the print job, print areas on
+    //      the canvas and the stretch-compensation dialog
+    //      (src/io/fKV_CAD_Main_print.cpp) ====================================
+
+    // The modal steps of printing. Each defaults to the real dialog; tests
+    // replace them so that nothing waits for a click.
+    enum class TPrintMessageKind { Error, Information };
+    struct TPrintDialogs {
+        // The system print dialog for the printer; true when confirmed.
+        std::function<bool(QPrinter& aPrinter)> ExecPrintDialog;
+        // The page setup for the printer; true when confirmed.
+        std::function<bool(QPrinter& aPrinter)> ExecPageSetup;
+        // The preview, modally; its result (QDialog::Accepted prints).
+        std::function<int(TfrmPreview& aPreview)> ExecPreview;
+        // The stretch-compensation dialog, modally; its result.
+        std::function<int(TfrmLengthAdjustDialog& aDialog)> ExecLengthAdjust;
+        // A message with one OK button.
+        std::function<void(TPrintMessageKind aKind, const QString& aText)> ShowMessage;
+    };
+    TPrintDialogs FPrintDialogs;
+    TfrmPreview* frmPreview = nullptr;
+    TfrmLengthAdjustDialog* frmLengthAdjustDialog = nullptr;
+    // Defined with the print commands, so this header needs no print support.
+    struct TPrinterDeleter {
+        void operator()(QPrinter* aPrinter) const;
+    };
+    // Made at the first print (activePrinter).
+    std::unique_ptr<QPrinter, TPrinterDeleter> FPrinter;
+    QTimer* timerPrint = nullptr;
+
+    // FormCreate's step: printer, preview, timer, canvas hooks and commands.
+    void setupPrinting();
+    void actPrintExecute();
+    void actExportAsPDFExecute();
+    void timerPrintTimer();
+    void printPages();
+    bool ensurePrinterAvailable();
+    TPointF getPrintScaleFactor();
+    TRectF getPrintPageRect(int aPageIndex) const;
+    void drawPageOverlapMarks(QPainter& aCanvas, int aPageIndex);
+    void actShowHidePrintAreasExecute();
+    // The preview's check boxes as the canvas painter reads them.
+    void gatherPrintPreviewState(TCanvasPaintState& aState) const;
+    // Paints the whole document at a view for paper or the preview's picture.
+    void paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView, float aLineFactor);
+    // The stretch-compensation dialog for a strip of the developed length
+    // (mm): the factor chosen, or none when cancelled.
+    std::optional<float> askStretchCompensation(float aDevelopedLength);
+
+    // The printer, made on first use.
+    QPrinter& activePrinter();
+
+private:
+    void showPrintMessage(TPrintMessageKind aKind, const QString& aKey);
+    QString suggestedPdfFileName() const;
+
+public:
+    // ==== end of the printing block ==========================================
 
     // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
     // The modal steps of these commands; each defaults to the real dialog,

@@ -85,7 +85,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.IsPrinting = FIsPrinting;
     s.IsPrintPreviewing = FIsPrintPreviewing;
     s.PrintLineFactor = FPrintLineFactor;
-    // The print preview's check boxes join here with the print preview.
+    gatherPrintPreviewState(s);
     s.LeatherFillShown = chkSimulatorOn && chkFillOn && chkSimulatorOn->isChecked() && chkFillOn->isChecked();
     s.NoLayerHighlight = chkHighlightActiveLayer && chkHighlightActiveLayer->isChecked();
     s.IgnoreLayer = FIgnoreLayer;

@@ -932,7 +932,8 @@ void TCanvasPainter::beginSpriteFrame(QPainter& painter) {
     const TPointF scale = FState->View.FScale;
     const double z = painter.deviceTransform().m11();
     // While the zoom changes every picture would be drawn twice: draw directly.
-    FSpritesEnabled = scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
+    // Paper gets outlines, never pictures: a printer or PDF page keeps them sharp.
+    FSpritesEnabled = !FState->IsPrinting && scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
     if (!FSpritesEnabled) clearSprites();
     FSpriteScale = scale;
     FSpriteDeviceScale = z;

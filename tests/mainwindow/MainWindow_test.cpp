@@ -245,12 +245,12 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
-                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode"};
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
-    // Nothing selected, one layer, nothing printed or exported yet.
+    // Nothing selected, one layer, nothing exported yet.
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actLayer_DeleteLayer", "actLayer_MoveUp",
-                             "actAlignLeft", "actFlipHorizontally", "actPrint", "actExportAsSVG", "actUndo"})
+                             "actAlignLeft", "actFlipHorizontally", "actExportAsSVG", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
     auto* btnNew = w.findChild<QToolButton*>("btnNewProject");

@@ -1,0 +1,301 @@
+// The main window's printing: the print and PDF commands with their dialogs,
+// the print job run by the print timer, the print areas on the canvas (F7) and
+// the stretch-compensation dialog the box-stitch strip asks. The page
+// arithmetic and the painting of sheets are uPrintLayout's and uPrintJob's.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "io/fLengthAdjustDialog.h"
+#include "io/fPrintPreview.h"
+#include "io/uPrintJob.h"
+#include "mainwindow/fNumberBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+
+#include <stdexcept>
+
+void TfrmKorv::TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
+
+void TfrmKorv::setupPrinting() {
+    frmPreview = new TfrmPreview(this);
+    frmPreview->FLayout.FProject = PathList.get();
+    frmPreview->FLayout.OnChanged = [this] { setModified(true); };
+
+    timerPrint = new QTimer(this);
+    timerPrint->setObjectName(QStringLiteral("timerPrint"));
+    timerPrint->setSingleShot(true);
+    timerPrint->setInterval(100);
+    connect(timerPrint, &QTimer::timeout, this, [this] { timerPrintTimer(); });
+
+    FPrintDialogs.ExecPrintDialog = [this](QPrinter& printer) {
+        QPrintDialog dlg(&printer, this);
+        return dlg.exec() == QDialog::Accepted;
+    };
+    FPrintDialogs.ExecPageSetup = [this](QPrinter& printer) {
+        QPageSetupDialog dlg(&printer, this);
+        return dlg.exec() == QDialog::Accepted;
+    };
+    FPrintDialogs.ExecPreview = [](TfrmPreview& preview) { return preview.exec(); };
+    FPrintDialogs.ExecLengthAdjust = [](TfrmLengthAdjustDialog& dialog) { return dialog.exec(); };
+    FPrintDialogs.ShowMessage = [this](TPrintMessageKind kind, const QString& text) {
+        if (kind == TPrintMessageKind::Error)
+            QMessageBox::critical(this, productCaption(), text);
+        else
+            QMessageBox::information(this, productCaption(), text);
+    };
+
+    // The page frames on the canvas.
+    FCanvasPainter.Hooks.printPageRects = [this] {
+        std::vector<TRectF> rects;
+        if (!frmPreview || !PathList) return rects;
+        frmPreview->FLayout.FProject = PathList.get();
+        for (int i = 0; i < frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
+        return rects;
+    };
+    FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) { drawPageOverlapMarks(canvas, page); };
+
+    auto enable = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    enable("actPrint", [this] { actPrintExecute(); });
+    enable("actExportAsPDF", [this] { actExportAsPDFExecute(); });
+    enable("actShowHidePrintAreas", [this] { actShowHidePrintAreasExecute(); });
+}
+
+QPrinter& TfrmKorv::activePrinter() {
+    // Made at the first print: asking the system for its printers can take a
+    // while, which a start-up need not wait for.
+    if (!FPrinter) {
+        FPrinter.reset(new QPrinter(QPrinter::HighResolution));
+        // The sheet's corner is the painting's origin; the margins are ours.
+        FPrinter->setFullPage(true);
+    }
+    return *FPrinter;
+}
+
+void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
+    if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, FMultiLang->getTranslation(FLangID, aKey));
+}
+
+QString TfrmKorv::suggestedPdfFileName() const {
+    if (!FFilename.isEmpty()) {
+        const QFileInfo project(FFilename);
+        return project.dir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("korvel.pdf"));
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+bool TfrmKorv::ensurePrinterAvailable() {
+    QPrinter& printer = activePrinter();
+    // A printer that has gone from the system gives way to the first one there is.
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printers.isEmpty() &&
+        !printers.contains(printer.printerName()))
+        printer.setPrinterName(printers.first());
+    // Qt's PDF output stands in for a printer, so a system without printers
+    // can still print to a file; only a printer that is neither fails.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        printer.setOutputFileName(suggestedPdfFileName());
+    if (printer.isValid()) return true;
+    showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrintersFound"));
+    showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
+    return false;
+}
+
+void TfrmKorv::actPrintExecute() {
+    // The parts repository window is hidden here once it exists.
+    if (!PathList || PathList->isEmpty()) {
+        showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
+        return;
+    }
+    sbSelect->setChecked(true);
+    tabConTop->setCurrentWidget(tabTop_Home);
+    if (!ensurePrinterAvailable()) return;
+    if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*FPrinter)) return;
+    // The dialog has bound the printer it chose to FPrinter.
+    if (!FPrinter->isValid()) {
+        showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
+        return;
+    }
+    QPageLayout pl = FPrinter->pageLayout();
+    pl.setUnits(QPageLayout::Millimeter);
+    FPrinter->setPageLayout(pl);
+    if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(*FPrinter)) return;
+    frmPreview->applyPageSetup(*FPrinter);
+    showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintCalibrationMac"));
+    timerPrint->start();
+}
+
+void TfrmKorv::actExportAsPDFExecute() {
+    showPrintMessage(TPrintMessageKind::Information, QStringLiteral("NoPDFExport"));
+    // The print dialog opens with its file output chosen.
+    activePrinter().setOutputFormat(QPrinter::PdfFormat);
+    activePrinter().setOutputFileName(suggestedPdfFileName());
+    actPrintExecute();
+}
+
+void TfrmKorv::timerPrintTimer() {
+    timerPrint->stop();
+    printPages();
+}
+
+void TfrmKorv::actShowHidePrintAreasExecute() {
+    // F7 held down repeats: a repetition within 400 ms is ignored.
+    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
+    const auto last = FStopwatchDict.constFind(QStringLiteral("F7"));
+    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
+    FStopwatchDict.insert(QStringLiteral("F7"), now);
+    if (repeated) return;
+    FShowPrintAreas = !FShowPrintAreas;
+    repaintCanvas();
+}
+
+// ---- The print job ---------------------------------------------------------------------------
+
+TPointF TfrmKorv::getPrintScaleFactor() {
+    QPrinter& printer = activePrinter();
+    return ::getPrintScaleFactor(FOptions->FPrintCalibration, printer.width(), printer.height());
+}
+
+TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return frmPreview->FLayout.getPrintPageRect(aPageIndex); }
+
+void TfrmKorv::drawPageOverlapMarks(QPainter& aCanvas, int aPageIndex) {
+    ::drawPageOverlapMarks(aCanvas, canvasView(), getPrintPageRect(aPageIndex), frmPreview->nbTileOverlapLen->value(),
+                           1.0f);
+}
+
+void TfrmKorv::gatherPrintPreviewState(TCanvasPaintState& aState) const {
+    if (!frmPreview) return;
+    aState.PrintSelectedShapesOnly = frmPreview->chkPrintSelectedShapesOnly->isChecked();
+    aState.PrintStitchingHoleAsDot = frmPreview->chkPrintStitchingHoleAsDot->isChecked();
+    aState.PrintInColor = frmPreview->chkPrintInColor->isChecked();
+    aState.ShowShapesIgnoredInPrinting = frmPreview->chkShowNotForPrintLines->isChecked();
+    aState.TilePrint = frmPreview->chkTilePrint->isChecked();
+}
+
+void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView, float aLineFactor) {
+    // The canvas painter draws at the window's view with its line factor;
+    // both are the page's for this one paint.
+    const TPointF scale = FScale;
+    const TPointF offset = FOffset;
+    FScale = aView.FScale;
+    FOffset = aView.FOffset;
+    FPrintLineFactor = aLineFactor;
+    pboxPaint(aCanvas);
+    FScale = scale;
+    FOffset = offset;
+    FPrintLineFactor = 1.0f;
+}
+
+void TfrmKorv::printPages() {
+    activePrinter();
+    TfrmPreview& preview = *frmPreview;
+    TPrintLayout& layout = preview.FLayout;
+    layout.FProject = PathList.get();
+    const TPointF savedScale = FScale;
+    const TPointF savedOffset = FOffset;
+    bool busyCursor = false;
+    // Whatever happens, the window draws for the screen again afterwards.
+    struct Restore {
+        TfrmKorv* w;
+        TPointF scale, offset;
+        bool& busy;
+        ~Restore() {
+            w->FScale = scale;
+            w->FOffset = offset;
+            w->FIsPrinting = false;
+            w->FIsPrintPreviewing = false;
+            w->FPrintLineFactor = 1.0f;
+            w->repaintCanvas();
+            if (busy) QApplication::restoreOverrideCursor();
+        }
+    } restore{this, savedScale, savedOffset, busyCursor};
+
+    // 2. The resolution nearest to 300 x 300 dpi.
+    const std::vector<TPointF> resolutions = printerResolutions(*FPrinter);
+    const int chosen = choosePrintResolution(resolutions);
+    if (chosen >= 0) {
+        FPrinter->setResolution(int(resolutions[size_t(chosen)].X));
+        layout.FDPIxy = resolutions[size_t(chosen)];
+    }
+    // 3.-5.
+    localizeForm(&preview);
+    preview.setPageSetupDialog(FPrinter.get(), FPrintDialogs.ExecPageSetup);
+    FIsPrintAreaAvailable = true;
+    layout.FBoundary = printPreviewBoundary(*PathList);
+    layout.FCalibrationRatio = getPrintScaleFactor();
+    preview.chkPrintInColor->setChecked(FOptions->FPrintInColor);
+    preview.chkPreview_RulerInside->setChecked(FOptions->FPrintRulerInside);
+    // 6.-7.
+    FIsPrinting = true;
+    FIsPrintPreviewing = true;
+    preview.setPaintEvent([this](QPainter& canvas, const TCanvasView& view, float lineFactor) {
+        paintDocumentForPrint(canvas, view, lineFactor);
+    });
+    preview.pbPreviewResize();
+    preview.pnlTools2->setEnabled(true);
+    const int result = FPrintDialogs.ExecPreview ? FPrintDialogs.ExecPreview(preview) : int(QDialog::Rejected);
+    // 8.
+    FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
+    FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
+    FIsPrintPreviewing = false;
+    if (result != QDialog::Accepted) return;
+
+    // 9. Nothing marked for printing wastes no sheet.
+    if (!hasPrintedPage(layout)) return;
+    // The dialogs may have set a page layout of another mode: the sheet's
+    // corner must be the origin the pages are placed from.
+    FPrinter->setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(FPrinter.get())) {
+        showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busyCursor = true;
+    const TDocumentPainter paintDocument = [this](QPainter& canvas, const TCanvasView& view, float lineFactor) {
+        paintDocumentForPrint(canvas, view, lineFactor);
+    };
+    try {
+        ::printPages(painter, *FPrinter, layout, preview.printSettings(), paintDocument);
+        painter.end();
+    } catch (const std::exception& e) {
+        // The half-printed document is thrown away, not sent.
+        FPrinter->abort();
+        painter.end();
+        if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(TPrintMessageKind::Error, QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- Stretch compensation ----------------------------------------------------------------------
+
+std::optional<float> TfrmKorv::askStretchCompensation(float aDevelopedLength) {
+    if (!frmLengthAdjustDialog) frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
+    TfrmLengthAdjustDialog& dlg = *frmLengthAdjustDialog;
+    localizeForm(&dlg);
+    dlg.setUnitMode(*FOptions);
+    dlg.setDevelopedLength(aDevelopedLength);
+    const int result = FPrintDialogs.ExecLengthAdjust ? FPrintDialogs.ExecLengthAdjust(dlg) : int(QDialog::Rejected);
+    if (result != QDialog::Accepted) return std::nullopt;
+    return dlg.factorFor(aDevelopedLength);
+}

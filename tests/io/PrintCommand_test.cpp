@@ -1,0 +1,307 @@
+// The main window's print and PDF commands with their dialogs replaced: the
+// order of the steps, what stops them, the preview's choices kept in the
+// options, a small document printed to PDF at true scale through the window's
+// own canvas painter, and the print areas on the canvas (F7).
+#include "PrintTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "mainwindow/CanvasFixture.h"
+#include "io/fPrintPreview.h"
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace printtest;
+
+namespace {
+
+struct PrintWindow {
+    TemporaryHome home;
+    QTemporaryDir out;
+    TfrmKorv w;
+    QString pdf;
+    QStringList messages;
+    QStringList steps;
+    int previewResult = QDialog::Accepted;
+    std::function<void(TfrmPreview&)> inPreview;
+
+    PrintWindow() {
+        pdf = out.filePath(QStringLiteral("printed.pdf"));
+        w.FPrintDialogs.ShowMessage = [this](TfrmKorv::TPrintMessageKind, const QString& text) { messages << text; };
+        w.FPrintDialogs.ExecPrintDialog = [this](QPrinter& printer) {
+            steps << "print dialog";
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        w.FPrintDialogs.ExecPageSetup = [this](QPrinter& printer) {
+            steps << "page setup";
+            printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                              QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+            return true;
+        };
+        w.FPrintDialogs.ExecPreview = [this](TfrmPreview& preview) {
+            steps << "preview";
+            if (inPreview) inPreview(preview);
+            return previewResult;
+        };
+    }
+    QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
+    void addPattern() {
+        addLine(*w.PathList, {20, 30}, {120, 30});
+        addLine(*w.PathList, {20, 40}, {20, 140});
+    }
+    // The command, then the timer's run as the event loop would start it.
+    void print() {
+        w.actPrintExecute();
+        if (w.timerPrint->isActive()) w.timerPrintTimer();
+    }
+};
+
+} // namespace
+
+TEST(PrintCommand, ActionsAreWired) {
+    TemporaryHome home;
+    TfrmKorv w;
+    for (const char* name : {"actPrint", "actExportAsPDF", "actShowHidePrintAreas"})
+        EXPECT_TRUE(w.action(name)->isEnabled()) << name;
+    ASSERT_NE(w.frmPreview, nullptr) << "the preview is made at start";
+    EXPECT_EQ(w.timerPrint->interval(), 100);
+    EXPECT_TRUE(w.timerPrint->isSingleShot());
+    EXPECT_FALSE(w.timerPrint->isActive());
+}
+
+TEST(PrintCommand, AnEmptyDrawingHasNothingToPrint) {
+    PrintWindow p;
+    p.w.action("actPrint")->trigger();
+    EXPECT_EQ(p.messages, QStringList{p.text("Nothing2Print")});
+    EXPECT_TRUE(p.steps.isEmpty());
+    EXPECT_FALSE(p.w.timerPrint->isActive());
+}
+
+TEST(PrintCommand, CancelledDialogsArmNoTimer) {
+    for (const char* cancelled : {"print dialog", "page setup"}) {
+        PrintWindow p;
+        p.addPattern();
+        if (QString::fromLatin1(cancelled) == "print dialog")
+            p.w.FPrintDialogs.ExecPrintDialog = [](QPrinter&) { return false; };
+        else
+            p.w.FPrintDialogs.ExecPageSetup = [](QPrinter&) { return false; };
+        p.w.actPrintExecute();
+        EXPECT_FALSE(p.w.timerPrint->isActive()) << cancelled;
+        EXPECT_TRUE(p.messages.isEmpty()) << cancelled;
+        EXPECT_FALSE(p.w.FIsPrinting);
+    }
+}
+
+TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
+    PrintWindow p;
+    p.addPattern();
+    const TPointF scale = p.w.FScale;
+    const TPointF offset = p.w.FOffset;
+    bool previewing = false, printing = false;
+    TRectF boundary;
+    p.inPreview = [&](TfrmPreview& preview) {
+        previewing = p.w.FIsPrintPreviewing;
+        printing = p.w.FIsPrinting;
+        boundary = preview.FLayout.FBoundary;
+        EXPECT_TRUE(preview.pnlTools2->isEnabled());
+        EXPECT_FALSE(preview.FCache.isNull()) << "the drawing was rendered for the preview";
+    };
+    p.w.actPrintExecute();
+    EXPECT_EQ(p.steps, (QStringList{"print dialog", "page setup"}));
+    EXPECT_EQ(p.messages, QStringList{p.text("PrintCalibrationMac")});
+    ASSERT_TRUE(p.w.timerPrint->isActive()) << "the preview waits for the timer";
+    p.w.timerPrintTimer();
+    EXPECT_EQ(p.steps.last(), "preview");
+    EXPECT_TRUE(previewing);
+    EXPECT_TRUE(printing);
+    EXPECT_FLOAT_EQ(boundary.Left, 15.0f);
+    EXPECT_FLOAT_EQ(boundary.Right, 130.0f);
+    // Afterwards the window draws for the screen again, at its own view.
+    EXPECT_FALSE(p.w.FIsPrinting);
+    EXPECT_FALSE(p.w.FIsPrintPreviewing);
+    EXPECT_TRUE(p.w.FIsPrintAreaAvailable);
+    EXPECT_FLOAT_EQ(p.w.FPrintLineFactor, 1.0f);
+    EXPECT_TRUE(p.w.FScale.identicalTo(scale));
+    EXPECT_TRUE(p.w.FOffset.identicalTo(offset));
+
+    ASSERT_TRUE(QFileInfo::exists(p.pdf));
+    if (tool("pdfinfo").isEmpty() || tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    const auto info = runTool(tool("pdfinfo"), {p.pdf});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(pdfinfoField(*info, "Pages"), "1");
+    EXPECT_TRUE(pdfinfoField(*info, "Page size").startsWith("595 x 842 pts")) << info->toStdString();
+    const QImage img = renderPdfPage(p.pdf, 254);  // 10 px per mm
+    ASSERT_FALSE(img.isNull());
+    EXPECT_NEAR(longestRowRun(img, 195, 205), 1000, 2) << "100 mm across";
+    EXPECT_NEAR(longestColRun(img, 195, 205, 300, img.height() - 1), 1000, 2) << "100 mm down";
+    // The calibration scale's corner, 5 mm outside the printable area's bottom right.
+    EXPECT_TRUE(anyInk(img, 1000, 2850, 2000, 2880));
+    EXPECT_TRUE(saveIfAsked(img.scaledToWidth(800, Qt::SmoothTransformation), "printed_page.png"));
+}
+
+TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
+    PrintWindow p;
+    addLine(*p.w.PathList, {0, 10}, {400, 10});
+    // Small circles: on screen the painter keeps pictures of such shapes.
+    for (int i = 0; i < 40; ++i) {
+        auto c = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.PathList->getNextID());
+        c->drawEllipsePath({float(5 + 9 * i), 22}, 4, 4);
+        p.w.PathList->add(std::move(c), 0);
+    }
+    p.inPreview = [](TfrmPreview& preview) {
+        preview.btnAddPageClick();
+        preview.btnAddPageClick();
+        preview.FLayout.togglePageTarget(1);
+    };
+    p.print();
+    ASSERT_TRUE(QFileInfo::exists(p.pdf));
+    if (tool("pdfinfo").isEmpty() || tool("pdfimages").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    const auto info = runTool(tool("pdfinfo"), {p.pdf});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(pdfinfoField(*info, "Pages"), "2");
+    // Pages painted at one scale draw every shape as lines, never as pictures.
+    const auto images = runTool(tool("pdfimages"), {"-list", p.pdf});
+    ASSERT_TRUE(images.has_value());
+    EXPECT_LE(images->trimmed().split('\n').size(), 2) << images->toStdString();
+}
+
+TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
+    PrintWindow p;
+    p.addPattern();
+    p.w.FOptions->FPrintInColor = false;
+    p.w.FOptions->FPrintRulerInside = true;
+    bool rulerShown = false;
+    p.previewResult = QDialog::Rejected;
+    p.inPreview = [&](TfrmPreview& preview) {
+        rulerShown = preview.chkPreview_RulerInside->isChecked();
+        preview.chkPrintInColor->setChecked(true);
+        preview.chkPreview_RulerInside->setChecked(false);
+    };
+    p.print();
+    EXPECT_TRUE(rulerShown) << "the option comes into the preview";
+    EXPECT_TRUE(p.w.FOptions->FPrintInColor);
+    EXPECT_FALSE(p.w.FOptions->FPrintRulerInside);
+    EXPECT_FALSE(QFileInfo::exists(p.pdf));
+    EXPECT_FALSE(p.w.FIsPrinting);
+}
+
+TEST(PrintCommand, CalibrationFromTheOptionsReachesThePreview) {
+    PrintWindow p;
+    p.addPattern();
+    p.w.FOptions->FPrintCalibration = {98.0f, 100.0f};
+    TPointF seen;
+    p.previewResult = QDialog::Rejected;
+    p.inPreview = [&](TfrmPreview& preview) { seen = preview.FLayout.FCalibrationRatio; };
+    p.print();
+    EXPECT_FLOAT_EQ(seen.X, 100.0f / 98.0f) << "portrait A4";
+    EXPECT_FLOAT_EQ(seen.Y, 1.0f);
+}
+
+TEST(PrintCommand, PdfCommandExplainsThenPrintsToAFile) {
+    PrintWindow p;
+    p.addPattern();
+    QPrinter::OutputFormat format = QPrinter::NativeFormat;
+    QString suggested;
+    p.w.FPrintDialogs.ExecPrintDialog = [&](QPrinter& printer) {
+        format = printer.outputFormat();
+        suggested = printer.outputFileName();
+        return false;
+    };
+    p.w.action("actExportAsPDF")->trigger();
+    ASSERT_FALSE(p.messages.isEmpty());
+    EXPECT_EQ(p.messages.first(), p.text("NoPDFExport"));
+    EXPECT_EQ(format, QPrinter::PdfFormat);
+    EXPECT_TRUE(suggested.endsWith(".pdf")) << suggested.toStdString();
+}
+
+TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
+    PrintWindow p;
+    p.addPattern();
+    p.previewResult = QDialog::Rejected;
+    p.print();
+    ASSERT_TRUE(p.w.FIsPrintAreaAvailable);
+    ASSERT_TRUE(p.w.FShowPrintAreas);
+    p.w.FScale = {2, 2};
+    p.w.FOffset = {50, 50};
+    const TRectF page = p.w.getPrintPageRect(0);
+    EXPECT_NEAR(page.Left, 15.0f, 1e-3);
+    EXPECT_NEAR(page.width(), 180.0f, 0.05);
+
+    auto blueOnTopEdge = [&] {
+        QImage img(800, 800, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter painter(&img);
+        p.w.pboxPaint(painter);
+        painter.end();
+        const TPointF a = p.w.realToScreen(page.topLeft());
+        int blue = 0;
+        for (int x = int(a.X) + 2; x < int(a.X) + 300; ++x) {
+            bool found = false;
+            for (int y = int(a.Y) - 1; y <= int(a.Y) + 1; ++y) {
+                const QColor c = img.pixelColor(x, y);
+                found = found || (c.blue() > 80 && c.red() < 60 && c.green() < 60);
+            }
+            if (found) ++blue;
+        }
+        return blue;
+    };
+    EXPECT_GT(blueOnTopEdge(), 50);
+    // F7 twice in quick succession: the repetition is ignored.
+    p.w.action("actShowHidePrintAreas")->trigger();
+    p.w.action("actShowHidePrintAreas")->trigger();
+    EXPECT_FALSE(p.w.FShowPrintAreas);
+    EXPECT_EQ(blueOnTopEdge(), 0);
+}
+
+TEST(PrintCommand, PreviewShowsTheDrawingThroughTheWindowsPainter) {
+    PrintWindow p;
+    canvasfixture::fill(*p.w.PathList, p.w.FPalletList);
+    p.previewResult = QDialog::Rejected;
+    QImage shot;
+    int inkInsidePage = 0;
+    p.inPreview = [&](TfrmPreview& preview) {
+        preview.resize(1100, 760);
+        preview.show();
+        QApplication::processEvents();
+        preview.pbPreviewResize();
+        QApplication::processEvents();
+        shot = preview.grab().toImage();
+        // The pattern's outline, drawn black for paper, within page 0.
+        const TRectF r = preview.FLayout.pageRectPx(0);
+        for (int y = int(r.Top); y < int(r.Bottom); y += 2)
+            for (int x = int(r.Left); x < int(r.Right); x += 2)
+                if (qGray(preview.FCache.pixel(x, y)) < 100) ++inkInsidePage;
+        preview.hide();
+    };
+    p.print();
+    EXPECT_GT(inkInsidePage, 100);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(saveIfAsked(shot, "print_preview.png"));
+}
+
+TEST(PrintCommand, WithoutSystemPrintersThePdfOutputStandsIn) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has printers";
+    PrintWindow p;
+    p.addPattern();
+    QString suggested;
+    p.w.FPrintDialogs.ExecPrintDialog = [&](QPrinter& printer) {
+        suggested = printer.outputFileName();
+        return false;
+    };
+    p.w.actPrintExecute();
+    EXPECT_TRUE(p.messages.isEmpty());
+    EXPECT_EQ(p.w.activePrinter().outputFormat(), QPrinter::PdfFormat);
+    EXPECT_TRUE(suggested.endsWith("korvel.pdf")) << suggested.toStdString();
+}
