@@ -49,7 +49,12 @@ bool isBuiltSelectionCommand(const QString& name) {
                                       "actEditLineAngle",
                                       "actLayer_ActivateLayerOfSelectedShape",
                                       "actLayer_MoveSelectedShapesToTheLayerBelow",
-                                      "actLayer_DuplicateSelectedShapesOnBelowLayer"};
+                                      "actLayer_DuplicateSelectedShapesOnBelowLayer",
+                                      "actCountNumOfStitchingHolesOnSelectedPaths",
+                                      "actDeleteStitchingHolesOnSelectedPaths",
+                                      "actChangeStitchingHoleShape",
+                                      "actSelectNextStitchingHole",
+                                      "actEndsStitchHere"};
     return built.contains(name);
 }
 

@@ -40,12 +40,10 @@ bool TfrmKorv::isBackdropToolActive() const { return isToolDown(this, "sbBackdro
 void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
     Q_UNUSED(aTag)  // reaches only the debug-log hook, which comes with the diagnostics
     if (!PathList || !FIntersections) return;
-    // The stitch order is repaired while the simulation shows it. The full
-    // reorder along the shapes comes with the stitching tool; until then the
-    // links are repaired.
+    // The stitch order is repaired while the simulation shows it.
     if ((FOptions && FOptions->FShowStitchPattern) || isToolDown(this, "sbLeatherSimulator") ||
         PathList->FNumAlwaysShowStitchSimulator > 0)
-        repairStitchLinks();
+        repairStitchOrderIfNeeded();
     applyUndoOptions();
     if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;
     updateSelectionInfo();
@@ -105,7 +103,8 @@ void TfrmKorv::undoLastChange() {
     // Every shape is about to be replaced: nothing may keep referring to one.
     endTextEditOfRemovedShape();
     FFirstSelection = nullptr;
-    // A stitching run in progress is ended here once the stitching tool exists.
+    // A stitch in progress ends: its last hole may be going.
+    resetStitchTool();
     Clicked_Points.clear();
     TBusyCursor busy;
     FUndoHistory.undo(*PathList, *FIntersections);
@@ -116,6 +115,7 @@ void TfrmKorv::redoLastChange() {
     if (!FUndoHistory.canRedo()) return;
     endTextEditOfRemovedShape();
     FFirstSelection = nullptr;
+    resetStitchTool();
     TBusyCursor busy;
     FUndoHistory.redo(*PathList, *FIntersections);
     afterDocumentRestored();

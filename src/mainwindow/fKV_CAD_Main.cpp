@@ -126,7 +126,8 @@ void TfrmKorv::FormCreate() {
     loadOptions();
     addNewerPrickingIronsOnce(FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
                               FLangID);
-    // The toolbox tree is filled here once the toolbox panel exists.
+    buildStitchingControls();
+    fillPrickingIronTree(tvPrickingIrons);
     selectDefaultPrickingIron();
     // The options file may have restyled the hole entry the scheme takes its colour from.
     applyThemeColors(FIsBlackBackgroundMode);
@@ -216,6 +217,7 @@ void TfrmKorv::FormCreate() {
     connectSTLExportCommands();
     connectServiceCommands();
     connectToolHandlers();
+    connectStitchingCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
@@ -315,7 +317,7 @@ void TfrmKorv::fitChangeThreadLabel() {
 
 void TfrmKorv::FormResize() {
     if (!FCreated || FDestroyed) return;
-    // Placing the change-thread button comes with the thread commands.
+    placeChangeThreadButton();
     arrangeRightPanels(width() >= 1081);
     fitLeftScrollBox();
 }
@@ -359,6 +361,8 @@ void TfrmKorv::FormDestroy() {
     if (TimerAutoSave) TimerAutoSave->stop();
     delete FProjectEvents;
     FProjectEvents = nullptr;
+    delete FStitchingEvents;
+    FStitchingEvents = nullptr;
     for (QObject* sender : std::initializer_list<QObject*>{memoProject, chkOpenDemoAtStartup, sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
     FNBList.clear();
@@ -383,6 +387,7 @@ void TfrmKorv::FormDestroy() {
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();
+    resetStitchTool();
     FSelectedPrickingIron.reset();
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.

@@ -32,6 +32,9 @@
 #include "platform/TPointF.h"
 #include "platform/TStrokeDash.h"
 #include "stitching/uPrickingIronGroups.h"
+#include "stitching/uBoxStitch.h"
+#include "stitching/uStitchHoles.h"
+#include "stitching/uStitchRoute.h"
 #include "texts/uMultiLang.h"
 
 #include <QElapsedTimer>
@@ -91,6 +94,11 @@ class TfrmMoveOrCopy;
 class TfrmPreview;
 class TfrmLengthAdjustDialog;
 class QPrinter;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QUrl;
+class TThreadPickerForm;
+class TfrmChangeStitchingHoleType;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
 class TfrmBoxJoint;
@@ -1213,6 +1221,153 @@ public:
     // would change the document, else run by the dispatcher.
     std::string routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                 int& AStatusCode);
+
+    // ==== Stitching and threads: the stitch tool and its placements, the
+    //      stitching commands, the stitch simulator, the thread list, the
+    //      change-thread command with its picker, the pricking-iron tree and
+    //      toolbox (src/stitching/fKV_CAD_Main_stitching.cpp, _stitchtool.cpp,
+    //      _simulator.cpp, _threads.cpp, _prickingirons.cpp) ==================
+
+    // Controls of the pricking tab, the iron tree and the simulator's check
+    // boxes (the design's ones found by name, the others built here).
+    QCheckBox* chkInverted = nullptr;
+    QCheckBox* chkReduceOneBlade = nullptr;
+    QRadioButton* rbSetNumOfHoles = nullptr;
+    TNumberBox* nbNumOfStitchingHoles = nullptr;
+    QCheckBox* chkShowOddStitches = nullptr;
+    QCheckBox* chkShowEvenStitches = nullptr;
+    QTreeWidget* tvPrickingIrons = nullptr;
+    QPushButton* btnOpenPrickingToolbox = nullptr;
+    // FormCreate: the controls the design lacks, before the iron tree is filled.
+    void buildStitchingControls();
+    // FormCreate, at the end: handlers and actions of the stitching commands,
+    // all on FStitchingEvents (freed first at FormDestroy).
+    void connectStitchingCommands();
+    QObject* FStitchingEvents = nullptr;
+
+    // What the stitching commands ask of the user; each defaults to the real
+    // modal dialog, tests replace them so that nothing waits for a click.
+    struct TStitchingDialogs {
+        std::function<int(TThreadPickerForm&)> ExecThreadPicker;
+        std::function<int(TfrmChangeStitchingHoleType&)> ExecPrickingToolbox;
+        // The stretch compensation of an unrolled strip, preset with the
+        // outline's length in mm; false when cancelled.
+        std::function<bool(float aTotalMm, TStripCompensation& aMode, float& aTargetMm, float& aRatePercent)>
+            AskStripCompensation;
+        std::function<void(const QString&)> ShowMessage;
+        // Pops the shops' menu up (at the mouse).
+        std::function<void(QMenu&)> PopupMenu;
+    };
+    TStitchingDialogs FStitchingDialogs;
+
+    // -- The stitch tool (its fields as the tool keeps them) --
+    int FStitchingCount = 0;
+    TPointF FStitchRealOrigin{0.0f, 0.0f};
+    TPointF FStitchRealLastPos{0.0f, 0.0f};
+    bool FSkipFirstStitch = false;
+    int FNextHoleCnt = 0;
+    // The reach crossings (points only; the records name no shapes).
+    TIntersections FStitchIntersections;
+    std::unique_ptr<TVertexNetwork> FVertexNetwork;
+    // FLastStitch and FSkippedStartStitch, by id.
+    TStitchLinks FStitchLinks;
+    // The canvas's snap result and Shift at the last mouse event over the canvas.
+    bool FStitchStickyExists = false;
+    TPointF FStitchStickyPoint{0.0f, 0.0f};
+    bool FStitchShiftHeld = false;
+
+    // The canvas's mouse dispatch hands every move and release to the tool
+    // while it is active (screen point, the sticky point when the snap found
+    // one, Shift); the release lays holes and repaints.
+    void stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift);
+    void stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift);
+    // Tool chosen or stitch abandoned: count 0, no reach crossings.
+    void resetStitchTool();
+    // Escape on the canvas: ends the click-linking mode and a started stitch.
+    void stitchToolEscape();
+    void layStitchingHoles(float aScreenX, float aScreenY);
+    bool stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt, TPointF aRealPt);
+    bool isReachCrossingPoint(TPointF aPoint) const;
+    void stitchBetweenPoints(TPointF aStart, TPointF aEnd);
+    void updateIronReach();
+
+    // -- Placements and their settings --
+    TStitchSettings currentStitchSettings() const;
+    TStitchContext currentStitchContext() const;
+    // The holes of a placement into the document, FLastStitch and
+    // FSkippedStartStitch after it; the shapes added, in order.
+    std::vector<TKV_Path*> applyStitchPlacement(THolePlacement& aPlacement);
+    // "endlessloop" and the refusals of a placement.
+    void showStitchPlacementError(const THolePlacement& aPlacement);
+    void placeHolesAlongRoute(TRouteStitchRequest& aRequest);
+    // Lays holes round a loop; false when nothing could be placed. Undo and labels are the caller's.
+    bool placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch);
+    // The corner placements on an ordered chain (the HTTP along-path route);
+    // the number of positions. Undo is the caller's.
+    int placeHolesBetweenCorners(float aPitch, float aThreshold, const std::vector<TKV_Path*>& aChain, bool aClosed,
+                                 bool aCountingOnly);
+    int placeHolesPerShape(float aPitch, const std::vector<TKV_Path*>& aChain, bool aClosed, bool aCountingOnly);
+
+    // -- Pricking tab and the holes on selected shapes --
+    void rbFixedPitchChange();
+    void rbSetNumOfHolesChange();
+    void nbNumOfStitchingHolesChange();
+    void cmbCornerModeChange();
+    void chkReduceOneBladeChange();
+    std::vector<TKV_Path*> countHolesOnSelectedPaths(const std::vector<TKV_Path*>& aShapes);
+    void actCountNumOfStitchingHolesOnSelectedPathsExecute();
+    void actDeleteStitchingHolesOnSelectedPathsExecute();
+    bool deleteHolesOnSelectedPaths();
+
+    // -- Stitch order --
+    bool repairStitchOrderIfNeeded();
+    void actFixStitchingOrderExecute();
+    void actSelectNextStitchingHoleExecute();
+    void actEndsStitchHereExecute();
+    // A mouse-up while the click-linking mode is on; true when it linked a hole.
+    bool linkStitchingHoleAtScreenPoint(TPointF aScreenPt);
+
+    // -- Stitch simulator --
+    void drawStitchSimulation(QPainter& aCanvas);
+    void setStitchPatternVisible(bool aVisible);
+    void placeChangeThreadButton();
+    void actShowHideStitchingSimulatorExecute();
+    void chkShowStitchPatternChange();
+    void actToggleAlwaysShowStitchSimulatorExecute();
+
+    // -- Thread list overlay --
+    std::vector<TRectF> FThreadListRows;
+    std::vector<QString> FThreadListKeys;
+    std::vector<QString> FThreadSiteURLs;
+    QMenu* FThreadSiteMenu = nullptr;
+    void drawThreadListOverlay(QPainter& aCanvas);
+    bool getThreadListKeyAt(QString& aKey, float aX, float aY) const;
+    void updateThreadListHover(float aX, float aY);
+    void showThreadSiteMenu(const QString& aKey);
+    void threadSiteMenuItemClick(QAction* aSender);
+    // Opens a shop page in the browser (FServiceHooks.OpenUrl) when it is an
+    // http or https address with a host.
+    bool openThreadSiteUrl(const QString& aUrl);
+
+    // -- Changing the thread --
+    bool FThreadDialogOpen = false;
+    void actChangeThreadColorExecute();
+    void setHideStrokeLinesChecked(bool aChecked);
+
+    // -- Pricking irons --
+    void fillPrickingIronTree(QTreeWidget* aTree);
+    void ClickedPrickingIron(QTreeWidgetItem* aItem);
+    void chkInvertedChange();
+    // The irons' names and the tree in a language (the language switch).
+    void localizePrickingIronTree(const QString& aLangID);
+    void actChangeStitchingHoleShapeExecute();
+    void rebuildAllStitchingHoles();
+
+    // -- Box stitch --
+    void actBoxStitchExecute();
+    void actExtractAsBoxStitchLineExecute();
+
+    // ==== end of the stitching and threads block ==============================
 
 protected:
     void showEvent(QShowEvent* event) override;

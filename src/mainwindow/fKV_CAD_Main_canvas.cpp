@@ -29,7 +29,7 @@ TRectF TfrmKorv::getVisibleRealRect() const {
 
 void TfrmKorv::repaintCanvas(bool aRulersOnly) {
     if (!aRulersOnly) {
-        // The floating change-thread button is re-placed here once the thread commands exist.
+        placeChangeThreadButton();
         if (pbox) pbox->update();
     }
     if (pbRulerY) pbRulerY->update();
@@ -138,7 +138,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 11. Mandala guides are drawn here once mandala mode exists.
         // 12. Intersection, lint and snap-target markers.
         drawOverlayMarkers(aCanvas);
-        // 13. The stitching tool's next-step preview is drawn here once the stitch tool exists.
+        // 13. The stitching tool's next-step preview.
+        if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
         drawOverlayToolState(aCanvas);
         // 16. The offset preview is drawn here once the offset tool exists.
@@ -146,7 +147,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
         if (FOptions->FShowStitchPattern || (PathList && PathList->FNumAlwaysShowStitchSimulator > 0)) {
-            // The simulated thread is drawn here once the stitch simulator exists.
+            drawStitchSimulation(aCanvas);
             FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
         // 19. The on-canvas ruler tool is drawn here once it exists.
@@ -156,9 +157,18 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         drawOverlayCursor(aCanvas);
         // 23. The tangent scenes paint here once the tangent tools exist.
         // 24. The notch preview is drawn here once the trimming tool exists.
-        // 25. Scale bar; the thread list overlay comes with the leather simulator, so no rows remain.
-        if (!FIsPrinting) drawScaleBar(aCanvas, w);
-        if (FThreadListHover >= 0) {
+        // 25. Scale bar; the list of threads in use while the leather simulator is on.
+        if (!FIsPrinting) {
+            drawScaleBar(aCanvas, w);
+            const auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
+            if (leather && leather->isChecked()) {
+                drawThreadListOverlay(aCanvas);
+            } else {
+                FThreadListRows.clear();
+                FThreadListKeys.clear();
+            }
+        }
+        if (FThreadListRows.empty() && FThreadListHover >= 0) {
             FThreadListHover = -1;
             if (pbox) pbox->unsetCursor();
         }

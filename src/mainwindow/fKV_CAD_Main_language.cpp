@@ -113,7 +113,8 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
     };
     translateTopLevel(MainMenu1->actions());
     translateTopLevel(pmForSelectedItems->actions());
-    // 3., 4. The pricking-iron names (swapIronNameWords) and their tree follow here once irons exist.
+    // 3., 4. The pricking-iron names and their tree.
+    localizePrickingIronTree(aLangID);
     // 5. Corner modes; the chosen one stays chosen.
     if (cmbCornerMode) {
         for (int i = 0; i < 3 && i < cmbCornerMode->count(); ++i) {

@@ -229,6 +229,9 @@ void TfrmKorv::clearDocument() {
     letGoOfShapes(PathList->shapes());
     FFirstSelection = nullptr;
     FSelectNextStitchingHoleMode = false;
+    // The next document reuses ids: no stitch may go on from this one's holes.
+    resetStitchTool();
+    FStitchLinks = {};
     clearProjectDocument(*PathList, *FIntersections);
     Clicked_Points.clear();
     // Group boxes are cached by id, and the next document reuses ids.

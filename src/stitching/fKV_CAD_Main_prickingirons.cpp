@@ -1,9 +1,47 @@
-// The main window's side of the pricking-iron toolbox at start-up and close:
-// the iron stitching starts with, and writing the toolbox file. Loading and
-// merging the built-in sets run in FormCreate through uPrickingIronGroups.
+// The main window's side of the pricking irons: the iron stitching starts
+// with, writing the toolbox file at close, the iron tree of the side panel
+// (a click on a blade count makes that iron and count the current ones), the
+// reverse switch, and the toolbox dialog with what follows its closing.
+// Loading and merging the built-in sets run in FormCreate through
+// uPrickingIronGroups.
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uInterfaceLanguage.h"
+#include "stitching/fChangePrickingIron.h"
+
+#include <QCheckBox>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kTagToolboxHoles = QStringLiteral("L61110");
+
+// The tree items carry their group and blade count (0 on the group's own item).
+constexpr int kGroupRole = Qt::UserRole;
+constexpr int kCountRole = Qt::UserRole + 1;
+
+TPrickingIronGroup* groupOfItem(const QTreeWidgetItem* item) {
+    return item ? static_cast<TPrickingIronGroup*>(item->data(0, kGroupRole).value<void*>()) : nullptr;
+}
+
+int countOfItem(const QTreeWidgetItem* item) { return item ? item->data(0, kCountRole).toInt() : 0; }
+
+QString countItemText(const TPrickingIron& iron, int count) {
+    return iron.FName + QLatin1Char('(') + QString::number(count) + QLatin1Char(')');
+}
+
+// The first child of the item that stands for this group and count.
+QTreeWidgetItem* findTreeChildItem(QTreeWidgetItem* item, const TPrickingIronGroup* group, int count) {
+    if (!item) return nullptr;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        if (groupOfItem(child) == group && countOfItem(child) == count) return child;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 void TfrmKorv::selectDefaultPrickingIron() {
     const TPrickingIronSelection selection = ::selectDefaultPrickingIron(FPrickingIronGroups);
@@ -12,9 +50,121 @@ void TfrmKorv::selectDefaultPrickingIron() {
     FSelectedNumOfBlades = selection.NumOfBlades;
     // At start-up every number box still works in millimetres.
     nbFixedPitchLen1->setValue(selection.Iron->FPitch);
-    // The toolbox tree selects the iron's item here once the tree exists.
+    if (!tvPrickingIrons) return;
+    for (int i = 0; i < tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tvPrickingIrons->topLevelItem(i);
+        if (QTreeWidgetItem* child = findTreeChildItem(top, selection.Group, selection.NumOfBlades)) {
+            top->setExpanded(true);
+            tvPrickingIrons->setCurrentItem(child);
+        }
+    }
 }
 
 bool TfrmKorv::savePrickingIronGroups(QString* errorText) {
     return ::savePrickingIronGroups(prickingIronsFilePath(FAppDataPath), FPrickingIronGroups, errorText);
+}
+
+// ---- The tree -------------------------------------------------------------------------------------------
+
+void TfrmKorv::fillPrickingIronTree(QTreeWidget* aTree) {
+    if (!aTree) return;
+    const QSignalBlocker block(aTree);
+    aTree->clear();
+    for (const auto& g : FPrickingIronGroups) {
+        auto* top = new QTreeWidgetItem(aTree, QStringList{g->FPrickingIron->FName});
+        top->setData(0, kGroupRole, QVariant::fromValue(static_cast<void*>(g.get())));
+        top->setData(0, kCountRole, 0);
+        for (int n : g->FAvailableBlades) {
+            auto* child = new QTreeWidgetItem(top, QStringList{countItemText(*g->FPrickingIron, n)});
+            child->setData(0, kGroupRole, QVariant::fromValue(static_cast<void*>(g.get())));
+            child->setData(0, kCountRole, n);
+        }
+    }
+}
+
+void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
+    TPrickingIronGroup* group = groupOfItem(aItem);
+    if (!group) return;
+    const int count = countOfItem(aItem);
+    if (count > 0) {
+        FSelectedPrickingIron = group->FPrickingIron;
+        TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
+        settings.UnitMode = FOptions->FUnitMode;
+        setLengthValue(nbFixedPitchLen1, settings, double(group->FPrickingIron->FPitch));
+        FSelectedNumOfBlades = count;
+        updateIronReach();
+        repaintCanvas();
+        return;
+    }
+    if (aItem->isExpanded()) return;
+    tvPrickingIrons->collapseAll();
+    aItem->setExpanded(true);
+    if (aItem->childCount() > 0) {
+        QTreeWidgetItem* first = aItem->child(0);
+        tvPrickingIrons->setCurrentItem(first);
+        ClickedPrickingIron(first);
+    }
+}
+
+void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
+    for (const auto& g : FPrickingIronGroups) g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
+    if (!tvPrickingIrons) return;
+    for (int i = 0; i < tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = tvPrickingIrons->topLevelItem(i);
+        const TPrickingIronGroup* group = groupOfItem(top);
+        if (!group) continue;
+        top->setText(0, group->FPrickingIron->FName);
+        for (int k = 0; k < top->childCount(); ++k)
+            top->child(k)->setText(0, countItemText(*group->FPrickingIron, countOfItem(top->child(k))));
+    }
+}
+
+void TfrmKorv::chkInvertedChange() {
+    FIsInvertedStitchMode = chkInverted && chkInverted->isChecked();
+    repaintCanvas();
+}
+
+// ---- The toolbox ----------------------------------------------------------------------------------------
+
+void TfrmKorv::actChangeStitchingHoleShapeExecute() {
+    if (!PathList || !FOptions) return;
+    TfrmChangeStitchingHoleType dialog(this);
+    dialog.setMultiLang(FMultiLang.get(), FLangID);
+    localizeForm(&dialog);
+    dialog.setUnitMode(*FOptions);
+    // The window's own list: the dialog's changes to it stay, also on Cancel.
+    dialog.FPrickingIronGroups = &FPrickingIronGroups;
+    dialog.fillList();
+    const int result =
+        FStitchingDialogs.ExecPrickingToolbox ? FStitchingDialogs.ExecPrickingToolbox(dialog) : int(QDialog::Rejected);
+    if (result == QDialog::Accepted) {
+        const bool inverted = dialog.chkPTB_Invert->isChecked();
+        const TPrickingIronGroup* group = dialog.getSelectedGroup();
+        int remade = 0;
+        for (TKV_Path* s : getSelectedShapes(false, false)) {
+            if (s->FShapeType != ShapeTypes::StitchHole) continue;
+            const std::shared_ptr<TPrickingIron> iron = group ? group->FPrickingIron : s->FPrickingIron;
+            if (!iron) continue;
+            s->createStichPath(s->FCenter, inverted, iron, s->FRotation, 0.0f);
+            ++remade;
+        }
+        if (remade > 0) {
+            repaintCanvas();
+            saveUndoSnapshot(kTagToolboxHoles);
+        }
+    }
+    if (dialog.FIsUpdated) {
+        fillPrickingIronTree(tvPrickingIrons);
+        rebuildAllStitchingHoles();
+    }
+}
+
+void TfrmKorv::rebuildAllStitchingHoles() {
+    if (!PathList) return;
+    for (TKV_Path* s : *PathList) {
+        if (s->FShapeType != ShapeTypes::StitchHole || !s->FPrickingIron) continue;
+        const std::shared_ptr<TPrickingIron> iron = s->FPrickingIron;
+        s->createStichPath(s->FCenter, s->FStitchInversed, iron, s->FRotation, 0.0f);
+    }
+    repaintCanvas();
 }

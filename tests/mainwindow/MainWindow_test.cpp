@@ -242,6 +242,10 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actReversePath", "actLayer_AddNewLayer", "actLayer_ChangeName",
                                   "actLayer_ToggleIndependentLayer", "actLayer_IgnoreLayer",
                                   "actLayer_HighlightShapesOnCurrentLayer", "actLayer_MoveToAnotherLayer",
+                                  // the stitching commands the empty selection allows
+                                  "actDeleteStitchingHolesOnSelectedPaths", "actChangeThreadColor",
+                                  "actShowHideStitchingSimulator", "actToggleAlwaysShowStitchSimulator",
+                                  "actFixStitchingOrder", "actBoxStitch", "actExtractAsBoxStitchLine",
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",

@@ -1,0 +1,342 @@
+// The stitching subsystem's place in the main window: the controls the
+// design lacks (the simulator's odd and even filters, the iron tree of the
+// side panel), the wiring of the pricking tab, the floating "Change Thread"
+// button and the stitching actions, the default dialogs of the stitching
+// commands, and the two box-stitch commands.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "mainwindow/fNumberBox.h"
+#include "stitching/fChangePrickingIron.h"
+#include "stitching/fThreadPicker.h"
+#include "stitching/uBoxStitch.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTagBoxStitch = QStringLiteral("L61120");
+const QString kTagBoxStrip = QStringLiteral("L61121");
+
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// Runs a function on a left-button release over the watched widget (the
+// floating button is a frame with a label, not a push button).
+class TClickFilter : public QObject {
+public:
+    TClickFilter(QObject* aParent, std::function<void()> aOnClick) : QObject(aParent), FOnClick(std::move(aOnClick)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (FOnClick) FOnClick();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FOnClick;
+};
+
+// Runs a function whenever the watched widget is shown or hidden.
+class TShowHideFilter : public QObject {
+public:
+    TShowHideFilter(QObject* aParent, std::function<void()> aOnChange)
+        : QObject(aParent), FOnChange(std::move(aOnChange)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && FOnChange) FOnChange();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FOnChange;
+};
+
+// The stretch compensation of an unrolled strip: none, a target length or a
+// ratio. (Stands in for the print unit's compensation dialog until it exists;
+// created once and kept, so it keeps its last choice.)
+class TStripCompensationDialog : public QDialog {
+public:
+    TStripCompensationDialog(QWidget* aParent, const std::function<QString(const char*, const char*)>& aText)
+        : QDialog(aParent) {
+        setObjectName(QStringLiteral("TfrmLengthAdjustDialog"));
+        setWindowTitle(QStringLiteral("Stretch Compensation"));
+        auto* l = new QVBoxLayout(this);
+        auto* title = named(new QLabel(aText("lblLA_Title", "Leather Length Compensation")), "lblLA_Title");
+        QFont f = title->font();
+        f.setBold(true);
+        title->setFont(f);
+        l->addWidget(title);
+        auto* description = named(new QLabel(aText("lblLA_Description", "")), "lblLA_Description");
+        description->setWordWrap(true);
+        description->setMaximumWidth(420);
+        l->addWidget(description);
+        rbNoAdjustment = named(new QRadioButton(aText("rbNoAdjustment", "No compensation necessary")), "rbNoAdjustment");
+        rbUseLength = named(new QRadioButton(aText("rbUseLength", "Specify the actual length:")), "rbUseLength");
+        rbUseRatio = named(new QRadioButton(aText("rbUseRatio", "Specify the strech ratio:")), "rbUseRatio");
+        nbLength = named(new TNumberBox, "nbLength");
+        nbLength->setDecimals(2);
+        nbLength->setRange(1.0, 10000.0);
+        nbAdjustRate = named(new TNumberBox, "nbAdjustRate");
+        nbAdjustRate->setDecimals(1);
+        nbAdjustRate->setRange(-10.0, 10.0);
+        nbAdjustRate->setVertIncrement(0.1f);
+        nbAdjustRate->setHorzIncrement(0.1f);
+        nbAdjustRate->setValue(-1.5);
+        lblUnit = new QLabel(QStringLiteral("mm"));
+        l->addWidget(rbNoAdjustment);
+        auto* lengthRow = new QHBoxLayout;
+        lengthRow->addWidget(rbUseLength);
+        lengthRow->addWidget(nbLength);
+        lengthRow->addWidget(lblUnit);
+        lengthRow->addStretch(1);
+        l->addLayout(lengthRow);
+        auto* ratioRow = new QHBoxLayout;
+        ratioRow->addWidget(rbUseRatio);
+        ratioRow->addWidget(nbAdjustRate);
+        ratioRow->addWidget(new QLabel(QStringLiteral("%")));
+        ratioRow->addStretch(1);
+        l->addLayout(ratioRow);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto* ok = new QPushButton(aText("commonOK", "OK"));
+        auto* cancel = new QPushButton(aText("btnCancel", "Cancel"));
+        ok->setDefault(true);
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        l->addLayout(buttons);
+        rbNoAdjustment->setChecked(true);
+        const auto enable = [this] {
+            nbLength->setEnabled(rbUseLength->isChecked());
+            nbAdjustRate->setEnabled(rbUseRatio->isChecked());
+        };
+        for (QRadioButton* rb : {rbNoAdjustment, rbUseLength, rbUseRatio}) connect(rb, &QRadioButton::toggled, this, enable);
+        enable();
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    QRadioButton* rbNoAdjustment = nullptr;
+    QRadioButton* rbUseLength = nullptr;
+    QRadioButton* rbUseRatio = nullptr;
+    TNumberBox* nbLength = nullptr;
+    TNumberBox* nbAdjustRate = nullptr;
+    QLabel* lblUnit = nullptr;
+};
+
+} // namespace
+
+// ---- Controls ---------------------------------------------------------------------------------------------
+
+void TfrmKorv::buildStitchingControls() {
+    chkInverted = findChild<QCheckBox*>(QStringLiteral("chkInverted"));
+    chkReduceOneBlade = findChild<QCheckBox*>(QStringLiteral("chkReduceOneBlade"));
+    rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
+    nbNumOfStitchingHoles = findChild<TNumberBox*>(QStringLiteral("nbNumOfStitchingHoles"));
+
+    // The simulator's filters follow "Show Stitches" on the stitch tool's bar.
+    chkShowOddStitches = named(new QCheckBox(QStringLiteral("Odd")), "chkShowOddStitches");
+    chkShowEvenStitches = named(new QCheckBox(QStringLiteral("Even")), "chkShowEvenStitches");
+    chkShowOddStitches->setChecked(true);
+    chkShowEvenStitches->setChecked(true);
+    if (chkShowStitchPattern && chkShowStitchPattern->parentWidget())
+        if (auto* row = qobject_cast<QBoxLayout*>(chkShowStitchPattern->parentWidget()->layout())) {
+            const int at = row->indexOf(chkShowStitchPattern);
+            row->insertWidget(at + 1, chkShowOddStitches);
+            row->insertWidget(at + 2, chkShowEvenStitches);
+        }
+
+    // The iron tree and the toolbox button on the side panel's "Pricking Irons" page.
+    if (QWidget* page = tabRight ? tabRight->findChild<QWidget*>(QStringLiteral("TabPrickingIrons")) : nullptr) {
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(4, 4, 4, 4);
+        l->setSpacing(4);
+        tvPrickingIrons = named(new QTreeWidget, "tvPrickingIrons");
+        tvPrickingIrons->setHeaderHidden(true);
+        tvPrickingIrons->setFocusPolicy(Qt::NoFocus);
+        tvPrickingIrons->setColumnCount(1);
+        l->addWidget(tvPrickingIrons, 1);
+        btnOpenPrickingToolbox = named(new QPushButton, "btnOpenPrickingToolbox");
+        l->addWidget(btnOpenPrickingToolbox);
+    }
+
+    // The real dialogs; tests replace them.
+    FStitchingDialogs.ExecThreadPicker = [](TThreadPickerForm& d) { return d.exec(); };
+    FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) { return d.exec(); };
+    FStitchingDialogs.ShowMessage = [this](const QString& t) { QMessageBox::information(this, productCaption(), t); };
+    FStitchingDialogs.PopupMenu = [](QMenu& menu) { menu.popup(QCursor::pos()); };
+    FStitchingDialogs.AskStripCompensation = [this](float aTotalMm, TStripCompensation& aMode, float& aTargetMm,
+                                                    float& aRatePercent) {
+        auto* dialog = static_cast<TStripCompensationDialog*>(
+            findChild<QDialog*>(QStringLiteral("TfrmLengthAdjustDialog"), Qt::FindDirectChildrenOnly));
+        if (!dialog)
+            dialog = new TStripCompensationDialog(this, [this](const char* key, const char* english) {
+                const QString t = FMultiLang->getTranslation(FLangID, QString::fromLatin1(key));
+                return t.isEmpty() ? QString::fromUtf8(english) : t;
+            });
+        localizeForm(dialog);
+        dialog->setWindowTitle(QStringLiteral("Stretch Compensation"));
+        const bool inch = FOptions->FUnitMode == umIN;
+        TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
+        settings.UnitMode = FOptions->FUnitMode;
+        dialog->lblUnit->setText(inch ? QStringLiteral("in") : QStringLiteral("mm"));
+        setLengthValue(dialog->nbLength, settings, double(aTotalMm));
+        if (dialog->exec() != QDialog::Accepted) return false;
+        aMode = dialog->rbUseLength->isChecked()  ? TStripCompensation::TargetLength
+                : dialog->rbUseRatio->isChecked() ? TStripCompensation::Ratio
+                                                  : TStripCompensation::None;
+        aTargetMm = float(readLengthMm(dialog->nbLength, inch));
+        aRatePercent = float(dialog->nbAdjustRate->value());
+        return true;
+    };
+}
+
+void TfrmKorv::connectStitchingCommands() {
+    // Every handler hangs on this object, which FormDestroy frees: nothing the
+    // controls signal while the window goes reaches its freed state.
+    FStitchingEvents = new QObject(this);
+    QObject* const ctx = FStitchingEvents;
+    if (chkInverted) connect(chkInverted, &QCheckBox::toggled, ctx, [this] { chkInvertedChange(); });
+    if (chkReduceOneBlade) connect(chkReduceOneBlade, &QCheckBox::toggled, ctx, [this] { chkReduceOneBladeChange(); });
+    if (rbFixedPitch) connect(rbFixedPitch, &QRadioButton::toggled, ctx, [this] { rbFixedPitchChange(); });
+    if (rbSetNumOfHoles) connect(rbSetNumOfHoles, &QRadioButton::toggled, ctx, [this] { rbSetNumOfHolesChange(); });
+    if (nbNumOfStitchingHoles)
+        connect(nbNumOfStitchingHoles, &QDoubleSpinBox::valueChanged, ctx, [this] { nbNumOfStitchingHolesChange(); });
+    if (cmbCornerMode)
+        connect(cmbCornerMode, &QComboBox::currentIndexChanged, ctx, [this] { cmbCornerModeChange(); });
+    if (nbFixedPitchLen1) connect(nbFixedPitchLen1, &QDoubleSpinBox::valueChanged, ctx, [this] { updateIronReach(); });
+    for (QCheckBox* box : {chkShowStitchPattern, chkShowOddStitches, chkShowEvenStitches})
+        if (box) connect(box, &QCheckBox::toggled, ctx, [this] { chkShowStitchPatternChange(); });
+    if (tvPrickingIrons)
+        connect(tvPrickingIrons, &QTreeWidget::itemClicked, ctx,
+                [this](QTreeWidgetItem* item) { ClickedPrickingIron(item); });
+    if (FBtnChangeThread)
+        FBtnChangeThread->installEventFilter(new TClickFilter(ctx, [this, ctx] {
+            // A modal dialog opens from here: let the release finish first.
+            QMetaObject::invokeMethod(ctx, [this] { actChangeThreadColorExecute(); }, Qt::QueuedConnection);
+        }));
+    // The pricking tab as the options left it.
+    rbFixedPitchChange();
+    rbSetNumOfHolesChange();
+
+    const auto command = [this, ctx](const char* name, auto slot, bool enabled) {
+        QAction* a = action(QString::fromLatin1(name));
+        if (!a) return;
+        connect(a, &QAction::triggered, ctx, slot);
+        if (enabled) a->setEnabled(true);
+    };
+    command("actChangeThreadColor", [this] { actChangeThreadColorExecute(); }, true);
+    command("actShowHideStitchingSimulator", [this] { actShowHideStitchingSimulatorExecute(); }, true);
+    command("actToggleAlwaysShowStitchSimulator", [this] { actToggleAlwaysShowStitchSimulatorExecute(); }, true);
+    command("actFixStitchingOrder", [this] { actFixStitchingOrderExecute(); }, true);
+    command("actBoxStitch", [this] { actBoxStitchExecute(); }, true);
+    command("actExtractAsBoxStitchLine", [this] { actExtractAsBoxStitchLineExecute(); }, true);
+    // The selection decides these (updateSelectionInfo).
+    command("actSelectNextStitchingHole", [this] { actSelectNextStitchingHoleExecute(); }, false);
+    command("actEndsStitchHere", [this] { actEndsStitchHereExecute(); }, false);
+    command("actChangeStitchingHoleShape", [this] { actChangeStitchingHoleShapeExecute(); }, false);
+    command("actCountNumOfStitchingHolesOnSelectedPaths",
+            [this] { actCountNumOfStitchingHolesOnSelectedPathsExecute(); }, false);
+    command("actDeleteStitchingHolesOnSelectedPaths", [this] { actDeleteStitchingHolesOnSelectedPathsExecute(); },
+            false);
+    // The toolbox opens from the iron page while it shows.
+    if (tabRight) {
+        connect(tabRight, &QTabWidget::currentChanged, ctx, [this] { updateSelectionInfo(); });
+        tabRight->installEventFilter(new TShowHideFilter(ctx, [this] { updateSelectionInfo(); }));
+    }
+    if (btnOpenPrickingToolbox)
+        if (QAction* a = action(QStringLiteral("actChangeStitchingHoleShape"))) {
+            const auto follow = [this, a] {
+                const QString text = a->text().remove(QLatin1Char('&'));
+                btnOpenPrickingToolbox->setToolTip(text);
+                btnOpenPrickingToolbox->setEnabled(a->isEnabled());
+                if (text == btnOpenPrickingToolbox->text()) return;
+                btnOpenPrickingToolbox->setText(text);
+                // The side panel is narrow: a long caption takes a smaller font.
+                QFont f = font();
+                const int room = (tabRight ? tabRight->width() : 184) - 30;
+                for (int px = QFontInfo(f).pixelSize(); px > 9 && QFontMetrics(f).horizontalAdvance(text) > room; --px)
+                    f.setPixelSize(px - 1);
+                btnOpenPrickingToolbox->setFont(f);
+            };
+            connect(a, &QAction::changed, ctx, follow);
+            connect(btnOpenPrickingToolbox, &QPushButton::clicked, ctx, [a] { a->trigger(); });
+            follow();
+        }
+    updateSelectionInfo();
+}
+
+// ---- Box stitch ------------------------------------------------------------------------------------------
+
+void TfrmKorv::actBoxStitchExecute() {
+    if (!PathList || !FOptions) return;
+    const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
+    const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
+    THolePlacement placement =
+        computeBoxStitchProjection(*PathList, selection, FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
+    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
+                              QString::number(std::max(placement.Count, 0)) + QStringLiteral("  "));
+    const int made = placement.newHoleCount();
+    // The projected holes are not part of any stitch: the last stitch stays.
+    const TStitchLinks links = FStitchLinks;
+    applyStitchPlacement(placement);
+    FStitchLinks = links;
+    repaintCanvas();
+    if (made > 0) saveUndoSnapshot(kTagBoxStitch);
+}
+
+void TfrmKorv::actExtractAsBoxStitchLineExecute() {
+    if (!PathList || !FOptions) return;
+    const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
+    if (selection.empty()) return;
+    const TBoxStitchStrip strip = planBoxStitchStrip(*PathList, selection, screenToReal(FLastMousePos, false));
+    if (!strip.HasSelection) return;
+    TStripCompensation mode = TStripCompensation::None;
+    float target = strip.Total;
+    float rate = 0.0f;
+    if (!FStitchingDialogs.AskStripCompensation ||
+        !FStitchingDialogs.AskStripCompensation(strip.Total, mode, target, rate))
+        return;
+    bool made = false;
+    if (!strip.Holes.empty()) {
+        const float factor = boxStitchStripFactor(mode, target, rate, strip.Total);
+        const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
+        const TStitchHoleStyle lineStyle{getCurrentPaletteIndex(), FCurrentColor, FCurrentDash, FCurrentThickness};
+        THolePlacement placement =
+            buildBoxStitchStrip(*PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
+        made = placement.changesDocument();
+        const TStitchLinks links = FStitchLinks;
+        applyStitchPlacement(placement);
+        FStitchLinks = links;
+    }
+    repaintCanvas();
+    if (made) saveUndoSnapshot(kTagBoxStrip);
+    actResetViewExecute();
+}

@@ -1,0 +1,415 @@
+// The main window's stitch tool and its placements: the click that lays an
+// iron step, walks a route or stitches a loop, the preview of the next step,
+// the reach of the iron, the settings of the pricking tab, and the commands
+// on the holes of selected shapes. The geometry is korvel_core's
+// (uStitchTool, uStitchRoute, uStitchLoops, uStitchCorners,
+// uStitchHolesOnShapes); these methods gather the window's state and apply
+// the result with one undo snapshot.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "geometry/uGeometryToolContext.h"
+#include "mainwindow/fNumberBox.h"
+#include "stitching/uStitchCorners.h"
+#include "stitching/uStitchHolesOnShapes.h"
+#include "stitching/uStitchLoops.h"
+#include "stitching/uStitchTool.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+// Undo tags of the stitch tool's steps.
+const QString kTagIronStep = QStringLiteral("L61070");
+const QString kTagLoopStitch = QStringLiteral("L61071");
+const QString kTagRouteStitch = QStringLiteral("L61130");
+const QString kTagDeleteHoles = QStringLiteral("L61090");
+
+// The busy cursor for the length of a placement, also when it is left by an exception.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+} // namespace
+
+// ---- Settings -------------------------------------------------------------------------------------
+
+TStitchSettings TfrmKorv::currentStitchSettings() const {
+    TStitchSettings s;
+    if (rbFixedPitch && rbFixedPitch->isChecked())
+        s.PitchMode = TPitchMode::FixedPitch;
+    else if (rbSetNumOfHoles && rbSetNumOfHoles->isChecked())
+        s.PitchMode = TPitchMode::HoleCount;
+    else
+        s.PitchMode = TPitchMode::AutoPitch;
+    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    if (nbFixedPitchLen1) s.FixedPitch = float(readLengthMm(nbFixedPitchLen1, inch));
+    if (nbNumOfStitchingHoles) s.WantedHoleCount = nbNumOfStitchingHoles->value();
+    if (cmbCornerMode) s.CornerMode = cmbCornerMode->currentIndex();
+    if (nbCornerAngle) s.CornerAngleThreshold = float(nbCornerAngle->value());
+    if (FOptions) takeSearchOptions(s, *FOptions);
+    return s;
+}
+
+TStitchContext TfrmKorv::currentStitchContext() const {
+    TStitchContext c;
+    c.ActiveLayer = FActiveLayer;
+    c.Iron = FSelectedPrickingIron;
+    c.Inverted = FIsInvertedStitchMode;
+    c.ToolStyle = toolHoleStyle(FColor_StitchingHole);
+    if (FPalletList.size() > std::size_t(kPalletStitchingHole) && FPalletList[std::size_t(kPalletStitchingHole)])
+        c.PaletteStyle = paletteHoleStyle(*FPalletList[std::size_t(kPalletStitchingHole)]);
+    c.PickRadius = pickRadiusMm(FScale.X);
+    c.PalletVisible = palletVisibility(FPalletList);
+    return c;
+}
+
+std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement) {
+    if (aPlacement.DeselectAllFirst) deselectAllShapes();
+    std::vector<TKV_Path*> added = applyHolePlacement(*PathList, aPlacement, FStitchLinks);
+    // Holes meet nothing; the strip line of the box stitch does.
+    for (TKV_Path* s : added)
+        if (s->FShapeType != ShapeTypes::StitchHole) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+    return added;
+}
+
+void TfrmKorv::showStitchPlacementError(const THolePlacement& aPlacement) {
+    const QString key = stitchErrorKey(aPlacement.Error);
+    if (key.isEmpty() || !FStitchingDialogs.ShowMessage) return;
+    FStitchingDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, key));
+}
+
+namespace {
+
+QString lengthText(const TKV_Options* options, float mm) {
+    TLengthFormatSettings settings = options ? options->FLengthFormatSettings : TLengthFormatSettings{};
+    if (options) settings.UnitMode = options->FUnitMode;
+    return QString::fromStdString(formatLength(double(mm), settings, true, false));
+}
+
+} // namespace
+
+// ---- The tool --------------------------------------------------------------------------------------
+
+void TfrmKorv::stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
+    FLastMousePos = aScreenPt;
+    FStitchStickyExists = aStickyExists;
+    FStitchStickyPoint = aStickyPoint;
+    FStitchShiftHeld = aShift;
+    if (FIsStitchTool && FStitchingCount >= 1) repaintCanvas();
+}
+
+void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
+    FLastMousePos = aScreenPt;
+    FStitchStickyExists = aStickyExists;
+    FStitchStickyPoint = aStickyPoint;
+    FStitchShiftHeld = aShift;
+    try {
+        layStitchingHoles(aScreenPt.X, aScreenPt.Y);
+    } catch (const std::exception& e) {
+        // The document keeps what it had; the stitch starts over.
+        resetStitchTool();
+        if (lblStatus) lblStatus->setText(QString::fromUtf8(e.what()));
+    }
+    repaintCanvas();
+}
+
+void TfrmKorv::resetStitchTool() {
+    FStitchingCount = 0;
+    clearIntersectionList(FStitchIntersections);
+    FVertexNetwork.reset();
+}
+
+void TfrmKorv::stitchToolEscape() {
+    FSelectNextStitchingHoleMode = false;
+    if (FStitchingCount > 0) resetStitchTool();
+    repaintCanvas();
+}
+
+bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCrossingPoint(FStitchIntersections, aPoint); }
+
+void TfrmKorv::updateIronReach() {
+    FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, FStitchingCount, chkReduceOneBlade && chkReduceOneBlade->isChecked());
+    if (!FSelectedPrickingIron || !PathList) {
+        clearIntersectionList(FStitchIntersections);
+        return;
+    }
+    computeIronReach(*PathList, FStitchRealLastPos, FSelectedPrickingIron->FPitch * float(FNextHoleCnt),
+                     FStitchIntersections);
+}
+
+void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
+    if (!PathList || !FIntersections) return;
+    // 10. However the click ends, the editing layer's snap points go.
+    struct TClearSnapPoints {
+        std::vector<TPointF>& Points;
+        ~TClearSnapPoints() { Points.clear(); }
+    } clearSnapPoints{FSnapPoints};
+    const TPointF screen{aScreenX, aScreenY};
+    // 1.-2. The click point, drawn to a crossing within 10 pixels.
+    TPointF p = FStitchStickyExists ? FStitchStickyPoint : screenToReal(screen, true);
+    if (FIntersections->count() > 0) {
+        const TPointF q = nearestIntersectionPoint(*FIntersections, p);
+        if (calcDistance(q, p) <= 10.0f / FScale.X) p = q;
+    }
+    // 3. Shape ends and crossings there, and the route vertex there: the
+    //    route network is built afresh from the first click to this point.
+    const bool edge = hasEdgeAtPoint(*PathList, *FIntersections, p);
+    TRouteVertex* vertex = nullptr;
+    if (FStitchingCount >= 1) {
+        FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
+        FVertexNetwork->dpConnect(FStitchRealOrigin, p);
+        vertex = FVertexNetwork->GetVertex(p);
+    }
+
+    // 4. A first click on a shape's body: the whole loop.
+    if (FStitchingCount < 1 && !edge) {
+        TGeometryToolContext ctx(*PathList, *FIntersections);
+        ctx.ActiveLayer = FActiveLayer;
+        ctx.View = canvasView();
+        ctx.IsStyleVisible = [this](const TKV_Path& s) {
+            const TDrawPallet* style = getPaletteOfShape(s);
+            return !style || style->FIsVisible;
+        };
+        ctx.SnapScreenPoint = [this](TPointF pt) { return screenToReal(pt, true); };
+        const std::vector<TKV_Path*> hits =
+            pickShapesAtPoint(ctx, screenToReal(screen, false), false, true, false, false);
+        if (hits.size() != 1) return;
+        const TLoopStitchRequest loop = loopStitchRequestForShape(*PathList, *hits.front());
+        if (loop.Shapes.empty()) return;
+        int count = 0;
+        float pitch = 0.0f;
+        if (!placeHolesAlongChain(loop.Shapes, loop.StartPoint, count, pitch)) return;
+        saveUndoSnapshot(kTagLoopStitch);
+        FIsStitchTool = false;
+        if (sbSelect) sbSelect->click();
+        lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+                                  QString::number(count) + QStringLiteral("  "));
+        lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("AutoPitch")) +
+                           lengthText(FOptions.get(), pitch) + QStringLiteral("  "));
+        return;
+    }
+
+    // 5. A later click lands on a reach crossing or on the route.
+    if (FStitchingCount > 0 && !isReachCrossingPoint(p) && !vertex) return;
+
+    // 6.-8.
+    ++FStitchingCount;
+    const float boxPitch = float(readLengthMm(nbFixedPitchLen1, FOptions && FOptions->FUnitMode == umIN));
+    if (FStitchingCount == 1) {
+        FStitchRealOrigin = p;
+        FStitchRealLastPos = p;
+        const TStitchContext ctx = currentStitchContext();
+        const THolePlacer finder(*PathList, ctx, FStitchLinks);
+        const TKV_Path* skipped = finder.findHoleNearPoint(screenToReal(realToScreen(p), false), boxPitch / 2.0f);
+        FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
+        FSkipFirstStitch = skipped != nullptr;
+    } else {
+        if (FSelectedNumOfBlades > 1 || FStitchingCount > 2) FSkipFirstStitch = false;
+        if (vertex) {
+            TRouteStitchRequest request =
+                makeRouteStitchRequest(*FVertexNetwork, *vertex, p, FStitchRealOrigin, FStitchRealLastPos);
+            placeHolesAlongRoute(request);
+            return;
+        }
+        if (stitchToolStep(boxPitch, nullptr, TPointF{0.0f, 0.0f}, p)) saveUndoSnapshot(kTagIronStep);
+    }
+    // 9. The reach of the next step.
+    updateIronReach();
+}
+
+bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt, TPointF aRealPt) {
+    if (!PathList || !FIntersections) return false;
+    const int blades = FSelectedNumOfBlades;
+    const float ironPitch = FSelectedPrickingIron ? FSelectedPrickingIron->FPitch : 0.0f;
+    if (aCanvas) {
+        // The route to the snapped point, then the iron's next step toward the mouse.
+        FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
+        if (FStitchStickyExists && FVertexNetwork->dpConnect(FStitchRealOrigin, FStitchStickyPoint))
+            if (const TRouteVertex* v = FVertexNetwork->GetVertex(FStitchStickyPoint))
+                drawRoutePreview(*aCanvas, canvasView(), v, FStrokeDefs.RulerPathColor, FStrokeDefs.SelectionThickness);
+        TIronStepInput input;
+        input.LastPos = FStitchingCount == 1 ? FStitchRealOrigin : FStitchRealLastPos;
+        input.Target = screenToReal(aScreenPt, true);
+        // The preview shows what the next click lays.
+        input.Count = FStitchingCount + 1;
+        input.NumOfBlades = blades;
+        input.NextHoleCnt = FNextHoleCnt;
+        input.IronPitch = ironPitch;
+        input.Shift = FStitchShiftHeld;
+        input.SkipFirst = skipFirstForStep(FSkipFirstStitch, blades, input.Count);
+        drawIronStepPreview(*aCanvas, canvasView(), FStitchRealLastPos, float(FNextHoleCnt) * ironPitch,
+                            planIronStep(input), currentStitchContext(), FColor_StitchingHole);
+        return true;
+    }
+    if (!FSelectedPrickingIron) return false;
+    TIronStepInput input;
+    input.LastPos = FStitchRealLastPos;
+    input.Target = aRealPt;
+    input.Count = FStitchingCount;
+    input.NumOfBlades = blades;
+    input.NextHoleCnt = FNextHoleCnt;
+    input.IronPitch = ironPitch;
+    input.Shift = FStitchShiftHeld;
+    input.SkipFirst = FSkipFirstStitch;
+    TIronStepResult result = computeIronStep(*PathList, input, aPitch, currentStitchContext(), FStitchLinks);
+    if (!result.Laid) return false;
+    applyStitchPlacement(result.Placement);
+    FStitchRealLastPos = result.LastPos;
+    return true;
+}
+
+void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
+    // Two clicks exactly on the points, as a snapped click would give them.
+    const bool sticky = FStitchStickyExists;
+    const TPointF stickyPoint = FStitchStickyPoint;
+    const bool shift = FStitchShiftHeld;
+    FStitchShiftHeld = false;
+    FStitchStickyExists = true;
+    FStitchStickyPoint = aStart;
+    const TPointF s = realToScreen(aStart);
+    layStitchingHoles(s.X, s.Y);
+    FStitchStickyPoint = aEnd;
+    const TPointF e = realToScreen(aEnd);
+    layStitchingHoles(e.X, e.Y);
+    FStitchStickyExists = sticky;
+    FStitchStickyPoint = stickyPoint;
+    FStitchShiftHeld = shift;
+}
+
+// ---- Placements ------------------------------------------------------------------------------------
+
+void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
+    TBusyCursor busy;
+    THolePlacement placement =
+        computeHolesAlongRoute(*PathList, aRequest, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+    if (placement.EndlessLoopTrials > 0 || placement.Error == TStitchError::EndlessLoop) {
+        THolePlacement shown;
+        shown.Error = TStitchError::EndlessLoop;
+        showStitchPlacementError(shown);
+    }
+    if (!placement.ResetsTool) {
+        // Refused, or the hole count cannot give a pitch: nothing changes.
+        if (placement.Error != TStitchError::EndlessLoop) showStitchPlacementError(placement);
+        return;
+    }
+    applyStitchPlacement(placement);
+    Clicked_Points.clear();
+    resetStitchTool();
+    FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
+    repaintCanvas();
+    saveUndoSnapshot(kTagRouteStitch);
+    if (placement.Count >= 0)
+        lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+                                  QString::number(placement.Count) + QStringLiteral("  "));
+    lblLength->setText(FMultiLang->getTranslation(FLangID, placement.PitchLabelKey) +
+                       lengthText(FOptions.get(), placement.Pitch) + QStringLiteral("  "));
+}
+
+bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch) {
+    aCount = 0;
+    aPitch = 0.0f;
+    TBusyCursor busy;
+    THolePlacement placement =
+        computeHolesAlongChain(*PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+    if (placement.Error != TStitchError::None) {
+        showStitchPlacementError(placement);
+        return false;
+    }
+    if (placement.Count < 0) return false;
+    aCount = placement.Count;
+    aPitch = placement.Pitch;
+    applyStitchPlacement(placement);
+    return true;
+}
+
+int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std::vector<TKV_Path*>& aChain,
+                                       bool aClosed, bool aCountingOnly) {
+    THolePlacer placer(*PathList, currentStitchContext(), FStitchLinks);
+    const TCornerPlacementResult r =
+        ::placeHolesBetweenCorners(placer, aPitch, aThreshold, aChain, aClosed, aCountingOnly);
+    if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
+    THolePlacement placement = placer.takePlacement();
+    applyStitchPlacement(placement);
+    return r.Count;
+}
+
+int TfrmKorv::placeHolesPerShape(float aPitch, const std::vector<TKV_Path*>& aChain, bool aClosed,
+                                 bool aCountingOnly) {
+    THolePlacer placer(*PathList, currentStitchContext(), FStitchLinks);
+    const TCornerPlacementResult r = ::placeHolesPerShape(placer, aPitch, aChain, aClosed, aCountingOnly);
+    if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
+    THolePlacement placement = placer.takePlacement();
+    applyStitchPlacement(placement);
+    return r.Count;
+}
+
+// ---- The pricking tab -------------------------------------------------------------------------------
+
+void TfrmKorv::rbFixedPitchChange() {
+    if (nbFixedPitchLen1 && rbFixedPitch) nbFixedPitchLen1->setEnabled(rbFixedPitch->isChecked());
+}
+
+void TfrmKorv::rbSetNumOfHolesChange() {
+    if (nbNumOfStitchingHoles && rbSetNumOfHoles) nbNumOfStitchingHoles->setEnabled(rbSetNumOfHoles->isChecked());
+}
+
+void TfrmKorv::nbNumOfStitchingHolesChange() {
+    if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
+}
+
+void TfrmKorv::cmbCornerModeChange() {
+    const int mode = cmbCornerMode ? cmbCornerMode->currentIndex() : -1;
+    if (nbCornerAngle) nbCornerAngle->setEnabled(isCornerAngleEnabled(mode));
+    if (lblCornerAngle) lblCornerAngle->setEnabled(isCornerAngleEnabled(mode));
+    if (FOptions) FOptions->FAutoPrickMode = mode;
+}
+
+void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
+
+// ---- Holes on selected shapes ------------------------------------------------------------------------
+
+std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV_Path*>& aShapes) {
+    std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*PathList, aShapes);
+    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
+                              QString::number(holes.size()) + QStringLiteral("  "));
+    return holes;
+}
+
+void TfrmKorv::actCountNumOfStitchingHolesOnSelectedPathsExecute() {
+    const std::vector<TKV_Path*> holes = countHolesOnSelectedPaths(getSelectedShapes(true, true));
+    if (FStitchingDialogs.ShowMessage)
+        FStitchingDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("numOfStitchingHoles")) +
+                                      QString::number(holes.size()));
+}
+
+bool TfrmKorv::deleteHolesOnSelectedPaths() {
+    const std::vector<TKV_Path*> shapes = getSelectedShapes(true, true);
+    const std::vector<TKV_Path*> holes = countHolesOnSelectedPaths(shapes);
+    if (holes.empty()) return false;
+    // Nothing may keep referring to a hole that goes.
+    for (const TKV_Path* h : holes) {
+        if (h == FFirstSelection) FFirstSelection = nullptr;
+        if (h == FEditingText) FEditingText = nullptr;
+    }
+    ::deleteHolesOnSelectedPaths(*PathList, *FIntersections, shapes);
+    repaintCanvas();
+    saveUndoSnapshot(kTagDeleteHoles);
+    return true;
+}
+
+void TfrmKorv::actDeleteStitchingHolesOnSelectedPathsExecute() {
+    deleteHolesOnSelectedPaths();
+    updateSelectionInfo();
+}

@@ -1,0 +1,173 @@
+// The main window's thread commands: "Change thread for stitching
+// simulator..." with the thread picker and its live preview, the list of
+// threads in use drawn over the canvas while the leather simulator is on, and
+// the menu of a series' shops. The targets, backup and preview are
+// uThreadChange's, the list's rows and drawing uThreadListOverlay's.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "mainwindow/fPaintBox.h"
+#include "stitching/UKorvel_threads.h"
+#include "stitching/fThreadPicker.h"
+#include "stitching/uThreadChange.h"
+#include "stitching/uThreadListOverlay.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+const QString kTagChangeThread = QStringLiteral("L61030");
+
+TThreadPickerChoice choiceOf(const TThreadPickerForm& picker) {
+    return {picker.SelectedCode(), picker.SelectedDiameter(), picker.SelectedCycleMm(), picker.SelectedLeatherMm(),
+            picker.SelectedStartPhase()};
+}
+
+} // namespace
+
+// ---- Changing the thread -------------------------------------------------------------------------
+
+void TfrmKorv::setHideStrokeLinesChecked(bool aChecked) {
+    if (!FChkHideStrokes) return;
+    if (FChkHideStrokes->isChecked() == aChecked)
+        updateHideStrokeLines();
+    else
+        FChkHideStrokes->setChecked(aChecked);  // its change handler updates the lines
+}
+
+void TfrmKorv::actChangeThreadColorExecute() {
+    if (!PathList || !FOptions) return;
+    // 1. The canvas shows the leather simulator.
+    if (auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator")); leather && !leather->isChecked()) {
+        leather->click();
+        // The leather tool's own handler comes with the leather simulator; what
+        // it does for the stitches is done here either way.
+        leather->setChecked(true);
+        FIsStitchTool = false;
+        setStitchPatternVisible(true);
+        if (repairStitchOrderIfNeeded()) repaintCanvas();
+        placeChangeThreadButton();
+    }
+    // 2.-4.
+    const std::vector<TKV_Path*> targets = collectThreadChangeTargets(*PathList, getSelectedShapes(true, false));
+    if (targets.empty()) return;
+    const TInitialThread initial = initialThreadChoice(targets, *FOptions);
+    const TThreadChangeBackup backup = backupThreads(targets, *FOptions);
+    const auto syncShowStitches = [this] {
+        if (!chkShowStitchPattern) return;
+        // Only the box follows: the option is already set, and relinking here
+        // would change holes the backup does not hold.
+        const QSignalBlocker block(chkShowStitchPattern);
+        chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+    };
+
+    // 5.-6.
+    TThreadPickerForm picker(this, FMultiLang.get(), FLangID, FHideStrokeLines);
+    picker.FOnPreview = [this, &picker, &targets, &syncShowStitches] {
+        applyThreadPreview(targets, choiceOf(picker), *FOptions);
+        syncShowStitches();
+        placeChangeThreadButton();
+        repaintCanvas();
+    };
+    picker.FOnHideStrokeLines = [this](bool checked) { setHideStrokeLinesChecked(checked); };
+    picker.FOnOpenUrl = [this](const QString& url) { openThreadSiteUrl(url); };
+    picker.SetInitial(initial.Code, initial.Diameter, initial.CycleMm, initial.LeatherThicknessMm, initial.StartPhase);
+    FThreadDialogOpen = true;
+    repaintCanvas();
+    const int result = FStitchingDialogs.ExecThreadPicker ? FStitchingDialogs.ExecThreadPicker(picker)
+                                                          : int(QDialog::Rejected);
+
+    // 7.-8.
+    const bool accepted = result == QDialog::Accepted;
+    if (accepted) {
+        acceptThreadChoice(choiceOf(picker), *FOptions);
+    } else {
+        restoreThreads(targets, backup, *FOptions);
+        syncShowStitches();
+        repaintCanvas();
+    }
+    FThreadDialogOpen = false;
+    placeChangeThreadButton();
+    repaintCanvas();
+    // 9.
+    if (accepted) saveUndoSnapshot(kTagChangeThread);
+}
+
+// ---- Thread list --------------------------------------------------------------------------------------
+
+void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
+    FThreadListRows.clear();
+    FThreadListKeys.clear();
+    if (!PathList || !FOptions) return;
+    const std::vector<TThreadListEntry> entries =
+        collectThreadListEntries(*PathList, FOptions->FLastThreadCode, FOptions->FThreadDiameterMm);
+    if (entries.empty()) return;
+    std::vector<TThreadListRow> rows;
+    rows.reserve(entries.size());
+    for (const TThreadListEntry& e : entries) {
+        rows.push_back(threadListRow(e, FLangID));
+        FThreadListKeys.push_back(rows.back().Key);
+    }
+    FThreadListRows =
+        drawThreadList(aCanvas, rows, FPaintState.CanvasHeight, FIsBlackBackgroundMode, FThreadListHover);
+}
+
+bool TfrmKorv::getThreadListKeyAt(QString& aKey, float aX, float aY) const {
+    aKey.clear();
+    const int row = threadListRowAt(FThreadListRows, FThreadListKeys, aX, aY, false);
+    if (row < 0) return false;
+    if (row < int(FThreadListKeys.size())) aKey = FThreadListKeys[std::size_t(row)];
+    return true;
+}
+
+void TfrmKorv::updateThreadListHover(float aX, float aY) {
+    const int row = threadListRowAt(FThreadListRows, FThreadListKeys, aX, aY, true);
+    if (row == FThreadListHover) return;
+    FThreadListHover = row;
+    if (pbox) {
+        if (row >= 0)
+            pbox->setCursor(Qt::PointingHandCursor);
+        else
+            pbox->unsetCursor();
+    }
+    repaintCanvas();
+}
+
+void TfrmKorv::showThreadSiteMenu(const QString& aKey) {
+    if (aKey.isEmpty()) return;
+    const int index = findThreadSeriesIndex(aKey);
+    if (index < 0) return;
+    const TThreadSeriesInfo series = getThreadSeries(index);
+    if (series.Sites.empty()) return;
+    delete FThreadSiteMenu;
+    FThreadSiteMenu = new QMenu(this);
+    FThreadSiteMenu->setObjectName(QStringLiteral("FThreadSiteMenu"));
+    FThreadSiteURLs.clear();
+    for (std::size_t i = 0; i < series.Sites.size(); ++i) {
+        FThreadSiteURLs.push_back(series.Sites[i].URL);
+        QAction* item = FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], FLangID));
+        item->setData(int(i));
+        // A shop without a web address of ours shows, but opens nothing.
+        item->setEnabled(isThreadSiteUrlOpenable(series.Sites[i].URL));
+        connect(item, &QAction::triggered, this, [this, item] { threadSiteMenuItemClick(item); });
+    }
+    if (FStitchingDialogs.PopupMenu) FStitchingDialogs.PopupMenu(*FThreadSiteMenu);
+}
+
+void TfrmKorv::threadSiteMenuItemClick(QAction* aSender) {
+    if (!aSender) return;
+    bool ok = false;
+    const int index = aSender->data().toInt(&ok);
+    if (!ok || index < 0 || index >= int(FThreadSiteURLs.size())) return;
+    openThreadSiteUrl(FThreadSiteURLs[std::size_t(index)]);
+}
+
+bool TfrmKorv::openThreadSiteUrl(const QString& aUrl) {
+    // The address goes to the browser as one argument, and only when it is a web page.
+    if (!isThreadSiteUrlOpenable(aUrl) || !FServiceHooks.OpenUrl) return false;
+    return FServiceHooks.OpenUrl(QUrl(aUrl, QUrl::StrictMode));
+}
