@@ -105,7 +105,7 @@ void TfrmKorv::FormCreate() {
     buildDefaultPalette(FPalletList, true);
     FFilename.clear();
 
-    // 13. FCopyBuffer and FDraggingEdges come with copy/paste and end-point dragging.
+    // 13. FCopyBuffer starts empty; FDraggingEdges comes with end-point dragging.
     FShowGrid = true;
     FShowRuler = false;
     applyThemeColors(FIsBlackBackgroundMode);
@@ -198,7 +198,7 @@ void TfrmKorv::FormCreate() {
         FStartDeclined = true;
         return;
     }
-    // 26. The layer list is filled here once layers exist.
+    // 26. The layer list is filled by connectEditCommands below.
     // 27. Demo project: opened at an interactive start when the option asks for
     //     it, but only over the empty document: never in place of a project
     //     named on the command line, a recovered autosave or a second window.
@@ -215,6 +215,7 @@ void TfrmKorv::FormCreate() {
 
     connectBuiltCommands();
     connectEditingCommands();
+    connectEditCommands();
     connectGeneratorCommands();
     connectSTLExportCommands();
     connectServiceCommands();
@@ -379,7 +380,7 @@ void TfrmKorv::FormDestroy() {
     if (FIntersections) clearIntersectionList(*FIntersections);
     FIntersections.reset();
     PathList.reset();
-    // The copy buffer is freed here once it exists.
+    FCopyBuffer.clear();
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();

@@ -5,6 +5,9 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "editing/uClipboard.h"
+#include "editing/uEditCommands.h"
+#include "editing/uTransformCommands.h"
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uCanvasTools.h"
 #include "editing/uDrawingTools.h"
@@ -59,11 +62,13 @@ class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QMenuBar;
 class QPainter;
@@ -84,6 +89,8 @@ class TNumberBox;
 struct TMenuEntry;
 class TfrmOptions;
 class TfrmEditPallet;
+class TfrmChangeShapeSize;
+class TfrmMoveOrCopy;
 class TfrmPreview;
 class TfrmLengthAdjustDialog;
 class QPrinter;
@@ -94,7 +101,6 @@ class TThreadPickerForm;
 class TfrmChangeStitchingHoleType;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
-class QDialog;
 class TfrmBoxJoint;
 class TfrmWatchWizard;
 class TfrmJigsaw;
@@ -438,6 +444,136 @@ private:
 
 public:
     // ==== end of the undo, selection and groups block ========================
+
+    // ==== Editing commands: copy and paste, layers, drawing order and
+    //      conversions, exact sizes, rotate, scale, flip and align
+    //      (src/editing/fKV_CAD_Main_clipboard.cpp, _layers.cpp,
+    //      _editcommands.cpp, _shapesize.cpp, _transform.cpp) ==================
+
+    // The dialogs and questions of these commands. Each defaults to the real
+    // modal dialog; tests replace them so that nothing waits for a click.
+    struct TEditDialogs {
+        // Shows a dialog modally; QDialog::Accepted or Rejected.
+        std::function<int(QDialog& aDialog)> Exec;
+        // A question with Yes and No; true for Yes.
+        std::function<bool(const QString& aQuestion)> Confirm;
+        // A line of text (title, prompt, preset text); none when cancelled.
+        std::function<std::optional<QString>(const QString& aTitle, const QString& aPrompt, const QString& aText)>
+            AskText;
+        // A message with one button: an error, or a notice.
+        std::function<void(const QString& aText)> ShowError;
+        std::function<void(const QString& aText)> ShowNotice;
+    };
+    TEditDialogs FEditDialogs;
+
+    // Copy, cut and paste through the shape clipboard file.
+    TShapeBuffer FCopyBuffer;
+    bool editBoxClipboard(int aOp);
+    void actCopyToClipboardExecute();
+    void actCutToClipboardExecute();
+    void actPasteFromClipboardExecute();
+    void copyShapesToClipboardFile();
+    void pasteFromClipboardFile(TShapeBuffer& aBuffer);
+    void pasteShapes(TPointF aOffset, bool aCalcIntersections);
+    QString getClipboardFileName() const;
+
+    // Layers: the list lbLayers, the active layer FActiveLayer and the commands.
+    int FOldActiveLayer = 0;
+    bool FLayerItemClicked = false;
+    bool FIgnoreLayer = false;
+    QMenu* pmnLayerList = nullptr;
+    void refreshLayerList();
+    void updateLayerActions();
+    int countShapesOnLayer(int aLayerID) const;
+    bool findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y);
+    void moveSelectionToLayer(int aLayerID);
+    void duplicateSelectionToLayer(int aLayerID);
+    void lbLayersClick();
+    void lbLayersChange();
+    void lbLayersChangeCheck(QListWidgetItem* aItem);
+    void lbLayersDblClick(QListWidgetItem* aItem);
+    void chkHighlightActiveLayerClick();
+    void actLayer_AddNewLayerExecute();
+    void actLayer_DeleteLayerExecute();
+    void actLayer_ChangeNameExecute();
+    void actLayer_MoveUpExecute();
+    void actLayer_MoveDownExecute();
+    void actLayer_ToggleIndependentLayerExecute();
+    void actLayer_HideOtherLayersExecute();
+    void actLayer_ShowAllLayersExecute();
+    void actLayer_IgnoreLayerExecute();
+    void actLayer_HighlightShapesOnCurrentLayerExecute();
+    void actLayer_MergeIntoBelowExecute();
+    void actLayer_FlattenAllLayersExecute();
+    void actLayer_MoveSelectedShapesToTheLayerBelowExecute();
+    void actLayer_DuplicateSelectedShapesOnBelowLayerExecute();
+    void actLayer_MoveToAnotherLayerExecute();
+    void actLayer_ActivateLayerOfSelectedShapeExecute();
+
+    // Drawing order, templates, arcs, lines, distances, pivot, boundary.
+    // Shift in FLastShiftState (the canvas input's) makes the template
+    // command keep the selected shapes.
+    void actOrder_BringToFrontExecute();
+    void actOrder_SendToBackExecute();
+    void actConvertToPathExecute();
+    void actConvertACopyToPathExecute();
+    void actSeparateTemplateIntoShapesExecute();
+    void actConvertArcToBezierExecute();
+    void actExtendOrTrimLinesExecute();
+    void actMoveOrCopyWithSetDistanceExecute();
+    void actSetAsRotationCenterExecute();
+    void btnDrawOuterOffsetEdgeClick();
+    void actSplitIntoNExecute();
+
+    // Exact size, angle and move-or-copy dialogs.
+    TfrmChangeShapeSize* frmChangeShapeSize = nullptr;
+    TfrmMoveOrCopy* frmMoveOrCopy = nullptr;
+    void actEditShapeSizeExecute();
+    void actEditLineAngleExecute();
+    TKV_Path* getResizableShape() const;
+    void showSelectionStatus();
+
+    // Rotate, scale, flip, align, symmetry, reverse. The line made
+    // axis-parallel is FLastRightClickMousePosItem (the canvas input's).
+    void rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle);
+    void rotateSelection(bool aTakeSnapshot, float aAngle);
+    void scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aSx, float aSy);
+    void scaleSelectedShapes(bool aTakeSnapshot, float aSx, float aSy);
+    bool alignLineToAxis(TKV_Path* aLine, int aMode, bool aKeepStart, float aTolerance);
+    void actSpecifyRotationAngleExecute();
+    void actMakeSelectedLineHorizontalExecute();
+    void actMakeSelectedLineVerticalExecute();
+    void actSpecifyScaleRatioExecute();
+    void actSpecifyScaleRatioHorizontallyExecute();
+    void actSpecifyScaleRatioVerticallyExecute();
+    void actFlipSelectedPathsExecute(bool aHorizontal);
+    void alignSelectedShapes(TAlignKind aKind);
+    void actLineSymmetryExecute();
+    void actReversePathExecute();
+
+    // Connects the commands of this block to their actions and controls.
+    void connectEditCommands();
+
+private:
+    TEditContext editContext();
+    TMandalaSettings currentMandalaSettings() const;
+    TMandalaJoin currentMandalaJoin() const;
+    void updateMandalaCopies(TKV_Path& aShape, bool aCalcIntersections);
+    void copySelectionToClipboard();
+    void cutSelectionToClipboard();
+    void convertSelectionToTemplate(bool aKeepShapes);
+    void recalcAllIntersectionsStep();
+    void selectLayerInList(int aLayerID);
+    void applyScaleRatioFromDialog(bool aHorizontal, bool aVertical);
+    void makeSelectedLineAxisParallel(bool aHorizontal);
+    bool layerIndicatorHit(QPoint aPos) const;
+    void connectLayerList();
+    bool FLayerListUpdating = false;
+    bool FLayerIndicatorPressed = false;
+    QObject* FLayerListEvents = nullptr;
+
+public:
+    // ==== end of the editing commands block ====================================
 
     // Pricking irons: FPrickingIronGroups and FSelectedPrickingIron are in the project block.
     int FSelectedNumOfBlades = 0;
