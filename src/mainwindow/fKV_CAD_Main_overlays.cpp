@@ -102,8 +102,9 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.DblClickLineTypeChangeWarning = FShowDblClickLilneTypeChangeWarning;
     st.SplitNotSelectedWarning = FSplitNotSelectedWarning;
     st.BusyMessage = FBusyMessage;
-    // The drawing warnings, the duplicates removed at load and the layer-ignore
-    // mode join here with the drawing checks, the project file and the layer commands.
+    // The drawing warnings and the duplicates removed at load join here with
+    // the drawing checks and the project file.
+    st.IgnoreLayer = FIgnoreLayer;
     st.ActiveLayerHidden = !PathList->GetlayerVisible(FActiveLayer);
     st.TangentMode = chkTangentCircleMode && chkTangentCircleMode->isChecked();
     st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);
