@@ -321,7 +321,7 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
     EXPECT_NEAR(t.w.nbBackdropX1->value(), b->FLeftTop.X, 0.005);
 
     // A text that is no number is ignored.
-    t.w.nbBackdropX1->lineEdit()->setText(QStringLiteral("abc"));
+    t.w.nbBackdropX1->textEdit()->setText(QStringLiteral("abc"));
     t.w.applyBackdropBoxes();
     EXPECT_NEAR(b->FLeftTop.X, 63.5f, 1e-4f);
 
