@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -365,10 +366,52 @@ TEST(BackdropWindow, OpacityAndHidingAsPainted) {
         EXPECT_TRUE(nearColour(px, expected)) << c.percent << "% shown " << c.shown << ": " << px.name().toStdString()
                                               << " for " << expected.name().toStdString();
     }
-    // H toggles the pictures.
+    // H on the canvas toggles the pictures, W presses the backdrop tool.
     t.w.chkOpacity->setChecked(true);
+    auto key = [&t](int k, const QString& text) {
+        QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(t.w.pbox, &down);
+        QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(t.w.pbox, &up);
+    };
+    key(Qt::Key_H, QStringLiteral("h"));
+    EXPECT_FALSE(t.w.chkOpacity->isChecked());
+    key(Qt::Key_H, QStringLiteral("h"));
+    EXPECT_TRUE(t.w.chkOpacity->isChecked());
     t.w.action("actShowHideTracings")->trigger();
     EXPECT_FALSE(t.w.chkOpacity->isChecked());
+    key(Qt::Key_W, QStringLiteral("w"));
+    EXPECT_EQ(t.w.currentTool(), TToolKind::Backdrop);
+}
+
+TEST(BackdropWindow, PrintedPagesCarryTheShownPicturesWithoutTheFrame) {
+    BackdropWindow t;
+    TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // red half 0..127 px, blue half 127..254 px
+    ASSERT_NE(b, nullptr);
+    b->FLeftTop = {2.0f, 2.0f};
+    t.pressTool(TToolKind::Backdrop);
+    TCanvasView page;
+    page.FScale = {10.0f, 10.0f};
+    page.FOffset = {0.0f, 0.0f};
+    auto print = [&t, &page] {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(Qt::magenta);
+        QPainter p(&img);
+        t.w.FIsPrinting = true;
+        t.w.paintDocumentForPrint(p, page, 1.0f);
+        t.w.FIsPrinting = false;
+        return img;
+    };
+    const QImage shown = print();
+    // Red at 80 % over the white paper.
+    EXPECT_TRUE(nearColour(shown.pixelColor(60, 60), QColor(255, 51, 51))) << shown.pixelColor(60, 60).name().toStdString();
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::white));
+    // The tool's dashed frame and pivot belong to the screen: the page is the same with the tool up.
+    t.pressTool(TToolKind::Select);
+    EXPECT_EQ(print(), shown);
+    // Hidden pictures are not printed either.
+    t.w.chkOpacity->setChecked(false);
+    EXPECT_EQ(print().pixelColor(60, 60), QColor(Qt::white));
 }
 
 TEST(BackdropWindow, ThePictureLiesUnderTheShapes) {
