@@ -262,6 +262,26 @@ TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToTheGrid) {
         EXPECT_NEAR(std::remainder(v, t.w.FGridTick), 0.0f, 1e-4f) << v << " on a grid of " << t.w.FGridTick;
 }
 
+TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToAPointOfTheDrawingWithin5Pixels) {
+    BackdropWindow t;
+    TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // pivot (12.7, 6.35)
+    ASSERT_NE(b, nullptr);
+    canvasfixture::addLine(*t.w.PathList, t.w.FPalletList, 0, {30, 20}, {60, 20});
+    t.pressTool(TToolKind::Backdrop);
+    // Moved by (17.5, 13.85) mm the pivot comes to (30.2, 20.2): 2.8 px from the line's start.
+    t.drag({40, 30}, {215, 168.5});
+    EXPECT_NEAR(getBackdropPivot(*b).X, 30.0f, 1e-4f);
+    EXPECT_NEAR(getBackdropPivot(*b).Y, 20.0f, 1e-4f);
+    // With Ctrl nothing snaps.
+    t.drag({215, 168.5}, {217, 170.5}, Qt::ControlModifier);
+    EXPECT_NEAR(getBackdropPivot(*b).X, 30.2f, 1e-4f);
+    EXPECT_NEAR(getBackdropPivot(*b).Y, 20.2f, 1e-4f);
+    // Farther than 5 px (grid off) it stays where the mouse put it.
+    t.drag({217, 170.5}, {227, 180.5});
+    EXPECT_NEAR(getBackdropPivot(*b).X, 31.2f, 1e-4f);
+    EXPECT_NEAR(getBackdropPivot(*b).Y, 21.2f, 1e-4f);
+}
+
 TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
