@@ -302,6 +302,14 @@ void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
     readBackdropBoxes();
 }
 
+void TfrmKorv::refreshBackdropBoxes() {
+    const int index = cmbBackdrop ? cmbBackdrop->currentIndex() : -1;
+    if (index >= 0 && index < int(FBackdrops.size()))
+        showBackdropValues(FBackdrops[size_t(index)].get());
+    else
+        readBackdropBoxes();
+}
+
 void TfrmKorv::tbOpacityChange() {
     FBackdropAlpha = float(tbOpacity->value()) / 100.0f;
     repaintCanvas();

@@ -285,6 +285,7 @@ void TfrmKorv::onFirstIdle() {
     installExpressionEdit(FNBList);
     if (FOptions->FUnitMode == umIN) {
         switchNumberBoxUnits(FNBList, FOptions->FLengthFormatSettings);
+        refreshBackdropBoxes();
         nbDMS_Precision->setValue(4);
         QCoreApplication::processEvents();
     } else {

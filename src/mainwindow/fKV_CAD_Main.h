@@ -1567,6 +1567,9 @@ public:
     void applyBackdropBoxes();
     void readBackdropBoxes();
     void showBackdropValues(TBackdrop* aBackdrop);
+    // The boxes rewritten from the chosen backdrop (after a change of unit),
+    // so that what they show is what the next edit compares with.
+    void refreshBackdropBoxes();
     void tbOpacityChange();
     void chkOpacityChange();
     void actShowHideTracingsExecute();

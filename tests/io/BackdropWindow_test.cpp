@@ -12,6 +12,7 @@
 #include "io/uBackdropTool.h"
 #include "mainwindow/CanvasFixture.h"
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/fOptions.h"
 #include "mainwindow/fPaintBox.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -362,6 +364,24 @@ TEST(BackdropWindow, InInchModeTheBoxesAreInches) {
     t.w.nbBackdropX1->setValue(2.0);
     EXPECT_NEAR(b->FLeftTop.X, 50.8f, 1e-4f);
     EXPECT_EQ(b->FLeftTop.Y, 0.0f);
+}
+
+TEST(BackdropWindow, SwitchingTheUnitLeavesThePictureWhereItIs) {
+    BackdropWindow t;
+    t.w.onFirstIdle();
+    TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
+    ASSERT_NE(b, nullptr);
+    t.pressTool(TToolKind::Backdrop);
+    t.w.nbBackdropX1->setValue(10.0);  // 0.3937 in, shown rounded
+    t.w.nbBackdropY1->setValue(5.0);
+    TfrmOptions* dlg = t.w.prepareOptionsDialog();
+    dlg->rbUnitModeImperial->setChecked(true);
+    t.w.applyOptionsDialog(*dlg);
+    EXPECT_NEAR(t.w.nbBackdropX1->value() * 25.4, 10.0, 0.5);
+    // An angle typed afterwards turns the picture and nothing else.
+    t.w.nbBackdropAngle->setValue(5.0);
+    EXPECT_EQ(b->FAngle, 5.0f);
+    EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
 }
 
 TEST(BackdropWindow, OpacityAndHidingAsPainted) {
