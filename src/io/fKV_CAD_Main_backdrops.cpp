@@ -83,6 +83,9 @@ void TfrmKorv::setupBackdrops() {
     connect(tbOpacity, &QSlider::valueChanged, this, [this] { tbOpacityChange(); });
     connect(chkOpacity, &QCheckBox::toggled, this, [this] { chkOpacityChange(); });
     for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi}) {
+        // The picture follows the typing, not only Return: each run of edits
+        // of one kind is still one undo step.
+        box->setKeyboardTracking(true);
         // Switching units rewrites the boxes with updates off: that is no typing.
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] {
             if (box->updatesEnabled()) applyBackdropBoxes();

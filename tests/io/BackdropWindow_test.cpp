@@ -343,6 +343,15 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
     EXPECT_EQ(getBackdropPivot(*b), pivot);
     EXPECT_NEAR(t.w.nbBackdropX1->value(), b->FLeftTop.X, 0.005);
 
+    // The picture follows the typing before Return; the run is one step.
+    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("1"));
+    EXPECT_EQ(b->FAngle, 1.0f);
+    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("12"));
+    EXPECT_EQ(b->FAngle, 12.0f);
+    EXPECT_EQ(b->getUndoBufferCount(), 2) << "the resolution step went in, the angle run is pending";
+    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("0"));
+    EXPECT_EQ(b->FAngle, 0.0f);
+
     // A text that is no number is ignored.
     t.w.nbBackdropX1->textEdit()->setText(QStringLiteral("abc"));
     t.w.applyBackdropBoxes();
@@ -350,7 +359,7 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
 
     // Choosing another picture records the pending change.
     t.add(t.picture("other.png", 10, 10));
-    EXPECT_EQ(b->getUndoBufferCount(), 2);
+    EXPECT_EQ(b->getUndoBufferCount(), 3);
     EXPECT_EQ(t.w.FRequireSnapshotBackdrop, nullptr);
 }
 
