@@ -497,9 +497,11 @@ void TfrmKorv::buildToolPages() {
     }
     {   // Backdrops: the chosen picture's place, rotation and resolution, the pictures' opacity.
         auto* l = pageLayout(page("tabTop_Backdrop"));
+        // Long captions (German, Russian) must leave room for every control.
+        l->setSpacing(4);
         l->addWidget(btnAddBackdrop = named(new QPushButton(QStringLiteral("Add A Trace...")), "btnAddBackdrop"));
         l->addWidget(cmbBackdrop = named(new QComboBox, "cmbBackdrop"));
-        cmbBackdrop->setFixedWidth(140);
+        cmbBackdrop->setFixedWidth(110);
         cmbBackdrop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         l->addWidget(label("lblTracePosX", QStringLiteral("Position XY:")));
         l->addWidget(nbBackdropX1 = lengthBox("nbBackdropX1", 0, -10000, 10000, 0.1));
@@ -509,7 +511,7 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(nbBackdropAngle = named(new TNumberBox, "nbBackdropAngle"));
         nbBackdropAngle->setDecimals(2);
         nbBackdropAngle->setRange(-360, 360);
-        nbBackdropAngle->setFixedWidth(72);
+        nbBackdropAngle->setFixedWidth(66);
         l->addWidget(label("lblTraceRotationUnit", QStringLiteral("°")));
         l->addWidget(nbBackdropDpi = named(new TNumberBox, "nbBackdropDpi"));
         nbBackdropDpi->setDecimals(2);
@@ -517,15 +519,14 @@ void TfrmKorv::buildToolPages() {
         nbBackdropDpi->setValue(300);
         nbBackdropDpi->setHorzIncrement(10.0f);
         nbBackdropDpi->setVertIncrement(10.0f);
-        nbBackdropDpi->setFixedWidth(84);
+        nbBackdropDpi->setFixedWidth(78);
         l->addWidget(label("lblTraceDpiUnit", QStringLiteral("dpi")));
-        l->addSpacing(6);
         l->addWidget(chkOpacity = named(new QCheckBox(QStringLiteral("Opacity:")), "chkOpacity"));
         chkOpacity->setChecked(true);
         l->addWidget(tbOpacity = named(new QSlider(Qt::Horizontal), "tbOpacity"));
         tbOpacity->setRange(0, 100);
         tbOpacity->setValue(80);
-        tbOpacity->setFixedWidth(100);
+        tbOpacity->setFixedWidth(72);
         l->addWidget(btnDeleteBackdrop = named(new QPushButton(QStringLiteral("Delete")), "btnDeleteBackdrop"));
         btnDeleteBackdrop->setEnabled(false);
         l->addStretch(1);

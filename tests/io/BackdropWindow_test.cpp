@@ -557,13 +557,27 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
     QApplication::processEvents();
     const QImage shot = t.w.grab().toImage();
     EXPECT_FALSE(shot.isNull());
-    // The tab's controls all fit into the top bar.
-    for (QWidget* c : std::initializer_list<QWidget*>{t.w.btnAddBackdrop, t.w.cmbBackdrop, t.w.nbBackdropX1,
-                                                      t.w.nbBackdropAngle, t.w.nbBackdropDpi, t.w.chkOpacity,
-                                                      t.w.tbOpacity, t.w.btnDeleteBackdrop}) {
-        const QRect r(c->mapTo(t.w.tabConTop, QPoint(0, 0)), c->size());
-        EXPECT_TRUE(t.w.tabConTop->rect().contains(r)) << c->objectName().toStdString();
-    }
     if (const QByteArray dir = qgetenv("KORVEL_SCREENSHOT_DIR"); !dir.isEmpty())
         shot.save(QDir(QString::fromLocal8Bit(dir)).filePath("backdrop_tool.png"));
+    // In the longest languages too, the tab's controls fit into the top bar side by side.
+    for (const char* lang : {"en", "de", "ru", "ja"}) {
+        t.w.applyLanguage(QString::fromLatin1(lang));
+        QApplication::processEvents();
+        int right = 0;
+        for (QWidget* c : std::initializer_list<QWidget*>{t.w.btnAddBackdrop, t.w.cmbBackdrop, t.w.nbBackdropX1,
+                                                          t.w.nbBackdropY1, t.w.nbBackdropAngle, t.w.nbBackdropDpi,
+                                                          t.w.chkOpacity, t.w.tbOpacity, t.w.btnDeleteBackdrop}) {
+            const QRect r(c->mapTo(t.w.tabConTop, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(t.w.tabConTop->rect().contains(r)) << lang << " " << c->objectName().toStdString();
+            EXPECT_GE(r.left(), right) << lang << " " << c->objectName().toStdString();
+            // Captions are not cut.
+            if (qobject_cast<QAbstractButton*>(c)) {
+                EXPECT_GE(r.width(), c->sizeHint().width()) << lang << " " << c->objectName().toStdString();
+            }
+            right = r.right();
+        }
+        if (const QByteArray dir = qgetenv("KORVEL_SCREENSHOT_DIR"); !dir.isEmpty())
+            t.w.grab(QRect(0, 0, 1280, 60))
+                .save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("backdrop_tab_%1.png").arg(QString::fromLatin1(lang))));
+    }
 }
