@@ -1,6 +1,3 @@
-// Debian's SimpleIni keeps its template bodies behind SI_IMPLEMENTATION (for its
-// shared library); instantiating them here spares the program that library.
-#define SI_IMPLEMENTATION
 #include "mainwindow/uOptions.h"
 #include "platform/SafeFileWrite.h"
 

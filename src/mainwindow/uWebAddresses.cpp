@@ -1,6 +1,4 @@
 // Built-in web addresses and their settings.
-// SimpleIni's template bodies, as the options file's reader takes them.
-#define SI_IMPLEMENTATION
 #include "mainwindow/uWebAddresses.h"
 
 #include "catalog/uCatalogExchange.h"

@@ -4,11 +4,6 @@
 #include "platform/SafeFileWrite.h"
 #include "platform/TAlphaColorText.h"
 
-// SimpleIni's template bodies, instantiated here as well: the options unit
-// does so too, but a program that links this unit without that one (the
-// core library is static) would otherwise miss them. Template instances merge
-// at link time, so both copies are harmless.
-#define SI_IMPLEMENTATION
 #ifndef SI_NO_CONVERSION
 #define SI_NO_CONVERSION
 #endif
