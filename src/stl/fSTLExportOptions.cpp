@@ -972,27 +972,13 @@ void TfrmSTLExportOptions::RebuildPatternMesh() {
     request.EngraveDepth = patternLengthMm(nbEngraveDepth);
     TSTLModel model = BuildPatternModel(FSelList, FGroups, request, tempShapeStyle(), FShiftProc);
 
-    if (model.NoClosedShapes) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_no_closed_shapes")));
-        FNoClosedShapes = true;
-        return;
-    }
-    FCurrentTris = std::move(model.Tris);
-    FTextTris = std::move(model.TextTris);
-    if (!model.Error.isEmpty()) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + model.Error);
-        return;
-    }
+    if (!takeModel(model)) return;
     const bool skipped = model.SkippedRegions > 0;
     if (skipped)
         showStatus(FMultiLang ? FMultiLang->formatTranslation(FLangID, QStringLiteral("stl_msg_skipped_regions"),
                                                               {model.SkippedRegions})
                               : QString());
-    try {
-        showModel(skipped);
-    } catch (const std::exception& e) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + QString::fromUtf8(e.what()));
-    }
+    showModelOrStatus(skipped);
 }
 
 void TfrmSTLExportOptions::RebuildJigMesh() {
@@ -1012,23 +998,32 @@ void TfrmSTLExportOptions::RebuildJigMesh() {
     request.EngraveDepth = patternLengthMm(nbEngraveDepth);
     TSTLModel model = BuildJigModel(FSelList, FGroups, request, tempShapeStyle(), FShiftProc);
 
+    if (!takeModel(model)) return;
+    if (FCurrentTris.empty()) {
+        showStatus(TranslateKey(QStringLiteral("stl_msg_template_failed")));
+        return;
+    }
+    showModelOrStatus(false);
+}
+
+bool TfrmSTLExportOptions::takeModel(TSTLModel& model) {
     if (model.NoClosedShapes) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_no_closed_shapes")));
         FNoClosedShapes = true;
-        return;
+        return false;
     }
     FCurrentTris = std::move(model.Tris);
     FTextTris = std::move(model.TextTris);
     if (!model.Error.isEmpty()) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + model.Error);
-        return;
+        return false;
     }
-    if (FCurrentTris.empty()) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_template_failed")));
-        return;
-    }
+    return true;
+}
+
+void TfrmSTLExportOptions::showModelOrStatus(bool keepStatus) {
     try {
-        showModel(false);
+        showModel(keepStatus);
     } catch (const std::exception& e) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + QString::fromUtf8(e.what()));
     }
