@@ -6,6 +6,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "io/fLengthAdjustDialog.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "stitching/fChangePrickingIron.h"
 #include "stitching/fThreadPicker.h"
@@ -37,12 +38,6 @@ namespace {
 
 const QString kTagBoxStitch = QStringLiteral("L61120");
 const QString kTagBoxStrip = QStringLiteral("L61121");
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // Runs a function on a left-button release over the watched widget (the
 // floating button is a frame with a label, not a push button).

@@ -1,0 +1,28 @@
+// Small pieces the hand-built forms share. Controls are found by their object
+// names (translations, tests and the remote control look them up), so every
+// form names each control as it makes it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
+// w with the object name, for building and naming in one expression.
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+template <class W>
+W* named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+// The closing row of a dialog added to root: "OK" (Button1, the default, accepts)
+// and "Cancel" (Button2, rejects), right-aligned.
+void addOkCancelRow(QDialog* dialog, QBoxLayout* root, QPushButton*& Button1, QPushButton*& Button2);
