@@ -31,13 +31,19 @@ inline ShapePtr circle(TPointF c, float diameter, int id = 2) {
     return s;
 }
 
-// An arc about c of radius r from the point at startDeg, sweeping sweep degrees.
-inline ShapePtr arc(TPointF c, float r, float startDeg, float sweep, int id = 3) {
+// Draws s as the arc about c of radius r from the point at startDeg, sweeping
+// sweep degrees (for tests whose shapes carry a style of their own).
+inline void drawArcAt(TKV_Path& s, TPointF c, float r, float startDeg, float sweep) {
     const double a0 = startDeg * M_PI / 180.0, a1 = (startDeg + sweep) * M_PI / 180.0;
     const TPointF st{static_cast<float>(c.X + r * std::cos(a0)), static_cast<float>(c.Y + r * std::sin(a0))};
     const TPointF ep{static_cast<float>(c.X + r * std::cos(a1)), static_cast<float>(c.Y + r * std::sin(a1))};
+    s.drawArcPath(c, {r, r}, st, ep, sweep);
+}
+
+// An arc about c of radius r from the point at startDeg, sweeping sweep degrees.
+inline ShapePtr arc(TPointF c, float r, float startDeg, float sweep, int id = 3) {
     auto s = newShape(id);
-    s->drawArcPath(c, {r, r}, st, ep, sweep);
+    drawArcAt(*s, c, r, startDeg, sweep);
     return s;
 }
 
