@@ -1,8 +1,13 @@
 #include "mainwindow/fFormParts.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QPushButton>
+
+TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }
 
 void addOkCancelRow(QDialog* dialog, QBoxLayout* root, QPushButton*& Button1, QPushButton*& Button2) {
     auto* buttons = new QHBoxLayout;

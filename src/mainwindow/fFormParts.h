@@ -1,6 +1,6 @@
-// Small pieces the hand-built forms share. Controls are found by their object
-// names (translations, tests and the remote control look them up), so every
-// form names each control as it makes it.
+// Small pieces the hand-built forms and the window's commands share. Controls
+// are found by their object names (translations, tests and the remote control
+// look them up), so every form names each control as it makes it.
 #pragma once
 
 #include <QObject>
@@ -22,6 +22,16 @@ W* named(W* w, const QString& name) {
     w->setObjectName(name);
     return w;
 }
+
+// The wait cursor for the life of the object, also when its scope is left by
+// an exception: for commands that block the window for a noticeable moment.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 
 // The closing row of a dialog added to root: "OK" (Button1, the default, accepts)
 // and "Cancel" (Button2, rejects), right-aligned.

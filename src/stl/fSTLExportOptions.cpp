@@ -1,6 +1,7 @@
 #include "stl/fSTLExportOptions.h"
 
 #include "mainwindow/fColorQuad.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
@@ -40,16 +41,6 @@ constexpr int kNumberBoxWidth = 80;
 const char* kMinMmProperty = "stlMinMm";
 const char* kMaxMmProperty = "stlMaxMm";
 const char* kMmDecimalsProperty = "stlMmDecimals";
-
-// A wait cursor for as long as a rebuild runs; a rebuild of a large selection
-// can take a noticeable moment and blocks the window meanwhile.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // Sets a flag for a scope and clears it however the scope is left.
 class TFlagGuard {
