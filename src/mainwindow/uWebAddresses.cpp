@@ -2,11 +2,7 @@
 #include "mainwindow/uWebAddresses.h"
 
 #include "catalog/uCatalogExchange.h"
-
-#ifndef SI_NO_CONVERSION
-#define SI_NO_CONVERSION
-#endif
-#include <SimpleIni.h>
+#include "platform/SimpleIniImpl.h"
 
 #include <QUrl>
 

@@ -2,12 +2,8 @@
 
 #include "platform/NumberText.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/SimpleIniImpl.h"
 #include "platform/TAlphaColorText.h"
-
-#ifndef SI_NO_CONVERSION
-#define SI_NO_CONVERSION
-#endif
-#include <SimpleIni.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +15,6 @@ namespace {
 
 constexpr const char* kSTL = "STL";
 constexpr const char* kJIG = "JIG";
-
-void prepareIni(CSimpleIniA& ini, const std::string& text) {
-    ini.SetUnicode(true);
-    ini.SetMultiKey(false);
-    ini.SetMultiLine(false);
-    ini.SetQuotes(false);
-    ini.SetSpaces(false);
-    if (!text.empty() && ini.LoadData(text) < 0) ini.Reset();
-}
 
 class TReader {
 public:
