@@ -11,6 +11,7 @@
 #include "io/uDemoProjects.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/fExpander.h"
+#include "mainwindow/fFormParts.h"
 #include "platform/ZipBase64.h"
 
 #include <QAction>
@@ -30,15 +31,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The busy cursor for the length of a read, also when it is left early.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // Hands the memo's focus and mouse events and the canvas's resizes to the window.
 class TProjectEvents : public QObject {
