@@ -289,7 +289,12 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         }
         return;
     }
-    // 11. The distance-marking tool places its mark here once it exists.
+    // 11.
+    if (!alt && isLeft(Button) && toolIsDown(TToolKind::DistMarkLine)) {
+        const TPointF at = Clicked_Points.empty() && FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
+        FShapeCreated = placeDistanceMarking(at, false, nullptr) != nullptr;
+        repaintCanvas();
+    }
 
     // 12. End of an end-point drag.
     if (FIsEdgeDragging) {

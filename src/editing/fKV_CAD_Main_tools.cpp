@@ -53,8 +53,9 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     FSplitNotSelectedWarning = false;
     // The stitch pattern follows the leather simulator here once the stitch simulator exists.
     // 2. A backdrop pivot drag ends here once backdrops exist.
-    // 3. Text editing ends here once the text tool exists; the temporary
-    //    distance-marking line goes with the marking tool.
+    // 3.
+    if (tool != TToolKind::Text) finishTextEditing();
+    discardTempDistMarkLine();
     if (tool != TToolKind::Mandala && !FIsMandalaMode && tabRight && tabRight->isVisible()) tabRight->setVisible(false);
     FIsCenterLineMode = false;
     // 4.
@@ -79,14 +80,23 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     case TToolKind::Mentori:
         setMentoriMode(true);
         break;
+    case TToolKind::DimensionLine:
+        FShowDimensionShapes = true;
+        deselectAllShapes();
+        page(tool);
+        break;
+    case TToolKind::CenterLine:
+        deselectAllShapes();
+        page(tool);
+        Clicked_Points.clear();
+        FIsCenterLineMode = true;
+        break;
     case TToolKind::Stitch:
     case TToolKind::Offset:
-    case TToolKind::DimensionLine:
     case TToolKind::Trimming:
     case TToolKind::Text:
     case TToolKind::DistMarkLine:
     case TToolKind::Backdrop:
-    case TToolKind::CenterLine:
         // Their set-up comes with each of these tools.
         deselectAllShapes();
         page(tool);
@@ -193,7 +203,19 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
             arcToolClick(point, true);
             FShapeCreated = true;
             break;
-        // The centre-line, dimension and trimming tools take their clicks here once they exist.
+        case TToolKind::CenterLine:
+            FShapeCreated = centerLineToolClick(point);
+            updateSelectionInfo();
+            repaintCanvas();
+            break;
+        case TToolKind::DimensionLine:
+            if (!shift && !ctrl) {
+                FShapeCreated = dimensionToolClick(point);
+                updateSelectionInfo();
+                repaintCanvas();
+            }
+            break;
+        // The trimming tool takes its clicks here once it exists.
         default:
             break;
         }
@@ -234,7 +256,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         s->FIsManuallyClicked = true;
         showShapeInfo(s);
         ++taken;
-        // A selected text starts its editing here once the text tool exists.
+        if (s->FShapeType == ShapeTypes::Text) openTextForEditing(s);
     }
     showSelectionStatus();
     if (taken == 0) {
@@ -246,7 +268,16 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
             deselectAllShapes();
             repaintCanvas();
         }
-        // The offset and text tools act on a click on empty canvas here once they exist.
+        else if (tool == TToolKind::Text) {
+            startNewText();
+            QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
+            if (page && tabConTop->currentWidget() != page) {
+                tabConTop->setCurrentWidget(page);
+                edText->setFocus(Qt::OtherFocusReason);
+            }
+            repaintCanvas();
+        }
+        // The offset tool acts on a click on empty canvas here once it exists.
         return;
     }
     selectWholeGroups(false);
