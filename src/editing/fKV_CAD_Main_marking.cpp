@@ -214,7 +214,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
         aCanvas.drawEllipse(overlayCircleRect(view, c, 5.0f));
         if (!distMarking) {
             const TPointF ms = realToScreen(m), cs = realToScreen(c);
-            aCanvas.setPen(overlayPen(FCurrentColor, 2.0f, TStrokeDash::Dot));
+            aCanvas.setPen(overlayPen(kYellow, 2.0f, TStrokeDash::Dot));
             aCanvas.drawLine(QPointF(ms.X, ms.Y), QPointF(cs.X, cs.Y));
             const TPointF u = rotateVector(calcUnitVector(m, c), 90.0f);
             const bool inch = FOptions && FOptions->FUnitMode == umIN;

@@ -314,3 +314,69 @@ TEST(TextAndMarkingTabs, LookAsDesigned) {
     EXPECT_FALSE(w.chkDms_TextInside->isEnabled());
     EXPECT_TRUE(w.chkTextFill->isChecked());
 }
+
+TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.resize(1200, 800);
+    w.show();
+    QApplication::processEvents();
+    addToWindow(w, line({0, 0}, {60, 0}, 0));
+    addToWindow(w, line({60, 0}, {60, 40}, 0));
+    // A committed text and a committed dimension.
+    w.chooseTool(TToolKind::Text, nullptr);
+    clickAt(w, {5, 30});
+    w.edText->setText(QStringLiteral("Korvel 123"));
+    w.edTextChange();
+    w.chooseTool(TToolKind::DimensionLine, nullptr);
+    clickAt(w, {0, 0});
+    clickAt(w, {60, 0});
+    clickAt(w, {30, -10});
+    // A dimension in progress, previewed at the mouse.
+    clickAt(w, {60, 0});
+    clickAt(w, {60, 40});
+    const TPointF mouse = w.realToScreen({75, 20});
+    w.pboxMouseMove({}, mouse.X, mouse.Y);
+    // The ruler from the origin.
+    w.FRulerRealSt = {0, 0};
+    w.FShowRuler = true;
+    const QImage img = w.pbox->grab().toImage();
+    EXPECT_FALSE(img.isNull());
+    if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
+        img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/canvas.png"));
+    EXPECT_EQ(w.Clicked_Points.size(), 2u);
+}
+
+TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.resize(1200, 800);
+    w.show();
+    QApplication::processEvents();
+    addToWindow(w, line({5, 5}, {65, 5}, 0));
+    addToWindow(w, line({65, 5}, {65, 45}, 0));
+    w.chooseTool(TToolKind::CenterLine, nullptr);
+    w.chkDrawEdges->setChecked(true);
+    w.nbNumDividingCenter->setValue(4);
+    ASSERT_TRUE(w.centerLineToolClick({5, 5}));
+    TPointF mouse = w.realToScreen({40, 30});
+    w.pboxMouseMove({}, mouse.X, mouse.Y);
+    QImage img = w.pbox->grab().toImage();
+    EXPECT_FALSE(img.isNull());
+    if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
+        img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/centreline.png"));
+
+    w.chooseTool(TToolKind::DistMarkLine, nullptr);
+    w.nbMarkingDistance1->setValue(20);
+    w.FStickyExists = true;
+    w.FStickyPoint = {65, 5};
+    w.placeDistanceMarking({65, 5}, false, nullptr);
+    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    w.FStickyExists = false;
+    mouse = w.realToScreen({60, 30});
+    w.FLastMousePos = mouse;
+    img = w.pbox->grab().toImage();
+    if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
+        img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/marking.png"));
+    EXPECT_FALSE(img.isNull());
+}
