@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -159,6 +160,8 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     const TToolKind tool = currentTool();
     // 1. Alt with a click splits a shape here once the split tool exists.
     FSplitNotSelectedWarning = false;
+    // A text being typed is committed before the click can end its editing.
+    if (FEditingText && edText && edText->hasFocus()) edTextChange();
     // 2.
     if (!shift && !ctrl && !FIsOffsetMode && !(FOptions && FOptions->FIncrementalSelectionMode) &&
         !(tool == TToolKind::Mentori && FOptions && FOptions->FMentoriWithoutCtrl))

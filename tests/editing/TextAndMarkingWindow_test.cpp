@@ -380,3 +380,20 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/marking.png"));
     EXPECT_FALSE(img.isNull());
 }
+
+TEST(TextToolWindow, ACanvasClickCommitsWhatIsBeingTyped) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.show();
+    QApplication::processEvents();
+    w.chooseTool(TToolKind::Text, nullptr);
+    clickAt(w, {20, 20});
+    w.edText->setFocus();
+    w.edText->setText(QStringLiteral("Typed"));
+    // No Return, no focus change: the next click elsewhere on the canvas.
+    clickAt(w, {80, 80});
+    ASSERT_EQ(countOfType(w, ShapeTypes::Text), 1);
+    EXPECT_EQ(w.PathList->items(0)->FText, QStringLiteral("Typed"));
+    ASSERT_NE(w.FEditingText, nullptr) << "the second click starts the next text";
+    EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
+}
