@@ -293,6 +293,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     if (!alt && isLeft(Button) && toolIsDown(TToolKind::DistMarkLine)) {
         const TPointF at = Clicked_Points.empty() && FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
         FShapeCreated = placeDistanceMarking(at, false, nullptr) != nullptr;
+        // A start on an outline's body keeps its temporary mark: the click is
+        // the tool's, and the picking that would deselect (and drop it) stays out.
+        if (FTempDistMarkLine) FShapeCreated = true;
         repaintCanvas();
     }
 

@@ -397,3 +397,19 @@ TEST(TextToolWindow, ACanvasClickCommitsWhatIsBeingTyped) {
     ASSERT_NE(w.FEditingText, nullptr) << "the second click starts the next text";
     EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
 }
+
+TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
+    TemporaryHome home;
+    TfrmKorv w;
+    addToWindow(w, line({0, 0}, {100, 0}, 0));
+    w.chooseTool(TToolKind::DistMarkLine, nullptr);
+    w.nbMarkingDistance1->setValue(10);
+    clickAt(w, {40, 0});
+    ASSERT_TRUE(w.FStickyExists) << "the click snaps onto the line";
+    ASSERT_NE(w.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";
+    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    clickAt(w, {73, 2});
+    EXPECT_EQ(w.FTempDistMarkLine, nullptr);
+    ASSERT_EQ(w.PathList->count(), 2);
+    EXPECT_NEAR(w.PathList->items(1)->GetCenter().X, 50.0f, 1e-2f);
+}
