@@ -544,7 +544,7 @@ void TfrmKorv::buildToolPages() {
         auto* l = pageLayout(page("tabTop_Dimension"));
         l->addWidget(chkDms_SingleLine = named(new QCheckBox(QStringLiteral("Single Line")), "chkDms_SingleLine"));
         l->addWidget(cmbDim_Pallet = named(new QComboBox, "cmbDim_Pallet"));
-        for (int i = 1; i <= kPalletCount; ++i) cmbDim_Pallet->addItem(QStringLiteral("Line Type #%1").arg(i));
+        for (int i = 1; i <= 39; ++i) cmbDim_Pallet->addItem(QStringLiteral("Line Type #%1").arg(i));
         cmbDim_Pallet->setCurrentIndex(7);
         l->addWidget(label("lblDim_Gap", QStringLiteral("Gap:")));
         l->addWidget(nbDim_Gap1 = lengthBox("nbDim_Gap1", 0.5, 0, 1000, 0.5));
