@@ -270,8 +270,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         } else if (tool == TToolKind::Mentori) {
             deselectAllShapes();
             repaintCanvas();
-        }
-        else if (tool == TToolKind::Text) {
+        } else if (tool == TToolKind::Text) {
             startNewText();
             QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
             if (page && tabConTop->currentWidget() != page) {
