@@ -51,6 +51,13 @@ public:
         return style;
     }
 
+    std::vector<TKV_Path*> addCenterLines(TPointF aP1, TPointF aP2, int aDivisions, bool aWithEnds,
+                                          float aLength) override {
+        return W.addCenterLines(aP1, aP2, aDivisions, aWithEnds, false, aLength);
+    }
+    TKV_Path* createDistanceMark(TKV_Path& aRefShape, TPointF aPoint) override {
+        return W.createDistanceMark(&aRefShape, aPoint, false, nullptr);
+    }
     void calcIntersectionsOfPath(TKV_Path& aShape) override {
         W.calcIntersectionsOfPath(*W.PathList, *W.FIntersections, &aShape);
     }

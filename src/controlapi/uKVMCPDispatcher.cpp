@@ -243,6 +243,9 @@ const std::vector<TKVMCPRoute> kRoutes = {
     {"POST", "/viewport", M::Exact, &D::mcpSetViewport, false},
     {"DELETE", "/shapes", M::Exact, &D::mcpDeleteShapes, true},
     {"DELETE", "/shapes/{id}", M::ShapeId, &D::mcpDeleteShape, true},
+    {"POST", "/ruler", M::Exact, &D::mcpRuler, false},
+    {"POST", "/center_line", M::Exact, &D::mcpCenterLine, true},
+    {"POST", "/distance_marking", M::Exact, &D::mcpDistanceMarking, true},
     {"GET", "/", M::Exact, &D::mcpRootListing, false},
 };
 

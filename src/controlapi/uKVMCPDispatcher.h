@@ -76,6 +76,14 @@ public:
     virtual TCanvasView view() const = 0;
     virtual void setView(const TCanvasView& aView) = 0;
     virtual TPointF canvasSize() const = 0;
+
+    // ---- Marking tools (defaults in uKVMCPDispatcher_marking.cpp: the
+    //      current palette entry's style, a mark 3 mm long) -------------------
+    // The centre lines as the centre-line tool adds them (each with its snapshot).
+    virtual std::vector<TKV_Path*> addCenterLines(TPointF aP1, TPointF aP2, int aDivisions, bool aWithEnds,
+                                                  float aLength);
+    // One distance mark across aRefShape at aPoint; none when it has no straight segment there.
+    virtual TKV_Path* createDistanceMark(TKV_Path& aRefShape, TPointF aPoint);
 };
 
 // A reply: status and JSON body.
@@ -164,6 +172,10 @@ public:
     std::string mcpFitViewport(std::string_view aPath, const std::string& aBody);
     std::string mcpSetViewport(std::string_view aPath, const std::string& aBody);
     std::string mcpRootListing(std::string_view aPath, const std::string& aBody);
+    // Marking tools and the route finder's diagnostic (uKVMCPDispatcher_marking.cpp).
+    std::string mcpCenterLine(std::string_view aPath, const std::string& aBody);
+    std::string mcpDistanceMarking(std::string_view aPath, const std::string& aBody);
+    std::string mcpRuler(std::string_view aPath, const std::string& aBody);
 
     // The line style for a new or restyled shape: entry paletteIdx - 1 when the
     // body holds an integral "paletteIdx" within 1 … palette size, else the

@@ -183,10 +183,16 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         repaintCanvas();
         return;
     case TKeyAction::DimensionTextReverse:
+        toggleDimensionOption(chkDms_TextReverse);
+        return;
     case TKeyAction::DimensionArrowOnly:
+        toggleDimensionOption(chkDms_ArrowOnly);
+        return;
     case TKeyAction::DimensionTextInside:
+        toggleDimensionOption(chkDms_TextInside);
+        return;
     case TKeyAction::DimensionSingleLine:
-        // The dimension tool's switches come with the dimension tool.
+        toggleDimensionOption(chkDms_SingleLine);
         return;
     case TKeyAction::MandalaModeOff:
         FIsMandalaMode = false;
@@ -215,7 +221,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         triggerIfEnabled(action(QStringLiteral("actShowHideTracings")));
         return;
     case TKeyAction::FixRulerStart:
-        // The on-canvas ruler fixes its start here once the ruler tool exists.
+        fixRulerStart();
         repaintCanvas();
         return;
     case TKeyAction::HideBezierSupportLines: {

@@ -291,7 +291,15 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         }
         return;
     }
-    // 11. The distance-marking tool places its mark here once it exists.
+    // 11.
+    if (!alt && isLeft(Button) && toolIsDown(TToolKind::DistMarkLine)) {
+        const TPointF at = Clicked_Points.empty() && FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
+        FShapeCreated = placeDistanceMarking(at, false, nullptr) != nullptr;
+        // A start on an outline's body keeps its temporary mark: the click is
+        // the tool's, and the picking that would deselect (and drop it) stays out.
+        if (FTempDistMarkLine) FShapeCreated = true;
+        repaintCanvas();
+    }
 
     // 12. End of an end-point drag.
     if (FIsEdgeDragging) {

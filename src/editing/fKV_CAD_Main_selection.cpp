@@ -6,6 +6,7 @@
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
+#include "mainwindow/fNumberBox.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -89,10 +90,10 @@ void TfrmKorv::deselectAllShapes() {
         FEditingText = nullptr;
         edText->clear();
         edText->setEnabled(false);
-        // The text rotation box joins here with the text tool.
+        if (nbTextRotation) nbTextRotation->setValue(0.0);
         tabConTop->setCurrentWidget(tabTop_Home);
     }
-    // The temporary distance-marking line is dropped here once that tool exists.
+    discardTempDistMarkLine();
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
     updateSelectionInfo();

@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -55,8 +56,9 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 2. A backdrop pivot drag ends with another tool; 5.-6. the backdrops'
     //    selection: only the chosen one, with the backdrop tool.
     backdropToolChosen(tool == TToolKind::Backdrop);
-    // 3. Text editing ends here once the text tool exists; the temporary
-    //    distance-marking line goes with the marking tool.
+    // 3.
+    if (tool != TToolKind::Text) finishTextEditing();
+    discardTempDistMarkLine();
     if (tool != TToolKind::Mandala && !FIsMandalaMode && tabRight && tabRight->isVisible()) tabRight->setVisible(false);
     FIsCenterLineMode = false;
     // 4.
@@ -81,14 +83,23 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     case TToolKind::Mentori:
         setMentoriMode(true);
         break;
+    case TToolKind::DimensionLine:
+        FShowDimensionShapes = true;
+        deselectAllShapes();
+        page(tool);
+        break;
+    case TToolKind::CenterLine:
+        deselectAllShapes();
+        page(tool);
+        Clicked_Points.clear();
+        FIsCenterLineMode = true;
+        break;
     case TToolKind::Stitch:
     case TToolKind::Offset:
-    case TToolKind::DimensionLine:
     case TToolKind::Trimming:
     case TToolKind::Text:
     case TToolKind::DistMarkLine:
     case TToolKind::Backdrop:
-    case TToolKind::CenterLine:
         // Their set-up comes with each of these tools.
         deselectAllShapes();
         page(tool);
@@ -151,6 +162,8 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     const TToolKind tool = currentTool();
     // 1. Alt with a click splits a shape here once the split tool exists.
     FSplitNotSelectedWarning = false;
+    // A text being typed is committed before the click can end its editing.
+    if (FEditingText && edText && edText->hasFocus()) edTextChange();
     // 2.
     if (!shift && !ctrl && !FIsOffsetMode && !(FOptions && FOptions->FIncrementalSelectionMode) &&
         !(tool == TToolKind::Mentori && FOptions && FOptions->FMentoriWithoutCtrl))
@@ -195,7 +208,19 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
             arcToolClick(point, true);
             FShapeCreated = true;
             break;
-        // The centre-line, dimension and trimming tools take their clicks here once they exist.
+        case TToolKind::CenterLine:
+            FShapeCreated = centerLineToolClick(point);
+            updateSelectionInfo();
+            repaintCanvas();
+            break;
+        case TToolKind::DimensionLine:
+            if (!shift && !ctrl) {
+                FShapeCreated = dimensionToolClick(point);
+                updateSelectionInfo();
+                repaintCanvas();
+            }
+            break;
+        // The trimming tool takes its clicks here once it exists.
         default:
             break;
         }
@@ -236,7 +261,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         s->FIsManuallyClicked = true;
         showShapeInfo(s);
         ++taken;
-        // A selected text starts its editing here once the text tool exists.
+        if (s->FShapeType == ShapeTypes::Text) openTextForEditing(s);
     }
     showSelectionStatus();
     if (taken == 0) {
@@ -247,8 +272,16 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         } else if (tool == TToolKind::Mentori) {
             deselectAllShapes();
             repaintCanvas();
+        } else if (tool == TToolKind::Text) {
+            startNewText();
+            QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
+            if (page && tabConTop->currentWidget() != page) {
+                tabConTop->setCurrentWidget(page);
+                edText->setFocus(Qt::OtherFocusReason);
+            }
+            repaintCanvas();
         }
-        // The offset and text tools act on a click on empty canvas here once they exist.
+        // The offset tool acts on a click on empty canvas here once it exists.
         return;
     }
     selectWholeGroups(false);

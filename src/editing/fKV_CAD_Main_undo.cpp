@@ -69,20 +69,17 @@ QString TfrmKorv::pendingSnapshotText() const {
 
 void TfrmKorv::endTextEditOfRemovedShape() {
     if (!FEditingText) return;
-    // Until the text tool brings its own finish and cancel: the box shows
-    // nothing of a shape that is going, and nothing refers to it any more.
-    FEditingText = nullptr;
-    if (edText) {
-        edText->clear();
-        edText->clearFocus();
-        edText->setEnabled(false);
-    }
+    // The box shows nothing of a shape that is going, and nothing refers to it any more.
+    finishTextEditing();
+    cancelTextEditing(false);
 }
 
 void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     for (const TKV_Path* s : aShapes) {
         if (s == FEditingText) endTextEditOfRemovedShape();
         if (s == FFirstSelection) FFirstSelection = nullptr;
+        if (s == FTempDistMarkLine) FTempDistMarkLine = nullptr;
+        if (s == FDimensionShape) FDimensionShape = nullptr;
         if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
     }
 }
@@ -90,6 +87,8 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
 void TfrmKorv::afterDocumentRestored() {
     // Drags and picks of the canvas referred to shapes that are gone now.
     forgetCanvasShapeReferences();
+    FTempDistMarkLine = nullptr;
+    FDimensionShape = nullptr;
     invalidateGroupBoundsOf(PathList->shapes());
     // The active layer stays when the restored document still has it.
     refreshLayerList();

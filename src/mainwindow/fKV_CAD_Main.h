@@ -86,6 +86,11 @@ class QVBoxLayout;
 class QHBoxLayout;
 class TExpander;
 class TNumberBox;
+// The text tool, dimension and marking block's types.
+class TVertexNetwork;
+class TRouteVertex;
+struct TMarkingTarget;
+struct TDimensionSettings;
 struct TMenuEntry;
 class TfrmOptions;
 class TfrmEditPallet;
@@ -1607,6 +1612,92 @@ public:
     // A pending typed placement goes into its backdrop's undo list.
     void flushPendingBackdropSnapshot();
     // ==== end of the backdrops block ==========================================
+    // ==== Text tool, dimension lines, centre lines and distance marking, the
+    //      ruler tool and its route drawing (src/editing/fKV_CAD_Main_texttool.cpp,
+    //      _dimension.cpp, _marking.cpp, _ruler.cpp) ===========================
+
+    // Text tool. FEditingText (the text being edited) is declared with the selection.
+    TPointF FTextEditPosRp{0.0f, 0.0f};
+    int FLastTextEditKey = 0;
+    QPushButton* btnCancelTextEditing = nullptr;
+    TNumberBox* nbTextRotation = nullptr;
+    TNumberBox* nbTextTracking = nullptr;
+    QCheckBox* chkTextFill = nullptr;
+    QCheckBox* chkTextCCW = nullptr;
+    void startNewText();
+    // Ends editing: a new text that never got text is dropped, a "TEXT"
+    // keeps its text in the box, which loses the focus. The shape stays the
+    // edited one; cancelTextEditing forgets it.
+    void finishTextEditing();
+    void cancelTextEditing(bool aFreeShape);
+    float getSignedTextRadius() const;
+    TPointF measureTextSize(const QString& aText, const QString& aFontFamily, float aFontSize) const;
+    // A text shape the click selected opens for editing; one it deselected ends it.
+    void openTextForEditing(TKV_Path* aShape);
+    void edTextChange();
+    void edTextEnter();
+    void edTextExit();
+    void edTextKeyDown(int aKey);
+    void edTextKeyUp(int aKey, Qt::KeyboardModifiers aShift);
+    void btnCancelTextEditingClick();
+    void nbFontSizeChange();
+    void nbFontSizeClick(TNumberBox* aSender);
+
+    // Dimension lines.
+    TKV_Path* FDimensionShape = nullptr;
+    // The picked arc's radius, read at the first click.
+    float FDimensionRadius = 0.0f;
+    QCheckBox* chkDms_SingleLine = nullptr;
+    QCheckBox* chkDms_TextInside = nullptr;
+    QCheckBox* chkDms_ArrowOnly = nullptr;
+    QCheckBox* chkDms_TextReverse = nullptr;
+    bool dimensionToolClick(TPointF aPoint);
+    // With a canvas: the preview for the mouse point aPoint; without: the
+    // pieces from Clicked_Points are added to the document.
+    void makeRadiusDimension(QPainter* aCanvas, TPointF aPoint);
+    void makeLinearDimension(QPainter* aCanvas, TPointF aPoint);
+    void chkDms_SingleLineChange();
+    void toggleDimensionOption(QCheckBox* aBox);
+
+    // Centre line and distance marking.
+    TKV_Path* FTempDistMarkLine = nullptr;
+    TNumberBox* nbNumDividingCenter = nullptr;
+    QCheckBox* chkDrawEdges = nullptr;
+    QCheckBox* chkDrawFirstPos = nullptr;
+    QCheckBox* chkContinuousDistanceMarking = nullptr;
+    std::vector<TKV_Path*> addCenterLines(TPointF aP1, TPointF aP2, int aDivisions, bool aWithEnds, bool aSelect,
+                                          float aLength);
+    TKV_Path* createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool aPreview, QPainter* aCanvas);
+    TKV_Path* placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter* aCanvas);
+    void discardTempDistMarkLine();
+    bool centerLineToolClick(TPointF aPoint);
+    void actCenterLineExecute();
+    void drawMarkingPreviews(QPainter& aCanvas);
+
+    // Ruler.
+    bool FRulerFixed = false;
+    TPointF FRulerRealSt{0.0f, 0.0f};
+    void actShowHideScaleExecute();
+    void fixRulerStart();
+    void drawRulerTool(QPainter& aCanvas);
+    void drawJointPath(QPainter& aCanvas, const TVertexNetwork& aGraph, const TRouteVertex* aVertex);
+    void drawTicksAlongShape(QPainter& aCanvas, const TKV_Path& aShape, float aHalfLength, float aSpacing);
+    void drawTickAt(QPainter& aCanvas, const TKV_Path& aShape, TPointF aPoint, float aHalfLength);
+
+    // Wires the four tools' tabs and enables their buttons and commands.
+    void connectTextAndMarkingTools();
+private:
+    // The new text while it is outside the document (FEditingText points to it).
+    std::unique_ptr<TKV_Path> FPendingText;
+    // Set while the edit box's own focus changes must not commit its text.
+    bool FInTextCommit = false;
+    void connectTextTool();
+    void connectDimensionTool();
+    void connectMarkingTools();
+    TMarkingTarget markingTarget();
+    TDimensionSettings dimensionSettings() const;
+public:
+    // ==== end of the text tool, dimension, marking and ruler block =============
 
 protected:
     void showEvent(QShowEvent* event) override;

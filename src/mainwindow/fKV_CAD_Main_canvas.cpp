@@ -151,7 +151,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             drawStitchSimulation(aCanvas);
             FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
-        // 19. The on-canvas ruler tool is drawn here once it exists.
+        // 19.
+        if (FShowRuler) drawRulerTool(aCanvas);
         // 20. The chosen backdrop's pivot.
         if (!FIsPrinting) drawBackdropPivot(aCanvas);
         // 21.-22. Banners, the cursor marker and control-point highlights.

@@ -414,17 +414,44 @@ void TfrmKorv::buildToolPages() {
         auto* l = pageLayout(page("tabTop_Text"));
         l->addWidget(edText = named(new QLineEdit, "edText"));
         edText->setFixedWidth(180);
-        l->addWidget(cmbFontNames = named(new QComboBox, "cmbFontNames"));
-        cmbFontNames->setFixedWidth(170);
+        edText->setEnabled(false);
+        l->addWidget(btnCancelTextEditing = named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
+        btnCancelTextEditing->setEnabled(false);
         l->addWidget(label("lblTextFontSize", QStringLiteral("Font Size:")));
         l->addWidget(nbFontSize = named(new TNumberBox, "nbFontSize"));
         nbFontSize->setRange(1, 1000);
         nbFontSize->setDecimals(1);
         nbFontSize->setValue(10);
+        nbFontSize->setHorzIncrement(0.5f);
+        nbFontSize->setVertIncrement(0.5f);
+        nbFontSize->setFixedWidth(70);
+        l->addWidget(label("lblTextRotation", QStringLiteral("Rotation：")));
+        l->addWidget(nbTextRotation = named(new TNumberBox, "nbTextRotation"));
+        nbTextRotation->setRange(-180, 180);
+        nbTextRotation->setDecimals(1);
+        nbTextRotation->setValue(0);
+        nbTextRotation->setFixedWidth(70);
+        l->addWidget(cmbFontNames = named(new QComboBox, "cmbFontNames"));
+        cmbFontNames->setFixedWidth(170);
+        cmbFontNames->setMaxVisibleItems(20);
+        l->addWidget(label("lblTextTracking", QStringLiteral("Tracking:")));
+        l->addWidget(nbTextTracking = named(new TNumberBox, "nbTextTracking"));
+        nbTextTracking->setRange(0.8, 1000);
+        nbTextTracking->setDecimals(2);
+        nbTextTracking->setValue(1);
+        nbTextTracking->setHorzIncrement(0.05f);
+        nbTextTracking->setVertIncrement(0.05f);
+        nbTextTracking->setFixedWidth(70);
+        nbTextTracking->setToolTip(QStringLiteral("Text Stretch"));
         l->addWidget(label("lblTextRadius", QStringLiteral("Radius:")));
         l->addWidget(nbTextRadius1 = lengthBox("nbTextRadius1", 0, 0, 10000));
+        nbTextRadius1->setDecimals(1);
+        nbTextRadius1->setToolTip(QStringLiteral("Text Radius"));
         l->addWidget(unitLabel("lblTextRadiusUnit"));
-        l->addWidget(named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
+        l->addWidget(chkTextFill = named(new QCheckBox(QStringLiteral("Fill Inside")), "chkTextFill"));
+        chkTextFill->setChecked(true);
+        l->addWidget(chkTextCCW = named(new QCheckBox(QStringLiteral("CCW")), "chkTextCCW"));
+        chkTextCCW->setToolTip(QStringLiteral("Draw arched text counter-clockwise (badge bottom text)"));
         l->addStretch(1);
     }
     {   // Pricking: the stitch placement settings.
@@ -481,18 +508,28 @@ void TfrmKorv::buildToolPages() {
     {
         auto* l = pageLayout(page("tabTop_CenterLine"));
         l->addWidget(label("lblCenterLineLen", QStringLiteral("Line Length：")));
-        l->addWidget(nbCenterLineLength1 = lengthBox("nbCenterLineLength1", 10, 0.01, 10000));
+        l->addWidget(nbCenterLineLength1 = lengthBox("nbCenterLineLength1", 40, 1, 1000));
         l->addWidget(unitLabel("lblCenterLineLenUnit"));
+        l->addWidget(label("lblCenterLineDivisions", QStringLiteral("Divisions:")));
+        l->addWidget(nbNumDividingCenter = named(new TNumberBox, "nbNumDividingCenter"));
+        nbNumDividingCenter->setDecimals(0);
+        nbNumDividingCenter->setRange(1, 1000);
+        nbNumDividingCenter->setValue(2);
+        nbNumDividingCenter->setFixedWidth(60);
+        l->addWidget(chkDrawEdges = named(new QCheckBox(QStringLiteral("Draw lines to edges too")), "chkDrawEdges"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_DistMarking"));
         l->addWidget(label("lblMarkingPos1", QStringLiteral("Put a mark at")));
-        l->addWidget(nbMarkingDistance1 = lengthBox("nbMarkingDistance1", 10, 0, 10000));
+        l->addWidget(nbMarkingDistance1 = lengthBox("nbMarkingDistance1", 3, 0, 1000));
         l->addWidget(label("lblMarkingPos2", QStringLiteral("mm from the clicked Point")));
         l->addWidget(label("lblMarkingLineLen", QStringLiteral("  Length:")));
-        l->addWidget(nbMarkLen1 = lengthBox("nbMarkLen1", 5, 0.01, 1000));
+        l->addWidget(nbMarkLen1 = lengthBox("nbMarkLen1", 3, 0.01, 1000));
         l->addWidget(unitLabel("lblMarkLenUnit"));
+        l->addWidget(chkDrawFirstPos = named(new QCheckBox(QStringLiteral("Mark origins too")), "chkDrawFirstPos"));
+        l->addWidget(chkContinuousDistanceMarking =
+                         named(new QCheckBox(QStringLiteral("Continuous Marking")), "chkContinuousDistanceMarking"));
         l->addStretch(1);
     }
     {   // Backdrops: the chosen picture's place, rotation and resolution, the pictures' opacity.
@@ -533,20 +570,29 @@ void TfrmKorv::buildToolPages() {
     }
     {
         auto* l = pageLayout(page("tabTop_Dimension"));
+        l->addWidget(chkDms_SingleLine = named(new QCheckBox(QStringLiteral("Single Line")), "chkDms_SingleLine"));
         l->addWidget(cmbDim_Pallet = named(new QComboBox, "cmbDim_Pallet"));
-        for (int i = 1; i <= kPalletCount; ++i) cmbDim_Pallet->addItem(QStringLiteral("#%1").arg(i, 2, 10, QLatin1Char('0')));
-        cmbDim_Pallet->setCurrentIndex(0);
-        l->addWidget(nbDim_Gap1 = lengthBox("nbDim_Gap1", 2, 0, 1000));
+        for (int i = 1; i <= 39; ++i) cmbDim_Pallet->addItem(QStringLiteral("Line Type #%1").arg(i));
+        cmbDim_Pallet->setCurrentIndex(7);
+        l->addWidget(label("lblDim_Gap", QStringLiteral("Gap:")));
+        l->addWidget(nbDim_Gap1 = lengthBox("nbDim_Gap1", 0.5, 0, 1000, 0.5));
         l->addWidget(unitLabel("lblDimGapUnit"));
+        l->addWidget(label("lblDMS_FontSize", QStringLiteral("Font Size:")));
         l->addWidget(nbDMS_FontSize = named(new TNumberBox, "nbDMS_FontSize"));
-        nbDMS_FontSize->setRange(0.5, 100);
+        nbDMS_FontSize->setRange(0.5, 200);
         nbDMS_FontSize->setDecimals(1);
-        nbDMS_FontSize->setValue(3);
+        nbDMS_FontSize->setValue(2);
+        nbDMS_FontSize->setFixedWidth(60);
         l->addWidget(label("lblDMS_Precision", QStringLiteral("Precision:")));
         l->addWidget(nbDMS_Precision = named(new TNumberBox, "nbDMS_Precision"));
         nbDMS_Precision->setDecimals(0);
         nbDMS_Precision->setRange(0, 6);
-        nbDMS_Precision->setValue(2);
+        nbDMS_Precision->setValue(1);
+        nbDMS_Precision->setFixedWidth(50);
+        l->addWidget(chkDms_TextInside = named(new QCheckBox(QStringLiteral("Inside")), "chkDms_TextInside"));
+        chkDms_TextInside->setEnabled(false);
+        l->addWidget(chkDms_ArrowOnly = named(new QCheckBox(QStringLiteral("Arrow Only")), "chkDms_ArrowOnly"));
+        l->addWidget(chkDms_TextReverse = named(new QCheckBox(QStringLiteral("Reverse Text")), "chkDms_TextReverse"));
         l->addStretch(1);
     }
     {

@@ -44,7 +44,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     // The mouse point and the sticky marker (mandala copies of it join with mandala mode).
     if (FStickyExists && !isCtrlHeld()) drawStickyMarker(aCanvas, view, FStickyPoint, FHandleColor);
     drawClickedPoints(aCanvas, view, Clicked_Points);
-    // The centre-line, distance-marking and dimension previews come with those tools.
+    drawMarkingPreviews(aCanvas);
     const TToolKind tool = currentTool();
     if (const std::optional<TDrawingTool> drawing = previewedTool(tool); drawing && !Clicked_Points.empty()) {
         const TToolStep step = drawingToolPreview(*drawing);

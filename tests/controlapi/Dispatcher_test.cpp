@@ -37,7 +37,7 @@ TEST(McpDispatcher, RouteMatchingFollowsTheTableRules) {
         {"GET on a POST route", "GET", "/shapes/circle", 200, "{\"error\":\"invalid id\"}"},
         {"POST on a GET route", "POST", "/paths", 404, nullptr},
         {"HEAD is not GET", "HEAD", "/paths", 404, nullptr},
-        {"routes of operations the program lacks yet", "POST", "/ruler", 404, nullptr},
+        {"the route finder's diagnostic is served", "POST", "/ruler", 200, "{\"error\":\"invalid JSON body\"}"},
         {"lint is not served yet", "GET", "/lint", 404, nullptr},
         {"click is not served yet", "POST", "/click", 404, nullptr},
         {"the root", "GET", "/", 200, nullptr},
@@ -70,9 +70,10 @@ TEST(McpDispatcher, RootListingNamesTheServedRoutesInTheListingOrder) {
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(r.Body,
               "{\"name\":\"Korvel MCP\",\"phase\":1,\"endpoints\":[\"GET /paths\",\"GET /intersections\","
-              "\"GET /doc\",\"GET /shapes/{id}\",\"POST /shapes/line\",\"POST /shapes/circle\","
+              "\"POST /ruler\",\"GET /doc\",\"GET /shapes/{id}\",\"POST /shapes/line\",\"POST /shapes/circle\","
               "\"POST /shapes/arc\",\"POST /shapes/bezier\",\"PUT /shapes/{id}\",\"POST /shapes/stitch_hole\","
-              "\"POST /doc/new\",\"POST /viewport/fit\",\"POST /viewport\",\"DELETE /shapes/{id}\","
+              "\"POST /doc/new\",\"POST /viewport/fit\",\"POST /viewport\",\"POST /center_line\","
+              "\"POST /distance_marking\",\"DELETE /shapes/{id}\","
               "\"DELETE /shapes (body:{ids:[...]} for bulk, no body = clear all)\"]}");
     // Every listed endpoint is served; undo and redo are served unlisted.
     for (const auto& e : Api::json(r)["endpoints"]) {

@@ -260,9 +260,13 @@ TEST(CanvasInput, ToolLettersPressEnabledToolsOnly) {
     prepare(w);
     key(w, Qt::Key_E, QStringLiteral("e"));
     EXPECT_EQ(w.currentTool(), TToolKind::Circle);
+    // A disabled tool's letter does nothing.
+    w.toolButton(TToolKind::Text)->setEnabled(false);
     key(w, Qt::Key_T, QStringLiteral("t"));
-    EXPECT_EQ(w.currentTool(), TToolKind::Circle) << "the text tool is not there yet";
-    EXPECT_FALSE(w.toolButton(TToolKind::Text)->isEnabled());
+    EXPECT_EQ(w.currentTool(), TToolKind::Circle);
+    w.toolButton(TToolKind::Text)->setEnabled(true);
+    key(w, Qt::Key_T, QStringLiteral("t"));
+    EXPECT_EQ(w.currentTool(), TToolKind::Text);
     key(w, Qt::Key_A, QStringLiteral("a"));
     EXPECT_EQ(w.currentTool(), TToolKind::Select);
 }

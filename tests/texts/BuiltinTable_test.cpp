@@ -21,7 +21,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                      "actImportTranslationFile", "actMakeCapPattern", "tooManyStitchingHoles",
                                      "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view",
-                                     "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel"};
+                                     "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
+                                     "lblDim_Gap", "lblDMS_FontSize"};
 
 QString unescape(const QString& text) {
     QString out;

@@ -1,0 +1,138 @@
+// The dimension tool: clicks collect the points of a linear or a radius
+// dimension, the canvas previews the construction for the mouse point, and
+// the last click adds the pieces to the document.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uDimensionLines.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/uCanvasOverlays.h"
+#include "platform/NumberText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPainter>
+#include <QStackedWidget>
+
+TDimensionSettings TfrmKorv::dimensionSettings() const {
+    TDimensionSettings s;
+    s.SingleLine = chkDms_SingleLine->isChecked();
+    s.TextInside = chkDms_TextInside->isChecked();
+    s.ArrowOnly = chkDms_ArrowOnly->isChecked();
+    s.TextReverse = chkDms_TextReverse->isChecked();
+    const int index = cmbDim_Pallet->currentIndex();
+    if (index >= 0 && index < static_cast<int>(FPalletList.size())) {
+        const TDrawPallet& entry = *FPalletList[static_cast<std::size_t>(index)];
+        s.PalletIndex = index;
+        s.Color = entry.getColor();
+        s.Thickness = entry.FThickness;
+        s.Dash = entry.FDash;
+    } else {
+        s.PalletIndex = getCurrentPaletteIndex();
+        s.Color = FCurrentColor;
+        s.Thickness = FCurrentThickness;
+        s.Dash = FCurrentDash;
+    }
+    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    s.GapMm = static_cast<float>(readLengthMm(nbDim_Gap1, inch));
+    s.FontSize = static_cast<float>(nbDMS_FontSize->value());
+    s.Precision = static_cast<int>(rounding::roundTiesToEven(nbDMS_Precision->value()));
+    if (FOptions) s.Format = FOptions->FLengthFormatSettings;
+    return s;
+}
+
+bool TfrmKorv::dimensionToolClick(TPointF aPoint) {
+    // 1.
+    Clicked_Points.push_back(aPoint);
+    if (QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Dimension"));
+        page && tabConTop->currentWidget() != page)
+        tabConTop->setCurrentWidget(page);
+    const std::size_t n = Clicked_Points.size();
+    if (n == 1) {
+        // 2.
+        const std::vector<TKV_Path*> hits = getShapesAtPoint(false, aPoint, true, false, false);
+        TKV_Path* first = hits.empty() ? nullptr : hits.front();
+        FDimensionShape = startsRadiusDimension(first, aPoint) ? first : nullptr;
+        // The radius is read now: the arc may go before the second click.
+        FDimensionRadius = FDimensionShape ? FDimensionShape->FWidth : 0.0f;
+    } else if (n == 2 && FDimensionShape) {
+        // 3.
+        makeRadiusDimension(nullptr, aPoint);
+        saveUndoSnapshot(QStringLiteral("L8014"));
+        Clicked_Points.clear();
+        FDimensionShape = nullptr;
+    } else if (n >= 3) {
+        // 4.
+        makeLinearDimension(nullptr, aPoint);
+        saveUndoSnapshot(QStringLiteral("L8021"));
+        Clicked_Points.clear();
+    }
+    return true;
+}
+
+namespace {
+
+void drawPickedPointMarker(QPainter& aCanvas, const TCanvasView& aView, TPointF aPoint, TAlphaColor aColor) {
+    aCanvas.setPen(QPen(QColor::fromRgba(aColor), 1.0));
+    aCanvas.setBrush(Qt::NoBrush);
+    aCanvas.drawEllipse(overlayCircleRect(aView, aPoint, 3.0f));
+}
+
+} // namespace
+
+void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
+    if (Clicked_Points.empty()) return;
+    const TPointF p0 = Clicked_Points.front();
+    const TPointF p1 = aCanvas || Clicked_Points.size() < 2 ? aPoint : Clicked_Points[1];
+    const TDimensionSettings settings = dimensionSettings();
+    auto pieces = buildRadiusDimension(settings, p0, p1, FDimensionRadius,
+                                       [this, aCanvas] { return aCanvas ? -1 : PathList->getNextID(); });
+    if (aCanvas) {
+        for (auto& p : pieces) drawShape(*aCanvas, *p);
+        drawPickedPointMarker(*aCanvas, canvasView(), p0, settings.Color);
+        drawPickedPointMarker(*aCanvas, canvasView(), aPoint, settings.Color);
+        return;
+    }
+    for (auto& p : pieces) {
+        p->FLayerID = FActiveLayer;
+        PathList->add(std::move(p), FActiveLayer);
+    }
+}
+
+void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
+    if (Clicked_Points.empty()) return;
+    const TPointF p0 = Clicked_Points.front();
+    const bool p1Known = Clicked_Points.size() >= 2;
+    const TPointF p1 = p1Known ? Clicked_Points[1] : aPoint;
+    // The position point is the plain mouse point, at the commit too.
+    const TPointF q = screenToReal(FLastMousePos, false);
+    const TDimensionSettings settings = dimensionSettings();
+    auto pieces = buildLinearDimension(settings, p0, p1, q, p1Known,
+                                       [this, aCanvas] { return aCanvas ? -1 : PathList->getNextID(); });
+    if (aCanvas) {
+        for (auto& p : pieces) drawShape(*aCanvas, *p);
+        drawPickedPointMarker(*aCanvas, canvasView(), p0, settings.Color);
+        drawPickedPointMarker(*aCanvas, canvasView(), p1, settings.Color);
+        return;
+    }
+    for (auto& p : pieces) {
+        p->FLayerID = FActiveLayer;
+        PathList->add(std::move(p), FActiveLayer);
+    }
+}
+
+void TfrmKorv::chkDms_SingleLineChange() {
+    chkDms_TextInside->setEnabled(chkDms_SingleLine->isChecked());
+    repaintCanvas();
+}
+
+void TfrmKorv::toggleDimensionOption(QCheckBox* aBox) {
+    if (!aBox) return;
+    aBox->setChecked(!aBox->isChecked());
+    repaintCanvas();
+}
+
+void TfrmKorv::connectDimensionTool() {
+    connect(chkDms_SingleLine, &QCheckBox::toggled, this, [this] { chkDms_SingleLineChange(); });
+    for (QCheckBox* box : {chkDms_TextReverse, chkDms_ArrowOnly, chkDms_TextInside})
+        connect(box, &QCheckBox::clicked, this, [this] { repaintCanvas(); });
+}

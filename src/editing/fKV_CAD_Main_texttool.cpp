@@ -1,0 +1,263 @@
+// The text tool: a click on empty canvas starts a new text, the edit box
+// commits what is typed into a "TEXT" shape, the tab's options redraw the
+// edited text at once, and a click on a text opens it for editing.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uDimensionLines.h"
+#include "geometry/uIntersectionUpkeep.h"
+#include "mainwindow/fNumberBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <cmath>
+
+namespace {
+
+// Focus and key events of the edit box go to the window's handlers.
+class TTextBoxFilter : public QObject {
+public:
+    explicit TTextBoxFilter(TfrmKorv* aWindow) : QObject(aWindow), FWindow(aWindow) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn: FWindow->edTextEnter(); break;
+        case QEvent::FocusOut: FWindow->edTextExit(); break;
+        case QEvent::KeyPress: FWindow->edTextKeyDown(static_cast<QKeyEvent*>(event)->key()); break;
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(event);
+            FWindow->edTextKeyUp(k->key(), k->modifiers());
+            break;
+        }
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TfrmKorv* FWindow;
+};
+
+} // namespace
+
+float TfrmKorv::getSignedTextRadius() const {
+    const float r = static_cast<float>(readLengthMm(nbTextRadius1, FOptions && FOptions->FUnitMode == umIN));
+    return chkTextCCW && chkTextCCW->isChecked() ? -r : r;
+}
+
+TPointF TfrmKorv::measureTextSize(const QString& aText, const QString& aFontFamily, float aFontSize) const {
+    return ::measureTextSize(aText, aFontFamily, aFontSize);
+}
+
+void TfrmKorv::startNewText() {
+    // 1.
+    const TPointF p = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
+    FEditingText = nullptr;
+    FPendingText.reset();
+    {
+        const QSignalBlocker quiet(edText);
+        edText->clear();
+    }
+    FTextEditPosRp = p;
+    // 2. Nothing is edited while the boxes are reset, so their handlers do nothing.
+    nbTextTracking->setValue(1.0);
+    if (FOptions) setLengthValue(nbTextRadius1, FOptions->FLengthFormatSettings, 0.0);
+    chkTextCCW->setChecked(false);
+    // 3.
+    edText->setEnabled(true);
+    btnCancelTextEditing->setEnabled(true);
+    edText->setFocus(Qt::OtherFocusReason);
+    enableKanjiInput();
+    repaintCanvas();
+    // 4. The new shape stays outside the document until it gets its first text.
+    FPendingText = std::make_unique<TKV_Path>(getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness,
+                                              FCurrentDash, PathList->getNextID());
+    FPendingText->FStartPt = p;
+    FPendingText->FTextFill = chkTextFill->isChecked();
+    FPendingText->FLayerID = FActiveLayer;
+    FEditingText = FPendingText.get();
+}
+
+void TfrmKorv::finishTextEditing() {
+    if (FEditingText) {
+        if (FEditingText->FShapeType != ShapeTypes::Text) {
+            cancelTextEditing(true);
+        } else {
+            FInTextCommit = true;
+            edText->setText(FEditingText->FText);
+            resetFocusIfFocused(edText);
+            FInTextCommit = false;
+        }
+    }
+    disableKanjiInput(true);
+}
+
+void TfrmKorv::cancelTextEditing(bool aFreeShape) {
+    TKV_Path* s = FEditingText;
+    FEditingText = nullptr;
+    // Only the new text outside the document is ours to free; a document
+    // shape belongs to the document whatever the caller asks.
+    if (FPendingText && (aFreeShape || s == FPendingText.get() || !s)) FPendingText.reset();
+    if (!edText) return;
+    FInTextCommit = true;
+    edText->clear();
+    resetFocusIfFocused(edText);
+    FInTextCommit = false;
+    FLastTextEditKey = 0;
+    edText->setEnabled(false);
+    if (btnCancelTextEditing) btnCancelTextEditing->setEnabled(false);
+}
+
+void TfrmKorv::edTextChange() {
+    // 1.
+    if (!FEditingText || FInTextCommit || !PathList) return;
+    FInTextCommit = true;
+    disableKanjiInput(true);
+    resetFocusIfFocused(edText);
+    FInTextCommit = false;
+    TKV_Path* s = FEditingText;
+    const bool inDocument = PathList->indexOf(s) >= 0;
+    // 2.
+    const QString text = edText->text().trimmed();
+    // The same text committed again changes nothing and records nothing.
+    if (inDocument && s->FShapeType == ShapeTypes::Text && text == s->FText) return;
+    // 3.
+    if (!text.isEmpty()) {
+        const QString family = cmbFontNames->currentIndex() >= 0 ? cmbFontNames->currentText() : s->FFontFamily;
+        s->drawTextPath(text, s->FStartPt, static_cast<float>(nbFontSize->value()),
+                        static_cast<float>(nbTextRotation->value()), family, getSignedTextRadius(),
+                        static_cast<float>(nbTextTracking->value()));
+        s->FTextFill = chkTextFill->isChecked();
+    }
+    if (text.isEmpty() || s->FData.count() == 0) {
+        // 4.
+        removeIntersectionsOfPath(*FIntersections, s);
+        if (inDocument) {
+            FEditingText = nullptr;
+            letGoOfShapes({s});
+            deleteShapeWithIntersections(*PathList, *FIntersections, s);
+            saveUndoSnapshot(QStringLiteral("L21935"));
+            cancelTextEditing(false);
+        }
+    } else if (!inDocument) {
+        // 5.
+        std::unique_ptr<TKV_Path> owned = std::move(FPendingText);
+        if (owned.get() != s) return;  // not ours: nothing to add
+        PathList->add(std::move(owned), FActiveLayer);
+        s->FLayerID = FActiveLayer;
+        calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        saveUndoSnapshot(QStringLiteral("L21942"));
+        s->SetSelected(true);
+        updateSelectionBoundary();
+    } else {
+        saveUndoSnapshot(QStringLiteral("L21946"));
+    }
+    // 6.
+    repaintCanvas();
+}
+
+void TfrmKorv::edTextEnter() {
+    // Their shortcuts reach the edit box meanwhile.
+    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard"})
+        if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(false);
+    enableKanjiInput();
+}
+
+void TfrmKorv::edTextExit() {
+    if (QAction* a = action(QStringLiteral("actPasteFromClipboard"))) a->setEnabled(true);
+    // Copy and cut follow the selection again.
+    if (PathList) updateSelectionInfo();
+    disableKanjiInput(true);
+}
+
+void TfrmKorv::edTextKeyDown(int aKey) { FLastTextEditKey = aKey; }
+
+void TfrmKorv::edTextKeyUp(int aKey, Qt::KeyboardModifiers aShift) {
+    if ((aKey == Qt::Key_Return || aKey == Qt::Key_Enter) && aShift.testFlag(Qt::ControlModifier))
+        disableKanjiInput(true);
+}
+
+void TfrmKorv::btnCancelTextEditingClick() {
+    finishTextEditing();
+    repaintCanvas();
+}
+
+void TfrmKorv::nbFontSizeChange() {
+    TKV_Path* s = FEditingText;
+    if (!s) return;
+    const QString family = cmbFontNames->currentIndex() >= 0 ? cmbFontNames->currentText() : s->FFontFamily;
+    const float size = static_cast<float>(nbFontSize->value());
+    const float rotation = static_cast<float>(nbTextRotation->value());
+    const float stretch = static_cast<float>(nbTextTracking->value());
+    const float radius = getSignedTextRadius();
+    const bool fill = chkTextFill->isChecked();
+    if (s->FFontSize == size && s->FRotation == rotation && s->FFontFamily == family && s->FTextStretch == stretch &&
+        s->FTextRadius == radius && s->FTextFill == fill)
+        return;
+    // A new text without its first text has no outline to redraw yet: it
+    // only takes the fill, and the options apply at its first commit.
+    if (s->FShapeType == ShapeTypes::Text)
+        s->drawTextPath(s->FText, s->FStartPt, size, rotation, family, radius, stretch);
+    s->FTextFill = fill;
+    if (PathList->indexOf(s) < 0) {
+        repaintCanvas();
+        return;
+    }
+    if (FUndoHistory.FRequireSnapshotText++ == 0) updateSelectionInfo();
+    updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+    repaintCanvas();
+}
+
+void TfrmKorv::nbFontSizeClick(TNumberBox* aSender) {
+    if (aSender) aSender->selectAll();
+}
+
+void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
+    if (!aShape || aShape->FShapeType != ShapeTypes::Text) return;
+    if (aShape->FSelected) {
+        if (edText->hasFocus()) edTextChange();
+        FEditingText = nullptr;
+        FPendingText.reset();
+        {
+            const QSignalBlocker quiet(edText);
+            edText->setText(aShape->FText);
+        }
+        if (const int i = cmbFontNames->findText(aShape->FFontFamily); i >= 0) cmbFontNames->setCurrentIndex(i);
+        nbFontSize->setValue(aShape->FFontSize);
+        nbTextRotation->setValue(aShape->FRotation);
+        nbTextTracking->setValue(aShape->FTextStretch);
+        chkTextFill->setChecked(aShape->FTextFill);
+        chkTextCCW->setChecked(aShape->FTextRadius < 0.0f);
+        if (FOptions) setLengthValue(nbTextRadius1, FOptions->FLengthFormatSettings, std::fabs(aShape->FTextRadius));
+        if (QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text")))
+            tabConTop->setCurrentWidget(page);
+        edText->setEnabled(true);
+        btnCancelTextEditing->setEnabled(true);
+        FTextEditPosRp = aShape->FStartPt;
+        FEditingText = aShape;
+    } else if (aShape == FEditingText) {
+        FEditingText = nullptr;
+        const QSignalBlocker quiet(edText);
+        edText->clear();
+        nbTextRotation->setValue(0.0);
+        edText->setEnabled(false);
+    }
+}
+
+void TfrmKorv::connectTextTool() {
+    connect(edText, &QLineEdit::editingFinished, this, [this] { edTextChange(); });
+    edText->installEventFilter(new TTextBoxFilter(this));
+    connect(btnCancelTextEditing, &QPushButton::clicked, this, [this] { btnCancelTextEditingClick(); });
+    for (TNumberBox* box : {nbFontSize, nbTextRotation, nbTextTracking, nbTextRadius1}) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { nbFontSizeChange(); });
+        box->OnClick = [this](TNumberBox* b) { nbFontSizeClick(b); };
+    }
+    connect(cmbFontNames, &QComboBox::currentIndexChanged, this, [this] { nbFontSizeChange(); });
+    connect(chkTextFill, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
+    connect(chkTextCCW, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
+}
