@@ -7,15 +7,21 @@
 // request the server hands over.
 #pragma once
 
+#include "geometry/uDrawingChecks.h"
+#include "geometry/uGeometryToolContext.h"
+#include "geometry/uShapeConversions.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/uCanvasView.h"
+#include "mainwindow/uOptions.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "platform/JsonIO.h"
+#include "stitching/uStitchHoles.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,6 +82,45 @@ public:
     virtual TCanvasView view() const = 0;
     virtual void setView(const TCanvasView& aView) = 0;
     virtual TPointF canvasSize() const = 0;
+
+    // ---- Geometry operations, drawing checks and stitching. Each default runs
+    //      korvel_core's operation on the document alone; the main window runs
+    //      its own commands (status line, messages, its stitch state).
+
+    // The document, intersections, active layer and view as the geometry tools take them.
+    virtual TGeometryToolContext geometryToolContext();
+    // Recomputes the window's drawing-check warnings and returns them.
+    virtual std::vector<TLintWarning> calcLintWarnings();
+    // Fixes the shape's drawing-check issues: one undo snapshot and a repaint
+    // when anything changed.
+    virtual bool resolveShapeIssues(TKV_Path& aShape);
+    // Regularises the whole drawing (one snapshot when anything changed); the number of edits.
+    virtual int regularizeAllShapes();
+    // The trim tool's click at a drawing point: one snapshot when a shape was trimmed.
+    virtual bool trimAtPoint(TPointF aPoint);
+    // Splits a line, arc or circle at the point; no snapshot.
+    virtual bool splitShapeAtPoint(TKV_Path& aShape, TPointF aPoint);
+    // Mirrored copies of the shapes across the line; no snapshot.
+    virtual bool mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path& aAxis);
+    // Rounds the corner of two crossing lines: one snapshot, everything
+    // unselected, a repaint; the arc (in the document).
+    virtual TKV_Path* roundCorner(TKV_Path& aLine1, TKV_Path& aLine2, TPointF aCorner, float aRadius);
+    virtual int snapArcAndBezierEndsToLines();
+    // The pricking tab's settings, the context of a placement (iron, layer,
+    // styles) and the stitch tool's hole references.
+    virtual TStitchSettings stitchSettings();
+    virtual TStitchContext stitchContext();
+    virtual TStitchLinks& stitchLinks() { return FDefaultLinks; }
+    // Adds a placement's shapes to the document (the links follow); the shapes added.
+    virtual std::vector<TKV_Path*> applyHolePlacement(THolePlacement& aPlacement);
+    // The options the stitch simulator and the pitch search read.
+    virtual TKV_Options& options() { return FDefaultOptions; }
+    // The stitch simulation is shown.
+    virtual void showStitchPattern() { options().FShowStitchPattern = true; }
+
+protected:
+    TStitchLinks FDefaultLinks;
+    TKV_Options FDefaultOptions;
 };
 
 // A reply: status and JSON body.
@@ -164,6 +209,22 @@ public:
     std::string mcpFitViewport(std::string_view aPath, const std::string& aBody);
     std::string mcpSetViewport(std::string_view aPath, const std::string& aBody);
     std::string mcpRootListing(std::string_view aPath, const std::string& aBody);
+    // Drawing checks and geometry operations.
+    std::string mcpGetLint(std::string_view aPath, const std::string& aBody);
+    std::string mcpResolveShape(std::string_view aPath, const std::string& aBody);
+    std::string mcpSplitAtIntersection(std::string_view aPath, const std::string& aBody);
+    std::string mcpChamfer(std::string_view aPath, const std::string& aBody);
+    std::string mcpSmartOffset(std::string_view aPath, const std::string& aBody);
+    std::string mcpTrim(std::string_view aPath, const std::string& aBody);
+    std::string mcpOffset(std::string_view aPath, const std::string& aBody);
+    std::string mcpRegularize(std::string_view aPath, const std::string& aBody);
+    std::string mcpMirror(std::string_view aPath, const std::string& aBody);
+    // Stitching.
+    std::string mcpStitchAlongPath(std::string_view aPath, const std::string& aBody);
+    std::string mcpStitchLoop(std::string_view aPath, const std::string& aBody);
+    std::string mcpStitchHosts(std::string_view aPath, const std::string& aBody);
+    std::string mcpFixStitchOrder(std::string_view aPath, const std::string& aBody);
+    std::string mcpSetThread(std::string_view aPath, const std::string& aBody);
 
     // The line style for a new or restyled shape: entry paletteIdx - 1 when the
     // body holds an integral "paletteIdx" within 1 … palette size, else the
@@ -174,6 +235,11 @@ public:
     int mcpReadLayerId(const TJson& aBody, int aDefault) const;
 
 private:
+    // The line style of an offset route: entry paletteIdx - 1 when the body
+    // names one (1 … palette size; another value fails the request), else none.
+    std::optional<int> readOffsetPaletteIndex(const TJson& aBody) const;
+    // The offset style of palette entry aIndex; fails the request for an index outside the palette.
+    TShapeStyle paletteShapeStyle(int aIndex) const;
     // Adds a new shape the way every creating route ends: intersections,
     // append on the layer, snapshot with the tag, repaint. Returns the reply.
     std::string addNewShape(std::unique_ptr<TKV_Path> aShape, int aLayer, const char* aTag);

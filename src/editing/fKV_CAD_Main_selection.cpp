@@ -29,7 +29,8 @@ bool isBuiltSelectionCommand(const QString& name) {
     static const QStringList built = {"actDeleteSelectedShapes", "actUndo", "actRedo", "actCreateGroup",
                                       "actUngroup", "actCountNumOfStitchingHolesOnSelectedPaths",
                                       "actDeleteStitchingHolesOnSelectedPaths", "actChangeStitchingHoleShape",
-                                      "actSelectNextStitchingHole", "actEndsStitchHere"};
+                                      "actSelectNextStitchingHole", "actEndsStitchHere",
+                                      "actConvertToPath", "actExtendOrTrimLines"};
     return built.contains(name);
 }
 
@@ -117,6 +118,8 @@ void TfrmKorv::updateSelectionInfo() {
     for (const auto& [name, enabled] : info.Actions)
         if (isBuiltSelectionCommand(name))
             if (QAction* a = action(name)) a->setEnabled(enabled);
+    if (FGeometryEvents)
+        if (QAction* a = action(QStringLiteral("actLineSymmetry"))) a->setEnabled(info.LineSymmetryEnabled);
     // The labels keep their start texts ("-") until the window is up.
     if (!FCreated) return;
     setLabel(lblID, info.ID);

@@ -51,7 +51,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     if (QAction* a = action(QStringLiteral("actExportCatalog"))) a->setEnabled(false);
     FShowDblClickLilneTypeChangeWarning = false;
     FSplitNotSelectedWarning = false;
-    // The stitch pattern follows the leather simulator here once the stitch simulator exists.
+    setStitchPatternVisible(toolIsDown(TToolKind::LeatherSimulator));
     // 2. A backdrop pivot drag ends here once backdrops exist.
     // 3. Text editing ends here once the text tool exists; the temporary
     //    distance-marking line goes with the marking tool.
@@ -64,7 +64,8 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     Clicked_Points.clear();
     FSnapPoints.clear();
     tabConTop->setCurrentWidget(tabTop_Home);
-    // The stitching run's crossings and the backdrops' selection are cleared here once they exist.
+    resetStitchTool();
+    // The backdrops' selection is cleared here once backdrops exist.
     // 6. The tool's page and set-up.
     auto page = [this](TToolKind t) {
         if (QWidget* w = tabConTop->findChild<QWidget*>(toolPageName(t))) tabConTop->setCurrentWidget(w);
@@ -87,9 +88,11 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     case TToolKind::DistMarkLine:
     case TToolKind::Backdrop:
     case TToolKind::CenterLine:
-        // Their set-up comes with each of these tools.
+        // The others' set-up comes with each of these tools.
         deselectAllShapes();
         page(tool);
+        if (tool == TToolKind::Trimming)
+            if (auto* notch = tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode"))) notch->setChecked(false);
         break;
     default:
         break;
@@ -100,13 +103,16 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     FIsStitchTool = tool == TToolKind::Stitch;
     if (tabRight) {
         const bool right = tool == TToolKind::Stitch || tool == TToolKind::Mandala || FIsMandalaMode;
+        if (tool == TToolKind::Stitch)
+            if (QWidget* irons = tabRight->findChild<QWidget*>(QStringLiteral("TabPrickingIrons")))
+                tabRight->setCurrentWidget(irons);
         tabRight->setVisible(right);
         if (right) updateSelectionInfo();
     }
     // 8.
     repaintCanvas();
     if (Sender && Sender != sbSelect && Sender != FLastUsedTool) FLastUsedTool = Sender;
-    // The drawing warnings are refreshed here once the drawing checks exist.
+    refreshLintWarnings();
 }
 
 void TfrmKorv::backToSelectMode() {
@@ -147,7 +153,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     const bool ctrl = Shift.testFlag(Qt::ControlModifier);
     const bool alt = Shift.testFlag(Qt::AltModifier);
     const TToolKind tool = currentTool();
-    // 1. Alt with a click splits a shape here once the split tool exists.
+    // 1. An Alt-click that split a shape ended at the release already.
     FSplitNotSelectedWarning = false;
     // 2.
     if (!shift && !ctrl && !FIsOffsetMode && !(FOptions && FOptions->FIncrementalSelectionMode) &&
@@ -162,6 +168,8 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     }
     const TPointF point = toolPoint(X, Y);
     const bool repeat = !Clicked_Points.empty() && Clicked_Points.back() == point;
+    // The trimming tool takes repeated clicks too, at the point without snapping.
+    if (!alt && tool == TToolKind::Trimming) FShapeCreated = trimmingToolClick(screenXYToReal(false, X, Y));
     // 4. Mandala mode's copies join each row here once mandala mode exists.
     if (!alt && !repeat) {
         switch (tool) {
@@ -220,7 +228,13 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     const TPointF point = toolPoint(X, Y);
     int taken = 0;
     for (TKV_Path* s : hits) {
-        // Stitch-order mode and the symmetry axis take their hits here once those modes exist.
+        // The symmetry mode takes the first line hit as its axis. (Stitch-order
+        // mode took the click at the release already.)
+        if (FInLineSymmetryMode) {
+            if (s->FShapeType != ShapeTypes::Line) continue;
+            mirrorSymmetryTargets(s);
+            return;
+        }
         if (FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
         if (ctrl) {
             const TDrawPallet* style = getPaletteOfShape(*s);
@@ -246,7 +260,11 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
             deselectAllShapes();
             repaintCanvas();
         }
-        // The offset and text tools act on a click on empty canvas here once they exist.
+        if (FIsOffsetMode) {
+            offsetTool(nullptr, false);
+            updateSelectionInfo();
+        }
+        // The text tool acts on a click on empty canvas here once it exists.
         return;
     }
     selectWholeGroups(false);

@@ -166,7 +166,7 @@ void TfrmKorv::FormCreate() {
     Expander1->setExpanded(false);
     FLintAnimTimer = new QTimer(this);
     FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
-    FLintAnimTimer->setInterval(450);  // its handler comes with the drawing checks
+    FLintAnimTimer->setInterval(450);  // its handler: connectGeometryCommands
 
     // 22. Controls built at start in addition to the design.
     buildRunTimeControls();
@@ -217,6 +217,7 @@ void TfrmKorv::FormCreate() {
     connectServiceCommands();
     connectToolHandlers();
     connectStitchingCommands();
+    connectGeometryCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
@@ -362,6 +363,8 @@ void TfrmKorv::FormDestroy() {
     FProjectEvents = nullptr;
     delete FStitchingEvents;
     FStitchingEvents = nullptr;
+    delete FGeometryEvents;
+    FGeometryEvents = nullptr;
     for (QObject* sender : std::initializer_list<QObject*>{memoProject, chkOpenDemoAtStartup, sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
     FNBList.clear();
