@@ -160,8 +160,8 @@ TKV_Path* TfrmKorv::arcToolClick(TPointF aPoint, bool aSelect) {
 }
 
 void TfrmKorv::dotToolClick(TPointF aPoint, bool aSelect) {
-    // With the parts repository open and a part chosen, the part is placed
-    // here instead once the repository window exists.
+    // With the parts repository open and a part chosen, the part is placed instead.
+    if (placeRepositoryPartAt(aPoint, TPointF(1.0f, 0.0f))) return;
     TToolStep step = drawingToolStep(TDrawingTool::Dot, {}, aPoint, false, drawingToolSettings(),
                                      drawingToolEnv(true), TToolPass::Commit);
     if (step.Shapes.empty()) return;

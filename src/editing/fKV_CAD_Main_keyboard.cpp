@@ -155,9 +155,15 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         chooseTool(aCommand.Tool, nullptr);
         return;
     case TKeyAction::ScaleSelection:
+        // Counted, not recorded: the key's release makes the steps one undo step.
+        scaleSelection(getSelectedShapes(false, false), false, aCommand.Amount, aCommand.Amount);
+        ++FUndoHistory.FRequireSnapshotScale;
+        repaintCanvas();
+        return;
     case TKeyAction::RotateSelection:
-        // Scaling and rotating the selection by keys (counted as pending undo
-        // steps) come with the rotate and scale commands.
+        rotateShapes(getSelectedShapes(false, false), false, aCommand.Amount);
+        ++FUndoHistory.FRequireSnapshotRotate;
+        repaintCanvas();
         return;
     case TKeyAction::StitchThickness:
         if (FOptions) {

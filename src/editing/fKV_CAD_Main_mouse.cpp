@@ -252,8 +252,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             calcIntersectionsOfPath(*PathList, *FIntersections, s);
             showShapeInfo(s);
         }
-        // Mandala copies follow here once mandala mode exists; the selection
-        // status line is written here once the size dialogs exist.
+        // Mandala copies follow here once mandala mode exists.
+        showSelectionStatus();
         freeEdgeDragInfos(FDraggingEdges);
         invalidateSelectedGroupBounds();
         updateSelectionBoundary();

@@ -19,7 +19,7 @@ void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifie
     options.Palette = &FPalletList;
     const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));
     for (TKV_Path* s : ::selectInRect(*PathList, band, options)) showShapeInfo(s);
-    // The selection status line is written here once the size dialogs exist.
+    showSelectionStatus();
     updateSelectionInfo();
     repaintCanvas();
 }

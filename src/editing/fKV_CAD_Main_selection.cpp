@@ -26,11 +26,35 @@ namespace {
 // The commands of the selection info that exist so far; the others keep the
 // state their owners give them until they arrive.
 bool isBuiltSelectionCommand(const QString& name) {
-    static const QStringList built = {"actDeleteSelectedShapes", "actUndo", "actRedo", "actCreateGroup",
-                                      "actUngroup", "actCountNumOfStitchingHolesOnSelectedPaths",
-                                      "actDeleteStitchingHolesOnSelectedPaths", "actChangeStitchingHoleShape",
-                                      "actSelectNextStitchingHole", "actEndsStitchHere",
-                                      "actConvertToPath", "actExtendOrTrimLines"};
+    static const QStringList built = {"actDeleteSelectedShapes",
+                                      "actUndo",
+                                      "actRedo",
+                                      "actCreateGroup",
+                                      "actUngroup",
+                                      "actCopyToClipboard",
+                                      "actCutToClipboard",
+                                      "actPasteFromClipboard",
+                                      "actConvertToPath",
+                                      "actFlipHorizontally",
+                                      "actFlipVertically",
+                                      "actAlignLeft",
+                                      "actAlignRight",
+                                      "actAlignTop",
+                                      "actAlignBottom",
+                                      "actAlignMiddleH",
+                                      "actAlignMiddleV",
+                                      "actConvertArcToBezier",
+                                      "actSeparateTemplateIntoShapes",
+                                      "actExtendOrTrimLines",
+                                      "actEditLineAngle",
+                                      "actLayer_ActivateLayerOfSelectedShape",
+                                      "actLayer_MoveSelectedShapesToTheLayerBelow",
+                                      "actLayer_DuplicateSelectedShapesOnBelowLayer",
+                                      "actCountNumOfStitchingHolesOnSelectedPaths",
+                                      "actDeleteStitchingHolesOnSelectedPaths",
+                                      "actChangeStitchingHoleShape",
+                                      "actSelectNextStitchingHole",
+                                      "actEndsStitchHere"};
     return built.contains(name);
 }
 
@@ -95,7 +119,7 @@ void TfrmKorv::actSelectAllExecute() {
         });
     // Each shape's info overwrites the one before: the last one's stays.
     if (!selected.empty()) showShapeInfo(selected.back());
-    // The selection status line is written here once the size dialogs exist.
+    showSelectionStatus();
     updateSelectionBoundary();
     updateSelectionInfo();
     repaintCanvas();
@@ -110,7 +134,8 @@ void TfrmKorv::updateSelectionInfo() {
     if (tabRight && tabRight->isVisible() && tabRight->currentWidget())
         ctx.PrickingIronTabShown = tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
     if (lbLayers) ctx.LayerBelowExists = lbLayers->currentRow() >= 0 && lbLayers->currentRow() < lbLayers->count() - 1;
-    // A shape of another layer under the mouse is looked for here once the layer commands exist.
+    TKV_Path* underMouse = nullptr;
+    ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, FLastMousePos.X, FLastMousePos.Y);
     if (FOptions) ctx.LengthFormat = FOptions->FLengthFormatSettings;
 
     const TSelectionInfo info = computeSelectionInfo(*PathList, ctx);
@@ -118,8 +143,7 @@ void TfrmKorv::updateSelectionInfo() {
     for (const auto& [name, enabled] : info.Actions)
         if (isBuiltSelectionCommand(name))
             if (QAction* a = action(name)) a->setEnabled(enabled);
-    if (FGeometryEvents)
-        if (QAction* a = action(QStringLiteral("actLineSymmetry"))) a->setEnabled(info.LineSymmetryEnabled);
+    if (QAction* a = action(QStringLiteral("actLineSymmetry"))) a->setEnabled(info.LineSymmetryEnabled);
     // The labels keep their start texts ("-") until the window is up.
     if (!FCreated) return;
     setLabel(lblID, info.ID);
@@ -211,6 +235,8 @@ void TfrmKorv::performClearAll() {
     Clicked_Points.clear();
     clearGroups();
     FGroupBoundary.clear();
+    // The layers went back to the default layer.
+    refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L11717"));
     repaintCanvas();
 }

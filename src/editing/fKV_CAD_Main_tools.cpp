@@ -238,8 +238,8 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         if (FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
         if (ctrl) {
             const TDrawPallet* style = getPaletteOfShape(*s);
-            // The layer-ignore mode joins this test with the layer commands.
-            if ((!style || style->FIsVisible) && (s->FLayerID == FActiveLayer || alt)) s->SetSelected(!s->FSelected);
+            if ((!style || style->FIsVisible) && (s->FLayerID == FActiveLayer || alt || FIgnoreLayer))
+                s->SetSelected(!s->FSelected);
         } else {
             s->SetSelected(true);
         }
@@ -250,7 +250,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         ++taken;
         // A selected text starts its editing here once the text tool exists.
     }
-    // The selection status line is written here once the size dialogs exist.
+    showSelectionStatus();
     if (taken == 0) {
         if ((tool == TToolKind::Select || tool == TToolKind::LeatherSimulator) && !ctrl) {
             deselectAllShapes();

@@ -81,6 +81,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     for (const TKV_Path* s : aShapes) {
         if (s == FEditingText) endTextEditOfRemovedShape();
         if (s == FFirstSelection) FFirstSelection = nullptr;
+        if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
     }
 }
 
@@ -88,7 +89,8 @@ void TfrmKorv::afterDocumentRestored() {
     // Drags and picks of the canvas referred to shapes that are gone now.
     forgetCanvasShapeReferences();
     invalidateGroupBoundsOf(PathList->shapes());
-    // The layer list is rebuilt here once the layer panel exists.
+    // The active layer stays when the restored document still has it.
+    refreshLayerList();
     repaintCanvas();
     updateSelectionInfo();
     refreshLintWarnings();

@@ -105,7 +105,7 @@ void TfrmKorv::FormCreate() {
     buildDefaultPalette(FPalletList, true);
     FFilename.clear();
 
-    // 13. FCopyBuffer and FDraggingEdges come with copy/paste and end-point dragging.
+    // 13. FCopyBuffer starts empty; FDraggingEdges comes with end-point dragging.
     FShowGrid = true;
     FShowRuler = false;
     applyThemeColors(FIsBlackBackgroundMode);
@@ -156,7 +156,9 @@ void TfrmKorv::FormCreate() {
     const int fontIndex = cmbFontNames->findText(FOptions->FDefaultFont);
     cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
 
-    // 20. The leather catalog (and the web addresses of the options file).
+    // 20. The leather catalog, with the leather panel that shows it, and the web
+    //     addresses of the options file.
+    setupLeatherCatalog();
     loadServicesAtStart();
 
     // 21. The document with its intersection list; the lint list comes with the drawing checks.
@@ -176,7 +178,8 @@ void TfrmKorv::FormCreate() {
     // The printer, the print preview (made once, at start) and the print commands.
     setupPrinting();
 
-    // 23. The built-in parts are unpacked here once the repository exists.
+    // 23. The built-in parts are unpacked, the repository index and tree loaded.
+    setupPartsRepository();
 
     // 24. Document at start: a project named on the command line, else the
     //     autosave recovery, else the empty document as the history's baseline.
@@ -195,7 +198,7 @@ void TfrmKorv::FormCreate() {
         FStartDeclined = true;
         return;
     }
-    // 26. The layer list is filled here once layers exist.
+    // 26. The layer list is filled by connectEditCommands below.
     // 27. Demo project: opened at an interactive start when the option asks for
     //     it, but only over the empty document: never in place of a project
     //     named on the command line, a recovered autosave or a second window.
@@ -212,12 +215,14 @@ void TfrmKorv::FormCreate() {
 
     connectBuiltCommands();
     connectEditingCommands();
+    connectEditCommands();
     connectGeneratorCommands();
     connectSTLExportCommands();
     connectServiceCommands();
     connectToolHandlers();
     connectStitchingCommands();
     connectGeometryCommands();
+    connectLeatherCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
@@ -335,14 +340,7 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     if (!saveOptions())
         QMessageBox::warning(nullptr, productCaption(),
                              QStringLiteral("The settings could not be saved to ") + optionsFilePath(FAppDataPath));
-    if (FCatalogDict) {
-        const TCatalogSaveResult saved = saveCatalogShops(*FCatalogDict, FCatalogPath);
-        if (!saved.Saved)
-            QMessageBox::warning(nullptr, productCaption(),
-                                 QStringLiteral("The leather catalog could not be saved:\n") +
-                                     saved.Errors.join(QLatin1Char('\n')));
-    }
-    // The repository index and tree are written here once they exist.
+    saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
         QMessageBox::warning(nullptr, productCaption(),
@@ -385,7 +383,7 @@ void TfrmKorv::FormDestroy() {
     if (FIntersections) clearIntersectionList(*FIntersections);
     FIntersections.reset();
     PathList.reset();
-    // The copy buffer is freed here once it exists.
+    FCopyBuffer.clear();
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();
@@ -394,7 +392,8 @@ void TfrmKorv::FormDestroy() {
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
-    // Text list, repository and edge-drag infos are freed here once they exist.
+    // Text list and edge-drag infos are freed here once they exist.
+    freeLeatherCatalogAndRepository();
     freePalette();
     FMandala_Circle_Guides.clear();
     FPendingCatalogUpdates.clear();

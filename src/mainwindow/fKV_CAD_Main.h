@@ -5,6 +5,9 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
+#include "editing/uClipboard.h"
+#include "editing/uEditCommands.h"
+#include "editing/uTransformCommands.h"
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uCanvasTools.h"
 #include "editing/uDrawingTools.h"
@@ -61,11 +64,13 @@ class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QMenuBar;
 class QPainter;
@@ -86,6 +91,8 @@ class TNumberBox;
 struct TMenuEntry;
 class TfrmOptions;
 class TfrmEditPallet;
+class TfrmChangeShapeSize;
+class TfrmMoveOrCopy;
 class TfrmPreview;
 class TfrmLengthAdjustDialog;
 class QPrinter;
@@ -96,7 +103,6 @@ class TThreadPickerForm;
 class TfrmChangeStitchingHoleType;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
-class QDialog;
 class TfrmBoxJoint;
 class TfrmWatchWizard;
 class TfrmJigsaw;
@@ -441,6 +447,136 @@ private:
 public:
     // ==== end of the undo, selection and groups block ========================
 
+    // ==== Editing commands: copy and paste, layers, drawing order and
+    //      conversions, exact sizes, rotate, scale, flip and align
+    //      (src/editing/fKV_CAD_Main_clipboard.cpp, _layers.cpp,
+    //      _editcommands.cpp, _shapesize.cpp, _transform.cpp) ==================
+
+    // The dialogs and questions of these commands. Each defaults to the real
+    // modal dialog; tests replace them so that nothing waits for a click.
+    struct TEditDialogs {
+        // Shows a dialog modally; QDialog::Accepted or Rejected.
+        std::function<int(QDialog& aDialog)> Exec;
+        // A question with Yes and No; true for Yes.
+        std::function<bool(const QString& aQuestion)> Confirm;
+        // A line of text (title, prompt, preset text); none when cancelled.
+        std::function<std::optional<QString>(const QString& aTitle, const QString& aPrompt, const QString& aText)>
+            AskText;
+        // A message with one button: an error, or a notice.
+        std::function<void(const QString& aText)> ShowError;
+        std::function<void(const QString& aText)> ShowNotice;
+    };
+    TEditDialogs FEditDialogs;
+
+    // Copy, cut and paste through the shape clipboard file.
+    TShapeBuffer FCopyBuffer;
+    bool editBoxClipboard(int aOp);
+    void actCopyToClipboardExecute();
+    void actCutToClipboardExecute();
+    void actPasteFromClipboardExecute();
+    void copyShapesToClipboardFile();
+    void pasteFromClipboardFile(TShapeBuffer& aBuffer);
+    void pasteShapes(TPointF aOffset, bool aCalcIntersections);
+    QString getClipboardFileName() const;
+
+    // Layers: the list lbLayers, the active layer FActiveLayer and the commands.
+    int FOldActiveLayer = 0;
+    bool FLayerItemClicked = false;
+    bool FIgnoreLayer = false;
+    QMenu* pmnLayerList = nullptr;
+    void refreshLayerList();
+    void updateLayerActions();
+    int countShapesOnLayer(int aLayerID) const;
+    bool findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y);
+    void moveSelectionToLayer(int aLayerID);
+    void duplicateSelectionToLayer(int aLayerID);
+    void lbLayersClick();
+    void lbLayersChange();
+    void lbLayersChangeCheck(QListWidgetItem* aItem);
+    void lbLayersDblClick(QListWidgetItem* aItem);
+    void chkHighlightActiveLayerClick();
+    void actLayer_AddNewLayerExecute();
+    void actLayer_DeleteLayerExecute();
+    void actLayer_ChangeNameExecute();
+    void actLayer_MoveUpExecute();
+    void actLayer_MoveDownExecute();
+    void actLayer_ToggleIndependentLayerExecute();
+    void actLayer_HideOtherLayersExecute();
+    void actLayer_ShowAllLayersExecute();
+    void actLayer_IgnoreLayerExecute();
+    void actLayer_HighlightShapesOnCurrentLayerExecute();
+    void actLayer_MergeIntoBelowExecute();
+    void actLayer_FlattenAllLayersExecute();
+    void actLayer_MoveSelectedShapesToTheLayerBelowExecute();
+    void actLayer_DuplicateSelectedShapesOnBelowLayerExecute();
+    void actLayer_MoveToAnotherLayerExecute();
+    void actLayer_ActivateLayerOfSelectedShapeExecute();
+
+    // Drawing order, templates, arcs, lines, distances, pivot, boundary.
+    // Shift in FLastShiftState (the canvas input's) makes the template
+    // command keep the selected shapes.
+    void actOrder_BringToFrontExecute();
+    void actOrder_SendToBackExecute();
+    void actConvertToPathExecute();
+    void actConvertACopyToPathExecute();
+    void actSeparateTemplateIntoShapesExecute();
+    void actConvertArcToBezierExecute();
+    void actExtendOrTrimLinesExecute();
+    void actMoveOrCopyWithSetDistanceExecute();
+    void actSetAsRotationCenterExecute();
+    void btnDrawOuterOffsetEdgeClick();
+    void actSplitIntoNExecute();
+
+    // Exact size, angle and move-or-copy dialogs.
+    TfrmChangeShapeSize* frmChangeShapeSize = nullptr;
+    TfrmMoveOrCopy* frmMoveOrCopy = nullptr;
+    void actEditShapeSizeExecute();
+    void actEditLineAngleExecute();
+    TKV_Path* getResizableShape() const;
+    void showSelectionStatus();
+
+    // Rotate, scale, flip, align, symmetry, reverse. The line made
+    // axis-parallel is FLastRightClickMousePosItem (the canvas input's).
+    void rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle);
+    void rotateSelection(bool aTakeSnapshot, float aAngle);
+    void scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aSx, float aSy);
+    void scaleSelectedShapes(bool aTakeSnapshot, float aSx, float aSy);
+    bool alignLineToAxis(TKV_Path* aLine, int aMode, bool aKeepStart, float aTolerance);
+    void actSpecifyRotationAngleExecute();
+    void actMakeSelectedLineHorizontalExecute();
+    void actMakeSelectedLineVerticalExecute();
+    void actSpecifyScaleRatioExecute();
+    void actSpecifyScaleRatioHorizontallyExecute();
+    void actSpecifyScaleRatioVerticallyExecute();
+    void actFlipSelectedPathsExecute(bool aHorizontal);
+    void alignSelectedShapes(TAlignKind aKind);
+    void actLineSymmetryExecute();
+    void actReversePathExecute();
+
+    // Connects the commands of this block to their actions and controls.
+    void connectEditCommands();
+
+private:
+    TEditContext editContext();
+    TMandalaSettings currentMandalaSettings() const;
+    TMandalaJoin currentMandalaJoin() const;
+    void updateMandalaCopies(TKV_Path& aShape, bool aCalcIntersections);
+    void copySelectionToClipboard();
+    void cutSelectionToClipboard();
+    void convertSelectionToTemplate(bool aKeepShapes);
+    void recalcAllIntersectionsStep();
+    void selectLayerInList(int aLayerID);
+    void applyScaleRatioFromDialog(bool aHorizontal, bool aVertical);
+    void makeSelectedLineAxisParallel(bool aHorizontal);
+    bool layerIndicatorHit(QPoint aPos) const;
+    void connectLayerList();
+    bool FLayerListUpdating = false;
+    bool FLayerIndicatorPressed = false;
+    QObject* FLayerListEvents = nullptr;
+
+public:
+    // ==== end of the editing commands block ====================================
+
     // Pricking irons: FPrickingIronGroups and FSelectedPrickingIron are in the project block.
     int FSelectedNumOfBlades = 0;
 
@@ -600,6 +736,141 @@ public:
     bool FShowDblClickLilneTypeChangeWarning = false;
     bool FSplitNotSelectedWarning = false;
 
+    // ==== Leather catalog, leather panel and simulator, catalog exchange, parts
+    //      repository (src/catalog/fKV_CAD_Main_leather.cpp, _leathersim.cpp,
+    //      _repository.cpp). The catalog and repository types are named by
+    //      elaborated specifiers so this header needs none of their units. ====
+
+    // The modal steps of these commands; each defaults to the real dialog,
+    // tests replace them so that nothing waits for a click.
+    struct TLeatherDialogs {
+        // Shows a dialog modally and gives its result code.
+        std::function<int(class QDialog& aDialog)> Exec;
+        // A question with Yes and No; true for Yes.
+        std::function<bool(const QString& aText)> Confirm;
+        // An information message and an error message, each with OK.
+        std::function<void(const QString& aText)> ShowMessage;
+        std::function<void(const QString& aText)> ShowError;
+        // A text input box; none when cancelled.
+        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
+                                             const QString& aDefault)>
+            InputQuery;
+        // File and folder dialogs; empty when cancelled.
+        std::function<QString(const QString& aTitle, const QString& aSuggested, const QString& aFilter)>
+            AskSaveFileName;
+        std::function<QString(const QString& aTitle, const QString& aFilter)> AskOpenFileName;
+        std::function<QString(const QString& aTitle)> AskFolder;
+        // Opens an http or https address in the browser.
+        std::function<void(const QString& aUrl)> OpenUrl;
+    };
+    TLeatherDialogs FLeatherDialogs;
+
+    // The leather catalog and the parts repository, owned for the life of the window.
+    std::shared_ptr<class TKV_CatalogDict> FCatalogDict;
+    std::shared_ptr<class TPartsRepositoryStore> FRepository;
+    // The three catalog dialogs and the repository window, made at start.
+    class TfrmCatalogShop* frmCatalogShop = nullptr;
+    class TfrmCatalogGroup* frmCatalogGroup = nullptr;
+    class TfrmCatalogItem* frmCatalogItem = nullptr;
+    class TfrmRepository* frmRepository = nullptr;
+
+    // The leather panel (the page tabTop_Leather of tabRight).
+    QWidget* tabTop_Leather = nullptr;
+    QComboBox* cmbLeatherShop = nullptr;
+    QComboBox* cmbLeatherBrand = nullptr;
+    QListWidget* lbLeatherItems = nullptr;
+    QMenu* pmLeatherItems = nullptr;
+    QAction* miLeather_MoveUp = nullptr;
+    QAction* miLeather_MoveDown = nullptr;
+    QAction* miLeather_Edit = nullptr;
+    QAction* miLeather_Delete = nullptr;
+    QLabel* lblShopURL = nullptr;
+    QLabel* lblBrandURL = nullptr;
+    QLabel* lblLeatherPrice = nullptr;
+    QPlainTextEdit* memoLeatherDescription = nullptr;
+    QToolButton* sbLeatherSimulator = nullptr;
+    // The leathers the list's items show, item by item; item 0 is the "-" entry's.
+    std::vector<class TKV_Catalog*> FLeatherListItems;
+    std::shared_ptr<class TKV_Catalog> FNoLeatherItem;
+
+    // Start-up (FormCreate steps 20 and 23), close and destruction.
+    void setupLeatherCatalog();
+    void setupPartsRepository();
+    void saveLeatherCatalogAndRepository();
+    void freeLeatherCatalogAndRepository();
+    void connectLeatherCommands();
+
+    // The catalog's files.
+    void loadCatalogShops();
+    // False (the reason in errorText) when some shop file could not be written.
+    bool saveCatalogShops(QString* errorText = nullptr);
+    void releaseUnusedLeatherImages(const class TKV_CatalogGroup* aKeptBrand);
+
+    // The leather panel.
+    void buildLeatherPanel();
+    class TKV_CatalogShop* selectedLeatherShop() const;
+    class TKV_CatalogGroup* selectedLeatherBrand() const;
+    class TKV_Catalog* selectedLeatherItem() const;
+    // Fills the shop list from the catalog and selects the entry (clamped; -1: none).
+    void rebuildLeatherShopList(int aSelect);
+    void rebuildLeatherBrandList(int aSelect);
+    void cmbLeatherShopChange();
+    void cmbLeatherBrandChange();
+    void resetLeatherItemList();
+    void addLeatherListItem(class TKV_Catalog* aLeather);
+    void showLeatherListItem(int aIndex);
+    void lbLeatherItemsChange(class QListWidgetItem* aItem);
+    void leatherAddressLabelClick(QLabel* aLabel);
+    void sbLeather_addShopClick();
+    void sbLeather_editShopClick();
+    void sbLeather_deleteShopClick();
+    void sbLeather_addBrandClick();
+    void sbLeather_editBrandClick();
+    void sbLeather_deleteBrandClick();
+    void sbLeather_addLeatherClick();
+    void sbLeather_editLeatherClick();
+    void sbLeather_deleteLeatherClick();
+    void pmLeatherItemsPopup();
+    void miLeather_MoveUpClick();
+    void miLeather_MoveDownClick();
+
+    // The simulator.
+    void listItemLeatherClick(class QListWidgetItem* aItem);
+    void applyLeatherToSelection(class TKV_Catalog* aLeather);
+    TKV_Path* createRegionFromShapes(const std::vector<TKV_Path*>& aShapes);
+    void actSimulateWithLeatherPictureExecute();
+    void actLeatherSim_RotateImageExecute();
+    // The five scale commands, told apart by the action.
+    void actSim_ZoomIn1pctExecute(QAction* aSender);
+    void sbLeatherSimulatorClick();
+    void chkFillOnChange();
+    void chkSimulatorOnChange();
+    // The canvas painter's hook for every free path.
+    void fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape,
+                              const QPainterPath& aOutline);
+
+    // Catalog exchange files.
+    void actExportCatalogExecute();
+    void actImportCatalogExecute();
+    // Imports one shop from exchange text (main thread only): shows the
+    // refusal of an older copy, rebuilds the shop list. True when imported.
+    bool importShopCatalog(const QString& aText);
+
+    // The parts repository.
+    void btnOpenRepositoryClick();
+    // Places a copy of the part (Add: position (-1, -1), the box's top-left at
+    // the drawing point under screen point (50, 50)); one undo step.
+    TKV_Path* addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF aDirection);
+    // For the dot and distance-marking tools: while the repository window is
+    // open with a part chosen, places that part centred on the drawing point,
+    // turned to the direction, and returns true; false otherwise (the tool
+    // then makes its own mark).
+    bool placeRepositoryPartAt(TPointF aPoint, TPointF aDirection);
+    void miToPartsClick();
+    void actImportRepositoryExecute();
+    void saveRepositoryItem(TKV_Path* aPart);
+    // ==== end of the leather catalog and parts repository block ===============
+
     // ==== Printing: the print and PDF commands, the print job, print areas on
     //      the canvas and the stretch-compensation dialog
     //      (src/io/fKV_CAD_Main_print.cpp) ====================================
@@ -724,7 +995,6 @@ public:
     TFetchLimits FVersionsFetchLimits = versionsFetchLimits();
     TFetchLimits FCatalogFetchLimits = catalogFetchLimits();
     // The leather catalog and the updates the last check found for it.
-    std::unique_ptr<TKV_CatalogDict> FCatalogDict;
     TPendingCatalogUpdates FPendingCatalogUpdates;
     // The user declined the licence agreement at this start: the program ends
     // without showing the window (and writes nothing).

@@ -88,8 +88,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     gatherPrintPreviewState(s);
     s.LeatherFillShown = chkSimulatorOn && chkFillOn && chkSimulatorOn->isChecked() && chkFillOn->isChecked();
     s.NoLayerHighlight = chkHighlightActiveLayer && chkHighlightActiveLayer->isChecked();
-    // The layer-ignore mode joins with the layer commands.
-    s.IgnoreLayer = false;
+    s.IgnoreLayer = FIgnoreLayer;
     s.ActiveLayer = FActiveLayer;
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     s.LastMousePos = FLastMousePos;

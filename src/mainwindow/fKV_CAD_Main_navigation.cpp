@@ -61,9 +61,13 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     if (local.x() < 0 || local.y() < 0 || local.x() > pbox->width() || local.y() > pbox->height()) cursor = FLastMousePos;
 
     if (ctrl && shift) {
-        // Scaling the selection by the wheel comes with the scale command.
+        // Counted, not recorded: the steps become one undo step later.
+        const float factor = delta < 1 ? 0.99f : 1.01f;
+        scaleSelection(getSelectedShapes(false, false), false, factor, factor);
+        FUndoHistory.FRequireSnapshotScale += delta < 1 ? -1 : 1;
     } else if (ctrl) {
-        // Rotating the selection by the wheel comes with the rotate command.
+        rotateShapes(getSelectedShapes(false, false), false, delta < 1 ? 1.0f : -1.0f);
+        FUndoHistory.FRequireSnapshotRotate += delta < 1 ? 1 : -1;
     } else if (shift && alt) {
         FOffset.Y -= float(delta / 2);
     } else if (shift) {

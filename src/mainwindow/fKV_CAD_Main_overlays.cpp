@@ -109,8 +109,8 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
         st.HoveredKind = FLintWarnings[std::size_t(FLintHoveredIndex)].Kind;
         st.HoveredInfo = FLintWarnings[std::size_t(FLintHoveredIndex)].Info;
     }
-    // The duplicates removed at load and the layer-ignore mode join here with
-    // the project file and the layer commands.
+    // The duplicates removed at load join here with the project file.
+    st.IgnoreLayer = FIgnoreLayer;
     st.ActiveLayerHidden = !PathList->GetlayerVisible(FActiveLayer);
     st.TangentMode = chkTangentCircleMode && chkTangentCircleMode->isChecked();
     st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);

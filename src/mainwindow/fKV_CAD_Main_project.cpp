@@ -237,6 +237,8 @@ void TfrmKorv::clearDocument() {
     // Group boxes are cached by id, and the next document reuses ids.
     clearGroups();
     FGroupBoundary.clear();
+    // The list shows the default layer of the emptied document.
+    refreshLayerList();
 }
 
 // ------------------------------------------------------------------- writing
@@ -337,6 +339,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     if (!PathList->Layers().empty()) FActiveLayer = PathList->Layers().front();
     if (r.Status == TProjectReadStatus::Failed) {
         takeBackdrops();
+        refreshLayerList();
         repaintCanvas();
         updateSelectionInfo();
         if (aFailure) *aFailure = r.ErrorText;
@@ -355,7 +358,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     FIsPrintAreaAvailable = false;
     clearUndoList();
     repaintCanvas();
-    // The layer list is rebuilt here once the layer panel exists.
+    refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L37100"));
     setModified(false);
     zeroProjectTimes(*PathList);
@@ -396,7 +399,7 @@ void TfrmKorv::actNewProjectExecute() {
     setAllPalettesVisible();
     updateWindowCaption(QString());
     FActiveLayer = 0;
-    // The layer list is rebuilt here once the layer panel exists.
+    refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L5494"));
     setModified(false);
     actResetViewExecute();

@@ -276,21 +276,8 @@ TCatalogPassTarget TfrmKorv::catalogPassTarget() {
 }
 
 bool TfrmKorv::importShopCatalogText(const QString& aText) {
-    const TCatalogImportResult result = importShopCatalog(*FCatalogDict, aText, FCatalogPath);
-    switch (result.Status) {
-    case TCatalogImportStatus::NotExchangeText:
-        return false;
-    case TCatalogImportStatus::AlreadyInstalled:
-        FServiceHooks.ShowMessage(result.Message);
-        return true;
-    case TCatalogImportStatus::Imported:
-        if (!result.Save.Saved)
-            lblStatus->setText(QStringLiteral("The leather catalog could not be saved: ") +
-                               result.Save.Errors.join(QStringLiteral("; ")));
-        // The leather panel's shop list is rebuilt here once the panel exists.
-        return true;
-    }
-    return false;
+    // The leather panel's import: it also rebuilds the shop list it shows.
+    return importShopCatalog(aText);
 }
 
 void TfrmKorv::showCatalogUpdateNotice() {
@@ -312,10 +299,6 @@ void TfrmKorv::downloadPendingCatalogUpdates() {
 
 void TfrmKorv::loadServicesAtStart() {
     FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(FAppDataPath)).value_or(std::string()));
-    FCatalogDict = std::make_unique<TKV_CatalogDict>();
+    // The catalog itself was loaded with the leather panel.
     FPendingCatalogUpdates.clear();
-    const TCatalogLoadResult loaded = loadCatalogShops(*FCatalogDict, FCatalogPath, FAppDataPath);
-    if (!loaded.Problems.isEmpty())
-        lblStatus->setText(QStringLiteral("Some leather catalog files could not be read: ") +
-                           loaded.Problems.join(QStringLiteral("; ")));
 }

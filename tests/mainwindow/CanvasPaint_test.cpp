@@ -220,6 +220,8 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     w.FPalletList[10]->FIsVisible = false;
     w.FPalletList[kPalletStitchingHole]->FIsVisible = false;
     TCanvasPainter painter;
+    // The leather switches start checked; with either off a leather shows no more than its style.
+    w.chkSimulatorOn->setChecked(false);
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
     painter.setContext(state, w.FPalletList, w.PathList.get());
     EXPECT_FALSE(painter.isShapeShown(*w.PathList->items(0), painter.lineStyleOf(*w.PathList->items(0))));

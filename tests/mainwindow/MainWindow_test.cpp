@@ -231,6 +231,17 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                   "actLinePaletteShowHide", "actLinePaletteSelectAll",
                                   "actLinePaletteUnselectLineType", "actLinePaletteUnselectOthers",
+                                  // the editing commands that need no selection to be offered
+                                  "actPasteFromClipboard", "actOrder_BringToFront", "actOrder_SendToBack",
+                                  "actConvertACopyToPath", "actMoveOrCopyWithSetDistance", "actSetAsRotationCenter",
+                                  "actDrawBoundary", "actSplitIntoN", "actEditShapeSize", "actRotateCW1Deg",
+                                  "actRotateCW5Deg", "actRotateCCW1Deg", "actRotateCCW5Deg", "actSpecifyRotationAngle",
+                                  "actMakeSelectedLineHorizontal", "actMakeSelectedLineVertical", "actScaleUp1",
+                                  "actScaleUp5", "actScaleDown1", "actScaleDown5", "actSpecifyScaleRatio",
+                                  "actSpecifyScaleRatioHorizontally", "actSpecifyScaleRatioVertically",
+                                  "actReversePath", "actLayer_AddNewLayer", "actLayer_ChangeName",
+                                  "actLayer_ToggleIndependentLayer", "actLayer_IgnoreLayer",
+                                  "actLayer_HighlightShapesOnCurrentLayer", "actLayer_MoveToAnotherLayer",
                                   // the stitching commands the empty selection allows
                                   "actDeleteStitchingHolesOnSelectedPaths", "actChangeThreadColor",
                                   "actShowHideStitchingSimulator", "actToggleAlwaysShowStitchSimulator",
@@ -238,11 +249,12 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
-                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas"};
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas", "actImportCatalog", "actSimulateWithLeatherPicture", "actLeatherSim_RotateImage", "actSim_ZoomIn1pct", "actSim_ZoomIn5pct", "actSim_ZoomOut1pct", "actSim_ZoomOut5pct", "actSim_ResetZoom", "actImportRepository"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
-    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actPasteFromClipboard",
-                             "actExportAsSVG", "actUndo"})
+    // Nothing selected, one layer, nothing exported yet.
+    for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actLayer_DeleteLayer", "actLayer_MoveUp",
+                             "actAlignLeft", "actFlipHorizontally", "actExportAsSVG", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
     auto* btnNew = w.findChild<QToolButton*>("btnNewProject");

@@ -1,0 +1,835 @@
+// The main window's leather catalog: loading it at start and writing it at
+// close, the leather panel that browses and edits shops, brands and leathers
+// through the three catalog dialogs, the export and import of exchange
+// files, and the defaults of the modal steps these commands share with the
+// simulator and the parts repository.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "catalog/UKV_Catalog.h"
+#include "catalog/fCatalogGroup.h"
+#include "catalog/fCatalogItem.h"
+#include "catalog/fCatalogShop.h"
+#include "catalog/fPartsRepository.h"
+#include "catalog/uCatalogExchange.h"
+#include "catalog/uLeatherSimulator.h"
+#include "catalog/uPartsRepository.h"
+#include "mainwindow/fNumberBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLeatherItemHeight = 96;
+constexpr int kNoLeatherItemHeight = 70;
+constexpr const char* kAddressProperty = "korvelAddress";
+const QString kCatalogFilter = QStringLiteral("Korvel Catalog Data (*.ctlg)");
+
+QToolButton* panelButton(const char* name, const char* face, const char* hint) {
+    auto* b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromUtf8(face));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setFixedSize(24, 22);
+    b->setAutoRaise(false);
+    return b;
+}
+
+// A row: a caption on the left, the three buttons on the right.
+QHBoxLayout* captionRow(QLabel* caption, QToolButton* add, QToolButton* edit, QToolButton* remove) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(caption, 1);
+    row->addWidget(add);
+    row->addWidget(edit);
+    row->addWidget(remove);
+    return row;
+}
+
+// The item's picture: the leather's picture scaled to cover the area and
+// cut to it, so the swatch shows the grain rather than a small letterbox.
+QPixmap swatchOf(const QImage* picture, QSize area) {
+    if (!picture || picture->isNull() || area.isEmpty()) return {};
+    const QImage scaled = picture->scaled(area, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect cut((scaled.width() - area.width()) / 2, (scaled.height() - area.height()) / 2, area.width(),
+                    area.height());
+    return QPixmap::fromImage(scaled.copy(cut));
+}
+
+// Runs a function when the watched label is clicked with the left button.
+class TLabelClick : public QObject {
+public:
+    TLabelClick(QLabel* label, std::function<void(QLabel*)> onClick) : QObject(label), FOnClick(std::move(onClick)) {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            FOnClick(static_cast<QLabel*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QLabel*)> FOnClick;
+};
+
+} // namespace
+
+// ---- Start-up, close, destruction ---------------------------------------------------------------
+
+void TfrmKorv::setupLeatherCatalog() {
+    FLeatherDialogs.Exec = [](QDialog& dialog) { return dialog.exec(); };
+    FLeatherDialogs.Confirm = [this](const QString& text) {
+        return QMessageBox::question(this, productCaption(), text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    FLeatherDialogs.ShowMessage = [this](const QString& text) {
+        QMessageBox::information(this, productCaption(), text);
+    };
+    FLeatherDialogs.ShowError = [this](const QString& text) { QMessageBox::critical(this, productCaption(), text); };
+    FLeatherDialogs.InputQuery = [this](const QString& caption, const QString& prompt,
+                                        const QString& preset) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, preset, &ok);
+        if (!ok) return std::nullopt;
+        return answer;
+    };
+    FLeatherDialogs.AskSaveFileName = [this](const QString& title, const QString& suggested, const QString& filter) {
+        QFileDialog dialog(this, title, suggested, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("ctlg"));
+        dialog.selectFile(suggested);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                        : QString();
+    };
+    FLeatherDialogs.AskOpenFileName = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+    };
+    FLeatherDialogs.AskFolder = [this](const QString& title) {
+        return QFileDialog::getExistingDirectory(this, title);
+    };
+    FLeatherDialogs.OpenUrl = [](const QString& address) {
+        if (isWebAddress(address)) QDesktopServices::openUrl(QUrl(address.trimmed()));
+    };
+
+    FCatalogDict = std::make_shared<TKV_CatalogDict>();
+    frmCatalogShop = new TfrmCatalogShop(this);
+    frmCatalogGroup = new TfrmCatalogGroup(this);
+    frmCatalogItem = new TfrmCatalogItem(this);
+    frmCatalogItem->ShowMessage = [this](const QString& text) {
+        if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text);
+    };
+    frmCatalogItem->AskImageFileName = [this] {
+        return FLeatherDialogs.AskOpenFileName
+                   ? FLeatherDialogs.AskOpenFileName(QString(), QStringLiteral("Image files (*.png *.jpg *.jpeg)"))
+                   : QString();
+    };
+    buildLeatherPanel();
+    loadCatalogShops();
+}
+
+void TfrmKorv::saveLeatherCatalogAndRepository() {
+    QString error;
+    if (FCatalogDict && !saveCatalogShops(&error))
+        QMessageBox::warning(nullptr, productCaption(),
+                             QStringLiteral("The leather catalog could not be saved: ") + error);
+    if (FRepository) {
+        if (!FRepository->saveRepositoryIndex(&error) || !FRepository->saveRepositoryTree(&error))
+            QMessageBox::warning(nullptr, productCaption(),
+                                 QStringLiteral("The parts repository could not be saved: ") + error);
+    }
+}
+
+void TfrmKorv::freeLeatherCatalogAndRepository() {
+    // The lists and the repository window let go of the leathers and parts first.
+    if (lbLeatherItems) {
+        const QSignalBlocker block(lbLeatherItems);
+        lbLeatherItems->clear();
+    }
+    FLeatherListItems.clear();
+    if (cmbLeatherShop) {
+        const QSignalBlocker a(cmbLeatherShop);
+        const QSignalBlocker b(cmbLeatherBrand);
+        cmbLeatherShop->clear();
+        cmbLeatherBrand->clear();
+    }
+    if (frmRepository) {
+        frmRepository->hide();
+        frmRepository->tvRepository->clear();
+        frmRepository->FStore = nullptr;
+        frmRepository->FTreeRoot = nullptr;
+        frmRepository->FAddPartProc = nullptr;
+        frmRepository->FsavePartProc = nullptr;
+    }
+    FCanvasPainter.Hooks.fillShapeWithLeather = nullptr;
+    FNoLeatherItem.reset();
+    FRepository.reset();
+    FCatalogDict.reset();
+}
+
+void TfrmKorv::connectLeatherCommands() {
+    auto enable = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    enable("actImportCatalog", [this] { actImportCatalogExecute(); });
+    // Export is offered only while the simulator is the tool.
+    connect(action(QStringLiteral("actExportCatalog")), &QAction::triggered, this, [this] { actExportCatalogExecute(); });
+    enable("actSimulateWithLeatherPicture", [this] { actSimulateWithLeatherPictureExecute(); });
+    enable("actLeatherSim_RotateImage", [this] { actLeatherSim_RotateImageExecute(); });
+    for (const char* name :
+         {"actSim_ZoomIn1pct", "actSim_ZoomIn5pct", "actSim_ZoomOut1pct", "actSim_ZoomOut5pct", "actSim_ResetZoom"}) {
+        QAction* a = action(QString::fromLatin1(name));
+        enable(name, [this, a] { actSim_ZoomIn1pctExecute(a); });
+    }
+    enable("actImportRepository", [this] { actImportRepositoryExecute(); });
+    if (auto* repo = findChild<QToolButton*>(QStringLiteral("btnOpenRepository"))) {
+        connect(repo, &QToolButton::clicked, this, [this] { btnOpenRepositoryClick(); });
+        repo->setEnabled(true);
+    }
+    if (auto* toParts = findChild<QAction*>(QStringLiteral("miToParts"))) {
+        connect(toParts, &QAction::triggered, this, [this] { miToPartsClick(); });
+        toParts->setEnabled(true);
+    }
+
+    // The simulator's tool button and the side bar's switches.
+    sbLeatherSimulator = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
+    if (sbLeatherSimulator) {
+        sbLeatherSimulator->setEnabled(true);
+        connect(sbLeatherSimulator, &QToolButton::clicked, this, [this] { sbLeatherSimulatorClick(); });
+        // Leaving the simulator takes the export away and shows drawing lines again.
+        connect(sbLeatherSimulator, &QToolButton::toggled, this, [this](bool down) {
+            if (!down) {
+                action(QStringLiteral("actExportCatalog"))->setEnabled(false);
+                updateHideStrokeLines();
+            }
+        });
+    }
+    chkFillOn->setChecked(true);
+    chkSimulatorOn->setChecked(true);
+    chkFillOn->setEnabled(true);
+    chkSimulatorOn->setEnabled(true);
+    connect(chkFillOn, &QCheckBox::toggled, this, [this] { chkFillOnChange(); });
+    connect(chkSimulatorOn, &QCheckBox::toggled, this, [this] { chkSimulatorOnChange(); });
+    if (FChkHideStrokes) FChkHideStrokes->setEnabled(true);
+    FCanvasPainter.Hooks.fillShapeWithLeather = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& shape,
+                                                       const QPainterPath& outline) {
+        fillShapeWithLeather(painter, canvas, shape, outline);
+    };
+}
+
+// ---- The catalog's files ---------------------------------------------------------------------------
+
+void TfrmKorv::loadCatalogShops() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TCatalogLoadResult result = ::loadCatalogShops(*FCatalogDict, FCatalogPath, FAppDataPath);
+    QApplication::restoreOverrideCursor();
+    if (result.SaveRan && !result.Save.Saved)
+        FPendingStartupErrors << QStringLiteral("The leather catalog could not be saved: ") +
+                                     result.Save.Errors.join(QStringLiteral("; "));
+    rebuildLeatherShopList(0);
+}
+
+bool TfrmKorv::saveCatalogShops(QString* errorText) {
+    if (!FCatalogDict) return true;
+    const TCatalogSaveResult result = ::saveCatalogShops(*FCatalogDict, FCatalogPath);
+    if (!result.Saved && errorText) *errorText = result.Errors.join(QStringLiteral("; "));
+    return result.Saved;
+}
+
+void TfrmKorv::releaseUnusedLeatherImages(const TKV_CatalogGroup* aKeptBrand) {
+    if (FCatalogDict && PathList) ::releaseUnusedLeatherImages(*FCatalogDict, aKeptBrand, *PathList);
+}
+
+// ---- The panel ----------------------------------------------------------------------------------------
+
+void TfrmKorv::buildLeatherPanel() {
+    tabTop_Leather = tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Leather"));
+    auto* l = new QVBoxLayout(tabTop_Leather);
+    l->setContentsMargins(4, 6, 4, 4);
+    l->setSpacing(3);
+
+    auto caption = [](const char* name, const char* text) {
+        auto* c = new QLabel(QString::fromUtf8(text));
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    auto* addShop = panelButton("sbLeather_addShop", "+", "Add");
+    auto* editShop = panelButton("sbLeather_editShop", "...", "Edit");
+    auto* deleteShop = panelButton("sbLeather_deleteShop", "-", "Delete");
+    l->addLayout(captionRow(caption("lblLeatherShop", "Shop:"), addShop, editShop, deleteShop));
+    cmbLeatherShop = new QComboBox;
+    cmbLeatherShop->setObjectName(QStringLiteral("cmbLeatherShop"));
+    cmbLeatherShop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbLeatherShop->setMinimumContentsLength(8);
+    l->addWidget(cmbLeatherShop);
+
+    auto* addBrand = panelButton("sbLeather_addBrand", "+", "Add");
+    auto* editBrand = panelButton("sbLeather_editBrand", "...", "Edit");
+    auto* deleteBrand = panelButton("sbLeather_deleteBrand", "-", "Delete");
+    l->addSpacing(3);
+    l->addLayout(captionRow(caption("lblLeatherBrand", "Brand:"), addBrand, editBrand, deleteBrand));
+    cmbLeatherBrand = new QComboBox;
+    cmbLeatherBrand->setObjectName(QStringLiteral("cmbLeatherBrand"));
+    cmbLeatherBrand->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbLeatherBrand->setMinimumContentsLength(8);
+    l->addWidget(cmbLeatherBrand);
+
+    auto* addLeather = panelButton("sbLeather_addLeather", "+", "Add");
+    auto* editLeather = panelButton("sbLeather_editLeather", "...", "Edit");
+    auto* deleteLeather = panelButton("sbLeather_deleteLeather", "-", "Delete");
+    l->addSpacing(3);
+    l->addLayout(captionRow(caption("lblLeatherItem", "Leather:"), addLeather, editLeather, deleteLeather));
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("splLeather"));
+    splitter->setChildrenCollapsible(false);
+    lbLeatherItems = new QListWidget;
+    lbLeatherItems->setObjectName(QStringLiteral("lbLeatherItems"));
+    lbLeatherItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbLeatherItems->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lbLeatherItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbLeatherItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    lbLeatherItems->setMinimumHeight(120);
+    splitter->addWidget(lbLeatherItems);
+
+    auto* details = new QWidget;
+    details->setObjectName(QStringLiteral("pnlLeatherDetails"));
+    auto* grid = new QGridLayout(details);
+    grid->setContentsMargins(0, 4, 0, 0);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    auto detailLabel = [this](const char* name) {
+        auto* v = new QLabel;
+        v->setObjectName(QString::fromLatin1(name));
+        v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        v->setTextFormat(Qt::PlainText);
+        new TLabelClick(v, [this](QLabel* label) { leatherAddressLabelClick(label); });
+        return v;
+    };
+    grid->addWidget(caption("lblShopURLCaption", "Shop URL:"), 0, 0);
+    grid->addWidget(lblShopURL = detailLabel("lblShopURL"), 0, 1);
+    grid->addWidget(caption("lblBrandURLCaption", "Brand URL:"), 1, 0);
+    grid->addWidget(lblBrandURL = detailLabel("lblBrandURL"), 1, 1);
+    grid->addWidget(caption("lblLeatherPriceCaption", "Price:"), 2, 0);
+    grid->addWidget(lblLeatherPrice = detailLabel("lblLeatherPrice"), 2, 1);
+    memoLeatherDescription = new QPlainTextEdit;
+    memoLeatherDescription->setObjectName(QStringLiteral("memoLeatherDescription"));
+    memoLeatherDescription->setReadOnly(true);
+    memoLeatherDescription->setMinimumHeight(50);
+    grid->addWidget(memoLeatherDescription, 3, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+    splitter->addWidget(details);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    l->addWidget(splitter, 1);
+
+    pmLeatherItems = new QMenu(lbLeatherItems);
+    pmLeatherItems->setObjectName(QStringLiteral("pmLeatherItems"));
+    auto menuItem = [this](const char* name, const char* text) {
+        auto* a = pmLeatherItems->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    miLeather_MoveUp = menuItem("miLeather_MoveUp", "Move up");
+    miLeather_MoveDown = menuItem("miLeather_MoveDown", "Move down");
+    miLeather_Edit = menuItem("miLeather_Edit", "Edit leather information");
+    miLeather_Delete = menuItem("miLeather_Delete", "Delete leather");
+
+    connect(addShop, &QToolButton::clicked, this, [this] { sbLeather_addShopClick(); });
+    connect(editShop, &QToolButton::clicked, this, [this] { sbLeather_editShopClick(); });
+    connect(deleteShop, &QToolButton::clicked, this, [this] { sbLeather_deleteShopClick(); });
+    connect(addBrand, &QToolButton::clicked, this, [this] { sbLeather_addBrandClick(); });
+    connect(editBrand, &QToolButton::clicked, this, [this] { sbLeather_editBrandClick(); });
+    connect(deleteBrand, &QToolButton::clicked, this, [this] { sbLeather_deleteBrandClick(); });
+    connect(addLeather, &QToolButton::clicked, this, [this] { sbLeather_addLeatherClick(); });
+    connect(editLeather, &QToolButton::clicked, this, [this] { sbLeather_editLeatherClick(); });
+    connect(deleteLeather, &QToolButton::clicked, this, [this] { sbLeather_deleteLeatherClick(); });
+    connect(cmbLeatherShop, &QComboBox::currentIndexChanged, this, [this] { cmbLeatherShopChange(); });
+    connect(cmbLeatherBrand, &QComboBox::currentIndexChanged, this, [this] { cmbLeatherBrandChange(); });
+    connect(lbLeatherItems, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* current) { lbLeatherItemsChange(current); });
+    connect(lbLeatherItems, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { listItemLeatherClick(item); });
+    connect(lbLeatherItems, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QListWidgetItem* item = lbLeatherItems->itemAt(at)) lbLeatherItems->setCurrentItem(item);
+        pmLeatherItemsPopup();
+        pmLeatherItems->popup(lbLeatherItems->viewport()->mapToGlobal(at));
+    });
+    connect(miLeather_MoveUp, &QAction::triggered, this, [this] { miLeather_MoveUpClick(); });
+    connect(miLeather_MoveDown, &QAction::triggered, this, [this] { miLeather_MoveDownClick(); });
+    connect(miLeather_Edit, &QAction::triggered, this, [this] { sbLeather_editLeatherClick(); });
+    connect(miLeather_Delete, &QAction::triggered, this, [this] { sbLeather_deleteLeatherClick(); });
+    resetLeatherItemList();
+}
+
+TKV_CatalogShop* TfrmKorv::selectedLeatherShop() const {
+    if (!cmbLeatherShop || cmbLeatherShop->currentIndex() < 0) return nullptr;
+    return static_cast<TKV_CatalogShop*>(cmbLeatherShop->currentData().value<void*>());
+}
+
+TKV_CatalogGroup* TfrmKorv::selectedLeatherBrand() const {
+    if (!cmbLeatherBrand || cmbLeatherBrand->currentIndex() < 0) return nullptr;
+    return static_cast<TKV_CatalogGroup*>(cmbLeatherBrand->currentData().value<void*>());
+}
+
+TKV_Catalog* TfrmKorv::selectedLeatherItem() const {
+    const int row = lbLeatherItems ? lbLeatherItems->currentRow() : -1;
+    return row >= 0 && row < int(FLeatherListItems.size()) ? FLeatherListItems[size_t(row)] : nullptr;
+}
+
+void TfrmKorv::rebuildLeatherShopList(int aSelect) {
+    {
+        const QSignalBlocker block(cmbLeatherShop);
+        cmbLeatherShop->clear();
+        for (const auto& shop : FCatalogDict->FShops)
+            cmbLeatherShop->addItem(shop->FName, QVariant::fromValue(static_cast<void*>(shop.get())));
+        cmbLeatherShop->setCurrentIndex(cmbLeatherShop->count() == 0 ? -1
+                                                                      : std::clamp(aSelect, 0, cmbLeatherShop->count() - 1));
+    }
+    cmbLeatherShopChange();
+}
+
+void TfrmKorv::rebuildLeatherBrandList(int aSelect) {
+    resetLeatherItemList();
+    {
+        const QSignalBlocker block(cmbLeatherBrand);
+        cmbLeatherBrand->clear();
+        if (TKV_CatalogShop* shop = selectedLeatherShop())
+            for (const auto& brand : shop->FItems)
+                cmbLeatherBrand->addItem(brand->FName, QVariant::fromValue(static_cast<void*>(brand.get())));
+        cmbLeatherBrand->setCurrentIndex(cmbLeatherBrand->count() == 0
+                                             ? -1
+                                             : std::clamp(aSelect, 0, cmbLeatherBrand->count() - 1));
+    }
+    cmbLeatherBrandChange();
+}
+
+void TfrmKorv::cmbLeatherShopChange() { rebuildLeatherBrandList(0); }
+
+void TfrmKorv::cmbLeatherBrandChange() {
+    resetLeatherItemList();
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    if (brand)
+        for (const auto& leather : brand->FItems) addLeatherListItem(leather.get());
+    if (lbLeatherItems->count() > 0) lbLeatherItems->setCurrentRow(0);
+    releaseUnusedLeatherImages(brand);
+}
+
+void TfrmKorv::resetLeatherItemList() {
+    {
+        const QSignalBlocker block(lbLeatherItems);
+        lbLeatherItems->clear();
+    }
+    FLeatherListItems.clear();
+    // The "-" entry is made anew with the list: editing it never lasts.
+    FNoLeatherItem = std::shared_ptr<TKV_Catalog>(makeNoLeatherItem().release());
+    addLeatherListItem(FNoLeatherItem.get());
+}
+
+void TfrmKorv::addLeatherListItem(TKV_Catalog* aLeather) {
+    FLeatherListItems.push_back(aLeather);
+    auto* item = new QListWidgetItem;
+    lbLeatherItems->addItem(item);
+    showLeatherListItem(lbLeatherItems->count() - 1);
+}
+
+void TfrmKorv::showLeatherListItem(int aIndex) {
+    QListWidgetItem* item = lbLeatherItems->item(aIndex);
+    if (!item || aIndex >= int(FLeatherListItems.size())) return;
+    TKV_Catalog* leather = FLeatherListItems[size_t(aIndex)];
+    const bool none = aIndex == 0;
+    const int height = none ? kNoLeatherItemHeight : kLeatherItemHeight;
+    const int imageHeight = none ? 50 : 60;
+    item->setSizeHint(QSize(0, height));
+
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("leatherItem"));
+    auto* v = new QVBoxLayout(cell);
+    v->setContentsMargins(2, 0, 2, 5);
+    v->setSpacing(1);
+    auto* name = new QLabel(leather->FName);
+    name->setObjectName(QStringLiteral("lblLeatherItemName"));
+    name->setFixedHeight(18);
+    name->setTextFormat(Qt::PlainText);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* image = new QLabel;
+    image->setObjectName(QStringLiteral("imgLeatherItem"));
+    image->setFixedHeight(imageHeight);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The list is as wide as the side panel: the swatch fills its width.
+    const int width = std::max(40, lbLeatherItems->viewport()->width() - 8);
+    const QImage* picture = leather->getCatalogImage();
+    image->setPixmap(none ? swatchOf(picture, QSize(imageHeight, imageHeight))
+                          : swatchOf(picture, QSize(width, imageHeight)));
+    v->addWidget(name);
+    v->addWidget(image);
+    v->addStretch(1);
+    lbLeatherItems->setItemWidget(item, cell);
+}
+
+void TfrmKorv::lbLeatherItemsChange(QListWidgetItem* aItem) {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    const int row = aItem ? lbLeatherItems->row(aItem) : -1;
+    if (!aItem || !shop || !brand || row < 0 || row >= int(FLeatherListItems.size())) return;
+    const TLeatherDetails d = leatherDetails(*shop, *brand, *FLeatherListItems[size_t(row)]);
+    auto show = [](QLabel* label, const QString& text, const QString& hint, const QString& address) {
+        label->setText(text);
+        label->setToolTip(hint);
+        label->setProperty(kAddressProperty, address);
+        QFont f = label->font();
+        f.setUnderline(!address.isEmpty());
+        label->setFont(f);
+        label->setCursor(address.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    };
+    show(lblShopURL, d.ShopURL, d.ShopHint, d.ShopURL);
+    show(lblBrandURL, d.BrandURL, d.BrandHint, d.BrandURL);
+    show(lblLeatherPrice, d.PriceText, QString(), d.LeatherURL);
+    memoLeatherDescription->setPlainText(d.Memo);
+}
+
+void TfrmKorv::leatherAddressLabelClick(QLabel* aLabel) {
+    const QString address = aLabel ? aLabel->property(kAddressProperty).toString() : QString();
+    if (!address.isEmpty() && FLeatherDialogs.OpenUrl) FLeatherDialogs.OpenUrl(address);
+}
+
+// ---- Shops and brands --------------------------------------------------------------------------------------
+
+void TfrmKorv::sbLeather_addShopClick() {
+    localizeForm(frmCatalogShop);
+    if (FLeatherDialogs.Exec(*frmCatalogShop) != QDialog::Accepted) return;
+    auto shop = std::make_unique<TKV_CatalogShop>();
+    const QString name = frmCatalogShop->edName->text().trimmed();
+    shop->FName = name.isEmpty() ? QStringLiteral("No name") : name;
+    shop->FURL = frmCatalogShop->edURL->text().trimmed();
+    shop->FMemo = frmCatalogShop->memoMemo->toPlainText();
+    shop->FIsModified = true;
+    FCatalogDict->addShop(std::move(shop));
+    rebuildLeatherShopList(int(FCatalogDict->FShops.size()) - 1);
+}
+
+void TfrmKorv::sbLeather_editShopClick() {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    if (!shop) return;
+    localizeForm(frmCatalogShop);
+    frmCatalogShop->setFields(shop->FName, shop->FURL, shop->FMemo);
+    if (FLeatherDialogs.Exec(*frmCatalogShop) != QDialog::Accepted) return;
+    shop->FName = frmCatalogShop->edName->text();
+    shop->FURL = frmCatalogShop->edURL->text();
+    shop->FMemo = frmCatalogShop->memoMemo->toPlainText();
+    shop->FIsModified = true;
+    rebuildLeatherShopList(cmbLeatherShop->currentIndex());
+}
+
+void TfrmKorv::sbLeather_deleteShopClick() {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    if (!shop) return;
+    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteCatalog")) +
+                             QStringLiteral("\r\n") + shop->FName;
+    if (!FLeatherDialogs.Confirm(question)) return;
+    const int position = cmbLeatherShop->currentIndex();
+    // The lists let go of the shop's leathers before they are freed.
+    resetLeatherItemList();
+    {
+        const QSignalBlocker a(cmbLeatherBrand);
+        cmbLeatherBrand->clear();
+    }
+    std::unique_ptr<TKV_CatalogShop> gone = FCatalogDict->deleteShop(shop);
+    if (gone) {
+        const QString file = QDir(catalogShopFolder(FCatalogPath)).filePath(gone->getFileName());
+        if (QFile::exists(file)) QFile::remove(file);
+    }
+    gone.reset();
+    const int count = int(FCatalogDict->FShops.size());
+    rebuildLeatherShopList(position < count ? position : count - 1);
+    repaintCanvas();
+}
+
+void TfrmKorv::sbLeather_addBrandClick() {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    if (!shop) return;
+    localizeForm(frmCatalogGroup);
+    if (FLeatherDialogs.Exec(*frmCatalogGroup) != QDialog::Accepted) return;
+    auto brand = std::make_unique<TKV_CatalogGroup>();
+    const QString name = frmCatalogGroup->edName->text().trimmed();
+    brand->FName = name.isEmpty() ? QStringLiteral("No name") : name;
+    brand->FURL = frmCatalogGroup->edURL->text().trimmed();
+    brand->FMemo = frmCatalogGroup->memoMemo->toPlainText();
+    shop->FItems.push_back(std::move(brand));
+    shop->FIsModified = true;
+    rebuildLeatherBrandList(int(shop->FItems.size()) - 1);
+}
+
+void TfrmKorv::sbLeather_editBrandClick() {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    if (!shop || !brand) return;
+    localizeForm(frmCatalogGroup);
+    frmCatalogGroup->setFields(brand->FName, brand->FURL, brand->FMemo);
+    if (FLeatherDialogs.Exec(*frmCatalogGroup) != QDialog::Accepted) return;
+    brand->FName = frmCatalogGroup->edName->text();
+    brand->FURL = frmCatalogGroup->edURL->text();
+    brand->FMemo = frmCatalogGroup->memoMemo->toPlainText();
+    shop->FIsModified = true;
+    rebuildLeatherBrandList(cmbLeatherBrand->currentIndex());
+}
+
+void TfrmKorv::sbLeather_deleteBrandClick() {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    if (!shop || !brand) return;
+    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteCatalog")) +
+                             QStringLiteral("\r\n") + brand->FName;
+    if (!FLeatherDialogs.Confirm(question)) return;
+    const int position = cmbLeatherBrand->currentIndex();
+    resetLeatherItemList();
+    FCatalogDict->deleteGroup(*shop, brand);
+    shop->FIsModified = true;
+    const int count = int(shop->FItems.size());
+    rebuildLeatherBrandList(position < count ? position : count - 1);
+    repaintCanvas();
+}
+
+// ---- Leathers ------------------------------------------------------------------------------------------------
+
+namespace {
+
+TLeatherEditorValues editorValues(const TfrmCatalogItem& dialog) {
+    TLeatherEditorValues v;
+    v.Name = dialog.edName->text();
+    v.URL = dialog.edURL->text();
+    v.Memo = dialog.memoMemo->toPlainText();
+    v.UnitPrice = dialog.nbCatalogItemUnitPrice->value();
+    v.UnitStr = dialog.edCatalogItemUnit->text();
+    v.Category = dialog.cmbCatalogItemCategory->currentText();
+    v.DPI = dialog.nbCatalogItemDPI->value();
+    v.Picture = cropLeatherPicture(dialog.currentPicture(), dialog.selectionRect());
+    return v;
+}
+
+// The editor's ruler length is millimetres in either unit mode; the window's
+// localisation turns "mm" into "in" in inch mode, which would mislabel it.
+void keepRulerLengthInMillimetres(TfrmCatalogItem& dialog, const TMultiLang& texts, const QString& langId) {
+    const QString caption = texts.getTranslation(langId, QStringLiteral("lblCI_RulerLength"));
+    dialog.lblCI_RulerLength->setText(caption.isEmpty() ? QStringLiteral("Ruler Length (mm):") : caption);
+}
+
+} // namespace
+
+void TfrmKorv::sbLeather_addLeatherClick() {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    if (!shop) {
+        FLeatherDialogs.ShowError(QStringLiteral("Please make a shop first."));
+        return;
+    }
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    if (!brand) {
+        FLeatherDialogs.ShowError(QStringLiteral("Please make a brand first."));
+        return;
+    }
+    localizeForm(frmCatalogItem);
+    keepRulerLengthInMillimetres(*frmCatalogItem, *FMultiLang, FLangID);
+    frmCatalogItem->resetModalResult();
+    frmCatalogItem->setImage(nullptr, 300.0);
+    frmCatalogItem->setSelectionVisible(false);
+    frmCatalogItem->edName->clear();
+    FLeatherDialogs.Exec(*frmCatalogItem);
+    if (frmCatalogItem->FPressedButton != 1) return;
+    auto leather = std::make_unique<TKV_Catalog>();
+    applyLeatherEditorValues(*leather, editorValues(*frmCatalogItem));
+    TKV_Catalog* added = leather.get();
+    brand->FItems.push_back(std::move(leather));
+    addLeatherListItem(added);
+    FCatalogDict->addShop(*shop);
+    shop->FIsModified = true;
+}
+
+void TfrmKorv::sbLeather_editLeatherClick() {
+    const int row = lbLeatherItems->currentRow();
+    // The "-" entry belongs to no brand: there is nothing lasting to edit.
+    if (row <= 0 || row >= int(FLeatherListItems.size())) return;
+    TKV_Catalog* leather = FLeatherListItems[size_t(row)];
+    TfrmCatalogItem& d = *frmCatalogItem;
+    localizeForm(&d);
+    keepRulerLengthInMillimetres(d, *FMultiLang, FLangID);
+    d.edName->setText(leather->FName);
+    d.edURL->setText(leather->FURL);
+    d.memoMemo->setPlainText(leather->FMemo);
+    d.nbCatalogItemUnitPrice->setValue(leather->FUnitPrice);
+    d.edCatalogItemUnit->setText(leather->FUnitStr);
+    const int category = d.cmbCatalogItemCategory->findText(leather->FCategory);
+    d.cmbCatalogItemCategory->setCurrentIndex(category >= 0 ? category : 0);
+    const QImage* picture = leather->getCatalogImage();
+    if (picture && !picture->isNull()) {
+        const QImage copy = *picture;
+        d.setImage(&copy, leather->FImageDPI);
+        d.setSelectionRect(QRectF(0, 0, copy.width(), copy.height()));
+        d.setSelectionVisible(true);
+    } else {
+        // No photo of another leather may stay behind to be taken on OK.
+        d.setImage(nullptr, leather->FImageDPI);
+        d.setSelectionVisible(false);
+    }
+    d.resetModalResult();
+    FLeatherDialogs.Exec(d);
+    if (d.FPressedButton != 1) return;
+    applyLeatherEditorValues(*leather, editorValues(d));
+    showLeatherListItem(row);
+    if (TKV_CatalogShop* shop = FCatalogDict->findShopByCatalogItem(leather)) shop->FIsModified = true;
+    repaintCanvas();
+}
+
+void TfrmKorv::sbLeather_deleteLeatherClick() {
+    const int row = lbLeatherItems->currentRow();
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    if (row <= 0 || row >= int(FLeatherListItems.size()) || !shop || !brand) return;
+    TKV_Catalog* leather = FLeatherListItems[size_t(row)];
+    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteLeather")) +
+                             QStringLiteral("\r\n") + leather->FName;
+    if (!FLeatherDialogs.Confirm(question)) return;
+    {
+        const QSignalBlocker block(lbLeatherItems);
+        delete lbLeatherItems->takeItem(row);
+    }
+    FLeatherListItems.erase(FLeatherListItems.begin() + row);
+    FCatalogDict->deleteCatalog(*brand, leather);
+    shop->FIsModified = true;
+    lbLeatherItemsChange(lbLeatherItems->currentItem());
+    repaintCanvas();
+}
+
+void TfrmKorv::pmLeatherItemsPopup() {
+    const int index = lbLeatherItems->currentRow();
+    const int last = lbLeatherItems->count() - 1;
+    miLeather_MoveUp->setEnabled(index > 1);
+    miLeather_MoveDown->setEnabled(index > 0 && index < last);
+    miLeather_Edit->setEnabled(index > 0);
+    miLeather_Delete->setEnabled(index > 0);
+}
+
+namespace {
+
+// Leather i of the brand is list item i + 1.
+void swapLeathers(TKV_CatalogGroup& brand, int itemA, int itemB) {
+    std::swap(brand.FItems[size_t(itemA - 1)], brand.FItems[size_t(itemB - 1)]);
+}
+
+} // namespace
+
+void TfrmKorv::miLeather_MoveUpClick() {
+    const int index = lbLeatherItems->currentRow();
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    if (index < 2 || !shop || !brand || index > int(brand->FItems.size())) return;
+    swapLeathers(*brand, index, index - 1);
+    std::swap(FLeatherListItems[size_t(index)], FLeatherListItems[size_t(index - 1)]);
+    showLeatherListItem(index);
+    showLeatherListItem(index - 1);
+    lbLeatherItems->setCurrentRow(index - 1);
+    shop->FIsModified = true;
+}
+
+void TfrmKorv::miLeather_MoveDownClick() {
+    const int index = lbLeatherItems->currentRow();
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    TKV_CatalogGroup* brand = selectedLeatherBrand();
+    if (index < 1 || !shop || !brand || index >= int(brand->FItems.size())) return;
+    swapLeathers(*brand, index, index + 1);
+    std::swap(FLeatherListItems[size_t(index)], FLeatherListItems[size_t(index + 1)]);
+    showLeatherListItem(index);
+    showLeatherListItem(index + 1);
+    lbLeatherItems->setCurrentRow(index + 1);
+    shop->FIsModified = true;
+}
+
+// ---- Exchange files -------------------------------------------------------------------------------------
+
+void TfrmKorv::actExportCatalogExecute() {
+    TKV_CatalogShop* shop = selectedLeatherShop();
+    if (!shop) {
+        FLeatherDialogs.ShowMessage(QStringLiteral("Nothing to export."));
+        return;
+    }
+    QString fileName = FLeatherDialogs.AskSaveFileName(QStringLiteral("Korvel Catalog Export"),
+                                                       catalogExportFileName(*shop), kCatalogFilter);
+    if (fileName.isEmpty()) return;
+    if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".ctlg");
+    QString error;
+    if (!saveCatalogExchangeFile(fileName, *shop, &error))
+        FLeatherDialogs.ShowError(QStringLiteral("The catalog could not be written to ") + fileName +
+                                  QStringLiteral(": ") + error);
+}
+
+void TfrmKorv::actImportCatalogExecute() {
+    const QString fileName = FLeatherDialogs.AskOpenFileName(QStringLiteral("Korvel Catalog Import"), kCatalogFilter);
+    if (fileName.isEmpty()) return;
+    QString text, error;
+    if (!readCatalogExchangeFile(fileName, text, &error)) {
+        FLeatherDialogs.ShowError(QStringLiteral("The catalog could not be read from ") + fileName +
+                                  QStringLiteral(": ") + error);
+        return;
+    }
+    importShopCatalog(text);
+}
+
+bool TfrmKorv::importShopCatalog(const QString& aText) {
+    if (!FCatalogDict) return false;
+    const int position = cmbLeatherShop->currentIndex();
+    // An installed copy may be replaced and freed: the lists let go of it first.
+    resetLeatherItemList();
+    {
+        const QSignalBlocker a(cmbLeatherShop);
+        const QSignalBlocker b(cmbLeatherBrand);
+        cmbLeatherShop->clear();
+        cmbLeatherBrand->clear();
+    }
+    const TCatalogImportResult result = ::importShopCatalog(*FCatalogDict, aText, FCatalogPath);
+    switch (result.Status) {
+    case TCatalogImportStatus::Imported:
+        rebuildLeatherShopList(0);
+        if (!result.Save.Saved)
+            FLeatherDialogs.ShowError(QStringLiteral("The leather catalog could not be saved: ") +
+                                      result.Save.Errors.join(QStringLiteral("; ")));
+        repaintCanvas();
+        return true;
+    case TCatalogImportStatus::AlreadyInstalled:
+        rebuildLeatherShopList(position);
+        FLeatherDialogs.ShowMessage(result.Message);
+        return false;
+    case TCatalogImportStatus::NotExchangeText:
+        rebuildLeatherShopList(position);
+        FLeatherDialogs.ShowError(QStringLiteral("This file holds no leather catalog: ") + result.ErrorText);
+        return false;
+    }
+    return false;
+}

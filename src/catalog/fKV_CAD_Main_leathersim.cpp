@@ -1,0 +1,114 @@
+// The main window's leather simulator: laying the clicked leather into the
+// selection, the free paths of selected loops, turning and scaling pictures,
+// the simulator's tool button and side-bar switches, and the painter of free
+// paths the canvas calls.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "catalog/UKV_Catalog.h"
+#include "catalog/uLeatherFill.h"
+#include "catalog/uLeatherSimulator.h"
+#include "stitching/uStitchOrder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+
+TLeatherRegionContext regionContext(const TfrmKorv& w) {
+    TLeatherRegionContext c;
+    c.ActiveLayer = w.FActiveLayer;
+    c.Style.PalletIndex = w.getCurrentPaletteIndex();
+    c.Style.Color = w.FCurrentColor;
+    c.Style.Thickness = w.FCurrentThickness;
+    c.Style.Dash = w.FCurrentDash;
+    // Mandala mode hands the path to the mandala copies here once mandala mode exists.
+    return c;
+}
+
+} // namespace
+
+void TfrmKorv::listItemLeatherClick(QListWidgetItem* aItem) {
+    const int row = aItem ? lbLeatherItems->row(aItem) : -1;
+    if (row < 0 || row >= int(FLeatherListItems.size())) return;
+    applyLeatherToSelection(FLeatherListItems[size_t(row)]);
+}
+
+void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
+    if (!aLeather || !PathList) return;
+    const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
+    const TLeatherApplyResult result =
+        applyLeatherToShapes(*PathList, selection, aLeather->FGUID, regionContext(*this));
+    if (result.ShowNotClosedMessage && FLeatherDialogs.ShowError)
+        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("ShapesNotClosed")));
+    if (!result.Changed) return;
+    updateSelectionInfo();
+    repaintCanvas();
+    saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherApplied));
+}
+
+TKV_Path* TfrmKorv::createRegionFromShapes(const std::vector<TKV_Path*>& aShapes) {
+    return PathList ? ::createRegionFromShapes(*PathList, aShapes, regionContext(*this)) : nullptr;
+}
+
+void TfrmKorv::actSimulateWithLeatherPictureExecute() {
+    if (!PathList) return;
+    const std::vector<TKV_Path*> made =
+        makeRegionsOfSelectedLoops(*PathList, getSelectedShapes(true, true), regionContext(*this));
+    if (sbLeatherSimulator) sbLeatherSimulator->setChecked(true);
+    sbLeatherSimulatorClick();
+    updateSelectionInfo();
+    repaintCanvas();
+    // New shapes need their own step, or an undo right after would also take
+    // back the command before this one.
+    if (!made.empty()) saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherApplied));
+}
+
+void TfrmKorv::actLeatherSim_RotateImageExecute() {
+    if (!PathList) return;
+    if (rotateLeatherPictures(getSelectedShapes(false, false)) == 0) return;
+    repaintCanvas();
+    saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherRotated));
+}
+
+void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
+    if (!PathList || !aSender) return;
+    const QString name = aSender->objectName();
+    const int step = name == QLatin1String("actSim_ZoomIn1pct")    ? 1
+                     : name == QLatin1String("actSim_ZoomIn5pct")  ? 5
+                     : name == QLatin1String("actSim_ZoomOut1pct") ? -1
+                     : name == QLatin1String("actSim_ZoomOut5pct") ? -5
+                                                                   : 0;
+    scaleLeatherPictures(getSelectedShapes(true, true), step);
+    repaintCanvas();
+    saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherScaled));
+}
+
+void TfrmKorv::sbLeatherSimulatorClick() {
+    sbToolsClick(sbLeatherSimulator);
+    tabRight->setCurrentWidget(tabTop_Leather);
+    tabRight->setVisible(true);
+    action(QStringLiteral("actExportCatalog"))->setEnabled(true);
+    if (sbLeatherSimulator && sbLeatherSimulator->isChecked() && PathList && ::repairStitchOrderIfNeeded(*PathList))
+        repaintCanvas();
+    updateHideStrokeLines();
+    placeChangeThreadButton();
+}
+
+void TfrmKorv::chkFillOnChange() {
+    chkSimulatorOn->setEnabled(chkFillOn->isChecked());
+    repaintCanvas();
+}
+
+void TfrmKorv::chkSimulatorOnChange() { repaintCanvas(); }
+
+void TfrmKorv::fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape,
+                                    const QPainterPath& aOutline) {
+    TLeatherFillContext context;
+    context.Catalog = FCatalogDict.get();
+    context.FillOn = chkFillOn && chkFillOn->isChecked();
+    context.SimulatorOn = chkSimulatorOn && chkSimulatorOn->isChecked();
+    ::fillShapeWithLeather(aPainter, aCanvas, aShape, aOutline, context);
+}

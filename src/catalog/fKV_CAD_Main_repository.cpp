@@ -1,0 +1,135 @@
+// The main window's parts repository: unpacking the built-in parts and
+// loading the repository at start, the repository window, placing a part
+// into the drawing, saving selected shapes as a new part and importing part
+// files from another folder.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "catalog/fPartsRepository.h"
+#include "catalog/uPartsRepository.h"
+#include "catalog/uRepositoryTree.h"
+
+#include <QAction>
+#include <QTreeWidget>
+
+namespace {
+
+TRepositoryReadContext readContext(const TfrmKorv& w) {
+    TRepositoryReadContext c;
+    c.PrickingIrons = &w.FPrickingIronGroups;
+    c.CurrentColor = w.FCurrentColor;
+    c.CurrentThickness = w.FCurrentThickness;
+    c.CurrentDash = w.FCurrentDash;
+    c.Pallets = &w.FPalletList;
+    return c;
+}
+
+} // namespace
+
+void TfrmKorv::setupPartsRepository() {
+    FRepository = std::make_shared<TPartsRepositoryStore>(FRepositoryPath);
+    QString error;
+    if (!FRepository->extractSystemRepository(FAppDataPath, &error))
+        FPendingStartupErrors << QStringLiteral("The built-in parts could not be unpacked: ") + error;
+    FRepository->loadRepositoryIndex(readContext(*this));
+    FRepository->loadRepositoryTree();
+
+    frmRepository = new TfrmRepository(this);
+    frmRepository->InputQuery = [this](const QString& caption, const QString& prompt,
+                                       const QString& preset) -> std::optional<QString> {
+        return FLeatherDialogs.InputQuery ? FLeatherDialogs.InputQuery(caption, prompt, preset) : std::nullopt;
+    };
+    frmRepository->Confirm = [this](const QString& text) {
+        return FLeatherDialogs.Confirm && FLeatherDialogs.Confirm(text);
+    };
+}
+
+void TfrmKorv::btnOpenRepositoryClick() {
+    if (!FRepository || !frmRepository) return;
+    TfrmRepository& w = *frmRepository;
+    localizeForm(&w);
+    w.clearMoveStatus();
+    w.FStore = FRepository.get();
+    w.FAddPartProc = [this](TKV_Path* part, TPointF position, TPointF direction) {
+        return addPartToCanvas(part, position, direction);
+    };
+    w.FsavePartProc = [this](TKV_Path* part) { saveRepositoryItem(part); };
+    w.setRepositoryTree(nullptr, FRepository->FRootRepositoryTreeItem.get());
+    w.FRepositoryPath = FRepositoryPath;
+    w.setMultiLang(FMultiLang.get(), FLangID);
+    w.translateFolder(FLangID);
+    w.updateButtonStatus();
+    w.show();
+    w.raise();
+    if (w.FIndexChanged) {
+        QString error;
+        if (!FRepository->saveRepositoryIndex(&error) && FLeatherDialogs.ShowError)
+            FLeatherDialogs.ShowError(QStringLiteral("The parts index could not be saved: ") + error);
+    }
+}
+
+TKV_Path* TfrmKorv::addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF aDirection) {
+    if (!aPart || !PathList) return nullptr;
+    const bool atCorner = aPosition.X == -1.0f && aPosition.Y == -1.0f;
+    const TPointF corner = screenToReal(TPointF(50.0f, 50.0f), false);
+    std::unique_ptr<TKV_Path> copy =
+        placePartCopy(*aPart, PathList->getNextID(), atCorner ? &corner : nullptr, aPosition, aDirection);
+    TKV_Path* placed = copy.get();
+    PathList->add(std::move(copy), FActiveLayer);
+    // Free paths take no part in intersections; other part types do.
+    calcIntersectionsOfPath(*PathList, *FIntersections, placed);
+    repaintCanvas();
+    saveUndoSnapshot(QString::fromLatin1(kUndoTagPartPlaced));
+    return placed;
+}
+
+bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
+    if (!frmRepository || !frmRepository->isVisible()) return false;
+    TKV_Path* part = frmRepository->getSelectedTemplate();
+    if (!part) return false;
+    return addPartToCanvas(part, aPoint, aDirection) != nullptr;
+}
+
+void TfrmKorv::miToPartsClick() {
+    if (!FRepository || !PathList) return;
+    if (frmRepository) frmRepository->hide();
+    const auto text = [this](const char* key) { return FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)); };
+    const std::optional<QString> name = FLeatherDialogs.InputQuery
+                                            ? FLeatherDialogs.InputQuery(text("regSelPartsToRepo"),
+                                                                         text("regSelPartsToRepoBody"), QString())
+                                            : std::nullopt;
+    if (!name || name->isEmpty()) return;
+    const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
+    if (shapes.empty()) return;
+    deselectAllShapes();
+    const TShapeStyle style{getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    TKV_Path* part = addShapesAsPart(*FRepository, shapes, *name, style);
+    if (!part) return;
+    saveRepositoryItem(part);
+    QString error;
+    if (!FRepository->saveRepositoryIndex(&error) && FLeatherDialogs.ShowError)
+        FLeatherDialogs.ShowError(QStringLiteral("The parts index could not be saved: ") + error);
+    if (FLeatherDialogs.ShowMessage)
+        FLeatherDialogs.ShowMessage(QStringLiteral("\"") + *name + QStringLiteral("\"") + text("templatereg"));
+    repaintCanvas();
+}
+
+void TfrmKorv::actImportRepositoryExecute() {
+    if (!FRepository) return;
+    if (frmRepository) frmRepository->hide();
+    const QString folder = FLeatherDialogs.AskFolder ? FLeatherDialogs.AskFolder(QStringLiteral("Select Folder"))
+                                                     : QString();
+    if (folder.isEmpty()) return;
+    const TRepositoryImportResult result = FRepository->importRepositoryFolder(folder, readContext(*this));
+    const QString message = repositoryImportMessage(result, *FMultiLang, FLangID);
+    if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
+        FLeatherDialogs.ShowError(QStringLiteral("These files could not be copied: ") +
+                                  result.Errors.join(QStringLiteral(", ")));
+    if (!message.isEmpty() && FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(message);
+}
+
+void TfrmKorv::saveRepositoryItem(TKV_Path* aPart) {
+    if (!aPart || !FRepository) return;
+    QString error;
+    if (!FRepository->saveRepositoryItem(*aPart, &error) && FLeatherDialogs.ShowError)
+        FLeatherDialogs.ShowError(QStringLiteral("The part could not be saved: ") + error);
+}

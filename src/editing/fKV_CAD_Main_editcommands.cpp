@@ -1,0 +1,366 @@
+// The main window's editing commands that are neither tools, transforms nor
+// layer commands (drawing order, templates, arcs to Bezier curves, extending
+// or trimming two lines, moving or copying by a distance, the rotation
+// centre, the boundary), the state every command of the block shares, and
+// the wiring of the block's actions and controls.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/fChangeShapeSize.h"
+#include "editing/fMoveOrCopy.h"
+#include "editing/uSelection.h"
+#include "geometry/uCornerRounding.h"
+#include "geometry/UPathConnection.h"
+#include "mainwindow/fNumberBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+// The busy cursor for the length of a command, also when it is left by an exception.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+} // namespace
+
+// ---- Shared state of the block -----------------------------------------------------------
+
+TEditContext TfrmKorv::editContext() {
+    TEditContext c;
+    c.Document = PathList.get();
+    c.Intersections = FIntersections.get();
+    c.UpkeepState.IsShapeDragging = FIsShapeDragging;
+    c.DotRadius = FStrokeDefs.DotRadius;
+    c.MandalaMode = FIsMandalaMode;
+    c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
+    c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    return c;
+}
+
+TMandalaSettings TfrmKorv::currentMandalaSettings() const {
+    TMandalaSettings m;
+    m.Center = FLastMandalaCenter;
+    // The mandala tab's section and rotation boxes join here with mandala
+    // mode; until then its defaults.
+    m.NumSections = 6;
+    m.Rotation = 0.0f;
+    return m;
+}
+
+TMandalaJoin TfrmKorv::currentMandalaJoin() const {
+    const TMandalaSettings m = currentMandalaSettings();
+    TMandalaJoin j;
+    j.MandalaMode = FIsMandalaMode;
+    j.Center = m.Center;
+    j.Rotation = m.Rotation;
+    j.NumSections = m.NumSections;
+    // The window's section finder (getMandalaSection) joins here with mandala mode.
+    j.SectionOf = [](TPointF) { return 0; };
+    return j;
+}
+
+void TfrmKorv::updateMandalaCopies(TKV_Path& aShape, bool aCalcIntersections) {
+    // Rebuilding the other members of a mandala group (updateMandalaReplicas)
+    // joins here with mandala mode; without it there are no groups to keep.
+    Q_UNUSED(aShape)
+    Q_UNUSED(aCalcIntersections)
+}
+
+void TfrmKorv::recalcAllIntersectionsStep() {
+    // The whole list computed afresh, as the recalculation button does.
+    {
+        TBusyCursor busy;
+        recalcAllIntersections(*PathList, *FIntersections);
+    }
+    FShow_intersections = true;
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L11250"));
+}
+
+// ---- Drawing order --------------------------------------------------------------------------
+
+void TfrmKorv::actOrder_BringToFrontExecute() {
+    if (!bringShapesToFront(*PathList, getSelectedShapes(false, true))) return;
+    saveUndoSnapshot(QStringLiteral("L5809"));
+    repaintCanvas();
+}
+
+void TfrmKorv::actOrder_SendToBackExecute() {
+    if (!sendShapesToBack(*PathList, getSelectedShapes(false, true))) return;
+    saveUndoSnapshot(QStringLiteral("L5848"));
+    repaintCanvas();
+}
+
+// ---- Templates ------------------------------------------------------------------------------
+
+void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
+    const std::vector<TKV_Path*> shapes = getSelectedShapes(false, true);
+    if (shapes.empty()) return;
+    deselectAllShapes();
+    TShapeStyle style;
+    style.PalletIndex = std::max(0, getCurrentPaletteIndex());
+    style.Color = FCurrentColor;
+    style.Thickness = FCurrentThickness;
+    style.Dash = FCurrentDash;
+    const TConvertToPathResult r =
+        convertSelectionToPath(*PathList, *FIntersections, shapes, style, aKeepShapes, FActiveLayer,
+                               currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    if (!r.Converted) return;
+    updateSelectionInfo();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L3331"));
+}
+
+void TfrmKorv::actConvertToPathExecute() {
+    if (debounceByKey(QStringLiteral("F9"), 400)) return;
+    convertSelectionToTemplate(FLastShiftState.testFlag(Qt::ShiftModifier));
+}
+
+void TfrmKorv::actConvertACopyToPathExecute() {
+    // The F9 command with Shift held; the keyboard's own memory is given back afterwards.
+    const Qt::KeyboardModifiers before = FLastShiftState;
+    FLastShiftState = Qt::ShiftModifier;
+    actConvertToPathExecute();
+    FLastShiftState = before;
+}
+
+void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
+    if (debounceByKey(QStringLiteral("F8"), 400)) return;
+    const int split = separateTemplatesIntoShapes(*PathList, getSelectedShapes(true, true), FActiveLayer,
+                                                  currentMandalaJoin(), editContext(),
+                                                  [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    if (split == 0) return;
+    updateSelectionInfo();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L6888"));
+}
+
+// ---- Arcs and lines ---------------------------------------------------------------------------
+
+void TfrmKorv::actConvertArcToBezierExecute() {
+    if (convertArcsToBezier(*PathList, getSelectedShapes(true, true), FActiveLayer, editContext()) == 0) return;
+    updateSelectionInfo();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L3268"));
+}
+
+void TfrmKorv::actExtendOrTrimLinesExecute() {
+    const std::vector<TKV_Path*> S = getSelectedShapes(true, true);
+    if (S.size() != 2 || S[0]->FShapeType != ShapeTypes::Line || S[1]->FShapeType != ShapeTypes::Line) return;
+    TGeometryToolContext context(*PathList, *FIntersections);
+    context.Upkeep.IsShapeDragging = FIsShapeDragging;
+    context.ActiveLayer = FActiveLayer;
+    context.View = canvasView();
+    context.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    TPointF meeting;
+    if (!::extendOrTrimLines(context, *S[0], *S[1], meeting, true)) return;
+    saveUndoSnapshot(QStringLiteral("L4424"));
+    repaintCanvas();
+}
+
+void TfrmKorv::actSplitIntoNExecute() {
+    // Gathers what a split would work on; splitting itself is not offered.
+    double total = 0.0;
+    for (const TKV_Path* s : getSelectedShapes(true, true))
+        if (s->FShapeType == ShapeTypes::Line || s->FShapeType == ShapeTypes::Bezier || s->FShapeType == ShapeTypes::Arc)
+            total += s->calcTotalLength();
+    Q_UNUSED(total)
+}
+
+// ---- Move or copy by a distance -----------------------------------------------------------------
+
+void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
+    if (!frmMoveOrCopy) frmMoveOrCopy = new TfrmMoveOrCopy(this);
+    localizeForm(frmMoveOrCopy);
+    frmMoveOrCopy->setUnitMode(*FOptions);
+    if (FEditDialogs.Exec(*frmMoveOrCopy) != QDialog::Accepted) return;
+
+    // One undo step however the command ends; the mouse paste mode comes back too.
+    struct TGroupGuard {
+        TfrmKorv& w;
+        bool mousePaste;
+        ~TGroupGuard() {
+            w.FUseMousePasteMode = mousePaste;
+            w.endUndoGroup();
+        }
+    } guard{*this, FUseMousePasteMode};
+    beginUndoGroup();
+    // The commands' shape parts: a text field that had the focus before the
+    // dialog must not take the copy instead.
+    if (frmMoveOrCopy->chkCopyInsteadOfMove->isChecked())
+        copySelectionToClipboard();
+    else
+        cutSelectionToClipboard();
+    FUseMousePasteMode = false;
+    FShow_intersections = true;
+    const bool inch = FOptions->FUnitMode == umIN;
+    const TPointF distance(static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceX, inch)),
+                           static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceY, inch)));
+    pasteShapes(distance, true);
+}
+
+// ---- Rotation centre and boundary ---------------------------------------------------------------
+
+void TfrmKorv::actSetAsRotationCenterExecute() {
+    FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, false);
+    FIsRotationCenterSpecified = true;
+    FIsSnapPointManuallySet = true;
+}
+
+void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
+    std::vector<TKV_Path*> shapes = getAllSelectedShapes(*PathList);
+    if (shapes.empty()) {
+        if (PathList->isEmpty()) {
+            FEditDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("Require1Shape")));
+            return;
+        }
+        shapes = PathList->shapes();
+    }
+    const TRectF bounds = calcBoundaryOfShapes(shapes);
+    const std::optional<QString> text = FEditDialogs.AskText(
+        QStringLiteral("Mergin"), QStringLiteral("Please specify the margin length in mm:"), QStringLiteral("5"));
+    if (!text) return;
+    // Millimetres whatever the length unit; text that is no number counts as 0.
+    const float margin = static_cast<float>(parseTypedNumber(*text));
+    TShapeStyle style;
+    if (kPalletBoundary < static_cast<int>(FPalletList.size())) {
+        const TDrawPallet& entry = *FPalletList[kPalletBoundary];
+        style.PalletIndex = kPalletBoundary;
+        style.Color = entry.getColor();
+        style.Thickness = entry.FThickness;
+        style.Dash = entry.FDash;
+    }
+    addBoundaryLines(*PathList, bounds, margin, style, FActiveLayer);
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L11896"));
+}
+
+// ---- Wiring -------------------------------------------------------------------------------------
+
+void TfrmKorv::connectEditCommands() {
+    FEditDialogs.Exec = [](QDialog& d) { return d.exec(); };
+    FEditDialogs.Confirm = [this](const QString& q) {
+        return QMessageBox::question(this, productCaption(), q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    FEditDialogs.AskText = [this](const QString& title, const QString& prompt,
+                                  const QString& preset) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, preset, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    };
+    FEditDialogs.ShowError = [this](const QString& text) {
+        QMessageBox::critical(this, productCaption(), text, QMessageBox::Ok);
+    };
+    FEditDialogs.ShowNotice = [this](const QString& text) {
+        QMessageBox::question(this, productCaption(), text, QMessageBox::StandardButtons(QMessageBox::Yes));
+    };
+
+    frmChangeShapeSize = new TfrmChangeShapeSize(this);
+
+    auto bind = [this](const char* name, auto slot, bool alwaysEnabled = true) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        if (alwaysEnabled) a->setEnabled(true);
+        return a;
+    };
+    // States decided by the selection (updateSelectionInfo) or the layer list (updateLayerActions).
+    constexpr bool bySelection = false;
+
+    bind("actCopyToClipboard", [this] { actCopyToClipboardExecute(); }, bySelection);
+    bind("actCutToClipboard", [this] { actCutToClipboardExecute(); }, bySelection);
+    bind("actPasteFromClipboard", [this] { actPasteFromClipboardExecute(); }, bySelection);
+
+    bind("actOrder_BringToFront", [this] { actOrder_BringToFrontExecute(); });
+    bind("actOrder_SendToBack", [this] { actOrder_SendToBackExecute(); });
+    bind("actConvertToPath", [this] { actConvertToPathExecute(); }, bySelection);
+    bind("actConvertACopyToPath", [this] { actConvertACopyToPathExecute(); });
+    bind("actSeparateTemplateIntoShapes", [this] { actSeparateTemplateIntoShapesExecute(); }, bySelection);
+    bind("actConvertArcToBezier", [this] { actConvertArcToBezierExecute(); }, bySelection);
+    bind("actExtendOrTrimLines", [this] { actExtendOrTrimLinesExecute(); }, bySelection);
+    bind("actMoveOrCopyWithSetDistance", [this] { actMoveOrCopyWithSetDistanceExecute(); });
+    bind("actSetAsRotationCenter", [this] { actSetAsRotationCenterExecute(); });
+    bind("actDrawBoundary", [this] { btnDrawOuterOffsetEdgeClick(); });
+    bind("actSplitIntoN", [this] { actSplitIntoNExecute(); });
+
+    bind("actEditShapeSize", [this] { actEditShapeSizeExecute(); });
+    bind("actEditLineAngle", [this] { actEditLineAngleExecute(); }, bySelection);
+
+    bind("actRotateCW1Deg", [this] { rotateSelection(true, 1); });
+    bind("actRotateCW5Deg", [this] { rotateSelection(true, 5); });
+    bind("actRotateCCW1Deg", [this] { rotateSelection(true, -1); });
+    bind("actRotateCCW5Deg", [this] { rotateSelection(true, -5); });
+    bind("actSpecifyRotationAngle", [this] { actSpecifyRotationAngleExecute(); });
+    bind("actMakeSelectedLineHorizontal", [this] { actMakeSelectedLineHorizontalExecute(); });
+    bind("actMakeSelectedLineVertical", [this] { actMakeSelectedLineVerticalExecute(); });
+    bind("actScaleUp1", [this] { scaleSelectedShapes(true, 1.01f, 1.01f); });
+    bind("actScaleUp5", [this] { scaleSelectedShapes(true, 1.05f, 1.05f); });
+    bind("actScaleDown1", [this] { scaleSelectedShapes(true, 0.99f, 0.99f); });
+    bind("actScaleDown5", [this] { scaleSelectedShapes(true, 0.95f, 0.95f); });
+    bind("actSpecifyScaleRatio", [this] { actSpecifyScaleRatioExecute(); });
+    bind("actSpecifyScaleRatioHorizontally", [this] { actSpecifyScaleRatioHorizontallyExecute(); });
+    bind("actSpecifyScaleRatioVertically", [this] { actSpecifyScaleRatioVerticallyExecute(); });
+    bind("actFlipHorizontally", [this] { actFlipSelectedPathsExecute(true); }, bySelection);
+    bind("actFlipVertically", [this] { actFlipSelectedPathsExecute(false); }, bySelection);
+    bind("actAlignLeft", [this] { alignSelectedShapes(TAlignKind::Left); }, bySelection);
+    bind("actAlignRight", [this] { alignSelectedShapes(TAlignKind::Right); }, bySelection);
+    bind("actAlignTop", [this] { alignSelectedShapes(TAlignKind::Top); }, bySelection);
+    bind("actAlignBottom", [this] { alignSelectedShapes(TAlignKind::Bottom); }, bySelection);
+    bind("actAlignMiddleH", [this] { alignSelectedShapes(TAlignKind::MiddleH); }, bySelection);
+    bind("actAlignMiddleV", [this] { alignSelectedShapes(TAlignKind::MiddleV); }, bySelection);
+    bind("actLineSymmetry", [this] { actLineSymmetryExecute(); }, bySelection);
+    bind("actReversePath", [this] { actReversePathExecute(); });
+
+    bind("actLayer_AddNewLayer", [this] { actLayer_AddNewLayerExecute(); });
+    bind("actLayer_DeleteLayer", [this] { actLayer_DeleteLayerExecute(); }, bySelection);
+    bind("actLayer_ChangeName", [this] { actLayer_ChangeNameExecute(); });
+    bind("actLayer_MoveUp", [this] { actLayer_MoveUpExecute(); }, bySelection);
+    bind("actLayer_MoveDown", [this] { actLayer_MoveDownExecute(); }, bySelection);
+    bind("actLayer_ToggleIndependentLayer", [this] { actLayer_ToggleIndependentLayerExecute(); });
+    bind("actLayer_HideOtherLayers", [this] { actLayer_HideOtherLayersExecute(); }, bySelection);
+    bind("actLayer_ShowAllLayers", [this] { actLayer_ShowAllLayersExecute(); }, bySelection);
+    bind("actLayer_IgnoreLayer", [this] { actLayer_IgnoreLayerExecute(); });
+    bind("actLayer_HighlightShapesOnCurrentLayer", [this] { actLayer_HighlightShapesOnCurrentLayerExecute(); });
+    bind("actLayer_MergeIntoBelow", [this] { actLayer_MergeIntoBelowExecute(); }, bySelection);
+    bind("actLayer_FlattenAllLayers", [this] { actLayer_FlattenAllLayersExecute(); }, bySelection);
+    bind("actLayer_MoveSelectedShapesToTheLayerBelow",
+         [this] { actLayer_MoveSelectedShapesToTheLayerBelowExecute(); }, bySelection);
+    bind("actLayer_DuplicateSelectedShapesOnBelowLayer",
+         [this] { actLayer_DuplicateSelectedShapesOnBelowLayerExecute(); }, bySelection);
+    bind("actLayer_MoveToAnotherLayer", [this] { actLayer_MoveToAnotherLayerExecute(); });
+    bind("actLayer_ActivateLayerOfSelectedShape", [this] { actLayer_ActivateLayerOfSelectedShapeExecute(); },
+         bySelection);
+
+    // The layer list's context menu, as the Layer menu without its head.
+    pmnLayerList = new QMenu(this);
+    pmnLayerList->setObjectName(QStringLiteral("pmnLayerList"));
+    const char* entries[] = {"actLayer_AddNewLayer", "actLayer_DeleteLayer", nullptr, "actLayer_ChangeName",
+                             "actLayer_MoveUp", "actLayer_MoveDown", "actLayer_ToggleIndependentLayer", nullptr,
+                             "actLayer_HideOtherLayers", "actLayer_ShowAllLayers", "actLayer_IgnoreLayer",
+                             "actLayer_HighlightShapesOnCurrentLayer", nullptr, "actLayer_MergeIntoBelow",
+                             "actLayer_FlattenAllLayers", nullptr, "actLayer_MoveSelectedShapesToTheLayerBelow",
+                             "actLayer_DuplicateSelectedShapesOnBelowLayer", "actLayer_MoveToAnotherLayer"};
+    for (const char* name : entries) {
+        if (name)
+            pmnLayerList->addAction(action(QString::fromLatin1(name)));
+        else
+            pmnLayerList->addSeparator();
+    }
+
+    connectLayerList();
+    refreshLayerList();
+    updateSelectionInfo();
+}

@@ -1,0 +1,350 @@
+// The main window's layers: the layer list of the side bar (one checkable
+// item per layer, the selected item being the active layer), its events,
+// and the layer commands. The document keeps the layers; uLayerCommands
+// changes them; this file keeps the list and the active layer in step.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uLayerCommands.h"
+#include "editing/uSelection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+constexpr int kLayerIdRole = Qt::UserRole;
+
+// Hands the events of one object to a function of the window.
+class TEventHook : public QObject {
+public:
+    TEventHook(QObject* parent, std::function<bool(QEvent*)> hook) : QObject(parent), FHook(std::move(hook)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (FHook(event)) return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QEvent*)> FHook;
+};
+
+int layerIdOf(const QListWidgetItem* item) { return item ? item->data(kLayerIdRole).toInt() : -1; }
+
+} // namespace
+
+// ---- The list ------------------------------------------------------------------------------
+
+void TfrmKorv::refreshLayerList() {
+    if (!lbLayers || !PathList) return;
+    FLayerListUpdating = true;
+    lbLayers->clear();
+    FActiveLayer = resolveActiveLayer(*PathList, FActiveLayer);
+    FOldActiveLayer = FActiveLayer;
+    int activeRow = -1;
+    for (const TLayerListItem& layer : layerListItems(*PathList)) {
+        auto* item = new QListWidgetItem(layer.Text);
+        item->setData(kLayerIdRole, layer.ID);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(layer.Visible ? Qt::Checked : Qt::Unchecked);
+        if (layer.Independent) item->setForeground(QColor(255, 0, 0));
+        lbLayers->addItem(item);
+        if (layer.ID == FActiveLayer) activeRow = lbLayers->count() - 1;
+    }
+    lbLayers->setCurrentRow(activeRow);
+    FLayerListUpdating = false;
+    updateLayerActions();
+}
+
+void TfrmKorv::selectLayerInList(int aLayerID) {
+    for (int row = 0; row < lbLayers->count(); ++row)
+        if (layerIdOf(lbLayers->item(row)) == aLayerID) {
+            lbLayers->setCurrentRow(row);
+            return;
+        }
+}
+
+void TfrmKorv::updateLayerActions() {
+    if (!lbLayers) return;
+    const TLayerActionStates s = layerActionStates(lbLayers->count(), lbLayers->currentRow());
+    const std::pair<const char*, bool> states[] = {
+        {"actLayer_MoveUp", s.MoveUp},         {"actLayer_MoveDown", s.MoveDown},
+        {"actLayer_MergeIntoBelow", s.MergeIntoBelow}, {"actLayer_FlattenAllLayers", s.Flatten},
+        {"actLayer_DeleteLayer", s.Delete},    {"actLayer_HideOtherLayers", s.HideOthers},
+        {"actLayer_ShowAllLayers", s.ShowAll},
+    };
+    for (const auto& [name, enabled] : states)
+        if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(enabled);
+}
+
+int TfrmKorv::countShapesOnLayer(int aLayerID) const { return ::countShapesOnLayer(*PathList, aLayerID); }
+
+bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
+    aShape = nullptr;
+    if (!PathList || !FIntersections) return false;
+    // Every visible layer, the wide radius; free paths count inside their box
+    // only when nothing else was hit.
+    std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, true, x, y);
+    if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, true, x, y);
+    for (TKV_Path* s : hits)
+        if (s->FLayerID != FActiveLayer) {
+            aShape = s;
+            return true;
+        }
+    return false;
+}
+
+// ---- List events -------------------------------------------------------------------------------
+
+void TfrmKorv::lbLayersClick() { FLayerItemClicked = true; }
+
+void TfrmKorv::lbLayersChange() {
+    if (FLayerListUpdating) return;
+    const int id = layerIdOf(lbLayers->currentItem());
+    if (id < 0 || id == FActiveLayer) {
+        FLayerItemClicked = false;
+        return;
+    }
+    if (FIsLayerMoveMode) {
+        moveSelectionToLayer(id);
+        FIsLayerMoveMode = false;
+    }
+    FActiveLayer = id;
+    // The list never changes its selection for a check box (its indicator is
+    // handled apart), so the layer chosen is always the one to return to.
+    FOldActiveLayer = id;
+    FLayerItemClicked = false;
+    deselectAllShapes();
+    updateLayerActions();
+    repaintCanvas();
+}
+
+void TfrmKorv::lbLayersChangeCheck(QListWidgetItem* aItem) {
+    if (FLayerListUpdating || !aItem) return;
+    const int id = layerIdOf(aItem);
+    const bool visible = aItem->checkState() == Qt::Checked;
+    if (PathList->GetlayerVisible(id) != visible && layerPosition(*PathList, id) >= 0) {
+        PathList->SetlayerVisible(id, visible);
+        saveUndoSnapshot(QStringLiteral("L36247"));
+    }
+    // Toggling a box never changes the active layer.
+    FActiveLayer = FOldActiveLayer;
+    FLayerListUpdating = true;
+    selectLayerInList(FActiveLayer);
+    FLayerListUpdating = false;
+    repaintCanvas();
+}
+
+void TfrmKorv::lbLayersDblClick(QListWidgetItem* aItem) {
+    if (!aItem) return;
+    showOnlyLayerOnDoubleClick(*PathList, layerIdOf(aItem));
+    refreshLayerList();
+    repaintCanvas();
+}
+
+void TfrmKorv::chkHighlightActiveLayerClick() { repaintCanvas(); }
+
+bool TfrmKorv::layerIndicatorHit(QPoint aPos) const {
+    QListWidgetItem* item = lbLayers->itemAt(aPos);
+    if (!item) return false;
+    QStyleOptionViewItem option;
+    option.initFrom(lbLayers);
+    option.rect = lbLayers->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = item->text();
+    option.checkState = item->checkState();
+    option.showDecorationSelected = true;
+    const QRect indicator = lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, lbLayers);
+    // A little slack around the box, as a finger on a trackpad is not a pixel.
+    return indicator.adjusted(-2, -2, 2, 2).contains(aPos);
+}
+
+void TfrmKorv::connectLayerList() {
+    lbLayers->setEnabled(true);
+    chkHighlightActiveLayer->setEnabled(true);
+    connect(chkHighlightActiveLayer, &QCheckBox::toggled, this, [this] { chkHighlightActiveLayerClick(); });
+    bindToAction(btnAddLayer, action(QStringLiteral("actLayer_AddNewLayer")));
+    bindToAction(btnDeleteLayer, action(QStringLiteral("actLayer_DeleteLayer")));
+
+    lbLayers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbLayers, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pmnLayerList->popup(lbLayers->viewport()->mapToGlobal(pos)); });
+    connect(lbLayers, &QListWidget::currentRowChanged, this, [this] { lbLayersChange(); });
+    connect(lbLayers, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { lbLayersChangeCheck(item); });
+    connect(lbLayers, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { lbLayersDblClick(item); });
+
+    // A press on an item's box toggles the layer's visibility and leaves the
+    // selection alone; a press anywhere else on an item is a click on it.
+    FLayerListEvents = new TEventHook(this, [this](QEvent* event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            QListWidgetItem* item = lbLayers->itemAt(pos);
+            if (!item) return false;
+            if (layerIndicatorHit(pos)) {
+                item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                FLayerIndicatorPressed = true;
+                return true;
+            }
+            if (event->type() == QEvent::MouseButtonPress) lbLayersClick();
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!FLayerIndicatorPressed) return false;
+            FLayerIndicatorPressed = false;
+            return true;
+        default:
+            return false;
+        }
+    });
+    lbLayers->viewport()->installEventFilter(FLayerListEvents);
+}
+
+// ---- Moving and duplicating the selection ------------------------------------------------------
+
+void TfrmKorv::moveSelectionToLayer(int aLayerID) {
+    moveShapesToLayer(editContext(), getSelectedShapes(false, false), aLayerID);
+    saveUndoSnapshot(QStringLiteral("L38352"));
+}
+
+void TfrmKorv::duplicateSelectionToLayer(int aLayerID) {
+    duplicateShapesToLayer(*PathList, getSelectedShapes(false, false), aLayerID, editContext());
+    refreshLayerList();
+    // The recalculation repaints and records the undo step.
+    recalcAllIntersectionsStep();
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+void TfrmKorv::actLayer_AddNewLayerExecute() {
+    addLayerAfter(*PathList, FActiveLayer);
+    refreshLayerList();
+    saveUndoSnapshot(QStringLiteral("L4963"));
+}
+
+void TfrmKorv::actLayer_DeleteLayerExecute() {
+    if (PathList->Layers().size() < 2) return;
+    if (countShapesOnLayer(FActiveLayer) > 0 &&
+        !FEditDialogs.Confirm(FMultiLang->getTranslation(FLangID, QStringLiteral("confirmDeleteLayer"))))
+        return;
+    const std::optional<int> next = deleteLayerWithShapes(
+        *PathList, *FIntersections, FActiveLayer, [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    if (!next) return;
+    FActiveLayer = FOldActiveLayer = *next;
+    FGroupBoundary.clear();
+    repairStitchLinks();
+    refreshLayerList();
+    updateSelectionInfo();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L5021"));
+}
+
+void TfrmKorv::actLayer_ChangeNameExecute() {
+    const std::optional<QString> name =
+        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionLayerChangeName")),
+                             FMultiLang->getTranslation(FLangID, QStringLiteral("QLayerChangeName")),
+                             PathList->GetLayerName(FActiveLayer));
+    if (name && !name->isEmpty() && layerPosition(*PathList, FActiveLayer) >= 0)
+        PathList->SetLayerName(FActiveLayer, *name);
+    refreshLayerList();
+    saveUndoSnapshot(QStringLiteral("L4979"));
+}
+
+void TfrmKorv::actLayer_MoveUpExecute() {
+    if (!moveLayerInOrder(*PathList, FActiveLayer, true)) return;
+    refreshLayerList();
+    saveUndoSnapshot(QStringLiteral("L5172"));
+}
+
+void TfrmKorv::actLayer_MoveDownExecute() {
+    if (!moveLayerInOrder(*PathList, FActiveLayer, false)) return;
+    refreshLayerList();
+    saveUndoSnapshot(QStringLiteral("L5141"));
+}
+
+void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
+    const int id = lbLayers->currentItem() ? layerIdOf(lbLayers->currentItem()) : FActiveLayer;
+    if (layerPosition(*PathList, id) < 0) return;
+    PathList->SetIsIndependentLayer(id, !PathList->GetIsIndependentLayer(id));
+    refreshLayerList();
+    // Independence decides which shapes meet: every record is computed anew
+    // (its own undo step), then the change itself.
+    recalcAllIntersectionsStep();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L5220"));
+}
+
+void TfrmKorv::actLayer_HideOtherLayersExecute() {
+    hideOtherLayers(*PathList, FActiveLayer);
+    refreshLayerList();
+    repaintCanvas();
+}
+
+void TfrmKorv::actLayer_ShowAllLayersExecute() {
+    showAllLayers(*PathList);
+    refreshLayerList();
+    repaintCanvas();
+}
+
+void TfrmKorv::actLayer_IgnoreLayerExecute() {
+    FIgnoreLayer = !FIgnoreLayer;
+    repaintCanvas();
+}
+
+void TfrmKorv::actLayer_HighlightShapesOnCurrentLayerExecute() {
+    // The box's own handler repaints.
+    chkHighlightActiveLayer->toggle();
+}
+
+void TfrmKorv::actLayer_MergeIntoBelowExecute() {
+    if (!mergeLayerBelowInto(editContext(), *PathList, FActiveLayer)) return;
+    FOldActiveLayer = FActiveLayer;
+    refreshLayerList();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L5129"));
+}
+
+void TfrmKorv::actLayer_FlattenAllLayersExecute() {
+    if (PathList->Layers().size() < 2) return;
+    FActiveLayer = FOldActiveLayer = flattenAllLayers(editContext(), *PathList);
+    refreshLayerList();
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L5063"));
+}
+
+void TfrmKorv::actLayer_MoveSelectedShapesToTheLayerBelowExecute() {
+    const std::optional<int> below = layerBelow(*PathList, FActiveLayer);
+    if (!below) return;
+    moveSelectionToLayer(*below);
+    // Choosing the layer in the list activates it (and deselects all).
+    selectLayerInList(*below);
+    repaintCanvas();
+}
+
+void TfrmKorv::actLayer_DuplicateSelectedShapesOnBelowLayerExecute() {
+    const std::optional<int> below = layerBelow(*PathList, FActiveLayer);
+    if (!below) return;
+    duplicateSelectionToLayer(*below);
+    selectLayerInList(*below);
+    repaintCanvas();
+}
+
+void TfrmKorv::actLayer_MoveToAnotherLayerExecute() {
+    FIsLayerMoveMode = true;
+    repaintCanvas();
+}
+
+void TfrmKorv::actLayer_ActivateLayerOfSelectedShapeExecute() {
+    TKV_Path* shape = nullptr;
+    if (findShapeOnOtherLayerAt(shape, FLastMousePos.X, FLastMousePos.Y)) selectLayerInList(shape->FLayerID);
+}

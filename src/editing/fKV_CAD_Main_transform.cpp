@@ -1,0 +1,144 @@
+// The main window's rotate, scale, flip and align commands, the straightening
+// of lines, line symmetry and reversing: they gather the selection and the
+// pivot, call uTransformCommands, drop the stale group boxes, repaint and
+// record one undo step. The wheel and the keys rotate and scale through the
+// same routines without a snapshot and count their steps instead.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+
+namespace {
+
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+} // namespace
+
+void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle) {
+    // One pivot for a series of steps on one selection, until it is deselected.
+    if (!FIsRotationCenterSpecified && !aShapes.empty()) {
+        FRotationCenter = findRotationPivot(aShapes);
+        FIsRotationCenterSpecified = true;
+    }
+    const bool changed = !aShapes.empty() && ::rotateShapes(editContext(), aShapes, FRotationCenter, aAngle);
+    // The text tab's rotation box shows a lone text's new rotation here once the text tool exists.
+    invalidateGroupBoundsOf(aShapes);
+    if (!changed) {
+        lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        return;
+    }
+    repaintCanvas();
+    if (aTakeSnapshot) saveUndoSnapshot(QStringLiteral("L27508"));
+}
+
+void TfrmKorv::rotateSelection(bool aTakeSnapshot, float aAngle) {
+    rotateShapes(getSelectedShapes(false, false), aTakeSnapshot, aAngle);
+}
+
+void TfrmKorv::scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aSx, float aSy) {
+    if (!FIsRotationCenterSpecified && !aShapes.empty()) {
+        FRotationCenter = findRotationPivot(aShapes);
+        FIsRotationCenterSpecified = true;
+    }
+    const bool changed = !aShapes.empty() && ::scaleShapes(editContext(), aShapes, FRotationCenter, aSx, aSy);
+    invalidateGroupBoundsOf(aShapes);
+    if (!changed) {
+        lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        return;
+    }
+    repaintCanvas();
+    if (aTakeSnapshot) saveUndoSnapshot(QStringLiteral("L29394"));
+}
+
+void TfrmKorv::scaleSelectedShapes(bool aTakeSnapshot, float aSx, float aSy) {
+    scaleSelection(getSelectedShapes(false, false), aTakeSnapshot, aSx, aSy);
+}
+
+bool TfrmKorv::alignLineToAxis(TKV_Path* aLine, int aMode, bool aKeepStart, float aTolerance) {
+    if (!aLine) return false;
+    const TAxisMode mode = aMode == 1 ? TAxisMode::Horizontal : aMode == 2 ? TAxisMode::Vertical : TAxisMode::Automatic;
+    return ::alignLineToAxis(*aLine, mode, aKeepStart, aTolerance);
+}
+
+// ---- Typed values ----------------------------------------------------------------------------
+
+void TfrmKorv::actSpecifyRotationAngleExecute() {
+    const std::optional<QString> text =
+        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askRotationAngle")),
+                             FMultiLang->getTranslation(FLangID, QStringLiteral("askRotationAngleBody")), QString());
+    if (!text) return;
+    if (const std::optional<float> angle = parseRotationAngle(*text)) rotateSelection(true, *angle);
+}
+
+void TfrmKorv::applyScaleRatioFromDialog(bool aHorizontal, bool aVertical) {
+    const std::optional<QString> text =
+        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatio")),
+                             FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatioBody")), QString());
+    if (!text) return;
+    if (const std::optional<float> r = parseScaleRatio(*text))
+        scaleSelectedShapes(true, aHorizontal ? *r : 1.0f, aVertical ? *r : 1.0f);
+}
+
+void TfrmKorv::actSpecifyScaleRatioExecute() { applyScaleRatioFromDialog(true, true); }
+void TfrmKorv::actSpecifyScaleRatioHorizontallyExecute() { applyScaleRatioFromDialog(true, false); }
+void TfrmKorv::actSpecifyScaleRatioVerticallyExecute() { applyScaleRatioFromDialog(false, true); }
+
+void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
+    const TKV_Path* line = FLastRightClickMousePosItem;
+    // A shape that went since the right click is not looked at.
+    if (!line || PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
+    rotateSelection(true, lineAxisRotationAngle(*line, aHorizontal));
+}
+
+void TfrmKorv::actMakeSelectedLineHorizontalExecute() { makeSelectedLineAxisParallel(true); }
+void TfrmKorv::actMakeSelectedLineVerticalExecute() { makeSelectedLineAxisParallel(false); }
+
+// ---- Flip, align, symmetry, reverse ----------------------------------------------------------
+
+void TfrmKorv::actFlipSelectedPathsExecute(bool aHorizontal) {
+    const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
+    const int processed = flipShapes(editContext(), shapes, aHorizontal);
+    invalidateGroupBoundsOf(shapes);
+    repaintCanvas();
+    if (processed > 0) saveUndoSnapshot(QStringLiteral("L4830"));
+}
+
+void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
+    const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
+    if (shapes.size() < 2) return;
+    {
+        TBusyCursor busy;
+        invalidateGroupBoundsOf(shapes);
+        alignShapes(editContext(), shapes, aKind);
+        invalidateGroupBoundsOf(shapes);
+    }
+    FFirstSelection = nullptr;
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L26123"));
+}
+
+void TfrmKorv::actLineSymmetryExecute() {
+    tabConTop->setCurrentWidget(tabTop_Home);
+    for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
+        s->FIsSymmetryTarget = true;
+        s->SetSelected(false);
+    }
+    FInLineSymmetryMode = true;
+    updateSelectionInfo();
+    repaintCanvas();
+}
+
+void TfrmKorv::actReversePathExecute() {
+    for (TKV_Path* s : *PathList)
+        if (s->FSelected) s->reversePath();
+    repaintCanvas();
+}
