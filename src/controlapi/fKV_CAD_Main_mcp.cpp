@@ -131,6 +131,18 @@ public:
     TKV_Options& options() override { return *W.FOptions; }
     void showStitchPattern() override { W.setStitchPatternVisible(true); }
 
+    // The pointer as the window's canvas sees it.
+    TPickContext pickContext() override { return W.pickContext(); }
+    bool getSelectedShapeAt(TKV_Path*& aShape, TPointF aScreenPoint) override {
+        return W.getSelectedShapeAt(aShape, aScreenPoint.X, aScreenPoint.Y);
+    }
+    bool stickyExists() const override { return W.FStickyExists; }
+    void replayClick(TPointF aScreenPoint, Qt::KeyboardModifiers aModifiers) override {
+        W.pboxMouseDown(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
+        W.pboxMouseUp(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
+    }
+    int selectionCount() override { return W.FSelectionCount; }
+
 private:
     TfrmKorv& W;
 };

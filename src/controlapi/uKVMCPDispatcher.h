@@ -13,6 +13,7 @@
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/uCanvasView.h"
 #include "mainwindow/uOptions.h"
+#include "editing/uShapePicking.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "platform/JsonIO.h"
@@ -118,6 +119,20 @@ public:
     // The stitch simulation is shown.
     virtual void showStitchPattern() { options().FShowStitchPattern = true; }
 
+    // ---- The pointer: probes and replayed clicks.
+
+    // How the window picks shapes: view, active layer, palette, snapping.
+    virtual TPickContext pickContext();
+    // The select tool's test on a press: the top-most selected shape under the canvas point.
+    virtual bool getSelectedShapeAt(TKV_Path*& aShape, TPointF aScreenPoint);
+    // The window's sticky snap point is set.
+    virtual bool stickyExists() const { return false; }
+    // A left-button press and release at the canvas point, as the user's click
+    // into the active tool. Without a window there is no tool to click into.
+    virtual void replayClick(TPointF /*aScreenPoint*/, Qt::KeyboardModifiers /*aModifiers*/) {}
+    // The selected shapes as the window last counted them.
+    virtual int selectionCount();
+
 protected:
     TStitchLinks FDefaultLinks;
     TKV_Options FDefaultOptions;
@@ -142,6 +157,9 @@ std::string mcpFixed(double aValue, int aDecimals);
 // At most three decimals without trailing zeros ("0.###"): 2.5, 10, 0.125.
 std::string mcpUpTo3(double aValue);
 
+// The distance (mm) from a drawing point to a shape's outline segments; a dot
+// or hole by its centre; the largest single for an outline of under two points.
+float mcpHitDistance(TKV_Path& aShape, TPointF aProbe);
 // The integer after the last "/" of the path; -1 when it is not one.
 int idFromPath(std::string_view aPath);
 // Outline element kind as a letter: move "M", line "L", curve "C", close "Z".
@@ -225,6 +243,10 @@ public:
     std::string mcpStitchHosts(std::string_view aPath, const std::string& aBody);
     std::string mcpFixStitchOrder(std::string_view aPath, const std::string& aBody);
     std::string mcpSetThread(std::string_view aPath, const std::string& aBody);
+    std::string mcpListThreads(std::string_view aPath, const std::string& aBody);
+    // The pointer.
+    std::string mcpHitTest(std::string_view aPath, const std::string& aBody);
+    std::string mcpClick(std::string_view aPath, const std::string& aBody);
 
     // The line style for a new or restyled shape: entry paletteIdx - 1 when the
     // body holds an integral "paletteIdx" within 1 … palette size, else the

@@ -13,11 +13,13 @@
 #include "stitching/uStitchLoops.h"
 #include "stitching/uStitchOrder.h"
 #include "stitching/uStitchRoute.h"
+#include "stitching/UKorvel_threads.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <unordered_set>
 
 namespace {
@@ -355,4 +357,65 @@ std::string TKVMCPDispatcher::mcpSetThread(std::string_view, const std::string& 
     return "{\"ok\":true,\"applied\":" + std::to_string(applied) + ",\"cycleMm\":" + mcpFixed(options.FThreadCycleMm, 1) +
            ",\"leatherMm\":" + mcpFixed(options.FLeatherThicknessMm, 2) +
            ",\"startPhase\":" + mcpFixed(options.FThreadStartPhase, 2) + "}";
+}
+
+// ---- The thread catalog ---------------------------------------------------------------------
+
+namespace {
+
+std::string text(const QString& s) { return mcpJsonString(s.toStdString()); }
+
+const char* twistName(TThreadTwist aTwist) {
+    switch (aTwist) {
+        case twS: return "twS";
+        case twBraid: return "twBraid";
+        case twZ: break;
+    }
+    return "twZ";
+}
+
+const char* kindName(TThreadKind aKind) {
+    switch (aKind) {
+        case tkGradient: return "gradient";
+        case tkSequence: return "sequence";
+        case tkSolid: break;
+    }
+    return "solid";
+}
+
+// "#RRGGBB", alpha dropped.
+std::string hexColour(TAlphaColor aColor) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%06X", unsigned(aColor & 0xFFFFFFu));
+    return buf;
+}
+
+} // namespace
+
+std::string TKVMCPDispatcher::mcpListThreads(std::string_view, const std::string&) {
+    initThreadCatalog();
+    std::string out = "{\"ok\":true,\"series\":[";
+    const int count = getThreadSeriesCount();
+    for (int i = 0; i < count; ++i) {
+        const TThreadSeriesInfo s = getThreadSeries(i);
+        if (i > 0) out += ',';
+        out += "{\"key\":" + text(s.Key) + ",\"brand\":" + text(s.Brand) + ",\"brandJa\":" + text(s.BrandJa) +
+               ",\"series\":" + text(s.Series) + ",\"seriesJa\":" + text(s.SeriesJa) +
+               ",\"material\":" + text(s.Material) + ",\"materialJa\":" + text(s.MaterialJa) +
+               ",\"twist\":\"" + twistName(s.Twist) + "\",\"strands\":" + std::to_string(s.Strands) +
+               ",\"sizes\":[";
+        for (std::size_t k = 0; k < s.Sizes.size(); ++k) {
+            if (k > 0) out += ',';
+            out += "{\"mm\":" + mcpFixed(s.Sizes[k].Diameter, 2) + ",\"name\":" + text(s.Sizes[k].Name) + "}";
+        }
+        out += "],\"colors\":[";
+        for (std::size_t k = 0; k < s.Colors.size(); ++k) {
+            const TThreadColorInfo& c = s.Colors[k];
+            if (k > 0) out += ',';
+            out += "{\"code\":" + text(c.Code) + ",\"name\":" + text(c.Name) + ",\"hex\":\"" +
+                   hexColour(c.Color) + "\",\"kind\":\"" + kindName(c.Kind) + "\"}";
+        }
+        out += "]}";
+    }
+    return out + "]}";
 }

@@ -1,7 +1,6 @@
 // The main window's geometry tools and commands: the offset tool's preview
 // and commit, the trimming tool with its notch mode, the Alt-click split, the
-// bevel tool, extend-or-trim, the symmetry mode, and the conversion of the
-// selection into one free path (F9, F10). The work is korvel_core's
+// bevel tool and the mirroring of the symmetry mode's targets. The work is korvel_core's
 // (uOffsetTool, uTrimTool, uNotchMirror, uSplitShapes, uCornerRounding,
 // uShapeConversions); these methods read the window's boxes and state into
 // the tools' context, apply the outcome and take one undo snapshot.
@@ -42,8 +41,6 @@ const QString kTagSplit = QStringLiteral("L52090");
 const QString kTagBevel = QStringLiteral("L52100");
 const QString kTagNotch = QStringLiteral("L52110");
 const QString kTagMirror = QStringLiteral("L52111");
-const QString kTagExtendOrTrim = QStringLiteral("L4424");
-const QString kTagConvertToPath = QStringLiteral("L3331");
 
 class TBusyCursor {
 public:
@@ -67,8 +64,7 @@ TGeometryToolContext TfrmKorv::geometryToolContext() {
         return !style || style->FIsVisible;
     };
     ctx.SnapScreenPoint = [this](TPointF pt) { return screenToReal(pt, true); };
-    // The mandala routines join here with mandala mode; until then a mandala
-    // member is handled by the editing core's group deletion alone.
+    ctx.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
     return ctx;
 }
 
@@ -196,7 +192,7 @@ bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
     return done;
 }
 
-// ---- Bevel and extend-or-trim ---------------------------------------------------------------------
+// ---- Bevel ---------------------------------------------------------------------
 
 bool TfrmKorv::roundCornersOfSelectedLines() {
     if (!PathList || !FIntersections || !FOptions) return false;
@@ -217,30 +213,7 @@ TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCor
     return arc;
 }
 
-void TfrmKorv::actExtendOrTrimLinesExecute() {
-    if (!PathList || !FIntersections) return;
-    const std::vector<TKV_Path*> selected = getSelectedShapes(true, true);
-    if (selected.size() != 2 || selected[0]->FShapeType != ShapeTypes::Line ||
-        selected[1]->FShapeType != ShapeTypes::Line)
-        return;
-    TPointF meeting;
-    if (!::extendOrTrimLines(geometryToolContext(), *selected[0], *selected[1], meeting, true)) return;
-    saveUndoSnapshot(kTagExtendOrTrim);
-    repaintCanvas();
-}
-
 // ---- Symmetry ------------------------------------------------------------------------------------
-
-void TfrmKorv::actLineSymmetryExecute() {
-    if (!PathList) return;
-    for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
-        s->FIsSymmetryTarget = true;
-        s->SetSelected(false);
-    }
-    FInLineSymmetryMode = true;
-    updateSelectionInfo();
-    repaintCanvas();
-}
 
 void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
     if (!aAxis || !PathList || !FIntersections) return;
@@ -253,49 +226,6 @@ void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
 bool TfrmKorv::mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAxis) {
     if (!aAxis || !PathList || !FIntersections) return false;
     return ::mirrorShapes(geometryToolContext(), aShapes, *aAxis);
-}
-
-// ---- Conversion into one free path -----------------------------------------------------------------
-
-void TfrmKorv::actConvertToPathExecute() {
-    if (!PathList || !FIntersections) return;
-    if (debounceByKey(QStringLiteral("F9"), 400)) return;
-    const bool keepShapes = FLastShiftState.testFlag(Qt::ShiftModifier);
-    std::vector<TKV_Path*> shapes = getSelectedShapes(false, true);
-    if (shapes.empty()) return;
-    deselectAllShapes();
-    const TShapeStyle style{getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
-    std::unique_ptr<TKV_Path> path = convertShapesToPath(shapes, *PathList, style);
-    if (!path) return;
-    if (!keepShapes) {
-        // By id: deleting a mandala group takes other listed shapes with it.
-        std::vector<int> ids;
-        std::set<int> mandalaIDs;
-        for (const TKV_Path* s : shapes) {
-            if (s->FMandalaID > 0)
-                mandalaIDs.insert(s->FMandalaID);
-            else
-                ids.push_back(s->FID);
-        }
-        letGoOfShapes(shapes);
-        for (int id : ids)
-            if (TKV_Path* s = PathList->findShapeByID(id)) deleteShapeWithIntersections(*PathList, *FIntersections, s);
-        for (int id : mandalaIDs) deleteMandalaGroup(*PathList, *FIntersections, id);
-        forgetRemovedShapes();
-    }
-    path->resetBoundary();
-    path->getBoundary(false);
-    // Mandala mode copies the path into every section here once mandala mode exists.
-    TKV_Path* added = PathList->items(PathList->add(std::move(path), FActiveLayer));
-    added->SetSelected(true);
-    updateSelectionInfo();
-    repaintCanvas();
-    saveUndoSnapshot(kTagConvertToPath);
-}
-
-void TfrmKorv::actConvertACopyToPathExecute() {
-    FLastShiftState = Qt::ShiftModifier;
-    actConvertToPathExecute();
 }
 
 // ---- Wiring ----------------------------------------------------------------------------------------
@@ -354,12 +284,8 @@ void TfrmKorv::connectGeometryCommands() {
         if (enabled) a->setEnabled(true);
     };
     command("actResolveIssues", [this] { actResolveIssuesExecute(); }, true);
-    command("actConvertACopyToPath", [this] { actConvertACopyToPathExecute(); }, true);
-    // The warnings decide this one (refreshLintWarnings), the selection these.
+    // The warnings decide this one (refreshLintWarnings).
     command("actResolveAll", [this] { actResolveAllExecute(); }, false);
-    command("actExtendOrTrimLines", [this] { actExtendOrTrimLinesExecute(); }, false);
-    command("actLineSymmetry", [this] { actLineSymmetryExecute(); }, false);
-    command("actConvertToPath", [this] { actConvertToPathExecute(); }, false);
     updateSelectionInfo();
     refreshLintWarnings();
 }

@@ -1566,12 +1566,8 @@ public:
     bool roundCornersOfSelectedLines();
     // The corner of two crossing lines rounded (one undo step); the arc.
     TKV_Path* roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, float aRadius);
-    void actExtendOrTrimLinesExecute();
-    void actLineSymmetryExecute();
     void mirrorSymmetryTargets(TKV_Path* aAxis);
     bool mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAxis);
-    void actConvertToPathExecute();
-    void actConvertACopyToPathExecute();
     // The canvas's release with the trimming tool: notch or trim at the point.
     bool trimmingToolClick(TPointF aPoint);
 
