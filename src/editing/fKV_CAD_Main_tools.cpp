@@ -201,7 +201,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
             arcToolClick(point, true);
             FShapeCreated = true;
             break;
-        // The centre-line, dimension and trimming tools take their clicks here once they exist.
+        // The centre-line and dimension tools take their clicks here once they exist.
         default:
             break;
         }

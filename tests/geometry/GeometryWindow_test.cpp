@@ -446,3 +446,28 @@ TEST(GeometryWindow, TheHitTestSeesTheWindowsSelectionAndStickyPoint) {
     ASSERT_EQ(r["picked"].size(), 1u);
     EXPECT_DOUBLE_EQ(r["picked"][0].value("distPx", 0.0), 5.0);
 }
+
+TEST(GeometryWindow, LintOverHttpFillsTheWindowsListAndTheFixUsesTheLastRightClick) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    w.FOptions->FShowLintWarnings = false;
+    TKV_Path* tilted = addOffAxisLine(w);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    EXPECT_TRUE(w.FLintWarnings.empty()) << "the check is off";
+    int status = 0;
+    const TJson lint = jsonio::parse(w.routeMcpRequest("GET", "/lint", "", status)).value_or(TJson());
+    EXPECT_EQ(lint.value("count", -1), 1);
+    EXPECT_EQ(w.FLintWarnings.size(), 1u) << "the request computes the window's list all the same";
+
+    // No new right click: the last one, near the start, decides which end moves.
+    w.FLastRightClickRealPos = {5, 5};
+    const float endY = tilted->FEndPt.Y;
+    const int depth = w.undoDepth();
+    const std::string reply =
+        w.routeMcpRequest("POST", "/resolve_shape", "{\"shapeId\":" + std::to_string(tilted->FID) + "}", status);
+    EXPECT_EQ(reply, "{\"ok\":true,\"id\":" + std::to_string(tilted->FID) + "}");
+    EXPECT_FLOAT_EQ(tilted->FStartPt.Y, endY);
+    EXPECT_FLOAT_EQ(tilted->FEndPt.Y, endY);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
