@@ -471,3 +471,31 @@ TEST(GeometryWindow, LintOverHttpFillsTheWindowsListAndTheFixUsesTheLastRightCli
     EXPECT_FLOAT_EQ(tilted->FEndPt.Y, endY);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
+
+TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
+    const struct {
+        float mouseFromCentre;
+        float width;
+    } cases[] = {{12, 26}, {8, 14}};
+    for (const auto& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+        s->drawEllipsePath({30, 30}, 20, 20);
+        TKV_Path* circle = addShape(w, std::move(s));
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        pressTool(w, TToolKind::Offset);
+        w.nbOffsetDist1->setValue(3);
+        circle->SetSelected(true);
+        const QPointF at(300 + c.mouseFromCentre * 10, 300);
+        moveTo(w, at);
+        paintCanvas(w);
+        EXPECT_EQ(w.lblLength->text(), QStringLiteral("Radius: ") + QString::number(int(c.mouseFromCentre)));
+        // The click lands on no shape: 2 mm or more from both circles.
+        click(w, at);
+        ASSERT_EQ(w.PathList->count(), 2);
+        EXPECT_NEAR(w.PathList->items(1)->FWidth, c.width, 1e-3);
+        EXPECT_EQ(w.PathList->items(1)->GetCenter(), TPointF(30, 30));
+    }
+}
