@@ -436,3 +436,32 @@ TEST(McpPointerRoutes, ClickReplaysAtTheScreenPointWithOnlyTrueModifiersAndLists
     EXPECT_EQ(w.Clicks[0].second, Qt::KeyboardModifiers(Qt::ShiftModifier));
     EXPECT_GE(w.Repaints, 1);
 }
+
+TEST(McpGeometryRoutes, ChamferOfALineWithItselfChangesNothing) {
+    Api api;
+    const int h = api.addLine(0, 0, 20, 0);
+    const std::size_t tags = api.W.Tags.size();
+    const TKVMCPReply r = api.send("POST", "/shapes/chamfer",
+                                   "{\"lineId1\":" + std::to_string(h) + ",\"lineId2\":" + std::to_string(h) + "}");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(Api::json(r).value("ok", true), false) << r.Body;
+    EXPECT_EQ(api.W.Doc.count(), 1);
+    EXPECT_EQ(api.shape(h)->FEndPt, TPointF(20, 0));
+    EXPECT_EQ(api.W.Tags.size(), tags);
+}
+
+TEST(McpGeometryRoutes, OffsetWithARepeatedIdOrAPaletteOutsideFailsBeforeAddingAnything) {
+    const char* extras[] = {",\"shapeIds\":[ID,ID]", ",\"paletteIdx\":999"};
+    for (const char* extra : extras) {
+        Api api;
+        const int id = api.addLine(0, 0, 10, 0);
+        std::string more = extra;
+        for (std::size_t at; (at = more.find("ID")) != std::string::npos;) more.replace(at, 2, std::to_string(id));
+        const std::size_t tags = api.W.Tags.size();
+        const TKVMCPReply r =
+            api.send("POST", "/shapes/offset", "{\"distanceMm\":2,\"directionPoint\":{\"x\":0,\"y\":5}" + more + "}");
+        EXPECT_EQ(r.Status, 500) << extra << ' ' << r.Body;
+        EXPECT_EQ(api.W.Doc.count(), 1) << extra;
+        EXPECT_EQ(api.W.Tags.size(), tags) << extra;
+    }
+}
