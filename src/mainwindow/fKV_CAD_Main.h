@@ -15,9 +15,9 @@
 #include "editing/uSnapping.h"
 #include "editing/uUndoSnapshots.h"
 #include "generators/UWatchBand.h"
+#include "generators/uGeneratorShapes.h"
 #include "geometry/uDrawingChecks.h"
 #include "geometry/uGeometryToolContext.h"
-#include "generators/uGeneratorShapes.h"
 #include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
@@ -1507,8 +1507,8 @@ public:
 
     // ==== Geometry operations on the canvas: the drawing-check warnings with
     //      their markers, hover and fixes, regularising, trim-to-close, and the
-    //      offset, trim and notch, split, bevel, extend-or-trim, symmetry and
-    //      conversion commands (src/geometry/fKV_CAD_Main_lint.cpp,
+    //      offset, trim and notch, split, bevel and symmetry-mirror tools
+    //      (src/geometry/fKV_CAD_Main_lint.cpp,
     //      src/geometry/fKV_CAD_Main_geometry.cpp) ============================
 
     // What the geometry commands show; defaults to the real modal message,

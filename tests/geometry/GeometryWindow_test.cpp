@@ -499,3 +499,24 @@ TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
         EXPECT_EQ(w.PathList->items(1)->GetCenter(), TPointF(30, 30));
     }
 }
+
+TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShape) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    std::vector<QString> shown;
+    w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+    auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    s->drawEllipsePath({30, 30}, 20, 10);
+    TKV_Path* oval = addShape(w, std::move(s));
+    addLine(w, {30, 20}, {30, 40});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pressTool(w, TToolKind::Trimming);
+    const int depth = w.undoDepth();
+    click(w, {400, 300});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("TrimmingNotSupported")));
+    EXPECT_EQ(w.PathList->indexOf(oval), 0);
+    EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
+    EXPECT_EQ(w.undoDepth(), depth);
+}
