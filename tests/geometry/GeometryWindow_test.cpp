@@ -520,3 +520,34 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
     EXPECT_EQ(w.undoDepth(), depth);
 }
+
+TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    addOffAxisLine(w);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    ASSERT_EQ(w.FLintWarnings.size(), 1u);
+    w.FLintHoveredIndex = -1;
+    w.FLintAnimPhase = 0;
+    const QImage shown = paintCanvas(w);
+    w.FLintAnimPhase = 1;
+    const QImage hidden = paintCanvas(w);
+    w.FLintAnimPhase = 2;
+    EXPECT_EQ(paintCanvas(w), shown);
+    EXPECT_NE(shown, hidden);
+    // Only the marker differs: around its point.
+    const TPointF at = w.realToScreen(w.FLintWarnings[0].Point);
+    int differing = 0, far = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != hidden.pixel(x, y)) {
+                ++differing;
+                far += std::hypot(x - at.X, y - at.Y) > 20 ? 1 : 0;
+            }
+    EXPECT_GT(differing, 20);
+    EXPECT_EQ(far, 0);
+    w.FLintAnimPhase = 0;
+    w.FLintHoveredIndex = 0;
+    EXPECT_NE(paintCanvas(w), shown) << "the hovered warning's hint and detail are shown";
+}
