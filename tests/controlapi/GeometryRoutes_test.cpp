@@ -465,3 +465,47 @@ TEST(McpGeometryRoutes, OffsetWithARepeatedIdOrAPaletteOutsideFailsBeforeAddingA
         EXPECT_EQ(api.W.Tags.size(), tags) << extra;
     }
 }
+
+TEST(McpStitchRoutes, AlongPathRefusalsAndTheCornerModeOnAnLShapedRoute) {
+    const struct {
+        const char* body;
+        const char* reply;
+    } refusals[] = {
+        // The route search finds no vertex at an end point on no shape, so it finds no route.
+        {"{\"startPoint\":{\"x\":0,\"y\":0},\"endPoint\":{\"x\":40,\"y\":30}}",
+         "{\"ok\":false,\"error\":\"no route found between startPoint and endPoint\"}"},
+        {"{\"startPoint\":{\"x\":0,\"y\":0},\"endPoint\":{\"x\":40,\"y\":0},\"mode\":\"count\",\"holeCount\":1}",
+         "{\"ok\":false,\"error\":\"cannot compute pitch: no route or holeCount <= 1\"}"},
+    };
+    for (const auto& c : refusals) {
+        Api api;
+        api.addLine(0, 0, 40, 0);
+        api.addLine(40, 0, 40, 20);
+        const TKVMCPReply r = api.send("POST", "/stitch/along_path", c.body);
+        EXPECT_EQ(r.Body, c.reply) << c.body;
+        EXPECT_EQ(countType(api.W.Doc, ShapeTypes::StitchHole), 0);
+    }
+
+    Api api;
+    api.addLine(0, 0, 40, 0);
+    api.addLine(40, 0, 40, 20);
+    const TJson r = Api::json(api.send("POST", "/stitch/along_path",
+                                       "{\"startPoint\":{\"x\":0,\"y\":0},\"endPoint\":{\"x\":40,\"y\":20},"
+                                       "\"cornerMode\":0,\"pitchMm\":4}"));
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_EQ(r.value("cornerMode", -1), 0);
+    const int n = r.value("holeCount", 0);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(int(r["createdIds"].size()), n);
+    bool corner = false, start = false, end = false;
+    for (const auto& id : r["createdIds"]) {
+        TKV_Path* h = api.shape(id.get<int>());
+        ASSERT_EQ(h->FShapeType, ShapeTypes::StitchHole);
+        const TPointF c = h->GetCenter();
+        corner |= std::hypot(c.X - 40, c.Y) < 0.01f;
+        start |= std::hypot(c.X, c.Y) < 0.01f;
+        end |= std::hypot(c.X - 40, c.Y - 20) < 0.01f;
+    }
+    EXPECT_TRUE(corner && start && end);
+    EXPECT_EQ(api.W.Tags.back(), QStringLiteral("L43377"));
+}
