@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -550,4 +551,37 @@ TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
     w.FLintAnimPhase = 0;
     w.FLintHoveredIndex = 0;
     EXPECT_NE(paintCanvas(w), shown) << "the hovered warning's hint and detail are shown";
+}
+
+TEST(GeometryWindow, TheLoopRouteLaysTheSameHolesInEitherUnitAndLeavesThePrickingTabAlone) {
+    std::vector<std::vector<TPointF>> centres;
+    for (TUnitMode unit : {umMM, umIN}) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        w.FOptions->FUnitMode = unit;
+        auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+        s->drawEllipsePath({30, 30}, 40, 40);
+        addShape(w, std::move(s));
+        const bool fixedBefore = w.rbFixedPitch->isChecked();
+        const double pitchBefore = w.nbFixedPitchLen1->value();
+        int status = 0;
+        const TJson r = jsonio::parse(w.routeMcpRequest("POST", "/stitch/loop",
+                                                        "{\"pointOnLoop\":{\"x\":50,\"y\":30},\"mode\":\"fixed\","
+                                                        "\"pitchMm\":4}",
+                                                        status))
+                            .value_or(TJson());
+        ASSERT_TRUE(r.value("ok", false)) << r.dump();
+        EXPECT_EQ(int(r["createdIds"].size()), r.value("holeCount", -1));
+        EXPECT_EQ(w.rbFixedPitch->isChecked(), fixedBefore);
+        EXPECT_EQ(w.nbFixedPitchLen1->value(), pitchBefore);
+        centres.emplace_back();
+        for (const TKV_Path* h : ofType(w, ShapeTypes::StitchHole)) centres.back().push_back(h->FCenter);
+    }
+    ASSERT_EQ(centres[0].size(), centres[1].size());
+    EXPECT_GT(centres[0].size(), 25u);
+    for (std::size_t i = 0; i < centres[0].size(); ++i) {
+        EXPECT_NEAR(centres[0][i].X, centres[1][i].X, 1e-4);
+        EXPECT_NEAR(centres[0][i].Y, centres[1][i].Y, 1e-4);
+    }
 }
