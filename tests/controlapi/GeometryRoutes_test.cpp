@@ -509,3 +509,27 @@ TEST(McpStitchRoutes, AlongPathRefusalsAndTheCornerModeOnAnLShapedRoute) {
     EXPECT_TRUE(corner && start && end);
     EXPECT_EQ(api.W.Tags.back(), QStringLiteral("L43377"));
 }
+
+TEST(McpGeometryRoutes, OffsetOfAnArcGrowsTowardAPointBeyondItAndShrinksOtherwise) {
+    const struct {
+        float px, py;
+        float radius;
+    } cases[] = {{10, 10, 7}, {1, 1, 3}, {-10, -10, 3}};
+    for (const auto& c : cases) {
+        Api api;
+        // A quarter of radius 5 from (5, 0) to (0, 5).
+        const int id = Api::json(api.send("POST", "/shapes/arc",
+                                          "{\"cx\":0,\"cy\":0,\"r\":5,\"startAngle\":0,\"endAngle\":1.5707963}"))
+                           .value("id", -1);
+        const TJson r = Api::json(api.send("POST", "/shapes/offset",
+                                           "{\"distanceMm\":2,\"directionPoint\":{\"x\":" + std::to_string(c.px) +
+                                               ",\"y\":" + std::to_string(c.py) + "},\"shapeIds\":[" +
+                                               std::to_string(id) + "]}"));
+        ASSERT_EQ(r["createdIds"].size(), 1u) << r.dump();
+        const TKV_Path* made = api.shape(r["createdIds"][0].get<int>());
+        EXPECT_EQ(made->FShapeType, ShapeTypes::Arc);
+        EXPECT_NEAR(made->FWidth, c.radius, 1e-3) << c.px << ',' << c.py;
+        EXPECT_NEAR(made->FStartPt.X, c.radius, 1e-3);
+        EXPECT_NEAR(made->FEndPt.Y, c.radius, 1e-3);
+    }
+}
