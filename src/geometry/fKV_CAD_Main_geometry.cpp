@@ -1,9 +1,9 @@
 // The main window's geometry tools and commands: the offset tool's preview
 // and commit, the trimming tool with its notch mode, the Alt-click split, the
-// bevel tool and the mirroring of the symmetry mode's targets. The work is korvel_core's
-// (uOffsetTool, uTrimTool, uNotchMirror, uSplitShapes, uCornerRounding,
-// uShapeConversions); these methods read the window's boxes and state into
-// the tools' context, apply the outcome and take one undo snapshot.
+// bevel tool and the mirroring of the symmetry mode's targets. The work is
+// korvel_core's (uOffsetTool, uTrimTool, uNotchMirror, uSplitShapes,
+// uCornerRounding); these methods read the window's boxes and state into the
+// tools' context, apply the outcome and take one undo snapshot.
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
@@ -11,7 +11,6 @@
 #include "geometry/uIntersectionUpkeep.h"
 #include "geometry/uNotchMirror.h"
 #include "geometry/uOffsetTool.h"
-#include "geometry/uShapeConversions.h"
 #include "geometry/uSplitShapes.h"
 #include "geometry/uTrimTool.h"
 #include "mainwindow/fNumberBox.h"
@@ -30,7 +29,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <set>
 
 namespace {
 
