@@ -16,9 +16,9 @@
 
 namespace {
 
-// The iron holes made through the interface are punched with. The window has
-// no pricking-iron toolbox of its own yet; until it does, the iron stitching
-// starts with among the built-in sets stands for the toolbox's selection.
+// The iron holes made through the interface are punched with when the
+// toolbox has none selected: the iron stitching starts with among the
+// built-in sets.
 std::shared_ptr<TPrickingIron> interfaceHoleIron() {
     static const std::shared_ptr<TPrickingIron> iron = [] {
         TPrickingIronGroupList groups;
@@ -46,7 +46,7 @@ public:
         style.Color = W.FColor_StitchingHole;
         style.Dash = W.FCurrentDash;
         style.Thickness = W.FCurrentThickness;
-        style.Iron = interfaceHoleIron();
+        style.Iron = W.FSelectedPrickingIron ? W.FSelectedPrickingIron : interfaceHoleIron();
         style.Inverted = W.FIsInvertedStitchMode;
         return style;
     }
@@ -111,6 +111,44 @@ public:
     TPointF canvasSize() const override {
         return W.pbox ? TPointF(float(W.pbox->width()), float(W.pbox->height())) : TPointF(0.0f, 0.0f);
     }
+
+    // The window's own commands, with its status line, messages and stitch state.
+    TGeometryToolContext geometryToolContext() override { return W.geometryToolContext(); }
+    std::vector<TLintWarning> calcLintWarnings() override {
+        W.calcLintWarnings();
+        return W.FLintWarnings;
+    }
+    bool resolveShapeIssues(TKV_Path& aShape) override { return W.resolveShapeIssues(&aShape); }
+    int regularizeAllShapes() override { return W.regularizeAllShapes(); }
+    bool trimAtPoint(TPointF aPoint) override { return W.trimAtPoint(aPoint); }
+    bool splitShapeAtPoint(TKV_Path& aShape, TPointF aPoint) override { return W.splitShapeAtPoint(&aShape, aPoint); }
+    bool mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path& aAxis) override {
+        return W.mirrorShapes(aShapes, &aAxis);
+    }
+    TKV_Path* roundCorner(TKV_Path& aLine1, TKV_Path& aLine2, TPointF aCorner, float aRadius) override {
+        return W.roundCorner(&aLine1, &aLine2, aCorner, aRadius);
+    }
+    int snapArcAndBezierEndsToLines() override { return W.snapArcAndBezierEndsToLines(); }
+    TStitchSettings stitchSettings() override { return W.currentStitchSettings(); }
+    TStitchContext stitchContext() override { return W.currentStitchContext(); }
+    TStitchLinks& stitchLinks() override { return W.FStitchLinks; }
+    std::vector<TKV_Path*> applyHolePlacement(THolePlacement& aPlacement) override {
+        return W.applyStitchPlacement(aPlacement);
+    }
+    TKV_Options& options() override { return *W.FOptions; }
+    void showStitchPattern() override { W.setStitchPatternVisible(true); }
+
+    // The pointer as the window's canvas sees it.
+    TPickContext pickContext() override { return W.pickContext(); }
+    bool getSelectedShapeAt(TKV_Path*& aShape, TPointF aScreenPoint) override {
+        return W.getSelectedShapeAt(aShape, aScreenPoint.X, aScreenPoint.Y);
+    }
+    bool stickyExists() const override { return W.FStickyExists; }
+    void replayClick(TPointF aScreenPoint, Qt::KeyboardModifiers aModifiers) override {
+        W.pboxMouseDown(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
+        W.pboxMouseUp(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
+    }
+    int selectionCount() override { return W.FSelectionCount; }
 
 private:
     TfrmKorv& W;

@@ -7,15 +7,22 @@
 // request the server hands over.
 #pragma once
 
+#include "geometry/uDrawingChecks.h"
+#include "geometry/uGeometryToolContext.h"
+#include "geometry/uShapeConversions.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/uCanvasView.h"
+#include "mainwindow/uOptions.h"
+#include "editing/uShapePicking.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 #include "platform/JsonIO.h"
+#include "stitching/uStitchHoles.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,6 +91,58 @@ public:
                                                   float aLength);
     // One distance mark across aRefShape at aPoint; none when it has no straight segment there.
     virtual TKV_Path* createDistanceMark(TKV_Path& aRefShape, TPointF aPoint);
+    // ---- Geometry operations, drawing checks and stitching. Each default runs
+    //      korvel_core's operation on the document alone; the main window runs
+    //      its own commands (status line, messages, its stitch state).
+
+    // The document, intersections, active layer and view as the geometry tools take them.
+    virtual TGeometryToolContext geometryToolContext();
+    // Recomputes the window's drawing-check warnings and returns them.
+    virtual std::vector<TLintWarning> calcLintWarnings();
+    // Fixes the shape's drawing-check issues: one undo snapshot and a repaint
+    // when anything changed.
+    virtual bool resolveShapeIssues(TKV_Path& aShape);
+    // Regularises the whole drawing (one snapshot when anything changed); the number of edits.
+    virtual int regularizeAllShapes();
+    // The trim tool's click at a drawing point: one snapshot when a shape was trimmed.
+    virtual bool trimAtPoint(TPointF aPoint);
+    // Splits a line, arc or circle at the point; no snapshot.
+    virtual bool splitShapeAtPoint(TKV_Path& aShape, TPointF aPoint);
+    // Mirrored copies of the shapes across the line; no snapshot.
+    virtual bool mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path& aAxis);
+    // Rounds the corner of two crossing lines: one snapshot, everything
+    // unselected, a repaint; the arc (in the document).
+    virtual TKV_Path* roundCorner(TKV_Path& aLine1, TKV_Path& aLine2, TPointF aCorner, float aRadius);
+    virtual int snapArcAndBezierEndsToLines();
+    // The pricking tab's settings, the context of a placement (iron, layer,
+    // styles) and the stitch tool's hole references.
+    virtual TStitchSettings stitchSettings();
+    virtual TStitchContext stitchContext();
+    virtual TStitchLinks& stitchLinks() { return FDefaultLinks; }
+    // Adds a placement's shapes to the document (the links follow); the shapes added.
+    virtual std::vector<TKV_Path*> applyHolePlacement(THolePlacement& aPlacement);
+    // The options the stitch simulator and the pitch search read.
+    virtual TKV_Options& options() { return FDefaultOptions; }
+    // The stitch simulation is shown.
+    virtual void showStitchPattern() { options().FShowStitchPattern = true; }
+
+    // ---- The pointer: probes and replayed clicks.
+
+    // How the window picks shapes: view, active layer, palette, snapping.
+    virtual TPickContext pickContext();
+    // The select tool's test on a press: the top-most selected shape under the canvas point.
+    virtual bool getSelectedShapeAt(TKV_Path*& aShape, TPointF aScreenPoint);
+    // The window's sticky snap point is set.
+    virtual bool stickyExists() const { return false; }
+    // A left-button press and release at the canvas point, as the user's click
+    // into the active tool. Without a window there is no tool to click into.
+    virtual void replayClick(TPointF /*aScreenPoint*/, Qt::KeyboardModifiers /*aModifiers*/) {}
+    // The selected shapes as the window last counted them.
+    virtual int selectionCount();
+
+protected:
+    TStitchLinks FDefaultLinks;
+    TKV_Options FDefaultOptions;
 };
 
 // A reply: status and JSON body.
@@ -105,6 +164,9 @@ std::string mcpFixed(double aValue, int aDecimals);
 // At most three decimals without trailing zeros ("0.###"): 2.5, 10, 0.125.
 std::string mcpUpTo3(double aValue);
 
+// The distance (mm) from a drawing point to a shape's outline segments; a dot
+// or hole by its centre; the largest single for an outline of under two points.
+float mcpHitDistance(TKV_Path& aShape, TPointF aProbe);
 // The integer after the last "/" of the path; -1 when it is not one.
 int idFromPath(std::string_view aPath);
 // Outline element kind as a letter: move "M", line "L", curve "C", close "Z".
@@ -176,6 +238,26 @@ public:
     std::string mcpCenterLine(std::string_view aPath, const std::string& aBody);
     std::string mcpDistanceMarking(std::string_view aPath, const std::string& aBody);
     std::string mcpRuler(std::string_view aPath, const std::string& aBody);
+    // Drawing checks and geometry operations.
+    std::string mcpGetLint(std::string_view aPath, const std::string& aBody);
+    std::string mcpResolveShape(std::string_view aPath, const std::string& aBody);
+    std::string mcpSplitAtIntersection(std::string_view aPath, const std::string& aBody);
+    std::string mcpChamfer(std::string_view aPath, const std::string& aBody);
+    std::string mcpSmartOffset(std::string_view aPath, const std::string& aBody);
+    std::string mcpTrim(std::string_view aPath, const std::string& aBody);
+    std::string mcpOffset(std::string_view aPath, const std::string& aBody);
+    std::string mcpRegularize(std::string_view aPath, const std::string& aBody);
+    std::string mcpMirror(std::string_view aPath, const std::string& aBody);
+    // Stitching.
+    std::string mcpStitchAlongPath(std::string_view aPath, const std::string& aBody);
+    std::string mcpStitchLoop(std::string_view aPath, const std::string& aBody);
+    std::string mcpStitchHosts(std::string_view aPath, const std::string& aBody);
+    std::string mcpFixStitchOrder(std::string_view aPath, const std::string& aBody);
+    std::string mcpSetThread(std::string_view aPath, const std::string& aBody);
+    std::string mcpListThreads(std::string_view aPath, const std::string& aBody);
+    // The pointer.
+    std::string mcpHitTest(std::string_view aPath, const std::string& aBody);
+    std::string mcpClick(std::string_view aPath, const std::string& aBody);
 
     // The line style for a new or restyled shape: entry paletteIdx - 1 when the
     // body holds an integral "paletteIdx" within 1 … palette size, else the
@@ -186,6 +268,11 @@ public:
     int mcpReadLayerId(const TJson& aBody, int aDefault) const;
 
 private:
+    // The line style of an offset route: entry paletteIdx - 1 when the body
+    // names one (1 … palette size; another value fails the request), else none.
+    std::optional<int> readOffsetPaletteIndex(const TJson& aBody) const;
+    // The offset style of palette entry aIndex; fails the request for an index outside the palette.
+    TShapeStyle paletteShapeStyle(int aIndex) const;
     // Adds a new shape the way every creating route ends: intersections,
     // append on the layer, snapshot with the tag, repaint. Returns the reply.
     std::string addNewShape(std::unique_ptr<TKV_Path> aShape, int aLayer, const char* aTag);

@@ -56,9 +56,9 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     if (!PathList) return;
     if (Key == Qt::Key_Escape) {
         // A tangent scene is closed here first once the tangent tools exist.
-        if (FSelectNextStitchingHoleMode) {
-            FSelectNextStitchingHoleMode = false;
-            repaintCanvas();
+        // The click-linking mode and a started stitch end first.
+        if (FSelectNextStitchingHoleMode || FStitchingCount > 0) {
+            stitchToolEscape();
             return;
         }
         if (FIsEdgeDragging) {
@@ -211,8 +211,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::ToggleIntersections:
         FShow_intersections = !FShow_intersections;
-        // The drawing warnings are refreshed here once the drawing checks exist.
-        repaintCanvas();
+        refreshLintWarnings();
         return;
     case TKeyAction::ShowHideGrid:
         actShowHideGridExecute();
@@ -287,7 +286,7 @@ void TfrmKorv::applyEscapeLadder() {
             freeEdgeDragInfos(FDraggingEdges);
             Clicked_Points.clear();
             deselectAllShapes();
-            // The stitching run is reset here once the stitch tool exists.
+            resetStitchTool();
         } else {
             FLastUsedTool->setChecked(true);
             sbToolsClick(sbSelect);

@@ -49,7 +49,12 @@ void TfrmKorv::forgetCanvasShapeReferences() {
 void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
     if (!PathList) return;
     flushPendingSnapshots();
-    // A row of the thread list and the tangent scenes take the press here once they exist.
+    // A row of the thread list opens its shops and takes the press; the
+    // tangent scenes take it here once they exist.
+    if (QString key; isLeft(Button) && getThreadListKeyAt(key, X, Y)) {
+        showThreadSiteMenu(key);
+        return;
+    }
     if (isLeft(Button)) FIsMouseDown = true;
     FLastMousePos = {X, Y};
     FFirstMousePos = {X, Y};
@@ -88,7 +93,10 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     if (QWidget* focus = QApplication::focusWidget(); focus != edText && focus != pbox && isActiveWindow())
         pbox->setFocus(Qt::MouseFocusReason);
     // 2. The input source stays ASCII on the canvas: input methods are off on it.
-    // 3. Lint and thread-list hovers and the tangent scenes take the move here once they exist.
+    // 3. The thread-list and drawing-warning hovers; the tangent scenes take
+    //    the move here once they exist.
+    updateThreadListHover(X, Y);
+    updateLintHover(X, Y);
     // 4. The side bar follows its pin.
     if (chkPinSideBar && pnlRight && CalloutPanel1) {
         if (chkPinSideBar->isChecked()) {
@@ -181,6 +189,9 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
         repaint = true;
     }
 
+    // The stitch tool's preview follows the mouse and the sticky point.
+    if (FIsStitchTool) stitchToolMouseMove({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+
     // 11.
     const TToolKind tool = currentTool();
     const bool clickedTool = !Clicked_Points.empty() &&
@@ -267,7 +278,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
 
     auto tail = [this] {
         FIsRangeSelecting = false;
-        // The bevel tool rounds the selected lines' corners here once it exists.
+        if (FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         repaintCanvas(true);
     };
@@ -335,8 +346,21 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         }
         return tail();
     }
-    // 14. The stitch tool lays its holes here once it exists.
-    // 15. Alt with a release near the press splits a shape here once the split tool exists.
+    // The click-linking of stitches takes a left click and does nothing else.
+    if (isLeft(Button) && FSelectNextStitchingHoleMode && click) {
+        linkStitchingHoleAtScreenPoint({X, Y});
+        return tail();
+    }
+    // 14. The stitch tool.
+    if (FIsStitchTool && isLeft(Button) && leftWasDown && !FIsRangeSelecting) {
+        stitchToolMouseUp({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+        return tail();
+    }
+    // 15. Alt with a release near the press splits a shape.
+    if (alt && isLeft(Button) && !FShapeCreated && calcDistance(FFirstMousePos, {X, Y}) < 5.0f && splitToolClick(X, Y)) {
+        FIsRangeSelecting = false;
+        return;
+    }
 
     // 16. The rubber band.
     if (FIsRangeSelecting && !click) {
@@ -349,10 +373,13 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     // 17. Other releases.
     if (Button == Qt::RightButton && click && !FShapeCreated) {
         TKV_Path* shape = nullptr;
+        FLastRightClickRealPos = screenXYToReal(false, X, Y);
         // A handle's own menu and the shapes of other layers join with the handle and layer commands.
         if (countSelectedShapes(true, false) > 0) {
             getSelectedShapeAt(shape, X, Y);
             FLastRightClickMousePosItem = shape;
+            FLastRightClickMousePosItemID = shape ? shape->FID : -1;
+            prepareShapeMenu(shape);
             if (pmForSelectedItems) pmForSelectedItems->popup(pbox->mapToGlobal(QPoint(int(X), int(Y))));
         }
     } else if (isLeft(Button) && !FShapeCreated) {
@@ -375,8 +402,9 @@ void TfrmKorv::pboxDblClick() {
     }
     selectConnectedChain(FLastMousePos, false);
     if (countSelectedShapes(false, false) > 0) {
-        // The stitching holes on the chain join the selection here once the stitch tool exists.
+        for (TKV_Path* hole : countHolesOnSelectedPaths(getSelectedShapes(true, true))) hole->SetSelected(true);
         FIsRangeSelecting = false;
+        if (FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         updateSelectionInfo();
         repaintCanvas();

@@ -52,7 +52,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     if (QAction* a = action(QStringLiteral("actExportCatalog"))) a->setEnabled(false);
     FShowDblClickLilneTypeChangeWarning = false;
     FSplitNotSelectedWarning = false;
-    // The stitch pattern follows the leather simulator here once the stitch simulator exists.
+    setStitchPatternVisible(toolIsDown(TToolKind::LeatherSimulator));
     // 2. A backdrop pivot drag ends with another tool; 5.-6. the backdrops'
     //    selection: only the chosen one, with the backdrop tool.
     backdropToolChosen(tool == TToolKind::Backdrop);
@@ -68,7 +68,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     Clicked_Points.clear();
     FSnapPoints.clear();
     tabConTop->setCurrentWidget(tabTop_Home);
-    // The stitching run's crossings are cleared here once they exist.
+    resetStitchTool();
     // 6. The tool's page and set-up.
     auto page = [this](TToolKind t) {
         if (QWidget* w = tabConTop->findChild<QWidget*>(toolPageName(t))) tabConTop->setCurrentWidget(w);
@@ -100,9 +100,11 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     case TToolKind::Text:
     case TToolKind::DistMarkLine:
     case TToolKind::Backdrop:
-        // Their set-up comes with each of these tools.
+        // The page is all these tools need before their first click.
         deselectAllShapes();
         page(tool);
+        if (tool == TToolKind::Trimming)
+            if (auto* notch = tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode"))) notch->setChecked(false);
         break;
     default:
         break;
@@ -113,13 +115,16 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     FIsStitchTool = tool == TToolKind::Stitch;
     if (tabRight) {
         const bool right = tool == TToolKind::Stitch || tool == TToolKind::Mandala || FIsMandalaMode;
+        if (tool == TToolKind::Stitch)
+            if (QWidget* irons = tabRight->findChild<QWidget*>(QStringLiteral("TabPrickingIrons")))
+                tabRight->setCurrentWidget(irons);
         tabRight->setVisible(right);
         if (right) updateSelectionInfo();
     }
     // 8.
     repaintCanvas();
     if (Sender && Sender != sbSelect && Sender != FLastUsedTool) FLastUsedTool = Sender;
-    // The drawing warnings are refreshed here once the drawing checks exist.
+    refreshLintWarnings();
 }
 
 void TfrmKorv::backToSelectMode() {
@@ -160,7 +165,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     const bool ctrl = Shift.testFlag(Qt::ControlModifier);
     const bool alt = Shift.testFlag(Qt::AltModifier);
     const TToolKind tool = currentTool();
-    // 1. Alt with a click splits a shape here once the split tool exists.
+    // 1. An Alt-click that split a shape ended at the release already.
     FSplitNotSelectedWarning = false;
     // A text being typed is committed before the click can end its editing.
     if (FEditingText && edText && edText->hasFocus()) edTextChange();
@@ -177,6 +182,8 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     }
     const TPointF point = toolPoint(X, Y);
     const bool repeat = !Clicked_Points.empty() && Clicked_Points.back() == point;
+    // The trimming tool takes repeated clicks too, at the point without snapping.
+    if (!alt && tool == TToolKind::Trimming) FShapeCreated = trimmingToolClick(screenXYToReal(false, X, Y));
     // 4. Mandala mode's copies join each row here once mandala mode exists.
     if (!alt && !repeat) {
         switch (tool) {
@@ -220,7 +227,6 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
                 repaintCanvas();
             }
             break;
-        // The trimming tool takes its clicks here once it exists.
         default:
             break;
         }
@@ -247,7 +253,13 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     const TPointF point = toolPoint(X, Y);
     int taken = 0;
     for (TKV_Path* s : hits) {
-        // Stitch-order mode and the symmetry axis take their hits here once those modes exist.
+        // The symmetry mode takes the first line hit as its axis. (Stitch-order
+        // mode took the click at the release already.)
+        if (FInLineSymmetryMode) {
+            if (s->FShapeType != ShapeTypes::Line) continue;
+            mirrorSymmetryTargets(s);
+            return;
+        }
         if (FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
         if (ctrl) {
             const TDrawPallet* style = getPaletteOfShape(*s);
@@ -281,7 +293,10 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
             }
             repaintCanvas();
         }
-        // The offset tool acts on a click on empty canvas here once it exists.
+        if (FIsOffsetMode) {
+            offsetTool(nullptr, false);
+            updateSelectionInfo();
+        }
         return;
     }
     selectWholeGroups(false);

@@ -47,7 +47,7 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
     applyUndoOptions();
     if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;
     updateSelectionInfo();
-    // The drawing warnings are refreshed here once the drawing checks exist.
+    refreshLintWarnings();
 }
 
 void TfrmKorv::beginUndoGroup() { FUndoHistory.beginGroup(); }
@@ -94,7 +94,7 @@ void TfrmKorv::afterDocumentRestored() {
     refreshLayerList();
     repaintCanvas();
     updateSelectionInfo();
-    // The drawing warnings are refreshed here once the drawing checks exist.
+    refreshLintWarnings();
     FFirstSelection = nullptr;
 }
 

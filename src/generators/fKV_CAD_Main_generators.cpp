@@ -223,7 +223,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
 
     // The bottom: the cut circle and its stitching circle.
     if (cup.BottomCut) addGeneratedShape(std::move(cup.BottomCut));
-    if (cup.BottomStitch) addGeneratedShape(std::move(cup.BottomStitch));
+    TKV_Path* bottomStitch = cup.BottomStitch ? addGeneratedShape(std::move(cup.BottomStitch)) : nullptr;
 
     // The holes, with the stitch tool's options kept as they were.
     auto* rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
@@ -232,12 +232,37 @@ void TfrmKorv::actMakeDiceCupExecute() {
     const bool wasFixed = rbFixedPitch && rbFixedPitch->isChecked();
     const bool wasCount = rbSetNumOfHoles && rbSetNumOfHoles->isChecked();
     const double rememberedCount = nbNumOfStitchingHoles ? nbNumOfStitchingHoles->value() : 0.0;
-    // CALL POINT (stitch tool, not built yet): layStitchingHoles at
-    // realToScreen(cup.BottomStitchClickPoint); n = the holes on the stitching
-    // circle (countHolesOnSelectedPaths); check rbSetNumOfHoles with
-    // nbNumOfStitchingHoles = n for the run with MatchBottomCount, then
-    // rbAutoPitchAdjust for the others; stitchBetweenPoints(run.From, run.To,
-    // true) for each of cup.StitchRuns in order.
+    // The bottom's stitching circle is stitched round by one click of the
+    // stitch tool exactly on it; its hole count then sets the lower seam's.
+    int bottomHoles = 0;
+    if (bottomStitch) {
+        resetStitchTool();
+        const bool sticky = FStitchStickyExists;
+        const TPointF stickyPoint = FStitchStickyPoint;
+        const bool shift = FStitchShiftHeld;
+        FStitchStickyExists = true;
+        FStitchStickyPoint = cup.BottomStitchClickPoint;
+        FStitchShiftHeld = false;
+        const TPointF at = realToScreen(cup.BottomStitchClickPoint);
+        layStitchingHoles(at.X, at.Y);
+        FStitchStickyExists = sticky;
+        FStitchStickyPoint = stickyPoint;
+        FStitchShiftHeld = shift;
+        if (PathList->indexOf(bottomStitch) >= 0) bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
+    }
+    for (const TDiceCupStitchRun& run : cup.StitchRuns) {
+        if (run.MatchBottomCount) {
+            if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
+            if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(bottomHoles);
+        } else if (rbAutoPitchAdjust) {
+            rbAutoPitchAdjust->setChecked(true);
+        }
+        resetStitchTool();
+        // The seam corners lie on the distance markings, which the marking
+        // tool adds (see above); without them the runs find no route.
+        stitchBetweenPoints(run.From, run.To);
+    }
+    resetStitchTool();
     if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(wasCount);
     if (rbFixedPitch) rbFixedPitch->setChecked(wasFixed);
     if (rbAutoPitchAdjust) rbAutoPitchAdjust->setChecked(wasAuto);
@@ -359,7 +384,7 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     for (auto& line : frame) addGeneratedShape(std::move(line));
     // The frame hangs on the mouse until the next click.
     FIsShapeDragging = true;
-    // CALL POINT (shape dragging, not built yet): FDragSnapValid := false.
+    FDragSnapValid = false;
     FShow_intersections = true;
     updateSelectionInfo();
     saveUndoSnapshot(QStringLiteral("L6465"));

@@ -168,7 +168,7 @@ void TfrmKorv::FormCreate() {
     Expander1->setExpanded(false);
     FLintAnimTimer = new QTimer(this);
     FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
-    FLintAnimTimer->setInterval(450);  // its handler comes with the drawing checks
+    FLintAnimTimer->setInterval(450);  // its handler: connectGeometryCommands
 
     // 22. Controls built at start in addition to the design.
     buildRunTimeControls();
@@ -221,6 +221,7 @@ void TfrmKorv::FormCreate() {
     connectServiceCommands();
     connectToolHandlers();
     connectStitchingCommands();
+    connectGeometryCommands();
     connectLeatherCommands();
     connectTextAndMarkingTools();
     FCreated = true;
@@ -362,6 +363,8 @@ void TfrmKorv::FormDestroy() {
     FProjectEvents = nullptr;
     delete FStitchingEvents;
     FStitchingEvents = nullptr;
+    delete FGeometryEvents;
+    FGeometryEvents = nullptr;
     for (QObject* sender : std::initializer_list<QObject*>{memoProject, chkOpenDemoAtStartup, sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
     FNBList.clear();

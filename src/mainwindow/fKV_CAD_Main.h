@@ -16,6 +16,8 @@
 #include "editing/uUndoSnapshots.h"
 #include "generators/UWatchBand.h"
 #include "generators/uGeneratorShapes.h"
+#include "geometry/uDrawingChecks.h"
+#include "geometry/uGeometryToolContext.h"
 #include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
@@ -1698,6 +1700,82 @@ private:
     TDimensionSettings dimensionSettings() const;
 public:
     // ==== end of the text tool, dimension, marking and ruler block =============
+    // ==== Geometry operations on the canvas: the drawing-check warnings with
+    //      their markers, hover and fixes, regularising, trim-to-close, and the
+    //      offset, trim and notch, split, bevel and symmetry-mirror tools
+    //      (src/geometry/fKV_CAD_Main_lint.cpp,
+    //      src/geometry/fKV_CAD_Main_geometry.cpp) ============================
+
+    // What the geometry commands show; defaults to the real modal message,
+    // tests replace it so that nothing waits for a click.
+    struct TGeometryDialogs {
+        std::function<void(const QString&)> ShowMessage;
+    };
+    TGeometryDialogs FGeometryDialogs;
+    // The current drawing-check warnings (FLintAnimTimer, FLintAnimPhase and
+    // FLintHoveredIndex are with the canvas state).
+    std::vector<TLintWarning> FLintWarnings;
+    // The drawing point of the last right click on the canvas (the off-axis
+    // fix moves the line's end nearer to it).
+    TPointF FLastRightClickRealPos{0.0f, 0.0f};
+    TNumberBox* nbNotchAngle = nullptr;
+    // FormCreate, at the end: the notch angle box, the tool buttons and
+    // commands of this block, on FGeometryEvents (freed first at FormDestroy).
+    void connectGeometryCommands();
+    QObject* FGeometryEvents = nullptr;
+
+    // -- Drawing checks --
+    void calcLintWarnings();
+    void refreshLintWarnings();
+    void updateLintAnimTimer();
+    void onLintAnimTimer();
+    QString lintHintText(TLintKind aKind) const;
+    void updateLintHover(float aX, float aY);
+    void onShowLintWarningsClick();
+    bool shapeHasIssues(const TKV_Path* aShape) const;
+    // The shape menu over aShape: the fix and trim-to-close items follow it.
+    void prepareShapeMenu(TKV_Path* aShape);
+
+    // -- Fixes --
+    void actResolveIssuesExecute();
+    void actResolveAllExecute();
+    void resolveIssuesOfClickedShape();
+    // True when anything changed (one undo step then).
+    bool resolveShapeIssues(TKV_Path* aShape);
+    int regularizeAllShapes();
+    void onTrimToCloseClick();
+    bool trimToClose(TKV_Path* aShape);
+
+    // -- Tools and commands --
+    // The document, view and layer as the geometry tools see them.
+    TGeometryToolContext geometryToolContext();
+    // Preview (with a canvas) or commit of the offset tool.
+    void offsetTool(QPainter* aCanvas, bool aPreview);
+    int snapArcAndBezierEndsToLines();
+    bool trimAtPoint(TPointF aPoint);
+    // Preview (with a canvas), base point or commit of the notch.
+    bool makeNotch(QPainter* aCanvas, TPointF aPoint);
+    void chkTrim_NotchModeChange();
+    bool splitToolClick(float aX, float aY);
+    bool splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint);
+    bool roundCornersOfSelectedLines();
+    // The corner of two crossing lines rounded (one undo step); the arc.
+    TKV_Path* roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, float aRadius);
+    void mirrorSymmetryTargets(TKV_Path* aAxis);
+    bool mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAxis);
+    // The canvas's release with the trimming tool: notch or trim at the point.
+    bool trimmingToolClick(TPointF aPoint);
+
+private:
+    // Shows the outcome's messages, repaints and takes its undo step.
+    void applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTag);
+    // After a command that may free shapes: what the window keeps of a shape
+    // that is gone is dropped.
+    void forgetRemovedShapes();
+    void showGeometryMessage(const QString& aKey);
+
+public:
+    // ==== end of the geometry operations block ================================
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -143,7 +143,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
         drawOverlayToolState(aCanvas);
-        // 16. The offset preview is drawn here once the offset tool exists.
+        // 16. The offset preview.
+        if (FIsOffsetMode) offsetTool(&aCanvas, true);
         // 17. The text insertion cross and the symmetry hint.
         drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
@@ -159,7 +160,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         drawOverlayBanners(aCanvas);
         drawOverlayCursor(aCanvas);
         // 23. The tangent scenes paint here once the tangent tools exist.
-        // 24. The notch preview is drawn here once the trimming tool exists.
+        // 24. The notch preview while a base point waits.
+        if (FIsNotchMode && !Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!FIsPrinting) {
             drawScaleBar(aCanvas, w);

@@ -501,7 +501,7 @@ void TfrmKorv::buildToolPages() {
     {
         auto* l = pageLayout(page("tabTop_Offset"));
         l->addWidget(label("lblOffsetWidth", QStringLiteral("Offset Width:")));
-        l->addWidget(nbOffsetDist1 = lengthBox("nbOffsetDist1", 3, 0.01, 1000));
+        l->addWidget(nbOffsetDist1 = lengthBox("nbOffsetDist1", 3, 0.01, 1000, 0.1));
         l->addWidget(unitLabel("lblOffsetWidthUnit"));
         l->addStretch(1);
     }
@@ -599,7 +599,7 @@ void TfrmKorv::buildToolPages() {
         auto* l = pageLayout(page("tabTop_Trimming"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Notching Mode")), "chkTrim_NotchMode"));
         l->addWidget(label("lblNotchDepth", QStringLiteral("Notch Depth:")));
-        l->addWidget(nbNotchDepth1 = lengthBox("nbNotchDepth1", 5, 0, 1000));
+        l->addWidget(nbNotchDepth1 = lengthBox("nbNotchDepth1", 5, 0.5, 1000));
         l->addWidget(unitLabel("lblNotchDepthUnit"));
         l->addStretch(1);
     }

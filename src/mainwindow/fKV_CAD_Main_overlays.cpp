@@ -34,7 +34,7 @@ void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas) {
     if (!PathList || FIsPrinting) return;
     if (FShow_intersections && FIntersections)
         drawIntersectionMarkers(aCanvas, canvasView(), *FIntersections, *PathList, FPalletList);
-    // The drawing warnings' rings are drawn here once the drawing checks keep their list.
+    if (FShow_intersections) drawLintMarkers(aCanvas, canvasView(), FLintWarnings, FLintAnimPhase);
     drawSnapTargets(aCanvas, canvasView(), FSnapPoints);
 }
 
@@ -102,8 +102,14 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.DblClickLineTypeChangeWarning = FShowDblClickLilneTypeChangeWarning;
     st.SplitNotSelectedWarning = FSplitNotSelectedWarning;
     st.BusyMessage = FBusyMessage;
-    // The drawing warnings and the duplicates removed at load join here with
-    // the drawing checks and the project file.
+    st.LintShown = FShow_intersections && FOptions && FOptions->FShowLintWarnings;
+    st.LintCount = int(FLintWarnings.size());
+    if (FLintHoveredIndex >= 0 && FLintHoveredIndex < int(FLintWarnings.size())) {
+        st.LintHovered = true;
+        st.HoveredKind = FLintWarnings[std::size_t(FLintHoveredIndex)].Kind;
+        st.HoveredInfo = FLintWarnings[std::size_t(FLintHoveredIndex)].Info;
+    }
+    // The duplicates removed at load join here with the project file.
     st.IgnoreLayer = FIgnoreLayer;
     st.ActiveLayerHidden = !PathList->GetlayerVisible(FActiveLayer);
     st.TangentMode = chkTangentCircleMode && chkTangentCircleMode->isChecked();

@@ -361,7 +361,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
     rebuildStaleBezierPaths(*PathList, *FIntersections, upkeep);
-    // The drawing warnings are refreshed here once the drawing checks exist.
+    refreshLintWarnings();
     repaintCanvas();
     updateSelectionInfo();
     return true;
@@ -517,8 +517,9 @@ void TfrmKorv::actOpenDemoProjectExecute() {
     }
     chkHighlightActiveLayer->setChecked(true);
     if (!loadProject(file)) return;
-    // The repair of the drawing's alignment and connection flaws runs here once the drawing checks exist.
+    regularizeAllShapes();
     FShow_intersections = false;
+    updateLintAnimTimer();
     setModified(false);
     repaintCanvas();
     pnlOpenDemoAtStartup->show();

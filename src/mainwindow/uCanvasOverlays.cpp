@@ -97,6 +97,37 @@ void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vect
     for (const TLintWarning& w : warnings) ring(painter, overlayCircleRect(view, w.Point, 12.0f), lintColor(w.Kind), 3.0f);
 }
 
+void drawOffsetPreview(QPainter& painter, const TCanvasView& view, const std::vector<TOffsetToolItem>& items,
+                       float thickness) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setOpacity(1.0);
+    for (const TOffsetToolItem& item : items) {
+        if (!item.Shape) continue;
+        TPathData outline = item.Shape->FData;
+        view.pathDataToScreen(outline, view.FOffset);
+        setStroke(painter, item.StrokeColor, thickness, TStrokeDash::Solid);
+        painter.drawPath(outline.toQPainterPath());
+        if (!item.ShowHandles) continue;
+        const TKV_Path& s = *item.Shape;
+        const TPointF a = view.realToScreen(s.FStartPt);
+        const TPointF h1 = view.realToScreen(s.FBezierCp1);
+        const TPointF h2 = view.realToScreen(s.FBezierCp2);
+        const TPointF b = view.realToScreen(s.FEndPt);
+        setStroke(painter, kOffsetHandleColor, thickness, TStrokeDash::Solid);
+        painter.drawLine(q(a), q(h1));
+        painter.drawLine(q(b), q(h2));
+        for (TPointF h : {h1, h2}) painter.drawRect(QRectF(h.X - 2.0, h.Y - 2.0, 4.0, 4.0));
+    }
+}
+
+void drawNotchPreview(QPainter& painter, const TCanvasView& view, const TNotchPreview& preview) {
+    painter.setOpacity(1.0);
+    for (const TNotchPreviewLine& line : preview.Lines) {
+        setStroke(painter, line.Color, 1.0f, TStrokeDash::Solid);
+        painter.drawLine(q(view.realToScreen(line.From)), q(view.realToScreen(line.To)));
+    }
+}
+
 void drawSnapTargets(QPainter& painter, const TCanvasView& view, const std::vector<TPointF>& points) {
     for (TPointF p : points) {
         fillCircle(painter, overlayCircleRect(view, p, 3.0f), 0xFF0000FFu);

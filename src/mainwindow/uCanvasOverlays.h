@@ -9,6 +9,8 @@
 
 #include "editing/uDrawingTools.h"
 #include "geometry/uDrawingChecks.h"
+#include "geometry/uNotchMirror.h"
+#include "geometry/uOffsetTool.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uCanvasView.h"
@@ -58,6 +60,15 @@ struct TToolPreviewLook {
 // drawing colour at 1.5 × the thickness, with their length labels.
 void drawToolPreview(QPainter& painter, TRulerLabelCache& labels, const TCanvasView& view, TDrawingTool tool,
                      const TToolPreview& preview, const TToolPreviewLook& look);
+
+// The offset tool's preview: each shape in canvas pixels in its item's
+// stroke colour at the given width, and for a Bezier offset the lines from
+// its ends to its handles with a 4 x 4 px square round each handle, in
+// kOffsetHandleColor.
+void drawOffsetPreview(QPainter& painter, const TCanvasView& view, const std::vector<TOffsetToolItem>& items,
+                       float thickness);
+// The notch preview's lines (drawing millimetres), 1 px.
+void drawNotchPreview(QPainter& painter, const TCanvasView& view, const TNotchPreview& preview);
 
 // The rubber band between two canvas points, dotted, 1.5 px, opacity 0.9.
 void drawRubberBand(QPainter& painter, TPointF first, TPointF last, TAlphaColor color);

@@ -38,8 +38,10 @@ TEST(McpDispatcher, RouteMatchingFollowsTheTableRules) {
         {"POST on a GET route", "POST", "/paths", 404, nullptr},
         {"HEAD is not GET", "HEAD", "/paths", 404, nullptr},
         {"the route finder's diagnostic is served", "POST", "/ruler", 200, "{\"error\":\"invalid JSON body\"}"},
-        {"lint is not served yet", "GET", "/lint", 404, nullptr},
-        {"click is not served yet", "POST", "/click", 404, nullptr},
+        {"lint is served", "GET", "/lint", 200, "{\"ok\":true,\"count\":0,\"warnings\":[]}"},
+        {"click without a body", "POST", "/click", 200, "{\"error\":\"invalid JSON body\"}"},
+        {"trim is served unlisted", "POST", "/shapes/trim", 200, nullptr},
+        {"centre lines are served", "POST", "/center_line", 200, nullptr},
         {"the root", "GET", "/", 200, nullptr},
     };
     for (const MatchCase& c : cases) {
@@ -72,9 +74,13 @@ TEST(McpDispatcher, RootListingNamesTheServedRoutesInTheListingOrder) {
               "{\"name\":\"Korvel MCP\",\"phase\":1,\"endpoints\":[\"GET /paths\",\"GET /intersections\","
               "\"POST /ruler\",\"GET /doc\",\"GET /shapes/{id}\",\"POST /shapes/line\",\"POST /shapes/circle\","
               "\"POST /shapes/arc\",\"POST /shapes/bezier\",\"PUT /shapes/{id}\",\"POST /shapes/stitch_hole\","
-              "\"POST /doc/new\",\"POST /viewport/fit\",\"POST /viewport\",\"POST /center_line\","
-              "\"POST /distance_marking\",\"DELETE /shapes/{id}\","
-              "\"DELETE /shapes (body:{ids:[...]} for bulk, no body = clear all)\"]}");
+              "\"POST /stitch/along_path\",\"POST /shapes/chamfer\",\"POST /shapes/offset\","
+              "\"POST /shapes/offset/smart\",\"POST /stitch/loop\",\"POST /doc/new\",\"POST /viewport/fit\","
+              "\"POST /viewport\",\"POST /hit_test\",\"POST /click\",\"POST /regularize\","
+              "\"POST /fix_stitch_order\",\"GET /stitch_hosts\",\"POST /thread\",\"GET /threads\","
+              "\"POST /resolve_shape\",\"POST /split_at_intersection\",\"GET /lint\",\"POST /mirror\","
+              "\"POST /center_line\",\"POST /distance_marking\","
+              "\"DELETE /shapes/{id}\",\"DELETE /shapes (body:{ids:[...]} for bulk, no body = clear all)\"]}");
     // Every listed endpoint is served; undo and redo are served unlisted.
     for (const auto& e : Api::json(r)["endpoints"]) {
         const std::string text = e.get<std::string>();

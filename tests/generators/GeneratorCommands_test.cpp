@@ -321,14 +321,25 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     ASSERT_TRUE(cup.MarksFound);
     const std::size_t expected = cup.SidePanel.size() + 1 + cup.LowerLine.size() + cup.UpperLine.size() +
                                  cup.SeamGuides.size() + 2;
-    ASSERT_EQ(g.count(), static_cast<int>(expected));
+    // The stitch tool then lays the holes after the outlines.
+    int holes = 0;
+    for (const TKV_Path* p : g.shapes()) holes += p->FShapeType == ShapeTypes::StitchHole ? 1 : 0;
+    ASSERT_EQ(g.count() - holes, static_cast<int>(expected));
+    for (int i = 0; i < static_cast<int>(expected); ++i)
+        EXPECT_NE(g.W.PathList->items(i)->FShapeType, ShapeTypes::StitchHole);
+    // The bottom's stitching circle is stitched round.
+    const TKV_Path* bottomStitch = g.W.PathList->items(static_cast<int>(expected) - 1);
+    const std::size_t bottomHoles = g.W.countHolesOnSelectedPaths({const_cast<TKV_Path*>(bottomStitch)}).size();
+    EXPECT_GT(bottomHoles, 10u);
+    EXPECT_GE(holes, static_cast<int>(bottomHoles));
     // Guide lines in entry 3, cut lines in the current style.
     EXPECT_EQ(g.W.PathList->items(static_cast<int>(cup.SidePanel.size()) + 1)->FPalletIndex, 3);
     EXPECT_EQ(g.W.PathList->items(0)->FPalletIndex, 0);
     const TKV_Path* bottom = g.W.PathList->items(static_cast<int>(expected) - 2);
     EXPECT_EQ(bottom->FShapeType, ShapeTypes::Ellipse);
     EXPECT_FLOAT_EQ(bottom->FWidth, 50.0f);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    // The stitch tool's placements take their own steps, the command one more.
+    EXPECT_GT(g.W.undoDepth(), undoBefore + 1);
     EXPECT_DOUBLE_EQ(g.W.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
     EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);
 }

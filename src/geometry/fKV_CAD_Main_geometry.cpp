@@ -1,0 +1,289 @@
+// The main window's geometry tools and commands: the offset tool's preview
+// and commit, the trimming tool with its notch mode, the Alt-click split, the
+// bevel tool and the mirroring of the symmetry mode's targets. The work is
+// korvel_core's (uOffsetTool, uTrimTool, uNotchMirror, uSplitShapes,
+// uCornerRounding); these methods read the window's boxes and state into the
+// tools' context, apply the outcome and take one undo snapshot.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+#include "geometry/uCornerRounding.h"
+#include "geometry/uIntersectionUpkeep.h"
+#include "geometry/uNotchMirror.h"
+#include "geometry/uOffsetTool.h"
+#include "geometry/uSplitShapes.h"
+#include "geometry/uTrimTool.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/uCanvasOverlays.h"
+#include "texts/uMultiLang.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+// Undo tags of the tools whose commands name none of their own.
+const QString kTagOffset = QStringLiteral("L52060");
+const QString kTagTrim = QStringLiteral("L52080");
+const QString kTagSplit = QStringLiteral("L52090");
+const QString kTagBevel = QStringLiteral("L52100");
+const QString kTagNotch = QStringLiteral("L52110");
+const QString kTagMirror = QStringLiteral("L52111");
+
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+} // namespace
+
+// ---- Shared -------------------------------------------------------------------------------------
+
+TGeometryToolContext TfrmKorv::geometryToolContext() {
+    TGeometryToolContext ctx(*PathList, *FIntersections);
+    ctx.Upkeep.IsShapeDragging = FIsShapeDragging;
+    ctx.ActiveLayer = FActiveLayer;
+    ctx.View = canvasView();
+    ctx.IsStyleVisible = [this](const TKV_Path& s) {
+        const TDrawPallet* style = getPaletteOfShape(s);
+        return !style || style->FIsVisible;
+    };
+    ctx.SnapScreenPoint = [this](TPointF pt) { return screenToReal(pt, true); };
+    ctx.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    return ctx;
+}
+
+void TfrmKorv::showGeometryMessage(const QString& aKey) {
+    if (FGeometryDialogs.ShowMessage && FMultiLang) FGeometryDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, aKey));
+}
+
+void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTag) {
+    forgetRemovedShapes();
+    repaintCanvas();
+    if (aOutcome.TakeSnapshot) saveUndoSnapshot(aTag);
+    for (const QString& key : aOutcome.MessageKeys) showGeometryMessage(key);
+}
+
+void TfrmKorv::forgetRemovedShapes() {
+    if (!PathList) return;
+    const auto gone = [this](const TKV_Path* s) { return s && PathList->indexOf(s) < 0; };
+    if (gone(FFirstSelection)) FFirstSelection = nullptr;
+    if (gone(FEditingText)) endTextEditOfRemovedShape();
+    if (gone(FLastRightClickMousePosItem)) FLastRightClickMousePosItem = nullptr;
+    if (gone(FBezierEditInfo.p)) FBezierEditInfo = {};
+    std::erase_if(FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
+    invalidateGroupBoundsOf(PathList->shapes());
+}
+
+// ---- Offset tool ---------------------------------------------------------------------------------
+
+void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
+    if (!PathList || !FIntersections || !FOptions) return;
+    const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
+    TOffsetToolInput input;
+    input.Distance = float(readLengthMm(nbOffsetDist1, FOptions->FUnitMode == umIN));
+    input.MouseScreen = FLastMousePos;
+    input.Scale = FScale.X;
+    input.ViewOffset = FOffset;
+    input.PreviewColor = FStrokeDefs.OffsetTempColor;
+    input.Style = {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : PathList.get());
+    if (result.HasRadius && lblLength && FMultiLang)
+        lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
+                           QString::fromStdString(offsetRadiusText(result.Radius)));
+    if (aPreview) {
+        if (aCanvas) drawOffsetPreview(*aCanvas, canvasView(), result.Items, std::max(FCanvasPainter.FStroke.Thickness, 1.0f));
+        return;
+    }
+    TOffsetShapes shapes = result.takeShapes();
+    TIntersectionUpkeepState upkeep;
+    upkeep.IsShapeDragging = FIsShapeDragging;
+    const int added = addOffsetResults(*PathList, *FIntersections, shapes, FActiveLayer, {}, upkeep);
+    snapArcAndBezierEndsToLines();
+    if (added > 0) saveUndoSnapshot(kTagOffset);
+    // Whether or not anything was made: the next click offsets a new selection.
+    deselectAllShapes();
+    repaintCanvas();
+}
+
+int TfrmKorv::snapArcAndBezierEndsToLines() {
+    if (!PathList || !FIntersections) return 0;
+    TIntersectionUpkeepState upkeep;
+    upkeep.IsShapeDragging = FIsShapeDragging;
+    return ::snapArcAndBezierEndsToLines(*PathList, *FIntersections, upkeep);
+}
+
+// ---- Trimming tool and notch --------------------------------------------------------------------
+
+bool TfrmKorv::trimAtPoint(TPointF aPoint) {
+    if (!PathList || !FIntersections) return false;
+    const TToolOutcome outcome = ::trimAtPoint(geometryToolContext(), aPoint);
+    applyToolOutcome(outcome, kTagTrim);
+    return outcome.Result;
+}
+
+bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
+    if (!PathList || !FIntersections || !FOptions) return false;
+    TNotchSettings settings;
+    settings.Depth = float(readLengthMm(nbNotchDepth1, FOptions->FUnitMode == umIN));
+    settings.AngleDeg = nbNotchAngle ? float(nbNotchAngle->value()) : FOptions->FNotchAngle;
+    settings.Style = {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    if (aCanvas) {
+        TNotchPreview preview;
+        ::makeNotch(geometryToolContext(), Clicked_Points, aPoint, settings, &preview);
+        drawNotchPreview(*aCanvas, canvasView(), preview);
+        return false;
+    }
+    const TToolOutcome outcome = ::makeNotch(geometryToolContext(), Clicked_Points, aPoint, settings);
+    applyToolOutcome(outcome, kTagNotch);
+    return outcome.Result;
+}
+
+bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
+    bool made = false;
+    {
+        TBusyCursor busy;
+        const auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+        made = notch && notch->isChecked() ? makeNotch(nullptr, aPoint) : trimAtPoint(aPoint);
+    }
+    repaintCanvas();
+    return made;
+}
+
+void TfrmKorv::chkTrim_NotchModeChange() {
+    const auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+    FIsNotchMode = notch && notch->isChecked();
+    // A base point of the other mode means nothing to this one.
+    Clicked_Points.clear();
+    repaintCanvas();
+}
+
+// ---- Split ---------------------------------------------------------------------------------------
+
+bool TfrmKorv::splitToolClick(float aX, float aY) {
+    if (!PathList || !FIntersections) return false;
+    FSplitNotSelectedWarning = false;
+    const TSplitClickOutcome outcome = ::splitToolClick(geometryToolContext(), aX, aY);
+    FSplitNotSelectedWarning = outcome.SplitNotSelectedWarning;
+    applyToolOutcome(outcome, kTagSplit);
+    if (outcome.TakeSnapshot) updateSelectionInfo();
+    return outcome.Result;
+}
+
+bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
+    if (!aShape || !PathList || !FIntersections) return false;
+    const bool done = ::splitShapeAtPoint(geometryToolContext(), *aShape, aPoint);
+    forgetRemovedShapes();
+    return done;
+}
+
+// ---- Bevel ---------------------------------------------------------------------
+
+bool TfrmKorv::roundCornersOfSelectedLines() {
+    if (!PathList || !FIntersections || !FOptions) return false;
+    const float radius = float(readLengthMm(nbR, FOptions->FUnitMode == umIN));
+    const TToolOutcome outcome = ::roundCornersOfSelectedLines(geometryToolContext(), radius);
+    applyToolOutcome(outcome, kTagBevel);
+    if (outcome.Result) updateSelectionInfo();
+    return outcome.Result;
+}
+
+TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, float aRadius) {
+    if (!aLine1 || !aLine2 || !PathList || !FIntersections) return nullptr;
+    TKV_Path* arc = ::roundCorner(geometryToolContext(), aLine1, aLine2, aCorner, aRadius);
+    forgetRemovedShapes();
+    saveUndoSnapshot(kTagBevel);
+    deselectAllShapes();
+    repaintCanvas();
+    return arc;
+}
+
+// ---- Symmetry ------------------------------------------------------------------------------------
+
+void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
+    if (!aAxis || !PathList || !FIntersections) return;
+    const TToolOutcome outcome = ::mirrorSymmetryTargets(geometryToolContext(), *aAxis);
+    FInLineSymmetryMode = false;
+    applyToolOutcome(outcome, kTagMirror);
+    updateSelectionInfo();
+}
+
+bool TfrmKorv::mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAxis) {
+    if (!aAxis || !PathList || !FIntersections) return false;
+    return ::mirrorShapes(geometryToolContext(), aShapes, *aAxis);
+}
+
+// ---- Wiring ----------------------------------------------------------------------------------------
+
+void TfrmKorv::connectGeometryCommands() {
+    // Every handler hangs on this object, which FormDestroy frees first.
+    FGeometryEvents = new QObject(this);
+    QObject* const ctx = FGeometryEvents;
+    FGeometryDialogs.ShowMessage = [this](const QString& t) { QMessageBox::information(this, productCaption(), t); };
+
+    // The tools of this block take their buttons.
+    for (TToolKind t : {TToolKind::Stitch, TToolKind::Offset, TToolKind::Trimming, TToolKind::Mentori})
+        if (QToolButton* b = toolButton(t)) b->setEnabled(true);
+
+    // The notch angle beside its depth on the trimming tool's bar.
+    if (QWidget* page = tabConTop ? tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
+        if (auto* row = qobject_cast<QBoxLayout*>(page->layout())) {
+            auto* label = new QLabel(FMultiLang->getTranslation(FLangID, QStringLiteral("lblNotchAngle")));
+            label->setObjectName(QStringLiteral("lblNotchAngle"));
+            nbNotchAngle = new TNumberBox;
+            nbNotchAngle->setObjectName(QStringLiteral("nbNotchAngle"));
+            nbNotchAngle->setDecimals(1);
+            nbNotchAngle->setRange(5.0, 120.0);
+            nbNotchAngle->setValue(std::clamp(double(FOptions->FNotchAngle), 5.0, 120.0));
+            auto* unit = new QLabel(QStringLiteral("°"));
+            unit->setObjectName(QStringLiteral("lblNotchAngleUnit"));
+            const int at = std::max(0, row->count() - 1);  // before the closing stretch
+            row->insertWidget(at, label);
+            row->insertWidget(at + 1, nbNotchAngle);
+            row->insertWidget(at + 2, unit);
+            connect(nbNotchAngle, &QDoubleSpinBox::valueChanged, ctx,
+                    [this](double v) { FOptions->FNotchAngle = float(v); });
+        }
+    if (nbNotchDepth1)
+        connect(nbNotchDepth1, &QDoubleSpinBox::valueChanged, ctx, [this] {
+            FOptions->FNotchDepth = float(readLengthMm(nbNotchDepth1, FOptions->FUnitMode == umIN));
+        });
+    if (auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr)
+        connect(notch, &QCheckBox::toggled, ctx, [this] { chkTrim_NotchModeChange(); });
+
+    // The drawing checks: the blink, the View-menu switch, the fix items.
+    if (FLintAnimTimer) connect(FLintAnimTimer, &QTimer::timeout, ctx, [this] { onLintAnimTimer(); });
+    if (FMiShowLintWarnings) {
+        FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+        FMiShowLintWarnings->setEnabled(true);
+        connect(FMiShowLintWarnings, &QAction::triggered, ctx, [this] { onShowLintWarningsClick(); });
+    }
+    if (FMiTrimToClose) {
+        FMiTrimToClose->setEnabled(true);
+        connect(FMiTrimToClose, &QAction::triggered, ctx, [this] { onTrimToCloseClick(); });
+    }
+    const auto command = [this, ctx](const char* name, auto slot, bool enabled) {
+        QAction* a = action(QString::fromLatin1(name));
+        if (!a) return;
+        connect(a, &QAction::triggered, ctx, slot);
+        if (enabled) a->setEnabled(true);
+    };
+    command("actResolveIssues", [this] { actResolveIssuesExecute(); }, true);
+    // The warnings decide this one (refreshLintWarnings).
+    command("actResolveAll", [this] { actResolveAllExecute(); }, false);
+    updateSelectionInfo();
+    refreshLintWarnings();
+}

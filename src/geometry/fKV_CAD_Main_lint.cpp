@@ -1,0 +1,168 @@
+// The main window's drawing checks: the warning list rebuilt after every
+// change, the blinking markers and the hover over them, the View-menu switch,
+// the shape menu's fix items, the fix of one shape, the regularising of the
+// whole drawing and trim-to-close. The checks and fixes are korvel_core's
+// (uDrawingChecks, uShapeFixes, uRegularize, uTrimToClose); these methods
+// gather the window's state and apply the result with one undo snapshot.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "geometry/uRegularize.h"
+#include "geometry/uShapeFixes.h"
+#include "geometry/uTrimToClose.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+// Undo tags of the fixes.
+const QString kTagResolveShape = QStringLiteral("L52020");
+const QString kTagRegularize = QStringLiteral("L52030");
+const QString kTagTrimToClose = QStringLiteral("L52040");
+
+// The busy cursor for a whole-drawing command, also when it is left by an exception.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+} // namespace
+
+// ---- The warning list ---------------------------------------------------------------------------
+
+void TfrmKorv::calcLintWarnings() {
+    if (!PathList || !FIntersections || !FMultiLang) return;
+    FLintWarnings = ::calcLintWarnings(*PathList, *FIntersections, *FMultiLang, FLangID);
+}
+
+void TfrmKorv::refreshLintWarnings() {
+    if (!PathList || !FOptions) return;
+    QAction* all = action(QStringLiteral("actResolveAll"));
+    if (FOptions->FShowLintWarnings) {
+        calcLintWarnings();
+        const bool any = !FLintWarnings.empty();
+        if (all) all->setEnabled(any);
+        if (any) FShow_intersections = true;
+    } else {
+        FLintWarnings.clear();
+        // With the check off the whole-drawing fix stays at hand.
+        if (all) all->setEnabled(true);
+    }
+    updateLintAnimTimer();
+    repaintCanvas();
+}
+
+void TfrmKorv::updateLintAnimTimer() {
+    if (!FLintAnimTimer) return;
+    FLintAnimPhase = 0.0f;
+    const bool blink = FShow_intersections && !FLintWarnings.empty();
+    if (blink && !FLintAnimTimer->isActive())
+        FLintAnimTimer->start();
+    else if (!blink)
+        FLintAnimTimer->stop();
+}
+
+void TfrmKorv::onLintAnimTimer() {
+    FLintAnimPhase = nextLintAnimPhase(FLintAnimPhase);
+    repaintCanvas();
+}
+
+QString TfrmKorv::lintHintText(TLintKind aKind) const {
+    return FMultiLang ? ::lintHintText(aKind, *FMultiLang, FLangID) : QString();
+}
+
+void TfrmKorv::updateLintHover(float aX, float aY) {
+    const int index = FShow_intersections ? findLintWarningAt(FLintWarnings, FScale.X, FOffset, aX, aY) : -1;
+    if (index == FLintHoveredIndex) return;
+    FLintHoveredIndex = index;
+    repaintCanvas();
+}
+
+void TfrmKorv::onShowLintWarningsClick() {
+    if (!FOptions) return;
+    FOptions->FShowLintWarnings = !FOptions->FShowLintWarnings;
+    if (FMiShowLintWarnings) FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+    refreshLintWarnings();
+}
+
+bool TfrmKorv::shapeHasIssues(const TKV_Path* aShape) const {
+    return PathList && FIntersections && aShape && ::shapeHasIssues(*PathList, *FIntersections, aShape);
+}
+
+void TfrmKorv::prepareShapeMenu(TKV_Path* aShape) {
+    if (FMiResolveIssues) FMiResolveIssues->setVisible(aShape && shapeHasIssues(aShape));
+    if (FMiTrimToClose) FMiTrimToClose->setVisible(aShape && isLineArcOrBezier(aShape));
+}
+
+// ---- Fixes ---------------------------------------------------------------------------------------
+
+void TfrmKorv::actResolveIssuesExecute() { resolveIssuesOfClickedShape(); }
+
+void TfrmKorv::actResolveAllExecute() { regularizeAllShapes(); }
+
+void TfrmKorv::resolveIssuesOfClickedShape() {
+    // The menu pops up without waiting: the shape may have gone since the click.
+    TKV_Path* shape = FLastRightClickMousePosItem;
+    if (!shape || !PathList || PathList->indexOf(shape) < 0) return;
+    resolveShapeIssues(shape);
+}
+
+bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
+    if (!aShape || !PathList || !FIntersections) return false;
+    TIntersectionUpkeepState upkeep;
+    upkeep.IsShapeDragging = FIsShapeDragging;
+    const std::vector<TKV_Path*> touched =
+        ::resolveShapeIssues(*PathList, *FIntersections, aShape, FLastRightClickRealPos, upkeep);
+    if (touched.empty()) return false;
+    invalidateSelectedGroupBounds();
+    repaintCanvas();
+    saveUndoSnapshot(kTagResolveShape);
+    repaintCanvas();
+    return true;
+}
+
+int TfrmKorv::regularizeAllShapes() {
+    if (!PathList || !FIntersections || !FMultiLang) return 0;
+    TRegularizeResult result;
+    {
+        TBusyCursor busy;
+        TIntersectionUpkeepState upkeep;
+        upkeep.IsShapeDragging = FIsShapeDragging;
+        result = ::regularizeAllShapes(*PathList, *FIntersections, upkeep);
+    }
+    if (result.Total != 0) {
+        invalidateSelectedGroupBounds();
+        repaintCanvas();
+        saveUndoSnapshot(kTagRegularize);
+        repaintCanvas();
+    }
+    if (lblStatus) lblStatus->setText(regularizeStatusText(result, *FMultiLang, FLangID));
+    return result.Total;
+}
+
+void TfrmKorv::onTrimToCloseClick() {
+    TKV_Path* shape = FLastRightClickMousePosItem;
+    if (!shape || !PathList || PathList->indexOf(shape) < 0) return;
+    trimToClose(shape);
+}
+
+bool TfrmKorv::trimToClose(TKV_Path* aShape) {
+    if (!aShape || !PathList || !FIntersections || !FMultiLang) return false;
+    TIntersectionUpkeepState upkeep;
+    upkeep.IsShapeDragging = FIsShapeDragging;
+    const TTrimToCloseResult result = ::trimToClose(*PathList, *FIntersections, aShape, upkeep);
+    if (!result.Ran) return false;
+    invalidateSelectedGroupBounds();
+    repaintCanvas();
+    // One step also when nothing changed: the command always counts as one.
+    saveUndoSnapshot(kTagTrimToClose);
+    repaintCanvas();
+    if (lblStatus) lblStatus->setText(trimToCloseStatusText(result.Closed, *FMultiLang, FLangID));
+    return result.Closed;
+}

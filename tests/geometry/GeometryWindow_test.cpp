@@ -1,0 +1,587 @@
+// The main window's drawing checks and geometry tools, offscreen with HOME in
+// a temporary folder, driven with mouse events on the canvas where the user
+// would click: the warning list with its switch, blink and hover, the fixes
+// from the shape menu, trim-to-close, the offset, trimming, notch, split,
+// bevel and symmetry tools, the stitch tool in the click dispatch, and the
+// pointer routes of the HTTP interface on the window itself. The view is
+// 10 px per mm from the canvas's top-left, so canvas (x, y) is drawing (x/10, y/10).
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "common/TestSupport.h"
+#include "mainwindow/fNumberBox.h"
+#include "platform/JsonIO.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+void prepare(TfrmKorv& w) {
+    w.resize(1000, 700);
+    w.FScale = {10.0f, 10.0f};
+    w.FOffset = {0.0f, 0.0f};
+    w.FShowGrid = false;
+}
+
+void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.pbox, &e);
+}
+
+void moveTo(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, mods);
+}
+
+void click(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    moveTo(w, at, mods);
+    mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+    mouse(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
+}
+
+TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
+    s->updateId(w.PathList->getNextID());
+    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    return p;
+}
+
+TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b) {
+    auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    s->drawLinePath(a, b);
+    return addShape(w, std::move(s));
+}
+
+void pressTool(TfrmKorv& w, TToolKind tool) {
+    QToolButton* b = w.toolButton(tool);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isEnabled());
+    b->click();
+}
+
+std::vector<TKV_Path*> ofType(const TfrmKorv& w, const QString& type) {
+    std::vector<TKV_Path*> r;
+    for (TKV_Path* s : *w.PathList)
+        if (s->FShapeType == type) r.push_back(s);
+    return r;
+}
+
+QImage paintCanvas(TfrmKorv& w) {
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    w.pboxPaint(p);
+    return image;
+}
+
+// Pixels in the row band [y0, y1] of a magenta hue (antialiased edges included).
+int countMagenta(const QImage& image, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 100 && c.blue() > 100 && c.green() < 40 ? 1 : 0;
+        }
+    return n;
+}
+
+// An off-axis line: 0.3 degrees above the horizontal over 20 mm.
+TKV_Path* addOffAxisLine(TfrmKorv& w) {
+    const float rise = 20.0f * std::tan(0.3f * float(M_PI) / 180.0f);
+    return addLine(w, {5, 5}, {25, 5 + rise});
+}
+
+} // namespace
+
+// ---- Drawing checks ------------------------------------------------------------------------------
+
+TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawingFix) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    QAction* all = w.action(QStringLiteral("actResolveAll"));
+    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    EXPECT_TRUE(w.FLintWarnings.empty());
+    EXPECT_FALSE(all->isEnabled());
+    EXPECT_FALSE(w.FLintAnimTimer->isActive());
+
+    w.FShow_intersections = false;
+    addOffAxisLine(w);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    ASSERT_EQ(w.FLintWarnings.size(), 1u);
+    EXPECT_EQ(w.FLintWarnings[0].Kind, lkAxis);
+    EXPECT_TRUE(w.FShow_intersections) << "warnings switch the intersection display on";
+    EXPECT_TRUE(all->isEnabled());
+    EXPECT_TRUE(w.FLintAnimTimer->isActive());
+    EXPECT_EQ(w.FLintAnimTimer->interval(), 450);
+
+    // The blink counts up and wraps after 100000.
+    w.FLintAnimPhase = 100000.0f;
+    w.onLintAnimTimer();
+    EXPECT_EQ(w.FLintAnimPhase, 0.0f);
+    w.onLintAnimTimer();
+    EXPECT_EQ(w.FLintAnimPhase, 1.0f);
+
+    // The hover: within 14 px on both axes of the marker.
+    const TPointF at = w.realToScreen(w.FLintWarnings[0].Point);
+    moveTo(w, {at.X + 13, at.Y - 13});
+    EXPECT_EQ(w.FLintHoveredIndex, 0);
+    moveTo(w, {at.X + 16, at.Y});
+    EXPECT_EQ(w.FLintHoveredIndex, -1);
+
+    // The View-menu switch: off empties the list and leaves the fix at hand.
+    w.FMiShowLintWarnings->trigger();
+    EXPECT_FALSE(w.FOptions->FShowLintWarnings);
+    EXPECT_FALSE(w.FMiShowLintWarnings->isChecked());
+    EXPECT_TRUE(w.FLintWarnings.empty());
+    EXPECT_TRUE(all->isEnabled());
+    EXPECT_FALSE(w.FLintAnimTimer->isActive());
+    w.FMiShowLintWarnings->trigger();
+    EXPECT_EQ(w.FLintWarnings.size(), 1u);
+    EXPECT_TRUE(w.FMiShowLintWarnings->isChecked());
+}
+
+TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsOneStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* tilted = addOffAxisLine(w);
+    TKV_Path* clean = addLine(w, {5, 30}, {25, 30});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    w.prepareShapeMenu(clean);
+    EXPECT_FALSE(w.FMiResolveIssues->isVisible());
+    EXPECT_TRUE(w.FMiTrimToClose->isVisible());
+    w.prepareShapeMenu(tilted);
+    EXPECT_TRUE(w.FMiResolveIssues->isVisible());
+    w.prepareShapeMenu(nullptr);
+    EXPECT_FALSE(w.FMiTrimToClose->isVisible());
+
+    // Right-clicked near the end: the end takes the start's y.
+    w.FLastRightClickMousePosItem = tilted;
+    w.FLastRightClickRealPos = {24, 5};
+    const int depth = w.undoDepth();
+    w.action(QStringLiteral("actResolveIssues"))->trigger();
+    EXPECT_FLOAT_EQ(tilted->FEndPt.Y, 5.0f);
+    EXPECT_FLOAT_EQ(tilted->FStartPt.Y, 5.0f);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_TRUE(w.FLintWarnings.empty());
+    // Nothing left to fix: no step.
+    w.action(QStringLiteral("actResolveIssues"))->trigger();
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    const int depth = w.undoDepth();
+    w.action(QStringLiteral("actResolveAll"))->setEnabled(true);
+    w.action(QStringLiteral("actResolveAll"))->trigger();
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("No fixes were needed."));
+    EXPECT_EQ(w.undoDepth(), depth);
+
+    TKV_Path* a = addLine(w, {0, 0}, {10, 0});
+    TKV_Path* b = addLine(w, {10.1f, 0}, {10.1f, 10});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    ASSERT_TRUE(w.action(QStringLiteral("actResolveAll"))->isEnabled());
+    w.action(QStringLiteral("actResolveAll"))->trigger();
+    EXPECT_EQ(a->FEndPt, b->FStartPt);
+    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_NE(w.lblStatus->text(), QStringLiteral("No fixes were needed."));
+    EXPECT_FALSE(w.lblStatus->text().isEmpty());
+}
+
+TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    // A 20 x 10 rectangle whose sides run 2 mm past every corner.
+    addLine(w, {-2, 0}, {22, 0});
+    addLine(w, {20, -2}, {20, 12});
+    addLine(w, {22, 10}, {-2, 10});
+    TKV_Path* left = addLine(w, {0, 12}, {0, -2});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    const int depth = w.undoDepth();
+    w.FLastRightClickMousePosItem = left;
+    w.FMiTrimToClose->setVisible(true);
+    w.FMiTrimToClose->trigger();
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(left->FStartPt, TPointF(0, 10));
+    EXPECT_EQ(left->FEndPt, TPointF(0, 0));
+    for (const TKV_Path* s : *w.PathList) {
+        EXPECT_GE(std::min(s->FStartPt.X, s->FEndPt.X), -0.001f);
+        EXPECT_LE(std::max(s->FStartPt.X, s->FEndPt.X), 20.001f);
+    }
+}
+
+// ---- Offset, trimming, notch, split, bevel and symmetry on the canvas ------------------------------
+
+TEST(GeometryWindow, TheOffsetToolPreviewsBesideTheSelectionAndAClickOnEmptyCanvasCommits) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* l = addLine(w, {0, 10}, {10, 10});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pressTool(w, TToolKind::Offset);
+    ASSERT_TRUE(w.FIsOffsetMode);
+    w.nbOffsetDist1->setValue(3);
+    l->SetSelected(true);
+    moveTo(w, {50, 140});
+    // The preview in the temporary colour (magenta on the dark background).
+    const QImage preview = paintCanvas(w);
+    EXPECT_GT(countMagenta(preview, 127, 133), 50);
+    EXPECT_EQ(countMagenta(preview, 60, 120), 0);
+    const int depth = w.undoDepth();
+    click(w, {50, 140});
+    ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 2u);
+    const TKV_Path* made = w.PathList->items(1);
+    EXPECT_NEAR(made->FStartPt.Y, 13.0f, 1e-4);
+    EXPECT_NEAR(made->FEndPt.Y, 13.0f, 1e-4);
+    EXPECT_NEAR(made->FStartPt.X, 0.0f, 1e-4);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.countSelectedShapes(false, false), 0) << "the next click offsets a new selection";
+    // With nothing selected a click adds nothing and takes no step.
+    click(w, {50, 180});
+    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(GeometryWindow, TheTrimmingToolCutsTheClickedPiecePastACrossing) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    addLine(w, {0, 10}, {20, 10});
+    addLine(w, {10, 5}, {10, 15});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pressTool(w, TToolKind::Trimming);
+    const int depth = w.undoDepth();
+    click(w, {160, 100});
+    float right = 0;
+    for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
+        if (s->FStartPt.Y == 10 && s->FEndPt.Y == 10) right = std::max({right, s->FStartPt.X, s->FEndPt.X});
+    EXPECT_NEAR(right, 10.0f, 1e-3);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    addLine(w, {0, 20}, {40, 20});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pressTool(w, TToolKind::Trimming);
+    auto* notch = w.findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode"));
+    ASSERT_NE(notch, nullptr);
+    notch->setChecked(true);
+    EXPECT_TRUE(w.FIsNotchMode);
+    ASSERT_NE(w.nbNotchAngle, nullptr);
+    EXPECT_DOUBLE_EQ(w.nbNotchAngle->value(), 45.0);
+    w.nbNotchDepth1->setValue(5);
+    const int depth = w.undoDepth();
+    click(w, {200, 200});
+    ASSERT_EQ(w.Clicked_Points.size(), 1u) << "the base point waits";
+    // The preview while it waits.
+    moveTo(w, {200, 260});
+    paintCanvas(w);
+    click(w, {200, 260});
+    EXPECT_EQ(ofType(w, ShapeTypes::Line).size(), 3u);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    // The tip lies 5 mm deep on the clicked side.
+    bool tip = false;
+    for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
+        tip |= std::fabs(s->FStartPt.Y - 25.0f) < 1e-3 || std::fabs(s->FEndPt.Y - 25.0f) < 1e-3;
+    EXPECT_TRUE(tip);
+    // Switching the mode back drops a pending base point.
+    click(w, {100, 200});
+    notch->setChecked(false);
+    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_FALSE(w.FIsNotchMode);
+}
+
+TEST(GeometryWindow, AnAltClickSplitsASelectedLineAtTheNearestCrossingAndWarnsForAnUnselectedOne) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* h = addLine(w, {0, 10}, {20, 10});
+    addLine(w, {10, 5}, {10, 15});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    const int depth = w.undoDepth();
+    // 0.5 mm (5 px) beside the crossing.
+    click(w, {95, 100}, Qt::AltModifier);
+    EXPECT_TRUE(w.FSplitNotSelectedWarning);
+    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.undoDepth(), depth);
+
+    w.deselectAllShapes();
+    h->SetSelected(true);
+    click(w, {95, 100}, Qt::AltModifier);
+    EXPECT_FALSE(w.FSplitNotSelectedWarning);
+    ASSERT_EQ(w.PathList->count(), 3);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    int ending = 0;
+    for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
+        ending += (s->FStartPt == TPointF(10, 10) || s->FEndPt == TPointF(10, 10)) ? 1 : 0;
+    EXPECT_EQ(ending, 2);
+}
+
+TEST(GeometryWindow, TheBevelToolRoundsTheCornerOfTwoSelectedLines) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* a = addLine(w, {0, 0}, {20, 0});
+    TKV_Path* b = addLine(w, {0, 0}, {0, 20});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pressTool(w, TToolKind::Mentori);
+    ASSERT_TRUE(w.FIsMentoriMode);
+    w.nbR->setValue(4);
+    const int depth = w.undoDepth();
+    click(w, {100, 0});
+    click(w, {0, 100}, Qt::ControlModifier);
+    const std::vector<TKV_Path*> arcs = ofType(w, ShapeTypes::Arc);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_NEAR(arcs[0]->FWidth, 4.0f, 1e-3);
+    EXPECT_NEAR(std::min(a->FStartPt.X, a->FEndPt.X), 4.0f, 1e-3);
+    EXPECT_NEAR(std::min(b->FStartPt.Y, b->FEndPt.Y), 4.0f, 1e-3);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    addLine(w, {20, 0}, {20, 30});
+    TKV_Path* target = addLine(w, {22, 5}, {30, 10});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    target->SetSelected(true);
+    w.updateSelectionInfo();
+    ASSERT_TRUE(w.action(QStringLiteral("actLineSymmetry"))->isEnabled());
+    w.action(QStringLiteral("actLineSymmetry"))->trigger();
+    EXPECT_TRUE(w.FInLineSymmetryMode);
+    EXPECT_TRUE(target->FIsSymmetryTarget);
+    const int depth = w.undoDepth();
+    click(w, {200, 150});
+    EXPECT_FALSE(w.FInLineSymmetryMode);
+    ASSERT_EQ(w.PathList->count(), 3);
+    const TKV_Path* copy = w.PathList->items(2);
+    EXPECT_NEAR(copy->FStartPt.X, 18.0f, 1e-4);
+    EXPECT_NEAR(copy->FEndPt.X, 10.0f, 1e-4);
+    EXPECT_NEAR(copy->FEndPt.Y, 10.0f, 1e-4);
+    EXPECT_FALSE(target->FIsSymmetryTarget);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(GeometryWindow, TheStitchToolTakesCanvasClicksAndEscapeEndsARun) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    addLine(w, {10, 10}, {50, 10});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pressTool(w, TToolKind::Stitch);
+    ASSERT_TRUE(w.FIsStitchTool);
+    const int depth = w.undoDepth();
+    click(w, {100, 100});
+    EXPECT_EQ(w.FStitchingCount, 1);
+    click(w, {500, 100});
+    EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 11u) << "40 mm at a pitch of 4 mm";
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    click(w, {100, 100});
+    EXPECT_EQ(w.FStitchingCount, 1);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.pbox, &esc);
+    EXPECT_EQ(w.FStitchingCount, 0);
+}
+
+// ---- The pointer routes on the window --------------------------------------------------------------
+
+TEST(GeometryWindow, TwoClicksOverHttpWithTheLineToolMakeOneLine) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    pressTool(w, TToolKind::Line);
+    int status = 0;
+    const std::string first = w.routeMcpRequest("POST", "/click", "{\"x\":10,\"y\":10}", status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(first.rfind("{\"ok\":true,\"screenX\":100.00,\"screenY\":100.00,\"scale\":10.0000", 0), 0u) << first;
+    EXPECT_EQ(w.PathList->count(), 0);
+    const std::string second = w.routeMcpRequest("POST", "/click", "{\"x\":30,\"y\":10}", status);
+    ASSERT_EQ(w.PathList->count(), 1);
+    const TKV_Path* l = w.PathList->items(0);
+    EXPECT_EQ(l->FShapeType, ShapeTypes::Line);
+    EXPECT_EQ(l->FEndPt, TPointF(30, 10));
+    const TJson reply = jsonio::parse(second).value_or(TJson());
+    EXPECT_EQ(reply.value("selectedCount", -1), w.FSelectionCount);
+    ASSERT_EQ(reply["selected"].size(), 1u);
+    EXPECT_EQ(reply["selected"][0].value("id", -1), l->FID);
+}
+
+TEST(GeometryWindow, TheHitTestSeesTheWindowsSelectionAndStickyPoint) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* l = addLine(w, {10, 10}, {30, 10});
+    l->SetSelected(true);
+    int status = 0;
+    const TJson r =
+        jsonio::parse(w.routeMcpRequest("POST", "/hit_test", "{\"x\":10,\"y\":10.5,\"mode\":\"drag\"}", status))
+            .value_or(TJson());
+    EXPECT_EQ(r.value("mode", ""), "drag");
+    EXPECT_TRUE(r["dragDecision"].value("selectedNear", false));
+    EXPECT_EQ(r["dragDecision"].value("selectedNearId", -1), l->FID);
+    EXPECT_TRUE(r["dragDecision"].value("onEndPoint", false));
+    EXPECT_EQ(r["dragDecision"].value("stickyExists", true), w.FStickyExists);
+    ASSERT_EQ(r["picked"].size(), 1u);
+    EXPECT_DOUBLE_EQ(r["picked"][0].value("distPx", 0.0), 5.0);
+}
+
+TEST(GeometryWindow, LintOverHttpFillsTheWindowsListAndTheFixUsesTheLastRightClick) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    w.FOptions->FShowLintWarnings = false;
+    TKV_Path* tilted = addOffAxisLine(w);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    EXPECT_TRUE(w.FLintWarnings.empty()) << "the check is off";
+    int status = 0;
+    const TJson lint = jsonio::parse(w.routeMcpRequest("GET", "/lint", "", status)).value_or(TJson());
+    EXPECT_EQ(lint.value("count", -1), 1);
+    EXPECT_EQ(w.FLintWarnings.size(), 1u) << "the request computes the window's list all the same";
+
+    // No new right click: the last one, near the start, decides which end moves.
+    w.FLastRightClickRealPos = {5, 5};
+    const float endY = tilted->FEndPt.Y;
+    const int depth = w.undoDepth();
+    const std::string reply =
+        w.routeMcpRequest("POST", "/resolve_shape", "{\"shapeId\":" + std::to_string(tilted->FID) + "}", status);
+    EXPECT_EQ(reply, "{\"ok\":true,\"id\":" + std::to_string(tilted->FID) + "}");
+    EXPECT_FLOAT_EQ(tilted->FStartPt.Y, endY);
+    EXPECT_FLOAT_EQ(tilted->FEndPt.Y, endY);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
+    const struct {
+        float mouseFromCentre;
+        float width;
+    } cases[] = {{12, 26}, {8, 14}};
+    for (const auto& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+        s->drawEllipsePath({30, 30}, 20, 20);
+        TKV_Path* circle = addShape(w, std::move(s));
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        pressTool(w, TToolKind::Offset);
+        w.nbOffsetDist1->setValue(3);
+        circle->SetSelected(true);
+        const QPointF at(300 + c.mouseFromCentre * 10, 300);
+        moveTo(w, at);
+        paintCanvas(w);
+        EXPECT_EQ(w.lblLength->text(), QStringLiteral("Radius: ") + QString::number(int(c.mouseFromCentre)));
+        // The click lands on no shape: 2 mm or more from both circles.
+        click(w, at);
+        ASSERT_EQ(w.PathList->count(), 2);
+        EXPECT_NEAR(w.PathList->items(1)->FWidth, c.width, 1e-3);
+        EXPECT_EQ(w.PathList->items(1)->GetCenter(), TPointF(30, 30));
+    }
+}
+
+TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShape) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    std::vector<QString> shown;
+    w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+    auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    s->drawEllipsePath({30, 30}, 20, 10);
+    TKV_Path* oval = addShape(w, std::move(s));
+    addLine(w, {30, 20}, {30, 40});
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    pressTool(w, TToolKind::Trimming);
+    const int depth = w.undoDepth();
+    click(w, {400, 300});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("TrimmingNotSupported")));
+    EXPECT_EQ(w.PathList->indexOf(oval), 0);
+    EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
+    EXPECT_EQ(w.undoDepth(), depth);
+}
+
+TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    addOffAxisLine(w);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    ASSERT_EQ(w.FLintWarnings.size(), 1u);
+    w.FLintHoveredIndex = -1;
+    w.FLintAnimPhase = 0;
+    const QImage shown = paintCanvas(w);
+    w.FLintAnimPhase = 1;
+    const QImage hidden = paintCanvas(w);
+    w.FLintAnimPhase = 2;
+    EXPECT_EQ(paintCanvas(w), shown);
+    EXPECT_NE(shown, hidden);
+    // Only the marker differs: around its point.
+    const TPointF at = w.realToScreen(w.FLintWarnings[0].Point);
+    int differing = 0, far = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != hidden.pixel(x, y)) {
+                ++differing;
+                far += std::hypot(x - at.X, y - at.Y) > 20 ? 1 : 0;
+            }
+    EXPECT_GT(differing, 20);
+    EXPECT_EQ(far, 0);
+    w.FLintAnimPhase = 0;
+    w.FLintHoveredIndex = 0;
+    EXPECT_NE(paintCanvas(w), shown) << "the hovered warning's hint and detail are shown";
+}
+
+TEST(GeometryWindow, TheLoopRouteLaysTheSameHolesInEitherUnitAndLeavesThePrickingTabAlone) {
+    std::vector<std::vector<TPointF>> centres;
+    for (TUnitMode unit : {umMM, umIN}) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        w.FOptions->FUnitMode = unit;
+        auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+        s->drawEllipsePath({30, 30}, 40, 40);
+        addShape(w, std::move(s));
+        const bool fixedBefore = w.rbFixedPitch->isChecked();
+        const double pitchBefore = w.nbFixedPitchLen1->value();
+        int status = 0;
+        const TJson r = jsonio::parse(w.routeMcpRequest("POST", "/stitch/loop",
+                                                        "{\"pointOnLoop\":{\"x\":50,\"y\":30},\"mode\":\"fixed\","
+                                                        "\"pitchMm\":4}",
+                                                        status))
+                            .value_or(TJson());
+        ASSERT_TRUE(r.value("ok", false)) << r.dump();
+        EXPECT_EQ(int(r["createdIds"].size()), r.value("holeCount", -1));
+        EXPECT_EQ(w.rbFixedPitch->isChecked(), fixedBefore);
+        EXPECT_EQ(w.nbFixedPitchLen1->value(), pitchBefore);
+        centres.emplace_back();
+        for (const TKV_Path* h : ofType(w, ShapeTypes::StitchHole)) centres.back().push_back(h->FCenter);
+    }
+    ASSERT_EQ(centres[0].size(), centres[1].size());
+    EXPECT_GT(centres[0].size(), 25u);
+    for (std::size_t i = 0; i < centres[0].size(); ++i) {
+        EXPECT_NEAR(centres[0][i].X, centres[1][i].X, 1e-4);
+        EXPECT_NEAR(centres[0][i].Y, centres[1][i].Y, 1e-4);
+    }
+}
