@@ -243,6 +243,8 @@ const std::vector<TKVMCPRoute> kRoutes = {
     {"POST", "/viewport", M::Exact, &D::mcpSetViewport, false},
     {"DELETE", "/shapes", M::Exact, &D::mcpDeleteShapes, true},
     {"DELETE", "/shapes/{id}", M::ShapeId, &D::mcpDeleteShape, true},
+    {"POST", "/shapes/smooth_chain", M::Exact, &D::mcpSmoothChain, true},
+    {"POST", "/shapes/smooth_chain_g2", M::Exact, &D::mcpSmoothChainG2, true},
     {"GET", "/", M::Exact, &D::mcpRootListing, false},
 };
 

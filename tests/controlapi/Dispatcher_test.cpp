@@ -72,7 +72,7 @@ TEST(McpDispatcher, RootListingNamesTheServedRoutesInTheListingOrder) {
               "{\"name\":\"Korvel MCP\",\"phase\":1,\"endpoints\":[\"GET /paths\",\"GET /intersections\","
               "\"GET /doc\",\"GET /shapes/{id}\",\"POST /shapes/line\",\"POST /shapes/circle\","
               "\"POST /shapes/arc\",\"POST /shapes/bezier\",\"PUT /shapes/{id}\",\"POST /shapes/stitch_hole\","
-              "\"POST /doc/new\",\"POST /viewport/fit\",\"POST /viewport\",\"DELETE /shapes/{id}\","
+              "\"POST /shapes/smooth_chain\",\"POST /doc/new\",\"POST /viewport/fit\",\"POST /viewport\",\"DELETE /shapes/{id}\","
               "\"DELETE /shapes (body:{ids:[...]} for bulk, no body = clear all)\"]}");
     // Every listed endpoint is served; undo and redo are served unlisted.
     for (const auto& e : Api::json(r)["endpoints"]) {
