@@ -66,17 +66,24 @@ void expectPoint(TPointF actual, TPointF expected, const char* what = "") {
     EXPECT_NEAR(actual.Y, expected.Y, kTol) << what;
 }
 
-int orangePixels(TfrmKorv& w) {
+// Pixels of the canvas near a colour; with KORVEL_SCREENSHOT_DIR set the
+// canvas is also written there under aName.
+int pixelsNear(TfrmKorv& w, QColor aColor, const char* aName = nullptr) {
     w.repaintCanvas();
     const QImage img = w.pbox->grab().toImage();
+    if (const QByteArray dir = qgetenv("KORVEL_SCREENSHOT_DIR"); aName && !dir.isEmpty())
+        img.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(aName));
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor c = img.pixelColor(x, y);
-            if (c.red() > 230 && std::abs(c.green() - 165) < 25 && c.blue() < 40) ++n;
+            if (std::abs(c.red() - aColor.red()) < 60 && std::abs(c.green() - aColor.green()) < 60 &&
+                std::abs(c.blue() - aColor.blue()) < 60)
+                ++n;
         }
     return n;
 }
+int orangePixels(TfrmKorv& w, const char* aName = nullptr) { return pixelsNear(w, QColor(255, 165, 0), aName); }
 
 } // namespace
 
@@ -150,7 +157,7 @@ TEST(BezierWindow, OffsetSupportToggleDrawsTicks) {
     EXPECT_TRUE(j.a->FShowBezierOffsetSupport);
     EXPECT_FALSE(j.b->FShowBezierOffsetSupport) << "only the selected curve";
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_GT(orangePixels(w), 100);
+    EXPECT_GT(orangePixels(w, "bezier_offset_support.png"), 100);
     toggle->trigger();
     EXPECT_FALSE(j.a->FShowBezierOffsetSupport);
     EXPECT_EQ(orangePixels(w), 0);
@@ -177,4 +184,39 @@ TEST(BezierWindow, SmoothingCommandsShowTheReply) {
     j.b->SetSelected(false);
     w.action(QStringLiteral("actBezier_G2Smoothing"))->trigger();
     EXPECT_EQ(w.undoDepth(), depth + 1);
+}
+
+TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    w.resize(900, 700);
+    Joint j(w);
+    const QColor mirrorColour(0x00, 0xFF, 0x00);   // a centre-line colour nothing else on the canvas has
+    w.FColor_Centerline = 0xFF00FF00u;
+    EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
+    // A drag of the first curve's handle 2 in progress, mouse at (25, 25) mm.
+    w.FBezierEditInfo = {true, j.a, false};
+    w.FIsMouseDown = true;
+    w.FFirstMousePos = {270, 240};
+    w.FLastMousePos = {250, 250};
+    w.FLastShiftState = Qt::ShiftModifier | Qt::ControlModifier;
+    EXPECT_GT(pixelsNear(w, mirrorColour, "bezier_mirror_preview.png"), 5) << "the dotted preview";
+    expectPoint(j.b->FBezierCp1, {32, 15}, "the preview changes nothing");
+    // Without Ctrl there is no mirrored preview.
+    w.FLastShiftState = Qt::ShiftModifier;
+    EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
+    w.FIsMouseDown = false;
+    w.FBezierEditInfo = {};
+}
+
+TEST(BezierWindow, ShiftHandleDragKeepsTheHandlesDirection) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    Joint j(w);
+    // Handle 2 of the first curve lies on the line through (30, 20) along (-0.6, 0.8).
+    drag(w, {270, 240}, {280, 250}, Qt::ShiftModifier);
+    expectPoint(j.a->FBezierCp2, {26.88f, 24.16f}, "the foot of (28, 25) on the handle's line");
+    expectPoint(j.b->FBezierCp1, {32, 15}, "the neighbour stays");
 }
