@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -57,6 +58,14 @@ void TfrmKorv::connectBezierCommands() {
 
     pmForBezierControlPoints = new QMenu(this);
     pmForBezierControlPoints->setObjectName(QStringLiteral("pmForBezierControlPoints"));
+    // A menu closed without a command leaves no handle edit behind: the edit
+    // suspends the intersection upkeep. A chosen command runs right after the
+    // menu hides, before this deferred clear.
+    connect(pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!FIsMouseDown) FBezierEditInfo.IsBezierEditing = false;
+        });
+    });
     for (const char* name : {"actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
                              "actBezierCp_makeOpponentSymmetric", "-", "actBezier_G1Smoothing",
                              "actBezier_G2Smoothing"}) {

@@ -114,6 +114,14 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     // Without an edited handle the commands do nothing.
     w.action(QStringLiteral("actBezierCp_makeOpponentFlat"))->trigger();
     EXPECT_EQ(w.undoDepth(), depth + 1);
+
+    // The menu dismissed without a command: the edit ends, so the records are kept again.
+    mouse(w, QEvent::MouseButtonPress, {270, 240}, Qt::RightButton, Qt::RightButton);
+    mouse(w, QEvent::MouseButtonRelease, {270, 240}, Qt::RightButton, Qt::NoButton);
+    EXPECT_TRUE(w.FBezierEditInfo.IsBezierEditing);
+    w.pmForBezierControlPoints->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
 }
 
 TEST(BezierWindow, DoubleClickOnAHandleMakesTheNeighbourSymmetric) {
