@@ -263,6 +263,8 @@ const std::vector<TKVMCPRoute> kRoutes = {
     {"POST", "/ruler", M::Exact, &D::mcpRuler, false},
     {"POST", "/center_line", M::Exact, &D::mcpCenterLine, true},
     {"POST", "/distance_marking", M::Exact, &D::mcpDistanceMarking, true},
+    {"POST", "/shapes/smooth_chain", M::Exact, &D::mcpSmoothChain, true},
+    {"POST", "/shapes/smooth_chain_g2", M::Exact, &D::mcpSmoothChainG2, true},
     {"GET", "/", M::Exact, &D::mcpRootListing, false},
 };
 

@@ -258,6 +258,9 @@ public:
     // The pointer.
     std::string mcpHitTest(std::string_view aPath, const std::string& aBody);
     std::string mcpClick(std::string_view aPath, const std::string& aBody);
+    // Bezier chain smoothing (uKVMCPDispatcher_bezier.cpp).
+    std::string mcpSmoothChain(std::string_view aPath, const std::string& aBody);
+    std::string mcpSmoothChainG2(std::string_view aPath, const std::string& aBody);
 
     // The line style for a new or restyled shape: entry paletteIdx - 1 when the
     // body holds an integral "paletteIdx" within 1 … palette size, else the

@@ -327,20 +327,10 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         FBezierEditInfo = {};
         if (!click && info.p && PathList->indexOf(info.p) >= 0) {
             TPointF target = screenToReal(FLastMousePos, true);
-            if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) {
-                // Along the handle's own line.
-                const TPointF anchor = info.IsCP1 ? info.p->FStartPt : info.p->FEndPt;
-                const TPointF handle = info.IsCP1 ? info.p->FBezierCp1 : info.p->FBezierCp2;
-                const TPointF u = calcUnitVector(anchor, handle);
-                const TPointF d = target - anchor;
-                target = anchor + u * (d.X * u.X + d.Y * u.Y);
-            }
-            removeIntersectionsOfPath(*FIntersections, info.p);
-            info.p->drawBezierPath(info.p->FStartPt, info.IsCP1 ? target : info.p->FBezierCp1,
-                                   info.IsCP1 ? info.p->FBezierCp2 : target, info.p->FEndPt);
-            info.p->resetBoundary();
-            calcIntersectionsOfPath(*PathList, *FIntersections, info.p);
-            // With Shift and Ctrl the neighbouring curve's handle is mirrored here once the handle tools exist.
+            if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) target = projectOntoHandleLine(info, target);
+            setBezierControlPoint(info, target);
+            if (Shift.testFlag(Qt::ShiftModifier) && ctrl) mirrorHandleToOpponent(info);
+            FBezierEditInfo = {};
             repaintCanvas();
             saveUndoSnapshot(QStringLiteral("mouseup:bezier"));
         }
@@ -371,7 +361,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return tail();
     }
     // 17. Other releases.
-    if (Button == Qt::RightButton && click && !FShapeCreated) {
+    if (Button == Qt::RightButton && click && !FShapeCreated && popupBezierHandleMenu(X, Y)) {
+        // The handle's own menu.
+    } else if (Button == Qt::RightButton && click && !FShapeCreated) {
         TKV_Path* shape = nullptr;
         FLastRightClickRealPos = screenXYToReal(false, X, Y);
         // A handle's own menu and the shapes of other layers join with the handle and layer commands.
@@ -395,9 +387,11 @@ void TfrmKorv::pboxDblClick() {
     FIsMouseDown = false;
     FDoubleClicked = true;
     if (toolIsDown(TToolKind::Stitch)) return;
-    if (findBezierHandleAt(FLastMousePos.X, FLastMousePos.Y).IsBezierEditing) {
-        // The neighbouring handle is made symmetric here once the handle tools exist.
-        FBezierEditInfo = {};
+    if (const TBezierEditingInfo handle = findBezierHandleAt(FLastMousePos.X, FLastMousePos.Y);
+        handle.IsBezierEditing) {
+        FBezierEditInfo = handle;
+        actBezierCp_makeOpponentSymmetricExecute();
+        FBezierEditInfo.IsBezierEditing = false;
         return;
     }
     selectConnectedChain(FLastMousePos, false);

@@ -55,7 +55,8 @@ bool isBuiltSelectionCommand(const QString& name) {
                                       "actDeleteStitchingHolesOnSelectedPaths",
                                       "actChangeStitchingHoleShape",
                                       "actSelectNextStitchingHole",
-                                      "actEndsStitchHere"};
+                                      "actEndsStitchHere",
+                                      "actShowHideBeizerOffsetSupportLInes"};
     return built.contains(name);
 }
 

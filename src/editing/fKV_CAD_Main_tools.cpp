@@ -395,21 +395,6 @@ void TfrmKorv::connectToolHandlers() {
         return snapCircleTangentToLine(s);
     };
     FCanvasPainter.Hooks.drawBezierShape = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& s) {
-        const bool endDragged =
-            FIsEdgeDragging && std::any_of(FDraggingEdges.begin(), FDraggingEdges.end(),
-                                           [&s](const TEdgeDraggingInfo& e) { return e.FKVPath == &s; });
-        const bool handleDragged = FBezierEditInfo.IsBezierEditing && FBezierEditInfo.p == &s && FIsMouseDown &&
-                                   !isClickNotDrag(FLastMousePos.X, FLastMousePos.Y);
-        if (!endDragged && !handleDragged) return painter.drawBezierShape(canvas, s);
-        const std::unique_ptr<TKV_Path> copy = s.createCopy();
-        if (endDragged) {
-            applyEdgeDragToShape(*copy, getEdgeDragPoints(s), FLastShiftState.testFlag(Qt::ShiftModifier),
-                                 FStrokeDefs.DotRadius);
-        } else {
-            const TPointF target = screenToReal(FLastMousePos, true);
-            copy->drawBezierPath(s.FStartPt, FBezierEditInfo.IsCP1 ? target : s.FBezierCp1,
-                                 FBezierEditInfo.IsCP1 ? s.FBezierCp2 : target, s.FEndPt);
-        }
-        painter.drawBezierShape(canvas, *copy);
+        drawBezierShape(painter, canvas, s, false);
     };
 }

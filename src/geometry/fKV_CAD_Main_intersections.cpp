@@ -8,7 +8,7 @@ void TfrmKorv::calcIntersectionsOfPath(const TShapeList& aList, TIntersections& 
     if (!aShape) return;
     TIntersectionUpkeepState state;
     state.IsShapeDragging = FIsShapeDragging;
-    // The Bezier handle edit joins this state with the Bezier handle tools.
+    state.IsBezierEditing = FBezierEditInfo.IsBezierEditing;
     ::calcIntersectionsOfPath(aList, aTarget, *aShape, state);
 }
 

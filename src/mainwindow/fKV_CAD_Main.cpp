@@ -224,6 +224,7 @@ void TfrmKorv::FormCreate() {
     connectGeometryCommands();
     connectLeatherCommands();
     connectTextAndMarkingTools();
+    connectBezierCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

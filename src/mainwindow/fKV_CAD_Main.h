@@ -94,6 +94,7 @@ class TRouteVertex;
 struct TMarkingTarget;
 struct TDimensionSettings;
 struct TMenuEntry;
+struct TGeometryToolContext;
 class TfrmOptions;
 class TfrmEditPallet;
 class TfrmChangeShapeSize;
@@ -1776,6 +1777,38 @@ private:
 
 public:
     // ==== end of the geometry operations block ================================
+    // ==== Bezier handle tools and chain smoothing (src/geometry/fKV_CAD_Main_bezier.cpp) ====
+    // Binds the handle menu's and the smoothing commands and builds the handle menu.
+    void connectBezierCommands();
+    // The handle menu the canvas pops up on a right click on a Bezier handle.
+    QMenu* pmForBezierControlPoints = nullptr;
+    // The neighbour whose handle faces the edited one at its anchor.
+    TBezierEditingInfo setOpponentControlPoint(const TBezierEditingInfo& aInfo, bool aAllowLine) const;
+    // Moves one handle; outside a mandala the handle edit ends. No snapshot.
+    void setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aPoint);
+    // A dragged handle held on its own line (Shift).
+    TPointF projectOntoHandleLine(const TBezierEditingInfo& aInfo, TPointF aPoint) const;
+    // Shift+Ctrl: the neighbour's handle mirrors the mouse point through the anchor.
+    void mirrorHandleToOpponent(const TBezierEditingInfo& aInfo);
+    void actBezierCp_makeOpponentFlatExecute();
+    void actBezierCp_makeOpponentSameLengthExecute();
+    void actBezierCp_makeOpponentSymmetricExecute();
+    void actShowHideBeizerOffsetSupportLInesExecute();
+    // The JSON smoothing routines the menu and the HTTP interface share; one undo step each.
+    QString smoothBezierChainG1(const QString& aRequest);
+    QString smoothBezierChainG2(const QString& aRequest);
+    void actBezier_G1SmoothingExecute();
+    void actBezier_G2SmoothingExecute();
+    // The connected pieces around a shape, in path order.
+    std::vector<TKV_Path*> collectSmoothingChain(TKV_Path* aShape) const;
+    // Paints a "BEZIER" with its live handle or end drag, its handles when
+    // selected or forced, the mirrored neighbour's preview and its offset support.
+    void drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles);
+    // A right click on a handle: the handle becomes the edit and its menu pops up. False without a handle.
+    bool popupBezierHandleMenu(float X, float Y);
+    // The geometry context of the handle commands (document, records, mandala copies).
+    TGeometryToolContext bezierToolContext();
+    // ==== end of the Bezier handle tools block ================================
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -573,7 +573,7 @@ void TCanvasPainter::drawBezierShape(QPainter& painter, TKV_Path& shape) {
     FStroke.Dash = TStrokeDash::Solid;
     strokeLine(painter, toScreen(shape.FStartPt), toScreen(shape.FBezierCp1), 0.7f);
     strokeLine(painter, toScreen(shape.FEndPt), toScreen(shape.FBezierCp2), 0.7f);
-    for (TPointF cp : {shape.FBezierCp1, shape.FBezierCp2}) {
+    for (TPointF cp : {shape.FStartPt, shape.FBezierCp1, shape.FBezierCp2, shape.FEndPt}) {
         const QPointF p = toScreen(cp);
         drawControlPointMarker(painter, {float(p.x()), float(p.y())});
     }

@@ -75,7 +75,7 @@ TEST(McpDispatcher, RootListingNamesTheServedRoutesInTheListingOrder) {
               "\"POST /ruler\",\"GET /doc\",\"GET /shapes/{id}\",\"POST /shapes/line\",\"POST /shapes/circle\","
               "\"POST /shapes/arc\",\"POST /shapes/bezier\",\"PUT /shapes/{id}\",\"POST /shapes/stitch_hole\","
               "\"POST /stitch/along_path\",\"POST /shapes/chamfer\",\"POST /shapes/offset\","
-              "\"POST /shapes/offset/smart\",\"POST /stitch/loop\",\"POST /doc/new\",\"POST /viewport/fit\","
+              "\"POST /shapes/offset/smart\",\"POST /shapes/smooth_chain\",\"POST /stitch/loop\",\"POST /doc/new\",\"POST /viewport/fit\","
               "\"POST /viewport\",\"POST /hit_test\",\"POST /click\",\"POST /regularize\","
               "\"POST /fix_stitch_order\",\"GET /stitch_hosts\",\"POST /thread\",\"GET /threads\","
               "\"POST /resolve_shape\",\"POST /split_at_intersection\",\"GET /lint\",\"POST /mirror\","

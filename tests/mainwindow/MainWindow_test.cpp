@@ -253,7 +253,11 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the backdrops
                                   "actAddBackdrop", "actShowHideTracings",
                                   // the text, dimension and marking tools' commands
-                                  "actCenterLine", "actShowHideScale"};
+                                  "actCenterLine", "actShowHideScale",
+                                  // the Bezier handle menu and chain smoothing
+                                  "actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
+                                  "actBezierCp_makeOpponentSymmetric", "actBezier_G1Smoothing",
+                                  "actBezier_G2Smoothing"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     // Nothing selected, one layer, nothing exported yet.

@@ -1,0 +1,235 @@
+// The main window's Bezier handle tools and chain smoothing: the handle menu,
+// the three opponent-handle commands, the handle drag's constraints, the
+// offset-support toggle and its ticks, the Bezier painter with its live edit,
+// and the G1/G2 smoothing commands. Each gathers the window's state and calls
+// uBezierHandles / uBezierSmoothing.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uShapeDragging.h"
+#include "geometry/uBezierHandles.h"
+#include "geometry/uBezierSmoothing.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/fPaintBox.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+
+// The edit only counts while its shape is still in the document.
+bool editIsLive(const TfrmKorv& w, const TBezierEditingInfo& aInfo) {
+    return aInfo.IsBezierEditing && aInfo.p && w.PathList && w.PathList->indexOf(aInfo.p) >= 0;
+}
+
+} // namespace
+
+// The edit of the handle ends before the records are computed, so only a
+// shape drag suspends them.
+TGeometryToolContext TfrmKorv::bezierToolContext() {
+    TGeometryToolContext c(*PathList, *FIntersections);
+    c.Upkeep.IsShapeDragging = FIsShapeDragging;
+    c.ActiveLayer = FActiveLayer;
+    c.View = canvasView();
+    c.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    return c;
+}
+
+void TfrmKorv::connectBezierCommands() {
+    auto bind = [this](const char* name, void (TfrmKorv::*slot)()) {
+        QAction* a = action(QString::fromLatin1(name));
+        if (!a) return;
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    bind("actBezierCp_makeOpponentFlat", &TfrmKorv::actBezierCp_makeOpponentFlatExecute);
+    bind("actBezierCp_makeOpponentSameLength", &TfrmKorv::actBezierCp_makeOpponentSameLengthExecute);
+    bind("actBezierCp_makeOpponentSymmetric", &TfrmKorv::actBezierCp_makeOpponentSymmetricExecute);
+    bind("actBezier_G1Smoothing", &TfrmKorv::actBezier_G1SmoothingExecute);
+    bind("actBezier_G2Smoothing", &TfrmKorv::actBezier_G2SmoothingExecute);
+    // Offered with the selection (updateSelectionInfo decides whether it is enabled).
+    if (QAction* a = action(QStringLiteral("actShowHideBeizerOffsetSupportLInes")))
+        connect(a, &QAction::triggered, this, &TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute);
+
+    pmForBezierControlPoints = new QMenu(this);
+    pmForBezierControlPoints->setObjectName(QStringLiteral("pmForBezierControlPoints"));
+    // A menu closed without a command leaves no handle edit behind: the edit
+    // suspends the intersection upkeep. A chosen command runs right after the
+    // menu hides, before this deferred clear.
+    connect(pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!FIsMouseDown) FBezierEditInfo.IsBezierEditing = false;
+        });
+    });
+    for (const char* name : {"actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
+                             "actBezierCp_makeOpponentSymmetric", "-", "actBezier_G1Smoothing",
+                             "actBezier_G2Smoothing"}) {
+        if (QString::fromLatin1(name) == QLatin1String("-"))
+            pmForBezierControlPoints->addSeparator();
+        else if (QAction* a = action(QString::fromLatin1(name)))
+            pmForBezierControlPoints->addAction(a);
+    }
+}
+
+// ---- Handles -----------------------------------------------------------------------------------
+
+TBezierEditingInfo TfrmKorv::setOpponentControlPoint(const TBezierEditingInfo& aInfo, bool aAllowLine) const {
+    return ::setOpponentControlPoint(*PathList, aInfo, aAllowLine);
+}
+
+void TfrmKorv::setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aPoint) {
+    if (!aInfo.p) return;
+    TGeometryToolContext c = bezierToolContext();
+    // Outside a mandala the edit is over before the records are computed.
+    if (aInfo.p->FMandalaID <= 0) FBezierEditInfo.IsBezierEditing = false;
+    ::setBezierControlPoint(c, aInfo, aPoint);
+}
+
+TPointF TfrmKorv::projectOntoHandleLine(const TBezierEditingInfo& aInfo, TPointF aPoint) const {
+    return ::projectOntoHandleLine(aInfo, aPoint);
+}
+
+void TfrmKorv::mirrorHandleToOpponent(const TBezierEditingInfo& aInfo) {
+    if (!aInfo.p) return;
+    TGeometryToolContext c = bezierToolContext();
+    ::mirrorHandleToOpponent(c, aInfo, screenToReal(FLastMousePos, true));
+}
+
+namespace {
+
+template <typename Command>
+void runOpponentCommand(TfrmKorv& w, TGeometryToolContext& c, Command command) {
+    if (!editIsLive(w, w.FBezierEditInfo)) return;
+    const TOpponentHandleResult r = command(c, w.FBezierEditInfo);
+    if (!r.Changed) return;
+    if (r.EndEditing) w.FBezierEditInfo.IsBezierEditing = false;
+    w.repaintCanvas();
+    w.saveUndoSnapshot(r.UndoTag);
+}
+
+} // namespace
+
+void TfrmKorv::actBezierCp_makeOpponentFlatExecute() {
+    TGeometryToolContext c = bezierToolContext();
+    runOpponentCommand(*this, c, ::makeOpponentFlat);
+}
+void TfrmKorv::actBezierCp_makeOpponentSameLengthExecute() {
+    TGeometryToolContext c = bezierToolContext();
+    runOpponentCommand(*this, c, ::makeOpponentSameLength);
+}
+void TfrmKorv::actBezierCp_makeOpponentSymmetricExecute() {
+    TGeometryToolContext c = bezierToolContext();
+    runOpponentCommand(*this, c, ::makeOpponentSymmetric);
+}
+
+void TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute() {
+    if (!PathList) return;
+    if (toggleBezierOffsetSupport(getSelectedShapes(true, true)) == 0) return;
+    saveUndoSnapshot(QStringLiteral("L7009"));
+    repaintCanvas();
+}
+
+bool TfrmKorv::popupBezierHandleMenu(float X, float Y) {
+    const TBezierEditingInfo handle = findBezierHandleAt(X, Y);
+    if (!handle.IsBezierEditing || !pmForBezierControlPoints) return false;
+    FBezierEditInfo = handle;
+    pmForBezierControlPoints->popup(pbox->mapToGlobal(QPoint(int(X), int(Y))));
+    return true;
+}
+
+// ---- Smoothing ----------------------------------------------------------------------------------
+
+std::vector<TKV_Path*> TfrmKorv::collectSmoothingChain(TKV_Path* aShape) const {
+    return ::collectSmoothingChain(*PathList, aShape);
+}
+
+namespace {
+
+QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
+    TIntersectionUpkeepState upkeep;
+    upkeep.IsShapeDragging = w.FIsShapeDragging;
+    const TSmoothChainResult r =
+        smoothBezierChain(*w.PathList, *w.FIntersections, upkeep, aRequest.toStdString(), aG2);
+    if (r.Ran) {
+        w.saveUndoSnapshot(aG2 ? QStringLiteral("L43178") : QStringLiteral("L42828"));
+        w.repaintCanvas();
+    }
+    return QString::fromStdString(r.Reply);
+}
+
+void runSmoothingCommand(TfrmKorv& w, bool aG2) {
+    if (!w.PathList) return;
+    const std::string request = smoothingRequestForSelection(w.getSelectedShapes(true, true));
+    if (request.empty()) return;
+    const QString reply = aG2 ? w.smoothBezierChainG2(QString::fromStdString(request))
+                              : w.smoothBezierChainG1(QString::fromStdString(request));
+    if (w.lblID) w.lblID->setText(reply);
+}
+
+} // namespace
+
+QString TfrmKorv::smoothBezierChainG1(const QString& aRequest) { return runSmoothing(*this, aRequest, false); }
+QString TfrmKorv::smoothBezierChainG2(const QString& aRequest) { return runSmoothing(*this, aRequest, true); }
+void TfrmKorv::actBezier_G1SmoothingExecute() { runSmoothingCommand(*this, false); }
+void TfrmKorv::actBezier_G2SmoothingExecute() { runSmoothingCommand(*this, true); }
+
+// ---- Painting ------------------------------------------------------------------------------------
+
+void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles) {
+    const bool endDragged =
+        FIsEdgeDragging && std::any_of(FDraggingEdges.begin(), FDraggingEdges.end(),
+                                       [&aShape](const TEdgeDraggingInfo& e) { return e.FKVPath == &aShape; });
+    const bool handleDragged = FBezierEditInfo.IsBezierEditing && FBezierEditInfo.p == &aShape && FIsMouseDown &&
+                               !isClickNotDrag(FLastMousePos.X, FLastMousePos.Y);
+    const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
+    const bool ctrl = FLastShiftState.testFlag(Qt::ControlModifier);
+
+    std::unique_ptr<TKV_Path> copy;
+    if (endDragged) {
+        copy = aShape.createCopy();
+        applyEdgeDragToShape(*copy, getEdgeDragPoints(aShape), shift, FStrokeDefs.DotRadius);
+    } else if (handleDragged) {
+        // The preview follows the raw mouse; the release takes the snapped point.
+        const TPointF live = shift && !ctrl ? projectOntoHandleLine(FBezierEditInfo, screenToReal(FLastMousePos, true))
+                                            : screenToReal(FLastMousePos, false);
+        copy = aShape.createCopy();
+        copy->drawBezierPath(aShape.FStartPt, FBezierEditInfo.IsCP1 ? live : aShape.FBezierCp1,
+                             FBezierEditInfo.IsCP1 ? aShape.FBezierCp2 : live, aShape.FEndPt);
+    } else if (aForceHandles && !aShape.FSelected) {
+        copy = aShape.createCopy();
+    }
+    TKV_Path& shown = copy ? *copy : aShape;
+    // A forced painting shows the handles as a selected shape does.
+    if (aForceHandles) shown.FSelected = true;
+    aPainter.drawBezierShape(aCanvas, shown);
+
+    if (handleDragged && shift && ctrl) {
+        const std::unique_ptr<TKV_Path> mirrored =
+            mirroredOpponentPreview(*PathList, FBezierEditInfo, screenToReal(FLastMousePos, true), FColor_Centerline);
+        if (mirrored) {
+            const TCanvasStroke saved = aPainter.FStroke;
+            aPainter.FStroke.Color = mirrored->FColor;
+            aPainter.FStroke.Thickness = mirrored->FThickness;
+            aPainter.FStroke.Dash = TStrokeDash::Dot;
+            drawBezierShape(aPainter, aCanvas, *mirrored, true);
+            aPainter.FStroke = saved;
+        }
+    }
+
+    if (aShape.FShowBezierOffsetSupport && nbOffsetDist1) {
+        const bool inch = FOptions && FOptions->FUnitMode == umIN;
+        const float half = float(readLengthMm(nbOffsetDist1, inch));
+        const TCanvasStroke saved = aPainter.FStroke;
+        aPainter.FStroke.Color = 0xFFFFA500u;
+        aPainter.FStroke.Thickness = 1.0f;
+        aPainter.FStroke.Dash = TStrokeDash::Solid;
+        for (const auto& [a, b] : offsetSupportTicks(shown, half, 0.5f))
+            aPainter.strokeLine(aCanvas, aPainter.toScreen(a), aPainter.toScreen(b), 1.0f);
+        aPainter.FStroke = saved;
+    }
+}
