@@ -189,7 +189,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         // The dimension tool's switches come with the dimension tool.
         return;
     case TKeyAction::MandalaModeOff:
-        FIsMandalaMode = false;
+        setMandalaMode(false);
         FIsMandalaCenterChangeMode = false;
         repaintCanvas();
         return;
@@ -331,7 +331,7 @@ void TfrmKorv::changeTemplateOpacity(bool aIncrease) {
             s->FOpacity = std::max(0.2f, s->FOpacity - 0.1f);
             changed = true;
         }
-        // Mandala copies take the opacity here once mandala mode exists.
+        updateMandalaReplicas(s, false);
     }
     if (!changed) return;
     saveUndoSnapshot(QStringLiteral("L29772"));

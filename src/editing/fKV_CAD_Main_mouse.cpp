@@ -236,12 +236,20 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
                     s->drawEllipsePath(s->GetCenter() + *shift, s->FWidth, s->FHeight);
                     s->resetBoundary();
                 }
-            // Mandala members with skipped intersections join here with mandala mode.
             removeIntersectionsOfPath(*FIntersections, s);
-            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+            if (!(FIsMandalaMode && FSkipMandalaIntersections)) calcIntersectionsOfPath(*PathList, *FIntersections, s);
             showShapeInfo(s);
         }
-        // Mandala copies follow here once mandala mode exists.
+        // Each dragged member's group follows it once, however many of its members were dragged.
+        if (FIsMandalaMode) {
+            std::vector<int> handled;
+            for (TKV_Path* s : selected) {
+                if (s->FMandalaID <= 0 || std::find(handled.begin(), handled.end(), s->FMandalaID) != handled.end())
+                    continue;
+                handled.push_back(s->FMandalaID);
+                updateMandalaReplicas(s, true);
+            }
+        }
         showSelectionStatus();
         freeEdgeDragInfos(FDraggingEdges);
         invalidateSelectedGroupBounds();

@@ -54,7 +54,8 @@ bool isBuiltSelectionCommand(const QString& name) {
                                       "actDeleteStitchingHolesOnSelectedPaths",
                                       "actChangeStitchingHoleShape",
                                       "actSelectNextStitchingHole",
-                                      "actEndsStitchHere"};
+                                      "actEndsStitchHere",
+                                      "actMirrorMandalaItem"};
     return built.contains(name);
 }
 
@@ -168,8 +169,7 @@ void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala
     // The radius of new dots (FStrokeDefs.DotRadius of the canvas's colour scheme, 0.45 mm in both).
     constexpr float kDotRadius = 0.45f;
     if (::moveShapeBy(*aShape, aDelta, kDotRadius, !FIsMandalaMode)) FLastMandalaCenter = aShape->FMandalaCenter;
-    // With aUpdateMandala the copies of the group follow here once mandala mode exists.
-    Q_UNUSED(aUpdateMandala)
+    if (aUpdateMandala) updateMandalaReplicas(aShape, false);
 }
 
 void TfrmKorv::deleteSelectedShapes() {
@@ -228,7 +228,7 @@ void TfrmKorv::btnClearAllClick() {
 }
 
 void TfrmKorv::performClearAll() {
-    // The mandala tool's mark is cleared here once mandala mode exists.
+    FMandalaToolUsed = false;
     letGoOfShapes(PathList->shapes());
     FSelectNextStitchingHoleMode = false;
     clearAllShapes(*PathList, *FIntersections);
