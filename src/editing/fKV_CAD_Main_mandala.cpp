@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,6 +45,18 @@ public:
     TMandalaBusyCursor(const TMandalaBusyCursor&) = delete;
     TMandalaBusyCursor& operator=(const TMandalaBusyCursor&) = delete;
 };
+
+// The tab is narrow: a long caption takes a smaller font (the whole text stays in the tool tip).
+void fitCaption(QAbstractButton* aButton, int aRoom) {
+    if (!aButton) return;
+    const QString text = aButton->text().remove(QLatin1Char('&'));
+    aButton->setToolTip(text);
+    QFont f = aButton->parentWidget() ? aButton->parentWidget()->font() : aButton->font();
+    const int extra = qobject_cast<QCheckBox*>(aButton) ? 24 : 12;
+    for (int px = QFontInfo(f).pixelSize(); px > 8 && QFontMetrics(f).horizontalAdvance(text) + extra > aRoom; --px)
+        f.setPixelSize(px - 1);
+    aButton->setFont(f);
+}
 
 // The tools that make no sense repeated around a centre.
 constexpr TToolKind kToolsOffInMandala[] = {TToolKind::Text,       TToolKind::Stitch,       TToolKind::Mentori,
@@ -155,6 +169,7 @@ void TfrmKorv::connectMandalaCommands() {
         if (btnMirrorMandalaItem) btnMirrorMandalaItem->setDefaultAction(a);
     }
     if (QToolButton* b = toolButton(TToolKind::Mandala)) b->setEnabled(true);
+    fitMandalaCaptions();
     edMandala_circle_templateChange();
 }
 
@@ -438,7 +453,16 @@ void TfrmKorv::setMandalaMode(bool aOn) {
         swMandalaMode->setChecked(aOn);
 }
 
+void TfrmKorv::fitMandalaCaptions() {
+    const int room = (tabRight ? tabRight->width() : 184) - 16;
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             btnMirrorMandalaItem, chkMandala_NoIntersectionCalc, chkMandala_RelativeDiameter, btnSetNewMandalaCenter,
+             btnMandala_ClearIntersections, btnMandala_CalcIntersections})
+        fitCaption(b, room);
+}
+
 void TfrmKorv::mandalaToolChosen() {
+    fitMandalaCaptions();
     if (!FMandalaToolUsed) {
         FMandalaToolUsed = true;
         centerViewOnMandala();

@@ -1554,6 +1554,8 @@ public:
     void chkMandalaModeChange();
     void setMandalaMode(bool aOn);
     void mandalaToolChosen();
+    // The tab's captions fitted to its width (after a change of language too).
+    void fitMandalaCaptions();
     void nbMandala_NumSectionsChange();
     void nbMandala_RotationChange();
     void edMandala_circle_templateChange();

@@ -296,3 +296,17 @@ TEST(MandalaWindow, RotatingAMemberKeepsOneSetOfRecords) {
     EXPECT_EQ(afterRotation, w.FIntersections->count()) << "no record twice";
     EXPECT_GE(afterRotation, 4);
 }
+
+TEST(MandalaWindow, GrabTheTabForViewing) {
+    const QByteArray target = qgetenv("KORVEL_GRAB_DIR");
+    if (target.isEmpty()) GTEST_SKIP() << "set KORVEL_GRAB_DIR to look at the tab";
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    w.show();
+    w.swMandalaMode->setChecked(true);
+    pressTool(w, "sbMandala");
+    QCoreApplication::processEvents();
+    w.grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_window.png"));
+    w.tabRight->grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_tab.png"));
+}
