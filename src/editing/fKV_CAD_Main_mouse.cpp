@@ -50,6 +50,8 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     if (!PathList) return;
     flushPendingSnapshots();
     // A row of the thread list and the tangent scenes take the press here once they exist.
+    // Keys typed next go to the canvas, not on into the guide template.
+    if (edMandala_circle_template && edMandala_circle_template->hasFocus()) edMandala_circle_template->clearFocus();
     if (isLeft(Button)) FIsMouseDown = true;
     FLastMousePos = {X, Y};
     FFirstMousePos = {X, Y};
