@@ -310,3 +310,35 @@ TEST(MandalaWindow, GrabTheTabForViewing) {
     w.grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_window.png"));
     w.tabRight->grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_tab.png"));
 }
+
+TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
+    struct Case {
+        const char* tool;
+        std::vector<TPointF> clicks;
+        int shapes;
+        size_t groups;
+        QString type;
+    };
+    const Case cases[] = {
+        {"sbRect", {{50, 42}, {60, 48}}, 24, 4, ShapeTypes::Line},
+        {"sbBezier", {{50, 42}, {52, 48}, {56, 48}, {60, 42}}, 6, 1, ShapeTypes::Bezier},
+        {"sbArc", {{50, 42}, {60, 42}, {55, 46}}, 6, 1, ShapeTypes::Arc},
+        {"sbCircle", {{60, 45}, {64, 47}}, 24, 4, ShapeTypes::Bezier},  // an ellipse: four quarters
+        {"sbCircle", {{60, 45}, {63, 48}}, 6, 1, ShapeTypes::Ellipse},
+    };
+    for (const Case& t : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        w.FLastMandalaCenter = {40, 40};
+        w.swMandalaMode->setChecked(true);
+        pressTool(w, t.tool);
+        const int undo = w.undoDepth();
+        for (TPointF p : t.clicks) click(w, p);
+        EXPECT_EQ(w.PathList->count(), t.shapes) << t.tool;
+        EXPECT_EQ(mandalaIds(w).size(), t.groups) << t.tool;
+        for (const TKV_Path* s : *w.PathList) EXPECT_EQ(s->FShapeType, t.type) << t.tool;
+        EXPECT_EQ(w.undoDepth(), undo + 1) << t.tool << ": one undo step";
+        EXPECT_TRUE(w.Clicked_Points.empty()) << t.tool;
+    }
+}
