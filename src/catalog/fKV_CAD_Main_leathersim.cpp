@@ -17,14 +17,15 @@
 
 namespace {
 
-TLeatherRegionContext regionContext(const TfrmKorv& w) {
+TLeatherRegionContext regionContext(TfrmKorv& w) {
     TLeatherRegionContext c;
     c.ActiveLayer = w.FActiveLayer;
     c.Style.PalletIndex = w.getCurrentPaletteIndex();
     c.Style.Color = w.FCurrentColor;
     c.Style.Thickness = w.FCurrentThickness;
     c.Style.Dash = w.FCurrentDash;
-    // Mandala mode hands the path to the mandala copies here once mandala mode exists.
+    if (w.FIsMandalaMode)
+        c.ReplicateForMandala = [&w](TKV_Path& aPath) { return !w.replicatePathForMandala(aPath, false, false).empty(); };
     return c;
 }
 

@@ -50,9 +50,10 @@ void TfrmKorv::finishEdgeDrag() {
     for (size_t i = 0; i < FDraggingEdges.size(); ++i) {
         TKV_Path* s = FDraggingEdges[i].FKVPath;
         applyEdgeDragToShape(*s, points[i], shift, FStrokeDefs.DotRadius);
-        // Mandala members keep their records for the mandala's own pass and
-        // bring their copies along here once mandala mode exists.
-        if (!(s->FShapeType == ShapeTypes::Bezier && s->FMandalaID > 0))
+        // Mandala members get their records in the pass that rebuilds their copies.
+        if (s->FMandalaID > 0)
+            updateMandalaReplicas(s, true);
+        else
             calcIntersectionsOfPath(*PathList, *FIntersections, s);
         showShapeInfo(s);
     }

@@ -96,8 +96,7 @@ TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModi
     FSnapPoints.insert(FSnapPoints.end(), step.NewSnapPoints.begin(), step.NewSnapPoints.end());
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* last = nullptr;
-    // Mandala mode with its intersections skipped joins this test with mandala mode.
-    const bool intersections = true;
+    const bool intersections = !(FIsMandalaMode && FSkipMandalaIntersections);
     for (auto& shape : step.Shapes) {
         last = shape.get();
         addToolShape(std::move(shape), aSelect, intersections);

@@ -35,38 +35,11 @@ TEditContext TfrmKorv::editContext() {
     c.DotRadius = FStrokeDefs.DotRadius;
     c.MandalaMode = FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
-    c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
     return c;
 }
 
-TMandalaSettings TfrmKorv::currentMandalaSettings() const {
-    TMandalaSettings m;
-    m.Center = FLastMandalaCenter;
-    // The mandala tab's section and rotation boxes join here with mandala
-    // mode; until then its defaults.
-    m.NumSections = 6;
-    m.Rotation = 0.0f;
-    return m;
-}
-
-TMandalaJoin TfrmKorv::currentMandalaJoin() const {
-    const TMandalaSettings m = currentMandalaSettings();
-    TMandalaJoin j;
-    j.MandalaMode = FIsMandalaMode;
-    j.Center = m.Center;
-    j.Rotation = m.Rotation;
-    j.NumSections = m.NumSections;
-    // The window's section finder (getMandalaSection) joins here with mandala mode.
-    j.SectionOf = [](TPointF) { return 0; };
-    return j;
-}
-
-void TfrmKorv::updateMandalaCopies(TKV_Path& aShape, bool aCalcIntersections) {
-    // Rebuilding the other members of a mandala group (updateMandalaReplicas)
-    // joins here with mandala mode; without it there are no groups to keep.
-    Q_UNUSED(aShape)
-    Q_UNUSED(aCalcIntersections)
-}
+// currentMandalaSettings, currentMandalaJoin: with mandala mode (fKV_CAD_Main_mandala.cpp).
 
 void TfrmKorv::recalcAllIntersectionsStep() {
     // The whole list computed afresh, as the recalculation button does.
@@ -153,7 +126,7 @@ void TfrmKorv::actExtendOrTrimLinesExecute() {
     context.Upkeep.IsShapeDragging = FIsShapeDragging;
     context.ActiveLayer = FActiveLayer;
     context.View = canvasView();
-    context.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    context.Mandala = mandalaRoutines();
     TPointF meeting;
     if (!::extendOrTrimLines(context, *S[0], *S[1], meeting, true)) return;
     saveUndoSnapshot(QStringLiteral("L4424"));

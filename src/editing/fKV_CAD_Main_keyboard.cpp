@@ -195,7 +195,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         toggleDimensionOption(chkDms_SingleLine);
         return;
     case TKeyAction::MandalaModeOff:
-        FIsMandalaMode = false;
+        setMandalaMode(false);
         FIsMandalaCenterChangeMode = false;
         repaintCanvas();
         return;
@@ -336,7 +336,7 @@ void TfrmKorv::changeTemplateOpacity(bool aIncrease) {
             s->FOpacity = std::max(0.2f, s->FOpacity - 0.1f);
             changed = true;
         }
-        // Mandala copies take the opacity here once mandala mode exists.
+        updateMandalaReplicas(s, false);
     }
     if (!changed) return;
     saveUndoSnapshot(QStringLiteral("L29772"));

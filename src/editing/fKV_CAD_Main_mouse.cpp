@@ -49,6 +49,8 @@ void TfrmKorv::forgetCanvasShapeReferences() {
 void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
     if (!PathList) return;
     flushPendingSnapshots();
+    // Keys typed next go to the canvas, not on into the guide template.
+    if (edMandala_circle_template && edMandala_circle_template->hasFocus()) edMandala_circle_template->clearFocus();
     // A row of the thread list opens its shops and takes the press; the
     // tangent scenes take it here once they exist.
     if (QString key; isLeft(Button) && getThreadListKeyAt(key, X, Y)) {
@@ -249,12 +251,20 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
                     s->drawEllipsePath(s->GetCenter() + *shift, s->FWidth, s->FHeight);
                     s->resetBoundary();
                 }
-            // Mandala members with skipped intersections join here with mandala mode.
             removeIntersectionsOfPath(*FIntersections, s);
-            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+            if (!(FIsMandalaMode && FSkipMandalaIntersections)) calcIntersectionsOfPath(*PathList, *FIntersections, s);
             showShapeInfo(s);
         }
-        // Mandala copies follow here once mandala mode exists.
+        // Each dragged member's group follows it once, however many of its members were dragged.
+        if (FIsMandalaMode) {
+            std::vector<int> handled;
+            for (TKV_Path* s : selected) {
+                if (s->FMandalaID <= 0 || std::find(handled.begin(), handled.end(), s->FMandalaID) != handled.end())
+                    continue;
+                handled.push_back(s->FMandalaID);
+                updateMandalaReplicas(s, true);
+            }
+        }
         showSelectionStatus();
         freeEdgeDragInfos(FDraggingEdges);
         invalidateSelectedGroupBounds();

@@ -56,7 +56,8 @@ bool isBuiltSelectionCommand(const QString& name) {
                                       "actChangeStitchingHoleShape",
                                       "actSelectNextStitchingHole",
                                       "actEndsStitchHere",
-                                      "actShowHideBeizerOffsetSupportLInes"};
+                                      "actShowHideBeizerOffsetSupportLInes",
+                                      "actMirrorMandalaItem"};
     return built.contains(name);
 }
 
@@ -170,8 +171,7 @@ void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala
     // The radius of new dots (FStrokeDefs.DotRadius of the canvas's colour scheme, 0.45 mm in both).
     constexpr float kDotRadius = 0.45f;
     if (::moveShapeBy(*aShape, aDelta, kDotRadius, !FIsMandalaMode)) FLastMandalaCenter = aShape->FMandalaCenter;
-    // With aUpdateMandala the copies of the group follow here once mandala mode exists.
-    Q_UNUSED(aUpdateMandala)
+    if (aUpdateMandala) updateMandalaReplicas(aShape, false);
 }
 
 void TfrmKorv::deleteSelectedShapes() {
@@ -230,7 +230,7 @@ void TfrmKorv::btnClearAllClick() {
 }
 
 void TfrmKorv::performClearAll() {
-    // The mandala tool's mark is cleared here once mandala mode exists.
+    FMandalaToolUsed = false;
     letGoOfShapes(PathList->shapes());
     FSelectNextStitchingHoleMode = false;
     clearAllShapes(*PathList, *FIntersections);

@@ -26,7 +26,8 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.MandalaCenter = FLastMandalaCenter;
     ctx.MandalaCircleGuides = FMandala_Circle_Guides;
     ctx.MandalaCircleFactor = FMandala_Circle_Factor;
-    // The section count and rotation boxes join with the mandala tool.
+    ctx.MandalaSections = mandalaNumSections();
+    ctx.MandalaRotation = mandalaRotation();
     ctx.OnStitchListTooLarge = [this](int count) {
         auto* self = const_cast<TfrmKorv*>(this);
         if (self->FStitchListReported) return;

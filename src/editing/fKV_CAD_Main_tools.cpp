@@ -94,6 +94,9 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
         Clicked_Points.clear();
         FIsCenterLineMode = true;
         break;
+    case TToolKind::Mandala:
+        mandalaToolChosen();
+        break;
     case TToolKind::Stitch:
     case TToolKind::Offset:
     case TToolKind::Trimming:
@@ -184,8 +187,10 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     const bool repeat = !Clicked_Points.empty() && Clicked_Points.back() == point;
     // The trimming tool takes repeated clicks too, at the point without snapping.
     if (!alt && tool == TToolKind::Trimming) FShapeCreated = trimmingToolClick(screenXYToReal(false, X, Y));
-    // 4. Mandala mode's copies join each row here once mandala mode exists.
-    if (!alt && !repeat) {
+    // 4. In mandala mode the drawing tools' last click makes a mandala group.
+    if (!alt && !repeat && mandalaToolClick(tool, point, Shift)) {
+        FShapeCreated = true;
+    } else if (!alt && !repeat) {
         switch (tool) {
         case TToolKind::Bezier:
             bezierToolClick(point, true, true, true);
@@ -268,7 +273,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         } else {
             s->SetSelected(true);
         }
-        if (s->FSelected && s->FMandalaID > 0) FLastMandalaCenter = s->FMandalaCenter;
+        if (s->FSelected && s->FMandalaID > 0) takeMandalaOfShape(*s);
         s->FClickedPoint = point;
         s->FIsManuallyClicked = true;
         showShapeInfo(s);

@@ -196,7 +196,11 @@ std::vector<TKV_Path*> pasteBufferShapes(TShapeList& aDocument, const TShapeBuff
                 added->FMandalaID = 0;
             }
         }
-        if (aSettings.CalcIntersections) aContext.calcRecords(*added);
+        if (aSettings.CalcIntersections) {
+            // A new mandala member may have its records from the pass over its copies already.
+            if (added->FMandalaID > 0) aContext.removeRecords(*added);
+            aContext.calcRecords(*added);
+        }
         pasted.push_back(added);
     }
     for (TKV_Path* hole : newHoles) {

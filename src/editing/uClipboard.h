@@ -9,6 +9,7 @@
 // shapes and call these.
 #pragma once
 
+#include "editing/uMandala.h"
 #include "editing/uTransformCommands.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
@@ -78,19 +79,12 @@ bool readClipboardFile(const QString& aFileName, const TPrickingIronGroupList* a
 
 // ---- Paste --------------------------------------------------------------------------------
 
-// The mandala that pasted members join in mandala mode.
-struct TMandalaSettings {
-    TPointF Center;          // FLastMandalaCenter
-    float Rotation = 0.0f;   // the rotation box, degrees
-    int NumSections = 6;     // the section box, truncated
-};
-
 struct TPasteSettings {
     TPointF Offset;
     int ActiveLayer = 0;
     bool CalcIntersections = false;
     bool MandalaMode = false;
-    TMandalaSettings Mandala;
+    TMandalaSettings Mandala;   // the mandala pasted members join in mandala mode
 };
 
 // The offset that centres the buffer's box on aPoint.

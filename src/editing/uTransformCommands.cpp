@@ -111,7 +111,11 @@ bool rotateShapes(const TEditContext& aContext, const std::vector<TKV_Path*>& aS
         changed = true;
         aContext.updateMandala(*s, true);
     }
-    for (TKV_Path* s : aShapes) aContext.calcRecords(*s);
+    // A mandala member may have its records from the pass over its copies already.
+    for (TKV_Path* s : aShapes) {
+        if (s->FMandalaID > 0) aContext.removeRecords(*s);
+        aContext.calcRecords(*s);
+    }
     return changed;
 }
 

@@ -300,10 +300,8 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
     for (auto& arc : spiral) {
         const bool inMandala = arc->FMandalaID > 0;
         TKV_Path* added = addGeneratedShape(std::move(arc));
-        // CALL POINT (mandala mode, not built yet): for a mandala arc,
-        // updateMandalaReplicas(added, true) makes its copies in the other sections.
-        Q_UNUSED(inMandala)
-        Q_UNUSED(added)
+        // A mandala arc gets its copies in the other sections.
+        if (inMandala) updateMandalaReplicas(added, true);
     }
     if (FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*PathList, mandalaIds, numSections, ids);
     // The clicked arc goes, with its copies when it belongs to a mandala group.

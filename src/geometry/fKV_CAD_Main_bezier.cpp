@@ -36,7 +36,7 @@ TGeometryToolContext TfrmKorv::bezierToolContext() {
     c.Upkeep.IsShapeDragging = FIsShapeDragging;
     c.ActiveLayer = FActiveLayer;
     c.View = canvasView();
-    c.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    c.Mandala = mandalaRoutines();
     return c;
 }
 

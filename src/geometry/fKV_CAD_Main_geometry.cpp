@@ -62,7 +62,7 @@ TGeometryToolContext TfrmKorv::geometryToolContext() {
         return !style || style->FIsVisible;
     };
     ctx.SnapScreenPoint = [this](TPointF pt) { return screenToReal(pt, true); };
-    ctx.Mandala.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaCopies(s, calc); };
+    ctx.Mandala = mandalaRoutines();
     return ctx;
 }
 
@@ -111,7 +111,18 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     TOffsetShapes shapes = result.takeShapes();
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
-    const int added = addOffsetResults(*PathList, *FIntersections, shapes, FActiveLayer, {}, upkeep);
+    // In mandala mode each result becomes one copy per section instead.
+    TMandalaOffsetAdder mandalaAdder;
+    if (FIsMandalaMode) {
+        const TMandalaRoutines routines = mandalaRoutines();
+        mandalaAdder = [this, routines](const TKV_Path& s) {
+            if (s.FShapeType == ShapeTypes::Line) routines.addMandalaLine(s);
+            else if (s.FShapeType == ShapeTypes::Bezier) routines.addMandalaBezier(s);
+            else if (s.FShapeType == ShapeTypes::Arc) routines.addMandalaArc(s);
+            else if (s.FShapeType == ShapeTypes::Ellipse) addMandalaEllipse(s, false, true);
+        };
+    }
+    const int added = addOffsetResults(*PathList, *FIntersections, shapes, FActiveLayer, mandalaAdder, upkeep);
     snapArcAndBezierEndsToLines();
     if (added > 0) saveUndoSnapshot(kTagOffset);
     // Whether or not anything was made: the next click offsets a new selection.

@@ -127,6 +127,7 @@ void TfrmKorv::FormCreate() {
     addNewerPrickingIronsOnce(FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
                               FLangID);
     buildStitchingControls();
+    buildMandalaPanel();
     fillPrickingIronTree(tvPrickingIrons);
     selectDefaultPrickingIron();
     // The options file may have restyled the hole entry the scheme takes its colour from.
@@ -225,6 +226,7 @@ void TfrmKorv::FormCreate() {
     connectLeatherCommands();
     connectTextAndMarkingTools();
     connectBezierCommands();
+    connectMandalaCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

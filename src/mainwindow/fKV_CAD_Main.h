@@ -7,6 +7,8 @@
 
 #include "editing/uClipboard.h"
 #include "editing/uEditCommands.h"
+#include "editing/uMandala.h"
+#include "geometry/uGeometryToolContext.h"
 #include "editing/uTransformCommands.h"
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uCanvasTools.h"
@@ -566,7 +568,6 @@ private:
     TEditContext editContext();
     TMandalaSettings currentMandalaSettings() const;
     TMandalaJoin currentMandalaJoin() const;
-    void updateMandalaCopies(TKV_Path& aShape, bool aCalcIntersections);
     void copySelectionToClipboard();
     void cutSelectionToClipboard();
     void convertSelectionToTemplate(bool aKeepShapes);
@@ -1809,6 +1810,76 @@ public:
     // The geometry context of the handle commands (document, records, mandala copies).
     TGeometryToolContext bezierToolContext();
     // ==== end of the Bezier handle tools block ================================
+    // ==== Mandala mode: the mandala tab, the mode and its tool, making and
+    //      keeping mandala groups, mirroring within a section, guides
+    //      (src/editing/fKV_CAD_Main_mandala.cpp) ============================
+    bool FSkipMandalaIntersections = false;
+    // The mandala tool has been used once (its first use centres the view).
+    bool FMandalaToolUsed = false;
+    // The tool buttons mandala mode turned off, given back when it ends.
+    std::vector<TToolKind> FToolsOffInMandala;
+    QObject* FMandalaEvents = nullptr;
+    QCheckBox* swMandalaMode = nullptr;
+    TNumberBox* nbMandala_NumSections = nullptr;
+    TNumberBox* nbMandala_Rotation = nullptr;
+    QLineEdit* edMandala_circle_template = nullptr;
+    TNumberBox* nbMandala_circle_factor = nullptr;
+    QCheckBox* chkMandala_RelativeDiameter = nullptr;
+    QPushButton* btnSetNewMandalaCenter = nullptr;
+    QToolButton* btnMirrorMandalaItem = nullptr;
+    QCheckBox* chkMandala_NoIntersectionCalc = nullptr;
+    QPushButton* btnMandala_ClearIntersections = nullptr;
+    QPushButton* btnMandala_CalcIntersections = nullptr;
+
+    void buildMandalaPanel();
+    void connectMandalaCommands();
+    // The section box rounded, the rotation box in degrees.
+    int mandalaNumSections() const;
+    float mandalaRotation() const;
+    TMandalaContext mandalaContext();
+    // The mandala routines the geometry tools call.
+    TMandalaRoutines mandalaRoutines();
+    TPointF mapToFirstMandalaSection(int& N, int& k, TPointF aPoint) const;
+    // New groups (shape information, repaint, undo step when asked); the
+    // shapes added come back.
+    std::vector<TKV_Path*> addMandalaLine(TPointF aStart, TPointF aEnd, bool aSnapshot, int aPalletIndex,
+                                          TAlphaColor aColor, float aThickness, TStrokeDash aDash, bool aNoSelect);
+    std::vector<TKV_Path*> addMandalaBezier(TPointF aStart, TPointF aCp1, TPointF aCp2, TPointF aEnd, bool aSnapshot,
+                                            float aThickness, int aPalletIndex, TAlphaColor aColor, TStrokeDash aDash,
+                                            bool aNoSelect);
+    std::vector<TKV_Path*> addMandalaRectangle(TPointF aFirst, TPointF aSecond, bool aSnapshot, bool aNoSelect);
+    std::vector<TKV_Path*> addMandalaArc(const TKV_Path& aShape, bool aSnapshot, bool aNoSelect);
+    std::vector<TKV_Path*> addMandalaEllipse(const TKV_Path& aShape, bool aSnapshot, bool aNoSelect);
+    void updateMandalaReplicas(TKV_Path* aShape, bool aCalcIntersections);
+    // One copy of the free path per section (the path stays the caller's).
+    std::vector<TKV_Path*> replicatePathForMandala(TKV_Path& aPath, bool aSnapshot, bool aNoSelect);
+    bool mirrorMandalaItem(TKV_Path* aShape);
+    void actMirrorMandalaItemExecute();
+    // A click of a drawing tool in mandala mode; false when the tool's own routine takes it.
+    bool mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardModifiers aShift);
+    void chkMandalaModeChange();
+    void setMandalaMode(bool aOn);
+    void mandalaToolChosen();
+    // The tab's captions fitted to its width (after a change of language too).
+    void fitMandalaCaptions();
+    void nbMandala_NumSectionsChange();
+    void nbMandala_RotationChange();
+    void edMandala_circle_templateChange();
+    void btnSetNewMandalaCenterClick();
+    void centerViewOnMandala();
+    // A clicked member's mandala becomes the one new shapes join.
+    void takeMandalaOfShape(const TKV_Path& aShape);
+    void chkMandala_NoIntersectionCalcChange();
+    void btnMandala_ClearIntersectionsClick();
+    void btnMandala_CalcIntersectionsClick();
+    void drawMandalaGuides(QPainter& aCanvas);
+    void drawMandalaStickyMarkers(QPainter& aCanvas, TPointF aPoint);
+
+private:
+    void finishMandalaGroup(const std::vector<TKV_Path*>& aAdded, bool aSnapshot, const char* aTag);
+
+public:
+    // ==== end of the mandala mode block ========================================
 
 protected:
     void showEvent(QShowEvent* event) override;

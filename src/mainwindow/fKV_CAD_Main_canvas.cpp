@@ -136,7 +136,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         FCanvasPainter.paintShapes(aCanvas);
         // 10. Group outlines.
         if (!FIsPrinting) drawGroupBoundaries(aCanvas);
-        // 11. Mandala guides are drawn here once mandala mode exists.
+        // 11. Mandala guides.
+        if (FIsMandalaMode) drawMandalaGuides(aCanvas);
         // 12. Intersection, lint and snap-target markers.
         drawOverlayMarkers(aCanvas);
         // 13. The stitching tool's next-step preview.

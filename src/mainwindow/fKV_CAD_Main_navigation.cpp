@@ -99,7 +99,7 @@ void TfrmKorv::changeStrokeWidthByWheel(float aDelta) {
         if (!shape->FSelected || !hasStrokeWidth(*shape)) continue;
         if ((shape->FThickness < 20.0f && step > 0) || (shape->FThickness > 1.0f && step < 0)) {
             shape->FThickness += step;
-            // The copies of a mandala shape follow here once mandala mode exists.
+            updateMandalaReplicas(shape, false);
         }
     }
     // The undo snapshot "L29803" is taken here, also when nothing changed, once the undo history exists.

@@ -41,8 +41,11 @@ void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas) {
 void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     if (!PathList || FIsPrinting) return;
     const TCanvasView view = canvasView();
-    // The mouse point and the sticky marker (mandala copies of it join with mandala mode).
-    if (FStickyExists && !isCtrlHeld()) drawStickyMarker(aCanvas, view, FStickyPoint, FHandleColor);
+    // The mouse point and the sticky marker, in mandala mode in every section.
+    if (FStickyExists && !isCtrlHeld()) {
+        drawStickyMarker(aCanvas, view, FStickyPoint, FHandleColor);
+        if (FIsMandalaMode) drawMandalaStickyMarkers(aCanvas, FStickyPoint);
+    }
     drawClickedPoints(aCanvas, view, Clicked_Points);
     drawMarkingPreviews(aCanvas);
     const TToolKind tool = currentTool();

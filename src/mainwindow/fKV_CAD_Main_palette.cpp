@@ -198,7 +198,7 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
     if (PathList) {
         std::vector<TKV_Path*> mandalaShapes;
         const bool changed = restyleSelectedShapes(*PathList, paletteIndexOf(FPalletList, entry), *entry, &mandalaShapes);
-        // The copies of each restyled mandala shape follow here once mandala mode exists.
+        for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
             for (TKV_Path* shape : *PathList) shape->SetSelected(false);
             // The undo snapshot "L25664" is taken here once the undo history exists.

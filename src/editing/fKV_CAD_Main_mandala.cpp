@@ -1,0 +1,564 @@
+// Mandala mode in the main window: the mandala tab and its handlers, the
+// mode switch and the mandala tool, the window's side of making and keeping
+// mandala groups (the routines the drawing tools and other commands call),
+// mirroring within a section, the section guides on the canvas and the
+// replicas of the sticky snap point.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uMandala.h"
+#include "editing/uSelection.h"
+#include "geometry/uIntersectionUpkeep.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/uCanvasOverlays.h"
+#include "mainwindow/uCanvasPainter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+template <class T>
+T* named(T* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// The hour-glass cursor while groups are made, also when left by an exception.
+class TMandalaBusyCursor {
+public:
+    TMandalaBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TMandalaBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TMandalaBusyCursor(const TMandalaBusyCursor&) = delete;
+    TMandalaBusyCursor& operator=(const TMandalaBusyCursor&) = delete;
+};
+
+// The tab is narrow: a long caption takes a smaller font (the whole text stays in the tool tip).
+void fitCaption(QAbstractButton* aButton, int aRoom) {
+    if (!aButton) return;
+    const QString text = aButton->text().remove(QLatin1Char('&'));
+    aButton->setToolTip(text);
+    QFont f = aButton->parentWidget() ? aButton->parentWidget()->font() : aButton->font();
+    const int extra = qobject_cast<QCheckBox*>(aButton) ? 24 : 12;
+    for (int px = QFontInfo(f).pixelSize(); px > 8 && QFontMetrics(f).horizontalAdvance(text) + extra > aRoom; --px)
+        f.setPixelSize(px - 1);
+    aButton->setFont(f);
+}
+
+// The tools that make no sense repeated around a centre.
+constexpr TToolKind kToolsOffInMandala[] = {TToolKind::Text,       TToolKind::Stitch,       TToolKind::Mentori,
+                                            TToolKind::CenterLine, TToolKind::DistMarkLine, TToolKind::DimensionLine};
+
+} // namespace
+
+// ---- The tab ------------------------------------------------------------------------------------------
+
+void TfrmKorv::buildMandalaPanel() {
+    QWidget* page = tabRight ? tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")) : nullptr;
+    if (!page) return;
+    auto* l = new QVBoxLayout(page);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->setSpacing(4);
+    auto label = [](const char* name, const char* text) {
+        return named(new QLabel(QString::fromUtf8(text)), name);
+    };
+    auto row = [l](QWidget* a, QWidget* b) {
+        auto* r = new QHBoxLayout;
+        r->setSpacing(4);
+        r->addWidget(a);
+        r->addWidget(b);
+        r->addStretch(1);
+        l->addLayout(r);
+    };
+    swMandalaMode = named(new QCheckBox, "swMandalaMode");
+    row(label("lblMandalaMode", "Mandala Mode:"), swMandalaMode);
+    l->addWidget(label("lblMandala_Num_Sections", "Number of sections:"));
+    nbMandala_NumSections = named(new TNumberBox, "nbMandala_NumSections");
+    nbMandala_NumSections->setDecimals(0);
+    nbMandala_NumSections->setRange(2, 36);
+    nbMandala_NumSections->setValue(6);
+    nbMandala_NumSections->setFixedWidth(70);
+    l->addWidget(nbMandala_NumSections);
+    l->addWidget(label("lblMandala_rotation", "Angle:"));
+    nbMandala_Rotation = named(new TNumberBox, "nbMandala_Rotation");
+    nbMandala_Rotation->setDecimals(1);
+    nbMandala_Rotation->setRange(-180, 180);
+    nbMandala_Rotation->setValue(0);
+    nbMandala_Rotation->setFixedWidth(70);
+    l->addWidget(nbMandala_Rotation);
+    l->addWidget(label("lblMandala_ratio", "Circle Guide:"));
+    edMandala_circle_template = named(new QLineEdit(QStringLiteral("5 10 10 15 20 30")), "edMandala_circle_template");
+    l->addWidget(edMandala_circle_template);
+    nbMandala_circle_factor = named(new TNumberBox, "nbMandala_circle_factor");
+    nbMandala_circle_factor->setDecimals(2);
+    nbMandala_circle_factor->setRange(0.1, 1000);
+    nbMandala_circle_factor->setValue(1);
+    nbMandala_circle_factor->setHorzIncrement(0.1f);
+    nbMandala_circle_factor->setVertIncrement(0.1f);
+    nbMandala_circle_factor->setFixedWidth(70);
+    row(label("lblMandala_Circle_factor", "Multiplier:"), nbMandala_circle_factor);
+    chkMandala_RelativeDiameter = named(new QCheckBox(QStringLiteral("Relative Diameter")), "chkMandala_RelativeDiameter");
+    chkMandala_RelativeDiameter->setChecked(true);
+    l->addWidget(chkMandala_RelativeDiameter);
+    btnSetNewMandalaCenter = named(new QPushButton(QStringLiteral("Change Mandala center")), "btnSetNewMandalaCenter");
+    l->addWidget(btnSetNewMandalaCenter);
+    btnMirrorMandalaItem = named(new QToolButton, "btnMirrorMandalaItem");
+    btnMirrorMandalaItem->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnMirrorMandalaItem->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    l->addWidget(btnMirrorMandalaItem);
+    l->addSpacing(8);
+    chkMandala_NoIntersectionCalc =
+        named(new QCheckBox(QStringLiteral("Skip Intersection Calculation")), "chkMandala_NoIntersectionCalc");
+    l->addWidget(chkMandala_NoIntersectionCalc);
+    btnMandala_ClearIntersections =
+        named(new QPushButton(QStringLiteral("Clear Intersections")), "btnMandala_ClearIntersections");
+    l->addWidget(btnMandala_ClearIntersections);
+    btnMandala_CalcIntersections =
+        named(new QPushButton(QStringLiteral("Recalc Intersections")), "btnMandala_CalcIntersections");
+    l->addWidget(btnMandala_CalcIntersections);
+    l->addStretch(1);
+    for (QWidget* w : page->findChildren<QWidget*>()) w->setFocusPolicy(w == edMandala_circle_template ||
+                                                                          qobject_cast<TNumberBox*>(w)
+                                                                          ? Qt::StrongFocus
+                                                                          : Qt::NoFocus);
+}
+
+void TfrmKorv::connectMandalaCommands() {
+    // Every handler hangs on this object, which goes with the window.
+    FMandalaEvents = new QObject(this);
+    QObject* const ctx = FMandalaEvents;
+    if (swMandalaMode) connect(swMandalaMode, &QCheckBox::toggled, ctx, [this] { chkMandalaModeChange(); });
+    if (nbMandala_NumSections)
+        connect(nbMandala_NumSections, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_NumSectionsChange(); });
+    if (nbMandala_Rotation)
+        connect(nbMandala_Rotation, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_RotationChange(); });
+    if (edMandala_circle_template)
+        connect(edMandala_circle_template, &QLineEdit::textChanged, ctx, [this] { edMandala_circle_templateChange(); });
+    if (nbMandala_circle_factor)
+        connect(nbMandala_circle_factor, &QDoubleSpinBox::valueChanged, ctx,
+                [this] { edMandala_circle_templateChange(); });
+    if (chkMandala_RelativeDiameter)
+        connect(chkMandala_RelativeDiameter, &QCheckBox::toggled, ctx, [this] { edMandala_circle_templateChange(); });
+    if (btnSetNewMandalaCenter)
+        connect(btnSetNewMandalaCenter, &QPushButton::clicked, ctx, [this] { btnSetNewMandalaCenterClick(); });
+    if (chkMandala_NoIntersectionCalc)
+        connect(chkMandala_NoIntersectionCalc, &QCheckBox::toggled, ctx,
+                [this] { chkMandala_NoIntersectionCalcChange(); });
+    if (btnMandala_ClearIntersections)
+        connect(btnMandala_ClearIntersections, &QPushButton::clicked, ctx,
+                [this] { btnMandala_ClearIntersectionsClick(); });
+    if (btnMandala_CalcIntersections)
+        connect(btnMandala_CalcIntersections, &QPushButton::clicked, ctx,
+                [this] { btnMandala_CalcIntersectionsClick(); });
+    if (QAction* a = action(QStringLiteral("actMirrorMandalaItem"))) {
+        // The selection decides its state (updateSelectionInfo).
+        connect(a, &QAction::triggered, ctx, [this] { actMirrorMandalaItemExecute(); });
+        if (btnMirrorMandalaItem) btnMirrorMandalaItem->setDefaultAction(a);
+    }
+    if (QToolButton* b = toolButton(TToolKind::Mandala)) b->setEnabled(true);
+    fitMandalaCaptions();
+    edMandala_circle_templateChange();
+}
+
+// ---- Settings of new groups ------------------------------------------------------------------------------
+
+int TfrmKorv::mandalaNumSections() const {
+    return nbMandala_NumSections ? int(std::lround(nbMandala_NumSections->value())) : 6;
+}
+
+float TfrmKorv::mandalaRotation() const { return nbMandala_Rotation ? float(nbMandala_Rotation->value()) : 0.0f; }
+
+TMandalaSettings TfrmKorv::currentMandalaSettings() const {
+    TMandalaSettings m;
+    m.Center = FLastMandalaCenter;
+    m.NumSections = mandalaNumSections();
+    m.Rotation = mandalaRotation();
+    return m;
+}
+
+TMandalaJoin TfrmKorv::currentMandalaJoin() const {
+    const TMandalaSettings m = currentMandalaSettings();
+    TMandalaJoin j;
+    j.MandalaMode = FIsMandalaMode;
+    j.Center = m.Center;
+    j.Rotation = m.Rotation;
+    j.NumSections = m.NumSections;
+    j.SectionOf = [m](TPointF p) { return ::getMandalaSection(m.NumSections, m.Center, p, m.Rotation); };
+    return j;
+}
+
+TMandalaContext TfrmKorv::mandalaContext() {
+    TMandalaContext c(*PathList, *FIntersections);
+    c.ActiveLayer = FActiveLayer;
+    c.SkipIntersections = FSkipMandalaIntersections;
+    c.Upkeep.IsShapeDragging = FIsShapeDragging;
+    c.Mandala = currentMandalaSettings();
+    return c;
+}
+
+TMandalaRoutines TfrmKorv::mandalaRoutines() {
+    TMandalaRoutines r;
+    r.deleteMandalaGroup = [this](int id) {
+        letGoOfShapes(::getMandalaShapes(*PathList, id));
+        ::deleteMandalaGroup(*PathList, *FIntersections, id);
+    };
+    r.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
+    auto style = [](const TKV_Path& p) {
+        TShapeStyle st;
+        st.PalletIndex = p.FPalletIndex;
+        st.Color = p.FColor;
+        st.Thickness = p.FThickness;
+        st.Dash = p.FDash;
+        return st;
+    };
+    r.addMandalaLine = [this, style](const TKV_Path& p) {
+        const TShapeStyle st = style(p);
+        addMandalaLine(p.FStartPt, p.FEndPt, false, st.PalletIndex, st.Color, st.Thickness, st.Dash, true);
+    };
+    r.addMandalaArc = [this](const TKV_Path& p) { addMandalaArc(p, false, true); };
+    r.addMandalaBezier = [this, style](const TKV_Path& p) {
+        const TShapeStyle st = style(p);
+        addMandalaBezier(p.FStartPt, p.FBezierCp1, p.FBezierCp2, p.FEndPt, false, st.Thickness, st.PalletIndex,
+                         st.Color, st.Dash, true);
+    };
+    return r;
+}
+
+TPointF TfrmKorv::mapToFirstMandalaSection(int& N, int& k, TPointF aPoint) const {
+    const TMandalaSettings m = currentMandalaSettings();
+    N = m.NumSections;
+    return ::mapToFirstMandalaSection(m, aPoint, k);
+}
+
+// ---- Making and keeping groups ------------------------------------------------------------------------
+
+void TfrmKorv::finishMandalaGroup(const std::vector<TKV_Path*>& aAdded, bool aSnapshot, const char* aTag) {
+    for (TKV_Path* s : aAdded) showShapeInfo(s);
+    repaintCanvas();
+    if (aSnapshot && !aAdded.empty()) saveUndoSnapshot(QString::fromLatin1(aTag));
+}
+
+std::vector<TKV_Path*> TfrmKorv::addMandalaLine(TPointF aStart, TPointF aEnd, bool aSnapshot, int aPalletIndex,
+                                                TAlphaColor aColor, float aThickness, TStrokeDash aDash,
+                                                bool aNoSelect) {
+    const TShapeStyle st{aPalletIndex, aColor, aThickness, aDash};
+    Clicked_Points.clear();
+    const std::vector<TKV_Path*> added = ::addMandalaLine(mandalaContext(), aStart, aEnd, st, aNoSelect);
+    finishMandalaGroup(added, aSnapshot, "L37867");
+    return added;
+}
+
+std::vector<TKV_Path*> TfrmKorv::addMandalaBezier(TPointF aStart, TPointF aCp1, TPointF aCp2, TPointF aEnd,
+                                                  bool aSnapshot, float aThickness, int aPalletIndex,
+                                                  TAlphaColor aColor, TStrokeDash aDash, bool aNoSelect) {
+    const TShapeStyle st{aPalletIndex, aColor, aThickness, aDash};
+    Clicked_Points.clear();
+    const std::vector<TKV_Path*> added = ::addMandalaBezier(mandalaContext(), aStart, aCp1, aCp2, aEnd, st, aNoSelect);
+    finishMandalaGroup(added, aSnapshot, "L37774");
+    return added;
+}
+
+std::vector<TKV_Path*> TfrmKorv::addMandalaRectangle(TPointF aFirst, TPointF aSecond, bool aSnapshot,
+                                                     bool aNoSelect) {
+    const TShapeStyle st{getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    Clicked_Points.clear();
+    const std::vector<TKV_Path*> added = ::addMandalaRectangle(mandalaContext(), aFirst, aSecond, st, aNoSelect);
+    finishMandalaGroup(added, aSnapshot, "L37989");
+    return added;
+}
+
+std::vector<TKV_Path*> TfrmKorv::addMandalaArc(const TKV_Path& aShape, bool aSnapshot, bool aNoSelect) {
+    Clicked_Points.clear();
+    const std::vector<TKV_Path*> added = ::addMandalaArc(mandalaContext(), aShape, aNoSelect);
+    finishMandalaGroup(added, aSnapshot, "L37733");
+    return added;
+}
+
+std::vector<TKV_Path*> TfrmKorv::addMandalaEllipse(const TKV_Path& aShape, bool aSnapshot, bool aNoSelect) {
+    Clicked_Points.clear();
+    const std::vector<TKV_Path*> added = ::addMandalaEllipse(mandalaContext(), aShape, aNoSelect);
+    // A circle about the centre became arcs: its undo step is the arcs' one.
+    const bool arcs = !added.empty() && added.front()->FShapeType == ShapeTypes::Arc;
+    finishMandalaGroup(added, aSnapshot, arcs ? "L37733" : "L37831");
+    return added;
+}
+
+void TfrmKorv::updateMandalaReplicas(TKV_Path* aShape, bool aCalcIntersections) {
+    if (!aShape || aShape->FMandalaID <= 0 || !PathList) return;
+    ::updateMandalaReplicas(mandalaContext(), *aShape, aCalcIntersections);
+}
+
+std::vector<TKV_Path*> TfrmKorv::replicatePathForMandala(TKV_Path& aPath, bool aSnapshot, bool aNoSelect) {
+    const TMandalaSettings m = currentMandalaSettings();
+    TMandalaPlacement placement;
+    placement.NumSections = m.NumSections;
+    placement.Center = m.Center;
+    placement.Rotation = m.Rotation;
+    ::mapToFirstMandalaSection(m, aPath.GetCenter(), placement.Section);
+    Clicked_Points.clear();
+    const std::vector<TKV_Path*> added = ::replicatePathForMandala(aPath, *PathList, placement, FActiveLayer, aNoSelect);
+    finishMandalaGroup(added, aSnapshot, "L37915");
+    return added;
+}
+
+bool TfrmKorv::mirrorMandalaItem(TKV_Path* aShape) {
+    if (!aShape) return false;
+    const std::vector<TKV_Path*> added = ::mirrorMandalaItem(mandalaContext(), *aShape);
+    for (TKV_Path* s : added) showShapeInfo(s);
+    return !added.empty();
+}
+
+void TfrmKorv::actMirrorMandalaItemExecute() {
+    if (!PathList) return;
+    std::vector<TKV_Path*> members;
+    for (TKV_Path* s : *PathList)
+        if (s->FSelected && s->FMandalaID > 0 && s->FShapeType != ShapeTypes::StitchHole) members.push_back(s);
+    bool made = false;
+    {
+        TMandalaBusyCursor busy;
+        for (TKV_Path* s : members) made = mirrorMandalaItem(s) || made;
+    }
+    repaintCanvas();
+    if (made) {
+        updateSelectionInfo();
+        saveUndoSnapshot(QStringLiteral("L5430"));
+    }
+}
+
+// ---- The tools in mandala mode ------------------------------------------------------------------------
+
+bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardModifiers aShift) {
+    if (!FIsMandalaMode) return false;
+    const bool shift = aShift.testFlag(Qt::ShiftModifier);
+    const size_t n = Clicked_Points.size();
+    const int palette = getCurrentPaletteIndex();
+    switch (aTool) {
+    case TToolKind::Bezier: {
+        if (n != 3) return false;
+        TMandalaBusyCursor busy;
+        const std::vector<TPointF> p = Clicked_Points;
+        addMandalaBezier(p[0], p[1], p[2], aPoint, true, FCurrentThickness, palette, FCurrentColor, FCurrentDash,
+                         false);
+        return true;
+    }
+    case TToolKind::Line: {
+        if (n != 1) return false;
+        TMandalaBusyCursor busy;
+        // The line tab's options and Shift shape the drawn line once; its
+        // copies are its exact turns.
+        const TToolStep step = drawingToolStep(TDrawingTool::Line, Clicked_Points, aPoint, shift,
+                                               drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
+        const TPointF first = Clicked_Points.front();
+        addMandalaLine(first, step.Preview.Shown ? step.Preview.Mouse : aPoint, true, palette, FCurrentColor,
+                       FCurrentThickness, FCurrentDash, false);
+        FSnapPoints.clear();
+        return true;
+    }
+    case TToolKind::Rect: {
+        if (n != 1) return false;
+        TMandalaBusyCursor busy;
+        const TToolStep step = drawingToolStep(TDrawingTool::Rect, Clicked_Points, aPoint, shift,
+                                               drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
+        const TPointF first = Clicked_Points.front();
+        addMandalaRectangle(first, step.Preview.HasRect ? step.Preview.RectTo : aPoint, true, false);
+        FSnapPoints.clear();
+        return true;
+    }
+    case TToolKind::Circle: {
+        if (n != 1) return false;
+        // The tool's shapes, made but not added: each becomes a group.
+        TToolStep step = drawingToolStep(TDrawingTool::Ellipse, Clicked_Points, aPoint, shift, drawingToolSettings(),
+                                         drawingToolEnv(false), TToolPass::Commit);
+        Clicked_Points.clear();
+        TMandalaBusyCursor busy;
+        for (const auto& s : step.Shapes) {
+            s->SetSelected(false);
+            if (s->FShapeType == ShapeTypes::Ellipse)
+                addMandalaEllipse(*s, true, false);
+            else
+                addMandalaBezier(s->FStartPt, s->FBezierCp1, s->FBezierCp2, s->FEndPt, false, s->FThickness,
+                                 s->FPalletIndex, s->FColor, s->FDash, false);
+        }
+        if (step.Shapes.size() > 1) saveUndoSnapshot(QStringLiteral("mouseup:mandala1"));
+        return true;
+    }
+    case TToolKind::Arc: {
+        if (n != 2) return false;
+        TToolStep step = drawingToolStep(TDrawingTool::Arc, Clicked_Points, aPoint, false, drawingToolSettings(),
+                                         drawingToolEnv(false), TToolPass::Commit);
+        Clicked_Points = step.ClickedPoints;
+        if (step.Shapes.empty()) return true;
+        TMandalaBusyCursor busy;
+        addMandalaArc(*step.Shapes.front(), true, false);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- Mode, centre and view -----------------------------------------------------------------------------
+
+void TfrmKorv::chkMandalaModeChange() {
+    const bool on = swMandalaMode && swMandalaMode->isChecked();
+    FIsMandalaMode = on;
+    if (on) {
+        const TRectF visible = getVisibleRealRect();
+        const TPointF c = FLastMandalaCenter;
+        const float left = std::min(visible.Left, visible.Right), right = std::max(visible.Left, visible.Right);
+        const float top = std::min(visible.Top, visible.Bottom), bottom = std::max(visible.Top, visible.Bottom);
+        if (c.X < left || c.X > right || c.Y < top || c.Y > bottom) centerViewOnMandala();
+        FToolsOffInMandala.clear();
+        for (TToolKind t : kToolsOffInMandala)
+            if (QToolButton* b = toolButton(t); b && b->isEnabled()) {
+                b->setEnabled(false);
+                FToolsOffInMandala.push_back(t);
+            }
+    } else {
+        FIsMandalaCenterChangeMode = false;
+        // Only the buttons this mode turned off come back.
+        for (TToolKind t : FToolsOffInMandala)
+            if (QToolButton* b = toolButton(t)) b->setEnabled(true);
+        FToolsOffInMandala.clear();
+        if (sbSelect && !sbSelect->isChecked()) {
+            sbSelect->setChecked(true);
+            sbToolsClick(sbSelect);
+        }
+        if (tabRight && tabRight->isVisible() && currentTool() != TToolKind::Stitch) tabRight->setVisible(false);
+    }
+    edMandala_circle_templateChange();
+}
+
+void TfrmKorv::setMandalaMode(bool aOn) {
+    if (!swMandalaMode) {
+        FIsMandalaMode = aOn;
+        return;
+    }
+    if (swMandalaMode->isChecked() == aOn)
+        chkMandalaModeChange();
+    else
+        swMandalaMode->setChecked(aOn);
+}
+
+void TfrmKorv::fitMandalaCaptions() {
+    const int room = (tabRight ? tabRight->width() : 184) - 16;
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             btnMirrorMandalaItem, chkMandala_NoIntersectionCalc, chkMandala_RelativeDiameter, btnSetNewMandalaCenter,
+             btnMandala_ClearIntersections, btnMandala_CalcIntersections})
+        fitCaption(b, room);
+}
+
+void TfrmKorv::mandalaToolChosen() {
+    fitMandalaCaptions();
+    if (!FMandalaToolUsed) {
+        FMandalaToolUsed = true;
+        centerViewOnMandala();
+    }
+    setMandalaMode(true);
+    deselectAllShapes();
+    if (tabRight) {
+        tabRight->setVisible(true);
+        if (QWidget* page = tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")))
+            tabRight->setCurrentWidget(page);
+    }
+}
+
+void TfrmKorv::nbMandala_NumSectionsChange() { repaintCanvas(); }
+
+void TfrmKorv::nbMandala_RotationChange() { repaintCanvas(); }
+
+void TfrmKorv::edMandala_circle_templateChange() {
+    FMandala_Circle_Factor = nbMandala_circle_factor ? float(nbMandala_circle_factor->value()) : 1.0f;
+    const bool relative = !chkMandala_RelativeDiameter || chkMandala_RelativeDiameter->isChecked();
+    FMandala_Circle_Guides = parseMandalaCircleTemplate(
+        edMandala_circle_template ? edMandala_circle_template->text() : QStringLiteral("5 10 10 15 20 30"), relative);
+    repaintCanvas();
+}
+
+void TfrmKorv::btnSetNewMandalaCenterClick() { FIsMandalaCenterChangeMode = true; }
+
+void TfrmKorv::centerViewOnMandala() {
+    const float w = pbox ? float(pbox->width()) : 0.0f;
+    const float h = pbox ? float(pbox->height()) : 0.0f;
+    FScale = {3.0f, 3.0f};
+    FOffset = {w / 2.0f - FLastMandalaCenter.X * 3.0f, h / 2.0f - FLastMandalaCenter.Y * 3.0f};
+    repaintCanvas();
+}
+
+void TfrmKorv::takeMandalaOfShape(const TKV_Path& aShape) {
+    if (aShape.FMandalaID <= 0) return;
+    FLastMandalaCenter = aShape.FMandalaCenter;
+    const QSignalBlocker a(nbMandala_NumSections), b(nbMandala_Rotation);
+    if (nbMandala_NumSections && aShape.FNumMandalaSections > 0) nbMandala_NumSections->setValue(aShape.FNumMandalaSections);
+    if (nbMandala_Rotation) nbMandala_Rotation->setValue(aShape.FMandalaRotation);
+}
+
+// ---- Intersections of the members ---------------------------------------------------------------------
+
+void TfrmKorv::chkMandala_NoIntersectionCalcChange() {
+    FSkipMandalaIntersections = chkMandala_NoIntersectionCalc && chkMandala_NoIntersectionCalc->isChecked();
+}
+
+void TfrmKorv::btnMandala_ClearIntersectionsClick() {
+    clearMandalaIntersections(*PathList, *FIntersections);
+    repaintCanvas();
+}
+
+void TfrmKorv::btnMandala_CalcIntersectionsClick() {
+    {
+        TMandalaBusyCursor busy;
+        TIntersectionUpkeepState state;
+        state.IsShapeDragging = FIsShapeDragging;
+        recalcMandalaIntersections(*PathList, *FIntersections, state);
+    }
+    repaintCanvas();
+}
+
+// ---- Canvas ------------------------------------------------------------------------------------------------
+
+void TfrmKorv::drawMandalaGuides(QPainter& aCanvas) {
+    const TCanvasView view = canvasView();
+    const int N = mandalaNumSections();
+    const float rotation = mandalaRotation();
+    const int M = 2 * N;
+    const TPointF c = view.realToScreen(FLastMandalaCenter);
+    aCanvas.save();
+    aCanvas.setOpacity(0.6);
+    aCanvas.setBrush(Qt::NoBrush);
+    for (int j = 0; j < M; ++j) {
+        const double a = double(::mandalaSectionAngle(M, j, rotation)) * std::numbers::pi / 180.0;
+        const TPointF end = view.realToScreen(FLastMandalaCenter + TPointF(float(std::cos(a)), float(std::sin(a))) *
+                                                                       FLastMandalaSectionLength);
+        aCanvas.setPen(strokePen(j % 2 == 0 ? FMandalaSectionColor : FMandalaSectionColor2, 0.75f, TStrokeDash::Solid));
+        aCanvas.drawLine(QPointF(c.X, c.Y), QPointF(end.X, end.Y));
+    }
+    aCanvas.setPen(strokePen(FMandalaSectionColor, 0.75f, TStrokeDash::Solid));
+    for (float g : FMandala_Circle_Guides) {
+        const double r = double(g) * FMandala_Circle_Factor * view.FScale.X;
+        aCanvas.drawEllipse(QPointF(c.X, c.Y), r, r);
+    }
+    aCanvas.restore();
+}
+
+void TfrmKorv::drawMandalaStickyMarkers(QPainter& aCanvas, TPointF aPoint) {
+    const TMandalaSettings m = currentMandalaSettings();
+    int s = 0;
+    const TPointF base = ::mapToFirstMandalaSection(m, aPoint, s);
+    const TCanvasView view = canvasView();
+    for (int i = 0; i < m.NumSections; ++i)
+        drawStickyMarker(aCanvas, view, rotateByMandalaSections(m.NumSections, i, m.Center, base),
+                         i == 0 ? FHandleColor : FColor_Centerline);
+}
