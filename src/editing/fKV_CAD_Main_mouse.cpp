@@ -49,7 +49,8 @@ void TfrmKorv::forgetCanvasShapeReferences() {
 void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
     if (!PathList) return;
     flushPendingSnapshots();
-    // A row of the thread list and the tangent scenes take the press here once they exist.
+    // A row of the thread list takes the press here once it exists.
+    if (isLeft(Button)) tangentSceneMouseDown(X, Y);
     if (isLeft(Button)) FIsMouseDown = true;
     FLastMousePos = {X, Y};
     FFirstMousePos = {X, Y};
@@ -87,7 +88,9 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     if (QWidget* focus = QApplication::focusWidget(); focus != edText && focus != pbox && isActiveWindow())
         pbox->setFocus(Qt::MouseFocusReason);
     // 2. The input source stays ASCII on the canvas: input methods are off on it.
-    // 3. Lint and thread-list hovers and the tangent scenes take the move here once they exist.
+    // 3. Lint and thread-list hovers take the move here once they exist.
+    // The tangent scene follows the mouse; its candidates change with every move.
+    const bool tangentSceneMoved = tangentSceneMouseMove(X, Y);
     // 4. The side bar follows its pin.
     if (chkPinSideBar && pnlRight && CalloutPanel1) {
         if (chkPinSideBar->isChecked()) {
@@ -98,7 +101,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     }
 
     // 5.
-    bool repaint = false;
+    bool repaint = tangentSceneMoved;
     // The backdrop pivot hover comes with the backdrop tool.
     if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) repaint = true;
     if (FIsMandalaCenterChangeMode) {
@@ -277,7 +280,12 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         repaintCanvas();
         return;
     }
-    // 9. The tangent tool takes the release here once it exists.
+    // 9.
+    if (isTangentCircleMode() && isLeft(Button)) {
+        FIsRangeSelecting = false;
+        tangentToolMouseUp(Shift, X, Y);
+        return;
+    }
     // 10. Alt + Ctrl picks the line style of the shape under the point.
     if (alt && ctrl) {
         FIsRangeSelecting = false;

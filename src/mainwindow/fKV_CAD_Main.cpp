@@ -220,6 +220,7 @@ void TfrmKorv::FormCreate() {
     connectSTLExportCommands();
     connectServiceCommands();
     connectToolHandlers();
+    connectTangentTool();
     connectStitchingCommands();
     connectLeatherCommands();
     FCreated = true;

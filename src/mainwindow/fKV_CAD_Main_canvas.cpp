@@ -155,7 +155,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 21.-22. Banners, the cursor marker and control-point highlights.
         drawOverlayBanners(aCanvas);
         drawOverlayCursor(aCanvas);
-        // 23. The tangent scenes paint here once the tangent tools exist.
+        // 23.
+        paintTangentScenes(aCanvas);
         // 24. The notch preview is drawn here once the trimming tool exists.
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!FIsPrinting) {
