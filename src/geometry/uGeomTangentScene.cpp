@@ -250,14 +250,7 @@ void TGeomTangentScene::SelectCircleCandidate() {
         const double a = ArcDistanceScore(r.PreferredArc, m);
         const double b = PointDistance(r.PreferredArc.MidPos, m);
         const double c = hasPrev ? PointDistance(r.PreferredArc.MidPos, prevMid) : 0.0;
-        bool better = best < 0;
-        if (!better) {
-            if (bestA - 0.75 > a)
-                better = true;
-            else if (std::fabs(a - bestA) <= 0.75)
-                better = (bestB - 0.5 > b) || (std::fabs(b - bestB) <= 0.5 && bestC > c);
-        }
-        if (better) {
+        if (best < 0 || IsBetterCandidate(bestA, bestB, bestC, a, b, c)) {
             best = i;
             bestA = a;
             bestB = b;
@@ -267,6 +260,14 @@ void TGeomTangentScene::SelectCircleCandidate() {
     FSelectedCandidateIndex = best;
     FCircleSol = PolishTangentCircle(FCandidates[size_t(best)], FPrim1, FPrim2, m);
     FCircleSol.Valid = true;
+}
+
+bool TGeomTangentScene::IsBetterCandidate(double ABest, double BBest, double CBest, double A, double B, double C) {
+    // Bands of 0.75 and 0.5 keep the pick from flickering between neighbours;
+    // the nearness to the previous pick decides last.
+    if (ABest - 0.75 > A) return true;
+    if (std::fabs(A - ABest) > 0.75) return false;
+    return BBest - 0.5 > B || (std::fabs(B - BBest) <= 0.5 && CBest > C);
 }
 
 void TGeomTangentScene::BuildLineCandidates() {

@@ -119,6 +119,10 @@ public:
     static TGeomResolvedArc BuildResolvedArc(const TGeomCircle& Circle, const TPointF& T1, const TPointF& T2,
                                              bool Minor);
     static double ArcDistanceScore(const TGeomResolvedArc& Arc, const TPointF& P);
+    // Whether a later candidate with scores (A, B, C) replaces the best so far:
+    // A the distance to its preferred arc, B to that arc's middle, C from that
+    // middle to the previous pick's.
+    static bool IsBetterCandidate(double ABest, double BBest, double CBest, double A, double B, double C);
     TGeomResolvedCircle ResolveTangentCircle(const TGeomTangentCircleSolution& Sol, const TGeomPrimitive& APrim1,
                                              const TGeomPrimitive& APrim2) const;
     static TGeomResolvedLine ResolveCommonTangent(const TGeomCommonTangentSolution& Sol);

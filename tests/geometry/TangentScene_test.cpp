@@ -238,6 +238,26 @@ TEST(TangentScene, ArcDistanceScore) {
     EXPECT_EQ(TGeomTangentScene::ArcDistanceScore(TGeomResolvedArc{}, {0, 0}), 1e100);
 }
 
+TEST(TangentScene, WhenALaterCandidateTakesOver) {
+    struct Case {
+        const char* what;
+        double a, b, c;
+        bool wins;
+    };
+    // The best so far: a = 5, b = 3, c = 2.
+    const Case cases[] = {
+        {"a more than 0.75 lower wins outright", 4.2, 9.0, 9.0, true},
+        {"a exactly 0.75 lower is within the band", 4.25, 3.0, 2.0, false},
+        {"a more than 0.75 higher loses", 5.8, 0.0, 0.0, false},
+        {"within the band, b more than 0.5 lower", 5.5, 2.4, 9.0, true},
+        {"within the band, b within 0.5 and c lower", 4.5, 3.4, 1.9, true},
+        {"within the band, b within 0.5 and c equal", 4.5, 3.4, 2.0, false},
+        {"within the band, b more than 0.5 higher", 4.5, 3.6, 0.0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TGeomTangentScene::IsBetterCandidate(5.0, 3.0, 2.0, c.a, c.b, c.c), c.wins) << c.what;
+}
+
 TEST(TangentScene, MirrorImages) {
     TGeomTangentScene s;
     EXPECT_FLOAT_EQ(s.getSymmetricalPoint({3, 4}).Y, 4.0f) << "without primitives nothing is mirrored";
