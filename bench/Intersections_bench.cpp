@@ -8,6 +8,8 @@
 #include "model/UKorvel_intersections.h"
 #include "model/uKVIntersections.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,9 +18,7 @@
 
 namespace {
 
-std::unique_ptr<TKV_Path> newShape(int id) {
-    return std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id);
-}
+using namespace bench_support;
 
 // A pattern-like drawing on a 600 x 400 mm sheet: short lines, arcs and
 // Beziers (5 to 40 mm) in equal shares, a third of them starting at the end
@@ -43,19 +43,11 @@ std::unique_ptr<TShapeList> generatedDrawing(int count) {
             s->drawLinePath(start, start + dir * len);
             break;
         case 1: {
-            const float r = len / 2.0f;
-            const TPointF centre = start - dir * r;
-            const float sw = (i % 2 ? 1.0f : -1.0f) * sweep(rng);
-            const double a1 = std::atan2(double(start.Y - centre.Y), double(start.X - centre.X)) + sw * M_PI / 180.0;
-            const TPointF end{static_cast<float>(centre.X + r * std::cos(a1)),
-                              static_cast<float>(centre.Y + r * std::sin(a1))};
-            s->drawArcPath(centre, {r, r}, start, end, sw);
+            drawArcFromStart(*s, start, dir, len, (i % 2 ? 1.0f : -1.0f) * sweep(rng));
             break;
         }
         default: {
-            const TPointF normal{-dir.Y, dir.X};
-            s->drawBezierPath(start, start + dir * (len / 3) + normal * (len / 2),
-                              start + dir * (2 * len / 3) - normal * (len / 2), start + dir * len);
+            drawWavyBezier(*s, start, dir, len);
             break;
         }
         }

@@ -6,6 +6,8 @@
 // checked to give the same result.
 #include "io/uProjectFile.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -16,6 +18,8 @@
 #include <random>
 
 namespace {
+
+using namespace bench_support;
 
 // A fixed drawing (same seed every run): 4,000 outline shapes (5 to 40 mm,
 // a third chained end to end) on a 600 x 400 mm sheet and 1,000 diamond
@@ -41,19 +45,11 @@ void fillDrawing(TShapeList& doc, const TPrickingIronGroupList& irons, int count
             s->drawLinePath(start, start + dir * len);
             break;
         case 1: {
-            const float r = len / 2.0f;
-            const TPointF centre = start - dir * r;
-            const float sw = (i % 2 ? 1.0f : -1.0f) * sweep(rng);
-            const double a1 = std::atan2(double(start.Y - centre.Y), double(start.X - centre.X)) + sw * M_PI / 180.0;
-            const TPointF end{static_cast<float>(centre.X + r * std::cos(a1)),
-                              static_cast<float>(centre.Y + r * std::sin(a1))};
-            s->drawArcPath(centre, {r, r}, start, end, sw);
+            drawArcFromStart(*s, start, dir, len, (i % 2 ? 1.0f : -1.0f) * sweep(rng));
             break;
         }
         default: {
-            const TPointF normal{-dir.Y, dir.X};
-            s->drawBezierPath(start, start + dir * (len / 3) + normal * (len / 2),
-                              start + dir * (2 * len / 3) - normal * (len / 2), start + dir * len);
+            drawWavyBezier(*s, start, dir, len);
             break;
         }
         }

@@ -9,6 +9,8 @@
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,35 +19,13 @@
 
 namespace {
 
-std::unique_ptr<TKV_Path> newShape(int id) {
-    return std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id);
-}
+using namespace bench_support;
 
 // One shape from a to b: a line, a shallow arc (60 degrees, bulging to
 // either side) or a Bezier with handles off the chord, in turn.
 std::unique_ptr<TKV_Path> edge(int id, int variant, TPointF a, TPointF b, std::mt19937& rng) {
     auto s = newShape(id);
-    const float chord = calcDistance(a, b);
-    const TPointF dir = (b - a) / chord, normal{-dir.Y, dir.X};
-    std::uniform_real_distribution<float> bend(-0.3f, 0.3f);
-    switch (variant % 3) {
-    case 0:
-        s->drawLinePath(a, b);
-        break;
-    case 1: {
-        // Radius = chord for 60 degrees; the centre lies off the chord's middle.
-        const float side = variant % 2 ? 1.0f : -1.0f;
-        const TPointF centre = (a + b) / 2.0f + normal * (side * chord * std::sqrt(3.0f) / 2.0f);
-        const TPointF u = a - centre, v = b - centre;
-        const double sweep = std::atan2(double(u.X) * v.Y - double(u.Y) * v.X, double(u.X) * v.X + double(u.Y) * v.Y);
-        s->drawArcPath(centre, {chord, chord}, a, b, static_cast<float>(sweep * 180.0 / M_PI));
-        break;
-    }
-    default:
-        s->drawBezierPath(a, a + (b - a) / 3.0f + normal * (chord * bend(rng)),
-                          a + (b - a) * (2.0f / 3.0f) + normal * (chord * bend(rng)), b);
-        break;
-    }
+    drawChordPiece(*s, variant, variant % 2 ? 1.0f : -1.0f, a, b, 0.3f, rng);
     return s;
 }
 

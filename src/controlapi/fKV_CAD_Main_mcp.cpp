@@ -77,7 +77,7 @@ public:
         W.clearUndoList();
         W.deselectAllShapes();
         W.clearDocument();
-        W.FBackdrops.clear();
+        W.clearBackdrops();
         // 3. Window state of a document without a file.
         W.FIsPrintAreaAvailable = false;
         W.FIsRotationCenterSpecified = false;

@@ -2,6 +2,7 @@
 #include "editing/fChangeShapeSize.h"
 
 #include "mainwindow/MathExpParser.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uOptions.h"
 
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* numberBox(const char* name, double min, double max, int decimals, double value) {
     auto* b = named(new TNumberBox, name);

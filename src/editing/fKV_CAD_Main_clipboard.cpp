@@ -5,6 +5,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
+#include "mainwindow/fFormParts.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -13,15 +14,6 @@
 #include <QTextEdit>
 
 namespace {
-
-// The busy cursor for the length of a paste, also when it is left by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 template <class Edit>
 void runClipboardOp(Edit* e, int aOp) {

@@ -6,6 +6,8 @@
 #include "editing/uDrawingTools.h"
 #include "editing/uSelection.h"
 #include "editing/uShapeDragging.h"
+#include "editing/uSnapping.h"
+#include "io/uBackdropTool.h"
 
 void TfrmKorv::freeEdgeDragInfos(std::vector<TEdgeDraggingInfo>& aList) {
     aList.clear();
@@ -87,6 +89,18 @@ void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y
 }
 
 void TfrmKorv::moveDraggedBackdrop(TPointF aDelta) {
-    // Backdrops move with their pivot snapped once the backdrop tool exists.
-    Q_UNUSED(aDelta)
+    if (!FDraggingBackdrop) return;
+    // Unless Ctrl is held the pivot snaps: to a point of the drawing within
+    // 5 px, else (with the grid shown) to the nearest grid point.
+    TBackdropPivotSnap snap;
+    if (!isCtrlHeld())
+        snap = [this](TPointF pivot) -> std::optional<TPointF> {
+            const TPointF at = realToScreen(pivot);
+            TPointF found;
+            if (findSnapPoint(false, found, false, at.X, at.Y, 5.0f)) return found;
+            if (FShowGrid && FGridTick > 0.0f) return nearestGridPoint(pivot, FGridTick);
+            return std::nullopt;
+        };
+    moveBackdropBy(*FDraggingBackdrop, FBackDropOrgTopLeft, aDelta, snap);
+    repaintCanvas();
 }

@@ -10,6 +10,7 @@
 #include "editing/uSelection.h"
 #include "geometry/uCornerRounding.h"
 #include "geometry/UPathConnection.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <QAction>
@@ -23,18 +24,6 @@
 
 #include <cmath>
 
-namespace {
-
-// The busy cursor for the length of a command, also when it is left by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-} // namespace
 
 // ---- Shared state of the block -----------------------------------------------------------
 

@@ -65,7 +65,8 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
         return;
     }
     if (FBezierEditInfo.IsBezierEditing) return;
-    // With the backdrop tool a press picks up a backdrop or its pivot here once backdrops exist.
+    // With the backdrop tool a press picks up a backdrop or its pivot.
+    if (isLeft(Button) && toolIsDown(TToolKind::Backdrop)) return backdropMouseDown(X, Y);
     if (isLeft(Button) && (Shift.testFlag(Qt::ControlModifier) || Shift.testFlag(Qt::AltModifier)))
         FIsRangeSelecting = true;
 }
@@ -102,17 +103,17 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
 
     // 5.
     bool repaint = tangentSceneMoved;
-    // The backdrop pivot hover comes with the backdrop tool.
     if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) repaint = true;
     if (FIsMandalaCenterChangeMode) {
         FLastMandalaCenter = screenXYToReal(true, X, Y);
         repaint = true;
     }
 
-    // 6. Backdrop and pivot drags come with the backdrop tool.
+    // 5.-6. The pivot hover, backdrop and pivot drags.
+    const bool backdropDrag = backdropMouseMove(X, Y, repaint);
 
     // 7. Which drag the first moves start.
-    if (FIsMouseDown && !FIsShapeDragging) {
+    if (FIsMouseDown && !FIsShapeDragging && !backdropDrag) {
         std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, false, X, Y);
         if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, false, X, Y);
         bool edgeDragStarted = false;
@@ -227,7 +228,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         FIsMouseDown = false;
         return;
     }
-    // 5. Backdrop and pivot drags end here once backdrops exist.
+    // 5. Backdrop and pivot drags end.
+    backdropMouseUp(X, Y);
 
     // 6. End of a selection drag.
     if (FIsShapeDragging && !FIsScreenDragging) {
@@ -378,9 +380,11 @@ void TfrmKorv::pboxDblClick() {
         updateSelectionBoundary();
         updateSelectionInfo();
         repaintCanvas();
+    } else if (backdropDblClick(FLastMousePos)) {
+        // With nothing selected, a picture under the point is chosen with the backdrop tool.
+        return;
     }
-    // With nothing selected, a backdrop or the layer of the shape under the
-    // point becomes active here once backdrops and layer commands exist.
+    // Otherwise the layer of the shape under the point becomes active here once layer commands exist.
 }
 
 // ---- Status line -----------------------------------------------------------------------------------

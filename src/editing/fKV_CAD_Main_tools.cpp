@@ -52,7 +52,9 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     FShowDblClickLilneTypeChangeWarning = false;
     FSplitNotSelectedWarning = false;
     // The stitch pattern follows the leather simulator here once the stitch simulator exists.
-    // 2. A backdrop pivot drag ends here once backdrops exist.
+    // 2. A backdrop pivot drag ends with another tool; 5.-6. the backdrops'
+    //    selection: only the chosen one, with the backdrop tool.
+    backdropToolChosen(tool == TToolKind::Backdrop);
     // 3. Text editing ends here once the text tool exists; the temporary
     //    distance-marking line goes with the marking tool.
     if (tool != TToolKind::Mandala && !FIsMandalaMode && tabRight && tabRight->isVisible()) tabRight->setVisible(false);
@@ -64,7 +66,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     Clicked_Points.clear();
     FSnapPoints.clear();
     tabConTop->setCurrentWidget(tabTop_Home);
-    // The stitching run's crossings and the backdrops' selection are cleared here once they exist.
+    // The stitching run's crossings are cleared here once they exist.
     // 6. The tool's page and set-up.
     auto page = [this](TToolKind t) {
         if (QWidget* w = tabConTop->findChild<QWidget*>(toolPageName(t))) tabConTop->setCurrentWidget(w);

@@ -6,22 +6,12 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
+#include "mainwindow/fFormParts.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
 
-namespace {
-
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-} // namespace
 
 void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle) {
     // One pivot for a series of steps on one selection, until it is deselected.

@@ -57,13 +57,15 @@ void TfrmKorv::endUndoGroup() {
 }
 
 void TfrmKorv::flushPendingSnapshots() {
-    // A pending backdrop placement is recorded here once the backdrops exist.
+    flushPendingBackdropSnapshot();
     if (FUndoHistory.isSnapshotPending()) saveUndoSnapshot(QStringLiteral("flush"));
 }
 
 bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }
 
-QString TfrmKorv::pendingSnapshotText() const { return FUndoHistory.pendingSnapshotText(false); }
+QString TfrmKorv::pendingSnapshotText() const {
+    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr);
+}
 
 void TfrmKorv::endTextEditOfRemovedShape() {
     if (!FEditingText) return;
@@ -124,15 +126,15 @@ void TfrmKorv::redoLastChange() {
 void TfrmKorv::actUndoExecute() {
     flushPendingSnapshots();
     // With the backdrop tool down, Undo steps through the chosen backdrop's
-    // own placement history, which comes with the backdrop tool.
-    if (isBackdropToolActive()) return;
+    // own placement history.
+    if (backdropUndoRedo(false)) return;
     undoLastChange();
     PathList->FLastOperatedTime = currentTime();
 }
 
 void TfrmKorv::actRedoExecute() {
     flushPendingSnapshots();
-    if (isBackdropToolActive()) return;
+    if (backdropUndoRedo(true)) return;
     redoLastChange();
     PathList->FLastOperatedTime = currentTime();
 }

@@ -1,6 +1,7 @@
 // The move-or-copy dialog (see the header).
 #include "editing/fMoveOrCopy.h"
 
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uOptions.h"
 
@@ -13,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* distanceBox(const char* name) {
     auto* b = named(new TNumberBox, name);

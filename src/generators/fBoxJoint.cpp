@@ -1,5 +1,6 @@
 #include "generators/fBoxJoint.h"
 
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uOptions.h"
@@ -18,12 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W>
-W* named(W* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
 
 QLabel* label(const char* name, const char* text) {
     return named(new QLabel(QString::fromUtf8(text)), QString::fromLatin1(name));

@@ -1,5 +1,6 @@
 #include "generators/fDiceCup.h"
 
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uOptions.h"
@@ -17,12 +18,6 @@
 #include <numbers>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* numberBox(const char* name, double value, double min, double max) {
     auto* b = named(new TNumberBox, name);

@@ -1,6 +1,7 @@
 #include "generators/fDyeSimulator.h"
 
 #include "mainwindow/fColorQuad.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <QButtonGroup>
@@ -21,12 +22,6 @@
 #include <cmath>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QString css(TAlphaColor c) { return QColor::fromRgba(c).name(QColor::HexRgb); }
 

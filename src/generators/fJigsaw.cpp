@@ -1,5 +1,6 @@
 #include "generators/fJigsaw.h"
 
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uOptions.h"
 #include "platform/NumberText.h"
@@ -15,12 +16,6 @@
 #include <limits>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* numberBox(const char* name, double value, double min, double max, int decimals) {
     auto* b = named(new TNumberBox, name);

@@ -1,5 +1,6 @@
 #include "generators/fLetterStampSimulator.h"
 
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "texts/uMultiLang.h"
 
@@ -21,12 +22,6 @@
 #include <charconv>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 const QString kFileFilter = QStringLiteral("Letter stamp file for Korvel (*.kvls)");
 

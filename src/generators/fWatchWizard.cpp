@@ -1,5 +1,6 @@
 #include "generators/fWatchWizard.h"
 
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uOptions.h"
 
@@ -11,12 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* lengthBox(const char* name, double value, double min, double max) {
     auto* b = named(new TNumberBox, name);

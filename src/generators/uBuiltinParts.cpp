@@ -3,15 +3,13 @@
 
 #include "generators/uFrustumPattern.h"
 #include "mainwindow/UKV_Pallet.h"
+#include "platform/ZipBase64.h"
 
 #include <QCryptographicHash>
 #include <QDate>
 #include <QTime>
 
-#include <zip.h>
-
 #include <cmath>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -332,10 +330,6 @@ std::unique_ptr<TKV_Path> makePart(const TPartDef& def) {
     return part;
 }
 
-struct ZipDiscard {
-    void operator()(zip_t* za) const { zip_discard(za); }
-};
-
 } // namespace
 
 TBuiltinRepository buildBuiltinRepository() {
@@ -362,67 +356,17 @@ TBuiltinRepository buildBuiltinRepository() {
 }
 
 QByteArray builtinRepositoryArchive(const TBuiltinRepository& repository, const QDateTime& dated) {
-    // Entry names and their bytes; libzip reads the bytes at zip_close.
-    std::vector<std::pair<std::string, std::string>> files;
-    files.emplace_back("repository/repository_index.txt", repositoryIndexText(repository.Parts));
-    files.emplace_back("repository/repository_tree.json", repositoryTreeText(*repository.Root));
+    auto file = [](const std::string& name, const std::string& text) {
+        return zipbase64::TZipEntryToWrite{QString::fromStdString(name), QByteArray::fromStdString(text), false};
+    };
+    std::vector<zipbase64::TZipEntryToWrite> entries;
+    entries.push_back({QStringLiteral("repository"), {}, true});
+    entries.push_back(file("repository/repository_index.txt", repositoryIndexText(repository.Parts)));
+    entries.push_back(file("repository/repository_tree.json", repositoryTreeText(*repository.Root)));
     for (const auto& part : repository.Parts)
-        files.emplace_back("repository/" + part->FGUID.toString() + kRepositoryPartSuffix, repositoryPartFileText(*part));
-
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!target) {
-        zip_error_fini(&error);
-        return {};
-    }
-    std::unique_ptr<zip_t, ZipDiscard> za(zip_open_from_source(target, ZIP_TRUNCATE, &error));
-    zip_error_fini(&error);
-    if (!za) {
-        zip_source_free(target);
-        return {};
-    }
-    // Keep the buffer alive past zip_close, which would otherwise free it.
-    zip_source_keep(target);
-    const time_t mtime = static_cast<time_t>(dated.toSecsSinceEpoch());
-    bool ok = true;
-    const zip_int64_t folder = zip_dir_add(za.get(), "repository", ZIP_FL_ENC_UTF_8);
-    ok = folder >= 0 && zip_file_set_mtime(za.get(), static_cast<zip_uint64_t>(folder), mtime, 0) == 0;
-    for (const auto& [name, bytes] : files) {
-        if (!ok) break;
-        zip_source_t* content = zip_source_buffer(za.get(), bytes.data(), bytes.size(), 0);
-        if (!content) {
-            ok = false;
-            break;
-        }
-        const zip_int64_t index = zip_file_add(za.get(), name.c_str(), content, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(content);
-            ok = false;
-            break;
-        }
-        ok = zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) == 0 &&
-             zip_file_set_mtime(za.get(), static_cast<zip_uint64_t>(index), mtime, 0) == 0;
-    }
-    if (!ok || zip_close(za.get()) != 0) {
-        zip_source_free(target);
-        return {};
-    }
-    za.release();  // closed
-
-    QByteArray archive;
-    if (zip_source_open(target) == 0) {
-        if (zip_source_seek(target, 0, SEEK_END) == 0) {
-            const zip_int64_t size = zip_source_tell(target);
-            if (size >= 0 && zip_source_seek(target, 0, SEEK_SET) == 0) {
-                archive.resize(static_cast<qsizetype>(size));
-                if (zip_source_read(target, archive.data(), static_cast<zip_uint64_t>(size)) != size) archive.clear();
-            }
-        }
-        zip_source_close(target);
-    }
-    zip_source_free(target);
-    return archive;
+        entries.push_back(
+            file("repository/" + part->FGUID.toString() + kRepositoryPartSuffix, repositoryPartFileText(*part)));
+    return zipbase64::zipEntries(entries, 9, dated);
 }
 
 QDateTime builtinPartsDate() { return QDateTime(QDate(2025, 1, 1), QTime(0, 0)); }

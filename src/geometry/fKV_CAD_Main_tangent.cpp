@@ -6,6 +6,7 @@
 
 #include "editing/uSelection.h"
 #include "geometry/uTangentTool.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 
@@ -71,12 +72,6 @@ private:
     std::function<void()> FUp;
     std::function<void()> FLeave;
 };
-
-template <typename W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 } // namespace
 

@@ -129,6 +129,28 @@ private:
     std::vector<int> FScratch;
 };
 
+// The visible shape of the type, other than aShape, whose foot lies nearest
+// (footOf: its foot and gap from the point, or false); a shape is passed over
+// cheaply before the type and visibility are asked (skip).
+template <class Skip, class FootOf>
+TKV_Path* nearestTGapHost(const TShapeList& document, const TKV_Path* aShape, const QString& type, TPointF& aFoot,
+                          Skip skip, FootOf footOf) {
+    double best = kNotFound;
+    TKV_Path* host = nullptr;
+    for (TKV_Path* h : document) {
+        if (h == aShape || skip(*h)) continue;
+        if (h->FShapeType != type || !isVisibleOutlineShape(document, h)) continue;
+        TPointF foot;
+        double gap;
+        if (footOf(*h, foot, gap) && gap < best) {
+            best = gap;
+            host = h;
+            aFoot = foot;
+        }
+    }
+    return host;
+}
+
 } // namespace
 
 // ---- Predicates and queries -----------------------------------------------------------
@@ -171,37 +193,16 @@ bool findNearestGapEnd(const TShapeList& document, const TKV_Path* aShape, TPoin
 }
 
 TKV_Path* findLineTGapHost(const TShapeList& document, TPointF aPoint, const TKV_Path* aShape, TPointF& aFoot) {
-    double best = kNotFound;
-    TKV_Path* host = nullptr;
-    for (TKV_Path* h : document) {
-        if (h == aShape || outsideGrownBox(aPoint, h->FStartPt, h->FEndPt, kGapLimit + kBucketSlack)) continue;
-        if (h->FShapeType != ShapeTypes::Line || !isVisibleOutlineShape(document, h)) continue;
-        TPointF foot;
-        double gap;
-        if (lineTGapFoot(aPoint, *h, foot, gap) && gap < best) {
-            best = gap;
-            host = h;
-            aFoot = foot;
-        }
-    }
-    return host;
+    return nearestTGapHost(
+        document, aShape, ShapeTypes::Line, aFoot,
+        [&](const TKV_Path& h) { return outsideGrownBox(aPoint, h.FStartPt, h.FEndPt, kGapLimit + kBucketSlack); },
+        [&](TKV_Path& h, TPointF& foot, double& gap) { return lineTGapFoot(aPoint, h, foot, gap); });
 }
 
 TKV_Path* findArcTGapHost(const TShapeList& document, TPointF aPoint, const TKV_Path* aShape, TPointF& aFoot) {
-    double best = kNotFound;
-    TKV_Path* host = nullptr;
-    for (TKV_Path* h : document) {
-        if (h == aShape || farFromCircle(aPoint, *h)) continue;
-        if (h->FShapeType != ShapeTypes::Arc || !isVisibleOutlineShape(document, h)) continue;
-        TPointF foot;
-        double gap;
-        if (arcTGapFoot(aPoint, *h, foot, gap) && gap < best) {
-            best = gap;
-            host = h;
-            aFoot = foot;
-        }
-    }
-    return host;
+    return nearestTGapHost(
+        document, aShape, ShapeTypes::Arc, aFoot, [&](const TKV_Path& h) { return farFromCircle(aPoint, h); },
+        [&](TKV_Path& h, TPointF& foot, double& gap) { return arcTGapFoot(aPoint, h, foot, gap); });
 }
 
 bool shapeHasIssues(const TShapeList& document, const TIntersections& intersections, const TKV_Path* aShape) {

@@ -6,6 +6,7 @@
 
 #include "platform/TPointF.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -82,6 +83,12 @@ struct TGeomTangentCircleSolution {
     int32_t Sign1 = 0;
     int32_t Sign2 = 0;
 };
+
+// The small dense systems of the solvers, and room for every solution of a
+// two-primitive search; the same in both solvers.
+using TGeomMat3 = std::array<std::array<double, 3>, 3>;
+using TGeomVec3 = std::array<double, 3>;
+using TGeomTangentCircleSolutionArray = std::array<TGeomTangentCircleSolution, 32>;
 
 // An arc of a resolved circle between two tangent points. The two-primitive scene
 // stores radians and fills every field; the three-primitive solver stores degrees

@@ -22,7 +22,6 @@ namespace uGeomTangentScene {
 using namespace uGeomTangentCommon;
 using uGeomTangentTools::TGeomCommonTangentSolution;
 using uGeomTangentTools::TGeomCommonTangentSolutionArray;
-using uGeomTangentTools::TGeomTangentCircleSolutionArray;
 using uGeomTangentTools::TGeomTangentTracker;
 
 class TGeomTangentScene;

@@ -26,7 +26,6 @@ using uGeomTangentTools3::TGeomResolvedResult3;
 using uGeomTangentTools3::TGeomResolvedTangentCircle;
 using uGeomTangentTools3::TGeomTangentCircleSolution3;
 using uGeomTangentTools3::TGeomTangentCircleSolution3Array;
-using uGeomTangentTools3::TGeomTangentCircleSolutionArray;
 
 class TGeomTangentScene3;
 using TGeomResolvedEvent3 =

@@ -78,6 +78,20 @@ TPointF seedAround(const TPointF& M, double radius, double theta) {
 // Seeds sit on a ring this far from the mouse: a fifth of a 200 mm working scale.
 constexpr double kSeedRing = 0.2 * 200.0;
 
+// The circles of radius Rho about the first n centres, with the signs, added
+// where they are new.
+void addFixedRadiusCentres(const TPointF (&Centres)[2], int32_t n, double Rho, int32_t s1, int32_t s2,
+                           TGeomTangentCircleSolutionArray& Sols, int32_t& Count) {
+    for (int32_t i = 0; i < n; ++i) {
+        TGeomTangentCircleSolution sol;
+        sol.Valid = true;
+        sol.Circle = TGeomCircle::Create(Centres[i], Rho);
+        sol.Sign1 = s1;
+        sol.Sign2 = s2;
+        AddUniqueCircleSolution(sol, Sols, Count);
+    }
+}
+
 // Fixed-radius circles touching a circle primitive and a line primitive, signs
 // in that order.
 void fixedRadiusCircleLine(const TGeomCircle& Circle, const TGeomLine& Line, double Rho,
@@ -90,15 +104,7 @@ void fixedRadiusCircleLine(const TGeomCircle& Circle, const TGeomLine& Line, dou
             TPointF a, b;
             int32_t n = 0;
             if (!IntersectLineCircle(OffsetLineEq(eq, s2 * Rho), Circle.Center, a, b, n, rho1)) continue;
-            const TPointF pts[2] = {a, b};
-            for (int32_t i = 0; i < n; ++i) {
-                TGeomTangentCircleSolution sol;
-                sol.Valid = true;
-                sol.Circle = TGeomCircle::Create(pts[i], Rho);
-                sol.Sign1 = s1;
-                sol.Sign2 = s2;
-                AddUniqueCircleSolution(sol, Sols, Count);
-            }
+            addFixedRadiusCentres({a, b}, n, Rho, s1, s2, Sols, Count);
         }
     }
 }
@@ -372,15 +378,7 @@ bool FindFixedRadiusTangentCircles(const TGeomPrimitive& Prim1, const TGeomPrimi
                 TPointF a, b;
                 int32_t n = 0;
                 if (!IntersectCircles(Prim1.Circle.Center, Prim2.Circle.Center, a, b, n, rho1, rho2)) continue;
-                const TPointF pts[2] = {a, b};
-                for (int32_t i = 0; i < n; ++i) {
-                    TGeomTangentCircleSolution sol;
-                    sol.Valid = true;
-                    sol.Circle = TGeomCircle::Create(pts[i], Rho);
-                    sol.Sign1 = s1;
-                    sol.Sign2 = s2;
-                    AddUniqueCircleSolution(sol, Sols, Count);
-                }
+                addFixedRadiusCentres({a, b}, n, Rho, s1, s2, Sols, Count);
             }
         }
     } else if (Prim1.Kind == gpkCircle && Prim2.Kind == gpkLine) {

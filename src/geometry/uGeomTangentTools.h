@@ -20,10 +20,6 @@ namespace uGeomTangentTools {
 
 using namespace uGeomTangentCommon;
 
-using TGeomMat3 = std::array<std::array<double, 3>, 3>;
-using TGeomVec3 = std::array<double, 3>;
-using TGeomTangentCircleSolutionArray = std::array<TGeomTangentCircleSolution, 32>;
-
 // A common tangent of two circles as built on one of the eight branches.
 struct TGeomCommonTangentSolution {
     bool Valid = false;

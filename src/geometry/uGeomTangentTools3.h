@@ -17,10 +17,6 @@ namespace uGeomTangentTools3 {
 
 using namespace uGeomTangentCommon;
 
-using TGeomMat3 = std::array<std::array<double, 3>, 3>;
-using TGeomVec3 = std::array<double, 3>;
-using TGeomTangentCircleSolutionArray = std::array<TGeomTangentCircleSolution, 32>;
-
 // A common tangent as the segment between its touching points on the two circles.
 struct TGeomCommonTangentSolution {
     bool Valid = false;

@@ -330,7 +330,7 @@ std::unique_ptr<TKV_Path> combineShapesToPath(const std::vector<TKV_Path*>& aSha
 // ---- Path to shapes ----------------------------------------------------------------------
 
 void pathDataToShapes(const TPathData& aPathData, std::vector<std::unique_ptr<TKV_Path>>& aList, int aGroupID,
-                      float aScale, const TShapeStyle& style, TShapeList* idSource) {
+                      float aScale, const TShapeStyle& style, TShapeList* idSource, bool aCloseRuns) {
     auto newShape = [&]() {
         auto shape = std::make_unique<TKV_Path>(style.PalletIndex, style.Color, style.Thickness, style.Dash,
                                                 idSource ? idSource->getNextID() : -1);
@@ -338,12 +338,12 @@ void pathDataToShapes(const TPathData& aPathData, std::vector<std::unique_ptr<TK
         return shape;
     };
     const std::vector<TPathPoint>& pts = aPathData.points();
-    TPointF current;
+    TPointF current, start;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         const TPointF p = pts[i].Point * aScale;
         switch (pts[i].Kind) {
         case TPathPointKind::MoveTo:
-            current = p;
+            current = start = p;
             break;
         case TPathPointKind::LineTo: {
             auto line = newShape();
@@ -364,6 +364,13 @@ void pathDataToShapes(const TPathData& aPathData, std::vector<std::unique_ptr<TK
             break;
         }
         case TPathPointKind::Close:
+            if (!aCloseRuns) break;
+            if (!current.identicalTo(start)) {
+                auto line = newShape();
+                line->drawLinePath(current, start);
+                aList.push_back(std::move(line));
+            }
+            current = start;
             break;
         }
     }

@@ -95,11 +95,13 @@ std::unique_ptr<TKV_Path> combineShapesToPath(const std::vector<TKV_Path*>& aSha
 
 // Appends one "LINE" per line and one "BEZIER" per cubic of the path, in
 // order, every point multiplied by aScale, each in the style with the next id
-// of idSource (or -1) and FGroupID = aGroupID. A move sets the current point;
-// a close adds nothing and leaves the current point where it is. A cubic
-// without its two further points ends the walk.
+// of idSource (or -1) and FGroupID = aGroupID. A move sets the current point
+// (and starts a new run). A close adds nothing and leaves the current point
+// where it is; with aCloseRuns (SVG import) a close whose run does not already
+// end at its start adds the "LINE" back to it and returns there, so closed
+// outlines stay closed. A cubic without its two further points ends the walk.
 void pathDataToShapes(const TPathData& aPathData, std::vector<std::unique_ptr<TKV_Path>>& aList, int aGroupID,
-                      float aScale, const TShapeStyle& style, TShapeList* idSource);
+                      float aScale, const TShapeStyle& style, TShapeList* idSource, bool aCloseRuns = false);
 
 // ---- Mandala copies and centres --------------------------------------------------------
 

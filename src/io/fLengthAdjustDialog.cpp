@@ -1,6 +1,7 @@
 #include "io/fLengthAdjustDialog.h"
 
 #include "mainwindow/MathExpParser.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uOptions.h"
 
@@ -11,16 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 TfrmLengthAdjustDialog::TfrmLengthAdjustDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLengthAdjustDialog"));
@@ -76,14 +67,7 @@ TfrmLengthAdjustDialog::TfrmLengthAdjustDialog(QWidget* parent) : QDialog(parent
     root->addLayout(grid);
     root->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1 = named(new QPushButton(QStringLiteral("OK")), "Button1"));
-    buttons->addWidget(Button2 = named(new QPushButton(QStringLiteral("Cancel")), "Button2"));
-    Button1->setDefault(true);
-    root->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelRow(this, root, Button1, Button2);
 
     for (QRadioButton* rb : {rbNoAdjustment, rbUseLength, rbUseRatio})
         connect(rb, &QRadioButton::toggled, this, [this] { rbNoAdjustmentChange(); });

@@ -1,6 +1,7 @@
 #include "io/fPrintPreview.h"
 
 #include "mainwindow/MathExpParser.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 
@@ -19,12 +20,6 @@
 #include <cmath>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* numberBox(const char* name, double min, double max, int decimals, double step, double value) {
     auto* b = named(new TNumberBox, name);

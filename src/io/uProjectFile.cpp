@@ -230,12 +230,18 @@ private:
         case TBackdropFileStatus::NotAnImage:
             FResult.Messages.push_back({QString(), QStringLiteral("Not a picture file: %1 (%2)").arg(file.Path, file.Error)});
             return;
-        case TBackdropFileStatus::IsPdf:
-            if (FContext.OpenPdfBackdrop) backdrop = FContext.OpenPdfBackdrop(file.Path);
-            if (!FContext.OpenPdfBackdrop)
+        case TBackdropFileStatus::IsPdf: {
+            if (!FContext.OpenPdfBackdrop) {
                 FResult.Messages.push_back({QString(), QStringLiteral("A PDF trace can't be opened here: %1").arg(file.Path)});
-            if (!backdrop) return;
+                return;
+            }
+            TBackdropList pages = FContext.OpenPdfBackdrop(file.Path, FResult.Backdrops);
+            if (pages.empty()) return;
+            backdrop = std::move(pages.back());
+            pages.pop_back();
+            for (auto& page : pages) FResult.Backdrops.push_back(std::move(page));
             break;
+        }
         }
         backdrop->loadJson(element);
         backdrop->addCurrentStateToUndo();

@@ -87,9 +87,11 @@ struct TProjectReadContext {
     // its stored placement is applied (the drawing point under the canvas's
     // top-left corner); it is that backdrop's first undo placement.
     TPointF FirstBackdropTopLeft;
-    // The PDF page route for a backdrop record naming a ".pdf" file; without
-    // it such a record is skipped with a message.
-    std::function<std::unique_ptr<TBackdrop>(const QString& pdfFileName)> OpenPdfBackdrop;
+    // The PDF page route for a backdrop record naming a ".pdf" file: the
+    // pages the user picks, placed right of the backdrops read so far; the
+    // record's placement goes to the last of them. Without it such a record is
+    // skipped with a message.
+    std::function<TBackdropList(const QString& pdfFileName, const TBackdropList& existing)> OpenPdfBackdrop;
 };
 
 enum class TProjectReadStatus {

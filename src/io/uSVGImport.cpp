@@ -1,6 +1,7 @@
 #include "io/uSVGImport.h"
 
 #include "geometry/UPathConnection.h"
+#include "geometry/uShapeConversions.h"
 #include "platform/NumberText.h"
 
 #include <QFile>
@@ -353,46 +354,6 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
     if (pushed) stack.pop_back();
 }
 
-void pathDataToShapes(const TPathData& path, TShapeOwnerList& target, int groupId, float factor,
-                      const TSVGImportStyle& style, TShapeList& ids) {
-    const std::vector<TPathPoint>& pts = path.points();
-    TPointF current, start;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const TPointF p = pts[i].Point * factor;
-        switch (pts[i].Kind) {
-        case TPathPointKind::MoveTo:
-            current = start = p;
-            break;
-        case TPathPointKind::LineTo: {
-            auto line = newShape(style, ids, groupId);
-            line->drawLinePath(current, p);
-            target.push_back(std::move(line));
-            current = p;
-            break;
-        }
-        case TPathPointKind::CurveTo: {
-            if (i + 2 >= pts.size()) return;
-            const TPointF cp2 = pts[i + 1].Point * factor;
-            const TPointF end = pts[i + 2].Point * factor;
-            auto curve = newShape(style, ids, groupId);
-            curve->drawBezierPath(current, p, cp2, end);
-            target.push_back(std::move(curve));
-            current = end;
-            i += 2;
-            break;
-        }
-        case TPathPointKind::Close:
-            if (!current.identicalTo(start)) {
-                auto line = newShape(style, ids, groupId);
-                line->drawLinePath(current, start);
-                target.push_back(std::move(line));
-            }
-            current = start;
-            break;
-        }
-    }
-}
-
 TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TSVGImportStyle& style,
                                TShapeList& ids) {
     TSVGImportResult result;
@@ -421,7 +382,8 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
     result.Shapes = std::move(walk.Shapes);
     for (TSVGImportedPath& outline : walk.Paths) {
         if (Explode) {
-            pathDataToShapes(outline.Path, result.Shapes, outline.GroupID, 1.0f, style, ids);
+            const TShapeStyle lineStyle{style.PalletIndex, style.Color, style.Thickness, style.Dash};
+            pathDataToShapes(outline.Path, result.Shapes, outline.GroupID, 1.0f, lineStyle, &ids, true);
         } else {
             auto shape = newShape(style, ids, outline.GroupID);
             shape->FShapeType = ShapeTypes::Other;

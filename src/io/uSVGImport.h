@@ -121,14 +121,6 @@ void applyTransformStack(const std::vector<TPathMatrix>& stack, TPathData& path)
 void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, std::vector<TPathMatrix>& stack,
                        int depth = 0);
 
-// One "LINE" per line segment and one "BEZIER" per cubic of the path, in
-// order, every point multiplied by factor, each in the style with a new id
-// and FGroupID = groupId. A move starts a new run; a close whose run does not
-// already end at its start adds the "LINE" back to it, so closed outlines
-// stay closed.
-void pathDataToShapes(const TPathData& path, TShapeOwnerList& target, int groupId, float factor,
-                      const TSVGImportStyle& style, TShapeList& ids);
-
 // Steps up to the shapes: parse, width factor, walk, shapes from outlines.
 // Ids come from ids.getNextID(). Nothing is added to any document.
 TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TSVGImportStyle& style,

@@ -1,6 +1,7 @@
 #include "mainwindow/fEditPallet.h"
 
 #include "mainwindow/fColorQuad.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uCanvasPainter.h"
@@ -21,12 +22,6 @@
 #include <tuple>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* byteBox(const char* name) {
     auto* box = named(new TNumberBox, name);

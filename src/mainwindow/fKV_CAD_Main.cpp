@@ -98,8 +98,8 @@ void TfrmKorv::FormCreate() {
 
     // 9. Busy cursors go through QApplication's override cursor; no service to look up.
     // 10. Parts repository containers and FTextList come with the repository and the text tool.
-    // 11. FBackdrops comes with the backdrops.
-    FBackdropAlpha = 0.8f;
+    // 11. The backdrops' tab, commands and tool.
+    setupBackdrops();
 
     // 12. Palette.
     buildDefaultPalette(FPalletList, true);
@@ -286,6 +286,7 @@ void TfrmKorv::onFirstIdle() {
     installExpressionEdit(FNBList);
     if (FOptions->FUnitMode == umIN) {
         switchNumberBoxUnits(FNBList, FOptions->FLengthFormatSettings);
+        refreshBackdropBoxes();
         nbDMS_Precision->setValue(4);
         QCoreApplication::processEvents();
     } else {
@@ -366,7 +367,7 @@ void TfrmKorv::FormDestroy() {
     FNBList.clear();
     FMmInchDict.clear();
     hide();
-    FBackdrops.clear();
+    clearBackdrops();
     FCanvasPainter.clearHoleBatch();
     FRulerLabelCache.clear();
     FGrid = TGridCache();

@@ -1556,6 +1556,111 @@ public:
 
     // ==== end of the stitching and threads block ==============================
 
+    // ==== Backdrops: trace pictures under the drawing, the backdrop tool and
+    //      its tab, the PDF page route (src/io/fKV_CAD_Main_backdrops.cpp;
+    //      the geometry and painting are uBackdropTool's, PDF pages
+    //      uPdfBackdrops' and fPDFViewer's). FBackdrops is in the project
+    //      block, FBackdropAlpha with the shared state. ======================
+
+    // The page picker, made on first use.
+    class TfrmPDFViewer* frmPDFViewer = nullptr;
+    // What the backdrop commands ask of the user; each defaults to the real
+    // modal dialog, tests replace them so that nothing waits for a click.
+    struct TBackdropDialogs {
+        // odOpenBackdrop: a picture or PDF file; empty when cancelled.
+        std::function<QString()> AskOpenFileName;
+        // The page picker, modally; its result (QDialog::Accepted imports).
+        std::function<int(TfrmPDFViewer&)> ExecPDFViewer;
+        // The password of a protected PDF (caption, prompt); none when cancelled.
+        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt)> AskPassword;
+        // An error message with one OK button.
+        std::function<void(const QString& aText)> ShowError;
+    };
+    TBackdropDialogs FBackdropDialogs;
+
+    // Controls of tabTop_Backdrop besides the two position boxes.
+    QPushButton* btnAddBackdrop = nullptr;
+    QComboBox* cmbBackdrop = nullptr;
+    TNumberBox* nbBackdropAngle = nullptr;
+    TNumberBox* nbBackdropDpi = nullptr;
+    QCheckBox* chkOpacity = nullptr;
+    class QSlider* tbOpacity = nullptr;
+    QPushButton* btnDeleteBackdrop = nullptr;
+
+    // The boxes' change handlers do nothing while code writes them.
+    bool FBackdropSelectionChanging = false;
+    // Mouse drags of a picture and of its pivot (not owned).
+    TBackdrop* FDraggingBackdrop = nullptr;
+    TPointF FBackDropOrgTopLeft{0.0f, 0.0f};
+    TBackdrop* FDraggingPivot = nullptr;
+    bool FPivotHover = false;
+    // A typed placement change not yet in its backdrop's own undo list (not
+    // owned; FRequireSnapshotBackdropKind tells which box).
+    TBackdrop* FRequireSnapshotBackdrop = nullptr;
+    // The four boxes as last read (mm, degrees, dpi) and whether all were numbers.
+    TPointF FBackdropBoxLeftTop{0.0f, 0.0f};
+    float FBackdropBoxAngle = 0.0f;
+    float FBackdropBoxDpi = 300.0f;
+    bool FBackdropBoxValid = false;
+
+    // FormCreate: the tab's handlers, the commands and the tool button.
+    void setupBackdrops();
+    void actAddBackdropExecute();
+    // A backdrop from a picture file (a ".pdf" goes through the PDF pages),
+    // appended and chosen; none (and a message) when nothing was made.
+    TBackdrop* addBackdropFromFile(const QString& aProjectFileName, const QString& aFileName);
+    // The picked pages of a PDF file appended and chosen; the last, or none.
+    TBackdrop* addBackdropsFromPdf(const QString& aFileName);
+    // The picker and the rendering without touching the list: the picked
+    // pages placed right of aRightmostEdge (the project reader's route).
+    TBackdropList makeBackdropsFromPdf(const QString& aFileName, float aRightmostEdge);
+    // Appends a backdrop with its combo entry and chooses it.
+    TBackdrop* appendBackdrop(std::unique_ptr<TBackdrop> aBackdrop);
+    void cmbBackdropChange();
+    void applyBackdropBoxes();
+    void readBackdropBoxes();
+    void showBackdropValues(TBackdrop* aBackdrop);
+    // The boxes rewritten from the chosen backdrop (after a change of unit),
+    // so that what they show is what the next edit compares with.
+    void refreshBackdropBoxes();
+    void tbOpacityChange();
+    void chkOpacityChange();
+    void actShowHideTracingsExecute();
+    void btnDeleteBackdropClick();
+    void clearBackdrops();
+    // Opacity 0.8, the slider at 80 and the pictures shown (new document, load).
+    void resetBackdropDisplay();
+    void deselectAllBackdrops();
+    float getRightmostBackdropEdge() const { return ::getRightmostBackdropEdge(FBackdrops); }
+    TBackdrop* findBackdropAt(TPointF aPoint) const;
+    // The chosen backdrop while the backdrop tool is down, else none.
+    TBackdrop* getSelectedBackdrop() const;
+    bool isOverBackdropPivot(TPointF aScreenPt) const;
+    // Painting: every backdrop in list order (when shown), one backdrop, the
+    // chosen backdrop's pivot handle.
+    void drawBackdrops(QPainter& aCanvas);
+    void drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop);
+    void drawBackdropPivot(QPainter& aCanvas);
+
+    // The canvas's calls. A press with the tool picks up the pivot or a
+    // picture; a move keeps the pivot hover and runs a drag (true while one
+    // runs; aRepaint set when the canvas must repaint); a release ends a drag
+    // and records the new placement (true when one ended); a double click over
+    // a picture switches to the tool with that picture chosen (true then).
+    void backdropMouseDown(float X, float Y);
+    bool backdropMouseMove(float X, float Y, bool& aRepaint);
+    bool backdropMouseUp(float X, float Y);
+    bool backdropDblClick(TPointF aScreenPt);
+    // The tool switch: drags and hover end with another tool; the chosen
+    // backdrop is marked selected with this one.
+    void backdropToolChosen(bool aBackdropTool);
+    // Undo or redo of the chosen backdrop's placement while the tool is down;
+    // false when the tool is not down (the document's history takes it).
+    bool backdropUndoRedo(bool aRedo);
+    // A pending typed placement goes into its backdrop's undo list.
+    void flushPendingBackdropSnapshot();
+    // ==== end of the backdrops block ==========================================
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -123,7 +123,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                          QColor::fromRgba(canvasBackgroundColor(FIsPrinting, FIsBlackBackgroundMode,
                                                                 FOptions->FWhiteBGColor)));
         // 2. The visible rectangle is taken by the shape painting (step 8).
-        // 3. Backdrops are drawn here once backdrops exist.
+        // 3. Backdrops, under everything else.
+        drawBackdrops(aCanvas);
         // 4. Grid.
         if (FShowGrid && !FIsPrinting) drawGridLayer(aCanvas, w, h, float(dpr));
         // 5.
@@ -151,7 +152,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
         // 19. The on-canvas ruler tool is drawn here once it exists.
-        // 20. The backdrop pivot is drawn here once backdrops exist.
+        // 20. The chosen backdrop's pivot.
+        if (!FIsPrinting) drawBackdropPivot(aCanvas);
         // 21.-22. Banners, the cursor marker and control-point highlights.
         drawOverlayBanners(aCanvas);
         drawOverlayCursor(aCanvas);

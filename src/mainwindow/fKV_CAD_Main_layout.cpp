@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -494,13 +495,40 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(unitLabel("lblMarkLenUnit"));
         l->addStretch(1);
     }
-    {
+    {   // Backdrops: the chosen picture's place, rotation and resolution, the pictures' opacity.
         auto* l = pageLayout(page("tabTop_Backdrop"));
-        l->addWidget(named(new QPushButton(QStringLiteral("Add A Trace...")), "btnAddBackdrop"));
+        // Long captions (German, Russian) must leave room for every control.
+        l->setSpacing(4);
+        l->addWidget(btnAddBackdrop = named(new QPushButton(QStringLiteral("Add A Trace...")), "btnAddBackdrop"));
+        l->addWidget(cmbBackdrop = named(new QComboBox, "cmbBackdrop"));
+        cmbBackdrop->setFixedWidth(110);
+        cmbBackdrop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         l->addWidget(label("lblTracePosX", QStringLiteral("Position XY:")));
-        l->addWidget(nbBackdropX1 = lengthBox("nbBackdropX1", 0, -100000, 100000));
-        l->addWidget(nbBackdropY1 = lengthBox("nbBackdropY1", 0, -100000, 100000));
+        l->addWidget(nbBackdropX1 = lengthBox("nbBackdropX1", 0, -10000, 10000, 0.1));
+        l->addWidget(nbBackdropY1 = lengthBox("nbBackdropY1", 0, -10000, 10000, 0.1));
         l->addWidget(unitLabel("lblTracePosUnit"));
+        l->addWidget(label("lblTraceRotation", QStringLiteral("Rotation:")));
+        l->addWidget(nbBackdropAngle = named(new TNumberBox, "nbBackdropAngle"));
+        nbBackdropAngle->setDecimals(2);
+        nbBackdropAngle->setRange(-360, 360);
+        nbBackdropAngle->setFixedWidth(66);
+        l->addWidget(label("lblTraceRotationUnit", QStringLiteral("°")));
+        l->addWidget(nbBackdropDpi = named(new TNumberBox, "nbBackdropDpi"));
+        nbBackdropDpi->setDecimals(2);
+        nbBackdropDpi->setRange(1, 100000);
+        nbBackdropDpi->setValue(300);
+        nbBackdropDpi->setHorzIncrement(10.0f);
+        nbBackdropDpi->setVertIncrement(10.0f);
+        nbBackdropDpi->setFixedWidth(78);
+        l->addWidget(label("lblTraceDpiUnit", QStringLiteral("dpi")));
+        l->addWidget(chkOpacity = named(new QCheckBox(QStringLiteral("Opacity:")), "chkOpacity"));
+        chkOpacity->setChecked(true);
+        l->addWidget(tbOpacity = named(new QSlider(Qt::Horizontal), "tbOpacity"));
+        tbOpacity->setRange(0, 100);
+        tbOpacity->setValue(80);
+        tbOpacity->setFixedWidth(72);
+        l->addWidget(btnDeleteBackdrop = named(new QPushButton(QStringLiteral("Delete")), "btnDeleteBackdrop"));
+        btnDeleteBackdrop->setEnabled(false);
         l->addStretch(1);
     }
     {

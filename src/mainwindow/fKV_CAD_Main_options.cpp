@@ -126,6 +126,7 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
         o.applyUnitMode(unit);
         localizeForm(this);
         switchNumberBoxUnits(FNBList, o.FLengthFormatSettings);
+        refreshBackdropBoxes();
         nbDMS_Precision->setValue(unit == umIN ? 4 : 2);
         QCoreApplication::processEvents();
         pbox->update();

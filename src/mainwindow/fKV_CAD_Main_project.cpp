@@ -11,6 +11,7 @@
 #include "io/uDemoProjects.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/fExpander.h"
+#include "mainwindow/fFormParts.h"
 #include "platform/ZipBase64.h"
 
 #include <QAction>
@@ -30,15 +31,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The busy cursor for the length of a read, also when it is left early.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // Hands the memo's focus and mouse events and the canvas's resizes to the window.
 class TProjectEvents : public QObject {
@@ -310,8 +302,8 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
-    FBackdrops.clear();
-    FBackdropAlpha = 0.8f;
+    clearBackdrops();
+    resetBackdropDisplay();
     // The emptied canvas shows before the read.
     repaintCanvas();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -325,6 +317,9 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     context.PrickingIronGroups = &FPrickingIronGroups;
     context.UpkeepState.IsShapeDragging = FIsShapeDragging;
     context.FirstBackdropTopLeft = TPointF(-FOffset.X / FScale.X, -FOffset.Y / FScale.Y);
+    context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
+        return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
+    };
     TProjectReadResult r = readProjectFile(aFileName, *PathList, *FIntersections, context);
 
     // Only a file read as a project names the document; anything else leaves
@@ -332,7 +327,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     FFilename = r.FileName;
     updateWindowCaption(FFilename);
     auto takeBackdrops = [&] {
-        for (auto& b : r.Backdrops) FBackdrops.push_back(std::move(b));
+        for (auto& b : r.Backdrops) appendBackdrop(std::move(b));
         r.Backdrops.clear();
     };
     // New shapes go to the first layer, as the rebuilt layer list selects it.
@@ -390,8 +385,8 @@ void TfrmKorv::actNewProjectExecute() {
     clearUndoList();
     deselectAllShapes();
     clearDocument();
-    FBackdrops.clear();
-    FBackdropAlpha = 0.8f;
+    clearBackdrops();
+    resetBackdropDisplay();
     FIsPrintAreaAvailable = false;
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
@@ -465,7 +460,7 @@ bool TfrmKorv::restoreAutosave() {
             // The file stays under its new name; start-up goes on from an empty document.
             showProjectError(QStringLiteral("Autosave data error: \n") + moved);
             clearDocument();
-            FBackdrops.clear();
+            clearBackdrops();
             FFilename.clear();
             updateWindowCaption(QString());
             continue;
@@ -490,7 +485,7 @@ bool TfrmKorv::openCommandLineProject() {
         // shown, and no autosave recovery in place of the file asked for.
         showProjectError(failure);
         clearDocument();
-        FBackdrops.clear();
+        clearBackdrops();
         FFilename.clear();
         updateWindowCaption(QString());
         clearUndoList();

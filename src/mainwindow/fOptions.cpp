@@ -1,6 +1,7 @@
 #include "mainwindow/fOptions.h"
 
 #include "mainwindow/MathExpParser.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uOptions.h"
 
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TNumberBox* numberBox(const char* name, double min, double max, int decimals, double step, const char* suffix) {
     auto* b = named(new TNumberBox, name);
@@ -193,14 +188,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     root->addWidget(groupLeatherSim);
     root->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1 = named(new QPushButton(QStringLiteral("OK")), "Button1"));
-    buttons->addWidget(Button2 = named(new QPushButton(QStringLiteral("Cancel")), "Button2"));
-    Button1->setDefault(true);
-    root->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelRow(this, root, Button1, Button2);
 
     connect(chkOP_TrimUndoHistory, &QCheckBox::toggled, this, [this] { chkOP_TrimUndoHistoryChange(); });
     nbPrintCalibrationX->OnClick = [this](TNumberBox*) { nbPrintCalibrationXClick(); };

@@ -1,8 +1,6 @@
-// Debian's SimpleIni keeps its template bodies behind SI_IMPLEMENTATION (for its
-// shared library); instantiating them here spares the program that library.
-#define SI_IMPLEMENTATION
 #include "mainwindow/uOptions.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/SimpleIniImpl.h"
 
 #include "platform/NumberText.h"
 
@@ -107,15 +105,6 @@ public:
 private:
     CSimpleIniA& FIni;
 };
-
-void prepareIni(CSimpleIniA& ini, const std::string& text) {
-    ini.SetUnicode(true);
-    ini.SetMultiKey(false);
-    ini.SetMultiLine(false);
-    ini.SetQuotes(false);
-    ini.SetSpaces(false);
-    if (!text.empty() && ini.LoadData(text) < 0) ini.Reset();
-}
 
 } // namespace
 

@@ -1,14 +1,8 @@
 // Built-in web addresses and their settings.
-// SimpleIni's template bodies, as the options file's reader takes them.
-#define SI_IMPLEMENTATION
 #include "mainwindow/uWebAddresses.h"
 
 #include "catalog/uCatalogExchange.h"
-
-#ifndef SI_NO_CONVERSION
-#define SI_NO_CONVERSION
-#endif
-#include <SimpleIni.h>
+#include "platform/SimpleIniImpl.h"
 
 #include <QUrl>
 

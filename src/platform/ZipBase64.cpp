@@ -106,7 +106,7 @@ bool isProtectedEntry(const QString& name) {
 
 } // namespace
 
-QByteArray zipOneEntry(const QString& entryName, const QByteArray& data) {
+QByteArray zipEntries(const std::vector<TZipEntryToWrite>& entries, int compressionLevel, const QDateTime& modified) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -114,7 +114,7 @@ QByteArray zipOneEntry(const QString& entryName, const QByteArray& data) {
         zip_error_fini(&error);
         return {};
     }
-    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    ArchivePtr za(zip_open_from_source(target, ZIP_TRUNCATE, &error));
     zip_error_fini(&error);
     if (!za) {
         zip_source_free(target);
@@ -123,25 +123,42 @@ QByteArray zipOneEntry(const QString& entryName, const QByteArray& data) {
     // Keep the buffer alive past zip_close, which would otherwise free it.
     zip_source_keep(target);
 
-    bool ok = false;
-    if (zip_source_t* content = zip_source_buffer(za, data.constData(), static_cast<zip_uint64_t>(data.size()), 0)) {
-        const QByteArray name = entryName.toUtf8();
-        const zip_int64_t index = zip_file_add(za, name.constData(), content, ZIP_FL_ENC_UTF_8);
-        if (index < 0)
-            zip_source_free(content);
-        else
-            ok = zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) == 0;
+    const bool dated = modified.isValid();
+    const time_t mtime = dated ? static_cast<time_t>(modified.toSecsSinceEpoch()) : 0;
+    auto date = [&](zip_int64_t index) {
+        return !dated || zip_file_set_mtime(za.get(), static_cast<zip_uint64_t>(index), mtime, 0) == 0;
+    };
+    bool ok = true;
+    for (const TZipEntryToWrite& entry : entries) {
+        const QByteArray name = entry.Name.toUtf8();
+        if (entry.IsFolder) {
+            const zip_int64_t index = zip_dir_add(za.get(), name.constData(), ZIP_FL_ENC_UTF_8);
+            ok = index >= 0 && date(index);
+        } else {
+            // libzip reads the bytes at zip_close; entries outlives it.
+            zip_source_t* content =
+                zip_source_buffer(za.get(), entry.Data.constData(), static_cast<zip_uint64_t>(entry.Data.size()), 0);
+            if (!content) {
+                ok = false;
+                break;
+            }
+            const zip_int64_t index = zip_file_add(za.get(), name.constData(), content, ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
+                zip_source_free(content);
+                ok = false;
+                break;
+            }
+            ok = zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                          static_cast<zip_uint32_t>(compressionLevel)) == 0 &&
+                 date(index);
+        }
+        if (!ok) break;
     }
-    if (!ok) {
-        zip_discard(za);
+    if (!ok || zip_close(za.get()) != 0) {
         zip_source_free(target);
         return {};
     }
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        zip_source_free(target);
-        return {};
-    }
+    za.release();  // closed
 
     QByteArray archive;
     if (zip_source_open(target) == 0) {
@@ -156,6 +173,10 @@ QByteArray zipOneEntry(const QString& entryName, const QByteArray& data) {
     }
     zip_source_free(target);
     return archive;
+}
+
+QByteArray zipOneEntry(const QString& entryName, const QByteArray& data) {
+    return zipEntries({TZipEntryToWrite{entryName, data, false}});
 }
 
 TSingleEntry unzipSingleEntry(const QByteArray& archive, std::int64_t sizeLimit) {

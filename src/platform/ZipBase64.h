@@ -21,6 +21,21 @@ namespace zipbase64 {
 // The largest entry the readers inflate unless told otherwise.
 inline constexpr std::int64_t kDefaultEntrySizeLimit = 256LL * 1024 * 1024;
 
+// One entry of an archive to write: a folder (no data) or a file holding Data.
+// Names are archive paths ("repository/index.txt"), stored as UTF-8.
+struct TZipEntryToWrite {
+    QString Name;
+    QByteArray Data;
+    bool IsFolder = false;
+};
+
+// A zip archive of the entries in order, the files deflated at
+// compressionLevel (1 to 9; 0 is libzip's default), every entry dated
+// modified when that is valid (else libzip dates them). Empty only when
+// libzip fails (out of memory).
+QByteArray zipEntries(const std::vector<TZipEntryToWrite>& entries, int compressionLevel = 0,
+                      const QDateTime& modified = {});
+
 // A zip archive with one entry of the given name holding data, deflated.
 // Empty only when libzip fails (out of memory).
 QByteArray zipOneEntry(const QString& entryName, const QByteArray& data);

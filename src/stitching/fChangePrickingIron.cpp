@@ -1,6 +1,7 @@
 // The pricking-iron toolbox dialog (see the header).
 #include "stitching/fChangePrickingIron.h"
 
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uOptions.h"
@@ -22,12 +23,6 @@
 #include <cmath>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 TPrickingIronGroup* groupOf(const QListWidgetItem* item) {
     return item ? static_cast<TPrickingIronGroup*>(item->data(Qt::UserRole).value<void*>()) : nullptr;

@@ -5,6 +5,8 @@
 // commands, and the two box-stitch commands.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "io/fLengthAdjustDialog.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "stitching/fChangePrickingIron.h"
 #include "stitching/fThreadPicker.h"
@@ -36,12 +38,6 @@ namespace {
 
 const QString kTagBoxStitch = QStringLiteral("L61120");
 const QString kTagBoxStrip = QStringLiteral("L61121");
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // Runs a function on a left-button release over the watched widget (the
 // floating button is a frame with a label, not a push button).
@@ -77,78 +73,6 @@ protected:
 
 private:
     std::function<void()> FOnChange;
-};
-
-// The stretch compensation of an unrolled strip: none, a target length or a
-// ratio. (Stands in for the print unit's compensation dialog until it exists;
-// created once and kept, so it keeps its last choice.)
-class TStripCompensationDialog : public QDialog {
-public:
-    TStripCompensationDialog(QWidget* aParent, const std::function<QString(const char*, const char*)>& aText)
-        : QDialog(aParent) {
-        setObjectName(QStringLiteral("TfrmLengthAdjustDialog"));
-        setWindowTitle(QStringLiteral("Stretch Compensation"));
-        auto* l = new QVBoxLayout(this);
-        auto* title = named(new QLabel(aText("lblLA_Title", "Leather Length Compensation")), "lblLA_Title");
-        QFont f = title->font();
-        f.setBold(true);
-        title->setFont(f);
-        l->addWidget(title);
-        auto* description = named(new QLabel(aText("lblLA_Description", "")), "lblLA_Description");
-        description->setWordWrap(true);
-        description->setMaximumWidth(420);
-        l->addWidget(description);
-        rbNoAdjustment = named(new QRadioButton(aText("rbNoAdjustment", "No compensation necessary")), "rbNoAdjustment");
-        rbUseLength = named(new QRadioButton(aText("rbUseLength", "Specify the actual length:")), "rbUseLength");
-        rbUseRatio = named(new QRadioButton(aText("rbUseRatio", "Specify the strech ratio:")), "rbUseRatio");
-        nbLength = named(new TNumberBox, "nbLength");
-        nbLength->setDecimals(2);
-        nbLength->setRange(1.0, 10000.0);
-        nbAdjustRate = named(new TNumberBox, "nbAdjustRate");
-        nbAdjustRate->setDecimals(1);
-        nbAdjustRate->setRange(-10.0, 10.0);
-        nbAdjustRate->setVertIncrement(0.1f);
-        nbAdjustRate->setHorzIncrement(0.1f);
-        nbAdjustRate->setValue(-1.5);
-        lblUnit = new QLabel(QStringLiteral("mm"));
-        l->addWidget(rbNoAdjustment);
-        auto* lengthRow = new QHBoxLayout;
-        lengthRow->addWidget(rbUseLength);
-        lengthRow->addWidget(nbLength);
-        lengthRow->addWidget(lblUnit);
-        lengthRow->addStretch(1);
-        l->addLayout(lengthRow);
-        auto* ratioRow = new QHBoxLayout;
-        ratioRow->addWidget(rbUseRatio);
-        ratioRow->addWidget(nbAdjustRate);
-        ratioRow->addWidget(new QLabel(QStringLiteral("%")));
-        ratioRow->addStretch(1);
-        l->addLayout(ratioRow);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* ok = new QPushButton(aText("commonOK", "OK"));
-        auto* cancel = new QPushButton(aText("btnCancel", "Cancel"));
-        ok->setDefault(true);
-        buttons->addWidget(ok);
-        buttons->addWidget(cancel);
-        l->addLayout(buttons);
-        rbNoAdjustment->setChecked(true);
-        const auto enable = [this] {
-            nbLength->setEnabled(rbUseLength->isChecked());
-            nbAdjustRate->setEnabled(rbUseRatio->isChecked());
-        };
-        for (QRadioButton* rb : {rbNoAdjustment, rbUseLength, rbUseRatio}) connect(rb, &QRadioButton::toggled, this, enable);
-        enable();
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    }
-
-    QRadioButton* rbNoAdjustment = nullptr;
-    QRadioButton* rbUseLength = nullptr;
-    QRadioButton* rbUseRatio = nullptr;
-    TNumberBox* nbLength = nullptr;
-    TNumberBox* nbAdjustRate = nullptr;
-    QLabel* lblUnit = nullptr;
 };
 
 } // namespace
@@ -192,28 +116,18 @@ void TfrmKorv::buildStitchingControls() {
     FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) { return d.exec(); };
     FStitchingDialogs.ShowMessage = [this](const QString& t) { QMessageBox::information(this, productCaption(), t); };
     FStitchingDialogs.PopupMenu = [](QMenu& menu) { menu.popup(QCursor::pos()); };
+    // The print unit's stretch-compensation dialog, the one the window keeps.
     FStitchingDialogs.AskStripCompensation = [this](float aTotalMm, TStripCompensation& aMode, float& aTargetMm,
                                                     float& aRatePercent) {
-        auto* dialog = static_cast<TStripCompensationDialog*>(
-            findChild<QDialog*>(QStringLiteral("TfrmLengthAdjustDialog"), Qt::FindDirectChildrenOnly));
-        if (!dialog)
-            dialog = new TStripCompensationDialog(this, [this](const char* key, const char* english) {
-                const QString t = FMultiLang->getTranslation(FLangID, QString::fromLatin1(key));
-                return t.isEmpty() ? QString::fromUtf8(english) : t;
-            });
-        localizeForm(dialog);
-        dialog->setWindowTitle(QStringLiteral("Stretch Compensation"));
-        const bool inch = FOptions->FUnitMode == umIN;
-        TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
-        settings.UnitMode = FOptions->FUnitMode;
-        dialog->lblUnit->setText(inch ? QStringLiteral("in") : QStringLiteral("mm"));
-        setLengthValue(dialog->nbLength, settings, double(aTotalMm));
-        if (dialog->exec() != QDialog::Accepted) return false;
-        aMode = dialog->rbUseLength->isChecked()  ? TStripCompensation::TargetLength
-                : dialog->rbUseRatio->isChecked() ? TStripCompensation::Ratio
-                                                  : TStripCompensation::None;
-        aTargetMm = float(readLengthMm(dialog->nbLength, inch));
-        aRatePercent = float(dialog->nbAdjustRate->value());
+        if (!frmLengthAdjustDialog) frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
+        TfrmLengthAdjustDialog& dialog = *frmLengthAdjustDialog;
+        localizeForm(&dialog);
+        dialog.setUnitMode(*FOptions);
+        dialog.setDevelopedLength(double(aTotalMm));
+        if (dialog.exec() != QDialog::Accepted) return false;
+        aMode = dialog.compensation();
+        aTargetMm = float(dialog.targetLengthMm());
+        aRatePercent = float(dialog.nbAdjustRate->value());
         return true;
     };
 }

@@ -8,6 +8,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "geometry/uGeometryToolContext.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "stitching/uStitchCorners.h"
 #include "stitching/uStitchHolesOnShapes.h"
@@ -31,15 +32,6 @@ const QString kTagIronStep = QStringLiteral("L61070");
 const QString kTagLoopStitch = QStringLiteral("L61071");
 const QString kTagRouteStitch = QStringLiteral("L61130");
 const QString kTagDeleteHoles = QStringLiteral("L61090");
-
-// The busy cursor for the length of a placement, also when it is left by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 } // namespace
 

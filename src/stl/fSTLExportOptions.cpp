@@ -1,6 +1,7 @@
 #include "stl/fSTLExportOptions.h"
 
 #include "mainwindow/fColorQuad.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
@@ -40,16 +41,6 @@ constexpr int kNumberBoxWidth = 80;
 const char* kMinMmProperty = "stlMinMm";
 const char* kMaxMmProperty = "stlMaxMm";
 const char* kMmDecimalsProperty = "stlMmDecimals";
-
-// A wait cursor for as long as a rebuild runs; a rebuild of a large selection
-// can take a noticeable moment and blocks the window meanwhile.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // Sets a flag for a scope and clears it however the scope is left.
 class TFlagGuard {
@@ -972,27 +963,13 @@ void TfrmSTLExportOptions::RebuildPatternMesh() {
     request.EngraveDepth = patternLengthMm(nbEngraveDepth);
     TSTLModel model = BuildPatternModel(FSelList, FGroups, request, tempShapeStyle(), FShiftProc);
 
-    if (model.NoClosedShapes) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_no_closed_shapes")));
-        FNoClosedShapes = true;
-        return;
-    }
-    FCurrentTris = std::move(model.Tris);
-    FTextTris = std::move(model.TextTris);
-    if (!model.Error.isEmpty()) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + model.Error);
-        return;
-    }
+    if (!takeModel(model)) return;
     const bool skipped = model.SkippedRegions > 0;
     if (skipped)
         showStatus(FMultiLang ? FMultiLang->formatTranslation(FLangID, QStringLiteral("stl_msg_skipped_regions"),
                                                               {model.SkippedRegions})
                               : QString());
-    try {
-        showModel(skipped);
-    } catch (const std::exception& e) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + QString::fromUtf8(e.what()));
-    }
+    showModelOrStatus(skipped);
 }
 
 void TfrmSTLExportOptions::RebuildJigMesh() {
@@ -1012,23 +989,32 @@ void TfrmSTLExportOptions::RebuildJigMesh() {
     request.EngraveDepth = patternLengthMm(nbEngraveDepth);
     TSTLModel model = BuildJigModel(FSelList, FGroups, request, tempShapeStyle(), FShiftProc);
 
+    if (!takeModel(model)) return;
+    if (FCurrentTris.empty()) {
+        showStatus(TranslateKey(QStringLiteral("stl_msg_template_failed")));
+        return;
+    }
+    showModelOrStatus(false);
+}
+
+bool TfrmSTLExportOptions::takeModel(TSTLModel& model) {
     if (model.NoClosedShapes) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_no_closed_shapes")));
         FNoClosedShapes = true;
-        return;
+        return false;
     }
     FCurrentTris = std::move(model.Tris);
     FTextTris = std::move(model.TextTris);
     if (!model.Error.isEmpty()) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + model.Error);
-        return;
+        return false;
     }
-    if (FCurrentTris.empty()) {
-        showStatus(TranslateKey(QStringLiteral("stl_msg_template_failed")));
-        return;
-    }
+    return true;
+}
+
+void TfrmSTLExportOptions::showModelOrStatus(bool keepStatus) {
     try {
-        showModel(false);
+        showModel(keepStatus);
     } catch (const std::exception& e) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + QString::fromUtf8(e.what()));
     }

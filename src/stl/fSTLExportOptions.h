@@ -263,6 +263,11 @@ private:
     // Step 10 of a rebuild: framing once per showing, the meshes, the material
     // and the readout (kept off the status line when it reports skipped regions).
     void showModel(bool keepStatus);
+    // A rebuild's model: its triangles taken over, or the status line saying
+    // why there are none (false: the rebuild stops there).
+    bool takeModel(TSTLModel& model);
+    // showModel, a failure of it reported on the status line.
+    void showModelOrStatus(bool keepStatus);
     void showStatus(const QString& text);
     // The pattern-mode lengths are in the dialog's unit; the file and the model in mm.
     QList<TNumberBox*> patternLengthBoxes() const;

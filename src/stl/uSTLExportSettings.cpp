@@ -2,17 +2,8 @@
 
 #include "platform/NumberText.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/SimpleIniImpl.h"
 #include "platform/TAlphaColorText.h"
-
-// SimpleIni's template bodies, instantiated here as well: the options unit
-// does so too, but a program that links this unit without that one (the
-// core library is static) would otherwise miss them. Template instances merge
-// at link time, so both copies are harmless.
-#define SI_IMPLEMENTATION
-#ifndef SI_NO_CONVERSION
-#define SI_NO_CONVERSION
-#endif
-#include <SimpleIni.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +15,6 @@ namespace {
 
 constexpr const char* kSTL = "STL";
 constexpr const char* kJIG = "JIG";
-
-void prepareIni(CSimpleIniA& ini, const std::string& text) {
-    ini.SetUnicode(true);
-    ini.SetMultiKey(false);
-    ini.SetMultiLine(false);
-    ini.SetQuotes(false);
-    ini.SetSpaces(false);
-    if (!text.empty() && ini.LoadData(text) < 0) ini.Reset();
-}
 
 class TReader {
 public:

@@ -11,6 +11,7 @@
 #include "catalog/fCatalogItem.h"
 #include "catalog/fCatalogShop.h"
 #include "catalog/fPartsRepository.h"
+#include "common/ProgramLook.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
@@ -82,24 +83,6 @@ QImage grainPicture(int w, int h, QColor base, quint32 seed) {
                       0.8 + random.bounded(1.2));
     return image;
 }
-
-class ProgramLook {
-public:
-    ProgramLook()
-        : FPalette(QApplication::palette()), FFont(QApplication::font()), FStyle(QApplication::style()->name()) {
-        applyKorvelLook(*qApp);
-    }
-    ~ProgramLook() {
-        QApplication::setStyle(QStyleFactory::create(FStyle));
-        QApplication::setPalette(FPalette);
-        QApplication::setFont(FFont);
-    }
-
-private:
-    QPalette FPalette;
-    QFont FFont;
-    QString FStyle;
-};
 
 // A catalog with real-looking pictures: two brands of three leathers.
 void writeShowCatalog(const QString& home) {

@@ -1,6 +1,7 @@
 // Letter stamps, their sets and the sets file "scrt_fontsets.kvls".
 #include "generators/uLetterStampSets.h"
 
+#include "common/TestFiles.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -24,17 +25,6 @@ std::unique_ptr<TLS_FontSet> set(const QString& name, const QString& face = QStr
     s->FName = name;
     s->FFontFace = face;
     return s;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

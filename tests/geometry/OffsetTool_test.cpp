@@ -4,6 +4,7 @@
 // line ends. Expected points are worked by hand (perpendiculars, radii).
 #include "geometry/uOffsetTool.h"
 
+#include "common/ShapeFixtures.h"
 #include "model/UKorvel_document.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,8 @@ ShapePtr circle(TPointF c, float diameter) {
 }
 
 ShapePtr arc(TPointF c, float r, float startDeg, float sweep) {
-    const double a0 = startDeg * M_PI / 180.0, a1 = (startDeg + sweep) * M_PI / 180.0;
-    const TPointF st(static_cast<float>(c.X + r * std::cos(a0)), static_cast<float>(c.Y + r * std::sin(a0)));
-    const TPointF ep(static_cast<float>(c.X + r * std::cos(a1)), static_cast<float>(c.Y + r * std::sin(a1)));
     auto s = newShape();
-    s->drawArcPath(c, {r, r}, st, ep, sweep);
+    shape_test::drawArcAt(*s, c, r, startDeg, sweep);
     return s;
 }
 

@@ -3,6 +3,8 @@
 // list of shapes and the segment under a point.
 #include "geometry/UPathConnection.h"
 
+#include "common/ShapeFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,11 +29,8 @@ ShapePtr line(TPointF a, TPointF b, int id = 1) {
 }
 
 ShapePtr arcFromTo(TPointF c, float r, float startDeg, float sweep, int id = 3) {
-    const double a0 = startDeg * M_PI / 180.0, a1 = (startDeg + sweep) * M_PI / 180.0;
-    const TPointF st{static_cast<float>(c.X + r * std::cos(a0)), static_cast<float>(c.Y + r * std::sin(a0))};
-    const TPointF ep{static_cast<float>(c.X + r * std::cos(a1)), static_cast<float>(c.Y + r * std::sin(a1))};
     auto s = newShape(id);
-    s->drawArcPath(c, {r, r}, st, ep, sweep);
+    shape_test::drawArcAt(*s, c, r, startDeg, sweep);
     return s;
 }
 

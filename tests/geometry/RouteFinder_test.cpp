@@ -3,6 +3,8 @@
 // two pieces, where shapes join and where they do not, the order of ties, and
 // a long chain built without deep recursion.
 #include "geometry/UPathConnection.h"
+
+#include "common/ShapeFixtures.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 
@@ -47,11 +49,8 @@ struct Drawing {
         return add(std::move(s));
     }
     TKV_Path* arc(TPointF c, float r, float startDeg, float sweep) {
-        const double a0 = startDeg * M_PI / 180.0, a1 = (startDeg + sweep) * M_PI / 180.0;
-        const TPointF st{static_cast<float>(c.X + r * std::cos(a0)), static_cast<float>(c.Y + r * std::sin(a0))};
-        const TPointF ep{static_cast<float>(c.X + r * std::cos(a1)), static_cast<float>(c.Y + r * std::sin(a1))};
         auto s = newShape(doc.getNextID());
-        s->drawArcPath(c, {r, r}, st, ep, sweep);
+        shape_test::drawArcAt(*s, c, r, startDeg, sweep);
         return add(std::move(s));
     }
     // A free outline ("OTHER") through the points, starting and ending where

@@ -580,15 +580,24 @@ TEST(ProjectFileBackdrops, APdfTraceGoesToThePdfRouteWhenThereIsOne) {
 
     Loader with;
     QString asked;
-    with.context.OpenPdfBackdrop = [&asked](const QString& path) {
+    with.context.OpenPdfBackdrop = [&asked](const QString& path, const TBackdropList& existing) {
         asked = path;
-        auto b = std::make_unique<TBackdrop>();
-        b->addCurrentStateToUndo();
-        return b;
+        EXPECT_TRUE(existing.empty());
+        TBackdropList pages;
+        for (float x : {0.0f, 20.0f}) {
+            auto b = std::make_unique<TBackdrop>();
+            b->FLeftTop = {x, 0.0f};
+            b->addCurrentStateToUndo();
+            pages.push_back(std::move(b));
+        }
+        return pages;
     };
     TProjectReadResult r2 = readProjectFromBytes(text, QString(), with.doc, with.intersections, with.context);
     EXPECT_EQ(asked, QStringLiteral("/x/plan.pdf"));
-    ASSERT_EQ(r2.Backdrops.size(), 1u);
-    EXPECT_EQ(r2.Backdrops[0]->FLeftTop, TPointF(7.0f, 8.0f));
-    EXPECT_EQ(r2.Backdrops[0]->getUndoBufferCount(), 2);
+    // Every picked page comes in; the record's placement goes to the last.
+    ASSERT_EQ(r2.Backdrops.size(), 2u);
+    EXPECT_EQ(r2.Backdrops[0]->FLeftTop, TPointF(0.0f, 0.0f));
+    EXPECT_EQ(r2.Backdrops[0]->getUndoBufferCount(), 1);
+    EXPECT_EQ(r2.Backdrops[1]->FLeftTop, TPointF(7.0f, 8.0f));
+    EXPECT_EQ(r2.Backdrops[1]->getUndoBufferCount(), 2);
 }

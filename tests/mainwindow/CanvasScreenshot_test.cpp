@@ -9,6 +9,7 @@
 
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "common/ProgramLook.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,25 +71,6 @@ QColor canvasPixel(TfrmKorv& w, const QImage& shot, QPoint canvasPoint) {
     const QPoint at = w.pbox->mapTo(&w, canvasPoint) * shot.devicePixelRatio();
     return shot.pixelColor(at);
 }
-
-// The program's look for the life of the object, as main() sets it.
-class ProgramLook {
-public:
-    ProgramLook() : FPalette(QApplication::palette()), FFont(QApplication::font()),
-                    FStyle(QApplication::style()->name()) {
-        applyKorvelLook(*qApp);
-    }
-    ~ProgramLook() {
-        QApplication::setStyle(QStyleFactory::create(FStyle));
-        QApplication::setPalette(FPalette);
-        QApplication::setFont(FFont);
-    }
-
-private:
-    QPalette FPalette;
-    QFont FFont;
-    QString FStyle;
-};
 
 TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     TemporaryHome home;

@@ -251,7 +251,9 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
-                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas", "actImportCatalog", "actSimulateWithLeatherPicture", "actLeatherSim_RotateImage", "actSim_ZoomIn1pct", "actSim_ZoomIn5pct", "actSim_ZoomOut1pct", "actSim_ZoomOut5pct", "actSim_ResetZoom", "actImportRepository"};
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas", "actImportCatalog", "actSimulateWithLeatherPicture", "actLeatherSim_RotateImage", "actSim_ZoomIn1pct", "actSim_ZoomIn5pct", "actSim_ZoomOut1pct", "actSim_ZoomOut5pct", "actSim_ResetZoom", "actImportRepository",
+                                  // the backdrops
+                                  "actAddBackdrop", "actShowHideTracings"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     // Nothing selected, one layer, nothing exported yet.

@@ -2,6 +2,8 @@
 // and identity of shapes.
 #include "model/UKorvel.h"
 
+#include "common/ShapeFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,21 +11,9 @@
 
 namespace {
 
-std::unique_ptr<TKV_Path> newShape() {
-    return std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, 1);
-}
-
-std::unique_ptr<TKV_Path> line(TPointF a, TPointF b) {
-    auto s = newShape();
-    s->drawLinePath(a, b);
-    return s;
-}
-
-std::unique_ptr<TKV_Path> freePath(const std::string& svg) {
-    auto s = newShape();
-    EXPECT_TRUE(s->FData.fromSvgText(svg)) << svg;
-    return s;
-}
+using shape_test::freePath;
+using shape_test::line;
+using shape_test::newShape;
 
 std::unique_ptr<TKV_Path> arc(TPointF centre, float r, TPointF st, TPointF ep, float sweep) {
     auto s = newShape();

@@ -3,6 +3,7 @@
 // curve's pieces.
 #include "model/uKVIntersections.h"
 
+#include "common/ShapeFixtures.h"
 #include "model/uBezierArcLength.h"
 
 #include <gtest/gtest.h>
@@ -14,41 +15,11 @@
 
 namespace {
 
-using ShapePtr = std::unique_ptr<TKV_Path>;
-
-ShapePtr newShape(int id) { return std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id); }
-
-ShapePtr line(TPointF a, TPointF b, int id = 1) {
-    auto s = newShape(id);
-    s->drawLinePath(a, b);
-    return s;
-}
-
-ShapePtr circle(TPointF c, float diameter, int id = 2) {
-    auto s = newShape(id);
-    s->drawEllipsePath(c, diameter, diameter);
-    return s;
-}
+using namespace shape_test;
 
 ShapePtr ellipse(TPointF c, float w, float h, int id = 2) {
     auto s = newShape(id);
     s->drawEllipsePath(c, w, h);
-    return s;
-}
-
-// An arc about c of radius r from the point at startDeg, sweeping sweep degrees.
-ShapePtr arc(TPointF c, float r, float startDeg, float sweep, int id = 3) {
-    const double a0 = startDeg * M_PI / 180.0, a1 = (startDeg + sweep) * M_PI / 180.0;
-    const TPointF st{static_cast<float>(c.X + r * std::cos(a0)), static_cast<float>(c.Y + r * std::sin(a0))};
-    const TPointF ep{static_cast<float>(c.X + r * std::cos(a1)), static_cast<float>(c.Y + r * std::sin(a1))};
-    auto s = newShape(id);
-    s->drawArcPath(c, {r, r}, st, ep, sweep);
-    return s;
-}
-
-ShapePtr bezier(TPointF a, TPointF b, TPointF c, TPointF d, int id = 4) {
-    auto s = newShape(id);
-    s->drawBezierPath(a, b, c, d);
     return s;
 }
 

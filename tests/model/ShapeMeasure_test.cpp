@@ -3,6 +3,8 @@
 // the start, the nearest Bezier parameter and the perpendicular foot.
 #include "model/UKorvel.h"
 
+#include "common/ShapeFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,22 +13,9 @@
 
 namespace {
 
-std::unique_ptr<TKV_Path> newShape() {
-    return std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, 1);
-}
-
-std::unique_ptr<TKV_Path> line(TPointF a, TPointF b) {
-    auto s = newShape();
-    s->drawLinePath(a, b);
-    return s;
-}
-
-// A free path ("OTHER") from SVG path text.
-std::unique_ptr<TKV_Path> freePath(const std::string& svg) {
-    auto s = newShape();
-    EXPECT_TRUE(s->FData.fromSvgText(svg)) << svg;
-    return s;
-}
+using shape_test::freePath;
+using shape_test::line;
+using shape_test::newShape;
 
 std::unique_ptr<TKV_Path> arc90() {
     auto s = newShape();

@@ -2,6 +2,8 @@
 // reading, and unpacking an archive into a folder without leaving it.
 #include "platform/ZipBase64.h"
 
+#include "common/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,17 +54,6 @@ QByteArray makeArchive(const std::vector<std::pair<std::string, std::string>>& e
     zip_source_free(target);
     zip_error_fini(&error);
     return bytes;
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // 2024-12-07 12:00 UTC, as the built-in archives are dated.
@@ -172,8 +163,8 @@ TEST(ZipBase64, UnzipToFolderMakesFoldersAndSkipsUnsafeNames) {
         kArchiveDate);
     const QStringList paths = unzipBase64ToFolder(toBase64Mime(archive), root);
     EXPECT_EQ(paths, (QStringList{root + "/demo", root + "/demo/one.kvc", root + "/deep/er/two.txt"}));
-    EXPECT_EQ(fileBytes(root + "/demo/one.kvc"), QByteArray("first"));
-    EXPECT_EQ(fileBytes(root + "/deep/er/two.txt"), QByteArray("second"));
+    EXPECT_EQ(readFile(root + "/demo/one.kvc"), QByteArray("first"));
+    EXPECT_EQ(readFile(root + "/deep/er/two.txt"), QByteArray("second"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escape.txt"))));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/absolute_escape.txt")));
 }
@@ -200,9 +191,9 @@ TEST(ZipBase64, AnExistingFileIsReplacedOnlyByANewerEntry) {
                     kArchiveDate);
     const QStringList paths = unzipBase64ToFolder(toBase64Mime(archive), root);
     EXPECT_EQ(paths.size(), 3);
-    EXPECT_EQ(fileBytes(newer), QByteArray("user's"));
-    EXPECT_EQ(fileBytes(older), QByteArray("archive"));
-    EXPECT_EQ(fileBytes(index), QByteArray("user's"));
+    EXPECT_EQ(readFile(newer), QByteArray("user's"));
+    EXPECT_EQ(readFile(older), QByteArray("archive"));
+    EXPECT_EQ(readFile(index), QByteArray("user's"));
 }
 
 TEST(ZipBase64, UnzipToFolderRefusesTextThatIsNoArchive) {

@@ -2,6 +2,7 @@
 // pitch, start-up with and without an irons file, and the file itself.
 #include "stitching/uPrickingIronGroups.h"
 
+#include "common/TestFiles.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
@@ -11,21 +12,6 @@
 
 #include <string>
 #include <vector>
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(PrickingIronGroups, TheTwentyBuiltInSetsInTheirOrder) {
     TPrickingIronGroupList list;

@@ -1,0 +1,534 @@
+// The main window's backdrops: adding pictures and PDF pages, the backdrop
+// tab (choice, typed placement, opacity, deletion), the backdrop tool's mouse
+// work and its own placement undo, and the drawing under the shapes. The
+// geometry and painting are uBackdropTool's, the picture file uKV_Backdrop's
+// and the PDF pages uPdfBackdrops' and fPDFViewer's; these methods gather the
+// window's state, call them and apply the result.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "io/fPDFViewer.h"
+#include "io/uBackdropTool.h"
+#include "io/uPdfBackdrops.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/fPaintBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// The busy cursor while pages are rendered, also when an exception leaves early.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The normal cursor over a dialog shown while a busy cursor is up (a project being read).
+class TDialogCursor {
+public:
+    TDialogCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~TDialogCursor() { QApplication::restoreOverrideCursor(); }
+    TDialogCursor(const TDialogCursor&) = delete;
+    TDialogCursor& operator=(const TDialogCursor&) = delete;
+};
+
+// Press and release at the same point, compared to two decimals.
+bool samePoint2(TPointF a, TPointF b) {
+    return std::round(double(a.X) * 100.0) == std::round(double(b.X) * 100.0) &&
+           std::round(double(a.Y) * 100.0) == std::round(double(b.Y) * 100.0);
+}
+
+} // namespace
+
+// ---- Set-up ----------------------------------------------------------------------------------
+
+void TfrmKorv::setupBackdrops() {
+    FBackdropAlpha = 0.8f;
+    FBackdropDialogs.AskOpenFileName = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                            QStringLiteral("Image Files (*.jpg *.jpeg *.png *.pdf)"));
+    };
+    FBackdropDialogs.ExecPDFViewer = [](TfrmPDFViewer& viewer) { return viewer.exec(); };
+    FBackdropDialogs.ShowError = [this](const QString& text) {
+        QMessageBox::critical(this, productCaption(), text, QMessageBox::Ok);
+    };
+
+    auto bind = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    bind("actAddBackdrop", [this] { actAddBackdropExecute(); });
+    bind("actShowHideTracings", [this] { actShowHideTracingsExecute(); });
+    connect(btnAddBackdrop, &QPushButton::clicked, this, [this] { actAddBackdropExecute(); });
+    connect(btnDeleteBackdrop, &QPushButton::clicked, this, [this] { btnDeleteBackdropClick(); });
+    connect(cmbBackdrop, &QComboBox::currentIndexChanged, this, [this] { cmbBackdropChange(); });
+    connect(tbOpacity, &QSlider::valueChanged, this, [this] { tbOpacityChange(); });
+    connect(chkOpacity, &QCheckBox::toggled, this, [this] { chkOpacityChange(); });
+    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi}) {
+        // The picture follows the typing, not only Return: each run of edits
+        // of one kind is still one undo step.
+        box->setKeyboardTracking(true);
+        // Switching units rewrites the boxes with updates off: that is no typing.
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] {
+            if (box->updatesEnabled()) applyBackdropBoxes();
+        });
+        box->setEnabled(false);
+    }
+    btnDeleteBackdrop->setEnabled(false);
+    if (QToolButton* b = toolButton(TToolKind::Backdrop)) b->setEnabled(true);
+}
+
+// ---- Adding pictures and PDF pages ---------------------------------------------------------
+
+void TfrmKorv::actAddBackdropExecute() {
+    const QString file = FBackdropDialogs.AskOpenFileName ? FBackdropDialogs.AskOpenFileName() : QString();
+    if (file.isEmpty()) return;
+    if (addBackdropFromFile(QString(), file)) saveUndoSnapshot(QStringLiteral("L2527"));
+    repaintCanvas();
+    // Enabled with a backdrop to delete, never for nothing.
+    btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+}
+
+TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const QString& aFileName) {
+    TBackdropFileResult r =
+        loadBackdropFromPictureFile(aProjectFileName, aFileName, FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
+    auto error = [this](const char* key, const QString& path) {
+        if (FBackdropDialogs.ShowError)
+            FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
+    };
+    switch (r.Status) {
+    case TBackdropFileStatus::Loaded:
+        return appendBackdrop(std::move(r.Backdrop));
+    case TBackdropFileStatus::IsPdf:
+        return addBackdropsFromPdf(r.Path);
+    case TBackdropFileStatus::NotFound:
+        error("FileNotFound", r.Path);
+        return nullptr;
+    case TBackdropFileStatus::NotAnImage:
+        error("NotAPictureFile", r.Path);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+TBackdrop* TfrmKorv::addBackdropsFromPdf(const QString& aFileName) {
+    TBackdropList pages = makeBackdropsFromPdf(aFileName, getRightmostBackdropEdge());
+    TBackdrop* last = nullptr;
+    for (auto& page : pages) last = appendBackdrop(std::move(page));
+    return last;
+}
+
+TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRightmostEdge) {
+    auto error = [this](const char* key, const QString& path) {
+        if (FBackdropDialogs.ShowError)
+            FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
+    };
+    // 1.
+    if (!frmPDFViewer) frmPDFViewer = new TfrmPDFViewer(this);
+    if (!QFileInfo::exists(aFileName)) {
+        error("FileNotFound", aFileName);
+        return {};
+    }
+    // 2.
+    TfrmPDFViewer& viewer = *frmPDFViewer;
+    if (FBackdropDialogs.AskPassword) viewer.AskPassword = FBackdropDialogs.AskPassword;
+    localizeForm(&viewer);
+    std::optional<TDialogCursor> dialogCursor(std::in_place);
+    switch (viewer.setPDF(aFileName)) {
+    case TPdfOpenStatus::Opened:
+        break;
+    case TPdfOpenStatus::NotAFile:
+    case TPdfOpenStatus::NotAPdf:
+        error("NotAPDFFile", aFileName);
+        return {};
+    case TPdfOpenStatus::WrongPassword:
+        error("PDFWrongPassword", aFileName);
+        return {};
+    case TPdfOpenStatus::Cancelled:
+        return {};
+    }
+    const int result = FBackdropDialogs.ExecPDFViewer ? FBackdropDialogs.ExecPDFViewer(viewer) : int(QDialog::Rejected);
+    dialogCursor.reset();
+    if (result != QDialog::Accepted) {
+        viewer.closeDocument();
+        return {};
+    }
+    // 3.-6.
+    TBackdropList pages;
+    {
+        TBusyCursor busy;
+        const QString base = pdfBackdropBaseName(aFileName);
+        const int count = viewer.pageCount();
+        float edge = aRightmostEdge;
+        for (int i = 0; i < count; ++i) {
+            if (!viewer.isPageChecked(i)) continue;
+            float dpi = 0.0f;
+            QImage picture = viewer.renderPage(i, dpi);
+            if (picture.isNull()) {
+                error("NotAPDFFile", aFileName + QStringLiteral(" (page ") + QString::number(i + 1) +
+                                          QStringLiteral(")"));
+                continue;
+            }
+            auto page = makePdfPageBackdrop(std::move(picture), dpi, pdfPageBackdropName(base, i, count), edge);
+            edge = std::max(edge, page->FLeftTop.X + page->FWidth);
+            pages.push_back(std::move(page));
+        }
+    }
+    viewer.closeDocument();
+    return pages;
+}
+
+TBackdrop* TfrmKorv::appendBackdrop(std::unique_ptr<TBackdrop> aBackdrop) {
+    TBackdrop* added = aBackdrop.get();
+    FBackdrops.push_back(std::move(aBackdrop));
+    {
+        // The entry is chosen below, which runs the change handler once.
+        const QSignalBlocker quiet(cmbBackdrop);
+        cmbBackdrop->addItem(backdropDisplayName(added->FFullPath));
+        cmbBackdrop->setCurrentIndex(cmbBackdrop->count() - 1);
+    }
+    cmbBackdropChange();
+    btnDeleteBackdrop->setEnabled(true);
+    return added;
+}
+
+// ---- The tab --------------------------------------------------------------------------------
+
+void TfrmKorv::cmbBackdropChange() {
+    // 1.
+    flushPendingSnapshots();
+    // 2.
+    FBackdropSelectionChanging = true;
+    deselectAllBackdrops();
+    // 3.
+    const int index = cmbBackdrop->currentIndex();
+    const bool chosen = index >= 0 && cmbBackdrop->count() == int(FBackdrops.size());
+    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi}) box->setEnabled(chosen);
+    if (chosen) {
+        TBackdrop& b = *FBackdrops[size_t(index)];
+        b.FIsSelected = true;
+        cmbBackdrop->setToolTip(b.FFullPath);
+        setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        nbBackdropAngle->setValue(b.FAngle);
+        nbBackdropDpi->setValue(b.FDpi);
+    } else {
+        cmbBackdrop->setToolTip(QString());
+    }
+    // 4.
+    FBackdropSelectionChanging = false;
+    readBackdropBoxes();
+    repaintCanvas();
+}
+
+void TfrmKorv::readBackdropBoxes() {
+    const std::optional<float> x = parseBackdropBoxText(nbBackdropX1->numberText());
+    const std::optional<float> y = parseBackdropBoxText(nbBackdropY1->numberText());
+    const std::optional<float> angle = parseBackdropBoxText(nbBackdropAngle->numberText());
+    const std::optional<float> dpi = parseBackdropBoxText(nbBackdropDpi->numberText());
+    FBackdropBoxValid = x && y && angle && dpi;
+    if (!FBackdropBoxValid) return;
+    const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
+    FBackdropBoxLeftTop = TPointF(*x * unit, *y * unit);
+    FBackdropBoxAngle = *angle;
+    FBackdropBoxDpi = *dpi;
+}
+
+void TfrmKorv::applyBackdropBoxes() {
+    // 1.
+    const int index = cmbBackdrop->currentIndex();
+    if (FBackdropSelectionChanging || index < 0 || index >= int(FBackdrops.size())) return;
+    const std::optional<float> x = parseBackdropBoxText(nbBackdropX1->numberText());
+    const std::optional<float> y = parseBackdropBoxText(nbBackdropY1->numberText());
+    const std::optional<float> angle = parseBackdropBoxText(nbBackdropAngle->numberText());
+    const std::optional<float> dpi = parseBackdropBoxText(nbBackdropDpi->numberText());
+    if (!x || !y || !angle || !dpi) return;
+    // 2.
+    TBackdrop& b = *FBackdrops[size_t(index)];
+    const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
+    const TBackdropBoxValues typed{TPointF(*x * unit, *y * unit), *angle, *dpi};
+    // 3.
+    const TBackdropBoxValues previous = FBackdropBoxValid
+                                            ? TBackdropBoxValues{FBackdropBoxLeftTop, FBackdropBoxAngle, FBackdropBoxDpi}
+                                            : TBackdropBoxValues{b.FLeftTop, b.FAngle, b.FDpi};
+    const TBackdropChangeKind kind = backdropChangeKind(previous, typed);
+    // 4. Each run of edits of one kind on one backdrop is one undo step.
+    if (kind != bckNone && FRequireSnapshotBackdrop &&
+        (FRequireSnapshotBackdrop != &b || FRequireSnapshotBackdropKind != int(kind)))
+        flushPendingSnapshots();
+    // 5.-6.
+    applyBackdropBoxValues(b, previous, typed);
+    if (kind == bckResolution) {
+        FBackdropSelectionChanging = true;
+        setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        FBackdropSelectionChanging = false;
+    }
+    // 7.
+    if (kind != bckNone) {
+        FRequireSnapshotBackdrop = &b;
+        FRequireSnapshotBackdropKind = int(kind);
+        setModified(true);
+        updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+    }
+    // 8.
+    readBackdropBoxes();
+    repaintCanvas();
+}
+
+void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
+    if (!aBackdrop) return;
+    FBackdropSelectionChanging = true;
+    setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
+    setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
+    nbBackdropAngle->setValue(aBackdrop->FAngle);
+    nbBackdropDpi->setValue(aBackdrop->FDpi);
+    FBackdropSelectionChanging = false;
+    readBackdropBoxes();
+}
+
+void TfrmKorv::refreshBackdropBoxes() {
+    const int index = cmbBackdrop ? cmbBackdrop->currentIndex() : -1;
+    if (index >= 0 && index < int(FBackdrops.size()))
+        showBackdropValues(FBackdrops[size_t(index)].get());
+    else
+        readBackdropBoxes();
+}
+
+void TfrmKorv::tbOpacityChange() {
+    FBackdropAlpha = float(tbOpacity->value()) / 100.0f;
+    repaintCanvas();
+}
+
+void TfrmKorv::chkOpacityChange() { repaintCanvas(); }
+
+void TfrmKorv::actShowHideTracingsExecute() { chkOpacity->toggle(); }
+
+void TfrmKorv::btnDeleteBackdropClick() {
+    const int index = cmbBackdrop->currentIndex();
+    if (index < 0 || index >= int(FBackdrops.size())) return;
+    TBackdrop* going = FBackdrops[size_t(index)].get();
+    if (FRequireSnapshotBackdrop == going) {
+        FRequireSnapshotBackdrop = nullptr;
+        FRequireSnapshotBackdropKind = 0;
+    }
+    if (FDraggingBackdrop == going) FDraggingBackdrop = nullptr;
+    if (FDraggingPivot == going) FDraggingPivot = nullptr;
+    FBackdrops.erase(FBackdrops.begin() + index);
+    {
+        const QSignalBlocker quiet(cmbBackdrop);
+        cmbBackdrop->removeItem(index);
+        if (!FBackdrops.empty()) cmbBackdrop->setCurrentIndex(0);
+    }
+    cmbBackdropChange();
+    btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+    // The project's pictures changed: a save must not be skipped.
+    setModified(true);
+    repaintCanvas();
+}
+
+void TfrmKorv::clearBackdrops() {
+    FRequireSnapshotBackdrop = nullptr;
+    FRequireSnapshotBackdropKind = 0;
+    FDraggingBackdrop = nullptr;
+    FDraggingPivot = nullptr;
+    if (cmbBackdrop) {
+        const QSignalBlocker quiet(cmbBackdrop);
+        cmbBackdrop->clear();
+        cmbBackdrop->setToolTip(QString());
+    }
+    FBackdrops.clear();
+    if (btnDeleteBackdrop) btnDeleteBackdrop->setEnabled(false);
+    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi})
+        if (box) box->setEnabled(false);
+}
+
+void TfrmKorv::resetBackdropDisplay() {
+    FBackdropAlpha = 0.8f;
+    if (tbOpacity) tbOpacity->setValue(80);
+    if (chkOpacity) chkOpacity->setChecked(true);
+}
+
+void TfrmKorv::deselectAllBackdrops() {
+    for (auto& b : FBackdrops) b->FIsSelected = false;
+}
+
+// ---- Hit tests ------------------------------------------------------------------------------
+
+TBackdrop* TfrmKorv::findBackdropAt(TPointF aPoint) const { return ::findBackdropAt(FBackdrops, aPoint); }
+
+TBackdrop* TfrmKorv::getSelectedBackdrop() const {
+    if (!toolIsDown(TToolKind::Backdrop) || !cmbBackdrop) return nullptr;
+    const int index = cmbBackdrop->currentIndex();
+    if (index < 0 || index >= int(FBackdrops.size())) return nullptr;
+    return FBackdrops[size_t(index)].get();
+}
+
+bool TfrmKorv::isOverBackdropPivot(TPointF aScreenPt) const {
+    const TBackdrop* b = getSelectedBackdrop();
+    return b && isNearBackdropPivot(*b, canvasView(), aScreenPt);
+}
+
+// ---- Painting -------------------------------------------------------------------------------
+
+void TfrmKorv::drawBackdrops(QPainter& aCanvas) {
+    if (FBackdrops.empty() || !chkOpacity || !chkOpacity->isChecked()) return;
+    for (const auto& b : FBackdrops) drawBackdrop(aCanvas, *b);
+}
+
+void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
+    TBackdropFrameStyle frame;
+    // The frame marks the tool's choice on screen; paper never gets it.
+    frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !FIsPrinting && !FIsPrintPreviewing;
+    frame.Color = FStrokeDefs.SelectionColor;
+    frame.Thickness = FStrokeDefs.SelectionThickness;
+    drawBackdropImage(aCanvas, aBackdrop, canvasView(), FBackdropAlpha, frame);
+}
+
+void TfrmKorv::drawBackdropPivot(QPainter& aCanvas) {
+    const TBackdrop* b = getSelectedBackdrop();
+    if (!b) return;
+    ::drawBackdropPivot(aCanvas, realToScreen(getBackdropPivot(*b)), FPivotHover || FDraggingPivot != nullptr,
+                        FStrokeDefs.SelectionColor);
+}
+
+// ---- The canvas's calls ---------------------------------------------------------------------
+
+void TfrmKorv::backdropMouseDown(float X, float Y) {
+    if (isOverBackdropPivot({X, Y})) {
+        FDraggingPivot = getSelectedBackdrop();
+        return;
+    }
+    FDraggingBackdrop = findBackdropAt(screenXYToReal(false, X, Y));
+    if (!FDraggingBackdrop) return;
+    FBackDropOrgTopLeft = FDraggingBackdrop->FLeftTop;
+    for (size_t i = 0; i < FBackdrops.size(); ++i)
+        if (FBackdrops[i].get() == FDraggingBackdrop && cmbBackdrop->currentIndex() != int(i))
+            cmbBackdrop->setCurrentIndex(int(i));
+}
+
+bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
+    if (!FDraggingPivot) {
+        const bool over = isOverBackdropPivot({X, Y});
+        if (over != FPivotHover) {
+            FPivotHover = over;
+            if (over)
+                pbox->setCursor(Qt::SizeAllCursor);
+            else
+                pbox->unsetCursor();
+            aRepaint = true;
+        }
+    }
+    // Only a held button drags (the press of a double-click may have picked a picture up).
+    if (!FIsMouseDown) return false;
+    if (FDraggingPivot) {
+        moveBackdropPivotTo(*FDraggingPivot, screenXYToReal(false, X, Y));
+        aRepaint = true;
+        return true;
+    }
+    if (FDraggingBackdrop) {
+        moveDraggedBackdrop(screenXYToReal(false, X, Y) - screenToReal(FFirstMousePos, false));
+        aRepaint = true;
+        return true;
+    }
+    return false;
+}
+
+bool TfrmKorv::backdropMouseUp(float X, float Y) {
+    const bool moved = !samePoint2({X, Y}, FFirstMousePos);
+    if (TBackdrop* b = FDraggingPivot) {
+        FDraggingPivot = nullptr;
+        if (moved) {
+            b->addCurrentStateToUndo();
+            setModified(true);
+        }
+        showBackdropValues(b);
+        repaintCanvas();
+        return true;
+    }
+    if (TBackdrop* b = FDraggingBackdrop) {
+        FDraggingBackdrop = nullptr;
+        if (moved) {
+            b->addCurrentStateToUndo();
+            // A moved picture is a change of the project like any other.
+            setModified(true);
+        }
+        cmbBackdropChange();
+        return true;
+    }
+    return false;
+}
+
+bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
+    FDraggingBackdrop = nullptr;
+    FDraggingPivot = nullptr;
+    if (!chkOpacity->isChecked()) return false;
+    TBackdrop* b = findBackdropAt(screenToReal(aScreenPt, false));
+    if (!b) return false;
+    if (!toolIsDown(TToolKind::Backdrop)) {
+        toolButton(TToolKind::Backdrop)->setChecked(true);
+        sbToolsClick(nullptr);
+    }
+    for (size_t i = 0; i < FBackdrops.size(); ++i)
+        if (FBackdrops[i].get() == b) {
+            const QSignalBlocker quiet(cmbBackdrop);
+            cmbBackdrop->setCurrentIndex(int(i));
+        }
+    cmbBackdropChange();
+    return true;
+}
+
+void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
+    if (!aBackdropTool) {
+        FDraggingPivot = nullptr;
+        FDraggingBackdrop = nullptr;
+        if (FPivotHover) {
+            FPivotHover = false;
+            if (pbox) pbox->unsetCursor();
+        }
+    }
+    deselectAllBackdrops();
+    if (!aBackdropTool || !cmbBackdrop) return;
+    const int index = cmbBackdrop->currentIndex();
+    if (index >= 0 && index < int(FBackdrops.size())) FBackdrops[size_t(index)]->FIsSelected = true;
+    if (tbOpacity) tbOpacity->setValue(int(std::lround(FBackdropAlpha * 100.0f)));
+}
+
+bool TfrmKorv::backdropUndoRedo(bool aRedo) {
+    if (!isBackdropToolActive()) return false;
+    const int index = cmbBackdrop->currentIndex();
+    if (index < 0 || index >= int(FBackdrops.size())) return true;
+    TBackdrop& b = *FBackdrops[size_t(index)];
+    const TBackdropUndoValues applied = aRedo ? b.performRedo() : b.performUndo();
+    if (!(applied.Dpi > 0.0f)) return true;
+    showBackdropValues(&b);
+    repaintCanvas();
+    setModified(true);
+    PathList->FLastOperatedTime = currentTime();
+    return true;
+}
+
+void TfrmKorv::flushPendingBackdropSnapshot() {
+    if (!FRequireSnapshotBackdrop) return;
+    FRequireSnapshotBackdrop->addCurrentStateToUndo();
+    FRequireSnapshotBackdrop = nullptr;
+    FRequireSnapshotBackdropKind = 0;
+}

@@ -1,0 +1,38 @@
+// Small pieces the hand-built forms and the window's commands share. Controls
+// are found by their object names (translations, tests and the remote control
+// look them up), so every form names each control as it makes it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
+// w with the object name, for building and naming in one expression.
+template <class W>
+W* named(W* w, const char* name) {
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+template <class W>
+W* named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+// The wait cursor for the life of the object, also when its scope is left by
+// an exception: for commands that block the window for a noticeable moment.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The closing row of a dialog added to root: "OK" (Button1, the default, accepts)
+// and "Cancel" (Button2, rejects), right-aligned.
+void addOkCancelRow(QDialog* dialog, QBoxLayout* root, QPushButton*& Button1, QPushButton*& Button2);
