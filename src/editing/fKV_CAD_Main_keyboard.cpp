@@ -55,7 +55,7 @@ void TfrmKorv::keyReleaseEvent(QKeyEvent* event) {
 void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) {
     if (!PathList) return;
     if (Key == Qt::Key_Escape) {
-        // A tangent scene is closed here first once the tangent tools exist.
+        if (closeTangentSceneByEscape()) return;
         // The click-linking mode and a started stitch end first.
         if (FSelectNextStitchingHoleMode || FStitchingCount > 0) {
             stitchToolEscape();

@@ -51,12 +51,12 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     flushPendingSnapshots();
     // Keys typed next go to the canvas, not on into the guide template.
     if (edMandala_circle_template && edMandala_circle_template->hasFocus()) edMandala_circle_template->clearFocus();
-    // A row of the thread list opens its shops and takes the press; the
-    // tangent scenes take it here once they exist.
+    // A row of the thread list opens its shops and takes the press.
     if (QString key; isLeft(Button) && getThreadListKeyAt(key, X, Y)) {
         showThreadSiteMenu(key);
         return;
     }
+    if (isLeft(Button)) tangentSceneMouseDown(X, Y);
     if (isLeft(Button)) FIsMouseDown = true;
     FLastMousePos = {X, Y};
     FFirstMousePos = {X, Y};
@@ -95,10 +95,11 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     if (QWidget* focus = QApplication::focusWidget(); focus != edText && focus != pbox && isActiveWindow())
         pbox->setFocus(Qt::MouseFocusReason);
     // 2. The input source stays ASCII on the canvas: input methods are off on it.
-    // 3. The thread-list and drawing-warning hovers; the tangent scenes take
-    //    the move here once they exist.
+    // 3. The thread-list and drawing-warning hovers.
     updateThreadListHover(X, Y);
     updateLintHover(X, Y);
+    // The tangent scene follows the mouse; its candidates change with every move.
+    const bool tangentSceneMoved = tangentSceneMouseMove(X, Y);
     // 4. The side bar follows its pin.
     if (chkPinSideBar && pnlRight && CalloutPanel1) {
         if (chkPinSideBar->isChecked()) {
@@ -109,7 +110,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     }
 
     // 5.
-    bool repaint = false;
+    bool repaint = tangentSceneMoved;
     if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) repaint = true;
     if (FIsMandalaCenterChangeMode) {
         FLastMandalaCenter = screenXYToReal(true, X, Y);
@@ -300,7 +301,12 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         repaintCanvas();
         return;
     }
-    // 9. The tangent tool takes the release here once it exists.
+    // 9.
+    if (isTangentCircleMode() && isLeft(Button)) {
+        FIsRangeSelecting = false;
+        tangentToolMouseUp(Shift, X, Y);
+        return;
+    }
     // 10. Alt + Ctrl picks the line style of the shape under the point.
     if (alt && ctrl) {
         FIsRangeSelecting = false;

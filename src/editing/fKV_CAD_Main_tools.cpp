@@ -365,8 +365,6 @@ void TfrmKorv::connectToolHandlers() {
     // The tools' tabs.
     auto control = [this](const char* name) { return tabConTop->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
     if (QAbstractButton* none = control("rbLineAngleNone")) none->setChecked(true);
-    // The tangent tool comes with its own panel; until then its switch stays off.
-    chkTangentCircleMode->setEnabled(false);
     auto tracking = [this](TNumberBox* box, QAbstractButton* check) {
         if (!box || !check) return;
         // Switching units sets the value with updates off: that is no typing.

@@ -221,6 +221,7 @@ void TfrmKorv::FormCreate() {
     connectSTLExportCommands();
     connectServiceCommands();
     connectToolHandlers();
+    connectTangentTool();
     connectStitchingCommands();
     connectGeometryCommands();
     connectLeatherCommands();

@@ -20,6 +20,8 @@
 #include "generators/uGeneratorShapes.h"
 #include "geometry/uDrawingChecks.h"
 #include "geometry/uGeometryToolContext.h"
+#include "geometry/uGeomTangentScene.h"
+#include "geometry/uGeomTangentScene3.h"
 #include "io/UKV_Backdrop.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
@@ -1340,6 +1342,57 @@ public:
 
     QTimer* timerCheckUpdate = nullptr;
     TfrmOptions* frmOptions = nullptr;
+
+    // ==== Tangent tool: the two- and three-primitive scenes, the floating
+    //      tangent panel and the shapes made from a result
+    //      (src/geometry/fKV_CAD_Main_tangent.cpp) ==============================
+    std::unique_ptr<uGeomTangentScene::TGeomTangentScene> FGeomTangentScene2;
+    std::unique_ptr<uGeomTangentScene3::TGeomTangentScene3> FGeomTangentScene3;
+    TPointF FLayoutTG_DragOffset{0.0f, 0.0f};
+    // Counts rebuilds and closes, so a scene's mouse-up can tell whether its
+    // handler replaced or closed the tool while the scene was still running.
+    int FTangentToolGeneration = 0;
+    // The panel's controls (built in connectTangentTool).
+    QFrame* rectTG_Top = nullptr;
+    QLabel* lblTG_Caption = nullptr;
+    QToolButton* spdTG_Close = nullptr;
+    QRadioButton* rbTG_TangentCircle = nullptr;
+    QRadioButton* rbTG_CommonTangent = nullptr;
+    QWidget* LayoutTangentCircle2 = nullptr;
+    QGroupBox* gbInOut = nullptr;
+    QRadioButton* rbTG_InscribedCircles = nullptr;
+    QRadioButton* rbTG_CircumscribedCircles = nullptr;
+    QRadioButton* rbTG_BothCircles = nullptr;
+    QCheckBox* chkTG_ArcMode = nullptr;
+    QCheckBox* chkTG_SymmetryMode = nullptr;
+
+    bool isTangentCircleMode() const;
+    void setupTangentScene();
+    void tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y);
+    void onTangentResolved(uGeomTangentScene::TGeomTangentScene* Sender,
+                           const uGeomTangentCommon::TGeomResolvedResult& Res);
+    void onTangentResolved3(uGeomTangentScene3::TGeomTangentScene3* Sender,
+                            const uGeomTangentTools3::TGeomResolvedTangentCircle& TangentCircle);
+    void closeTangentTool();
+    // The panel's handlers.
+    void chkTangentCircleModeChange();
+    void rectTG_TopMouseDown(Qt::MouseButton Button, float X, float Y);
+    void rectTG_TopMouseMove(float X, float Y);
+    void rectTG_TopMouseUp();
+    void LayoutTangentMouseLeave();
+    void spdTG_CloseClick();
+    void rbTG_TangentCircleChange();
+    void actDrawCommonTangentExecute();
+    // The canvas's press, move and paint hand over to the scene that exists.
+    void tangentSceneMouseDown(float X, float Y);
+    // True when a scene took the move (the canvas then repaints).
+    bool tangentSceneMouseMove(float X, float Y);
+    void paintTangentScenes(QPainter& aCanvas);
+    // Escape: frees the scene and switches the tool off; false without a scene.
+    bool closeTangentSceneByEscape();
+    // Builds the panel's controls and wires the panel, the box and the action.
+    void connectTangentTool();
+    // ==== end of the tangent tool block =======================================
 
     // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
 

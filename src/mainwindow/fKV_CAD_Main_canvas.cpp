@@ -160,7 +160,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 21.-22. Banners, the cursor marker and control-point highlights.
         drawOverlayBanners(aCanvas);
         drawOverlayCursor(aCanvas);
-        // 23. The tangent scenes paint here once the tangent tools exist.
+        // 23.
+        paintTangentScenes(aCanvas);
         // 24. The notch preview while a base point waits.
         if (FIsNotchMode && !Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.

@@ -246,6 +246,8 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   "actDeleteStitchingHolesOnSelectedPaths", "actChangeThreadColor",
                                   "actShowHideStitchingSimulator", "actToggleAlwaysShowStitchSimulator",
                                   "actFixStitchingOrder", "actBoxStitch", "actExtractAsBoxStitchLine",
+                                  // the tangent tool
+                                  "actDrawCommonTangent",
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",

@@ -1,0 +1,432 @@
+// The tangent tool on the canvas: the floating panel with its options, the
+// scene built from the selected circles and LINEs (two or three of them), the
+// hand-over of the canvas's mouse and paint to that scene, and the shapes made
+// from the result the scene reports on mouse-up.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "editing/uSelection.h"
+#include "geometry/uTangentTool.h"
+#include "mainwindow/fFormParts.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/fPaintBox.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace uGeomTangentCommon;
+using uGeomTangentScene::TGeomTangentScene;
+using uGeomTangentScene3::TGeomTangentScene3;
+using uGeomTangentTools3::TGeomResolvedTangentCircle;
+
+namespace {
+
+// Passes the panel's own mouse events (not those of its controls) to the
+// window's drag handlers, in the panel's coordinates.
+class TangentPanelDrag : public QObject {
+public:
+    TangentPanelDrag(QWidget* aPanel, std::function<void(Qt::MouseButton, float, float)> aDown,
+                     std::function<void(float, float)> aMove, std::function<void()> aUp,
+                     std::function<void()> aLeave)
+        : QObject(aPanel), FPanel(aPanel), FDown(std::move(aDown)), FMove(std::move(aMove)), FUp(std::move(aUp)),
+          FLeave(std::move(aLeave)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPointF p = w == FPanel ? me->position() : QPointF(w->mapTo(FPanel, me->position().toPoint()));
+            if (event->type() == QEvent::MouseButtonPress) FDown(me->button(), float(p.x()), float(p.y()));
+            else if (event->type() == QEvent::MouseMove) FMove(float(p.x()), float(p.y()));
+            else FUp();
+            return true;
+        }
+        case QEvent::Leave:
+            if (w == FPanel) FLeave();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* FPanel;
+    std::function<void(Qt::MouseButton, float, float)> FDown;
+    std::function<void(float, float)> FMove;
+    std::function<void()> FUp;
+    std::function<void()> FLeave;
+};
+
+} // namespace
+
+// ---- the tool ------------------------------------------------------------------------------------
+
+bool TfrmKorv::isTangentCircleMode() const { return chkTangentCircleMode && chkTangentCircleMode->isChecked(); }
+
+void TfrmKorv::setupTangentScene() {
+    if (!PathList) return;
+    ++FTangentToolGeneration;
+    // 1.
+    if (lblTG_Caption && FMultiLang) {
+        const QString caption = FMultiLang->getTranslation(FLangID, QStringLiteral("chkTangentCircleMode"));
+        if (!caption.isEmpty()) lblTG_Caption->setText(caption);
+    }
+    Clicked_Points.clear();
+    // 2.
+    const uTangentTool::TTangentSelection sel = uTangentTool::collectTangentPrimitives(*PathList);
+    // 3.
+    const bool twoCircles = sel.twoCirclesOnly();
+    chkTG_ArcMode->setEnabled(twoCircles);
+    chkTG_SymmetryMode->setEnabled(twoCircles);
+    LayoutTangentCircle2->setVisible(rbTG_TangentCircle->isChecked());
+    auto toScreen = [this](const TPointF& p) { return realToScreen(p); };
+    auto toReal = [this](const TPointF& p, bool sticky, bool ignoreHoles) {
+        TPointF snapped;
+        if (sticky && !isCtrlHeld() && findSnapPoint(false, snapped, ignoreHoles, p.X, p.Y, 5.0f)) return snapped;
+        return canvasView().screenToReal(p);
+    };
+    if (sel.Count == 2) {
+        // 4.
+        FGeomMessage.clear();
+        FGeomTangentScene3.reset();
+        auto scene = std::make_unique<TGeomTangentScene>();
+        scene->OnGetVirtualPos = toScreen;
+        scene->OnGetRealPos = toReal;
+        scene->OnResolved = [this](TGeomTangentScene* s, const TGeomResolvedResult& r) { onTangentResolved(s, r); };
+        scene->SetMode(rbTG_TangentCircle->isChecked() ? gmTangentCircle : gmCommonTangent);
+        scene->UseSticky = true;
+        scene->IsSymmetryMode = chkTG_SymmetryMode->isChecked() && chkTG_SymmetryMode->isEnabled();
+        scene->DrawBaseCircles = false;
+        scene->DrawEnabled = true;
+        scene->HighlightArc = chkTG_ArcMode->isChecked() && chkTG_ArcMode->isEnabled();
+        scene->HighlightThicknessScale = 1.6f;
+        scene->ArcThicknessScale = 1.25f;
+        const auto* fixed = tabConTop ? tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")) : nullptr;
+        scene->UseFixedRadius = fixed && fixed->isChecked();
+        // The box holds a diameter, in the unit shown.
+        scene->FixedRadius = readLengthMm(nbEllipseXlen1, FOptions && FOptions->FUnitMode == umIN) / 2.0;
+        scene->SetCircleFilter(rbTG_InscribedCircles->isChecked()       ? tcfInternalOnly
+                               : rbTG_CircumscribedCircles->isChecked() ? tcfExternalOnly
+                                                                        : tcfAll);
+        scene->SetPrimitives(sel.Primitives[0], sel.Primitives[1]);
+        scene->MouseMove(FLastMousePos);
+        FGeomTangentScene2 = std::move(scene);
+    } else if (sel.Count == 3) {
+        // 5.
+        FGeomMessage.clear();
+        FGeomTangentScene2.reset();
+        auto scene = std::make_unique<TGeomTangentScene3>();
+        scene->OnGetVirtualPos = toScreen;
+        scene->OnGetRealPos = toReal;
+        scene->OnResolved = [this](TGeomTangentScene3* s, const TGeomResolvedTangentCircle& c) {
+            onTangentResolved3(s, c);
+        };
+        scene->UseSticky = true;
+        scene->IsSymmetryMode = false;
+        scene->DrawEnabled = true;
+        scene->DrawBaseCircles = false;
+        scene->HighlightArc = false;
+        scene->HighlightThicknessScale = 1.6f;
+        scene->ArcThicknessScale = 1.25f;
+        scene->SetThreePrimitives(sel.Primitives[0], sel.Primitives[1], sel.Primitives[2]);
+        scene->MouseMove(FLastMousePos);
+        FGeomTangentScene3 = std::move(scene);
+    } else {
+        // 6.
+        FGeomTangentScene2.reset();
+        FGeomTangentScene3.reset();
+        const QString key = uTangentTool::tangentHintKey(sel.Count);
+        FGeomMessage = key.isEmpty() || !FMultiLang ? QString() : FMultiLang->getTranslation(FLangID, key);
+    }
+    // 7.
+    repaintCanvas();
+}
+
+void TfrmKorv::closeTangentTool() {
+    ++FTangentToolGeneration;
+    FGeomMessage.clear();
+    if (LayoutTangent) LayoutTangent->setVisible(false);
+    FLayoutTG_Dragging = false;
+    // Unchecking calls back here through the box's handler; the scenes go either way.
+    if (chkTangentCircleMode && chkTangentCircleMode->isChecked()) chkTangentCircleMode->setChecked(false);
+    FGeomTangentScene2.reset();
+    FGeomTangentScene3.reset();
+    repaintCanvas();
+}
+
+void TfrmKorv::tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y) {
+    if (!PathList) return;
+    if (aShift.testFlag(Qt::ControlModifier)) {
+        bool flipped = false;
+        for (TKV_Path* s : getShapesAtScreenPoint(true, false, false, false, X, Y)) {
+            if (s->FShapeType != ShapeTypes::Ellipse && s->FShapeType != ShapeTypes::Line) continue;
+            s->SetSelected(!s->FSelected);
+            flipped = true;
+        }
+        if (flipped) {
+            repaintCanvas();
+            setupTangentScene();
+        }
+        return;
+    }
+    // The scene's handler may close or rebuild the tool while the scene still
+    // runs; it is kept alive here and put back only when nothing replaced it.
+    const int generation = FTangentToolGeneration;
+    if (FGeomTangentScene2) {
+        std::unique_ptr<TGeomTangentScene> scene = std::move(FGeomTangentScene2);
+        scene->MouseUp({X, Y});
+        if (generation == FTangentToolGeneration && !FGeomTangentScene2) FGeomTangentScene2 = std::move(scene);
+    } else if (FGeomTangentScene3) {
+        std::unique_ptr<TGeomTangentScene3> scene = std::move(FGeomTangentScene3);
+        scene->MouseUp({X, Y});
+        if (generation == FTangentToolGeneration && !FGeomTangentScene3) FGeomTangentScene3 = std::move(scene);
+    }
+}
+
+void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedResult& Res) {
+    if (!PathList || !Sender) return;
+    deselectAllShapes();
+    TShapeStyle style;
+    style.PalletIndex = getCurrentPaletteIndex();
+    style.Color = FCurrentColor;
+    style.Thickness = FCurrentThickness;
+    style.Dash = FCurrentDash;
+    const uTangentTool::TTangentShapeOptions options{Sender->HighlightArc, Sender->IsSymmetryMode};
+    std::vector<std::unique_ptr<TKV_Path>> shapes =
+        uTangentTool::tangentResultShapes(Res, *Sender, options, style, PathList.get());
+    std::vector<TKV_Path*> added;
+    for (auto& s : shapes) {
+        added.push_back(s.get());
+        addToolShape(std::move(s), true, true);
+    }
+    closeTangentTool();
+    // The arc mode shows its first arc; otherwise the mirrored copy when there is one.
+    TKV_Path* info = added.empty() ? nullptr : (options.ArcMode && Res.Kind == grkTangentCircle ? added.front() : added.back());
+    if (info) showShapeInfo(info);
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L11387"));
+}
+
+void TfrmKorv::onTangentResolved3(TGeomTangentScene3* /*Sender*/, const TGeomResolvedTangentCircle& TangentCircle) {
+    if (!PathList) return;
+    deselectAllShapes();
+    TShapeStyle style;
+    style.PalletIndex = getCurrentPaletteIndex();
+    style.Color = FCurrentColor;
+    style.Thickness = FCurrentThickness;
+    style.Dash = FCurrentDash;
+    TKV_Path* added = nullptr;
+    if (std::unique_ptr<TKV_Path> s = uTangentTool::tangentCircle3Shape(TangentCircle, style, PathList.get())) {
+        added = s.get();
+        addToolShape(std::move(s), true, true);
+    }
+    closeTangentTool();
+    if (added) showShapeInfo(added);
+    repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("L11426"));
+}
+
+void TfrmKorv::tangentSceneMouseDown(float X, float Y) {
+    if (FGeomTangentScene2) FGeomTangentScene2->MouseDown({X, Y});
+    else if (FGeomTangentScene3) FGeomTangentScene3->MouseDown({X, Y});
+}
+
+bool TfrmKorv::tangentSceneMouseMove(float X, float Y) {
+    if (FGeomTangentScene2) FGeomTangentScene2->MouseMove({X, Y});
+    else if (FGeomTangentScene3) FGeomTangentScene3->MouseMove({X, Y});
+    else return false;
+    return true;
+}
+
+void TfrmKorv::paintTangentScenes(QPainter& aCanvas) {
+    if (FGeomTangentScene2) {
+        FGeomTangentScene2->Paint(aCanvas);
+    } else if (FGeomTangentScene3) {
+        // The three-primitive scene draws onto the painter as it stands.
+        aCanvas.save();
+        aCanvas.setRenderHint(QPainter::Antialiasing, true);
+        FGeomTangentScene3->Paint(aCanvas);
+        aCanvas.restore();
+    }
+}
+
+bool TfrmKorv::closeTangentSceneByEscape() {
+    if (!FGeomTangentScene2 && !FGeomTangentScene3) return false;
+    ++FTangentToolGeneration;
+    FGeomTangentScene2.reset();
+    FGeomTangentScene3.reset();
+    if (chkTangentCircleMode) chkTangentCircleMode->setChecked(false);
+    repaintCanvas();
+    return true;
+}
+
+// ---- the panel -----------------------------------------------------------------------------------
+
+void TfrmKorv::chkTangentCircleModeChange() {
+    const bool on = isTangentCircleMode();
+    LayoutTangent->setVisible(on);
+    if (on) {
+        // The top right corner of the canvas, clear of the drawing's origin.
+        const int x = std::max(0, pbox->width() - LayoutTangent->width() - 8);
+        LayoutTangent->move(x, 8);
+        LayoutTangent->raise();
+        setupTangentScene();
+    } else {
+        closeTangentTool();
+    }
+}
+
+void TfrmKorv::rectTG_TopMouseDown(Qt::MouseButton Button, float X, float Y) {
+    if (Button != Qt::LeftButton) return;
+    FLayoutTG_Dragging = true;
+    FLayoutTG_DragOffset = {X, Y};
+    LayoutTangent->raise();
+}
+
+void TfrmKorv::rectTG_TopMouseMove(float X, float Y) {
+    if (!FLayoutTG_Dragging) return;
+    const QPoint p = LayoutTangent->pos();
+    LayoutTangent->move(int(std::lround(p.x() + X - FLayoutTG_DragOffset.X)),
+                        int(std::lround(p.y() + Y - FLayoutTG_DragOffset.Y)));
+}
+
+void TfrmKorv::rectTG_TopMouseUp() { FLayoutTG_Dragging = false; }
+
+void TfrmKorv::LayoutTangentMouseLeave() { FLayoutTG_Dragging = false; }
+
+void TfrmKorv::spdTG_CloseClick() { closeTangentTool(); }
+
+void TfrmKorv::rbTG_TangentCircleChange() {
+    if (FGeomEditing || !isTangentCircleMode()) return;
+    setupTangentScene();
+}
+
+void TfrmKorv::actDrawCommonTangentExecute() {
+    // The tool switch unchecks the box first, so the tool is always built afresh.
+    chooseTool(TToolKind::Circle, toolButton(TToolKind::Circle));
+    if (toolIsDown(TToolKind::Circle)) chkTangentCircleMode->setChecked(true);
+}
+
+void TfrmKorv::connectTangentTool() {
+    // The panel: a dark rounded card with a header to drag it by.
+    LayoutTangent->setFixedSize(346, 242);
+    LayoutTangent->setAutoFillBackground(false);
+    LayoutTangent->setStyleSheet(QStringLiteral(
+        "QFrame#LayoutTangent { background-color: rgba(43, 43, 43, 221); border-radius: 10px; }"
+        "QFrame#rectTG_Top { background-color: #3A3A3A; border-top-left-radius: 10px;"
+        " border-top-right-radius: 10px; }"
+        "QLabel, QRadioButton, QCheckBox, QGroupBox { color: #EEEEEE; }"
+        "QToolButton#spdTG_Close { color: #EEEEEE; border: none; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(LayoutTangent);
+    shadow->setOffset(2.1, 2.1); // distance 3 in the direction of 45 degrees
+    shadow->setBlurRadius(9.0);
+    shadow->setColor(QColor(0, 0, 0, 153));
+    LayoutTangent->setGraphicsEffect(shadow);
+
+    auto* v = new QVBoxLayout(LayoutTangent);
+    v->setContentsMargins(0, 0, 0, 8);
+    v->setSpacing(4);
+    rectTG_Top = named(new QFrame(LayoutTangent), "rectTG_Top");
+    rectTG_Top->setFixedHeight(34);
+    auto* top = new QHBoxLayout(rectTG_Top);
+    top->setContentsMargins(10, 0, 2, 0);
+    lblTG_Caption = named(new QLabel(QStringLiteral("Tangent Circle")), "lblTG_Caption");
+    top->addWidget(lblTG_Caption, 1);
+    spdTG_Close = named(new QToolButton, "spdTG_Close");
+    spdTG_Close->setText(QStringLiteral("X"));
+    spdTG_Close->setFixedSize(32, 30);
+    top->addWidget(spdTG_Close);
+    v->addWidget(rectTG_Top);
+
+    auto* modeRow = named(new QWidget, "Layout2");
+    modeRow->setFixedHeight(48);
+    auto* modes = new QHBoxLayout(modeRow);
+    modes->setContentsMargins(10, 0, 10, 0);
+    rbTG_TangentCircle = named(new QRadioButton(QStringLiteral("Tangent Circle")), "rbTG_TangentCircle");
+    rbTG_CommonTangent = named(new QRadioButton(QStringLiteral("Common Tangent")), "rbTG_CommonTangent");
+    auto* modeGroup = new QButtonGroup(modeRow);
+    modeGroup->addButton(rbTG_TangentCircle);
+    modeGroup->addButton(rbTG_CommonTangent);
+    rbTG_TangentCircle->setChecked(true);
+    modes->addWidget(rbTG_TangentCircle);
+    modes->addWidget(rbTG_CommonTangent);
+    v->addWidget(modeRow);
+
+    LayoutTangentCircle2 = named(new QWidget, "LayoutTangentCircle2");
+    auto* circleOptions = new QVBoxLayout(LayoutTangentCircle2);
+    circleOptions->setContentsMargins(10, 0, 10, 0);
+    gbInOut = named(new QGroupBox(QStringLiteral("Inscribed / Circumscribed")), "gbInOut");
+    gbInOut->setFixedHeight(73);
+    auto* inOut = new QHBoxLayout(gbInOut);
+    rbTG_InscribedCircles = named(new QRadioButton(QStringLiteral("Inscribed")), "rbTG_InscribedCircles");
+    rbTG_CircumscribedCircles =
+        named(new QRadioButton(QStringLiteral("Circumscribed")), "rbTG_CircumscribedCircles");
+    rbTG_BothCircles = named(new QRadioButton(QStringLiteral("Both")), "rbTG_BothCircles");
+    auto* inOutGroup = new QButtonGroup(gbInOut);
+    for (QRadioButton* b : {rbTG_InscribedCircles, rbTG_CircumscribedCircles, rbTG_BothCircles}) {
+        inOutGroup->addButton(b);
+        inOut->addWidget(b);
+    }
+    rbTG_BothCircles->setChecked(true);
+    circleOptions->addWidget(gbInOut);
+    chkTG_ArcMode = named(new QCheckBox(QStringLiteral("Arc mode")), "chkTG_ArcMode");
+    chkTG_SymmetryMode = named(new QCheckBox(QStringLiteral("Symmetry Mode")), "chkTG_SymmetryMode");
+    circleOptions->addWidget(chkTG_ArcMode);
+    circleOptions->addWidget(chkTG_SymmetryMode);
+    circleOptions->addStretch(1);
+    v->addWidget(LayoutTangentCircle2, 1);
+
+    // Dragging by the panel itself, outside its controls.
+    auto* drag = new TangentPanelDrag(
+        LayoutTangent, [this](Qt::MouseButton b, float x, float y) { rectTG_TopMouseDown(b, x, y); },
+        [this](float x, float y) { rectTG_TopMouseMove(x, y); }, [this] { rectTG_TopMouseUp(); },
+        [this] { LayoutTangentMouseLeave(); });
+    for (QWidget* w : {static_cast<QWidget*>(LayoutTangent), static_cast<QWidget*>(rectTG_Top),
+                       static_cast<QWidget*>(lblTG_Caption), modeRow, LayoutTangentCircle2,
+                       static_cast<QWidget*>(gbInOut)})
+        w->installEventFilter(drag);
+
+    // Every option rebuilds the tool; a radio button reports once, when it turns on.
+    for (QRadioButton* b : {rbTG_TangentCircle, rbTG_CommonTangent, rbTG_InscribedCircles, rbTG_CircumscribedCircles,
+                            rbTG_BothCircles})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) rbTG_TangentCircleChange();
+        });
+    for (QCheckBox* c : {chkTG_ArcMode, chkTG_SymmetryMode})
+        connect(c, &QCheckBox::toggled, this, [this] { rbTG_TangentCircleChange(); });
+    connect(spdTG_Close, &QToolButton::clicked, this, [this] { spdTG_CloseClick(); });
+
+    // The switch on the circle tool's page, and the fixed diameter it reads.
+    chkTangentCircleMode->setEnabled(true);
+    connect(chkTangentCircleMode, &QCheckBox::toggled, this, [this] { chkTangentCircleModeChange(); });
+    if (auto* fixed = tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")))
+        connect(fixed, &QAbstractButton::toggled, this, [this] {
+            if (isTangentCircleMode()) setupTangentScene();
+        });
+    connect(nbEllipseXlen1, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (isTangentCircleMode()) setupTangentScene();
+    });
+
+    if (QAction* a = action(QStringLiteral("actDrawCommonTangent"))) {
+        connect(a, &QAction::triggered, this, [this] { actDrawCommonTangentExecute(); });
+        a->setEnabled(true);
+    }
+    localizeForm(LayoutTangent);
+    LayoutTangent->setVisible(false);
+}

@@ -1,0 +1,340 @@
+// The tangent tool in the main window, offscreen with HOME in a temporary
+// folder: the panel and its switch, the scene for two or three selected
+// circles or LINEs, Ctrl-clicks, the options each scene receives, the shapes
+// and the undo step of a release, and the ways the tool is switched off.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "common/TestSupport.h"
+#include "mainwindow/fNumberBox.h"
+#include "mainwindow/fPaintBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s, bool selected) {
+    s->updateId(w.PathList->getNextID());
+    s->SetSelected(selected);
+    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    return p;
+}
+
+TKV_Path* addCircle(TfrmKorv& w, TPointF c, float d, bool selected, float h = -1.0f) {
+    auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    s->drawEllipsePath(c, d, h < 0.0f ? d : h);
+    return addShape(w, std::move(s), selected);
+}
+
+TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, bool selected) {
+    auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    s->drawLinePath(a, b);
+    return addShape(w, std::move(s), selected);
+}
+
+// A window with a fixed view: 4 px per mm, origin at (20, 200).
+void fixView(TfrmKorv& w) {
+    w.FScale = {4.0f, 4.0f};
+    w.FOffset = {20.0f, 200.0f};
+}
+
+void ctrlClickAt(TfrmKorv& w, TPointF real) {
+    const TPointF s = w.realToScreen(real);
+    w.tangentToolMouseUp(Qt::ControlModifier, s.X, s.Y);
+}
+
+bool toolIsOff(TfrmKorv& w) {
+    return !w.chkTangentCircleMode->isChecked() && !w.LayoutTangent->isVisibleTo(&w) && !w.FGeomTangentScene2 &&
+           !w.FGeomTangentScene3;
+}
+
+} // namespace
+
+TEST(TangentToolWindow, SwitchingOnWithNothingSelectedShowsThePanelOnly) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    EXPECT_TRUE(w.chkTangentCircleMode->isEnabled());
+    w.chkTangentCircleMode->setChecked(true);
+    EXPECT_TRUE(w.isTangentCircleMode());
+    EXPECT_TRUE(w.LayoutTangent->isVisibleTo(&w));
+    EXPECT_FALSE(w.FGeomTangentScene2);
+    EXPECT_FALSE(w.FGeomTangentScene3);
+    EXPECT_TRUE(w.FGeomMessage.isEmpty());
+    EXPECT_EQ(w.lblTG_Caption->text(), QStringLiteral("Common Tangent circle/line mode"));
+}
+
+TEST(TangentToolWindow, CtrlClicksGrowTheSelectionFromTwoToTooMany) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, false);
+    addCircle(w, {40, 0}, 20, false);
+    addCircle(w, {20, 40}, 20, false);
+    addCircle(w, {80, 40}, 20, false);
+    w.chkTangentCircleMode->setChecked(true);
+    ctrlClickAt(w, {10, 0});
+    EXPECT_EQ(w.FGeomMessage, QStringLiteral("Select one more"));
+    ctrlClickAt(w, {50, 0});
+    EXPECT_TRUE(w.FGeomTangentScene2);
+    EXPECT_FALSE(w.FGeomTangentScene3);
+    EXPECT_TRUE(w.FGeomMessage.isEmpty());
+    ctrlClickAt(w, {30, 40});
+    EXPECT_FALSE(w.FGeomTangentScene2);
+    EXPECT_TRUE(w.FGeomTangentScene3);
+    ctrlClickAt(w, {90, 40});
+    EXPECT_FALSE(w.FGeomTangentScene2);
+    EXPECT_FALSE(w.FGeomTangentScene3);
+    EXPECT_EQ(w.FGeomMessage, QStringLiteral("That''t too many!"));
+    // Ctrl-click on an empty place changes nothing and rebuilds nothing.
+    const int generation = w.FTangentToolGeneration;
+    ctrlClickAt(w, {200, 200});
+    EXPECT_EQ(w.FTangentToolGeneration, generation);
+    EXPECT_EQ(w.FGeomMessage, QStringLiteral("That''t too many!"));
+}
+
+TEST(TangentToolWindow, AnAlmostRoundEllipseIsNoCircle) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    TKV_Path* oval = addCircle(w, {0, 0}, 20.0f, true, 20.01f);
+    TKV_Path* round = addCircle(w, {40, 0}, 20.0f, true, 20.0005f);
+    addCircle(w, {80, 0}, 20.0f, true);
+    w.chkTangentCircleMode->setChecked(true);
+    EXPECT_FALSE(oval->FSelected);
+    EXPECT_TRUE(round->FSelected);
+    EXPECT_TRUE(w.FGeomTangentScene2);
+}
+
+TEST(TangentToolWindow, ArcAndSymmetryNeedTwoCircles) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    TKV_Path* l = addLine(w, {-30, 30}, {60, 30}, true);
+    w.chkTG_ArcMode->setChecked(true);
+    w.chkTG_SymmetryMode->setChecked(true);
+    w.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.FGeomTangentScene2);
+    EXPECT_FALSE(w.chkTG_ArcMode->isEnabled());
+    EXPECT_FALSE(w.chkTG_SymmetryMode->isEnabled());
+    EXPECT_FALSE(w.FGeomTangentScene2->HighlightArc);
+    EXPECT_FALSE(w.FGeomTangentScene2->IsSymmetryMode);
+    // With two circles both options reach the scene.
+    l->SetSelected(false);
+    addCircle(w, {40, 0}, 20, true);
+    w.setupTangentScene();
+    EXPECT_TRUE(w.chkTG_ArcMode->isEnabled());
+    EXPECT_TRUE(w.FGeomTangentScene2->HighlightArc);
+    EXPECT_TRUE(w.FGeomTangentScene2->IsSymmetryMode);
+}
+
+TEST(TangentToolWindow, OptionsReachTheScene) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    addCircle(w, {40, 0}, 20, true);
+    w.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.FGeomTangentScene2);
+    EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmTangentCircle);
+    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfAll);
+    EXPECT_FLOAT_EQ(w.FGeomTangentScene2->HighlightThicknessScale, 1.6f);
+    w.rbTG_CircumscribedCircles->setChecked(true);
+    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfExternalOnly);
+    w.rbTG_InscribedCircles->setChecked(true);
+    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfInternalOnly);
+    w.rbTG_CommonTangent->setChecked(true);
+    EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmCommonTangent);
+    EXPECT_FALSE(w.LayoutTangentCircle2->isVisibleTo(&w));
+    // While the mode buttons are being set by the program nothing is rebuilt.
+    auto* before = w.FGeomTangentScene2.get();
+    w.FGeomEditing = true;
+    w.rbTG_TangentCircle->setChecked(true);
+    EXPECT_EQ(w.FGeomTangentScene2.get(), before);
+    w.FGeomEditing = false;
+    // The fixed diameter box: 30 gives a radius of 15.
+    auto* fixed = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen"));
+    ASSERT_TRUE(fixed);
+    w.nbEllipseXlen1->setValue(30.0);
+    fixed->setChecked(true);
+    ASSERT_TRUE(w.FGeomTangentScene2);
+    EXPECT_TRUE(w.FGeomTangentScene2->UseFixedRadius);
+    EXPECT_DOUBLE_EQ(w.FGeomTangentScene2->FixedRadius, 15.0);
+}
+
+TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    addCircle(w, {40, 0}, 20, true);
+    // A line through the mouse point crosses whatever circle passes there.
+    addLine(w, {20, -100}, {20, 100}, false);
+    w.chkTG_SymmetryMode->setChecked(true);
+    w.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.FGeomTangentScene2);
+    const TPointF at = w.realToScreen({20, 15});
+    w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
+    ASSERT_TRUE(w.FGeomTangentScene2->CircleSol().Valid);
+    const int undo = w.undoDepth();
+    const int records = w.FIntersections->count();
+    w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
+    w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
+    ASSERT_EQ(w.PathList->count(), 5);
+    for (int i = 3; i < 5; ++i) {
+        EXPECT_EQ(w.PathList->items(i)->FShapeType, ShapeTypes::Ellipse);
+        EXPECT_TRUE(w.PathList->items(i)->FSelected);
+    }
+    EXPECT_FALSE(w.PathList->items(0)->FSelected);
+    EXPECT_NEAR(w.PathList->items(4)->GetCenter().Y, -w.PathList->items(3)->GetCenter().Y, 1e-3);
+    EXPECT_GE(w.FIntersections->count(), records + 2) << "both new circles cross the line";
+    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_TRUE(toolIsOff(w));
+}
+
+TEST(TangentToolWindow, ArcModeMakesAnArc) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    addCircle(w, {40, 0}, 20, true);
+    w.chkTG_ArcMode->setChecked(true);
+    w.chkTangentCircleMode->setChecked(true);
+    const TPointF at = w.realToScreen({20, 15});
+    w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
+    uGeomTangentCommon::TGeomResolvedResult expected;
+    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(expected));
+    w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
+    ASSERT_EQ(w.PathList->count(), 3);
+    TKV_Path* arc = w.PathList->items(2);
+    EXPECT_EQ(arc->FShapeType, ShapeTypes::Arc);
+    EXPECT_NEAR(arc->FSweepAngle, expected.TangentCircle.PreferredArc.SweepAngle * 180.0 / std::numbers::pi, 1e-3);
+}
+
+TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addLine(w, {0, 0}, {10, 0}, true);
+    addLine(w, {0, 0}, {0, 10}, true);
+    addLine(w, {10, 0}, {0, 10}, true);
+    w.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.FGeomTangentScene3);
+    const double r = (20.0 - std::sqrt(200.0)) / 2.0;
+    const TPointF at = w.realToScreen({float(r), float(r)});
+    w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
+    const int undo = w.undoDepth();
+    w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
+    ASSERT_EQ(w.PathList->count(), 4);
+    EXPECT_NEAR(w.PathList->items(3)->FWidth, 2.0 * r, 1e-3);
+    EXPECT_TRUE(w.PathList->items(3)->FSelected);
+    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_TRUE(toolIsOff(w));
+}
+
+TEST(TangentToolWindow, EveryWayOfSwitchingOffFreesTheScene) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    addCircle(w, {40, 0}, 20, true);
+    auto on = [&] {
+        w.chkTangentCircleMode->setChecked(true);
+        ASSERT_TRUE(w.FGeomTangentScene2);
+    };
+    on();
+    w.chkTangentCircleMode->setChecked(false);
+    EXPECT_TRUE(toolIsOff(w)) << "unchecking";
+    on();
+    w.spdTG_Close->click();
+    EXPECT_TRUE(toolIsOff(w)) << "the close button";
+    on();
+    w.chooseTool(TToolKind::Line, w.toolButton(TToolKind::Line));
+    EXPECT_TRUE(toolIsOff(w)) << "a tool button";
+    on();
+    int key = Qt::Key_Escape;
+    QChar ch;
+    w.FormKeyDown(key, ch, Qt::NoModifier);
+    EXPECT_FALSE(w.FGeomTangentScene2) << "Escape";
+    EXPECT_FALSE(w.chkTangentCircleMode->isChecked());
+}
+
+TEST(TangentToolWindow, TheActionOpensAFreshTool) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    addCircle(w, {40, 0}, 20, true);
+    QAction* a = w.action("actDrawCommonTangent");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_TRUE(w.toolIsDown(TToolKind::Circle));
+    EXPECT_TRUE(w.chkTangentCircleMode->isChecked());
+    EXPECT_TRUE(w.LayoutTangent->isVisibleTo(&w));
+    ASSERT_TRUE(w.FGeomTangentScene2);
+    const int generation = w.FTangentToolGeneration;
+    a->trigger();
+    EXPECT_GT(w.FTangentToolGeneration, generation + 1) << "closed, then built again";
+    EXPECT_TRUE(w.FGeomTangentScene2);
+}
+
+TEST(TangentToolWindow, ThePanelIsDraggedWithTheLeftButtonOnly) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.resize(1200, 800);
+    w.chkTangentCircleMode->setChecked(true);
+    QWidget* panel = w.LayoutTangent;
+    panel->move(100, 100);
+    auto send = [&](QEvent::Type type, Qt::MouseButton b, QPointF p) {
+        // Moves while dragging carry the held button (moves without one are not delivered).
+        QMouseEvent e(type, p, panel->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : b,
+                      type == QEvent::MouseMove ? Qt::LeftButton : b, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton, {20, 10});
+    EXPECT_FALSE(w.FLayoutTG_Dragging);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, {20, 10});
+    EXPECT_TRUE(w.FLayoutTG_Dragging);
+    send(QEvent::MouseMove, Qt::NoButton, {50, 30});
+    EXPECT_EQ(panel->pos(), QPoint(130, 120)) << "the grab point stays under the cursor";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(panel, &leave);
+    EXPECT_FALSE(w.FLayoutTG_Dragging);
+    send(QEvent::MouseMove, Qt::NoButton, {80, 80});
+    EXPECT_EQ(panel->pos(), QPoint(130, 120)) << "the panel stays where it was last moved";
+}
+
+TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    addCircle(w, {40, 0}, 20, true);
+    w.chkTangentCircleMode->setChecked(true);
+    const TPointF at = w.realToScreen({20, 15});
+    w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
+    QImage img(400, 400, QImage::Format_ARGB32);
+    img.fill(0xFF000000u);
+    {
+        QPainter p(&img);
+        w.paintTangentScenes(p);
+    }
+    const TPointF dot = w.realToScreen(w.FGeomTangentScene2->CircleSol().Circle.Center);
+    EXPECT_EQ(img.pixel(int(dot.X), int(dot.Y)), 0xFF2E7D32u) << "the pick's centre dot";
+}
