@@ -222,6 +222,7 @@ void TfrmKorv::FormCreate() {
     connectToolHandlers();
     connectStitchingCommands();
     connectLeatherCommands();
+    connectExchangeCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

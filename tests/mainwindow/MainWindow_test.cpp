@@ -249,12 +249,14 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the pattern generators and simulators
                                   "actBoxJoint", "actWatchBand", "actJigSaw", "actMakeCapPattern", "actMakeDiceCup",
                                   "actDrawGoldenSpiral", "actDesignHelper_GoldenRatio",
-                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas", "actImportCatalog", "actSimulateWithLeatherPicture", "actLeatherSim_RotateImage", "actSim_ZoomIn1pct", "actSim_ZoomIn5pct", "actSim_ZoomOut1pct", "actSim_ZoomOut5pct", "actSim_ResetZoom", "actImportRepository"};
+                                  "actDesignHelper_WhiteSilverRatio", "actDyeSimulator", "actLetterStampSimulator", "actVisitWebsite", "actVisitFAQ", "actViewHotKeyList", "actViewReleaseNotes", "actHowToUseMandala", "actVisitYouTube", "actVisitTwitter", "actShowReleaseNote", "actShowLicenseAgreement", "actShowDonation", "actShowAbout", "actOpenNewWindow", "actEditFontList", "actBackToSelectMode", "actPrint", "actExportAsPDF", "actShowHidePrintAreas", "actImportCatalog", "actSimulateWithLeatherPicture", "actLeatherSim_RotateImage", "actSim_ZoomIn1pct", "actSim_ZoomIn5pct", "actSim_ZoomOut1pct", "actSim_ZoomOut5pct", "actSim_ResetZoom", "actImportRepository",
+                                  // export and import
+                                  "actExportAsSVG", "actExportAsDXF", "actImportSVG", "actSetAsSnapPoint"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     // Nothing selected, one layer, nothing exported yet.
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actLayer_DeleteLayer", "actLayer_MoveUp",
-                             "actAlignLeft", "actFlipHorizontally", "actExportAsSVG", "actUndo"})
+                             "actAlignLeft", "actFlipHorizontally", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
     auto* btnNew = w.findChild<QToolButton*>("btnNewProject");

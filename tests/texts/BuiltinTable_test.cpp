@@ -20,7 +20,8 @@ namespace {
 const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsMenu", "lblDescriptionDonateOnline",
                                      "actSetGridBackgroundBlack", "actSetGridBackgroundWhite",
                                      "actImportTranslationFile", "actMakeCapPattern", "tooManyStitchingHoles",
-                                     "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view"};
+                                     "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view",
+                                     "btnSVG_Export"};
 
 QString unescape(const QString& text) {
     QString out;
