@@ -1,6 +1,7 @@
 // The export options dialog (see the header).
 #include "io/fSVGExportOptions.h"
 
+#include "mainwindow/MathExpParser.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <QCheckBox>
@@ -8,10 +9,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <exception>
 
 namespace {
 
@@ -115,8 +120,16 @@ TfrmSVGExportOptions::TfrmSVGExportOptions(QWidget* parent) : QDialog(parent) {
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rbDxfR14, &QRadioButton::toggled, this, [this] { rbDxfR14Change(); });
     // A click selects the whole number, so that typing replaces it; Return
-    // evaluates arithmetic (the box's own handling).
+    // evaluates arithmetic.
     nbSVGDotRadius->OnClick = [this](TNumberBox*) { nbSVGDotRadiusClick(); };
+    nbSVGDotRadius->OnKeyDown = [this](TNumberBox*, QKeyEvent* event) {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+        nbSVGDotRadiusKeyDown();
+        // Return finishes the number; it does not also press Export.
+        event->accept();
+        return true;
+    };
+    OnExpressionError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
 
     loadSettings(TShapeExportSettings::Default());
 }
@@ -166,4 +179,15 @@ void TfrmSVGExportOptions::rbDxfR14Change() {
 
 void TfrmSVGExportOptions::nbSVGDotRadiusClick() { nbSVGDotRadius->textEdit()->selectAll(); }
 
-bool TfrmSVGExportOptions::nbSVGDotRadiusKeyDown() { return nbSVGDotRadius->evaluateExpression(); }
+bool TfrmSVGExportOptions::nbSVGDotRadiusKeyDown() {
+    try {
+        const double v = TExpressionParser('.', 2).ParseExpressionToFloat(
+            nbSVGDotRadius->numberText().trimmed().toStdString());
+        nbSVGDotRadius->setValue(v);
+        nbSVGDotRadius->textEdit()->selectAll();
+        return true;
+    } catch (const std::exception& e) {
+        if (OnExpressionError) OnExpressionError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}

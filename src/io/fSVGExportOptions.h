@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -33,8 +35,11 @@ public:
     void rbDxfR14Change();
     void nbSVGDotRadiusClick();
     // Return evaluates the typed arithmetic into the box; false when it is
-    // no valid expression (the value then stays).
+    // no valid expression: the parser's message goes to OnExpressionError and
+    // the value stays.
     bool nbSVGDotRadiusKeyDown();
+    // Shows the parser's message; replaceable in tests.
+    std::function<void(const QString& aText)> OnExpressionError;
 
     QGroupBox* gbSVG_StitchingHole = nullptr;
     QLabel* lblSVG_HoleShape = nullptr;

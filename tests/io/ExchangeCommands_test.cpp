@@ -11,6 +11,8 @@
 #include "mainwindow/fNumberBox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -251,6 +253,34 @@ TEST(ExchangeCommands, DxfR12ExportWithFlipAndTheOptionsKept) {
     EXPECT_TRUE(QString::fromUtf8(x.written()).contains("10\n1.000\n20\n2.000\n11\n3.000\n21\n4.000\n"));
 }
 
+TEST(ExchangeCommands, StoredChoicesSurviveTheOptionsFile) {
+    TemporaryHome home;
+    {
+        TfrmKorv w;
+        addLine(*w.PathList, {0, 0}, {5, 0});
+        w.FExchangeDialogs.Exec = [](QDialog& d) {
+            auto& dlg = static_cast<TfrmSVGExportOptions&>(d);
+            dlg.rbDxfR12->setChecked(true);
+            dlg.chkDXFExportFlipY->setChecked(false);
+            dlg.rbHole_AsIs->setChecked(true);
+            dlg.chkSVG_Out_Text->setChecked(true);
+            dlg.chkSVG_Out_Template->setChecked(true);
+            dlg.nbSVGDotRadius->setValue(2.0);
+            return int(QDialog::Accepted);
+        };
+        w.FExchangeDialogs.AskSaveFileName = [](const TExportFileDialogSpec&) { return QString(); };
+        w.action("actExportAsDXF")->trigger();
+        ASSERT_TRUE(w.saveOptions());
+    }
+    TfrmKorv again;
+    EXPECT_FALSE(again.FOptions->FUseDXFR14);
+    EXPECT_FALSE(again.FOptions->FDXFExportInvertY);
+    EXPECT_FALSE(again.FOptions->FSVG_as_dots);
+    EXPECT_TRUE(again.FOptions->FSVG_with_text_shapes);
+    EXPECT_TRUE(again.FOptions->FSVG_with_templates);
+    EXPECT_FLOAT_EQ(again.FOptions->FSVGDotRadius, 1.0f);
+}
+
 TEST(ExchangeCommands, CancelledOptionsStoreNothingAndWriteNothing) {
     ExchangeWindow x;
     x.addDrawing();
@@ -286,6 +316,19 @@ TEST(ExchangeCommands, DialogStateLastsAndOnlySelectedWithoutSelectionExportsNot
     const auto els = svgElements(doc);
     ASSERT_EQ(els.size(), 1u);
     EXPECT_STREQ(els[0].name(), "circle");
+}
+
+TEST(ExchangeCommands, HiddenLineStyleFollowsTheWindowsPalette) {
+    ExchangeWindow x;
+    addLine(*x.w.PathList, {0, 0}, {10, 0}, 1);
+    ASSERT_GT(x.w.FPalletList.size(), 1u);
+    x.w.FPalletList[1]->FIsVisible = false;
+    x.w.action("actExportAsSVG")->trigger();
+    EXPECT_EQ(x.messages, QStringList{x.text("NothingToExport")});
+    x.messages.clear();
+    x.inDialog = [](TfrmSVGExportOptions& d) { d.chkSVGOPT_DoNotExportHiddenLineType->setChecked(false); };
+    x.w.action("actExportAsSVG")->trigger();
+    EXPECT_EQ(x.messages, QStringList{x.text("ExportedAsSVG") + "\n" + x.target});
 }
 
 TEST(ExchangeCommands, DashArrayOnlyWhenAsked) {
@@ -327,6 +370,27 @@ TEST(ExchangeCommands, DialogLooksRight) {
     EXPECT_EQ(d.chkSVG_Out_Template->text(), "Include repository templates to SVG/DXF");
     if (const QByteArray keep = qgetenv("KORVEL_KEEP_EXPORT"); !keep.isEmpty())
         shot.save(QString::fromLocal8Bit(keep) + "/export_options_dialog.png");
+}
+
+TEST(ExchangeCommands, DotDiameterBoxTakesArithmeticOnReturn) {
+    ExchangeWindow x;
+    TfrmSVGExportOptions& d = x.w.svgExportOptionsDialog();
+    QStringList errors;
+    d.OnExpressionError = [&errors](const QString& text) { errors << text; };
+    auto typeAndReturn = [&d](const QString& text) {
+        d.nbSVGDotRadius->textEdit()->setText(text);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d.nbSVGDotRadius, &key);
+    };
+    typeAndReturn("0.5*3");
+    EXPECT_NEAR(d.nbSVGDotRadius->value(), 1.5, 1e-9);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_NEAR(d.settings().FSVGDotRadius, 0.75f, 1e-6f) << "half the diameter";
+    typeAndReturn("2*4");
+    EXPECT_NEAR(d.nbSVGDotRadius->value(), 3.0, 1e-9) << "kept within 0.01 to 3";
+    typeAndReturn("1+");
+    EXPECT_EQ(errors.size(), 1) << "the parser's message";
+    EXPECT_NEAR(d.nbSVGDotRadius->value(), 3.0, 1e-9) << "the value stays";
 }
 
 // ---- Import ---------------------------------------------------------------------------------
