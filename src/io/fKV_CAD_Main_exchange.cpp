@@ -37,11 +37,11 @@ TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
 
 void TfrmKorv::connectExchangeCommands() {
     FExchangeDialogs.Exec = [](QDialog& d) { return d.exec(); };
-    FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& spec) {
-        QFileDialog dlg(this, spec.Title, spec.ProposedPath, spec.Filter);
+    FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& request) {
+        QFileDialog dlg(this, request.Title, request.ProposedPath, request.Filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setDefaultSuffix(spec.DefaultSuffix);
+        dlg.setDefaultSuffix(request.DefaultSuffix);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
         return dlg.selectedFiles().constFirst();
     };
@@ -110,8 +110,8 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     if (!FExchangeDialogs.Exec || FExchangeDialogs.Exec(dlg) != QDialog::Accepted) return;
     dlg.settings().storeToOptions(*FOptions);
 
-    const TExportFileDialogSpec spec = exportFileDialogSpec(fmt, FFilename);
-    const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(spec) : QString();
+    const TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(request) : QString();
     if (fileName.isEmpty()) return;
 
     int count = 0;

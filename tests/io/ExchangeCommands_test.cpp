@@ -45,7 +45,7 @@ struct ExchangeWindow {
     // What the steps saw.
     QStringList steps, messages, questions, proposals;
     std::vector<TfrmKorv::TExchangeMessageKind> kinds;
-    TExportFileDialogSpec saveSpec;
+    TExportFileDialogSpec saveRequest;
     QString openFilter;
     bool dxfControlsVisible = false, flipEnabled = false;
     QString dialogCaption;
@@ -62,9 +62,9 @@ struct ExchangeWindow {
             if (inDialog) inDialog(dlg);
             return dialogResult;
         };
-        w.FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& spec) {
+        w.FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& request) {
             steps << "save";
-            saveSpec = spec;
+            saveRequest = request;
             return target;
         };
         w.FExchangeDialogs.AskOpenFileName = [this](const QString&, const QString& filter) {
@@ -154,9 +154,9 @@ TEST(ExchangeCommands, SvgExportEndToEnd) {
     EXPECT_EQ(x.steps, (QStringList{"options", "save"}));
     EXPECT_FALSE(x.dxfControlsVisible) << "release and flip are DXF's";
     EXPECT_EQ(x.dialogCaption, "SVG Export Options");
-    EXPECT_EQ(x.saveSpec.Title, "SVG Export");
-    EXPECT_EQ(x.saveSpec.DefaultSuffix, "svg");
-    EXPECT_TRUE(x.saveSpec.ProposedPath.isEmpty()) << "no project file open";
+    EXPECT_EQ(x.saveRequest.Title, "SVG Export");
+    EXPECT_EQ(x.saveRequest.DefaultSuffix, "svg");
+    EXPECT_TRUE(x.saveRequest.ProposedPath.isEmpty()) << "no project file open";
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.messages.front(), x.text("ExportedAsSVG") + "\n" + x.target);
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Information);
@@ -199,9 +199,9 @@ TEST(ExchangeCommands, ProposedNameIsTheProjectsWithoutExtension) {
     x.w.FFilename = x.out.filePath("wallet.kvl");
     x.target.clear(); // the save dialog is cancelled
     x.w.action("actExportAsDXF")->trigger();
-    EXPECT_EQ(x.saveSpec.ProposedPath, x.out.filePath("wallet"));
-    EXPECT_EQ(x.saveSpec.Title, "DXF Export");
-    EXPECT_EQ(x.saveSpec.DefaultSuffix, "dxf");
+    EXPECT_EQ(x.saveRequest.ProposedPath, x.out.filePath("wallet"));
+    EXPECT_EQ(x.saveRequest.Title, "DXF Export");
+    EXPECT_EQ(x.saveRequest.DefaultSuffix, "dxf");
     EXPECT_TRUE(x.messages.isEmpty()) << "a cancelled save says nothing";
 }
 
