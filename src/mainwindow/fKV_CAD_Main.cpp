@@ -228,6 +228,7 @@ void TfrmKorv::FormCreate() {
     connectTextAndMarkingTools();
     connectBezierCommands();
     connectMandalaCommands();
+    connectExchangeCommands();
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

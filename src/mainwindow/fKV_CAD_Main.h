@@ -23,6 +23,7 @@
 #include "geometry/uGeomTangentScene.h"
 #include "geometry/uGeomTangentScene3.h"
 #include "io/UKV_Backdrop.h"
+#include "io/uShapeExport.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uCanvasGrid.h"
@@ -120,6 +121,7 @@ class TfrmDiceCup;
 class TfrmDyeSimulator;
 class TfrmLetterStampSimulator;
 class TfrmSTLExportOptions;
+class TfrmSVGExportOptions;
 class TfrmDocuments;
 class TfrmAbout;
 class TfrmFontList;
@@ -1933,6 +1935,43 @@ private:
 
 public:
     // ==== end of the mandala mode block ========================================
+    // ==== SVG and DXF export, SVG import (src/io/fKV_CAD_Main_exchange.cpp) ====
+    // The modal steps of these commands. Each defaults to the real dialog;
+    // tests replace them so that nothing waits for a click.
+    enum class TExchangeMessageKind { Error, Information, Warning };
+    struct TExchangeDialogs {
+        // The export options dialog, modally; QDialog::Accepted exports.
+        std::function<int(QDialog& aDialog)> Exec;
+        // The save dialog of the export (asks before overwriting); empty when cancelled.
+        std::function<QString(const TExportFileDialogSpec& aSpec)> AskSaveFileName;
+        // The open dialog of the import; empty when cancelled.
+        std::function<QString(const QString& aTitle, const QString& aFilter)> AskOpenFileName;
+        // A question with Yes and No; true for Yes.
+        std::function<bool(const QString& aQuestion)> Confirm;
+        // A line of text (title, prompt, proposal); none when cancelled.
+        std::function<std::optional<QString>(const QString& aTitle, const QString& aPrompt, const QString& aText)>
+            AskText;
+        // A message with one button.
+        std::function<void(TExchangeMessageKind aKind, const QString& aText)> ShowMessage;
+    };
+    TExchangeDialogs FExchangeDialogs;
+    // Made on first use and kept: three of its boxes are state of the run.
+    TfrmSVGExportOptions* frmSVGExportOptions = nullptr;
+    TfrmSVGExportOptions& svgExportOptionsDialog();
+
+    // FormCreate's step: the dialogs' defaults and the four commands.
+    void connectExchangeCommands();
+    // SVG for actExportAsSVG, DXF for any other sender.
+    void actExportAsSVGExecute(QAction* aSender);
+    // Exports with the dialog's other choices; the number of shapes written.
+    // File errors propagate as std::runtime_error.
+    int exportShapes(const QString& aFileName, bool aAsDots, bool aWithTemplates, bool aWithTextShapes,
+                     bool aNoSave, TShapeExportFormat aFmt);
+    void actImportSVGExecute();
+    void importSVG(const QString& aFileName, bool aExplode);
+    // Runs the rotation-centre command: the point also serves as the snap point.
+    void actSetAsSnapPointExecute();
+    // ==== end of the export and import block ==================================
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -259,12 +259,14 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
                                   // the Bezier handle menu and chain smoothing
                                   "actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
                                   "actBezierCp_makeOpponentSymmetric", "actBezier_G1Smoothing",
-                                  "actBezier_G2Smoothing"};
+                                  "actBezier_G2Smoothing",
+                                  // export and import
+                                  "actExportAsSVG", "actExportAsDXF", "actImportSVG", "actSetAsSnapPoint"};
     for (QAction* a : w.actionList())
         EXPECT_EQ(a->isEnabled(), runnable.contains(a->objectName())) << a->objectName().toStdString();
     // Nothing selected, one layer, nothing exported yet.
     for (const char* name : {"actCopyToClipboard", "actCutToClipboard", "actLayer_DeleteLayer", "actLayer_MoveUp",
-                             "actAlignLeft", "actFlipHorizontally", "actExportAsSVG", "actUndo"})
+                             "actAlignLeft", "actFlipHorizontally", "actUndo"})
         EXPECT_FALSE(w.action(name)->isEnabled()) << name;
     // Menu items and buttons bound to one action share its state.
     auto* btnNew = w.findChild<QToolButton*>("btnNewProject");

@@ -1,0 +1,217 @@
+// The main window's side of the exchange with other programs: the SVG and DXF
+// export command with its options dialog and save dialog, and the SVG import
+// command with its open dialog and questions. The work itself is done by
+// uShapeExport and uSVGImport; here the window's state is gathered, the
+// dialogs are asked and the results are shown.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "io/fSVGExportOptions.h"
+#include "io/uSVGImport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+// The busy cursor for the span of a scope.
+class TExchangeBusyCursor {
+public:
+    TExchangeBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TExchangeBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TExchangeBusyCursor(const TExchangeBusyCursor&) = delete;
+    TExchangeBusyCursor& operator=(const TExchangeBusyCursor&) = delete;
+};
+
+} // namespace
+
+TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
+    if (!frmSVGExportOptions) frmSVGExportOptions = new TfrmSVGExportOptions(this);
+    return *frmSVGExportOptions;
+}
+
+void TfrmKorv::connectExchangeCommands() {
+    FExchangeDialogs.Exec = [](QDialog& d) { return d.exec(); };
+    FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& request) {
+        QFileDialog dlg(this, request.Title, request.ProposedPath, request.Filter);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setDefaultSuffix(request.DefaultSuffix);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+        return dlg.selectedFiles().constFirst();
+    };
+    FExchangeDialogs.AskOpenFileName = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+    };
+    FExchangeDialogs.Confirm = [this](const QString& q) {
+        return QMessageBox::question(this, productCaption(), q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    FExchangeDialogs.AskText = [this](const QString& title, const QString& prompt,
+                                      const QString& preset) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, preset, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    };
+    FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind kind, const QString& text) {
+        switch (kind) {
+        case TExchangeMessageKind::Error:
+            QMessageBox::critical(this, productCaption(), text, QMessageBox::Yes);
+            break;
+        case TExchangeMessageKind::Warning:
+            QMessageBox::warning(this, productCaption(), text, QMessageBox::Ok);
+            break;
+        case TExchangeMessageKind::Information:
+            QMessageBox::information(this, productCaption(), text, QMessageBox::Yes);
+            break;
+        }
+    };
+
+    auto bind = [this](const char* name, auto slot) {
+        QAction* a = action(QString::fromLatin1(name));
+        if (!a) return;
+        connect(a, &QAction::triggered, this, slot);
+        a->setEnabled(true);
+    };
+    bind("actExportAsSVG", [this] { actExportAsSVGExecute(action(QStringLiteral("actExportAsSVG"))); });
+    bind("actExportAsDXF", [this] { actExportAsSVGExecute(action(QStringLiteral("actExportAsDXF"))); });
+    bind("actImportSVG", [this] { actImportSVGExecute(); });
+    bind("actSetAsSnapPoint", [this] { actSetAsSnapPointExecute(); });
+}
+
+// ---- Export ---------------------------------------------------------------------------------
+
+void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
+    const TShapeExportFormat fmt =
+        aSender && aSender->objectName() == QLatin1String("actExportAsSVG") ? TShapeExportFormat::SVG
+                                                                            : TShapeExportFormat::DXF;
+    auto show = [this](TExchangeMessageKind kind, const QString& text) {
+        if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
+    };
+    const QString nothing = FMultiLang->getTranslation(FLangID, QStringLiteral("NothingToExport"));
+    if (!PathList || PathList->isEmpty()) {
+        show(TExchangeMessageKind::Error, nothing);
+        return;
+    }
+
+    TfrmSVGExportOptions& dlg = svgExportOptionsDialog();
+    dlg.setFormat(fmt);
+    localizeForm(&dlg);
+    dlg.setWindowTitle(exportFormatText(fmt) + QStringLiteral(" Export Options"));
+    // The options from the options file; the dialog's own boxes keep their state.
+    TShapeExportSettings settings = dlg.settings();
+    settings.loadFromOptions(*FOptions);
+    dlg.loadSettings(settings);
+    if (!FExchangeDialogs.Exec || FExchangeDialogs.Exec(dlg) != QDialog::Accepted) return;
+    dlg.settings().storeToOptions(*FOptions);
+
+    const TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(request) : QString();
+    if (fileName.isEmpty()) return;
+
+    int count = 0;
+    try {
+        count = exportShapes(fileName, dlg.rbHole_AsDot->isChecked(), dlg.chkSVG_Out_Template->isChecked(),
+                             dlg.chkSVG_Out_Text->isChecked(), false, fmt);
+    } catch (const std::exception& e) {
+        // A file that cannot be written: the system's reason; the options stay stored.
+        repaintCanvas();
+        show(TExchangeMessageKind::Error, QString::fromUtf8(e.what()));
+        return;
+    }
+    if (count > 0)
+        show(TExchangeMessageKind::Information,
+             FMultiLang->getTranslation(FLangID, exportDoneMessageKey(fmt)) + QLatin1Char('\n') + fileName);
+    else
+        show(TExchangeMessageKind::Error, nothing);
+}
+
+int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTemplates, bool aWithTextShapes,
+                           bool aNoSave, TShapeExportFormat aFmt) {
+    TShapeExportSettings settings = svgExportOptionsDialog().settings();
+    settings.loadFromOptions(*FOptions);
+    settings.FSVG_as_dots = aAsDots;
+    settings.FSVG_with_templates = aWithTemplates;
+    settings.FSVG_with_text_shapes = aWithTextShapes;
+    TShapeExportContext context;
+    context.Palette = &FPalletList;
+    context.ShowDimensionShapes = FShowDimensionShapes;
+    context.StitchingHoleColor = FColor_StitchingHole;
+    int count = 0;
+    try {
+        count = ::exportShapes(*PathList, aFileName, settings, context, aNoSave, aFmt);
+    } catch (...) {
+        repaintCanvas();
+        throw;
+    }
+    // Chaining may have turned shapes round.
+    repaintCanvas();
+    return count;
+}
+
+// ---- Import ---------------------------------------------------------------------------------
+
+void TfrmKorv::actImportSVGExecute() {
+    if (!FExchangeDialogs.AskOpenFileName) return;
+    const QString fileName = FExchangeDialogs.AskOpenFileName(
+        FMultiLang->getTranslation(FLangID, QStringLiteral("actImportSVG")), QStringLiteral("SVG File (*.svg *.SVG)"));
+    if (fileName.isEmpty()) return;
+    deselectAllShapes();
+    const bool explode = FExchangeDialogs.Confirm &&
+                         FExchangeDialogs.Confirm(FMultiLang->getTranslation(FLangID, QStringLiteral("ImportSVGAsIs")));
+    importSVG(fileName, explode);
+}
+
+void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
+    auto show = [this](TExchangeMessageKind kind, const QString& text) {
+        if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
+    };
+    TSVGImportStyle style;
+    style.PalletIndex = getCurrentPaletteIndex();
+    style.Color = FCurrentColor;
+    style.Thickness = FCurrentThickness;
+    style.Dash = FCurrentDash;
+    if (cmbFontNames) style.FontFamily = cmbFontNames->currentText();
+
+    TSVGImportCallbacks callbacks;
+    callbacks.Warn = [show](const QString& text) { show(TExchangeMessageKind::Warning, text); };
+    const QString title = FMultiLang->getTranslation(FLangID, QStringLiteral("asksize"));
+    const QString prompt = FMultiLang->getTranslation(FLangID, QStringLiteral("asksizebody"));
+    callbacks.AskSize = [this, title, prompt](const QString& proposal) -> std::optional<QString> {
+        if (!FExchangeDialogs.AskText) return std::nullopt;
+        return FExchangeDialogs.AskText(title, prompt, proposal);
+    };
+
+    TSVGImportOutcome outcome;
+    {
+        TExchangeBusyCursor busy;
+        outcome = ::importSVG(aFileName, aExplode, style, *PathList, *FIntersections, FActiveLayer, callbacks);
+        if (outcome.Status == TSVGImportStatus::Imported) {
+            updateSelectionInfo();
+            actResetViewExecute();
+            repaintCanvas();
+        }
+    }
+    switch (outcome.Status) {
+    case TSVGImportStatus::Imported:
+        saveUndoSnapshot(QStringLiteral("L34973"));
+        break;
+    case TSVGImportStatus::Failed:
+        show(TExchangeMessageKind::Error, outcome.Error);
+        break;
+    case TSVGImportStatus::NothingToImport:
+        show(TExchangeMessageKind::Information, FMultiLang->getTranslation(FLangID, QStringLiteral("Nothing2Import")));
+        break;
+    case TSVGImportStatus::Cancelled:
+        break;
+    }
+}
+
+// ---- Snap point -----------------------------------------------------------------------------
+
+void TfrmKorv::actSetAsSnapPointExecute() { actSetAsRotationCenterExecute(); }
