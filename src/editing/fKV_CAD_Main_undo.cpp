@@ -38,7 +38,7 @@ void TfrmKorv::applyUndoOptions() {
 bool TfrmKorv::isBackdropToolActive() const { return isToolDown(this, "sbBackdrop"); }
 
 void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
-    Q_UNUSED(aTag)  // reaches only the debug-log hook, which comes with the diagnostics
+    debugLog(QStringLiteral("snap:") + aTag);
     if (!PathList || !FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
     if ((FOptions && FOptions->FShowStitchPattern) || isToolDown(this, "sbLeatherSimulator") ||

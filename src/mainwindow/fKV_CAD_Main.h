@@ -325,11 +325,6 @@ public:
 
     // ==== Shared state (the other subsystems' methods read and write it) ====
 
-    // Document and model objects. The document and its lists join here when
-    // their types exist: PathList (TShapeList), FIntersections and
-    // FStitchIntersections (TIntersections), FGroups, FGroupBoundary,
-    // FLintWarnings, FTextList, FCopyBuffer, FWatchBand, FVertexNetwork.
-
     // ---- The document and its intersection list (created at start, step 21) ----
     std::unique_ptr<TShapeList> PathList;
     std::unique_ptr<TIntersections> FIntersections;
@@ -649,8 +644,8 @@ public:
     //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
     //      _rulers.cpp, _palette.cpp, _navigation.cpp) ========================
 
-    // View transform: the view of FScale and FOffset; the inverse without
-    // snapping (snapping comes with the snapping tools).
+    // View transform: the view of FScale and FOffset; screenToReal is the
+    // inverse, snapped on request.
     TCanvasView canvasView() const { return {FScale, FOffset}; }
     TPointF realToScreen(TPointF aPoint) const { return canvasView().realToScreen(aPoint); }
     TPointF realXYToScreen(float aX, float aY) const { return canvasView().realXYToScreen(aX, aY); }

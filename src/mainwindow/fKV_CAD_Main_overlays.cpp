@@ -112,7 +112,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
         st.HoveredKind = FLintWarnings[std::size_t(FLintHoveredIndex)].Kind;
         st.HoveredInfo = FLintWarnings[std::size_t(FLintHoveredIndex)].Info;
     }
-    // The duplicates removed at load join here with the project file.
+    st.DuplicatesRemovedOnLoad = FDuplicatesRemovedOnLoad;
     st.IgnoreLayer = FIgnoreLayer;
     st.ActiveLayerHidden = !PathList->GetlayerVisible(FActiveLayer);
     st.TangentMode = chkTangentCircleMode && chkTangentCircleMode->isChecked();
