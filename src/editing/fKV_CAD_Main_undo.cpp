@@ -3,6 +3,7 @@
 // in step afterwards (references into the old shapes, group boxes, command
 // states, canvas).
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "editing/uSelection.h"
 
@@ -12,15 +13,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The busy cursor for the length of a restore, also when it is left by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 bool isToolDown(const QWidget* window, const char* name) {
     const auto* b = window->findChild<QToolButton*>(QString::fromLatin1(name));

@@ -2,6 +2,7 @@
 // pages of the top bar, the action list, the menus, and the controls that
 // start-up adds to the design.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
@@ -42,12 +43,6 @@
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QFrame* panel(const char* name, QWidget* parent = nullptr) {
     auto* f = named(new QFrame(parent), name);
