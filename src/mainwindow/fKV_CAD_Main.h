@@ -1857,8 +1857,6 @@ public:
     void drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles);
     // A right click on a handle: the handle becomes the edit and its menu pops up. False without a handle.
     bool popupBezierHandleMenu(float X, float Y);
-    // The geometry context of the handle commands (document, records, mandala copies).
-    TGeometryToolContext bezierToolContext();
     // ==== end of the Bezier handle tools block ================================
     // ==== Mandala mode: the mandala tab, the mode and its tool, making and
     //      keeping mandala groups, mirroring within a section, guides
