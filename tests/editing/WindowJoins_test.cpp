@@ -4,7 +4,7 @@
 // that activates a layer. Offscreen, with HOME in a temporary folder.
 #include "mainwindow/fKV_CAD_Main.h"
 
-#include "EditingFixtures.h"
+#include "WindowFixtures.h"
 #include "catalog/fPartsRepository.h"
 #include "common/TestSupport.h"
 #include "mainwindow/fNumberBox.h"
@@ -21,20 +21,6 @@
 using namespace editing_test;
 
 namespace {
-
-TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s, int layer = 0) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), layer));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
-    return p;
-}
-
-void clickAt(TfrmKorv& w, TPointF real) {
-    const TPointF s = w.realToScreen(real);
-    w.pboxMouseMove({}, s.X, s.Y);
-    w.pboxMouseDown(Qt::LeftButton, {}, s.X, s.Y);
-    w.pboxMouseUp(Qt::LeftButton, {}, s.X, s.Y);
-}
 
 // A text committed into the document through the text tool, no longer edited.
 TKV_Path* typedText(TfrmKorv& w, TPointF at, const QString& text) {
