@@ -4,6 +4,7 @@
 // files, and the defaults of the modal steps these commands share with the
 // simulator and the parts repository.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "catalog/UKV_Catalog.h"
 #include "catalog/fCatalogGroup.h"
@@ -247,9 +248,10 @@ void TfrmKorv::connectLeatherCommands() {
 // ---- The catalog's files ---------------------------------------------------------------------------
 
 void TfrmKorv::loadCatalogShops() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TCatalogLoadResult result = ::loadCatalogShops(*FCatalogDict, FCatalogPath, FAppDataPath);
-    QApplication::restoreOverrideCursor();
+    const TCatalogLoadResult result = [this] {
+        TBusyCursor busy;
+        return ::loadCatalogShops(*FCatalogDict, FCatalogPath, FAppDataPath);
+    }();
     if (result.SaveRan && !result.Save.Saved)
         FPendingStartupErrors << QStringLiteral("The leather catalog could not be saved: ") +
                                      result.Save.Errors.join(QStringLiteral("; "));

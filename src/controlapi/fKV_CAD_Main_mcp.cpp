@@ -145,6 +145,9 @@ public:
     }
     bool stickyExists() const override { return W.FStickyExists; }
     void replayClick(TPointF aScreenPoint, Qt::KeyboardModifiers aModifiers) override {
+        // A text edit the user left open would otherwise take the agent's click.
+        W.finishTextEditing();
+        W.cancelTextEditing(false);
         W.pboxMouseDown(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
         W.pboxMouseUp(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
     }

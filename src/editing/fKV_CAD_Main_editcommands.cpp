@@ -122,13 +122,8 @@ void TfrmKorv::actConvertArcToBezierExecute() {
 void TfrmKorv::actExtendOrTrimLinesExecute() {
     const std::vector<TKV_Path*> S = getSelectedShapes(true, true);
     if (S.size() != 2 || S[0]->FShapeType != ShapeTypes::Line || S[1]->FShapeType != ShapeTypes::Line) return;
-    TGeometryToolContext context(*PathList, *FIntersections);
-    context.Upkeep.IsShapeDragging = FIsShapeDragging;
-    context.ActiveLayer = FActiveLayer;
-    context.View = canvasView();
-    context.Mandala = mandalaRoutines();
     TPointF meeting;
-    if (!::extendOrTrimLines(context, *S[0], *S[1], meeting, true)) return;
+    if (!::extendOrTrimLines(geometryToolContext(), *S[0], *S[1], meeting, true)) return;
     saveUndoSnapshot(QStringLiteral("L4424"));
     repaintCanvas();
 }

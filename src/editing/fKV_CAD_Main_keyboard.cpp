@@ -7,6 +7,7 @@
 #include "model/UKorvel_geometry.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -175,9 +176,16 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
     case TKeyAction::TemplateOpacity:
         changeTemplateOpacity(aCommand.Amount > 0);
         return;
-    case TKeyAction::CycleStitchDisplay:
-        // The even and odd stitch switches come with the stitch simulator.
+    case TKeyAction::CycleStitchDisplay: {
+        // Both -> odd only -> even only -> both; neither -> both.
+        if (!chkShowOddStitches || !chkShowEvenStitches) return;
+        const bool odd = chkShowOddStitches->isChecked();
+        const bool even = chkShowEvenStitches->isChecked();
+        chkShowOddStitches->setChecked(!(odd && !even));
+        chkShowEvenStitches->setChecked(!(odd && even));
+        repaintCanvas();
         return;
+    }
     case TKeyAction::ToggleDirectionArrows:
         FShowPathDirec = !FShowPathDirec;
         repaintCanvas();
@@ -204,7 +212,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         FIsMandalaCenterChangeMode = false;
         return;
     case TKeyAction::OpenRepository:
-        // The parts repository window opens here once it exists.
+        btnOpenRepositoryClick();
         return;
     case TKeyAction::ClearAll:
         btnClearAllClick();

@@ -4,6 +4,7 @@
 // mirroring within a section, the section guides on the canvas and the
 // replicas of the sticky snap point.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "editing/uMandala.h"
 #include "editing/uSelection.h"
@@ -30,21 +31,6 @@
 #include <numbers>
 
 namespace {
-
-template <class T>
-T* named(T* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-// The hour-glass cursor while groups are made, also when left by an exception.
-class TMandalaBusyCursor {
-public:
-    TMandalaBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TMandalaBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TMandalaBusyCursor(const TMandalaBusyCursor&) = delete;
-    TMandalaBusyCursor& operator=(const TMandalaBusyCursor&) = delete;
-};
 
 // The tab is narrow: a long caption takes a smaller font (the whole text stays in the tool tip).
 void fitCaption(QAbstractButton* aButton, int aRoom) {
@@ -328,7 +314,7 @@ void TfrmKorv::actMirrorMandalaItemExecute() {
         if (s->FSelected && s->FMandalaID > 0 && s->FShapeType != ShapeTypes::StitchHole) members.push_back(s);
     bool made = false;
     {
-        TMandalaBusyCursor busy;
+        TBusyCursor busy;
         for (TKV_Path* s : members) made = mirrorMandalaItem(s) || made;
     }
     repaintCanvas();
@@ -348,7 +334,7 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
     switch (aTool) {
     case TToolKind::Bezier: {
         if (n != 3) return false;
-        TMandalaBusyCursor busy;
+        TBusyCursor busy;
         const std::vector<TPointF> p = Clicked_Points;
         addMandalaBezier(p[0], p[1], p[2], aPoint, true, FCurrentThickness, palette, FCurrentColor, FCurrentDash,
                          false);
@@ -356,7 +342,7 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
     }
     case TToolKind::Line: {
         if (n != 1) return false;
-        TMandalaBusyCursor busy;
+        TBusyCursor busy;
         // The line tab's options and Shift shape the drawn line once; its
         // copies are its exact turns.
         const TToolStep step = drawingToolStep(TDrawingTool::Line, Clicked_Points, aPoint, shift,
@@ -369,7 +355,7 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
     }
     case TToolKind::Rect: {
         if (n != 1) return false;
-        TMandalaBusyCursor busy;
+        TBusyCursor busy;
         const TToolStep step = drawingToolStep(TDrawingTool::Rect, Clicked_Points, aPoint, shift,
                                                drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
         const TPointF first = Clicked_Points.front();
@@ -383,7 +369,7 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
         TToolStep step = drawingToolStep(TDrawingTool::Ellipse, Clicked_Points, aPoint, shift, drawingToolSettings(),
                                          drawingToolEnv(false), TToolPass::Commit);
         Clicked_Points.clear();
-        TMandalaBusyCursor busy;
+        TBusyCursor busy;
         for (const auto& s : step.Shapes) {
             s->SetSelected(false);
             if (s->FShapeType == ShapeTypes::Ellipse)
@@ -401,7 +387,7 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
                                          drawingToolEnv(false), TToolPass::Commit);
         Clicked_Points = step.ClickedPoints;
         if (step.Shapes.empty()) return true;
-        TMandalaBusyCursor busy;
+        TBusyCursor busy;
         addMandalaArc(*step.Shapes.front(), true, false);
         return true;
     }
@@ -519,7 +505,7 @@ void TfrmKorv::btnMandala_ClearIntersectionsClick() {
 
 void TfrmKorv::btnMandala_CalcIntersectionsClick() {
     {
-        TMandalaBusyCursor busy;
+        TBusyCursor busy;
         TIntersectionUpkeepState state;
         state.IsShapeDragging = FIsShapeDragging;
         recalcMandalaIntersections(*PathList, *FIntersections, state);

@@ -418,11 +418,11 @@ void TfrmKorv::pboxDblClick() {
         updateSelectionBoundary();
         updateSelectionInfo();
         repaintCanvas();
-    } else if (backdropDblClick(FLastMousePos)) {
-        // With nothing selected, a picture under the point is chosen with the backdrop tool.
-        return;
+    } else if (!backdropDblClick(FLastMousePos)) {
+        // With nothing selected, a picture under the point is chosen with the
+        // backdrop tool; failing that, the layer of the shape there becomes active.
+        actLayer_ActivateLayerOfSelectedShapeExecute();
     }
-    // Otherwise the layer of the shape under the point becomes active here once layer commands exist.
 }
 
 // ---- Status line -----------------------------------------------------------------------------------

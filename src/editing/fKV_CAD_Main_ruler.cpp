@@ -126,6 +126,6 @@ void TfrmKorv::drawTickAt(QPainter& aCanvas, const TKV_Path& aShape, TPointF aPo
     if (!distanceMarkEnds(const_cast<TKV_Path&>(aShape), aPoint, 2.0f * aHalfLength, from, to, d)) return;
     const TPointF a = realToScreen(from), b = realToScreen(to);
     aCanvas.setOpacity(1.0);
-    aCanvas.setPen(QPen(QColor::fromRgba(0xFFFFA500u), 1.0));
+    aCanvas.setPen(strokePen(0xFFFFA500u, 1.0f, TStrokeDash::Solid));
     aCanvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
 }

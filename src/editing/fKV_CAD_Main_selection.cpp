@@ -114,7 +114,6 @@ void TfrmKorv::actSelectAllExecute() {
     if (auto* e = qobject_cast<QPlainTextEdit*>(focus)) return e->selectAll();
     if (auto* e = qobject_cast<QTextEdit*>(focus)) return e->selectAll();
     if (auto* e = qobject_cast<QAbstractSpinBox*>(focus)) return e->selectAll();
-    // The keyboard's last-key memory is reset here once the keyboard handler exists.
     const std::vector<TKV_Path*> selected =
         selectAllOnLayer(*PathList, FActiveLayer, [this](const TKV_Path& s) {
             const TDrawPallet* style = getPaletteOfShape(s);

@@ -12,7 +12,7 @@ TSnapContext TfrmKorv::snapContext() const {
     TSnapContext ctx;
     ctx.Document = PathList.get();
     ctx.Intersections = FIntersections.get();
-    // The stitching run's crossings join here with the stitch tool.
+    ctx.StitchIntersections = &FStitchIntersections;
     ctx.ExtraPoints = &FSnapPoints;
     ctx.View = canvasView();
     ctx.ShapeDragging = FIsShapeDragging;

@@ -353,7 +353,7 @@ void TfrmKorv::connectToolHandlers() {
     for (const auto& [t, key] : hotkeys)
         if (QToolButton* b = toolButton(t)) b->setToolTip(QStringLiteral("Hotkey: ") + QString::fromLatin1(key));
     connect(FToolGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
-        // The leather simulator has its own handler, which comes with the leather simulator.
+        // The leather simulator's button runs its own handler, sbLeatherSimulatorClick.
         if (toolKindOfButton(b->objectName()) == TToolKind::LeatherSimulator) return;
         sbToolsClick(qobject_cast<QToolButton*>(b));
     });

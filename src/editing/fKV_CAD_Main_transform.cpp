@@ -7,9 +7,11 @@
 
 #include "editing/uSelection.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fNumberBox.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 
 
@@ -20,7 +22,11 @@ void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSna
         FIsRotationCenterSpecified = true;
     }
     const bool changed = !aShapes.empty() && ::rotateShapes(editContext(), aShapes, FRotationCenter, aAngle);
-    // The text tab's rotation box shows a lone text's new rotation here once the text tool exists.
+    if (changed && aShapes.size() == 1 && aShapes.front()->FShapeType == ShapeTypes::Text) {
+        // Shown only: the box's own rounding must not redraw the text.
+        const QSignalBlocker quiet(nbTextRotation);
+        nbTextRotation->setValue(aShapes.front()->FRotation);
+    }
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
         lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));

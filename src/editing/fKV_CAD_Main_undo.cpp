@@ -3,6 +3,7 @@
 // in step afterwards (references into the old shapes, group boxes, command
 // states, canvas).
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "editing/uSelection.h"
 
@@ -12,15 +13,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The busy cursor for the length of a restore, also when it is left by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 bool isToolDown(const QWidget* window, const char* name) {
     const auto* b = window->findChild<QToolButton*>(QString::fromLatin1(name));
@@ -38,7 +30,7 @@ void TfrmKorv::applyUndoOptions() {
 bool TfrmKorv::isBackdropToolActive() const { return isToolDown(this, "sbBackdrop"); }
 
 void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
-    Q_UNUSED(aTag)  // reaches only the debug-log hook, which comes with the diagnostics
+    debugLog(QStringLiteral("snap:") + aTag);
     if (!PathList || !FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
     if ((FOptions && FOptions->FShowStitchPattern) || isToolDown(this, "sbLeatherSimulator") ||

@@ -203,8 +203,9 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // The side panel, its closing edge and the stitch guide lines offset into it.
     for (auto& shape : cup.SidePanel) addGeneratedShape(std::move(shape));
     if (cup.ClosingEdge) addGeneratedShape(std::move(cup.ClosingEdge));
-    for (auto& shape : cup.LowerLine) addGeneratedShape(std::move(shape));
-    for (auto& shape : cup.UpperLine) addGeneratedShape(std::move(shape));
+    std::vector<TKV_Path*> lower, upper;
+    for (auto& shape : cup.LowerLine) lower.push_back(addGeneratedShape(std::move(shape)));
+    for (auto& shape : cup.UpperLine) upper.push_back(addGeneratedShape(std::move(shape)));
 
     // The corners of the stitch outline in the guide style, with the marking
     // distance set to ss.
@@ -213,11 +214,23 @@ void TfrmKorv::actMakeDiceCupExecute() {
     const bool inch = FOptions->FUnitMode == umIN;
     const double rememberedMarking = readLengthMm(nbMarkingDistance1, inch);
     setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, settings.OffsetSs);
-    // CALL POINT (distance-marking tool, not built yet): for k = 1..4, append
-    // the line end to Clicked_Points and call placeDistanceMarking(toward,
-    // false, nullptr): marks 1 and 2 at the lower line's start and end toward
-    // cup.LowerMarkToward, marks 3 and 4 at the upper line's start and end
-    // toward cup.UpperMarkToward. Each marking line's midpoint is cup.Marks[k - 1].
+    // The marking tool marks ss from each end of the two stitch lines; the
+    // marks' midpoints are the stitch outline's corners the runs below join.
+    // Each mark starts afresh, whatever the continuous-marking option left.
+    const auto mark = [this](TPointF aFrom, TPointF aToward) {
+        Clicked_Points.clear();
+        Clicked_Points.push_back(aFrom);
+        placeDistanceMarking(aToward, false, nullptr);
+    };
+    if (!lower.empty()) {
+        mark(lower.front()->FStartPt, cup.LowerMarkToward);
+        mark(lower.back()->FEndPt, cup.LowerMarkToward);
+    }
+    if (!upper.empty()) {
+        mark(upper.front()->FStartPt, cup.UpperMarkToward);
+        mark(upper.back()->FEndPt, cup.UpperMarkToward);
+    }
+    Clicked_Points.clear();
     for (auto& shape : cup.SeamGuides) addGeneratedShape(std::move(shape));
     if (rememberedPalette) selectPalette(rememberedPalette, true);
 
@@ -258,8 +271,6 @@ void TfrmKorv::actMakeDiceCupExecute() {
             rbAutoPitchAdjust->setChecked(true);
         }
         resetStitchTool();
-        // The seam corners lie on the distance markings, which the marking
-        // tool adds (see above); without them the runs find no route.
         stitchBetweenPoints(run.From, run.To);
     }
     resetStitchTool();

@@ -31,15 +31,6 @@ bool editIsLive(const TfrmKorv& w, const TBezierEditingInfo& aInfo) {
 
 // The edit of the handle ends before the records are computed, so only a
 // shape drag suspends them.
-TGeometryToolContext TfrmKorv::bezierToolContext() {
-    TGeometryToolContext c(*PathList, *FIntersections);
-    c.Upkeep.IsShapeDragging = FIsShapeDragging;
-    c.ActiveLayer = FActiveLayer;
-    c.View = canvasView();
-    c.Mandala = mandalaRoutines();
-    return c;
-}
-
 void TfrmKorv::connectBezierCommands() {
     auto bind = [this](const char* name, void (TfrmKorv::*slot)()) {
         QAction* a = action(QString::fromLatin1(name));
@@ -84,7 +75,7 @@ TBezierEditingInfo TfrmKorv::setOpponentControlPoint(const TBezierEditingInfo& a
 
 void TfrmKorv::setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aPoint) {
     if (!aInfo.p) return;
-    TGeometryToolContext c = bezierToolContext();
+    TGeometryToolContext c = geometryToolContext();
     // Outside a mandala the edit is over before the records are computed.
     if (aInfo.p->FMandalaID <= 0) FBezierEditInfo.IsBezierEditing = false;
     ::setBezierControlPoint(c, aInfo, aPoint);
@@ -96,7 +87,7 @@ TPointF TfrmKorv::projectOntoHandleLine(const TBezierEditingInfo& aInfo, TPointF
 
 void TfrmKorv::mirrorHandleToOpponent(const TBezierEditingInfo& aInfo) {
     if (!aInfo.p) return;
-    TGeometryToolContext c = bezierToolContext();
+    TGeometryToolContext c = geometryToolContext();
     ::mirrorHandleToOpponent(c, aInfo, screenToReal(FLastMousePos, true));
 }
 
@@ -115,15 +106,15 @@ void runOpponentCommand(TfrmKorv& w, TGeometryToolContext& c, Command command) {
 } // namespace
 
 void TfrmKorv::actBezierCp_makeOpponentFlatExecute() {
-    TGeometryToolContext c = bezierToolContext();
+    TGeometryToolContext c = geometryToolContext();
     runOpponentCommand(*this, c, ::makeOpponentFlat);
 }
 void TfrmKorv::actBezierCp_makeOpponentSameLengthExecute() {
-    TGeometryToolContext c = bezierToolContext();
+    TGeometryToolContext c = geometryToolContext();
     runOpponentCommand(*this, c, ::makeOpponentSameLength);
 }
 void TfrmKorv::actBezierCp_makeOpponentSymmetricExecute() {
-    TGeometryToolContext c = bezierToolContext();
+    TGeometryToolContext c = geometryToolContext();
     runOpponentCommand(*this, c, ::makeOpponentSymmetric);
 }
 
@@ -223,13 +214,6 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
 
     if (aShape.FShowBezierOffsetSupport && nbOffsetDist1) {
         const bool inch = FOptions && FOptions->FUnitMode == umIN;
-        const float half = float(readLengthMm(nbOffsetDist1, inch));
-        const TCanvasStroke saved = aPainter.FStroke;
-        aPainter.FStroke.Color = 0xFFFFA500u;
-        aPainter.FStroke.Thickness = 1.0f;
-        aPainter.FStroke.Dash = TStrokeDash::Solid;
-        for (const auto& [a, b] : offsetSupportTicks(shown, half, 0.5f))
-            aPainter.strokeLine(aCanvas, aPainter.toScreen(a), aPainter.toScreen(b), 1.0f);
-        aPainter.FStroke = saved;
+        drawTicksAlongShape(aCanvas, shown, float(readLengthMm(nbOffsetDist1, inch)), 0.5f);
     }
 }

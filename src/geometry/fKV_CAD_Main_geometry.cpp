@@ -5,6 +5,7 @@
 // uCornerRounding); these methods read the window's boxes and state into the
 // tools' context, apply the outcome and take one undo snapshot.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "editing/uSelection.h"
 #include "geometry/uCornerRounding.h"
@@ -39,14 +40,6 @@ const QString kTagSplit = QStringLiteral("L52090");
 const QString kTagBevel = QStringLiteral("L52100");
 const QString kTagNotch = QStringLiteral("L52110");
 const QString kTagMirror = QStringLiteral("L52111");
-
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 } // namespace
 

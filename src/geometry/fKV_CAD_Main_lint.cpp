@@ -5,6 +5,7 @@
 // (uDrawingChecks, uShapeFixes, uRegularize, uTrimToClose); these methods
 // gather the window's state and apply the result with one undo snapshot.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "geometry/uRegularize.h"
 #include "geometry/uShapeFixes.h"
@@ -22,15 +23,6 @@ namespace {
 const QString kTagResolveShape = QStringLiteral("L52020");
 const QString kTagRegularize = QStringLiteral("L52030");
 const QString kTagTrimToClose = QStringLiteral("L52040");
-
-// The busy cursor for a whole-drawing command, also when it is left by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 } // namespace
 

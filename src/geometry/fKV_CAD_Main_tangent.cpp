@@ -106,21 +106,21 @@ void TfrmKorv::setupTangentScene() {
         FGeomMessage.clear();
         FGeomTangentScene3.reset();
         auto scene = std::make_unique<TGeomTangentScene>();
-        scene->OnGetVirtualPos = toScreen;
-        scene->OnGetRealPos = toReal;
-        scene->OnResolved = [this](TGeomTangentScene* s, const TGeomResolvedResult& r) { onTangentResolved(s, r); };
+        scene->FOnGetVirtualPos = toScreen;
+        scene->FOnGetRealPos = toReal;
+        scene->FOnResolved = [this](TGeomTangentScene* s, const TGeomResolvedResult& r) { onTangentResolved(s, r); };
         scene->SetMode(rbTG_TangentCircle->isChecked() ? gmTangentCircle : gmCommonTangent);
-        scene->UseSticky = true;
-        scene->IsSymmetryMode = chkTG_SymmetryMode->isChecked() && chkTG_SymmetryMode->isEnabled();
-        scene->DrawBaseCircles = false;
-        scene->DrawEnabled = true;
-        scene->HighlightArc = chkTG_ArcMode->isChecked() && chkTG_ArcMode->isEnabled();
-        scene->HighlightThicknessScale = 1.6f;
-        scene->ArcThicknessScale = 1.25f;
+        scene->FUseSticky = true;
+        scene->FIsSymmetryMode = chkTG_SymmetryMode->isChecked() && chkTG_SymmetryMode->isEnabled();
+        scene->FDrawBaseCircles = false;
+        scene->FDrawEnabled = true;
+        scene->FHighlightArc = chkTG_ArcMode->isChecked() && chkTG_ArcMode->isEnabled();
+        scene->FHighlightThicknessScale = 1.6f;
+        scene->FArcThicknessScale = 1.25f;
         const auto* fixed = tabConTop ? tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")) : nullptr;
-        scene->UseFixedRadius = fixed && fixed->isChecked();
+        scene->FUseFixedRadius = fixed && fixed->isChecked();
         // The box holds a diameter, in the unit shown.
-        scene->FixedRadius = readLengthMm(nbEllipseXlen1, FOptions && FOptions->FUnitMode == umIN) / 2.0;
+        scene->FFixedRadius = readLengthMm(nbEllipseXlen1, FOptions && FOptions->FUnitMode == umIN) / 2.0;
         scene->SetCircleFilter(rbTG_InscribedCircles->isChecked()       ? tcfInternalOnly
                                : rbTG_CircumscribedCircles->isChecked() ? tcfExternalOnly
                                                                         : tcfAll);
@@ -132,18 +132,18 @@ void TfrmKorv::setupTangentScene() {
         FGeomMessage.clear();
         FGeomTangentScene2.reset();
         auto scene = std::make_unique<TGeomTangentScene3>();
-        scene->OnGetVirtualPos = toScreen;
-        scene->OnGetRealPos = toReal;
-        scene->OnResolved = [this](TGeomTangentScene3* s, const TGeomResolvedTangentCircle& c) {
+        scene->FOnGetVirtualPos = toScreen;
+        scene->FOnGetRealPos = toReal;
+        scene->FOnResolved = [this](TGeomTangentScene3* s, const TGeomResolvedTangentCircle& c) {
             onTangentResolved3(s, c);
         };
-        scene->UseSticky = true;
-        scene->IsSymmetryMode = false;
-        scene->DrawEnabled = true;
-        scene->DrawBaseCircles = false;
-        scene->HighlightArc = false;
-        scene->HighlightThicknessScale = 1.6f;
-        scene->ArcThicknessScale = 1.25f;
+        scene->FUseSticky = true;
+        scene->FIsSymmetryMode = false;
+        scene->FDrawEnabled = true;
+        scene->FDrawBaseCircles = false;
+        scene->FHighlightArc = false;
+        scene->FHighlightThicknessScale = 1.6f;
+        scene->FArcThicknessScale = 1.25f;
         scene->SetThreePrimitives(sel.Primitives[0], sel.Primitives[1], sel.Primitives[2]);
         scene->MouseMove(FLastMousePos);
         FGeomTangentScene3 = std::move(scene);
@@ -207,7 +207,7 @@ void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedR
     style.Color = FCurrentColor;
     style.Thickness = FCurrentThickness;
     style.Dash = FCurrentDash;
-    const uTangentTool::TTangentShapeOptions options{Sender->HighlightArc, Sender->IsSymmetryMode};
+    const uTangentTool::TTangentShapeOptions options{Sender->FHighlightArc, Sender->FIsSymmetryMode};
     std::vector<std::unique_ptr<TKV_Path>> shapes =
         uTangentTool::tangentResultShapes(Res, *Sender, options, style, PathList.get());
     std::vector<TKV_Path*> added;

@@ -186,25 +186,3 @@ int toggleBezierOffsetSupport(const std::vector<TKV_Path*>& aShapes) {
     return changed;
 }
 
-std::vector<std::pair<TPointF, TPointF>> offsetSupportTicks(TKV_Path& aShape, float aHalfLength, float aSpacing) {
-    std::vector<std::pair<TPointF, TPointF>> ticks;
-    const std::vector<TKV_Path*> one{&aShape};
-    auto tickAt = [&](TPointF p) {
-        TPointF u;
-        TKV_Path* found = nullptr;
-        if (!findSegmentDirectionAtPoint(one, p, u, found)) return;
-        const TPointF n(-u.Y, u.X);
-        ticks.emplace_back(p + n * aHalfLength, p - n * aHalfLength);
-    };
-    tickAt(aShape.FStartPt);
-    TPointF last = aShape.FStartPt;
-    for (const TRectF& seg : aShape.getIntervals(false)) {
-        const TPointF p(seg.Right, seg.Bottom);
-        if (distance(last, p) >= aSpacing) {
-            tickAt(p);
-            last = p;
-        }
-    }
-    tickAt(aShape.FEndPt);
-    return ticks;
-}

@@ -73,9 +73,3 @@ std::unique_ptr<TKV_Path> mirroredOpponentPreview(const TShapeList& aDocument, c
 
 // Flips FShowBezierOffsetSupport of every "BEZIER" among the shapes; returns how many changed.
 int toggleBezierOffsetSupport(const std::vector<TKV_Path*>& aShapes);
-
-// The tick marks of a curve's offset support, in drawing coordinates: one
-// across the outline at its start, at every flattened outline point at least
-// aSpacing past the last ticked one, and at its end, reaching aHalfLength to
-// each side. A point whose outline direction cannot be found gets no tick.
-std::vector<std::pair<TPointF, TPointF>> offsetSupportTicks(TKV_Path& aShape, float aHalfLength, float aSpacing);

@@ -81,7 +81,7 @@ void TGeomTangentScene::Clear() {
     FCandidateCount = 0;
     FSelectedCandidateIndex = -1;
     FLineCandidateCount = 0;
-    UseSticky = true;
+    FUseSticky = true;
     ResetSolutions();
 }
 
@@ -97,7 +97,7 @@ void TGeomTangentScene::ResetSolutions() {
 // ---- conversions ---------------------------------------------------------------------------------
 
 TPointF TGeomTangentScene::GetVirtualPos(const TPointF& RealPos) const {
-    return OnGetVirtualPos ? OnGetVirtualPos(RealPos) : RealPos;
+    return FOnGetVirtualPos ? FOnGetVirtualPos(RealPos) : RealPos;
 }
 
 float TGeomTangentScene::GetVirtualLength(const TPointF& RealPos, float Length) const {
@@ -107,7 +107,7 @@ float TGeomTangentScene::GetVirtualLength(const TPointF& RealPos, float Length) 
 }
 
 TPointF TGeomTangentScene::GetRealPos(const TPointF& VirtualPos, bool AUseSticky, bool IgnoreStitchingHoles) const {
-    return OnGetRealPos ? OnGetRealPos(VirtualPos, AUseSticky, IgnoreStitchingHoles) : VirtualPos;
+    return FOnGetRealPos ? FOnGetRealPos(VirtualPos, AUseSticky, IgnoreStitchingHoles) : VirtualPos;
 }
 
 // ---- configuration -------------------------------------------------------------------------------
@@ -143,10 +143,10 @@ void TGeomTangentScene::SetCircleFilter(TGeomTangentCircleFilter AFilter) {
 
 // ---- mouse ---------------------------------------------------------------------------------------
 
-void TGeomTangentScene::MouseDown(const TPointF& VirtualPos) { FMouseReal = GetRealPos(VirtualPos, UseSticky, true); }
+void TGeomTangentScene::MouseDown(const TPointF& VirtualPos) { FMouseReal = GetRealPos(VirtualPos, FUseSticky, true); }
 
 void TGeomTangentScene::MouseMove(const TPointF& VirtualPos) {
-    FMouseReal = GetRealPos(VirtualPos, UseSticky, true);
+    FMouseReal = GetRealPos(VirtualPos, FUseSticky, true);
     if (FHasMouse) {
         // Smoothing keeps the pick from jumping with every small jitter of the hand.
         FSmoothedMouseReal = pointXY(0.72 * FSmoothedMouseReal.X + 0.28 * FMouseReal.X,
@@ -159,12 +159,12 @@ void TGeomTangentScene::MouseMove(const TPointF& VirtualPos) {
 }
 
 void TGeomTangentScene::MouseUp(const TPointF& VirtualPos) {
-    FMouseReal = GetRealPos(VirtualPos, UseSticky, true);
-    if (!OnResolved) return;
+    FMouseReal = GetRealPos(VirtualPos, FUseSticky, true);
+    if (!FOnResolved) return;
     TGeomResolvedResult res;
     if (!TryGetHighlightedResult(res)) return;
     // The owner may free this scene from its handler: nothing is touched after the call.
-    const TGeomResolvedEvent handler = OnResolved;
+    const TGeomResolvedEvent handler = FOnResolved;
     handler(this, res);
 }
 
@@ -186,8 +186,8 @@ void TGeomTangentScene::BuildCircleCandidates() {
     FSelectedCandidateIndex = -1;
     if (!FHasPrimitives || !FHasMouse || FMode != gmTangentCircle) return;
     int32_t found = 0;
-    if (UseFixedRadius)
-        FindFixedRadiusTangentCircles(FPrim1, FPrim2, FScratch, found, FixedRadius);
+    if (FUseFixedRadius)
+        FindFixedRadiusTangentCircles(FPrim1, FPrim2, FScratch, found, FFixedRadius);
     else
         FindTangentCirclesThroughPoint(FPrim1, FPrim2, FSmoothedMouseReal, FScratch, found);
     const bool filter = FPrim1.Kind == gpkCircle && FPrim2.Kind == gpkCircle;
@@ -196,7 +196,7 @@ void TGeomTangentScene::BuildCircleCandidates() {
         if (filter && !PassesCircleFilter(c.Sign1, c.Sign2, FCircleFilter)) continue;
         FCandidates[size_t(FCandidateCount++)] = c;
     }
-    if (UseFixedRadius) SortFixedRadiusCandidates();
+    if (FUseFixedRadius) SortFixedRadiusCandidates();
 }
 
 void TGeomTangentScene::SortFixedRadiusCandidates() {
@@ -221,7 +221,7 @@ void TGeomTangentScene::SortFixedRadiusCandidates() {
 }
 
 void TGeomTangentScene::SelectCircleCandidate() {
-    if (UseFixedRadius) {
+    if (FUseFixedRadius) {
         // With no circle of this radius the previous pick stays; the owner rebuilds
         // the scene whenever the radius changes.
         if (FCandidateCount > 0) {
@@ -328,7 +328,7 @@ TPointF TGeomTangentScene::TangentPointOnPrimitive(const TGeomPrimitive& Prim, c
                                                    int32_t s) const {
     // Fixed-radius circles inside a circle primitive touch it on the side facing
     // their centre, unlike the enclosing circles of the search through the mouse.
-    if (UseFixedRadius) return FixedRadiusTangentPointOnPrimitive(Prim, Center, s);
+    if (FUseFixedRadius) return FixedRadiusTangentPointOnPrimitive(Prim, Center, s);
     return uGeomTangentTools::TangentPointOnPrimitive(Prim, Center, s);
 }
 
@@ -534,48 +534,48 @@ void TGeomTangentScene::DrawResolvedArc(QPainter& Canvas, const TGeomResolvedArc
 
 void TGeomTangentScene::DrawBasePrimitive(QPainter& Canvas, const TGeomPrimitive& Prim, TAlphaColor Color) const {
     if (Prim.Kind == gpkCircle) {
-        DrawCircleOutline(Canvas, Prim.Circle, Color, BaseCircleThickness, BaseCircleDash);
+        DrawCircleOutline(Canvas, Prim.Circle, Color, FBaseCircleThickness, FBaseCircleDash);
     } else {
-        DrawExtendedLine(Canvas, Prim.Line.StartPoint, Prim.Line.EndPoint, 4.0, Color, BaseCircleThickness,
-                         BaseCircleDash);
+        DrawExtendedLine(Canvas, Prim.Line.StartPoint, Prim.Line.EndPoint, 4.0, Color, FBaseCircleThickness,
+                         FBaseCircleDash);
     }
 }
 
 void TGeomTangentScene::DrawResolvedCircle(QPainter& Canvas, const TGeomResolvedCircle& R, float SelectedThickness,
                                            float ArcThickness) const {
     if (!R.Valid) return;
-    if (HighlightArc && R.PreferredArc.Valid) {
-        DrawCircleOutline(Canvas, R.Circle, CircleCandidateColor, CircleCandidateThickness, TStrokeDash::Solid);
-        DrawResolvedArc(Canvas, R.PreferredArc, CircleSelectedColor, ArcThickness);
+    if (FHighlightArc && R.PreferredArc.Valid) {
+        DrawCircleOutline(Canvas, R.Circle, FCircleCandidateColor, FCircleCandidateThickness, TStrokeDash::Solid);
+        DrawResolvedArc(Canvas, R.PreferredArc, FCircleSelectedColor, ArcThickness);
     } else {
-        DrawCircleOutline(Canvas, R.Circle, CircleSelectedColor, SelectedThickness, TStrokeDash::Solid);
+        DrawCircleOutline(Canvas, R.Circle, FCircleSelectedColor, SelectedThickness, TStrokeDash::Solid);
     }
-    FillDot(Canvas, R.Circle.Center, 3.5f, CircleSelectedColor);
+    FillDot(Canvas, R.Circle.Center, 3.5f, FCircleSelectedColor);
     FillDot(Canvas, R.TangentPoint1, 4.0f, kTangentDot1);
     FillDot(Canvas, R.TangentPoint2, 4.0f, kTangentDot2);
 }
 
 void TGeomTangentScene::DrawResolvedLine(QPainter& Canvas, const TGeomResolvedLine& R, float Thickness) const {
     if (!R.Valid) return;
-    DrawExtendedLine(Canvas, R.TangentPoint1, R.TangentPoint2, 0.25, LineSelectedColor, Thickness, LineSelectedDash);
+    DrawExtendedLine(Canvas, R.TangentPoint1, R.TangentPoint2, 0.25, FLineSelectedColor, Thickness, FLineSelectedDash);
     FillDot(Canvas, R.TangentPoint1, 4.0f, kTangentDot1);
     FillDot(Canvas, R.TangentPoint2, 4.0f, kTangentDot2);
 }
 
 void TGeomTangentScene::Paint(QPainter& Canvas, bool DoClear, TAlphaColor ClearColor) {
-    if (!DrawEnabled) return;
+    if (!FDrawEnabled) return;
     PainterScene scene(Canvas);
     if (DoClear && Canvas.device())
         Canvas.fillRect(QRectF(0, 0, Canvas.device()->width(), Canvas.device()->height()), QColor::fromRgba(ClearColor));
-    const float circleSelected = CircleSelectedThickness * HighlightThicknessScale;
-    const float arcThickness = circleSelected * ArcThicknessScale;
-    const float lineSelected = LineSelectedThickness * HighlightThicknessScale;
+    const float circleSelected = FCircleSelectedThickness * FHighlightThicknessScale;
+    const float arcThickness = circleSelected * FArcThicknessScale;
+    const float lineSelected = FLineSelectedThickness * FHighlightThicknessScale;
     if (!FHasPrimitives) return;
-    if (DrawBaseCircles) {
-        DrawBasePrimitive(Canvas, FPrim1, BaseCircleColor1);
-        DrawBasePrimitive(Canvas, FPrim2, BaseCircleColor2);
-        if (FPrim1.Kind == gpkCircle) FillDot(Canvas, FPrim1.Circle.Center, 3.5f, BaseCircleColor1);
-        if (FPrim2.Kind == gpkCircle) FillDot(Canvas, FPrim2.Circle.Center, 3.5f, BaseCircleColor2);
+    if (FDrawBaseCircles) {
+        DrawBasePrimitive(Canvas, FPrim1, FBaseCircleColor1);
+        DrawBasePrimitive(Canvas, FPrim2, FBaseCircleColor2);
+        if (FPrim1.Kind == gpkCircle) FillDot(Canvas, FPrim1.Circle.Center, 3.5f, FBaseCircleColor1);
+        if (FPrim2.Kind == gpkCircle) FillDot(Canvas, FPrim2.Circle.Center, 3.5f, FBaseCircleColor2);
     }
     if (FHasMouse) {
         DrawCross(Canvas, FMouseReal, 7.0f, 0xFF666666u, 1.5f);
@@ -584,12 +584,12 @@ void TGeomTangentScene::Paint(QPainter& Canvas, bool DoClear, TAlphaColor ClearC
     if (FMode == gmTangentCircle) {
         for (int32_t i = 0; i < FCandidateCount; ++i)
             if (i != FSelectedCandidateIndex)
-                DrawCircleOutline(Canvas, FCandidates[size_t(i)].Circle, CircleCandidateColor, CircleCandidateThickness,
+                DrawCircleOutline(Canvas, FCandidates[size_t(i)].Circle, FCircleCandidateColor, FCircleCandidateThickness,
                                   TStrokeDash::Solid);
         if (FCircleSol.Valid) {
             const TGeomResolvedCircle r = ResolveTangentCircle(FCircleSol, FPrim1, FPrim2);
             DrawResolvedCircle(Canvas, r, circleSelected, arcThickness);
-            if (IsSymmetryMode) DrawResolvedCircle(Canvas, getSymmetricalTangentCircle(r), circleSelected, arcThickness);
+            if (FIsSymmetryMode) DrawResolvedCircle(Canvas, getSymmetricalTangentCircle(r), circleSelected, arcThickness);
         }
         return;
     }
@@ -597,8 +597,8 @@ void TGeomTangentScene::Paint(QPainter& Canvas, bool DoClear, TAlphaColor ClearC
     for (int32_t i = 0; i < FLineCandidateCount; ++i) {
         const TGeomCommonTangentSolution& l = FLineCandidates[size_t(i)];
         if (FLineSol.Valid && l.BranchIndex == FLineSol.BranchIndex) continue;
-        DrawExtendedLine(Canvas, l.TangentPoint1, l.TangentPoint2, 0.25, LineCandidateColor, LineCandidateThickness,
-                         LineCandidateDash);
+        DrawExtendedLine(Canvas, l.TangentPoint1, l.TangentPoint2, 0.25, FLineCandidateColor, FLineCandidateThickness,
+                         FLineCandidateDash);
     }
     if (!FLineSol.Valid) return;
     const TGeomResolvedLine r = ResolveCommonTangent(FLineSol);
@@ -611,7 +611,7 @@ void TGeomTangentScene::Paint(QPainter& Canvas, bool DoClear, TAlphaColor ClearC
         Canvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
         FillDot(Canvas, foot, 3.0f, 0xFF6A1B9Au);
     }
-    if (IsSymmetryMode) DrawResolvedLine(Canvas, getSymmetricalCommonTangent(r), lineSelected);
+    if (FIsSymmetryMode) DrawResolvedLine(Canvas, getSymmetricalCommonTangent(r), lineSelected);
 }
 
 } // namespace uGeomTangentScene

@@ -34,12 +34,12 @@ public:
     TGeomTangentScene(const TGeomTangentScene&) = delete;
     TGeomTangentScene& operator=(const TGeomTangentScene&) = delete;
 
-    // Drawing point to screen point (OnGetVirtualPos when assigned).
+    // Drawing point to screen point (FOnGetVirtualPos when assigned).
     virtual TPointF GetVirtualPos(const TPointF& RealPos) const;
     // A drawing length at RealPos measured on screen, along x.
     virtual float GetVirtualLength(const TPointF& RealPos, float Length) const;
-    // Screen point to drawing point (OnGetRealPos when assigned).
-    virtual TPointF GetRealPos(const TPointF& VirtualPos, bool UseSticky, bool IgnoreStitchingHoles) const;
+    // Screen point to drawing point (FOnGetRealPos when assigned).
+    virtual TPointF GetRealPos(const TPointF& VirtualPos, bool AUseSticky, bool IgnoreStitchingHoles) const;
 
     void Clear();
     void SetPrimitives(const TGeomPrimitive& APrim1, const TGeomPrimitive& APrim2);
@@ -86,33 +86,33 @@ public:
     const TGeomCommonTangentSolution& LineSol() const { return FLineSol; }
 
     // Settings, read and written directly (setting one recomputes nothing).
-    bool UseSticky = true;
-    bool IsSymmetryMode = false;
-    bool HighlightArc = false;
-    float HighlightThicknessScale = 1.6f;
-    float ArcThicknessScale = 1.25f;
-    bool DrawEnabled = true;
-    bool DrawBaseCircles = false;
-    TAlphaColor BaseCircleColor1 = 0xFF1565C0u;
-    TAlphaColor BaseCircleColor2 = 0xFFC62828u;
-    float BaseCircleThickness = 2.2f;
-    TStrokeDash BaseCircleDash = TStrokeDash::Solid;
-    TAlphaColor CircleCandidateColor = 0x552E7D32u;
-    float CircleCandidateThickness = 1.2f;
-    TAlphaColor CircleSelectedColor = 0xFF2E7D32u;
-    float CircleSelectedThickness = 2.5f;
-    TAlphaColor LineCandidateColor = 0x556A1B9Au;
-    float LineCandidateThickness = 1.2f;
-    TStrokeDash LineCandidateDash = TStrokeDash::Dash;
-    TAlphaColor LineSelectedColor = 0xFF6A1B9Au;
-    float LineSelectedThickness = 2.5f;
-    TStrokeDash LineSelectedDash = TStrokeDash::Solid;
-    TGetVirtualPosEvent OnGetVirtualPos;
-    TGetRealPosEvent OnGetRealPos;
-    TGeomResolvedEvent OnResolved;
-    bool UseFixedRadius = false;
-    double FixedRadius = 10.0;
-    double FixedRadiusTolerance = 0.5;
+    bool FUseSticky = true;
+    bool FIsSymmetryMode = false;
+    bool FHighlightArc = false;
+    float FHighlightThicknessScale = 1.6f;
+    float FArcThicknessScale = 1.25f;
+    bool FDrawEnabled = true;
+    bool FDrawBaseCircles = false;
+    TAlphaColor FBaseCircleColor1 = 0xFF1565C0u;
+    TAlphaColor FBaseCircleColor2 = 0xFFC62828u;
+    float FBaseCircleThickness = 2.2f;
+    TStrokeDash FBaseCircleDash = TStrokeDash::Solid;
+    TAlphaColor FCircleCandidateColor = 0x552E7D32u;
+    float FCircleCandidateThickness = 1.2f;
+    TAlphaColor FCircleSelectedColor = 0xFF2E7D32u;
+    float FCircleSelectedThickness = 2.5f;
+    TAlphaColor FLineCandidateColor = 0x556A1B9Au;
+    float FLineCandidateThickness = 1.2f;
+    TStrokeDash FLineCandidateDash = TStrokeDash::Dash;
+    TAlphaColor FLineSelectedColor = 0xFF6A1B9Au;
+    float FLineSelectedThickness = 2.5f;
+    TStrokeDash FLineSelectedDash = TStrokeDash::Solid;
+    TGetVirtualPosEvent FOnGetVirtualPos;
+    TGetRealPosEvent FOnGetRealPos;
+    TGeomResolvedEvent FOnResolved;
+    bool FUseFixedRadius = false;
+    double FFixedRadius = 10.0;
+    double FFixedRadiusTolerance = 0.5;
 
     // Building blocks, public for the owner and for tests.
     static TGeomResolvedArc BuildResolvedArc(const TGeomCircle& Circle, const TPointF& T1, const TPointF& T2,

@@ -61,7 +61,7 @@ void TGeomTangentScene3::Clear() {
     FCircleSol.Valid = false;
     FCircleSol3.Valid = false;
     FLineSol.Valid = false;
-    OnResolved = nullptr;
+    FOnResolved = nullptr;
 }
 
 void TGeomTangentScene3::ResetTracking() {
@@ -80,11 +80,11 @@ void TGeomTangentScene3::ResetTracking() {
 // ---- conversions ---------------------------------------------------------------------------------
 
 TPointF TGeomTangentScene3::GetRealPos3(const TPointF& VirtualPos, bool AUseSticky) const {
-    return OnGetRealPos ? OnGetRealPos(VirtualPos, AUseSticky, true) : VirtualPos;
+    return FOnGetRealPos ? FOnGetRealPos(VirtualPos, AUseSticky, true) : VirtualPos;
 }
 
 TPointF TGeomTangentScene3::GetVirtualPos3(const TPointF& RealPos) const {
-    return OnGetVirtualPos ? OnGetVirtualPos(RealPos) : RealPos;
+    return FOnGetVirtualPos ? FOnGetVirtualPos(RealPos) : RealPos;
 }
 
 float TGeomTangentScene3::GetVirtualLength3(const TPointF& RealPos, double Length) const {
@@ -118,7 +118,7 @@ void TGeomTangentScene3::SetThreePrimitives(const TGeomPrimitive& APrim1, const 
     FPrim3 = APrim3;
     FHasPrimitives = false;
     FHasThreePrimitives = true;
-    if (Mode == gmTangentCircle) {
+    if (FMode == gmTangentCircle) {
         BuildCandidates3();
         SelectCandidate3();
     }
@@ -139,17 +139,17 @@ void TGeomTangentScene3::SetThreePrimCandidates(const TGeomTangentCircleSolution
 
 void TGeomTangentScene3::TakeMouse(const TPointF& VirtualMousePos) {
     FMouseVirtual = VirtualMousePos;
-    FMouseReal = GetRealPos3(VirtualMousePos, UseSticky);
+    FMouseReal = GetRealPos3(VirtualMousePos, FUseSticky);
     FSmoothedMouseReal = FMouseReal;
     FHasMouse = true;
 }
 
 void TGeomTangentScene3::MouseMove(const TPointF& VirtualMousePos) {
     TakeMouse(VirtualMousePos);
-    if (Mode == gmTangentCircle && FHasThreePrimitives) {
+    if (FMode == gmTangentCircle && FHasThreePrimitives) {
         BuildCandidates3();
         SelectCandidate3();
-    } else if (Mode == gmTangentCircle || Mode == gmCommonTangent) {
+    } else if (FMode == gmTangentCircle || FMode == gmCommonTangent) {
         BuildCandidates2();
         SelectCandidate2();
     }
@@ -159,10 +159,10 @@ void TGeomTangentScene3::MouseDown(const TPointF& VirtualMousePos) { MouseMove(V
 
 void TGeomTangentScene3::MouseUp(const TPointF& VirtualMousePos) {
     TakeMouse(VirtualMousePos);
-    if (!OnResolved || !FCircleSol3.Valid) return;
+    if (!FOnResolved || !FCircleSol3.Valid) return;
     const TGeomResolvedTangentCircle res = ResolveTangentCircle3(FCircleSol3, FPrim1, FPrim2, FPrim3);
     // The owner may free this scene from its handler: nothing is touched after the call.
-    const TGeomResolvedEvent3 handler = OnResolved;
+    const TGeomResolvedEvent3 handler = FOnResolved;
     handler(this, res);
 }
 
@@ -176,7 +176,7 @@ void TGeomTangentScene3::BuildCandidates2() {
     FCircleSol.Valid = false;
     FLineSol.Valid = false;
     if (!FHasPrimitives || !FHasMouse) return;
-    if (Mode == gmTangentCircle) {
+    if (FMode == gmTangentCircle) {
         FindTangentCirclesThroughPoint2(FPrim1, FPrim2, FSmoothedMouseReal, FCandidates, FCandidateCount);
         ApplyCircleFilter();
     } else {
@@ -190,8 +190,8 @@ void TGeomTangentScene3::ApplyCircleFilter() {
     for (int32_t i = 0; i < FCandidateCount && kept < int32_t(FCandidates.size()); ++i) {
         const TGeomTangentCircleSolution c = FCandidates[size_t(i)];
         bool pass = true;
-        if (CircleFilter == tcfExternalOnly) pass = c.Sign1 == 1 && c.Sign2 == 1;
-        else if (CircleFilter == tcfInternalOnly) pass = c.Sign1 == -1 || c.Sign2 == -1;
+        if (FCircleFilter == tcfExternalOnly) pass = c.Sign1 == 1 && c.Sign2 == 1;
+        else if (FCircleFilter == tcfInternalOnly) pass = c.Sign1 == -1 || c.Sign2 == -1;
         if (pass) FCandidates[size_t(kept++)] = c;
     }
     FCandidateCount = kept;
@@ -199,7 +199,7 @@ void TGeomTangentScene3::ApplyCircleFilter() {
 
 void TGeomTangentScene3::SelectCandidate2() {
     const TPointF m = FSmoothedMouseReal;
-    if (Mode == gmCommonTangent) {
+    if (FMode == gmCommonTangent) {
         if (FLineCandidateCount <= 0) return;
         int32_t best = 0;
         double bestD = std::fabs(LineEqOf(FLineCandidates[0].Line).SignedDistance(m));
@@ -214,7 +214,7 @@ void TGeomTangentScene3::SelectCandidate2() {
         FLineSol = FLineCandidates[size_t(best)];
         return;
     }
-    if (Mode != gmTangentCircle || FCandidateCount <= 0) return;
+    if (FMode != gmTangentCircle || FCandidateCount <= 0) return;
     int32_t best = 0;
     double bestS = mouseScore(FCandidates[0].Circle, m);
     for (int32_t i = 1; i < FCandidateCount; ++i) {
@@ -232,7 +232,7 @@ void TGeomTangentScene3::BuildCandidates3() {
     FThreePrimCandidateCount = 0;
     FSelectedThreePrimIndex = -1;
     FCircleSol3.Valid = false;
-    if (!FHasThreePrimitives || !FHasMouse || Mode != gmTangentCircle) return;
+    if (!FHasThreePrimitives || !FHasMouse || FMode != gmTangentCircle) return;
     FindTangentCircles3(FPrim1, FPrim2, FPrim3, FThreePrimCandidates, FThreePrimCandidateCount);
 }
 
@@ -364,28 +364,28 @@ void TGeomTangentScene3::DrawArcDeg3(QPainter& Canvas, const TGeomResolvedArc& A
 
 void TGeomTangentScene3::DrawBase3(QPainter& Canvas, const TGeomPrimitive& Prim) const {
     if (Prim.Kind == gpkCircle)
-        DrawCircleOutline3(Canvas, Prim.Circle, BasePrimitiveColor, BasePrimitiveThickness, BasePrimitiveDash);
+        DrawCircleOutline3(Canvas, Prim.Circle, FBasePrimitiveColor, FBasePrimitiveThickness, FBasePrimitiveDash);
     else
-        DrawSegment3(Canvas, Prim.Line.StartPoint, Prim.Line.EndPoint, BasePrimitiveColor, BasePrimitiveThickness,
-                     BasePrimitiveDash);
+        DrawSegment3(Canvas, Prim.Line.StartPoint, Prim.Line.EndPoint, FBasePrimitiveColor, FBasePrimitiveThickness,
+                     FBasePrimitiveDash);
 }
 
 void TGeomTangentScene3::DrawCircleResult2(QPainter& Canvas, const TGeomResolvedTangentCircle& R, float Selected,
                                            float Arc) const {
-    if (HighlightArc && R.HasArc12 && R.Arc12.Valid) {
-        DrawCircleOutline3(Canvas, R.Circle, CircleCandidateColor, CircleCandidateThickness, TStrokeDash::Solid);
-        DrawArcDeg3(Canvas, R.Arc12, CircleSelectedColor, Arc, CircleSelectedDash);
+    if (FHighlightArc && R.HasArc12 && R.Arc12.Valid) {
+        DrawCircleOutline3(Canvas, R.Circle, FCircleCandidateColor, FCircleCandidateThickness, TStrokeDash::Solid);
+        DrawArcDeg3(Canvas, R.Arc12, FCircleSelectedColor, Arc, FCircleSelectedDash);
     } else {
-        DrawCircleOutline3(Canvas, R.Circle, CircleSelectedColor, Selected, CircleSelectedDash);
+        DrawCircleOutline3(Canvas, R.Circle, FCircleSelectedColor, Selected, FCircleSelectedDash);
     }
 }
 
 void TGeomTangentScene3::Paint(QPainter& Canvas, bool DoClear, TAlphaColor ClearColor) {
-    if (!DrawEnabled) return;
+    if (!FDrawEnabled) return;
     if (DoClear && Canvas.device())
         Canvas.fillRect(QRectF(0, 0, Canvas.device()->width(), Canvas.device()->height()), QColor::fromRgba(ClearColor));
-    const float selected = CircleSelectedThickness * HighlightThicknessScale;
-    if (DrawBaseCircles) {
+    const float selected = FCircleSelectedThickness * FHighlightThicknessScale;
+    if (FDrawBaseCircles) {
         if (FHasThreePrimitives) {
             DrawBase3(Canvas, FPrim1);
             DrawBase3(Canvas, FPrim2);
@@ -395,54 +395,54 @@ void TGeomTangentScene3::Paint(QPainter& Canvas, bool DoClear, TAlphaColor Clear
             DrawBase3(Canvas, FPrim2);
         }
     }
-    if (Mode == gmTangentCircle && FHasThreePrimitives) {
+    if (FMode == gmTangentCircle && FHasThreePrimitives) {
         for (int32_t i = 0; i < FThreePrimCandidateCount; ++i)
             if (i != FSelectedThreePrimIndex)
-                DrawCircleOutline3(Canvas, FThreePrimCandidates[size_t(i)].Circle, CircleCandidateColor,
-                                   CircleCandidateThickness, TStrokeDash::Solid);
+                DrawCircleOutline3(Canvas, FThreePrimCandidates[size_t(i)].Circle, FCircleCandidateColor,
+                                   FCircleCandidateThickness, TStrokeDash::Solid);
         if (!FCircleSol3.Valid) return;
         const TGeomResolvedTangentCircle r = ResolveTangentCircle3(FCircleSol3, FPrim1, FPrim2, FPrim3);
-        DrawCircleOutline3(Canvas, r.Circle, CircleSelectedColor, selected, CircleSelectedDash);
-        FillDot3(Canvas, r.Circle.Center, 3.5f, CircleSelectedColor);
+        DrawCircleOutline3(Canvas, r.Circle, FCircleSelectedColor, selected, FCircleSelectedDash);
+        FillDot3(Canvas, r.Circle.Center, 3.5f, FCircleSelectedColor);
         FillDot3(Canvas, r.TangentPoint1, 4.0f, kTangentDot1);
         FillDot3(Canvas, r.TangentPoint2, 4.0f, kTangentDot2);
         if (r.HasThirdTangent) FillDot3(Canvas, r.TangentPoint3, 4.0f, kTangentDot3);
-        if (IsSymmetryMode)
-            DrawCircleOutline3(Canvas, MirrorCircle3(r.Circle), CircleSelectedColor, selected, CircleSelectedDash);
+        if (FIsSymmetryMode)
+            DrawCircleOutline3(Canvas, MirrorCircle3(r.Circle), FCircleSelectedColor, selected, FCircleSelectedDash);
         return;
     }
-    if (Mode == gmTangentCircle) {
+    if (FMode == gmTangentCircle) {
         for (int32_t i = 0; i < FCandidateCount; ++i)
             if (i != FSelectedIndex)
-                DrawCircleOutline3(Canvas, FCandidates[size_t(i)].Circle, CircleCandidateColor,
-                                   CircleCandidateThickness, TStrokeDash::Solid);
+                DrawCircleOutline3(Canvas, FCandidates[size_t(i)].Circle, FCircleCandidateColor,
+                                   FCircleCandidateThickness, TStrokeDash::Solid);
         if (!FCircleSol.Valid) return;
         const TGeomResolvedTangentCircle r = ResolveTangentCircle2(FCircleSol, FPrim1, FPrim2, FSmoothedMouseReal);
-        const float arc = selected * ArcThicknessScale;
+        const float arc = selected * FArcThicknessScale;
         DrawCircleResult2(Canvas, r, selected, arc);
         FillDot3(Canvas, r.TangentPoint1, 4.0f, kTangentDot1);
         FillDot3(Canvas, r.TangentPoint2, 4.0f, kTangentDot2);
-        if (IsSymmetryMode) {
+        if (FIsSymmetryMode) {
             const TGeomResolvedTangentCircle m = MirrorResolvedCircle3(r);
-            if (HighlightArc && m.HasArc12 && m.Arc12.Valid)
-                DrawArcDeg3(Canvas, m.Arc12, CircleSelectedColor, arc, CircleSelectedDash);
+            if (FHighlightArc && m.HasArc12 && m.Arc12.Valid)
+                DrawArcDeg3(Canvas, m.Arc12, FCircleSelectedColor, arc, FCircleSelectedDash);
             else
-                DrawCircleOutline3(Canvas, m.Circle, CircleSelectedColor, selected, CircleSelectedDash);
+                DrawCircleOutline3(Canvas, m.Circle, FCircleSelectedColor, selected, FCircleSelectedDash);
         }
         return;
     }
     for (int32_t i = 0; i < FLineCandidateCount; ++i)
         if (i != FSelectedLineIndex)
             DrawSegment3(Canvas, FLineCandidates[size_t(i)].Line.StartPoint, FLineCandidates[size_t(i)].Line.EndPoint,
-                         CircleCandidateColor, CircleCandidateThickness, TStrokeDash::Solid);
+                         FCircleCandidateColor, FCircleCandidateThickness, TStrokeDash::Solid);
     if (!FLineSol.Valid) return;
     const TGeomResolvedCommonTangent r = ResolveCommonTangentSegment(FLineSol);
-    DrawSegment3(Canvas, r.Line.StartPoint, r.Line.EndPoint, CircleSelectedColor, selected, CircleSelectedDash);
+    DrawSegment3(Canvas, r.Line.StartPoint, r.Line.EndPoint, FCircleSelectedColor, selected, FCircleSelectedDash);
     FillDot3(Canvas, r.TouchPoint1, 4.0f, kTangentDot1);
     FillDot3(Canvas, r.TouchPoint2, 4.0f, kTangentDot2);
-    if (IsSymmetryMode) {
+    if (FIsSymmetryMode) {
         const TGeomResolvedCommonTangent m = MirrorResolvedCommonTangent3(r);
-        DrawSegment3(Canvas, m.Line.StartPoint, m.Line.EndPoint, CircleSelectedColor, selected, CircleSelectedDash);
+        DrawSegment3(Canvas, m.Line.StartPoint, m.Line.EndPoint, FCircleSelectedColor, selected, FCircleSelectedDash);
     }
 }
 

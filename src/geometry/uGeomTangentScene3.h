@@ -85,26 +85,26 @@ public:
     void SetThreePrimCandidates(const TGeomTangentCircleSolution3Array& ACandidates, int32_t ACount);
 
     // Settings, read and written directly.
-    TGetRealPosEvent OnGetRealPos;
-    TGetVirtualPosEvent OnGetVirtualPos;
-    TGeomResolvedEvent3 OnResolved;
-    TTangentMode Mode = gmTangentCircle;
-    bool UseSticky = true;
-    bool IsSymmetryMode = false;
-    bool DrawEnabled = true;
-    bool DrawBaseCircles = false;
-    bool HighlightArc = true;
-    TGeomTangentCircleFilter CircleFilter = tcfAll;
-    float HighlightThicknessScale = 1.0f;
-    float ArcThicknessScale = 1.0f;
-    TAlphaColor CircleCandidateColor = 0x66FFFFFFu;
-    float CircleCandidateThickness = 1.0f;
-    TAlphaColor CircleSelectedColor = 0xFFFFD54Fu;
-    float CircleSelectedThickness = 2.5f;
-    TStrokeDash CircleSelectedDash = TStrokeDash::Solid;
-    TAlphaColor BasePrimitiveColor = 0xAA90CAF9u;
-    float BasePrimitiveThickness = 1.2f;
-    TStrokeDash BasePrimitiveDash = TStrokeDash::Dash;
+    TGetRealPosEvent FOnGetRealPos;
+    TGetVirtualPosEvent FOnGetVirtualPos;
+    TGeomResolvedEvent3 FOnResolved;
+    TTangentMode FMode = gmTangentCircle;
+    bool FUseSticky = true;
+    bool FIsSymmetryMode = false;
+    bool FDrawEnabled = true;
+    bool FDrawBaseCircles = false;
+    bool FHighlightArc = true;
+    TGeomTangentCircleFilter FCircleFilter = tcfAll;
+    float FHighlightThicknessScale = 1.0f;
+    float FArcThicknessScale = 1.0f;
+    TAlphaColor FCircleCandidateColor = 0x66FFFFFFu;
+    float FCircleCandidateThickness = 1.0f;
+    TAlphaColor FCircleSelectedColor = 0xFFFFD54Fu;
+    float FCircleSelectedThickness = 2.5f;
+    TStrokeDash FCircleSelectedDash = TStrokeDash::Solid;
+    TAlphaColor FBasePrimitiveColor = 0xAA90CAF9u;
+    float FBasePrimitiveThickness = 1.2f;
+    TStrokeDash FBasePrimitiveDash = TStrokeDash::Dash;
 
 private:
     TPointF GetRealPos3(const TPointF& VirtualPos, bool AUseSticky) const;

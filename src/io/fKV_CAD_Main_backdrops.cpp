@@ -5,6 +5,7 @@
 // and the PDF pages uPdfBackdrops' and fPDFViewer's; these methods gather the
 // window's state, call them and apply the result.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "io/fPDFViewer.h"
 #include "io/uBackdropTool.h"
@@ -30,15 +31,6 @@
 #include <optional>
 
 namespace {
-
-// The busy cursor while pages are rendered, also when an exception leaves early.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // The normal cursor over a dialog shown while a busy cursor is up (a project being read).
 class TDialogCursor {

@@ -4,6 +4,7 @@
 // uShapeExport and uSVGImport; here the window's state is gathered, the
 // dialogs are asked and the results are shown.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "io/fSVGExportOptions.h"
 #include "io/uSVGImport.h"
@@ -16,19 +17,6 @@
 #include <QMessageBox>
 
 #include <exception>
-
-namespace {
-
-// The busy cursor for the span of a scope.
-class TExchangeBusyCursor {
-public:
-    TExchangeBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TExchangeBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TExchangeBusyCursor(const TExchangeBusyCursor&) = delete;
-    TExchangeBusyCursor& operator=(const TExchangeBusyCursor&) = delete;
-};
-
-} // namespace
 
 TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
     if (!frmSVGExportOptions) frmSVGExportOptions = new TfrmSVGExportOptions(this);
@@ -189,7 +177,7 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
 
     TSVGImportOutcome outcome;
     {
-        TExchangeBusyCursor busy;
+        TBusyCursor busy;
         outcome = ::importSVG(aFileName, aExplode, style, *PathList, *FIntersections, FActiveLayer, callbacks);
         if (outcome.Status == TSVGImportStatus::Imported) {
             updateSelectionInfo();

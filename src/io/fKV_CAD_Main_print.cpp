@@ -3,6 +3,7 @@
 // the stretch-compensation dialog the box-stitch strip asks. The page
 // arithmetic and the painting of sheets are uPrintLayout's and uPrintJob's.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "catalog/fPartsRepository.h"
 
 #include "io/fLengthAdjustDialog.h"
 #include "io/fPrintPreview.h"
@@ -123,7 +124,7 @@ bool TfrmKorv::ensurePrinterAvailable() {
 }
 
 void TfrmKorv::actPrintExecute() {
-    // The parts repository window is hidden here once it exists.
+    if (frmRepository) frmRepository->hide();
     if (!PathList || PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
         return;

@@ -1,4 +1,5 @@
 #include "io/fPDFViewer.h"
+#include "mainwindow/fFormParts.h"
 
 #include "io/uPdfBackdrops.h"
 
@@ -21,12 +22,6 @@
 #include <cmath>
 
 namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // The page on white: the library leaves what the page does not cover transparent.
 QImage onWhite(QImage rendered) {

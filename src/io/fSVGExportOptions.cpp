@@ -1,5 +1,6 @@
 // The export options dialog (see the header).
 #include "io/fSVGExportOptions.h"
+#include "mainwindow/fFormParts.h"
 
 #include "mainwindow/MathExpParser.h"
 #include "mainwindow/fNumberBox.h"
@@ -17,16 +18,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
 
 TfrmSVGExportOptions::TfrmSVGExportOptions(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSVGExportOptions"));

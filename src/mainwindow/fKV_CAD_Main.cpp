@@ -79,7 +79,7 @@ void TfrmKorv::FormCreate() {
     FMultiLang = std::make_unique<TMultiLang>();
     buildLanguageMenu();
 
-    // 5. FGroups and FGroupBoundary come with the document.
+    // 5. FGroups and FGroupBoundary start empty.
     FRandomStr = QString::number(drawAutosaveNumber());
     FUseMousePasteMode = true;
     FPrintLineFactor = 1.0f;
@@ -87,7 +87,7 @@ void TfrmKorv::FormCreate() {
     // 6. Options with their built-in defaults; the file is read at step 15.
     FOptions = std::make_unique<TKV_Options>();
 
-    // 7. The undo and redo lists come with the document.
+    // 7. The undo and redo lists (FUndoHistory) start empty.
 
     // 8. Data folders and caption; the project commands, the memo, the
     //    autosave timer and this copy's autosave file (locked) with them.
@@ -97,7 +97,7 @@ void TfrmKorv::FormCreate() {
     setupServices();
 
     // 9. Busy cursors go through QApplication's override cursor; no service to look up.
-    // 10. Parts repository containers and FTextList come with the repository and the text tool.
+    // 10. The parts repository is set up at step 23.
     // 11. The backdrops' tab, commands and tool.
     setupBackdrops();
 
@@ -105,7 +105,7 @@ void TfrmKorv::FormCreate() {
     buildDefaultPalette(FPalletList, true);
     FFilename.clear();
 
-    // 13. FCopyBuffer starts empty; FDraggingEdges comes with end-point dragging.
+    // 13. FCopyBuffer and FDraggingEdges start empty.
     FShowGrid = true;
     FShowRuler = false;
     applyThemeColors(FIsBlackBackgroundMode);
@@ -162,7 +162,7 @@ void TfrmKorv::FormCreate() {
     setupLeatherCatalog();
     loadServicesAtStart();
 
-    // 21. The document with its intersection list; the lint list comes with the drawing checks.
+    // 21. The document with its intersection list; the lint list starts empty.
     PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
     PathList->clearPrintPagesInfo();
     FIntersections = std::make_unique<TIntersections>();
@@ -399,7 +399,8 @@ void TfrmKorv::FormDestroy() {
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
-    // Text list and edge-drag infos are freed here once they exist.
+    // The edge-drag list points into the document just freed.
+    freeEdgeDragInfos(FDraggingEdges);
     freeLeatherCatalogAndRepository();
     freePalette();
     FMandala_Circle_Guides.clear();

@@ -325,11 +325,6 @@ public:
 
     // ==== Shared state (the other subsystems' methods read and write it) ====
 
-    // Document and model objects. The document and its lists join here when
-    // their types exist: PathList (TShapeList), FIntersections and
-    // FStitchIntersections (TIntersections), FGroups, FGroupBoundary,
-    // FLintWarnings, FTextList, FCopyBuffer, FWatchBand, FVertexNetwork.
-
     // ---- The document and its intersection list (created at start, step 21) ----
     std::unique_ptr<TShapeList> PathList;
     std::unique_ptr<TIntersections> FIntersections;
@@ -649,8 +644,8 @@ public:
     //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
     //      _rulers.cpp, _palette.cpp, _navigation.cpp) ========================
 
-    // View transform: the view of FScale and FOffset; the inverse without
-    // snapping (snapping comes with the snapping tools).
+    // View transform: the view of FScale and FOffset; screenToReal is the
+    // inverse, snapped on request.
     TCanvasView canvasView() const { return {FScale, FOffset}; }
     TPointF realToScreen(TPointF aPoint) const { return canvasView().realToScreen(aPoint); }
     TPointF realXYToScreen(float aX, float aY) const { return canvasView().realXYToScreen(aX, aY); }
@@ -1862,8 +1857,6 @@ public:
     void drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles);
     // A right click on a handle: the handle becomes the edit and its menu pops up. False without a handle.
     bool popupBezierHandleMenu(float X, float Y);
-    // The geometry context of the handle commands (document, records, mandala copies).
-    TGeometryToolContext bezierToolContext();
     // ==== end of the Bezier handle tools block ================================
     // ==== Mandala mode: the mandala tab, the mode and its tool, making and
     //      keeping mandala groups, mirroring within a section, guides

@@ -252,12 +252,6 @@ void TfrmKorv::connectCanvasHandlers() {
 
     pbox->setMouseTracking(true);
     pbox->setFocusPolicy(Qt::ClickFocus);
-    // Until the canvas's mouse input exists, a move only keeps the mouse
-    // position for the rulers' marker and the wheel.
-    pbox->OnMouseMove = [this](TPaintBox*, QMouseEvent* e) {
-        FLastMousePos = {float(e->position().x()), float(e->position().y())};
-        repaintCanvas(true);
-    };
     pbox->OnMouseWheel = [this](TPaintBox*, QWheelEvent* e) {
         if (e->phase() != Qt::NoScrollPhase) {
             // Two-finger scrolling on a trackpad pans.

@@ -2,6 +2,7 @@
 // the Language menu, translating captions by component or action name, the
 // "mm"/"in" word rule of inch mode, and importing a translation table.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uInterfaceLanguage.h"
@@ -228,14 +229,15 @@ void TfrmKorv::actImportTranslationFileExecute() {
 
 QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        FMultiLang->importTSV(fileName);
-    } catch (const ETextTableError& e) {
-        error = e.message();
+    {
+        TBusyCursor busy;
+        try {
+            FMultiLang->importTSV(fileName);
+        } catch (const ETextTableError& e) {
+            error = e.message();
+        }
+        buildLanguageMenu();
     }
-    buildLanguageMenu();
-    QApplication::restoreOverrideCursor();
     if (!error.isEmpty() && !quiet) QMessageBox::critical(this, productCaption(), error);
     return error;
 }

@@ -2,6 +2,7 @@
 // pages of the top bar, the action list, the menus, and the controls that
 // start-up adds to the design.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
@@ -42,12 +43,6 @@
 namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-template <class W>
-W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QFrame* panel(const char* name, QWidget* parent = nullptr) {
     auto* f = named(new QFrame(parent), name);
@@ -292,7 +287,7 @@ void TfrmKorv::buildRegions() {
     buildStatusBar();
 
     timerCheckUpdate = named(new QTimer(this), "timerCheckUpdate");
-    timerCheckUpdate->setInterval(3000);  // its handler comes with the update check
+    timerCheckUpdate->setInterval(3000);  // connected with the services
 }
 
 QWidget* TfrmKorv::buildTopBar() {
@@ -628,7 +623,7 @@ QWidget* TfrmKorv::buildToolColumn() {
         b->setFixedSize(105, 30);
         b->setProperty(kFitAlignedProperty, true);
         b->setProperty(kTagProperty, 11);
-        // Tools other than selection come with the editing tools.
+        // The editing tools enable the others as they connect them.
         b->setEnabled(b->objectName() == QLatin1String("sbSelect"));
         FToolGroup->addButton(b);
         l->addWidget(b);
@@ -648,7 +643,7 @@ QWidget* TfrmKorv::buildToolColumn() {
 
 namespace {
 
-// A region whose painting comes with the canvas: a plain fill meanwhile.
+// A plain filled region (the rulers' corner).
 QWidget* paintBoxPlaceholder(const char* name, const QColor& fill) {
     auto* w = named(new QWidget, name);
     w->setAutoFillBackground(true);
@@ -721,7 +716,7 @@ QWidget* TfrmKorv::buildSideBar() {
     chkPinSideBar->setChecked(true);
     l->addWidget(chkFillOn = named(new QCheckBox(QStringLiteral("Show filled shapes")), "chkFillOn"));
     l->addWidget(chkSimulatorOn = named(new QCheckBox(QStringLiteral("Show leather simulation")), "chkSimulatorOn"));
-    // Fill and leather display come with the canvas painting and the catalog.
+    // Enabled with the leather catalog.
     chkFillOn->setEnabled(false);
     chkSimulatorOn->setEnabled(false);
     l->addWidget(rule());
@@ -811,7 +806,7 @@ QWidget* TfrmKorv::buildCommandColumn() {
     button("btnPrint", "actPrint");
     QToolButton* repo = button("btnOpenRepository", nullptr);
     repo->setText(QStringLiteral("Open Repository"));
-    repo->setEnabled(false);  // the repository window comes with the parts repository
+    repo->setEnabled(false);  // enabled with the leather panel
     button("btnDrawOuterOffsetEdge", "actDrawBoundary");
     button("btnGoldenRatio", "actDesignHelper_GoldenRatio");
     button("btnWhiteSilverRatio", "actDesignHelper_WhiteSilverRatio");
@@ -927,7 +922,7 @@ void TfrmKorv::buildRunTimeControls() {
     FMiTrimToClose = new QAction(text("miTrimToClose"), pmForSelectedItems);
     FMiTrimToClose->setObjectName(QStringLiteral("miTrimToClose"));
     FMiTrimToClose->setVisible(false);
-    FMiTrimToClose->setEnabled(false);  // the trim command comes with the drawing checks
+    FMiTrimToClose->setEnabled(false);  // enabled with the drawing checks
     pmForSelectedItems->insertAction(first, FMiTrimToClose);
     pmForSelectedItems->insertSeparator(first);
 
@@ -959,6 +954,6 @@ void TfrmKorv::buildRunTimeControls() {
     FMiShowLintWarnings->setObjectName(QStringLiteral("miShowLintWarnings"));
     FMiShowLintWarnings->setCheckable(true);
     FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
-    FMiShowLintWarnings->setEnabled(false);  // the warnings come with the drawing checks
+    FMiShowLintWarnings->setEnabled(false);  // enabled with the drawing checks
     miView->addAction(FMiShowLintWarnings);
 }

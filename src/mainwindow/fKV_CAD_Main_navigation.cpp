@@ -88,7 +88,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
         FScale = view.FScale;
         FOffset = view.FOffset;
     }
-    // The status line follows the cursor here once the mouse input keeps it.
+    updateStatusPosition(cursor.X, cursor.Y);
     repaintCanvas();
 }
 
@@ -102,7 +102,7 @@ void TfrmKorv::changeStrokeWidthByWheel(float aDelta) {
             updateMandalaReplicas(shape, false);
         }
     }
-    // The undo snapshot "L29803" is taken here, also when nothing changed, once the undo history exists.
+    saveUndoSnapshot(QStringLiteral("L29803"));
     repaintCanvas();
 }
 
@@ -171,6 +171,6 @@ void TfrmKorv::actResetViewExecute() {
     FScale = view.FScale;
     FOffset = view.FOffset;
     repaintCanvas();
-    // The status line and the selection info are brought up to date here once
-    // the mouse input and the selection commands exist.
+    updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+    updateSelectionInfo();
 }

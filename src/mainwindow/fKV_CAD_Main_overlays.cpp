@@ -112,10 +112,10 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
         st.HoveredKind = FLintWarnings[std::size_t(FLintHoveredIndex)].Kind;
         st.HoveredInfo = FLintWarnings[std::size_t(FLintHoveredIndex)].Info;
     }
-    // The duplicates removed at load join here with the project file.
+    st.DuplicatesRemovedOnLoad = FDuplicatesRemovedOnLoad;
     st.IgnoreLayer = FIgnoreLayer;
     st.ActiveLayerHidden = !PathList->GetlayerVisible(FActiveLayer);
-    st.TangentMode = chkTangentCircleMode && chkTangentCircleMode->isChecked();
+    st.TangentMode = isTangentCircleMode();
     st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);
     st.GeomMessage = FGeomMessage;
     st.LayerMoveMode = FIsLayerMoveMode;
@@ -140,7 +140,7 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
         P = screenToReal(FLastMousePos, true);
     if (FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);
 
-    if (!FOptions || !FOptions->FHighlightSnapTargets || (chkTangentCircleMode && chkTangentCircleMode->isChecked()))
+    if (!FOptions || !FOptions->FHighlightSnapTargets || isTangentCircleMode())
         return;
     bool isTemplate = false;
     const std::vector<TPointF> points = getHoverControlPoints(P, isTemplate);

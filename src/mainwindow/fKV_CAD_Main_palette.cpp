@@ -201,7 +201,7 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
         for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
             for (TKV_Path* shape : *PathList) shape->SetSelected(false);
-            // The undo snapshot "L25664" is taken here once the undo history exists.
+            saveUndoSnapshot(QStringLiteral("L25664"));
         }
     }
     repaintCanvas();

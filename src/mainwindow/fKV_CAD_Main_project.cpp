@@ -377,9 +377,11 @@ bool TfrmKorv::loadProject(const QString& aFileName) {
 // ------------------------------------------------------------------ commands
 
 void TfrmKorv::actNewProjectExecute() {
-    // Text editing ends here once the text tool exists; clearing lets go of the edited shape.
+    // A text still being typed counts as a change to be saved.
+    finishTextEditing();
     if (!confirmSaveChanges()) return;
     showMemoText(QString());
+    cancelTextEditing(false);
     pnlOpenDemoAtStartup->hide();
     sbSelect->setChecked(true);
     clearUndoList();
@@ -404,10 +406,12 @@ void TfrmKorv::actNewProjectExecute() {
 }
 
 void TfrmKorv::actLoadProjectExecute() {
+    finishTextEditing();
     if (!confirmSaveChanges()) return;
     const QString startFolder = FFilename.isEmpty() ? QString() : QFileInfo(FFilename).absolutePath();
     const QString file = FProjectDialogs.AskOpenFileName ? FProjectDialogs.AskOpenFileName(startFolder) : QString();
     if (file.isEmpty()) return;
+    cancelTextEditing(false);
     pnlOpenDemoAtStartup->hide();
     chkHighlightActiveLayer->setChecked(false);
     PathList->clearPrintPagesInfo();

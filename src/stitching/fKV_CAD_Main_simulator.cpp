@@ -140,15 +140,8 @@ void TfrmKorv::actEndsStitchHereExecute() {
 
 bool TfrmKorv::linkStitchingHoleAtScreenPoint(TPointF aScreenPt) {
     if (!FSelectNextStitchingHoleMode || !PathList || !FIntersections) return false;
-    TGeometryToolContext ctx(*PathList, *FIntersections);
-    ctx.ActiveLayer = FActiveLayer;
-    ctx.View = canvasView();
-    ctx.IsStyleVisible = [this](const TKV_Path& s) {
-        const TDrawPallet* style = getPaletteOfShape(s);
-        return !style || style->FIsVisible;
-    };
     const std::vector<TKV_Path*> hits =
-        pickShapesAtPoint(ctx, screenToReal(aScreenPt, false), false, false, false, false);
+        pickShapesAtPoint(geometryToolContext(), screenToReal(aScreenPt, false), false, false, false, false);
     TKV_Path* linked = linkNextStitchingHole(*PathList, hits, FStitchLinks);
     if (!linked) return false;
     linked->SetSelected(true);

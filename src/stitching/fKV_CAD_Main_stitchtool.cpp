@@ -167,16 +167,8 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
 
     // 4. A first click on a shape's body: the whole loop.
     if (FStitchingCount < 1 && !edge) {
-        TGeometryToolContext ctx(*PathList, *FIntersections);
-        ctx.ActiveLayer = FActiveLayer;
-        ctx.View = canvasView();
-        ctx.IsStyleVisible = [this](const TKV_Path& s) {
-            const TDrawPallet* style = getPaletteOfShape(s);
-            return !style || style->FIsVisible;
-        };
-        ctx.SnapScreenPoint = [this](TPointF pt) { return screenToReal(pt, true); };
         const std::vector<TKV_Path*> hits =
-            pickShapesAtPoint(ctx, screenToReal(screen, false), false, true, false, false);
+            pickShapesAtPoint(geometryToolContext(), screenToReal(screen, false), false, true, false, false);
         if (hits.size() != 1) return;
         const TLoopStitchRequest loop = loopStitchRequestForShape(*PathList, *hits.front());
         if (loop.Shapes.empty()) return;

@@ -42,15 +42,9 @@ void TfrmKorv::setHideStrokeLinesChecked(bool aChecked) {
 void TfrmKorv::actChangeThreadColorExecute() {
     if (!PathList || !FOptions) return;
     // 1. The canvas shows the leather simulator.
-    if (auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator")); leather && !leather->isChecked()) {
-        leather->click();
-        // The leather tool's own handler comes with the leather simulator; what
-        // it does for the stitches is done here either way.
-        leather->setChecked(true);
-        FIsStitchTool = false;
-        setStitchPatternVisible(true);
-        if (repairStitchOrderIfNeeded()) repaintCanvas();
-        placeChangeThreadButton();
+    if (sbLeatherSimulator && !sbLeatherSimulator->isChecked()) {
+        sbLeatherSimulator->setChecked(true);
+        sbLeatherSimulatorClick();
     }
     // 2.-4.
     const std::vector<TKV_Path*> targets = collectThreadChangeTargets(*PathList, getSelectedShapes(true, false));

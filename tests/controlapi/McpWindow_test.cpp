@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -266,4 +268,29 @@ TEST(McpWindow, TheOptionsFileSwitchesTheServerOnPort7777) {
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost, kMCPDefaultPort));
     TfrmKorv blocked;
     EXPECT_EQ(blocked.FMCPServer, nullptr);
+}
+
+TEST(McpWindow, AClickEndsTheTextEditFirst) {
+    ServedWindow s;
+    TfrmKorv& w = s.W;
+    w.chooseTool(TToolKind::Text, nullptr);
+    const TPointF at = w.realToScreen({20, 20});
+    w.pboxMouseDown(Qt::LeftButton, {}, at.X, at.Y);
+    w.pboxMouseUp(Qt::LeftButton, {}, at.X, at.Y);
+    w.edText->setText(QStringLiteral("Tag"));
+    w.edTextChange();
+    ASSERT_EQ(w.PathList->count(), 1);
+    TKV_Path* text = w.PathList->items(0);
+    w.chooseTool(TToolKind::Select, nullptr);
+    text->SetSelected(true);
+    w.openTextForEditing(text);
+    ASSERT_EQ(w.FEditingText, text);
+    ASSERT_TRUE(w.btnCancelTextEditing->isEnabled());
+
+    const TJson reply = parsed(s.send("POST", "/click", "{\"x\":300,\"y\":300}"));
+    EXPECT_EQ(reply["ok"], true);
+    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_FALSE(w.edText->isEnabled());
+    EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
+    EXPECT_EQ(w.PathList->count(), 1) << "the document's text stays";
 }

@@ -9,7 +9,7 @@
 // as tool_preview_line.png, tool_preview_arc.png and tool_preview_rect.png.
 #include "mainwindow/fKV_CAD_Main.h"
 
-#include "EditingFixtures.h"
+#include "WindowFixtures.h"
 #include "common/TestSupport.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -70,13 +70,6 @@ void key(TfrmKorv& w, int k, const QString& text = QString(), Qt::KeyboardModifi
     QCoreApplication::sendEvent(w.pbox, &down);
     QKeyEvent up(QEvent::KeyRelease, k, mods, text);
     QCoreApplication::sendEvent(w.pbox, &up);
-}
-
-TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
-    return p;
 }
 
 void pressTool(TfrmKorv& w, TToolKind tool) {

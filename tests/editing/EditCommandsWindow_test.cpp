@@ -6,6 +6,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "EditCommandsFixtures.h"
+#include "WindowFixtures.h"
 #include "common/TestSupport.h"
 #include "editing/fChangeShapeSize.h"
 #include "editing/fMoveOrCopy.h"
@@ -36,13 +37,6 @@
 using namespace editing_test;
 
 namespace {
-
-TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s, int layer = 0) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), layer));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
-    return p;
-}
 
 QByteArray fileBytes(const QString& name) {
     QFile f(name);

@@ -4,7 +4,7 @@
 // Clear All, and the intersection upkeep wrappers.
 #include "mainwindow/fKV_CAD_Main.h"
 
-#include "EditingFixtures.h"
+#include "WindowFixtures.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,6 @@
 using namespace editing_test;
 
 namespace {
-
-TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s, int layer = 0) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), layer));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
-    return p;
-}
 
 // Answers the next modal message box with the given button; its text lands in *text.
 void answerNextMessageBox(QMessageBox::StandardButton button, QString* text) {

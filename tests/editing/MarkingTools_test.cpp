@@ -183,6 +183,20 @@ TEST(RulerGeometry, TicksAlongABezierKeepTheirSpacing) {
     for (std::size_t i = 1; i + 1 < pts.size(); ++i) EXPECT_GE(calcDistance(pts[i], pts[i - 1]), 0.5f);
 }
 
+TEST(RulerGeometry, TicksCrossAStraightCurveByTheHalfLengthEachSide) {
+    TKV_Path b(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 1);
+    b.drawBezierPath({0, 0}, {1, 0}, {2, 0}, {3, 0});
+    const std::vector<TPointF> pts = ticksAlongShapePoints(b, 0.5f);
+    ASSERT_GE(pts.size(), 4u);
+    for (TPointF p : pts) {
+        TPointF from, to, d;
+        ASSERT_TRUE(distanceMarkEnds(b, p, 2.0f * 2.0f, from, to, d));
+        expectNear((from + to) / 2.0f, p);
+        EXPECT_NEAR(from.X, to.X, 1e-4f) << "across the curve";
+        EXPECT_NEAR(std::fabs(from.Y - to.Y), 4.0f, 1e-4f);
+    }
+}
+
 // ---- Dimension lines ------------------------------------------------------------------------
 
 namespace {

@@ -2,7 +2,7 @@
 // tools and the ruler in the main window, offscreen with HOME in a temporary folder.
 #include "mainwindow/fKV_CAD_Main.h"
 
-#include "EditingFixtures.h"
+#include "WindowFixtures.h"
 #include "common/TestSupport.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -19,21 +19,6 @@
 using namespace editing_test;
 
 namespace {
-
-TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
-    return p;
-}
-
-// A press and release at the drawing point.
-void clickAt(TfrmKorv& w, TPointF real, Qt::KeyboardModifiers mods = {}) {
-    const TPointF s = w.realToScreen(real);
-    w.pboxMouseMove(mods, s.X, s.Y);
-    w.pboxMouseDown(Qt::LeftButton, mods, s.X, s.Y);
-    w.pboxMouseUp(Qt::LeftButton, mods, s.X, s.Y);
-}
 
 int countOfType(TfrmKorv& w, const QString& type) {
     int n = 0;

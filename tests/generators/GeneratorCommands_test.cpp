@@ -319,8 +319,10 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     s.StitchTopRim = false;
     const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), {}, {}, counter());
     ASSERT_TRUE(cup.MarksFound);
-    const std::size_t expected = cup.SidePanel.size() + 1 + cup.LowerLine.size() + cup.UpperLine.size() +
-                                 cup.SeamGuides.size() + 2;
+    // The panel, its closing edge, the two stitch lines, their four distance
+    // markings, the seam guides and the bottom's two circles.
+    const std::size_t firstMark = cup.SidePanel.size() + 1 + cup.LowerLine.size() + cup.UpperLine.size();
+    const std::size_t expected = firstMark + 4 + cup.SeamGuides.size() + 2;
     // The stitch tool then lays the holes after the outlines.
     int holes = 0;
     for (const TKV_Path* p : g.shapes()) holes += p->FShapeType == ShapeTypes::StitchHole ? 1 : 0;
@@ -331,7 +333,23 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     const TKV_Path* bottomStitch = g.W.PathList->items(static_cast<int>(expected) - 1);
     const std::size_t bottomHoles = g.W.countHolesOnSelectedPaths({const_cast<TKV_Path*>(bottomStitch)}).size();
     EXPECT_GT(bottomHoles, 10u);
-    EXPECT_GE(holes, static_cast<int>(bottomHoles));
+    // Each marking crosses its stitch line at an outline corner.
+    for (std::size_t k = 0; k < 4; ++k) {
+        const TKV_Path* m = g.W.PathList->items(static_cast<int>(firstMark + k));
+        EXPECT_EQ(m->FShapeType, ShapeTypes::Line) << k;
+        EXPECT_NEAR((m->FStartPt.X + m->FEndPt.X) / 2, cup.Marks[k].X, 1e-2) << k;
+        EXPECT_NEAR((m->FStartPt.Y + m->FEndPt.Y) / 2, cup.Marks[k].Y, 1e-2) << k;
+    }
+    // The seam runs find their routes: the lower line gets the bottom's
+    // count, the two seam sides holes of their own; the top rim none.
+    std::vector<TKV_Path*> lowerLine, upperLine;
+    for (std::size_t i = 0; i < cup.LowerLine.size(); ++i)
+        lowerLine.push_back(g.W.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + i)));
+    for (std::size_t i = 0; i < cup.UpperLine.size(); ++i)
+        upperLine.push_back(g.W.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + cup.LowerLine.size() + i)));
+    EXPECT_EQ(g.W.countHolesOnSelectedPaths(lowerLine).size(), bottomHoles);
+    EXPECT_GT(holes, static_cast<int>(2 * bottomHoles));
+    EXPECT_LE(g.W.countHolesOnSelectedPaths(upperLine).size(), 2u) << "at most the seam sides' end holes";
     // Guide lines in entry 3, cut lines in the current style.
     EXPECT_EQ(g.W.PathList->items(static_cast<int>(cup.SidePanel.size()) + 1)->FPalletIndex, 3);
     EXPECT_EQ(g.W.PathList->items(0)->FPalletIndex, 0);

@@ -208,20 +208,3 @@ TEST(BezierHandles, ToggleOffsetSupport) {
     EXPECT_FALSE(l->FShowBezierOffsetSupport);
     EXPECT_EQ(toggleBezierOffsetSupport({l}), 0);
 }
-
-TEST(BezierHandles, OffsetSupportTicksCrossTheCurve) {
-    ToolDrawing d;
-    TKV_Path* s = d.bezier({0, 0}, {1, 0}, {2, 0}, {3, 0});
-    const auto ticks = offsetSupportTicks(*s, 2.0f, 0.5f);
-    ASSERT_GE(ticks.size(), 4u);
-    expectPoint((ticks.front().first + ticks.front().second) / 2.0f, {0, 0}, kTol, "first at the start");
-    expectPoint((ticks.back().first + ticks.back().second) / 2.0f, {3, 0}, kTol, "last at the end");
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        const auto& [p, q] = ticks[i];
-        EXPECT_NEAR(p.X, q.X, kTol) << "across the straight curve";
-        EXPECT_NEAR(std::fabs(p.Y - q.Y), 4.0f, kTol) << "the offset on each side";
-        if (i > 0 && i + 1 < ticks.size()) {
-            EXPECT_GE(p.X - ticks[i - 1].first.X, 0.5f - kTol) << "at least the spacing apart";
-        }
-    }
-}

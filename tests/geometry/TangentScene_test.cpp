@@ -40,16 +40,16 @@ TEST(TangentScene, DefaultsAfterCreate) {
     EXPECT_FALSE(s.HasPrimitives());
     EXPECT_EQ(s.Mode(), gmTangentCircle);
     EXPECT_EQ(s.CircleFilter(), tcfAll);
-    EXPECT_TRUE(s.UseSticky);
-    EXPECT_TRUE(s.DrawEnabled);
-    EXPECT_FALSE(s.DrawBaseCircles);
-    EXPECT_EQ(s.BaseCircleColor1, 0xFF1565C0u);
-    EXPECT_EQ(s.CircleCandidateColor, 0x552E7D32u);
-    EXPECT_EQ(s.LineCandidateDash, TStrokeDash::Dash);
-    EXPECT_FLOAT_EQ(s.HighlightThicknessScale, 1.6f);
-    EXPECT_FLOAT_EQ(s.ArcThicknessScale, 1.25f);
-    EXPECT_DOUBLE_EQ(s.FixedRadius, 10.0);
-    EXPECT_DOUBLE_EQ(s.FixedRadiusTolerance, 0.5);
+    EXPECT_TRUE(s.FUseSticky);
+    EXPECT_TRUE(s.FDrawEnabled);
+    EXPECT_FALSE(s.FDrawBaseCircles);
+    EXPECT_EQ(s.FBaseCircleColor1, 0xFF1565C0u);
+    EXPECT_EQ(s.FCircleCandidateColor, 0x552E7D32u);
+    EXPECT_EQ(s.FLineCandidateDash, TStrokeDash::Dash);
+    EXPECT_FLOAT_EQ(s.FHighlightThicknessScale, 1.6f);
+    EXPECT_FLOAT_EQ(s.FArcThicknessScale, 1.25f);
+    EXPECT_DOUBLE_EQ(s.FFixedRadius, 10.0);
+    EXPECT_DOUBLE_EQ(s.FFixedRadiusTolerance, 0.5);
     EXPECT_EQ(s.SelectedCandidateIndex(), -1);
 }
 
@@ -67,12 +67,12 @@ TEST(TangentScene, FirstMoveIsTakenAsItIsTheNextIsSmoothed) {
 TEST(TangentScene, PositionsGoThroughTheOwnersConversion) {
     TGeomTangentScene s;
     bool sticky = false, holes = false;
-    s.OnGetRealPos = [&](const TPointF& p, bool st, bool ih) {
+    s.FOnGetRealPos = [&](const TPointF& p, bool st, bool ih) {
         sticky = st;
         holes = ih;
         return TPointF{p.X / 10.0f, p.Y / 10.0f};
     };
-    s.OnGetVirtualPos = [](const TPointF& p) { return TPointF{p.X * 10.0f, p.Y * 10.0f}; };
+    s.FOnGetVirtualPos = [](const TPointF& p) { return TPointF{p.X * 10.0f, p.Y * 10.0f}; };
     s.MouseMove({100.0f, 50.0f});
     EXPECT_FLOAT_EQ(s.MouseReal().X, 10.0f);
     EXPECT_TRUE(sticky);
@@ -188,8 +188,8 @@ TEST(TangentScene, CommonTangentModeWithALineOffersNothing) {
 
 TEST(TangentScene, FixedRadiusCirclesTouchWhereTheyMeetThePrimitive) {
     TGeomTangentScene s;
-    s.UseFixedRadius = true;
-    s.FixedRadius = 5.0;
+    s.FUseFixedRadius = true;
+    s.FFixedRadius = 5.0;
     const TGeomPrimitive p1 = circle(0, 0, 10), p2 = circle(24, 0, 10);
     s.SetPrimitives(p1, p2);
     s.MouseMove({12.0f, 20.0f});
@@ -293,7 +293,7 @@ TEST(TangentScene, MouseUpReportsThePickOnlyWhenThereIsOne) {
     TGeomTangentScene s;
     int calls = 0;
     TGeomResolvedResult got;
-    s.OnResolved = [&](TGeomTangentScene* sender, const TGeomResolvedResult& r) {
+    s.FOnResolved = [&](TGeomTangentScene* sender, const TGeomResolvedResult& r) {
         EXPECT_EQ(sender, &s);
         got = r;
         ++calls;
@@ -311,7 +311,7 @@ TEST(TangentScene, MouseUpReportsThePickOnlyWhenThereIsOne) {
 TEST(TangentScene, TheOwnerMayFreeTheSceneFromItsHandler) {
     auto* s = new TGeomTangentScene;
     bool freed = false;
-    s->OnResolved = [&](TGeomTangentScene* sender, const TGeomResolvedResult&) {
+    s->FOnResolved = [&](TGeomTangentScene* sender, const TGeomResolvedResult&) {
         delete sender;
         freed = true;
     };
@@ -351,7 +351,7 @@ TEST(TangentScene, PaintsPrimitivesAndMouseEvenWithoutCandidates) {
         s.Paint(p);
     }
     EXPECT_EQ(img, blank()) << "nothing without primitives";
-    s.DrawBaseCircles = true;
+    s.FDrawBaseCircles = true;
     s.SetMode(gmCommonTangent);
     s.SetPrimitives(circle(50, 50, 20), line({0, 150}, {200, 150}));
     s.MouseMove({150.0f, 60.0f});
@@ -362,7 +362,7 @@ TEST(TangentScene, PaintsPrimitivesAndMouseEvenWithoutCandidates) {
     }
     EXPECT_EQ(img.pixel(50, 50), 0xFF1565C0u) << "the centre dot of the circle primitive";
     EXPECT_EQ(img.pixel(150, 60), 0xFF222222u) << "the smoothed mouse dot";
-    s.DrawEnabled = false;
+    s.FDrawEnabled = false;
     QImage off = blank();
     {
         QPainter p(&off);
@@ -373,8 +373,8 @@ TEST(TangentScene, PaintsPrimitivesAndMouseEvenWithoutCandidates) {
 
 TEST(TangentScene, PaintsThePickAndRestoresThePainter) {
     TGeomTangentScene s;
-    s.HighlightArc = true;
-    s.IsSymmetryMode = true;
+    s.FHighlightArc = true;
+    s.FIsSymmetryMode = true;
     s.SetCircles(TGeomCircle::Create({50, 100}, 20), TGeomCircle::Create({150, 100}, 20));
     s.MouseMove({100.0f, 60.0f});
     ASSERT_TRUE(s.CircleSol().Valid);
@@ -397,7 +397,7 @@ TEST(TangentScene3, IncircleOfThreeLines) {
     TGeomTangentScene3 s;
     int calls = 0;
     uGeomTangentTools3::TGeomResolvedTangentCircle got;
-    s.OnResolved = [&](TGeomTangentScene3*, const uGeomTangentTools3::TGeomResolvedTangentCircle& c) {
+    s.FOnResolved = [&](TGeomTangentScene3*, const uGeomTangentTools3::TGeomResolvedTangentCircle& c) {
         got = c;
         ++calls;
     };
@@ -427,7 +427,7 @@ TEST(TangentScene3, MouseDownRecomputesLikeMouseMove) {
 
 TEST(TangentScene3, CommonTangentModeWithThreePrimitivesFindsNothing) {
     TGeomTangentScene3 s;
-    s.Mode = gmCommonTangent;
+    s.FMode = gmCommonTangent;
     s.SetThreePrimitives(circle(0, 0, 5), circle(30, 0, 5), circle(15, 25, 5));
     s.MouseMove({15.0f, 8.0f});
     EXPECT_EQ(s.ThreePrimCandidateCount(), 0);
@@ -438,8 +438,8 @@ TEST(TangentScene3, CommonTangentModeWithThreePrimitivesFindsNothing) {
 TEST(TangentScene3, TwoPrimitiveFilter) {
     // The mouse inside both circles: the circles through it lie inside both.
     TGeomTangentScene3 all, inner, outer;
-    inner.CircleFilter = tcfInternalOnly;
-    outer.CircleFilter = tcfExternalOnly;
+    inner.FCircleFilter = tcfInternalOnly;
+    outer.FCircleFilter = tcfExternalOnly;
     for (TGeomTangentScene3* s : {&all, &inner, &outer}) {
         s->MouseMove({6.0f, 2.0f});
         s->SetCircles(TGeomCircle::Create({0, 0}, 10), TGeomCircle::Create({12, 0}, 10));
@@ -450,7 +450,7 @@ TEST(TangentScene3, TwoPrimitiveFilter) {
         EXPECT_TRUE(inner.Candidate(i).Sign1 == -1 || inner.Candidate(i).Sign2 == -1);
     EXPECT_EQ(outer.CandidateCount(), 0);
     TGeomTangentScene3 lineAll, lineOuter;
-    lineOuter.CircleFilter = tcfExternalOnly;
+    lineOuter.FCircleFilter = tcfExternalOnly;
     for (TGeomTangentScene3* s : {&lineAll, &lineOuter}) {
         s->MouseMove({15.0f, 5.0f});
         s->SetPrimitives(circle(0, 0, 10), line({-50, 20}, {50, 20}));
@@ -494,7 +494,7 @@ TEST(TangentScene3, MirrorWithCoincidentAnchorsChangesNothing) {
 TEST(TangentScene3, TwoPrimitiveCircleIsNeverReported) {
     TGeomTangentScene3 s;
     int calls = 0;
-    s.OnResolved = [&](TGeomTangentScene3*, const uGeomTangentTools3::TGeomResolvedTangentCircle&) { ++calls; };
+    s.FOnResolved = [&](TGeomTangentScene3*, const uGeomTangentTools3::TGeomResolvedTangentCircle&) { ++calls; };
     s.SetCircles(TGeomCircle::Create({0, 0}, 10), TGeomCircle::Create({40, 0}, 10));
     s.MouseMove({20.0f, 15.0f});
     ASSERT_TRUE(s.CircleSol().Valid);

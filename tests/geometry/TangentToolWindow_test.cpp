@@ -132,15 +132,15 @@ TEST(TangentToolWindow, ArcAndSymmetryNeedTwoCircles) {
     ASSERT_TRUE(w.FGeomTangentScene2);
     EXPECT_FALSE(w.chkTG_ArcMode->isEnabled());
     EXPECT_FALSE(w.chkTG_SymmetryMode->isEnabled());
-    EXPECT_FALSE(w.FGeomTangentScene2->HighlightArc);
-    EXPECT_FALSE(w.FGeomTangentScene2->IsSymmetryMode);
+    EXPECT_FALSE(w.FGeomTangentScene2->FHighlightArc);
+    EXPECT_FALSE(w.FGeomTangentScene2->FIsSymmetryMode);
     // With two circles both options reach the scene.
     l->SetSelected(false);
     addCircle(w, {40, 0}, 20, true);
     w.setupTangentScene();
     EXPECT_TRUE(w.chkTG_ArcMode->isEnabled());
-    EXPECT_TRUE(w.FGeomTangentScene2->HighlightArc);
-    EXPECT_TRUE(w.FGeomTangentScene2->IsSymmetryMode);
+    EXPECT_TRUE(w.FGeomTangentScene2->FHighlightArc);
+    EXPECT_TRUE(w.FGeomTangentScene2->FIsSymmetryMode);
 }
 
 TEST(TangentToolWindow, OptionsReachTheScene) {
@@ -153,7 +153,7 @@ TEST(TangentToolWindow, OptionsReachTheScene) {
     ASSERT_TRUE(w.FGeomTangentScene2);
     EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmTangentCircle);
     EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfAll);
-    EXPECT_FLOAT_EQ(w.FGeomTangentScene2->HighlightThicknessScale, 1.6f);
+    EXPECT_FLOAT_EQ(w.FGeomTangentScene2->FHighlightThicknessScale, 1.6f);
     w.rbTG_CircumscribedCircles->setChecked(true);
     EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfExternalOnly);
     w.rbTG_InscribedCircles->setChecked(true);
@@ -173,8 +173,8 @@ TEST(TangentToolWindow, OptionsReachTheScene) {
     w.nbEllipseXlen1->setValue(30.0);
     fixed->setChecked(true);
     ASSERT_TRUE(w.FGeomTangentScene2);
-    EXPECT_TRUE(w.FGeomTangentScene2->UseFixedRadius);
-    EXPECT_DOUBLE_EQ(w.FGeomTangentScene2->FixedRadius, 15.0);
+    EXPECT_TRUE(w.FGeomTangentScene2->FUseFixedRadius);
+    EXPECT_DOUBLE_EQ(w.FGeomTangentScene2->FFixedRadius, 15.0);
 }
 
 TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
