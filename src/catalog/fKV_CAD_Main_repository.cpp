@@ -101,7 +101,7 @@ void TfrmKorv::miToPartsClick() {
     const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
     if (shapes.empty()) return;
     deselectAllShapes();
-    const TShapeStyle style{getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    const TShapeStyle style = currentShapeStyle();
     TKV_Path* part = addShapesAsPart(*FRepository, shapes, *name, style);
     if (!part) return;
     saveRepositoryItem(part);

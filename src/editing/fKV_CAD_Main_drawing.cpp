@@ -62,10 +62,7 @@ TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
     TDrawingToolEnv env;
     env.Document = PathList.get();
     env.Intersections = FIntersections.get();
-    env.Style.PalletIndex = getCurrentPaletteIndex();
-    env.Style.Color = FCurrentColor;
-    env.Style.Thickness = FCurrentThickness;
-    env.Style.Dash = FCurrentDash;
+    env.Style = currentShapeStyle();
     env.IdSource = aCommit ? PathList.get() : nullptr;
     return env;
 }

@@ -259,7 +259,7 @@ std::vector<TKV_Path*> TfrmKorv::addMandalaBezier(TPointF aStart, TPointF aCp1, 
 
 std::vector<TKV_Path*> TfrmKorv::addMandalaRectangle(TPointF aFirst, TPointF aSecond, bool aSnapshot,
                                                      bool aNoSelect) {
-    const TShapeStyle st{getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    const TShapeStyle st = currentShapeStyle();
     Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::addMandalaRectangle(mandalaContext(), aFirst, aSecond, st, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37989");

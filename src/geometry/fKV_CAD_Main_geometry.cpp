@@ -92,7 +92,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     input.Scale = FScale.X;
     input.ViewOffset = FOffset;
     input.PreviewColor = FStrokeDefs.OffsetTempColor;
-    input.Style = {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    input.Style = currentShapeStyle();
     TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : PathList.get());
     if (result.HasRadius && lblLength && FMultiLang)
         lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
@@ -144,7 +144,7 @@ bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
     TNotchSettings settings;
     settings.Depth = float(readLengthMm(nbNotchDepth1, FOptions->FUnitMode == umIN));
     settings.AngleDeg = nbNotchAngle ? float(nbNotchAngle->value()) : FOptions->FNotchAngle;
-    settings.Style = {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    settings.Style = currentShapeStyle();
     if (aCanvas) {
         TNotchPreview preview;
         ::makeNotch(geometryToolContext(), Clicked_Points, aPoint, settings, &preview);

@@ -202,11 +202,7 @@ void TfrmKorv::tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y
 void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedResult& Res) {
     if (!PathList || !Sender) return;
     deselectAllShapes();
-    TShapeStyle style;
-    style.PalletIndex = getCurrentPaletteIndex();
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
+    const TShapeStyle style = currentShapeStyle();
     const uTangentTool::TTangentShapeOptions options{Sender->FHighlightArc, Sender->FIsSymmetryMode};
     std::vector<std::unique_ptr<TKV_Path>> shapes =
         uTangentTool::tangentResultShapes(Res, *Sender, options, style, PathList.get());
@@ -226,11 +222,7 @@ void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedR
 void TfrmKorv::onTangentResolved3(TGeomTangentScene3* /*Sender*/, const TGeomResolvedTangentCircle& TangentCircle) {
     if (!PathList) return;
     deselectAllShapes();
-    TShapeStyle style;
-    style.PalletIndex = getCurrentPaletteIndex();
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
+    const TShapeStyle style = currentShapeStyle();
     TKV_Path* added = nullptr;
     if (std::unique_ptr<TKV_Path> s = uTangentTool::tangentCircle3Shape(TangentCircle, style, PathList.get())) {
         added = s.get();

@@ -1,5 +1,7 @@
 #include "geometry/uGeomTangentScene.h"
 
+#include "platform/StrokePen.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,25 +30,6 @@ double wrapAngle(double a) {
 TPointF pointXY(double x, double y) { return {float(x), float(y)}; }
 
 TPointF midpoint(const TPointF& a, const TPointF& b) { return pointXY((double(a.X) + b.X) / 2.0, (double(a.Y) + b.Y) / 2.0); }
-
-Qt::PenStyle penStyle(TStrokeDash Dash) {
-    switch (Dash) {
-    case TStrokeDash::Dash: return Qt::DashLine;
-    case TStrokeDash::Dot: return Qt::DotLine;
-    case TStrokeDash::DashDot: return Qt::DashDotLine;
-    case TStrokeDash::DashDotDot: return Qt::DashDotDotLine;
-    case TStrokeDash::Solid:
-    case TStrokeDash::Custom: break;
-    }
-    return Qt::SolidLine;
-}
-
-QPen scenePen(TAlphaColor Color, float Thickness, TStrokeDash Dash) {
-    QPen pen(QColor::fromRgba(Color));
-    pen.setWidthF(Thickness);
-    pen.setStyle(penStyle(Dash));
-    return pen;
-}
 
 // The painter's state is restored also when drawing throws.
 class PainterScene {
@@ -485,7 +468,7 @@ void TGeomTangentScene::DrawCircleOutline(QPainter& Canvas, const TGeomCircle& C
                                           TStrokeDash Dash) const {
     const TPointF c = GetVirtualPos(C.Center);
     const double r = GetVirtualLength(C.Center, float(C.Radius));
-    Canvas.setPen(scenePen(Color, Thickness, Dash));
+    Canvas.setPen(dashedPen(Color, Thickness, Dash));
     Canvas.setBrush(Qt::NoBrush);
     Canvas.drawEllipse(QRectF(c.X - r, c.Y - r, 2.0 * r, 2.0 * r));
 }
@@ -500,7 +483,7 @@ void TGeomTangentScene::FillDot(QPainter& Canvas, const TPointF& RealPos, float 
 void TGeomTangentScene::DrawCross(QPainter& Canvas, const TPointF& RealPos, float ArmPx, TAlphaColor Color,
                                   float Thickness) const {
     const TPointF c = GetVirtualPos(RealPos);
-    Canvas.setPen(scenePen(Color, Thickness, TStrokeDash::Solid));
+    Canvas.setPen(dashedPen(Color, Thickness, TStrokeDash::Solid));
     Canvas.drawLine(QPointF(c.X - ArmPx, c.Y), QPointF(c.X + ArmPx, c.Y));
     Canvas.drawLine(QPointF(c.X, c.Y - ArmPx), QPointF(c.X, c.Y + ArmPx));
 }
@@ -511,7 +494,7 @@ void TGeomTangentScene::DrawExtendedLine(QPainter& Canvas, const TPointF& P1, co
     const double dy = double(P2.Y) - P1.Y;
     const TPointF a = GetVirtualPos(pointXY(P1.X - Extend * dx, P1.Y - Extend * dy));
     const TPointF b = GetVirtualPos(pointXY(P2.X + Extend * dx, P2.Y + Extend * dy));
-    Canvas.setPen(scenePen(Color, Thickness, Dash));
+    Canvas.setPen(dashedPen(Color, Thickness, Dash));
     Canvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
 }
 
@@ -527,7 +510,7 @@ void TGeomTangentScene::DrawResolvedArc(QPainter& Canvas, const TGeomResolvedArc
     QPainterPath path;
     path.arcMoveTo(box, start);
     path.arcTo(box, start, sweep);
-    Canvas.setPen(scenePen(Color, Thickness, TStrokeDash::Solid));
+    Canvas.setPen(dashedPen(Color, Thickness, TStrokeDash::Solid));
     Canvas.setBrush(Qt::NoBrush);
     Canvas.drawPath(path);
 }
@@ -607,7 +590,7 @@ void TGeomTangentScene::Paint(QPainter& Canvas, bool DoClear, TAlphaColor ClearC
         const TPointF foot = r.Line.FootPoint(FSmoothedMouseReal);
         const TPointF a = GetVirtualPos(FSmoothedMouseReal);
         const TPointF b = GetVirtualPos(foot);
-        Canvas.setPen(scenePen(0x996A1B9Au, 1.2f, TStrokeDash::Solid));
+        Canvas.setPen(dashedPen(0x996A1B9Au, 1.2f, TStrokeDash::Solid));
         Canvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
         FillDot(Canvas, foot, 3.0f, 0xFF6A1B9Au);
     }

@@ -1,5 +1,7 @@
 #include "geometry/uGeomTangentScene3.h"
 
+#include "platform/StrokePen.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,25 +19,6 @@ namespace {
 constexpr TAlphaColor kTangentDot1 = 0xFF1565C0u;
 constexpr TAlphaColor kTangentDot2 = 0xFFC62828u;
 constexpr TAlphaColor kTangentDot3 = 0xFF2E8B57u;
-
-Qt::PenStyle penStyle(TStrokeDash Dash) {
-    switch (Dash) {
-    case TStrokeDash::Dash: return Qt::DashLine;
-    case TStrokeDash::Dot: return Qt::DotLine;
-    case TStrokeDash::DashDot: return Qt::DashDotLine;
-    case TStrokeDash::DashDotDot: return Qt::DashDotDotLine;
-    case TStrokeDash::Solid:
-    case TStrokeDash::Custom: break;
-    }
-    return Qt::SolidLine;
-}
-
-QPen scenePen(TAlphaColor Color, float Thickness, TStrokeDash Dash) {
-    QPen pen(QColor::fromRgba(Color));
-    pen.setWidthF(Thickness);
-    pen.setStyle(penStyle(Dash));
-    return pen;
-}
 
 // The smaller of 0.03 d + |d - r| over the candidates is the pick: near the
 // outline, with a slight preference for circles centred near the mouse.
@@ -327,7 +310,7 @@ void TGeomTangentScene3::DrawCircleOutline3(QPainter& Canvas, const TGeomCircle&
                                             float Thickness, TStrokeDash Dash) const {
     const TPointF c = GetVirtualPos3(C.Center);
     const double r = GetVirtualLength3(C.Center, C.Radius);
-    Canvas.setPen(scenePen(Color, Thickness, Dash));
+    Canvas.setPen(dashedPen(Color, Thickness, Dash));
     Canvas.setBrush(Qt::NoBrush);
     Canvas.drawEllipse(QRectF(c.X - r, c.Y - r, 2.0 * r, 2.0 * r));
 }
@@ -336,7 +319,7 @@ void TGeomTangentScene3::DrawSegment3(QPainter& Canvas, const TPointF& A, const 
                                       float Thickness, TStrokeDash Dash) const {
     const TPointF a = GetVirtualPos3(A);
     const TPointF b = GetVirtualPos3(B);
-    Canvas.setPen(scenePen(Color, Thickness, Dash));
+    Canvas.setPen(dashedPen(Color, Thickness, Dash));
     Canvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
 }
 
@@ -357,7 +340,7 @@ void TGeomTangentScene3::DrawArcDeg3(QPainter& Canvas, const TGeomResolvedArc& A
     QPainterPath path;
     path.arcMoveTo(box, -Arc.StartAngle);
     path.arcTo(box, -Arc.StartAngle, -Arc.SweepAngle);
-    Canvas.setPen(scenePen(Color, Thickness, Dash));
+    Canvas.setPen(dashedPen(Color, Thickness, Dash));
     Canvas.setBrush(Qt::NoBrush);
     Canvas.drawPath(path);
 }

@@ -689,6 +689,10 @@ public:
     void selectPalette(TDrawPallet* aEntry, bool aRepaintPanels);
     TDrawPallet* getSelectedPalette() const { return ::getSelectedPalette(FPalletList); }
     int getCurrentPaletteIndex() const { return paletteIndexOf(FPalletList, getSelectedPalette()); }
+    // The style new shapes take: the chosen palette entry with the current colour, width and dash.
+    TShapeStyle currentShapeStyle() const {
+        return {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    }
     void setAllPalettesVisible(bool aVisible);
     TDrawPallet* getPaletteOfShape(const TKV_Path& aShape) const { return ::getPaletteOfShape(FPalletList, aShape); }
     void togglePaletteVisible(TDrawPallet* aEntry);

@@ -1,5 +1,7 @@
 #include "mainwindow/uCanvasPainter.h"
 
+#include "platform/StrokePen.h"
+
 #include "model/UKorvel_document.h"
 
 #include <QColor>
@@ -123,24 +125,7 @@ QPen strokePen(TAlphaColor color, float thickness, TStrokeDash dash) {
     }
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    switch (dash) {
-    case TStrokeDash::Solid:
-    case TStrokeDash::Custom:
-        pen.setStyle(Qt::SolidLine);
-        break;
-    case TStrokeDash::Dash:
-        pen.setStyle(Qt::DashLine);
-        break;
-    case TStrokeDash::Dot:
-        pen.setStyle(Qt::DotLine);
-        break;
-    case TStrokeDash::DashDot:
-        pen.setStyle(Qt::DashDotLine);
-        break;
-    case TStrokeDash::DashDotDot:
-        pen.setStyle(Qt::DashDotDotLine);
-        break;
-    }
+    pen.setStyle(penStyleOf(dash));
     return pen;
 }
 
