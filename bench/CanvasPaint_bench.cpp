@@ -3,6 +3,7 @@
 // the pieces of a large pattern) painted by the main window's paint handler
 // into an offscreen 1920 × 1080 image, at "fit to drawing", at 10 px/mm and
 // at 50 px/mm. Also the shape painting alone at "fit", and the grid rebuild.
+#include "BenchApp.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/uCanvasGrid.h"
 #include "mainwindow/uCanvasPainter.h"
@@ -111,10 +112,7 @@ struct Workspace {
     }
 };
 
-Workspace& workspace() {
-    static Workspace w;
-    return w;
-}
+Workspace& workspace() { return bench_support::untilAppQuits<Workspace>(); }
 
 const char* zoomName(int level) { return level == 0 ? "fit" : level == 1 ? "10px/mm" : "50px/mm"; }
 

@@ -5,6 +5,7 @@
 // main window's server while this (the GUI) thread runs the event loop. The
 // same two routes run straight through the window's dispatcher, without the
 // socket and the hand-over, show what the transport adds.
+#include "BenchApp.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "model/UKorvel_intersections.h"
 
@@ -115,10 +116,7 @@ struct Workspace {
     }
 };
 
-Workspace& workspace() {
-    static Workspace w;
-    return w;
-}
+Workspace& workspace() { return bench_support::untilAppQuits<Workspace>(); }
 
 // Lines across a piece's free band, one after another, so each request
 // really adds a shape (the drawing grows by one line per iteration).
