@@ -235,6 +235,8 @@ std::vector<RouteCase> bodyRoutes(const Window& w) {
          {R"({"x1":0,"y1":0,"x2":40,"y2":0,"lengthMm":10,"divisions":"2"})",
           R"({"x1":0,"y1":0,"x2":40,"y2":0,"lengthMm":10,"divisions":1.5})",
           R"({"x1":0,"y1":0,"x2":40,"y2":0,"lengthMm":10,"divisions":2147483648})",
+          R"({"x1":0,"y1":0,"x2":40,"y2":0,"lengthMm":10,"divisions":2147483647})",
+          R"({"x1":0,"y1":0,"x2":40,"y2":0,"lengthMm":10,"divisions":1001})",
           R"({"x1":0,"y1":0,"x2":40,"y2":0,"lengthMm":10,"drawEdges":1})"}},
         {"POST", "/distance_marking", {{"refShapeId", a, Kind::Id}, {"x", "10", Kind::Number}, {"y", "0", Kind::Number}},
          invalid, R"({"error":"refShapeId,x,y are required"})", {}},
