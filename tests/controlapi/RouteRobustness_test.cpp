@@ -376,6 +376,25 @@ TEST(RouteRobustness, BulkDeleteWithUnusableIdsDeletesNothing) {
     EXPECT_EQ(w.state(), before) << "an empty list deletes nothing";
 }
 
+// A probe far outside the view has no finite screen position: the reply
+// stays JSON and nothing of the drawing changes.
+TEST(RouteRobustness, ProbesFarOutsideTheViewStillAnswerJson) {
+    Window w;
+    for (const char* path : {"/hit_test", "/click"}) {
+        for (const std::string& body : {std::string(R"({"x":3e38,"y":-3e38})"), std::string(R"({"x":0,"y":0,"dxPx":3e38})")}) {
+            SCOPED_TRACE(std::string(path) + " " + body);
+            const std::string before = w.state();
+            int status = 0;
+            const std::string reply = w.W.routeMcpRequest("POST", path, body, status);
+            EXPECT_EQ(status, 200);
+            const std::optional<TJson> json = jsonio::parse(reply);
+            ASSERT_TRUE(json && json->is_object()) << reply;
+            EXPECT_EQ((*json)["ok"], true);
+            EXPECT_EQ(w.state(), before);
+        }
+    }
+}
+
 // Routes that read no body ignore whatever is sent; queries never change anything.
 TEST(RouteRobustness, RoutesWithoutABodyIgnoreOne) {
     Window w;
