@@ -395,6 +395,23 @@ TEST(RouteRobustness, ProbesFarOutsideTheViewStillAnswerJson) {
     }
 }
 
+// An offset beyond the coordinate range adds nothing.
+TEST(RouteRobustness, OffsetsBeyondTheCoordinateRangeAddNothing) {
+    Window w;
+    const int arc = w.created("POST", "/shapes/arc", R"({"cx":0,"cy":0,"r":3e38,"startAngle":0,"endAngle":1})");
+    const std::string id = std::to_string(arc);
+    const std::string before = w.state();
+    int status = 0;
+    const std::string reply = w.W.routeMcpRequest(
+        "POST", "/shapes/offset",
+        "{\"distanceMm\":3e38,\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"shapeIds\":[" + id + "]}", status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(reply, "{\"ok\":true,\"createdIds\":[],\"skippedIds\":[" + id + "]}");
+    EXPECT_EQ(w.state(), before);
+    w.refused("POST", "/shapes/offset/smart",
+              "{\"shapeIds\":[" + id + "],\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"distanceMm\":3e38}", "500");
+}
+
 // Routes that read no body ignore whatever is sent; queries never change anything.
 TEST(RouteRobustness, RoutesWithoutABodyIgnoreOne) {
     Window w;
