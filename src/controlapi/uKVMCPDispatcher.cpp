@@ -4,6 +4,7 @@
 
 #include "platform/NumberText.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -78,6 +79,9 @@ std::string mcpJsonString(std::string_view aUtf8) {
 std::string mcpErrorReply(std::string_view aText) { return "{\"error\":" + mcpJsonString(aText) + "}"; }
 
 std::string mcpFixed(double aValue, int aDecimals) {
+    // A point far out of the view has no finite screen position; JSON has no
+    // text for infinity.
+    if (!std::isfinite(aValue)) return "null";
     std::string s = numtext::formatFixed(aValue, aDecimals);
     // "-0.00" is zero.
     if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);

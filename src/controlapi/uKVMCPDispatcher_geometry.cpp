@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <limits>
 #include <unordered_set>
 
@@ -298,6 +299,20 @@ std::optional<int> TKVMCPDispatcher::readOffsetPaletteIndex(const TJson& aBody) 
     return p - 1;
 }
 
+namespace {
+
+// An offset far beyond the single's range leaves infinite coordinates, which
+// would spoil every later computation on the drawing.
+bool hasFiniteGeometry(const TKV_Path& aShape) {
+    const auto finite = [](TPointF p) { return std::isfinite(p.X) && std::isfinite(p.Y); };
+    if (!finite(aShape.FStartPt) || !finite(aShape.FEndPt)) return false;
+    for (const TPathPoint& p : aShape.FData.points())
+        if (!finite(p.Point)) return false;
+    return true;
+}
+
+} // namespace
+
 TShapeStyle TKVMCPDispatcher::paletteShapeStyle(int aIndex) const {
     const TPalletList& palette = FWindow.palette();
     if (aIndex < 0 || aIndex >= static_cast<int>(palette.size()) || !palette[std::size_t(aIndex)])
@@ -354,7 +369,7 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
             float radius = 0.0f;
             shape = createOffsetCircle(s, p, d, maker, radius);
         }
-        if (shape)
+        if (shape && hasFiniteGeometry(*shape))
             made.push_back(std::move(shape));
         else
             skipped.push_back(s.FID);
@@ -419,6 +434,8 @@ std::string TKVMCPDispatcher::mcpSmartOffset(std::string_view, const std::string
     for (const TKV_Path* s : shapes) styles.push_back(paletteShapeStyle(requested.value_or(s->FPalletIndex)));
     TOffsetShapeMaker maker{false, styles.front(), &doc};
     TOffsetShapes made = smartOffsetChain(shapes, p, closed, d, maker);
+    for (const std::unique_ptr<TKV_Path>& s : made)
+        if (!hasFiniteGeometry(*s)) throw EMCPRequestError("the offset lies beyond the coordinate range");
 
     std::vector<int> created;
     for (std::size_t i = 0; i < made.size(); ++i) {

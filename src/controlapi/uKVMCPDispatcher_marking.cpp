@@ -44,6 +44,10 @@ TKV_Path* TKVMCPWindow::createDistanceMark(TKV_Path& aRefShape, TPointF aPoint) 
     return ::createDistanceMark(defaultTarget(*this), aRefShape, aPoint, 3.0f);
 }
 
+namespace {
+constexpr int kMaxCenterLineDivisions = 1000;
+} // namespace
+
 std::string TKVMCPDispatcher::mcpCenterLine(std::string_view, const std::string& aBody) {
     const auto body = mcpreq::parseObject(aBody);
     if (!body) return mcpErrorReply(kInvalidBody);
@@ -54,6 +58,10 @@ std::string TKVMCPDispatcher::mcpCenterLine(std::string_view, const std::string&
     const float length = mcpreq::requireFloat(*body, "lengthMm");
     int divisions = 1;
     if (const TJson* d = mcpreq::member(*body, "divisions")) divisions = mcpreq::numberAsInt(*d, "divisions");
+    // The tool's own box stops at 1000; each line is one undo step, so a count
+    // near the integer range would keep the program busy for hours.
+    if (divisions > kMaxCenterLineDivisions)
+        throw EMCPRequestError("member \"divisions\" must not exceed " + std::to_string(kMaxCenterLineDivisions));
     bool drawEdges = true;
     if (const TJson* e = mcpreq::member(*body, "drawEdges")) {
         if (!e->is_boolean()) throw EMCPRequestError("member \"drawEdges\" must be a boolean");
