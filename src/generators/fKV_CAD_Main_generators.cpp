@@ -323,42 +323,32 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
     saveUndoSnapshot(QStringLiteral("L3832"));
 }
 
-void TfrmKorv::actDesignHelper_GoldenRatioExecute() {
+void TfrmKorv::addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey, TRatioGuideMaker aMaker,
+                             const QString& aUndoTag) {
     if (!FGeneratorDialogs.InputQuery) return;
     const std::optional<QString> answer = FGeneratorDialogs.InputQuery(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionGuideSize_GLD")),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("QGuideSizeBody_GLD")), QStringLiteral("50"));
+        FMultiLang->getTranslation(FLangID, aCaptionKey), FMultiLang->getTranslation(FLangID, aBodyKey), QStringLiteral("50"));
     if (!answer) return;
     const std::optional<double> size = parseGuideSize(*answer);
     if (!size) return;
     deselectAllShapes();
     const TPointF origin = screenToReal(FOffset, false);
     const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
-    auto guide = makeGoldenRatioGuide(*size, origin, moveBy, currentGeneratorStyle(), PathList->getNextID());
-    addGeneratedShape(std::move(guide));
+    addGeneratedShape(aMaker(*size, origin, moveBy, currentGeneratorStyle(), PathList->getNextID()));
     FIsShapeDragging = false;
     updateSelectionInfo();
     repaintCanvas();
-    saveUndoSnapshot(QStringLiteral("L3618"));
+    saveUndoSnapshot(aUndoTag);
+}
+
+void TfrmKorv::actDesignHelper_GoldenRatioExecute() {
+    addRatioGuide(QStringLiteral("CaptionGuideSize_GLD"), QStringLiteral("QGuideSizeBody_GLD"), &makeGoldenRatioGuide,
+                  QStringLiteral("L3618"));
 }
 
 void TfrmKorv::actDesignHelper_WhiteSilverRatioExecute() {
-    if (!FGeneratorDialogs.InputQuery) return;
-    const std::optional<QString> answer = FGeneratorDialogs.InputQuery(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionGuideSize_WS")),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("QGuideSizeBody_WS")), QStringLiteral("50"));
-    if (!answer) return;
-    const std::optional<double> size = parseGuideSize(*answer);
-    if (!size) return;
-    deselectAllShapes();
-    const TPointF origin = screenToReal(FOffset, false);
-    const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
-    auto guide = makeSilverRatioGuide(*size, origin, moveBy, currentGeneratorStyle(), PathList->getNextID());
-    addGeneratedShape(std::move(guide));
-    FIsShapeDragging = false;
-    updateSelectionInfo();
-    repaintCanvas();
-    saveUndoSnapshot(QStringLiteral("L3716"));
+    addRatioGuide(QStringLiteral("CaptionGuideSize_WS"), QStringLiteral("QGuideSizeBody_WS"), &makeSilverRatioGuide,
+                  QStringLiteral("L3716"));
 }
 
 // ---- Simulators -----------------------------------------------------------------------------------

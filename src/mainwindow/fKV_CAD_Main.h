@@ -979,6 +979,10 @@ public:
     void drawGoldenSpiral(TKV_Path* aArc);
     void actDesignHelper_GoldenRatioExecute();
     void actDesignHelper_WhiteSilverRatioExecute();
+    // Both ratio guides: ask the size, place the guide near the view's corner, one undo step.
+    using TRatioGuideMaker = std::unique_ptr<TKV_Path> (*)(double, TPointF, TPointF, const TGeneratorStyle&, int);
+    void addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey, TRatioGuideMaker aMaker,
+                       const QString& aUndoTag);
     void actDyeSimulatorExecute();
     void actLetterStampSimulatorExecute();
     // The style new shapes take now: the selected palette entry's index, the
