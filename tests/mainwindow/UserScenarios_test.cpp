@@ -203,6 +203,24 @@ std::map<int, std::pair<int, int>> holeLinks(const Session& s) {
     return r;
 }
 
+// Undo back to the depth the session started at (an empty drawing), redo it
+// all, and save, start anew and load: each time the same shape records.
+void undoRedoAndReload(Session& s, int start) {
+    s.w.flushPendingSnapshots();
+    const std::vector<std::string> drawn = s.records();
+    const int steps = s.w.undoDepth() - start;
+    for (int i = 0; i < steps; ++i) s.w.action("actUndo")->trigger();
+    EXPECT_EQ(s.w.PathList->count(), 0);
+    for (int i = 0; i < steps; ++i) s.w.action("actRedo")->trigger();
+    EXPECT_EQ(s.records(), drawn) << "redo gives back the document of before the undo";
+    s.saveName = s.dir.filePath("session.kvl");
+    ASSERT_TRUE(s.w.saveProjectAs());
+    s.w.actNewProjectExecute();
+    EXPECT_EQ(s.w.PathList->count(), 0);
+    ASSERT_TRUE(s.w.loadProject(s.saveName));
+    EXPECT_EQ(s.records(), drawn) << "the saved document comes back as it was";
+}
+
 } // namespace
 
 TEST(UserScenarios, CardHolderIsDrawnSavedReloadedAndExported) {
@@ -415,12 +433,14 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     p.end();
     ruler->trigger();
     EXPECT_FALSE(w.FShowRuler);
+    undoRedoAndReload(s, start);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
 TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     Session s;
     TfrmKorv& w = s.w;
+    const int start = w.undoDepth();
     s.pressTool(TToolKind::Circle);
     // Centre, then a corner of the square around the circle.
     s.click({30, 30});
@@ -466,5 +486,6 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     const TPointF out = curves[1]->FBezierCp1 - curves[1]->FStartPt;
     EXPECT_NEAR(in.X * out.Y - in.Y * out.X, 0.0f, 1e-3f);
     EXPECT_GT(in.X * out.X + in.Y * out.Y, 0.0f) << "the handles point the same way";
+    undoRedoAndReload(s, start);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
