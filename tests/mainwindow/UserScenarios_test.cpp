@@ -328,6 +328,8 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     mirror->trigger();
     EXPECT_EQ(w.PathList->count(), 18);
     EXPECT_EQ(w.undoDepth(), start + 4);
+    undoRedoAndReload(s, start);
+    EXPECT_EQ(w.PathList->count(), 18);
 
     // Q leaves mandala mode; the drawing checks run over the result.
     s.key(Qt::Key_Q, QStringLiteral("q"));
@@ -385,6 +387,17 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     EXPECT_NEAR(t->FRotation, 30.0f, 1e-3) << "a move keeps the rotation";
     EXPECT_EQ(t->FText, QStringLiteral("Wallet"));
     EXPECT_EQ(w.undoDepth(), afterText + 1);
+    // Turned further where it now lies: it stays there.
+    if (w.FEditingText == t) {
+        const TPointF before = t->getMinMaxRect().centerPoint();
+        w.nbTextRotation->setValue(0);
+        w.flushPendingSnapshots();
+        EXPECT_NEAR(t->FRotation, 0.0f, 1e-3);
+        EXPECT_LT(std::abs(t->getMinMaxRect().centerPoint().X - before.X), 15.0f);
+        EXPECT_NEAR(t->GetCenter().X, t->getMinMaxRect().centerPoint().X, 0.2);
+    } else {
+        ADD_FAILURE() << "the dragged text is not open for editing";
+    }
 
     // A line to measure, then the dimension tool on its ends.
     s.pressTool(TToolKind::Line);
@@ -435,6 +448,25 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     EXPECT_FALSE(w.FShowRuler);
     undoRedoAndReload(s, start);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
+
+    // The sheet with its text and marks goes out as SVG and DXF.
+    s.exportName = s.dir.filePath("wallet.svg");
+    w.action("actExportAsSVG")->trigger();
+    QFile svg(s.exportName);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    pugi::xml_document doc;
+    EXPECT_TRUE(iotest::loadXml(doc, svg.readAll()));
+    s.exportName = s.dir.filePath("wallet.dxf");
+    w.action("actExportAsDXF")->trigger();
+    if (iotest::pythonHasModule("ezdxf")) {
+        QString error;
+        const QJsonObject report = iotest::ezdxfReport(s.exportName, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(report.value("errors").toArray().isEmpty());
+    } else {
+        EXPECT_TRUE(QFile::exists(s.exportName));
+    }
+    EXPECT_EQ(s.messages.size(), 2) << s.messages.join('\n').toStdString();
 }
 
 TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
