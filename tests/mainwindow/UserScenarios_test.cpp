@@ -521,3 +521,40 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     undoRedoAndReload(s, start);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
+
+TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
+    Session s;
+    TfrmKorv& w = s.w;
+    drawCardHolder(s);
+    const int shapes = w.PathList->count();
+    const size_t holes = s.ofType(ShapeTypes::StitchHole).size();
+    s.selectAll(true);
+    ASSERT_TRUE(w.action("actCopyToClipboard")->isEnabled());
+    w.action("actCopyToClipboard")->trigger();
+    s.moveTo({100, 60});
+    const int depth = w.undoDepth();
+    w.action("actPasteFromClipboard")->trigger();
+    ASSERT_EQ(w.PathList->count(), 2 * shapes);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    // Ids stay unique and every link of a pasted hole names a pasted hole.
+    std::set<int> ids;
+    for (const TKV_Path* p : *w.PathList) EXPECT_TRUE(ids.insert(p->FID).second) << "id " << p->FID;
+    std::set<int> pastedHoles;
+    for (int i = shapes; i < w.PathList->count(); ++i)
+        if (w.PathList->items(i)->FShapeType == ShapeTypes::StitchHole) pastedHoles.insert(w.PathList->items(i)->FID);
+    EXPECT_EQ(pastedHoles.size(), holes);
+    int links = 0;
+    for (int i = shapes; i < w.PathList->count(); ++i) {
+        const TKV_Path* h = w.PathList->items(i);
+        if (h->FShapeType != ShapeTypes::StitchHole) continue;
+        for (int id : {h->FPrevStitchID, h->FNextStitchID})
+            if (id >= 0) {
+                ++links;
+                EXPECT_TRUE(pastedHoles.count(id)) << "hole " << h->FID << " links to " << id;
+            }
+    }
+    EXPECT_EQ(links, 2 * int(holes) - 2);
+    w.action("actUndo")->trigger();
+    EXPECT_EQ(w.PathList->count(), shapes);
+    EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
+}
