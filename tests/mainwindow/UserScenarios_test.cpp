@@ -558,3 +558,45 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     EXPECT_EQ(w.PathList->count(), shapes);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
+
+TEST(UserScenarios, AHoleTakenOutOfTheCardHoldersSeamLeavesNoLinkToIt) {
+    Session s;
+    TfrmKorv& w = s.w;
+    drawCardHolder(s);
+    std::vector<TKV_Path*> holes = s.ofType(ShapeTypes::StitchHole);
+    ASSERT_GE(holes.size(), 5u);
+    TKV_Path* middle = holes[holes.size() / 2];
+    const int prev = middle->FPrevStitchID, next = middle->FNextStitchID, gone = middle->FID;
+    ASSERT_GE(prev, 0);
+    ASSERT_GE(next, 0);
+    s.selectAll(false);
+    // A click there takes the seam line too; the hole alone is picked here.
+    middle->SetSelected(true);
+    w.updateSelectionInfo();
+    ASSERT_EQ(w.countSelectedShapes(false, false), 1);
+    const int depth = w.undoDepth();
+    s.key(Qt::Key_Delete);
+    ASSERT_EQ(s.ofType(ShapeTypes::StitchHole).size(), holes.size() - 1);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    const TKV_Path* before = w.PathList->findShapeByID(prev);
+    const TKV_Path* after = w.PathList->findShapeByID(next);
+    ASSERT_TRUE(before && after);
+    // The seam splits there: no hole names the one that went.
+    EXPECT_EQ(before->FNextStitchID, -1);
+    EXPECT_EQ(after->FPrevStitchID, -1);
+    for (const TKV_Path* h : s.ofType(ShapeTypes::StitchHole)) {
+        if (h->FPrevStitchID >= 0) {
+            EXPECT_NE(w.PathList->findShapeByID(h->FPrevStitchID), nullptr);
+        }
+        if (h->FNextStitchID >= 0) {
+            EXPECT_NE(w.PathList->findShapeByID(h->FNextStitchID), nullptr);
+        }
+    }
+    w.action("actUndo")->trigger();
+    EXPECT_EQ(s.ofType(ShapeTypes::StitchHole).size(), holes.size());
+    const TKV_Path* back = w.PathList->findShapeByID(gone);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->FPrevStitchID, prev);
+    EXPECT_EQ(w.PathList->findShapeByID(prev)->FNextStitchID, gone) << "undo mends the seam";
+    EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
+}
