@@ -600,3 +600,45 @@ TEST(UserScenarios, AHoleTakenOutOfTheCardHoldersSeamLeavesNoLinkToIt) {
     EXPECT_EQ(w.PathList->findShapeByID(prev)->FNextStitchID, gone) << "undo mends the seam";
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
+
+TEST(UserScenarios, TheWholeCardHolderTurnedAndFlippedKeepsItsHolesOnTheSeam) {
+    Session s;
+    TfrmKorv& w = s.w;
+    drawCardHolder(s);
+    const auto links = holeLinks(s);
+    // The seam line: the inner top edge, the line the holes were laid on.
+    auto seamOf = [&s]() -> TKV_Path* {
+        const std::vector<TKV_Path*> holes = s.ofType(ShapeTypes::StitchHole);
+        TKV_Path* best = nullptr;
+        double bestSum = 1e9;
+        for (TKV_Path* l : s.ofType(ShapeTypes::Line)) {
+            double sum = 0;
+            const TPointF d = l->FEndPt - l->FStartPt;
+            const double len = std::hypot(d.X, d.Y);
+            for (const TKV_Path* h : holes) {
+                const TPointF v = h->FCenter - l->FStartPt;
+                sum += std::abs(d.X * v.Y - d.Y * v.X) / len;
+            }
+            if (sum < bestSum) {
+                bestSum = sum;
+                best = l;
+            }
+        }
+        return bestSum / double(holes.size()) < 0.05 ? best : nullptr;
+    };
+    ASSERT_NE(seamOf(), nullptr);
+    s.selectAll(true);
+    const int depth = w.undoDepth();
+    for (const char* name : {"actRotateCW5Deg", "actFlipHorizontally", "actRotateCCW1Deg", "actFlipVertically"}) {
+        QAction* a = w.action(QString::fromLatin1(name));
+        ASSERT_TRUE(a->isEnabled()) << name;
+        a->trigger();
+        w.flushPendingSnapshots();
+        EXPECT_NE(seamOf(), nullptr) << name << ": the holes left their seam";
+        EXPECT_EQ(holeLinks(s), links) << name;
+    }
+    EXPECT_GT(w.undoDepth(), depth);
+    while (w.undoDepth() > depth) w.action("actUndo")->trigger();
+    EXPECT_NE(seamOf(), nullptr);
+    EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
+}
