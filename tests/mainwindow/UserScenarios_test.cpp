@@ -642,3 +642,31 @@ TEST(UserScenarios, TheWholeCardHolderTurnedAndFlippedKeepsItsHolesOnTheSeam) {
     EXPECT_NE(seamOf(), nullptr);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
+
+TEST(UserScenarios, AMovedTextTurnsAboutItsNewPlace) {
+    Session s;
+    TfrmKorv& w = s.w;
+    s.pressTool(TToolKind::Text);
+    s.click({20, 20});
+    w.edText->setText(QStringLiteral("Belt"));
+    w.edTextChange();
+    w.finishTextEditing();
+    ASSERT_EQ(w.PathList->count(), 1);
+    TKV_Path* t = w.PathList->items(0);
+    s.pressTool(TToolKind::Select);
+    const auto& pts = t->FData.points();
+    size_t k = 1;
+    while (k < pts.size() && pts[k].Kind != TPathPointKind::LineTo) ++k;
+    ASSERT_LT(k, pts.size());
+    const TPointF grab = (pts[k - 1].Point + pts[k].Point) * 0.5f;
+    s.click(grab);
+    ASSERT_TRUE(t->FSelected);
+    s.drag(grab, {grab.X + 30, grab.Y + 20});
+    const TPointF placed = t->getMinMaxRect().centerPoint();
+    for (int i = 0; i < 18; ++i) w.action("actRotateCW5Deg")->trigger();
+    w.flushPendingSnapshots();
+    const TPointF turned = t->getMinMaxRect().centerPoint();
+    EXPECT_NEAR(turned.X, placed.X, 0.5) << "a quarter turn about the text's own middle";
+    EXPECT_NEAR(turned.Y, placed.Y, 0.5);
+    EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
+}
