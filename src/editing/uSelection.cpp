@@ -264,6 +264,9 @@ bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, float aDotRadius, bool aMoveM
         aShape.FData.translate(aDelta.X, aDelta.Y);
         aShape.FStartPt = plus(aShape.FStartPt, aDelta);
         aShape.FEndPt = plus(aShape.FEndPt, aDelta);
+        // A text keeps its centre as a field (its outline's middle): it goes along,
+        // or turning and snapping would still use the place it was laid out.
+        aShape.FCenter = plus(aShape.FCenter, aDelta);
         aShape.resetBoundary();
     } else if (type == ShapeTypes::Other) {
         aShape.FData.translate(aDelta.X, aDelta.Y);

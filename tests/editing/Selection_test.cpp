@@ -315,9 +315,11 @@ TEST(SelectionMove, EachTypeMovesByTheVector) {
     t->FData.lineTo({1, 1});
     t->FStartPt = {0, 0};
     t->FEndPt = {1, 1};
+    t->FCenter = {0.5f, 0.5f};
     moveShapeBy(*t, d, 0.45f, false);
     EXPECT_TRUE(t->FData.point(0).identicalTo(moved({0, 0})));
     EXPECT_TRUE(t->FEndPt.identicalTo(moved({1, 1})));
+    EXPECT_TRUE(t->GetCenter().identicalTo(moved({0.5f, 0.5f}))) << "the centre goes along";
 }
 
 TEST(SelectionMove, AMandalaMemberTakesItsCentreAlongOutsideMandalaMode) {
