@@ -1,5 +1,9 @@
 #include "platform/SafeFileWrite.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -18,4 +22,44 @@ bool writeFileReplacing(const QString& fileName, std::string_view bytes, QString
 void writeFileReplacingOrThrow(const QString& fileName, std::string_view bytes) {
     QString error;
     if (!writeFileReplacing(fileName, bytes, &error)) throw std::runtime_error(error.toStdString());
+}
+
+bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QString* errorText, int lockWaitMs) {
+    auto fail = [&](const QString& reason) {
+        if (errorText) *errorText = reason;
+        return false;
+    };
+    QLockFile lock(fileName + QStringLiteral(".lock"));
+    // A copy that died while holding the lock must not block every later save;
+    // no honest write takes anywhere near this long.
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(lockWaitMs))
+        return fail(QStringLiteral("another running copy holds the lock on %1").arg(fileName));
+
+    std::optional<QByteArray> onDisk;
+    QFile current(fileName);
+    if (current.exists()) {
+        if (!current.open(QIODevice::ReadOnly)) return fail(current.errorString());
+        onDisk = current.readAll();
+        if (current.error() != QFileDevice::NoError) return fail(current.errorString());
+        current.close();
+    }
+    std::optional<QByteArray> merged;
+    try {
+        merged = merge(onDisk);
+    } catch (const std::exception& e) {
+        return fail(QString::fromStdString(e.what()));
+    }
+    if (!merged || (onDisk && *merged == *onDisk)) return true;
+    return writeFileReplacing(fileName, *merged, errorText);
+}
+
+QString keepUnreadableFile(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) return {};
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString target = fileName + QLatin1Char('.') + stamp + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n)
+        target = fileName + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) + QStringLiteral(".bak");
+    if (QFileInfo::exists(target) || !QFile::rename(fileName, target)) return {};
+    return target;
 }

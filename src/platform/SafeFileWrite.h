@@ -1,11 +1,14 @@
 // Writing a whole file so that a failure never leaves it half written: the
 // bytes go to a temporary file that replaces the old one only once complete.
-// Every file of the user's data is saved through here.
+// Every file of the user's data is saved through here, and so are the files
+// that two running copies share and the files that could not be read.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <string_view>
 
 // True when the file now holds exactly these bytes; otherwise the old file is
@@ -22,3 +25,20 @@ void writeFileReplacingOrThrow(const QString& fileName, std::string_view bytes);
 inline void writeFileReplacingOrThrow(const QString& fileName, const QByteArray& bytes) {
     writeFileReplacingOrThrow(fileName, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
+
+// Merges this copy's changes into a per-user file another running copy may have
+// written since this one read it. Under a lock beside the file ("<name>.lock"),
+// merge gets the bytes on disk now (nullopt when there is no file) and returns
+// the bytes to write, or nullopt to leave the file as it is; it may throw
+// std::runtime_error to refuse (the reason lands in errorText). The write is a
+// writeFileReplacing. False, with the reason, when the lock could not be taken
+// within lockWaitMs, the merge refused or the write failed.
+using TSharedFileMerge = std::function<std::optional<QByteArray>(const std::optional<QByteArray>& onDisk)>;
+bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QString* errorText = nullptr,
+                      int lockWaitMs = 5000);
+
+// Moves a file the program could not read out of the way of a later save:
+// renamed beside itself to "<name>.<yyyyMMdd-hhmmss>.bak" (a counter is added
+// when that name is taken). Returns the new path, or an empty text when the file
+// is absent or could not be moved (the caller must then not write over it).
+QString keepUnreadableFile(const QString& fileName);

@@ -1,0 +1,84 @@
+// Shared per-user files: a merge under a lock, a refusal that leaves the file,
+// and an unreadable file moved aside instead of being written over.
+#include "platform/SafeFileWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(SharedFile, MergeSeesWhatIsOnDiskAndWritesItsResult) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.ini");
+    std::optional<QByteArray> seen = QByteArray("unset");
+    auto append = [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+        seen = onDisk;
+        return onDisk.value_or(QByteArray()) + "x";
+    };
+    ASSERT_TRUE(updateSharedFile(path, append));
+    EXPECT_FALSE(seen.has_value()) << "no file yet";
+    writeAll(path, "other copy;");
+    ASSERT_TRUE(updateSharedFile(path, append));
+    EXPECT_EQ(*seen, QByteArray("other copy;"));
+    EXPECT_EQ(readAll(path), QByteArray("other copy;x"));
+    EXPECT_FALSE(QFile::exists(path + ".lock")) << "the lock is released";
+}
+
+TEST(SharedFile, RefusalsLeaveTheFileAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("irons.kvcp");
+    writeAll(path, "original");
+    QString error;
+    auto refuse = [](const std::optional<QByteArray>&) -> std::optional<QByteArray> {
+        throw std::runtime_error("cannot merge");
+    };
+    EXPECT_FALSE(updateSharedFile(path, refuse, &error));
+    EXPECT_EQ(error, QString("cannot merge"));
+    EXPECT_TRUE(updateSharedFile(path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>(); }));
+    EXPECT_EQ(readAll(path), QByteArray("original"));
+
+    QLockFile held(path + ".lock");
+    ASSERT_TRUE(held.tryLock(0));
+    error.clear();
+    EXPECT_FALSE(updateSharedFile(
+        path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("new"); }, &error, 50));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), QByteArray("original"));
+}
+
+TEST(SharedFile, UnreadableFileIsMovedAsideUnderAFreshName) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prickingirons.kvcp");
+    EXPECT_TRUE(keepUnreadableFile(path).isEmpty()) << "nothing to keep";
+    writeAll(path, "first, broken");
+    const QString first = keepUnreadableFile(path);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.startsWith(path + ".") && first.endsWith(".bak")) << first.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(readAll(first), QByteArray("first, broken"));
+    writeAll(path, "second, broken");
+    const QString second = keepUnreadableFile(path);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(readAll(first), QByteArray("first, broken")) << "an earlier copy is never replaced";
+    EXPECT_EQ(readAll(second), QByteArray("second, broken"));
+}
