@@ -2,16 +2,20 @@
 // and the document's totals. None of them changes the document.
 #include "controlapi/uKVMCPDispatcher.h"
 
+#include "platform/JsonTextWriter.h"
+
 #include <limits>
 
 std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) {
     TShapeList& doc = FWindow.document();
-    TJson paths = TJson::array();
-    for (TKV_Path* s : doc) paths.push_back(shapeEntryToJson(*s));
-    TJson reply = TJson::object();
-    reply["paths"] = std::move(paths);
-    reply["count"] = doc.count();
-    return jsonio::write(reply);
+    std::string text;
+    // About what an entry with a short outline takes; a larger reply grows from there.
+    text.reserve(64 + static_cast<std::size_t>(doc.count()) * 512);
+    jsonio::TJsonTextWriter out(text);
+    out.beginObject().key("paths").beginArray();
+    for (TKV_Path* s : doc) writeShapeEntry(out, *s);
+    out.endArray().key("count").integer(doc.count()).endObject();
+    return text;
 }
 
 std::string TKVMCPDispatcher::mcpGetIntersections(std::string_view, const std::string&) {

@@ -1,4 +1,5 @@
 #include "platform/JsonIO.h"
+#include "platform/JsonTextWriter.h"
 
 #include "platform/NumberText.h"
 #include "platform/TAlphaColorText.h"
@@ -247,7 +248,7 @@ void writeDouble(std::string& out, double value) {
     if (std::fabs(value) <= static_cast<double>(FLT_MAX)) {
         const float single = static_cast<float>(value);
         if (static_cast<double>(single) == value) {
-            out += numtext::formatFloat(single);
+            numtext::appendFloat(out, single);
             return;
         }
     }
@@ -513,5 +514,93 @@ bool readIfPresent(const TJson& o, std::string_view key, float& field) { return 
 bool readIfPresent(const TJson& o, std::string_view key, double& field) { return readInto(o, key, field, valueToDouble); }
 bool readIfPresent(const TJson& o, std::string_view key, bool& field) { return readInto(o, key, field, valueToBool); }
 bool readIfPresent(const TJson& o, std::string_view key, TGUID& field) { return readInto(o, key, field, valueToGUID); }
+
+// ---------------------------------------------------------------------------
+// Writing piece by piece
+
+void TJsonTextWriter::separate() {
+    if (FAfterKey) {
+        FAfterKey = false;
+        return;
+    }
+    if (FFirst.empty()) return;
+    if (!FFirst.back()) FOut += ',';
+    FFirst.back() = false;
+}
+
+TJsonTextWriter& TJsonTextWriter::beginObject() {
+    separate();
+    FOut += '{';
+    FFirst.push_back(true);
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::endObject() {
+    FOut += '}';
+    if (!FFirst.empty()) FFirst.pop_back();
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::beginArray() {
+    separate();
+    FOut += '[';
+    FFirst.push_back(true);
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::endArray() {
+    FOut += ']';
+    if (!FFirst.empty()) FFirst.pop_back();
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::key(std::string_view name) {
+    separate();
+    writeString(FOut, name);
+    FOut += ':';
+    FAfterKey = true;
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::string(std::string_view text) {
+    separate();
+    writeString(FOut, text);
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::integer(int64_t value) {
+    separate();
+    char buf[24];
+    FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::boolean(bool value) {
+    separate();
+    FOut += value ? "true" : "false";
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::single(float value) {
+    separate();
+    // writeDouble's text for a single, without its test whether the double is one.
+    if (std::isfinite(value))
+        numtext::appendFloat(FOut, value);
+    else
+        FOut += "null";
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::null() {
+    separate();
+    FOut += "null";
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::value(const TJson& value) {
+    separate();
+    writeValue(FOut, value);
+    return *this;
+}
 
 } // namespace jsonio

@@ -1,0 +1,563 @@
+#!/usr/bin/env python3
+"""Load test of the local HTTP control interface on a large drawing.
+
+Starts the program itself (offscreen, or under xvfb-run with --xvfb) with HOME
+in a temporary folder, the interface switched on and a project of about 5,000
+shapes, then:
+
+1. idle and slow clients: opens 200 idle connections and 8 clients that send
+   one header line every 2 s, and times GET /doc from a new client before and
+   while they are there (the delay they cause);
+2. GET /paths of the whole drawing, one request at a time;
+3. the load: 10,000 mixed requests (GET /doc, GET /paths, POST /shapes/line,
+   POST /undo) from 8 concurrent clients on kept-alive connections, plus a 9th
+   client that pauses between its requests for longer than the server's
+   keep-alive time-out. Every reply is checked; at the end the shape count
+   must equal the start's plus the lines added minus the steps undone.
+
+Prints counts, errors, median and 99th percentile per route, and exits with 1
+when any request failed, any reply was wrong, or the load took 60 s or more.
+
+The project comes from a small generator in this script (mixed lines, arcs,
+Bezier curves, ellipses, stitching holes along the outlines, texts, on three
+layers), or from --project. Python 3 standard library only.
+
+    python3 bench/http_load.py [--korvel build/src/korvel] [--project FILE]
+"""
+import argparse
+import http.client
+import json
+import math
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PORT = 7777
+HOST = "127.0.0.1"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+# ---- The drawing -----------------------------------------------------------------------
+
+def num(v):
+    return float("%.4f" % v)
+
+
+def path_text(points, close=False):
+    text = "M%s,%s" % (num(points[0][0]), num(points[0][1]))
+    text += "".join(" L%s,%s" % (num(x), num(y)) for x, y in points[1:])
+    return text + (" Z" if close else "")
+
+
+def arc_points(cx, cy, r, start, sweep, tolerance=0.3):
+    """A flattened arc as the program stores it: segments within the tolerance."""
+    step = 2 * math.acos(max(-1.0, 1 - tolerance / r)) if r > tolerance else math.pi / 2
+    n = max(2, int(math.ceil(abs(math.radians(sweep)) / step)))
+    return [(cx + r * math.cos(math.radians(start + sweep * i / n)),
+             cy + r * math.sin(math.radians(start + sweep * i / n))) for i in range(n + 1)]
+
+
+def bezier_points(p0, p1, p2, p3, n=16):
+    pts = []
+    for i in range(n + 1):
+        t = i / n
+        a, b, c, d = (1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t * t * (1 - t), t ** 3
+        pts.append((a * p0[0] + b * p1[0] + c * p2[0] + d * p3[0], a * p0[1] + b * p1[1] + c * p2[1] + d * p3[1]))
+    return pts
+
+
+class Drawing:
+    def __init__(self):
+        self.shapes = []
+
+    def record(self, kind, sp, ep, ct, w, h, path, layer, plidx=0, **extra):
+        sid = len(self.shapes) + 1
+        rec = {
+            "id": str(sid), "type": kind, "sp": [num(sp[0]), num(sp[1])], "ep": [num(ep[0]), num(ep[1])],
+            "ct": [num(ct[0]), num(ct[1])], "w": str(num(w)), "h": str(num(h)), "color": "#FF000000",
+            "dash": "Solid", "path": path, "rt": "0.0", "st": "", "inv": "0", "bz1": [0, 0], "bz2": [0, 0],
+            "thk": "1.0", "la": "0.0", "lb": "0.0", "iv": "0", "ih": "0", "sta": "0.0", "swa": "0.0",
+            "layer": str(layer), "plidx": str(plidx),
+        }
+        rec.update(extra)
+        self.shapes.append(rec)
+        return sid
+
+    def line(self, a, b):
+        return self.record("LINE", a, b, ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2), 0, 0, path_text([a, b]), 0)
+
+    def arc(self, c, r, start, sweep):
+        pts = arc_points(c[0], c[1], r, start, sweep)
+        return self.record("ARC", pts[0], pts[-1], c, r, r, path_text(pts), 0,
+                           sta=str(num(start)), swa=str(num(sweep)))
+
+    def bezier(self, p0, p1, p2, p3):
+        pts = bezier_points(p0, p1, p2, p3)
+        return self.record("BEZIER", p0, p3, (0, 0), 0, 0, path_text(pts), 0,
+                           bz1=[num(p1[0]), num(p1[1])], bz2=[num(p2[0]), num(p2[1])])
+
+    def ellipse(self, c, w, h):
+        pts = [(c[0] + w / 2 * math.cos(a), c[1] + h / 2 * math.sin(a))
+               for a in (math.pi + 2 * math.pi * i / 24 for i in range(25))]
+        return self.record("ELLIPSE", (c[0] - w / 2, c[1]), (c[0] - w / 2, c[1]), c, w, h, path_text(pts), 0, plidx=1)
+
+    def holes(self, points, angle_of):
+        ids = []
+        for (x, y) in points:
+            a = angle_of(x, y)
+            ca, sa = math.cos(a), math.sin(a)
+            diamond = [(x + dx * ca - dy * sa, y + dx * sa + dy * ca)
+                       for dx, dy in ((-0.5, 0), (0, -1), (0.5, 0), (0, 1))]
+            ids.append(self.record("S_HOLE", (x, y), (x, y), (x, y), 1, 2, path_text(diamond, close=True), 1,
+                                   plidx=2, rt=str(num(math.degrees(a))), StcIn=[num(x), num(y)],
+                                   StcOut=[num(x), num(y)], PrevStId="-1", NextStId="-1",
+                                   pr={"bt": "D", "p": "4.0"}))
+        for i, sid in enumerate(ids):
+            rec = self.shapes[sid - 1]
+            rec["PrevStId"] = str(ids[i - 1]) if i > 0 else "-1"
+            rec["NextStId"] = str(ids[i + 1]) if i + 1 < len(ids) else "-1"
+
+    def text(self, at, label, size=5.0):
+        # Flattened glyph outlines: one closed loop of 20 points per letter.
+        loops = []
+        for i, _ in enumerate(label):
+            gx = at[0] + i * size * 0.6
+            loops.append(path_text([(gx + size * 0.25 * (1 + math.cos(2 * math.pi * k / 20)),
+                                     at[1] - size * 0.5 * (1 + math.sin(2 * math.pi * k / 20)))
+                                    for k in range(20)], close=True))
+        return self.record("TEXT", at, (at[0] + len(label) * size * 0.6, at[1]), at, len(label) * size * 0.6, size,
+                           " ".join(loops), 2, tx=label, fs=str(size), ff="Liberation Sans")
+
+    def card_holder(self, ox, oy):
+        """One piece of 44 shapes, a third of the outlines curved: a card holder
+        with rounded corners, a curved thumb cut, snap marks, holes along the
+        long sides and a label."""
+        w, h, r = 90.0, 60.0, 6.0
+        self.line((ox + r, oy), (ox + w / 2 - 12, oy))
+        self.bezier((ox + w / 2 - 12, oy), (ox + w / 2 - 8, oy + 10), (ox + w / 2 + 8, oy + 10), (ox + w / 2 + 12, oy))
+        self.line((ox + w / 2 + 12, oy), (ox + w - r, oy))
+        self.arc((ox + w - r, oy + r), r, 270, 90)
+        self.line((ox + w, oy + r), (ox + w, oy + h - r))
+        self.arc((ox + w - r, oy + h - r), r, 0, 90)
+        self.line((ox + w - r, oy + h), (ox + r, oy + h))
+        self.arc((ox + r, oy + h - r), r, 90, 90)
+        self.line((ox, oy + h - r), (ox, oy + r))
+        self.arc((ox + r, oy + r), r, 180, 90)
+        # Fold line, decorative curves and the pocket's opening.
+        self.line((ox, oy + h / 2), (ox + w, oy + h / 2))
+        self.bezier((ox + 8, oy + 40), (ox + 25, oy + 30), (ox + 45, oy + 50), (ox + 60, oy + 40))
+        self.bezier((ox + 60, oy + 40), (ox + 70, oy + 35), (ox + 78, oy + 45), (ox + 84, oy + 40))
+        self.bezier((ox + 8, oy + 20), (ox + 20, oy + 14), (ox + 30, oy + 26), (ox + 42, oy + 20))
+        self.arc((ox + w / 2, oy + h - 12), 8, 180, 180)
+        self.arc((ox + w / 2, oy + 12), 4, 0, 180)
+        self.ellipse((ox + 15, oy + 15), 8, 8)
+        self.ellipse((ox + w - 15, oy + 15), 8, 8)
+        self.ellipse((ox + w / 2, oy + h / 2 + 8), 14, 6)
+        # Stitching holes 4 mm from the long edges, 6 mm apart.
+        top = [(ox + 12 + 6 * i, oy + 4) for i in range(12)]
+        bottom = [(ox + 12 + 6 * i, oy + h - 4) for i in range(12)]
+        self.holes(top, lambda x, y: 0.0)
+        self.holes(bottom, lambda x, y: 0.0)
+        self.text((ox + 30, oy + h - 20), "Card %d" % (len(self.shapes) // 44 + 1))
+
+    def project(self):
+        return {
+            "meta": {"file_type": "Korvel", "version": app_version()},
+            "layers": [{"id": 0, "chk": "-1", "nam": "Outline", "indp": "0"},
+                       {"id": 1, "chk": "-1", "nam": "Stitches", "indp": "0"},
+                       {"id": 2, "chk": "-1", "nam": "Labels", "indp": "0"}],
+            "shapes": self.shapes,
+        }
+
+
+def make_project(path, shapes=5000):
+    d = Drawing()
+    i = 0
+    while len(d.shapes) < shapes:
+        d.card_holder((i % 12) * 110.0, (i // 12) * 80.0)
+        i += 1
+    with open(path, "wb") as f:
+        f.write(b"\xef\xbb\xbf" + json.dumps(d.project(), ensure_ascii=False).encode("utf-8") + b"\n")
+    return len(d.shapes)
+
+
+# ---- The program ---------------------------------------------------------------------------
+
+def source_constant(relative, name):
+    with open(os.path.join(ROOT, relative), encoding="utf-8") as f:
+        m = re.search(name + r'\s*=\s*"([^"]+)"', f.read())
+    return m.group(1) if m else ""
+
+
+def app_version():
+    return source_constant("src/mainwindow/uOptions.h", "kAppVersion")
+
+
+def write_options(home):
+    os.makedirs(os.path.join(home, "korvel"), exist_ok=True)
+    with open(os.path.join(home, "korvel", "kv_options.ini"), "w") as f:
+        # No licence question, release notes, demo project or picture download at start.
+        f.write("[MCP]\nEnableServer=1\n"
+                "[Version]\nAppVersion=%s\nLastLicVer=%s\n"
+                "[Demo]\nLoadAtStartup=0\n"
+                "[LeatherSim]\nChoiseMade=1\nAutoDownload=0\n"
+                "[AutoSave]\nUseAutoSave=0\n"
+                % (app_version(), source_constant("src/mainwindow/uDocumentTexts.h", "kLicenseVersion")))
+
+
+def port_in_use():
+    with socket.socket() as s:
+        return s.connect_ex((HOST, PORT)) == 0
+
+
+def start_program(korvel, project, home, xvfb):
+    env = dict(os.environ, HOME=home)
+    command = [korvel, project]
+    if xvfb:
+        command = ["xvfb-run", "-a"] + command
+    else:
+        env["QT_QPA_PLATFORM"] = "offscreen"
+    return subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+
+
+def get_json(path, timeout=60):
+    conn = http.client.HTTPConnection(HOST, PORT, timeout=timeout)
+    try:
+        conn.request("GET", path)
+        r = conn.getresponse()
+        return r.status, json.loads(r.read())
+    finally:
+        conn.close()
+
+
+def wait_for_document(proc, seconds=300):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if proc.poll() is not None:
+            raise SystemExit("the program ended during start-up (exit %s)" % proc.returncode)
+        try:
+            status, doc = get_json("/doc", timeout=10)
+            if status == 200:
+                return doc
+        except (OSError, http.client.HTTPException, ValueError):
+            pass
+        time.sleep(0.2)
+    raise SystemExit("the interface did not answer within %d s" % seconds)
+
+
+# ---- Measuring ------------------------------------------------------------------------------
+
+def percentile(values, p):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(math.ceil(p / 100.0 * len(ordered))) - 1)]
+
+
+def ms(seconds):
+    return "%.1f ms" % (seconds * 1000.0)
+
+
+def timed_doc_requests(count):
+    times = []
+    for _ in range(count):
+        start = time.perf_counter()
+        status, doc = get_json("/doc")
+        times.append(time.perf_counter() - start)
+        if status != 200 or "shapeCount" not in doc:
+            raise SystemExit("GET /doc failed: %s %s" % (status, doc))
+    return times
+
+
+def idle_and_slow_clients(idle_count=200, slow_count=8):
+    """GET /doc from a new client, alone and then with idle and dribbling connections open."""
+    before = timed_doc_requests(20)
+    idle = []
+    for _ in range(idle_count):
+        s = socket.create_connection((HOST, PORT))
+        idle.append(s)
+    stop = threading.Event()
+    cut_off = [0]
+
+    def dribbler():
+        while not stop.is_set():
+            try:
+                s = socket.create_connection((HOST, PORT), timeout=30)
+                s.sendall(b"GET /doc HTTP/1.1\r\nHost: %s:%d\r\n" % (HOST.encode(), PORT))
+                line = 0
+                while not stop.wait(2.0):
+                    s.sendall(b"X-Slow-%d: %d\r\n" % (line, line))
+                    line += 1
+                s.close()
+            except OSError:
+                cut_off[0] += 1  # the server ended the request; start again
+
+    slow = [threading.Thread(target=dribbler, daemon=True) for _ in range(slow_count)]
+    for t in slow:
+        t.start()
+    time.sleep(1.0)
+    during = timed_doc_requests(20)
+    time.sleep(2.5)  # every dribbler has sent a further line
+    during += timed_doc_requests(20)
+    stop.set()
+    for s in idle:
+        s.close()
+    for t in slow:
+        t.join(timeout=5)
+    return before, during, cut_off[0]
+
+
+def paths_requests(count, expected):
+    times = []
+    size = 0
+    for _ in range(count):
+        start = time.perf_counter()
+        conn = http.client.HTTPConnection(HOST, PORT, timeout=60)
+        conn.request("GET", "/paths")
+        r = conn.getresponse()
+        body = r.read()
+        times.append(time.perf_counter() - start)
+        conn.close()
+        reply = json.loads(body)
+        if r.status != 200 or reply["count"] != expected or len(reply["paths"]) != expected:
+            raise SystemExit("GET /paths gave a wrong reply (status %s)" % r.status)
+        size = len(body)
+    return times, size
+
+
+class Client:
+    """One client on one kept-alive connection. Before reusing the connection
+    after a pause it looks whether the server has closed it meanwhile (as
+    careful clients do) and then opens a new one; a request once sent is never
+    repeated."""
+
+    def __init__(self):
+        self.conn = http.client.HTTPConnection(HOST, PORT, timeout=60)
+        self.reconnects = 0
+
+    def _closed_by_server(self):
+        sock = self.conn.sock
+        if sock is None:
+            return False
+        readable, _, _ = select.select([sock], [], [], 0)
+        if not readable:
+            return False
+        try:
+            return sock.recv(1, socket.MSG_PEEK) == b""
+        except OSError:
+            return True
+
+    def request(self, method, path, body=None):
+        if self._closed_by_server():
+            self.conn.close()
+            self.reconnects += 1
+        headers = {"Content-Type": "application/json"} if body is not None else {}
+        self.conn.request(method, path, body=body, headers=headers)
+        r = self.conn.getresponse()
+        return r.status, r.read()
+
+    def close(self):
+        self.conn.close()
+
+
+MIX = [("GET /doc", 30), ("GET /paths", 3), ("POST /shapes/line", 42), ("POST /undo", 25)]
+
+
+def check_reply(route, status, body):
+    """The reply's meaning, or raises ValueError naming what is wrong."""
+    if status != 200:
+        raise ValueError("status %d: %s" % (status, body[:200]))
+    if route == "GET /paths":
+        # Parsing every reply of several megabytes would make this script the
+        # bottleneck: the frame and the entry count are checked on each, the
+        # whole text on one in ten.
+        m = re.search(rb'\],"count":(\d+)\}$', body)
+        if not body.startswith(b'{"paths":[') or not m or body.count(b'{"id":') != int(m.group(1)):
+            raise ValueError("shape list is not whole")
+        if random.random() < 0.1:
+            reply = json.loads(body)
+            if len(reply["paths"]) != reply["count"]:
+                raise ValueError("shape list count differs")
+        return None
+    reply = json.loads(body)
+    if route == "GET /doc":
+        if not isinstance(reply.get("shapeCount"), int) or reply.get("bbox") is None:
+            raise ValueError("document summary: %s" % reply)
+        return None
+    if route == "POST /shapes/line":
+        if reply.get("ok") is not True or not isinstance(reply.get("id"), int):
+            raise ValueError("line not created: %s" % reply)
+        return "added"
+    if route == "POST /undo":
+        if reply.get("ok") is not True or not isinstance(reply.get("undone"), bool):
+            raise ValueError("undo: %s" % reply)
+        return "undone" if reply["undone"] else None
+    raise ValueError("unknown route")
+
+
+def run_load(total, clients, pause, seed=1):
+    budget = [total]
+    lock = threading.Lock()
+    results = {route: [] for route, _ in MIX}
+    errors = []
+    effects = {"added": 0, "undone": 0}
+    reconnects = [0]
+    stop_pauser = threading.Event()
+
+    def take():
+        with lock:
+            if budget[0] <= 0:
+                return False
+            budget[0] -= 1
+            return True
+
+    def one(client, rng):
+        route = rng.choices([r for r, _ in MIX], weights=[w for _, w in MIX])[0]
+        method, path = route.split(" ", 1)
+        body = None
+        if route == "POST /shapes/line":
+            x, y = rng.uniform(0, 1300), rng.uniform(0, 800)
+            body = json.dumps({"x1": x, "y1": y, "x2": x + rng.uniform(-30, 30), "y2": y + rng.uniform(-30, 30)})
+        start = time.perf_counter()
+        try:
+            status, reply = client.request(method, path, body)
+            elapsed = time.perf_counter() - start
+            effect = check_reply(route, status, reply)
+        except (OSError, http.client.HTTPException, ValueError) as e:
+            with lock:
+                errors.append("%s: %s: %s" % (route, type(e).__name__, e))
+            client.close()
+            return
+        with lock:
+            results[route].append(elapsed)
+            if effect:
+                effects[effect] += 1
+
+    def busy(index):
+        rng = random.Random(seed * 1000 + index)
+        client = Client()
+        while take():
+            one(client, rng)
+        with lock:
+            reconnects[0] += client.reconnects
+        client.close()
+
+    def pauser():
+        rng = random.Random(seed * 1000 + 999)
+        client = Client()
+        while not stop_pauser.wait(pause) and take():
+            one(client, rng)
+        with lock:
+            reconnects[0] += client.reconnects
+        client.close()
+
+    start = time.perf_counter()
+    threads = [threading.Thread(target=busy, args=(i,)) for i in range(clients)]
+    slow = threading.Thread(target=pauser)
+    for t in threads + [slow]:
+        t.start()
+    for t in threads:
+        t.join()
+    stop_pauser.set()
+    slow.join()
+    return time.perf_counter() - start, results, errors, effects, reconnects[0]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--korvel", default=os.path.join(ROOT, "build", "src", "korvel"))
+    parser.add_argument("--project", help="a project file to load instead of the generated drawing")
+    parser.add_argument("--requests", type=int, default=10000)
+    parser.add_argument("--clients", type=int, default=8)
+    parser.add_argument("--pause", type=float, default=5.5,
+                        help="the 9th client's pause in seconds (longer than the keep-alive time-out)")
+    parser.add_argument("--xvfb", action="store_true", help="run under xvfb-run instead of offscreen")
+    args = parser.parse_args()
+
+    if not os.access(args.korvel, os.X_OK):
+        raise SystemExit("no program at %s (build first)" % args.korvel)
+    if port_in_use():
+        raise SystemExit("port %d is in use: close the program that holds it" % PORT)
+    home = tempfile.mkdtemp(prefix="korvel-load-")
+    proc = None
+    failed = False
+    try:
+        write_options(home)
+        project = args.project
+        if not project:
+            project = os.path.join(home, "load.kvc")
+            generated = make_project(project)
+            print("drawing: %d shapes generated (lines, arcs, Bezier curves, ellipses, holes, texts)" % generated)
+        started = time.perf_counter()
+        proc = start_program(args.korvel, project, home, args.xvfb)
+        doc = wait_for_document(proc)
+        count = doc["shapeCount"]
+        print("program answering after %.2f s with %d shapes on %d layers (%d cores)"
+              % (time.perf_counter() - started, count, doc["layerCount"], os.cpu_count()))
+        if not args.project and count != generated:
+            raise SystemExit("the program loaded %d of %d shapes" % (count, generated))
+
+        before, during, cut = idle_and_slow_clients()
+        delay = statistics.median(during) - statistics.median(before)
+        print("\nidle and slow clients: GET /doc from a new client")
+        print("  alone:                               median %s, max %s" % (ms(statistics.median(before)),
+                                                                            ms(max(before))))
+        print("  with 200 idle + 8 dribbling clients: median %s, max %s (delay %s; dribbling requests cut off: %d)"
+              % (ms(statistics.median(during)), ms(max(during)), ms(delay), cut))
+        if max(during) - statistics.median(before) > 0.050:
+            print("  FAIL: a request waited more than 50 ms longer than alone")
+            failed = True
+
+        times, size = paths_requests(20, count)
+        print("\nGET /paths (%d shapes, %.1f MB): median %s, 99th percentile %s"
+              % (count, size / 1e6, ms(statistics.median(times)), ms(percentile(times, 99))))
+
+        print("\nload: %d requests from %d clients and one that pauses %.1f s between requests"
+              % (args.requests, args.clients, args.pause))
+        elapsed, results, errors, effects, reconnects = run_load(args.requests, args.clients, args.pause)
+        answered = sum(len(v) for v in results.values())
+        everything = [t for v in results.values() for t in v]
+        for route, _ in MIX:
+            v = results[route]
+            if v:
+                print("  %-18s %6d  median %9s  99th %9s  max %9s"
+                      % (route, len(v), ms(statistics.median(v)), ms(percentile(v, 99)), ms(max(v))))
+        print("  %-18s %6d  median %9s  99th %9s  max %9s"
+              % ("all", answered, ms(statistics.median(everything)), ms(percentile(everything, 99)),
+                 ms(max(everything))))
+        print("  answered %d of %d, errors %d, in %.1f s; connections reopened after the server closed them "
+              "idle: %d" % (answered, args.requests, len(errors), elapsed, reconnects))
+        for e in errors[:10]:
+            print("    " + e)
+
+        status, final = get_json("/doc")
+        expected = count + effects["added"] - effects["undone"]
+        print("  shapes: %d at the start + %d added - %d undone = %d expected, %d in the drawing"
+              % (count, effects["added"], effects["undone"], expected, final["shapeCount"]))
+        if errors or answered != args.requests or final["shapeCount"] != expected or elapsed >= 60.0:
+            failed = True
+        print("\n" + ("FAIL" if failed else "PASS"))
+    finally:
+        if proc is not None and proc.poll() is None:
+            os.killpg(proc.pid, signal.SIGTERM)
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+        shutil.rmtree(home, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
