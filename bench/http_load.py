@@ -505,7 +505,8 @@ def main():
         count = doc["shapeCount"]
         print("program answering after %.2f s with %d shapes on %d layers (%d cores)"
               % (time.perf_counter() - started, count, doc["layerCount"], os.cpu_count()))
-        if not args.project and count != generated:
+        # Loading may turn a shape into several (an ellipse that is no circle into its quarters).
+        if not args.project and count < generated:
             raise SystemExit("the program loaded %d of %d shapes" % (count, generated))
 
         before, during, cut = idle_and_slow_clients()

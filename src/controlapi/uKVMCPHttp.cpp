@@ -1,7 +1,6 @@
 #include "controlapi/uKVMCPHttp.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -38,10 +37,9 @@ bool isTokenChar(char c) {
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// The methods a request line may name; anything else (a method in lower case
-// too) is no request.
-constexpr std::array<std::string_view, 10> kMethods = {"GET",     "HEAD",    "POST",  "PUT",   "DELETE",
-                                                       "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+// A method is any token; the handler decides what it serves (its routes
+// compare methods ignoring letter case).
+constexpr std::size_t kMaxMethodBytes = 32;
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -106,6 +104,8 @@ bool TKVMCPHttpRequest::wantsKeepAlive() const {
     return MinorVersion >= 1 || keep;
 }
 
+bool TKVMCPHttpRequest::methodIs(std::string_view aMethod) const { return equalsIgnoringCase(Method, aMethod); }
+
 bool TKVMCPHttpRequest::expectsContinue() const {
     const std::string* e = header("Expect");
     return e && equalsIgnoringCase(trimmed(*e), "100-continue");
@@ -148,7 +148,8 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::parseHead(std::string_view aHead
     const std::string_view method = line.substr(0, sp1);
     const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
     const std::string_view version = line.substr(sp2 + 1);
-    if (std::find(kMethods.begin(), kMethods.end(), method) == kMethods.end()) return fail(400);
+    if (method.empty() || method.size() > kMaxMethodBytes || !std::all_of(method.begin(), method.end(), isTokenChar))
+        return fail(400);
     if (target.empty()) return fail(400);
     for (char c : target)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return fail(400);

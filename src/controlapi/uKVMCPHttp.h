@@ -18,7 +18,7 @@ inline constexpr std::size_t kMCPMaxHeaderBytes = 64 * 1024;
 inline constexpr std::size_t kMCPMaxHeaderCount = 100;
 
 struct TKVMCPHttpRequest {
-    std::string Method;   // as sent (methods are case-sensitive)
+    std::string Method;   // as sent
     std::string Target;   // the request target as sent
     std::string Path;     // the target without its query, percent escapes decoded
     int MinorVersion = 1; // HTTP/1.<minor>
@@ -31,6 +31,8 @@ struct TKVMCPHttpRequest {
     // The client wants the connection kept after the reply (HTTP/1.1 unless
     // "Connection: close"; HTTP/1.0 only with "Connection: keep-alive").
     bool wantsKeepAlive() const;
+    // The method is aMethod, ignoring letter case.
+    bool methodIs(std::string_view aMethod) const;
     // "Expect: 100-continue": the client waits for a go-ahead before the body.
     bool expectsContinue() const;
 };

@@ -295,8 +295,8 @@ struct TKVMCPServer::TImpl {
             }
             case TKVMCPRequestReader::TStep::Complete: {
                 TKVMCPHttpRequest r = c.Reader.takeRequest();
-                // No cross-origin headers: browsers on other origins get no access.
-                if (r.Method == "OPTIONS") {
+                // In any letter case; no cross-origin headers: browsers on other origins get no access.
+                if (r.methodIs("OPTIONS")) {
                     queueReply(c, 204, kMCPContentType, {}, r.wantsKeepAlive(), false);
                     break;
                 }

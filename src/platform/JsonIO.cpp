@@ -518,82 +518,12 @@ bool readIfPresent(const TJson& o, std::string_view key, TGUID& field) { return 
 // ---------------------------------------------------------------------------
 // Writing piece by piece
 
-void TJsonTextWriter::separate() {
-    if (FAfterKey) {
-        FAfterKey = false;
-        return;
-    }
-    if (FFirst.empty()) return;
-    if (!FFirst.back()) FOut += ',';
-    FFirst.back() = false;
-}
-
-TJsonTextWriter& TJsonTextWriter::beginObject() {
-    separate();
-    FOut += '{';
-    FFirst.push_back(true);
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::endObject() {
-    FOut += '}';
-    if (!FFirst.empty()) FFirst.pop_back();
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::beginArray() {
-    separate();
-    FOut += '[';
-    FFirst.push_back(true);
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::endArray() {
-    FOut += ']';
-    if (!FFirst.empty()) FFirst.pop_back();
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::key(std::string_view name) {
-    separate();
-    writeString(FOut, name);
-    FOut += ':';
-    FAfterKey = true;
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::string(std::string_view text) {
-    separate();
-    writeString(FOut, text);
-    return *this;
-}
+void appendString(std::string& out, std::string_view text) { writeString(out, text); }
 
 TJsonTextWriter& TJsonTextWriter::integer(int64_t value) {
     separate();
     char buf[24];
     FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::boolean(bool value) {
-    separate();
-    FOut += value ? "true" : "false";
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::single(float value) {
-    separate();
-    // writeDouble's text for a single, without its test whether the double is one.
-    if (std::isfinite(value))
-        numtext::appendFloat(FOut, value);
-    else
-        FOut += "null";
-    return *this;
-}
-
-TJsonTextWriter& TJsonTextWriter::null() {
-    separate();
-    FOut += "null";
     return *this;
 }
 

@@ -84,6 +84,13 @@ constexpr auto kPowersOfTen = [] {
     return t;
 }();
 
+constexpr auto kPowersOfTenDouble = [] {
+    std::array<double, 23> t{};
+    t[0] = 1.0;
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10.0;
+    return t;
+}();
+
 // The 17 significant digits of a positive finite single widened to double,
 // exactly rounded (ties to even, as the general formatter's conversion
 // rounds), and the decimal exponent of the first digit. The single is
@@ -105,6 +112,9 @@ bool float17Digits(float value, uint64_t& digits, int& exponent) {
     // it may be one low, which the digit count below corrects.
     const int binary = e + 31 - __builtin_clz(m);
     int k = binary >= 0 ? (binary * 78913) >> 18 : -((-binary * 78913 + (1 << 18) - 1) >> 18);
+    // One low about a third of the time; a look at the next power of ten
+    // (exact as a double from 1E0 to 1E22) saves that retry where it can.
+    if (k >= -1 && k < 22 && static_cast<double>(value) >= kPowersOfTenDouble[static_cast<std::size_t>(k + 1)]) ++k;
     for (int attempt = 0; attempt < 4; ++attempt) {
         const int p = 16 - k;
         u128 q = 0;
@@ -147,20 +157,21 @@ bool float17Digits(float value, uint64_t& digits, int& exponent) {
     return false;
 }
 
-// The last `count` decimal digits of v, with leading zeros, two at a time.
-void writeDigits(char* at, uint32_t v, int count) {
+// The last Count decimal digits of v, with leading zeros, two at a time.
+template <int Count>
+void writeDigits(char* at, uint32_t v) {
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    int i = count;
-    while (i >= 2) {
+    int i = Count;
+    for (int p = 0; p < Count / 2; ++p) {
         const uint32_t pair = v % 100u;
         v /= 100u;
-        at[--i] = kPairs[2 * pair + 1];
-        at[--i] = kPairs[2 * pair];
+        i -= 2;
+        std::memcpy(at + i, kPairs + 2 * pair, 2);
     }
-    if (i == 1) at[0] = static_cast<char>('0' + v % 10u);
+    if (Count % 2 == 1) at[0] = static_cast<char>('0' + v % 10u);
 }
 
 void appendFloatGeneral(std::string& out, float value) {
@@ -179,44 +190,42 @@ void appendFloat(std::string& out, float value) {
         return;
     }
     char sig[17];
-    writeDigits(sig, static_cast<uint32_t>(n / 100000000u), 9);
-    writeDigits(sig + 9, static_cast<uint32_t>(n % 100000000u), 8);
+    writeDigits<9>(sig, static_cast<uint32_t>(n / 100000000u));
+    writeDigits<8>(sig + 9, static_cast<uint32_t>(n % 100000000u));
     int nsig = 17;
     while (nsig > 1 && sig[nsig - 1] == '0') --nsig;
     // The layout of formatGeneral with 17 digits, and formatFloat's ".0".
     char text[48];
     int len = 0;
     if (value < 0.0f) text[len++] = '-';
-    bool fraction = false;
-    if (exponent >= -4 && exponent < 17) {
-        if (exponent >= 0) {
-            const int whole = exponent + 1;
-            for (int i = 0; i < whole; ++i) text[len++] = i < nsig ? sig[i] : '0';
-            if (nsig > whole) {
-                fraction = true;
-                text[len++] = '.';
-                for (int i = whole; i < nsig; ++i) text[len++] = sig[i];
-            }
-        } else {
-            fraction = true;
-            text[len++] = '0';
+    const auto copy = [&](const char* from, int count) {
+        std::memcpy(text + len, from, static_cast<std::size_t>(count));
+        len += count;
+    };
+    if (exponent >= 0 && exponent < 17) {
+        const int whole = exponent + 1;
+        if (nsig > whole) {
+            copy(sig, whole);
             text[len++] = '.';
-            for (int i = 0; i < -exponent - 1; ++i) text[len++] = '0';
-            for (int i = 0; i < nsig; ++i) text[len++] = sig[i];
+            copy(sig + whole, nsig - whole);
+        } else {
+            copy(sig, nsig);
+            std::memset(text + len, '0', static_cast<std::size_t>(whole - nsig));
+            len += whole - nsig;
+            copy(".0", 2);
         }
+    } else if (exponent < 0 && exponent >= -4) {
+        copy("0.000", 1 - exponent);
+        copy(sig, nsig);
     } else {
-        fraction = true;  // the "E" form takes no ".0"
+        // The "E" form takes no ".0".
         text[len++] = sig[0];
         if (nsig > 1) {
             text[len++] = '.';
-            for (int i = 1; i < nsig; ++i) text[len++] = sig[i];
+            copy(sig + 1, nsig - 1);
         }
         text[len++] = 'E';
         len = static_cast<int>(std::to_chars(text + len, text + sizeof text, exponent).ptr - text);
-    }
-    if (!fraction) {
-        text[len++] = '.';
-        text[len++] = '0';
     }
     out.append(text, static_cast<std::size_t>(len));
 }

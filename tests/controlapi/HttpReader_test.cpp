@@ -156,8 +156,9 @@ TEST(McpHttpReader, MalformedRequestsAreRefusedWithTheirStatus) {
         {"chunk size beyond any integer", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n", 413},
         {"chunk size not hexadecimal", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
         {"chunk without its line end", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n", 400},
-        {"method in lower case", "get / HTTP/1.1\r\n\r\n", 400},
-        {"unknown method", "FETCH / HTTP/1.1\r\n\r\n", 400},
+        {"method with a separator", "GE(T / HTTP/1.1\r\n\r\n", 400},
+        {"method too long", std::string(33, 'G') + " / HTTP/1.1\r\n\r\n", 400},
+        {"no method", " / HTTP/1.1\r\n\r\n", 400},
         {"missing version", "GET /\r\n\r\n", 400},
         {"extra word", "GET / HTTP/1.1 x\r\n\r\n", 400},
         {"not HTTP", "GET / FTP/1.1\r\n\r\n", 400},
@@ -201,6 +202,17 @@ TEST(McpHttpReader, AcceptedVariations) {
         ASSERT_EQ(o.Step, TKVMCPRequestReader::TStep::Complete) << c.name << " status " << o.Status;
         EXPECT_EQ(o.Request.Body, c.body) << c.name;
     }
+}
+
+TEST(McpHttpReader, MethodsAreReadAsSentInAnyLetterCase) {
+    // The routes compare methods ignoring letter case; the reader leaves them as they are.
+    for (const char* method : {"get", "Options", "PATCH", "FETCH", "M-SEARCH"}) {
+        const Outcome o = readRequest(std::string(method) + " /paths HTTP/1.1\r\n\r\n");
+        ASSERT_EQ(o.Step, TKVMCPRequestReader::TStep::Complete) << method;
+        EXPECT_EQ(o.Request.Method, method);
+    }
+    EXPECT_TRUE(readRequest("options * HTTP/1.1\r\n\r\n").Request.methodIs("OPTIONS"));
+    EXPECT_FALSE(readRequest("GET / HTTP/1.1\r\n\r\n").Request.methodIs("OPTIONS"));
 }
 
 TEST(McpHttpReader, PathsAreDecodedAndConnectionsKeptAsTheClientAsks) {

@@ -110,6 +110,9 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     const TJson paths = parsed(s.send("GET", "/paths"));
     EXPECT_EQ(paths["count"], 1);
     EXPECT_EQ(paths["paths"][0]["id"], id);
+    // Methods and fixed paths in any letter case, as an agent may send them.
+    EXPECT_EQ(parsed(s.send("get", "/PATHS")), paths);
+    EXPECT_EQ(s.send("options", "/paths").Status, 204);
     const TJson shape = parsed(s.send("GET", "/shapes/" + std::to_string(id)));
     EXPECT_EQ(shape["length"], 100.0);
     EXPECT_EQ(shape["shapeType"], "LINE");

@@ -224,22 +224,25 @@ TEST(McpServer, OptionsIsAnsweredWith204AndNoCrossOriginHeaders) {
         return echo(m, p, b, s, t);
     });
     server.Start();
-    for (const char* path : {"/", "/paths", "/anything/at/all"}) {
-        const HttpReply r = httpRequest(server.port(), "OPTIONS", path);
+    const struct {
+        const char* method;
+        const char* path;
+    } cases[] = {{"OPTIONS", "/"}, {"OPTIONS", "/paths"}, {"OPTIONS", "/anything/at/all"},
+                 {"options", "/shapes/line"}, {"Options", "/"}};
+    for (const auto& c : cases) {
+        const HttpReply r = httpRequest(server.port(), c.method, c.path);
         ASSERT_TRUE(r.Connected);
-        EXPECT_EQ(r.Status, 204) << path;
+        EXPECT_EQ(r.Status, 204) << c.method << ' ' << c.path;
         EXPECT_TRUE(r.Body.empty());
         EXPECT_FALSE(hasCrossOriginHeaders(r));
     }
     EXPECT_FALSE(called);
-    // Method names in lower case are malformed to the HTTP library: refused
-    // with 400 and a JSON body, never served.
-    const HttpReply lower = httpRequest(server.port(), "options", "/");
-    ASSERT_TRUE(lower.Connected);
-    EXPECT_EQ(lower.Status, 400);
-    EXPECT_EQ(lower.Body, "{\"error\":\"bad request\"}");
-    EXPECT_EQ(httpRequest(server.port(), "get", "/paths").Status, 400);
-    EXPECT_FALSE(called);
+    // Other methods in any letter case reach the handler as sent (the routes
+    // compare them ignoring case).
+    const HttpReply lower = httpRequest(server.port(), "get", "/paths");
+    EXPECT_EQ(lower.Status, 200);
+    EXPECT_EQ(TJson::parse(lower.Body)["method"], "get");
+    EXPECT_TRUE(called);
 }
 
 TEST(McpServer, BrowserRequestsAndForeignHostNamesAreRefused) {
