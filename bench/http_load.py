@@ -280,9 +280,9 @@ def timed_doc_requests(count):
     return times
 
 
-def idle_and_slow_clients(idle_count=200, slow_count=8):
+def idle_and_slow_clients(samples, idle_count=200, slow_count=8):
     """GET /doc from a new client, alone and then with idle and dribbling connections open."""
-    before = timed_doc_requests(20)
+    before = timed_doc_requests(samples)
     idle = []
     for _ in range(idle_count):
         s = socket.create_connection((HOST, PORT))
@@ -307,9 +307,9 @@ def idle_and_slow_clients(idle_count=200, slow_count=8):
     for t in slow:
         t.start()
     time.sleep(1.0)
-    during = timed_doc_requests(20)
+    during = timed_doc_requests(samples)
     time.sleep(2.5)  # every dribbler has sent a further line
-    during += timed_doc_requests(20)
+    during += timed_doc_requests(samples)
     stop.set()
     for s in idle:
         s.close()
@@ -382,8 +382,9 @@ def check_reply(route, status, body):
         # Parsing every reply of several megabytes would make this script the
         # bottleneck: the frame and the entry count are checked on each, the
         # whole text on one in ten.
-        m = re.search(rb'\],"count":(\d+)\}$', body)
-        if not body.startswith(b'{"paths":[') or not m or body.count(b'{"id":') != int(m.group(1)):
+        tail = body.rfind(b'],"count":')
+        count = body[tail + 10:-1] if tail >= 0 and body.endswith(b"}") else b""
+        if not body.startswith(b'{"paths":[') or not count.isdigit() or body.count(b'{"id":') != int(count):
             raise ValueError("shape list is not whole")
         if random.random() < 0.1:
             reply = json.loads(body)
@@ -482,6 +483,8 @@ def main():
     parser.add_argument("--clients", type=int, default=8)
     parser.add_argument("--pause", type=float, default=5.5,
                         help="the 9th client's pause in seconds (longer than the keep-alive time-out)")
+    parser.add_argument("--samples", type=int, default=20,
+                        help="GET /doc and GET /paths requests timed one at a time in the first two parts")
     parser.add_argument("--xvfb", action="store_true", help="run under xvfb-run instead of offscreen")
     args = parser.parse_args()
 
@@ -509,7 +512,7 @@ def main():
         if not args.project and count < generated:
             raise SystemExit("the program loaded %d of %d shapes" % (count, generated))
 
-        before, during, cut = idle_and_slow_clients()
+        before, during, cut = idle_and_slow_clients(args.samples)
         delay = statistics.median(during) - statistics.median(before)
         print("\nidle and slow clients: GET /doc from a new client")
         print("  alone:                               median %s, max %s" % (ms(statistics.median(before)),
@@ -520,7 +523,7 @@ def main():
             print("  FAIL: a request waited more than 50 ms longer than alone")
             failed = True
 
-        times, size = paths_requests(20, count)
+        times, size = paths_requests(args.samples, count)
         print("\nGET /paths (%d shapes, %.1f MB): median %s, 99th percentile %s"
               % (count, size / 1e6, ms(statistics.median(times)), ms(percentile(times, 99))))
 

@@ -74,19 +74,60 @@ struct TConnection {
     bool ReadEnded = false;  // the client has shut its side
 };
 
+// A whole request for a worker. While it is handled the front leaves the
+// connection alone (it neither polls nor closes it), so the worker may write
+// the reply to the socket itself.
 struct TJob {
     std::uint64_t Connection;
+    int Fd;
     TKVMCPHttpRequest Request;
+    bool KeepAlive;  // the client wants the connection kept and has not shut its side
 };
 
+// What a worker leaves for the front: the part of the reply the socket did
+// not take at once.
 struct TReply {
     std::uint64_t Connection;
-    int Status;
-    std::string ContentType;
-    std::string Body;
-    bool KeepAlive;
-    bool HeadOnly;
+    std::deque<std::string> Out;
+    std::size_t OutOffset = 0;
+    bool CloseAfterWrite = false;
+    bool Broken = false;  // the client has gone
 };
+
+// Sends what the socket takes without waiting, dropping what went out.
+// False when the connection is broken.
+bool sendWhatFits(int fd, std::deque<std::string>& out, std::size_t& offset) {
+    while (!out.empty()) {
+        iovec parts[8];
+        int n = 0;
+        for (auto it = out.begin(); it != out.end() && n < 8; ++it, ++n) {
+            const std::size_t skip = n == 0 ? offset : 0;
+            parts[n].iov_base = const_cast<char*>(it->data() + skip);
+            parts[n].iov_len = it->size() - skip;
+        }
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = static_cast<std::size_t>(n);
+        const ssize_t sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        auto left = static_cast<std::size_t>(sent);
+        while (left > 0 && !out.empty()) {
+            const std::size_t rest = out.front().size() - offset;
+            if (left >= rest) {
+                left -= rest;
+                out.pop_front();
+                offset = 0;
+            } else {
+                offset += left;
+                left = 0;
+            }
+        }
+    }
+    return true;
+}
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -135,25 +176,36 @@ struct TKVMCPServer::TImpl {
                 job = std::move(Jobs.front());
                 Jobs.pop_front();
             }
-            TReply reply{job.Connection, 200, kMCPContentType, {}, job.Request.wantsKeepAlive(),
-                         job.Request.Method == "HEAD"};
+            int status = 200;
+            std::string contentType = kMCPContentType;
+            std::string body;
             if (!Handler) {
-                reply.Status = 500;
-                reply.Body = "{\"error\":\"no handler bound\"}";
+                status = 500;
+                body = "{\"error\":\"no handler bound\"}";
             } else {
                 try {
-                    reply.Body = Handler(job.Request.Method, job.Request.Path, job.Request.Body, reply.Status,
-                                         reply.ContentType);
+                    body = Handler(job.Request.Method, job.Request.Path, job.Request.Body, status, contentType);
                 } catch (const std::exception& e) {
-                    reply.Status = 500;
-                    reply.ContentType = kMCPContentType;
-                    reply.Body = mcpErrorReply(e.what());
+                    status = 500;
+                    contentType = kMCPContentType;
+                    body = mcpErrorReply(e.what());
                 } catch (...) {
-                    reply.Status = 500;
-                    reply.ContentType = kMCPContentType;
-                    reply.Body = mcpErrorReply("unknown error");
+                    status = 500;
+                    contentType = kMCPContentType;
+                    body = mcpErrorReply("unknown error");
                 }
             }
+            TReply reply{job.Connection, {}};
+            bool keep = job.KeepAlive;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                keep = keep && !Stopping;
+            }
+            reply.Out.push_back(mcpReplyHead(status, contentType, body.size(), keep, idleSeconds()));
+            if (job.Request.Method != "HEAD" && !body.empty()) reply.Out.push_back(std::move(body));
+            reply.CloseAfterWrite = !keep;
+            // Written from here, the reply need not wait for the front thread to wake.
+            reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset);
             {
                 std::lock_guard<std::mutex> lock(Mutex);
                 Replies.push_back(std::move(reply));
@@ -209,38 +261,15 @@ struct TKVMCPServer::TImpl {
     bool flush(std::uint64_t id) {
         TConnection* c = find(id);
         if (!c) return false;
-        while (!c->Out.empty()) {
-            iovec parts[8];
-            int n = 0;
-            for (auto it = c->Out.begin(); it != c->Out.end() && n < 8; ++it, ++n) {
-                const std::size_t skip = n == 0 ? c->OutOffset : 0;
-                parts[n].iov_base = const_cast<char*>(it->data() + skip);
-                parts[n].iov_len = it->size() - skip;
-            }
-            msghdr msg{};
-            msg.msg_iov = parts;
-            msg.msg_iovlen = static_cast<std::size_t>(n);
-            const ssize_t sent = ::sendmsg(c->Fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (sent < 0) {
-                if (errno == EINTR) continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-                closeConnection(id);  // the client has gone
-                return false;
-            }
-            if (c->Phase == TPhase::Writing) c->Since = TClock::now();
-            auto left = static_cast<std::size_t>(sent);
-            while (left > 0 && !c->Out.empty()) {
-                const std::size_t rest = c->Out.front().size() - c->OutOffset;
-                if (left >= rest) {
-                    left -= rest;
-                    c->Out.pop_front();
-                    c->OutOffset = 0;
-                } else {
-                    c->OutOffset += left;
-                    left = 0;
-                }
-            }
+        const std::size_t partsBefore = c->Out.size();
+        const std::size_t offsetBefore = c->OutOffset;
+        if (!sendWhatFits(c->Fd, c->Out, c->OutOffset)) {
+            closeConnection(id);  // the client has gone
+            return false;
         }
+        const bool progressed = c->Out.size() != partsBefore || c->OutOffset != offsetBefore;
+        if (c->Phase == TPhase::Writing && progressed) c->Since = TClock::now();
+        if (!c->Out.empty()) return true;
         if (c->Phase != TPhase::Writing) return true;  // an interim "100 Continue" went out
         if (c->CloseAfterWrite) {
             if (c->ReadEnded) {
@@ -301,9 +330,10 @@ struct TKVMCPServer::TImpl {
                     break;
                 }
                 c.Phase = TPhase::Handling;
+                const bool keep = r.wantsKeepAlive() && !c.ReadEnded;
                 {
                     std::lock_guard<std::mutex> lock(Mutex);
-                    Jobs.push_back(TJob{id, std::move(r)});
+                    Jobs.push_back(TJob{id, c.Fd, std::move(r), keep});
                 }
                 JobReady.notify_one();
                 return;
@@ -407,8 +437,16 @@ struct TKVMCPServer::TImpl {
         }
         for (TReply& r : replies) {
             TConnection* c = find(r.Connection);
-            if (!c) continue;  // the client went away meanwhile
-            queueReply(*c, r.Status, r.ContentType, std::move(r.Body), r.KeepAlive, r.HeadOnly);
+            if (!c) continue;
+            if (r.Broken) {
+                closeConnection(r.Connection);
+                continue;
+            }
+            c->Out = std::move(r.Out);
+            c->OutOffset = r.OutOffset;
+            c->Phase = TPhase::Writing;
+            c->Since = TClock::now();
+            c->CloseAfterWrite = r.CloseAfterWrite;
             pump(r.Connection);
         }
     }
@@ -501,6 +539,9 @@ struct TKVMCPServer::TImpl {
                 ids.push_back(0);
             }
             for (const auto& [id, c] : Connections) {
+                // A connection whose request is being handled belongs to its
+                // worker until the reply is back; not even a hang-up is acted on.
+                if (c.Phase == TPhase::Handling) continue;
                 short events = 0;
                 if (!c.ReadEnded &&
                     (c.Phase == TPhase::Idle || c.Phase == TPhase::Reading || c.Phase == TPhase::Lingering))
