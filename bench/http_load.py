@@ -269,20 +269,27 @@ def ms(seconds):
     return "%.1f ms" % (seconds * 1000.0)
 
 
-def timed_doc_requests(count):
+def timed_doc_requests(count, failures):
+    """Times GET /doc from a new client; a request that fails or is not
+    answered within 60 s is counted in failures[0] with the time it took."""
     times = []
     for _ in range(count):
         start = time.perf_counter()
-        status, doc = get_json("/doc")
+        try:
+            status, doc = get_json("/doc")
+            ok = status == 200 and "shapeCount" in doc
+        except (OSError, http.client.HTTPException, ValueError):
+            ok = False
         times.append(time.perf_counter() - start)
-        if status != 200 or "shapeCount" not in doc:
-            raise SystemExit("GET /doc failed: %s %s" % (status, doc))
+        if not ok:
+            failures[0] += 1
     return times
 
 
 def idle_and_slow_clients(samples, idle_count=200, slow_count=8):
     """GET /doc from a new client, alone and then with idle and dribbling connections open."""
-    before = timed_doc_requests(samples)
+    failures = [0]
+    before = timed_doc_requests(samples, failures)
     idle = []
     for _ in range(idle_count):
         s = socket.create_connection((HOST, PORT))
@@ -307,15 +314,15 @@ def idle_and_slow_clients(samples, idle_count=200, slow_count=8):
     for t in slow:
         t.start()
     time.sleep(1.0)
-    during = timed_doc_requests(samples)
+    during = timed_doc_requests(samples, failures)
     time.sleep(2.5)  # every dribbler has sent a further line
-    during += timed_doc_requests(samples)
+    during += timed_doc_requests(samples, failures)
     stop.set()
     for s in idle:
         s.close()
     for t in slow:
         t.join(timeout=5)
-    return before, during, cut_off[0]
+    return before, during, cut_off[0], failures[0]
 
 
 def paths_requests(count, expected):
@@ -512,13 +519,16 @@ def main():
         if not args.project and count < generated:
             raise SystemExit("the program loaded %d of %d shapes" % (count, generated))
 
-        before, during, cut = idle_and_slow_clients(args.samples)
+        before, during, cut, unanswered = idle_and_slow_clients(args.samples)
         delay = statistics.median(during) - statistics.median(before)
         print("\nidle and slow clients: GET /doc from a new client")
         print("  alone:                               median %s, max %s" % (ms(statistics.median(before)),
                                                                             ms(max(before))))
         print("  with 200 idle + 8 dribbling clients: median %s, max %s (delay %s; dribbling requests cut off: %d)"
               % (ms(statistics.median(during)), ms(max(during)), ms(delay), cut))
+        if unanswered:
+            print("  FAIL: %d requests failed or went unanswered for 60 s" % unanswered)
+            failed = True
         if max(during) - statistics.median(before) > 0.050:
             print("  FAIL: a request waited more than 50 ms longer than alone")
             failed = True
