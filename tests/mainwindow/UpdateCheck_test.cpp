@@ -139,7 +139,7 @@ struct CheckRig {
         t.Catalog.SetStatusText = [](const QString&) {};
         t.Catalog.SetBusyMessage = [](const QString&) {};
         t.Catalog.Repaint = [] {};
-        t.Catalog.ImportCatalogText = [](const QString&) { return true; };
+        t.Catalog.ImportCatalogText = [](const QString&, const TGUID&) { return true; };
         t.Catalog.ShowNotice = [this] { ++CatalogNotices; };
         return t;
     }
