@@ -191,7 +191,9 @@ TEST(CatalogRecords, PictureForms) {
 }
 
 // Embedded pictures come from files and downloads: only one entry holding a
-// picture of a known format within the bounds is taken.
+// picture of a known format within the bounds is taken. What is refused is
+// still the leather's: a save writes it back as it was read, until the user
+// gives the leather another picture.
 TEST(CatalogRecords, EmbeddedPicturesThatAreRefused) {
     struct Row {
         const char* name;
@@ -213,6 +215,11 @@ TEST(CatalogRecords, EmbeddedPicturesThatAreRefused) {
         EXPECT_TRUE(l.FHasImage) << row.name;
         EXPECT_FALSE(l.FBitmap.has_value()) << row.name;
         EXPECT_EQ(l.getCatalogImage(), nullptr) << row.name;
+        const TJson written = l.ToJson();
+        EXPECT_EQ(written.value("zipbmp", std::string()), row.zipbmp.toStdString()) << row.name;
+        EXPECT_EQ(written.value("img", false), true) << row.name;
+        l.setPicture(picture(2, 2));
+        EXPECT_NE(l.ToJson().value("zipbmp", std::string()), row.zipbmp.toStdString()) << row.name;
     }
 }
 
