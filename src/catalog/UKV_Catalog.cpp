@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 using namespace jsonio;
 
