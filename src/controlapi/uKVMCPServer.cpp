@@ -4,7 +4,6 @@
 #include "controlapi/uKVMCPHttp.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -202,7 +201,7 @@ struct TKVMCPServer::TImpl {
                 keep = keep && !Stopping;
             }
             reply.Out.push_back(mcpReplyHead(status, contentType, body.size(), keep, idleSeconds()));
-            if (job.Request.Method != "HEAD" && !body.empty()) reply.Out.push_back(std::move(body));
+            if (!job.Request.methodIs("HEAD") && !body.empty()) reply.Out.push_back(std::move(body));
             reply.CloseAfterWrite = !keep;
             // Written from here, the reply need not wait for the front thread to wake.
             reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset);
@@ -237,22 +236,21 @@ struct TKVMCPServer::TImpl {
     }
 
     // Puts the reply in line to be written; pump() writes it.
-    void queueReply(TConnection& c, int status, std::string_view contentType, std::string body, bool keepAlive,
-                    bool headOnly) {
+    void queueReply(TConnection& c, int status, std::string_view contentType, std::string body, bool keepAlive) {
         {
             std::lock_guard<std::mutex> lock(Mutex);
             keepAlive = keepAlive && !Stopping;
         }
         keepAlive = keepAlive && !c.ReadEnded;
         c.Out.push_back(mcpReplyHead(status, contentType, body.size(), keepAlive, idleSeconds()));
-        if (!headOnly && !body.empty()) c.Out.push_back(std::move(body));
+        if (!body.empty()) c.Out.push_back(std::move(body));
         c.Phase = TPhase::Writing;
         c.Since = TClock::now();
         c.CloseAfterWrite = !keepAlive;
     }
 
     void replyError(TConnection& c, int status) {
-        queueReply(c, status, kMCPContentType, mcpErrorReply(errorTextOfStatus(status)), false, false);
+        queueReply(c, status, kMCPContentType, mcpErrorReply(errorTextOfStatus(status)), false);
     }
 
     // Writes what it can without waiting; when a reply is all out, the
@@ -315,7 +313,7 @@ struct TKVMCPServer::TImpl {
                 if (r.header("Origin") || !host || !isAllowedHost(*host, Port)) {
                     const bool keep = !c.Reader.bodyPending() && r.wantsKeepAlive();
                     c.Reader.takeRequest();
-                    queueReply(c, 403, kMCPContentType, "{\"error\":\"forbidden\"}", keep, false);
+                    queueReply(c, 403, kMCPContentType, "{\"error\":\"forbidden\"}", keep);
                     break;
                 }
                 if (r.expectsContinue() && c.Reader.bodyPending() && c.In.empty())
@@ -326,7 +324,7 @@ struct TKVMCPServer::TImpl {
                 TKVMCPHttpRequest r = c.Reader.takeRequest();
                 // In any letter case; no cross-origin headers: browsers on other origins get no access.
                 if (r.methodIs("OPTIONS")) {
-                    queueReply(c, 204, kMCPContentType, {}, r.wantsKeepAlive(), false);
+                    queueReply(c, 204, kMCPContentType, {}, r.wantsKeepAlive());
                     break;
                 }
                 c.Phase = TPhase::Handling;
