@@ -4,6 +4,7 @@
 
 #include "editing/uDocumentRepairs.h"
 #include "geometry/uDrawingRepairs.h"
+#include "geometry/uIntersectionGrowth.h"
 #include "geometry/uShapeConversions.h"
 #include "mainwindow/uOptions.h"
 #include "model/UKorvel_geometry.h"
@@ -59,7 +60,7 @@ public:
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
                   const QString& projectFileName, TProjectReadResult& result)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result) {}
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState) {}
 
     void read(const TJson& root) {
         readMeta(root);
@@ -158,7 +159,7 @@ private:
         roundLineEndpoints(*shape);
         TKV_Path* added = shape.get();
         FDoc.add(std::move(shape), added->FLayerID);
-        calcIntersectionsOfPath(FDoc, FIntersections, *added, FContext.UpkeepState);
+        FUpkeep.shapeAdded(*added);
         if (renumber) {
             FRenumber.push_back(added);
             ++FResult.ShapesRenumbered;
@@ -182,7 +183,7 @@ private:
             piece->FGroupID = ellipse.FGroupID;
             TKV_Path* added = piece.get();
             FDoc.add(std::move(piece), ellipse.FLayerID);
-            calcIntersectionsOfPath(FDoc, FIntersections, *added, FContext.UpkeepState);
+            FUpkeep.shapeAdded(*added);
             FRenumber.push_back(added);
         }
     }
@@ -281,6 +282,8 @@ private:
     const TProjectReadContext& FContext;
     const QString FProjectFileName;
     TProjectReadResult& FResult;
+    // Each shape's records with the shapes read before it.
+    TIntersectionGrowth FUpkeep;
     std::unordered_set<int> FMetIds;
     std::vector<TKV_Path*> FRenumber;
     bool FIdsFinished = false;
