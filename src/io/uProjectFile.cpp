@@ -301,15 +301,18 @@ void afterRead(TShapeList& document) {
 
 // ---- Writing -------------------------------------------------------------------------
 
-TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
-    TJson root = TJson::object();
+namespace {
 
+// The top-level members but "shapes", each as projectToJson holds it.
+TJson metaToJson(const TShapeList& document) {
     TJson meta = TJson::object();
     meta["file_type"] = "Korvel";
     meta["version"] = kAppVersion;
     meta["memo"] = document.FMemo.toStdString();
-    root["meta"] = std::move(meta);
+    return meta;
+}
 
+TJson layersToJson(const TShapeList& document) {
     TJson layers = TJson::array();
     for (int id : document.Layers()) {
         TJson layer = TJson::object();
@@ -319,17 +322,16 @@ TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
         layer["indp"] = numtext::formatBool(document.GetIsIndependentLayer(id));
         layers.push_back(std::move(layer));
     }
-    root["layers"] = std::move(layers);
+    return layers;
+}
 
-    TJson shapes = TJson::array();
-    shapes.get_ref<TJson::array_t&>().reserve(static_cast<std::size_t>(document.count()));
-    for (const TKV_Path* shape : document) shapes.push_back(shape->toJson());
-    root["shapes"] = std::move(shapes);
-
+TJson backdropsToJson(TBackdropList& backdrops) {
     TJson records = TJson::array();
     for (auto& backdrop : backdrops) records.push_back(backdrop->ToJson());
-    root["backdrops"] = std::move(records);
+    return records;
+}
 
+TJson printAreasToJson(const TShapeList& document) {
     TJson areas = TJson::array();
     for (std::size_t i = 0; i < document.FPrintOffset.size(); ++i) {
         TJson area = TJson::object();
@@ -338,12 +340,48 @@ TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
         area["scalepos"] = i < document.FPrintScalePos.size() ? document.FPrintScalePos[i] : 0;
         areas.push_back(std::move(area));
     }
-    root["printareas"] = std::move(areas);
+    return areas;
+}
+
+} // namespace
+
+TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
+    TJson root = TJson::object();
+    root["meta"] = metaToJson(document);
+    root["layers"] = layersToJson(document);
+    TJson shapes = TJson::array();
+    shapes.get_ref<TJson::array_t&>().reserve(static_cast<std::size_t>(document.count()));
+    for (const TKV_Path* shape : document) shapes.push_back(shape->toJson());
+    root["shapes"] = std::move(shapes);
+    root["backdrops"] = backdropsToJson(backdrops);
+    root["printareas"] = printAreasToJson(document);
     return root;
 }
 
 std::string projectFileText(const TShapeList& document, TBackdropList& backdrops) {
-    return jsonio::write(projectToJson(document, backdrops), jsonio::WriteOptions::dataFile());
+    // The same text as writing projectToJson whole with the data-file layout
+    // (the compact layout is the members' texts joined), but built one shape
+    // record at a time: no value of the whole drawing is held, and the text
+    // grows in one buffer.
+    std::string out;
+    out.reserve(1024 + static_cast<std::size_t>(document.count()) * 1400);
+    out += "\xEF\xBB\xBF{\"meta\":";
+    out += jsonio::write(metaToJson(document));
+    out += ",\"layers\":";
+    out += jsonio::write(layersToJson(document));
+    out += ",\"shapes\":[";
+    bool first = true;
+    for (const TKV_Path* shape : document) {
+        if (!first) out += ',';
+        first = false;
+        out += jsonio::write(shape->toJson());
+    }
+    out += "],\"backdrops\":";
+    out += jsonio::write(backdropsToJson(backdrops));
+    out += ",\"printareas\":";
+    out += jsonio::write(printAreasToJson(document));
+    out += "}\n";
+    return out;
 }
 
 TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops) {
