@@ -97,6 +97,26 @@ void BM_PatternWriteProject(benchmark::State& state) {
 }
 BENCHMARK(BM_PatternWriteProject)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The file's text alone, without the write to disk (which a save ends with
+// through a temporary file flushed to the disk and renamed).
+void BM_PatternProjectText(benchmark::State& state) {
+    const QString& file = patternFiles().project(int(state.range(0)));
+    ReadTools tools;
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    TIntersections intersections;
+    readProjectFile(file, doc, intersections, tools.context);
+    TBackdropList none;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = projectFileText(doc, none);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    clearIntersectionList(intersections);
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_PatternProjectText)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Counts the canvas's paints, so a request is measured up to the frame it causes.
 class PaintCounter : public QObject {
 public:

@@ -13,7 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <thread>
 #include <numbers>
 #include <unordered_set>
 
@@ -303,6 +307,9 @@ void afterRead(TShapeList& document) {
 
 namespace {
 
+// Below this many shape records per thread the text is written on the calling thread alone.
+constexpr int kRecordsPerThread = 1000;
+
 // The top-level members but "shapes", each as projectToJson holds it.
 TJson metaToJson(const TShapeList& document) {
     TJson meta = TJson::object();
@@ -370,12 +377,34 @@ std::string projectFileText(const TShapeList& document, TBackdropList& backdrops
     out += ",\"layers\":";
     out += jsonio::write(layersToJson(document));
     out += ",\"shapes\":[";
-    bool first = true;
-    for (const TKV_Path* shape : document) {
-        if (!first) out += ',';
-        first = false;
-        out += jsonio::write(shape->toJson());
-    }
+    // A large drawing's records are written by a few threads, each a run of
+    // whole records, joined in document order: the same text. Writing only
+    // reads the shapes, and the window waits for the save.
+    const int n = document.count();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = n >= kRecordsPerThread ? int(std::min<unsigned>({cores, 4u, unsigned(n / kRecordsPerThread)})) : 1;
+    std::vector<std::string> runs(static_cast<std::size_t>(parts));
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    auto writeRun = [&](int part) {
+        try {
+            const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
+            std::string& text = runs[std::size_t(part)];
+            text.reserve(static_cast<std::size_t>(to - from) * 1400);
+            for (int i = from; i < to; ++i) {
+                if (i > 0) text += ',';
+                text += jsonio::write(document.items(i)->toJson());
+            }
+        } catch (...) {
+            failures[std::size_t(part)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part) helpers.emplace_back(writeRun, part);
+    writeRun(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : failures)
+        if (e) std::rethrow_exception(e);
+    for (const std::string& run : runs) out += run;
     out += "],\"backdrops\":";
     out += jsonio::write(backdropsToJson(backdrops));
     out += ",\"printareas\":";

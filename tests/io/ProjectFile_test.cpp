@@ -691,3 +691,14 @@ TEST(ProjectFileText, RecordByRecordEqualsTheWholeValueAndRoundTripsByteForByte)
         clearIntersectionList(second.intersections);
     }
 }
+
+// A large drawing's records are written by several threads: the text is still
+// the whole value's, record for record in document order.
+TEST(ProjectFileText, ALargeDrawingWrittenInRunsIsTheSameText) {
+    Loader big;
+    for (int piece = 0; piece < 120; ++piece) drawPatternPiece(big);
+    ASSERT_GE(big.doc.count(), 3000);
+    TBackdropList none;
+    EXPECT_EQ(projectFileText(big.doc, none),
+              jsonio::write(projectToJson(big.doc, none), jsonio::WriteOptions::dataFile()));
+}
