@@ -18,11 +18,17 @@ shapes, then:
 Prints counts, errors, median and 99th percentile per route, and exits with 1
 when any request failed, any reply was wrong, or the load took 60 s or more.
 
-The project comes from a small generator in this script (mixed lines, arcs,
-Bezier curves, ellipses, stitching holes along the outlines, texts, on three
-layers), or from --project. Python 3 standard library only.
+The project is the benchmarks' pattern drawing (bench/PatternFixture: pieces
+with outlines of lines, arcs and Bezier curves, details, labels and linked
+rows of stitching holes on four layers), written by korvel_bench
+--write-pattern, or comes from --project. Python 3 standard library only.
 
     python3 bench/http_load.py [--korvel build/src/korvel] [--project FILE]
+
+The program listens on port 7777. On a machine where other programs may use
+that port, run the script in a network of its own:
+
+    unshare -rn sh -c 'ip link set lo up && python3 bench/http_load.py'
 """
 import argparse
 import http.client
@@ -49,146 +55,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # ---- The drawing -----------------------------------------------------------------------
 
-def num(v):
-    return float("%.4f" % v)
-
-
-def path_text(points, close=False):
-    text = "M%s,%s" % (num(points[0][0]), num(points[0][1]))
-    text += "".join(" L%s,%s" % (num(x), num(y)) for x, y in points[1:])
-    return text + (" Z" if close else "")
-
-
-def arc_points(cx, cy, r, start, sweep, tolerance=0.3):
-    """A flattened arc as the program stores it: segments within the tolerance."""
-    step = 2 * math.acos(max(-1.0, 1 - tolerance / r)) if r > tolerance else math.pi / 2
-    n = max(2, int(math.ceil(abs(math.radians(sweep)) / step)))
-    return [(cx + r * math.cos(math.radians(start + sweep * i / n)),
-             cy + r * math.sin(math.radians(start + sweep * i / n))) for i in range(n + 1)]
-
-
-def bezier_points(p0, p1, p2, p3, n=16):
-    pts = []
-    for i in range(n + 1):
-        t = i / n
-        a, b, c, d = (1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t * t * (1 - t), t ** 3
-        pts.append((a * p0[0] + b * p1[0] + c * p2[0] + d * p3[0], a * p0[1] + b * p1[1] + c * p2[1] + d * p3[1]))
-    return pts
-
-
-class Drawing:
-    def __init__(self):
-        self.shapes = []
-
-    def record(self, kind, sp, ep, ct, w, h, path, layer, plidx=0, **extra):
-        sid = len(self.shapes) + 1
-        rec = {
-            "id": str(sid), "type": kind, "sp": [num(sp[0]), num(sp[1])], "ep": [num(ep[0]), num(ep[1])],
-            "ct": [num(ct[0]), num(ct[1])], "w": str(num(w)), "h": str(num(h)), "color": "#FF000000",
-            "dash": "Solid", "path": path, "rt": "0.0", "st": "", "inv": "0", "bz1": [0, 0], "bz2": [0, 0],
-            "thk": "1.0", "la": "0.0", "lb": "0.0", "iv": "0", "ih": "0", "sta": "0.0", "swa": "0.0",
-            "layer": str(layer), "plidx": str(plidx),
-        }
-        rec.update(extra)
-        self.shapes.append(rec)
-        return sid
-
-    def line(self, a, b):
-        return self.record("LINE", a, b, ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2), 0, 0, path_text([a, b]), 0)
-
-    def arc(self, c, r, start, sweep):
-        pts = arc_points(c[0], c[1], r, start, sweep)
-        return self.record("ARC", pts[0], pts[-1], c, r, r, path_text(pts), 0,
-                           sta=str(num(start)), swa=str(num(sweep)))
-
-    def bezier(self, p0, p1, p2, p3):
-        pts = bezier_points(p0, p1, p2, p3)
-        return self.record("BEZIER", p0, p3, (0, 0), 0, 0, path_text(pts), 0,
-                           bz1=[num(p1[0]), num(p1[1])], bz2=[num(p2[0]), num(p2[1])])
-
-    def ellipse(self, c, w, h):
-        pts = [(c[0] + w / 2 * math.cos(a), c[1] + h / 2 * math.sin(a))
-               for a in (math.pi + 2 * math.pi * i / 24 for i in range(25))]
-        return self.record("ELLIPSE", (c[0] - w / 2, c[1]), (c[0] - w / 2, c[1]), c, w, h, path_text(pts), 0, plidx=1)
-
-    def holes(self, points, angle_of):
-        ids = []
-        for (x, y) in points:
-            a = angle_of(x, y)
-            ca, sa = math.cos(a), math.sin(a)
-            diamond = [(x + dx * ca - dy * sa, y + dx * sa + dy * ca)
-                       for dx, dy in ((-0.5, 0), (0, -1), (0.5, 0), (0, 1))]
-            ids.append(self.record("S_HOLE", (x, y), (x, y), (x, y), 1, 2, path_text(diamond, close=True), 1,
-                                   plidx=2, rt=str(num(math.degrees(a))), StcIn=[num(x), num(y)],
-                                   StcOut=[num(x), num(y)], PrevStId="-1", NextStId="-1",
-                                   pr={"bt": "D", "p": "4.0"}))
-        for i, sid in enumerate(ids):
-            rec = self.shapes[sid - 1]
-            rec["PrevStId"] = str(ids[i - 1]) if i > 0 else "-1"
-            rec["NextStId"] = str(ids[i + 1]) if i + 1 < len(ids) else "-1"
-
-    def text(self, at, label, size=5.0):
-        # Flattened glyph outlines: one closed loop of 20 points per letter.
-        loops = []
-        for i, _ in enumerate(label):
-            gx = at[0] + i * size * 0.6
-            loops.append(path_text([(gx + size * 0.25 * (1 + math.cos(2 * math.pi * k / 20)),
-                                     at[1] - size * 0.5 * (1 + math.sin(2 * math.pi * k / 20)))
-                                    for k in range(20)], close=True))
-        return self.record("TEXT", at, (at[0] + len(label) * size * 0.6, at[1]), at, len(label) * size * 0.6, size,
-                           " ".join(loops), 2, tx=label, fs=str(size), ff="Liberation Sans")
-
-    def card_holder(self, ox, oy):
-        """One piece of 44 shapes, a third of the outlines curved: a card holder
-        with rounded corners, a curved thumb cut, snap marks, holes along the
-        long sides and a label."""
-        w, h, r = 90.0, 60.0, 6.0
-        self.line((ox + r, oy), (ox + w / 2 - 12, oy))
-        self.bezier((ox + w / 2 - 12, oy), (ox + w / 2 - 8, oy + 10), (ox + w / 2 + 8, oy + 10), (ox + w / 2 + 12, oy))
-        self.line((ox + w / 2 + 12, oy), (ox + w - r, oy))
-        self.arc((ox + w - r, oy + r), r, 270, 90)
-        self.line((ox + w, oy + r), (ox + w, oy + h - r))
-        self.arc((ox + w - r, oy + h - r), r, 0, 90)
-        self.line((ox + w - r, oy + h), (ox + r, oy + h))
-        self.arc((ox + r, oy + h - r), r, 90, 90)
-        self.line((ox, oy + h - r), (ox, oy + r))
-        self.arc((ox + r, oy + r), r, 180, 90)
-        # Fold line, decorative curves and the pocket's opening.
-        self.line((ox, oy + h / 2), (ox + w, oy + h / 2))
-        self.bezier((ox + 8, oy + 40), (ox + 25, oy + 30), (ox + 45, oy + 50), (ox + 60, oy + 40))
-        self.bezier((ox + 60, oy + 40), (ox + 70, oy + 35), (ox + 78, oy + 45), (ox + 84, oy + 40))
-        self.bezier((ox + 8, oy + 20), (ox + 20, oy + 14), (ox + 30, oy + 26), (ox + 42, oy + 20))
-        self.arc((ox + w / 2, oy + h - 12), 8, 180, 180)
-        self.arc((ox + w / 2, oy + 12), 4, 0, 180)
-        self.ellipse((ox + 15, oy + 15), 8, 8)
-        self.ellipse((ox + w - 15, oy + 15), 8, 8)
-        self.ellipse((ox + w / 2, oy + h / 2 + 8), 14, 6)
-        # Stitching holes 4 mm from the long edges, 6 mm apart.
-        top = [(ox + 12 + 6 * i, oy + 4) for i in range(12)]
-        bottom = [(ox + 12 + 6 * i, oy + h - 4) for i in range(12)]
-        self.holes(top, lambda x, y: 0.0)
-        self.holes(bottom, lambda x, y: 0.0)
-        self.text((ox + 30, oy + h - 20), "Card %d" % (len(self.shapes) // 44 + 1))
-
-    def project(self):
-        return {
-            "meta": {"file_type": "Korvel", "version": app_version()},
-            "layers": [{"id": 0, "chk": "-1", "nam": "Outline", "indp": "0"},
-                       {"id": 1, "chk": "-1", "nam": "Stitches", "indp": "0"},
-                       {"id": 2, "chk": "-1", "nam": "Labels", "indp": "0"}],
-            "shapes": self.shapes,
-        }
-
-
-def make_project(path, shapes=5000):
-    d = Drawing()
-    i = 0
-    while len(d.shapes) < shapes:
-        d.card_holder((i % 12) * 110.0, (i // 12) * 80.0)
-        i += 1
-    with open(path, "wb") as f:
-        f.write(b"\xef\xbb\xbf" + json.dumps(d.project(), ensure_ascii=False).encode("utf-8") + b"\n")
-    return len(d.shapes)
+def make_project(bench, path, shapes):
+    """The benchmarks' pattern drawing (bench/PatternFixture), written by korvel_bench."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    subprocess.run([bench, "--write-pattern=" + path, "--pattern-shapes=%d" % shapes], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 # ---- The program ---------------------------------------------------------------------------
@@ -485,7 +356,10 @@ def run_load(total, clients, pause, seed=1):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--korvel", default=os.path.join(ROOT, "build", "src", "korvel"))
-    parser.add_argument("--project", help="a project file to load instead of the generated drawing")
+    parser.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "korvel_bench"),
+                        help="the benchmark executable that writes the pattern drawing")
+    parser.add_argument("--project", help="a project file to load instead of the pattern drawing")
+    parser.add_argument("--shapes", type=int, default=5000, help="shapes of the pattern drawing")
     parser.add_argument("--requests", type=int, default=10000)
     parser.add_argument("--clients", type=int, default=8)
     parser.add_argument("--pause", type=float, default=5.5,
@@ -507,8 +381,11 @@ def main():
         project = args.project
         if not project:
             project = os.path.join(home, "load.kvc")
-            generated = make_project(project)
-            print("drawing: %d shapes generated (lines, arcs, Bezier curves, ellipses, holes, texts)" % generated)
+            if not os.access(args.bench, os.X_OK):
+                raise SystemExit("no benchmark executable at %s (build first)" % args.bench)
+            make_project(args.bench, project, args.shapes)
+            print("drawing: the benchmarks' pattern of %d shapes (outlines of lines, arcs and Bezier curves, "
+                  "details, labels, linked holes)" % args.shapes)
         started = time.perf_counter()
         proc = start_program(args.korvel, project, home, args.xvfb)
         doc = wait_for_document(proc)
@@ -516,8 +393,8 @@ def main():
         print("program answering after %.2f s with %d shapes on %d layers (%d cores)"
               % (time.perf_counter() - started, count, doc["layerCount"], os.cpu_count()))
         # Loading may turn a shape into several (an ellipse that is no circle into its quarters).
-        if not args.project and count < generated:
-            raise SystemExit("the program loaded %d of %d shapes" % (count, generated))
+        if not args.project and count < args.shapes:
+            raise SystemExit("the program loaded %d of %d shapes" % (count, args.shapes))
 
         before, during, cut, unanswered = idle_and_slow_clients(args.samples)
         delay = statistics.median(during) - statistics.median(before)
