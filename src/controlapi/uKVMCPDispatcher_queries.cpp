@@ -8,9 +8,12 @@
 
 std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) {
     TShapeList& doc = FWindow.document();
+    // Room for the whole reply at once (an entry's fields, about 40 bytes per
+    // outline point): growing a reply of megabytes copies it again each time.
+    std::size_t points = 0;
+    for (const TKV_Path* s : doc) points += s->FData.points().size();
     std::string text;
-    // About what an entry with a short outline takes; a larger reply grows from there.
-    text.reserve(64 + static_cast<std::size_t>(doc.count()) * 512);
+    text.reserve(64 + static_cast<std::size_t>(doc.count()) * 360 + points * 40);
     jsonio::TJsonTextWriter out(text);
     out.beginObject().key("paths").beginArray();
     for (TKV_Path* s : doc) writeShapeEntry(out, *s);
