@@ -69,15 +69,19 @@ public:
         finishIds();
         readBackdrops(root);
         readPrintAreas(root);
+        repairPrintScalePositions(FDoc);
     }
 
     // The id counter brought up to the read ids, then a new id for every
-    // shape that had none or repeated an earlier one, in the order met.
+    // shape that had none, repeated an earlier one or had one too large, in
+    // the order met (and new layer, group and mandala ids for those too large).
     void finishIds() {
         if (FIdsFinished) return;
         FIdsFinished = true;
-        FDoc.updateLastID();
-        for (TKV_Path* shape : FRenumber) shape->updateId(FDoc.getNextID());
+        const TReadIdRepairs repaired = repairReadIds(FDoc, FRenumber);
+        FResult.LayersRenumbered = repaired.Layers;
+        FResult.GroupsRenumbered = repaired.Groups;
+        FResult.MandalasRenumbered = repaired.Mandalas;
         FRenumber.clear();
     }
 
@@ -129,6 +133,8 @@ private:
         auto shape = std::make_unique<TKV_Path>(-1, FContext.CurrentColor, FContext.CurrentThickness,
                                                 FContext.CurrentDash, -1);
         shape->loadJson(element, std::move(iron));
+        FResult.ValuesBounded += boundReadShapeValues(*shape);
+        if (rebuildEmptyTextOutline(*shape)) ++FResult.TextOutlinesMade;
 
         if (shape->FPalletIndex < 0) {
             const int index = FContext.Pallets ? paletteIndexOf(*FContext.Pallets, getPaletteOfShape(*FContext.Pallets, *shape)) : -1;
@@ -142,7 +148,7 @@ private:
             }
         }
 
-        const bool renumber = shape->FID < 0 || FMetIds.count(shape->FID) != 0;
+        const bool renumber = isUnusableReadId(shape->FID) || FMetIds.count(shape->FID) != 0;
         if (!renumber) FMetIds.insert(shape->FID);
 
         if (shape->FShapeType == ShapeTypes::Line && isSamePoint(shape->FStartPt, shape->FEndPt, 0.0f)) {
@@ -192,10 +198,12 @@ private:
         if (!backdrops || !backdrops->is_array()) return;
         for (std::size_t i = 0; i < backdrops->size(); ++i) {
             const TJson& element = (*backdrops)[i];
-            // One damaged trace image costs only itself, not the project.
+            // One damaged trace image costs only itself, not the project, and
+            // its record goes back into the file at the next save.
             try {
                 readBackdrop(element);
             } catch (const std::exception& e) {
+                FResult.UnreadBackdropRecords.push_back(element);
                 FResult.Messages.push_back(
                     {QString(), QStringLiteral("Trace image %1 was skipped: %2").arg(i + 1).arg(QString::fromUtf8(e.what()))});
             }
@@ -205,7 +213,10 @@ private:
     void readBackdrop(const TJson& element) {
         if (!element.is_object()) throw EJsonReadError("not an object");
         const TJson* fullPath = jsonio::findMember(element, "fullpath");
-        if (!fullPath) return;
+        if (!fullPath) {
+            FResult.UnreadBackdropRecords.push_back(element);
+            return;
+        }
         const QString path = QString::fromStdString(jsonio::valueToText(*fullPath, "key \"fullpath\""));
 
         if (jsonio::findMember(element, "zipbmp")) {
@@ -225,18 +236,24 @@ private:
             backdrop = std::move(file.Backdrop);
             break;
         case TBackdropFileStatus::NotFound:
+            FResult.UnreadBackdropRecords.push_back(element);
             FResult.Messages.push_back({QStringLiteral("FileNotFound"), file.Path});
             return;
         case TBackdropFileStatus::NotAnImage:
+            FResult.UnreadBackdropRecords.push_back(element);
             FResult.Messages.push_back({QString(), QStringLiteral("Not a picture file: %1 (%2)").arg(file.Path, file.Error)});
             return;
         case TBackdropFileStatus::IsPdf: {
             if (!FContext.OpenPdfBackdrop) {
+                FResult.UnreadBackdropRecords.push_back(element);
                 FResult.Messages.push_back({QString(), QStringLiteral("A PDF trace can't be opened here: %1").arg(file.Path)});
                 return;
             }
             TBackdropList pages = FContext.OpenPdfBackdrop(file.Path, FResult.Backdrops);
-            if (pages.empty()) return;
+            if (pages.empty()) {
+                FResult.UnreadBackdropRecords.push_back(element);
+                return;
+            }
             backdrop = std::move(pages.back());
             pages.pop_back();
             for (auto& page : pages) FResult.Backdrops.push_back(std::move(page));
@@ -298,7 +315,7 @@ void afterRead(TShapeList& document) {
 
 // ---- Writing -------------------------------------------------------------------------
 
-TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
+TJson projectToJson(const TShapeList& document, TBackdropList& backdrops, const TJsonRecords& keptBackdropRecords) {
     TJson root = TJson::object();
 
     TJson meta = TJson::object();
@@ -325,6 +342,7 @@ TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
 
     TJson records = TJson::array();
     for (auto& backdrop : backdrops) records.push_back(backdrop->ToJson());
+    for (const TJson& record : keptBackdropRecords) records.push_back(record);
     root["backdrops"] = std::move(records);
 
     TJson areas = TJson::array();
@@ -339,13 +357,15 @@ TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
     return root;
 }
 
-std::string projectFileText(const TShapeList& document, TBackdropList& backdrops) {
-    return jsonio::write(projectToJson(document, backdrops), jsonio::WriteOptions::dataFile());
+std::string projectFileText(const TShapeList& document, TBackdropList& backdrops,
+                            const TJsonRecords& keptBackdropRecords) {
+    return jsonio::write(projectToJson(document, backdrops, keptBackdropRecords), jsonio::WriteOptions::dataFile());
 }
 
-TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops) {
+TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops,
+                                   const TJsonRecords& keptBackdropRecords) {
     TProjectSaveResult result;
-    const std::string text = projectFileText(document, backdrops);
+    const std::string text = projectFileText(document, backdrops, keptBackdropRecords);
     result.Saved = writeFileReplacing(fileName, text, &result.ErrorText);
     return result;
 }
@@ -364,9 +384,13 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
     // The file's layers replace the default one.
     document.deleteLayer(0);
 
-    const std::optional<TJson> root = jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    std::string parseError;
+    const std::optional<TJson> root =
+        jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), &parseError);
     if (!root || !root->is_object()) {
         result.Status = TProjectReadStatus::NotAProject;
+        result.ErrorText = root ? QStringLiteral("the text is JSON, but not an object")
+                                : QStringLiteral("the text is not JSON: ") + QString::fromStdString(parseError);
         document.addLayer(-1, QString(), true);
         afterRead(document);
         return result;
@@ -398,9 +422,16 @@ TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document
         TProjectReadResult result;
         clearProjectDocument(document, intersections);
         result.Status = TProjectReadStatus::Failed;
-        result.ErrorText = QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString());
+        result.ErrorText = QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
         return result;
     }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        TProjectReadResult result;
+        clearProjectDocument(document, intersections);
+        result.Status = TProjectReadStatus::Failed;
+        result.ErrorText = file.errorString();
+        return result;
+    }
     return readProjectFromBytes(bytes, fileName, document, intersections, context);
 }
