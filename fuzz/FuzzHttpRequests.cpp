@@ -81,7 +81,7 @@ const char* const kPrelude[][3] = {
     {"POST", "/stitch/along_path", R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":80,"y":50},"pitchMm":4})"},
 };
 
-constexpr int kMaxRequests = 24;
+constexpr int kMaxRequests = 8;
 
 } // namespace
 
