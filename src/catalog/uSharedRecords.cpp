@@ -193,7 +193,14 @@ std::optional<QByteArray> readBoundedFile(const QString& fileName, qint64 maxByt
         if (errorText) *errorText = QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
         return std::nullopt;
     }
-    QByteArray bytes = file.read(maxBytes + 1);
+    // Read what is there, in pieces: asking for maxBytes at once would make
+    // every small file cost a buffer of the whole limit.
+    QByteArray bytes;
+    while (bytes.size() <= maxBytes) {
+        const QByteArray piece = file.read(std::min<qint64>(1 << 20, maxBytes + 1 - bytes.size()));
+        if (piece.isEmpty()) break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError) {
         if (errorText) *errorText = file.errorString();
         return std::nullopt;

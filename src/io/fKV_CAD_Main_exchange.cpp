@@ -169,6 +169,28 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
 
     TSVGImportCallbacks callbacks;
     callbacks.Warn = [show](const QString& text) { show(TExchangeMessageKind::Warning, text); };
+    callbacks.Refused = [this, show](TSVGImportRefusal what, double value) {
+        QString text;
+        switch (what) {
+        case TSVGImportRefusal::SizeTooLarge:
+            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportSizeRefused"),
+                                                 {proposedImportSizeText(value), int(kMaxSvgImportSizeMm)});
+            break;
+        case TSVGImportRefusal::FarOffElements:
+            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportFarOffLeftOut"),
+                                                 {int(value), int(kMaxSvgImportCoordinate)});
+            break;
+        case TSVGImportRefusal::TooManyShapes:
+            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportTooManyShapes"),
+                                                 {int(kMaxSvgImportShapes)});
+            break;
+        case TSVGImportRefusal::TooManyCrossings:
+            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportTooManyCrossings"),
+                                                 {kMaxSvgImportCrossings});
+            break;
+        }
+        show(TExchangeMessageKind::Warning, text);
+    };
     const QString title = FMultiLang->getTranslation(FLangID, QStringLiteral("asksize"));
     const QString prompt = FMultiLang->getTranslation(FLangID, QStringLiteral("asksizebody"));
     callbacks.AskSize = [this, title, prompt](const QString& proposal) -> std::optional<QString> {
@@ -199,6 +221,7 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         show(TExchangeMessageKind::Information, FMultiLang->getTranslation(FLangID, QStringLiteral("Nothing2Import")));
         break;
     case TSVGImportStatus::Cancelled:
+    case TSVGImportStatus::Refused:  // the refusal has been shown
         break;
     }
 }

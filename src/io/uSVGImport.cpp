@@ -13,6 +13,7 @@
 #include <numbers>
 #include <regex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -104,9 +105,57 @@ bool hasSegment(const TPathData& path) {
     });
 }
 
+// Shapes flatten their curves at this tolerance (mm); a curve makes about
+// one point per tolerance of its length, at most TPathData::kMaxLinesPerCurve.
+constexpr double kShapeFlatness = 0.3;
+
+double curvePointEstimate(double length) {
+    return std::min(double(TPathData::kMaxLinesPerCurve), length / kShapeFlatness) + 2.0;
+}
+
+// The points the outline's segments make as shapes: a line one, a curve
+// what its control polygon's length (never shorter than the curve) gives.
+double flattenedPointEstimate(const TPathData& path) {
+    const auto& points = path.points();
+    auto distance = [](TPointF a, TPointF b) { return std::hypot(double(b.X) - a.X, double(b.Y) - a.Y); };
+    double estimate = 0.0;
+    TPointF current;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TPathPoint& p = points[i];
+        if (p.Kind == TPathPointKind::CurveTo && i + 2 < points.size()) {
+            estimate += curvePointEstimate(distance(current, p.Point) + distance(p.Point, points[i + 1].Point) +
+                                           distance(points[i + 1].Point, points[i + 2].Point));
+            current = points[i + 2].Point;
+            i += 2;
+        } else {
+            estimate += 1.0;
+            current = p.Point;
+        }
+    }
+    return estimate;
+}
+
+bool withinImportRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxSvgImportCoordinate; }
+bool withinImportRange(TPointF p) { return withinImportRange(p.X) && withinImportRange(p.Y); }
+
 void addOutline(TSVGImportWalk& walk, TPathData path, int groupId, const std::vector<TPathMatrix>& stack) {
     if (!hasSegment(path)) return;
     path.applyMatrix(combinedMatrix(stack, walk.WidthFactor));
+    // Far-off points would make huge flattened outlines and a size proposal
+    // no one can use.
+    const auto& points = path.points();
+    if (!std::all_of(points.begin(), points.end(), [](const TPathPoint& p) { return withinImportRange(p.Point); })) {
+        ++walk.FarOffElements;
+        return;
+    }
+    walk.Points += walk.CountSegments ? static_cast<std::size_t>(std::min(flattenedPointEstimate(path), 1e12))
+                                      : points.size();
+    walk.Pieces += walk.CountSegments ? static_cast<std::size_t>(std::count_if(points.begin(), points.end(),
+                                                                                [](const TPathPoint& p) {
+                                                                                    return p.Kind == TPathPointKind::LineTo ||
+                                                                                           p.Kind == TPathPointKind::CurveTo;
+                                                                                }))
+                                      : 1;
     walk.Paths.push_back({std::move(path), groupId});
 }
 
@@ -130,8 +179,21 @@ void addEllipse(TSVGImportWalk& walk, double cx, double cy, double rx, double ry
         width = height = 2.0 * rx * std::hypot(m.M11, m.M12);
     }
     if (width > 0.0 && height > 0.0) {
+        if (!withinImportRange(centre) || !withinImportRange(std::fabs(centre.X) + width / 2.0) ||
+            !withinImportRange(std::fabs(centre.Y) + height / 2.0)) {
+            ++walk.FarOffElements;
+            return;
+        }
+        ++walk.Pieces;
+        // Four quarter curves, each a little longer as a control polygon.
+        const double estimate = 4.0 * curvePointEstimate(1.2 * std::numbers::pi * (width + height) / 8.0);
+        if (double(walk.Points) + estimate > double(kMaxSvgImportPoints)) {
+            walk.Points = kMaxSvgImportPoints + 1;
+            return;
+        }
         auto shape = newShape(walk.Style, walk.Ids, groupId);
         shape->drawEllipsePath(centre, float(width), float(height));
+        walk.Points += static_cast<std::size_t>(shape->FData.count());
         walk.Shapes.push_back(std::move(shape));
         return;
     }
@@ -275,6 +337,8 @@ void applyTransformStack(const std::vector<TPathMatrix>& stack, TPathData& path)
 
 void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, std::vector<TPathMatrix>& stack,
                        int depth) {
+    // Past the limit the file is refused; reading on would only cost time.
+    if (walk.Pieces > kMaxSvgImportShapes || walk.Points > kMaxSvgImportPoints) return;
     bool pushed = false;
     const std::string_view name = node.type() == pugi::node_element ? node.name() : std::string_view();
     if (node.type() == pugi::node_element) {
@@ -339,9 +403,15 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
                 const TPointF anchor = combinedMatrix(stack, walk.WidthFactor)
                                            .map(TPointF(float(attrNumber(node, "x", 0.0)),
                                                         float(attrNumber(node, "y", 0.0))));
+                if (!withinImportRange(anchor)) {
+                    ++walk.FarOffElements;
+                    return;
+                }
+                ++walk.Pieces;
                 auto shape = newShape(walk.Style, walk.Ids, groupId);
                 shape->drawTextPath(text, anchor, 10.0f, 0.0f, walk.Style.FontFamily, 0.0f, 1.0f);
                 shape->FStartPt = anchor;
+                walk.Points += static_cast<std::size_t>(shape->FData.count());
                 walk.Shapes.push_back(std::move(shape));
             }
         }
@@ -376,8 +446,17 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
     }
 
     TSVGImportWalk walk(style, ids, widthFactor);
+    walk.CountSegments = Explode;
     std::vector<TPathMatrix> stack;
     for (pugi::xml_node child : root.children()) importSvgElements(walk, child, ids.getNextID(), stack, 1);
+    result.FarOffElements = walk.FarOffElements;
+    if (walk.Pieces > kMaxSvgImportShapes || walk.Points > kMaxSvgImportPoints) {
+        result.TooManyShapes = true;
+        result.Error = QStringLiteral("The file would make more than %1 shapes or %2 outline points.")
+                           .arg(kMaxSvgImportShapes)
+                           .arg(kMaxSvgImportPoints);
+        return result;
+    }
 
     result.Shapes = std::move(walk.Shapes);
     for (TSVGImportedPath& outline : walk.Paths) {
@@ -461,6 +540,62 @@ std::optional<double> readImportSizeAnswer(const QString& answer) {
     return v;
 }
 
+bool isImportSizeAllowed(const TShapeOwnerList& shapes, double requested) {
+    if (!(requested > 0.0) || !(requested <= kMaxSvgImportSizeMm)) return false;
+    const double measure = importSizeMeasure(shapes);
+    if (!(measure > 0.0)) return true;  // nothing changes size
+    const TRectF box = calcBoundaryOfShapes(pointersOf(shapes));
+    const double k = requested / measure;
+    if (!(std::max(double(box.width()), double(box.height())) * k <= kMaxSvgImportSizeMm * (1.0 + 1e-9))) return false;
+    // Curves are flattened again at the new size: their points grow with it.
+    const double growth = std::max(k, 1.0);
+    double points = 0.0;
+    for (const auto& s : shapes) {
+        const double count = double(s->FData.count());
+        if (s->FShapeType == ShapeTypes::Bezier)
+            points += std::min(count * growth, curvePointEstimate(1e300));
+        else if (s->FShapeType == ShapeTypes::Ellipse || s->FShapeType == ShapeTypes::Arc)
+            points += std::min(count * growth, 4.0 * curvePointEstimate(1e300));
+        else
+            points += count;
+    }
+    return points <= double(kMaxSvgImportPoints);
+}
+
+double importCrossingWork(const TShapeList& document, const TShapeOwnerList& shapes) {
+    auto weight = [](const TKV_Path& s) {
+        return s.FShapeType == ShapeTypes::Bezier ? std::max(1.0, double(s.FData.count())) : 1.0;
+    };
+    struct TBox {
+        TRectF Box;
+        double Weight;
+    };
+    auto grown = [](TKV_Path& s) {
+        TRectF b = s.getBoundary(false).normalized();
+        return TRectF(b.Left - 0.2f, b.Top - 0.2f, b.Right + 0.2f, b.Bottom + 0.2f);
+    };
+    auto overlap = [](const TRectF& a, const TRectF& b) {
+        return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+    };
+    std::vector<TBox> fresh;
+    fresh.reserve(shapes.size());
+    for (const auto& s : shapes) fresh.push_back({grown(*s), weight(*s)});
+    double work = 0.0;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        for (std::size_t j = i + 1; j < fresh.size(); ++j)
+            if (overlap(fresh[i].Box, fresh[j].Box)) work += fresh[i].Weight * fresh[j].Weight;
+        if (work > kMaxSvgImportPairWork) return work;
+    }
+    for (TKV_Path* old : document) {
+        const TRectF box = grown(*old);
+        const double w = weight(*old);
+        for (const TBox& f : fresh)
+            if (overlap(box, f.Box)) work += w * f.Weight;
+        if (work > kMaxSvgImportPairWork) return work;
+    }
+    return work;
+}
+
 void scaleImportedShapes(TShapeOwnerList& shapes, double requested) {
     const double measure = importSizeMeasure(shapes);
     if (!(measure > 0.0) || !(requested > 0.0)) return;
@@ -476,10 +611,28 @@ void scaleImportedShapes(TShapeOwnerList& shapes, double requested) {
 int removeDuplicateImportedShapes(TShapeOwnerList& list) {
     std::vector<bool> duplicate(list.size(), false);
     int pairs = 0;
-    for (size_t i = 0; i < list.size(); ++i)
-        for (size_t j = i + 1; j < list.size(); ++j)
-            if (list[j]->isIdentical(*list[i])) {
-                duplicate[j] = true;
+    // Free paths and texts are identical exactly when their types and path
+    // texts are: each text is written once and looked up, as comparing every
+    // pair would write thousands of texts over and over.
+    auto isPathLike = [](const TKV_Path& s) {
+        return s.FShapeType == ShapeTypes::Text || s.FShapeType == ShapeTypes::Other;
+    };
+    std::unordered_map<std::string, int> seen;
+    std::vector<size_t> others;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!isPathLike(*list[i])) {
+            others.push_back(i);
+            continue;
+        }
+        const std::string key = list[i]->FShapeType.toStdString() + '\n' + list[i]->FData.toSvgText();
+        int& earlier = seen[key];
+        if (earlier > 0) duplicate[i] = true;
+        pairs += earlier++;
+    }
+    for (size_t a = 0; a < others.size(); ++a)
+        for (size_t b = a + 1; b < others.size(); ++b)
+            if (list[others[b]]->isIdentical(*list[others[a]])) {
+                duplicate[others[b]] = true;
                 ++pairs;
             }
     size_t kept = 0;
@@ -506,13 +659,23 @@ int addImportedShapesToDocument(TShapeList& document, TIntersections& intersecti
 TSVGImportOutcome importSVG(const QString& FileName, bool Explode, const TSVGImportStyle& style, TShapeList& document,
                             TIntersections& intersections, int activeLayer, const TSVGImportCallbacks& callbacks) {
     TSVGImportOutcome outcome;
+    auto refuse = [&callbacks](TSVGImportRefusal what, double value) {
+        if (callbacks.Refused) callbacks.Refused(what, value);
+    };
     TSVGImportResult read = readSVGFile(FileName, Explode, style, document);
+    if (read.TooManyShapes) {
+        outcome.Status = TSVGImportStatus::Refused;
+        outcome.Error = read.Error;
+        refuse(TSVGImportRefusal::TooManyShapes, double(kMaxSvgImportShapes));
+        return outcome;
+    }
     if (!read.Ok) {
         outcome.Error = read.Error;
         return outcome;
     }
     if (callbacks.Warn)
         for (const QString& w : read.Warnings) callbacks.Warn(w);
+    if (read.FarOffElements > 0) refuse(TSVGImportRefusal::FarOffElements, double(read.FarOffElements));
     if (read.Shapes.empty()) {
         outcome.Status = TSVGImportStatus::NothingToImport;
         return outcome;
@@ -527,12 +690,55 @@ TSVGImportOutcome importSVG(const QString& FileName, bool Explode, const TSVGImp
             return outcome;
         }
         requested = readImportSizeAnswer(*answer);
+        if (requested && !isImportSizeAllowed(read.Shapes, *requested)) {
+            refuse(TSVGImportRefusal::SizeTooLarge, *requested);
+            requested.reset();
+            // Asking again without a dialog would ask for ever.
+            if (!callbacks.AskSize) {
+                outcome.Status = TSVGImportStatus::Refused;
+                return outcome;
+            }
+            continue;
+        }
         // Without a question to ask again, an unusable proposal keeps the size.
         if (!requested && !callbacks.AskSize) break;
     }
     if (requested) scaleImportedShapes(read.Shapes, *requested);
     removeDuplicateImportedShapes(read.Shapes);
-    outcome.Added = addImportedShapesToDocument(document, intersections, read.Shapes, activeLayer, Explode);
+    if (!Explode) {
+        outcome.Added = addImportedShapesToDocument(document, intersections, read.Shapes, activeLayer, Explode);
+        outcome.Status = TSVGImportStatus::Imported;
+        return outcome;
+    }
+
+    // Split shapes meet the document's and each other: shapes heaped on one
+    // another would keep the crossing finder busy for minutes, and a dense
+    // crossing pattern would add records without end.
+    if (importCrossingWork(document, read.Shapes) > kMaxSvgImportPairWork) {
+        outcome.Status = TSVGImportStatus::Refused;
+        refuse(TSVGImportRefusal::TooManyCrossings, double(kMaxSvgImportCrossings));
+        return outcome;
+    }
+    const int recordsBefore = intersections.count();
+    std::vector<TKV_Path*> added;
+    added.reserve(read.Shapes.size());
+    for (auto& shape : read.Shapes) {
+        TKV_Path* s = shape.get();
+        TShapeOwnerList one;
+        one.push_back(std::move(shape));
+        addImportedShapesToDocument(document, intersections, one, activeLayer, true);
+        added.push_back(s);
+        if (intersections.count() - recordsBefore > kMaxSvgImportCrossings) {
+            for (auto it = added.rbegin(); it != added.rend(); ++it)
+                deleteShapeWithIntersections(document, intersections, *it);
+            read.Shapes.clear();
+            outcome.Status = TSVGImportStatus::Refused;
+            refuse(TSVGImportRefusal::TooManyCrossings, double(kMaxSvgImportCrossings));
+            return outcome;
+        }
+    }
+    read.Shapes.clear();
+    outcome.Added = static_cast<int>(added.size());
     outcome.Status = TSVGImportStatus::Imported;
     return outcome;
 }

@@ -23,6 +23,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,11 +60,17 @@ struct TSVGImportWalk {
     TShapeOwnerList Shapes;               // circles, ellipses and texts, made at once
     QStringList Warnings;                 // transform texts that could not be read
     int UnreadPaths = 0;                  // "path" elements whose "d" was not path data
+    bool CountSegments = false;           // each outline segment becomes a shape (split paths)
+    std::size_t Pieces = 0;               // shapes the walk will make so far
+    std::size_t Points = 0;               // outline points made so far (flattened curves count)
+    int FarOffElements = 0;               // left out: beyond kMaxSvgImportCoordinate
 };
 
 struct TSVGImportResult {
     bool Ok = false;
     QString Error;          // why nothing could be read (XML error, bad viewBox, file error)
+    bool TooManyShapes = false;  // refused: more than kMaxSvgImportShapes shapes (Error says so too)
+    int FarOffElements = 0; // elements left out for lying beyond kMaxSvgImportCoordinate
     QStringList Warnings;   // one per transform that was not understood
     int UnreadPaths = 0;
     double WidthFactor = 1.0;
@@ -73,6 +80,23 @@ struct TSVGImportResult {
 // Elements nested deeper than this are passed over, so a hostile file cannot
 // exhaust the stack.
 inline constexpr int kMaxSvgNesting = 256;
+
+// What one import may make, so that no file and no size answer keeps the
+// window busy for long: elements with a coordinate (after transforms, in mm)
+// beyond kMaxSvgImportCoordinate, or that is not finite, are left out; a file
+// that would make more than kMaxSvgImportShapes shapes (each segment counts
+// when paths are split) or more than kMaxSvgImportPoints outline points is
+// refused whole; the size answer may not make the drawing wider or higher
+// than kMaxSvgImportSizeMm, nor its curves finer than that many points; a
+// split import whose shapes overlap so much that their crossings would cost
+// more than kMaxSvgImportPairWork steps to work out, or that would add more
+// than kMaxSvgImportCrossings intersection records, is refused.
+inline constexpr double kMaxSvgImportCoordinate = 1.0e6;
+inline constexpr std::size_t kMaxSvgImportShapes = 2000;
+inline constexpr std::size_t kMaxSvgImportPoints = 1000000;
+inline constexpr double kMaxSvgImportPairWork = 1.0e8;
+inline constexpr double kMaxSvgImportSizeMm = 10000.0;
+inline constexpr int kMaxSvgImportCrossings = 20000;
 
 // ---- Numbers, lengths and transforms ------------------------------------------
 
@@ -136,6 +160,14 @@ double importSizeMeasure(const TShapeOwnerList& shapes);
 QString proposedImportSizeText(double measure);
 // The answer's first number when it is above 0; none means ask again.
 std::optional<double> readImportSizeAnswer(const QString& answer);
+// Whether scaling the shapes to the requested size keeps the drawing within
+// kMaxSvgImportSizeMm each way and its outlines within kMaxSvgImportPoints.
+bool isImportSizeAllowed(const TShapeOwnerList& shapes, double requested);
+
+// A bound on the steps the crossing finder takes for the shapes against each
+// other and the document: per pair of overlapping boxes, the product of
+// their outline sizes (a curve counts its flattened points, a line 1).
+double importCrossingWork(const TShapeList& document, const TShapeOwnerList& shapes);
 
 // Scales every shape by requested / importSizeMeasure about the centre of
 // their box (the shape's own centre for a single "OTHER" shape); with a
@@ -154,15 +186,26 @@ int addImportedShapesToDocument(TShapeList& document, TIntersections& intersecti
 
 // ---- The whole import ----------------------------------------------------------------
 
+// What an import refused, for the window to say in the user's language.
+enum class TSVGImportRefusal {
+    SizeTooLarge,     // value: the size answered (mm); the question is asked again
+    FarOffElements,   // value: how many elements were left out; the import goes on
+    TooManyShapes,    // the file is not imported
+    TooManyCrossings  // the split import is taken back
+};
+
 struct TSVGImportCallbacks {
     // Shows a warning (a transform that was not understood); may be empty.
     std::function<void(const QString& text)> Warn;
+    // Says what was refused; may be empty.
+    std::function<void(TSVGImportRefusal what, double value)> Refused;
     // The size question with its proposal; none when cancelled. Asked again
     // until the answer holds a number above 0.
     std::function<std::optional<QString>(const QString& proposal)> AskSize;
 };
 
-enum class TSVGImportStatus { Imported, Failed, Cancelled, NothingToImport };
+// Refused: a bound was reached and the Refused callback has said which.
+enum class TSVGImportStatus { Imported, Failed, Cancelled, NothingToImport, Refused };
 
 struct TSVGImportOutcome {
     TSVGImportStatus Status = TSVGImportStatus::Failed;

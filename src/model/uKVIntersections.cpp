@@ -377,16 +377,46 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
         all2 = {std::min(all2.Left, b.Left), std::min(all2.Top, b.Top), std::max(all2.Right, b.Right),
                 std::max(all2.Bottom, b.Bottom)};
     }
+    // The other curve's pieces by their left edges, so each piece looks only
+    // at those that can reach it instead of at all of them (long curves lying
+    // over each other cost the product of their piece counts otherwise). A
+    // box with a coordinate that is not a number overlaps nothing and stays out.
+    std::vector<std::size_t> byLeft;
+    byLeft.reserve(pieces2.size());
+    double widest = 0.0;
+    for (std::size_t k = 0; k < pieces2.size(); ++k) {
+        const TRectF& b = bounds2[k];
+        if (std::isnan(b.Left) || std::isnan(b.Right) || std::isnan(b.Top) || std::isnan(b.Bottom)) continue;
+        byLeft.push_back(k);
+        const double width = double(b.Right) - double(b.Left);
+        if (width > widest) widest = width;
+    }
+    std::stable_sort(byLeft.begin(), byLeft.end(),
+                     [&bounds2](std::size_t a, std::size_t b) { return bounds2[a].Left < bounds2[b].Left; });
+    std::vector<double> lefts;
+    lefts.reserve(byLeft.size());
+    for (std::size_t k : byLeft) lefts.push_back(double(bounds2[k].Left));
+    std::vector<std::size_t> near;
     for (const TPathInterval& p1 : pieces1) {
         if (PointsCoincide(p1.St, p1.Ed, kCoincide)) continue;
         const TRectF bounds1 = SegmentBounds(p1.St, p1.Ed);
         // A piece that misses the box of all the other curve's pieces misses
         // each of them: the same pairs survive as with the piece-by-piece test.
         if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) continue;
-        for (std::size_t k = 0; k < pieces2.size(); ++k) {
-            if (!RectsOverlapWithMargin(bounds1, bounds2[k], kBoxMargin)) continue;
-            recordCandidates(r, IntersectSegments(p1.St, p1.Ed, pieces2[k].St, pieces2[k].Ed), b1, b2);
+        // Every piece that overlaps starts within this window (with slack for
+        // rounding); the exact test below decides, in the pieces' own order.
+        const double from = double(bounds1.Left) - double(kBoxMargin) - widest - 1e-3;
+        const double to = double(bounds1.Right) + double(kBoxMargin) + 1e-3;
+        const auto first = std::lower_bound(lefts.begin(), lefts.end(), from);
+        const auto last = std::upper_bound(first, lefts.end(), to);
+        near.clear();
+        for (auto it = first; it != last; ++it) {
+            const std::size_t k = byLeft[std::size_t(it - lefts.begin())];
+            if (RectsOverlapWithMargin(bounds1, bounds2[k], kBoxMargin)) near.push_back(k);
         }
+        std::sort(near.begin(), near.end());
+        for (std::size_t k : near)
+            recordCandidates(r, IntersectSegments(p1.St, p1.Ed, pieces2[k].St, pieces2[k].Ed), b1, b2);
     }
 }
 

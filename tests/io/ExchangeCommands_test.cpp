@@ -7,6 +7,7 @@
 
 #include "common/TestSupport.h"
 #include "io/fSVGExportOptions.h"
+#include "io/uSVGImport.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -486,6 +487,43 @@ TEST(ExchangeCommands, CancelledImportChangesNothing) {
     x.questions.clear();
     x.w.action("actImportSVG")->trigger();
     EXPECT_TRUE(x.questions.isEmpty());
+}
+
+TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
+    ExchangeWindow x;
+    x.addDrawing();
+    const int shapes = x.w.PathList->count();
+    const int steps = x.w.undoDepth();
+    // A circle stretched a hundred million times beside an ordinary outline;
+    // the first size answer is absurd.
+    x.openTarget = writeFile(x.out, "stretched.svg",
+                             "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' viewBox='0 0 100 100'>"
+                             "<path d='M 10 10 L 90 10 C 95 40 95 60 90 90 Z'/>"
+                             "<g transform='matrix(100000000 0 0 1 0 0)'><circle cx='0.5' cy='50' r='40'/></g></svg>");
+    x.sizeAnswers = {QString("1e30"), QString("80")};
+    x.w.action("actImportSVG")->trigger();
+    ASSERT_EQ(x.messages.size(), 2);
+    EXPECT_EQ(x.messages[0], x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportFarOffLeftOut",
+                                                               {1, int(kMaxSvgImportCoordinate)}));
+    EXPECT_EQ(x.messages[1], x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportSizeRefused",
+                                                               {proposedImportSizeText(1e30), int(kMaxSvgImportSizeMm)}));
+    EXPECT_EQ(x.proposals.size(), 2) << "asked again after the refusal";
+    EXPECT_EQ(x.w.PathList->count(), shapes + 3) << "the outline split: a line, a curve, the closing line";
+    EXPECT_EQ(x.w.undoDepth(), steps + 1);
+
+    // A file that would make too many shapes: one message, nothing added, no undo step.
+    x.messages.clear();
+    x.kinds.clear();
+    std::string lines;
+    for (int i = 0; i < 2100; ++i) lines += "<line x1='" + std::to_string(i % 90) + "' y1='0' x2='5' y2='5'/>";
+    x.openTarget = writeFile(x.out, "many.svg",
+                             QByteArray::fromStdString("<svg xmlns='http://www.w3.org/2000/svg'>" + lines + "</svg>"));
+    x.w.action("actImportSVG")->trigger();
+    EXPECT_EQ(x.messages, QStringList{x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportTooManyShapes",
+                                                                        {int(kMaxSvgImportShapes)})});
+    EXPECT_EQ(x.kinds, std::vector<TfrmKorv::TExchangeMessageKind>{TfrmKorv::TExchangeMessageKind::Warning});
+    EXPECT_EQ(x.w.PathList->count(), shapes + 3);
+    EXPECT_EQ(x.w.undoDepth(), steps + 1);
 }
 
 TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {

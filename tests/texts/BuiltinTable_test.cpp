@@ -24,7 +24,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
                                      "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export",
                                      "dataFileUnreadableKept", "dataFileUnreadableLeft", "ProjectNotSaved", "ProjectNotRead",
-                                     "AutosaveKeptAs", "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead"};
+                                     "AutosaveKeptAs", "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
+                                     "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings"};
 
 QString unescape(const QString& text) {
     QString out;
