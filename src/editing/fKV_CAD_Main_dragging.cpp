@@ -49,7 +49,7 @@ void TfrmKorv::finishEdgeDrag() {
     const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
     for (size_t i = 0; i < FDraggingEdges.size(); ++i) {
         TKV_Path* s = FDraggingEdges[i].FKVPath;
-        applyEdgeDragToShape(*s, points[i], shift, FStrokeDefs.DotRadius);
+        applyEdgeDragToShape(*s, points[i], shift);
         // Mandala members get their records in the pass that rebuilds their copies.
         if (s->FMandalaID > 0)
             updateMandalaReplicas(s, true);
@@ -68,7 +68,7 @@ void TfrmKorv::chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits) {
     FIsRotationCenterSpecified = true;
 }
 
-double TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*PathList); }
+std::vector<float> TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*PathList); }
 
 void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y) {
     TShapeDragState state;

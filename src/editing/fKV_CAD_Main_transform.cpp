@@ -111,6 +111,7 @@ void TfrmKorv::actFlipSelectedPathsExecute(bool aHorizontal) {
 void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
     const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
     if (shapes.size() < 2) return;
+    const std::vector<float> before = calcSelectionFingerprint();
     {
         TBusyCursor busy;
         invalidateGroupBoundsOf(shapes);
@@ -119,7 +120,8 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
     }
     FFirstSelection = nullptr;
     repaintCanvas();
-    saveUndoSnapshot(QStringLiteral("L26123"));
+    // Shapes already in line moved nowhere.
+    if (calcSelectionFingerprint() != before) saveUndoSnapshot(QStringLiteral("L26123"));
 }
 
 void TfrmKorv::actLineSymmetryExecute() {
@@ -134,7 +136,16 @@ void TfrmKorv::actLineSymmetryExecute() {
 }
 
 void TfrmKorv::actReversePathExecute() {
-    for (TKV_Path* s : *PathList)
-        if (s->FSelected) s->reversePath();
+    // Only lines, arcs and Bezier curves have a drawing direction to turn.
+    int reversed = 0;
+    for (TKV_Path* s : *PathList) {
+        if (!s->FSelected || (s->FShapeType != ShapeTypes::Line && s->FShapeType != ShapeTypes::Arc &&
+                              s->FShapeType != ShapeTypes::Bezier))
+            continue;
+        s->reversePath();
+        ++reversed;
+    }
+    if (reversed == 0) return;
     repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("reverse"));
 }

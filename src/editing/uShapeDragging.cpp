@@ -144,7 +144,7 @@ TEdgeDragPoints getEdgeDragPoints(const TKV_Path& aShape, const std::vector<TEdg
     return e;
 }
 
-void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool aShift, float aDotRadius) {
+void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool aShift) {
     const QString& type = aShape.FShapeType;
     if (type == ShapeTypes::Bezier) {
         TPointF cp1 = aShape.FBezierCp1, cp2 = aShape.FBezierCp2;
@@ -160,7 +160,7 @@ void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool
     } else if (type == ShapeTypes::Arc) {
         aShape.drawArcPath(aShape.FCenter, {aShape.FWidth, aShape.FHeight}, aPoints.St, aPoints.Ed, aPoints.Sweep);
     } else if (type == ShapeTypes::Dot) {
-        aShape.drawDotPath(aPoints.St, aDotRadius);
+        aShape.drawDotPath(aPoints.St, aShape.FWidth / 2.0f);
     }
     aShape.resetBoundary();
 }
@@ -201,14 +201,14 @@ std::optional<TPointF> chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits,
     return best;
 }
 
-double calcSelectionFingerprint(const TShapeList& aDocument) {
-    double sum = 0.0;
+TSelectionFingerprint calcSelectionFingerprint(const TShapeList& aDocument) {
+    TSelectionFingerprint print;
     for (TKV_Path* s : aDocument) {
         if (!s->FSelected) continue;
         const TPointF c = s->GetCenter();
-        sum += double(s->FStartPt.X) + s->FStartPt.Y + s->FEndPt.X + s->FEndPt.Y + c.X + c.Y;
+        print.insert(print.end(), {s->FStartPt.X, s->FStartPt.Y, s->FEndPt.X, s->FEndPt.Y, c.X, c.Y});
     }
-    return sum;
+    return print;
 }
 
 TShapeDragMove dragSelectedShapesStep(const TSnapContext& ctx, TShapeDragState& aState, bool aShift, float x,
