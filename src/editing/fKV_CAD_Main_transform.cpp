@@ -80,7 +80,8 @@ void TfrmKorv::applyScaleRatioFromDialog(bool aHorizontal, bool aVertical) {
         FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatio")),
                              FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatioBody")), QString());
     if (!text) return;
-    if (const std::optional<float> r = parseScaleRatio(*text))
+    // A ratio of 1 leaves every shape as it is.
+    if (const std::optional<float> r = parseScaleRatio(*text); r && *r != 1.0f)
         scaleSelectedShapes(true, aHorizontal ? *r : 1.0f, aVertical ? *r : 1.0f);
 }
 
@@ -92,7 +93,10 @@ void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
     const TKV_Path* line = FLastRightClickMousePosItem;
     // A shape that went since the right click is not looked at.
     if (!line || PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
-    rotateSelection(true, lineAxisRotationAngle(*line, aHorizontal));
+    // A line along the axis already needs no turn.
+    const float angle = lineAxisRotationAngle(*line, aHorizontal);
+    if (angle == 0.0f) return;
+    rotateSelection(true, angle);
 }
 
 void TfrmKorv::actMakeSelectedLineHorizontalExecute() { makeSelectedLineAxisParallel(true); }

@@ -416,6 +416,18 @@ TEST(EditingUndoSteps, CommandsThatFindNothingToChangeTakeNoStep) {
              e.select({e.D.Text});
              e.W.action("actFlipVertically")->trigger();
          }},
+        {"make a horizontal line horizontal", [](TEditWindow& e) {
+             e.select({e.D.Top, e.D.Side});
+             e.W.FLastRightClickMousePosItem = e.shape(e.D.Top);
+             e.W.action("actMakeSelectedLineHorizontal")->trigger();
+         }},
+        {"scale by a typed 1", [](TEditWindow& e) {
+             e.select({e.D.Arc});
+             e.W.FEditDialogs.AskText = [](const QString&, const QString&, const QString&) {
+                 return std::optional<QString>(QStringLiteral("1"));
+             };
+             e.W.action("actSpecifyScaleRatio")->trigger();
+         }},
     };
     for (const Case& c : cases) {
         TEditWindow e;
