@@ -211,6 +211,21 @@ TSelectionFingerprint calcSelectionFingerprint(const TShapeList& aDocument) {
     return print;
 }
 
+TSelectionFingerprint calcOutlineFingerprint(const std::vector<TKV_Path*>& aShapes) {
+    TSelectionFingerprint print;
+    for (const TKV_Path* s : aShapes) {
+        if (!s) continue;
+        print.insert(print.end(), {s->FStartPt.X, s->FStartPt.Y, s->FEndPt.X, s->FEndPt.Y, s->FBezierCp1.X,
+                                   s->FBezierCp1.Y, s->FBezierCp2.X, s->FBezierCp2.Y, s->FCenter.X, s->FCenter.Y,
+                                   s->FWidth, s->FHeight, s->FRotation, s->FStartAngle, s->FSweepAngle});
+        for (const TPathPoint& p : s->FData.points())
+            print.insert(print.end(), {float(p.Kind), p.Point.X, p.Point.Y});
+        // Shapes of different point counts never compare equal by accident.
+        print.push_back(float(s->FData.points().size()));
+    }
+    return print;
+}
+
 TShapeDragMove dragSelectedShapesStep(const TSnapContext& ctx, TShapeDragState& aState, bool aShift, float x,
                                       float y,
                                       const std::function<std::optional<TPointF>(TKV_Path&)>& aCircleTangentShift) {

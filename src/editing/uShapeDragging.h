@@ -69,6 +69,10 @@ std::optional<TPointF> chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits,
 // are equal exactly when no selected shape moved (a move by (d, -d) included).
 using TSelectionFingerprint = std::vector<float>;
 TSelectionFingerprint calcSelectionFingerprint(const TShapeList& aDocument);
+// What an end-point drag compares: the defining points, sizes and angles of
+// the shapes and every point of their outlines. Equal before and after
+// exactly when the drag changed none of them (it snapped back where it began).
+TSelectionFingerprint calcOutlineFingerprint(const std::vector<TKV_Path*>& aShapes);
 
 // The drag state the window keeps between mouse moves.
 struct TShapeDragState {

@@ -4,8 +4,8 @@
 // byte; each that changes nothing or refuses takes none. Drags whose
 // coordinates sum to nothing, reversing, moving and copying by a distance,
 // a cut whose clipboard file cannot be written, dots keeping their size,
-// the symmetric handle of a curve whose handle lies on its anchor, and the
-// layer commands.
+// the symmetric handle of a curve whose handle lies on its anchor, an end
+// point dragged back where it was, and the layer commands.
 #include "CrafterDrawing.h"
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
@@ -103,6 +103,51 @@ TEST(EditingUndoSteps, DragsWhoseCoordinatesSumToNothingAreRecorded) {
         e.W.undoLastChange();
         EXPECT_EQ(projectText(e.W), before.Text) << c.name;
     }
+}
+
+TEST(EditingUndoSteps, AnEndDraggedBackWhereItWasTakesNoStep) {
+    // A selected piece's end point dragged out and brought back near where it
+    // was: it snaps onto the point it left (the arc's end lies there), so
+    // nothing changed and nothing is recorded. Dragged elsewhere, it takes
+    // its one step. Either end of the side.
+    struct Case {
+        const char* name;
+        std::vector<int TCrafterDrawing::*> pieces;
+        TPointF grab;
+        TPointF away;
+    } cases[] = {
+        {"the side's free end", {&TCrafterDrawing::Side}, {60, 40}, {75, 55}},
+        {"the side's end at the top line", {&TCrafterDrawing::Side}, {60, 0}, {70, -12}},
+    };
+    for (const Case& c : cases)
+        for (bool back : {true, false}) {
+            TEditWindow e;
+            e.W.deselectAllShapes();
+            for (int TCrafterDrawing::*piece : c.pieces) e.shape(e.D.*piece)->SetSelected(true);
+            e.W.updateSelectionInfo();
+            const TBefore before(e.W);
+            const TPointF out = c.away - c.grab;
+            // Brought back a little off the grabbed point, as a hand does.
+            const TPointF end = back ? c.grab + TPointF(1.0f, 0.6f) : c.away;
+            canvasMouse(e.W, QEvent::MouseMove, c.grab, Qt::NoButton, Qt::NoButton);
+            canvasMouse(e.W, QEvent::MouseButtonPress, c.grab, Qt::LeftButton, Qt::LeftButton);
+            // A hand's first move is short: the drag takes what lies under it.
+            canvasMouse(e.W, QEvent::MouseMove, c.grab + out * 0.02f, Qt::NoButton, Qt::LeftButton);
+            for (int i = 1; i <= 5; ++i)
+                canvasMouse(e.W, QEvent::MouseMove, c.grab + out * (float(i) / 5.0f), Qt::NoButton, Qt::LeftButton);
+            ASSERT_TRUE(e.W.FIsEdgeDragging) << c.name;
+            if (back)
+                for (int i = 4; i >= 1; --i)
+                    canvasMouse(e.W, QEvent::MouseMove, c.grab + out * (float(i) / 5.0f), Qt::NoButton,
+                                Qt::LeftButton);
+            canvasMouse(e.W, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+            canvasMouse(e.W, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+            const std::string what = std::string(c.name) + (back ? ", brought back" : ", moved");
+            if (back)
+                expectNoStep(e.W, before, what);
+            else
+                expectOneStep(e.W, before, what);
+        }
 }
 
 // ---- Reverse path -------------------------------------------------------------------------------
