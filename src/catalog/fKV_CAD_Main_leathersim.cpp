@@ -82,7 +82,8 @@ void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
                      : name == QLatin1String("actSim_ZoomOut1pct") ? -1
                      : name == QLatin1String("actSim_ZoomOut5pct") ? -5
                                                                    : 0;
-    scaleLeatherPictures(getSelectedShapes(true, true), step);
+    // At the bound, or without a leather in the selection, nothing changes to record.
+    if (scaleLeatherPictures(getSelectedShapes(true, true), step) == 0) return;
     repaintCanvas();
     saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherScaled));
 }

@@ -219,15 +219,20 @@ int rotateLeatherPictures(const std::vector<TKV_Path*>& aShapes) {
 }
 
 int scaleLeatherPictures(const std::vector<TKV_Path*>& aShapes, int aStep) {
+    const float d = float(aStep) / 100.0f;
+    // A factor that zooming out would take below the bound stops at it (one
+    // already below stays): added steps would reach 0 and then mirror the picture.
+    const auto stepped = [d](float f) {
+        const float next = f + d;
+        return d < 0.0f && next < kMinLeatherPictureScale ? std::min(f, kMinLeatherPictureScale) : next;
+    };
     int changed = 0;
     for (TKV_Path* s : aShapes) {
         if (s->FCatalogGUID.isEmpty()) continue;
-        if (aStep == 0) {
-            s->FCatalogScale = TPointF(1.0f, 1.0f);
-        } else {
-            const float d = float(aStep) / 100.0f;
-            s->FCatalogScale = TPointF(s->FCatalogScale.X + d, s->FCatalogScale.Y + d);
-        }
+        const TPointF scale =
+            aStep == 0 ? TPointF(1.0f, 1.0f) : TPointF(stepped(s->FCatalogScale.X), stepped(s->FCatalogScale.Y));
+        if (scale.identicalTo(s->FCatalogScale)) continue;
+        s->FCatalogScale = scale;
         ++changed;
     }
     return changed;

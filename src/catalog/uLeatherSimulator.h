@@ -73,9 +73,13 @@ std::vector<TKV_Path*> makeRegionsOfSelectedLoops(TShapeList& aDocument, const s
 // 360). Returns how many shapes changed.
 int rotateLeatherPictures(const std::vector<TKV_Path*>& aShapes);
 
+// The smallest picture factor zooming out reaches: 5 % of the true size.
+inline constexpr float kMinLeatherPictureScale = 0.05f;
+
 // The five scale commands: step +1, +5, -1, -5 adds step / 100 to both
-// factors of every shape with a leather; step 0 resets them to (1, 1).
-// Returns how many shapes have a leather.
+// factors of every shape with a leather, zooming out never below
+// kMinLeatherPictureScale; step 0 resets them to (1, 1). Returns how many
+// shapes changed.
 int scaleLeatherPictures(const std::vector<TKV_Path*>& aShapes, int aStep);
 
 // ---- The leather panel's texts ---------------------------------------------------------------

@@ -93,14 +93,23 @@ void TfrmKorv::copySelectionToClipboard() {
 
 void TfrmKorv::cutSelectionToClipboard() {
     if (countSelectedShapes(false, false) == 0) return;
-    const int removed = cutSelectionToBuffer(*PathList, *FIntersections, FCopyBuffer,
-                                             [this](const std::vector<TKV_Path*>& going) {
-                                                 invalidateGroupBoundsOf(going);
-                                                 letGoOfShapes(going);
-                                             });
-    copyShapesToClipboardFile();
+    // The file first: when it cannot be written the shapes stay where they are.
+    TCutSelection cut = collectCutSelection(*PathList);
+    QString error;
+    if (!writeClipboardFile(getClipboardFileName(), cut.Copies, &error)) {
+        FEditDialogs.ShowError(error);
+        return;
+    }
+    FCopyBuffer = std::move(cut.Copies);
+    const int removed = removeCutSelection(*PathList, *FIntersections, cut,
+                                           [this](const std::vector<TKV_Path*>& going) {
+                                               invalidateGroupBoundsOf(going);
+                                               letGoOfShapes(going);
+                                           });
     updateSelectionInfo();
     if (removed > 0) {
+        // Holes left behind no longer name a hole that went, as after Delete.
+        repairStitchLinks();
         repaintCanvas();
         saveUndoSnapshot(QStringLiteral("L3473"));
     }

@@ -41,6 +41,9 @@ void TfrmKorv::finishEdgeDrag() {
         return !e.FKVPath || PathList->indexOf(e.FKVPath) < 0;
     });
     if (FDraggingEdges.empty()) return;
+    std::vector<TKV_Path*> dragged;
+    for (const TEdgeDraggingInfo& e : FDraggingEdges) dragged.push_back(e.FKVPath);
+    const TSelectionFingerprint before = calcOutlineFingerprint(dragged);
     for (const TEdgeDraggingInfo& e : FDraggingEdges) removeIntersectionsOfPath(*FIntersections, e.FKVPath);
     // Every point is taken before any shape changes, so that shapes sharing
     // the grabbed joint all land on the same point.
@@ -49,7 +52,7 @@ void TfrmKorv::finishEdgeDrag() {
     const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
     for (size_t i = 0; i < FDraggingEdges.size(); ++i) {
         TKV_Path* s = FDraggingEdges[i].FKVPath;
-        applyEdgeDragToShape(*s, points[i], shift, FStrokeDefs.DotRadius);
+        applyEdgeDragToShape(*s, points[i], shift);
         // Mandala members get their records in the pass that rebuilds their copies.
         if (s->FMandalaID > 0)
             updateMandalaReplicas(s, true);
@@ -58,7 +61,8 @@ void TfrmKorv::finishEdgeDrag() {
         showShapeInfo(s);
     }
     invalidateGroupBoundsOf(getAllSelectedShapes(*PathList));
-    saveUndoSnapshot(QStringLiteral("L33814"));
+    // A drag that brought the ends back where they were changed nothing.
+    if (calcOutlineFingerprint(dragged) != before) saveUndoSnapshot(QStringLiteral("L33814"));
 }
 
 void TfrmKorv::chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits) {
@@ -68,7 +72,7 @@ void TfrmKorv::chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits) {
     FIsRotationCenterSpecified = true;
 }
 
-double TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*PathList); }
+std::vector<float> TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*PathList); }
 
 void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y) {
     TShapeDragState state;

@@ -32,7 +32,6 @@ TEditContext TfrmKorv::editContext() {
     c.Document = PathList.get();
     c.Intersections = FIntersections.get();
     c.UpkeepState.IsShapeDragging = FIsShapeDragging;
-    c.DotRadius = FStrokeDefs.DotRadius;
     c.MandalaMode = FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
     c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
@@ -140,12 +139,30 @@ void TfrmKorv::actSplitIntoNExecute() {
 // ---- Move or copy by a distance -----------------------------------------------------------------
 
 void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
+    // Without a selection there is nothing to move, and a paste would bring
+    // back whatever the clipboard held from before.
+    if (countSelectedShapes(false, false) == 0) return;
     if (!frmMoveOrCopy) frmMoveOrCopy = new TfrmMoveOrCopy(this);
     localizeForm(frmMoveOrCopy);
     frmMoveOrCopy->setUnitMode(*FOptions);
     if (FEditDialogs.Exec(*frmMoveOrCopy) != QDialog::Accepted) return;
+    if (countSelectedShapes(false, false) == 0) return;
 
-    // One undo step however the command ends; the mouse paste mode comes back too.
+    const bool inch = FOptions->FUnitMode == umIN;
+    const TPointF distance(static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceX, inch)),
+                           static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceY, inch)));
+    FShow_intersections = true;
+    if (!frmMoveOrCopy->chkCopyInsteadOfMove->isChecked()) {
+        // A move keeps the shapes themselves: their ids, groups, mandala
+        // members and the stitch links of holes stay as they are.
+        if (!moveSelectionBy(distance)) return;
+        updateSelectionBoundary();
+        repaintCanvas();
+        saveUndoSnapshot(QStringLiteral("moveByDistance"));
+        return;
+    }
+
+    // The copy: one undo step however it ends; the mouse paste mode comes back too.
     struct TGroupGuard {
         TfrmKorv& w;
         bool mousePaste;
@@ -155,17 +172,10 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
         }
     } guard{*this, FUseMousePasteMode};
     beginUndoGroup();
-    // The commands' shape parts: a text field that had the focus before the
+    // The command's shape part: a text field that had the focus before the
     // dialog must not take the copy instead.
-    if (frmMoveOrCopy->chkCopyInsteadOfMove->isChecked())
-        copySelectionToClipboard();
-    else
-        cutSelectionToClipboard();
+    copySelectionToClipboard();
     FUseMousePasteMode = false;
-    FShow_intersections = true;
-    const bool inch = FOptions->FUnitMode == umIN;
-    const TPointF distance(static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceX, inch)),
-                           static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceY, inch)));
     pasteShapes(distance, true);
 }
 

@@ -323,12 +323,18 @@ void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) 
     }
 }
 
-void TfrmKorv::nudgeSelection(float aDx, float aDy) {
+bool TfrmKorv::moveSelectionBy(TPointF aDelta) {
     const std::vector<TKV_Path*> selected = getSelectedShapes(false, false);
+    if (selected.empty() || (aDelta.X == 0.0f && aDelta.Y == 0.0f)) return false;
     for (TKV_Path* s : selected) removeIntersectionsOfPath(*FIntersections, s);
-    for (TKV_Path* s : selected) moveShapeBy(s, {aDx, aDy}, true);
+    for (TKV_Path* s : selected) moveShapeBy(s, aDelta, true);
     for (TKV_Path* s : selected) calcIntersectionsOfPath(*PathList, *FIntersections, s);
     invalidateGroupBoundsOf(selected);
+    return true;
+}
+
+void TfrmKorv::nudgeSelection(float aDx, float aDy) {
+    if (!moveSelectionBy({aDx, aDy})) return;
     saveUndoSnapshot(QStringLiteral("L38332"));
     repaintCanvas();
 }

@@ -16,6 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -145,9 +146,17 @@ void TfrmKorv::lbLayersChangeCheck(QListWidgetItem* aItem) {
 
 void TfrmKorv::lbLayersDblClick(QListWidgetItem* aItem) {
     if (!aItem) return;
+    const std::vector<bool> before = layerVisibilities(*PathList);
     showOnlyLayerOnDoubleClick(*PathList, layerIdOf(aItem));
     refreshLayerList();
     repaintCanvas();
+    saveLayerVisibilityStep(before);
+}
+
+void TfrmKorv::saveLayerVisibilityStep(const std::vector<bool>& aBefore) {
+    // Visibility is saved with the project: a change is a step like the
+    // check box's; a command that found every layer as it wanted takes none.
+    if (layerVisibilities(*PathList) != aBefore) saveUndoSnapshot(QStringLiteral("L36247"));
 }
 
 void TfrmKorv::chkHighlightActiveLayerClick() { repaintCanvas(); }
@@ -213,12 +222,20 @@ void TfrmKorv::connectLayerList() {
 // ---- Moving and duplicating the selection ------------------------------------------------------
 
 void TfrmKorv::moveSelectionToLayer(int aLayerID) {
-    moveShapesToLayer(editContext(), getSelectedShapes(false, false), aLayerID);
+    const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
+    // Shapes already on that layer do not move.
+    if (layerPosition(*PathList, aLayerID) < 0 ||
+        std::none_of(shapes.begin(), shapes.end(), [aLayerID](const TKV_Path* s) { return s->FLayerID != aLayerID; }))
+        return;
+    moveShapesToLayer(editContext(), shapes, aLayerID);
     saveUndoSnapshot(QStringLiteral("L38352"));
 }
 
 void TfrmKorv::duplicateSelectionToLayer(int aLayerID) {
-    duplicateShapesToLayer(*PathList, getSelectedShapes(false, false), aLayerID, editContext());
+    const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
+    // Nothing to duplicate leaves the layer as it was (not made independent).
+    if (shapes.empty()) return;
+    duplicateShapesToLayer(*PathList, shapes, aLayerID, editContext());
     refreshLayerList();
     // The recalculation repaints and records the undo step.
     recalcAllIntersectionsStep();
@@ -250,12 +267,13 @@ void TfrmKorv::actLayer_DeleteLayerExecute() {
 }
 
 void TfrmKorv::actLayer_ChangeNameExecute() {
+    const QString old = PathList->GetLayerName(FActiveLayer);
     const std::optional<QString> name =
         FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionLayerChangeName")),
-                             FMultiLang->getTranslation(FLangID, QStringLiteral("QLayerChangeName")),
-                             PathList->GetLayerName(FActiveLayer));
-    if (name && !name->isEmpty() && layerPosition(*PathList, FActiveLayer) >= 0)
-        PathList->SetLayerName(FActiveLayer, *name);
+                             FMultiLang->getTranslation(FLangID, QStringLiteral("QLayerChangeName")), old);
+    // Cancel, an empty name or the same name: nothing to record.
+    if (!name || name->isEmpty() || *name == old || layerPosition(*PathList, FActiveLayer) < 0) return;
+    PathList->SetLayerName(FActiveLayer, *name);
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L4979"));
 }
@@ -275,25 +293,31 @@ void TfrmKorv::actLayer_MoveDownExecute() {
 void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
     const int id = lbLayers->currentItem() ? layerIdOf(lbLayers->currentItem()) : FActiveLayer;
     if (layerPosition(*PathList, id) < 0) return;
+    // Independence decides which shapes meet: every record is computed anew.
+    // The change and the new records are one step.
+    beginUndoGroup();
     PathList->SetIsIndependentLayer(id, !PathList->GetIsIndependentLayer(id));
     refreshLayerList();
-    // Independence decides which shapes meet: every record is computed anew
-    // (its own undo step), then the change itself.
     recalcAllIntersectionsStep();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L5220"));
+    endUndoGroup();
 }
 
 void TfrmKorv::actLayer_HideOtherLayersExecute() {
+    const std::vector<bool> before = layerVisibilities(*PathList);
     hideOtherLayers(*PathList, FActiveLayer);
     refreshLayerList();
     repaintCanvas();
+    saveLayerVisibilityStep(before);
 }
 
 void TfrmKorv::actLayer_ShowAllLayersExecute() {
+    const std::vector<bool> before = layerVisibilities(*PathList);
     showAllLayers(*PathList);
     refreshLayerList();
     repaintCanvas();
+    saveLayerVisibilityStep(before);
 }
 
 void TfrmKorv::actLayer_IgnoreLayerExecute() {

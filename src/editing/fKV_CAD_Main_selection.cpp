@@ -6,6 +6,7 @@
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
+#include "io/uProjectFile.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <QAbstractSpinBox>
@@ -167,9 +168,7 @@ void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
 
 void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala) {
     if (!aShape) return;
-    // The radius of new dots (FStrokeDefs.DotRadius of the canvas's colour scheme, 0.45 mm in both).
-    constexpr float kDotRadius = 0.45f;
-    if (::moveShapeBy(*aShape, aDelta, kDotRadius, !FIsMandalaMode)) FLastMandalaCenter = aShape->FMandalaCenter;
+    if (::moveShapeBy(*aShape, aDelta, !FIsMandalaMode)) FLastMandalaCenter = aShape->FMandalaCenter;
     if (aUpdateMandala) updateMandalaReplicas(aShape, false);
 }
 
@@ -229,6 +228,8 @@ void TfrmKorv::btnClearAllClick() {
 }
 
 void TfrmKorv::performClearAll() {
+    // A drawing that is clear already records no step.
+    const std::string before = projectFileText(*PathList, FBackdrops);
     FMandalaToolUsed = false;
     letGoOfShapes(PathList->shapes());
     FSelectNextStitchingHoleMode = false;
@@ -238,6 +239,6 @@ void TfrmKorv::performClearAll() {
     FGroupBoundary.clear();
     // The layers went back to the default layer.
     refreshLayerList();
-    saveUndoSnapshot(QStringLiteral("L11717"));
+    if (projectFileText(*PathList, FBackdrops) != before) saveUndoSnapshot(QStringLiteral("L11717"));
     repaintCanvas();
 }

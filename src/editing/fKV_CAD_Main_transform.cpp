@@ -80,7 +80,8 @@ void TfrmKorv::applyScaleRatioFromDialog(bool aHorizontal, bool aVertical) {
         FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatio")),
                              FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatioBody")), QString());
     if (!text) return;
-    if (const std::optional<float> r = parseScaleRatio(*text))
+    // A ratio of 1 leaves every shape as it is.
+    if (const std::optional<float> r = parseScaleRatio(*text); r && *r != 1.0f)
         scaleSelectedShapes(true, aHorizontal ? *r : 1.0f, aVertical ? *r : 1.0f);
 }
 
@@ -92,7 +93,10 @@ void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
     const TKV_Path* line = FLastRightClickMousePosItem;
     // A shape that went since the right click is not looked at.
     if (!line || PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
-    rotateSelection(true, lineAxisRotationAngle(*line, aHorizontal));
+    // A line along the axis already needs no turn.
+    const float angle = lineAxisRotationAngle(*line, aHorizontal);
+    if (angle == 0.0f) return;
+    rotateSelection(true, angle);
 }
 
 void TfrmKorv::actMakeSelectedLineHorizontalExecute() { makeSelectedLineAxisParallel(true); }
@@ -111,6 +115,7 @@ void TfrmKorv::actFlipSelectedPathsExecute(bool aHorizontal) {
 void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
     const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
     if (shapes.size() < 2) return;
+    const std::vector<float> before = calcSelectionFingerprint();
     {
         TBusyCursor busy;
         invalidateGroupBoundsOf(shapes);
@@ -119,7 +124,8 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
     }
     FFirstSelection = nullptr;
     repaintCanvas();
-    saveUndoSnapshot(QStringLiteral("L26123"));
+    // Shapes already in line moved nowhere.
+    if (calcSelectionFingerprint() != before) saveUndoSnapshot(QStringLiteral("L26123"));
 }
 
 void TfrmKorv::actLineSymmetryExecute() {
@@ -134,7 +140,16 @@ void TfrmKorv::actLineSymmetryExecute() {
 }
 
 void TfrmKorv::actReversePathExecute() {
-    for (TKV_Path* s : *PathList)
-        if (s->FSelected) s->reversePath();
+    // Only lines, arcs and Bezier curves have a drawing direction to turn.
+    int reversed = 0;
+    for (TKV_Path* s : *PathList) {
+        if (!s->FSelected || (s->FShapeType != ShapeTypes::Line && s->FShapeType != ShapeTypes::Arc &&
+                              s->FShapeType != ShapeTypes::Bezier))
+            continue;
+        s->reversePath();
+        ++reversed;
+    }
+    if (reversed == 0) return;
     repaintCanvas();
+    saveUndoSnapshot(QStringLiteral("reverse"));
 }

@@ -29,33 +29,49 @@ int copySelectionToBuffer(const TShapeList& aDocument, TShapeBuffer& aBuffer) {
     return static_cast<int>(aBuffer.size());
 }
 
-int cutSelectionToBuffer(TShapeList& aDocument, TIntersections& aIntersections, TShapeBuffer& aBuffer,
-                         const std::function<void(const std::vector<TKV_Path*>&)>& aBeforeRemoval) {
-    aBuffer.clear();
-    std::vector<TKV_Path*> marked;
-    std::vector<int> mandalaIDs;
+TCutSelection collectCutSelection(const TShapeList& aDocument) {
+    TCutSelection cut;
     for (TKV_Path* s : aDocument) {
         if (!s->FSelected) continue;
         if (s->FMandalaID == 0) {
-            aBuffer.push_back(s->createCopy());
-            marked.push_back(s);
+            cut.Copies.push_back(s->createCopy());
+            cut.Plain.push_back(s);
         } else if (s->FMandalaID > 0 &&
-                   std::find(mandalaIDs.begin(), mandalaIDs.end(), s->FMandalaID) == mandalaIDs.end()) {
-            mandalaIDs.push_back(s->FMandalaID);
+                   std::find(cut.MandalaIDs.begin(), cut.MandalaIDs.end(), s->FMandalaID) == cut.MandalaIDs.end()) {
+            cut.MandalaIDs.push_back(s->FMandalaID);
         }
     }
-    if (aBeforeRemoval && !marked.empty()) aBeforeRemoval(marked);
-    int removed = removeShapes(aDocument, aIntersections, marked);
-    for (int id : mandalaIDs) {
+    // Removing the plain shapes takes no member of a group away, so the
+    // first member is the same before and after.
+    for (int id : cut.MandalaIDs)
+        for (const TKV_Path* s : aDocument)
+            if (s->FMandalaID == id) {
+                cut.Copies.push_back(s->createCopy());
+                break;
+            }
+    return cut;
+}
+
+int removeCutSelection(TShapeList& aDocument, TIntersections& aIntersections, const TCutSelection& aCut,
+                       const std::function<void(const std::vector<TKV_Path*>&)>& aBeforeRemoval) {
+    if (aBeforeRemoval && !aCut.Plain.empty()) aBeforeRemoval(aCut.Plain);
+    int removed = removeShapes(aDocument, aIntersections, aCut.Plain);
+    for (int id : aCut.MandalaIDs) {
         std::vector<TKV_Path*> members;
         for (TKV_Path* s : aDocument)
             if (s->FMandalaID == id) members.push_back(s);
         if (members.empty()) continue;
-        aBuffer.push_back(members.front()->createCopy());
         if (aBeforeRemoval) aBeforeRemoval(members);
         removed += deleteMandalaGroup(aDocument, aIntersections, id);
     }
     return removed;
+}
+
+int cutSelectionToBuffer(TShapeList& aDocument, TIntersections& aIntersections, TShapeBuffer& aBuffer,
+                         const std::function<void(const std::vector<TKV_Path*>&)>& aBeforeRemoval) {
+    TCutSelection cut = collectCutSelection(aDocument);
+    aBuffer = std::move(cut.Copies);
+    return removeCutSelection(aDocument, aIntersections, cut, aBeforeRemoval);
 }
 
 // ---- The clipboard file -----------------------------------------------------------------

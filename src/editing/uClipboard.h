@@ -36,11 +36,24 @@ QString clipboardFilePath(const QString& appDataPath);
 // document order (every selected mandala member too). Returns the count.
 int copySelectionToBuffer(const TShapeList& aDocument, TShapeBuffer& aBuffer);
 
-// The buffer emptied; every selected shape outside a mandala is copied into
-// it and removed from the document (records first); of each mandala group
-// with a selected member the first member still in the document is copied
-// and the whole group deleted. aBeforeRemoval sees every shape about to go
-// (the window lets go of its references). Returns how many shapes went.
+// What a cut takes, found before anything changes: a copy of every selected
+// shape outside a mandala (document order) and then of the first member of
+// each mandala group with a selected member; the shapes outside a mandala
+// that go, and the mandala groups that go whole.
+struct TCutSelection {
+    TShapeBuffer Copies;
+    std::vector<TKV_Path*> Plain;
+    std::vector<int> MandalaIDs;
+};
+TCutSelection collectCutSelection(const TShapeList& aDocument);
+
+// Removes what collectCutSelection found from the document (records first).
+// aBeforeRemoval sees every shape about to go (the window lets go of its
+// references). Returns how many shapes went.
+int removeCutSelection(TShapeList& aDocument, TIntersections& aIntersections, const TCutSelection& aCut,
+                       const std::function<void(const std::vector<TKV_Path*>&)>& aBeforeRemoval = {});
+
+// Both in one: the buffer takes the copies, the shapes go. Returns how many went.
 int cutSelectionToBuffer(TShapeList& aDocument, TIntersections& aIntersections, TShapeBuffer& aBuffer,
                          const std::function<void(const std::vector<TKV_Path*>&)>& aBeforeRemoval = {});
 

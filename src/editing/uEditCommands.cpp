@@ -48,19 +48,21 @@ void removeWithMandalaGroups(TShapeList& aDocument, TIntersections& aIntersectio
 // ---- Drawing order -------------------------------------------------------------------------
 
 bool bringShapesToFront(TShapeList& aDocument, const std::vector<TKV_Path*>& aShapes) {
+    const std::vector<TKV_Path*> before = aDocument.shapes();
     for (TKV_Path* listed : aShapes)
         for (TKV_Path* s : withMandalaGroup(aDocument, listed)) {
             const int layer = s->FLayerID;
             if (auto owned = aDocument.extract(s)) aDocument.add(std::move(owned), layer);
         }
-    return !aShapes.empty();
+    return aDocument.shapes() != before;
 }
 
 bool sendShapesToBack(TShapeList& aDocument, const std::vector<TKV_Path*>& aShapes) {
+    const std::vector<TKV_Path*> before = aDocument.shapes();
     for (TKV_Path* listed : aShapes)
         for (TKV_Path* s : withMandalaGroup(aDocument, listed))
             if (auto owned = aDocument.extract(s)) aDocument.insert(0, std::move(owned));
-    return !aShapes.empty();
+    return aDocument.shapes() != before;
 }
 
 // ---- Templates ----------------------------------------------------------------------------

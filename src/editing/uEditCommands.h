@@ -23,11 +23,12 @@ using TBeforeRemoval = std::function<void(const std::vector<TKV_Path*>&)>;
 
 // Each listed shape (a mandala member with its whole group, in document
 // order) moves to the end of the document, drawn over everything else; the
-// moved shapes keep their relative order. False for an empty list.
+// moved shapes keep their relative order. False when the order did not
+// change (an empty list, or shapes already last).
 bool bringShapesToFront(TShapeList& aDocument, const std::vector<TKV_Path*>& aShapes);
 // Each listed shape (a mandala member with its group) is taken out and put at
 // the front, one after the other, so the moved shapes end up first in
-// reverse order. False for an empty list.
+// reverse order. False when the order did not change.
 bool sendShapesToBack(TShapeList& aDocument, const std::vector<TKV_Path*>& aShapes);
 
 // ---- Templates ------------------------------------------------------------------------------

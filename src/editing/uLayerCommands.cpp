@@ -90,6 +90,12 @@ bool moveLayerInOrder(TShapeList& aDocument, int aLayerID, bool aUp) {
     return true;
 }
 
+std::vector<bool> layerVisibilities(const TShapeList& aDocument) {
+    std::vector<bool> visible;
+    for (int id : aDocument.Layers()) visible.push_back(aDocument.GetlayerVisible(id));
+    return visible;
+}
+
 void hideOtherLayers(TShapeList& aDocument, int aLayerID) {
     for (int id : aDocument.Layers()) aDocument.SetlayerVisible(id, id == aLayerID);
 }

@@ -69,6 +69,9 @@ std::optional<int> deleteLayerWithShapes(TShapeList& aDocument, TIntersections& 
 // False at the top (bottom) or for an unknown layer.
 bool moveLayerInOrder(TShapeList& aDocument, int aLayerID, bool aUp);
 
+// The visibility of every layer, in layer order.
+std::vector<bool> layerVisibilities(const TShapeList& aDocument);
+
 // Every other layer hidden, aLayerID shown.
 void hideOtherLayers(TShapeList& aDocument, int aLayerID);
 void showAllLayers(TShapeList& aDocument);

@@ -239,7 +239,7 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
 
 // ---- Moving ---------------------------------------------------------------------------------
 
-bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, float aDotRadius, bool aMoveMandalaCentre) {
+bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, bool aMoveMandalaCentre) {
     const QString& type = aShape.FShapeType;
     if (type == ShapeTypes::Line) {
         const bool freeAngle = aShape.FIsFreeAngle;
@@ -252,7 +252,7 @@ bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, float aDotRadius, bool aMoveM
     } else if (type == ShapeTypes::Ellipse) {
         aShape.drawEllipsePath(plus(aShape.FCenter, aDelta), aShape.FWidth, aShape.FHeight);
     } else if (type == ShapeTypes::Dot) {
-        aShape.drawDotPath(plus(aShape.FStartPt, aDelta), aDotRadius);
+        aShape.drawDotPath(plus(aShape.FStartPt, aDelta), aShape.FWidth / 2.0f);
     } else if (type == ShapeTypes::Arc) {
         aShape.drawArcPath(plus(aShape.FCenter, aDelta), TPointF(aShape.FWidth, aShape.FHeight),
                            plus(aShape.FStartPt, aDelta), plus(aShape.FEndPt, aDelta), aShape.FSweepAngle);

@@ -101,11 +101,11 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
 
 // ---- Moving --------------------------------------------------------------------------
 
-// Moves one shape by aDelta and rebuilds its outline by its type ("DOT" with
-// aDotRadius, the current dot size). Other types stay. With aMoveMandalaCentre
-// a mandala member's centre moves along; true when it did. Intersections are
+// Moves one shape by aDelta and rebuilds its outline by its type, keeping its
+// size (a dot its own radius). Other types stay. With aMoveMandalaCentre a
+// mandala member's centre moves along; true when it did. Intersections are
 // not touched.
-bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, float aDotRadius, bool aMoveMandalaCentre);
+bool moveShapeBy(TKV_Path& aShape, TPointF aDelta, bool aMoveMandalaCentre);
 
 // ---- Deleting -----------------------------------------------------------------------
 

@@ -144,7 +144,7 @@ TEdgeDragPoints getEdgeDragPoints(const TKV_Path& aShape, const std::vector<TEdg
     return e;
 }
 
-void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool aShift, float aDotRadius) {
+void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool aShift) {
     const QString& type = aShape.FShapeType;
     if (type == ShapeTypes::Bezier) {
         TPointF cp1 = aShape.FBezierCp1, cp2 = aShape.FBezierCp2;
@@ -160,7 +160,7 @@ void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool
     } else if (type == ShapeTypes::Arc) {
         aShape.drawArcPath(aShape.FCenter, {aShape.FWidth, aShape.FHeight}, aPoints.St, aPoints.Ed, aPoints.Sweep);
     } else if (type == ShapeTypes::Dot) {
-        aShape.drawDotPath(aPoints.St, aDotRadius);
+        aShape.drawDotPath(aPoints.St, aShape.FWidth / 2.0f);
     }
     aShape.resetBoundary();
 }
@@ -201,14 +201,29 @@ std::optional<TPointF> chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits,
     return best;
 }
 
-double calcSelectionFingerprint(const TShapeList& aDocument) {
-    double sum = 0.0;
+TSelectionFingerprint calcSelectionFingerprint(const TShapeList& aDocument) {
+    TSelectionFingerprint print;
     for (TKV_Path* s : aDocument) {
         if (!s->FSelected) continue;
         const TPointF c = s->GetCenter();
-        sum += double(s->FStartPt.X) + s->FStartPt.Y + s->FEndPt.X + s->FEndPt.Y + c.X + c.Y;
+        print.insert(print.end(), {s->FStartPt.X, s->FStartPt.Y, s->FEndPt.X, s->FEndPt.Y, c.X, c.Y});
     }
-    return sum;
+    return print;
+}
+
+TSelectionFingerprint calcOutlineFingerprint(const std::vector<TKV_Path*>& aShapes) {
+    TSelectionFingerprint print;
+    for (const TKV_Path* s : aShapes) {
+        if (!s) continue;
+        print.insert(print.end(), {s->FStartPt.X, s->FStartPt.Y, s->FEndPt.X, s->FEndPt.Y, s->FBezierCp1.X,
+                                   s->FBezierCp1.Y, s->FBezierCp2.X, s->FBezierCp2.Y, s->FCenter.X, s->FCenter.Y,
+                                   s->FWidth, s->FHeight, s->FRotation, s->FStartAngle, s->FSweepAngle});
+        for (const TPathPoint& p : s->FData.points())
+            print.insert(print.end(), {float(p.Kind), p.Point.X, p.Point.Y});
+        // Shapes of different point counts never compare equal by accident.
+        print.push_back(float(s->FData.points().size()));
+    }
+    return print;
 }
 
 TShapeDragMove dragSelectedShapesStep(const TSnapContext& ctx, TShapeDragState& aState, bool aShift, float x,

@@ -56,17 +56,23 @@ void arcEndDragPoint(const TKV_Path& aArc, TPointF aFixed, TPointF& aMoving, boo
                      float& aSweep);
 
 // Rebuilds a shape at the dragged points: a Bezier's handles follow their
-// anchors unless aShift; holes keep iron, inversion and rotation; dots take
-// aDotRadius. The caller keeps the intersections.
-void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool aShift, float aDotRadius);
+// anchors unless aShift; holes keep iron, inversion and rotation; dots keep
+// their radius. The caller keeps the intersections.
+void applyEdgeDragToShape(TKV_Path& aShape, const TEdgeDragPoints& aPoints, bool aShift);
 
 // The grabbed point of a selection drag: of the selected hits' characteristic
 // points, the one nearest aPoint; none when no hit is selected.
 std::optional<TPointF> chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits, TPointF aPoint);
 
-// Sum of start, end and centre coordinates of the selected shapes: equal
-// before and after a drag when nothing moved.
-double calcSelectionFingerprint(const TShapeList& aDocument);
+// What a selection drag compares before and after: the start, end and centre
+// coordinates of every selected shape, in document order. Two fingerprints
+// are equal exactly when no selected shape moved (a move by (d, -d) included).
+using TSelectionFingerprint = std::vector<float>;
+TSelectionFingerprint calcSelectionFingerprint(const TShapeList& aDocument);
+// What an end-point drag compares: the defining points, sizes and angles of
+// the shapes and every point of their outlines. Equal before and after
+// exactly when the drag changed none of them (it snapped back where it began).
+TSelectionFingerprint calcOutlineFingerprint(const std::vector<TKV_Path*>& aShapes);
 
 // The drag state the window keeps between mouse moves.
 struct TShapeDragState {

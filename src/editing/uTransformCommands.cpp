@@ -54,7 +54,7 @@ void TEditContext::updateMandala(TKV_Path& aShape, bool aCalcIntersections) cons
 
 void TEditContext::moveShape(TKV_Path& aShape, TPointF aDelta, bool aUpdateMandala) const {
     if (MoveShape) return MoveShape(aShape, aDelta, aUpdateMandala);
-    ::moveShapeBy(aShape, aDelta, DotRadius, !MandalaMode);
+    ::moveShapeBy(aShape, aDelta, !MandalaMode);
     if (aUpdateMandala) updateMandala(aShape, false);
 }
 
@@ -187,7 +187,7 @@ TPointF mirrorPointForFlip(TPointF aPoint, TPointF aCentre, bool aHorizontal) {
     return {aPoint.X, 2.0f * aCentre.Y - aPoint.Y};
 }
 
-bool flipShape(TKV_Path& aShape, TPointF aCentre, bool aHorizontal, float aDotRadius) {
+bool flipShape(TKV_Path& aShape, TPointF aCentre, bool aHorizontal) {
     auto mirror = [&](TPointF p) { return mirrorPointForFlip(p, aCentre, aHorizontal); };
     const QString& type = aShape.FShapeType;
     if (type == ShapeTypes::Line) {
@@ -198,7 +198,7 @@ bool flipShape(TKV_Path& aShape, TPointF aCentre, bool aHorizontal, float aDotRa
     } else if (type == ShapeTypes::Ellipse) {
         aShape.drawEllipsePath(mirror(aShape.FCenter), aShape.FWidth, aShape.FHeight);
     } else if (type == ShapeTypes::Dot) {
-        aShape.drawDotPath(mirror(aShape.FCenter), aDotRadius);
+        aShape.drawDotPath(mirror(aShape.FCenter), aShape.FWidth / 2.0f);
     } else if (type == ShapeTypes::Arc) {
         aShape.drawArcPath(mirror(aShape.FCenter), {aShape.FWidth, aShape.FHeight}, mirror(aShape.FStartPt),
                            mirror(aShape.FEndPt), -aShape.FSweepAngle);
@@ -223,8 +223,9 @@ int flipShapes(const TEditContext& aContext, const std::vector<TKV_Path*>& aShap
     int processed = 0;
     for (TKV_Path* s : aShapes) {
         aContext.removeRecords(*s);
-        flipShape(*s, centre, aHorizontal, aContext.DotRadius);
+        const bool mirrored = flipShape(*s, centre, aHorizontal);
         aContext.calcRecords(*s);
+        if (!mirrored) continue;
         aContext.updateMandala(*s, true);
         ++processed;
     }

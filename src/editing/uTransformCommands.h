@@ -22,17 +22,15 @@ struct TEditContext {
     const TShapeList* Document = nullptr;
     TIntersections* Intersections = nullptr;
     TIntersectionUpkeepState UpkeepState;
-    // The size new and redrawn dots get (the stroke settings' dot radius).
-    float DotRadius = 0.45f;
     // Mandala mode is on: moved members keep their mandala centre.
     bool MandalaMode = false;
     // Rebuilds the other members of a changed mandala member (with their
     // intersections when asked). None: the copies are left as they are.
     std::function<void(TKV_Path&, bool)> UpdateMandalaReplicas;
-    // Moves one shape as the window does (its dot size and mandala rules),
-    // with the mandala copies following when asked. None: moveShapeBy with
-    // DotRadius (outside mandala mode a member's centre moves along), then
-    // the copies through UpdateMandalaReplicas.
+    // Moves one shape as the window does (its mandala rules), with the
+    // mandala copies following when asked. None: moveShapeBy (outside
+    // mandala mode a member's centre moves along), then the copies through
+    // UpdateMandalaReplicas.
     std::function<void(TKV_Path&, TPointF, bool)> MoveShape;
 
     void updateMandala(TKV_Path& aShape, bool aCalcIntersections) const;
@@ -93,15 +91,15 @@ TPointF mirrorPointForFlip(TPointF aPoint, TPointF aCentre, bool aHorizontal);
 
 // Mirrors one shape across the line through aCentre: points of lines,
 // Beziers and arcs (an arc's sweep negated), ellipse centres; a dot is
-// redrawn at its mirrored centre with aDotRadius; a free path's outline is
+// redrawn at its mirrored centre with its own radius; a free path's outline is
 // mirrored; a stitching hole moves and its rotation becomes 180 - r
 // (horizontal) or 360 - r (vertical), in 0 ... 360. Texts and other types
 // stay (false).
-bool flipShape(TKV_Path& aShape, TPointF aCentre, bool aHorizontal, float aDotRadius);
+bool flipShape(TKV_Path& aShape, TPointF aCentre, bool aHorizontal);
 
 // Mirrors every shape of the list across the middle of their box, each with
 // its records removed and computed again and its mandala copies rebuilt.
-// Returns how many shapes were processed.
+// Returns how many shapes were mirrored (texts and unknown types are not).
 int flipShapes(const TEditContext& aContext, const std::vector<TKV_Path*>& aShapes, bool aHorizontal);
 
 // ---- Straightening and aligning ---------------------------------------------------------

@@ -200,6 +200,13 @@ void TfrmKorv::actMakeDiceCupExecute() {
         return;
     }
 
+    // The tools the cup reuses record their own steps: the whole cup is one.
+    beginUndoGroup();
+    struct TEndGroup {
+        TfrmKorv& w;
+        ~TEndGroup() { w.endUndoGroup(); }
+    } endGroup{*this};
+
     // The side panel, its closing edge and the stitch guide lines offset into it.
     for (auto& shape : cup.SidePanel) addGeneratedShape(std::move(shape));
     if (cup.ClosingEdge) addGeneratedShape(std::move(cup.ClosingEdge));
@@ -245,22 +252,13 @@ void TfrmKorv::actMakeDiceCupExecute() {
     const bool wasFixed = rbFixedPitch && rbFixedPitch->isChecked();
     const bool wasCount = rbSetNumOfHoles && rbSetNumOfHoles->isChecked();
     const double rememberedCount = nbNumOfStitchingHoles ? nbNumOfStitchingHoles->value() : 0.0;
-    // The bottom's stitching circle is stitched round by one click of the
-    // stitch tool exactly on it; its hole count then sets the lower seam's.
+    // The bottom's stitching circle is stitched round as a loop click of the
+    // stitch tool on it would; its hole count then sets the lower seam's. The
+    // circle itself is the loop, so no hit test at the screen's scale decides.
     int bottomHoles = 0;
     if (bottomStitch) {
         resetStitchTool();
-        const bool sticky = FStitchStickyExists;
-        const TPointF stickyPoint = FStitchStickyPoint;
-        const bool shift = FStitchShiftHeld;
-        FStitchStickyExists = true;
-        FStitchStickyPoint = cup.BottomStitchClickPoint;
-        FStitchShiftHeld = false;
-        const TPointF at = realToScreen(cup.BottomStitchClickPoint);
-        layStitchingHoles(at.X, at.Y);
-        FStitchStickyExists = sticky;
-        FStitchStickyPoint = stickyPoint;
-        FStitchShiftHeld = shift;
+        stitchLoopOfShape(*bottomStitch);
         if (PathList->indexOf(bottomStitch) >= 0) bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
     }
     for (const TDiceCupStitchRun& run : cup.StitchRuns) {
@@ -372,7 +370,7 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     dlg.showMainPage();
     dlg.FFrameCreate = false;
     execGeneratorDialog(dlg);
-    if (!dlg.FFrameCreate) return;
+    if (!dlg.FFrameCreate || !dlg.hasFrameSize()) return;
 
     // The frame of the block's size from the mouse position, right and down on screen.
     deselectAllShapes();

@@ -59,6 +59,7 @@ TfrmLetterStampSimulator::TfrmLetterStampSimulator(QWidget* parent) : QDialog(pa
                                                                                  : QString();
     };
     FPrompts.ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+    FPrompts.ShowNotice = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
 
     auto* root = new QVBoxLayout(this);
     tabLS = named(new QStackedWidget, "tabLS");
@@ -345,6 +346,11 @@ void TfrmLetterStampSimulator::calcLetterStamps() {
 }
 
 void TfrmLetterStampSimulator::btnLS_MakePlaceholderClick() {
+    // Four lines of length 0 are no frame: say so and stay open.
+    if (!hasFrameSize()) {
+        if (FPrompts.ShowNotice) FPrompts.ShowNotice(textOf("LS_NothingToFrame"));
+        return;
+    }
     FFrameCreate = true;
     accept();
 }

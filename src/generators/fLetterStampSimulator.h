@@ -42,6 +42,8 @@ public:
         std::function<QString()> AskOpenFileName;
         std::function<QString()> AskSaveFileName;
         std::function<void(const QString& aText)> ShowError;
+        // A notice with an OK button.
+        std::function<void(const QString& aText)> ShowNotice;
     };
     TPrompts FPrompts;
 
@@ -53,6 +55,9 @@ public:
     QString FLangID;
     TPointF FFrameSize;
     bool FFrameCreate = false;
+    // A frame needs a block of some width and height: a text without a
+    // registered letter, or a stamp height of 0, gives none.
+    bool hasFrameSize() const { return FFrameSize.X > 0.0f && FFrameSize.Y > 0.0f; }
 
     QString getFilename() const { return letterStampSetsFilePath(FAppDataPath); }
     // Appends the sets of the file; false (after the message) when a bad record ended the load.

@@ -183,7 +183,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
     std::unique_ptr<TKV_Path> copy;
     if (endDragged) {
         copy = aShape.createCopy();
-        applyEdgeDragToShape(*copy, getEdgeDragPoints(aShape), shift, FStrokeDefs.DotRadius);
+        applyEdgeDragToShape(*copy, getEdgeDragPoints(aShape), shift);
     } else if (handleDragged) {
         // The preview follows the raw mouse; the release takes the snapped point.
         const TPointF live = shift && !ctrl ? projectOntoHandleLine(FBezierEditInfo, screenToReal(FLastMousePos, true))

@@ -60,6 +60,8 @@ bool jointGeometry(const TShapeList& aDocument, const TBezierEditingInfo& aInfo,
 
 TOpponentHandleResult moveOpponentHandle(TGeometryToolContext& aContext, const TBezierEditingInfo& aOpponent,
                                          TPointF aPoint, const char* aTag) {
+    // A handle that is already there changes nothing.
+    if (bezierHandlePoint(aOpponent).identicalTo(aPoint)) return {};
     TOpponentHandleResult r;
     r.Changed = true;
     r.UndoTag = QString::fromLatin1(aTag);
@@ -104,6 +106,8 @@ bool setBezierControlPoint(TGeometryToolContext& aContext, const TBezierEditingI
 TOpponentHandleResult makeOpponentFlat(TGeometryToolContext& aContext, const TBezierEditingInfo& aInfo) {
     TJointGeometry g;
     if (!jointGeometry(aContext.Document, aInfo, false, g)) return {};
+    // A handle on its anchor gives no direction to continue.
+    if (g.Direction.isZero()) return {};
     const TPointF target = g.OpponentAnchor + g.Direction * distance(g.OpponentHandle, g.OpponentAnchor);
     return moveOpponentHandle(aContext, g.Opponent, target, "L2580");
 }
@@ -112,19 +116,26 @@ TOpponentHandleResult makeOpponentSameLength(TGeometryToolContext& aContext, con
     TJointGeometry g;
     if (!jointGeometry(aContext.Document, aInfo, false, g)) return {};
     const TPointF u = calcUnitVector(g.OpponentAnchor, g.OpponentHandle);
+    // An opponent handle on its anchor has no direction to keep.
+    if (u.isZero()) return {};
     return moveOpponentHandle(aContext, g.Opponent, g.OpponentAnchor + u * g.Length, "L2616");
 }
 
 TOpponentHandleResult makeOpponentSymmetric(TGeometryToolContext& aContext, const TBezierEditingInfo& aInfo) {
     TJointGeometry g;
     if (!jointGeometry(aContext.Document, aInfo, true, g)) return {};
+    // A handle on its anchor has no mirror image: the neighbour would
+    // collapse onto the joint (a line to length 0).
+    if (g.Direction.isZero()) return {};
     TKV_Path& n = *g.Opponent.p;
     if (n.FShapeType == ShapeTypes::Bezier)
         return moveOpponentHandle(aContext, g.Opponent, g.OpponentAnchor + g.Direction * g.Length, "L2652");
     // A line: re-laid from the shared point along the mirrored handle, so its
     // start is the joint whichever end touched it before.
+    const TPointF end = g.Anchor + g.Direction * g.Length;
+    if (n.FStartPt.identicalTo(g.Anchor) && n.FEndPt.identicalTo(end)) return {};
     removeIntersectionsOfPath(aContext.Intersections, &n);
-    n.drawLinePath(g.Anchor, g.Anchor + g.Direction * g.Length);
+    n.drawLinePath(g.Anchor, end);
     calcIntersectionsOfPath(aContext.Document, aContext.Intersections, n, aContext.Upkeep);
     TOpponentHandleResult r;
     r.Changed = true;

@@ -43,6 +43,8 @@ struct TOpponentHandleResult {
     bool EndEditing = false;
 };
 
+// Each of the three changes nothing (Changed false) when the result equals
+// what is there, or when a handle it takes a direction from lies on its anchor.
 // The opponent Bezier's handle at the shared anchor onto the straight
 // continuation of the edited handle through the anchor, keeping its length.
 TOpponentHandleResult makeOpponentFlat(TGeometryToolContext& aContext, const TBezierEditingInfo& aInfo);

@@ -243,8 +243,11 @@ void TfrmKorv::printPages() {
     localizeForm(&preview);
     preview.setPageSetupDialog(FPrinter.get(), FPrintDialogs.ExecPageSetup);
     FIsPrintAreaAvailable = true;
-    layout.FBoundary = printPreviewBoundary(*PathList);
     layout.FCalibrationRatio = getPrintScaleFactor();
+    // Pages keep their place in the drawing: the preview shows them all,
+    // also one the drawing has shrunk away from.
+    layout.FBoundary = printPreviewBoundary(*PathList);
+    layout.includePagesInBoundary();
     preview.chkPrintInColor->setChecked(FOptions->FPrintInColor);
     preview.chkPreview_RulerInside->setChecked(FOptions->FPrintRulerInside);
     // 6.-7.

@@ -117,27 +117,57 @@ int TPrintLayout::pageCount() const {
                          FProject->FPrintScalePos.size()}));
 }
 
+bool TPrintLayout::pagesUnlaid() const {
+    return pageCount() == 1 && FProject->FPrintOffset[0].identicalTo(TPointF(0.0f, 0.0f));
+}
+
 TPointF TPrintLayout::getOffsetRealPt(int page) const {
-    if (!FProject || page < 0 || page >= pageCount() || FDPI == 0.0f) return FBoundary.topLeft();
-    const TPointF o = FProject->FPrintOffset[size_t(page)];
-    return {FBoundary.Left + o.X / FDPI * 25.4f, FBoundary.Top + o.Y / FDPI * 25.4f};
+    if (!FProject || page < 0 || page >= pageCount() || pagesUnlaid()) return FBoundary.topLeft();
+    return FProject->FPrintOffset[size_t(page)];
+}
+
+void TPrintLayout::layPages() {
+    if (pagesUnlaid()) FProject->FPrintOffset[0] = FBoundary.topLeft();
+}
+
+TPointF TPrintLayout::pageSizeMm() const {
+    const TPointF cal{usableFactor(FCalibrationRatio.X), usableFactor(FCalibrationRatio.Y)};
+    return {float((double(FPageWidth) - FMargin.Left - FMargin.Right) / cal.X),
+            float((double(FPageHeight) - FMargin.Top - FMargin.Bottom) / cal.Y)};
+}
+
+void TPrintLayout::includePagesInBoundary() {
+    if (!FProject || pagesUnlaid()) return;
+    const TPointF size = pageSizeMm();
+    TRectF b = FBoundary;
+    for (int i = 0; i < pageCount(); ++i) {
+        const TPointF tl = FProject->FPrintOffset[size_t(i)];
+        // A page from a damaged file far outside any drawing is not followed there.
+        if (!std::isfinite(tl.X) || !std::isfinite(tl.Y)) continue;
+        b.Left = std::min(b.Left, tl.X);
+        b.Top = std::min(b.Top, tl.Y);
+        b.Right = std::max(b.Right, tl.X + size.X);
+        b.Bottom = std::max(b.Bottom, tl.Y + size.Y);
+    }
+    FBoundary = b;
 }
 
 TRectF TPrintLayout::getPrintPageRect(int page) const {
     const TPointF tl = getOffsetRealPt(page);
     if (FDPI == 0.0f) return {tl, tl};
-    return {tl, tl + TPointF(FPrintAreaRect.width() / FDPI * 25.4f, FPrintAreaRect.height() / FDPI * 25.4f)};
+    return {tl, tl + pageSizeMm()};
 }
 
 TRectF TPrintLayout::pageRectPx(int page) const {
     if (!FProject || page < 0 || page >= pageCount()) return FPrintAreaRect;
-    const TPointF o = FProject->FPrintOffset[size_t(page)];
+    const TPointF mm = getOffsetRealPt(page);
+    const TPointF o{toPx(mm.X - FBoundary.Left), toPx(mm.Y - FBoundary.Top)};
     return {o, o + FPrintAreaRect.bottomRight()};
 }
 
 int TPrintLayout::findTileAt(float x, float y) const {
     for (int i = pageCount() - 1; i >= 0; --i) {
-        const TPointF o = FProject->FPrintOffset[size_t(i)];
+        const TPointF o = pageRectPx(i).topLeft();
         const float dx = x - o.X;
         const float dy = y - o.Y;
         if (dx >= 0.0f && dx < FPrintAreaRect.width() && dy >= 0.0f && dy < FPrintAreaRect.height()) return i;
@@ -189,15 +219,23 @@ bool TPrintLayout::isEdgeRight(int page) const {
 
 void TPrintLayout::resetTile() {
     if (!FTilePrint || !FProject || pageCount() == 0) return;
-    const float o = float(FTileOverlapLen / 25.4 * FDPI);
+    // A lone unlaid page stays with the region shown.
+    if (pageCount() == 1) return;
+    const float o = float(FTileOverlapLen);
+    const TPointF size = pageSizeMm();
     const TPointF first = FProject->FPrintOffset[0];
+    bool moved = false;
     for (int i = 1; i < pageCount(); ++i) {
         int col = 0, row = 0;
         getTileColRow(i, col, row);
-        FProject->FPrintOffset[size_t(i)] = first + TPointF((FPrintAreaRect.width() - o) * float(col),
-                                                            (FPrintAreaRect.height() - o) * float(row));
+        const TPointF place = first + TPointF((size.X - o) * float(col), (size.Y - o) * float(row));
+        TPointF& offset = FProject->FPrintOffset[size_t(i)];
+        if (offset.identicalTo(place)) continue;
+        offset = place;
+        moved = true;
     }
-    markChanged();
+    // Laying the tiles again where they lie is no change.
+    if (moved) markChanged();
 }
 
 void TPrintLayout::addPage() {
@@ -207,14 +245,13 @@ void TPrintLayout::addPage() {
     FProject->FPrintOffset.resize(size_t(n));
     FProject->FPrintTarget.resize(size_t(n));
     FProject->FPrintScalePos.resize(size_t(n));
-    TPointF candidate = FProject->FPrintOffset.back() + TPointF(FPrintAreaRect.width(), 0.0f);
+    layPages();
+    const TPointF size = pageSizeMm();
+    TPointF candidate = FProject->FPrintOffset.back() + TPointF(size.X, 0.0f);
+    if (candidate.X > FBoundary.Right) candidate = {FProject->FPrintOffset[0].X, candidate.Y + size.Y};
     FProject->FPrintOffset.push_back(candidate);
     FProject->FPrintTarget.push_back(true);
     FProject->FPrintScalePos.push_back(0);
-    if (getOffsetRealPt(n).X > FBoundary.Right) {
-        candidate = {FProject->FPrintOffset[0].X, candidate.Y + FPrintAreaRect.height()};
-        FProject->FPrintOffset.back() = candidate;
-    }
     markChanged();
     resetTile();
 }
@@ -259,6 +296,7 @@ bool TPrintLayout::mouseDown(TMouseButton button, TPointF point) {
         togglePageTarget(FDraggingPageIdx);
         return true;
     }
+    layPages();
     FOrgOffset = FProject->FPrintOffset[size_t(FTilePrint ? 0 : FDraggingPageIdx)];
     FMouseDownPos = point;
     FIsMouseDown = true;
@@ -268,7 +306,8 @@ bool TPrintLayout::mouseDown(TMouseButton button, TPointF point) {
 bool TPrintLayout::mouseMove(TPointF point) {
     if (!FIsMouseDown || FDraggingPageIdx < 0 || FDraggingPageIdx >= pageCount()) return false;
     const int moved = FTilePrint ? 0 : FDraggingPageIdx;
-    FProject->FPrintOffset[size_t(moved)] = FOrgOffset + (point - FMouseDownPos);
+    const TPointF travel = point - FMouseDownPos;
+    FProject->FPrintOffset[size_t(moved)] = FOrgOffset + TPointF(toMm(travel.X), toMm(travel.Y));
     markChanged();
     resetTile();
     return true;

@@ -5,6 +5,13 @@
 // page's calibration scale. The pages themselves are the document's three
 // print lists (FPrintOffset, FPrintTarget, FPrintScalePos); the preview dialog
 // keeps one TPrintLayout, hands it the values of its controls and only paints.
+//
+// A page's offset is its top-left corner in millimetres of the drawing, so a
+// page stays over the part of the pattern it was laid on whatever the size
+// of the preview or the drawing. A document whose only page lies at (0, 0)
+// (what a new document and a file without pages have) has not had its pages
+// laid: that page lies at the top-left of the region shown, until a drag, a
+// new page or tiling writes its place.
 #pragma once
 
 #include "mainwindow/uCanvasView.h"
@@ -81,8 +88,8 @@ public:
     TPointF FCalibrationRatio;     // calibration factors (x, y) of the print job
 
     // A page drag.
-    TPointF FOrgOffset;
-    TPointF FMouseDownPos;
+    TPointF FOrgOffset;     // the moved page's offset (mm) at the press
+    TPointF FMouseDownPos;  // preview pixels
     bool FIsMouseDown = false;
     int FDraggingPageIdx = -1;
 
@@ -107,8 +114,16 @@ public:
 
     // The number of pages (the shortest of the three lists; 0 without a document).
     int pageCount() const;
-    // A page's top-left in drawing mm: boundary top-left + offset / FDPI x 25.4.
+    // A page's top-left in drawing mm: its offset, or the boundary's top-left
+    // while the pages have not been laid.
     TPointF getOffsetRealPt(int page) const;
+    // Whether the pages are still the unlaid page of a new document.
+    bool pagesUnlaid() const;
+    // One page's printable area in drawing mm (the paper less the margins,
+    // smaller when the calibration enlarges the print).
+    TPointF pageSizeMm() const;
+    // The region shown grown to every laid page, so that no page lies out of reach.
+    void includePagesInBoundary();
     // A page's printable area in drawing mm (the calibration makes it smaller
     // when it enlarges the print). Empty before the first layout.
     TRectF getPrintPageRect(int page) const;
@@ -147,6 +162,11 @@ public:
 
 private:
     void markChanged();
+    // Writes the unlaid page's place before a page moves or is added.
+    void layPages();
+    // Drawing mm to preview pixels and back (lengths).
+    float toPx(float mm) const { return mm * FPreviewScale; }
+    float toMm(float px) const { return FPreviewScale > 0.0f ? px / FPreviewScale : 0.0f; }
     bool anyOtherPageWithScale(int page) const;
     float FPreviewScale = 0.0f;
 };

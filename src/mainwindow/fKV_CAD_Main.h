@@ -508,6 +508,8 @@ public:
     void lbLayersChange();
     void lbLayersChangeCheck(QListWidgetItem* aItem);
     void lbLayersDblClick(QListWidgetItem* aItem);
+    // One undo step when the layers' visibility differs from aBefore (layerVisibilities).
+    void saveLayerVisibilityStep(const std::vector<bool>& aBefore);
     void chkHighlightActiveLayerClick();
     void actLayer_AddNewLayerExecute();
     void actLayer_DeleteLayerExecute();
@@ -1117,7 +1119,7 @@ public:
     bool FIsRangeSelecting = false;
     std::vector<TEdgeDraggingInfo> FDraggingEdges;
     TBezierEditingInfo FBezierEditInfo;
-    double FDragStartPrint = 0.0;
+    std::vector<float> FDragStartPrint;  // the selection before a drag (calcSelectionFingerprint)
     bool FDragPrintValid = false;
     bool FDragSnapValid = false;
     TPointF FDragSnapRawOrigin{0.0f, 0.0f};
@@ -1165,6 +1167,10 @@ public:
     void FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
     void actBackToSelectModeExecute();
     void nudgeSelection(float aDx, float aDy);
+    // Moves the selection in place (same shapes, ids and links; mandala
+    // copies follow) with its records; false when nothing is selected or the
+    // distance is zero. No undo snapshot: the callers take theirs.
+    bool moveSelectionBy(TPointF aDelta);
     void changeTemplateOpacity(bool aIncrease);
 
     // Drags of end points and of the selection (backdrops join with the backdrop tool).
@@ -1174,7 +1180,7 @@ public:
     void freeEdgeDragInfos(std::vector<TEdgeDraggingInfo>& aList);
     void dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y);
     void chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits);
-    double calcSelectionFingerprint() const;
+    std::vector<float> calcSelectionFingerprint() const;
     void moveDraggedBackdrop(TPointF aDelta);
 
     // Rubber band, connected chains and the rectangles of selected groups.
@@ -1489,6 +1495,10 @@ public:
     bool FStitchStickyExists = false;
     TPointF FStitchStickyPoint{0.0f, 0.0f};
     bool FStitchShiftHeld = false;
+    // A click made by a command at an exact drawing point (stitchBetweenPoints):
+    // the point is not drawn to a crossing within 10 pixels, which would make
+    // the result depend on the zoom.
+    bool FStitchClickExact = false;
 
     // The canvas's mouse dispatch hands every move and release to the tool
     // while it is active (screen point, the sticky point when the snap found
@@ -1503,6 +1513,11 @@ public:
     bool stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt, TPointF aRealPt);
     bool isReachCrossingPoint(TPointF aPoint) const;
     void stitchBetweenPoints(TPointF aStart, TPointF aEnd);
+    // A loop click's work on the loop through aShape (a circle or ellipse on
+    // its own): the holes round it, one undo step when any hole was laid or
+    // relinked, the select tool and the labels. False when the shape is in no
+    // loop or nothing could be placed.
+    bool stitchLoopOfShape(TKV_Path& aShape);
     void updateIronReach();
 
     // -- Placements and their settings --
@@ -1514,8 +1529,11 @@ public:
     // "endlessloop" and the refusals of a placement.
     void showStitchPlacementError(const THolePlacement& aPlacement);
     void placeHolesAlongRoute(TRouteStitchRequest& aRequest);
-    // Lays holes round a loop; false when nothing could be placed. Undo and labels are the caller's.
-    bool placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch);
+    // Lays holes round a loop; false when nothing could be placed. aChanged,
+    // when given, tells whether the document changed (every position may
+    // already hold a hole). Undo and labels are the caller's.
+    bool placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch,
+                              bool* aChanged = nullptr);
     // The corner placements on an ordered chain (the HTTP along-path route);
     // the number of positions. Undo is the caller's.
     int placeHolesBetweenCorners(float aPitch, float aThreshold, const std::vector<TKV_Path*>& aChain, bool aClosed,

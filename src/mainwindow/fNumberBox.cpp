@@ -1,6 +1,7 @@
 #include "mainwindow/fNumberBox.h"
 
 #include "mainwindow/MathExpParser.h"
+#include "platform/NumberText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,6 +40,30 @@ bool TNumberBox::evaluateExpression() {
     if (!v) return false;
     setValue(*v);
     return true;
+}
+
+void TNumberBox::rememberLengthMm(double aMm, bool aIsInch) {
+    FLengthMm.reset();
+    if (!std::isfinite(aMm)) return;
+    // Half a step of the last decimal shown, in millimetres, with room for the
+    // binary rounding of the two conversions.
+    const double halfStep = 0.5 * std::pow(10.0, -decimals()) * (aIsInch ? kMmPerInch : 1.0);
+    const double shownMm = aIsInch ? inchToMm(value()) : value();
+    if (std::fabs(shownMm - aMm) > halfStep * (1.0 + 1e-9) + 1e-12) return;
+    FLengthMm = aMm;
+    FLengthShown = value();
+    FLengthInInches = aIsInch;
+}
+
+std::optional<double> TNumberBox::rememberedLengthMm(bool aIsInch) const {
+    if (!FLengthMm || aIsInch != FLengthInInches) return std::nullopt;
+    double shown = value();
+    // A focused box may hold typed text that it has not taken over yet.
+    if (hasFocus())
+        if (const auto typed = numtext::parseDouble(cleanText().toStdString()); typed && std::isfinite(*typed))
+            shown = *typed;
+    if (shown != FLengthShown) return std::nullopt;
+    return FLengthMm;
 }
 
 QValidator::State TNumberBox::validate(QString& input, int& pos) const {
@@ -188,8 +213,12 @@ void installExpressionEdit(const QList<TNumberBox*>& boxes) {
 }
 
 void switchNumberBoxUnits(const QList<TNumberBox*>& boxes, const TLengthFormatSettings& settings) {
+    const bool toInch = settings.UnitMode == umIN;
     for (TNumberBox* box : boxes) {
         if (!box) continue;
+        // The length the box holds before the switch, exact when it was given one.
+        const bool fromInch = !toInch;
+        const double mm = box->rememberedLengthMm(fromInch).value_or(fromInch ? inchToMm(box->value()) : box->value());
         const TNumberBoxState before{box->value(), box->minimum(), box->maximum(), box->decimals(),
                                      box->horzIncrement(), box->vertIncrement()};
         const TNumberBoxState after = switchNumberBoxUnit(before, settings);
@@ -200,6 +229,7 @@ void switchNumberBoxUnits(const QList<TNumberBox*>& boxes, const TLengthFormatSe
         box->setHorzIncrement(after.HorzIncrement);
         box->setVertIncrement(after.VertIncrement);
         box->setUpdatesEnabled(true);
+        box->rememberLengthMm(mm, toInch);
     }
 }
 
@@ -208,9 +238,11 @@ void setLengthValue(TNumberBox* box, const TLengthFormatSettings& settings, doub
     const TLengthBoxValue v = lengthBoxValue(mm, settings);
     if (box->decimals() != v.DecimalDigits) box->setDecimals(v.DecimalDigits);
     box->setValue(v.Value);
+    box->rememberLengthMm(mm, settings.UnitMode == umIN);
 }
 
 double readLengthMm(const TNumberBox* box, bool isInch) {
+    if (const std::optional<double> mm = box->rememberedLengthMm(isInch)) return *mm;
     return readLengthMm(box->numberText().toStdString(), box->hasFocus(), box->value(), isInch);
 }
 

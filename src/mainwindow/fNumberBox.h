@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 #include <QLineEdit>
 
@@ -46,6 +47,16 @@ public:
     // False (and the value unchanged) when the text is no valid expression.
     bool evaluateExpression();
 
+    // A length box shows a rounding of the millimetres it was given (2.5 mm
+    // as 0.0984 in). The box remembers them with the value it shows now, in
+    // inches or not, so that a value the user did not edit reads back as the
+    // very millimetres it was given. Nothing is remembered when the shown
+    // value is no rounding of them (the box's range cut it off).
+    void rememberLengthMm(double aMm, bool aIsInch);
+    // Those millimetres while the box (its typed text, while it has the
+    // focus) still shows the remembered value in the same unit; none otherwise.
+    std::optional<double> rememberedLengthMm(bool aIsInch) const;
+
     // Accepts arithmetic while it is typed (as intermediate text).
     QValidator::State validate(QString& input, int& pos) const override;
 
@@ -57,6 +68,9 @@ protected:
 private:
     float FHorzIncrement = 1.0f;
     float FVertIncrement = 1.0f;
+    std::optional<double> FLengthMm;
+    double FLengthShown = 0.0;
+    bool FLengthInInches = false;
 };
 
 // The single in-place expression editor: a click on a registered box lays a

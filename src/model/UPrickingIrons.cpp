@@ -67,6 +67,7 @@ void TPrickingIron::loadJson(const TJson& jo) {
 TPrickingIronGroup::TPrickingIronGroup(bool AIsSystemGroup) : FIsSystemGroup(AIsSystemGroup) {}
 
 void TPrickingIronGroup::addPrickingIron(int NumOfBlades) {
+    if (!isUsableBladeCount(NumOfBlades)) return;
     if (std::find(FAvailableBlades.begin(), FAvailableBlades.end(), NumOfBlades) != FAvailableBlades.end()) return;
     FAvailableBlades.push_back(NumOfBlades);
     std::sort(FAvailableBlades.begin(), FAvailableBlades.end());
@@ -91,6 +92,7 @@ void TPrickingIronGroup::loadJson(const TJson& jo) {
         for (std::size_t i = 0; i < blades->size(); ++i) {
             const int count =
                 jsonio::valueToInt((*blades)[i], "element " + std::to_string(i) + " of " + keyText("blades"));
+            if (!isUsableBladeCount(count)) continue;
             if (std::find(FAvailableBlades.begin(), FAvailableBlades.end(), count) == FAvailableBlades.end())
                 FAvailableBlades.push_back(count);
         }

@@ -39,6 +39,13 @@ public:
     void loadJson(const TJson& jo);
 };
 
+// The blade counts an iron may have: 1 ... 100. A count outside (from a
+// file or typed) is no iron: 0 would still lay a hole, a huge one would lay
+// that many holes in one click.
+inline constexpr int kMinBladeCount = 1;
+inline constexpr int kMaxBladeCount = 100;
+inline bool isUsableBladeCount(long long aCount) { return aCount >= kMinBladeCount && aCount <= kMaxBladeCount; }
+
 class TPrickingIronGroup {
 public:
     explicit TPrickingIronGroup(bool AIsSystemGroup);
@@ -53,7 +60,7 @@ public:
     bool FIsSystemGroup = false;
 
     // Adds a count not yet offered and keeps the list ascending; a count
-    // already there changes nothing.
+    // already there or outside 1 ... kMaxBladeCount changes nothing.
     void addPrickingIron(int NumOfBlades);
 
     // {"iron": full record, "blades": ["1", ...], "system_iron": bool}.
@@ -61,7 +68,8 @@ public:
     // Reads a group record into this group: "iron" (required, an object) into
     // the existing iron; each count of a "blades" array appended in file order
     // when not yet held (the list is not sorted here, so a new group keeps its
-    // 1 first); "system_iron" when present. Raises EJsonReadError on a missing
+    // 1 first) and skipped when outside 1 ... kMaxBladeCount; "system_iron"
+    // when present. Raises EJsonReadError on a missing
     // or non-object "iron" or an unreadable count or flag; nothing read before
     // is rolled back.
     void loadJson(const TJson& jo);

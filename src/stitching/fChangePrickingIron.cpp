@@ -6,6 +6,7 @@
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uOptions.h"
 #include "model/UKorvel.h"
+#include "model/UPrickingIrons.h"
 #include "platform/NumberText.h"
 #include "texts/uMultiLang.h"
 
@@ -57,7 +58,7 @@ TBladeCountsParse parseBladeCounts(const QString& aText) {
             result.ErrorKey = QStringLiteral("bladeformaterror2");
             return result;
         }
-        if (*n > 100000) {
+        if (*n > kMaxBladeCount) {
             // More blades than any iron has: not a count.
             result.ErrorKey = QStringLiteral("bladeformaterror");
             return result;

@@ -86,8 +86,14 @@ void TfrmKorv::actShowHideStitchingSimulatorExecute() {
 }
 
 void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
+    int toggled = 0;
     for (TKV_Path* s : getSelectedShapes(false, false))
-        if (s->FShapeType == ShapeTypes::StitchHole) s->FAlwaysShowStitchSimulator = !s->FAlwaysShowStitchSimulator;
+        if (s->FShapeType == ShapeTypes::StitchHole) {
+            s->FAlwaysShowStitchSimulator = !s->FAlwaysShowStitchSimulator;
+            ++toggled;
+        }
+    // Without a selected hole there is nothing to switch.
+    if (toggled == 0) return;
     PathList->countNumOfAlwaysShowStitchSimulator();
     repaintCanvas();
     saveUndoSnapshot(kTagAlwaysShow);
@@ -133,7 +139,8 @@ void TfrmKorv::actSelectNextStitchingHoleExecute() {
 }
 
 void TfrmKorv::actEndsStitchHereExecute() {
-    endsStitchHere(*PathList);
+    // A hole that ends its stitch already changes nothing.
+    if (endsStitchHere(*PathList) == 0) return;
     saveUndoSnapshot(kTagEndsStitchHere);
     repaintCanvas();
 }

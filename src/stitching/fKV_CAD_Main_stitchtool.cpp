@@ -151,7 +151,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     const TPointF screen{aScreenX, aScreenY};
     // 1.-2. The click point, drawn to a crossing within 10 pixels.
     TPointF p = FStitchStickyExists ? FStitchStickyPoint : screenToReal(screen, true);
-    if (FIntersections->count() > 0) {
+    if (FIntersections->count() > 0 && !FStitchClickExact) {
         const TPointF q = nearestIntersectionPoint(*FIntersections, p);
         if (calcDistance(q, p) <= 10.0f / FScale.X) p = q;
     }
@@ -170,18 +170,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
         const std::vector<TKV_Path*> hits =
             pickShapesAtPoint(geometryToolContext(), screenToReal(screen, false), false, true, false, false);
         if (hits.size() != 1) return;
-        const TLoopStitchRequest loop = loopStitchRequestForShape(*PathList, *hits.front());
-        if (loop.Shapes.empty()) return;
-        int count = 0;
-        float pitch = 0.0f;
-        if (!placeHolesAlongChain(loop.Shapes, loop.StartPoint, count, pitch)) return;
-        saveUndoSnapshot(kTagLoopStitch);
-        FIsStitchTool = false;
-        if (sbSelect) sbSelect->click();
-        lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
-                                  QString::number(count) + QStringLiteral("  "));
-        lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("AutoPitch")) +
-                           lengthText(FOptions.get(), pitch) + QStringLiteral("  "));
+        stitchLoopOfShape(*hits.front());
         return;
     }
 
@@ -254,12 +243,33 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
     return true;
 }
 
+bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
+    const TLoopStitchRequest loop = loopStitchRequestForShape(*PathList, aShape);
+    if (loop.Shapes.empty()) return false;
+    int count = 0;
+    float pitch = 0.0f;
+    bool changed = false;
+    if (!placeHolesAlongChain(loop.Shapes, loop.StartPoint, count, pitch, &changed)) return false;
+    // A loop whose every position holds a hole already lays nothing to record.
+    if (changed) saveUndoSnapshot(kTagLoopStitch);
+    FIsStitchTool = false;
+    if (sbSelect) sbSelect->click();
+    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+                              QString::number(count) + QStringLiteral("  "));
+    lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("AutoPitch")) +
+                       lengthText(FOptions.get(), pitch) + QStringLiteral("  "));
+    return true;
+}
+
 void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
-    // Two clicks exactly on the points, as a snapped click would give them.
+    // Two clicks exactly on the points, as a snapped click would give them,
+    // whatever the zoom.
     const bool sticky = FStitchStickyExists;
     const TPointF stickyPoint = FStitchStickyPoint;
     const bool shift = FStitchShiftHeld;
+    const bool exact = FStitchClickExact;
     FStitchShiftHeld = false;
+    FStitchClickExact = true;
     FStitchStickyExists = true;
     FStitchStickyPoint = aStart;
     const TPointF s = realToScreen(aStart);
@@ -270,6 +280,7 @@ void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
     FStitchStickyExists = sticky;
     FStitchStickyPoint = stickyPoint;
     FStitchShiftHeld = shift;
+    FStitchClickExact = exact;
 }
 
 // ---- Placements ------------------------------------------------------------------------------------
@@ -288,12 +299,15 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
         if (placement.Error != TStitchError::EndlessLoop) showStitchPlacementError(placement);
         return;
     }
+    // Every trial may have failed, or every point may hold a hole already:
+    // the tool starts over all the same, but nothing is recorded.
+    const bool changed = placement.changesDocument();
     applyStitchPlacement(placement);
     Clicked_Points.clear();
     resetStitchTool();
     FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
     repaintCanvas();
-    saveUndoSnapshot(kTagRouteStitch);
+    if (changed) saveUndoSnapshot(kTagRouteStitch);
     if (placement.Count >= 0)
         lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
                                   QString::number(placement.Count) + QStringLiteral("  "));
@@ -301,9 +315,11 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
                        lengthText(FOptions.get(), placement.Pitch) + QStringLiteral("  "));
 }
 
-bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch) {
+bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch,
+                                    bool* aChanged) {
     aCount = 0;
     aPitch = 0.0f;
+    if (aChanged) *aChanged = false;
     TBusyCursor busy;
     THolePlacement placement =
         computeHolesAlongChain(*PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), FStitchLinks);
@@ -314,6 +330,7 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
     if (placement.Count < 0) return false;
     aCount = placement.Count;
     aPitch = placement.Pitch;
+    if (aChanged) *aChanged = placement.changesDocument();
     applyStitchPlacement(placement);
     return true;
 }

@@ -87,8 +87,8 @@ void TfrmKorv::actChangeThreadColorExecute() {
     FThreadDialogOpen = false;
     placeChangeThreadButton();
     repaintCanvas();
-    // 9.
-    if (accepted) saveUndoSnapshot(kTagChangeThread);
+    // 9. The holes' threads are the document's; the simulator settings are options.
+    if (accepted && threadsChanged(targets, backup)) saveUndoSnapshot(kTagChangeThread);
 }
 
 // ---- Thread list --------------------------------------------------------------------------------------

@@ -436,12 +436,15 @@ TKV_Path* linkNextStitchingHole(const TShapeList& aDocument, const std::vector<T
     return X;
 }
 
-void endsStitchHere(const TShapeList& aDocument) {
+int endsStitchHere(const TShapeList& aDocument) {
+    int ended = 0;
     for (TKV_Path* s : aDocument) {
         if (!isHole(s) || !s->FSelected) continue;
         const int b = s->FNextStitchID;
         s->FNextStitchID = -1;
         if (b < 0) continue;
+        ++ended;
         if (TKV_Path* following = aDocument.findShapeByID(b)) following->FPrevStitchID = -1;
     }
+    return ended;
 }

@@ -92,4 +92,5 @@ TKV_Path* linkNextStitchingHole(const TShapeList& aDocument, const std::vector<T
 
 // "Ends stitch here": every selected stitching hole (in document order) loses
 // its next link, and the first shape with that id loses its previous link.
-void endsStitchHere(const TShapeList& aDocument);
+// Returns how many holes had a next link to lose.
+int endsStitchHere(const TShapeList& aDocument);

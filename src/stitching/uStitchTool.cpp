@@ -4,6 +4,7 @@
 #include "geometry/uIntersectionUpkeep.h"
 #include "mainwindow/uCanvasPainter.h"
 #include "model/UKorvel_geometry.h"
+#include "model/UPrickingIrons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +25,8 @@ TIronStepPlan planIronStep(const TIronStepInput& aInput) {
     TIronStepPlan plan;
     plan.Direction = calcDirectionAndAngle(aInput.LastPos, aInput.Target, plan.Angle);
     const int b = aInput.NumOfBlades;
+    // An iron without blades lays nothing.
+    if (b < kMinBladeCount) return plan;
     const bool second = aInput.Count <= 2;
     int lo = second ? 0 : 1;
     const int hi = b <= 1 ? 1 : (second ? b - 1 : b);

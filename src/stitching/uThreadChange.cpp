@@ -82,6 +82,20 @@ void applyThreadPreview(const std::vector<TKV_Path*>& aTargets, const TThreadPic
 }
 
 void acceptThreadChoice(const TThreadPickerChoice& aChoice, TKV_Options& aOptions) {
+    // A series without a chosen colour names no thread: the one remembered
+    // stays, or holes laid later would get an empty thread.
+    if (aChoice.SelectedCode.isEmpty()) return;
     aOptions.FLastThreadCode = aChoice.SelectedCode;
     if (aChoice.SelectedDiameter > 0.0f) aOptions.FThreadDiameterMm = aChoice.SelectedDiameter;
+}
+
+bool threadsChanged(const std::vector<TKV_Path*>& aTargets, const TThreadChangeBackup& aBackup) {
+    for (std::size_t i = 0; i < aTargets.size(); ++i) {
+        if (i >= aBackup.Codes.size()) return true;
+        const TKV_Path* h = aTargets[i];
+        if (h->FThreadCode != aBackup.Codes[i] || h->FThreadDiameter != aBackup.Diameters[i] ||
+            h->FThreadColor != aBackup.Colors[i])
+            return true;
+    }
+    return false;
 }

@@ -60,5 +60,9 @@ void applyThreadPreview(const std::vector<TKV_Path*>& aTargets, const TThreadPic
                         TKV_Options& aOptions);
 
 // OK: the options remember the chosen thread for holes without one (the
-// diameter only when above 0).
+// diameter only when above 0). Without a chosen colour (another series
+// picked, none of its colours) the remembered thread stays.
 void acceptThreadChoice(const TThreadPickerChoice& aChoice, TKV_Options& aOptions);
+
+// Whether any target's thread code, diameter or colour differs from the backup.
+bool threadsChanged(const std::vector<TKV_Path*>& aTargets, const TThreadChangeBackup& aBackup);

@@ -775,6 +775,8 @@ void TfrmSTLExportOptions::setPatternLength(TNumberBox* box, double mm) {
     box->setDecimals(inch ? mmDecimals + 3 : mmDecimals);
     box->setRange(box->property(kMinMmProperty).toDouble() * k, box->property(kMaxMmProperty).toDouble() * k);
     box->setValue(mm * k);
+    // Read back unedited, the box gives these millimetres, not its rounding.
+    box->rememberLengthMm(mm, inch);
 }
 
 double TfrmSTLExportOptions::patternLengthMm(const TNumberBox* box) const { return readLengthMm(box, FUnitMode == umIN); }

@@ -304,6 +304,33 @@ TEST_F(LeatherWindow, RotateAndScaleCommands) {
     EXPECT_EQ(w->undoDepth(), undo + 5);
 }
 
+TEST_F(LeatherWindow, ZoomingOutStopsAtTheSmallestPictureAndNeverMirrorsIt) {
+    TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
+    clickLeather(1);
+    const int undo = w->undoDepth();
+    // Twenty steps of 5 % would reach 0 and then go negative: the picture
+    // vanished, then drew mirrored.
+    std::vector<int> stepsTaken;
+    for (int i = 0; i < 25; ++i) {
+        const int before = w->undoDepth();
+        w->action("actSim_ZoomOut5pct")->trigger();
+        stepsTaken.push_back(w->undoDepth() - before);
+        EXPECT_GE(path->FCatalogScale.X, kMinLeatherPictureScale) << i;
+        EXPECT_GE(path->FCatalogScale.Y, kMinLeatherPictureScale) << i;
+    }
+    EXPECT_FLOAT_EQ(path->FCatalogScale.X, kMinLeatherPictureScale);
+    EXPECT_FLOAT_EQ(path->FCatalogScale.Y, kMinLeatherPictureScale);
+    EXPECT_EQ(stepsTaken.front(), 1);
+    for (std::size_t i = 21; i < stepsTaken.size(); ++i) EXPECT_EQ(stepsTaken[i], 0) << "at the bound: no step";
+    const int atBound = w->undoDepth();
+    w->action("actSim_ZoomOut1pct")->trigger();
+    EXPECT_EQ(w->undoDepth(), atBound);
+    w->action("actSim_ZoomIn1pct")->trigger();
+    EXPECT_NEAR(path->FCatalogScale.X, kMinLeatherPictureScale + 0.01f, 1e-6);
+    EXPECT_EQ(w->undoDepth(), atBound + 1);
+    EXPECT_GT(atBound, undo + 17);
+}
+
 TEST_F(LeatherWindow, SimulateWithLeatherPictureMakesPathsAndSwitchesToTheSimulator) {
     addLine(*w, {0, 0}, {40, 0});
     addLine(*w, {40, 0}, {20, 30});

@@ -558,13 +558,14 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
     EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
 }
 
-TEST(EditCommandsWindow, MovingWithNothingSelectedPastesTheCopyBufferAtTheDistance) {
+TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
     TemporaryHome home;
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     a->SetSelected(true);
     w.actCopyToClipboardExecute();
     w.deselectAllShapes();
+    const int steps = w.undoDepth();
     w.FEditDialogs.Exec = [&](QDialog& d) {
         auto& dlg = dynamic_cast<TfrmMoveOrCopy&>(d);
         dlg.btnMOC_reset_valuesClick();
@@ -572,9 +573,9 @@ TEST(EditCommandsWindow, MovingWithNothingSelectedPastesTheCopyBufferAtTheDistan
         return int(QDialog::Accepted);
     };
     w.actMoveOrCopyWithSetDistanceExecute();
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, 0})) << "10 mm right of the stored position";
+    ASSERT_EQ(w.PathList->count(), 1) << "nothing is pasted from the earlier copy";
     EXPECT_TRUE(near(a->FStartPt, {0, 0}));
+    EXPECT_EQ(w.undoDepth(), steps);
 }
 
 // ---- Transforms -------------------------------------------------------------------------------
@@ -733,15 +734,20 @@ TEST(EditCommandsWindow, ExtendOrTrimMeetsAtTheCrossingAndParallelLinesChangeNot
     EXPECT_EQ(w.FIntersections->count(), 1) << "the new corner has its record";
 }
 
-TEST(EditCommandsWindow, ReversingTakesNoUndoStep) {
+TEST(EditCommandsWindow, ReversingTakesOneUndoStep) {
     TemporaryHome home;
     TfrmKorv w;
     TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
+    w.saveUndoSnapshot(QStringLiteral("test"));
     l->SetSelected(true);
     const int steps = w.undoDepth();
+    w.PathList->FIsChanged = false;
     w.action("actReversePath")->trigger();
     EXPECT_TRUE(near(l->FStartPt, {10, 0}));
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_TRUE(w.PathList->FIsChanged);
+    w.action("actUndo")->trigger();
+    EXPECT_TRUE(near(w.PathList->items(0)->FStartPt, {0, 0}));
 }
 
 // ---- Looks ----------------------------------------------------------------------------------

@@ -37,6 +37,7 @@ TEST(DrawingOrder, SendingTwoShapesToTheBackPutsTheLaterOneFirst) {
     EXPECT_TRUE(sendShapesToBack(d.doc, {a, b}));
     EXPECT_EQ(shapesOf(d), (std::vector<TKV_Path*>{b, a, x, y}));
     EXPECT_FALSE(sendShapesToBack(d.doc, {}));
+    EXPECT_FALSE(sendShapesToBack(d.doc, {b})) << "already first: the order stays";
 }
 
 TEST(DrawingOrder, BringingToFrontKeepsTheRelativeOrderAndTakesWholeMandalaGroups) {
@@ -48,6 +49,8 @@ TEST(DrawingOrder, BringingToFrontKeepsTheRelativeOrderAndTakesWholeMandalaGroup
     TKV_Path* y = d.addLine({0, 4}, {1, 4});
     m1->FMandalaID = m2->FMandalaID = 8;
     EXPECT_TRUE(bringShapesToFront(d.doc, {a, m2}));
+    EXPECT_EQ(shapesOf(d), (std::vector<TKV_Path*>{x, y, a, m1, m2}));
+    EXPECT_FALSE(bringShapesToFront(d.doc, {m2})) << "its group is last already";
     EXPECT_EQ(shapesOf(d), (std::vector<TKV_Path*>{x, y, a, m1, m2}));
 }
 

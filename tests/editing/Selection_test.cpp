@@ -266,7 +266,7 @@ TEST(SelectionMove, EachTypeMovesByTheVector) {
 
     auto l = line({0, 0}, {4, 0}, 1);
     l->FIsFreeAngle = true;
-    moveShapeBy(*l, d, 0.45f, false);
+    moveShapeBy(*l, d, false);
     EXPECT_TRUE(l->FStartPt.identicalTo({2, -3}));
     EXPECT_TRUE(l->FEndPt.identicalTo({6, -3}));
     EXPECT_TRUE(l->FData.point(1).identicalTo({6, -3}));
@@ -274,36 +274,36 @@ TEST(SelectionMove, EachTypeMovesByTheVector) {
 
     auto b = newShape(2);
     b->drawBezierPath({0, 0}, {1, 2}, {3, 2}, {4, 0});
-    moveShapeBy(*b, d, 0.45f, false);
+    moveShapeBy(*b, d, false);
     EXPECT_TRUE(b->FBezierCp1.identicalTo(moved({1, 2})));
     EXPECT_TRUE(b->FBezierCp2.identicalTo(moved({3, 2})));
     EXPECT_TRUE(b->FEndPt.identicalTo(moved({4, 0})));
 
     auto e = circle({5, 5}, 4, 3);
-    moveShapeBy(*e, d, 0.45f, false);
+    moveShapeBy(*e, d, false);
     EXPECT_TRUE(e->FCenter.identicalTo(moved({5, 5})));
     EXPECT_FLOAT_EQ(e->FWidth, 4.0f);
 
     auto a = newShape(4);
     a->drawArcPath({0, 0}, {10, 10}, {10, 0}, {0, 10}, 90);
-    moveShapeBy(*a, d, 0.45f, false);
+    moveShapeBy(*a, d, false);
     EXPECT_TRUE(a->FCenter.identicalTo(moved({0, 0})));
     EXPECT_TRUE(a->FStartPt.identicalTo(moved({10, 0})));
     EXPECT_FLOAT_EQ(a->FSweepAngle, 90.0f);
 
-    // A dot takes the current dot size, not its old one.
+    // A dot keeps its own size.
     auto p = newShape(5);
     p->drawDotPath({1, 1}, 2.0f);
-    moveShapeBy(*p, d, 0.45f, false);
+    moveShapeBy(*p, d, false);
     EXPECT_TRUE(p->FStartPt.identicalTo(moved({1, 1})));
-    EXPECT_FLOAT_EQ(p->FWidth, 0.9f);
+    EXPECT_FLOAT_EQ(p->FWidth, 4.0f);
 
     // A free path moves its outline and its box corners follow.
     auto o = newShape(6);
     o->FData.moveTo({0, 0});
     o->FData.lineTo({3, 4});
     o->getBoundary(true);
-    moveShapeBy(*o, d, 0.45f, false);
+    moveShapeBy(*o, d, false);
     EXPECT_TRUE(o->FData.point(1).identicalTo(moved({3, 4})));
     EXPECT_TRUE(o->FStartPt.identicalTo(moved({0, 0})));
     EXPECT_TRUE(o->FEndPt.identicalTo(moved({3, 4})));
@@ -316,7 +316,7 @@ TEST(SelectionMove, EachTypeMovesByTheVector) {
     t->FStartPt = {0, 0};
     t->FEndPt = {1, 1};
     t->FCenter = {0.5f, 0.5f};
-    moveShapeBy(*t, d, 0.45f, false);
+    moveShapeBy(*t, d, false);
     EXPECT_TRUE(t->FData.point(0).identicalTo(moved({0, 0})));
     EXPECT_TRUE(t->FEndPt.identicalTo(moved({1, 1})));
     EXPECT_TRUE(t->GetCenter().identicalTo(moved({0.5f, 0.5f}))) << "the centre goes along";
@@ -326,9 +326,9 @@ TEST(SelectionMove, AMandalaMemberTakesItsCentreAlongOutsideMandalaMode) {
     auto l = line({0, 0}, {4, 0}, 1);
     l->FMandalaID = 9;
     l->FMandalaCenter = {10, 10};
-    EXPECT_FALSE(moveShapeBy(*l, {1, 1}, 0.45f, false));
+    EXPECT_FALSE(moveShapeBy(*l, {1, 1}, false));
     EXPECT_TRUE(l->FMandalaCenter.identicalTo({10, 10}));
-    EXPECT_TRUE(moveShapeBy(*l, {1, 1}, 0.45f, true));
+    EXPECT_TRUE(moveShapeBy(*l, {1, 1}, true));
     EXPECT_TRUE(l->FMandalaCenter.identicalTo({11, 11}));
 }
 

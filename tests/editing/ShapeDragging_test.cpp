@@ -120,17 +120,17 @@ TEST(ShapeDragging, DraggedEndsRebuildTheShape) {
     TEdgeDragPoints p;
     p.St = {1, 1};
     p.Ed = {5, 0};
-    applyEdgeDragToShape(*bezier, p, false, 0.45f);
+    applyEdgeDragToShape(*bezier, p, false);
     EXPECT_EQ(bezier->FStartPt, TPointF(1, 1));
     EXPECT_EQ(bezier->FBezierCp1, TPointF(1, 6)) << "the handle follows its anchor";
     EXPECT_EQ(bezier->FBezierCp2, TPointF(5, 5));
     p.St = {2, 2};
-    applyEdgeDragToShape(*bezier, p, true, 0.45f);
+    applyEdgeDragToShape(*bezier, p, true);
     EXPECT_EQ(bezier->FBezierCp1, TPointF(1, 6)) << "with Shift the handles stay";
 
     TKV_Path* dt = d.add(dot({0, 0}, 0));
     p.St = {3, 4};
-    applyEdgeDragToShape(*dt, p, false, 0.45f);
+    applyEdgeDragToShape(*dt, p, false);
     EXPECT_EQ(dt->FCenter, TPointF(3, 4));
 }
 
@@ -154,9 +154,14 @@ TEST(ShapeDragging, FingerprintSeesMoves) {
     Drawing d;
     TKV_Path* l = d.addLine({0, 0}, {10, 0});
     l->SetSelected(true);
-    const double before = calcSelectionFingerprint(d.doc);
+    const TSelectionFingerprint before = calcSelectionFingerprint(d.doc);
     l->drawLinePath({1, 0}, {11, 0});
     EXPECT_NE(calcSelectionFingerprint(d.doc), before);
+    // Moves whose coordinates add up to nothing are moves all the same.
+    l->drawLinePath({5, -5}, {15, -5});
+    EXPECT_NE(calcSelectionFingerprint(d.doc), before);
+    l->drawLinePath({10, 0}, {0, 0});
+    EXPECT_NE(calcSelectionFingerprint(d.doc), before) << "the ends swapped";
     l->drawLinePath({0, 0}, {10, 0});
     EXPECT_EQ(calcSelectionFingerprint(d.doc), before);
 }

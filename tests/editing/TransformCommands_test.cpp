@@ -213,26 +213,26 @@ TEST(FlipShape, MirrorsEachTypeAcrossTheLineThroughTheCentre) {
     const TPointF c{10, 10};
     {
         auto s = line({0, 0}, {5, 5}, 1);
-        EXPECT_TRUE(flipShape(*s, c, true, 0.45f));
+        EXPECT_TRUE(flipShape(*s, c, true));
         EXPECT_TRUE(near(s->FStartPt, {20, 0}));
         EXPECT_TRUE(near(s->FEndPt, {15, 5}));
     }
     {
         auto s = line({0, 0}, {5, 5}, 1);
-        EXPECT_TRUE(flipShape(*s, c, false, 0.45f));
+        EXPECT_TRUE(flipShape(*s, c, false));
         EXPECT_TRUE(near(s->FStartPt, {0, 20}));
         EXPECT_TRUE(near(s->FEndPt, {5, 15}));
     }
     {
         auto s = bezier({0, 0}, {1, 2}, {3, 4}, {5, 0}, 1);
-        EXPECT_TRUE(flipShape(*s, c, true, 0.45f));
+        EXPECT_TRUE(flipShape(*s, c, true));
         EXPECT_TRUE(near(s->FBezierCp1, {19, 2}));
         EXPECT_TRUE(near(s->FBezierCp2, {17, 4}));
     }
     {
         auto s = arc({5, 10}, 5, {10, 10}, 90, 1);
         ASSERT_TRUE(near(s->FEndPt, {5, 15}));
-        EXPECT_TRUE(flipShape(*s, c, true, 0.45f));
+        EXPECT_TRUE(flipShape(*s, c, true));
         EXPECT_TRUE(near(s->FCenter, {15, 10}));
         EXPECT_TRUE(near(s->FStartPt, {10, 10}));
         EXPECT_TRUE(near(s->FEndPt, {15, 15}));
@@ -241,13 +241,13 @@ TEST(FlipShape, MirrorsEachTypeAcrossTheLineThroughTheCentre) {
     {
         auto s = newShape(1);
         s->drawEllipsePath({0, 10}, 4, 2);
-        EXPECT_TRUE(flipShape(*s, c, true, 0.45f));
+        EXPECT_TRUE(flipShape(*s, c, true));
         EXPECT_TRUE(near(s->FCenter, {20, 10}));
         EXPECT_FLOAT_EQ(s->FWidth, 4);
     }
     {
         auto s = freePath({0, 0}, {4, 2}, 1);
-        EXPECT_TRUE(flipShape(*s, c, true, 0.45f));
+        EXPECT_TRUE(flipShape(*s, c, true));
         const TRectF box = s->getBoundary(false);
         EXPECT_TRUE(near(box.topLeft(), {16, 0}));
         EXPECT_TRUE(near(box.bottomRight(), {20, 2}));
@@ -256,17 +256,18 @@ TEST(FlipShape, MirrorsEachTypeAcrossTheLineThroughTheCentre) {
         auto s = freePath({0, 0}, {4, 2}, 1);
         s->FShapeType = ShapeTypes::Text;
         const TRectF before = s->getBoundary(false);
-        EXPECT_FALSE(flipShape(*s, c, true, 0.45f)) << "texts are not mirrored";
+        EXPECT_FALSE(flipShape(*s, c, true)) << "texts are not mirrored";
         EXPECT_TRUE(near(s->getBoundary(false).topLeft(), before.topLeft()));
     }
 }
 
-TEST(FlipShape, ADotOfRadiusOneBecomesAStandardDotAtTheMirroredPlace) {
+TEST(FlipShape, ADotOfRadiusOneKeepsItsSizeAtTheMirroredPlace) {
     auto s = newShape(1);
     s->drawDotPath({0, 10}, 1.0f);
-    EXPECT_TRUE(flipShape(*s, {10, 10}, true, 0.45f));
+    EXPECT_TRUE(flipShape(*s, {10, 10}, true));
     EXPECT_TRUE(near(s->FCenter, {20, 10}));
-    EXPECT_FLOAT_EQ(s->FWidth, 0.9f);
+    EXPECT_FLOAT_EQ(s->FWidth, 2.0f);
+    EXPECT_FLOAT_EQ(s->FHeight, 2.0f);
 }
 
 TEST(FlipShape, StitchingHoleRotationIsMirroredIntoZeroToThreeSixty) {
@@ -284,7 +285,7 @@ TEST(FlipShape, StitchingHoleRotationIsMirroredIntoZeroToThreeSixty) {
     };
     for (const Case& k : cases) {
         auto h = hole({0, 0}, k.rotation, 1);
-        EXPECT_TRUE(flipShape(*h, {10, 10}, k.horizontal, 0.45f));
+        EXPECT_TRUE(flipShape(*h, {10, 10}, k.horizontal));
         EXPECT_TRUE(near(h->FStartPt, k.centre)) << k.rotation;
         EXPECT_FLOAT_EQ(h->FRotation, k.expected) << k.rotation << (k.horizontal ? " horizontal" : " vertical");
     }
@@ -298,6 +299,10 @@ TEST(FlipShapes, MirrorsAboutTheMiddleOfTheSelectionsBox) {
     EXPECT_TRUE(near(a->FStartPt, {10, 0}));
     EXPECT_TRUE(near(b->FEndPt, {0, 2}));
     EXPECT_EQ(flipShapes(contextOf(d), {}, true), 0);
+    // A text is not mirrored, so it does not count.
+    auto t = newShape(9);
+    t->FShapeType = ShapeTypes::Text;
+    EXPECT_EQ(flipShapes(contextOf(d), {d.add(std::move(t))}, true), 0);
 }
 
 // ---- Aligning -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "GeometryToolFixtures.h"
 
+#include <array>
 #include <cmath>
 
 using namespace geomtool;
@@ -99,19 +100,43 @@ TEST(BezierHandles, LineNeighbourOnlyForTheSymmetricCommand) {
     }
 }
 
-TEST(BezierHandles, HandleOnItsAnchorCollapsesTheOpponent) {
-    ToolDrawing d;
-    TKV_Path* a = d.bezier({0, 0}, {3, 3}, kJoint, kJoint);
-    TKV_Path* b = d.bezier(kJoint, {12, -5}, {18, 2}, {20, 0});
-    ASSERT_TRUE(makeOpponentFlat(d.ctx, {true, a, false}).Changed);
-    expectPoint(b->FBezierCp1, kJoint, kTol);
+TEST(BezierHandles, AHandleOnItsAnchorGivesNoDirectionAndChangesNothing) {
+    using Command = TOpponentHandleResult (*)(TGeometryToolContext&, const TBezierEditingInfo&);
+    struct Case {
+        const char* name;
+        Command command;
+        bool lineNeighbour;
+        bool editedOnAnchor;   // else the neighbour's handle lies on the joint
+    } cases[] = {
+        {"flat, edited handle on the joint", makeOpponentFlat, false, true},
+        {"symmetric, edited handle on the joint", makeOpponentSymmetric, false, true},
+        {"symmetric with a line, edited handle on the joint", makeOpponentSymmetric, true, true},
+        {"same length, neighbour's handle on the joint", makeOpponentSameLength, false, false},
+    };
+    for (const Case& c : cases) {
+        ToolDrawing d;
+        TKV_Path* a = d.bezier({0, 0}, {3, 3}, c.editedOnAnchor ? kJoint : TPointF(7, 4), kJoint);
+        TKV_Path* n = c.lineNeighbour ? d.line(kJoint, {20, 0})
+                                      : d.bezier(kJoint, c.editedOnAnchor ? TPointF(12, -5) : kJoint, {18, 2}, {20, 0});
+        const std::array<TPointF, 4> before{n->FStartPt, n->FBezierCp1, n->FBezierCp2, n->FEndPt};
+        EXPECT_FALSE(c.command(d.ctx, {true, a, false}).Changed) << c.name;
+        const std::array<TPointF, 4> after{n->FStartPt, n->FBezierCp1, n->FBezierCp2, n->FEndPt};
+        for (std::size_t i = 0; i < before.size(); ++i) expectPoint(after[i], before[i], 0.0f, c.name);
+    }
+}
 
+TEST(BezierHandles, ASecondRunFindsNothingToChange) {
+    for (auto command : {makeOpponentFlat, makeOpponentSameLength, makeOpponentSymmetric}) {
+        TwoCurves d;
+        d.calcAll();
+        ASSERT_TRUE(command(d.ctx, d.edit()).Changed);
+        EXPECT_FALSE(command(d.ctx, d.edit()).Changed);
+    }
     ToolDrawing e;
-    TKV_Path* a2 = e.bezier({0, 0}, {3, 3}, kJoint, kJoint);
-    TKV_Path* l = e.line(kJoint, {20, 0});
-    ASSERT_TRUE(makeOpponentSymmetric(e.ctx, {true, a2, false}).Changed);
-    expectPoint(l->FStartPt, kJoint, kTol);
-    expectPoint(l->FEndPt, kJoint, kTol);
+    TKV_Path* a = e.bezier({0, 0}, {3, 3}, {7, 4}, kJoint);
+    e.line(kJoint, {20, 0});
+    ASSERT_TRUE(makeOpponentSymmetric(e.ctx, {true, a, false}).Changed);
+    EXPECT_FALSE(makeOpponentSymmetric(e.ctx, {true, a, false}).Changed) << "the line lies there already";
 }
 
 TEST(BezierHandles, NothingWithoutAnEditOrANeighbour) {

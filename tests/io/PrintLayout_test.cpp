@@ -1,6 +1,7 @@
 // The print preview's page arithmetic without a window: page setup, the
-// preview scale, page places in pixels and millimetres, tiles, adding,
-// removing, dragging and switching pages and the scale-corner cycle.
+// preview scale, page places in millimetres of the drawing and where they
+// show in preview pixels, tiles, adding, removing, dragging and switching
+// pages and the scale-corner cycle.
 #include "io/uPrintLayout.h"
 #include "model/UKorvel_document.h"
 
@@ -201,13 +202,43 @@ TEST(PrintLayout, NewDocumentHasOnePrintedPageAtTheBoundaryWithScaleBottomRight)
     EXPECT_FALSE(f.layout.canRemovePage());
 }
 
-TEST(PrintLayout, OffsetsStayInPixelsWhenThePreviewResolutionChanges) {
+TEST(PrintLayout, PagesKeepTheirMillimetresWhenThePreviewOrTheDrawingChanges) {
     Fixture f;
-    f.doc.FPrintOffset[0] = {40.0f, 20.0f};  // 10 mm, 5 mm at 4 px/mm
-    expectNear(f.mm(0), {10.0f, 5.0f}, 1e-4f, "at 4 px/mm");
+    f.doc.FPrintOffset[0] = {10.0f, 185.0f};
+    expectNear(f.mm(0), {10.0f, 185.0f}, 0.0f, "at 4 px/mm");
+    expectNear(f.layout.pageRectPx(0).topLeft(), {40.0f, 740.0f}, 1e-3f, "shown at 4 px/mm");
     f.layout.layout(594, 420);  // 2 px/mm
-    expectNear(f.doc.FPrintOffset[0], {40.0f, 20.0f}, 0.0f, "pixels kept");
-    expectNear(f.mm(0), {20.0f, 10.0f}, 1e-4f, "at 2 px/mm");
+    expectNear(f.doc.FPrintOffset[0], {10.0f, 185.0f}, 0.0f, "millimetres kept");
+    expectNear(f.mm(0), {10.0f, 185.0f}, 0.0f, "at 2 px/mm");
+    expectNear(f.layout.pageRectPx(0).topLeft(), {20.0f, 370.0f}, 1e-3f, "shown at 2 px/mm");
+    // The drawing grows to the left and upwards: the region shown moves, the page does not.
+    f.layout.FBoundary = {-100, -60, 100, 50};
+    f.layout.layout(1188, 840);
+    expectNear(f.mm(0), {10.0f, 185.0f}, 0.0f, "after the drawing grew");
+    const float s = f.layout.previewScale();
+    expectNear(f.layout.pageRectPx(0).topLeft(), {110.0f * s, 245.0f * s}, 1e-3f, "shown from the new corner");
+}
+
+TEST(PrintLayout, TheUnlaidPageOfANewDocumentFollowsTheRegionUntilItIsLaid) {
+    Fixture f({-5, -5, 110, 60});
+    EXPECT_TRUE(f.layout.pagesUnlaid());
+    expectNear(f.mm(0), {-5, -5}, 0.0f, "at the region's corner");
+    f.layout.FBoundary = {-50, -20, 110, 60};
+    expectNear(f.mm(0), {-50, -20}, 0.0f, "the corner moved, the page with it");
+    // A drag lays it: from then on it keeps its millimetres.
+    f.layout.mouseDown(TPrintLayout::TMouseButton::Left, {100, 100});
+    f.layout.mouseMove({140, 100});
+    f.layout.mouseUp(TPrintLayout::TMouseButton::Left, {140, 100});
+    EXPECT_FALSE(f.layout.pagesUnlaid());
+    expectNear(f.mm(0), {-40, -20}, 1e-4f, "10 mm right at 4 px/mm");
+    f.layout.FBoundary = {-80, -20, 110, 60};
+    expectNear(f.mm(0), {-40, -20}, 1e-4f, "laid pages stay");
+    // The region shown grows to a laid page that lies outside the drawing.
+    f.doc.FPrintOffset[0] = {500, 400};
+    f.layout.includePagesInBoundary();
+    EXPECT_FLOAT_EQ(f.layout.FBoundary.Right, 767.0f);
+    EXPECT_FLOAT_EQ(f.layout.FBoundary.Bottom, 580.0f);
+    EXPECT_FLOAT_EQ(f.layout.FBoundary.Left, -80.0f);
 }
 
 // ---- Tiles -----------------------------------------------------------------------------------
@@ -357,7 +388,7 @@ TEST(PrintLayout, DraggingMovesTheHitPageAndAReleaseOfAnyButtonEndsIt) {
     EXPECT_EQ(f.layout.findTileAt(10, 721), -1);
     f.layout.mouseDown(TPrintLayout::TMouseButton::Left, {1100, 100});
     EXPECT_TRUE(f.layout.mouseMove({1140, 60}));
-    expectNear(f.doc.FPrintOffset[1], {1108, -40}, 1e-3f, "page 1 dragged");
+    expectNear(f.doc.FPrintOffset[1], {277, -10}, 1e-3f, "page 1 dragged 10 mm right and up");
     expectNear(f.doc.FPrintOffset[0], {0, 0}, 0.0f, "page 0 stays");
     f.layout.mouseUp(TPrintLayout::TMouseButton::Left, {1140, 60});
     EXPECT_EQ(f.doc.FPrintScalePos[1], 0) << "a drag is no click";

@@ -81,8 +81,44 @@ TEST(NumberBoxLengths, SetAndReadInTheCurrentUnit) {
     setLengthValue(b, TLengthFormatSettings::Default(umMM), 12.345);
     EXPECT_EQ(b->decimals(), 2);
     EXPECT_DOUBLE_EQ(b->value(), 12.35);
-    EXPECT_DOUBLE_EQ(readLengthMm(b, false), 12.35);
+    // Unedited, the box gives back the millimetres it was given, not their rounding.
+    EXPECT_DOUBLE_EQ(readLengthMm(b, false), 12.345);
+    b->setValue(12.35);
+    EXPECT_DOUBLE_EQ(readLengthMm(b, false), 12.345) << "the same value shown: still unedited";
+    b->setValue(12.3);
+    EXPECT_DOUBLE_EQ(readLengthMm(b, false), 12.3);
     setLengthValue(nullptr, TLengthFormatSettings::Default(umMM), 1);  // no box: nothing happens
+}
+
+TEST(NumberBoxLengths, AnUneditedBoxReadsBackTheMillimetresItWasGiven) {
+    QWidget host;
+    const TLengthFormatSettings inch = TLengthFormatSettings::Default(umIN);
+    struct Case {
+        double mm;
+    };
+    for (const Case& c : {Case{2.5}, Case{0.25}, Case{1.6}, Case{123.456}}) {
+        TNumberBox* b = makeBox(&host, 0);
+        setLengthValue(b, inch, c.mm);
+        EXPECT_NE(b->value() * 25.4, c.mm) << c.mm << ": the box shows a rounding";
+        EXPECT_EQ(readLengthMm(b, true), c.mm) << c.mm;
+        // An edit is the user's value.
+        b->setValue(0.1);
+        EXPECT_DOUBLE_EQ(readLengthMm(b, true), 2.54) << c.mm;
+    }
+    // A switch back to millimetres that shows a rounding of them keeps them.
+    TNumberBox* back = makeBox(&host, 0);
+    setLengthValue(back, inch, 2.5);
+    switchNumberBoxUnits({back}, TLengthFormatSettings::Default(umMM));
+    EXPECT_DOUBLE_EQ(back->value(), 2.5);
+    EXPECT_EQ(readLengthMm(back, false), 2.5);
+    // Read as the other unit, or rounded to a fraction by a unit switch, the
+    // box gives what it shows.
+    TNumberBox* b = makeBox(&host, 0);
+    setLengthValue(b, inch, 2.5);
+    EXPECT_DOUBLE_EQ(readLengthMm(b, false), b->value());
+    TNumberBox* s = makeBox(&host, 10, 0.5, 1000, 1);
+    switchNumberBoxUnits({s}, inch);
+    EXPECT_DOUBLE_EQ(readLengthMm(s, true), 0.40625 * 25.4);
 }
 
 TEST(NumberBoxLengths, DualUnitHint) {

@@ -157,6 +157,25 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     EXPECT_DOUBLE_EQ(dlg->nbBoxStitchDistance->value(), 50.8);
 }
 
+TEST(OptionsDialog, InInchesALengthNobodyEditedKeepsItsMillimetres) {
+    // The box shows a rounding in inches; OK without touching it keeps the
+    // stored length, as often as the dialog is opened.
+    for (float mm : {2.5f, 3.2f, 50.0f}) {
+        TemporaryHome home;
+        TfrmKorv w;
+        w.FOptions->FUnitMode = umIN;
+        w.FOptions->FLengthFormatSettings = TLengthFormatSettings::Default(umIN);
+        w.FOptions->FBoxStitchDistance = mm;
+        for (int run = 0; run < 2; ++run) {
+            TfrmOptions* dlg = w.prepareOptionsDialog();
+            EXPECT_EQ(dlg->lblBoxStitchDistanceUnit->text(), "in") << mm;
+            EXPECT_NE(dlg->nbBoxStitchDistance->value() * 25.4, double(mm)) << mm << ": the box shows a rounding";
+            w.applyOptionsDialog(*dlg);
+            EXPECT_EQ(w.FOptions->FBoxStitchDistance, mm) << mm << ", run " << run;
+        }
+    }
+}
+
 TEST(OptionsDialog, ReturnInAnyNumberBoxEvaluatesArithmetic) {
     TemporaryHome home;
     TfrmKorv w;

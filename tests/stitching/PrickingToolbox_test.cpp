@@ -61,7 +61,8 @@ TEST(PrickingToolbox, BladeCountTexts) {
                           Case{"5 5", {1, 5}, ""}, Case{"1", {1}, ""}, Case{"1, 2", {}, "bladeformaterror"},
                           Case{"0 2", {}, "bladeformaterror2"}, Case{"-3", {}, "bladeformaterror2"},
                           Case{"two", {}, "bladeformaterror"}, Case{"", {}, "bladeformaterror"},
-                          Case{"2.5", {}, "bladeformaterror"}}) {
+                          Case{"2.5", {}, "bladeformaterror"}, Case{"100 6", {1, 100, 6}, ""},
+                          Case{"101", {}, "bladeformaterror"}, Case{"100000", {}, "bladeformaterror"}}) {
         const TBladeCountsParse r = parseBladeCounts(QString::fromLatin1(c.text));
         EXPECT_EQ(r.ErrorKey, QString::fromLatin1(c.error)) << c.text;
         EXPECT_EQ(r.Counts, c.counts) << c.text;

@@ -127,7 +127,8 @@ TEST(ThreadChange, OkRemembersTheThread) {
     acceptThreadChoice(choice(kNatural, 0.0f), o);
     EXPECT_EQ(o.FLastThreadCode, kNatural);
     EXPECT_FLOAT_EQ(o.FThreadDiameterMm, 0.45f);  // a size of 0 keeps the diameter
+    // Another series without a colour chosen names no thread: the last one stays.
     acceptThreadChoice(choice(QString(), 0.65f), o);
-    EXPECT_TRUE(o.FLastThreadCode.isEmpty());      // another series without a colour chosen
-    EXPECT_FLOAT_EQ(o.FThreadDiameterMm, 0.65f);
+    EXPECT_EQ(o.FLastThreadCode, kNatural);
+    EXPECT_FLOAT_EQ(o.FThreadDiameterMm, 0.45f);
 }

@@ -533,3 +533,42 @@ TEST(STLExportDialog, GrabForViewing) {
     }
     SUCCEED();
 }
+
+TEST(STLExportCommand, InInchModeValuesNobodyEditedKeepTheirMillimetres) {
+    TemporaryHome home;
+    writeIni(home, "[STL]\nThickness=2.5\nEdgeTopSize=0.5\nStitchDiameter=1.6\nDiamondL=2.2\nDiamondW=0.6\n"
+                   "EuropeanW=0.25\nFlatW=0.3\nEngraveDepth=0.4\n");
+    TfrmKorv w;
+    w.FOptions->FUnitMode = umIN;
+    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
+                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+        s->drawLinePath(a, b);
+        s->SetSelected(true);
+        w.PathList->add(std::move(s), 0);
+    }
+    TfrmSTLExportOptions& dlg = w.stlExportDialog();
+    double shownThickness = 0.0;
+    dlg.FDialogs.Exec = [&](QDialog& d) {
+        d.show();
+        shownThickness = static_cast<TfrmSTLExportOptions&>(d).nbThickness->value();
+        d.reject();
+        return int(QDialog::Rejected);
+    };
+    // Opened and cancelled twice: the stored values do not drift.
+    for (int run = 0; run < 2; ++run) w.action("actExportAsSTL")->trigger();
+    EXPECT_NEAR(shownThickness, 0.0984, 1e-9) << "the box shows inches";
+    QFile f(QDir(home.path()).filePath("korvel/STLExport.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const TSTLExportSettings s = readSTLExportSettingsText(QString::fromUtf8(f.readAll()).toStdString());
+    struct Case {
+        const char* key;
+        double stored, expected;
+    } cases[] = {
+        {"Thickness", s.Thickness, 2.5},       {"EdgeTopSize", s.EdgeTopSize, 0.5},
+        {"StitchDiameter", s.StitchDiameter, 1.6}, {"DiamondL", s.DiamondL, 2.2},
+        {"DiamondW", s.DiamondW, 0.6},         {"EuropeanW", s.EuropeanW, 0.25},
+        {"FlatW", s.FlatW, 0.3},               {"EngraveDepth", s.EngraveDepth, 0.4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.stored, c.expected) << c.key;
+}

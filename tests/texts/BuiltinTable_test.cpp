@@ -25,7 +25,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export",
                                      "dataFileUnreadableKept", "dataFileUnreadableLeft", "ProjectNotSaved", "ProjectNotRead",
                                      "AutosaveKeptAs", "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
-                                     "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings"};
+                                     "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
+                                     "LS_NothingToFrame"};
 
 QString unescape(const QString& text) {
     QString out;

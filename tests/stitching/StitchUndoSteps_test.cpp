@@ -1,0 +1,164 @@
+// Stitching in the main window records what it changes and nothing else,
+// offscreen with HOME in a temporary folder: a route or loop click over holes
+// that are there already, the thread picker closed on a series without a
+// colour, and irons whose blade counts lie outside what an iron can have.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "common/TestSupport.h"
+#include "io/uProjectFile.h"
+#include "stitching/fThreadPicker.h"
+#include "stitching/uPrickingIronGroups.h"
+#include "stitching/uStitchTool.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTreeWidget>
+
+namespace {
+
+TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
+    s->updateId(w.PathList->getNextID());
+    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    return p;
+}
+
+std::unique_ptr<TKV_Path> newShape() { return std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0); }
+
+int holeCount(const TfrmKorv& w) {
+    int n = 0;
+    for (const TKV_Path* s : *w.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
+    return n;
+}
+
+// A click of the stitch tool exactly on a drawing point (as a snapped click gives it).
+void click(TfrmKorv& w, TPointF p) { w.stitchToolMouseUp(w.realToScreen(p), true, p, false); }
+
+std::string projectText(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+
+// A strap's edge and a rivet circle, each stitched once.
+struct TStitchedStrap {
+    TemporaryHome Home;
+    TfrmKorv W;
+    TStitchedStrap() {
+        auto edge = newShape();
+        edge->drawLinePath({10, 10}, {90, 10});
+        addShape(W, std::move(edge));
+        auto rivet = newShape();
+        rivet->drawEllipsePath({50, 60}, 40, 40);
+        addShape(W, std::move(rivet));
+        W.FIsStitchTool = true;
+        W.resetStitchTool();
+        click(W, {10, 10});
+        click(W, {90, 10});
+        W.FIsStitchTool = true;
+        W.resetStitchTool();
+        W.stitchToolMouseUp(W.realToScreen({70, 60}), false, {}, false);
+        W.saveUndoSnapshot(QStringLiteral("test"));
+        W.PathList->FIsChanged = false;
+    }
+};
+
+} // namespace
+
+TEST(StitchUndoSteps, AStitchClickThatLaysNoHoleTakesNoStep) {
+    struct Case {
+        const char* name;
+        void (*stitch)(TfrmKorv&);
+    } cases[] = {
+        {"the route along the stitched edge", [](TfrmKorv& w) {
+             click(w, {10, 10});
+             click(w, {90, 10});
+         }},
+        {"the loop round the stitched circle",
+         [](TfrmKorv& w) { w.stitchToolMouseUp(w.realToScreen({50, 80}), false, {}, false); }},
+    };
+    for (const Case& c : cases) {
+        TStitchedStrap s;
+        const int holes = holeCount(s.W);
+        ASSERT_EQ(holes, 21 + 31) << "80 mm at 4 mm, and the circle's 31";
+        const std::string before = projectText(s.W);
+        const int depth = s.W.undoDepth();
+        s.W.FIsStitchTool = true;
+        s.W.resetStitchTool();
+        c.stitch(s.W);
+        EXPECT_EQ(holeCount(s.W), holes) << c.name;
+        EXPECT_EQ(s.W.FStitchingCount, 0) << c.name << ": the tool starts over all the same";
+        EXPECT_EQ(s.W.undoDepth(), depth) << c.name;
+        EXPECT_FALSE(s.W.PathList->FIsChanged) << c.name;
+        EXPECT_EQ(projectText(s.W), before) << c.name;
+    }
+}
+
+TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
+    TemporaryHome home;
+    TfrmKorv w;
+    // Two holes that carry the thread the picker opens on.
+    std::vector<TKV_Path*> holes;
+    for (float x : {10.0f, 14.0f}) {
+        auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFFFFFFFFu, 1.0f, TStrokeDash::Dot, 0);
+        h->createStichPath({x, 10}, false, w.FSelectedPrickingIron, 0.0f, 0.0f);
+        h->FThreadCode = QStringLiteral("MEISI_SF:MS009");
+        h->FThreadDiameter = 0.55f;
+        h->FThreadColor = 0xFFC42630u;
+        holes.push_back(addShape(w, std::move(h)));
+    }
+    w.FOptions->FLastThreadCode = QStringLiteral("MEISI_SF:MS009");
+    w.FOptions->FThreadDiameterMm = 0.55f;
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    w.PathList->FIsChanged = false;
+    const std::string before = projectText(w);
+    const int depth = w.undoDepth();
+    w.FStitchingDialogs.ExecThreadPicker = [](TThreadPickerForm& picker) {
+        // Another series, then OK before any of its colours is chosen.
+        picker.FSeriesCmb->setCurrentIndex(picker.FSeriesCmb->currentIndex() == 1 ? 2 : 1);
+        EXPECT_TRUE(picker.SelectedCode().isEmpty());
+        picker.OkClick();
+        return int(picker.result());
+    };
+    w.actChangeThreadColorExecute();
+    EXPECT_EQ(w.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
+    EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.55f);
+    for (const TKV_Path* h : holes) EXPECT_EQ(h->FThreadCode, QStringLiteral("MEISI_SF:MS009"));
+    EXPECT_EQ(w.undoDepth(), depth) << "the holes kept their thread";
+    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_EQ(projectText(w), before);
+}
+
+TEST(StitchUndoSteps, BladeCountsOutsideAnIronsRangeAreNotOffered) {
+    TemporaryHome home;
+    // A hand-edited irons file: 0, a negative and a huge count beside a good one.
+    const QString file = prickingIronsFilePath(QDir(home.path()).filePath(QStringLiteral("korvel")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"pricking_iron_groups": [
+        {"iron": {"nm": "Odd", "bt": "F", "p": "4", "w": "1", "h": "2", "a": "45"},
+         "blades": ["0", "-2", "100000", "101", "8", "100"]}
+    ]})");
+    f.close();
+    TfrmKorv w;
+    QTreeWidgetItem* odd = nullptr;
+    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i)
+        if (w.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Odd")) odd = w.tvPrickingIrons->topLevelItem(i);
+    ASSERT_NE(odd, nullptr);
+    QStringList counts;
+    for (int k = 0; k < odd->childCount(); ++k) counts << odd->child(k)->text(0);
+    EXPECT_EQ(counts, (QStringList{"Odd(1)", "Odd(8)", "Odd(100)"}));
+
+    // An iron step of an iron without blades lays nothing.
+    TIronStepInput step;
+    step.LastPos = {0, 0};
+    step.Target = {10, 0};
+    step.Count = 2;
+    step.IronPitch = 4.0f;
+    for (int blades : {0, -3}) {
+        step.NumOfBlades = blades;
+        step.NextHoleCnt = nextHoleCount(blades, 2, true);
+        EXPECT_TRUE(planIronStep(step).Positions.empty()) << blades;
+    }
+}
