@@ -8,6 +8,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "io/uProjectFile.h"
 #include "mainwindow/fNumberBox.h"
 #include "platform/JsonIO.h"
 
@@ -25,6 +26,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -227,6 +229,29 @@ TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
         EXPECT_GE(std::min(s->FStartPt.X, s->FEndPt.X), -0.001f);
         EXPECT_LE(std::max(s->FStartPt.X, s->FEndPt.X), 20.001f);
     }
+}
+
+TEST(GeometryWindow, TrimToCloseOnAnOutlineClosedAlreadyTakesNoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    // A closed flap outline: two sides and a rounded edge.
+    TKV_Path* side = addLine(w, {0, 0}, {20, 0});
+    addLine(w, {20, 0}, {20, 10});
+    auto edge = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    edge->drawBezierPath({20, 10}, {12, 16}, {4, 8}, {0, 0});
+    addShape(w, std::move(edge));
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    w.PathList->FIsChanged = false;
+    const std::string before = projectFileText(*w.PathList, w.FBackdrops);
+    const int depth = w.undoDepth();
+    w.FLastRightClickMousePosItem = side;
+    w.FMiTrimToClose->setVisible(true);
+    w.FMiTrimToClose->trigger();
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
+    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_EQ(projectFileText(*w.PathList, w.FBackdrops), before);
 }
 
 // ---- Offset, trimming, notch, split, bevel and symmetry on the canvas ------------------------------
@@ -520,6 +545,124 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     EXPECT_EQ(w.PathList->indexOf(oval), 0);
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
     EXPECT_EQ(w.undoDepth(), depth);
+}
+
+namespace {
+
+// A card-holder front as a crafter draws it: a 40 x 25 outline of lines with
+// rounded lower corners, a curved flap edge that stops 0.05 short of the
+// outline's corner, a row of holes along the top, a text on a second layer,
+// and loose pieces the refusals below aim at.
+struct CardHolderDrawing {
+    TKV_Path* LeftSide = nullptr;   // (5, 25) - (5, 5)
+    TKV_Path* TopSide = nullptr;    // (5, 5) - (45, 5)
+    TKV_Path* PointAxis = nullptr;  // a line of no length at (55, 30)
+    TKV_Path* Spare = nullptr;      // a line the mirror would copy
+
+    explicit CardHolderDrawing(TfrmKorv& w) {
+        const auto styled = [] { return std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0); };
+        LeftSide = addLine(w, {5, 25}, {5, 5});
+        TopSide = addLine(w, {5, 5}, {45, 5});
+        addLine(w, {45, 5}, {45, 27});
+        addLine(w, {8, 30}, {42, 30});
+        addLine(w, {5, 25}, {5, 27});
+        auto corner = styled();
+        corner->drawArcPath({8, 27}, {3, 3}, {5, 27}, {8, 30}, -90);
+        addShape(w, std::move(corner));
+        corner = styled();
+        corner->drawArcPath({42, 27}, {3, 3}, {42, 30}, {45, 27}, -90);
+        addShape(w, std::move(corner));
+        auto flap = styled();
+        flap->drawBezierPath({45.05f, 5}, {48, 1}, {52, 1}, {56, 5});
+        addShape(w, std::move(flap));
+        auto iron = std::make_shared<TPrickingIron>();
+        for (int i = 0; i < 5; ++i) {
+            auto hole = styled();
+            hole->createStichPath({10.0f + 6.0f * i, 8}, false, iron, 0, 0);
+            addShape(w, std::move(hole));
+        }
+        // Diameters 10.004 and 10.006: a circle to the hit test, not once rounded.
+        auto oval = styled();
+        oval->drawEllipsePath({55, 15}, 10.004f, 10.006f);
+        addShape(w, std::move(oval));
+        addLine(w, {47, 15}, {63, 15});
+        PointAxis = addLine(w, {55, 30}, {55, 30});
+        Spare = addLine(w, {50, 35}, {58, 38});
+        w.PathList->addLayer(1, QStringLiteral("Lettering"), true);
+        auto text = styled();
+        text->FStartPt = {20, 20};
+        text->drawTextPath(QStringLiteral("CARD"), {20, 20}, 6, 0, QStringLiteral("Liberation Sans"), 0, 1);
+        text->updateId(w.PathList->getNextID());
+        w.PathList->add(std::move(text), 1);
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        w.PathList->FIsChanged = false;
+    }
+};
+
+std::string projectTextOf(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+
+} // namespace
+
+TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::function<void(TfrmKorv&, CardHolderDrawing&)> run;
+        const char* messageKey;  // nullptr: nothing to say
+    };
+    const Case cases[] = {
+        {"a bevel radius of 50 on the 20 x 40 corner",
+         [](TfrmKorv& w, CardHolderDrawing& d) {
+             pressTool(w, TToolKind::Mentori);
+             w.nbR->setValue(50);
+             d.LeftSide->SetSelected(true);
+             d.TopSide->SetSelected(true);
+             w.roundCornersOfSelectedLines();
+         },
+         "BevelRadiusTooLarge"},
+        {"trimming a near-circle",
+         [](TfrmKorv& w, CardHolderDrawing&) {
+             pressTool(w, TToolKind::Trimming);
+             click(w, {550, 99.97});
+         },
+         "OvalTrimmingNotSupported"},
+        {"mirroring across a line of no length",
+         [](TfrmKorv& w, CardHolderDrawing& d) {
+             d.Spare->SetSelected(true);
+             w.updateSelectionInfo();
+             w.action(QStringLiteral("actLineSymmetry"))->trigger();
+             w.mirrorSymmetryTargets(d.PointAxis);
+             EXPECT_TRUE(w.FInLineSymmetryMode) << "the targets wait for another line";
+             EXPECT_TRUE(d.Spare->FIsSymmetryTarget);
+         },
+         "MirrorAxisTooShort"},
+        {"an offset of nothing but holes",
+         [](TfrmKorv& w, CardHolderDrawing&) {
+             for (TKV_Path* s : *w.PathList)
+                 if (s->FShapeType == ShapeTypes::StitchHole) s->SetSelected(true);
+             w.offsetTool(nullptr, false);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        std::vector<QString> shown;
+        w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+        CardHolderDrawing d(w);
+        const std::string before = projectTextOf(w);
+        const int depth = w.undoDepth();
+        c.run(w, d);
+        EXPECT_EQ(projectTextOf(w), before) << c.what;
+        EXPECT_EQ(w.undoDepth(), depth) << c.what;
+        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        if (c.messageKey) {
+            ASSERT_EQ(shown.size(), 1u) << c.what;
+            EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(c.messageKey))) << c.what;
+        } else {
+            EXPECT_TRUE(shown.empty()) << c.what;
+        }
+    }
 }
 
 TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
