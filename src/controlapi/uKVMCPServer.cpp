@@ -26,6 +26,17 @@ const char* errorTextOfStatus(int status) {
     }
 }
 
+// A request's body length must be one plain decimal number: the library
+// reads "abc" as 0 and "5, 10" as 5, so the route would run on a cut body
+// and the rest of it be read as the next request.
+bool hasMalformedContentLength(const httplib::Request& req) {
+    const std::size_t count = req.get_header_value_count("Content-Length");
+    if (count == 0) return false;
+    if (count > 1) return true;
+    const std::string value = req.get_header_value("Content-Length");
+    return value.empty() || value.find_first_not_of("0123456789") != std::string::npos;
+}
+
 } // namespace
 
 TKVMCPServer::TKVMCPServer(int APort, TKVMCPHandler AHandler) : FHandler(std::move(AHandler)), FPort(APort) {}
@@ -76,6 +87,14 @@ void TKVMCPServer::Start() {
         if (req.has_header("Origin") || !isAllowedHost(req.get_header_value("Host"), FPort)) {
             res.status = 403;
             res.set_content("{\"error\":\"forbidden\"}", kMCPContentType);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Refused before any route runs; where the body ends is unknown, so
+        // the connection ends with this reply.
+        if (hasMalformedContentLength(req)) {
+            res.status = 400;
+            res.set_content(mcpErrorReply("malformed Content-Length"), kMCPContentType);
+            res.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

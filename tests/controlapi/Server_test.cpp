@@ -11,6 +11,8 @@
 
 #include <QTcpSocket>
 
+#include <atomic>
+
 using namespace mcptest;
 
 namespace {
@@ -207,6 +209,42 @@ TEST(McpServer, ARequestWithoutLengthHasNoBodyAndChunkedBodiesAreRead) {
         EXPECT_EQ(j["method"], c.method) << c.name;
         EXPECT_EQ(j["body"], c.body) << c.name;
     }
+}
+
+TEST(McpServer, AMalformedLengthIsRefusedWith400BeforeTheHandlerRuns) {
+    std::atomic<int> calls{0};
+    TKVMCPServer server(0, [&calls](const std::string& m, const std::string& p, const std::string& b, int& status,
+                                    std::string& type) {
+        ++calls;
+        return echo(m, p, b, status, type);
+    });
+    server.Start();
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n";
+    const QByteArray body = "{\"ids\":[1]}";
+    const struct {
+        const char* name;
+        QByteArray lengthLines;
+    } cases[] = {
+        {"letters", "Content-Length: abc\r\n"},
+        {"a list", "Content-Length: 5, 10\r\n"},
+        {"a sign", "Content-Length: +11\r\n"},
+        {"a negative length", "Content-Length: -1\r\n"},
+        {"a fraction", "Content-Length: 11.0\r\n"},
+        {"two lengths", "Content-Length: 11\r\nContent-Length: 11\r\n"},
+    };
+    for (const auto& c : cases) {
+        const auto [status, reply] =
+            rawExchange(server.port(), "DELETE /shapes HTTP/1.1\r\n" + host + c.lengthLines + "\r\n" + body);
+        EXPECT_EQ(status, 400) << c.name << ": " << reply;
+        EXPECT_EQ(reply, "{\"error\":\"malformed Content-Length\"}") << c.name;
+    }
+    EXPECT_EQ(calls, 0) << "no request reached the handler";
+    // A plain length still carries its body.
+    const auto [status, reply] =
+        rawExchange(server.port(), "DELETE /shapes HTTP/1.1\r\n" + host + "Content-Length: 11\r\n\r\n" + body);
+    ASSERT_EQ(status, 200) << reply;
+    EXPECT_EQ(TJson::parse(reply)["body"], "{\"ids\":[1]}");
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(McpServer, BodiesAbove16MiBAreRefused) {
