@@ -169,8 +169,11 @@ TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
         QByteArray reply;
         // The refusal needs no GUI thread; events still run in case it did.
         for (int i = 0; i < 500 && !reply.contains("\r\n\r\n{"); ++i) {
+            // The event loop may read the reply into the socket's buffer
+            // itself, so read whatever is there after every wait.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (socket.waitForReadyRead(10)) reply += socket.readAll();
+            socket.waitForReadyRead(10);
+            reply += socket.readAll();
         }
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << length << ": " << reply.toStdString();
         EXPECT_TRUE(reply.endsWith("{\"error\":\"malformed Content-Length\"}")) << length;

@@ -262,3 +262,17 @@ TEST(McpRefusals, RequestsThatFindNothingToDoAnswerSoAndTakeNoStep) {
         EXPECT_EQ(api.W.Tags.size(), tags) << c.what;
     }
 }
+
+TEST(McpRefusals, AWalkThatRunsPast5000MillimetresLaysNothing) {
+    Api api;
+    // A 6 m strap edge: the walk gives up after 5000 mm of stepping.
+    api.addLine(0, 0, 6000, 0);
+    const std::string before = drawingState(api.W.Doc);
+    const std::size_t tags = api.W.Tags.size();
+    EXPECT_EQ(api.send("POST", "/stitch/along_path",
+                       R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":6000,"y":0},"mode":"fixed","pitchMm":4})")
+                  .Body,
+              "{\"ok\":false,\"error\":\"the walk did not reach endPoint within 5000 mm\"}");
+    EXPECT_EQ(drawingState(api.W.Doc), before);
+    EXPECT_EQ(api.W.Tags.size(), tags);
+}
