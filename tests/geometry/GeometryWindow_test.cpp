@@ -7,6 +7,7 @@
 // 10 px per mm from the canvas's top-left, so canvas (x, y) is drawing (x/10, y/10).
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "common/ShapeFixtures.h"
 #include "common/TestSupport.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/fNumberBox.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -662,6 +664,144 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         } else {
             EXPECT_TRUE(shown.empty()) << c.what;
         }
+    }
+}
+
+TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    // A wallet end: the left side drawn in two pieces that meet within 0.02,
+    // a base, a rounded end and a row of holes above the base.
+    TKV_Path* upper = addLine(w, {10, 30}, {10, 20.02f});
+    TKV_Path* lower = addLine(w, {10, 20}, {10, 10});
+    TKV_Path* base = addLine(w, {10, 10}, {40, 10});
+    auto end = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    shape_test::drawArcAt(*end, {40, 20}, 10, -90, 180);
+    addShape(w, std::move(end));
+    auto iron = std::make_shared<TPrickingIron>();
+    for (int i = 0; i < 4; ++i) {
+        auto hole = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+        hole->createStichPath({16.0f + 6.0f * i, 14}, false, iron, 0, 0);
+        addShape(w, std::move(hole));
+    }
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    w.PathList->FIsChanged = false;
+    const int upperId = upper->FID;
+    pressTool(w, TToolKind::Mentori);
+    w.nbR->setValue(2);
+    const int depth = w.undoDepth();
+    click(w, {100, 150});
+    click(w, {250, 100}, Qt::ControlModifier);
+    // The upper piece is joined into the lower one, which still reaches y = 30.
+    EXPECT_EQ(w.PathList->findShapeByID(upperId), nullptr);
+    EXPECT_NEAR(std::max(lower->FStartPt.Y, lower->FEndPt.Y), 30.0f, 1e-3);
+    EXPECT_NEAR(std::min(lower->FStartPt.Y, lower->FEndPt.Y), 12.0f, 1e-3);
+    EXPECT_NEAR(std::min(base->FStartPt.X, base->FEndPt.X), 12.0f, 1e-3);
+    EXPECT_NEAR(std::max(base->FStartPt.X, base->FEndPt.X), 40.0f, 1e-3);
+    EXPECT_EQ(ofType(w, ShapeTypes::Arc).size(), 2u);
+    EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 4u);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_TRUE(w.PathList->FIsChanged);
+}
+
+TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLineEnd) {
+    // The offset tool and POST /shapes/offset both take arc ends onto nearby line ends afterwards.
+    const struct {
+        const char* what;
+        std::function<void(TfrmKorv&, TKV_Path*)> offset;
+    } cases[] = {
+        {"the offset tool",
+         [](TfrmKorv& w, TKV_Path* strap) {
+             pressTool(w, TToolKind::Offset);
+             w.nbOffsetDist1->setValue(3);
+             strap->SetSelected(true);
+             click(w, {300, 90});
+         }},
+        {"POST /shapes/offset",
+         [](TfrmKorv& w, TKV_Path* strap) {
+             int status = 0;
+             const std::string reply = w.routeMcpRequest(
+                 "POST", "/shapes/offset",
+                 "{\"shapeIds\":[" + std::to_string(strap->FID) + "],\"distanceMm\":3,\"directionPoint\":{\"x\":30,\"y\":9}}",
+                 status);
+             EXPECT_NE(reply.find("\"ok\":true"), std::string::npos) << reply;
+         }},
+    };
+    const auto onCircle = [](float r, double deg, TPointF c) {
+        return TPointF{float(c.X + r * std::cos(deg * M_PI / 180)), float(c.Y + r * std::sin(deg * M_PI / 180))};
+    };
+    for (const auto& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        // A flap of two rounded lobes: the first lobe's start has a line end
+        // 0.05 mm back along its circle, the second's a line end 0.05 mm out
+        // from its circle. A strap line above is what gets offset.
+        auto lobe = [&w](TPointF centre) {
+            auto a = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+            shape_test::drawArcAt(*a, centre, 20, 30, 90);
+            return addShape(w, std::move(a));
+        };
+        TKV_Path* onIt = lobe({40, 40});
+        TKV_Path* offIt = lobe({100, 40});
+        const TPointF along = onCircle(20, 30 - 0.1432, {40, 40});
+        const TPointF out = onCircle(20.05f, 30, {100, 40});
+        addLine(w, along, along + TPointF(10, 25));
+        addLine(w, out, out + TPointF(10, 25));
+        TKV_Path* strap = addLine(w, {10, 5}, {60, 5});
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        const TPointF offStart = offIt->FStartPt, offEnd = offIt->FEndPt;
+        const float offSweep = offIt->FSweepAngle;
+        const int depth = w.undoDepth();
+
+        c.offset(w, strap);
+        ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 4u) << c.what;
+        EXPECT_EQ(w.undoDepth(), depth + 1) << c.what;
+        // The first lobe turned its start onto the line end; its outline follows.
+        EXPECT_EQ(onIt->FStartPt, along) << c.what;
+        EXPECT_NEAR(onIt->FSweepAngle, 90.1432f, 0.01f) << c.what;
+        for (const TKV_Path* a : {onIt, offIt}) {
+            EXPECT_NEAR(calcDistance(a->FCenter, a->FStartPt), 20.0f, 1e-3) << c.what;
+            EXPECT_NEAR(calcDistance(a->FCenter, a->FEndPt), 20.0f, 1e-3) << c.what;
+            EXPECT_LT(calcDistance(a->FData.point(0), a->FStartPt), 1e-3) << c.what;
+            EXPECT_LT(calcDistance(a->FData.point(a->FData.count() - 1), a->FEndPt), 1e-3) << c.what;
+        }
+        // The second lobe cannot reach its line end along its circle and stays.
+        EXPECT_EQ(offIt->FStartPt, offStart) << c.what;
+        EXPECT_EQ(offIt->FEndPt, offEnd) << c.what;
+        EXPECT_EQ(offIt->FSweepAngle, offSweep) << c.what;
+    }
+}
+
+TEST(GeometryWindow, TypedCoordinatesAtTheGapLimitsWarnAsTheLimitsSay) {
+    // Lines typed over HTTP; the window's list is refreshed by the step each line takes.
+    const struct {
+        const char* what;
+        float gapEnd;  // where the second line starts, the first ending at x = 10
+        int gaps;
+    } cases[] = {
+        {"0.05 apart: joined", 10.05f, 0},
+        {"0.06 apart: a gap", 10.06f, 1},
+        {"0.2 apart: a gap", 10.2f, 1},
+        {"0.21 apart: apart", 10.21f, 0},
+    };
+    for (const auto& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+        int status = 0;
+        const auto line = [&](const std::string& ends) {
+            w.routeMcpRequest("POST", "/shapes/line", ends, status);
+        };
+        char second[128];
+        std::snprintf(second, sizeof second, "{\"x1\":%.2f,\"y1\":20,\"x2\":%.2f,\"y2\":40}", c.gapEnd, c.gapEnd);
+        line("{\"x1\":-20,\"y1\":20,\"x2\":10,\"y2\":20}");
+        line(second);
+        int gaps = 0;
+        for (const TLintWarning& warning : w.FLintWarnings) gaps += warning.Kind == lkGap ? 1 : 0;
+        EXPECT_EQ(gaps, c.gaps) << c.what;
     }
 }
 
