@@ -667,6 +667,81 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
     }
 }
 
+TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere) {
+    struct Case {
+        const char* what;
+        const char* method;
+        const char* path;
+        std::function<std::string(const CardHolderDrawing&)> body;
+        const char* reply;
+    };
+    const auto id = [](const TKV_Path* s) { return std::to_string(s->FID); };
+    const Case cases[] = {
+        {"a corner radius of 50", "POST", "/shapes/chamfer",
+         [&](const CardHolderDrawing& d) {
+             return "{\"lineId1\":" + id(d.LeftSide) + ",\"lineId2\":" + id(d.TopSide) + ",\"radiusMm\":50}";
+         },
+         "{\"ok\":false,\"error\":\"radiusMm is too large for these lines\"}"},
+        {"trimming a near-circle", "POST", "/shapes/trim",
+         [](const CardHolderDrawing&) { return std::string("{\"point\":{\"x\":55,\"y\":9.997}}"); },
+         "{\"ok\":false,\"error\":\"no trimmable shape found at this point\"}"},
+        {"a mirror axis of no length", "POST", "/mirror",
+         [&](const CardHolderDrawing& d) {
+             return "{\"axisId\":" + id(d.PointAxis) + ",\"shapeIds\":[" + id(d.Spare) + "]}";
+         },
+         "{\"ok\":false,\"error\":\"axis line has no length\"}"},
+        {"a loop offset of an open chain", "POST", "/shapes/offset/smart",
+         [&](const CardHolderDrawing& d) {
+             return "{\"shapeIds\":[" + id(d.LeftSide) + "," + id(d.TopSide) +
+                    "],\"directionPoint\":{\"x\":20,\"y\":15},\"distanceMm\":2,\"closed\":true}";
+         },
+         "{\"ok\":false,\"error\":\"closed is true but the chain's ends do not meet\"}"},
+        {"5001 holes along a 20 mm side", "POST", "/stitch/along_path",
+         [](const CardHolderDrawing&) {
+             return std::string(
+                 R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":5},"mode":"count","holeCount":5001})");
+         },
+         "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}"},
+        {"a pitch of 0.01 mm", "POST", "/stitch/along_path",
+         [](const CardHolderDrawing&) {
+             return std::string(R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":5},"mode":"fixed","pitchMm":0.01})");
+         },
+         "{\"ok\":false,\"error\":\"the walk cannot lay holes at pitchMm along this route\"}"},
+    };
+    for (const Case& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        w.FOptions->FShowStitchPattern = false;
+        CardHolderDrawing d(w);
+        // The reply says why: no message box holds it back.
+        std::vector<QString> shown;
+        w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+        const std::string before = projectTextOf(w);
+        const int depth = w.undoDepth();
+        int status = 0;
+        EXPECT_EQ(w.routeMcpRequest(c.method, c.path, c.body(d), status), c.reply) << c.what;
+        EXPECT_EQ(projectTextOf(w), before) << c.what;
+        EXPECT_EQ(w.undoDepth(), depth) << c.what;
+        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        EXPECT_TRUE(shown.empty()) << c.what;
+    }
+    // The trim's own message goes to the status line, and the window's box is back afterwards.
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    CardHolderDrawing d(w);
+    std::vector<QString> shown;
+    w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+    int status = 0;
+    w.routeMcpRequest("POST", "/shapes/trim", "{\"point\":{\"x\":55,\"y\":9.997}}", status);
+    EXPECT_EQ(w.lblStatus->text(), w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
+    EXPECT_TRUE(shown.empty());
+    pressTool(w, TToolKind::Trimming);
+    click(w, {550, 99.97});
+    EXPECT_EQ(shown.size(), 1u) << "the tool itself still shows its message";
+}
+
 TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt) {
     TemporaryHome home;
     TfrmKorv w;
