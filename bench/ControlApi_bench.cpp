@@ -4,9 +4,12 @@
 // drawing), each sent by a client thread over a kept-alive connection to the
 // main window's server while this (the GUI) thread runs the event loop. The
 // same two routes run straight through the window's dispatcher, without the
-// socket and the hand-over, show what the transport adds.
+// socket and the hand-over, show what the transport adds. GET /paths, the
+// largest reply, runs on the shared pattern drawing (PatternFixture: 5,000
+// shapes with curves, holes and labels), loaded by the window.
 #include "BenchApp.h"
 #include "HttpBenchClient.h"
+#include "PatternFixture.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "model/UKorvel_intersections.h"
 
@@ -15,10 +18,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -72,6 +73,32 @@ struct Workspace {
 
 Workspace& workspace() { return bench_support::untilAppQuits<Workspace>(); }
 
+// A window with the pattern drawing loaded, for the shape list.
+struct PatternWorkspace {
+    QTemporaryDir home;
+    QByteArray oldHome = qgetenv("HOME");
+    std::unique_ptr<TfrmKorv> window;
+    std::unique_ptr<Client> client;
+
+    PatternWorkspace() {
+        qputenv("HOME", home.path().toLocal8Bit());
+        window = std::make_unique<TfrmKorv>();
+        window->resize(1280, 720);
+        const QString file = home.filePath(QStringLiteral("pattern.kvc"));
+        bench_support::writePatternProject(file, 5000);
+        window->loadProject(file);
+        window->startMcpServer(0);
+        client = std::make_unique<Client>(window->mcpServerPort());
+    }
+    ~PatternWorkspace() {
+        client.reset();
+        window.reset();
+        qputenv("HOME", oldHome);
+    }
+};
+
+PatternWorkspace& patternWorkspace() { return bench_support::untilAppQuits<PatternWorkspace>(); }
+
 // Lines across a piece's free band, one after another, so each request
 // really adds a shape (the drawing grows by one line per iteration).
 std::string nextLineBody() {
@@ -116,5 +143,25 @@ void BM_McpAddLine_Direct(benchmark::State& state) {
     state.counters["shapes"] = w.window->PathList->count();
 }
 BENCHMARK(BM_McpAddLine_Direct)->Unit(benchmark::kMicrosecond);
+
+// The shape list of the whole drawing: the time the GUI thread is held.
+void BM_McpGetPaths_Direct(benchmark::State& state) {
+    PatternWorkspace& w = patternWorkspace();
+    int status = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = w.window->routeMcpRequest("GET", "/paths", "", status).size();
+    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_McpGetPaths_Direct)->Unit(benchmark::kMillisecond);
+
+// The same over the socket, as an agent sees it.
+void BM_McpGetPaths_Http(benchmark::State& state) {
+    PatternWorkspace& w = patternWorkspace();
+    for (auto _ : state)
+        if (w.client->roundTrip("GET", "/paths", "") != 200) state.SkipWithError("GET /paths failed");
+    state.counters["shapes"] = w.window->PathList->count();
+}
+BENCHMARK(BM_McpGetPaths_Http)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,9 +6,11 @@
 
 #include "editing/uSelection.h"
 #include "mainwindow/fFormParts.h"
+#include "platform/SafeFileWrite.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -62,9 +64,24 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
     style.Color = FCurrentColor;
     style.Thickness = FCurrentThickness;
     style.Dash = FCurrentDash;
+    const QString file = getClipboardFileName();
     QString error;
-    if (!readClipboardFile(getClipboardFileName(), &FPrickingIronGroups, style, aBuffer, &error))
-        FEditDialogs.ShowError(error);
+    TClipboardReadReport report;
+    if (!readClipboardFile(file, &FPrickingIronGroups, style, aBuffer, &error, &report)) {
+        if (!report.NotAClipboardFile) {
+            FEditDialogs.ShowError(error);
+            return;
+        }
+        // The next copy would write over it: it is kept aside first.
+        const QString kept = keepUnreadableFile(file);
+        FEditDialogs.ShowError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("ClipboardFileKept"),
+            {QDir::toNativeSeparators(file), error, QDir::toNativeSeparators(kept.isEmpty() ? file : kept)}));
+        return;
+    }
+    if (report.Skipped > 0)
+        FEditDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("ClipboardShapesSkipped"),
+                                                             {report.Skipped, QDir::toNativeSeparators(file)}));
 }
 
 void TfrmKorv::copySelectionToClipboard() {

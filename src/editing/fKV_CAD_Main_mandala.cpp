@@ -74,7 +74,7 @@ void TfrmKorv::buildMandalaPanel() {
     l->addWidget(label("lblMandala_Num_Sections", "Number of sections:"));
     nbMandala_NumSections = named(new TNumberBox, "nbMandala_NumSections");
     nbMandala_NumSections->setDecimals(0);
-    nbMandala_NumSections->setRange(2, 36);
+    nbMandala_NumSections->setRange(2, kMaxMandalaSections);
     nbMandala_NumSections->setValue(6);
     nbMandala_NumSections->setFixedWidth(70);
     l->addWidget(nbMandala_NumSections);

@@ -1,6 +1,7 @@
 // Copy, cut and paste through the shape clipboard file (see the header).
 #include "editing/uClipboard.h"
 
+#include "editing/uDocumentRepairs.h"
 #include "editing/uSelection.h"
 #include "geometry/uShapeConversions.h"
 #include "mainwindow/uOptions.h"
@@ -76,12 +77,18 @@ bool writeClipboardFile(const QString& aFileName, const TShapeBuffer& aBuffer, Q
 }
 
 int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aIrons,
-                        const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer) {
+                        const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aNotAClipboardFile) {
     aBuffer.clear();
-    const std::optional<TJson> root = jsonio::parse(aText);
-    if (!root || !root->is_object()) return 0;
+    auto notAClipboardFile = [aNotAClipboardFile](const QString& why) {
+        if (aNotAClipboardFile) *aNotAClipboardFile = why;
+        return 0;
+    };
+    std::string parseError;
+    const std::optional<TJson> root = jsonio::parse(aText, &parseError);
+    if (!root) return notAClipboardFile(QStringLiteral("the text is not JSON: ") + QString::fromStdString(parseError));
+    if (!root->is_object()) return notAClipboardFile(QStringLiteral("the text is JSON, but not an object"));
     const TJson* shapes = jsonio::findMember(*root, "shapes");
-    if (!shapes || !shapes->is_array()) return 0;
+    if (!shapes || !shapes->is_array()) return notAClipboardFile(QStringLiteral("it holds no list of shapes"));
     static const TPrickingIronGroupList kNoIrons;
     const TPrickingIronGroupList& irons = aIrons ? *aIrons : kNoIrons;
     int skipped = 0;
@@ -99,6 +106,8 @@ int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aI
             }
             auto shape = std::make_unique<TKV_Path>(-1, aStyle.Color, aStyle.Thickness, aStyle.Dash, -1);
             shape->loadJson(element, std::move(iron));
+            boundReadShapeValues(*shape);
+            rebuildEmptyTextOutline(*shape);
             aBuffer.push_back(std::move(shape));
         } catch (const EJsonReadError&) {
             ++skipped;
@@ -108,18 +117,29 @@ int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aI
 }
 
 bool readClipboardFile(const QString& aFileName, const TPrickingIronGroupList* aIrons,
-                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText) {
+                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText,
+                       TClipboardReadReport* aReport) {
     aBuffer.clear();
+    TClipboardReadReport report;
     QFile file(aFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         if (aErrorText)
             *aErrorText = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(aFileName),
                                                                           file.errorString());
+        if (aReport) *aReport = report;
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    readClipboardShapes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), aIrons, aStyle,
-                        aBuffer);
+    QString notAClipboardFile;
+    report.Skipped = readClipboardShapes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                         aIrons, aStyle, aBuffer, &notAClipboardFile);
+    report.NotAClipboardFile = !notAClipboardFile.isEmpty();
+    if (aReport) *aReport = report;
+    if (report.NotAClipboardFile) {
+        if (aErrorText) *aErrorText = notAClipboardFile;
+        return false;
+    }
     return true;
 }
 

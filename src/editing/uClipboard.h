@@ -66,16 +66,27 @@ struct TClipboardReadStyle {
 // The buffer emptied and filled from the text: one shape per object element
 // of "shapes", a stitching hole's iron looked up in aIrons by blade letter
 // and pitch (a stand-alone "Unknown ...mm" iron when none fits; no list
-// counts as empty). Text that is no JSON object, or has no array "shapes",
-// leaves the buffer empty; an element that is no object or cannot be read
-// as a shape is skipped. Returns the number of skipped elements.
+// counts as empty), each with the repairs of a read record (values out of
+// range bounded, a text stored without its outline given it). Text that is no
+// JSON object, or has no array "shapes", leaves the buffer empty and says why
+// in aNotAClipboardFile (when given); an element that is no object or cannot
+// be read as a shape is skipped. Returns the number of skipped elements.
 int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aIrons,
-                        const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer);
+                        const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer,
+                        QString* aNotAClipboardFile = nullptr);
+
+// What a read of the clipboard file found besides the shapes.
+struct TClipboardReadReport {
+    bool NotAClipboardFile = false;   // the file's text is no clipboard file
+    int Skipped = 0;                  // elements that could not be read as shapes
+};
 
 // The same from the file. False, the buffer empty and the reason in
-// aErrorText, when the file is missing or cannot be read.
+// aErrorText, when the file is missing, cannot be read or is no clipboard
+// file (aReport says which).
 bool readClipboardFile(const QString& aFileName, const TPrickingIronGroupList* aIrons,
-                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText = nullptr);
+                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText = nullptr,
+                       TClipboardReadReport* aReport = nullptr);
 
 // ---- Paste --------------------------------------------------------------------------------
 

@@ -1,12 +1,18 @@
-// Stitch-link repair and removal of duplicate shapes.
+// Stitch-link repair, removal of duplicate shapes, and the repairs of records
+// read from a file.
 #include "editing/uDocumentRepairs.h"
 
+#include "editing/uMandala.h"
 #include "editing/uSelection.h"
+#include "mainwindow/UKV_Pallet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,8 +83,8 @@ private:
     static bool keyPoint(const TKV_Path& s, TPointF& p) {
         if (s.FShapeType == ShapeTypes::Line || s.FShapeType == ShapeTypes::Bezier)
             p = TPointF((s.FStartPt.X + s.FEndPt.X) / 2.0f, (s.FStartPt.Y + s.FEndPt.Y) / 2.0f);
-        else if (s.FShapeType == ShapeTypes::StitchHole)
-            p = s.FStartPt;
+        else if (s.FShapeType == ShapeTypes::StitchHole || s.FShapeType == ShapeTypes::Text)
+            p = s.FStartPt;  // a text's anchor is part of what it is
         else if (s.FShapeType == ShapeTypes::Arc || s.FShapeType == ShapeTypes::Dot || s.FShapeType == ShapeTypes::Ellipse)
             p = s.FCenter;
         else
@@ -145,3 +151,144 @@ int deleteDuplicateShapes(TShapeList& aDocument, TIntersections& aIntersections,
     return found.count();
 }
 
+
+// ---- Records read from a file ---------------------------------------------------------------
+
+bool rebuildEmptyTextOutline(TKV_Path& aShape) {
+    if (aShape.FShapeType != ShapeTypes::Text || !aShape.FData.isEmpty() || aShape.FText.trimmed().isEmpty())
+        return false;
+    aShape.drawTextPath(aShape.FText, aShape.FStartPt, aShape.FFontSize, aShape.FRotation, aShape.FFontFamily,
+                        aShape.FTextRadius, aShape.FTextStretch);
+    return !aShape.FData.isEmpty();
+}
+
+int boundReadShapeValues(TKV_Path& aShape) {
+    int changed = 0;
+    if (aShape.FPalletIndex >= kPalletCount) {
+        aShape.FPalletIndex = -1;
+        ++changed;
+    }
+    if (aShape.FMandalaID > 0 && aShape.FNumMandalaSections > kMaxMandalaSections) {
+        aShape.FMandalaID = 0;
+        ++changed;
+    }
+    return changed;
+}
+
+namespace {
+
+bool isUsableLayerId(int id) { return id >= 0 && id <= kLargestReadId; }
+
+// Layer ids out of range get new ones above the largest usable one, in layer
+// order first, then in document order for ids only shapes name.
+int repairReadLayerIds(TShapeList& aDocument) {
+    int largest = -1;
+    for (int id : aDocument.Layers())
+        if (isUsableLayerId(id)) largest = std::max(largest, id);
+    for (const TKV_Path* s : aDocument)
+        if (isUsableLayerId(s->FLayerID)) largest = std::max(largest, s->FLayerID);
+
+    std::map<int, int> newIds;
+    auto newIdOf = [&](int old) {
+        auto it = newIds.find(old);
+        if (it == newIds.end()) it = newIds.emplace(old, ++largest).first;
+        return it->second;
+    };
+    for (int id : aDocument.Layers())
+        if (!isUsableLayerId(id)) newIdOf(id);
+    for (TKV_Path* s : aDocument)
+        if (!isUsableLayerId(s->FLayerID)) s->FLayerID = newIdOf(s->FLayerID);
+    if (newIds.empty()) return 0;
+
+    // The layer list is rebuilt in its order, each layer with its name and flags.
+    struct TLayerEntry {
+        int Id;
+        QString Name;
+        bool Visible;
+        bool Independent;
+    };
+    std::vector<TLayerEntry> entries;
+    const std::vector<int> old = aDocument.Layers();
+    for (int id : old)
+        entries.push_back({isUsableLayerId(id) ? id : newIds.at(id), aDocument.GetLayerName(id),
+                           aDocument.GetlayerVisible(id), aDocument.GetIsIndependentLayer(id)});
+    for (int id : old) aDocument.deleteLayer(id);
+    for (const TLayerEntry& e : entries) {
+        aDocument.addLayer(e.Id, e.Name, e.Visible);
+        aDocument.SetIsIndependentLayer(e.Id, e.Independent);
+    }
+    return static_cast<int>(newIds.size());
+}
+
+} // namespace
+
+TReadIdRepairs repairReadIds(TShapeList& aDocument, const std::vector<TKV_Path*>& aRenumber) {
+    TReadIdRepairs done;
+    done.Layers = repairReadLayerIds(aDocument);
+
+    // Ids about to be replaced must not raise the counter.
+    std::vector<int> oldIds;
+    oldIds.reserve(aRenumber.size());
+    for (TKV_Path* s : aRenumber) {
+        oldIds.push_back(s->FID);
+        s->updateId(-1);
+    }
+    std::vector<std::pair<TKV_Path*, int>> groups;
+    std::vector<std::pair<TKV_Path*, int>> mandalas;
+    for (TKV_Path* s : aDocument) {
+        if (s->FGroupID > kLargestReadId) {
+            groups.emplace_back(s, s->FGroupID);
+            s->FGroupID = 0;
+        }
+        if (s->FMandalaID > kLargestReadId) {
+            mandalas.emplace_back(s, s->FMandalaID);
+            s->FMandalaID = 0;
+        }
+    }
+    aDocument.updateLastID();
+    // Mandala ids come from the same counter: a new mandala must not take the
+    // id of one that was read.
+    for (const TKV_Path* s : aDocument) aDocument.FLastID = std::max(aDocument.FLastID, s->FMandalaID);
+
+    std::unordered_map<int, int> replacedHoleIds;
+    for (std::size_t i = 0; i < aRenumber.size(); ++i) {
+        TKV_Path* s = aRenumber[i];
+        s->updateId(aDocument.getNextID());
+        if (oldIds[i] > kLargestReadId && s->FShapeType == ShapeTypes::StitchHole)
+            replacedHoleIds.emplace(oldIds[i], s->FID);
+    }
+    auto giveNewIds = [&aDocument](std::vector<std::pair<TKV_Path*, int>>& members, int TKV_Path::*field) {
+        std::unordered_map<int, int> newIds;
+        for (auto& [shape, old] : members) {
+            auto it = newIds.find(old);
+            if (it == newIds.end()) it = newIds.emplace(old, aDocument.getNextID()).first;
+            shape->*field = it->second;
+        }
+        return static_cast<int>(newIds.size());
+    };
+    done.Groups = giveNewIds(groups, &TKV_Path::FGroupID);
+    done.Mandalas = giveNewIds(mandalas, &TKV_Path::FMandalaID);
+
+    if (!replacedHoleIds.empty()) {
+        auto follow = [&replacedHoleIds](int& link) {
+            const auto it = replacedHoleIds.find(link);
+            if (it != replacedHoleIds.end()) link = it->second;
+        };
+        for (TKV_Path* s : aDocument) {
+            if (s->FShapeType != ShapeTypes::StitchHole) continue;
+            follow(s->FPrevStitchID);
+            follow(s->FNextStitchID);
+        }
+    }
+    return done;
+}
+
+int repairPrintScalePositions(TShapeList& aDocument) {
+    int changed = 0;
+    for (int& place : aDocument.FPrintScalePos)
+        if (place < 0 || place > 4) {
+            place = 0;
+            ++changed;
+        }
+    return changed;
+}

@@ -17,6 +17,10 @@
 
 #include <vector>
 
+// The section box offers 2 ... this many sections; a group with more was not
+// made by this program, and replicating it would run away.
+inline constexpr int kMaxMandalaSections = 36;
+
 // The mandala new groups join: the window's FLastMandalaCenter, the section
 // box (rounded) and the rotation box (degrees).
 struct TMandalaSettings {

@@ -348,6 +348,7 @@ void TfrmKorv::clearBackdrops() {
         cmbBackdrop->setToolTip(QString());
     }
     FBackdrops.clear();
+    FKeptBackdropRecords.clear();
     if (btnDeleteBackdrop) btnDeleteBackdrop->setEnabled(false);
     for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi})
         if (box) box->setEnabled(false);

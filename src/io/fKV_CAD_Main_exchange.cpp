@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -190,7 +191,9 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         saveUndoSnapshot(QStringLiteral("L34973"));
         break;
     case TSVGImportStatus::Failed:
-        show(TExchangeMessageKind::Error, outcome.Error);
+        show(TExchangeMessageKind::Error,
+             FMultiLang->formatTranslation(FLangID, QStringLiteral("SVGNotRead"),
+                                           {QDir::toNativeSeparators(aFileName), outcome.Error}));
         break;
     case TSVGImportStatus::NothingToImport:
         show(TExchangeMessageKind::Information, FMultiLang->getTranslation(FLangID, QStringLiteral("Nothing2Import")));

@@ -1,6 +1,9 @@
 #include "io/uAutosave.h"
 
+#include "platform/SafeFileWrite.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -40,6 +43,13 @@ QString recoveryFilePath(const QString& autosavePath) {
             name += QLatin1Char('a');
     }
     return folder.filePath(name);
+}
+
+QString keepUnrecoveredAutosave(const QString& recoveryPath, const QString& autosavePath) {
+    const QString from =
+        !QFileInfo::exists(autosavePath) && QFile::rename(recoveryPath, autosavePath) ? autosavePath : recoveryPath;
+    const QString kept = keepUnreadableFile(from);
+    return kept.isEmpty() ? from : kept;
 }
 
 QString autosaveLockPath(const QString& autosavePath) { return autosavePath + QStringLiteral(".lock"); }

@@ -40,6 +40,15 @@ QStringList listAutosaveFiles(const QString& appDataPath);
 // folder stays.
 QString recoveryFilePath(const QString& autosavePath);
 
+// A recovery file that did not load is the only copy of the lost work: it
+// goes back to its autosave name and from there aside, to
+// "<autosave name>.<date>.bak" (keepUnreadableFile), where neither a later
+// recovery nor a user clearing out "delete_anytime" files takes it. Returns
+// where the file is now (where a step that failed left it). The caller holds
+// the autosave file's lock meanwhile, so no other copy takes the file while
+// it passes through its autosave name.
+QString keepUnrecoveredAutosave(const QString& recoveryPath, const QString& autosavePath);
+
 // The lock beside an autosave file: its path + ".lock" (which the
 // "autosave*.tmp" listing does not match).
 QString autosaveLockPath(const QString& autosavePath);

@@ -74,15 +74,19 @@ public:
         finishIds();
         readBackdrops(root);
         readPrintAreas(root);
+        repairPrintScalePositions(FDoc);
     }
 
     // The id counter brought up to the read ids, then a new id for every
-    // shape that had none or repeated an earlier one, in the order met.
+    // shape that had none, repeated an earlier one or had one too large, in
+    // the order met (and new layer, group and mandala ids for those too large).
     void finishIds() {
         if (FIdsFinished) return;
         FIdsFinished = true;
-        FDoc.updateLastID();
-        for (TKV_Path* shape : FRenumber) shape->updateId(FDoc.getNextID());
+        const TReadIdRepairs repaired = repairReadIds(FDoc, FRenumber);
+        FResult.LayersRenumbered = repaired.Layers;
+        FResult.GroupsRenumbered = repaired.Groups;
+        FResult.MandalasRenumbered = repaired.Mandalas;
         FRenumber.clear();
     }
 
@@ -134,6 +138,8 @@ private:
         auto shape = std::make_unique<TKV_Path>(-1, FContext.CurrentColor, FContext.CurrentThickness,
                                                 FContext.CurrentDash, -1);
         shape->loadJson(element, std::move(iron));
+        FResult.ValuesBounded += boundReadShapeValues(*shape);
+        if (rebuildEmptyTextOutline(*shape)) ++FResult.TextOutlinesMade;
 
         if (shape->FPalletIndex < 0) {
             const int index = FContext.Pallets ? paletteIndexOf(*FContext.Pallets, getPaletteOfShape(*FContext.Pallets, *shape)) : -1;
@@ -147,7 +153,7 @@ private:
             }
         }
 
-        const bool renumber = shape->FID < 0 || FMetIds.count(shape->FID) != 0;
+        const bool renumber = isUnusableReadId(shape->FID) || FMetIds.count(shape->FID) != 0;
         if (!renumber) FMetIds.insert(shape->FID);
 
         if (shape->FShapeType == ShapeTypes::Line && isSamePoint(shape->FStartPt, shape->FEndPt, 0.0f)) {
@@ -197,10 +203,12 @@ private:
         if (!backdrops || !backdrops->is_array()) return;
         for (std::size_t i = 0; i < backdrops->size(); ++i) {
             const TJson& element = (*backdrops)[i];
-            // One damaged trace image costs only itself, not the project.
+            // One damaged trace image costs only itself, not the project, and
+            // its record goes back into the file at the next save.
             try {
                 readBackdrop(element);
             } catch (const std::exception& e) {
+                FResult.UnreadBackdropRecords.push_back(element);
                 FResult.Messages.push_back(
                     {QString(), QStringLiteral("Trace image %1 was skipped: %2").arg(i + 1).arg(QString::fromUtf8(e.what()))});
             }
@@ -210,7 +218,10 @@ private:
     void readBackdrop(const TJson& element) {
         if (!element.is_object()) throw EJsonReadError("not an object");
         const TJson* fullPath = jsonio::findMember(element, "fullpath");
-        if (!fullPath) return;
+        if (!fullPath) {
+            FResult.UnreadBackdropRecords.push_back(element);
+            return;
+        }
         const QString path = QString::fromStdString(jsonio::valueToText(*fullPath, "key \"fullpath\""));
 
         if (jsonio::findMember(element, "zipbmp")) {
@@ -230,18 +241,24 @@ private:
             backdrop = std::move(file.Backdrop);
             break;
         case TBackdropFileStatus::NotFound:
+            FResult.UnreadBackdropRecords.push_back(element);
             FResult.Messages.push_back({QStringLiteral("FileNotFound"), file.Path});
             return;
         case TBackdropFileStatus::NotAnImage:
+            FResult.UnreadBackdropRecords.push_back(element);
             FResult.Messages.push_back({QString(), QStringLiteral("Not a picture file: %1 (%2)").arg(file.Path, file.Error)});
             return;
         case TBackdropFileStatus::IsPdf: {
             if (!FContext.OpenPdfBackdrop) {
+                FResult.UnreadBackdropRecords.push_back(element);
                 FResult.Messages.push_back({QString(), QStringLiteral("A PDF trace can't be opened here: %1").arg(file.Path)});
                 return;
             }
             TBackdropList pages = FContext.OpenPdfBackdrop(file.Path, FResult.Backdrops);
-            if (pages.empty()) return;
+            if (pages.empty()) {
+                FResult.UnreadBackdropRecords.push_back(element);
+                return;
+            }
             backdrop = std::move(pages.back());
             pages.pop_back();
             for (auto& page : pages) FResult.Backdrops.push_back(std::move(page));
@@ -332,9 +349,10 @@ TJson layersToJson(const TShapeList& document) {
     return layers;
 }
 
-TJson backdropsToJson(TBackdropList& backdrops) {
+TJson backdropsToJson(TBackdropList& backdrops, const TJsonRecords& keptBackdropRecords) {
     TJson records = TJson::array();
     for (auto& backdrop : backdrops) records.push_back(backdrop->ToJson());
+    for (const TJson& record : keptBackdropRecords) records.push_back(record);
     return records;
 }
 
@@ -352,7 +370,7 @@ TJson printAreasToJson(const TShapeList& document) {
 
 } // namespace
 
-TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
+TJson projectToJson(const TShapeList& document, TBackdropList& backdrops, const TJsonRecords& keptBackdropRecords) {
     TJson root = TJson::object();
     root["meta"] = metaToJson(document);
     root["layers"] = layersToJson(document);
@@ -360,12 +378,13 @@ TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
     shapes.get_ref<TJson::array_t&>().reserve(static_cast<std::size_t>(document.count()));
     for (const TKV_Path* shape : document) shapes.push_back(shape->toJson());
     root["shapes"] = std::move(shapes);
-    root["backdrops"] = backdropsToJson(backdrops);
+    root["backdrops"] = backdropsToJson(backdrops, keptBackdropRecords);
     root["printareas"] = printAreasToJson(document);
     return root;
 }
 
-std::string projectFileText(const TShapeList& document, TBackdropList& backdrops) {
+std::string projectFileText(const TShapeList& document, TBackdropList& backdrops,
+                            const TJsonRecords& keptBackdropRecords) {
     // The same text as writing projectToJson whole with the data-file layout
     // (the compact layout is the members' texts joined), but built one shape
     // record at a time: no value of the whole drawing is held, and the text
@@ -406,16 +425,17 @@ std::string projectFileText(const TShapeList& document, TBackdropList& backdrops
         if (e) std::rethrow_exception(e);
     for (const std::string& run : runs) out += run;
     out += "],\"backdrops\":";
-    out += jsonio::write(backdropsToJson(backdrops));
+    out += jsonio::write(backdropsToJson(backdrops, keptBackdropRecords));
     out += ",\"printareas\":";
     out += jsonio::write(printAreasToJson(document));
     out += "}\n";
     return out;
 }
 
-TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops) {
+TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops,
+                                   const TJsonRecords& keptBackdropRecords) {
     TProjectSaveResult result;
-    const std::string text = projectFileText(document, backdrops);
+    const std::string text = projectFileText(document, backdrops, keptBackdropRecords);
     result.Saved = writeFileReplacing(fileName, text, &result.ErrorText);
     return result;
 }
@@ -434,9 +454,13 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
     // The file's layers replace the default one.
     document.deleteLayer(0);
 
-    const std::optional<TJson> root = jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    std::string parseError;
+    const std::optional<TJson> root =
+        jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), &parseError);
     if (!root || !root->is_object()) {
         result.Status = TProjectReadStatus::NotAProject;
+        result.ErrorText = root ? QStringLiteral("the text is JSON, but not an object")
+                                : QStringLiteral("the text is not JSON: ") + QString::fromStdString(parseError);
         document.addLayer(-1, QString(), true);
         afterRead(document);
         return result;
@@ -468,9 +492,16 @@ TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document
         TProjectReadResult result;
         clearProjectDocument(document, intersections);
         result.Status = TProjectReadStatus::Failed;
-        result.ErrorText = QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString());
+        result.ErrorText = QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
         return result;
     }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        TProjectReadResult result;
+        clearProjectDocument(document, intersections);
+        result.Status = TProjectReadStatus::Failed;
+        result.ErrorText = file.errorString();
+        return result;
+    }
     return readProjectFromBytes(bytes, fileName, document, intersections, context);
 }

@@ -47,14 +47,20 @@
 
 // ---- Writing ----------------------------------------------------------------------
 
+// Records of a file kept as they were read, to be written back unchanged.
+using TJsonRecords = std::vector<TJson>;
+
 // The top-level object: "meta" {"file_type": "Korvel", "version", "memo"},
 // "layers" in layer order, "shapes" in document order (every layer, hidden or
-// not), "backdrops" (each packs its picture once, see TBackdrop), and
+// not), "backdrops" (each packs its picture once, see TBackdrop; then the
+// backdrop records the last load could not read, as they were), and
 // "printareas"; all five always present.
-TJson projectToJson(const TShapeList& document, TBackdropList& backdrops);
+TJson projectToJson(const TShapeList& document, TBackdropList& backdrops,
+                    const TJsonRecords& keptBackdropRecords = {});
 
 // The file's bytes: byte-order mark, the JSON on one pure-ASCII line, line feed.
-std::string projectFileText(const TShapeList& document, TBackdropList& backdrops);
+std::string projectFileText(const TShapeList& document, TBackdropList& backdrops,
+                            const TJsonRecords& keptBackdropRecords = {});
 
 struct TProjectSaveResult {
     bool Saved = false;
@@ -64,7 +70,8 @@ struct TProjectSaveResult {
 // Writes the project through a temporary file that replaces the old one only
 // when it was written whole: a failed save leaves the old file intact. The
 // document is not touched (its changed flag and times are the window's).
-TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops);
+TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops,
+                                   const TJsonRecords& keptBackdropRecords = {});
 
 // ---- Reading ----------------------------------------------------------------------
 
@@ -113,14 +120,27 @@ struct TProjectReadResult {
     // empty otherwise, so that no later save or autosave writes over a file
     // that was not read as a project.
     QString FileName;
-    QString ErrorText;                      // Failed: what was wrong, and where
+    // Failed: what was wrong (the element and key, or why the file could not
+    // be opened); NotAProject: why the text is no project. The file itself is
+    // not named: the window's message names it.
+    QString ErrorText;
     std::vector<TProjectMessage> Messages;  // backdrop pictures not found or skipped
     // The backdrops read, in file order, each with its placements recorded;
     // the window appends them to FBackdrops and the combo box.
     TBackdropList Backdrops;
+    // The backdrop records that gave no backdrop (picture missing or damaged,
+    // record unreadable), as they stand in the file: the window keeps them
+    // and writes them back at every save, so a save drops nothing it could
+    // not read.
+    TJsonRecords UnreadBackdropRecords;
 
     // What the repairs did, for the status line and for tests.
-    int ShapesRenumbered = 0;       // negative or repeated ids given new ones
+    int ShapesRenumbered = 0;       // negative, repeated or too large ids given new ones
+    int LayersRenumbered = 0;       // layer ids too large (or negative on a shape) given new ones
+    int GroupsRenumbered = 0;       // group ids too large given new ones
+    int MandalasRenumbered = 0;     // mandala ids too large given new ones
+    int ValuesBounded = 0;          // palette indices and mandala section counts out of range
+    int TextOutlinesMade = 0;       // texts stored without an outline given theirs
     int LinesDropped = 0;           // lines of zero length left out
     int EllipsesConverted = 0;      // ovals replaced by four Bezier curves each
     int HolesMovedToOrigin = 0;     // stitching holes far off the drawing
@@ -129,8 +149,10 @@ struct TProjectReadResult {
 
 // Replaces the document by the project in the file: clears the document and
 // its intersections (clearProjectDocument), reads layers, shapes, backdrops
-// and print areas with the repairs of a load, brings the id counter up to the
-// read ids and renumbers the shapes that need it, then repairs the stitch
+// and print areas with the repairs of a load (ids too large renumbered,
+// indices and counts out of range bounded, texts stored without an outline
+// given theirs), brings the id counter up to the read ids and renumbers the
+// shapes that need it, then repairs the stitch
 // links, restores the layers that shapes use and the list lacks, and counts
 // the shapes that always show the stitch simulator. A file that is no JSON
 // object leaves the empty document (NotAProject; the after-read repairs run).

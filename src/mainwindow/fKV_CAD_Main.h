@@ -256,6 +256,10 @@ public:
     int FDuplicatesRemovedOnLoad = 0;
     // The trace images of the document, saved and loaded with it.
     TBackdropList FBackdrops;
+    // Backdrop records of the loaded project that gave no trace image (picture
+    // missing or damaged): written back unchanged at every save, dropped with
+    // the trace images (clearBackdrops).
+    std::vector<TJson> FKeptBackdropRecords;
     // Errors met while the window was being created, shown once it runs.
     QStringList FPendingStartupErrors;
 
@@ -296,7 +300,10 @@ public:
 
 private:
     void setupProjectCommands();
-    bool readProjectInto(const QString& aFileName, QString* aFailure);
+    // Reads a project into the window; false with the message in aFailure
+    // when the read failed (and, with aNotAProjectFails, when the file is no
+    // project: the message is then not shown, and nothing after the read runs).
+    bool readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails = false);
     bool writeProjectFile(QString* aError);
     void showProjectError(const QString& aText);
     void showMemoText(const QString& aText);

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -239,9 +240,11 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     // A memo still being typed is saved too.
     const QString memo = memoProject->toPlainText();
     if (memo != PathList->FMemo) PathList->FMemo = memo;
-    const TProjectSaveResult r = saveProjectFile(FFilename, *PathList, FBackdrops);
+    const TProjectSaveResult r = saveProjectFile(FFilename, *PathList, FBackdrops, FKeptBackdropRecords);
     if (!r.Saved) {
-        if (aError) *aError = QStringLiteral("The project could not be saved to %1: %2").arg(FFilename, r.ErrorText);
+        if (aError)
+            *aError = FMultiLang->formatTranslation(FLangID, QStringLiteral("ProjectNotSaved"),
+                                                    {QDir::toNativeSeparators(FFilename), r.ErrorText});
         return false;
     }
     updateWindowCaption(FFilename);
@@ -298,7 +301,7 @@ bool TfrmKorv::confirmSaveChanges() {
 
 // ------------------------------------------------------------------- reading
 
-bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
+bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails) {
     sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
@@ -329,19 +332,26 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     auto takeBackdrops = [&] {
         for (auto& b : r.Backdrops) appendBackdrop(std::move(b));
         r.Backdrops.clear();
+        // Records that gave no trace image go back into the file at the next save.
+        FKeptBackdropRecords = std::move(r.UnreadBackdropRecords);
     };
     // New shapes go to the first layer, as the rebuilt layer list selects it.
     if (!PathList->Layers().empty()) FActiveLayer = PathList->Layers().front();
-    if (r.Status == TProjectReadStatus::Failed) {
+    const bool notAProject = r.Status == TProjectReadStatus::NotAProject;
+    if (r.Status == TProjectReadStatus::Failed || (notAProject && aNotAProjectFails)) {
         takeBackdrops();
         refreshLayerList();
         repaintCanvas();
         updateSelectionInfo();
-        if (aFailure) *aFailure = r.ErrorText;
+        if (aFailure)
+            *aFailure = notAProject ? FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")) +
+                                          QStringLiteral(" (") + r.ErrorText + QLatin1Char(')')
+                                    : r.ErrorText;
         return false;
     }
-    if (r.Status == TProjectReadStatus::NotAProject)
-        showProjectError(FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")));
+    if (notAProject)
+        showProjectError(FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
+                         QDir::toNativeSeparators(aFileName) + QLatin1Char('\n') + r.ErrorText);
 
     showMemoText(PathList->FMemo);
     takeBackdrops();
@@ -367,10 +377,21 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure) {
     return true;
 }
 
+namespace {
+
+// The message of a project that could not be read: the file and the reason.
+QString projectNotReadMessage(const TMultiLang& aTexts, const QString& aLangID, const QString& aFileName,
+                              const QString& aReason) {
+    return aTexts.formatTranslation(aLangID, QStringLiteral("ProjectNotRead"),
+                                    {QDir::toNativeSeparators(aFileName), aReason});
+}
+
+} // namespace
+
 bool TfrmKorv::loadProject(const QString& aFileName) {
     QString failure;
     if (readProjectInto(aFileName, &failure)) return true;
-    showProjectError(failure);
+    showProjectError(projectNotReadMessage(*FMultiLang, FLangID, aFileName, failure));
     return false;
 }
 
@@ -453,22 +474,31 @@ bool TfrmKorv::restoreAutosave() {
         std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
         if (!lock) continue;
         const QString moved = recoveryFilePath(path);
-        const bool renamed = QFile::rename(path, moved);
-        lock.reset();
-        if (!renamed) {
-            showProjectError(QStringLiteral("Autosave data error: \n") + path);
+        QFile file(path);
+        if (!file.rename(moved)) {
+            showProjectError(QStringLiteral("Autosave data error: \n") + QDir::toNativeSeparators(path) +
+                             QLatin1Char('\n') + file.errorString());
             continue;
         }
         QString failure;
-        if (!readProjectInto(moved, &failure)) {
-            // The file stays under its new name; start-up goes on from an empty document.
-            showProjectError(QStringLiteral("Autosave data error: \n") + moved);
+        // A file that is no project (a torn write, another format) counts as
+        // unread too: it may be the only copy of the lost work.
+        if (!readProjectInto(moved, &failure, true)) {
+            // Kept aside under a dated name (the lock still keeps other copies
+            // off it); start-up goes on from an empty document.
+            const QString kept = keepUnrecoveredAutosave(moved, path);
+            lock.reset();
+            showProjectError(QStringLiteral("Autosave data error: \n") +
+                             FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
+                                                           {failure, QDir::toNativeSeparators(kept)}));
             clearDocument();
             clearBackdrops();
             FFilename.clear();
             updateWindowCaption(QString());
+            clearUndoList();
             continue;
         }
+        lock.reset();
         Expander1->setExpanded(!PathList->FMemo.isEmpty());
         QFile::remove(moved);
         FFilename.clear();
@@ -487,7 +517,7 @@ bool TfrmKorv::openCommandLineProject() {
     if (!readProjectInto(first, &failure)) {
         // The window still comes up: with an empty document and the error
         // shown, and no autosave recovery in place of the file asked for.
-        showProjectError(failure);
+        showProjectError(projectNotReadMessage(*FMultiLang, FLangID, first, failure));
         clearDocument();
         clearBackdrops();
         FFilename.clear();
@@ -516,7 +546,7 @@ void TfrmKorv::actOpenDemoProjectExecute() {
     if (!QFileInfo::exists(file)) unzipDemoProjects();
     setAllPalettesVisible();
     if (!QFileInfo::exists(file)) {
-        showProjectError(QStringLiteral("Demo project file not found."));
+        showProjectError(QStringLiteral("Demo project file not found.\n") + QDir::toNativeSeparators(file));
         return;
     }
     chkHighlightActiveLayer->setChecked(true);

@@ -8,9 +8,14 @@
 
 namespace {
 
+// Beyond 2^52 a double holds whole numbers only: rounding has nothing left
+// to do there, and the value must not pass through an integer it does not fit.
+constexpr double kWholeNumbersOnly = 4503599627370496.0;  // 2^52
+
 float roundToThousandth(float v) {
-    return static_cast<float>(static_cast<double>(rounding::roundTiesToEven(static_cast<double>(v) * 1000.0)) /
-                              1000.0);
+    const double scaled = static_cast<double>(v) * 1000.0;
+    if (!(std::fabs(scaled) < kWholeNumbersOnly)) return v;
+    return static_cast<float>(static_cast<double>(rounding::roundTiesToEven(scaled)) / 1000.0);
 }
 
 } // namespace
@@ -51,18 +56,47 @@ void zoomViewAbout(TCanvasView& view, float newScale, TPointF cursor) {
     view.FOffset += cursor - view.realToScreen(d);
 }
 
+namespace {
+
+// Whole pixels, halves to even; an offset beyond 2^52 (a drawing near the
+// single's range) is whole already.
+double wholePixels(double value) {
+    if (!(std::fabs(value) < kWholeNumbersOnly)) return value;
+    return static_cast<double>(rounding::roundTiesToEven(value));
+}
+
+} // namespace
+
 TCanvasView fitViewToDrawing(const std::optional<TRectF>& drawingBox, float canvasWidth, float canvasHeight) {
     TCanvasView view;
     if (!drawingBox) return view;
-    TRectF b = *drawingBox;
-    b.inflate(5.0f, 5.0f);
-    const float w = std::max(b.width(), 10.0f);
-    const float h = std::max(b.height(), 10.0f);
-    float s = std::min(canvasWidth / w, canvasHeight / h);
-    s = static_cast<float>(static_cast<double>(rounding::roundTiesToEven((double(s) + 0.05) * 10.0)) / 10.0);
-    view.FScale = {s, s};
-    view.FOffset = {static_cast<float>(rounding::roundTiesToEven(-double(b.Left) * s) - 5),
-                    static_cast<float>(rounding::roundTiesToEven(-double(b.Top) * s) - 5)};
+    // In double: a drawing spanning most of the single's range has a width
+    // the single cannot hold.
+    const double left = double(drawingBox->Left) - 5.0;
+    const double top = double(drawingBox->Top) - 5.0;
+    const double w = std::max(double(drawingBox->Right) + 5.0 - left, 10.0);
+    const double h = std::max(double(drawingBox->Bottom) + 5.0 - top, 10.0);
+    // A box without finite corners (or a canvas without a size) fits nothing:
+    // the start view stays.
+    if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(left) || !std::isfinite(top) ||
+        !(canvasWidth > 0.0f) || !(canvasHeight > 0.0f))
+        return view;
+    double s = std::min(double(canvasWidth) / w, double(canvasHeight) / h);
+    s = static_cast<double>(rounding::roundTiesToEven((s + 0.05) * 10.0)) / 10.0;
+    // Only a drawing of some 10^17 mm rounds to 0, which every division by
+    // the scale would turn into infinities: the smallest zoom step instead.
+    s = std::max(s, double(kMinViewScale));
+    // A drawing far out at a large scale puts the origin beyond the single's
+    // range in pixels: the scale goes down (in tenths) until the offset fits.
+    // Some 10^38 pixels leave room for the canvas, and a box within the
+    // single's range still gets at least 0.2.
+    constexpr double kLargestOffset = 1e38;
+    const double farthest = std::max(std::fabs(left), std::fabs(top));
+    if (farthest * s > kLargestOffset) s = std::max(std::floor(kLargestOffset / farthest * 10.0) / 10.0, 0.1);
+    const float scale = static_cast<float>(s);
+    view.FScale = {scale, scale};
+    view.FOffset = {static_cast<float>(wholePixels(-left * double(scale)) - 5.0),
+                    static_cast<float>(wholePixels(-top * double(scale)) - 5.0)};
     return view;
 }
 

@@ -67,8 +67,13 @@ void zoomViewAbout(TCanvasView& view, float newScale, TPointF cursor);
 // grown by 5 mm on every side, each side at least 10 mm; the scale the smaller
 // of the two ratios, raised to the next tenth (Round((s + 0.05) × 10) / 10,
 // halves to even); the offset the box's top-left at (-5, -5) px, rounded to
-// whole pixels. Without a box (an empty drawing): scale 10 and offset (0, 0).
-// The scale is not clamped.
+// whole pixels. Without a box (an empty drawing), with a box whose corners are
+// not finite numbers, or with a canvas without a size: scale 10 and offset
+// (0, 0). The scale is not clamped to the zoom limits, but never falls below
+// kMinViewScale (a drawing too large to fit at any scale) nor rises so far
+// that the offset leaves the single's range (a drawing far out); the
+// arithmetic is done in double, so a drawing spanning the single's range
+// still fits.
 TCanvasView fitViewToDrawing(const std::optional<TRectF>& drawingBox, float canvasWidth, float canvasHeight);
 
 

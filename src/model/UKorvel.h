@@ -316,10 +316,14 @@ public:
     // circle, or an arc and its complement, are different shapes. Beziers:
     // ends either way round and both handles in their own pairing. Dots: same
     // centre and size. Ellipses: same centre, width, height and rotation.
-    // Holes: same start point. Texts and free paths: the same path text.
+    // Holes: same start point. Texts: the same characters, font family, font
+    // size, anchor, rotation, circle radius and stretch, and the same path
+    // text. Free paths: the same path text, which must not be empty.
     bool isIdentical(const TKV_Path& p) const;
     // The ends match to 0.01, start with start and end with end, or crosswise.
     bool hasSameEndPoints(const TKV_Path& other) const;
+    // The outlines write the same SVG path text.
+    bool hasSameOutline(const TKV_Path& other) const;
 
     // ---- Stitching holes --------------------------------------------------------------
     //

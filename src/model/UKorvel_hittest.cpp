@@ -148,12 +148,29 @@ bool TKV_Path::isIdentical(const TKV_Path& p) const {
     }
     if (FShapeType == ShapeTypes::Bezier)
         return hasSameEndPoints(p) && FBezierCp1 == p.FBezierCp1 && FBezierCp2 == p.FBezierCp2;
-    if (FShapeType == ShapeTypes::Text || FShapeType == ShapeTypes::Other) {
-        // Equal path texts need equal entry counts; bitwise-equal outlines
-        // write equal texts. Only the rest pay for writing both texts.
-        if (FData.count() != p.FData.count()) return false;
-        if (FData.identicalTo(p.FData)) return true;
-        return FData.toSvgText() == p.FData.toSvgText();
+    if (FShapeType == ShapeTypes::Text) {
+        // A text is its characters, font, size and placement; the outline
+        // only follows from them, and is empty for blanks or for texts written
+        // by other programs, so equal outlines alone prove nothing.
+        if (FText != p.FText || FFontFamily != p.FFontFamily || FFontSize != p.FFontSize ||
+            !(FStartPt == p.FStartPt) || FRotation != p.FRotation || FTextRadius != p.FTextRadius ||
+            FTextStretch != p.FTextStretch)
+            return false;
+        return hasSameOutline(p);
+    }
+    if (FShapeType == ShapeTypes::Other) {
+        // A free path is nothing but its outline: without one there is nothing
+        // to tell two of them apart by, so they never count as the same.
+        if (FData.isEmpty() || p.FData.isEmpty()) return false;
+        return hasSameOutline(p);
     }
     return false;
+}
+
+bool TKV_Path::hasSameOutline(const TKV_Path& other) const {
+    // Equal path texts need equal entry counts; bitwise-equal outlines write
+    // equal texts. Only the rest pay for writing both texts.
+    if (FData.count() != other.FData.count()) return false;
+    if (FData.identicalTo(other.FData)) return true;
+    return FData.toSvgText() == other.FData.toSvgText();
 }

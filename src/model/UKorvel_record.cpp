@@ -6,6 +6,7 @@
 #include "platform/NumberText.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -102,8 +103,11 @@ TJson TKV_Path::toJson() const {
     add(jo, "bz1", pointFToJson(FBezierCp1));
     add(jo, "bz2", pointFToJson(FBezierCp2));
     add(jo, "thk", floatText(FThickness));
-    add(jo, "la", floatText(FLine_param_a));
-    add(jo, "lb", floatText(FLine_param_b));
+    // The line parameters follow from the ends. Ends so far apart that their
+    // difference leaves the single's range give none a reader could take back
+    // ("NAN"): 0 stands in, and the next rebuild of the line computes them anew.
+    add(jo, "la", floatText(std::isfinite(FLine_param_a) ? FLine_param_a : 0.0f));
+    add(jo, "lb", floatText(std::isfinite(FLine_param_b) ? FLine_param_b : 0.0f));
     add(jo, "iv", boolText(FIsVerticalLine));
     add(jo, "ih", boolText(FIsHorizontalLine));
     add(jo, "sta", floatText(FStartAngle));

@@ -1,4 +1,5 @@
 #include "platform/JsonIO.h"
+#include "platform/JsonTextWriter.h"
 
 #include "platform/NumberText.h"
 #include "platform/TAlphaColorText.h"
@@ -398,7 +399,7 @@ void writeDouble(std::string& out, double value) {
     if (std::fabs(value) <= static_cast<double>(FLT_MAX)) {
         const float single = static_cast<float>(value);
         if (static_cast<double>(single) == value) {
-            out += numtext::formatFloat(single);
+            numtext::appendFloat(out, single);
             return;
         }
     }
@@ -685,5 +686,23 @@ bool readIfPresent(const TJson& o, std::string_view key, float& field) { return 
 bool readIfPresent(const TJson& o, std::string_view key, double& field) { return readInto(o, key, field, valueToDouble); }
 bool readIfPresent(const TJson& o, std::string_view key, bool& field) { return readInto(o, key, field, valueToBool); }
 bool readIfPresent(const TJson& o, std::string_view key, TGUID& field) { return readInto(o, key, field, valueToGUID); }
+
+// ---------------------------------------------------------------------------
+// Writing piece by piece
+
+void appendString(std::string& out, std::string_view text) { writeString(out, text); }
+
+TJsonTextWriter& TJsonTextWriter::integer(int64_t value) {
+    separate();
+    char buf[24];
+    FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    return *this;
+}
+
+TJsonTextWriter& TJsonTextWriter::value(const TJson& value) {
+    separate();
+    writeValue(FOut, value);
+    return *this;
+}
 
 } // namespace jsonio

@@ -8,10 +8,31 @@
 
 #include <stdexcept>
 
+namespace {
+
+// Writes every byte, unbuffered. A disk that fills up first takes part of a
+// write without complaint; only the next write fails, and with the system's
+// reason ("No space left on device"), which a single short write would have
+// left as "Unknown error".
+bool writeEveryByte(QSaveFile& file, std::string_view bytes) {
+    const auto size = static_cast<qint64>(bytes.size());
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.write(bytes.data() + done, size - done);
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeFileReplacing(const QString& fileName, std::string_view bytes, QString* errorText) {
     QSaveFile file(fileName);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size || !file.commit()) {
+    // The reason is taken where a step fails: commit closes the file, and
+    // closing forgets why a write failed.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeEveryByte(file, bytes);
+    if (!written || !file.commit()) {
         if (errorText) *errorText = file.errorString();
         file.cancelWriting();
         return false;

@@ -4,7 +4,10 @@
 #include <QLocale>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 TemporaryHome::TemporaryHome() : FOldHome(qgetenv("HOME")) { qputenv("HOME", FDir.path().toLocal8Bit()); }
 
@@ -25,4 +28,21 @@ CommaLocale::CommaLocale() {
 CommaLocale::~CommaLocale() {
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale::c());
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long long bytes) {
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    FOldSoftLimit = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(FOldSoftLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, FOldHandler);
 }

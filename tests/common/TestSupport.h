@@ -1,5 +1,5 @@
 // Small helpers shared by the test folders: a temporary HOME for tests that
-// touch the data folder, and paths of the fixture files.
+// touch the data folder, paths of the fixture files, and a disk that fills up.
 #pragma once
 
 #include <QString>
@@ -34,4 +34,19 @@ public:
 
 private:
     bool FActive = false;
+};
+
+// While it lives, no file of this process may grow beyond the given size: a
+// write past it fails as it does on a full disk (the system reports "File too
+// large"). The signal the system sends with it is ignored meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long FOldSoftLimit = 0;
+    void (*FOldHandler)(int) = nullptr;
 };

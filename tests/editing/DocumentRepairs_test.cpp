@@ -117,6 +117,163 @@ TEST(DeleteDuplicateShapes, TwoGroupsThatRepeatEachOtherKeepTheFirst) {
     EXPECT_EQ(d.ids(), (std::vector<int>{1, 4}));
 }
 
+// ---- Texts on load ---------------------------------------------------------------------------
+
+namespace {
+
+// A text record as a program that stores no outline writes it.
+std::unique_ptr<TKV_Path> storedText(int id, const QString& characters, TPointF anchor) {
+    auto s = std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id);
+    s->FShapeType = ShapeTypes::Text;
+    s->FText = characters;
+    s->FFontFamily = QStringLiteral("Liberation Sans");
+    s->FFontSize = 8.0f;
+    s->FStartPt = anchor;
+    return s;
+}
+
+} // namespace
+
+TEST(DeleteDuplicateShapes, TextsStoredWithoutOutlinesAreNoDuplicatesOfEachOther) {
+    // The labels of a card holder pattern, two layers, none with a stored outline.
+    Drawing d;
+    d.add(storedText(1, "FRONT", {10, 10}));
+    d.add(storedText(2, "BACK", {10, 40}));
+    d.add(storedText(3, "POCKET", {60, 10}));
+    d.add(storedText(4, "FRONT", {10, 10}), 1);  // same label on another layer
+    d.add(storedText(5, "FRONT", {10, 80}));     // same label elsewhere
+    d.add(storedText(6, "FRONT", {10, 10}));     // a true repeat of shape 1
+    const TDuplicateShapes found = findDuplicateShapes(d.doc);
+    ASSERT_EQ(found.Shapes.size(), 1u);
+    EXPECT_EQ(found.Shapes.front()->FID, 6);
+}
+
+TEST(ReadRepairs, ATextWithoutOutlineGetsItsOwnAndBlanksStayAsTheyAre) {
+    auto label = storedText(1, "Belt 38mm", {20, 30});
+    ASSERT_TRUE(rebuildEmptyTextOutline(*label));
+    EXPECT_FALSE(label->FData.isEmpty());
+    const TRectF box = label->getBoundary(false);
+    EXPECT_GE(box.Left, 19.0f) << "the characters start at the anchor";
+    EXPECT_GT(box.width(), 20.0f);
+    EXPECT_TRUE(label->isAPointInsideShape(box.centerPoint())) << "it can be picked";
+    EXPECT_EQ(label->FText, "Belt 38mm");
+    EXPECT_FALSE(rebuildEmptyTextOutline(*label)) << "an outline is never replaced";
+
+    auto blanks = storedText(2, "   ", {0, 0});
+    EXPECT_FALSE(rebuildEmptyTextOutline(*blanks));
+    EXPECT_TRUE(blanks->FData.isEmpty());
+    auto other = std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, 3);
+    other->FText = "not a text shape";
+    EXPECT_FALSE(rebuildEmptyTextOutline(*other));
+}
+
+TEST(ReadRepairs, ValuesUsedAsIndexOrCountAreBounded) {
+    struct Case {
+        const char* name;
+        int palette, mandala, sections;
+        int expectedPalette, expectedMandala, changes;
+    } cases[] = {
+        {"ordinary values stay", 5, 7, 6, 5, 7, 0},
+        {"last palette entry stays", 39, 0, 0, 39, 0, 0},
+        {"palette index beyond the table", 40, 0, 0, -1, 0, 1},
+        {"palette index at the top of the range", 2147483647, 0, 0, -1, 0, 1},
+        {"most sections the tool makes", 0, 7, 36, 0, 7, 0},
+        {"more sections than the tool makes", 0, 7, 37, 0, 0, 1},
+        {"sections at the top of the range", 0, 7, 2147483647, 0, 0, 1},
+        {"a plain shape keeps its section count", 0, 0, 2147483647, 0, 0, 0},
+        {"both at once", 2147483647, 9, 1000, -1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        TKV_Path s(c.palette, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, 1);
+        s.FMandalaID = c.mandala;
+        s.FNumMandalaSections = c.sections;
+        EXPECT_EQ(boundReadShapeValues(s), c.changes) << c.name;
+        EXPECT_EQ(s.FPalletIndex, c.expectedPalette) << c.name;
+        EXPECT_EQ(s.FMandalaID, c.expectedMandala) << c.name;
+    }
+}
+
+TEST(ReadRepairs, IdsAtTheTopOfTheRangeAreRenumberedAndTheCounterKeepsRoomToGrow) {
+    constexpr int kTop = 2147483647;
+    Drawing d;
+    TKV_Path* small = d.line(4, {0, 0}, {10, 0});
+    TKV_Path* top = d.line(kTop, {0, 5}, {10, 5});
+    TKV_Path* grouped = d.line(6, {0, 9}, {10, 9});
+    grouped->FGroupID = kTop;
+    TKV_Path* groupedToo = d.line(7, {0, 12}, {10, 12});
+    groupedToo->FGroupID = kTop;
+    TKV_Path* member = d.line(8, {0, 15}, {10, 15});
+    member->FMandalaID = kTop - 1;
+    TKV_Path* repeat = d.line(4, {0, 20}, {10, 20});
+    const TReadIdRepairs r = repairReadIds(d.doc, {top, repeat});
+    // The counter comes from the ids that stay (8), never from those replaced.
+    EXPECT_EQ(d.ids(), (std::vector<int>{4, 9, 6, 7, 8, 10}));
+    EXPECT_EQ(small->FID, 4);
+    EXPECT_EQ(grouped->FGroupID, 11);
+    EXPECT_EQ(groupedToo->FGroupID, 11) << "one old group, one new group";
+    EXPECT_EQ(member->FMandalaID, 12);
+    EXPECT_EQ(r.Groups, 1);
+    EXPECT_EQ(r.Mandalas, 1);
+    EXPECT_EQ(r.Layers, 0);
+    EXPECT_EQ(d.doc.getNextID(), 13) << "the counter goes on from there";
+}
+
+TEST(ReadRepairs, ANewMandalaNeverTakesTheIdOfOneThatWasRead) {
+    Drawing d;
+    d.line(3, {0, 0}, {10, 0}, 0, 40);  // a mandala member whose group id is above every shape id
+    repairReadIds(d.doc, {});
+    EXPECT_EQ(d.doc.FLastID, 40);
+    EXPECT_EQ(d.doc.getNextID(), 41);
+}
+
+TEST(ReadRepairs, HoleLinksFollowAHoleWhoseIdWasTooLarge) {
+    constexpr int kTop = 2147483647;
+    Drawing d;
+    TKV_Path* a = d.hole(1, -1, kTop);
+    TKV_Path* b = d.hole(kTop, 1, 3);
+    TKV_Path* c = d.hole(3, kTop, -1);
+    repairReadIds(d.doc, {b});
+    EXPECT_EQ(b->FID, 4);
+    EXPECT_EQ(a->FNextStitchID, 4);
+    EXPECT_EQ(b->FPrevStitchID, 1);
+    EXPECT_EQ(c->FPrevStitchID, 4);
+}
+
+TEST(ReadRepairs, LayerIdsOutOfRangeGetNewOnesAndKeepTheirPlaceNameAndFlags) {
+    constexpr int kTop = 2147483647;
+    Drawing d;
+    d.doc.deleteLayer(0);
+    d.doc.addLayer(2, "Lining", true);
+    d.doc.addLayer(kTop, "Stitching", false);
+    d.doc.SetIsIndependentLayer(kTop, true);
+    d.doc.addLayer(0, "Outline", true);
+    TKV_Path* onTop = d.line(1, {0, 0}, {5, 0}, kTop);
+    TKV_Path* negative = d.line(2, {0, 3}, {5, 3}, -4);
+    TKV_Path* unlisted = d.line(3, {0, 6}, {5, 6}, 7);  // a usable id the list lacks keeps it
+    const TReadIdRepairs r = repairReadIds(d.doc, {});
+    EXPECT_EQ(r.Layers, 2);
+    EXPECT_EQ(d.doc.Layers(), (std::vector<int>{2, 8, 0}));
+    EXPECT_EQ(d.doc.GetLayerName(8), "Stitching");
+    EXPECT_FALSE(d.doc.GetlayerVisible(8));
+    EXPECT_TRUE(d.doc.GetIsIndependentLayer(8));
+    EXPECT_EQ(onTop->FLayerID, 8);
+    EXPECT_EQ(negative->FLayerID, 9);
+    EXPECT_EQ(unlisted->FLayerID, 7);
+    d.doc.restoreLayers();
+    const int added = d.doc.addLayer(-1, QString(), true);
+    EXPECT_EQ(added, 10);
+    EXPECT_EQ(d.doc.GetLayerName(added), "Layer 11") << "a new layer's name has a positive number";
+}
+
+TEST(ReadRepairs, UnknownScaleMarkPlacesBecomeTheFirstCorner) {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    doc.FPrintScalePos = {0, 4, 3, -1, 5, 2147483647};
+    doc.FPrintTarget.assign(6, true);
+    doc.FPrintOffset.assign(6, TPointF());
+    EXPECT_EQ(repairPrintScalePositions(doc), 3);
+    EXPECT_EQ(doc.FPrintScalePos, (std::vector<int>{0, 4, 3, 0, 0, 0}));
+}
+
 // Near shapes are found through a grid of cells: copies that straddle a
 // cell border, lie at negative or far-off coordinates, or carry no number,
 // are found (or not) exactly as shape-by-shape comparison finds them.
@@ -162,6 +319,12 @@ TEST(DeleteDuplicateShapes, CopiesAreFoundWhereverTheyLie) {
              holeAt(d, 3, {99999.97f, 5});
              holeAt(d, 4, {100000.03f, 5});  // across the edge of the grid's range
          }, 2},
+        {"texts without outlines a hair apart across a border", [](Drawing& d) {
+             d.add(storedText(1, "FRONT", {2.9999999f, 7}));
+             d.add(storedText(2, "FRONT", {3.0000001f, 7}));
+             d.add(storedText(3, "BACK", {3, 7}));  // another label at the same place
+             d.add(storedText(4, "FRONT", {3, 9}));  // the same label elsewhere
+         }, 1},
         {"holes without a number", [&](Drawing& d) {
              holeAt(d, 1, {std::nanf(""), 0});
              holeAt(d, 2, {std::nanf(""), 0});  // NaN equals nothing

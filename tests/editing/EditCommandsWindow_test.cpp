@@ -150,6 +150,84 @@ TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
     EXPECT_FALSE(w.FIsShapeDragging);
 }
 
+TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThenWritesAFreshOne) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut off while written", QByteArray("\xEF\xBB\xBF{\"meta\":{\"file_type\":\"Korvel_Copied_Shapes\"},\"shapes\":[{\"id\":\"1")},
+        {"a list at the top", QByteArray("[{\"id\":1}]")},
+        {"no list of shapes", QByteArray("{\"meta\":{}}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        TfrmKorv w;
+        QStringList errors;
+        w.FEditDialogs.ShowError = [&](const QString& text) { errors << text; };
+        const QString file = w.getClipboardFileName();
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        const int steps = w.undoDepth();
+        w.actPasteFromClipboardExecute();
+        EXPECT_EQ(w.PathList->count(), 0);
+        EXPECT_EQ(w.undoDepth(), steps);
+        const QStringList kept = QDir(home.path() + "/korvel").entryList({"copied_shapes.json.*.bak"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(fileBytes(home.path() + "/korvel/" + kept.first()), c.bytes) << "kept byte for byte";
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains("copied_shapes.json")) << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().contains(kept.first())) << errors.first().toStdString();
+
+        // The next copy writes a clipboard file again, and pasting it works.
+        addToWindow(w, circle({5, 5}, 4, 0))->SetSelected(true);
+        w.updateSelectionInfo();
+        w.actCopyToClipboardExecute();
+        w.actPasteFromClipboardExecute();
+        EXPECT_EQ(w.PathList->count(), 2);
+        EXPECT_EQ(errors.size(), 1);
+        w.FIsShapeDragging = false;
+    }
+}
+
+TEST(EditCommandsWindow, PastedTextsStoredWithoutOutlineArriveVisibleAndDamagedRecordsAreNamed) {
+    TemporaryHome home;
+    TfrmKorv w;
+    QStringList errors;
+    w.FEditDialogs.ShowError = [&](const QString& text) { errors << text; };
+    // A label and a seam line as another program puts them on the clipboard:
+    // the text without its outline, one record damaged.
+    TShapeBuffer buffer;
+    auto label = newShape(1);
+    label->FShapeType = ShapeTypes::Text;
+    label->FText = QStringLiteral("Card holder");
+    label->FFontFamily = QStringLiteral("Liberation Sans");
+    label->FFontSize = 6.0f;
+    label->FStartPt = TPointF(10.0f, 10.0f);
+    buffer.push_back(std::move(label));
+    buffer.push_back(line({0, 20}, {60, 20}, 2));
+    std::string text = clipboardFileText(buffer);
+    const std::string good = "{\"id\":\"2\"";
+    text.insert(text.find(good), "{\"id\":\"9\"},");
+    {
+        QFile f(w.getClipboardFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+    }
+    w.actPasteFromClipboardExecute();
+    w.FIsShapeDragging = false;
+    ASSERT_EQ(w.PathList->count(), 2);
+    const TKV_Path* pasted = w.PathList->items(0);
+    EXPECT_EQ(pasted->FShapeType, ShapeTypes::Text);
+    EXPECT_FALSE(pasted->FData.isEmpty()) << "the text is drawn from its characters";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("copied_shapes.json")) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().startsWith("1 ")) << errors.first().toStdString();
+}
+
 TEST(EditCommandsWindow, CutTakesTheSelectionInOneUndoStep) {
     TemporaryHome home;
     TfrmKorv w;

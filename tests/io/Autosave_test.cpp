@@ -93,6 +93,32 @@ TEST(Autosave, RecoveryNameAvoidsExistingFiles) {
     EXPECT_EQ(recoveryFilePath(file), dir.filePath("delete_anytime_12aa.tmp"));
 }
 
+TEST(Autosave, AFileThatDidNotLoadIsKeptAsideUnderItsAutosaveNameAndADate) {
+    QTemporaryDir dir;
+    const QString autosave = autosaveFilePath(dir.path(), QStringLiteral("12"));
+    const QString recovery = recoveryFilePath(autosave);
+    {
+        QFile f(recovery);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a project");
+    }
+    const QString kept = keepUnrecoveredAutosave(recovery, autosave);
+    EXPECT_TRUE(QFileInfo(kept).fileName().startsWith(QStringLiteral("autosave_12.tmp.")));
+    EXPECT_TRUE(kept.endsWith(QStringLiteral(".bak")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QFileInfo(kept).fileName()}));
+    EXPECT_TRUE(listAutosaveFiles(dir.path()).isEmpty()) << "no later recovery lists it";
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("half a project"));
+
+    // When its autosave name is taken meanwhile, it goes aside from where it is.
+    touch(autosave);
+    touch(recovery);
+    const QString second = keepUnrecoveredAutosave(recovery, autosave);
+    EXPECT_TRUE(QFileInfo(second).fileName().startsWith(QStringLiteral("delete_anytime_12.tmp.")));
+    EXPECT_TRUE(QFileInfo::exists(autosave));
+}
+
 TEST(Autosave, ListingTakesTheFolderOwnAutosaveFilesOnly) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

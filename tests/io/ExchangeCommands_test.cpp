@@ -494,6 +494,7 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+    EXPECT_TRUE(x.messages.front().contains("malformed.svg")) << "the message names the file";
     EXPECT_EQ(x.w.PathList->count(), 0);
 
     x.messages.clear();

@@ -4,7 +4,9 @@
 #include "io/uProjectFile.h"
 
 #include "common/TestSupport.h"
+#include "editing/uDocumentRepairs.h"
 #include "model/UKorvel_geometry.h"
+#include "platform/JsonIO.h"
 
 #include <QFile>
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -600,6 +603,222 @@ TEST(ProjectFileBackdrops, APdfTraceGoesToThePdfRouteWhenThereIsOne) {
     EXPECT_EQ(r2.Backdrops[0]->getUndoBufferCount(), 1);
     EXPECT_EQ(r2.Backdrops[1]->FLeftTop, TPointF(7.0f, 8.0f));
     EXPECT_EQ(r2.Backdrops[1]->getUndoBufferCount(), 2);
+}
+
+// ---- Numbers that size ids, indices and counts ------------------------------------------------------
+
+namespace {
+
+// A small bag front: two edges, a corner arc, three linked holes on layer 1,
+// a label on layer 2 and a mandala member; every record as the program writes it.
+TJson bagFrontProject() {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    doc.deleteLayer(0);
+    doc.addLayer(0, QStringLiteral("Outline"), true);
+    doc.addLayer(1, QStringLiteral("Stitching"), true);
+    doc.addLayer(2, QStringLiteral("Labels"), true);
+    auto make = [&doc](int layer) {
+        auto s = std::make_unique<TKV_Path>(3, 0xFF000000u, 1.0f, TStrokeDash::Solid, doc.getNextID());
+        s->FLayerID = layer;
+        return s;
+    };
+    auto edge = make(0);
+    edge->drawLinePath({0, 0}, {80, 0});
+    doc.add(std::move(edge), 0);
+    auto corner = make(0);
+    corner->drawArcPath({80, 10}, {10, 10}, {80, 0}, {90, 10}, 90);
+    doc.add(std::move(corner), 0);
+    auto side = make(0);
+    side->drawLinePath({90, 10}, {90, 60});
+    side->FMandalaID = 50;
+    side->FMandalaSectionID = 0;
+    side->FNumMandalaSections = 6;
+    doc.add(std::move(side), 0);
+    auto iron = std::make_shared<TPrickingIron>();
+    iron->FBladeType = QStringLiteral("D");
+    iron->FPitch = 4.0f;
+    for (int i = 0; i < 3; ++i) {
+        auto h = make(1);
+        h->createStichPath({10.0f + 4.0f * float(i), 4.0f}, false, iron, 0.0f, 0.0f);
+        h->FPrevStitchID = i > 0 ? h->FID - 1 : -1;
+        h->FNextStitchID = i < 2 ? h->FID + 1 : -1;
+        doc.add(std::move(h), 1);
+    }
+    auto label = make(2);
+    label->FStartPt = {20, 30};
+    label->drawTextPath(QStringLiteral("Bag front"), {20, 30}, 6.0f, 0.0f, QStringLiteral("Liberation Sans"), 0.0f,
+                        1.0f);
+    doc.add(std::move(label), 2);
+    doc.clearPrintPagesInfo();
+    TBackdropList none;
+    return projectToJson(doc, none);
+}
+
+TJson& record(TJson& root, int index) { return root["shapes"][std::size_t(index)]; }
+
+constexpr int kTop = 2147483647;
+
+} // namespace
+
+TEST(ProjectFileBounds, EveryNumberThatSizesAnIdAnIndexOrACountIsBroughtIntoRange) {
+    // Shapes of the bag front in file order: 0 edge, 1 corner, 2 side (mandala
+    // member of mandala 50), 3-5 holes (ids 4, 5, 6, linked), 6 label; ids
+    // 1 ... 7. New ids follow 50, the largest id read.
+    struct Case {
+        const char* name;
+        std::function<void(TJson&)> damage;
+        std::function<void(const Loader&, const TProjectReadResult&)> check;
+    } cases[] = {
+        {"a shape id at the top of the range follows the highest id",
+         [](TJson& r) { record(r, 0)["id"] = std::to_string(kTop); },
+         [](const Loader& l, const TProjectReadResult& r) {
+             EXPECT_EQ(l.ids(), (std::vector<int>{51, 2, 3, 4, 5, 6, 7}));
+             EXPECT_EQ(r.ShapesRenumbered, 1);
+         }},
+        {"the largest id a file may keep stays",
+         [](TJson& r) { record(r, 0)["id"] = std::to_string(kLargestReadId); },
+         [](const Loader& l, const TProjectReadResult& r) {
+             EXPECT_EQ(l.ids().front(), kLargestReadId);
+             EXPECT_EQ(r.ShapesRenumbered, 0);
+         }},
+        {"one above it is replaced",
+         [](TJson& r) { record(r, 6)["id"] = std::to_string(kLargestReadId + 1); },
+         [](const Loader& l, const TProjectReadResult&) { EXPECT_EQ(l.ids().back(), 51); }},
+        {"a hole with too large an id keeps its place in the seam",
+         [](TJson& r) {
+             record(r, 4)["id"] = std::to_string(kTop);
+             record(r, 3)["NextStId"] = std::to_string(kTop);
+             record(r, 5)["PrevStId"] = std::to_string(kTop);
+         },
+         [](const Loader& l, const TProjectReadResult&) {
+             const TKV_Path* middle = l.doc.items(4);
+             EXPECT_EQ(middle->FID, 51);
+             EXPECT_EQ(l.doc.items(3)->FNextStitchID, 51);
+             EXPECT_EQ(l.doc.items(5)->FPrevStitchID, 51);
+             EXPECT_EQ(middle->FPrevStitchID, 4);
+             EXPECT_EQ(middle->FNextStitchID, 6);
+         }},
+        {"a group id at the top is replaced, the same for the whole group",
+         [](TJson& r) {
+             record(r, 0)["gid"] = std::to_string(kTop);
+             record(r, 1)["gid"] = std::to_string(kTop);
+         },
+         [](const Loader& l, const TProjectReadResult& r) {
+             EXPECT_EQ(l.doc.items(0)->FGroupID, 51) << "after the mandala id 50, the largest read";
+             EXPECT_EQ(l.doc.items(1)->FGroupID, 51);
+             EXPECT_EQ(r.GroupsRenumbered, 1);
+         }},
+        {"a mandala id at the top is replaced",
+         [](TJson& r) { record(r, 2)["manid"] = std::to_string(kTop); },
+         [](const Loader& l, const TProjectReadResult& r) {
+             EXPECT_EQ(l.doc.items(2)->FMandalaID, 8) << "no other mandala id is left to count";
+             EXPECT_EQ(r.MandalasRenumbered, 1);
+         }},
+        {"the counter goes on above the mandala ids read",
+         [](TJson&) {},
+         [](const Loader& l, const TProjectReadResult&) { EXPECT_EQ(l.doc.FLastID, 50); }},
+        {"a layer id at the top gets the next free one and keeps its name",
+         [](TJson& r) {
+             r["layers"][1]["id"] = kTop;
+             for (int i = 3; i < 6; ++i) record(r, i)["layer"] = std::to_string(kTop);
+         },
+         [](const Loader& l, const TProjectReadResult& r) {
+             EXPECT_EQ(l.doc.Layers(), (std::vector<int>{0, 3, 2}));
+             EXPECT_EQ(l.doc.GetLayerName(3), QStringLiteral("Stitching"));
+             EXPECT_EQ(l.doc.items(3)->FLayerID, 3);
+             EXPECT_EQ(r.LayersRenumbered, 1);
+         }},
+        {"a shape on a negative layer gets a layer of its own",
+         [](TJson& r) { record(r, 6)["layer"] = "-7"; },
+         [](const Loader& l, const TProjectReadResult&) {
+             EXPECT_EQ(l.doc.items(6)->FLayerID, 3);
+             EXPECT_EQ(l.doc.Layers(), (std::vector<int>{0, 1, 2, 3}));
+             EXPECT_EQ(l.doc.GetLayerName(3), QStringLiteral("Layer 4"));
+         }},
+        {"a palette index beyond the table takes the entry of the shape's style",
+         [](TJson& r) { record(r, 0)["plidx"] = std::to_string(kTop); },
+         [](const Loader& l, const TProjectReadResult& r) {
+             EXPECT_GE(l.doc.items(0)->FPalletIndex, 0);
+             EXPECT_LT(l.doc.items(0)->FPalletIndex, kPalletCount);
+             EXPECT_EQ(r.ValuesBounded, 1);
+         }},
+        {"a mandala of more sections than the tool makes becomes a plain shape",
+         [](TJson& r) { record(r, 2)["nummndl"] = std::to_string(kTop); },
+         [](const Loader& l, const TProjectReadResult&) {
+             EXPECT_EQ(l.doc.items(2)->FMandalaID, 0);
+             EXPECT_EQ(l.doc.count(), 7) << "nothing is lost";
+         }},
+        {"an unknown scale-mark place becomes the first corner",
+         [](TJson& r) { r["printareas"][0]["scalepos"] = kTop; },
+         [](const Loader& l, const TProjectReadResult&) { EXPECT_EQ(l.doc.FPrintScalePos, std::vector<int>{0}); }},
+        {"a text stored without its outline gets it",
+         [](TJson& r) { record(r, 6)["path"] = ""; },
+         [](const Loader& l, const TProjectReadResult& r) {
+             EXPECT_FALSE(l.doc.items(6)->FData.isEmpty());
+             EXPECT_EQ(r.TextOutlinesMade, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJson root = bagFrontProject();
+        c.damage(root);
+        Loader l;
+        const std::string text = jsonio::write(root);
+        TProjectReadResult r = readProjectFromBytes(QByteArray(text.data(), qsizetype(text.size())),
+                                                    QStringLiteral("/tmp/bag.kvc"), l.doc, l.intersections, l.context);
+        ASSERT_EQ(r.Status, TProjectReadStatus::Loaded) << r.ErrorText.toStdString();
+        c.check(l, r);
+        // Whatever was repaired, the next id is positive and a new layer's number too.
+        EXPECT_GT(l.doc.getNextID(), 0);
+        const int layer = l.doc.addLayer(-1, QString(), true);
+        EXPECT_GT(layer, 0);
+        EXPECT_FALSE(l.doc.GetLayerName(layer).contains('-'));
+    }
+}
+
+TEST(ProjectFileBounds, RepairedIdsStayTheSameAtTheNextLoad) {
+    TJson root = bagFrontProject();
+    record(root, 0)["id"] = std::to_string(kTop);
+    record(root, 2)["gid"] = std::to_string(kTop);
+    root["layers"][2]["id"] = kTop;
+    record(root, 6)["layer"] = std::to_string(kTop);
+    const std::string text = jsonio::write(root);
+    Loader first;
+    ASSERT_EQ(readProjectFromBytes(QByteArray(text.data(), qsizetype(text.size())), QStringLiteral("/tmp/a.kvc"),
+                                   first.doc, first.intersections, first.context)
+                  .Status,
+              TProjectReadStatus::Loaded);
+    TBackdropList none;
+    const std::string saved = projectFileText(first.doc, none);
+    Loader second;
+    ASSERT_EQ(readProjectFromBytes(QByteArray(saved.data(), qsizetype(saved.size())), QStringLiteral("/tmp/b.kvc"),
+                                   second.doc, second.intersections, second.context)
+                  .Status,
+              TProjectReadStatus::Loaded);
+    TBackdropList none2;
+    EXPECT_EQ(summary(second.doc, none2), summary(first.doc, none));
+    EXPECT_EQ(projectFileText(second.doc, none2), saved);
+}
+
+TEST(ProjectFileBackdrops, RecordsThatGaveNoTraceImageAreWrittenBackUnchanged) {
+    Loader l;
+    TProjectReadResult r = l.load(fixture("backdrops.kvc"));
+    ASSERT_EQ(r.Status, TProjectReadStatus::Loaded) << r.ErrorText.toStdString();
+    ASSERT_FALSE(r.UnreadBackdropRecords.empty());
+    const TJson original = *jsonio::parse(readBytes(fixture("backdrops.kvc")).toStdString());
+    const TJson written = projectToJson(l.doc, r.Backdrops, r.UnreadBackdropRecords);
+    // Every record of the file is in the written list: the read ones as trace
+    // images, the others as they stood.
+    ASSERT_EQ(written["backdrops"].size(), original["backdrops"].size());
+    for (const TJson& kept : r.UnreadBackdropRecords) {
+        const auto& list = written["backdrops"];
+        EXPECT_NE(std::find(list.begin(), list.end(), kept), list.end()) << kept.dump();
+        const auto& source = original["backdrops"];
+        EXPECT_NE(std::find(source.begin(), source.end(), kept), source.end()) << kept.dump();
+    }
+    // The file's text, written record by record, holds them the same way.
+    EXPECT_EQ(projectFileText(l.doc, r.Backdrops, r.UnreadBackdropRecords),
+              jsonio::write(written, jsonio::WriteOptions::dataFile()));
 }
 
 // ---- The writer's text ------------------------------------------------------------------

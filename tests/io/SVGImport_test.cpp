@@ -436,6 +436,22 @@ TEST(SVGImport, DuplicatesAreRemovedKeepingTheFirst) {
     EXPECT_EQ(r.Shapes[0].get(), first);
 }
 
+TEST(SVGImport, TextsAreDuplicatesOnlyWhenTheyAreTheSameText) {
+    // A trailing blank draws nothing, so "Tab" and "Tab " have one outline;
+    // they are still two texts. Only the same characters at the same place
+    // repeat each other.
+    TShapeList ids(nullptr, "en");
+    TSVGImportResult r = readText(R"(<svg><text x="10" y="30">Tab</text><text x="10" y="30">Tab </text>)"
+                                  R"(<text x="10" y="30">Tab</text><text x="10" y="60">Tab</text></svg>)",
+                                  true, ids);
+    ASSERT_EQ(r.Shapes.size(), 4u);
+    ASSERT_EQ(r.Shapes[1]->FText, "Tab ");
+    ASSERT_EQ(r.Shapes[0]->FData.toSvgText(), r.Shapes[1]->FData.toSvgText());
+    EXPECT_EQ(removeDuplicateImportedShapes(r.Shapes), 1);
+    ASSERT_EQ(r.Shapes.size(), 3u);
+    EXPECT_EQ(r.Shapes[1]->FText, "Tab ");
+}
+
 TEST(SVGImport, SizeQuestionTexts) {
     EXPECT_EQ(proposedImportSizeText(210), "210");
     EXPECT_EQ(proposedImportSizeText(12.5), "12.5");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -165,6 +166,39 @@ TEST(CanvasFit, AHugeDrawingNeverGetsScaleZero) {
     const TCanvasView v = fitViewToDrawing(TRectF(0, 0, 100000, 100), 1000, 600);
     EXPECT_GT(v.FScale.X, 0.0f);
     EXPECT_FLOAT_EQ(v.FScale.X, 0.1f);
+}
+
+TEST(CanvasFit, DrawingsAtTheEdgeOfTheCoordinatesGetAFiniteViewWithAUsableScale) {
+    constexpr float kBig = 3e38f;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        TRectF box;
+        float width, height;
+        float scale;   // expected scale; 0 means "at least the smallest zoom step"
+    } cases[] = {
+        {"spanning the whole range", TRectF(-kBig, -kBig, kBig, kBig), 1000, 600, 0},
+        {"far out but small", TRectF(kBig, kBig, kBig, kBig), 1000, 600, 0},
+        {"a corner at infinity", TRectF(0, 0, kInf, 10), 1000, 600, 10},
+        {"a corner that is no number", TRectF(nan, 0, 10, 10), 1000, 600, 10},
+        {"a canvas without a size", TRectF(0, 0, 100, 100), 0, 0, 10},
+    };
+    for (const Case& c : cases) {
+        const TCanvasView v = fitViewToDrawing(c.box, c.width, c.height);
+        EXPECT_TRUE(std::isfinite(v.FScale.X) && std::isfinite(v.FOffset.X) && std::isfinite(v.FOffset.Y)) << c.name;
+        if (c.scale > 0)
+            EXPECT_FLOAT_EQ(v.FScale.X, c.scale) << c.name << ": the start view";
+        else
+            EXPECT_GE(v.FScale.X, kMinViewScale) << c.name;
+        EXPECT_EQ(v.FScale.X, v.FScale.Y) << c.name;
+        // Every canvas point maps to a drawing point and nothing divides by 0.
+        const TPointF p = v.screenToReal({10, 10});
+        EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << c.name;
+    }
+    // The whole range: the drawing's top-left corner is at the canvas's.
+    const TCanvasView whole = fitViewToDrawing(TRectF(-kBig, -kBig, kBig, kBig), 1000, 600);
+    EXPECT_LT(whole.screenToReal({0, 0}).X, -2.9e38f);
 }
 
 TEST(CanvasFit, BoundaryCountsLinesWithoutArea) {

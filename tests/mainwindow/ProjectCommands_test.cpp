@@ -6,7 +6,9 @@
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fNumberBox.h"
 
+#include "ProjectWindowFixture.h"
 #include "ServiceHooksFixture.h"
+#include "common/TestFiles.h"
 #include "common/TestSupport.h"
 #include "io/uAutosave.h"
 #include "io/uDemoProjects.h"
@@ -29,118 +31,7 @@
 #include <deque>
 #include <memory>
 
-namespace {
-
-using TSaveAnswer = TfrmKorv::TSaveAnswer;
-
-constexpr double kSecond = 1.0 / (24.0 * 60.0 * 60.0);
-
-// What the dialogs answer and what they were shown.
-struct Dialogs {
-    std::deque<TSaveAnswer> SaveAnswers;
-    QStringList SaveNames;   // answers of the save dialog; empty text = cancelled
-    QStringList OpenNames;   // answers of the open dialog
-    QStringList Questions;
-    QStringList SaveSuggestions;
-    QStringList Errors;
-
-    void attach(TfrmKorv& w) {
-        w.FProjectDialogs.AskSaveChanges = [this](const QString& q) {
-            Questions << q;
-            if (SaveAnswers.empty()) {
-                ADD_FAILURE() << "unexpected save question";
-                return TSaveAnswer::Cancel;
-            }
-            const TSaveAnswer a = SaveAnswers.front();
-            SaveAnswers.pop_front();
-            return a;
-        };
-        w.FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-            SaveSuggestions << suggested;
-            return SaveNames.isEmpty() ? QString() : SaveNames.takeFirst();
-        };
-        w.FProjectDialogs.AskOpenFileName = [this](const QString&) {
-            return OpenNames.isEmpty() ? QString() : OpenNames.takeFirst();
-        };
-        w.FProjectDialogs.ShowError = [this](const QString& text) { Errors << text; };
-    }
-};
-
-struct FakeClock {
-    TDateTime Now = dateTimeNow();
-    void attach(TfrmKorv& w) {
-        w.FClock = [this] { return Now; };
-    }
-    void advance(double seconds) { Now += seconds * kSecond; }
-};
-
-// A window whose dialogs and clock the test holds; its timer is stopped so
-// that only the test ticks it.
-struct Window {
-    // Before the window: an interactive start already asks its questions.
-    std::unique_ptr<TServiceRecord> Services = std::make_unique<TServiceRecord>();
-    std::unique_ptr<TfrmKorv> W;
-    Dialogs D;
-    FakeClock Clock;
-
-    explicit Window(const QStringList& args = {}, TStartMode mode = TStartMode::Quiet)
-        : W(std::make_unique<TfrmKorv>(args, nullptr, mode, recordingServiceHooks(*Services))) {
-        D.attach(*W);
-        Clock.attach(*W);
-        W->TimerAutoSave->stop();
-    }
-    TfrmKorv* operator->() const { return W.get(); }
-    TfrmKorv& operator*() const { return *W; }
-};
-
-// An edit as every editing command ends it: the shape, its records, one snapshot.
-TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, int layer = 0) {
-    auto s = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                        w.PathList->getNextID());
-    s->drawLinePath(a, b);
-    TKV_Path* raw = s.get();
-    w.PathList->add(std::move(s), layer);
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, raw);
-    w.saveUndoSnapshot("test");
-    return raw;
-}
-
-// A small project file written by the file module itself.
-void writeProject(const QString& path, int lines, const QString& memo) {
-    TShapeList doc(nullptr, QStringLiteral("en"));
-    for (int i = 0; i < lines; ++i) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF00FFFFu, 1.5f, TStrokeDash::Solid, doc.getNextID());
-        s->drawLinePath(TPointF(0, float(i * 10)), TPointF(50, float(i * 10)));
-        doc.add(std::move(s), 0);
-    }
-    doc.FMemo = memo;
-    doc.clearPrintPagesInfo();
-    TBackdropList none;
-    ASSERT_TRUE(saveProjectFile(path, doc, none).Saved) << path.toStdString();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QString dataPath(const TemporaryHome& home, const char* name) { return home.path() + "/korvel/" + name; }
-
-QStringList dataFiles(const TemporaryHome& home, const char* pattern) {
-    return QDir(home.path() + "/korvel").entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
-}
-
-// What a round trip must keep: layers, shapes in order with id, type and layer, memo.
-QString summary(const TShapeList& doc) {
-    QString s = "memo=" + doc.FMemo + " layers:";
-    for (int id : doc.Layers()) s += QString(" %1/%2/%3").arg(id).arg(doc.GetLayerName(id)).arg(doc.GetlayerVisible(id));
-    s += " shapes:";
-    for (const TKV_Path* p : doc) s += QString(" %1:%2@%3").arg(p->FID).arg(p->FShapeType).arg(p->FLayerID);
-    return s;
-}
-
-} // namespace
+using namespace project_test;
 
 // ---- The save question ------------------------------------------------------------------
 
@@ -300,7 +191,8 @@ TEST(ProjectCommands, LoadingSomethingThatIsNoProjectLeavesAnUntitledEmptyDocume
     w.D.OpenNames = {file};
     w->action("actLoadProject")->trigger();
     ASSERT_EQ(w.D.Errors.size(), 1);
-    EXPECT_EQ(w.D.Errors.first(), "Not a Korvel file or the file is corrupted.");
+    EXPECT_TRUE(w.D.Errors.first().startsWith("Not a Korvel file or the file is corrupted.\n"));
+    EXPECT_TRUE(w.D.Errors.first().contains(file)) << "the message names the file";
     EXPECT_EQ(w->PathList->count(), 0);
     EXPECT_TRUE(w->FFilename.isEmpty()) << "no later save may write over that file";
     EXPECT_EQ(w->PathList->Layers().size(), 1u);
@@ -490,31 +382,44 @@ TEST(ProjectRecovery, TheFileOfACopyThatIsStillRunningIsLeftAlone) {
     EXPECT_FALSE(QFileInfo::exists(running));
 }
 
-TEST(ProjectRecovery, AnUnreadableFileStaysUnderItsNewNameAndTheNextIsTried) {
+TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     TemporaryHome home;
     QDir(home.path()).mkpath("korvel");
     // A project with a layer lacking its required name: the read stops with an error.
-    writeBytes(dataPath(home, "autosave_1.tmp"), "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[]}");
+    const QByteArray damaged = "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[]}";
+    writeBytes(dataPath(home, "autosave_1.tmp"), damaged);
     writeProject(dataPath(home, "autosave_2.tmp"), 3, "");
     Window w;
+    const QStringList kept = dataFiles(home, "autosave_1.tmp.*.bak");
+    ASSERT_EQ(kept.size(), 1) << "kept under its own name and the date";
+    EXPECT_EQ(readFile(dataPath(home, "") + kept.first()), damaged);
+    EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList()) << "nothing the user may delete without a thought";
     ASSERT_EQ(w->FPendingStartupErrors.size(), 1);
-    EXPECT_EQ(w->FPendingStartupErrors.first(), "Autosave data error: \n" + dataPath(home, "delete_anytime_1.tmp"));
-    EXPECT_TRUE(QFileInfo::exists(dataPath(home, "delete_anytime_1.tmp")));
+    const QString message = w->FPendingStartupErrors.first();
+    EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
+    EXPECT_TRUE(message.contains(dataPath(home, "") + kept.first())) << message.toStdString();
+    EXPECT_TRUE(message.contains("nam")) << "the reason names the key: " << message.toStdString();
     EXPECT_EQ(w->PathList->count(), 3) << "the second file was recovered";
     EXPECT_TRUE(w->PathList->FIsChanged);
-    // The messages show once the window runs.
+    // The message shows once the window runs.
     QApplication::processEvents();
-    EXPECT_EQ(w.D.Errors, QStringList({"Autosave data error: \n" + dataPath(home, "delete_anytime_1.tmp")}));
+    EXPECT_EQ(w.D.Errors, QStringList({message}));
 }
 
-TEST(ProjectRecovery, AFileThatIsNoProjectCountsAsRestored) {
+TEST(ProjectRecovery, AFileThatIsNoProjectIsKeptAsideAndTheStartIsEmpty) {
     TemporaryHome home;
     QDir(home.path()).mkpath("korvel");
     writeBytes(dataPath(home, "autosave_3.tmp"), "garbage");
     Window w;
-    EXPECT_EQ(w->FPendingStartupErrors, QStringList({"Not a Korvel file or the file is corrupted."}));
+    const QStringList kept = dataFiles(home, "autosave_3.tmp.*.bak");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readFile(dataPath(home, "") + kept.first()), QByteArray("garbage"));
+    ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << "one message, not a second one for the file's kind";
+    EXPECT_TRUE(w->FPendingStartupErrors.first().contains("Not a Korvel file or the file is corrupted."));
+    EXPECT_TRUE(w->FPendingStartupErrors.first().contains(kept.first()));
     EXPECT_EQ(w->PathList->count(), 0);
-    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_FALSE(w->PathList->FIsChanged) << "nothing was restored";
+    EXPECT_EQ(w->undoDepth(), 1);
     EXPECT_TRUE(w->FFilename.isEmpty());
     EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList());
 }

@@ -51,6 +51,25 @@ std::unique_ptr<TKV_Path> squareHole(TPointF c, float size) {
     return s;
 }
 
+// A text laid out by the program: its outline made from the characters.
+std::unique_ptr<TKV_Path> text(const QString& characters, TPointF anchor, float size = 10.0f,
+                               const QString& font = QStringLiteral("Liberation Sans"), float rotation = 0.0f) {
+    auto s = newShape();
+    s->FStartPt = anchor;
+    s->drawTextPath(characters, anchor, size, rotation, font, 0.0f, 1.0f);
+    return s;
+}
+
+// A text as another program stores it: the same values, no outline.
+std::unique_ptr<TKV_Path> storedText(const QString& characters, TPointF anchor, float size = 10.0f) {
+    auto s = newShape();
+    s->FShapeType = ShapeTypes::Text;
+    s->FText = characters;
+    s->FStartPt = anchor;
+    s->FFontSize = size;
+    return s;
+}
+
 std::unique_ptr<TKV_Path> reversedCopy(const TKV_Path& s) {
     auto c = s.createCopy();
     c->reversePath();
@@ -305,6 +324,17 @@ TEST(ShapeHitTest, IdenticalShapes) {
         {"arcs of different radii", quarter->createCopy(), arc({0, 0}, 10.5f, {10, 0}, {0, 10}, 90), false},
         {"free paths with one path text", freePath("M0,0 L1,1 Z"), freePath("M0,0 L1,1 Z"), true},
         {"free paths with different texts", freePath("M0,0 L1,1 Z"), freePath("M0,0 L1,1"), false},
+        {"free paths without an outline", newShape(), newShape(), false},
+        {"texts alike in every value", text("Wallet", {5, 5}), text("Wallet", {5, 5}), true},
+        {"texts of other characters", text("Wallet", {5, 5}), text("Wallets", {5, 5}), false},
+        {"texts at other places", text("Wallet", {5, 5}), text("Wallet", {5, 40}), false},
+        {"texts of other sizes", text("Wallet", {5, 5}), text("Wallet", {5, 5}, 12), false},
+        {"texts in other fonts", text("Wallet", {5, 5}), text("Wallet", {5, 5}, 10, "Liberation Serif"), false},
+        {"texts turned otherwise", text("Wallet", {5, 5}), text("Wallet", {5, 5}, 10, "Liberation Sans", 30), false},
+        {"stored texts without outline, other characters", storedText("A", {0, 0}), storedText("B", {0, 0}), false},
+        {"stored texts without outline, other places", storedText("A", {0, 0}), storedText("A", {0, 9}), false},
+        {"stored texts without outline, other sizes", storedText("A", {0, 0}), storedText("A", {0, 0}, 4), false},
+        {"blank texts alike", storedText("  ", {1, 1}), storedText("  ", {1, 1}), true},
         {"different types", line({0, 0}, {1, 1}), freePath("M0,0 L1,1"), false},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -534,6 +535,22 @@ TEST(ShapeRecord, WriteReadWriteGivesTheSameBytesForEveryType) {
         EXPECT_EQ(back->FCatalogRotation, shape->FCatalogRotation);
         EXPECT_EQ(back->FThreadDiameter, shape->FThreadDiameter);
     }
+}
+
+TEST(ShapeRecord, ALineAcrossTheWholeCoordinateRangeIsWrittenSoThatItReadsBack) {
+    // The ends' difference leaves the single's range: the slope is no number.
+    auto diagonal = newShape();
+    diagonal->drawLinePath({-3e38f, -3e38f}, {3e38f, 3e38f});
+    ASSERT_FALSE(std::isfinite(diagonal->FLine_param_a));
+    const std::string text = jsonio::write(diagonal->toJson());
+    const auto parsed = jsonio::parse(text);
+    ASSERT_TRUE(parsed) << text;
+    EXPECT_EQ((*parsed)["la"], "0.0");
+    EXPECT_EQ((*parsed)["lb"], "0.0");
+    auto back = readerShape();
+    back->loadJson(*parsed, nullptr);
+    EXPECT_EQ(back->FStartPt, diagonal->FStartPt);
+    EXPECT_EQ(back->FEndPt, diagonal->FEndPt);
 }
 
 TEST(ShapeRecord, WrittenRecordParsesWithPython) {

@@ -1,4 +1,5 @@
 #include "platform/JsonIO.h"
+#include "platform/JsonTextWriter.h"
 
 #include "common/TestSupport.h"
 
@@ -157,6 +158,47 @@ TEST(JsonWrite, TextSurvivesWriteAndParse) {
     auto back = jsonio::parse(jsonio::write(o, jsonio::WriteOptions::dataFile()));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, o);
+}
+
+// The text writer gives the bytes write() gives for the same content: nested
+// objects and arrays, every kind of scalar, escaped keys and strings.
+TEST(JsonTextWriter, WritesWhatWriteWritesForTheSameValue) {
+    TJson expected = TJson::object();
+    std::string text;
+    jsonio::TJsonTextWriter w(text);
+    w.beginObject();
+    for (const auto& c : kEscapeCases) {
+        expected[c.name] = c.text;
+        w.key(c.name).string(c.text);
+    }
+    for (const auto& c : kNumberCases) {
+        expected[std::string("n ") + c.name] = c.value;
+        w.key(std::string("n ") + c.name).value(c.value);
+    }
+    const float singles[] = {0.0f, -0.0f, 0.1f, -1.8f, 1e-6f, 1e20f, 3.4028235e38f, 1.4e-45f, 12345.678f,
+                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    TJson list = TJson::array();
+    w.key("singles").beginArray();
+    for (float f : singles) {
+        list.push_back(jsonio::floatNumber(f));
+        w.single(f);
+    }
+    w.endArray();
+    expected["singles"] = list;
+    expected["empty object"] = TJson::object();
+    w.key("empty object").beginObject().endObject();
+    expected["empty array"] = TJson::array();
+    w.key("empty array").beginArray().endArray();
+    expected["points"] = TJson::array({TJson::object({{"kind", "M"}, {"x", jsonio::floatNumber(1.5f)}}),
+                                       TJson::object({{"kind", "L"}, {"x", jsonio::floatNumber(-0.1f)}})});
+    w.key("points").beginArray();
+    w.beginObject().key("kind").string("M").key("x").single(1.5f).endObject();
+    w.beginObject().key("kind").string("L").key("x").single(-0.1f).endObject();
+    w.endArray();
+    expected["flags"] = TJson::array({true, false, nullptr, -7, 4000000000LL});
+    w.key("flags").beginArray().boolean(true).boolean(false).null().integer(-7).integer(4000000000LL).endArray();
+    w.endObject();
+    EXPECT_EQ(text, jsonio::write(expected));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // and an unreadable file moved aside instead of being written over.
 #include "platform/SafeFileWrite.h"
 
+#include "common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -81,4 +83,24 @@ TEST(SharedFile, UnreadableFileIsMovedAsideUnderAFreshName) {
     EXPECT_NE(first, second);
     EXPECT_EQ(readAll(first), QByteArray("first, broken")) << "an earlier copy is never replaced";
     EXPECT_EQ(readAll(second), QByteArray("second, broken"));
+}
+
+TEST(SafeFileWrite, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bag.kvc");
+    writeAll(path, "the old project");
+    // Small and large writes: the small one fails only when the buffered
+    // bytes go out, the large one at once.
+    for (const int size : {3000, 300000}) {
+        QString error;
+        bool written = true;
+        {
+            FileSizeLimit fullDisk(2000);
+            written = writeFileReplacing(path, QByteArray(size, 'x'), &error);
+        }
+        EXPECT_FALSE(written) << size;
+        EXPECT_EQ(readAll(path), QByteArray("the old project")) << size;
+        EXPECT_TRUE(error.contains("File too large")) << size << ": " << error.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"bag.kvc"})) << "no temporary file is left";
+    }
 }

@@ -23,7 +23,9 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view",
                                      "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
                                      "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export", "BevelRadiusTooLarge",
-                                     "MirrorAxisTooShort", "dataFileUnreadableKept", "dataFileUnreadableLeft"};
+                                     "MirrorAxisTooShort", "dataFileUnreadableKept", "dataFileUnreadableLeft",
+                                     "ProjectNotSaved", "ProjectNotRead", "AutosaveKeptAs", "ClipboardFileKept",
+                                     "ClipboardShapesSkipped", "SVGNotRead"};
 
 QString unescape(const QString& text) {
     QString out;

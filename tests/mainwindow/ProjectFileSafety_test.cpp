@@ -1,0 +1,405 @@
+// Nothing the user made is lost through the window's project paths: texts
+// stored without outlines, ids at the top of the integer range, a drawing as
+// large as the coordinates allow, a save on a full disk, damaged autosave
+// files at start-up, trace images whose picture is missing, and project files
+// that are no projects opened by every route. Offscreen, HOME in a temporary
+// folder, dialogs answered by a script.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "ProjectWindowFixture.h"
+#include "common/TestFiles.h"
+#include "common/TestSupport.h"
+#include "io/uDemoProjects.h"
+#include "io/uProjectFile.h"
+#include "platform/JsonIO.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+
+using namespace project_test;
+
+namespace {
+
+std::unique_ptr<TKV_Path> newShape(TShapeList& doc) {
+    return std::make_unique<TKV_Path>(1, 0xFF000000u, 1.0f, TStrokeDash::Solid, doc.getNextID());
+}
+
+TKV_Path* put(TShapeList& doc, std::unique_ptr<TKV_Path> s, int layer) {
+    TKV_Path* raw = s.get();
+    doc.add(std::move(s), layer);
+    return raw;
+}
+
+// A card holder as a crafter draws it: layer 0 the outline (straight edges,
+// rounded corners, a curved thumb cut), layer 1 the stitching holes along
+// the bottom edge, layer 2 the labels.
+void drawCardHolder(TShapeList& doc) {
+    doc.deleteLayer(0);
+    doc.addLayer(0, QStringLiteral("Outline"), true);
+    doc.addLayer(1, QStringLiteral("Stitching"), true);
+    doc.addLayer(2, QStringLiteral("Labels"), true);
+    auto line = [&](TPointF a, TPointF b) {
+        auto s = newShape(doc);
+        s->drawLinePath(a, b);
+        put(doc, std::move(s), 0);
+    };
+    auto corner = [&](TPointF centre, TPointF from, TPointF to) {
+        auto s = newShape(doc);
+        s->drawArcPath(centre, {5, 5}, from, to, 90);
+        put(doc, std::move(s), 0);
+    };
+    line({5, 0}, {95, 0});
+    line({100, 5}, {100, 65});
+    line({95, 70}, {5, 70});
+    line({0, 65}, {0, 5});
+    corner({95, 5}, {95, 0}, {100, 5});
+    corner({95, 65}, {100, 65}, {95, 70});
+    corner({5, 65}, {5, 70}, {0, 65});
+    corner({5, 5}, {0, 5}, {5, 0});
+    auto thumb = newShape(doc);
+    thumb->drawBezierPath({35, 0}, {40, 15}, {60, 15}, {65, 0});
+    put(doc, std::move(thumb), 0);
+    auto iron = std::make_shared<TPrickingIron>();
+    iron->FBladeType = QStringLiteral("D");
+    iron->FPitch = 4.0f;
+    int previous = -1;
+    std::vector<TKV_Path*> holes;
+    for (int i = 0; i < 20; ++i) {
+        auto h = newShape(doc);
+        h->createStichPath({10.0f + 4.0f * float(i), 66.0f}, false, iron, 0.0f, 0.0f);
+        h->FPrevStitchID = previous;
+        previous = h->FID;
+        holes.push_back(put(doc, std::move(h), 1));
+    }
+    for (std::size_t i = 0; i + 1 < holes.size(); ++i) holes[i]->FNextStitchID = holes[i + 1]->FID;
+    for (const auto& [characters, at] : {std::pair{"FRONT", TPointF(10, 20)}, std::pair{"BACK", TPointF(10, 40)},
+                                         std::pair{"POCKET", TPointF(60, 30)}}) {
+        auto t = newShape(doc);
+        t->FStartPt = at;
+        t->drawTextPath(QString::fromLatin1(characters), at, 6.0f, 0.0f, QStringLiteral("Liberation Sans"), 0.0f,
+                        1.0f);
+        put(doc, std::move(t), 2);
+    }
+    doc.clearPrintPagesInfo();
+}
+
+TJson cardHolderJson() {
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    drawCardHolder(doc);
+    TBackdropList none;
+    return projectToJson(doc, none);
+}
+
+QByteArray projectBytes(const TJson& root) {
+    const std::string text = jsonio::write(root, jsonio::WriteOptions::dataFile());
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+std::vector<int> idsOf(const TShapeList& doc) {
+    std::vector<int> ids;
+    for (const TKV_Path* s : doc) ids.push_back(s->FID);
+    return ids;
+}
+
+// Opens the file through the window's Load command.
+void loadThroughWindow(Window& w, const QString& file) {
+    w.D.OpenNames = {file};
+    w->action("actLoadProject")->trigger();
+}
+
+void clickAt(TfrmKorv& w, TPointF real) {
+    const TPointF s = w.realToScreen(real);
+    w.pboxMouseMove({}, s.X, s.Y);
+    w.pboxMouseDown(Qt::LeftButton, {}, s.X, s.Y);
+    w.pboxMouseUp(Qt::LeftButton, {}, s.X, s.Y);
+}
+
+} // namespace
+
+// ---- Load repairs through the window ------------------------------------------------------------
+
+TEST(ProjectLoadRepairs, TextsStoredWithoutOutlinesAllArriveDrawnAndPickable) {
+    TemporaryHome home;
+    Window w;
+    // The labels as a program that stores no outlines writes them, each once
+    // on the labels layer and a copy of one on the outline layer.
+    TJson root = cardHolderJson();
+    TJson& shapes = root["shapes"];
+    TJson copy = shapes.back();
+    copy["id"] = "500";
+    copy["layer"] = "0";
+    shapes.push_back(copy);
+    int texts = 0;
+    for (TJson& record : shapes)
+        if (record["type"] == "TEXT") {
+            record["path"] = "";
+            ++texts;
+        }
+    ASSERT_EQ(texts, 4);
+    const QString file = home.path() + "/card holder.kvc";
+    writeBytes(file, projectBytes(root));
+
+    loadThroughWindow(w, file);
+    EXPECT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
+    EXPECT_EQ(w->PathList->count(), int(shapes.size())) << "every shape of the file arrived";
+    EXPECT_EQ(w->FDuplicatesRemovedOnLoad, 0);
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    std::set<QString> labels;
+    TKV_Path* pocket = nullptr;
+    for (TKV_Path* s : *w->PathList) {
+        if (s->FShapeType != ShapeTypes::Text) continue;
+        labels.insert(s->FText + "@" + QString::number(s->FLayerID));
+        EXPECT_FALSE(s->FData.isEmpty()) << s->FText.toStdString() << " is drawn";
+        if (s->FText == "POCKET") pocket = s;
+    }
+    EXPECT_EQ(labels, (std::set<QString>{"FRONT@2", "BACK@2", "POCKET@2", "POCKET@0"}));
+    ASSERT_NE(pocket, nullptr);
+    w->deselectAllShapes();
+    clickAt(*w, pocket->getBoundary(false).centerPoint());
+    const std::vector<TKV_Path*> picked = w->getSelectedShapes(false, false);
+    ASSERT_EQ(picked.size(), 1u) << "a click on the label selects it";
+    EXPECT_EQ(picked.front()->FText, "POCKET");
+}
+
+TEST(ProjectLoadRepairs, IdsAtTheTopOfTheRangeAreReplacedAndStayAcrossSaveAndLoad) {
+    TemporaryHome home;
+    Window w;
+    TJson root = cardHolderJson();
+    // The last label and the stitching layer carry the largest id there is.
+    root["shapes"].back()["id"] = std::to_string(INT_MAX);
+    for (TJson& layer : root["layers"])
+        if (layer["id"] == 1) layer["id"] = INT_MAX;
+    for (TJson& record : root["shapes"])
+        if (record["layer"] == "1") record["layer"] = std::to_string(INT_MAX);
+    const QString file = home.path() + "/card holder.kvc";
+    writeBytes(file, projectBytes(root));
+
+    loadThroughWindow(w, file);
+    ASSERT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
+    const std::vector<int> loaded = idsOf(*w->PathList);
+    for (int id : loaded) EXPECT_GT(id, 0);
+    EXPECT_EQ(w->PathList->Layers(), (std::vector<int>{0, 3, 2})) << "the stitching layer keeps its place";
+    EXPECT_EQ(w->PathList->GetLayerName(3), "Stitching");
+    int holes = 0;
+    for (const TKV_Path* s : *w->PathList)
+        if (s->FShapeType == ShapeTypes::StitchHole) {
+            EXPECT_EQ(s->FLayerID, 3);
+            ++holes;
+        }
+    EXPECT_EQ(holes, 20);
+
+    // New shapes and layers get ids an agent can address, and a layer name with a positive number.
+    TKV_Path* drawn = addLine(*w, {0, 80}, {50, 80});
+    EXPECT_EQ(drawn->FID, *std::max_element(loaded.begin(), loaded.end()) + 1);
+    const std::vector<int> before = w->PathList->Layers();
+    w->actLayer_AddNewLayerExecute();
+    const std::vector<int> after = w->PathList->Layers();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const int newest = *std::find_if(after.begin(), after.end(), [&before](int id) {
+        return std::find(before.begin(), before.end(), id) == before.end();
+    });
+    EXPECT_EQ(newest, 4);
+    EXPECT_EQ(w->PathList->GetLayerName(newest), "Layer 5");
+
+    // Saved and opened again, every shape keeps the id it got.
+    w.D.SaveNames = {home.path() + "/again.kvc"};
+    ASSERT_TRUE(w->saveProjectAs());
+    const std::vector<int> saved = idsOf(*w->PathList);
+    loadThroughWindow(w, home.path() + "/again.kvc");
+    EXPECT_EQ(idsOf(*w->PathList), saved);
+}
+
+TEST(ProjectLoadRepairs, ADrawingAsLargeAsTheCoordinatesAllowGetsAUsableView) {
+    TemporaryHome home;
+    Window w;
+    TJson root = cardHolderJson();
+    int id = 900;
+    for (const auto& [a, b] : {std::pair{TPointF(-3e38f, -3e38f), TPointF(3e38f, 3e38f)},
+                               std::pair{TPointF(-3e38f, 3e38f), TPointF(3e38f, -3e38f)}}) {
+        TKV_Path s(1, 0xFF000000u, 1.0f, TStrokeDash::Solid, id++);
+        s.drawLinePath(a, b);
+        root["shapes"].push_back(s.toJson());
+    }
+    const QString file = home.path() + "/far.kvc";
+    writeBytes(file, projectBytes(root));
+    loadThroughWindow(w, file);
+    ASSERT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
+    EXPECT_GE(w->FScale.X, 0.1f);
+    EXPECT_TRUE(std::isfinite(w->FScale.X));
+    EXPECT_TRUE(std::isfinite(w->FOffset.X) && std::isfinite(w->FOffset.Y));
+    // The view works: a canvas point maps to a finite drawing point and back.
+    const TPointF real = w->screenToReal(TPointF(100, 100), false);
+    EXPECT_TRUE(std::isfinite(real.X) && std::isfinite(real.Y));
+    EXPECT_LT(real.X, -2e38f) << "the canvas's top-left corner shows the drawing's";
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+TEST(ProjectSave, ASaveOnAFullDiskKeepsTheOldFileAndNamesTheFileAndTheReason) {
+    TemporaryHome home;
+    Window w;
+    drawCardHolder(*w->PathList);
+    const QString file = home.path() + "/card holder.kvc";
+    w.D.SaveNames = {file};
+    ASSERT_TRUE(w->saveProjectAs());
+    const QByteArray before = readFile(file);
+    w.Clock.advance(1);
+    for (int i = 0; i < 40; ++i) addLine(*w, {0, 100.0f + float(i)}, {90, 100.0f + float(i)});
+    {
+        FileSizeLimit fullDisk(qsizetype(before.size()) + 100);
+        w->action("actSaveProject")->trigger();
+    }
+    EXPECT_EQ(readFile(file), before) << "the old file is intact";
+    ASSERT_EQ(w.D.Errors.size(), 1);
+    const QString message = w.D.Errors.first();
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_TRUE(message.contains("File too large")) << message.toStdString();
+    EXPECT_FALSE(message.contains("Unknown error")) << message.toStdString();
+    EXPECT_TRUE(w->PathList->FIsChanged);
+
+    // The autosave on the same disk tells it in the status line.
+    w.Clock.advance(5);
+    {
+        FileSizeLimit fullDisk(100);
+        w->TimerAutoSaveTimer();
+    }
+    EXPECT_TRUE(w->lblStatus->text().contains(w->getAutosaveFileName())) << w->lblStatus->text().toStdString();
+    EXPECT_TRUE(w->lblStatus->text().contains("File too large")) << w->lblStatus->text().toStdString();
+}
+
+// ---- Recovery at start --------------------------------------------------------------------------
+
+TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) {
+    const QByteArray whole = projectBytes(cardHolderJson());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a torn write: the first part of a project", whole.left(whole.size() / 3)},
+        {"a list at the top", QByteArray("[") + whole.mid(3).trimmed() + "]"},
+        {"an empty file", QByteArray()},
+        {"a stray comma", QByteArray(whole).replace("\"shapes\":[", "\"shapes\":[,")},
+        {"a required key missing", QByteArray(whole).replace("\"nam\":", "\"name\":")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        QDir(home.path()).mkpath("korvel");
+        writeBytes(dataPath(home, "autosave_7.tmp"), c.bytes);
+        Window w;
+        const QStringList kept = dataFiles(home, "autosave_7.tmp.*.bak");
+        ASSERT_EQ(kept.size(), 1);
+        const QString keptPath = dataPath(home, "") + kept.first();
+        EXPECT_EQ(readFile(keptPath), c.bytes) << "byte for byte";
+        EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList()) << "no later start reads it again";
+        EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList());
+        ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << w->FPendingStartupErrors.join("|").toStdString();
+        EXPECT_TRUE(w->FPendingStartupErrors.first().contains(keptPath))
+            << w->FPendingStartupErrors.first().toStdString();
+        EXPECT_EQ(w->PathList->count(), 0);
+        EXPECT_FALSE(w->PathList->FIsChanged);
+        EXPECT_TRUE(w->FFilename.isEmpty());
+        EXPECT_EQ(w->undoDepth(), 1);
+
+        // Closing and a new autosave leave the kept file alone.
+        addLine(*w, {0, 0}, {10, 0});
+        w.Clock.advance(5);
+        w->TimerAutoSaveTimer();
+        w.W.reset();
+        EXPECT_EQ(readFile(keptPath), c.bytes);
+    }
+}
+
+// ---- Trace images ---------------------------------------------------------------------------------
+
+TEST(ProjectBackdrops, ARecordWhosePictureIsMissingGoesBackIntoTheFileAtEverySave) {
+    TemporaryHome home;
+    Window w;
+    TJson root = cardHolderJson();
+    TJson record = TJson::object();
+    record["fullpath"] = "/photos/cow hide.png";
+    record["topleft"] = TJson::array({12.5, -3.0});
+    record["angle"] = "15";
+    record["dpi"] = "300";
+    record["w"] = "80";
+    record["h"] = "60";
+    root["backdrops"].push_back(record);
+    const QString file = home.path() + "/card holder.kvc";
+    writeBytes(file, projectBytes(root));
+
+    loadThroughWindow(w, file);
+    ASSERT_EQ(w.D.Errors.size(), 1);
+    EXPECT_TRUE(w.D.Errors.first().contains("cow hide.png")) << w.D.Errors.first().toStdString();
+    EXPECT_TRUE(w->FBackdrops.empty());
+    addLine(*w, {0, 90}, {40, 90});
+    w->action("actSaveProject")->trigger();
+    const std::optional<TJson> saved = jsonio::parse(readFile(file).toStdString());
+    ASSERT_TRUE(saved);
+    ASSERT_EQ((*saved)["backdrops"].size(), 1u);
+    EXPECT_EQ((*saved)["backdrops"][0], record) << "the record as it was read";
+    EXPECT_EQ((*saved)["shapes"].size(), root["shapes"].size() + 1);
+
+    // A new project has no such record.
+    w->action("actNewProject")->trigger();
+    w.D.SaveNames = {home.path() + "/new.kvc"};
+    ASSERT_TRUE(w->saveProjectAs());
+    EXPECT_TRUE((*jsonio::parse(readFile(home.path() + "/new.kvc").toStdString()))["backdrops"].empty());
+}
+
+// ---- Files that are no projects, by every route ---------------------------------------------------
+
+TEST(ProjectSweep, AProjectFileThatIsNoProjectIsNeverWrittenOverAndOneMessageNamesIt) {
+    const QByteArray whole = projectBytes(cardHolderJson());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damages[] = {
+        {"cut off", whole.left(whole.size() / 2)},
+        {"a stray comma", QByteArray(whole).replace("\"layers\":[", "\"layers\":[,")},
+        {"a list at the top", QByteArray("[1,2,3]")},
+    };
+    enum class Route { LoadCommand, CommandLine, DemoCommand };
+    for (const Route route : {Route::LoadCommand, Route::CommandLine, Route::DemoCommand}) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(damage.name) + " / route " + std::to_string(int(route)));
+            TemporaryHome home;
+            QDir(home.path()).mkpath("korvel/demo");
+            QString file = home.path() + "/card holder.kvc";
+            if (route == Route::DemoCommand) file = demoProjectFilePath(home.path() + "/korvel", QStringLiteral("en"));
+            writeBytes(file, damage.bytes);
+            std::unique_ptr<Window> w;
+            if (route == Route::CommandLine) {
+                w = std::make_unique<Window>(QStringList{file});
+                QApplication::processEvents();
+            } else {
+                w = std::make_unique<Window>();
+                if (route == Route::LoadCommand) loadThroughWindow(*w, file);
+                else (*w)->action("actOpenDemoProject")->trigger();
+            }
+            ASSERT_EQ(w->D.Errors.size(), 1) << w->D.Errors.join("|").toStdString();
+            EXPECT_TRUE(w->D.Errors.first().contains(QDir::toNativeSeparators(file))) << w->D.Errors.first().toStdString();
+            EXPECT_TRUE((*w)->FFilename.isEmpty());
+            // Edits, an autosave, a save (its dialog cancelled) and closing never reach the file.
+            addLine(**w, {0, 0}, {10, 0});
+            w->Clock.advance(5);
+            (*w)->TimerAutoSaveTimer();
+            w->D.SaveNames = {QString()};
+            (*w)->action("actSaveProject")->trigger();
+            w.reset();
+            EXPECT_EQ(readFile(file), damage.bytes);
+        }
+    }
+}
