@@ -11,8 +11,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <functional>
 
 namespace {
 
@@ -218,6 +221,19 @@ std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::str
         AStatusCode = 503;
         return mcpErrorReply("busy: a dialog is open");
     }
+    // A geometry command refused over HTTP says why in its reply: a message
+    // box would hold the reply until someone closes it, so the message goes
+    // to the status line for the time of the request.
+    struct TStatusLineMessages {
+        TfrmKorv& W;
+        std::function<void(const QString&)> Saved;
+        explicit TStatusLineMessages(TfrmKorv& w) : W(w), Saved(std::move(w.FGeometryDialogs.ShowMessage)) {
+            W.FGeometryDialogs.ShowMessage = [&w](const QString& t) {
+                if (w.lblStatus) w.lblStatus->setText(t);
+            };
+        }
+        ~TStatusLineMessages() { W.FGeometryDialogs.ShowMessage = std::move(Saved); }
+    } messages(*this);
     TKorvMcpWindow window(*this);
     TKVMCPDispatcher dispatcher(window);
     const TKVMCPReply reply = dispatcher.routeMcpRequest(AMethod, APath, ABody);

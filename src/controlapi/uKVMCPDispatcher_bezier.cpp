@@ -1,6 +1,6 @@
 // The Bezier chain smoothing routes: the body goes unchanged to the smoothing
 // routine the menu commands use, which answers every error itself; a request
-// that ran records one undo step and repaints.
+// that moved a handle records one undo step and repaints.
 #include "controlapi/uKVMCPDispatcher.h"
 
 #include "geometry/uBezierSmoothing.h"
@@ -10,7 +10,7 @@ namespace {
 std::string smoothChain(TKVMCPWindow& aWindow, const std::string& aBody, bool aG2) {
     const TSmoothChainResult r =
         smoothBezierChain(aWindow.document(), aWindow.intersections(), TIntersectionUpkeepState{}, aBody, aG2);
-    if (r.Ran) {
+    if (r.Ran && r.Moved) {
         aWindow.saveUndoSnapshot(aG2 ? QStringLiteral("L43178") : QStringLiteral("L42828"));
         aWindow.repaintCanvas();
     }

@@ -29,6 +29,9 @@
 namespace {
 
 constexpr const char* kInvalidBody = "invalid JSON body";
+// How far apart a chain's first start and last end may lie and still close it,
+// on each axis (the offset tool's rule).
+constexpr float kClosedChainReach = 0.5f;
 
 std::string errorWithId(const char* aText, int aId) {
     return "{\"error\":" + mcpJsonString(aText) + ",\"id\":" + std::to_string(aId) + "}";
@@ -144,7 +147,8 @@ std::string TKVMCPDispatcher::mcpResolveShape(std::string_view, const std::strin
     const int id = mcpreq::numberAsInt(*idMember, "member \"shapeId\"");
     TKV_Path* shape = FWindow.document().findShapeByID(id);
     if (!shape) return errorWithId("shape not found", id);
-    FWindow.resolveShapeIssues(*shape);
+    if (!FWindow.resolveShapeIssues(*shape))
+        return "{\"ok\":false,\"error\":\"the shape has no issues to fix\",\"id\":" + std::to_string(id) + "}";
     return "{\"ok\":true,\"id\":" + std::to_string(id) + "}";
 }
 
@@ -219,6 +223,7 @@ std::string TKVMCPDispatcher::mcpMirror(std::string_view, const std::string& aBo
     TKV_Path* axis = doc.findShapeByID(axisId);
     if (!axis) return errorWithId("axis shape not found", axisId);
     if (!isLine(*axis)) return mcpErrorReply("axis must be a LINE");
+    if (!isUsableMirrorAxis(*axis)) return okFalse("axis line has no length");
     const TJson* idsMember = mcpreq::member(*body, "shapeIds");
     if (!idsMember || !idsMember->is_array() || idsMember->empty())
         return mcpErrorReply("shapeIds is required and must be non-empty");
@@ -229,10 +234,9 @@ std::string TKVMCPDispatcher::mcpMirror(std::string_view, const std::string& aBo
         shapes.push_back(s);
     }
     const int before = doc.count();
-    if (FWindow.mirrorShapes(shapes, *axis)) {
-        FWindow.saveUndoSnapshot(QStringLiteral("L41784"));
-        FWindow.repaintCanvas();
-    }
+    if (!FWindow.mirrorShapes(shapes, *axis)) return okFalse("nothing to mirror besides the axis");
+    FWindow.saveUndoSnapshot(QStringLiteral("L41784"));
+    FWindow.repaintCanvas();
     TJson reply = TJson::object();
     reply["ok"] = true;
     reply["createdIds"] = idArray(idsFrom(doc, before));
@@ -265,19 +269,31 @@ std::string TKVMCPDispatcher::mcpChamfer(std::string_view, const std::string& aB
     // A corner of no radius has no arc to make; the lines would be cut for nothing.
     if (!(radius > 0.0f)) return okFalse("radiusMm must be greater than 0");
 
-    l1->calcLineParam();
-    l2->calcLineParam();
-    // The corner keeps the parts of the lines on the side of their middles.
-    l1->FClickedPoint = (l1->FStartPt + l1->FEndPt) * 0.5f;
-    l2->FClickedPoint = (l2->FStartPt + l2->FEndPt) * 0.5f;
+    // Everything is tried on copies first: a refused corner leaves the lines
+    // as they were, an extension included.
     const TGeometryToolContext ctx = FWindow.geometryToolContext();
-    if (!l1->doesItIntersectWith(*l2)) {
-        TPointF meeting;
-        extendOrTrimLines(ctx, *l1, *l2, meeting, false);
-    }
-    if (calcPathIntersections(*l1, *l2, nullptr, true).empty()) return okFalse("lines do not intersect \u2014 cannot chamfer");
+    const auto prepare = [&ctx](TKV_Path& a, TKV_Path& b, TPointF& aCorner) -> const char* {
+        a.calcLineParam();
+        b.calcLineParam();
+        // The corner keeps the parts of the lines on the side of their middles.
+        a.FClickedPoint = (a.FStartPt + a.FEndPt) * 0.5f;
+        b.FClickedPoint = (b.FStartPt + b.FEndPt) * 0.5f;
+        if (!a.doesItIntersectWith(b)) {
+            TPointF meeting;
+            extendOrTrimLines(ctx, a, b, meeting, false);
+        }
+        if (calcPathIntersections(a, b, nullptr, true).empty()) return "lines do not intersect \u2014 cannot chamfer";
+        if (!a.calcCrossPointWith(b, aCorner)) return "could not compute intersection point";
+        return nullptr;
+    };
     TPointF corner;
-    if (!l1->calcCrossPointWith(*l2, corner)) return okFalse("could not compute intersection point");
+    {
+        const std::unique_ptr<TKV_Path> c1 = l1->createCopy();
+        const std::unique_ptr<TKV_Path> c2 = l2->createCopy();
+        if (const char* refused = prepare(*c1, *c2, corner)) return okFalse(refused);
+        if (!cornerRadiusFits(*c1, *c2, corner, radius)) return okFalse("radiusMm is too large for these lines");
+    }
+    prepare(*l1, *l2, corner);
 
     std::unordered_set<int> existing;
     for (const TKV_Path* s : doc) existing.insert(s->FID);
@@ -428,19 +444,27 @@ std::string TKVMCPDispatcher::mcpSmartOffset(std::string_view, const std::string
         std::vector<TKV_Path*> chain;
         if (sortIntoChain(shapes, chain, copies)) shapes = chain;
     }
-    // The i-th result in the style of the request's entry, else of the i-th
-    // piece's (join lines beyond the pieces take the last piece's).
+    // A loop's last piece is joined back to its first: pieces whose ends do
+    // not meet (as the offset tool sees a loop) would be pulled together.
+    if (closed && shapes.size() > 1) {
+        const TPointF gap = shapes.back()->FEndPt - shapes.front()->FStartPt;
+        if (std::fabs(gap.X) > kClosedChainReach || std::fabs(gap.Y) > kClosedChainReach)
+            return okFalse("closed is true but the chain's ends do not meet");
+    }
+    // Each result in the style of the request's entry, else of the piece it
+    // comes from (a join line: of the piece before it).
     std::vector<TShapeStyle> styles;
     for (const TKV_Path* s : shapes) styles.push_back(paletteShapeStyle(requested.value_or(s->FPalletIndex)));
     TOffsetShapeMaker maker{false, styles.front(), &doc};
-    TOffsetShapes made = smartOffsetChain(shapes, p, closed, d, maker);
+    std::vector<std::size_t> sourceOf;
+    TOffsetShapes made = smartOffsetChain(shapes, p, closed, d, maker, &sourceOf);
     for (const std::unique_ptr<TKV_Path>& s : made)
         if (!hasFiniteGeometry(*s)) throw EMCPRequestError("the offset lies beyond the coordinate range");
 
     std::vector<int> created;
     for (std::size_t i = 0; i < made.size(); ++i) {
         TKV_Path& s = *made[i];
-        const TShapeStyle& style = styles[std::min(i, styles.size() - 1)];
+        const TShapeStyle& style = styles[sourceOf[i]];
         s.FPalletIndex = style.PalletIndex;
         s.FColor = style.Color;
         s.FThickness = style.Thickness;
@@ -455,6 +479,7 @@ std::string TKVMCPDispatcher::mcpSmartOffset(std::string_view, const std::string
         FWindow.saveUndoSnapshot(QStringLiteral("L42388"));
         FWindow.repaintCanvas();
     }
+    if (created.empty()) return okFalse("the chain gives no offset at this distance");
     TJson reply = TJson::object();
     reply["ok"] = true;
     reply["createdIds"] = idArray(created);

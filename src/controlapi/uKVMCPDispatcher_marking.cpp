@@ -58,8 +58,8 @@ std::string TKVMCPDispatcher::mcpCenterLine(std::string_view, const std::string&
     const float length = mcpreq::requireFloat(*body, "lengthMm");
     int divisions = 1;
     if (const TJson* d = mcpreq::member(*body, "divisions")) divisions = mcpreq::numberAsInt(*d, "divisions");
-    // The tool's own box stops at 1000; each line is one undo step, so a count
-    // near the integer range would keep the program busy for hours.
+    // The tool's own box stops at 1000; a count near the integer range would
+    // keep the program busy for hours.
     if (divisions > kMaxCenterLineDivisions)
         throw EMCPRequestError("member \"divisions\" must not exceed " + std::to_string(kMaxCenterLineDivisions));
     bool drawEdges = true;
@@ -69,7 +69,8 @@ std::string TKVMCPDispatcher::mcpCenterLine(std::string_view, const std::string&
     }
     TShapeList& doc = FWindow.document();
     const int before = doc.count();
-    FWindow.addCenterLines(p1, p2, divisions, drawEdges, length);
+    if (FWindow.addCenterLines(p1, p2, divisions, drawEdges, length).empty())
+        return "{\"ok\":false,\"error\":\"no centre line to add (one division without its edges)\"}";
     FWindow.repaintCanvas();
     TJson reply = TJson::object();
     reply["ok"] = true;

@@ -63,6 +63,27 @@ std::array<TPointF, 4> readBezierPoints(const TJson& aPoints) {
     return p;
 }
 
+// What an update may change of a shape (style, geometry, outline), exactly,
+// to tell a change from a request that repeats what the shape already is.
+std::string updatableState(const TKV_Path& aShape) {
+    std::string bytes;
+    const auto put = [&bytes](const auto& v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(aShape.FPalletIndex);
+    put(aShape.FColor);
+    put(aShape.FThickness);
+    put(aShape.FDash);
+    for (const TPointF p : {aShape.FStartPt, aShape.FEndPt, aShape.FBezierCp1, aShape.FBezierCp2, aShape.FCenter}) {
+        put(p.X);
+        put(p.Y);
+    }
+    put(aShape.FWidth);
+    put(aShape.FHeight);
+    put(aShape.FStartAngle);
+    put(aShape.FSweepAngle);
+    bytes += aShape.FData.toSvgText();
+    return bytes;
+}
+
 } // namespace
 
 // ---- Creating ------------------------------------------------------------------------------
@@ -221,6 +242,7 @@ std::string TKVMCPDispatcher::mcpUpdateShape(std::string_view aPath, const std::
         change = TChange::Arc;
     }
 
+    const std::string before = updatableState(*s);
     if (entry) {
         s->FPalletIndex = index;
         s->FColor = entry->getColor();
@@ -238,6 +260,8 @@ std::string TKVMCPDispatcher::mcpUpdateShape(std::string_view aPath, const std::
     }
     s->resetBoundary();
     FWindow.calcIntersectionsOfPath(*s);
+    // Nothing to apply, or only what the shape already was: no step.
+    if (updatableState(*s) == before) return "{\"ok\":false,\"error\":\"nothing to change\",\"id\":" + std::to_string(id) + "}";
     FWindow.saveUndoSnapshot(QStringLiteral("L41143"));
     FWindow.repaintCanvas();
     return okWithId("id", id);

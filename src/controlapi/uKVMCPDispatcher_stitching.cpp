@@ -123,6 +123,17 @@ std::optional<std::string> readStitchOptions(const TJson& aBody, TStitchRequestO
     return std::nullopt;
 }
 
+// Whether a walk's pitch is the one asked for: a walk that reaches the end
+// divides the route evenly, which moves its pitch by at most half a pitch
+// over the holes; the automatic search moves it by its steps more.
+bool pitchAsAsked(float aWalked, float aAsked, bool aSearched, const TKV_Options& aOptions) {
+    double reach = 0.5 * aAsked;
+    if (aSearched)
+        reach += double(std::clamp(aOptions.FAutoPitchSteps, 0, kMaxPitchSearchSteps)) *
+                 std::fabs(double(aOptions.FAutoPitchPrecision));
+    return std::fabs(double(aWalked) - aAsked) <= reach;
+}
+
 // Ids of the shapes in the list that are holes.
 std::vector<int> holeIds(const std::vector<TKV_Path*>& aShapes) {
     std::vector<int> ids;
@@ -220,6 +231,19 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
         }
     }
 
+    // A walk that found no way along the route, or laid something other than
+    // what was asked (it stops where the next step finds no point, and then
+    // takes the end point for the next hole), lays nothing.
+    if (trial.BestCount == 0 || trial.BestPoints.empty()) {
+        if (trial.EndlessLoopTrials > 0) return okFalse("the walk did not reach endPoint within 5000 mm");
+        if (trial.TooManyPositions) return okFalse("the walk needs more holes than the limit allows");
+        return okFalse("no holes could be laid along the route");
+    }
+    if (count && static_cast<int>(trial.BestPoints.size()) != opt.HoleCount)
+        return okFalse("the walk cannot lay holeCount holes along this route");
+    if (!count && !pitchAsAsked(trial.BestPitch, opt.PitchMm, opt.Mode == "auto", options))
+        return okFalse("the walk cannot lay holes at pitchMm along this route");
+
     // The best trial's holes in the style of palette entry 36, not linked.
     for (std::size_t i = 0; i < trial.BestPoints.size(); ++i) {
         float angle = 0.0f;
@@ -278,7 +302,10 @@ std::string TKVMCPDispatcher::mcpStitchLoop(std::string_view, const std::string&
     THolePlacement placement = computeHolesAlongChain(doc, loop.Shapes, loop.StartPoint, settings, ctx, FWindow.stitchLinks());
     const int holes = std::max(placement.Count, 0);
     const float pitch = placement.Pitch;
-    if (placement.Error == TStitchError::None && placement.Count >= 0) FWindow.applyHolePlacement(placement);
+    // A placement that lays nothing changes nothing: no step, and no success.
+    const bool changes = placement.Error == TStitchError::None && placement.Count >= 0 && placement.changesDocument();
+    if (!changes) return okFalse("no holes could be laid round the loop");
+    FWindow.applyHolePlacement(placement);
     FWindow.saveUndoSnapshot(QStringLiteral("L42027"));
     FWindow.repaintCanvas();
     std::vector<int> created;
@@ -343,17 +370,26 @@ std::string TKVMCPDispatcher::mcpSetThread(std::string_view, const std::string& 
     options.FLeatherThicknessMm = leather;
     options.FThreadStartPhase = phase;
     int applied = 0;
+    bool changed = false;
     if (codeMember || diameterMember) {
+        const QString threadCode = QString::fromStdString(code);
         for (TKV_Path* s : FWindow.document()) {
             if (s->FShapeType != ShapeTypes::StitchHole || (listed && !listed->contains(s->FID))) continue;
-            if (codeMember) s->FThreadCode = QString::fromStdString(code);
-            if (diameterMember) s->FThreadDiameter = diameter;
+            if (codeMember && s->FThreadCode != threadCode) {
+                s->FThreadCode = threadCode;
+                changed = true;
+            }
+            if (diameterMember && s->FThreadDiameter != diameter) {
+                s->FThreadDiameter = diameter;
+                changed = true;
+            }
             ++applied;
         }
     }
     FWindow.showStitchPattern();
     FWindow.repaintCanvas();
-    FWindow.saveUndoSnapshot(QStringLiteral("L41534"));
+    // The options are no part of the drawing: a step only when a hole changed.
+    if (changed) FWindow.saveUndoSnapshot(QStringLiteral("L41534"));
     return "{\"ok\":true,\"applied\":" + std::to_string(applied) + ",\"cycleMm\":" + mcpFixed(options.FThreadCycleMm, 1) +
            ",\"leatherMm\":" + mcpFixed(options.FLeatherThicknessMm, 2) +
            ",\"startPhase\":" + mcpFixed(options.FThreadStartPhase, 2) + "}";

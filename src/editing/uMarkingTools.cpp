@@ -53,8 +53,9 @@ std::vector<TKV_Path*> addCenterLines(const TMarkingTarget& aTarget, TPointF aP1
         auto s = newLine(aTarget, m + n * (aLength / 2.0f), m - n * (aLength / 2.0f));
         s->SetSelected(aSelect);
         made.push_back(addToTarget(aTarget, std::move(s)));
-        if (aTarget.SaveSnapshot) aTarget.SaveSnapshot(QStringLiteral("L7699"));
     }
+    // The lines of one command are one step to undo.
+    if (!made.empty() && aTarget.SaveSnapshot) aTarget.SaveSnapshot(QStringLiteral("L7699"));
     return made;
 }
 

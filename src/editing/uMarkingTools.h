@@ -43,8 +43,9 @@ std::vector<TPointF> centerLinePoints(TPointF aP1, TPointF aP2, int aDivisions, 
 
 // Adds one "LINE" of length aLength across the connection at every division
 // point, each made exactly horizontal or vertical within 0.1 degree of an
-// axis, selected per aSelect, with its intersections and one snapshot
-// "L7699" per line. Returns the new lines in order.
+// axis, selected per aSelect, with its intersections; then one snapshot
+// "L7699" for all of them (none when no line was added). Returns the new
+// lines in order.
 std::vector<TKV_Path*> addCenterLines(const TMarkingTarget& aTarget, TPointF aP1, TPointF aP2, int aDivisions,
                                       bool aWithEnds, bool aSelect, float aLength);
 

@@ -143,7 +143,10 @@ std::string letterStampSetsText(const TLS_FontSets& sets, double letterHeight, d
     text += ",\"gap\":";
     text += decimalText17(gap);
     text += ",\"font_sets\":";
-    text += write(fontSets);
+    // The format writes every control character (a tab in a set name) as \u.
+    WriteOptions options;
+    options.unicodeControlEscapes = true;
+    text += write(fontSets, options);
     text += "}\n";
     return text;
 }

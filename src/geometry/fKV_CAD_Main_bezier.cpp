@@ -146,7 +146,7 @@ QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
     upkeep.IsShapeDragging = w.FIsShapeDragging;
     const TSmoothChainResult r =
         smoothBezierChain(*w.PathList, *w.FIntersections, upkeep, aRequest.toStdString(), aG2);
-    if (r.Ran) {
+    if (r.Ran && r.Moved) {
         w.saveUndoSnapshot(aG2 ? QStringLiteral("L43178") : QStringLiteral("L42828"));
         w.repaintCanvas();
     }

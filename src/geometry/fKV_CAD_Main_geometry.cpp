@@ -116,8 +116,11 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
         };
     }
     const int added = addOffsetResults(*PathList, *FIntersections, shapes, FActiveLayer, mandalaAdder, upkeep);
-    snapArcAndBezierEndsToLines();
-    if (added > 0) saveUndoSnapshot(kTagOffset);
+    // The snap moves ends of the whole drawing: only with a step to record it.
+    if (added > 0) {
+        snapArcAndBezierEndsToLines();
+        saveUndoSnapshot(kTagOffset);
+    }
     // Whether or not anything was made: the next click offsets a new selection.
     deselectAllShapes();
     repaintCanvas();
@@ -220,7 +223,8 @@ TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCor
 void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
     if (!aAxis || !PathList || !FIntersections) return;
     const TToolOutcome outcome = ::mirrorSymmetryTargets(geometryToolContext(), *aAxis);
-    FInLineSymmetryMode = false;
+    // A refused axis keeps the mode: the targets wait for another line.
+    if (outcome.Result || outcome.MessageKeys.empty()) FInLineSymmetryMode = false;
     applyToolOutcome(outcome, kTagMirror);
     updateSelectionInfo();
 }

@@ -152,8 +152,8 @@ bool TfrmKorv::trimToClose(TKV_Path* aShape) {
     if (!result.Ran) return false;
     invalidateSelectedGroupBounds();
     repaintCanvas();
-    // One step also when nothing changed: the command always counts as one.
-    saveUndoSnapshot(kTagTrimToClose);
+    // An outline that was closed already is left as it was: nothing to record.
+    if (result.Changed) saveUndoSnapshot(kTagTrimToClose);
     repaintCanvas();
     if (lblStatus) lblStatus->setText(trimToCloseStatusText(result.Closed, *FMultiLang, FLangID));
     return result.Closed;

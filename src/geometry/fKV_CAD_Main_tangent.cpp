@@ -216,7 +216,8 @@ void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedR
     TKV_Path* info = added.empty() ? nullptr : (options.ArcMode && Res.Kind == grkTangentCircle ? added.front() : added.back());
     if (info) showShapeInfo(info);
     repaintCanvas();
-    saveUndoSnapshot(QStringLiteral("L11387"));
+    // A result that gives no shape (an arc mode without its arc) is no change.
+    if (!added.empty()) saveUndoSnapshot(QStringLiteral("L11387"));
 }
 
 void TfrmKorv::onTangentResolved3(TGeomTangentScene3* /*Sender*/, const TGeomResolvedTangentCircle& TangentCircle) {
@@ -231,7 +232,7 @@ void TfrmKorv::onTangentResolved3(TGeomTangentScene3* /*Sender*/, const TGeomRes
     closeTangentTool();
     if (added) showShapeInfo(added);
     repaintCanvas();
-    saveUndoSnapshot(QStringLiteral("L11426"));
+    if (added) saveUndoSnapshot(QStringLiteral("L11426"));
 }
 
 void TfrmKorv::tangentSceneMouseDown(float X, float Y) {

@@ -49,6 +49,7 @@ struct THandleWriter {
     TIntersections& Intersections;
     const TIntersectionUpkeepState& Upkeep;
     int Count = 0;
+    bool Moved = false;  // a handle now lies elsewhere than before
 
     // The handle of s at joint d: handle 1 when d is s's start, else handle 2.
     static TPointF handleAt(const TKV_Path* s, TPointF d) {
@@ -56,6 +57,7 @@ struct THandleWriter {
     }
     void setHandleAt(TKV_Path* s, TPointF d, TPointF h) {
         const bool first = boxMatch(d, s->FStartPt);
+        if (h != (first ? s->FBezierCp1 : s->FBezierCp2)) Moved = true;
         removeIntersectionsOfPath(Intersections, s);
         s->drawBezierPath(s->FStartPt, first ? h : s->FBezierCp1, first ? s->FBezierCp2 : h, s->FEndPt);
         calcIntersectionsOfPath(Document, Intersections, *s, Upkeep);
@@ -218,6 +220,7 @@ TSmoothChainResult smoothBezierChain(TShapeList& aDocument, TIntersections& aInt
         }
     }
     result.Ran = true;
+    result.Moved = writer.Moved;
     result.UpdatedCount = writer.Count;
     result.Reply = jsonio::write(TJson{{"ok", true},
                                        {"updatedCount", writer.Count},

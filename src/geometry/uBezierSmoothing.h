@@ -41,12 +41,13 @@ inline TPointF chainTangentAt(TKV_Path& aShape, TPointF aJoint, bool aIncoming) 
 // closes, and at about 500 pieces. Empty for a shape of another type.
 std::vector<TKV_Path*> collectSmoothingChain(const TShapeList& aDocument, TKV_Path* aShape);
 
-// The outcome of one smoothing request: the reply text and whether the
-// request was read and ran (then the caller records one undo step and
-// repaints, also when no handle moved).
+// The outcome of one smoothing request: the reply text, whether the request
+// was read and ran, and whether a handle moved (only then the caller records
+// one undo step and repaints: a chain smooth already is left as it was).
 struct TSmoothChainResult {
     std::string Reply;
     bool Ran = false;
+    bool Moved = false;
     int UpdatedCount = 0;
 };
 

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+const QString kRadiusTooLargeKey = QStringLiteral("BevelRadiusTooLarge");
 
 bool isLine(const TKV_Path& s) { return s.FShapeType == ShapeTypes::Line; }
 
@@ -89,14 +92,17 @@ void mergeParallelLine(const TGeometryToolContext& aContext, TKV_Path& aLine, TK
     removeIntersectionsOfPath(aContext.Intersections, &aLine);
     std::unique_ptr<TKV_Path> other = aContext.Document.extract(&aOther);
 
+    // The joined line spans both: it runs, in aLine's direction, from the
+    // rearmost to the foremost of the four ends. Ends that meet only nearly
+    // (within the contact reach, not at 0.01) must not decide which end goes.
+    const DPoint u = unitFrom(widen(aLine.FStartPt), widen(aLine.FEndPt));
+    const auto along = [&u](TPointF q) { return u.X * q.X + u.Y * q.Y; };
     TPointF start = aLine.FStartPt;
     TPointF end = aLine.FEndPt;
-    if (isSamePoint(start, aOther.FStartPt, 0.0f))
-        start = aOther.FEndPt;
-    else if (isSamePoint(start, aOther.FEndPt, 0.0f))
-        start = aOther.FStartPt;
-    else
-        end = isSamePoint(end, aOther.FEndPt, 0.0f) ? aOther.FStartPt : aOther.FEndPt;
+    for (TPointF q : {aOther.FStartPt, aOther.FEndPt}) {
+        if (along(q) < along(start)) start = q;
+        if (along(q) > along(end)) end = q;
+    }
     aLine.drawLinePath(start, end);
     other.reset();
     calcIntersectionsOfPath(aContext.Document, aContext.Intersections, aLine, aContext.Upkeep);
@@ -147,9 +153,25 @@ bool extendOrTrimLines(const TGeometryToolContext& aContext, TKV_Path& aLine1, T
     return true;
 }
 
-TKV_Path* roundCorner(const TGeometryToolContext& aContext, TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner,
-                      float aRadius) {
-    TShapeList& doc = aContext.Document;
+namespace {
+
+// Where the arc of a corner goes: the lines as the rounding orders them (a
+// vertical one first), the corner, the arc's centre and its touching points.
+struct TCornerPlan {
+    TKV_Path* L1 = nullptr;
+    TKV_Path* L2 = nullptr;
+    TPointF Corner;
+    TPointF Centre;
+    TPointF T1;
+    TPointF T2;
+};
+
+// Steps shared by the rounding and its fit test: lines near an axis are
+// straightened, the corner is found again, a vertical line goes first, the
+// circle in the clicked angle is chosen and its touching points are found.
+// Changes the two lines (straightening, line parameters, clicked points) and
+// nothing else.
+TCornerPlan planCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, float aRadius) {
     TKV_Path* l1 = aLine1;
     TKV_Path* l2 = aLine2;
     TPointF p = aCorner;
@@ -241,9 +263,50 @@ TKV_Path* roundCorner(const TGeometryToolContext& aContext, TKV_Path* aLine1, TK
         circle.T1 = touch(*l1);
         circle.T2 = touch(*l2);
     }
-    const TPointF centre = narrow(circle.Centre);
-    const TPointF t1 = narrow(circle.T1);
-    const TPointF t2 = narrow(circle.T2);
+    return {l1, l2, p, narrow(circle.Centre), narrow(circle.T1), narrow(circle.T2)};
+}
+
+// The end a line keeps when it is cut back to its touching point t: its
+// start when t lies no farther from the start than the corner, else its end.
+bool cutKeepsStart(const TKV_Path& aLine, TPointF aTouch, TPointF aCorner) {
+    return !(calcDistance(aTouch, aLine.FStartPt) > calcDistance(aCorner, aLine.FStartPt));
+}
+
+// The arc touches the line within the part that stays: between the corner
+// and the kept end (that end itself included, where the line then ends with
+// no length and goes). A touching point beyond the kept end, or on the other
+// side of the corner, would stretch the line past its own end.
+bool touchesWithinLine(const TKV_Path& aLine, TPointF aTouch, TPointF aCorner) {
+    const TPointF kept = cutKeepsStart(aLine, aTouch, aCorner) ? aLine.FStartPt : aLine.FEndPt;
+    if (isSamePoint(aTouch, kept, 0.0f)) return true;
+    const DPoint toTouch{double(aTouch.X) - aCorner.X, double(aTouch.Y) - aCorner.Y};
+    const DPoint toKept{double(kept.X) - aCorner.X, double(kept.Y) - aCorner.Y};
+    if (toTouch.X * toKept.X + toTouch.Y * toKept.Y < 0.0) return false;
+    return std::hypot(toTouch.X, toTouch.Y) <= std::hypot(toKept.X, toKept.Y);
+}
+
+} // namespace
+
+bool cornerRadiusFits(const TKV_Path& aLine1, const TKV_Path& aLine2, TPointF aCorner, float aRadius) {
+    if (!(aRadius > 0.0f) || !std::isfinite(aRadius)) return false;
+    const std::unique_ptr<TKV_Path> l1 = aLine1.createCopy();
+    const std::unique_ptr<TKV_Path> l2 = aLine2.createCopy();
+    const TCornerPlan plan = planCorner(l1.get(), l2.get(), aCorner, aRadius);
+    const auto finite = [](TPointF q) { return std::isfinite(q.X) && std::isfinite(q.Y); };
+    if (!finite(plan.Centre) || !finite(plan.T1) || !finite(plan.T2)) return false;
+    return touchesWithinLine(*plan.L1, plan.T1, plan.Corner) && touchesWithinLine(*plan.L2, plan.T2, plan.Corner);
+}
+
+TKV_Path* roundCorner(const TGeometryToolContext& aContext, TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner,
+                      float aRadius) {
+    TShapeList& doc = aContext.Document;
+    const TCornerPlan plan = planCorner(aLine1, aLine2, aCorner, aRadius);
+    TKV_Path* const l1 = plan.L1;
+    TKV_Path* const l2 = plan.L2;
+    const TPointF p = plan.Corner;
+    const TPointF centre = plan.Centre;
+    const TPointF t1 = plan.T1;
+    const TPointF t2 = plan.T2;
 
     // 7. The arc, the short way from T1 to T2.
     std::unique_ptr<TKV_Path> arc = newPieceOf(*l1, doc);
@@ -253,10 +316,10 @@ TKV_Path* roundCorner(const TGeometryToolContext& aContext, TKV_Path* aLine1, TK
 
     // 8. Each line cut back to its touching point.
     for (auto [line, t] : {std::pair{l1, t1}, std::pair{l2, t2}}) {
-        if (calcDistance(t, line->FStartPt) > calcDistance(p, line->FStartPt))
-            redrawLine(*line, t, line->FEndPt);
-        else
+        if (cutKeepsStart(*line, t, p))
             redrawLine(*line, line->FStartPt, t);
+        else
+            redrawLine(*line, t, line->FEndPt);
     }
 
     // 9. Records anew; a line with nothing left goes.
@@ -305,6 +368,20 @@ TToolOutcome roundCornerOfTwoSelectedLines(const TGeometryToolContext& aContext,
     TPointF corner;
     const TIntersectionList crossings = calcPathIntersections(*l1, *l2, nullptr, true);
     if (!crossings.empty() && l1->calcCrossPointWith(*l2, corner)) {
+        if (!cornerRadiusFits(*l1, *l2, corner, aRadius)) {
+            // What a join or an extension changed stays with its records up to
+            // date, as when the lines do not cross; the command as a whole
+            // refuses beforehand (roundCornersOfSelectedLines).
+            if (extended) {
+                for (TKV_Path* line : {l1, l2}) {
+                    removeIntersectionsOfPath(aContext.Intersections, line);
+                    calcIntersectionsOfPath(doc, aContext.Intersections, *line, aContext.Upkeep);
+                }
+                outcome.TakeSnapshot = true;
+            }
+            outcome.MessageKeys.push_back(kRadiusTooLargeKey);
+            return outcome;
+        }
         roundCorner(aContext, l1, l2, corner, aRadius);
         outcome.TakeSnapshot = true;
         return outcome;
@@ -321,7 +398,10 @@ TToolOutcome roundCornerOfTwoSelectedLines(const TGeometryToolContext& aContext,
     return outcome;
 }
 
-TToolOutcome roundCornersOfSelectedLines(const TGeometryToolContext& aContext, float aRadius) {
+namespace {
+
+// The bevel command itself (see roundCornersOfSelectedLines).
+TToolOutcome roundSelectedCorners(const TGeometryToolContext& aContext, float aRadius) {
     TToolOutcome outcome;
     TShapeList& doc = aContext.Document;
     std::vector<TKV_Path*> lines;
@@ -361,4 +441,63 @@ TToolOutcome roundCornersOfSelectedLines(const TGeometryToolContext& aContext, f
     }
     outcome.Result = lines.size() >= 2;
     return outcome;
+}
+
+// A copy of the document with its records, to try a command on first.
+struct TTrialDrawing {
+    explicit TTrialDrawing(const TGeometryToolContext& aSource)
+        : Document(aSource.Document.multiLang(), aSource.Document.FLangID), Context(Document, Intersections) {
+        const TShapeList& source = aSource.Document;
+        Document.copyLayersFrom(source);
+        Document.FLastID = source.FLastID;
+        std::unordered_map<const TKV_Path*, TKV_Path*> copyOf;
+        for (const TKV_Path* s : source) {
+            std::unique_ptr<TKV_Path> c = s->createCopy();
+            c->FIsManuallyClicked = s->FIsManuallyClicked;
+            copyOf[s] = c.get();
+            Document.add(std::move(c), s->FLayerID);
+        }
+        for (const TIntersection* r : aSource.Intersections) {
+            const auto p1 = copyOf.find(r->FPath1);
+            const auto p2 = copyOf.find(r->FPath2);
+            if (p1 == copyOf.end() || p2 == copyOf.end()) continue;
+            std::unique_ptr<TIntersection> c = r->createCopy();
+            c->FPath1 = p1->second;
+            c->FPath2 = p2->second;
+            Intersections.Add(c);
+        }
+        Context.Upkeep = aSource.Upkeep;
+        Context.ActiveLayer = aSource.ActiveLayer;
+        Context.View = aSource.View;
+        Context.IsStyleVisible = aSource.IsStyleVisible;
+    }
+
+    TShapeList Document;
+    TIntersections Intersections;
+    TGeometryToolContext Context;
+};
+
+bool refusesForRadius(const TToolOutcome& aOutcome) {
+    return std::find(aOutcome.MessageKeys.begin(), aOutcome.MessageKeys.end(), kRadiusTooLargeKey) !=
+           aOutcome.MessageKeys.end();
+}
+
+} // namespace
+
+TToolOutcome roundCornersOfSelectedLines(const TGeometryToolContext& aContext, float aRadius) {
+    int lines = 0;
+    for (const TKV_Path* s : getSelectedShapes(aContext.Document, true, true))
+        if (isLine(*s)) ++lines;
+    if (lines >= 2) {
+        // Rounding one corner shortens the lines the next one needs, and the
+        // joins come first: whether the radius fits every corner shows only
+        // on a trial run. A radius that does not fit leaves the drawing as it was.
+        TTrialDrawing trial(aContext);
+        if (refusesForRadius(roundSelectedCorners(trial.Context, aRadius))) {
+            TToolOutcome refused;
+            refused.MessageKeys.push_back(kRadiusTooLargeKey);
+            return refused;
+        }
+    }
+    return roundSelectedCorners(aContext, aRadius);
 }

@@ -24,8 +24,9 @@ bool areLinesParallel(const TKV_Path& aLine1, const TKV_Path& aLine2);
 bool areLinesJoinedAtAngle(const TKV_Path& aLine1, const TKV_Path& aLine2);
 
 // Joins the parallel line aOther, which touches aLine end to end, into aLine:
-// aLine takes aOther's far end, aOther leaves the document and is freed, and
-// aLine's records are computed again. Nothing unless the two are parallel.
+// aLine, keeping its direction, then runs from the rearmost to the foremost of
+// the four ends (so it spans both), aOther leaves the document and is freed,
+// and aLine's records are computed again. Nothing unless the two are parallel.
 void mergeParallelLine(const TGeometryToolContext& aContext, TKV_Path& aLine, TKV_Path& aOther);
 
 // Repeatedly joins into aLine the first parallel line on its layer (visible)
@@ -51,13 +52,23 @@ bool extendOrTrimLines(const TGeometryToolContext& aContext, TKV_Path& aLine1, T
 TKV_Path* roundCorner(const TGeometryToolContext& aContext, TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner,
                       float aRadius);
 
+// Whether roundCorner with these lines, corner and radius touches each line
+// within the part of it that stays: between the corner and the end the line
+// keeps (that end itself included). A radius that reaches past a line's end,
+// or one that is not a positive finite number, does not fit. Works on copies:
+// the lines stay as they are.
+bool cornerRadiusFits(const TKV_Path& aLine1, const TKV_Path& aLine2, TPointF aCorner, float aRadius);
+
 // The bevel of the first two selected lines outside groups: touching
 // parallel pieces joined, lines whose boxes lie apart extended to meet, then
-// the corner rounded; "CantMentori" when the lines do not cross.
+// the corner rounded; "CantMentori" when the lines do not cross,
+// "BevelRadiusTooLarge" (corner left as it is) when the radius does not fit.
 TToolOutcome roundCornerOfTwoSelectedLines(const TGeometryToolContext& aContext, float aRadius);
 
 // The bevel command on the selection (dots and holes left out, lines only):
 // two lines are rounded at their corner; more lines at every pair that meets
 // at an angle, in selection order. One undo step for the whole. Result true
-// for two or more lines.
+// for two or more lines. When the radius does not fit a corner (tried first on
+// a copy of the drawing), nothing changes: the result is false, no snapshot,
+// and the one message "BevelRadiusTooLarge".
 TToolOutcome roundCornersOfSelectedLines(const TGeometryToolContext& aContext, float aRadius);

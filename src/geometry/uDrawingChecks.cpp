@@ -14,8 +14,9 @@
 
 namespace {
 
-// Limits of the check, exact decimals compared in double with single distances
-// (as the tolerance routines of the shape model do).
+// Limits of the check, exact decimals compared in double with distances of
+// single points, a distance within the rounding of the singles counting as
+// the limit (as the tolerance routines of the shape model do).
 constexpr double kJoin = 0.05;        // ends this close are joined
 constexpr double kGapLimit = 0.2;     // a gap is above kJoin and at most this
 constexpr double kBridgeEnd = 0.008;  // a bridging shape's ends lie this close
@@ -34,7 +35,7 @@ TPointF midpoint(TPointF a, TPointF b) {
     return {static_cast<float>((double(a.X) + b.X) / 2.0), static_cast<float>((double(a.Y) + b.Y) / 2.0)};
 }
 
-bool within(TPointF a, TPointF b, double limit) { return double(calcDistance(a, b)) <= limit; }
+bool within(TPointF a, TPointF b, double limit) { return isDistanceAtMost(a, b, limit); }
 
 bool nearEitherEnd(TPointF p, const TKV_Path& s) { return isWithinJoinDistance(p, s.FStartPt) || isWithinJoinDistance(p, s.FEndPt); }
 
@@ -73,7 +74,9 @@ bool arcTGapFoot(TPointF p, TKV_Path& h, TPointF& foot, double& gap) {
     const double d = std::sqrt(vx * vx + vy * vy);
     if (!(d > 0.0)) return false;
     const double g = std::fabs(d - r);
-    if (!(g > kJoin && g <= kGapLimit)) return false;
+    // The gap from the circle, of singles (point, centre, radii) typed as decimals.
+    const double slack = coordinateSlack({p.X, p.Y, c.X, c.Y, h.FWidth, h.FHeight});
+    if (!(g > kJoin + slack && g <= kGapLimit + slack)) return false;
     const TPointF f{static_cast<float>(c.X + vx * r / d), static_cast<float>(c.Y + vy * r / d)};
     if (!IsPointOnCircularShape(f, h) || nearEitherEnd(f, h)) return false;
     foot = f;
@@ -210,7 +213,7 @@ bool shapeHasIssues(const TShapeList& document, const TIntersections& intersecti
     const TKV_Path& s = *aShape;
     const bool isLine = s.FShapeType == ShapeTypes::Line;
     // Free-angle lines count here: the fix straightens them too.
-    if (isLine && isNearlyAxisAligned(calcLineAngleDeg(s))) return true;
+    if (isLine && isLineNearlyAxisAligned(s.FStartPt, s.FEndPt)) return true;
 
     for (TPointF p : {s.FStartPt, s.FEndPt}) {
         TKV_Path* other = nullptr;
@@ -256,8 +259,8 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
     // Off-axis lines (distance-marking lines are drawn at any angle on purpose).
     for (TKV_Path* s : shapes) {
         if (s->FShapeType != ShapeTypes::Line || s->FIsFreeAngle) continue;
+        if (!isLineNearlyAxisAligned(s->FStartPt, s->FEndPt)) continue;
         const float angle = calcLineAngleDeg(*s);
-        if (!isNearlyAxisAligned(angle)) continue;
         out.add(lkAxis, midpoint(s->FStartPt, s->FEndPt), [&](const TMultiLang& t, const QString& lang) {
             return infoText(t, lang, "lintInfoAxis",
                             {double(calcAxisDeviation(angle)), double(s->FStartPt.X), double(s->FStartPt.Y),
@@ -377,10 +380,14 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
             for (int c : candidates) {
                 const TKV_Path* l = shapes[lineOf[c]];
                 if (l == s) continue;
-                const double left = std::min<double>(l->FStartPt.X, l->FEndPt.X) - kGapLimit;
-                const double right = std::max<double>(l->FStartPt.X, l->FEndPt.X) + kGapLimit;
-                const double top = std::min<double>(l->FStartPt.Y, l->FEndPt.Y) - kGapLimit;
-                const double bottom = std::max<double>(l->FStartPt.Y, l->FEndPt.Y) + kGapLimit;
+                // Only a first test: an end within the gap limit of the line
+                // lies in this box, which is grown a little more so that an
+                // end typed exactly the limit away is not lost to rounding.
+                const double reach = kGapLimit + kBucketSlack;
+                const double left = std::min<double>(l->FStartPt.X, l->FEndPt.X) - reach;
+                const double right = std::max<double>(l->FStartPt.X, l->FEndPt.X) + reach;
+                const double top = std::min<double>(l->FStartPt.Y, l->FEndPt.Y) - reach;
+                const double bottom = std::max<double>(l->FStartPt.Y, l->FEndPt.Y) + reach;
                 for (TPointF e : endPoints) {
                     if (e.X < left || e.X > right || e.Y < top || e.Y > bottom) continue;
                     const TPointF f = closestPointOnSegment(e, l->FStartPt, l->FEndPt);

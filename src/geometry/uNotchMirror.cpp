@@ -201,9 +201,24 @@ void rotateTextPath(TKV_Path& aShape, TPointF aCentre, float aAngle) {
     aShape.FCenter = box.centerPoint();
 }
 
+bool isUsableMirrorAxis(const TKV_Path& aAxis) {
+    return aAxis.FShapeType == ShapeTypes::Line && double(calcDistance(aAxis.FStartPt, aAxis.FEndPt)) >= kShortestMirrorAxisMm;
+}
+
 bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Path*>& aShapes, TKV_Path& aAxis) {
     TShapeList& doc = aContext.Document;
     TIntersections& list = aContext.Intersections;
+    // An axis without a direction would mirror about an arbitrary line; with
+    // nothing but the axis to mirror, straightening it would change the
+    // drawing for no copy.
+    if (!isUsableMirrorAxis(aAxis)) return false;
+    if (std::none_of(aShapes.begin(), aShapes.end(), [&aAxis](const TKV_Path* s) { return s != &aAxis; })) {
+        for (TKV_Path* s : aShapes) {
+            s->SetSelected(false);
+            s->FIsSymmetryTarget = false;
+        }
+        return false;
+    }
     if (straightenNearAxisLine(aAxis, true)) {
         removeIntersectionsOfPath(list, &aAxis);
         calcIntersectionsOfPath(doc, list, aAxis, aContext.Upkeep);
@@ -281,6 +296,12 @@ bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Pa
 }
 
 TToolOutcome mirrorSymmetryTargets(const TGeometryToolContext& aContext, TKV_Path& aAxis) {
+    if (!isUsableMirrorAxis(aAxis)) {
+        // The targets stay marked: the user may click another line.
+        TToolOutcome refused;
+        refused.MessageKeys.push_back(QStringLiteral("MirrorAxisTooShort"));
+        return refused;
+    }
     std::vector<TKV_Path*> targets;
     for (TKV_Path* s : aContext.Document)
         if (s->FIsSymmetryTarget) {
@@ -289,6 +310,6 @@ TToolOutcome mirrorSymmetryTargets(const TGeometryToolContext& aContext, TKV_Pat
         }
     TToolOutcome outcome;
     outcome.Result = mirrorShapes(aContext, targets, aAxis);
-    outcome.TakeSnapshot = true;
+    outcome.TakeSnapshot = outcome.Result;
     return outcome;
 }

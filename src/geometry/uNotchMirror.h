@@ -80,14 +80,25 @@ bool intersectInfiniteLines(TPointF aPoint1, TPointF aDir1, TPointF aDir2, TPoin
 // FStartPt and FEndPt become the corners of the new box and FCenter its middle.
 void rotateTextPath(TKV_Path& aShape, TPointF aCentre, float aAngle);
 
+// The shortest line that serves as a mirror axis: below it the line has no
+// direction worth the name.
+inline constexpr double kShortestMirrorAxisMm = 0.01;
+
+// A "LINE" at least kShortestMirrorAxisMm long.
+bool isUsableMirrorAxis(const TKV_Path& aAxis);
+
 // Mirrored copies of aShapes across the line aAxis (straightened first when it
 // lies within 0.5 degrees of an axis): each copy has a new id and GUID, is
 // selected, goes on the active layer with its intersections; mandala members
 // become a new group; links between mirrored stitching holes follow the
 // copies. The shapes stay, unselected and no longer symmetry targets; the
-// axis itself is never copied. True when any copy was made.
+// axis itself is never copied. True when any copy was made. An axis that
+// isUsableMirrorAxis refuses, or a list with nothing but the axis, changes
+// nothing in the drawing (the axis is not straightened) and gives false.
 bool mirrorShapes(const TGeometryToolContext& aContext, const std::vector<TKV_Path*>& aShapes, TKV_Path& aAxis);
 
 // The symmetry mode's click on the axis: every shape flagged FIsSymmetryTarget
-// loses the flag and is mirrored across aAxis; one undo snapshot.
+// loses the flag and is mirrored across aAxis; one undo snapshot when copies
+// were made. An axis that isUsableMirrorAxis refuses leaves the targets
+// flagged and gives false with the message "MirrorAxisTooShort".
 TToolOutcome mirrorSymmetryTargets(const TGeometryToolContext& aContext, TKV_Path& aAxis);

@@ -12,6 +12,8 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 constexpr double kDegToRad = std::numbers::pi / 180.0;
+// Lines of the result shorter than this (the resolution line ends are kept to) are left out.
+constexpr double kShortestResultLine = 1e-4;
 
 // Points worked in double precision and stored in single, as the shapes keep them.
 struct Vec {
@@ -401,16 +403,22 @@ TPointF pointAtHalfLength(const TKV_Path& S) {
 // ---- The whole chain ---------------------------------------------------------------------
 
 TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDirectionPoint, bool aClosed,
-                               float aDistance, const TOffsetShapeMaker& maker) {
+                               float aDistance, const TOffsetShapeMaker& maker, std::vector<std::size_t>* aSourceOf) {
     TOffsetShapes result;
+    if (aSourceOf) aSourceOf->clear();
     if (aChain.empty()) return result;
 
     const int side = chooseChainOffsetSide(aChain, aDirectionPoint, aClosed, aDistance, maker);
 
     TOffsetShapes present;
+    std::vector<std::size_t> presentSource;
     present.reserve(aChain.size());
-    for (const TKV_Path* piece : aChain) {
-        if (auto O = offsetChainPiece(*piece, pieceDistance(*piece, side, aDistance), maker)) present.push_back(std::move(O));
+    for (std::size_t i = 0; i < aChain.size(); ++i) {
+        const TKV_Path* piece = aChain[i];
+        if (auto O = offsetChainPiece(*piece, pieceDistance(*piece, side, aDistance), maker)) {
+            present.push_back(std::move(O));
+            presentSource.push_back(i);
+        }
     }
     const std::size_t m = present.size();
     if (m == 0) return result;
@@ -418,6 +426,8 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
     // The first piece is kept at hand: the closing join may still move its start.
     TKV_Path* first = present.front().get();
     result.reserve(m * 2);
+    std::vector<std::size_t> sourceOf;
+    sourceOf.reserve(m * 2);
     for (std::size_t k = 0; k < m; ++k) {
         TKV_Path* Ok = present[k].get();
         TKV_Path* next = nullptr;
@@ -425,6 +435,21 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
         else if (aClosed && m >= 2) next = first;
         result.push_back(std::move(present[k]));
         if (next) joinOffsetPieces(*Ok, *next, aDistance, maker, result);
+        // The piece and the join lines after it come from the same source piece.
+        sourceOf.resize(result.size(), presentSource[k]);
     }
+
+    // A line that the joins pulled together to no length is no outline.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const TKV_Path& s = *result[i];
+        if (isType(s, ShapeTypes::Line) && dist(s.FStartPt, s.FEndPt) < kShortestResultLine) continue;
+        result[kept] = std::move(result[i]);
+        sourceOf[kept] = sourceOf[i];
+        ++kept;
+    }
+    result.resize(kept);
+    sourceOf.resize(kept);
+    if (aSourceOf) *aSourceOf = std::move(sourceOf);
     return result;
 }

@@ -45,9 +45,13 @@ using TOffsetShapes = std::vector<std::unique_ptr<TKV_Path>>;
 // A piece that cannot be offset (a line shorter than 1e-9, an arc whose radius
 // would not stay above 0, any other type) is missing, and its neighbours are
 // joined across it; entries therefore do not correspond to the chain's pieces
-// by index. An empty chain gives an empty list. The caller owns the result.
+// by index: aSourceOf, when given, receives for each entry the index in aChain
+// of the piece it comes from (a join line: the piece it follows). A line that
+// the joins leave without length (shorter than 0.0001) is left out. An empty
+// chain gives an empty list. The caller owns the result.
 TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDirectionPoint, bool aClosed,
-                               float aDistance, const TOffsetShapeMaker& maker);
+                               float aDistance, const TOffsetShapeMaker& maker,
+                               std::vector<std::size_t>* aSourceOf = nullptr);
 
 // ---- The steps, for the tool and for tests ---------------------------------------
 

@@ -15,6 +15,12 @@ bool isType(const TKV_Path& s, const QString& type) { return s.FShapeType == typ
 
 double dist(TPointF a, TPointF b) { return std::hypot(double(a.X) - b.X, double(a.Y) - b.Y); }
 
+// Arc and curve ends this near a line end are taken onto it.
+constexpr double kSnapEndReach = 0.1;
+// A line end this near an arc's circle counts as lying on it: line ends are
+// kept to 0.0001, and the arc's outline then meets the end within this.
+constexpr double kArcEndOnCircleMm = 0.001;
+
 TPointF shifted(TPointF p, double dx, double dy) {
     return {static_cast<float>(p.X + dx), static_cast<float>(p.Y + dy)};
 }
@@ -211,24 +217,38 @@ int snapArcAndBezierEndsToLines(TShapeList& document, TIntersections& intersecti
         bool moved = false;
         for (const TKV_Path* L : lines) {
             if (L == A) continue;
-            auto snap = [&](TPointF& end, TPointF first, TPointF second) {
-                if (end != first && dist(end, first) < 0.1) {
-                    end = first;
+            auto snap = [&](bool atStart, TPointF first, TPointF second) {
+                const TPointF end = atStart ? A->FStartPt : A->FEndPt;
+                TPointF target;
+                if (end != first && dist(end, first) < kSnapEndReach)
+                    target = first;
+                else if (end != second && dist(end, second) < kSnapEndReach)
+                    target = second;
+                else
+                    return;
+                if (!arc) {
+                    // A curve's end is its own: the handles stay and the curve still runs through it.
+                    (atStart ? A->FStartPt : A->FEndPt) = target;
                     moved = true;
-                } else if (end != second && dist(end, second) < 0.1) {
-                    end = second;
-                    moved = true;
+                    return;
                 }
+                // An arc's ends lie on its circle: it takes a line end only
+                // where that end lies on the circle too, turning its end along
+                // the circle (the sweep follows); any other arc stays as it is.
+                const TPointF onCircle = projectOntoCircle(target, A->FCenter, A->FWidth);
+                if (dist(onCircle, target) > kArcEndOnCircleMm) return;
+                if (atStart)
+                    moveArcStartTo(*A, target);
+                else
+                    moveArcEndTo(*A, target);
+                moved = true;
             };
-            snap(A->FStartPt, L->FStartPt, L->FEndPt);
-            snap(A->FEndPt, L->FEndPt, L->FStartPt);
+            snap(true, L->FStartPt, L->FEndPt);
+            snap(false, L->FEndPt, L->FStartPt);
         }
         if (!moved) continue;
         removeIntersectionsOfPath(intersections, A);
-        if (arc)
-            A->drawArcPath(A->FCenter, TPointF(A->FWidth, A->FHeight), A->FStartPt, A->FEndPt, A->FSweepAngle);
-        else
-            A->drawBezierPath(A->FStartPt, A->FBezierCp1, A->FBezierCp2, A->FEndPt);
+        if (!arc) A->drawBezierPath(A->FStartPt, A->FBezierCp1, A->FBezierCp2, A->FEndPt);
         calcIntersectionsOfPath(document, intersections, *A, state);
         ++redrawn;
     }

@@ -125,8 +125,12 @@ int addOffsetResults(TShapeList& document, TIntersections& intersections, TOffse
 // Every "ARC" and "BEZIER" end of the document that differs from the end of a
 // "LINE" and lies less than 0.1 from it is moved onto it (a start to the
 // line's start first, else its end; an end to the line's end first, else its
-// start), lines taken in document order. A moved shape is redrawn from its
-// parameters (handles, or centre, radii and sweep, unchanged) with its
-// intersections computed again. Returns how many shapes were redrawn.
+// start), lines taken in document order. A Bezier curve is redrawn with its
+// handles unchanged. An arc keeps its centre and radii, so it takes a line end
+// only when that end lies on its circle (within 0.001): the end turns along
+// the circle and the sweep changes with it, so that the stored ends and the
+// outline stay one; an arc whose nearby line end lies off its circle stays as
+// it is. Moved shapes get their intersections computed again. Returns how
+// many shapes were redrawn.
 int snapArcAndBezierEndsToLines(TShapeList& document, TIntersections& intersections,
                                 const TIntersectionUpkeepState& state = {});

@@ -216,7 +216,7 @@ int onePass(const TShapeList& document, TIntersections& intersections, const TIn
         const bool apart = !within(start, end, kNegligible);
         if (s->FShapeType == ShapeTypes::Line) {
             // A nearly axis-parallel line is made exact even when its ends barely move.
-            if ((moved || isNearlyAxisAligned(calcLineAngleDeg(*s))) && apart) {
+            if ((moved || isLineNearlyAxisAligned(s->FStartPt, s->FEndPt)) && apart) {
                 removeIntersectionsOfPath(intersections, s);
                 s->drawLinePath(start, end);
                 redrawn.push_back(s);

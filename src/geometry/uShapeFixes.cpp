@@ -141,7 +141,7 @@ std::vector<TKV_Path*> resolveShapeIssues(const TShapeList& document, TIntersect
     }
 
     // Free-angle lines are straightened too: the user asked for this shape.
-    if (s->FShapeType == ShapeTypes::Line && isNearlyAxisAligned(calcLineAngleDeg(*s))) {
+    if (s->FShapeType == ShapeTypes::Line && isLineNearlyAxisAligned(s->FStartPt, s->FEndPt)) {
         const bool horizontal = isMostlyHorizontal(*s);
         const TPointF st = s->FStartPt, ed = s->FEndPt;
         if (isStartNearer(*s, aClickPos))

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -234,9 +235,17 @@ TTrimToCloseResult trimToClose(TShapeList& document, TIntersections& intersectio
     std::vector<TKV_Path*> list = collectConnectedSameStyleShapes(document, intersections, aShape);
     if (list.empty()) return result;
     result.Ran = true;
+    // What the set's shapes were, to tell a changed drawing from one already closed.
+    const auto outlines = [&list] {
+        std::vector<std::string> texts;
+        for (const TKV_Path* s : list) texts.push_back(s->FData.toSvgText());
+        return texts;
+    };
+    const std::vector<std::string> before = outlines();
     for (TKV_Path* s : list) removeIntersectionsOfPath(intersections, s);
     std::vector<std::unique_ptr<TKV_Path>> created;
     result.Closed = closeOutlineByTrimming(list, document, created);
+    result.Changed = !created.empty() || outlines() != before;
     for (auto& s : created) {
         const int layer = s->FLayerID;
         document.add(std::move(s), layer);

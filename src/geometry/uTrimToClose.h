@@ -38,8 +38,9 @@ bool closeOutlineByTrimming(std::vector<TKV_Path*>& aList, TShapeList& aIdSource
 std::vector<TKV_Path*> getClosedLoopInList(const std::vector<TKV_Path*>& aList, TKV_Path* aShape);
 
 struct TTrimToCloseResult {
-    bool Ran = false;    // aShape had a set to work on (the window then takes an undo step)
-    bool Closed = false; // the set forms a closed outline now
+    bool Ran = false;     // aShape had a set to work on
+    bool Closed = false;  // the set forms a closed outline now
+    bool Changed = false; // a shape of the set moved or a closing line was added (the window takes an undo step)
 };
 
 // The whole command on the document: the set's intersection records are

@@ -384,7 +384,10 @@ TToolOutcome trimAtPoint(const TGeometryToolContext& aContext, TPointF aPoint) {
             const TPointF clicked = s->FData.isEmpty() ? aPoint : s->FData.point(clickedIndex);
             TCircleTrim trim = trimCircleBetween(doc, *s, cuts.Before, cuts.After, clicked);
             if (trim.OvalNotSupported) {
-                // The shape stays as it is, also in a mandala group.
+                // A refusal: the shape stays as it is (also in a mandala
+                // group), nothing to record and nothing to report as done.
+                outcome.Result = false;
+                outcome.TakeSnapshot = false;
                 outcome.MessageKeys.push_back(QStringLiteral("OvalTrimmingNotSupported"));
                 return outcome;
             }

@@ -110,7 +110,8 @@ TBezierTrim trimBezierBetween(TShapeList& aDocument, TIntersections& aIntersecti
 // The trim click at a drawing point (unsnapped). Result true when a line,
 // arc, circle or Bezier curve was found there, whatever remains of it, and
 // then one undo snapshot. False, with the message "TrimmingNotSupported",
-// for any other shape under the point, and false without a message when there
-// is none. Mandala members are replaced in every section through the
+// for any other shape under the point, false with "OvalTrimmingNotSupported"
+// for a near-circle whose rounded width and height differ (nothing changes
+// and no snapshot), and false without a message when there is none. Mandala members are replaced in every section through the
 // context's mandala routines.
 TToolOutcome trimAtPoint(const TGeometryToolContext& aContext, TPointF aPoint);

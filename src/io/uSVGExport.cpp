@@ -42,6 +42,28 @@ pugi::xml_node appendOutlineElement(pugi::xml_node parent, const TKV_Path& shape
     return e;
 }
 
+// An arc as a path of cubics of at most 90 degrees each, in the form of a
+// single curve's element with one " C" per piece: one cubic over a half turn
+// strays from the circle by up to 2 % of the radius, and the stored outline
+// is only flattened. An arc the model will not convert keeps its outline.
+pugi::xml_node appendArcElement(pugi::xml_node parent, const TKV_Path& arc) {
+    std::unique_ptr<TKV_Path> last = arc.createCopy();
+    std::vector<std::unique_ptr<TKV_Path>> pieces = last->splitArc();
+    pieces.push_back(std::move(last));
+    std::string d;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        TKV_Path& piece = *pieces[i];
+        piece.convertArcToBezier();
+        if (piece.FShapeType != ShapeTypes::Bezier) return appendOutlineElement(parent, arc);
+        if (i == 0) d = cat("M", pointText(piece.FStartPt));
+        d += cat(" C", pointText(piece.FBezierCp1), " ", pointText(piece.FBezierCp2), " ", pointText(piece.FEndPt));
+    }
+    pugi::xml_node e = parent.append_child("path");
+    setAttr(e, "d", d);
+    setAttr(e, "fill", "none");
+    return e;
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string out;
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
@@ -151,13 +173,7 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
             setAttr(e, "transform",
                     cat("rotate(", svgFixed(turn), " ", svgFixed(shape.FCenter.X), " ", svgFixed(shape.FCenter.Y), ")"));
     } else if (type == ShapeTypes::Arc) {
-        if (std::fabs(shape.FSweepAngle) <= 180.0f) {
-            std::unique_ptr<TKV_Path> copy = shape.createCopy();
-            copy->convertArcToBezier();
-            e = appendBezierElement(svgNode, copy->FStartPt, copy->FBezierCp1, copy->FBezierCp2, copy->FEndPt);
-        } else {
-            e = appendOutlineElement(svgNode, shape);
-        }
+        e = appendArcElement(svgNode, shape);
         setDashArrayForSVG(e, shape);
     } else if ((type == ShapeTypes::StitchHole && !ConvertHolesToDots) || type == ShapeTypes::Other ||
                type == ShapeTypes::Text) {

@@ -51,7 +51,8 @@ void setStrokeForSVG(pugi::xml_node node, TAlphaColor colour, float thickness, b
 // "ellipse"; nothing for a type without one), with its stroke. strokeColour
 // replaces the shape's own colour in the stroke (stitching holes take the
 // colour they are drawn in). An ellipse turned by FRotation gets a "rotate"
-// transform about its centre.
+// transform about its centre. An arc is a "path" of cubics of at most 90
+// degrees each ("M" start, then " C" handle1 " " handle2 " " end per piece).
 void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesToDots, float DotSize,
               std::optional<TAlphaColor> strokeColour = std::nullopt);
 

@@ -1,13 +1,19 @@
 // Plane-geometry routines of the shape model (see the header).
 #include "model/UKorvel_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <numbers>
 
 namespace {
 
-// Tolerances are exact decimals compared in double with the single distance,
-// so the single nearest 0.05 (0.0500000007) already lies above 0.05.
+// Tolerances are exact decimals. The points are singles, so two points typed
+// exactly a limit apart lie that far apart only to within the rounding of
+// their coordinates (0.05 typed from 0 is 0.0500000007; 10 and 10.05 lie
+// 0.0500001907 apart): a distance within that rounding of a limit counts as
+// the limit (distanceSlack).
 constexpr double kNegligibleDistance = 0.008;
 constexpr double kJoinDistance = 0.05;
 constexpr double kSmallGapLimit = 0.2;
@@ -43,17 +49,30 @@ bool isSamePoint(TPointF p1, TPointF p2, float tolerance) {
     return roundToHundredth(p1.X) == roundToHundredth(p2.X) && roundToHundredth(p1.Y) == roundToHundredth(p2.Y);
 }
 
-bool isNegligibleDistance(TPointF p1, TPointF p2) {
-    return double(calcDistance(p1, p2)) <= kNegligibleDistance;
+double coordinateSlack(std::initializer_list<float> aValues) {
+    float largest = 0.0f;
+    for (float v : aValues) largest = std::max(largest, std::fabs(v));
+    if (!std::isfinite(largest)) return 0.0;
+    // Each coordinate is off by up to half a step of its single; a difference
+    // of two by up to one step per axis, and a distance by up to sqrt(2) steps.
+    const double step = double(std::nextafter(largest, std::numeric_limits<float>::infinity())) - largest;
+    return 1.5 * step;
 }
 
-bool isWithinJoinDistance(TPointF p1, TPointF p2) {
-    return double(calcDistance(p1, p2)) <= kJoinDistance;
+double distanceSlack(TPointF p1, TPointF p2) { return coordinateSlack({p1.X, p1.Y, p2.X, p2.Y}); }
+
+bool isDistanceAtMost(TPointF p1, TPointF p2, double limit) {
+    const double dx = double(p1.X) - p2.X;
+    const double dy = double(p1.Y) - p2.Y;
+    return std::sqrt(dx * dx + dy * dy) <= limit + distanceSlack(p1, p2);
 }
+
+bool isNegligibleDistance(TPointF p1, TPointF p2) { return isDistanceAtMost(p1, p2, kNegligibleDistance); }
+
+bool isWithinJoinDistance(TPointF p1, TPointF p2) { return isDistanceAtMost(p1, p2, kJoinDistance); }
 
 bool isSmallGap(TPointF p1, TPointF p2) {
-    const double d = calcDistance(p1, p2);
-    return d > kJoinDistance && d <= kSmallGapLimit;
+    return !isDistanceAtMost(p1, p2, kJoinDistance) && isDistanceAtMost(p1, p2, kSmallGapLimit);
 }
 
 bool isPointOnSegment(TPointF a, TPointF b, TPointF p, float& cross, float tolerance) {
@@ -126,6 +145,23 @@ float calcAxisDeviation(float angle) {
 bool isNearlyAxisAligned(float angle) {
     const double deviation = calcAxisDeviation(angle);
     return deviation > 0.0 && deviation <= kNearlyAxisAlignedLimit;
+}
+
+double lineAxisDeviation(TPointF start, TPointF end) {
+    const double dx = std::fabs(double(end.X) - start.X);
+    const double dy = std::fabs(double(end.Y) - start.Y);
+    if (dx == 0.0 && dy == 0.0) return 0.0;
+    return std::atan2(std::min(dx, dy), std::max(dx, dy)) * kRadToDeg;
+}
+
+bool isLineNearlyAxisAligned(TPointF start, TPointF end) {
+    const double deviation = lineAxisDeviation(start, end);
+    if (!(deviation > 0.0)) return false;
+    const double length = std::hypot(double(end.X) - start.X, double(end.Y) - start.Y);
+    // The rounding of the ends turns the line by up to this much: a line
+    // within it of an axis lies on the axis, one within it of the limit at the limit.
+    const double slack = distanceSlack(start, end) / length * kRadToDeg;
+    return deviation > slack && deviation <= kNearlyAxisAlignedLimit + slack;
 }
 
 // ---- Rotation ---------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include "platform/TPointF.h"
 
+#include <initializer_list>
+
 // ---- Distances and tolerance tests ----------------------------------------
 
 // Euclidean distance, formed in double and rounded to single.
@@ -16,7 +18,21 @@ float calcDistance(TPointF p1, TPointF p2);
 // exactly 0, both coordinates equal after roundToHundredth.
 bool isSamePoint(TPointF p1, TPointF p2, float tolerance);
 
-// Distance at most 0.008: too small to matter.
+// How far single-precision rounding may have moved values of this size (the
+// largest magnitude counts) from the decimals typed for them: 1.5 steps of
+// the single at that size (0 for a value that is not finite).
+double coordinateSlack(std::initializer_list<float> aValues);
+// coordinateSlack of the two points' coordinates: how far their distance may
+// lie from the distance of the typed decimals.
+double distanceSlack(TPointF p1, TPointF p2);
+
+// The distance (in double) is at most the limit, where a distance within
+// distanceSlack above it still counts as the limit: points typed exactly the
+// limit apart are that far apart.
+bool isDistanceAtMost(TPointF p1, TPointF p2, double limit);
+
+// Distance at most 0.008: too small to matter. The three tests compare as
+// isDistanceAtMost does.
 bool isNegligibleDistance(TPointF p1, TPointF p2);
 
 // Distance at most 0.05: two end points count as joined.
@@ -61,6 +77,14 @@ float calcAxisDeviation(float angle);
 
 // Within 0.5 degrees of an axis but not exactly on it.
 bool isNearlyAxisAligned(float angle);
+
+// Degrees (0..45, in double) between the line from start to end and the
+// nearest axis; 0 for coincident points.
+double lineAxisDeviation(TPointF start, TPointF end);
+// The line from start to end lies within 0.5 degrees of an axis but not on
+// it. The rounding of the ends to singles can turn a line a little: a
+// deviation within that of 0 counts as 0, one within that above 0.5 as 0.5.
+bool isLineNearlyAxisAligned(TPointF start, TPointF end);
 
 // ---- Rotation ---------------------------------------------------------------
 

@@ -317,7 +317,19 @@ uint32_t decodeUtf8(std::string_view s, size_t& i) {
     return cp;
 }
 
-void writeString(std::string& out, std::string_view s) {
+// The two-character escape of a control character that has one, else none.
+const char* shortEscapeOf(uint8_t c) {
+    switch (c) {
+    case 0x08: return "\\b";
+    case 0x09: return "\\t";
+    case 0x0A: return "\\n";
+    case 0x0C: return "\\f";
+    case 0x0D: return "\\r";
+    default: return nullptr;
+    }
+}
+
+void writeString(std::string& out, std::string_view s, bool shortEscapes) {
     out += '"';
     size_t i = 0;
     while (i < s.size()) {
@@ -340,16 +352,13 @@ void writeString(std::string& out, std::string_view s) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '/': out += "\\/"; break;
-            case 0x08: out += "\\b"; break;
-            case 0x09: out += "\\t"; break;
-            case 0x0A: out += "\\n"; break;
-            case 0x0C: out += "\\f"; break;
-            case 0x0D: out += "\\r"; break;
             default:
-                if (c < 0x20)
-                    appendUnicodeEscape(out, c);
-                else
+                if (c >= 0x20)
                     out += static_cast<char>(c);
+                else if (const char* e = shortEscapes ? shortEscapeOf(c) : nullptr)
+                    out += e;
+                else
+                    appendUnicodeEscape(out, c);
             }
             continue;
         }
@@ -397,7 +406,7 @@ void writeDouble(std::string& out, double value) {
     out += shortestDoubleText(value);
 }
 
-void writeValue(std::string& out, const TJson& value) {
+void writeValue(std::string& out, const TJson& value, bool shortEscapes) {
     switch (value.type()) {
     case TJson::value_t::object: {
         out += '{';
@@ -405,9 +414,9 @@ void writeValue(std::string& out, const TJson& value) {
         for (const auto& member : value.get_ref<const TJson::object_t&>()) {
             if (!first) out += ',';
             first = false;
-            writeString(out, member.first);
+            writeString(out, member.first, shortEscapes);
             out += ':';
-            writeValue(out, member.second);
+            writeValue(out, member.second, shortEscapes);
         }
         out += '}';
         break;
@@ -418,13 +427,13 @@ void writeValue(std::string& out, const TJson& value) {
         for (const auto& element : value) {
             if (!first) out += ',';
             first = false;
-            writeValue(out, element);
+            writeValue(out, element, shortEscapes);
         }
         out += ']';
         break;
     }
     case TJson::value_t::string:
-        writeString(out, value.get_ref<const std::string&>());
+        writeString(out, value.get_ref<const std::string&>(), shortEscapes);
         break;
     case TJson::value_t::boolean:
         out += value.get<bool>() ? "true" : "false";
@@ -547,7 +556,7 @@ std::optional<TJson> parse(std::string_view text, std::string* errorText) {
 std::string write(const TJson& value, WriteOptions options) {
     std::string out;
     if (options.byteOrderMark) out += "\xEF\xBB\xBF";
-    writeValue(out, value);
+    writeValue(out, value, !options.unicodeControlEscapes);
     if (options.finalLineFeed) out += '\n';
     return out;
 }
@@ -681,7 +690,7 @@ bool readIfPresent(const TJson& o, std::string_view key, TGUID& field) { return 
 // ---------------------------------------------------------------------------
 // Writing piece by piece
 
-void appendString(std::string& out, std::string_view text) { writeString(out, text); }
+void appendString(std::string& out, std::string_view text) { writeString(out, text, true); }
 
 TJsonTextWriter& TJsonTextWriter::integer(int64_t value) {
     separate();
@@ -692,7 +701,7 @@ TJsonTextWriter& TJsonTextWriter::integer(int64_t value) {
 
 TJsonTextWriter& TJsonTextWriter::value(const TJson& value) {
     separate();
-    writeValue(FOut, value);
+    writeValue(FOut, value, true);
     return *this;
 }
 

@@ -36,6 +36,16 @@ TEST(McpBezier, SmoothChainG1AndG2) {
         EXPECT_EQ(api.W.Repaints, 1);
         EXPECT_NE(b->FBezierCp1, TPointF(16, 8));
         EXPECT_TRUE(TKVMCPDispatcher::routeChangesDocument("POST", c.path));
+        // Run again, the chain is smooth already: no handle moves and no step is recorded.
+        const TPointF handles[] = {a->FBezierCp1, a->FBezierCp2, b->FBezierCp1, b->FBezierCp2};
+        const TKVMCPReply again = api.send("POST", c.path, "{\"shapeId\":" + std::to_string(a->FID) + "}");
+        EXPECT_EQ(again.Body.rfind("{\"ok\":true,", 0), 0u) << again.Body;
+        EXPECT_EQ(a->FBezierCp1, handles[0]);
+        EXPECT_EQ(a->FBezierCp2, handles[1]);
+        EXPECT_EQ(b->FBezierCp1, handles[2]);
+        EXPECT_EQ(b->FBezierCp2, handles[3]);
+        EXPECT_EQ(api.W.Tags.size(), 1u) << c.path;
+        EXPECT_EQ(api.W.Repaints, 1) << c.path;
     }
 }
 

@@ -286,22 +286,28 @@ TEST(McpStitchRoutes, LoopRoundACircleAndRefusalOnAnOpenLine) {
     EXPECT_EQ(api.W.Tags.back(), QStringLiteral("L42027"));
 }
 
-TEST(McpStitchRoutes, ThreadWithAnEmptyBodyChangesNoHoleButTakesAStep) {
+TEST(McpStitchRoutes, ThreadTakesAStepOnlyWhenAHoleChanges) {
     Api api;
     const int hole = Api::json(api.send("POST", "/shapes/stitch_hole", "{\"cx\":1,\"cy\":1}")).value("id", -1);
     const int line = api.addLine(0, 0, 5, 0);
-    const std::size_t tags = api.W.Tags.size();
-    const TJson empty = Api::json(api.send("POST", "/thread", "{}"));
+    std::size_t tags = api.W.Tags.size();
+    // The options are set, the drawing stays: no step.
+    const TJson empty = Api::json(api.send("POST", "/thread", "{\"cycleMm\":5}"));
     EXPECT_EQ(empty.value("applied", -1), 0);
-    EXPECT_EQ(api.W.Tags.size(), tags + 1);
-    EXPECT_EQ(api.W.Tags.back(), QStringLiteral("L41534"));
-    const TJson r = Api::json(api.send("POST", "/thread",
-                                       "{\"code\":\"T-9\",\"shapeIds\":[" + std::to_string(hole) + "," +
-                                           std::to_string(line) + "]}"));
+    EXPECT_EQ(api.W.Tags.size(), tags);
+    EXPECT_FLOAT_EQ(api.W.options().FThreadCycleMm, 5.0f);
+    const std::string coded = "{\"code\":\"T-9\",\"shapeIds\":[" + std::to_string(hole) + "," + std::to_string(line) + "]}";
+    const TJson r = Api::json(api.send("POST", "/thread", coded));
     EXPECT_EQ(r.value("applied", -1), 1);
     EXPECT_EQ(api.shape(hole)->FThreadCode, QStringLiteral("T-9"));
     EXPECT_TRUE(api.shape(line)->FThreadCode.isEmpty());
     EXPECT_TRUE(api.W.options().FShowStitchPattern);
+    EXPECT_EQ(api.W.Tags.size(), tags + 1);
+    EXPECT_EQ(api.W.Tags.back(), QStringLiteral("L41534"));
+    // The same code again changes no hole: no second step.
+    tags = api.W.Tags.size();
+    EXPECT_EQ(Api::json(api.send("POST", "/thread", coded)).value("applied", -1), 1);
+    EXPECT_EQ(api.W.Tags.size(), tags);
 }
 
 TEST(McpStitchRoutes, ThreadsListTheCatalogInItsOrderWithColoursAsHexText) {

@@ -13,11 +13,13 @@ TEST(MarkingRoutes, CenterLineAddsLinesAndReportsTheirIds) {
     const TJson j = Api::json(r);
     EXPECT_TRUE(j.value("ok", false));
     ASSERT_EQ(j["createdIds"].size(), 3u) << "drawEdges defaults to true";
-    EXPECT_EQ(api.W.Tags, (std::vector<QString>{"L7699", "L7699", "L7699"}));
+    EXPECT_EQ(api.W.Tags, (std::vector<QString>{"L7699"})) << "the three lines are one step to undo";
     TKV_Path* mid = api.shape(j["createdIds"][1].get<int>());
     ASSERT_NE(mid, nullptr);
     EXPECT_FLOAT_EQ(mid->GetCenter().X, 50.0f);
     EXPECT_FALSE(mid->FSelected);
+    api.send("POST", "/undo");
+    EXPECT_EQ(api.W.Doc.count(), 0) << "one undo takes all three away";
 }
 
 TEST(MarkingRoutes, CenterLineWithoutEdgesAndErrors) {

@@ -155,6 +155,65 @@ TEST(McpWindow, RefusedRequestsChangeNothing) {
     EXPECT_EQ(s.W.undoDepth(), 2);
 }
 
+TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
+    ServedWindow s;
+    for (int i = 0; i < 3; ++i) s.send("POST", "/shapes/line", lineBody(0, 10 * i, 100, 10 * i));
+    s.send("POST", "/shapes/arc", "{\"cx\":50,\"cy\":50,\"r\":20,\"startAngle\":0,\"endAngle\":3.14159}");
+    ASSERT_EQ(s.W.PathList->count(), 4);
+    const int depth = s.W.undoDepth();
+    for (const char* length : {"abc", "5, 10"}) {
+        // A raw request: the library's client would write a length of its own.
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(s.Port));
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write("DELETE /shapes HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(s.Port) +
+                     "\r\nContent-Length: " + length + "\r\n\r\n{\"ids\":[1]}");
+        socket.waitForBytesWritten(5000);
+        QByteArray reply;
+        // The refusal needs no GUI thread; events still run in case it did.
+        for (int i = 0; i < 500 && !reply.contains("\r\n\r\n{"); ++i) {
+            // The event loop may read the reply into the socket's buffer
+            // itself, so read whatever is there after every wait.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            socket.waitForReadyRead(10);
+            reply += socket.readAll();
+        }
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << length << ": " << reply.toStdString();
+        EXPECT_TRUE(reply.endsWith("{\"error\":\"bad request\"}")) << length;
+        EXPECT_EQ(s.W.PathList->count(), 4) << length << ": the drawing is not cleared";
+        EXPECT_EQ(s.W.undoDepth(), depth) << length;
+    }
+}
+
+TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
+    ServedWindow s;
+    // (While the stitch pattern shows, every snapshot repairs the order of
+    // all rows and links them; the walk itself links nothing.)
+    s.W.FOptions->FShowStitchPattern = false;
+    s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
+    s.send("POST", "/shapes/line", lineBody(60, 0, 60, 40));
+    const int depth = s.W.undoDepth();
+    const TJson r = parsed(s.send("POST", "/stitch/along_path",
+                                  R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":40},"mode":"fixed","pitchMm":4})"));
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    ASSERT_GT(r["createdIds"].size(), 10u);
+    EXPECT_EQ(s.W.undoDepth(), depth + 1);
+    for (const TJson& id : r["createdIds"]) {
+        const TKV_Path* h = s.W.PathList->findShapeByID(id.get<int>());
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->FPrevStitchID, -1);
+        EXPECT_EQ(h->FNextStitchID, -1);
+    }
+    // A count the walk cannot lay changes nothing.
+    const int holes = s.W.PathList->count();
+    EXPECT_EQ(s.send("POST", "/stitch/along_path",
+                     R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"count","holeCount":5001})")
+                  .Body,
+              "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
+    EXPECT_EQ(s.W.PathList->count(), holes);
+    EXPECT_EQ(s.W.undoDepth(), depth + 1);
+}
+
 TEST(McpWindow, NewDocumentAndViewport) {
     ServedWindow s;
     s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));

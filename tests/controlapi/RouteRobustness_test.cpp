@@ -298,17 +298,19 @@ TEST(RouteRobustness, IdsOfTheWrongKindAreRefused) {
         w.refused("POST", "/shapes/offset/smart",
                   "{\"shapeIds\":[" + s + "],\"directionPoint\":{\"x\":5,\"y\":5},\"distanceMm\":2}",
                   "{\"error\":\"shape type not supported for smart offset\",\"id\":" + s + "}");
-        // Smoothing a chain without a Bezier curve is no error: nothing moves,
-        // and the step is still recorded like every smoothing run.
+        // Smoothing a chain without a Bezier curve is no error: nothing
+        // moves, so no step is recorded either.
         for (const char* path : {"/shapes/smooth_chain", "/shapes/smooth_chain_g2"}) {
             w.refused("POST", path, "{\"shapeId\":" + s + "}", R"({"ok":false,"error":"no shapes in chain"})");
             for (const std::string& body : {"{\"shapeIds\":" + bracketed(s) + "}"}) {
                 const std::string before = w.outlines();
+                const int depth = w.W.undoDepth();
                 int status = 0;
                 const std::string reply = w.W.routeMcpRequest("POST", path, body, status);
                 EXPECT_EQ(status, 200);
                 EXPECT_EQ(reply.rfind("{\"ok\":true,\"updatedCount\":0,", 0), 0u) << path << " " << body << " " << reply;
                 EXPECT_EQ(w.outlines(), before) << path << " " << body;
+                EXPECT_EQ(w.W.undoDepth(), depth) << path << " " << body;
             }
         }
         w.refused("POST", "/distance_marking", "{\"refShapeId\":" + s + ",\"x\":500,\"y\":500}");

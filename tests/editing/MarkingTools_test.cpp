@@ -51,12 +51,16 @@ TEST(CenterLines, DivisionPointsWithAndWithoutEnds) {
     }
 }
 
-TEST(CenterLines, TwoDivisionsWithEdgesMakeThreeLinesEachWithItsSnapshot) {
+TEST(CenterLines, TwoDivisionsWithEdgesMakeThreeLinesInOneSnapshot) {
     Target t;
     const auto made = addCenterLines(t.target(), {0, 0}, {100, 0}, 2, true, false, 40.0f);
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(t.d.doc.count(), 3);
-    EXPECT_EQ(t.tags, (std::vector<QString>{"L7699", "L7699", "L7699"}));
+    EXPECT_EQ(t.tags, (std::vector<QString>{"L7699"}));
+    // One division without its edges has no line to add, and nothing to record.
+    Target none;
+    EXPECT_TRUE(addCenterLines(none.target(), {0, 0}, {100, 0}, 1, false, false, 40.0f).empty());
+    EXPECT_TRUE(none.tags.empty());
     const TKV_Path* mid = made[1];
     EXPECT_EQ(mid->FShapeType, ShapeTypes::Line);
     expectNear(mid->FStartPt, {50, 20});

@@ -51,6 +51,18 @@ TEST(LetterStampFile, TheSmallSetExample) {
               "\"stamps\":[{\"lt\":\"A\",\"w\":3.0,\"q\":4},{\"lt\":\" \",\"w\":2.5,\"q\":1}]}]}\n");
 }
 
+TEST(LetterStampFile, ControlCharactersInNamesAreWrittenAsFourDigitEscapes) {
+    TLS_FontSets sets;
+    sets.push_back(set(QStringLiteral("Tab\there\nline"), QStringLiteral("Face\r")));
+    sets.back()->FLetterStamps.push_back(stamp(QStringLiteral("\b"), 3.0f, 1));
+    const std::string text = letterStampSetsText(sets, 7.0, 0.0);
+    EXPECT_NE(text.find("\"name\":\"Tab\\u0009here\\u000Aline\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"font_face\":\"Face\\u000D\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"lt\":\"\\u0008\""), std::string::npos) << text;
+    for (const char* shortForm : {"\\t", "\\n", "\\r", "\\b"})
+        EXPECT_EQ(text.find(shortForm), std::string::npos) << shortForm << " in " << text;
+}
+
 TEST(LetterStampFile, NumbersWithSeventeenDigits) {
     struct Row {
         float width;

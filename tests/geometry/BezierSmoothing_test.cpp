@@ -86,7 +86,8 @@ TEST(BezierSmoothing, SingleBezierStillRuns) {
     ToolDrawing d;
     TKV_Path* a = d.bezier({0, 0}, {3, 3}, {7, 4}, kJoint);
     const TSmoothChainResult r = smoothBezierChain(d.doc, d.list, {}, idRequest(a), false);
-    EXPECT_TRUE(r.Ran) << "an undo step is still recorded";
+    EXPECT_TRUE(r.Ran);
+    EXPECT_FALSE(r.Moved) << "no handle moved: no undo step";
     EXPECT_EQ(r.Reply, "{\"ok\":true,\"updatedCount\":0,\"closedLoop\":false,\"chainLength\":1}");
 }
 

@@ -184,6 +184,11 @@ TEST(BezierWindow, SmoothingCommandsShowTheReply) {
     const TPointF in = j.a->FEndPt - j.a->FBezierCp2;
     const TPointF out = j.b->FBezierCp1 - j.b->FStartPt;
     EXPECT_NEAR(in.X * out.Y - in.Y * out.X, 0.0f, 1e-3f);
+    // Smooth already: the command runs, moves no handle and records no step.
+    w.PathList->FIsChanged = false;
+    w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.PathList->FIsChanged);
 
     EXPECT_EQ(w.smoothBezierChainG2(QStringLiteral("{}")), QStringLiteral("{\"error\":\"shapeId or shapeIds is required\"}"));
     EXPECT_EQ(w.undoDepth(), depth + 1);

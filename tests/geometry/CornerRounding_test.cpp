@@ -207,6 +207,159 @@ TEST(RoundCorner, AClosedChainOfFourLinesIsRoundedAtEveryCornerInOneStep) {
     for (TKV_Path* l : d.ofType(ShapeTypes::Line)) EXPECT_NEAR(calcDistance(l->FStartPt, l->FEndPt), 6.0f, kTouch);
 }
 
+// What a refused command must leave as it was: every shape's type, ends,
+// outline and id, in document order.
+std::string drawingState(const ToolDrawing& d) {
+    std::string text;
+    for (const TKV_Path* s : d.doc)
+        text += s->FShapeType.toStdString() + " " + std::to_string(s->FID) + " " + std::to_string(s->FStartPt.X) + "," +
+                std::to_string(s->FStartPt.Y) + " " + std::to_string(s->FEndPt.X) + "," + std::to_string(s->FEndPt.Y) +
+                " " + s->FData.toSvgText() + "\n";
+    return text;
+}
+
+TEST(MergeParallelLine, TheJoinedLineSpansBothPieces) {
+    struct Case {
+        const char* what;
+        TPointF a1, a2, b1, b2;  // the line kept, the line joined into it
+        TPointF start, end;     // the kept line afterwards, its direction kept
+    };
+    const Case cases[] = {
+        {"end to start", {0, 0}, {10, 0}, {10, 0}, {30, 0}, {0, 0}, {30, 0}},
+        {"end to end", {0, 0}, {10, 0}, {30, 0}, {10, 0}, {0, 0}, {30, 0}},
+        {"start to start", {10, 0}, {0, 0}, {10, 0}, {30, 0}, {30, 0}, {0, 0}},
+        {"start to end", {10, 0}, {0, 0}, {30, 0}, {10, 0}, {30, 0}, {0, 0}},
+        // Ends that meet within the contact reach but not at 0.01.
+        {"start near the other's end", {10, 0}, {0, 0}, {20, 0}, {10.02f, 0}, {20, 0}, {0, 0}},
+        {"end near the other's start", {0, 5}, {0, 15}, {0, 15.015f}, {0, 35}, {0, 5}, {0, 35}},
+        {"slanted, end near end", {0, 0}, {6, 8}, {12.009f, 16.012f}, {6.009f, 8.012f}, {0, 0}, {12.009f, 16.012f}},
+    };
+    for (const Case& c : cases) {
+        ToolDrawing d;
+        TKV_Path* kept = d.line(c.a1, c.a2);
+        TKV_Path* joined = d.line(c.b1, c.b2);
+        d.calcAll();
+        const float total = calcDistance(c.a1, c.a2) + calcDistance(c.b1, c.b2);
+        mergeParallelLine(d.ctx, *kept, *joined);
+        ASSERT_EQ(d.doc.count(), 1) << c.what;
+        EXPECT_TRUE(d.holds(kept)) << c.what;
+        expectPoint(kept->FStartPt, c.start, 1e-4f, c.what);
+        expectPoint(kept->FEndPt, c.end, 1e-4f, c.what);
+        // No outline is lost: the joined line is as long as both pieces (to the gap between them).
+        EXPECT_NEAR(calcDistance(kept->FStartPt, kept->FEndPt), total, 0.03f) << c.what;
+    }
+}
+
+TEST(RoundCorner, AnOutlineInNearlyTouchingCollinearPiecesKeepsItsLengthWhenBevelled) {
+    // The vertical side drawn in two pieces whose ends meet within 0.02:
+    // joined, it still reaches from y = 20 down to the corner.
+    ToolDrawing d;
+    TKV_Path* upper = d.line({0, 20}, {0, 10.02f});
+    TKV_Path* lower = d.line({0, 10}, {0, 0});
+    TKV_Path* base = d.line({0, 0}, {30, 0});
+    d.arc({30, 10}, 10, -90, 90);  // the outline goes on round a curve
+    lower->SetSelected(true);
+    base->SetSelected(true);
+    d.calcAll();
+    const int upperId = upper->FID;
+    const TToolOutcome out = roundCornersOfSelectedLines(d.ctx, 2.0f);
+    EXPECT_TRUE(out.Result);
+    EXPECT_TRUE(out.TakeSnapshot);
+    EXPECT_TRUE(out.MessageKeys.empty());
+    EXPECT_EQ(d.doc.findShapeByID(upperId), nullptr);
+    expectLineBetween(*lower, {0, 20}, {0, 2}, kTouch, "joined, then cut back to the arc");
+    expectLineBetween(*base, {2, 0}, {30, 0}, kTouch, "cut back to the arc");
+}
+
+TEST(RoundCorner, ARadiusThatDoesNotFitIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<TPointF, TPointF>> lines;
+        float radius;
+    };
+    const Case cases[] = {
+        {"an L of two 10 mm lines, radius 50", {{{0, 10}, {0, 0}}, {{0, 0}, {10, 0}}}, 50.0f},
+        {"an L of two 10 mm lines, radius 10.5", {{{0, 10}, {0, 0}}, {{0, 0}, {10, 0}}}, 10.5f},
+        {"a slanted corner, the short side 3 mm", {{{0, 0}, {10, 0}}, {{0, 0}, {1.5f, 2.598f}}}, 6.0f},
+        {"lines that stop short, the short one too short",
+         {{{0, 10}, {0, 3}}, {{3, 0}, {5, 0}}}, 6.0f},
+        {"a line in two collinear pieces, too short even joined",
+         {{{0, 4}, {0, 2}}, {{0, 2}, {0, 0}}, {{0, 0}, {30, 0}}}, 5.0f},
+        // Each corner alone fits; the second on a side needs what the first took.
+        {"a closed square of 10 mm sides, radius 6",
+         {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{10, 10}, {0, 10}}, {{0, 10}, {0, 0}}}, 6.0f},
+    };
+    for (const Case& c : cases) {
+        ToolDrawing d;
+        std::vector<TKV_Path*> lines;
+        for (const auto& [a, b] : c.lines) lines.push_back(d.line(a, b));
+        d.circle({50, 50}, 8);  // a crafter's drawing has more on it
+        d.hole({52, 40});
+        // The collinear case selects the lower piece and the base only.
+        for (TKV_Path* l : lines)
+            if (!(c.lines.size() == 3 && l == lines[0])) l->SetSelected(true);
+        d.calcAll();
+        const std::string before = drawingState(d);
+        const int records = d.list.count();
+        const TToolOutcome out = roundCornersOfSelectedLines(d.ctx, c.radius);
+        EXPECT_FALSE(out.Result) << c.what;
+        EXPECT_FALSE(out.TakeSnapshot) << c.what;
+        ASSERT_EQ(out.MessageKeys.size(), 1u) << c.what;
+        EXPECT_EQ(out.MessageKeys.front(), QStringLiteral("BevelRadiusTooLarge")) << c.what;
+        EXPECT_EQ(drawingState(d), before) << c.what;
+        EXPECT_EQ(d.list.count(), records) << c.what;
+        EXPECT_TRUE(d.ofType(ShapeTypes::Arc).empty()) << c.what;
+    }
+}
+
+TEST(RoundCorner, ARadiusThatJustFitsTakesTheLinesToTheirEnds) {
+    // Radius 10 on an L of two 10 mm lines: both touching points are the far
+    // ends, both lines go, the arc alone remains.
+    ToolDrawing d;
+    d.line({0, 10}, {0, 0})->SetSelected(true);
+    d.line({0, 0}, {10, 0})->SetSelected(true);
+    d.calcAll();
+    const TToolOutcome out = roundCornersOfSelectedLines(d.ctx, 10.0f);
+    EXPECT_TRUE(out.Result);
+    EXPECT_TRUE(out.MessageKeys.empty());
+    EXPECT_TRUE(d.ofType(ShapeTypes::Line).empty());
+    TKV_Path* arc = onlyArc(d);
+    ASSERT_NE(arc, nullptr);
+    expectPoint(arc->FCenter, {10, 10}, kTouch);
+}
+
+TEST(CornerRadiusFits, TheArcMustTouchEachLineWithinWhatStays) {
+    struct Case {
+        const char* what;
+        TPointF a1, a2, b1, b2;
+        TPointF click1, click2;
+        float radius;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"L, radius 5 of 10", {0, 10}, {0, 0}, {0, 0}, {10, 0}, {0, 5}, {5, 0}, 5.0f, true},
+        {"L, radius 10 of 10 (to the ends)", {0, 10}, {0, 0}, {0, 0}, {10, 0}, {0, 5}, {5, 0}, 10.0f, true},
+        {"L, radius 50 of 10", {0, 10}, {0, 0}, {0, 0}, {10, 0}, {0, 5}, {5, 0}, 50.0f, false},
+        {"X clicked in the long angle", {-10, 0}, {10, 0}, {0, -10}, {0, 10}, {6, 0}, {0, 6}, 8.0f, true},
+        {"X clicked where one arm is 3 long", {-3, 0}, {10, 0}, {0, -10}, {0, 10}, {-2, 0}, {0, 6}, 4.0f, false},
+        {"no radius", {0, 10}, {0, 0}, {0, 0}, {10, 0}, {0, 5}, {5, 0}, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        ToolDrawing d;
+        TKV_Path* a = d.line(c.a1, c.a2);
+        TKV_Path* b = d.line(c.b1, c.b2);
+        a->FClickedPoint = c.click1;
+        b->FClickedPoint = c.click2;
+        a->calcLineParam();
+        b->calcLineParam();
+        TPointF corner;
+        ASSERT_TRUE(a->calcCrossPointWith(*b, corner)) << c.what;
+        const std::string before = drawingState(d);
+        EXPECT_EQ(cornerRadiusFits(*a, *b, corner, c.radius), c.fits) << c.what;
+        EXPECT_EQ(drawingState(d), before) << c.what << ": the lines stay as they are";
+    }
+}
+
 TEST(RoundCorner, ParallelLinesCannotBeRounded) {
     ToolDrawing d;
     TKV_Path* a = d.line({0, 0}, {10, 0});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -101,6 +102,76 @@ INSTANTIATE_TEST_SUITE_P(Distances, EndGap,
                                          GapCase{"d_0_1", 1, 1.1f, 1}, GapCase{"d_0_2", 5, 5.2f, 1},
                                          GapCase{"d_0_21", 1, 1.21f, 0}),
                          [](const testing::TestParamInfo<GapCase>& i) { return std::string(i.param.name); });
+
+// Coordinates typed as decimals are stored as singles: 10.05 is 10.0500001907
+// and 0.3 - 0.1 comes out as 0.2000000104, so a distance typed at a limit may
+// lie a rounding step on either side of it. Typed values at the limits behave
+// as the limits say: 0.05 apart is joined, 0.2 apart is a gap, 0.21 is not.
+struct TypedLimitCase {
+    const char* name;
+    std::function<void(CheckDrawing&)> draw;
+    int gaps, tgaps, axis;
+};
+
+class TypedLimits : public testing::TestWithParam<TypedLimitCase> {};
+
+TEST_P(TypedLimits, BehaveAsTheLimitsSay) {
+    const TypedLimitCase& c = GetParam();
+    CheckDrawing d;
+    c.draw(d);
+    const auto w = check(d);
+    EXPECT_EQ(countOf(w, lkGap), c.gaps);
+    EXPECT_EQ(countOf(w, lkTGap), c.tgaps);
+    EXPECT_EQ(countOf(w, lkAxis), c.axis);
+}
+
+// Two lines end to end along x, the second turning up: ends at a and b.
+void endsAt(CheckDrawing& d, float a, float b, float y = 0) {
+    d.line({a - 10, y}, {a, y});
+    d.line({b, y}, {b, y + 10});
+}
+
+// A line from 0 to 20 along x and a line running up from (10, gap) (or down from (10, -gap)).
+void tee(CheckDrawing& d, float gap) {
+    d.line({0, 0}, {20, 0});
+    d.line({10, gap}, {10, gap + (gap > 0 ? 10.0f : -10.0f)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, TypedLimits,
+    testing::Values(
+        TypedLimitCase{"ends_10_and_10_05", [](CheckDrawing& d) { endsAt(d, 10, 10.05f); }, 0, 0, 0},
+        TypedLimitCase{"ends_0_and_0_05", [](CheckDrawing& d) { endsAt(d, 0, 0.05f); }, 0, 0, 0},
+        TypedLimitCase{"ends_0_1_and_0_3", [](CheckDrawing& d) { endsAt(d, 0.1f, 0.3f); }, 1, 0, 0},
+        TypedLimitCase{"ends_20_and_20_2", [](CheckDrawing& d) { endsAt(d, 20, 20.2f); }, 1, 0, 0},
+        TypedLimitCase{"ends_250_and_250_2_at_y_120", [](CheckDrawing& d) { endsAt(d, 250, 250.2f, 120); }, 1, 0, 0},
+        TypedLimitCase{"ends_20_and_20_21", [](CheckDrawing& d) { endsAt(d, 20, 20.21f); }, 0, 0, 0},
+        TypedLimitCase{"ends_20_and_20_06", [](CheckDrawing& d) { endsAt(d, 20, 20.06f); }, 1, 0, 0},
+        TypedLimitCase{"tee_short_by_0_05", [](CheckDrawing& d) { tee(d, 0.05f); }, 0, 0, 0},
+        TypedLimitCase{"tee_short_by_0_2", [](CheckDrawing& d) { tee(d, 0.2f); }, 0, 1, 0},
+        TypedLimitCase{"tee_past_by_0_2", [](CheckDrawing& d) { tee(d, -0.2f); }, 0, 1, 0},
+        TypedLimitCase{"tee_short_by_0_21", [](CheckDrawing& d) { tee(d, 0.21f); }, 0, 0, 0},
+        // An arc of radius 10 from 0 to 180 degrees, and a line from its circle's top outward.
+        TypedLimitCase{"arc_end_0_05_off",
+                       [](CheckDrawing& d) {
+                           d.arc({0, 0}, 10, 0, 180);
+                           d.line({0, 10.05f}, {0, 20});
+                       },
+                       0, 0, 0},
+        TypedLimitCase{"arc_end_0_2_off",
+                       [](CheckDrawing& d) {
+                           d.arc({0, 0}, 10, 0, 180);
+                           d.line({0, 10.2f}, {0, 20});
+                       },
+                       0, 1, 0},
+        // A short line typed 0.008 from both ends of a gap joins them.
+        TypedLimitCase{"bridge_0_008_from_the_ends",
+                       [](CheckDrawing& d) {
+                           endsAt(d, 10, 10.1f);
+                           d.line({10.008f, 0}, {10.092f, 0});
+                       },
+                       0, 0, 0}),
+    [](const testing::TestParamInfo<TypedLimitCase>& i) { return std::string(i.param.name); });
 
 TEST(DrawingCheck, GapWarningStandsBetweenTheEndsWithItsDetail) {
     CheckDrawing d;

@@ -7,7 +7,9 @@
 // 10 px per mm from the canvas's top-left, so canvas (x, y) is drawing (x/10, y/10).
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "common/ShapeFixtures.h"
 #include "common/TestSupport.h"
+#include "io/uProjectFile.h"
 #include "mainwindow/fNumberBox.h"
 #include "platform/JsonIO.h"
 
@@ -25,6 +27,8 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -227,6 +231,29 @@ TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
         EXPECT_GE(std::min(s->FStartPt.X, s->FEndPt.X), -0.001f);
         EXPECT_LE(std::max(s->FStartPt.X, s->FEndPt.X), 20.001f);
     }
+}
+
+TEST(GeometryWindow, TrimToCloseOnAnOutlineClosedAlreadyTakesNoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    // A closed flap outline: two sides and a rounded edge.
+    TKV_Path* side = addLine(w, {0, 0}, {20, 0});
+    addLine(w, {20, 0}, {20, 10});
+    auto edge = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    edge->drawBezierPath({20, 10}, {12, 16}, {4, 8}, {0, 0});
+    addShape(w, std::move(edge));
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    w.PathList->FIsChanged = false;
+    const std::string before = projectFileText(*w.PathList, w.FBackdrops);
+    const int depth = w.undoDepth();
+    w.FLastRightClickMousePosItem = side;
+    w.FMiTrimToClose->setVisible(true);
+    w.FMiTrimToClose->trigger();
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
+    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_EQ(projectFileText(*w.PathList, w.FBackdrops), before);
 }
 
 // ---- Offset, trimming, notch, split, bevel and symmetry on the canvas ------------------------------
@@ -520,6 +547,337 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     EXPECT_EQ(w.PathList->indexOf(oval), 0);
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
     EXPECT_EQ(w.undoDepth(), depth);
+}
+
+namespace {
+
+// A card-holder front as a crafter draws it: a 40 x 25 outline of lines with
+// rounded lower corners, a curved flap edge that stops 0.05 short of the
+// outline's corner, a row of holes along the top, a text on a second layer,
+// and loose pieces the refusals below aim at.
+struct CardHolderDrawing {
+    TKV_Path* LeftSide = nullptr;   // (5, 25) - (5, 5)
+    TKV_Path* TopSide = nullptr;    // (5, 5) - (45, 5)
+    TKV_Path* PointAxis = nullptr;  // a line of no length at (55, 30)
+    TKV_Path* Spare = nullptr;      // a line the mirror would copy
+
+    explicit CardHolderDrawing(TfrmKorv& w) {
+        const auto styled = [] { return std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0); };
+        LeftSide = addLine(w, {5, 25}, {5, 5});
+        TopSide = addLine(w, {5, 5}, {45, 5});
+        addLine(w, {45, 5}, {45, 27});
+        addLine(w, {8, 30}, {42, 30});
+        addLine(w, {5, 25}, {5, 27});
+        auto corner = styled();
+        corner->drawArcPath({8, 27}, {3, 3}, {5, 27}, {8, 30}, -90);
+        addShape(w, std::move(corner));
+        corner = styled();
+        corner->drawArcPath({42, 27}, {3, 3}, {42, 30}, {45, 27}, -90);
+        addShape(w, std::move(corner));
+        auto flap = styled();
+        flap->drawBezierPath({45.05f, 5}, {48, 1}, {52, 1}, {56, 5});
+        addShape(w, std::move(flap));
+        auto iron = std::make_shared<TPrickingIron>();
+        for (int i = 0; i < 5; ++i) {
+            auto hole = styled();
+            hole->createStichPath({10.0f + 6.0f * i, 8}, false, iron, 0, 0);
+            addShape(w, std::move(hole));
+        }
+        // Diameters 10.004 and 10.006: a circle to the hit test, not once rounded.
+        auto oval = styled();
+        oval->drawEllipsePath({55, 15}, 10.004f, 10.006f);
+        addShape(w, std::move(oval));
+        addLine(w, {47, 15}, {63, 15});
+        PointAxis = addLine(w, {55, 30}, {55, 30});
+        Spare = addLine(w, {50, 35}, {58, 38});
+        w.PathList->addLayer(1, QStringLiteral("Lettering"), true);
+        auto text = styled();
+        text->FStartPt = {20, 20};
+        text->drawTextPath(QStringLiteral("CARD"), {20, 20}, 6, 0, QStringLiteral("Liberation Sans"), 0, 1);
+        text->updateId(w.PathList->getNextID());
+        w.PathList->add(std::move(text), 1);
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        w.PathList->FIsChanged = false;
+    }
+};
+
+std::string projectTextOf(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+
+} // namespace
+
+TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::function<void(TfrmKorv&, CardHolderDrawing&)> run;
+        const char* messageKey;  // nullptr: nothing to say
+    };
+    const Case cases[] = {
+        {"a bevel radius of 50 on the 20 x 40 corner",
+         [](TfrmKorv& w, CardHolderDrawing& d) {
+             pressTool(w, TToolKind::Mentori);
+             w.nbR->setValue(50);
+             d.LeftSide->SetSelected(true);
+             d.TopSide->SetSelected(true);
+             w.roundCornersOfSelectedLines();
+         },
+         "BevelRadiusTooLarge"},
+        {"trimming a near-circle",
+         [](TfrmKorv& w, CardHolderDrawing&) {
+             pressTool(w, TToolKind::Trimming);
+             click(w, {550, 99.97});
+         },
+         "OvalTrimmingNotSupported"},
+        {"mirroring across a line of no length",
+         [](TfrmKorv& w, CardHolderDrawing& d) {
+             d.Spare->SetSelected(true);
+             w.updateSelectionInfo();
+             w.action(QStringLiteral("actLineSymmetry"))->trigger();
+             w.mirrorSymmetryTargets(d.PointAxis);
+             EXPECT_TRUE(w.FInLineSymmetryMode) << "the targets wait for another line";
+             EXPECT_TRUE(d.Spare->FIsSymmetryTarget);
+         },
+         "MirrorAxisTooShort"},
+        {"an offset of nothing but holes",
+         [](TfrmKorv& w, CardHolderDrawing&) {
+             for (TKV_Path* s : *w.PathList)
+                 if (s->FShapeType == ShapeTypes::StitchHole) s->SetSelected(true);
+             w.offsetTool(nullptr, false);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        std::vector<QString> shown;
+        w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+        CardHolderDrawing d(w);
+        const std::string before = projectTextOf(w);
+        const int depth = w.undoDepth();
+        c.run(w, d);
+        EXPECT_EQ(projectTextOf(w), before) << c.what;
+        EXPECT_EQ(w.undoDepth(), depth) << c.what;
+        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        if (c.messageKey) {
+            ASSERT_EQ(shown.size(), 1u) << c.what;
+            EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(c.messageKey))) << c.what;
+        } else {
+            EXPECT_TRUE(shown.empty()) << c.what;
+        }
+    }
+}
+
+TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere) {
+    struct Case {
+        const char* what;
+        const char* method;
+        const char* path;
+        std::function<std::string(const CardHolderDrawing&)> body;
+        const char* reply;
+    };
+    const auto id = [](const TKV_Path* s) { return std::to_string(s->FID); };
+    const Case cases[] = {
+        {"a corner radius of 50", "POST", "/shapes/chamfer",
+         [&](const CardHolderDrawing& d) {
+             return "{\"lineId1\":" + id(d.LeftSide) + ",\"lineId2\":" + id(d.TopSide) + ",\"radiusMm\":50}";
+         },
+         "{\"ok\":false,\"error\":\"radiusMm is too large for these lines\"}"},
+        {"trimming a near-circle", "POST", "/shapes/trim",
+         [](const CardHolderDrawing&) { return std::string("{\"point\":{\"x\":55,\"y\":9.997}}"); },
+         "{\"ok\":false,\"error\":\"no trimmable shape found at this point\"}"},
+        {"a mirror axis of no length", "POST", "/mirror",
+         [&](const CardHolderDrawing& d) {
+             return "{\"axisId\":" + id(d.PointAxis) + ",\"shapeIds\":[" + id(d.Spare) + "]}";
+         },
+         "{\"ok\":false,\"error\":\"axis line has no length\"}"},
+        {"a loop offset of an open chain", "POST", "/shapes/offset/smart",
+         [&](const CardHolderDrawing& d) {
+             return "{\"shapeIds\":[" + id(d.LeftSide) + "," + id(d.TopSide) +
+                    "],\"directionPoint\":{\"x\":20,\"y\":15},\"distanceMm\":2,\"closed\":true}";
+         },
+         "{\"ok\":false,\"error\":\"closed is true but the chain's ends do not meet\"}"},
+        {"5001 holes along a 20 mm side", "POST", "/stitch/along_path",
+         [](const CardHolderDrawing&) {
+             return std::string(
+                 R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":5},"mode":"count","holeCount":5001})");
+         },
+         "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}"},
+        {"a pitch of 0.01 mm", "POST", "/stitch/along_path",
+         [](const CardHolderDrawing&) {
+             return std::string(R"({"startPoint":{"x":5,"y":25},"endPoint":{"x":5,"y":5},"mode":"fixed","pitchMm":0.01})");
+         },
+         "{\"ok\":false,\"error\":\"the walk cannot lay holes at pitchMm along this route\"}"},
+    };
+    for (const Case& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        w.FOptions->FShowStitchPattern = false;
+        CardHolderDrawing d(w);
+        // The reply says why: no message box holds it back.
+        std::vector<QString> shown;
+        w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+        const std::string before = projectTextOf(w);
+        const int depth = w.undoDepth();
+        int status = 0;
+        EXPECT_EQ(w.routeMcpRequest(c.method, c.path, c.body(d), status), c.reply) << c.what;
+        EXPECT_EQ(projectTextOf(w), before) << c.what;
+        EXPECT_EQ(w.undoDepth(), depth) << c.what;
+        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        EXPECT_TRUE(shown.empty()) << c.what;
+    }
+    // The trim's own message goes to the status line, and the window's box is back afterwards.
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    CardHolderDrawing d(w);
+    std::vector<QString> shown;
+    w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
+    int status = 0;
+    w.routeMcpRequest("POST", "/shapes/trim", "{\"point\":{\"x\":55,\"y\":9.997}}", status);
+    EXPECT_EQ(w.lblStatus->text(), w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
+    EXPECT_TRUE(shown.empty());
+    pressTool(w, TToolKind::Trimming);
+    click(w, {550, 99.97});
+    EXPECT_EQ(shown.size(), 1u) << "the tool itself still shows its message";
+}
+
+TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt) {
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    // A wallet end: the left side drawn in two pieces that meet within 0.02,
+    // a base, a rounded end and a row of holes above the base.
+    TKV_Path* upper = addLine(w, {10, 30}, {10, 20.02f});
+    TKV_Path* lower = addLine(w, {10, 20}, {10, 10});
+    TKV_Path* base = addLine(w, {10, 10}, {40, 10});
+    auto end = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+    shape_test::drawArcAt(*end, {40, 20}, 10, -90, 180);
+    addShape(w, std::move(end));
+    auto iron = std::make_shared<TPrickingIron>();
+    for (int i = 0; i < 4; ++i) {
+        auto hole = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+        hole->createStichPath({16.0f + 6.0f * i, 14}, false, iron, 0, 0);
+        addShape(w, std::move(hole));
+    }
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    w.PathList->FIsChanged = false;
+    const int upperId = upper->FID;
+    pressTool(w, TToolKind::Mentori);
+    w.nbR->setValue(2);
+    const int depth = w.undoDepth();
+    click(w, {100, 150});
+    click(w, {250, 100}, Qt::ControlModifier);
+    // The upper piece is joined into the lower one, which still reaches y = 30.
+    EXPECT_EQ(w.PathList->findShapeByID(upperId), nullptr);
+    EXPECT_NEAR(std::max(lower->FStartPt.Y, lower->FEndPt.Y), 30.0f, 1e-3);
+    EXPECT_NEAR(std::min(lower->FStartPt.Y, lower->FEndPt.Y), 12.0f, 1e-3);
+    EXPECT_NEAR(std::min(base->FStartPt.X, base->FEndPt.X), 12.0f, 1e-3);
+    EXPECT_NEAR(std::max(base->FStartPt.X, base->FEndPt.X), 40.0f, 1e-3);
+    EXPECT_EQ(ofType(w, ShapeTypes::Arc).size(), 2u);
+    EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 4u);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_TRUE(w.PathList->FIsChanged);
+}
+
+TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLineEnd) {
+    // The offset tool and POST /shapes/offset both take arc ends onto nearby line ends afterwards.
+    const struct {
+        const char* what;
+        std::function<void(TfrmKorv&, TKV_Path*)> offset;
+    } cases[] = {
+        {"the offset tool",
+         [](TfrmKorv& w, TKV_Path* strap) {
+             pressTool(w, TToolKind::Offset);
+             w.nbOffsetDist1->setValue(3);
+             strap->SetSelected(true);
+             click(w, {300, 90});
+         }},
+        {"POST /shapes/offset",
+         [](TfrmKorv& w, TKV_Path* strap) {
+             int status = 0;
+             const std::string reply = w.routeMcpRequest(
+                 "POST", "/shapes/offset",
+                 "{\"shapeIds\":[" + std::to_string(strap->FID) + "],\"distanceMm\":3,\"directionPoint\":{\"x\":30,\"y\":9}}",
+                 status);
+             EXPECT_NE(reply.find("\"ok\":true"), std::string::npos) << reply;
+         }},
+    };
+    const auto onCircle = [](float r, double deg, TPointF c) {
+        return TPointF{float(c.X + r * std::cos(deg * M_PI / 180)), float(c.Y + r * std::sin(deg * M_PI / 180))};
+    };
+    for (const auto& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        // A flap of two rounded lobes: the first lobe's start has a line end
+        // 0.05 mm back along its circle, the second's a line end 0.05 mm out
+        // from its circle. A strap line above is what gets offset.
+        auto lobe = [&w](TPointF centre) {
+            auto a = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
+            shape_test::drawArcAt(*a, centre, 20, 30, 90);
+            return addShape(w, std::move(a));
+        };
+        TKV_Path* onIt = lobe({40, 40});
+        TKV_Path* offIt = lobe({100, 40});
+        const TPointF along = onCircle(20, 30 - 0.1432, {40, 40});
+        const TPointF out = onCircle(20.05f, 30, {100, 40});
+        addLine(w, along, along + TPointF(10, 25));
+        addLine(w, out, out + TPointF(10, 25));
+        TKV_Path* strap = addLine(w, {10, 5}, {60, 5});
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        const TPointF offStart = offIt->FStartPt, offEnd = offIt->FEndPt;
+        const float offSweep = offIt->FSweepAngle;
+        const int depth = w.undoDepth();
+
+        c.offset(w, strap);
+        ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 4u) << c.what;
+        EXPECT_EQ(w.undoDepth(), depth + 1) << c.what;
+        // The first lobe turned its start onto the line end; its outline follows.
+        EXPECT_EQ(onIt->FStartPt, along) << c.what;
+        EXPECT_NEAR(onIt->FSweepAngle, 90.1432f, 0.01f) << c.what;
+        for (const TKV_Path* a : {onIt, offIt}) {
+            EXPECT_NEAR(calcDistance(a->FCenter, a->FStartPt), 20.0f, 1e-3) << c.what;
+            EXPECT_NEAR(calcDistance(a->FCenter, a->FEndPt), 20.0f, 1e-3) << c.what;
+            EXPECT_LT(calcDistance(a->FData.point(0), a->FStartPt), 1e-3) << c.what;
+            EXPECT_LT(calcDistance(a->FData.point(a->FData.count() - 1), a->FEndPt), 1e-3) << c.what;
+        }
+        // The second lobe cannot reach its line end along its circle and stays.
+        EXPECT_EQ(offIt->FStartPt, offStart) << c.what;
+        EXPECT_EQ(offIt->FEndPt, offEnd) << c.what;
+        EXPECT_EQ(offIt->FSweepAngle, offSweep) << c.what;
+    }
+}
+
+TEST(GeometryWindow, TypedCoordinatesAtTheGapLimitsWarnAsTheLimitsSay) {
+    // Lines typed over HTTP; the window's list is refreshed by the step each line takes.
+    const struct {
+        const char* what;
+        float gapEnd;  // where the second line starts, the first ending at x = 10
+        int gaps;
+    } cases[] = {
+        {"0.05 apart: joined", 10.05f, 0},
+        {"0.06 apart: a gap", 10.06f, 1},
+        {"0.2 apart: a gap", 10.2f, 1},
+        {"0.21 apart: apart", 10.21f, 0},
+    };
+    for (const auto& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+        int status = 0;
+        const auto line = [&](const std::string& ends) {
+            w.routeMcpRequest("POST", "/shapes/line", ends, status);
+        };
+        char second[128];
+        std::snprintf(second, sizeof second, "{\"x1\":%.2f,\"y1\":20,\"x2\":%.2f,\"y2\":40}", c.gapEnd, c.gapEnd);
+        line("{\"x1\":-20,\"y1\":20,\"x2\":10,\"y2\":20}");
+        line(second);
+        int gaps = 0;
+        for (const TLintWarning& warning : w.FLintWarnings) gaps += warning.Kind == lkGap ? 1 : 0;
+        EXPECT_EQ(gaps, c.gaps) << c.what;
+    }
 }
 
 TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {

@@ -374,4 +374,56 @@ TEST(Mirror, SymmetryTargetsAreCollectedAndAMandalaCopyBecomesANewGroup) {
     expectPoint(untouched->FStartPt, {0, 30}, 0);
 }
 
+TEST(Mirror, AnAxisWithoutLengthIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* what;
+        TPointF start, end;
+    };
+    const Case cases[] = {
+        {"both ends the same point", {10, 5}, {10, 5}},
+        {"ends 0.005 apart", {10, 5}, {10.003f, 5.004f}},
+    };
+    for (const Case& c : cases) {
+        ToolDrawing d;
+        TKV_Path* axis = d.line(c.start, c.end);
+        TKV_Path* line = d.line({2, 1}, {5, 4});
+        TKV_Path* arc = d.arc({0, 0}, 5, 0, 90);
+        TKV_Path* hole = d.hole({3, 2});
+        for (TKV_Path* s : {line, arc, hole}) s->FIsSymmetryTarget = true;
+        d.calcAll();
+        const int records = d.list.count();
+        EXPECT_FALSE(isUsableMirrorAxis(*axis)) << c.what;
+        EXPECT_FALSE(mirrorShapes(d.ctx, {line, arc}, *axis)) << c.what;
+        EXPECT_EQ(d.doc.count(), 4) << c.what;
+
+        const TToolOutcome out = mirrorSymmetryTargets(d.ctx, *axis);
+        EXPECT_FALSE(out.Result) << c.what;
+        EXPECT_FALSE(out.TakeSnapshot) << c.what;
+        ASSERT_EQ(out.MessageKeys.size(), 1u) << c.what;
+        EXPECT_EQ(out.MessageKeys.front(), QStringLiteral("MirrorAxisTooShort")) << c.what;
+        EXPECT_EQ(d.doc.count(), 4) << c.what;
+        EXPECT_EQ(d.list.count(), records) << c.what;
+        // The targets wait for another line.
+        EXPECT_TRUE(hole->FIsSymmetryTarget) << c.what;
+        EXPECT_TRUE(arc->FIsSymmetryTarget) << c.what;
+        expectPoint(axis->FStartPt, c.start, 0, c.what);
+        expectPoint(axis->FEndPt, c.end, 0, c.what);
+    }
+}
+
+TEST(Mirror, NothingButTheAxisLeavesANearlyVerticalAxisAsItIsAndTakesNoStep) {
+    ToolDrawing d;
+    const TPointF start{10 + 100 * std::tan(0.3f * float(kPi) / 180), -50};
+    TKV_Path* axis = d.line(start, {10, 50});
+    d.calcAll();
+    EXPECT_FALSE(mirrorShapes(d.ctx, {axis}, *axis));
+    expectPoint(axis->FStartPt, start, 0, "not straightened for no copy");
+    axis->FIsSymmetryTarget = true;
+    const TToolOutcome out = mirrorSymmetryTargets(d.ctx, *axis);
+    EXPECT_FALSE(out.Result);
+    EXPECT_FALSE(out.TakeSnapshot);
+    EXPECT_TRUE(out.MessageKeys.empty());
+    expectPoint(axis->FStartPt, start, 0);
+}
+
 } // namespace

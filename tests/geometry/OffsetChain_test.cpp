@@ -148,6 +148,47 @@ TEST(SmartOffsetChain, PiecesThatCannotBeOffsetDropOutAndTheirNeighboursMeet) {
     }
 }
 
+TEST(SmartOffsetChain, EachResultNamesThePieceItComesFrom) {
+    struct Case {
+        const char* what;
+        std::vector<ShapePtr> pieces;
+        TPointF direction;
+        float distance;
+        std::vector<std::size_t> sources;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"the arc between two lines drops out",
+                     chainOf(line({-10, 0}, {-2, 0}), arc({0, 0}, 2, 180, -180), line({2, 0}, {10, 0})),
+                     {0, -5}, 3.0f, {0, 2}});
+    cases.push_back({"every piece stays", chainOf(line({-10, 0}, {-2, 0}), arc({0, 0}, 2, 180, -180), line({2, 0}, {10, 0})),
+                     {0, 5}, 3.0f, {0, 1, 2}});
+    cases.push_back({"a zero-length line in the middle", chainOf(line({0, 0}, {10, 0}), line({10, 0}, {10, 0}), line({10, 0}, {10, 10})),
+                     {5, -5}, 3.0f, {0, 2}});
+    // The outer corner of a line into a curve: two join lines follow the line.
+    cases.push_back({"join lines follow the piece before them",
+                     chainOf(line({0, 0}, {10, 0}), straightBezier({10, 0}, {0, 1})), {5, -5}, 2.0f, {0, 0, 0, 1}});
+    for (Case& c : cases) {
+        std::vector<std::size_t> sources{99};
+        const auto r = smartOffsetChain(raw(c.pieces), c.direction, false, c.distance, kPreview, &sources);
+        EXPECT_EQ(sources, c.sources) << c.what;
+        ASSERT_EQ(r.size(), sources.size()) << c.what;
+        for (std::size_t i = 0; i < r.size(); ++i)
+            if (r[i]->FShapeType != ShapeTypes::Line || i == 0 || sources[i] != sources[i - 1])
+                EXPECT_EQ(r[i]->FShapeType, c.pieces[sources[i]]->FShapeType) << c.what << " " << i;
+    }
+}
+
+TEST(SmartOffsetChain, AClosedJoinOfAnOpenChainLeavesNoLinesWithoutLength) {
+    // Two collinear lines offered as a loop: the closing join pulls the free
+    // ends onto the middle, and lines left without length are no result.
+    auto pieces = chainOf(line({0, 0}, {10, 0}), line({10, 0}, {20, 0}), line({20, 0}, {20, 10}));
+    std::vector<std::size_t> sources;
+    const auto r = smartOffsetChain(raw(pieces), {5, -5}, true, 3.0f, kPreview, &sources);
+    ASSERT_EQ(r.size(), sources.size());
+    for (const auto& s : r)
+        EXPECT_GT(calcDistance(s->FStartPt, s->FEndPt), 1e-4f) << s->FStartPt.X << "," << s->FStartPt.Y;
+}
+
 TEST(SmartOffsetChain, DistanceZeroCopiesEveryPieceInPlace) {
     auto pieces = chainOf(line({0, 0}, {10, 0}), bezier({10, 0}, {14, 0}, {16, 4}, {16, 10}),
                           arc({10, 10}, 6, 0, 90), line({10, 16}, {0, 0}));

@@ -335,11 +335,20 @@ TEST(OffsetTool, InMandalaModeEachShapeGoesToTheMandalaRoutine) {
     EXPECT_TRUE(shapes.empty());
 }
 
+// The first and last points of an arc's outline, where the arc is drawn.
+void expectOutlineBetweenItsEnds(const TKV_Path& a, const std::string& what) {
+    ASSERT_GE(a.FData.count(), 2) << what;
+    expectNear(a.FData.point(0), a.FStartPt, 1e-3f, what + ": outline starts at the stored start");
+    expectNear(a.FData.point(a.FData.count() - 1), a.FEndPt, 1e-3f, what + ": outline ends at the stored end");
+    EXPECT_NEAR(calcDistance(a.FCenter, a.FStartPt), a.FWidth, 1e-3f) << what << ": start on the circle";
+    EXPECT_NEAR(calcDistance(a.FCenter, a.FEndPt), a.FWidth, 1e-3f) << what << ": end on the circle";
+}
+
 TEST(OffsetTool, ArcAndBezierEndsSnapOntoNearbyLineEnds) {
     TShapeList doc(nullptr, QStringLiteral("en"));
     TIntersections inter;
     TKV_Path* l1 = doc.items(doc.add(line({-10, 0}, {10.05f, 0}), 0));
-    TKV_Path* a = doc.items(doc.add(arc({0, 0}, 10, 0, 90), 0)); // starts at (10,0), 0.05 from l1's end
+    TKV_Path* a = doc.items(doc.add(arc({0, 0}, 10, 0, 90), 0)); // starts at (10,0), 0.05 from l1's end, off its circle
     TKV_Path* l2 = doc.items(doc.add(line({0, 10}, {0, 30}), 0));
     TKV_Path* b = doc.items(doc.add(bezier({30, 0}, {30, 5}, {35, 5}, {35, 0}), 0)); // far from every line
     TKV_Path* c = doc.items(doc.add(bezier({0.09f, 30}, {5, 35}, {10, 35}, {10, 40}), 0)); // 0.09 from l2's end
@@ -347,17 +356,70 @@ TEST(OffsetTool, ArcAndBezierEndsSnapOntoNearbyLineEnds) {
     (void)l1;
     (void)l2;
 
+    // The arc (its end takes l2's start, which it misses by 6e-16) and the curve c.
     EXPECT_EQ(snapArcAndBezierEndsToLines(doc, inter), 2);
-    expectNear(a->FStartPt, {10.05f, 0}, 0.0f, "arc start");
+    // The line's end lies 0.05 off the arc's circle: the arc cannot take it and its start stays.
+    expectNear(a->FStartPt, {10, 0}, 1e-5f, "arc start");
     expectNear(a->FEndPt, {0, 10}, 1e-5f, "arc end (already on l2's start)");
     EXPECT_FLOAT_EQ(a->FSweepAngle, 90.0f);
     EXPECT_FLOAT_EQ(a->FWidth, 10.0f);
-    // Redrawn with its radius kept: the outline starts on the circle, at the new start's angle.
-    expectNear(a->FData.point(0), {10, 0}, 1e-3f, "redrawn outline");
+    expectOutlineBetweenItsEnds(*a, "arc");
     expectNear(c->FStartPt, {0, 30}, 0.0f, "bezier start");
     expectNear(c->FBezierCp1, {5, 35}, 0.0f, "handle unchanged");
     expectNear(c->FData.point(0), {0, 30}, 0.0f, "bezier outline");
     expectNear(b->FStartPt, {30, 0}, 0.0f);
     expectNear(d->FStartPt, {-10, 0.1f}, 0.0f); // 0.1 is not less than 0.1
     EXPECT_EQ(snapArcAndBezierEndsToLines(doc, inter), 0); // nothing left to move
+}
+
+TEST(OffsetTool, AnArcTakesANearbyLineEndOnItsCircleByTurningItsEnd) {
+    // Arcs of radius 20 about (0, 0) and line ends a little along (or off) their circle.
+    struct Case {
+        const char* what;
+        float startDeg, sweep;
+        bool atStart;       // the line end lies near the arc's start (else its end)
+        float alongDeg;     // how far along the circle from the arc's end (signed, degrees)
+        float offCircle;    // how far out from the circle
+        bool moves;
+    };
+    // (The arc builder finds its start angle from a cosine kept to 5 decimals,
+    // which near 0 and 180 degrees places the outline up to 0.25 degrees
+    // off: the ends here lie where it is exact.)
+    const Case cases[] = {
+        {"start, 0.05 mm back along the circle", 30, 90, true, -0.1432f, 0, true},
+        {"start, 0.05 mm on along the circle (shorter arc)", 30, 90, true, 0.1432f, 0, true},
+        {"end of a clockwise arc, 0.07 mm beyond", 200, -120, false, -0.2005f, 0, true},
+        {"end, a typed line end 0.0005 off the circle", 30, 60, false, 0.2f, 0.0005f, true},
+        {"start, 0.05 mm out from the circle", 30, 90, true, 0, 0.05f, false},
+        {"end, 0.03 along and 0.03 out", 40, 100, false, 0.086f, 0.03f, false},
+    };
+    for (const Case& c : cases) {
+        TShapeList doc(nullptr, QStringLiteral("en"));
+        TIntersections inter;
+        TKV_Path* a = doc.items(doc.add(arc({0, 0}, 20, c.startDeg, c.sweep), 0));
+        const TPointF start = a->FStartPt, end = a->FEndPt;
+        const double endDeg = (c.atStart ? c.startDeg : c.startDeg + c.sweep) + c.alongDeg;
+        const double r = 20.0 + c.offCircle;
+        const TPointF target{float(r * std::cos(endDeg * M_PI / 180)), float(r * std::sin(endDeg * M_PI / 180))};
+        // A line running away from the arc's end.
+        doc.add(line(target, target + TPointF(30, 30)), 0);
+        calcIntersectionsOfPath(doc, inter, *a);
+
+        EXPECT_EQ(snapArcAndBezierEndsToLines(doc, inter), c.moves ? 1 : 0) << c.what;
+        expectOutlineBetweenItsEnds(*a, c.what);
+        EXPECT_FLOAT_EQ(a->FWidth, 20.0f) << c.what;
+        expectNear(a->FCenter, {0, 0}, 0.0f, c.what);
+        if (!c.moves) {
+            expectNear(a->FStartPt, start, 0.0f, c.what);
+            expectNear(a->FEndPt, end, 0.0f, c.what);
+            EXPECT_FLOAT_EQ(a->FSweepAngle, c.sweep) << c.what;
+            continue;
+        }
+        // The end meets the line's end; the sweep grows or shrinks with it.
+        expectNear(c.atStart ? a->FStartPt : a->FEndPt, target, 0.0f, c.what);
+        expectNear(c.atStart ? a->FEndPt : a->FStartPt, c.atStart ? end : start, 0.0f, c.what);
+        const float expectedSweep = c.atStart ? c.sweep - c.alongDeg : c.sweep + c.alongDeg;
+        EXPECT_NEAR(a->FSweepAngle, expectedSweep, 0.01f) << c.what;
+        EXPECT_EQ(snapArcAndBezierEndsToLines(doc, inter), 0) << c.what << ": nothing left to move";
+    }
 }

@@ -226,6 +226,34 @@ TEST(TangentToolWindow, ArcModeMakesAnArc) {
     EXPECT_NEAR(arc->FSweepAngle, expected.TangentCircle.PreferredArc.SweepAngle * 180.0 / std::numbers::pi, 1e-3);
 }
 
+TEST(TangentToolWindow, AResultThatGivesNoShapeTakesNoStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fixView(w);
+    addCircle(w, {0, 0}, 20, true);
+    addCircle(w, {40, 0}, 20, true);
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    w.PathList->FIsChanged = false;
+    w.chkTG_ArcMode->setChecked(true);
+    w.chkTangentCircleMode->setChecked(true);
+    const TPointF at = w.realToScreen({20, 15});
+    w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
+    uGeomTangentCommon::TGeomResolvedResult result;
+    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(result));
+    // The arc mode with no arc to draw.
+    result.TangentCircle.PreferredArc.Valid = false;
+    const int undo = w.undoDepth();
+    w.onTangentResolved(w.FGeomTangentScene2.get(), result);
+    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.undoDepth(), undo);
+    EXPECT_FALSE(w.PathList->FIsChanged);
+    // Three lines whose circle is no circle.
+    addLine(w, {0, 30}, {10, 30}, true);
+    w.onTangentResolved3(nullptr, uGeomTangentTools3::TGeomResolvedTangentCircle{});
+    EXPECT_EQ(w.PathList->count(), 3);
+    EXPECT_EQ(w.undoDepth(), undo);
+}
+
 TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
     TemporaryHome home;
     TfrmKorv w;

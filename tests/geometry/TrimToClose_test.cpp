@@ -29,6 +29,7 @@ TEST(TrimToClose, RectangleWithOvershootingCornersIsCutBackAndClosed) {
     d.recalc();
     const TTrimToCloseResult r = trimToClose(d.Doc, d.Intersections, top);
     EXPECT_TRUE(r.Ran);
+    EXPECT_TRUE(r.Changed);
     EXPECT_TRUE(r.Closed);
     EXPECT_EQ(d.Doc.count(), 4);
     EXPECT_TRUE(near(bottom->FStartPt, {0, 0}, 1e-5f));
@@ -61,6 +62,7 @@ TEST(TrimToClose, OpeningBetweenTwoFreeEndsIsClosedByANewLineInTheFirstShapesSty
     const int nextId = d.Doc.FLastID + 1;
     const TTrimToCloseResult r = trimToClose(d.Doc, d.Intersections, b);
     EXPECT_TRUE(r.Closed);
+    EXPECT_TRUE(r.Changed) << "a closing line was added";
     ASSERT_EQ(d.Doc.count(), 4);
     TKV_Path* closing = d.Doc[3];
     EXPECT_EQ(closing->FShapeType, ShapeTypes::Line);
@@ -80,14 +82,15 @@ TEST(TrimToClose, OpeningBetweenTwoFreeEndsIsClosedByANewLineInTheFirstShapesSty
     EXPECT_EQ(closingRecords, 2);
 }
 
-TEST(TrimToClose, ClosedOutlineChangesNothingButStillRuns) {
+TEST(TrimToClose, ClosedOutlineChangesNothingAndSaysSo) {
     CheckDrawing d;
     TKV_Path* a = d.line({0, 0}, {10, 0});
     d.line({10, 0}, {10, 10});
     d.line({10, 10}, {0, 0});
     d.recalc();
     const TTrimToCloseResult r = trimToClose(d.Doc, d.Intersections, a);
-    EXPECT_TRUE(r.Ran) << "the window takes its undo step also when nothing changed";
+    EXPECT_TRUE(r.Ran);
+    EXPECT_FALSE(r.Changed) << "nothing for the window to record";
     EXPECT_TRUE(r.Closed);
     EXPECT_EQ(d.Doc.count(), 3);
     EXPECT_TRUE(a->FEndPt.identicalTo(TPointF(10, 0)));

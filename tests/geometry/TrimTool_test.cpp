@@ -298,7 +298,7 @@ TEST(TrimRefusals, ShapesThatCannotBeTrimmedStayAndSaySo) {
     };
     const Case cases[] = {
         {"an ellipse 0.02 out of round", 20.0f, 20.02f, false, "TrimmingNotSupported"},
-        {"a near-circle whose rounded sizes differ", 10.004f, 10.006f, true, "OvalTrimmingNotSupported"},
+        {"a near-circle whose rounded sizes differ", 10.004f, 10.006f, false, "OvalTrimmingNotSupported"},
     };
     for (const Case& c : cases) {
         ToolDrawing d;
@@ -307,7 +307,7 @@ TEST(TrimRefusals, ShapesThatCannotBeTrimmedStayAndSaySo) {
         d.calcAll();
         const TToolOutcome out = trimAtPoint(d.ctx, {0, c.height / 2});
         EXPECT_EQ(out.Result, c.result) << c.what;
-        EXPECT_EQ(out.TakeSnapshot, c.result) << c.what;
+        EXPECT_FALSE(out.TakeSnapshot) << c.what;
         ASSERT_EQ(out.MessageKeys.size(), 1u) << c.what;
         EXPECT_EQ(out.MessageKeys.front(), QString::fromLatin1(c.message)) << c.what;
         EXPECT_TRUE(d.holds(e)) << c.what;
@@ -439,7 +439,8 @@ TEST(TrimMandala, AnOvalMemberThatCannotBeTrimmedKeepsItsGroup) {
     oval->FMandalaID = copy->FMandalaID = d.doc.getNextID();
     d.calcAll();
     const TToolOutcome out = trimAtPoint(d.ctx, {0, 5.003f});
-    EXPECT_TRUE(out.Result);
+    EXPECT_FALSE(out.Result);
+    EXPECT_FALSE(out.TakeSnapshot);
     EXPECT_TRUE(d.holds(oval));
     EXPECT_TRUE(d.holds(copy));
     EXPECT_TRUE(log.added.empty());

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
 #include <stdexcept>
 
@@ -317,20 +319,74 @@ TEST(SVGExport, ElementsByShapeType) {
     EXPECT_EQ(attr(e[5], "d"), other->FData.toSvgText());
 }
 
-TEST(SVGExport, ArcsUpToAHalfTurnAreOneCubicLargerOnesTheirOutline) {
-    TShapeList doc(nullptr, "en");
-    TKV_Path* half = addArc(doc, {0, 0}, 10, 0, 180);
-    TKV_Path* big = addArc(doc, {50, 0}, 10, 0, 200);
-    pugi::xml_document x;
-    pugi::xml_node g = x.append_child("g");
-    addToSVG(g, *half, true, 0.5f);
-    addToSVG(g, *big, true, 0.5f);
-    const pugi::xml_node first = g.first_child();
-    const std::string d = attr(first, "d");
-    EXPECT_TRUE(std::regex_match(d, std::regex("M10\\.000,0\\.000 C\\S+ \\S+ -10\\.000,0\\.000"))) << d;
-    EXPECT_EQ(attr(first.next_sibling(), "d"), big->FData.toSvgText());
-    // The arc itself is untouched.
-    EXPECT_EQ(half->FShapeType, "ARC");
+namespace {
+
+// The points of a path text "M x,y C x,y x,y x,y C ..." written by the arc
+// element: the start, then three points per cubic.
+std::vector<TPointF> pathPoints(const std::string& d) {
+    std::vector<TPointF> points;
+    const std::regex number("(-?[0-9]+\\.[0-9]+),(-?[0-9]+\\.[0-9]+)");
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), number); it != std::sregex_iterator(); ++it)
+        points.emplace_back(std::stof((*it)[1].str()), std::stof((*it)[2].str()));
+    return points;
+}
+
+} // namespace
+
+TEST(SVGExport, ASingleArcIsWrittenAsCubicsOfAtMostAQuarterTurnOnItsCircle) {
+    struct Case {
+        const char* what;
+        float radius;
+        double startDeg, sweepDeg;
+        int cubics;
+    };
+    const Case cases[] = {
+        {"a quarter turn stays one cubic", 10, 0, 90, 1},
+        {"a half turn of radius 50", 50, 0, 180, 2},
+        {"a half turn the other way", 50, 30, -180, 2},
+        {"120 degrees", 40, 10, 120, 2},
+        {"200 degrees", 10, 0, 200, 3},
+        {"three quarters of a turn", 25, 45, 270, 3},
+    };
+    for (const Case& c : cases) {
+        TShapeList doc(nullptr, "en");
+        const TPointF centre{100, 60};
+        TKV_Path* arc = addArc(doc, centre, c.radius, c.startDeg, c.sweepDeg);
+        const TPointF start = arc->FStartPt, end = arc->FEndPt;
+        pugi::xml_document x;
+        pugi::xml_node g = x.append_child("g");
+        addToSVG(g, *arc, true, 0.5f);
+        const pugi::xml_node e = g.first_child();
+        ASSERT_STREQ(e.name(), "path") << c.what;
+        EXPECT_EQ(attr(e, "fill"), "none") << c.what;
+        const std::string d = attr(e, "d");
+        EXPECT_EQ(static_cast<int>(std::count(d.begin(), d.end(), 'C')), c.cubics) << c.what << ": " << d;
+        EXPECT_EQ(d.find('M'), 0u) << c.what;
+        EXPECT_EQ(d.rfind('M'), 0u) << c.what << ": one move, the pieces follow each other";
+        const std::vector<TPointF> p = pathPoints(d);
+        ASSERT_EQ(p.size(), std::size_t(1 + 3 * c.cubics)) << c.what << ": " << d;
+        // Written with three decimals.
+        EXPECT_LE(calcDistance(p.front(), start), 0.001f) << c.what;
+        EXPECT_LE(calcDistance(p.back(), end), 0.001f) << c.what;
+        // Every cubic stays on the circle: a quarter-turn cubic strays by at
+        // most 0.027 % of the radius (0.0136 mm at radius 50), a half-turn
+        // cubic by up to 1.8 % (0.92 mm at radius 50); three decimals add 0.0008.
+        const double tolerance = 0.00028 * c.radius + 0.001;
+        double worst = 0.0;
+        for (int k = 0; k < c.cubics; ++k) {
+            const TPointF a = p[3 * k], b = p[3 * k + 1], q = p[3 * k + 2], z = p[3 * k + 3];
+            for (int i = 0; i <= 100; ++i) {
+                const double t = i / 100.0, u = 1.0 - t;
+                const double px = u * u * u * a.X + 3 * u * u * t * b.X + 3 * u * t * t * q.X + t * t * t * z.X;
+                const double py = u * u * u * a.Y + 3 * u * u * t * b.Y + 3 * u * t * t * q.Y + t * t * t * z.Y;
+                worst = std::max(worst, std::fabs(std::hypot(px - centre.X, py - centre.Y) - c.radius));
+            }
+        }
+        EXPECT_LE(worst, tolerance) << c.what;
+        // The arc itself is untouched.
+        EXPECT_EQ(arc->FShapeType, "ARC") << c.what;
+        EXPECT_FLOAT_EQ(arc->FSweepAngle, float(c.sweepDeg)) << c.what;
+    }
 }
 
 TEST(SVGExport, StitchingHoleTakesTheHoleColourOnlyForTheExport) {

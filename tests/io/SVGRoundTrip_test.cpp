@@ -1,12 +1,11 @@
 // A drawing exported to SVG and imported again comes back with its geometry:
 // lines and Bezier curves as they were, circles and ellipses as such, arcs as
-// cubics (or, beyond a half turn, as their flattened outline).
+// cubics of at most a quarter turn each.
 //
 // Tolerances: the export writes coordinates with three decimals (arc pieces
 // four), so points come back within 5e-4 plus single-precision rounding; 1e-3
 // is used. A cubic of a quarter turn strays from its circle by at most 2.7e-4
-// of the radius (2.7e-3 at r = 10), and so do the points of the flattened
-// outline of a larger arc; 4e-3 is used for those.
+// of the radius (2.7e-3 at r = 10); 4e-3 is used for those.
 #include "io/uSVGImport.h"
 #include "geometry/UPathConnection.h"
 #include "io/uShapeExport.h"
@@ -64,7 +63,6 @@ std::function<bool(TKV_Path&)> ellipse(double cx, double cy, double w, double h)
 
 struct Drawing {
     TShapeList doc{nullptr, "en"};
-    int arc270Lines = 0;
 
     Drawing() {
         addLine(doc, {0, 0}, {30, 0}, 1);
@@ -74,8 +72,7 @@ struct Drawing {
         addEllipse(doc, {100, 50}, 20, 20, 4);
         addEllipse(doc, {130, 50}, 30, 10, 4);
         addArc(doc, {50, 60}, 10, 0, 90, 5);
-        TKV_Path* big = addArc(doc, {80, 90}, 10, 0, 270, 6);
-        for (const TPathPoint& p : big->FData.points()) arc270Lines += p.Kind == TPathPointKind::LineTo;
+        addArc(doc, {80, 90}, 10, 0, 270, 6);
         addArc(doc, {20, 100}, 10, 180, 180, 7);
         addLine(doc, {30, 100}, {40, 100}, 7);
         auto dot = shape(doc, 8);
@@ -116,7 +113,8 @@ TEST(SVGRoundTrip, SplitImportGivesBackTheGeometry) {
     EXPECT_NEAR(proposal.toDouble(), box.width(), kPointTol) << proposal.toStdString();
 
     std::vector<TKV_Path*> pool = back.shapes();
-    ASSERT_EQ(static_cast<int>(pool.size()), 11 + d.arc270Lines);
+    // Eleven shapes; the half arc comes back as two cubics, the three-quarter arc as three.
+    ASSERT_EQ(static_cast<int>(pool.size()), 11 + 1 + 2);
     EXPECT_TRUE(take(pool, line(0, 0, 30, 0))) << "single line";
     EXPECT_TRUE(take(pool, line(0, 10, 20, 10))) << "chain, first piece";
     EXPECT_TRUE(take(pool, line(20, 10, 20, 30))) << "chain, second piece";
@@ -133,10 +131,9 @@ TEST(SVGRoundTrip, SplitImportGivesBackTheGeometry) {
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(take(pool, [](TKV_Path& s) { return bezierOnCircle(s, {20, 100}, 10); })) << "half arc piece " << i;
     EXPECT_TRUE(take(pool, line(30, 100, 40, 100))) << "line chained after the half arc";
-    for (int i = 0; i < d.arc270Lines; ++i)
-        EXPECT_TRUE(take(pool, [](TKV_Path& s) {
-            return s.FShapeType == "LINE" && onCircle(s.FStartPt, {80, 90}, 10) && onCircle(s.FEndPt, {80, 90}, 10);
-        })) << "outline piece " << i << " of the three-quarter arc";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(take(pool, [](TKV_Path& s) { return bezierOnCircle(s, {80, 90}, 10); }))
+            << "piece " << i << " of the three-quarter arc";
     EXPECT_TRUE(pool.empty()) << pool.size() << " shapes left over";
 }
 

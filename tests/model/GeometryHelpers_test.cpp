@@ -83,16 +83,21 @@ struct ToleranceCase {
     bool negligible, joined, smallGap;
 };
 
+// The limits are exact decimals; a distance typed as the limit is stored as
+// the nearest single, a rounding step off, and still counts as the limit.
 TEST(GeometryHelpers, ToleranceBandsCompareExactDecimals) {
     const ToleranceCase cases[] = {
         {"zero", 0.0f, true, true, false},
         {"below 0.008", 0.0079f, true, true, false},
-        {"single nearest 0.008 lies above it", 0.008f, false, true, false},
+        {"0.008 typed (the single lies above it)", 0.008f, true, true, false},
+        {"0.0081", 0.0081f, false, true, false},
         {"just below 0.05", std::nextafter(0.05f, 0.0f), false, true, false},
-        {"single nearest 0.05 lies above it", 0.05f, false, false, true},
+        {"0.05 typed (the single lies above it)", 0.05f, false, true, false},
+        {"0.0501", 0.0501f, false, false, true},
         {"0.1", 0.1f, false, false, true},
         {"just below 0.2", std::nextafter(0.2f, 0.0f), false, false, true},
-        {"single nearest 0.2 lies above it", 0.2f, false, false, false},
+        {"0.2 typed (the single lies above it)", 0.2f, false, false, true},
+        {"0.2001", 0.2001f, false, false, false},
         {"far apart", 5.0f, false, false, false},
     };
     for (const auto& c : cases) {
@@ -103,6 +108,43 @@ TEST(GeometryHelpers, ToleranceBandsCompareExactDecimals) {
         EXPECT_EQ(isWithinJoinDistance(o, p), c.joined) << c.name;
         EXPECT_EQ(isSmallGap(o, p), c.smallGap) << c.name;
     }
+}
+
+// Points typed at a larger size: their distance is off by a step of that size.
+TEST(GeometryHelpers, TypedPointsAtALimitApartCountAsTheLimit) {
+    const struct {
+        const char* name;
+        TPointF a, b;
+        bool joined, smallGap;
+    } cases[] = {
+        {"10 and 10.05 (0.0500001907 apart)", {10, 0}, {10.05f, 0}, true, false},
+        {"0.1 and 0.3 (0.2000000104 apart)", {0.1f, 0}, {0.3f, 0}, false, true},
+        {"20 and 20.2 (0.2000007629 apart)", {0, 20}, {0, 20.2f}, false, true},
+        {"20 and 20.21", {20, 5}, {20.21f, 5}, false, false},
+        {"500 and 500.06", {500, 500}, {500.06f, 500}, false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isWithinJoinDistance(c.a, c.b), c.joined) << c.name;
+        EXPECT_EQ(isSmallGap(c.a, c.b), c.smallGap) << c.name;
+        EXPECT_EQ(isSmallGap(c.b, c.a), c.smallGap) << c.name << " (either way round)";
+    }
+}
+
+TEST(GeometryHelpers, LineNearlyAxisAlignedByItsEnds) {
+    const double halfDegree = std::tan(0.5 * M_PI / 180.0);
+    const struct {
+        const char* name;
+        TPointF a, b;
+        bool nearly;
+    } cases[] = {
+        {"horizontal", {0, 5}, {30, 5}, false},
+        {"0.3 degrees", {0, 0}, {50, float(50 * std::tan(0.3 * M_PI / 180.0))}, true},
+        {"0.5 degrees as typed", {0, 0}, {100, float(100 * halfDegree)}, true},
+        {"0.5 degrees off the vertical, leftward", {3, 0}, {3 - float(80 * halfDegree), -80}, true},
+        {"0.51 degrees", {0, 0}, {100, float(100 * std::tan(0.51 * M_PI / 180.0))}, false},
+        {"no length", {4, 4}, {4, 4}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isLineNearlyAxisAligned(c.a, c.b), c.nearly) << c.name;
 }
 
 struct OnSegmentCase {

@@ -50,6 +50,16 @@ TEST(JsonWrite, EscapesStringsToPureAscii) {
     }
 }
 
+TEST(JsonWrite, UnicodeControlEscapesWriteEveryControlCharacterWithFourDigits) {
+    jsonio::WriteOptions options;
+    options.unicodeControlEscapes = true;
+    TJson o = TJson::object();
+    o["k\t"] = std::string("\b\t\n\f\r\x01 \"/\\ \xC3\xA9");
+    EXPECT_EQ(jsonio::write(o, options), R"({"k\u0009":"\u0008\u0009\u000A\u000C\u000D\u0001 \"\/\\ \u00E9"})");
+    // Without the option the named controls keep their short forms.
+    EXPECT_EQ(jsonio::write(TJson("\t")), R"("\t")");
+}
+
 TEST(JsonWrite, EscapesKeysLikeStrings) {
     TJson o = TJson::object();
     o["a/b\xC3\xA9"] = "x";

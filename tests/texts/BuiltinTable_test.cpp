@@ -26,7 +26,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "dataFileUnreadableKept", "dataFileUnreadableLeft", "ProjectNotSaved", "ProjectNotRead",
                                      "AutosaveKeptAs", "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
                                      "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
-                                     "LS_NothingToFrame"};
+                                     "LS_NothingToFrame",
+                                     "BevelRadiusTooLarge", "MirrorAxisTooShort"};
 
 QString unescape(const QString& text) {
     QString out;
