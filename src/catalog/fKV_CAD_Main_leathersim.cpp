@@ -82,9 +82,10 @@ void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
                      : name == QLatin1String("actSim_ZoomOut1pct") ? -1
                      : name == QLatin1String("actSim_ZoomOut5pct") ? -5
                                                                    : 0;
-    scaleLeatherPictures(getSelectedShapes(true, true), step);
+    // Only shapes filled with a leather have a picture to scale.
+    if (scaleLeatherPictures(getSelectedShapes(true, true), step) == 0) return;
     repaintCanvas();
-    saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherScaled));
+    saveUndoSnapshotIfChanged(QString::fromLatin1(kUndoTagLeatherScaled));
 }
 
 void TfrmKorv::sbLeatherSimulatorClick() {

@@ -86,7 +86,8 @@ public:
 
     // ---- Marking tools (defaults in uKVMCPDispatcher_marking.cpp: the
     //      current palette entry's style, a mark 3 mm long) -------------------
-    // The centre lines as the centre-line tool adds them (each with its snapshot).
+    // The centre lines as the centre-line tool adds them (the default takes a
+    // snapshot per line; the main window one for them all).
     virtual std::vector<TKV_Path*> addCenterLines(TPointF aP1, TPointF aP2, int aDivisions, bool aWithEnds,
                                                   float aLength);
     // One distance mark across aRefShape at aPoint; none when it has no straight segment there.

@@ -58,8 +58,9 @@ std::string TKVMCPDispatcher::mcpCenterLine(std::string_view, const std::string&
     const float length = mcpreq::requireFloat(*body, "lengthMm");
     int divisions = 1;
     if (const TJson* d = mcpreq::member(*body, "divisions")) divisions = mcpreq::numberAsInt(*d, "divisions");
-    // The tool's own box stops at 1000; each line is one undo step, so a count
-    // near the integer range would keep the program busy for hours.
+    // The tool's own box stops at 1000; each line is a shape with its
+    // crossings, so a count near the integer range would keep the program
+    // busy for hours.
     if (divisions > kMaxCenterLineDivisions)
         throw EMCPRequestError("member \"divisions\" must not exceed " + std::to_string(kMaxCenterLineDivisions));
     bool drawEdges = true;

@@ -148,6 +148,9 @@ void TfrmKorv::lbLayersDblClick(QListWidgetItem* aItem) {
     showOnlyLayerOnDoubleClick(*PathList, layerIdOf(aItem));
     refreshLayerList();
     repaintCanvas();
+    // Visibility is saved with the drawing and kept by its snapshots: one
+    // step when it changed, as for a box toggled in the list.
+    saveUndoSnapshotIfChanged(QStringLiteral("L36247"));
 }
 
 void TfrmKorv::chkHighlightActiveLayerClick() { repaintCanvas(); }
@@ -275,25 +278,30 @@ void TfrmKorv::actLayer_MoveDownExecute() {
 void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
     const int id = lbLayers->currentItem() ? layerIdOf(lbLayers->currentItem()) : FActiveLayer;
     if (layerPosition(*PathList, id) < 0) return;
+    // Independence decides which shapes meet: every record is computed anew.
+    // The records and the change are one step for the user.
+    beginUndoGroup();
     PathList->SetIsIndependentLayer(id, !PathList->GetIsIndependentLayer(id));
     refreshLayerList();
-    // Independence decides which shapes meet: every record is computed anew
-    // (its own undo step), then the change itself.
     recalcAllIntersectionsStep();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L5220"));
+    endUndoGroup();
 }
 
 void TfrmKorv::actLayer_HideOtherLayersExecute() {
     hideOtherLayers(*PathList, FActiveLayer);
     refreshLayerList();
     repaintCanvas();
+    // As the boxes of the list: visibility is saved and undone with the drawing.
+    saveUndoSnapshotIfChanged(QStringLiteral("L36247"));
 }
 
 void TfrmKorv::actLayer_ShowAllLayersExecute() {
     showAllLayers(*PathList);
     refreshLayerList();
     repaintCanvas();
+    saveUndoSnapshotIfChanged(QStringLiteral("L36247"));
 }
 
 void TfrmKorv::actLayer_IgnoreLayerExecute() {

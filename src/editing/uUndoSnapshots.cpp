@@ -150,6 +150,24 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
     return true;
 }
 
+bool TUndoHistory::matchesCurrentState(TShapeList& aDocument) const {
+    if (FUndoList.empty()) return false;
+    const TShapeList& state = *FUndoList.back().Shapes;
+    if (aDocument.Layers() != state.Layers() || aDocument.count() != state.count()) return false;
+    for (int id : aDocument.Layers())
+        if (aDocument.GetLayerName(id) != state.GetLayerName(id) ||
+            aDocument.GetlayerVisible(id) != state.GetlayerVisible(id) ||
+            aDocument.GetIsIndependentLayer(id) != state.GetIsIndependentLayer(id))
+            return false;
+    for (int i = 0; i < aDocument.count(); ++i) {
+        TKV_Path& live = *aDocument.items(i);
+        const TKV_Path& stored = *state.items(i);
+        roundLineEndpoints(live);
+        if (live.FLayerID != stored.FLayerID || live.toJson() != stored.toJson()) return false;
+    }
+    return true;
+}
+
 bool TUndoHistory::endGroup() {
     if (FUndoGroupDepth > 0) --FUndoGroupDepth;
     if (FUndoGroupDepth == 0 && FUndoGroupPending) {

@@ -103,6 +103,14 @@ public:
     // redo list, trims, and returns true.
     bool saveSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, TDateTime aNow);
 
+    // Whether the document still is the current state (the last undo entry):
+    // the same layers (order, names, visibility, independence) and the same
+    // shapes in the same order, each with the record a save writes. Rounds
+    // the document's lines first, as a snapshot does. False with an empty
+    // history. Costs the records of both sides, so it serves the commands
+    // that may change nothing, not every snapshot.
+    bool matchesCurrentState(TShapeList& aDocument) const;
+
     void beginGroup() { ++FUndoGroupDepth; }
     // Closes a group (an extra close leaves the depth at 0). True when the
     // outermost group closed with a pending request: the caller then takes

@@ -200,6 +200,9 @@ void TfrmKorv::actMakeDiceCupExecute() {
         return;
     }
 
+    // The marks and holes below are laid by the window's tools, each of which
+    // records its own step: the whole cup is one.
+    beginUndoGroup();
     // The side panel, its closing edge and the stitch guide lines offset into it.
     for (auto& shape : cup.SidePanel) addGeneratedShape(std::move(shape));
     if (cup.ClosingEdge) addGeneratedShape(std::move(cup.ClosingEdge));
@@ -281,6 +284,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
     setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, rememberedMarking);
 
     saveUndoSnapshot(QStringLiteral("L6741"));
+    endUndoGroup();
     actResetViewExecute();
 }
 

@@ -147,7 +147,8 @@ QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
     const TSmoothChainResult r =
         smoothBezierChain(*w.PathList, *w.FIntersections, upkeep, aRequest.toStdString(), aG2);
     if (r.Ran) {
-        w.saveUndoSnapshot(aG2 ? QStringLiteral("L43178") : QStringLiteral("L42828"));
+        // A chain that already runs on smoothly is no step.
+        w.saveUndoSnapshotIfChanged(aG2 ? QStringLiteral("L43178") : QStringLiteral("L42828"));
         w.repaintCanvas();
     }
     return QString::fromStdString(r.Reply);

@@ -152,8 +152,8 @@ bool TfrmKorv::trimToClose(TKV_Path* aShape) {
     if (!result.Ran) return false;
     invalidateSelectedGroupBounds();
     repaintCanvas();
-    // One step also when nothing changed: the command always counts as one.
-    saveUndoSnapshot(kTagTrimToClose);
+    // Ends that already meet are no step.
+    saveUndoSnapshotIfChanged(kTagTrimToClose);
     repaintCanvas();
     if (lblStatus) lblStatus->setText(trimToCloseStatusText(result.Closed, *FMultiLang, FLangID));
     return result.Closed;

@@ -90,7 +90,8 @@ void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
         if (s->FShapeType == ShapeTypes::StitchHole) s->FAlwaysShowStitchSimulator = !s->FAlwaysShowStitchSimulator;
     PathList->countNumOfAlwaysShowStitchSimulator();
     repaintCanvas();
-    saveUndoSnapshot(kTagAlwaysShow);
+    // Without a selected hole nothing turned.
+    saveUndoSnapshotIfChanged(kTagAlwaysShow);
 }
 
 void TfrmKorv::placeChangeThreadButton() {
@@ -114,7 +115,8 @@ bool TfrmKorv::repairStitchOrderIfNeeded() { return PathList && ::repairStitchOr
 
 void TfrmKorv::actFixStitchingOrderExecute() {
     if (fixStitchingOrder(*PathList, getSelectedShapes(true, false)) <= 0) return;
-    saveUndoSnapshot(kTagFixOrder);
+    // Holes already in order are no step.
+    saveUndoSnapshotIfChanged(kTagFixOrder);
     repaintCanvas();
 }
 

@@ -201,7 +201,7 @@ TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
     w.centerLineToolClick({0, 0});
     w.centerLineToolClick({100, 0});
     EXPECT_EQ(w.PathList->count(), 5);
-    EXPECT_EQ(w.undoDepth(), depth + 4) << "one step per line";
+    EXPECT_EQ(w.undoDepth(), depth + 2) << "the three lines of one click are one step";
     EXPECT_TRUE(w.action("actCenterLine")->isEnabled());
 }
 

@@ -444,3 +444,39 @@ TEST(UndoHistory, RecordsFindTheirShapesWhateverTheIds) {
         EXPECT_EQ(d.doc.items(0)->FID, c.idA) << c.name;
     }
 }
+
+// ---- Comparing the document with the current state -------------------------------------
+
+// What a command may have done after the last step, and whether the document
+// still counts as that step's state.
+TEST(UndoCurrentState, OnlyWhatASaveWritesCounts) {
+    struct Case {
+        const char* name;
+        void (*change)(Crossing&);
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](Crossing&) {}, true},
+        {"the selection", [](Crossing& d) { d.a->SetSelected(true); }, true},
+        {"a line end moved below the 1/10000 mm grid",
+         [](Crossing& d) { d.a->drawLinePath({0.00001f, 0}, {10, 10}); }, true},
+        {"a line moved", [](Crossing& d) { d.a->drawLinePath({0, 0}, {10, 11}); }, false},
+        {"a line turned round", [](Crossing& d) { d.a->reversePath(); }, false},
+        {"a shape's colour", [](Crossing& d) { d.b->FColor = 0xFFFF0000u; }, false},
+        {"a shape added", [](Crossing& d) { d.addLine({20, 0}, {30, 0}); }, false},
+        {"the order of the shapes", [](Crossing& d) { d.doc.insert(0, d.doc.extract(d.b)); }, false},
+        {"a shape on another layer", [](Crossing& d) { d.a->FLayerID = 1; }, false},
+        {"a layer hidden", [](Crossing& d) { d.doc.SetlayerVisible(1, false); }, false},
+        {"a layer renamed", [](Crossing& d) { d.doc.SetLayerName(1, QStringLiteral("Lining")); }, false},
+        {"a layer made independent", [](Crossing& d) { d.doc.SetIsIndependentLayer(0, true); }, false},
+        {"a layer added", [](Crossing& d) { d.doc.addLayer(-1, QString(), true); }, false},
+    };
+    for (const Case& c : cases) {
+        Crossing d;
+        TUndoHistory h;
+        EXPECT_FALSE(h.matchesCurrentState(d.doc)) << "an empty history has no current state";
+        h.saveSnapshot(d.doc, d.list, kNow);
+        c.change(d);
+        EXPECT_EQ(h.matchesCurrentState(d.doc), c.same) << c.name;
+    }
+}

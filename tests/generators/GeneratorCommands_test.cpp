@@ -356,8 +356,8 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     const TKV_Path* bottom = g.W.PathList->items(static_cast<int>(expected) - 2);
     EXPECT_EQ(bottom->FShapeType, ShapeTypes::Ellipse);
     EXPECT_FLOAT_EQ(bottom->FWidth, 50.0f);
-    // The stitch tool's placements take their own steps, the command one more.
-    EXPECT_GT(g.W.undoDepth(), undoBefore + 1);
+    // The stitch tool's placements and marks are part of the command's one step.
+    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
     EXPECT_DOUBLE_EQ(g.W.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
     EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);
 }
