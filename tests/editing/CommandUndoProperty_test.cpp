@@ -294,8 +294,14 @@ private:
     }
 
     // A dialog without a hook: a message box gets Yes or OK (No or Cancel), a
-    // file dialog is cancelled, any other dialog accepted (rejected).
+    // file dialog is cancelled, any other dialog accepted (rejected). A menu
+    // run modally is closed without a choice.
     void answerModal() {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            Shown << QString::fromLatin1(popup->metaObject()->className());
+            popup->close();
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal) return;
         Shown << QString::fromLatin1(modal->metaObject()->className());

@@ -25,7 +25,9 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,7 +69,8 @@ struct TCanvasUser {
     }
 };
 
-// The drawing's shapes by role, and where a user would point at each.
+// The drawing's shapes by role ("top", "cornerTR", "bezier1", "text",
+// "holeMid", "liningCircle", ...), its row of holes and its mandala group.
 struct TCrafterDrawing {
     std::map<std::string, int> Ids;
     std::vector<int> Holes;    // along the stitch line, in stitch order
@@ -85,7 +88,7 @@ struct TCrafterDrawing {
 // on their outline (pointOn).
 inline const std::map<std::string, TPointF>& crafterPoints() {
     static const std::map<std::string, TPointF> points = {
-        {"top", {40, 10}}, {"right", {70, 30}}, {"bottom", {40, 50}}, {"left", {10, 30}}, {"stitchLine", {15, 15}}};
+        {"top", {40, 10}}, {"right", {70, 30}}, {"bottom", {40, 50}}, {"left", {10, 30}}, {"stitchLine", {24, 15}}};
     return points;
 }
 
