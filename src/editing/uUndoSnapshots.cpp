@@ -163,7 +163,7 @@ bool TUndoHistory::matchesCurrentState(TShapeList& aDocument) const {
         TKV_Path& live = *aDocument.items(i);
         const TKV_Path& stored = *state.items(i);
         roundLineEndpoints(live);
-        if (live.FLayerID != stored.FLayerID || live.toJson() != stored.toJson()) return false;
+        if (!live.sameRecordAs(stored)) return false;
     }
     return true;
 }

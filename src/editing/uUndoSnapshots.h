@@ -107,8 +107,9 @@ public:
     // the same layers (order, names, visibility, independence) and the same
     // shapes in the same order, each with the record a save writes. Rounds
     // the document's lines first, as a snapshot does. False with an empty
-    // history. Costs the records of both sides, so it serves the commands
-    // that may change nothing, not every snapshot.
+    // history. Walks every shape (about half a snapshot's cost, nothing is
+    // allocated), so it serves the commands that may change nothing, not
+    // every snapshot.
     bool matchesCurrentState(TShapeList& aDocument) const;
 
     void beginGroup() { ++FUndoGroupDepth; }

@@ -356,6 +356,11 @@ public:
     // arrays, keys in the fixed order with the conditional ones left out. The
     // centre is the stored field, not a fresh computation.
     TJson toJson() const;
+    // Whether toJson would write the same record for both shapes, told from
+    // the values themselves (exact, bit for bit) without making any text:
+    // cheap enough to test a whole document after a command. Kept in step
+    // with toJson key by key.
+    bool sameRecordAs(const TKV_Path& other) const;
     // Fills this shape (fresh from the constructor with palette index and id
     // -1) from a record; pr is the iron the caller found for the record's "pr",
     // which is not read here. Raises EJsonReadError, naming the key, at the
