@@ -161,65 +161,77 @@ namespace {
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 bool sameBits(TPointF a, TPointF b) { return sameBits(a.X, b.X) && sameBits(a.Y, b.Y); }
 
-bool sameOutline(const TPathData& a, const TPathData& b) {
+// The outline point by point; a close entry writes no point, so the record
+// leaves its coordinates out.
+bool sameOutline(const TPathData& a, const TPathData& b, bool aRecord) {
     const auto& p = a.points();
     const auto& q = b.points();
     if (p.size() != q.size()) return false;
-    // A close entry writes no point.
     for (std::size_t i = 0; i < p.size(); ++i)
-        if (p[i].Kind != q[i].Kind || (p[i].Kind != TPathPointKind::Close && !sameBits(p[i].Point, q[i].Point)))
+        if (p[i].Kind != q[i].Kind ||
+            (!(aRecord && p[i].Kind == TPathPointKind::Close) && !sameBits(p[i].Point, q[i].Point)))
             return false;
     return true;
 }
 
 } // namespace
 
-bool TKV_Path::sameRecordAs(const TKV_Path& o) const {
-    // In the order of toJson.
+bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
+    const bool record = aFields == TShapeFields::Record;
+    // In the order of toJson; the fields only a copy keeps at the end.
     if (FID != o.FID || FShapeType != o.FShapeType || !sameBits(FStartPt, o.FStartPt) ||
         !sameBits(FEndPt, o.FEndPt) || !sameBits(FCenter, o.FCenter) || !sameBits(FWidth, o.FWidth) ||
         !sameBits(FHeight, o.FHeight) || FColor != o.FColor || FDash != o.FDash || !sameBits(FOpacity, o.FOpacity) ||
-        !sameOutline(FData, o.FData) || !sameBits(FRotation, o.FRotation) || FStitchType != o.FStitchType ||
+        !sameOutline(FData, o.FData, record) || !sameBits(FRotation, o.FRotation) || FStitchType != o.FStitchType ||
         FStitchInversed != o.FStitchInversed || !sameBits(FBezierCp1, o.FBezierCp1) ||
         !sameBits(FBezierCp2, o.FBezierCp2) || !sameBits(FThickness, o.FThickness) ||
         !sameBits(FLine_param_a, o.FLine_param_a) || !sameBits(FLine_param_b, o.FLine_param_b) ||
         FIsVerticalLine != o.FIsVerticalLine || FIsHorizontalLine != o.FIsHorizontalLine ||
         !sameBits(FStartAngle, o.FStartAngle) || !sameBits(FSweepAngle, o.FSweepAngle))
         return false;
-    if (bool(FPrickingIron) != bool(o.FPrickingIron)) return false;
-    if (FPrickingIron && FPrickingIron != o.FPrickingIron &&
-        FPrickingIron->toJsonObjectMinimal() != o.FPrickingIron->toJsonObjectMinimal())
+    // The record writes the iron's fields; a copy shares the iron itself.
+    if (FPrickingIron != o.FPrickingIron &&
+        (!record || !FPrickingIron || !o.FPrickingIron ||
+         FPrickingIron->toJsonObjectMinimal() != o.FPrickingIron->toJsonObjectMinimal()))
         return false;
     if (FText != o.FText || !sameBits(FFontSize, o.FFontSize) || FFontFamily != o.FFontFamily ||
         !sameBits(FTextStretch, o.FTextStretch) || !sameBits(FTextRadius, o.FTextRadius) || FGUID != o.FGUID ||
         FName != o.FName || FGroupID != o.FGroupID || FIsDimensionLine != o.FIsDimensionLine ||
         FIsFreeAngle != o.FIsFreeAngle || FShowArrowSt != o.FShowArrowSt || FShowArrowEd != o.FShowArrowEd)
         return false;
+    // The keys a record writes only for some shapes: both write them or
+    // neither does, and what is written is the same. A copy keeps them all.
     const bool isHole = FShapeType == ShapeTypes::StitchHole;
-    if (isHole && (!sameBits(FStitchIn, o.FStitchIn) || !sameBits(FStitchOut, o.FStitchOut) ||
-                   FPrevStitchID != o.FPrevStitchID || FNextStitchID != o.FNextStitchID))
+    if ((!record || isHole) && (!sameBits(FStitchIn, o.FStitchIn) || !sameBits(FStitchOut, o.FStitchOut) ||
+                                FPrevStitchID != o.FPrevStitchID || FNextStitchID != o.FNextStitchID))
         return false;
-    if ((FMandalaID > 0) != (o.FMandalaID > 0)) return false;
-    if (FMandalaID > 0 &&
+    const bool mandala = FMandalaID > 0, otherMandala = o.FMandalaID > 0;
+    if (record && mandala != otherMandala) return false;
+    if ((!record || mandala) &&
         (FMandalaID != o.FMandalaID || FMandalaSectionID != o.FMandalaSectionID ||
          !sameBits(FMandalaCenter, o.FMandalaCenter) || FNumMandalaSections != o.FNumMandalaSections ||
          !sameBits(FMandalaRotation, o.FMandalaRotation)))
         return false;
     if (FLayerID != o.FLayerID || FPalletIndex != o.FPalletIndex || FCatalogGUID != o.FCatalogGUID) return false;
-    if (!FCatalogGUID.isEmpty() && !sameBits(FCatalogRotation, o.FCatalogRotation)) return false;
+    if ((!record || !FCatalogGUID.isEmpty()) && !sameBits(FCatalogRotation, o.FCatalogRotation)) return false;
     if (FShowBezierOffsetSupport != o.FShowBezierOffsetSupport) return false;
-    if (isHole) {
+    if (!record || isHole) {
         const bool diameter = FThreadDiameter > 0.0f, otherDiameter = o.FThreadDiameter > 0.0f;
-        if (FThreadColor != o.FThreadColor || FThreadCode != o.FThreadCode || diameter != otherDiameter ||
-            (diameter && !sameBits(FThreadDiameter, o.FThreadDiameter)) ||
+        if (FThreadColor != o.FThreadColor || FThreadCode != o.FThreadCode ||
+            (record && diameter != otherDiameter) ||
+            ((!record || diameter) && !sameBits(FThreadDiameter, o.FThreadDiameter)) ||
             FAlwaysShowStitchSimulator != o.FAlwaysShowStitchSimulator)
             return false;
     }
     const bool scaled = !isSamePoint(FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
     const bool otherScaled = !isSamePoint(o.FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
-    if (scaled != otherScaled || (scaled && !sameBits(FCatalogScale, o.FCatalogScale))) return false;
-    if (FShapeType == ShapeTypes::Text && FTextFill != o.FTextFill) return false;
-    return true;
+    if (record && scaled != otherScaled) return false;
+    if ((!record || scaled) && !sameBits(FCatalogScale, o.FCatalogScale)) return false;
+    if ((!record || FShapeType == ShapeTypes::Text) && FTextFill != o.FTextFill) return false;
+    if (record) return true;
+    // Kept by a copy, never written.
+    return (aFields == TShapeFields::CopyButSelection || FSelected == o.FSelected) &&
+           sameBits(FClickedPoint, o.FClickedPoint) && FIsSymmetryTarget == o.FIsSymmetryTarget;
 }
 
 // ---- Reading -------------------------------------------------------------------------

@@ -22,7 +22,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "actImportTranslationFile", "actMakeCapPattern", "tooManyStitchingHoles",
                                      "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view",
                                      "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
-                                     "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export"};
+                                     "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export",
+                                     "dataFileUnreadableKept", "dataFileUnreadableLeft"};
 
 QString unescape(const QString& text) {
     QString out;
