@@ -130,6 +130,17 @@ void BM_Undo(benchmark::State& state) {
 }
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond);
 
+// The test of a command that may have changed nothing: the document against
+// the current step, record by record (the whole walk, as nothing differs).
+void BM_UndoMatchesCurrentState(benchmark::State& state) {
+    Pattern p;
+    TUndoHistory h;
+    h.saveSnapshot(*p.doc, p.list, 45000.0);
+    for (auto _ : state) benchmark::DoNotOptimize(h.matchesCurrentState(*p.doc));
+    state.counters["shapes"] = p.doc->count();
+}
+BENCHMARK(BM_UndoMatchesCurrentState)->Unit(benchmark::kMillisecond);
+
 void BM_Redo(benchmark::State& state) {
     Pattern p;
     TUndoHistory h;

@@ -85,7 +85,7 @@ void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
     // At the bound, or without a leather in the selection, nothing changes to record.
     if (scaleLeatherPictures(getSelectedShapes(true, true), step) == 0) return;
     repaintCanvas();
-    saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherScaled));
+    saveUndoSnapshotIfChanged(QString::fromLatin1(kUndoTagLeatherScaled));
 }
 
 void TfrmKorv::sbLeatherSimulatorClick() {

@@ -335,8 +335,14 @@ std::string TKVMCPDispatcher::mcpFixStitchOrder(std::string_view, const std::str
     std::vector<TKV_Path*> holes;
     for (TKV_Path* s : doc)
         if (s->FShapeType == ShapeTypes::StitchHole) holes.push_back(s);
+    // Holes already in order keep their records: that is no step.
+    std::vector<TJson> records;
+    records.reserve(holes.size());
+    for (const TKV_Path* h : holes) records.push_back(h->toJson());
     const int reordered = reorderStitchesAlongShapes(doc, holes);
-    if (reordered > 0) {
+    bool relinked = false;
+    for (std::size_t i = 0; i < holes.size() && !relinked; ++i) relinked = holes[i]->toJson() != records[i];
+    if (relinked) {
         FWindow.saveUndoSnapshot(QStringLiteral("L41458"));
         FWindow.repaintCanvas();
     }

@@ -55,13 +55,14 @@ void TfrmKorv::recalcAllIntersectionsStep() {
 
 void TfrmKorv::actOrder_BringToFrontExecute() {
     if (!bringShapesToFront(*PathList, getSelectedShapes(false, true))) return;
-    saveUndoSnapshot(QStringLiteral("L5809"));
+    // Shapes already in front keep their places: no step.
+    saveUndoSnapshotIfChanged(QStringLiteral("L5809"));
     repaintCanvas();
 }
 
 void TfrmKorv::actOrder_SendToBackExecute() {
     if (!sendShapesToBack(*PathList, getSelectedShapes(false, true))) return;
-    saveUndoSnapshot(QStringLiteral("L5848"));
+    saveUndoSnapshotIfChanged(QStringLiteral("L5848"));
     repaintCanvas();
 }
 

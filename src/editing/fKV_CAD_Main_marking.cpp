@@ -70,7 +70,12 @@ TMarkingTarget TfrmKorv::markingTarget() {
 
 std::vector<TKV_Path*> TfrmKorv::addCenterLines(TPointF aP1, TPointF aP2, int aDivisions, bool aWithEnds,
                                                 bool aSelect, float aLength) {
-    return ::addCenterLines(markingTarget(), aP1, aP2, aDivisions, aWithEnds, aSelect, aLength);
+    // Each line records a step as it is added; the lines of one click (or
+    // one request) are one step for the user.
+    beginUndoGroup();
+    std::vector<TKV_Path*> lines = ::addCenterLines(markingTarget(), aP1, aP2, aDivisions, aWithEnds, aSelect, aLength);
+    endUndoGroup();
+    return lines;
 }
 
 bool TfrmKorv::centerLineToolClick(TPointF aPoint) {

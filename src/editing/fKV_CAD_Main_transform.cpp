@@ -33,7 +33,8 @@ void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSna
         return;
     }
     repaintCanvas();
-    if (aTakeSnapshot) saveUndoSnapshot(QStringLiteral("L27508"));
+    // A turn that moves nothing (a line made horizontal that already is) is no step.
+    if (aTakeSnapshot) saveUndoSnapshotIfChanged(QStringLiteral("L27508"));
 }
 
 void TfrmKorv::rotateSelection(bool aTakeSnapshot, float aAngle) {
@@ -52,7 +53,8 @@ void TfrmKorv::scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeS
         return;
     }
     repaintCanvas();
-    if (aTakeSnapshot) saveUndoSnapshot(QStringLiteral("L29394"));
+    // Scaling a horizontal line vertically changes nothing: no step.
+    if (aTakeSnapshot) saveUndoSnapshotIfChanged(QStringLiteral("L29394"));
 }
 
 void TfrmKorv::scaleSelectedShapes(bool aTakeSnapshot, float aSx, float aSy) {
@@ -109,7 +111,9 @@ void TfrmKorv::actFlipSelectedPathsExecute(bool aHorizontal) {
     const int processed = flipShapes(editContext(), shapes, aHorizontal);
     invalidateGroupBoundsOf(shapes);
     repaintCanvas();
-    if (processed > 0) saveUndoSnapshot(QStringLiteral("L4830"));
+    // A text keeps its reading direction, a shape symmetric about its own axis
+    // flips onto itself: no step for those.
+    if (processed > 0) saveUndoSnapshotIfChanged(QStringLiteral("L4830"));
 }
 
 void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {

@@ -42,6 +42,12 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
     refreshLintWarnings();
 }
 
+bool TfrmKorv::saveUndoSnapshotIfChanged(const QString& aTag) {
+    if (!PathList || FUndoHistory.matchesCurrentState(*PathList)) return false;
+    saveUndoSnapshot(aTag);
+    return true;
+}
+
 void TfrmKorv::beginUndoGroup() { FUndoHistory.beginGroup(); }
 
 void TfrmKorv::endUndoGroup() {

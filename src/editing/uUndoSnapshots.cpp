@@ -9,8 +9,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <unordered_map>
 
 TDateTime dateTimeNow() {
@@ -61,22 +59,6 @@ private:
     std::unordered_map<int, TKV_Path*> FHash;
 };
 
-
-} // namespace
-
-namespace {
-
-bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool sameBits(TPointF a, TPointF b) { return sameBits(a.X, b.X) && sameBits(a.Y, b.Y); }
-bool sameBits(const TPathData& a, const TPathData& b) {
-    const auto& p = a.points();
-    const auto& q = b.points();
-    if (p.size() != q.size()) return false;
-    for (std::size_t i = 0; i < p.size(); ++i)
-        if (p[i].Kind != q[i].Kind || !sameBits(p[i].Point, q[i].Point)) return false;
-    return true;
-}
-
 // The fields createCopy leaves at their defaults, reset on a live shape that
 // takes the place of a copy.
 void resetAsCopied(TKV_Path& s) {
@@ -104,34 +86,8 @@ private:
 
 } // namespace
 
-bool isSameAsStoredShape(const TKV_Path& a, const TKV_Path& b, bool aIgnoreSelection) {
-    // In step with TKV_Path::createCopy: every field it copies.
-    return a.FID == b.FID && a.FShapeType == b.FShapeType && a.FLayerID == b.FLayerID &&
-           (aIgnoreSelection || a.FSelected == b.FSelected) && a.FPalletIndex == b.FPalletIndex &&
-           a.FColor == b.FColor && a.FDash == b.FDash && sameBits(a.FThickness, b.FThickness) &&
-           sameBits(a.FOpacity, b.FOpacity) && a.FGUID == b.FGUID && a.FCatalogGUID == b.FCatalogGUID &&
-           sameBits(a.FCatalogRotation, b.FCatalogRotation) && sameBits(a.FCenter, b.FCenter) &&
-           sameBits(a.FRotation, b.FRotation) && sameBits(a.FWidth, b.FWidth) && sameBits(a.FHeight, b.FHeight) &&
-           a.FStitchType == b.FStitchType && a.FStitchInversed == b.FStitchInversed &&
-           sameBits(a.FStartPt, b.FStartPt) && sameBits(a.FEndPt, b.FEndPt) &&
-           sameBits(a.FBezierCp1, b.FBezierCp1) && sameBits(a.FBezierCp2, b.FBezierCp2) &&
-           sameBits(a.FLine_param_a, b.FLine_param_a) && sameBits(a.FLine_param_b, b.FLine_param_b) &&
-           a.FIsHorizontalLine == b.FIsHorizontalLine && a.FIsVerticalLine == b.FIsVerticalLine &&
-           sameBits(a.FClickedPoint, b.FClickedPoint) && sameBits(a.FStartAngle, b.FStartAngle) &&
-           sameBits(a.FSweepAngle, b.FSweepAngle) && a.FPrickingIron == b.FPrickingIron && a.FText == b.FText &&
-           sameBits(a.FFontSize, b.FFontSize) && a.FFontFamily == b.FFontFamily &&
-           sameBits(a.FTextStretch, b.FTextStretch) && sameBits(a.FTextRadius, b.FTextRadius) && a.FName == b.FName &&
-           a.FGroupID == b.FGroupID && a.FIsSymmetryTarget == b.FIsSymmetryTarget &&
-           a.FIsDimensionLine == b.FIsDimensionLine && a.FIsFreeAngle == b.FIsFreeAngle &&
-           a.FShowArrowSt == b.FShowArrowSt && a.FShowArrowEd == b.FShowArrowEd && sameBits(a.FStitchIn, b.FStitchIn) &&
-           sameBits(a.FStitchOut, b.FStitchOut) && a.FPrevStitchID == b.FPrevStitchID &&
-           a.FNextStitchID == b.FNextStitchID && a.FMandalaID == b.FMandalaID &&
-           a.FMandalaSectionID == b.FMandalaSectionID && sameBits(a.FMandalaCenter, b.FMandalaCenter) &&
-           a.FNumMandalaSections == b.FNumMandalaSections && sameBits(a.FMandalaRotation, b.FMandalaRotation) &&
-           a.FShowBezierOffsetSupport == b.FShowBezierOffsetSupport && a.FThreadColor == b.FThreadColor &&
-           a.FThreadCode == b.FThreadCode && sameBits(a.FThreadDiameter, b.FThreadDiameter) &&
-           a.FAlwaysShowStitchSimulator == b.FAlwaysShowStitchSimulator && sameBits(a.FCatalogScale, b.FCatalogScale) &&
-           a.FTextFill == b.FTextFill && sameBits(a.FData, b.FData);
+bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aIgnoreSelection) {
+    return aLive.sameAs(aStored, aIgnoreSelection ? TShapeFields::CopyButSelection : TShapeFields::Copy);
 }
 
 std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TIntersectionList* aIntersections) {
@@ -270,6 +226,25 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
     FUndoList.push_back(std::move(snap));
     clearRedoList();
     trim();
+    return true;
+}
+
+bool TUndoHistory::matchesCurrentState(TShapeList& aDocument) const {
+    if (FUndoList.empty()) return false;
+    const TSnapshotShapes& state = *FUndoList.back().Shapes;
+    const TShapeList& layers = state.layerList();
+    if (aDocument.Layers() != state.Layers() || aDocument.count() != state.count()) return false;
+    for (int id : aDocument.Layers())
+        if (aDocument.GetLayerName(id) != layers.GetLayerName(id) ||
+            aDocument.GetlayerVisible(id) != layers.GetlayerVisible(id) ||
+            aDocument.GetIsIndependentLayer(id) != layers.GetIsIndependentLayer(id))
+            return false;
+    for (int i = 0; i < aDocument.count(); ++i) {
+        TKV_Path& live = *aDocument.items(i);
+        const TKV_Path& stored = *state.items(i);
+        roundLineEndpoints(live);
+        if (!live.sameRecordAs(stored)) return false;
+    }
     return true;
 }
 

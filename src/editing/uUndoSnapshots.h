@@ -73,8 +73,8 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
                            const TUndoSnapshot* aPrevious = nullptr);
 
 // The live shape equals the stored one in every field a copy keeps
-// (TKV_Path::createCopy), numbers bit for bit; the selection flag is left out
-// when aIgnoreSelection.
+// (TKV_Path::sameAs over TShapeFields::Copy), numbers bit for bit; the
+// selection flag is left out when aIgnoreSelection.
 bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aIgnoreSelection);
 
 // The document becomes the snapshot's state: the intersection records leave
@@ -135,6 +135,15 @@ public:
     // times with aNow and marks it changed, appends its snapshot, empties the
     // redo list, trims, and returns true.
     bool saveSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, TDateTime aNow);
+
+    // Whether the document still is the current state (the last undo entry):
+    // the same layers (order, names, visibility, independence) and the same
+    // shapes in the same order, each with the record a save writes. Rounds
+    // the document's lines first, as a snapshot does. False with an empty
+    // history. Walks every shape (TKV_Path::sameRecordAs, nothing is
+    // allocated), so it serves the commands that may change nothing, not
+    // every snapshot.
+    bool matchesCurrentState(TShapeList& aDocument) const;
 
     void beginGroup() { ++FUndoGroupDepth; }
     // Closes a group (an extra close leaves the depth at 0). True when the

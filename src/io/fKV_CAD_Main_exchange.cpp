@@ -131,16 +131,7 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
     context.Palette = &FPalletList;
     context.ShowDimensionShapes = FShowDimensionShapes;
     context.StitchingHoleColor = FColor_StitchingHole;
-    int count = 0;
-    try {
-        count = ::exportShapes(*PathList, aFileName, settings, context, aNoSave, aFmt);
-    } catch (...) {
-        repaintCanvas();
-        throw;
-    }
-    // Chaining may have turned shapes round.
-    repaintCanvas();
-    return count;
+    return ::exportShapes(*PathList, aFileName, settings, context, aNoSave, aFmt);
 }
 
 // ---- Import ---------------------------------------------------------------------------------

@@ -167,7 +167,15 @@ TKV_Path* findChainNext(TKV_Path* shape, const std::vector<TKV_Path*>& list) {
 
 TShapeExportResult exportShapesToText(TShapeList& document, const TShapeExportSettings& settings,
                                       const TShapeExportContext& context, TShapeExportFormat format) {
-    const std::vector<TKV_Path*> candidates = selectExportCandidates(document, settings, context);
+    // Chaining turns shapes round so that a path runs on: it works on copies,
+    // an export never changes the drawing.
+    std::vector<std::unique_ptr<TKV_Path>> copies;
+    std::vector<TKV_Path*> candidates;
+    for (TKV_Path* shape : selectExportCandidates(document, settings, context)) {
+        copies.push_back(shape->createCopy());
+        copies.back()->FExportStrokeDashToSVG = shape->FExportStrokeDashToSVG;
+        candidates.push_back(copies.back().get());
+    }
     const TRectF bounds = calcBoundaryOfShapes(candidates);
     const bool svg = format == TShapeExportFormat::SVG;
 

@@ -6,8 +6,8 @@
 // file dialog and calls exportShapes; everything here works on the live
 // document without a window.
 //
-// Chaining turns shapes round in the document where a chain needs them the
-// other way; that stays after the export, without an undo step. Every shape's
+// Chaining turns copies of the shapes round where a chain needs them the
+// other way; the drawing stays as it was. Every shape's
 // FExportStrokeDashToSVG is left as the last export set it.
 #pragma once
 
@@ -110,7 +110,8 @@ struct TShapeExportResult {
     QByteArray FileText;  // the file's bytes; empty when Count is 0
 };
 
-// Runs the export on the live document and returns the file text.
+// Runs the export on the live document's shapes (without changing them) and
+// returns the file text.
 TShapeExportResult exportShapesToText(TShapeList& document, const TShapeExportSettings& settings,
                                       const TShapeExportContext& context, TShapeExportFormat format);
 
@@ -121,7 +122,6 @@ void saveExportText(const QString& FileName, const QByteArray& text);
 
 // The command's export: exportShapesToText, then, unless NoSave and when at
 // least one shape was written, the file. Returns the number of shapes
-// written. File errors propagate as std::runtime_error. The caller repaints,
-// because chaining may have turned shapes round.
+// written. File errors propagate as std::runtime_error.
 int exportShapes(TShapeList& document, const QString& FileName, const TShapeExportSettings& settings,
                  const TShapeExportContext& context, bool NoSave, TShapeExportFormat format);

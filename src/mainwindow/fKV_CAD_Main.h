@@ -385,6 +385,10 @@ public:
 
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
+    // The same for a command that may have changed nothing: no step, and the
+    // document not marked changed, while the drawing still is the current
+    // undo state. True when a step was recorded (or asked for in a group).
+    bool saveUndoSnapshotIfChanged(const QString& aTag);
     void beginUndoGroup();
     void endUndoGroup();
     void flushPendingSnapshots();

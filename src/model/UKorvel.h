@@ -55,6 +55,19 @@ struct TPathInterval {
     TPointF Ed;
 };
 
+// What a comparison of two shapes (TKV_Path::sameAs) looks at.
+enum class TShapeFields {
+    // What the saved record writes: a key the record leaves out (the links of
+    // a hole on a line, the mandala of a shape outside one, ...) is not
+    // compared, an iron counts by its written fields.
+    Record,
+    // Every field createCopy keeps, whether the record writes it or not; the
+    // iron is the same object.
+    Copy,
+    // The same without the selection flag.
+    CopyButSelection,
+};
+
 class TKV_Path {
 public:
     // A shape of type "OTHER" with an empty outline, the given style and id, a
@@ -360,6 +373,14 @@ public:
     // arrays, keys in the fixed order with the conditional ones left out. The
     // centre is the stored field, not a fresh computation.
     TJson toJson() const;
+    // Whether both shapes are equal in the fields aFields names, told from the
+    // values themselves (numbers bit for bit: -0 and 0 differ) without making
+    // any text: cheap enough to walk a whole document after a command. The one
+    // comparison of shapes, kept in step with toJson key by key and with
+    // createCopy field by field.
+    bool sameAs(const TKV_Path& other, TShapeFields aFields) const;
+    // Whether toJson would write the same record for both shapes.
+    bool sameRecordAs(const TKV_Path& other) const { return sameAs(other, TShapeFields::Record); }
     // Fills this shape (fresh from the constructor with palette index and id
     // -1) from a record; pr is the iron the caller found for the record's "pr",
     // which is not read here. Raises EJsonReadError, naming the key, at the

@@ -6,7 +6,9 @@
 #include "platform/NumberText.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -154,6 +156,91 @@ TJson TKV_Path::toJson() const {
     if (!isSamePoint(FCatalogScale, TPointF(1.0f, 1.0f), 0.001f)) add(jo, "ctlgscl", pointFToJson(FCatalogScale));
     if (FShapeType == ShapeTypes::Text && !FTextFill) add(jo, "TxFl", boolText(false));
     return jo;
+}
+
+namespace {
+
+// Equal as the record writes them: the same bits (the writer keeps every
+// bit of a single; -0 and 0 are written differently).
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(TPointF a, TPointF b) { return sameBits(a.X, b.X) && sameBits(a.Y, b.Y); }
+
+// A line's slope or offset as compared: the record writes a value that is no
+// number as 0, a copy keeps it.
+float lineParam(float v, bool aRecord) { return aRecord && !std::isfinite(v) ? 0.0f : v; }
+
+// The outline point by point; a close entry writes no point, so the record
+// leaves its coordinates out.
+bool sameOutline(const TPathData& a, const TPathData& b, bool aRecord) {
+    const auto& p = a.points();
+    const auto& q = b.points();
+    if (p.size() != q.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (p[i].Kind != q[i].Kind ||
+            (!(aRecord && p[i].Kind == TPathPointKind::Close) && !sameBits(p[i].Point, q[i].Point)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
+    const bool record = aFields == TShapeFields::Record;
+    // In the order of toJson; the fields only a copy keeps at the end.
+    if (FID != o.FID || FShapeType != o.FShapeType || !sameBits(FStartPt, o.FStartPt) ||
+        !sameBits(FEndPt, o.FEndPt) || !sameBits(FCenter, o.FCenter) || !sameBits(FWidth, o.FWidth) ||
+        !sameBits(FHeight, o.FHeight) || FColor != o.FColor || FDash != o.FDash || !sameBits(FOpacity, o.FOpacity) ||
+        !sameOutline(FData, o.FData, record) || !sameBits(FRotation, o.FRotation) || FStitchType != o.FStitchType ||
+        FStitchInversed != o.FStitchInversed || !sameBits(FBezierCp1, o.FBezierCp1) ||
+        !sameBits(FBezierCp2, o.FBezierCp2) || !sameBits(FThickness, o.FThickness) ||
+        !sameBits(lineParam(FLine_param_a, record), lineParam(o.FLine_param_a, record)) ||
+        !sameBits(lineParam(FLine_param_b, record), lineParam(o.FLine_param_b, record)) ||
+        FIsVerticalLine != o.FIsVerticalLine || FIsHorizontalLine != o.FIsHorizontalLine ||
+        !sameBits(FStartAngle, o.FStartAngle) || !sameBits(FSweepAngle, o.FSweepAngle))
+        return false;
+    // The record writes the iron's fields; a copy shares the iron itself.
+    if (FPrickingIron != o.FPrickingIron &&
+        (!record || !FPrickingIron || !o.FPrickingIron ||
+         FPrickingIron->toJsonObjectMinimal() != o.FPrickingIron->toJsonObjectMinimal()))
+        return false;
+    if (FText != o.FText || !sameBits(FFontSize, o.FFontSize) || FFontFamily != o.FFontFamily ||
+        !sameBits(FTextStretch, o.FTextStretch) || !sameBits(FTextRadius, o.FTextRadius) || FGUID != o.FGUID ||
+        FName != o.FName || FGroupID != o.FGroupID || FIsDimensionLine != o.FIsDimensionLine ||
+        FIsFreeAngle != o.FIsFreeAngle || FShowArrowSt != o.FShowArrowSt || FShowArrowEd != o.FShowArrowEd)
+        return false;
+    // The keys a record writes only for some shapes: both write them or
+    // neither does, and what is written is the same. A copy keeps them all.
+    const bool isHole = FShapeType == ShapeTypes::StitchHole;
+    if ((!record || isHole) && (!sameBits(FStitchIn, o.FStitchIn) || !sameBits(FStitchOut, o.FStitchOut) ||
+                                FPrevStitchID != o.FPrevStitchID || FNextStitchID != o.FNextStitchID))
+        return false;
+    const bool mandala = FMandalaID > 0, otherMandala = o.FMandalaID > 0;
+    if (record && mandala != otherMandala) return false;
+    if ((!record || mandala) &&
+        (FMandalaID != o.FMandalaID || FMandalaSectionID != o.FMandalaSectionID ||
+         !sameBits(FMandalaCenter, o.FMandalaCenter) || FNumMandalaSections != o.FNumMandalaSections ||
+         !sameBits(FMandalaRotation, o.FMandalaRotation)))
+        return false;
+    if (FLayerID != o.FLayerID || FPalletIndex != o.FPalletIndex || FCatalogGUID != o.FCatalogGUID) return false;
+    if ((!record || !FCatalogGUID.isEmpty()) && !sameBits(FCatalogRotation, o.FCatalogRotation)) return false;
+    if (FShowBezierOffsetSupport != o.FShowBezierOffsetSupport) return false;
+    if (!record || isHole) {
+        const bool diameter = FThreadDiameter > 0.0f, otherDiameter = o.FThreadDiameter > 0.0f;
+        if (FThreadColor != o.FThreadColor || FThreadCode != o.FThreadCode ||
+            (record && diameter != otherDiameter) ||
+            ((!record || diameter) && !sameBits(FThreadDiameter, o.FThreadDiameter)) ||
+            FAlwaysShowStitchSimulator != o.FAlwaysShowStitchSimulator)
+            return false;
+    }
+    const bool scaled = !isSamePoint(FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
+    const bool otherScaled = !isSamePoint(o.FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
+    if (record && scaled != otherScaled) return false;
+    if ((!record || scaled) && !sameBits(FCatalogScale, o.FCatalogScale)) return false;
+    if ((!record || FShapeType == ShapeTypes::Text) && FTextFill != o.FTextFill) return false;
+    if (record) return true;
+    // Kept by a copy, never written.
+    return (aFields == TShapeFields::CopyButSelection || FSelected == o.FSelected) &&
+           sameBits(FClickedPoint, o.FClickedPoint) && FIsSymmetryTarget == o.FIsSymmetryTarget;
 }
 
 // ---- Reading -------------------------------------------------------------------------

@@ -140,23 +140,22 @@ void TfrmKorv::actChangeStitchingHoleShapeExecute() {
     if (result == QDialog::Accepted) {
         const bool inverted = dialog.chkPTB_Invert->isChecked();
         const TPrickingIronGroup* group = dialog.getSelectedGroup();
-        int remade = 0;
         for (TKV_Path* s : getSelectedShapes(false, false)) {
             if (s->FShapeType != ShapeTypes::StitchHole) continue;
             const std::shared_ptr<TPrickingIron> iron = group ? group->FPrickingIron : s->FPrickingIron;
             if (!iron) continue;
             s->createStichPath(s->FCenter, inverted, iron, s->FRotation, 0.0f);
-            ++remade;
-        }
-        if (remade > 0) {
-            repaintCanvas();
-            saveUndoSnapshot(kTagToolboxHoles);
         }
     }
     if (dialog.FIsUpdated) {
         fillPrickingIronTree(tvPrickingIrons);
         rebuildAllStitchingHoles();
     }
+    // Holes given the iron they already had, or irons edited without effect
+    // on the drawing, are no step; edited irons that reshape holes are one,
+    // together with the holes given a new iron.
+    repaintCanvas();
+    saveUndoSnapshotIfChanged(kTagToolboxHoles);
 }
 
 void TfrmKorv::rebuildAllStitchingHoles() {

@@ -96,7 +96,8 @@ void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
     if (toggled == 0) return;
     PathList->countNumOfAlwaysShowStitchSimulator();
     repaintCanvas();
-    saveUndoSnapshot(kTagAlwaysShow);
+    // Without a selected hole nothing turned.
+    saveUndoSnapshotIfChanged(kTagAlwaysShow);
 }
 
 void TfrmKorv::placeChangeThreadButton() {
@@ -120,7 +121,8 @@ bool TfrmKorv::repairStitchOrderIfNeeded() { return PathList && ::repairStitchOr
 
 void TfrmKorv::actFixStitchingOrderExecute() {
     if (fixStitchingOrder(*PathList, getSelectedShapes(true, false)) <= 0) return;
-    saveUndoSnapshot(kTagFixOrder);
+    // Holes already in order are no step.
+    saveUndoSnapshotIfChanged(kTagFixOrder);
     repaintCanvas();
 }
 

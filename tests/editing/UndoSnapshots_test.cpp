@@ -446,6 +446,42 @@ TEST(UndoHistory, RecordsFindTheirShapesWhateverTheIds) {
     }
 }
 
+// ---- Comparing the document with the current state -------------------------------------
+
+// What a command may have done after the last step, and whether the document
+// still counts as that step's state.
+TEST(UndoCurrentState, OnlyWhatASaveWritesCounts) {
+    struct Case {
+        const char* name;
+        void (*change)(Crossing&);
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](Crossing&) {}, true},
+        {"the selection", [](Crossing& d) { d.a->SetSelected(true); }, true},
+        {"a line end moved below the 1/10000 mm grid",
+         [](Crossing& d) { d.a->drawLinePath({0.00001f, 0}, {10, 10}); }, true},
+        {"a line moved", [](Crossing& d) { d.a->drawLinePath({0, 0}, {10, 11}); }, false},
+        {"a line turned round", [](Crossing& d) { d.a->reversePath(); }, false},
+        {"a shape's colour", [](Crossing& d) { d.b->FColor = 0xFFFF0000u; }, false},
+        {"a shape added", [](Crossing& d) { d.addLine({20, 0}, {30, 0}); }, false},
+        {"the order of the shapes", [](Crossing& d) { d.doc.insert(0, d.doc.extract(d.b)); }, false},
+        {"a shape on another layer", [](Crossing& d) { d.a->FLayerID = 1; }, false},
+        {"a layer hidden", [](Crossing& d) { d.doc.SetlayerVisible(1, false); }, false},
+        {"a layer renamed", [](Crossing& d) { d.doc.SetLayerName(1, QStringLiteral("Lining")); }, false},
+        {"a layer made independent", [](Crossing& d) { d.doc.SetIsIndependentLayer(0, true); }, false},
+        {"a layer added", [](Crossing& d) { d.doc.addLayer(-1, QString(), true); }, false},
+    };
+    for (const Case& c : cases) {
+        Crossing d;
+        TUndoHistory h;
+        EXPECT_FALSE(h.matchesCurrentState(d.doc)) << "an empty history has no current state";
+        h.saveSnapshot(d.doc, d.list, kNow);
+        c.change(d);
+        EXPECT_EQ(h.matchesCurrentState(d.doc), c.same) << c.name;
+    }
+}
+
 // ---- Shared stored shapes (copy on write) --------------------------------------------------
 
 namespace {
@@ -589,6 +625,29 @@ TEST(UndoSharing, EveryCopiedFieldCountsAsAChange) {
         ASSERT_TRUE(h.redo(d.doc, d.list)) << c.field;
         EXPECT_TRUE(isSameAsStoredShape(*d.doc.items(1), *h.FUndoList.back().Shapes->items(1), false)) << c.field;
     }
+}
+
+// The record comparison that tells whether a command changed anything is the
+// copy comparison over the keys a save writes: for an arc and a linked hole
+// (some keys are written for holes only), every copied field changed in turn
+// tells the copies apart, and the records exactly when their texts differ.
+TEST(UndoSharing, TheRecordComparisonIsTheCopyComparisonOverTheWrittenKeys) {
+    int recordsDiffer = 0, onlyCopiesDiffer = 0;
+    for (int index : {1, 6}) {
+        for (const FieldChange& c : kFieldChanges) {
+            Pattern d;
+            const std::unique_ptr<TKV_Path> before = d.doc.items(index)->createCopy();
+            TKV_Path& s = *d.doc.items(index);
+            c.change(s);
+            const bool sameText = jsonio::write(s.toJson()) == jsonio::write(before->toJson());
+            EXPECT_FALSE(s.sameAs(*before, TShapeFields::Copy)) << index << " " << c.field;
+            EXPECT_EQ(s.sameRecordAs(*before), sameText) << index << " " << c.field;
+            EXPECT_EQ(before->sameRecordAs(s), sameText) << index << " " << c.field;
+            ++(sameText ? onlyCopiesDiffer : recordsDiffer);
+        }
+    }
+    EXPECT_GT(recordsDiffer, 80);
+    EXPECT_GE(onlyCopiesDiffer, 6) << "the selection, the clicked point and the symmetry mark are never written";
 }
 
 // Edits of every kind, undone and redone, give back each step's text byte for

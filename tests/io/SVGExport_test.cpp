@@ -68,7 +68,7 @@ TEST(SVGExport, TouchingLinesOfOneStyleBecomeOnePath) {
     }
 }
 
-TEST(SVGExport, ChainingTurnsAPieceRoundInTheDocument) {
+TEST(SVGExport, ChainingTurnsAPieceRoundInTheFileOnly) {
     TShapeList doc(nullptr, "en");
     addLine(doc, {10, 0}, {0, 0});
     TKV_Path* second = addLine(doc, {10, 0}, {20, 0});
@@ -78,9 +78,9 @@ TEST(SVGExport, ChainingTurnsAPieceRoundInTheDocument) {
     const auto elements = svgElements(x);
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(attr(elements[0], "d"), "M20.000,0.000 L10.000,0.000 L0.000,0.000 ");
-    // The reversal stays after the export.
-    EXPECT_EQ(second->FStartPt, TPointF(20, 0));
-    EXPECT_EQ(second->FEndPt, TPointF(10, 0));
+    // The drawing keeps its pieces as they were: an export is no edit.
+    EXPECT_EQ(second->FStartPt, TPointF(10, 0));
+    EXPECT_EQ(second->FEndPt, TPointF(20, 0));
 }
 
 TEST(SVGExport, DifferentPaletteEntriesNeverJoin) {

@@ -551,6 +551,67 @@ TEST(ShapeRecord, ALineAcrossTheWholeCoordinateRangeIsWrittenSoThatItReadsBack) 
     back->loadJson(*parsed, nullptr);
     EXPECT_EQ(back->FStartPt, diagonal->FStartPt);
     EXPECT_EQ(back->FEndPt, diagonal->FEndPt);
+    EXPECT_TRUE(diagonal->sameRecordAs(*back));
+    EXPECT_FALSE(diagonal->sameAs(*back, TShapeFields::Copy));
+}
+
+// Other values for a key of the record: numbers one more, booleans flipped,
+// other texts, colours, dashes, GUIDs and outlines, points moved. Values the
+// reader refuses are left out by the caller.
+std::vector<TJson> otherValues(const TJson& value) {
+    std::vector<TJson> r;
+    if (value.is_string()) {
+        const std::string s = value.get<std::string>();
+        try {
+            std::size_t used = 0;
+            const double v = std::stod(s, &used);
+            if (used == s.size()) r.push_back(std::to_string(v + 1.0));
+        } catch (const std::exception&) {
+        }
+        for (const char* other : {"-1", "0", "Red", "Dash", "M0,0 L1,1 ", "{0A1B2C3D-0000-4000-8000-000000000001}"})
+            if (s != other) r.push_back(other);
+        r.push_back(s + "x");
+    } else if (value.is_array() && value.size() == 2) {
+        r.push_back(TJson::array({value[0].get<double>() + 1.0, value[1]}));
+        r.push_back(TJson::array({value[0], value[1].get<double>() + 1.0}));
+    } else if (value.is_object()) {
+        TJson o = value;
+        o["bt"] = "L";
+        r.push_back(o);
+    }
+    return r;
+}
+
+// sameRecordAs tells two shapes apart exactly when their records differ:
+// every key of every type's record is changed in turn, the record read into
+// a shape, and both compared.
+TEST(ShapeRecord, SameRecordAgreesWithTheWrittenRecordKeyByKey) {
+    int differing = 0;
+    for (const auto& shape : shapesOfEveryType()) {
+        const std::string type = shape->FShapeType.toStdString();
+        const TJson record = shape->toJson();
+        auto back = readerShape();
+        back->loadJson(record, ironFromRecord(record));
+        EXPECT_TRUE(shape->sameRecordAs(*back)) << type << ": the record read back";
+        EXPECT_TRUE(shape->sameRecordAs(*shape->createCopy())) << type << ": a copy";
+        for (auto it = record.begin(); it != record.end(); ++it) {
+            for (const TJson& value : otherValues(it.value())) {
+                TJson changed = record;
+                changed[it.key()] = value;
+                auto other = readerShape();
+                try {
+                    other->loadJson(changed, ironFromRecord(changed));
+                } catch (const std::exception&) {
+                    continue;
+                }
+                const bool sameRecord = other->toJson() == record;
+                if (!sameRecord) ++differing;
+                EXPECT_EQ(shape->sameRecordAs(*other), sameRecord) << type << " " << it.key() << " " << value.dump();
+                EXPECT_EQ(other->sameRecordAs(*shape), sameRecord) << type << " " << it.key() << " " << value.dump();
+            }
+        }
+    }
+    EXPECT_GT(differing, 300) << "the changed records are told apart";
 }
 
 TEST(ShapeRecord, WrittenRecordParsesWithPython) {
