@@ -54,10 +54,16 @@ public:
     TPointF FFrameSize;
     bool FFrameCreate = false;
 
+    // What this copy read of the data file, for merging at each save.
+    TLetterStampSetsState FFileState;
+
     QString getFilename() const { return letterStampSetsFilePath(FAppDataPath); }
-    // Appends the sets of the file; false (after the message) when a bad record ended the load.
+    // Appends the sets of the file; false (after one message naming the file)
+    // when it could not be read or some sets were skipped. The data file is
+    // moved aside when it cannot be read at all, so no save writes over it.
     bool loadAllFontSets(const QString& aFileName);
-    // False (after the message) when the file could not be written.
+    // False (after the message) when the file could not be written. The data
+    // file gets this copy's changes merged into what it holds now.
     bool saveAllFontSets(const QString& aFileName);
     void clearFontSets();
     TLS_FontSet* getSelectedFontSet() const;
@@ -114,6 +120,10 @@ public:
 
 private:
     QString textOf(const char* aKey) const;
+    const TMultiLang& texts() const;
+    bool isDataFile(const QString& aFileName) const;
+    // Refuses (with the message) a name another set has.
+    bool nameIsFree(const QString& aName) const;
     void setGridFontFamily(const QString& aFamily);
     bool FFillingGrid = false;
 };

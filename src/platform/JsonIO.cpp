@@ -174,7 +174,19 @@ uint32_t decodeUtf8(std::string_view s, size_t& i) {
     return cp;
 }
 
-void writeString(std::string& out, std::string_view s) {
+// The two-character escape JSON has for a control character, or none.
+const char* shortEscapeOf(uint8_t c) {
+    switch (c) {
+    case 0x08: return "\\b";
+    case 0x09: return "\\t";
+    case 0x0A: return "\\n";
+    case 0x0C: return "\\f";
+    case 0x0D: return "\\r";
+    default: return nullptr;
+    }
+}
+
+void writeString(std::string& out, std::string_view s, bool shortEscapes) {
     out += '"';
     size_t i = 0;
     while (i < s.size()) {
@@ -193,21 +205,18 @@ void writeString(std::string& out, std::string_view s) {
         const auto c = static_cast<uint8_t>(s[i]);
         if (c < 0x80) {
             ++i;
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case 0x08: out += "\\b"; break;
-            case 0x09: out += "\\t"; break;
-            case 0x0A: out += "\\n"; break;
-            case 0x0C: out += "\\f"; break;
-            case 0x0D: out += "\\r"; break;
-            default:
-                if (c < 0x20)
-                    appendUnicodeEscape(out, c);
-                else
-                    out += static_cast<char>(c);
-            }
+            if (c == '"')
+                out += "\\\"";
+            else if (c == '\\')
+                out += "\\\\";
+            else if (c == '/')
+                out += "\\/";
+            else if (const char* escape = shortEscapes ? shortEscapeOf(c) : nullptr)
+                out += escape;
+            else if (c < 0x20)
+                appendUnicodeEscape(out, c);
+            else
+                out += static_cast<char>(c);
             continue;
         }
         const uint32_t cp = decodeUtf8(s, i);
@@ -254,7 +263,7 @@ void writeDouble(std::string& out, double value) {
     out += shortestDoubleText(value);
 }
 
-void writeValue(std::string& out, const TJson& value) {
+void writeValue(std::string& out, const TJson& value, bool shortEscapes) {
     switch (value.type()) {
     case TJson::value_t::object: {
         out += '{';
@@ -262,9 +271,9 @@ void writeValue(std::string& out, const TJson& value) {
         for (const auto& member : value.get_ref<const TJson::object_t&>()) {
             if (!first) out += ',';
             first = false;
-            writeString(out, member.first);
+            writeString(out, member.first, shortEscapes);
             out += ':';
-            writeValue(out, member.second);
+            writeValue(out, member.second, shortEscapes);
         }
         out += '}';
         break;
@@ -275,13 +284,13 @@ void writeValue(std::string& out, const TJson& value) {
         for (const auto& element : value) {
             if (!first) out += ',';
             first = false;
-            writeValue(out, element);
+            writeValue(out, element, shortEscapes);
         }
         out += ']';
         break;
     }
     case TJson::value_t::string:
-        writeString(out, value.get_ref<const std::string&>());
+        writeString(out, value.get_ref<const std::string&>(), shortEscapes);
         break;
     case TJson::value_t::boolean:
         out += value.get<bool>() ? "true" : "false";
@@ -399,7 +408,7 @@ std::optional<TJson> parse(std::string_view text, std::string* errorText) {
 std::string write(const TJson& value, WriteOptions options) {
     std::string out;
     if (options.byteOrderMark) out += "\xEF\xBB\xBF";
-    writeValue(out, value);
+    writeValue(out, value, options.shortControlEscapes);
     if (options.finalLineFeed) out += '\n';
     return out;
 }

@@ -55,6 +55,16 @@ TEST(JsonWrite, EscapesKeysLikeStrings) {
     EXPECT_EQ(jsonio::write(o), R"({"a\/b\u00E9":"x"})");
 }
 
+TEST(JsonWrite, ControlCharactersAsUnicodeEscapesWhereTheFormatAsksForThem) {
+    TJson o = TJson::object();
+    o["name\t"] = "tab\tline\nfeed\r\b\f\x01 \xC3\xA9";
+    EXPECT_EQ(jsonio::write(o), R"({"name\t":"tab\tline\nfeed\r\b\f\u0001 \u00E9"})");
+    EXPECT_EQ(jsonio::write(o, jsonio::WriteOptions::dataFileUnicodeEscapes()),
+              "\xEF\xBB\xBF" R"({"name\u0009":"tab\u0009line\u000Afeed\u000D\u0008\u000C\u0001 \u00E9"})" "\n");
+    // Either form reads back as the same text.
+    EXPECT_EQ(*jsonio::parse(jsonio::write(o, {.shortControlEscapes = false})), o);
+}
+
 TEST(JsonWrite, CompactLayoutKeepsInsertionOrder) {
     TJson o = TJson::object();
     o["id"] = "12";

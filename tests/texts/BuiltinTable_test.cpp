@@ -22,7 +22,10 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "actImportTranslationFile", "actMakeCapPattern", "tooManyStitchingHoles",
                                      "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view",
                                      "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
-                                     "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export"};
+                                     "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export",
+                                     "UserFileKept", "UserFileNotMoved", "UserFilePartlyRead",
+                                     "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead",
+                                     "LS_NameExists"};
 
 QString unescape(const QString& text) {
     QString out;
