@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSet>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace jsonio;
 
@@ -41,17 +43,17 @@ bool isPlainFileName(const QString& name) {
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-QString textOfFile(const QString& fileName, bool* ok) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *ok = false;
-        return {};
-    }
-    *ok = true;
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    return QString::fromUtf8(bytes);
+// How a picture stands in a leather's comparison form: what ToJson would
+// write, named by identity instead of encoded.
+std::string pictureIdentity(const TKV_Catalog& leather) {
+    if (leather.FImageCached) return "cached";
+    if (leather.FBrushBitmap && !leather.FBrushBitmap->isNull())
+        return "memory:" + std::to_string(leather.FBrushBitmap->cacheKey());
+    if (!leather.FUndecodedPicture.empty()) return "undecoded";
+    return "none";
 }
+
+QByteArray bytesOfText(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
 QImage decodeWith(QImageReader& reader) {
     static const QList<QByteArray> kFormats{"png", "jpeg", "bmp", "gif"};
@@ -137,6 +139,7 @@ void TKV_Catalog::fixBitmap() {
 
 void TKV_Catalog::setPicture(const QImage& picture) {
     dropPicture();
+    FUndecodedPicture.clear();
     if (!picture.isNull()) {
         FBitmap = picture;
         FBrushBitmap = picture;
@@ -161,7 +164,24 @@ TJson TKV_Catalog::ToJson() const {
             jo["zipbmp"] = sText(zipped);
             jo["img"] = true;
         }
+    } else if (!FUndecodedPicture.empty()) {
+        jo["zipbmp"] = FUndecodedPicture;
+        jo["img"] = true;
     }
+    jo["dpi"] = singleDecimalText(FImageDPI);
+    return jo;
+}
+
+TJson TKV_Catalog::comparisonJson() const {
+    TJson jo = TJson::object();
+    jo["Name"] = sText(FName);
+    jo["GUID"] = FGUID.toString();
+    jo["Category"] = sText(FCategory);
+    jo["UnitPrice"] = singleDecimalText(FUnitPrice);
+    jo["UnitStr"] = sText(FUnitStr);
+    jo["URL"] = sText(FURL);
+    jo["Memo"] = sText(FMemo);
+    jo["picture"] = pictureIdentity(*this);
     jo["dpi"] = singleDecimalText(FImageDPI);
     return jo;
 }
@@ -175,7 +195,9 @@ void TKV_Catalog::loadJson(const TJson& jo) {
     FURL = qText(readText(jo, "URL"));
     FMemo = qText(readText(jo, "Memo"));
     if (const TJson* zipped = findMember(jo, "zipbmp")) {
-        decodeZippedBitmap(qText(valueToText(*zipped, "key \"zipbmp\"")));
+        const std::string text = valueToText(*zipped, "key \"zipbmp\"");
+        decodeZippedBitmap(qText(text));
+        if (!FBitmap) FUndecodedPicture = text;
         FHasImage = true;
     } else if (const auto img = readOptionalBool(jo, "img")) {
         FHasImage = *img;
@@ -242,6 +264,18 @@ void TKV_CatalogGroup::loadJson(const TJson& jo) {
     }
 }
 
+TJson TKV_CatalogGroup::comparisonJson() const {
+    TJson jo = TJson::object();
+    jo["Name"] = sText(FName);
+    jo["GUID"] = FGUID.toString();
+    jo["URL"] = sText(FURL);
+    jo["Memo"] = sText(FMemo);
+    TJson items = TJson::array();
+    for (const auto& leather : FItems) items.push_back(leather->comparisonJson());
+    jo["Items"] = std::move(items);
+    return jo;
+}
+
 TKV_CatalogShop::TKV_CatalogShop() : FGUID(newGUID()) {}
 
 TJson TKV_CatalogShop::ToJson() const {
@@ -270,6 +304,19 @@ void TKV_CatalogShop::loadJson(const TJson& jo) {
             FItems.push_back(std::move(brand));
         }
     }
+}
+
+TJson TKV_CatalogShop::comparisonJson() const {
+    TJson jo = TJson::object();
+    jo["Name"] = sText(FName);
+    jo["GUID"] = FGUID.toString();
+    jo["URL"] = sText(FURL);
+    jo["Memo"] = sText(FMemo);
+    jo["Version"] = FVersion;
+    TJson items = TJson::array();
+    for (const auto& brand : FItems) items.push_back(brand->comparisonJson());
+    jo["Items"] = std::move(items);
+    return jo;
 }
 
 QString TKV_CatalogShop::getFileName() const {
@@ -381,6 +428,66 @@ std::unique_ptr<TKV_CatalogShop> TKV_CatalogDict::deleteShop(const TKV_CatalogSh
     return taken;
 }
 
+namespace {
+
+// A shop file's "Shops" as it lies on disk now, for the merge of a save.
+// Unreadable bytes are moved aside first (they are never written over); the
+// merge then writes this copy's shop whole, as if no file had been there.
+// Raises when such a file cannot be moved aside, so the save leaves it alone.
+TJson shopsOnDisk(const QString& fileName, const std::optional<QByteArray>& onDisk, bool* trustSaved,
+                  std::vector<TUnreadableFile>& unreadable) {
+    *trustSaved = true;
+    if (!onDisk) return TJson::array();
+    QString reason;
+    if (onDisk->size() > kMaxCatalogFileBytes) {
+        reason = QStringLiteral("the file is larger than %1 bytes").arg(kMaxCatalogFileBytes);
+    } else {
+        std::string parseError;
+        const std::optional<TJson> root =
+            parse(std::string_view(onDisk->constData(), static_cast<size_t>(onDisk->size())), &parseError);
+        if (!root || !root->is_object())
+            reason = QStringLiteral("not a catalog file: ") +
+                     (root ? QStringLiteral("not a JSON object") : QString::fromStdString(parseError));
+        else if (const TJson* shops = findMember(*root, "Shops"); shops == nullptr || !shops->is_array())
+            reason = QStringLiteral("no \"Shops\" list");
+        else
+            return *shops;
+    }
+    const TUnreadableFile kept = setAsideUnreadableFile(fileName, reason);
+    unreadable.push_back(kept);
+    if (kept.KeptAs.isEmpty())
+        throw std::runtime_error((fileName + QStringLiteral(": ") + reason +
+                                  QStringLiteral("; it could not be moved aside and is left as it is"))
+                                     .toStdString());
+    *trustSaved = false;
+    return TJson::array();
+}
+
+QByteArray shopFileBytes(const TJson& shops, const QString& version) {
+    TJson root = TJson::object();
+    TJson meta = TJson::object();
+    meta["file_type"] = kCatalogShopsFileType;
+    meta["version"] = sText(version);
+    root["meta"] = std::move(meta);
+    root["Shops"] = shops;
+    return bytesOfText(write(root, WriteOptions::dataFile()));
+}
+
+TJson textArray(const QStringList& texts) {
+    TJson array = TJson::array();
+    for (const QString& t : texts) array.push_back(sText(t));
+    return array;
+}
+
+} // namespace
+
+const TMergeSchema& catalogShopSchema() {
+    static const TMergeSchema leather{"GUID", {}};
+    static const TMergeSchema brand{"GUID", {{"Items", &leather}}};
+    static const TMergeSchema shop{"GUID", {{"Items", &brand}}};
+    return shop;
+}
+
 TCatalogSaveResult TKV_CatalogDict::saveShops(const QString& folder, const QString& version) {
     TCatalogSaveResult result;
     if (!QDir().mkpath(folder)) {
@@ -389,23 +496,72 @@ TCatalogSaveResult TKV_CatalogDict::saveShops(const QString& folder, const QStri
         return result;
     }
     const QDir dir(folder);
-    QByteArray index("\xEF\xBB\xBF");
+    QStringList names;
     for (const auto& shop : FShops) {
-        index += shop->getFileName().toUtf8() + '\n';
+        if (!names.contains(shop->getFileName())) names << shop->getFileName();
         if (!shop->FIsModified) continue;
-        const std::string text = catalogShopFileText(*shop, version);
+        const QString fileName = dir.filePath(shop->getFileName());
+        const TJson compare = shop->comparisonJson();
         QString error;
-        if (writeCatalogFile(dir.filePath(shop->getFileName()),
-                             QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error)) {
+        const bool written = updateSharedFile(
+            fileName,
+            [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+                bool trustSaved = true;
+                const TJson disk = shopsOnDisk(fileName, onDisk, &trustSaved, result.Unreadable);
+                TJson base = TJson::array();
+                if (trustSaved && shop->FSavedState) base.push_back(*shop->FSavedState);
+                const TJson mineCompare = TJson::array({compare});
+                const TJson mineRecord = TJson::array({shop->ToJson()});
+                const TJson merged = mergeRecordList(catalogShopSchema(), &base, {&mineCompare, &mineRecord}, &disk);
+                // Deleted by another copy and not changed here: it stays deleted.
+                if (merged.empty()) return std::nullopt;
+                return shopFileBytes(merged, version);
+            },
+            &error);
+        if (written) {
             shop->FIsModified = false;
+            shop->FSavedState = compare;
             ++result.ShopFilesWritten;
         } else {
             result.Saved = false;
             result.Errors << shop->getFileName() + QStringLiteral(": ") + error;
         }
     }
+
+    const QString indexName = dir.filePath(QString::fromLatin1(kCatalogShopIndexName));
     QString error;
-    if (!writeCatalogFile(dir.filePath(QString::fromLatin1(kCatalogShopIndexName)), index, &error)) {
+    const bool indexWritten = updateSharedFile(
+        indexName,
+        [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            TJson disk = TJson::array();
+            bool trustSaved = true;
+            if (onDisk) {
+                const std::optional<QStringList> lines =
+                    onDisk->size() > kMaxCatalogIndexBytes ? std::nullopt
+                                                           : listFileLines(*onDisk, kMaxCatalogIndexLines);
+                if (lines) {
+                    disk = textArray(*lines);
+                } else {
+                    const TUnreadableFile kept = setAsideUnreadableFile(indexName, QStringLiteral("the list is too long"));
+                    result.Unreadable.push_back(kept);
+                    if (kept.KeptAs.isEmpty()) throw std::runtime_error("the shop index could not be moved aside");
+                    trustSaved = false;
+                }
+            }
+            const TJson base = trustSaved && FSavedIndex ? textArray(*FSavedIndex) : TJson::array();
+            const TJson mine = textArray(names);
+            const TJson merged = mergeRecordList(textListSchema(), &base, {&mine, &mine}, &disk);
+            QByteArray bytes("\xEF\xBB\xBF");
+            for (const TJson& entry : merged) {
+                const QString name = qText(entry.get<std::string>());
+                if (isPlainFileName(name)) bytes += name.toUtf8() + '\n';
+            }
+            return bytes;
+        },
+        &error);
+    if (indexWritten) {
+        FSavedIndex = names;
+    } else {
         result.Saved = false;
         result.Errors << QString::fromLatin1(kCatalogShopIndexName) + QStringLiteral(": ") + error;
     }
@@ -440,70 +596,103 @@ void TKV_CatalogDict::releaseUnusedImages(const TKV_CatalogGroup* keptBrand,
         }
 }
 
-bool TKV_CatalogDict::loadShops(const QString& folder, QStringList* problems) {
+bool TKV_CatalogDict::loadShops(const QString& folder, QStringList* problems,
+                                std::vector<TUnreadableFile>* unreadable) {
     const QDir dir(folder);
     QStringList files;
+    QSet<QString> known;  // lower case: the index and the listing are compared ignoring case
     const QString indexName = dir.filePath(QString::fromLatin1(kCatalogShopIndexName));
-    if (QFileInfo::exists(indexName)) {
-        bool ok = false;
-        const QString text = textOfFile(indexName, &ok);
-        for (QString line : text.split(QLatin1Char('\n'))) {
-            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-            if (line.isEmpty()) continue;
+    if (QFileInfo(indexName).isFile()) {
+        QString error;
+        std::optional<QStringList> lines;
+        if (const std::optional<QByteArray> bytes = readBoundedFile(indexName, kMaxCatalogIndexBytes, &error)) {
+            lines = listFileLines(*bytes, kMaxCatalogIndexLines);
+            if (!lines) error = QStringLiteral("the list is too long");
+        }
+        if (!lines) {
+            // The shop files themselves still load from the folder listing.
+            if (problems) *problems << QStringLiteral("%1: %2").arg(indexName, error);
+            const TUnreadableFile kept = setAsideUnreadableFile(indexName, error);
+            if (unreadable) unreadable->push_back(kept);
+        }
+        for (const QString& line : lines.value_or(QStringList())) {
             // The index names files of this folder only.
             if (!isPlainFileName(line)) {
                 if (problems) *problems << QStringLiteral("%1: not a file name: %2").arg(indexName, line);
                 continue;
             }
-            files << dir.filePath(line);
+            const QString path = dir.filePath(line);
+            if (known.contains(path.toLower())) continue;
+            known.insert(path.toLower());
+            files << path;
         }
     }
     const QStringList listed = dir.entryList({QStringLiteral("catalog_shop_*.json")}, QDir::Files, QDir::Name);
     for (const QString& name : listed) {
         const QString path = dir.filePath(name);
-        if (!files.contains(path, Qt::CaseInsensitive)) files << path;
+        if (known.contains(path.toLower())) continue;
+        known.insert(path.toLower());
+        files << path;
     }
     bool any = false;
     for (const QString& path : files) {
         if (!QFileInfo(path).isFile()) continue;
-        if (loadShop(path, problems)) any = true;
+        if (loadShop(path, problems, unreadable)) any = true;
     }
     return any;
 }
 
-bool TKV_CatalogDict::loadShop(const QString& fileName, QStringList* problems) {
+bool TKV_CatalogDict::loadShop(const QString& fileName, QStringList* problems,
+                               std::vector<TUnreadableFile>* unreadable) {
     if (!QFileInfo(fileName).isFile()) return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (problems) *problems << QStringLiteral("%1: %2").arg(fileName, file.errorString());
+    // One line in problems and one note per file that is moved aside.
+    auto setAside = [&](const QString& reason) {
+        if (problems) *problems << QStringLiteral("%1: %2").arg(fileName, reason);
+        const TUnreadableFile kept = setAsideUnreadableFile(fileName, reason);
+        if (unreadable) unreadable->push_back(kept);
+    };
+    QString error;
+    const std::optional<QByteArray> bytes = readBoundedFile(fileName, kMaxCatalogFileBytes, &error);
+    if (!bytes) {
+        setAside(error);
         return false;
     }
-    const QByteArray bytes = file.readAll();
     std::string parseError;
     const std::optional<TJson> root =
-        parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &parseError);
+        parse(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())), &parseError);
     if (!root || !root->is_object()) {
-        if (problems) *problems << QStringLiteral("%1: not a catalog file").arg(fileName);
+        setAside(QStringLiteral("not a catalog file: ") +
+                 (root ? QStringLiteral("not a JSON object") : QString::fromStdString(parseError)));
         return false;
     }
     const TJson* shops = findMember(*root, "Shops");
     if (shops == nullptr || !shops->is_array()) {
-        if (problems) *problems << QStringLiteral("%1: no \"Shops\"").arg(fileName);
+        setAside(QStringLiteral("no \"Shops\" list"));
         return false;
     }
-    bool any = false;
+    std::vector<TKV_CatalogShop*> read;
+    QStringList skipped;
     for (const TJson& element : *shops) {
         auto shop = std::make_unique<TKV_CatalogShop>();
         try {
             shop->loadJson(element);
         } catch (const EJsonReadError& e) {
-            if (problems) *problems << QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(e.what()));
+            skipped << QString::fromUtf8(e.what());
             continue;
         }
-        addShop(std::move(shop));
-        any = true;
+        shop->FSavedState = shop->comparisonJson();
+        read.push_back(addShop(std::move(shop)));
     }
-    return any;
+    if (!skipped.isEmpty()) {
+        // The file leaves for its dated copy; what could be read of it is
+        // written again, as shops this copy has not saved yet.
+        setAside(QStringLiteral("a shop that cannot be read: ") + skipped.join(QStringLiteral("; ")));
+        for (TKV_CatalogShop* shop : read) {
+            shop->FIsModified = true;
+            shop->FSavedState.reset();
+        }
+    }
+    return !read.empty();
 }
 
 // ---- Main-window operations -----------------------------------------------------------
@@ -533,20 +722,31 @@ TCatalogSaveResult saveCatalogShops(TKV_CatalogDict& catalog, const QString& cat
 TCatalogLoadResult loadCatalogShops(TKV_CatalogDict& catalog, const QString& catalogPath, const QString& appDataPath) {
     TCatalogLoadResult result;
     const QString v2 = catalogShopFolder(catalogPath);
-    if (QFileInfo(v2).isDir()) result.Loaded = catalog.loadShops(v2, &result.Problems);
-    if (!result.Loaded && QFileInfo(catalogPath).isDir()) {
-        result.Loaded = catalog.loadShops(catalogPath, &result.Problems);
-        if (result.Loaded) {
-            for (const auto& shop : catalog.FShops) shop->FIsModified = true;
-            result.Migrated = true;
+    // Once this layout has been written it alone holds the catalog, even
+    // when every shop was deleted from it: the older files are not read again.
+    const QDir v2Dir(v2);
+    const bool v2Written = QFileInfo(v2Dir.filePath(QString::fromLatin1(kCatalogShopIndexName))).isFile() ||
+                           !v2Dir.entryList({QStringLiteral("catalog_shop_*.json")}, QDir::Files).isEmpty();
+    if (QFileInfo(v2).isDir()) result.Loaded = catalog.loadShops(v2, &result.Problems, &result.Unreadable);
+    if (!v2Written && !result.Loaded && QFileInfo(catalogPath).isDir()) {
+        result.Loaded = catalog.loadShops(catalogPath, &result.Problems, &result.Unreadable);
+        if (result.Loaded) result.Migrated = true;
+    }
+    if (!v2Written && !result.Loaded)
+        result.Loaded = catalog.loadShop(QDir(appDataPath).filePath(QString::fromLatin1(kLegacyCatalogFileName)),
+                                         &result.Problems, &result.Unreadable);
+    if (!v2Written) {
+        // Read from an older layout: nothing of them lies in "v2" yet.
+        for (const auto& shop : catalog.FShops) {
+            shop->FIsModified = true;
+            shop->FSavedState.reset();
         }
     }
-    if (!result.Loaded) {
-        result.Loaded = catalog.loadShop(QDir(appDataPath).filePath(QString::fromLatin1(kLegacyCatalogFileName)),
-                                         &result.Problems);
-        if (result.Loaded)
-            for (const auto& shop : catalog.FShops) shop->FIsModified = true;
-    }
+    // The index as read: what the shops' order was before anything changed here.
+    QStringList names;
+    for (const auto& shop : catalog.FShops)
+        if (!names.contains(shop->getFileName())) names << shop->getFileName();
+    if (v2Written) catalog.FSavedIndex = names;
     if (!result.Loaded) return result;
 
     result.ImagesExtracted = catalog.extractImagesToCache(catalogPath);

@@ -5,11 +5,16 @@
 // for PNG files in "catalogs/cache/<shop GUID>/<leather GUID>.png" once known,
 // and are held in memory only while something shows them.
 //
+// Two running copies share these files: a save re-reads each file it writes
+// under a lock and merges by shop, brand and leather GUID, so neither copy
+// undoes what the other saved; a file that cannot be read is moved aside.
+//
 // The main window owns one TKV_CatalogDict for the life of the program; the
 // leather panel edits it, the exchange files and downloads add whole shops.
 // Everything here runs on the main thread.
 #pragma once
 
+#include "catalog/uSharedRecords.h"
 #include "platform/JsonIO.h"
 #include "platform/TGUID.h"
 
@@ -72,6 +77,9 @@ public:
     // dropped at any time. While false, the picture in memory is the only copy
     // and is written embedded at the next save.
     bool FImageCached = false;
+    // An embedded picture that could not be decoded, kept as read so that a
+    // save writes it back rather than losing it; cleared by a new picture.
+    std::string FUndecodedPicture;
 
     // Writes the picture to the cache file when it is not cached yet, a
     // picture is in memory and the cache folder is known; the picture then
@@ -96,6 +104,10 @@ public:
     // missing required key or a GUID that is not GUID text.
     TJson ToJson() const;
     void loadJson(const TJson& jo);
+    // The leather object as a save compares it with what was read: the
+    // picture stands as its identity (cached, which picture in memory, none),
+    // not as encoded bytes. Cheap: nothing is encoded.
+    TJson comparisonJson() const;
     // The "zipbmp" text of the painter's picture: PNG, zipped as "image.bmp",
     // MIME Base64. Empty when no picture is in memory or it cannot be encoded.
     QString convertBitmapToBase64Zip() const;
@@ -126,6 +138,8 @@ public:
     // Reads the brand and its leathers; raises EJsonReadError at the first
     // record that cannot be read (what was read before stays).
     void loadJson(const TJson& jo);
+    // ToJson with the leathers' comparison forms.
+    TJson comparisonJson() const;
 };
 
 // One shop: an ordered list of brands it owns.
@@ -144,9 +158,15 @@ public:
     int FVersion = 0;
     // The shop's file must be written at the next save.
     bool FIsModified = false;
+    // The comparison form of what this copy last read from or wrote to the
+    // shop's file; none while it has neither. A save keeps this copy's state
+    // only for what changed since, and the disk's for the rest.
+    std::optional<TJson> FSavedState;
 
     TJson ToJson() const;
     void loadJson(const TJson& jo);
+    // ToJson with the brands' comparison forms.
+    TJson comparisonJson() const;
     // "catalog_shop_" + GUID text + ".json".
     QString getFileName() const;
     // The brand holding this very leather, or none.
@@ -158,7 +178,18 @@ struct TCatalogSaveResult {
     bool Saved = true;        // every file that had to be written was written
     int ShopFilesWritten = 0;
     QStringList Errors;       // one line per file that could not be written
+    // Files found unreadable on disk while saving, moved aside before this
+    // copy's shop was written in their place.
+    std::vector<TUnreadableFile> Unreadable;
 };
+
+// Bounds on what the catalog reads from its files.
+inline constexpr qint64 kMaxCatalogFileBytes = 256LL * 1024 * 1024;
+inline constexpr qint64 kMaxCatalogIndexBytes = 4LL * 1024 * 1024;
+inline constexpr int kMaxCatalogIndexLines = 100000;
+
+// The shapes of the catalog's records for the merge of a save.
+const TMergeSchema& catalogShopSchema();
 
 // The catalog: owns the shops and indexes every leather by GUID.
 class TKV_CatalogDict {
@@ -168,6 +199,9 @@ public:
     TKV_CatalogDict& operator=(const TKV_CatalogDict&) = delete;
 
     std::vector<std::unique_ptr<TKV_CatalogShop>> FShops;
+    // The shop file names of the index as this copy last read or wrote it;
+    // none while it has neither.
+    std::optional<QStringList> FSavedIndex;
 
     // Appends the shop and registers its leathers whose GUIDs are not known yet.
     TKV_CatalogShop* addShop(std::unique_ptr<TKV_CatalogShop> shop);
@@ -188,8 +222,11 @@ public:
     std::unique_ptr<TKV_CatalogShop> deleteShop(const TKV_CatalogShop* shop);
 
     // Writes every modified shop's file and the index into folder (made when
-    // missing), each through a temporary file. A shop whose file was written
-    // is no longer modified; one whose file failed stays modified.
+    // missing), each through a temporary file. Each file is re-read under a
+    // lock and merged: what this copy changed since it read the file wins,
+    // the rest keeps what another running copy saved there meanwhile. A shop
+    // whose file was written is no longer modified; one whose file failed
+    // stays modified.
     TCatalogSaveResult saveShops(const QString& folder, const QString& version);
     // Gives every leather its shop's cache folder under catalogsFolder and
     // moves the pictures that are not cached yet into it; returns how many
@@ -201,11 +238,15 @@ public:
     // The shops of the folder's index, then the other shop files lying in it.
     // True when any shop was read. Files that cannot be read are skipped and,
     // when problems is given, named there.
-    bool loadShops(const QString& folder, QStringList* problems = nullptr);
+    bool loadShops(const QString& folder, QStringList* problems = nullptr,
+                   std::vector<TUnreadableFile>* unreadable = nullptr);
     // The shops of one file ("Shops" array). True when any shop was read. A
-    // shop record with a record that cannot be read is skipped whole; its
-    // file stays on disk as it is.
-    bool loadShop(const QString& fileName, QStringList* problems = nullptr);
+    // shop record with a record that cannot be read is skipped whole. A file
+    // that cannot be read, wholly or in part, is moved aside (and listed in
+    // unreadable) so that no save writes over it; the shops read from it are
+    // marked modified, to be written again.
+    bool loadShop(const QString& fileName, QStringList* problems = nullptr,
+                  std::vector<TUnreadableFile>* unreadable = nullptr);
 
     int leatherCount() const { return static_cast<int>(FDict.size()); }
 
@@ -244,12 +285,15 @@ struct TCatalogLoadResult {
     bool SaveRan = false;
     TCatalogSaveResult Save;
     QStringList Problems;      // files or records that could not be read
+    // Files that could not be read and were moved aside; one message each.
+    std::vector<TUnreadableFile> Unreadable;
 };
 
-// The start-up load: "v2", else the older layout in "catalogs" (a
-// migration), else "catalog_shops.json" in the data folder; then the
-// pictures move to the cache and the catalog is saved when pictures moved or
-// after a migration, whose old shop files are then deleted.
+// The start-up load: "v2" once this layout has been written (its index or a
+// shop file exists, even when every shop was deleted since), else the older
+// layout in "catalogs" (a migration), else "catalog_shops.json" in the data
+// folder; then the pictures move to the cache and the catalog is saved when
+// pictures moved or after a migration, whose old shop files are then deleted.
 TCatalogLoadResult loadCatalogShops(TKV_CatalogDict& catalog, const QString& catalogPath, const QString& appDataPath);
 
 // Deletes the shop files of the older layout lying directly in "catalogs"

@@ -155,14 +155,27 @@ void TfrmKorv::setupLeatherCatalog() {
 }
 
 void TfrmKorv::saveLeatherCatalogAndRepository() {
+    auto warn = [this](const QString& text) {
+        if (FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
+    };
     QString error;
-    if (FCatalogDict && !saveCatalogShops(&error))
-        QMessageBox::warning(nullptr, productCaption(),
-                             QStringLiteral("The leather catalog could not be saved: ") + error);
+    if (FCatalogDict && !saveCatalogShops(&error)) warn(QStringLiteral("The leather catalog could not be saved: ") + error);
     if (FRepository) {
-        if (!FRepository->saveRepositoryIndex(&error) || !FRepository->saveRepositoryTree(&error))
-            QMessageBox::warning(nullptr, productCaption(),
-                                 QStringLiteral("The parts repository could not be saved: ") + error);
+        std::vector<TUnreadableFile> unreadable;
+        if (!FRepository->saveRepositoryIndex(&error, &unreadable) ||
+            !FRepository->saveRepositoryTree(&error, &unreadable))
+            warn(QStringLiteral("The parts repository could not be saved: ") + error);
+        reportUnreadableFiles(unreadable);
+    }
+}
+
+void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
+    for (const TUnreadableFile& file : aFiles) {
+        const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
+        if (!FCreated)
+            FPendingStartupErrors << text;
+        else if (FLeatherDialogs.ShowError)
+            FLeatherDialogs.ShowError(text);
     }
 }
 
@@ -252,6 +265,8 @@ void TfrmKorv::loadCatalogShops() {
         TBusyCursor busy;
         return ::loadCatalogShops(*FCatalogDict, FCatalogPath, FAppDataPath);
     }();
+    reportUnreadableFiles(result.Unreadable);
+    reportUnreadableFiles(result.Save.Unreadable);
     if (result.SaveRan && !result.Save.Saved)
         FPendingStartupErrors << QStringLiteral("The leather catalog could not be saved: ") +
                                      result.Save.Errors.join(QStringLiteral("; "));
@@ -261,6 +276,7 @@ void TfrmKorv::loadCatalogShops() {
 bool TfrmKorv::saveCatalogShops(QString* errorText) {
     if (!FCatalogDict) return true;
     const TCatalogSaveResult result = ::saveCatalogShops(*FCatalogDict, FCatalogPath);
+    reportUnreadableFiles(result.Unreadable);
     if (!result.Saved && errorText) *errorText = result.Errors.join(QStringLiteral("; "));
     return result.Saved;
 }
@@ -804,7 +820,7 @@ void TfrmKorv::actImportCatalogExecute() {
     importShopCatalog(text);
 }
 
-bool TfrmKorv::importShopCatalog(const QString& aText) {
+bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedFor) {
     if (!FCatalogDict) return false;
     const int position = cmbLeatherShop->currentIndex();
     // An installed copy may be replaced and freed: the lists let go of it first.
@@ -815,10 +831,11 @@ bool TfrmKorv::importShopCatalog(const QString& aText) {
         cmbLeatherShop->clear();
         cmbLeatherBrand->clear();
     }
-    const TCatalogImportResult result = ::importShopCatalog(*FCatalogDict, aText, FCatalogPath);
+    const TCatalogImportResult result = ::importShopCatalog(*FCatalogDict, aText, FCatalogPath, aDownloadedFor);
     switch (result.Status) {
     case TCatalogImportStatus::Imported:
         rebuildLeatherShopList(0);
+        reportUnreadableFiles(result.Save.Unreadable);
         if (!result.Save.Saved)
             FLeatherDialogs.ShowError(QStringLiteral("The leather catalog could not be saved: ") +
                                       result.Save.Errors.join(QStringLiteral("; ")));
@@ -831,6 +848,9 @@ bool TfrmKorv::importShopCatalog(const QString& aText) {
     case TCatalogImportStatus::NotExchangeText:
         rebuildLeatherShopList(position);
         FLeatherDialogs.ShowError(QStringLiteral("This file holds no leather catalog: ") + result.ErrorText);
+        return false;
+    case TCatalogImportStatus::Refused:
+        rebuildLeatherShopList(position);
         return false;
     }
     return false;

@@ -30,8 +30,10 @@ void TfrmKorv::setupPartsRepository() {
     QString error;
     if (!FRepository->extractSystemRepository(FAppDataPath, &error))
         FPendingStartupErrors << QStringLiteral("The built-in parts could not be unpacked: ") + error;
-    FRepository->loadRepositoryIndex(readContext(*this));
-    FRepository->loadRepositoryTree();
+    std::vector<TUnreadableFile> unreadable;
+    FRepository->loadRepositoryIndex(readContext(*this), &unreadable);
+    FRepository->loadRepositoryTree(&unreadable);
+    reportUnreadableFiles(unreadable);
 
     frmRepository = new TfrmRepository(this);
     frmRepository->InputQuery = [this](const QString& caption, const QString& prompt,
@@ -62,8 +64,10 @@ void TfrmKorv::btnOpenRepositoryClick() {
     w.raise();
     if (w.FIndexChanged) {
         QString error;
-        if (!FRepository->saveRepositoryIndex(&error) && FLeatherDialogs.ShowError)
+        std::vector<TUnreadableFile> unreadable;
+        if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
             FLeatherDialogs.ShowError(QStringLiteral("The parts index could not be saved: ") + error);
+        reportUnreadableFiles(unreadable);
     }
 }
 
@@ -106,8 +110,10 @@ void TfrmKorv::miToPartsClick() {
     if (!part) return;
     saveRepositoryItem(part);
     QString error;
-    if (!FRepository->saveRepositoryIndex(&error) && FLeatherDialogs.ShowError)
+    std::vector<TUnreadableFile> unreadable;
+    if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(QStringLiteral("The parts index could not be saved: ") + error);
+    reportUnreadableFiles(unreadable);
     if (FLeatherDialogs.ShowMessage)
         FLeatherDialogs.ShowMessage(QStringLiteral("\"") + *name + QStringLiteral("\"") + text("templatereg"));
     repaintCanvas();
@@ -124,6 +130,7 @@ void TfrmKorv::actImportRepositoryExecute() {
     if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(QStringLiteral("These files could not be copied: ") +
                                   result.Errors.join(QStringLiteral(", ")));
+    reportUnreadableFiles(result.Unreadable);
     if (!message.isEmpty() && FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(message);
 }
 

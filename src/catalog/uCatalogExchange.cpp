@@ -109,7 +109,8 @@ bool isInstalledShopCurrent(const TKV_CatalogShop& installed, int incomingVersio
     return installed.FVersion > 0 && installed.FVersion >= incomingVersion;
 }
 
-TCatalogImportResult importShopCatalog(TKV_CatalogDict& catalog, const QString& text, const QString& catalogPath) {
+TCatalogImportResult importShopCatalog(TKV_CatalogDict& catalog, const QString& text, const QString& catalogPath,
+                                       const TGUID* downloadedFor) {
     TCatalogImportResult result;
     TCatalogExchangeRead read = readCatalogExchange(text);
     if (!read.Shop) {
@@ -117,13 +118,32 @@ TCatalogImportResult importShopCatalog(TKV_CatalogDict& catalog, const QString& 
         return result;
     }
     result.ShopName = read.Shop->FName;
-    if (TKV_CatalogShop* installed = catalog.findShopByGUID(read.Shop->FGUID)) {
+    TKV_CatalogShop* installed = catalog.findShopByGUID(read.Shop->FGUID);
+    if (downloadedFor) {
+        if (read.Shop->FGUID != *downloadedFor) {
+            result.Status = TCatalogImportStatus::Refused;
+            result.ErrorText = QStringLiteral("the downloaded catalog is for shop ") +
+                               QString::fromStdString(read.Shop->FGUID.toString()) +
+                               QStringLiteral(", not for the shop its catalog line names");
+            return result;
+        }
+        if (installed && installed->FVersion == 0) {
+            result.Status = TCatalogImportStatus::Refused;
+            result.ErrorText = QStringLiteral("a shop made by the user is never replaced by a download: ") +
+                               installed->FName;
+            return result;
+        }
+    }
+    if (installed) {
         if (isInstalledShopCurrent(*installed, read.Shop->FVersion)) {
             result.Status = TCatalogImportStatus::AlreadyInstalled;
             result.Message =
                 QStringLiteral("The latest catalog for ") + read.Shop->FName + QStringLiteral(" is already installed.");
             return result;
         }
+        // The new shop replaces the installed one in its file too: its save
+        // merges against what this copy read of that file.
+        read.Shop->FSavedState = installed->FSavedState;
         catalog.deleteShop(installed);  // dropped here
     }
     read.Shop->FIsModified = true;
@@ -200,10 +220,22 @@ bool isFetchableUrl(const QString& url) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool isCatalogDownloadAllowed(const QString& url, const QString& catalogServer) {
+    if (!isFetchableUrl(url)) return false;
+    const QUrl address(url, QUrl::StrictMode);
+    const QUrl server(catalogServer.trimmed(), QUrl::TolerantMode);
+    if (!server.isValid() || server.host().isEmpty()) return false;
+    if (address.host().compare(server.host(), Qt::CaseInsensitive) != 0) return false;
+    // A server reached over https hands out no catalog over plain http.
+    const bool serverSecure = server.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return !serverSecure || address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 TCatalogDecision decideCatalogUpdate(const TKV_CatalogDict& catalog, const TCatalogLine& line) {
     TCatalogDecision decision;
     const TKV_CatalogShop* installed = line.Guid ? catalog.findShopByGUID(*line.Guid) : nullptr;
-    decision.NeedsUpdate = installed == nullptr || installed->FVersion < line.Version;
+    decision.NeedsUpdate =
+        installed == nullptr || (installed->FVersion > 0 && installed->FVersion < line.Version);
     if (installed) {
         decision.DisplayName = installed->FName;
         decision.StatusText = kUpdatingText + installed->FName;
@@ -216,13 +248,14 @@ TCatalogDecision decideCatalogUpdate(const TKV_CatalogDict& catalog, const TCata
 
 // ---- Pending updates and the notice ------------------------------------------------------
 
-void TPendingCatalogUpdates::setValue(const QString& name, const QString& url) {
+void TPendingCatalogUpdates::setValue(const QString& name, const QString& url, const TGUID& shop) {
     for (Entry& entry : FEntries)
-        if (entry.first == name) {
-            entry.second = url;
+        if (entry.Name == name) {
+            entry.Url = url;
+            entry.Shop = shop;
             return;
         }
-    FEntries.emplace_back(name, url);
+    FEntries.push_back({name, url, shop});
 }
 
 QString catalogUpdateNoticeText(const TPendingCatalogUpdates& pending, const TMultiLang& texts, const QString& langId) {
@@ -232,7 +265,7 @@ QString catalogUpdateNoticeText(const TPendingCatalogUpdates& pending, const TMu
     QString ask = texts.getTranslation(langId, QStringLiteral("catalogUpdateAskDownload"));
     if (ask.isEmpty()) ask = QStringLiteral("今すぐダウンロードしますか?");
     QString message = available + QLatin1Char('\n');
-    for (const auto& entry : pending.entries()) message += QStringLiteral("  ・ ") + entry.first + QLatin1Char('\n');
+    for (const auto& entry : pending.entries()) message += QStringLiteral("  ・ ") + entry.Name + QLatin1Char('\n');
     message += QLatin1Char('\n') + ask;
     return message;
 }
@@ -249,13 +282,19 @@ TCatalogPassSettings catalogPassSettings(const TKV_Options& options, const TMult
 
 namespace {
 
+void checkCatalogAddress(const QString& url, const QString& catalogServer) {
+    if (!isCatalogDownloadAllowed(url, catalogServer))
+        throw ECatalogPassError("not an address of the catalog server: " + url.toStdString());
+}
+
 // Fetches on the worker and imports on the main thread; raises when either fails.
-void fetchAndImport(const QString& url, const TCatalogPassHooks& hooks, const TCatalogPassTarget& target) {
-    if (!isFetchableUrl(url)) throw ECatalogPassError("not an http or https address: " + url.toStdString());
+void fetchAndImport(const QString& url, const TGUID& shop, const QString& catalogServer,
+                    const TCatalogPassHooks& hooks, const TCatalogPassTarget& target) {
+    checkCatalogAddress(url, catalogServer);
     const QString content = hooks.Fetch(url);
     bool imported = false;
-    hooks.RunOnMainAndWait([&] { imported = target.ImportCatalogText(content); });
-    if (!imported) throw ECatalogPassError("not a catalog: " + url.toStdString());
+    hooks.RunOnMainAndWait([&] { imported = target.ImportCatalogText(content, shop); });
+    if (!imported) throw ECatalogPassError("not a catalog of the shop named: " + url.toStdString());
 }
 
 } // namespace
@@ -282,11 +321,13 @@ TCatalogPassOutcome checkUpdateProcessCatalog(const TCatalogPassSettings& settin
                 }
             });
             if (!decision.NeedsUpdate) continue;
+            checkCatalogAddress(line.Url, settings.CatalogServer);
             if (autoDownload) {
-                fetchAndImport(line.Url, hooks, target);
+                fetchAndImport(line.Url, *line.Guid, settings.CatalogServer, hooks, target);
                 ++outcome.ImportedCount;
             } else {
-                hooks.RunOnMainAndWait([&] { target.Pending->setValue(decision.DisplayName, line.Url); });
+                hooks.RunOnMainAndWait(
+                    [&] { target.Pending->setValue(decision.DisplayName, line.Url, *line.Guid); });
             }
         }
     } catch (const std::exception& e) {
@@ -306,8 +347,8 @@ TCatalogPassOutcome checkUpdateProcessCatalog(const TCatalogPassSettings& settin
     return outcome;
 }
 
-TCatalogPassOutcome downloadPendingCatalogUpdates(const QString& busyPrefix, const TCatalogPassHooks& hooks,
-                                                  const TCatalogPassTarget& target) {
+TCatalogPassOutcome downloadPendingCatalogUpdates(const QString& busyPrefix, const QString& catalogServer,
+                                                  const TCatalogPassHooks& hooks, const TCatalogPassTarget& target) {
     TCatalogPassOutcome outcome;
     outcome.Ran = true;
     std::vector<TPendingCatalogUpdates::Entry> snapshot;
@@ -316,14 +357,14 @@ TCatalogPassOutcome downloadPendingCatalogUpdates(const QString& busyPrefix, con
             snapshot = target.Pending->entries();
             target.Pending->clear();
         });
-        for (const auto& [nm, url] : snapshot) {
+        for (const auto& [nm, url, shop] : snapshot) {
             const QString status = kUpdatingText + nm;
             hooks.QueueOnMain([target, status, busyPrefix] {
                 target.SetStatusText(status);
                 target.SetBusyMessage(busyPrefix + status);
                 target.Repaint();
             });
-            fetchAndImport(url, hooks, target);
+            fetchAndImport(url, shop, catalogServer, hooks, target);
             ++outcome.ImportedCount;
         }
     } catch (const std::exception& e) {

@@ -62,6 +62,7 @@ enum class TCatalogImportStatus {
     Imported,          // the shop is in the catalog and the catalog was saved (see Save)
     AlreadyInstalled,  // the installed copy is current; nothing changed
     NotExchangeText,   // nothing imported; the catalog is as it was
+    Refused,           // a download for another shop, or over a shop the user made; nothing changed
 };
 
 struct TCatalogImportResult {
@@ -70,7 +71,7 @@ struct TCatalogImportResult {
     QString ShopName;
     // For AlreadyInstalled: "The latest catalog for <name> is already installed."
     QString Message;
-    QString ErrorText;                // for NotExchangeText
+    QString ErrorText;                // for NotExchangeText and Refused
     TCatalogSaveResult Save;          // for Imported
 };
 
@@ -80,7 +81,11 @@ struct TCatalogImportResult {
 // pictures move to the cache under catalogPath and the catalog is saved. The
 // window then shows the message or rebuilds the shop list of the leather
 // panel (whose items may have shown the replaced shop).
-TCatalogImportResult importShopCatalog(TKV_CatalogDict& catalog, const QString& text, const QString& catalogPath);
+// A download names the shop it was fetched for (downloadedFor): the text must
+// hold that very shop, and a shop the user made (version 0) is never replaced
+// by one; either is Refused.
+TCatalogImportResult importShopCatalog(TKV_CatalogDict& catalog, const QString& text, const QString& catalogPath,
+                                       const TGUID* downloadedFor = nullptr);
 
 // ---- The versions text ----------------------------------------------------------------
 
@@ -101,10 +106,16 @@ std::vector<TCatalogLine> catalogLinesOf(const QString& versionsText);
 
 // Only http and https addresses are fetched.
 bool isFetchableUrl(const QString& url);
+// A catalog is downloaded only from the server the catalog lines came from:
+// an http or https address on the host of catalogServer, and only over https
+// when the server's own address is https.
+bool isCatalogDownloadAllowed(const QString& url, const QString& catalogServer);
 
 // What a catalog line means for the installed catalog.
 struct TCatalogDecision {
-    bool NeedsUpdate = false;   // not installed, or installed with a lower version
+    // Not installed, or installed as a published shop with a lower version.
+    // A shop the user made (version 0) is never replaced by a download.
+    bool NeedsUpdate = false;
     QString DisplayName;        // the installed shop's name, else the GUID text
     QString StatusText;         // "Updating a shop catalog: " / "Importing a shop catalog: " + name
 };
@@ -112,12 +123,18 @@ TCatalogDecision decideCatalogUpdate(const TKV_CatalogDict& catalog, const TCata
 
 // ---- Pending updates and the notice --------------------------------------------------------
 
-// Name = address pairs in order; setting a name again replaces its address.
+// Name = address pairs in order, each with the shop its catalog line named;
+// setting a name again replaces its address and shop.
 class TPendingCatalogUpdates {
 public:
-    using Entry = std::pair<QString, QString>;
+    struct Entry {
+        QString Name;
+        QString Url;
+        TGUID Shop;
+        bool operator==(const Entry&) const = default;
+    };
     void clear() { FEntries.clear(); }
-    void setValue(const QString& name, const QString& url);
+    void setValue(const QString& name, const QString& url, const TGUID& shop = TGUID());
     bool isEmpty() const { return FEntries.empty(); }
     int count() const { return static_cast<int>(FEntries.size()); }
     const std::vector<Entry>& entries() const { return FEntries; }
@@ -139,6 +156,9 @@ struct TCatalogPassSettings {
     bool AutoDownload = false;  // FAutomaticallyDownloadLeatherSimImages
     bool NotifyNew = false;     // FNotifyNewOrUpdatedSimImages
     QString BusyPrefix;         // the text of "SimImageDownloading"
+    // The address the versions text came from; catalogs are downloaded only
+    // from its host (isCatalogDownloadAllowed). Empty: none is downloaded.
+    QString CatalogServer;
 };
 TCatalogPassSettings catalogPassSettings(const TKV_Options& options, const TMultiLang& texts, const QString& langId);
 
@@ -159,9 +179,10 @@ struct TCatalogPassTarget {
     std::function<void(const QString&)> SetStatusText;   // the status line
     std::function<void(const QString&)> SetBusyMessage;  // FBusyMessage; empty clears it
     std::function<void()> Repaint;
-    // importShopCatalog with its message and the panel's refresh; false when
-    // the text was no exchange text.
-    std::function<bool(const QString& text)> ImportCatalogText;
+    // importShopCatalog of a download with its message and the panel's
+    // refresh; false when the text was no exchange text of the shop it was
+    // fetched for, or was refused.
+    std::function<bool(const QString& text, const TGUID& shop)> ImportCatalogText;
     // Shows the notice when anything is pending.
     std::function<void()> ShowNotice;
 };
@@ -177,15 +198,17 @@ struct TCatalogPassOutcome {
 // Automatic: every line that needs an update is fetched and imported, and
 // the count is shown. Notify: the pending list is refilled and the notice
 // queued. A failure ends the pass without count or notice; the busy notice
-// is cleared in every case.
+// is cleared in every case. A line that needs an update but whose address
+// is not allowed (isCatalogDownloadAllowed) is such a failure.
 TCatalogPassOutcome checkUpdateProcessCatalog(const TCatalogPassSettings& settings, const QString& versionsText,
                                               const TCatalogPassHooks& hooks, const TCatalogPassTarget& target);
 
 // The download task after the notice's Yes: takes a snapshot of the pending
 // list (emptying it), fetches and imports each entry in order, then shows
 // the count. A failure ends it without count; the busy notice is cleared.
-TCatalogPassOutcome downloadPendingCatalogUpdates(const QString& busyPrefix, const TCatalogPassHooks& hooks,
-                                                  const TCatalogPassTarget& target);
+// Addresses are checked against catalogServer as in the pass.
+TCatalogPassOutcome downloadPendingCatalogUpdates(const QString& busyPrefix, const QString& catalogServer,
+                                                  const TCatalogPassHooks& hooks, const TCatalogPassTarget& target);
 
 // ---- The HTTP fetch, the first-run question ---------------------------------------------------
 

@@ -11,7 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
+#include <stdexcept>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace jsonio;
@@ -22,16 +26,6 @@ QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 bool writeWhole(const QString& fileName, const std::string& text, QString* errorText) {
     return writeFileReplacing(fileName, text, errorText);
-}
-
-std::optional<QByteArray> readWhole(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
-std::optional<TJson> parseBytes(const QByteArray& bytes) {
-    return parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 // A name from an index or a folder listing that may stand for a file of the
@@ -52,7 +46,107 @@ void dropRepeatedFilings(TRepositoryTreeItem& item, std::unordered_set<const TKV
     for (const auto& child : item.FTreeItems) dropRepeatedFilings(*child, filed);
 }
 
+// The tree file's root object, or the reason it is none: a tree file must
+// read as this program writes them.
+std::optional<TJson> readTreeRecord(const QByteArray& bytes, const TPartsList* parts, QString* reason) {
+    if (bytes.size() > kMaxRepositoryFileBytes) {
+        *reason = QStringLiteral("the file is larger than %1 bytes").arg(kMaxRepositoryFileBytes);
+        return std::nullopt;
+    }
+    std::string parseError;
+    std::optional<TJson> root = parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &parseError);
+    if (!root) {
+        *reason = QStringLiteral("not JSON: ") + QString::fromStdString(parseError);
+        return std::nullopt;
+    }
+    if (!root->is_object()) {
+        *reason = QStringLiteral("not a folder tree");
+        return std::nullopt;
+    }
+    try {
+        TRepositoryTreeItem probe(parts);
+        probe.loadJson(*root);
+    } catch (const EJsonReadError& e) {
+        *reason = QStringLiteral("not a folder tree: ") + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    return root;
+}
+
+// Folder records in depth-first order (a folder before its sub-folders).
+void collectFolders(TJson& folder, std::vector<TJson*>& out) {
+    if (!folder.is_object()) return;
+    out.push_back(&folder);
+    if (auto it = folder.find("subTreeItems"); it != folder.end() && it->is_array())
+        for (TJson& child : *it) collectFolders(child, out);
+}
+
+std::string folderIdOf(const TJson& folder) {
+    const auto it = folder.find("id");
+    return it != folder.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A merged tree files each part once: where this copy filed it when that
+// folder is still there, else where it is named first.
+void fileEachPartOnce(TJson& merged, const TJson& mine) {
+    std::unordered_map<std::string, std::string> mineFolder;  // part GUID -> folder id
+    std::vector<TJson*> mineFolders;
+    TJson mineCopy = mine;
+    collectFolders(mineCopy, mineFolders);
+    for (TJson* folder : mineFolders)
+        if (auto it = folder->find("shapes"); it != folder->end() && it->is_array())
+            for (const TJson& g : *it)
+                if (g.is_string()) mineFolder.emplace(g.get<std::string>(), folderIdOf(*folder));
+
+    std::vector<TJson*> folders;
+    collectFolders(merged, folders);
+    std::unordered_map<std::string, const TJson*> chosen;
+    for (TJson* folder : folders) {
+        const auto shapes = folder->find("shapes");
+        if (shapes == folder->end() || !shapes->is_array()) continue;
+        for (const TJson& g : *shapes) {
+            if (!g.is_string()) continue;
+            const std::string guid = g.get<std::string>();
+            const auto mineAt = mineFolder.find(guid);
+            const bool mineHere = mineAt != mineFolder.end() && mineAt->second == folderIdOf(*folder);
+            auto [at, added] = chosen.emplace(guid, folder);
+            if (!added && mineHere && mineFolder.at(guid) != folderIdOf(*at->second)) at->second = folder;
+        }
+    }
+    for (TJson* folder : folders) {
+        const auto shapes = folder->find("shapes");
+        if (shapes == folder->end() || !shapes->is_array()) continue;
+        TJson kept = TJson::array();
+        std::unordered_set<std::string> here;
+        for (const TJson& g : *shapes) {
+            if (!g.is_string()) {
+                kept.push_back(g);
+                continue;
+            }
+            const std::string guid = g.get<std::string>();
+            if (chosen[guid] == folder && here.insert(guid).second) kept.push_back(g);
+        }
+        *shapes = std::move(kept);
+    }
+}
+
+TJson textArray(const QStringList& texts) {
+    TJson array = TJson::array();
+    for (const QString& t : texts) array.push_back(t.toStdString());
+    return array;
+}
+
 } // namespace
+
+const TMergeSchema& repositoryFolderSchema() {
+    // A folder holds part GUIDs and folders like itself.
+    struct TFolderSchema {
+        TMergeSchema Schema{"id", {}};
+        TFolderSchema() { Schema.Children = {{"shapes", &textListSchema()}, {"subTreeItems", &Schema}}; }
+    };
+    static const TFolderSchema folder;
+    return folder.Schema;
+}
 
 // ---- TRepositoryTreeItem --------------------------------------------------------------
 
@@ -208,21 +302,36 @@ QStringList TPartsRepositoryStore::listRepositoryItemFiles() const {
     return names;
 }
 
-bool TPartsRepositoryStore::loadRepositoryItem(const QString& guid, const TRepositoryReadContext& context) {
+bool TPartsRepositoryStore::loadRepositoryItem(const QString& guid, const TRepositoryReadContext& context,
+                                               std::vector<TUnreadableFile>* unreadable) {
     if (!isPlainPartName(guid)) return false;
     const QString fileName = partFilePath(guid);
     if (!QFileInfo(fileName).isFile()) return false;
-    const std::optional<QByteArray> bytes = readWhole(fileName);
-    if (!bytes) return false;
-    const std::optional<TJson> root = parseBytes(*bytes);
-    if (!root || !root->is_object()) return false;
-    const TJson* record = findMember(*root, "repository");
-    if (record == nullptr || !record->is_object()) return false;
-    try {
-        FPartRepository.push_back(readRepositoryPart(*record, context));
-    } catch (const EJsonReadError&) {
+    auto setAside = [&](const QString& reason) {
+        const TUnreadableFile kept = setAsideUnreadableFile(fileName, reason);
+        if (unreadable) unreadable->push_back(kept);
         return false;
+    };
+    QString error;
+    const std::optional<QByteArray> bytes = readBoundedFile(fileName, kMaxRepositoryFileBytes, &error);
+    if (!bytes) return setAside(error);
+    std::string parseError;
+    const std::optional<TJson> root =
+        parse(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())), &parseError);
+    if (!root) return setAside(QStringLiteral("not JSON: ") + QString::fromStdString(parseError));
+    const TJson* record = root->is_object() ? findMember(*root, "repository") : nullptr;
+    if (record == nullptr || !record->is_object()) return setAside(QStringLiteral("no \"repository\" record"));
+    std::unique_ptr<TKV_Path> part;
+    try {
+        part = readRepositoryPart(*record, context);
+    } catch (const std::exception& e) {
+        return setAside(QStringLiteral("a part that cannot be read: ") + QString::fromUtf8(e.what()));
     }
+    // A part is loaded once, whatever file holds it; deleting one copy must
+    // not leave another behind that shares its file.
+    for (const auto& loaded : FPartRepository)
+        if (loaded->FGUID == part->FGUID) return false;
+    FPartRepository.push_back(std::move(part));
     return true;
 }
 
@@ -255,44 +364,76 @@ std::unique_ptr<TKV_Path> TPartsRepositoryStore::readRepositoryPart(const TJson&
     return part;
 }
 
-void TPartsRepositoryStore::loadRepositoryIndex(const TRepositoryReadContext& context, bool skipLoaded) {
+void TPartsRepositoryStore::loadRepositoryIndex(const TRepositoryReadContext& context,
+                                                std::vector<TUnreadableFile>* unreadable) {
     QStringList guids;
+    QSet<QString> listed;  // upper case: names are compared ignoring case
+    auto add = [&](const QString& guid) {
+        if (guid.isEmpty() || listed.contains(guid.toUpper())) return;
+        listed.insert(guid.toUpper());
+        guids << guid;
+    };
     const QString indexName = QDir(FRepositoryPath).filePath(QString::fromLatin1(kRepositoryIndexName));
-    if (const std::optional<QByteArray> bytes = readWhole(indexName)) {
-        QByteArray text = *bytes;
-        if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
-        for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
-            const QString guid = line.trimmed();
-            if (!guid.isEmpty()) guids << guid;
+    if (QFileInfo(indexName).isFile()) {
+        QString error;
+        std::optional<QStringList> lines;
+        if (const std::optional<QByteArray> bytes = readBoundedFile(indexName, kMaxRepositoryIndexBytes, &error)) {
+            lines = listFileLines(*bytes, kMaxRepositoryIndexLines);
+            if (!lines) error = QStringLiteral("the list is too long");
+        }
+        if (lines) {
+            for (const QString& guid : *lines) add(guid);
+        } else {
+            // The part files themselves still load from the folder listing.
+            const TUnreadableFile kept = setAsideUnreadableFile(indexName, error);
+            if (unreadable) unreadable->push_back(kept);
         }
     }
-    for (const QString& name : listRepositoryItemFiles())
-        if (!guids.contains(name, Qt::CaseInsensitive)) guids << name;
+    // The file of an index line written in other letter case than its name.
+    QHash<QString, QString> fileNames;
+    for (const QString& name : listRepositoryItemFiles()) {
+        fileNames.insert(name.toUpper(), name);
+        add(name);
+    }
 
+    QSet<QString> loaded;
+    for (const auto& part : FPartRepository) loaded.insert(QString::fromStdString(part->FGUID.toString()));
     for (const QString& guid : guids) {
-        if (skipLoaded && FRootRepositoryTreeItem->findShapeFromPartsList(guid)) continue;
-        loadRepositoryItem(guid, context);
+        if (loaded.contains(guid.toUpper())) continue;
+        if (loadRepositoryItem(fileNames.value(guid.toUpper(), guid), context, unreadable))
+            loaded.insert(QString::fromStdString(FPartRepository.back()->FGUID.toString()));
     }
     stripCloseCommandsFromSystemParts();
+    if (!FSavedIndex) {
+        QStringList read;
+        for (const auto& part : FPartRepository) read << QString::fromStdString(part->FGUID.toString());
+        FSavedIndex = read;
+    }
 }
 
-void TPartsRepositoryStore::loadRepositoryTree() {
+void TPartsRepositoryStore::loadRepositoryTree(std::vector<TUnreadableFile>* unreadable) {
     const QString treeName = QDir(FRepositoryPath).filePath(QString::fromLatin1(kRepositoryTreeName));
-    if (const std::optional<QByteArray> bytes = readWhole(treeName)) {
-        const std::optional<TJson> root = parseBytes(*bytes);
-        if (root && root->is_object()) {
+    if (QFileInfo(treeName).isFile()) {
+        QString reason;
+        std::optional<TJson> root;
+        if (const std::optional<QByteArray> bytes = readBoundedFile(treeName, kMaxRepositoryFileBytes, &reason))
+            root = readTreeRecord(*bytes, &FPartRepository, &reason);
+        if (root) {
             auto loaded = std::make_unique<TRepositoryTreeItem>(&FPartRepository);
-            try {
-                loaded->loadJson(*root);
-                std::unordered_set<const TKV_Path*> filed;
-                dropRepeatedFilings(*loaded, filed);
-                FRootRepositoryTreeItem = std::move(loaded);
-            } catch (const EJsonReadError&) {
-                // A tree file we did not write: all parts land in the root.
-            }
+            loaded->loadJson(*root);
+            std::unordered_set<const TKV_Path*> filed;
+            dropRepeatedFilings(*loaded, filed);
+            FRootRepositoryTreeItem = std::move(loaded);
+        } else {
+            // All parts land in the root; the file waits, kept, for whoever can mend it.
+            const TUnreadableFile kept = setAsideUnreadableFile(treeName, reason);
+            if (unreadable) unreadable->push_back(kept);
         }
     }
     fileUnplacedPartsIntoRoot();
+    TJson read = TJson::object();
+    FRootRepositoryTreeItem->toJson(read);
+    FSavedTree = std::move(read);
 }
 
 bool TPartsRepositoryStore::isSystemRepositoryPart(const TKV_Path& part) const {
@@ -333,23 +474,83 @@ bool TPartsRepositoryStore::saveRepositoryItem(const TKV_Path& part, QString* er
     return writeWhole(partFilePath(qText(part.FGUID.toString())), repositoryPartFileText(part), errorText);
 }
 
-bool TPartsRepositoryStore::saveRepositoryIndex(QString* errorText) const {
+bool TPartsRepositoryStore::saveRepositoryIndex(QString* errorText, std::vector<TUnreadableFile>* unreadable) {
     if (FPartRepository.empty()) return true;
     if (!QDir().mkpath(FRepositoryPath)) {
         if (errorText) *errorText = QStringLiteral("cannot make the folder %1").arg(FRepositoryPath);
         return false;
     }
-    return writeWhole(QDir(FRepositoryPath).filePath(QString::fromLatin1(kRepositoryIndexName)),
-                      repositoryIndexText(FPartRepository), errorText);
+    QStringList mine;
+    for (const auto& part : FPartRepository) {
+        const QString guid = QString::fromStdString(part->FGUID.toString());
+        if (!mine.contains(guid)) mine << guid;
+    }
+    const QString indexName = QDir(FRepositoryPath).filePath(QString::fromLatin1(kRepositoryIndexName));
+    const bool written = updateSharedFile(
+        indexName,
+        [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            TJson disk = TJson::array();
+            bool trustSaved = true;
+            if (onDisk) {
+                const std::optional<QStringList> lines = onDisk->size() > kMaxRepositoryIndexBytes
+                                                             ? std::nullopt
+                                                             : listFileLines(*onDisk, kMaxRepositoryIndexLines);
+                if (lines) {
+                    disk = textArray(*lines);
+                } else {
+                    const TUnreadableFile kept = setAsideUnreadableFile(indexName, QStringLiteral("the list is too long"));
+                    if (unreadable) unreadable->push_back(kept);
+                    if (kept.KeptAs.isEmpty()) throw std::runtime_error("the parts index could not be moved aside");
+                    trustSaved = false;
+                }
+            }
+            const TJson base = trustSaved && FSavedIndex ? textArray(*FSavedIndex) : TJson::array();
+            const TJson mineList = textArray(mine);
+            const TJson merged = mergeRecordList(textListSchema(), &base, {&mineList, &mineList}, &disk);
+            std::string text;
+            for (const TJson& entry : merged)
+                if (isPlainPartName(qText(entry.get<std::string>()))) text += entry.get<std::string>() + '\n';
+            return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        },
+        errorText);
+    if (written) FSavedIndex = mine;
+    return written;
 }
 
-bool TPartsRepositoryStore::saveRepositoryTree(QString* errorText) const {
+bool TPartsRepositoryStore::saveRepositoryTree(QString* errorText, std::vector<TUnreadableFile>* unreadable) {
     if (!QDir().mkpath(FRepositoryPath)) {
         if (errorText) *errorText = QStringLiteral("cannot make the folder %1").arg(FRepositoryPath);
         return false;
     }
-    return writeWhole(QDir(FRepositoryPath).filePath(QString::fromLatin1(kRepositoryTreeName)),
-                      repositoryTreeText(*FRootRepositoryTreeItem), errorText);
+    TJson mine = TJson::object();
+    FRootRepositoryTreeItem->toJson(mine);
+    const QString treeName = QDir(FRepositoryPath).filePath(QString::fromLatin1(kRepositoryTreeName));
+    const bool written = updateSharedFile(
+        treeName,
+        [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            std::optional<TJson> disk;
+            bool trustSaved = true;
+            if (onDisk) {
+                QString reason;
+                disk = readTreeRecord(*onDisk, &FPartRepository, &reason);
+                if (!disk) {
+                    const TUnreadableFile kept = setAsideUnreadableFile(treeName, reason);
+                    if (unreadable) unreadable->push_back(kept);
+                    if (kept.KeptAs.isEmpty()) throw std::runtime_error("the folder tree could not be moved aside");
+                    trustSaved = false;
+                }
+            }
+            const TJson* base = trustSaved && FSavedTree ? &*FSavedTree : nullptr;
+            std::optional<TJson> merged =
+                mergeRecord(repositoryFolderSchema(), base, {&mine, &mine}, disk ? &*disk : nullptr);
+            if (!merged) merged = mine;  // the root itself never goes
+            fileEachPartOnce(*merged, mine);
+            const std::string text = write(*merged);
+            return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        },
+        errorText);
+    if (written) FSavedTree = std::move(mine);
+    return written;
 }
 
 TRepositoryImportResult TPartsRepositoryStore::importRepositoryFolder(const QString& folder,
@@ -378,7 +579,7 @@ TRepositoryImportResult TPartsRepositoryStore::importRepositoryFolder(const QStr
             result.Errors << name;
     }
     if (result.CopiedCount > 0) {
-        loadRepositoryIndex(context, true);
+        loadRepositoryIndex(context, &result.Unreadable);
         fileUnplacedPartsIntoRoot();
     }
     return result;

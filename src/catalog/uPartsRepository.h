@@ -7,12 +7,17 @@
 // The main window holds one TPartsRepositoryStore (its FRepositoryPath,
 // FPartRepository, FRootRepositoryTreeItem, FSystemRepositoryFiles); the
 // repository window edits the same parts and folders in place.
+//
+// Two running copies share the folder: the index and the tree are merged
+// with what the other copy saved (by part GUID and folder id) when written,
+// and a file that cannot be read is moved aside rather than written over.
 #pragma once
 
 #include "mainwindow/UKV_Pallet.h"
 #include "model/UKorvel.h"
 #include "platform/JsonIO.h"
 #include "stitching/uPrickingIronGroups.h"
+#include "catalog/uSharedRecords.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +32,10 @@ inline constexpr const char* kRepositoryFileType = "Korvel_Repository";
 inline constexpr const char* kRepositoryIndexName = "repository_index.txt";
 inline constexpr const char* kRepositoryTreeName = "repository_tree.json";
 inline constexpr const char* kRepositoryPartSuffix = ".kvcr";
+// Bounds on what the repository reads from its files.
+inline constexpr qint64 kMaxRepositoryFileBytes = 64LL * 1024 * 1024;
+inline constexpr qint64 kMaxRepositoryIndexBytes = 4LL * 1024 * 1024;
+inline constexpr int kMaxRepositoryIndexLines = 100000;
 
 // All parts, in index order; the store owns them.
 using TPartsList = std::vector<std::unique_ptr<TKV_Path>>;
@@ -83,7 +92,12 @@ struct TRepositoryImportResult {
     int CopiedCount = 0;          // files copied (an index copied first not counted)
     bool IndexCopied = false;
     QStringList Errors;           // files that could not be copied
+    // Copied files that could not be read as parts, moved aside.
+    std::vector<TUnreadableFile> Unreadable;
 };
+
+// The shape of the tree file's folder records for the merge of a save.
+const TMergeSchema& repositoryFolderSchema();
 
 // The information message after an import: the text of "Nothing2Import",
 // or "OneTemplateWas" / the count + "MultipleTemplateWere", then
@@ -111,6 +125,11 @@ public:
     std::unique_ptr<TRepositoryTreeItem> FRootRepositoryTreeItem;
     // The target paths of every entry of the built-in archive.
     QStringList FSystemRepositoryFiles;
+    // What this copy first read of the index (the part GUIDs loaded) and
+    // of the tree, then what it last wrote; a save merges against them.
+    // None while it has neither.
+    std::optional<QStringList> FSavedIndex;
+    std::optional<TJson> FSavedTree;
 
     // Unpacks the built-in parts into the data folder (their entries lie in
     // "repository/"): missing files come back, older built-in part files are
@@ -123,19 +142,23 @@ public:
     // The "*.kvcr" names of the folder (top level) without the suffix, by name.
     QStringList listRepositoryItemFiles() const;
     // Loads "<guid>.kvcr" and appends the part; false for a missing file, a
-    // file that is not JSON, has no "repository" or a record that cannot be read.
-    bool loadRepositoryItem(const QString& guid, const TRepositoryReadContext& context);
+    // part already loaded, or a file that is not JSON, has no "repository" or
+    // a record that cannot be read; such a file is moved aside (and listed
+    // in unreadable) so that nothing writes over it.
+    bool loadRepositoryItem(const QString& guid, const TRepositoryReadContext& context,
+                            std::vector<TUnreadableFile>* unreadable = nullptr);
     // A new part from a "repository" record; raises EJsonReadError.
     std::unique_ptr<TKV_Path> readRepositoryPart(const TJson& record, const TRepositoryReadContext& context) const;
     // The index's GUIDs, then the part files it does not name; each is
-    // loaded in that order (a GUID listed twice twice, unless
-    // skipLoaded, which passes over GUIDs whose part is already loaded);
-    // then the built-in parts lose their close commands.
-    void loadRepositoryIndex(const TRepositoryReadContext& context, bool skipLoaded = false);
-    // Reads the tree file into the root (a file that is not valid is ignored
-    // and the root stays as it was), then files unplaced parts into the root.
-    // A part named by more than one folder stays in the first only.
-    void loadRepositoryTree();
+    // loaded once in that order (a GUID listed twice, or one whose part is
+    // loaded already, is passed over); then the built-in parts lose their
+    // close commands. An index too long to be one is moved aside.
+    void loadRepositoryIndex(const TRepositoryReadContext& context,
+                             std::vector<TUnreadableFile>* unreadable = nullptr);
+    // Reads the tree file into the root (a file that is not valid is moved
+    // aside and the root stays as it was), then files unplaced parts into
+    // the root. A part named by more than one folder stays in the first only.
+    void loadRepositoryTree(std::vector<TUnreadableFile>* unreadable = nullptr);
     // The part's GUID text occurs in one of FSystemRepositoryFiles.
     bool isSystemRepositoryPart(const TKV_Path& part) const;
     // Built-in outlines are drawn as open figures: "Z"/"z" leave their path text.
@@ -146,9 +169,14 @@ public:
     // Each writes through a temporary file; false with the reason when the
     // old file had to stay.
     bool saveRepositoryItem(const TKV_Path& part, QString* errorText = nullptr) const;
-    // Nothing is written (and true returned) while there are no parts.
-    bool saveRepositoryIndex(QString* errorText = nullptr) const;
-    bool saveRepositoryTree(QString* errorText = nullptr) const;
+    // The index and the tree are re-read under a lock and merged: what this
+    // copy changed since it read them wins, the rest keeps what another
+    // running copy saved meanwhile. A file found unreadable is moved aside
+    // (listed in unreadable) before this copy's is written. The index lists
+    // only parts whose files exist; nothing is written (and true returned)
+    // while there are no parts.
+    bool saveRepositoryIndex(QString* errorText = nullptr, std::vector<TUnreadableFile>* unreadable = nullptr);
+    bool saveRepositoryTree(QString* errorText = nullptr, std::vector<TUnreadableFile>* unreadable = nullptr);
 
     // Copies part files from another folder (never over existing files),
     // then loads the new parts and files them into the root.

@@ -76,7 +76,11 @@ bool deleteRepositoryFile(const QString& aRepositoryPath, const QString& aGuidTe
 }
 
 void deleteRepositoryPart(TPartsRepositoryStore& aStore, TKV_Path* aPart) {
-    deleteRepositoryFile(aStore.FRepositoryPath, QString::fromStdString(aPart->FGUID.toString()));
+    // The file goes only when no other part of the list stands for it.
+    const bool fileShared =
+        std::any_of(aStore.FPartRepository.begin(), aStore.FPartRepository.end(),
+                    [aPart](const std::unique_ptr<TKV_Path>& p) { return p.get() != aPart && p->FGUID == aPart->FGUID; });
+    if (!fileShared) deleteRepositoryFile(aStore.FRepositoryPath, QString::fromStdString(aPart->FGUID.toString()));
     // Every folder that files it lets go before the part is freed.
     std::vector<TRepositoryTreeItem*> pending{aStore.FRootRepositoryTreeItem.get()};
     while (!pending.empty()) {

@@ -59,7 +59,8 @@ bool moveRepositoryItems(TRepositoryTreeItem& aRoot, TRepositoryTreeItem& aTarge
 
 // Deletes the part's file "<GUID>.kvcr" when it exists; true when a file went.
 bool deleteRepositoryFile(const QString& aRepositoryPath, const QString& aGuidText);
-// The part leaves its file, the parts list and its folder, and is freed.
+// The part leaves the parts list and its folder, and is freed; its file is
+// deleted unless another part of the list has the same GUID.
 void deleteRepositoryPart(TPartsRepositoryStore& aStore, TKV_Path* aPart);
 // Deletes every part of the folder and, recursively, its sub-folders' (which
 // then go); true when the folder is left empty.

@@ -835,6 +835,9 @@ public:
     void loadCatalogShops();
     // False (the reason in errorText) when some shop file could not be written.
     bool saveCatalogShops(QString* errorText = nullptr);
+    // One message per catalog or repository file that could not be read and
+    // was moved aside (during start-up they wait until the window runs).
+    void reportUnreadableFiles(const std::vector<struct TUnreadableFile>& aFiles);
     void releaseUnusedLeatherImages(const class TKV_CatalogGroup* aKeptBrand);
 
     // The leather panel.
@@ -885,7 +888,9 @@ public:
     void actImportCatalogExecute();
     // Imports one shop from exchange text (main thread only): shows the
     // refusal of an older copy, rebuilds the shop list. True when imported.
-    bool importShopCatalog(const QString& aText);
+    // A download names the shop its catalog line named; it never replaces
+    // another shop or one the user made.
+    bool importShopCatalog(const QString& aText, const TGUID* aDownloadedFor = nullptr);
 
     // The parts repository.
     void btnOpenRepositoryClick();
@@ -1047,8 +1052,9 @@ public:
     // The catalog notice after a check; Yes starts the download of the pending catalogs.
     void showCatalogUpdateNotice();
     void downloadPendingCatalogUpdates();
-    // importShopCatalog with its message; false when the text was no catalog.
-    bool importShopCatalogText(const QString& aText);
+    // importShopCatalog of a download for the shop its line named, with its
+    // message; false when the text was no catalog of that shop.
+    bool importShopCatalogText(const QString& aText, const TGUID& aShop);
     // Whether an update check or a download is still running.
     bool isBackgroundWorkRunning() const;
     bool isUpdateCheckRunning() const { return FUpdateCheckRunning; }

@@ -138,7 +138,9 @@ void TfrmKorv::startBackgroundTask(std::function<void(const TCatalogPassHooks&)>
         // The versions text is small; catalogs carry pictures.
         const QString versionsUrl = versionsTextUrl(FWebAddresses.UpdateServer);
         const TFetchLimits versionsLimits = FVersionsFetchLimits;
-        const TFetchLimits catalogLimits = FCatalogFetchLimits;
+        TFetchLimits catalogLimits = FCatalogFetchLimits;
+        // A catalog stays on the server that listed it, redirected or not.
+        catalogLimits.RedirectHost = QUrl(versionsUrl).host();
         fetch = [shared, versionsUrl, versionsLimits, catalogLimits](const QString& url) {
             return retrieveContent(url, url == versionsUrl ? versionsLimits : catalogLimits, &shared->Cancelled);
         };
@@ -179,7 +181,9 @@ QString TfrmKorv::retrieveContent(const QString& aURL, const TFetchLimits& aLimi
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [&](const QUrl& to) {
         const bool downgrade = reply->url().scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http");
-        if (downgrade || !isWebAddress(to.toString(QUrl::FullyEncoded)))
+        const bool elsewhere =
+            !aLimits.RedirectHost.isEmpty() && to.host().compare(aLimits.RedirectHost, Qt::CaseInsensitive) != 0;
+        if (downgrade || elsewhere || !isWebAddress(to.toString(QUrl::FullyEncoded)))
             fail(QStringLiteral("refused redirection to ") + to.toString());
         else
             Q_EMIT reply->redirectAllowed();
@@ -270,14 +274,14 @@ TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     t.SetStatusText = [this](const QString& text) { lblStatus->setText(text); };
     t.SetBusyMessage = [this](const QString& text) { FBusyMessage = text; };
     t.Repaint = [this] { repaintCanvas(); };
-    t.ImportCatalogText = [this](const QString& text) { return importShopCatalogText(text); };
+    t.ImportCatalogText = [this](const QString& text, const TGUID& shop) { return importShopCatalogText(text, shop); };
     t.ShowNotice = [this] { showCatalogUpdateNotice(); };
     return t;
 }
 
-bool TfrmKorv::importShopCatalogText(const QString& aText) {
+bool TfrmKorv::importShopCatalogText(const QString& aText, const TGUID& aShop) {
     // The leather panel's import: it also rebuilds the shop list it shows.
-    return importShopCatalog(aText);
+    return importShopCatalog(aText, &aShop);
 }
 
 void TfrmKorv::showCatalogUpdateNotice() {
@@ -291,9 +295,12 @@ void TfrmKorv::showCatalogUpdateNotice() {
 void TfrmKorv::downloadPendingCatalogUpdates() {
     if (FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
     const QString busyPrefix = FMultiLang->getTranslation(FLangID, QStringLiteral("SimImageDownloading"));
+    const QString catalogServer = versionsTextUrl(FWebAddresses.UpdateServer);
     const TCatalogPassTarget target = catalogPassTarget();
     startBackgroundTask(
-        [busyPrefix, target](const TCatalogPassHooks& hooks) { ::downloadPendingCatalogUpdates(busyPrefix, hooks, target); },
+        [busyPrefix, catalogServer, target](const TCatalogPassHooks& hooks) {
+            ::downloadPendingCatalogUpdates(busyPrefix, catalogServer, hooks, target);
+        },
         {});
 }
 

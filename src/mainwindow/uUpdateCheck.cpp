@@ -100,7 +100,10 @@ TUpdateCheckOutcome runUpdateCheck(const TUpdateCheckSettings& aSettings, const 
         const QString notice = newVersionNoticeText(aSettings.NoticeText1, version, aSettings.NoticeText2);
         aHooks.QueueOnMain([target = aTarget, version, notice] { target.ShowNewVersion(version, notice); });
     }
-    outcome.Catalog = checkUpdateProcessCatalog(aSettings.Catalog, text, aHooks, aTarget.Catalog);
+    // Catalogs come only from the server that sent the lines naming them.
+    TCatalogPassSettings catalogSettings = aSettings.Catalog;
+    catalogSettings.CatalogServer = aSettings.VersionsUrl;
+    outcome.Catalog = checkUpdateProcessCatalog(catalogSettings, text, aHooks, aTarget.Catalog);
     aHooks.QueueOnMain([target = aTarget] { target.Rearm(); });
     return outcome;
 }

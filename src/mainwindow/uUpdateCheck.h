@@ -30,6 +30,8 @@ struct TFetchLimits {
     qint64 MaxBytes = kMaxVersionsTextBytes;
     int InactivityTimeoutMs = 30'000;
     int TotalTimeoutMs = 120'000;
+    // When set, a redirection may lead only to this host.
+    QString RedirectHost;
 };
 TFetchLimits versionsFetchLimits();
 // Catalogs carry their pictures; they may be large and slow.

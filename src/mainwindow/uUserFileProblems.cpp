@@ -46,9 +46,10 @@ QString userFileProblemText(const TUserFileReport& report, const TMultiLang& tex
     case TUserFileReport::TKind::None:
         return {};
     case TUserFileReport::TKind::Unreadable:
+        // The same words as for the catalog's and the repository's files.
         if (report.LeftInPlace)
-            return texts.formatTranslation(langId, QStringLiteral("UserFileNotMoved"), {file, report.Reason});
-        return texts.formatTranslation(langId, QStringLiteral("UserFileKept"), {file, report.Reason, kept});
+            return texts.formatTranslation(langId, QStringLiteral("dataFileUnreadableLeft"), {file, report.Reason});
+        return texts.formatTranslation(langId, QStringLiteral("dataFileUnreadableKept"), {file, report.Reason, kept});
     case TUserFileReport::TKind::PartlyRead:
         // Without a copy nothing may be written over what was left out, settings or not.
         if (report.KeptAs.isEmpty())

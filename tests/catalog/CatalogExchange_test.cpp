@@ -263,6 +263,7 @@ struct PassRig {
     QStringList StatusTexts;
     QStringList BusyMessages;
     QStringList Messages;  // modal messages of the import
+    QStringList Refusals;  // downloads the import refused
     int Notices = 0;
     int Queued = 0;
 
@@ -289,17 +290,20 @@ struct PassRig {
         t.SetStatusText = [this](const QString& s) { StatusTexts << s; };
         t.SetBusyMessage = [this](const QString& s) { BusyMessages << s; };
         t.Repaint = [] {};
-        t.ImportCatalogText = [this](const QString& text) {
-            const TCatalogImportResult r = importShopCatalog(Inst.Catalog, text, Inst.catalogs());
+        t.ImportCatalogText = [this](const QString& text, const TGUID& shop) {
+            const TCatalogImportResult r = importShopCatalog(Inst.Catalog, text, Inst.catalogs(), &shop);
             if (r.Status == TCatalogImportStatus::AlreadyInstalled) Messages << r.Message;
-            return r.Status != TCatalogImportStatus::NotExchangeText;
+            if (r.Status == TCatalogImportStatus::Refused) Refusals << r.ErrorText;
+            return r.Status == TCatalogImportStatus::Imported || r.Status == TCatalogImportStatus::AlreadyInstalled;
         };
         t.ShowNotice = [this] { ++Notices; };
         return t;
     }
 
-    static TCatalogPassSettings automatic() { return {true, false, QStringLiteral("Please wait... ")}; }
-    static TCatalogPassSettings notifying() { return {false, true, QStringLiteral("Please wait... ")}; }
+    // The catalog lines came from this server.
+    static inline const QString kServer = QStringLiteral("https://example.com/korvel/versions");
+    static TCatalogPassSettings automatic() { return {true, false, QStringLiteral("Please wait... "), kServer}; }
+    static TCatalogPassSettings notifying() { return {false, true, QStringLiteral("Please wait... "), kServer}; }
 };
 
 QString lineOf(const TGUID& guid, int version, const QString& url) {
@@ -343,17 +347,99 @@ TEST(CatalogPass, AnOlderInstalledShopIsFetchedAndImported) {
     EXPECT_EQ(rig.Inst.Catalog.leatherCount(), 4);
 }
 
-TEST(CatalogPass, AUserMadeShopOfTheSameGUIDCountsAsOlder) {
-    PassRig rig;
-    auto s = shop("Mine", 1, 0);
-    const TGUID guid = s->FGUID;
-    rig.Inst.install(std::move(s));
-    const QString url = QStringLiteral("https://example.com/p.ctlg");
-    rig.Served[url] = exchangeOf(guid, 1, "Published");
-    const TCatalogPassOutcome out =
-        checkUpdateProcessCatalog(PassRig::automatic(), lineOf(guid, 1, url), rig.hooks(), rig.target());
-    EXPECT_EQ(out.ImportedCount, 1);
-    EXPECT_EQ(rig.Inst.Catalog.FShops[0]->FName, QStringLiteral("Published"));
+// A shop the user made keeps its leathers whatever a server lists: a line
+// naming its GUID asks for nothing, in either mode.
+TEST(CatalogPass, AUserMadeShopIsNeverReplacedByADownload) {
+    for (const bool automatic : {true, false}) {
+        PassRig rig;
+        auto s = shop("Mine", 3, 0);
+        const TGUID guid = s->FGUID;
+        rig.Inst.install(std::move(s));
+        const QByteArray before = readAll(rig.Inst.fileOf(*rig.Inst.Catalog.FShops[0]));
+        const QString url = QStringLiteral("https://example.com/p.ctlg");
+        rig.Served[url] = exchangeOf(guid, 1, "Published");
+        const TCatalogPassOutcome out = checkUpdateProcessCatalog(
+            automatic ? PassRig::automatic() : PassRig::notifying(), lineOf(guid, 1, url), rig.hooks(), rig.target());
+        EXPECT_FALSE(out.Failed) << automatic;
+        EXPECT_EQ(out.ImportedCount, 0) << automatic;
+        EXPECT_TRUE(rig.Fetched.isEmpty()) << automatic;
+        EXPECT_TRUE(rig.Pending.isEmpty()) << automatic;
+        ASSERT_EQ(rig.Inst.Catalog.FShops.size(), 1u);
+        EXPECT_EQ(rig.Inst.Catalog.FShops[0]->FName, QStringLiteral("Mine"));
+        EXPECT_EQ(rig.Inst.Catalog.leatherCount(), 3);
+        EXPECT_EQ(readAll(rig.Inst.fileOf(*rig.Inst.Catalog.FShops[0])), before);
+    }
+}
+
+// What a server hands out under a line is imported only when it is the shop
+// the line names, and never over a shop the user made.
+TEST(CatalogPass, ADownloadMayOnlyBringTheShopItsLineNames) {
+    struct Row {
+        const char* name;
+        bool servedIsOtherShop;  // the body holds another shop than the line names
+    };
+    for (const Row& row : {Row{"the line's shop", false}, Row{"another shop", true}}) {
+        PassRig rig;
+        auto mine = shop("Mine", 3, 0);  // a user's own shop: 3 leathers
+        const TGUID mineGuid = mine->FGUID;
+        rig.Inst.install(std::move(mine));
+        const TGUID listed = newGUID();
+        const QString url = QStringLiteral("https://example.com/x.ctlg");
+        rig.Served[url] = exchangeOf(row.servedIsOtherShop ? mineGuid : listed, 2, "Served", 1);
+        const TCatalogPassOutcome out =
+            checkUpdateProcessCatalog(PassRig::automatic(), lineOf(listed, 2, url), rig.hooks(), rig.target());
+        const TKV_CatalogShop* own = rig.Inst.Catalog.findShopByGUID(mineGuid);
+        ASSERT_NE(own, nullptr) << row.name;
+        EXPECT_EQ(own->FName, QStringLiteral("Mine")) << row.name;
+        EXPECT_EQ(own->FItems[0]->FItems.size(), 3u) << row.name;
+        if (row.servedIsOtherShop) {
+            EXPECT_TRUE(out.Failed) << row.name;
+            EXPECT_EQ(rig.Refusals.size(), 1) << row.name;
+            EXPECT_EQ(rig.Inst.Catalog.findShopByGUID(listed), nullptr) << row.name;
+        } else {
+            EXPECT_FALSE(out.Failed) << row.name;
+            ASSERT_NE(rig.Inst.Catalog.findShopByGUID(listed), nullptr) << row.name;
+            EXPECT_EQ(rig.Inst.Catalog.findShopByGUID(listed)->FName, QStringLiteral("Served")) << row.name;
+        }
+    }
+}
+
+TEST(CatalogPass, CatalogsComeOnlyFromTheServerOfTheLines) {
+    struct Row {
+        const char* url;
+        const char* catalogServer;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"https://example.com/a.ctlg", "https://example.com/korvel/versions", true},
+        {"https://EXAMPLE.com:8443/a.ctlg", "https://example.com/korvel/versions", true},
+        {"http://example.com/a.ctlg", "https://example.com/korvel/versions", false},  // no plain http from an https server
+        {"http://example.com/a.ctlg", "http://example.com/korvel/versions", true},
+        {"https://example.com/a.ctlg", "http://example.com/korvel/versions", true},
+        {"https://elsewhere.example/a.ctlg", "https://example.com/korvel/versions", false},
+        {"https://example.com.elsewhere.example/a.ctlg", "https://example.com/korvel/versions", false},
+        {"ftp://example.com/a.ctlg", "https://example.com/korvel/versions", false},
+        {"file:///etc/passwd", "https://example.com/korvel/versions", false},
+        {"https://example.com/a.ctlg", "", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(isCatalogDownloadAllowed(QString::fromLatin1(row.url), QString::fromLatin1(row.catalogServer)),
+                  row.allowed)
+            << row.url << " from " << row.catalogServer;
+
+    // A line on another host ends the pass before anything is fetched, in either mode.
+    for (const bool automatic : {true, false}) {
+        PassRig rig;
+        const TGUID guid = newGUID();
+        const QString url = QStringLiteral("https://elsewhere.example/a.ctlg");
+        rig.Served[url] = exchangeOf(guid, 1, "Elsewhere");
+        const TCatalogPassOutcome out = checkUpdateProcessCatalog(
+            automatic ? PassRig::automatic() : PassRig::notifying(), lineOf(guid, 1, url), rig.hooks(), rig.target());
+        EXPECT_TRUE(out.Failed) << automatic;
+        EXPECT_TRUE(rig.Fetched.isEmpty()) << automatic;
+        EXPECT_TRUE(rig.Pending.isEmpty()) << automatic;
+        EXPECT_EQ(rig.Inst.Catalog.findShopByGUID(guid), nullptr) << automatic;
+    }
 }
 
 TEST(CatalogPass, ANewShopIsImportedUnderItsGUIDText) {
@@ -381,8 +467,10 @@ TEST(CatalogPass, NotifyModeListsThePendingCatalogs) {
     EXPECT_EQ(rig.Notices, 1);
     EXPECT_TRUE(rig.StatusTexts.isEmpty());  // notify mode shows no progress
     ASSERT_EQ(rig.Pending.count(), 2);
-    EXPECT_EQ(rig.Pending.entries()[0], std::make_pair(QStringLiteral("Known"), QStringLiteral("https://example.com/k2.ctlg")));
-    EXPECT_EQ(rig.Pending.entries()[1], std::make_pair(guidText(fresh), QStringLiteral("https://example.com/f.ctlg")));
+    EXPECT_EQ(rig.Pending.entries()[0],
+              (TPendingCatalogUpdates::Entry{QStringLiteral("Known"), QStringLiteral("https://example.com/k2.ctlg"), known}));
+    EXPECT_EQ(rig.Pending.entries()[1],
+              (TPendingCatalogUpdates::Entry{guidText(fresh), QStringLiteral("https://example.com/f.ctlg"), fresh}));
 
     TMultiLang texts;
     EXPECT_EQ(catalogUpdateNoticeText(rig.Pending, texts, QStringLiteral("en")),
@@ -406,7 +494,7 @@ TEST(CatalogPass, TheNoticeFallsBackToTheBuiltInTexts) {
 
 TEST(CatalogPass, NeitherOptionMeansNoPass) {
     PassRig rig;
-    const TCatalogPassOutcome out = checkUpdateProcessCatalog({false, false, {}}, lineOf(newGUID(), 1, "https://x.example/a"),
+    const TCatalogPassOutcome out = checkUpdateProcessCatalog({false, false, {}, PassRig::kServer}, lineOf(newGUID(), 1, "https://x.example/a"),
                                                               rig.hooks(), rig.target());
     EXPECT_FALSE(out.Ran);
     EXPECT_EQ(rig.Queued, 0);
@@ -466,9 +554,10 @@ TEST(CatalogDownload, ImportsEveryPendingEntryThenShowsTheCount) {
     const TGUID a = newGUID(), b = newGUID();
     rig.Served[QStringLiteral("https://example.com/a")] = exchangeOf(a, 1, "A");
     rig.Served[QStringLiteral("https://example.com/b")] = exchangeOf(b, 1, "B");
-    rig.Pending.setValue(QStringLiteral("A"), QStringLiteral("https://example.com/a"));
-    rig.Pending.setValue(QStringLiteral("B"), QStringLiteral("https://example.com/b"));
-    const TCatalogPassOutcome out = downloadPendingCatalogUpdates(QStringLiteral("Wait. "), rig.hooks(), rig.target());
+    rig.Pending.setValue(QStringLiteral("A"), QStringLiteral("https://example.com/a"), a);
+    rig.Pending.setValue(QStringLiteral("B"), QStringLiteral("https://example.com/b"), b);
+    const TCatalogPassOutcome out =
+        downloadPendingCatalogUpdates(QStringLiteral("Wait. "), PassRig::kServer, rig.hooks(), rig.target());
     EXPECT_FALSE(out.Failed);
     EXPECT_TRUE(rig.Pending.isEmpty());
     EXPECT_EQ(rig.StatusTexts, (QStringList{"Updating a shop catalog: A", "Updating a shop catalog: B",
@@ -483,9 +572,9 @@ TEST(CatalogDownload, AFailureEndsTheTaskWithoutCount) {
     PassRig rig;
     const TGUID b = newGUID();
     rig.Served[QStringLiteral("https://example.com/b")] = exchangeOf(b, 1, "B");
-    rig.Pending.setValue(QStringLiteral("A"), QStringLiteral("https://example.com/missing"));
-    rig.Pending.setValue(QStringLiteral("B"), QStringLiteral("https://example.com/b"));
-    const TCatalogPassOutcome out = downloadPendingCatalogUpdates(QString(), rig.hooks(), rig.target());
+    rig.Pending.setValue(QStringLiteral("A"), QStringLiteral("https://example.com/missing"), newGUID());
+    rig.Pending.setValue(QStringLiteral("B"), QStringLiteral("https://example.com/b"), b);
+    const TCatalogPassOutcome out = downloadPendingCatalogUpdates(QString(), PassRig::kServer, rig.hooks(), rig.target());
     EXPECT_TRUE(out.Failed);
     EXPECT_TRUE(rig.Pending.isEmpty());  // the snapshot took them
     EXPECT_EQ(rig.Inst.Catalog.findShopByGUID(b), nullptr);

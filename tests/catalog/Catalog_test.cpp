@@ -18,6 +18,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace catalogtest;
@@ -190,7 +191,9 @@ TEST(CatalogRecords, PictureForms) {
 }
 
 // Embedded pictures come from files and downloads: only one entry holding a
-// picture of a known format within the bounds is taken.
+// picture of a known format within the bounds is taken. What is refused is
+// still the leather's: a save writes it back as it was read, until the user
+// gives the leather another picture.
 TEST(CatalogRecords, EmbeddedPicturesThatAreRefused) {
     struct Row {
         const char* name;
@@ -212,6 +215,11 @@ TEST(CatalogRecords, EmbeddedPicturesThatAreRefused) {
         EXPECT_TRUE(l.FHasImage) << row.name;
         EXPECT_FALSE(l.FBitmap.has_value()) << row.name;
         EXPECT_EQ(l.getCatalogImage(), nullptr) << row.name;
+        const TJson written = l.ToJson();
+        EXPECT_EQ(written.value("zipbmp", std::string()), row.zipbmp.toStdString()) << row.name;
+        EXPECT_EQ(written.value("img", false), true) << row.name;
+        l.setPicture(picture(2, 2));
+        EXPECT_NE(l.ToJson().value("zipbmp", std::string()), row.zipbmp.toStdString()) << row.name;
     }
 }
 
@@ -323,22 +331,33 @@ TEST(CatalogFiles, FilesAndRecordsThatCannotBeReadAreSkipped) {
     writeAll(v2.filePath(QStringLiteral("catalog_shop_{00000000-0000-4000-8000-000000000002}.json")), "[1,2]");
     writeAll(v2.filePath(QStringLiteral("catalog_shop_{00000000-0000-4000-8000-000000000003}.json")),
              "{\"Shops\":{}}");
-    // A shop whose leather lacks "Memo" is skipped whole; the file stays as it is.
+    // A shop whose leather lacks "Memo" is skipped whole; the file is kept aside as it is.
     auto bad = shop("Bad");
     TJson badRoot = TJson::parse(catalogShopFileText(*bad, "3.7.9").substr(3));
     badRoot["Shops"][0]["Items"][0]["Items"][0].erase("Memo");
     const QString badName = v2.filePath(bad->getFileName());
-    writeAll(badName, bytesOf(jsonio::write(badRoot)));
+    const QByteArray badBytes = bytesOf(jsonio::write(badRoot));
+    writeAll(badName, badBytes);
     // An index line that is not a plain file name is not followed.
     writeAll(v2.filePath(QStringLiteral("shop_index.txt")), "../../elsewhere.json\n");
 
     TKV_CatalogDict catalog;
     QStringList problems;
-    ASSERT_TRUE(catalog.loadShops(v2.path(), &problems));
+    std::vector<TUnreadableFile> unreadable;
+    ASSERT_TRUE(catalog.loadShops(v2.path(), &problems, &unreadable));
     ASSERT_EQ(catalog.FShops.size(), 1u);
     EXPECT_EQ(catalog.FShops[0]->FName, QStringLiteral("Good"));
     EXPECT_EQ(problems.size(), 5) << problems.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(QFileInfo::exists(badName));
+    // The four files that could not be read left for dated copies beside them, byte for byte.
+    ASSERT_EQ(unreadable.size(), 4u);
+    const auto keptBad = std::find_if(unreadable.begin(), unreadable.end(),
+                                      [&](const TUnreadableFile& f) { return f.File == badName; });
+    ASSERT_NE(keptBad, unreadable.end());
+    EXPECT_FALSE(QFileInfo::exists(badName));
+    EXPECT_TRUE(keptBad->KeptAs.startsWith(badName + "."));
+    EXPECT_TRUE(keptBad->KeptAs.endsWith(".bak"));
+    EXPECT_EQ(readAll(keptBad->KeptAs), badBytes);
+    EXPECT_EQ(v2.entryList({QStringLiteral("catalog_shop_*.json")}, QDir::Files).size(), 1);
 }
 
 TEST(CatalogFiles, ASaveDoesNotRewriteUnmodifiedShops) {
@@ -453,8 +472,7 @@ TEST(CatalogStartUp, OldFilesStayWhenTheMigrationCannotBeSaved) {
 
 TEST(CatalogStartUp, AnEmptyV2FolderFallsBackToTheOlderLayouts) {
     DataFolder data;
-    QDir().mkpath(data.v2());
-    writeAll(QDir(data.v2()).filePath("shop_index.txt"), "\xEF\xBB\xBF");
+    QDir().mkpath(data.v2());  // made, never written
     TKV_CatalogDict first;
     auto a = first.addShop(shop("One"));
     auto b = first.addShop(shop("Two"));

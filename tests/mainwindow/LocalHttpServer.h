@@ -21,6 +21,7 @@ public:
         QByteArray Body;
         QByteArray ContentType = "text/plain; charset=utf-8";
         bool Silent = false;  // reads the request and never answers
+        QByteArray Location = {};  // sent as the Location header when not empty (redirections)
     };
 
     TLocalHttpServer() {
@@ -54,6 +55,7 @@ private:
         if (answer.Silent) return;
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.Status) + " X\r\n";
         reply += "Content-Type: " + answer.ContentType + "\r\n";
+        if (!answer.Location.isEmpty()) reply += "Location: " + answer.Location + "\r\n";
         reply += "Content-Length: " + QByteArray::number(answer.Body.size()) + "\r\n";
         reply += "Connection: close\r\n\r\n";
         reply += answer.Body;

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -139,7 +140,7 @@ struct CheckRig {
         t.Catalog.SetStatusText = [](const QString&) {};
         t.Catalog.SetBusyMessage = [](const QString&) {};
         t.Catalog.Repaint = [] {};
-        t.Catalog.ImportCatalogText = [](const QString&) { return true; };
+        t.Catalog.ImportCatalogText = [](const QString&, const TGUID&) { return true; };
         t.Catalog.ShowNotice = [this] { ++CatalogNotices; };
         return t;
     }
@@ -359,6 +360,27 @@ TEST(UpdateCheckWindow, ACatalogAddressThatIsNoWebAddressIsNeverFetched) {
     ASSERT_TRUE(w.runCheck());
     EXPECT_EQ(w->FCatalogDict->FShops.size(), 0u);
     EXPECT_EQ(w.Server.Requests, QStringList{"/korvel/versions"});
+}
+
+// A catalog stays on the server that listed it: a redirection to another
+// host is not followed, one on the same host is.
+TEST(UpdateCheckWindow, ACatalogIsNotRedirectedToAnotherHost) {
+    for (const bool sameHost : {true, false}) {
+        TemporaryHome home;
+        CheckWindow w(false);
+        w->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+        const TGUID guid = newGUID();
+        const QString port = QString::number(QUrl(w.Server.address()).port());
+        // "localhost" names the same server under another host name.
+        const QByteArray target = sameHost ? w.Server.url("/moved.ctlg").toUtf8()
+                                           : ("http://localhost:" + port + "/moved.ctlg").toUtf8();
+        w.Server.Paths["/korvel/versions"] = {200, "latest=30709\n" + catalogLine(guid, 1, w.Server.url("/c.ctlg"))};
+        w.Server.Paths["/c.ctlg"] = {302, "", "text/plain", false, target};
+        w.Server.Paths["/moved.ctlg"] = {200, exchangeText(guid, 1, "Moved Shop").toUtf8()};
+        ASSERT_TRUE(w.runCheck()) << sameHost;
+        EXPECT_EQ(w.Server.Requests.contains("/moved.ctlg"), sameHost);
+        EXPECT_EQ(w->FCatalogDict->findShopByGUID(guid) != nullptr, sameHost);
+    }
 }
 
 TEST(UpdateCheckWindow, ClosingTheWindowDuringACheckEndsItAtOnce) {

@@ -2,6 +2,7 @@
 // temporary folder: a damaged file is never written over (its bytes stay, or
 // are kept beside it) and one message names it; two running copies on one
 // data folder keep each other's changes; counts read from a file are bounded.
+#include "catalog/uPartsRepository.h"
 #include "generators/fLetterStampSimulator.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fNumberBox.h"
@@ -178,6 +179,8 @@ std::vector<TUserFileCase> userFileCases() {
     ironsWithHugeCount.replace("\"blades\":[\"1\",\"2\",\"6\"]", "\"blades\":[\"1\",\"2147483647\"]");
     QByteArray stampsWithHugeQuantity = kLetterStamps;
     stampsWithHugeQuantity.replace("\"q\":2}", "\"q\":99999999999}");
+    QByteArray indexWithHugeCount;
+    for (int i = 0; i <= kMaxRepositoryIndexLines; ++i) indexWithHugeCount += "part.kvcr\n";
     QByteArray tsvWithHugeCount = "0\ttwo-letter-codes";
     for (int i = 0; i < 1500; ++i) tsvWithHugeCount += "\tl" + QByteArray::number(i);
     tsvWithHugeCount += "\n1\tactUndo\tUndo\n";
@@ -199,6 +202,12 @@ std::vector<TUserFileCase> userFileCases() {
         {"STL settings: a stray comma in a number", stl, "[STL]\nThickness=2,,5\nFilletSteps=6\n", openSTLExport},
         {"STL settings: cut off in a key", stl, "[STL]\nThickness=2.5\nEdgeTopMo", openSTLExport},
         {"STL settings: fillet steps of 2^31 - 1", stl, "[STL]\nFilletSteps=2147483647\n", openSTLExport},
+        {"catalog: the single catalog file of older versions with a stray comma", "korvel/catalog_shops.json",
+         "{\"Shops\":[],}", {}},
+        {"repository: the tree with a stray comma", "korvel/repository/repository_tree.json",
+         "{\"name\":\"\",\"id\":\"{0}\",\"exp\":false,\"shapes\":[],\"subTreeItems\":[],}", {}},
+        {"repository: an index longer than any repository", "korvel/repository/repository_index.txt",
+         indexWithHugeCount, {}},
         {"translation table: cut off in the language row", tsv, "0\ttwo-letter-co", importTranslation},
         {"translation table: 1500 language columns", tsv, tsvWithHugeCount, importTranslation},
     };
@@ -206,7 +215,8 @@ std::vector<TUserFileCase> userFileCases() {
 
 } // namespace
 
-// Rows for further files of the data folder go into userFileCases().
+// Rows for further files of the data folder go into userFileCases() (the
+// catalog's and the repository's files have a table of their own besides).
 TEST(UserFilesRobustness, ADamagedFileIsKeptAndNamedInOneMessage) {
     for (const TUserFileCase& row : userFileCases()) {
         SCOPED_TRACE(row.Name);

@@ -23,7 +23,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view",
                                      "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
                                      "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export",
-                                     "UserFileKept", "UserFileNotMoved", "UserFilePartlyRead",
+                                     "dataFileUnreadableKept", "dataFileUnreadableLeft", "UserFilePartlyRead",
                                      "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead",
                                      "LS_NameExists"};
 
