@@ -9,6 +9,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -63,8 +64,16 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
     style.Thickness = FCurrentThickness;
     style.Dash = FCurrentDash;
     QString error;
-    if (!readClipboardFile(getClipboardFileName(), &FPrickingIronGroups, style, aBuffer, &error))
-        FEditDialogs.ShowError(error);
+    int skipped = 0;
+    const QString file = QDir::toNativeSeparators(getClipboardFileName());
+    // The file is only ever replaced by the next Copy or Cut, so what could
+    // not be read stays in it.
+    if (!readClipboardFile(getClipboardFileName(), &FPrickingIronGroups, style, aBuffer, &error, &skipped))
+        FEditDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("UserFileNotRead"), {file, error}));
+    else if (skipped > 0)
+        FEditDialogs.ShowError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("UserFilePartlyReadNoCopy"),
+            {file, QStringLiteral("%1 of the copied shapes").arg(skipped)}));
 }
 
 void TfrmKorv::copySelectionToClipboard() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 QString clipboardFilePath(const QString& appDataPath) {
@@ -75,17 +76,15 @@ bool writeClipboardFile(const QString& aFileName, const TShapeBuffer& aBuffer, Q
     return writeFileReplacing(aFileName, clipboardFileText(aBuffer), aErrorText);
 }
 
-int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aIrons,
-                        const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer) {
-    aBuffer.clear();
-    const std::optional<TJson> root = jsonio::parse(aText);
-    if (!root || !root->is_object()) return 0;
-    const TJson* shapes = jsonio::findMember(*root, "shapes");
-    if (!shapes || !shapes->is_array()) return 0;
+namespace {
+
+// The shapes of a clipboard document; the number of records that could not be read.
+int readShapesOf(const TJson& aShapes, const TPrickingIronGroupList* aIrons, const TClipboardReadStyle& aStyle,
+                 TShapeBuffer& aBuffer) {
     static const TPrickingIronGroupList kNoIrons;
     const TPrickingIronGroupList& irons = aIrons ? *aIrons : kNoIrons;
     int skipped = 0;
-    for (const TJson& element : *shapes) {
+    for (const TJson& element : aShapes) {
         if (!element.is_object()) {
             ++skipped;
             continue;
@@ -107,19 +106,47 @@ int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aI
     return skipped;
 }
 
-bool readClipboardFile(const QString& aFileName, const TPrickingIronGroupList* aIrons,
-                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText) {
+// The array "shapes" of the text, or none with the reason.
+std::optional<TJson> clipboardShapesOf(std::string_view aText, QString* aWhy) {
+    std::string error;
+    std::optional<TJson> root = jsonio::parse(aText, &error);
+    if (!root) {
+        if (aWhy) *aWhy = QStringLiteral("not valid JSON: ") + QString::fromStdString(error);
+        return std::nullopt;
+    }
+    const TJson* shapes = root->is_object() ? jsonio::findMember(*root, "shapes") : nullptr;
+    if (!shapes || !shapes->is_array()) {
+        if (aWhy) *aWhy = QStringLiteral("no list of copied shapes");
+        return std::nullopt;
+    }
+    return *shapes;
+}
+
+} // namespace
+
+int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aIrons,
+                        const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer) {
     aBuffer.clear();
+    const std::optional<TJson> shapes = clipboardShapesOf(aText, nullptr);
+    return shapes ? readShapesOf(*shapes, aIrons, aStyle, aBuffer) : 0;
+}
+
+bool readClipboardFile(const QString& aFileName, const TPrickingIronGroupList* aIrons,
+                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText,
+                       int* aSkipped) {
+    aBuffer.clear();
+    if (aSkipped) *aSkipped = 0;
     QFile file(aFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (aErrorText)
-            *aErrorText = QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(aFileName),
-                                                                          file.errorString());
+        if (aErrorText) *aErrorText = file.errorString();
         return false;
     }
     const QByteArray bytes = file.readAll();
-    readClipboardShapes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), aIrons, aStyle,
-                        aBuffer);
+    const std::optional<TJson> shapes =
+        clipboardShapesOf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), aErrorText);
+    if (!shapes) return false;
+    const int skipped = readShapesOf(*shapes, aIrons, aStyle, aBuffer);
+    if (aSkipped) *aSkipped = skipped;
     return true;
 }
 

@@ -73,9 +73,12 @@ int readClipboardShapes(std::string_view aText, const TPrickingIronGroupList* aI
                         const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer);
 
 // The same from the file. False, the buffer empty and the reason in
-// aErrorText, when the file is missing or cannot be read.
+// aErrorText, when the file is missing or cannot be read, or holds no JSON
+// object with an array "shapes"; otherwise true with the number of skipped
+// elements in aSkipped. The file itself is never touched.
 bool readClipboardFile(const QString& aFileName, const TPrickingIronGroupList* aIrons,
-                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText = nullptr);
+                       const TClipboardReadStyle& aStyle, TShapeBuffer& aBuffer, QString* aErrorText = nullptr,
+                       int* aSkipped = nullptr);
 
 // ---- Paste --------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // are kept beside it) and one message names it; two running copies on one
 // data folder keep each other's changes; counts read from a file are bounded.
 #include "catalog/uPartsRepository.h"
+#include "editing/uClipboard.h"
 #include "generators/fLetterStampSimulator.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fNumberBox.h"
@@ -142,6 +143,11 @@ void openSTLExport(TfrmKorv& w, TMessageCatcher& catcher) {
     dlg.hide();
 }
 
+void pasteShapes(TfrmKorv& w, TMessageCatcher&) {
+    w.action("actPasteFromClipboard")->trigger();
+    w.FIsShapeDragging = false;
+}
+
 void importTranslation(TfrmKorv& w, TMessageCatcher&) { w.importTranslationFile(QDir::home().filePath("import.tsv")); }
 
 // ---- Damaged files ---------------------------------------------------------------------------
@@ -175,6 +181,14 @@ std::vector<TUserFileCase> userFileCases() {
     const QString stamps = "korvel/scrt_fontsets.kvls";
     const QString stl = "korvel/STLExport.ini";
     const QString tsv = "import.tsv";
+    const QString clipboard = "korvel/copied_shapes.json";
+    QByteArray copiedShapes;
+    {
+        TShapeBuffer buffer;
+        buffer.push_back(shape_test::circle({30, 30}, 20));
+        buffer.push_back(shape_test::arc({0, 0}, 12, 0, 120));
+        copiedShapes = QByteArray::fromStdString(clipboardFileText(buffer));
+    }
     QByteArray ironsWithHugeCount = goodIronsFile();
     ironsWithHugeCount.replace("\"blades\":[\"1\",\"2\",\"6\"]", "\"blades\":[\"1\",\"2147483647\"]");
     QByteArray stampsWithHugeQuantity = kLetterStamps;
@@ -208,6 +222,10 @@ std::vector<TUserFileCase> userFileCases() {
          "{\"name\":\"\",\"id\":\"{0}\",\"exp\":false,\"shapes\":[],\"subTreeItems\":[],}", {}},
         {"repository: an index longer than any repository", "korvel/repository/repository_index.txt",
          indexWithHugeCount, {}},
+        {"copied shapes: a stray comma", clipboard, withStrayComma(copiedShapes), pasteShapes},
+        {"copied shapes: cut off in the middle", clipboard, copiedShapes.left(copiedShapes.size() / 2), pasteShapes},
+        {"copied shapes: a record that is no shape", clipboard,
+         QByteArray(copiedShapes).replace("\"shapes\":[", "\"shapes\":[{\"type\":\"ARC\"},"), pasteShapes},
         {"translation table: cut off in the language row", tsv, "0\ttwo-letter-co", importTranslation},
         {"translation table: 1500 language columns", tsv, tsvWithHugeCount, importTranslation},
     };
