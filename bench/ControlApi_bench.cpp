@@ -4,22 +4,22 @@
 // drawing), each sent by a client thread over a kept-alive connection to the
 // main window's server while this (the GUI) thread runs the event loop. The
 // same two routes run straight through the window's dispatcher, without the
-// socket and the hand-over, show what the transport adds.
+// socket and the hand-over, show what the transport adds. GET /paths, the
+// largest reply, runs on the shared pattern drawing (PatternFixture: 5,000
+// shapes with curves, holes and labels), loaded by the window.
 #include "BenchApp.h"
+#include "HttpBenchClient.h"
+#include "PatternFixture.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "model/UKorvel_intersections.h"
 
 #include <benchmark/benchmark.h>
 
-#include <httplib.h>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -46,52 +46,7 @@ void fillDocument(TShapeList& doc, const TPalletList& palette) {
     }
 }
 
-// A client on its own thread, sending one request whenever asked.
-class Client {
-public:
-    explicit Client(int port) : FThread([this, port] { loop(port); }) {}
-    ~Client() {
-        FStop = true;
-        FThread.join();
-    }
-    // Sends the request and runs the GUI event loop until the reply is in.
-    int roundTrip(const std::string& method, const std::string& path, const std::string& body) {
-        FMethod = method;
-        FPath = path;
-        FBody = body;
-        FDone = false;
-        FGo = true;
-        while (!FDone) QCoreApplication::processEvents();
-        return FStatus;
-    }
-
-private:
-    void loop(int port) {
-        httplib::Client client("127.0.0.1", port);
-        client.set_keep_alive(true);
-        // As curl does: without it the body waits for the server's delayed ACK of the headers.
-        client.set_tcp_nodelay(true);
-        while (!FStop) {
-            if (!FGo) {
-                std::this_thread::yield();
-                continue;
-            }
-            FGo = false;
-            httplib::Request req;
-            req.method = FMethod;
-            req.path = FPath;
-            req.body = FBody;
-            if (!FBody.empty()) req.set_header("Content-Type", "application/json");
-            auto res = client.send(req);
-            FStatus = res ? res->status : 0;
-            FDone = true;
-        }
-    }
-    std::string FMethod, FPath, FBody;
-    std::atomic<bool> FGo{false}, FDone{false}, FStop{false};
-    std::atomic<int> FStatus{0};
-    std::thread FThread;
-};
+using Client = bench_support::HttpBenchClient;
 
 struct Workspace {
     QTemporaryDir home;
@@ -117,6 +72,32 @@ struct Workspace {
 };
 
 Workspace& workspace() { return bench_support::untilAppQuits<Workspace>(); }
+
+// A window with the pattern drawing loaded, for the shape list.
+struct PatternWorkspace {
+    QTemporaryDir home;
+    QByteArray oldHome = qgetenv("HOME");
+    std::unique_ptr<TfrmKorv> window;
+    std::unique_ptr<Client> client;
+
+    PatternWorkspace() {
+        qputenv("HOME", home.path().toLocal8Bit());
+        window = std::make_unique<TfrmKorv>();
+        window->resize(1280, 720);
+        const QString file = home.filePath(QStringLiteral("pattern.kvc"));
+        bench_support::writePatternProject(file, 5000);
+        window->loadProject(file);
+        window->startMcpServer(0);
+        client = std::make_unique<Client>(window->mcpServerPort());
+    }
+    ~PatternWorkspace() {
+        client.reset();
+        window.reset();
+        qputenv("HOME", oldHome);
+    }
+};
+
+PatternWorkspace& patternWorkspace() { return bench_support::untilAppQuits<PatternWorkspace>(); }
 
 // Lines across a piece's free band, one after another, so each request
 // really adds a shape (the drawing grows by one line per iteration).
@@ -162,5 +143,25 @@ void BM_McpAddLine_Direct(benchmark::State& state) {
     state.counters["shapes"] = w.window->PathList->count();
 }
 BENCHMARK(BM_McpAddLine_Direct)->Unit(benchmark::kMicrosecond);
+
+// The shape list of the whole drawing: the time the GUI thread is held.
+void BM_McpGetPaths_Direct(benchmark::State& state) {
+    PatternWorkspace& w = patternWorkspace();
+    int status = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = w.window->routeMcpRequest("GET", "/paths", "", status).size();
+    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_McpGetPaths_Direct)->Unit(benchmark::kMillisecond);
+
+// The same over the socket, as an agent sees it.
+void BM_McpGetPaths_Http(benchmark::State& state) {
+    PatternWorkspace& w = patternWorkspace();
+    for (auto _ : state)
+        if (w.client->roundTrip("GET", "/paths", "") != 200) state.SkipWithError("GET /paths failed");
+    state.counters["shapes"] = w.window->PathList->count();
+}
+BENCHMARK(BM_McpGetPaths_Http)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // every route shares (number texts, JSON strings, the shape description).
 #include "controlapi/uKVMCPDispatcher.h"
 
+#include "platform/JsonTextWriter.h"
 #include "platform/NumberText.h"
 
 #include <cmath>
@@ -175,26 +176,36 @@ TJson shapeToJson(TKV_Path& aShape) {
     return j;
 }
 
-TJson shapeEntryToJson(TKV_Path& aShape) {
-    TJson j = TJson::object();
-    j["id"] = aShape.FID;
-    j["shapeType"] = aShape.FShapeType.toStdString();
-    j["paletteIdx"] = aShape.FPalletIndex + 1;
-    j["layerId"] = aShape.FLayerID;
-    j["startPt"] = mcpPointToJson(aShape.FStartPt);
-    j["endPt"] = mcpPointToJson(aShape.FEndPt);
-    j["center"] = mcpPointToJson(aShape.GetCenter());
-    j["width"] = jsonio::floatNumber(aShape.FWidth);
-    j["height"] = jsonio::floatNumber(aShape.FHeight);
-    j["rotation"] = jsonio::floatNumber(aShape.FRotation);
-    j["isFreeAngle"] = aShape.FIsFreeAngle;
+void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape) {
+    const auto point = [&](std::string_view key, TPointF p) {
+        aOut.key(key).beginObject().key("x").single(p.X).key("y").single(p.Y).endObject();
+    };
+    aOut.beginObject();
+    aOut.key("id").integer(aShape.FID);
+    aOut.key("shapeType").string(aShape.FShapeType.toStdString());
+    aOut.key("paletteIdx").integer(int64_t(aShape.FPalletIndex) + 1);
+    aOut.key("layerId").integer(aShape.FLayerID);
+    point("startPt", aShape.FStartPt);
+    point("endPt", aShape.FEndPt);
+    point("center", aShape.GetCenter());
+    aOut.key("width").single(aShape.FWidth);
+    aOut.key("height").single(aShape.FHeight);
+    aOut.key("rotation").single(aShape.FRotation);
+    aOut.key("isFreeAngle").boolean(aShape.FIsFreeAngle);
     if (aShape.FShapeType == ShapeTypes::StitchHole) {
-        j["prevStitchID"] = aShape.FPrevStitchID;
-        j["nextStitchID"] = aShape.FNextStitchID;
-        if (!aShape.FThreadCode.isEmpty()) j["threadCode"] = aShape.FThreadCode.toStdString();
+        aOut.key("prevStitchID").integer(aShape.FPrevStitchID);
+        aOut.key("nextStitchID").integer(aShape.FNextStitchID);
+        if (!aShape.FThreadCode.isEmpty()) aOut.key("threadCode").string(aShape.FThreadCode.toStdString());
     }
-    j["data"] = outlineToJson(aShape.FData);
-    return j;
+    aOut.key("data").beginArray();
+    for (const TPathPoint& p : aShape.FData.points()) {
+        aOut.beginObject();
+        aOut.key("kind").string(pathPointKindLetter(p.Kind));
+        aOut.key("x").single(p.Point.X).key("y").single(p.Point.Y);
+        aOut.endObject();
+    }
+    aOut.endArray();
+    aOut.endObject();
 }
 
 // ---- Route table -------------------------------------------------------------------------

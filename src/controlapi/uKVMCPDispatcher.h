@@ -28,6 +28,10 @@
 #include <string_view>
 #include <vector>
 
+namespace jsonio {
+class TJsonTextWriter;
+}
+
 // The content type of every reply.
 inline constexpr const char* kMCPContentType = "application/json; charset=utf-8";
 
@@ -176,8 +180,10 @@ TJson mcpPointToJson(TPointF aPoint);
 // The full shape description, members in their fixed order. Like the menus'
 // info it computes the centre, box and length, which may refresh the shape's caches.
 TJson shapeToJson(TKV_Path& aShape);
-// The lighter entry of the shape list.
-TJson shapeEntryToJson(TKV_Path& aShape);
+// The lighter entry of the shape list, written straight into the reply's
+// text: the list of a large drawing would otherwise build a value (and its
+// allocations) for every outline point.
+void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape);
 
 // ---- Routes ----------------------------------------------------------------------------
 

@@ -2,16 +2,23 @@
 // and the document's totals. None of them changes the document.
 #include "controlapi/uKVMCPDispatcher.h"
 
+#include "platform/JsonTextWriter.h"
+
 #include <limits>
 
 std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) {
     TShapeList& doc = FWindow.document();
-    TJson paths = TJson::array();
-    for (TKV_Path* s : doc) paths.push_back(shapeEntryToJson(*s));
-    TJson reply = TJson::object();
-    reply["paths"] = std::move(paths);
-    reply["count"] = doc.count();
-    return jsonio::write(reply);
+    // Room for the whole reply at once (an entry's fields, about 40 bytes per
+    // outline point): growing a reply of megabytes copies it again each time.
+    std::size_t points = 0;
+    for (const TKV_Path* s : doc) points += s->FData.points().size();
+    std::string text;
+    text.reserve(64 + static_cast<std::size_t>(doc.count()) * 360 + points * 40);
+    jsonio::TJsonTextWriter out(text);
+    out.beginObject().key("paths").beginArray();
+    for (TKV_Path* s : doc) writeShapeEntry(out, *s);
+    out.endArray().key("count").integer(doc.count()).endObject();
+    return text;
 }
 
 std::string TKVMCPDispatcher::mcpGetIntersections(std::string_view, const std::string&) {

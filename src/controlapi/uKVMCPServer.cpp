@@ -1,34 +1,594 @@
 #include "controlapi/uKVMCPServer.h"
 
 #include "controlapi/uKVMCPDispatcher.h"
+#include "controlapi/uKVMCPHttp.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
-
-struct TKVMCPServer::TImpl {
-    httplib::Server Server;
-    std::thread Listener;
-    std::atomic<bool> ListenEnded{false};
-};
+#include <unordered_map>
+#include <vector>
 
 namespace {
+
+using TClock = std::chrono::steady_clock;
 
 const char* errorTextOfStatus(int status) {
     switch (status) {
         case 400: return "bad request";
         case 404: return "unknown endpoint";
+        case 408: return "request timed out";
         case 413: return "request body too large";
         case 414: return "request line too long";
+        case 431: return "request headers too large";
+        case 505: return "HTTP version not supported";
         default: return status >= 500 ? "server error" : "request refused";
     }
 }
 
+// After the last reply on a connection its write side is shut and what the
+// client still sends (the rest of a refused body) is read and dropped for a
+// moment, so that closing does not reset the connection before the client
+// has read the reply.
+constexpr std::chrono::milliseconds kLingerTime{2000};
+// Stopping gives replies already made this long to leave.
+constexpr std::chrono::milliseconds kStopGrace{1000};
+// Bytes read from one connection per turn of the loop, so one fast sender
+// cannot starve the others.
+constexpr std::size_t kReadPerTurn = 1u << 20;
+
+enum class TPhase {
+    Idle,      // kept alive, no request begun
+    Reading,   // a request has begun and is not whole yet
+    Handling,  // the request is with a worker; not read from meanwhile
+    Writing,   // the reply is leaving
+    Lingering, // the last reply is out, the client's rest is dropped
+};
+
+struct TConnection {
+    int Fd = -1;
+    TKVMCPRequestReader Reader{kMCPMaxBodyBytes};
+    std::string In;
+    std::deque<std::string> Out;  // texts to send in order; the first from OutOffset on
+    std::size_t OutOffset = 0;
+    TPhase Phase = TPhase::Idle;
+    // When the phase began (idle, reading, lingering) or the reply last made progress (writing).
+    TClock::time_point Since;
+    bool CloseAfterWrite = false;
+    bool ReadEnded = false;  // the client has shut its side
+};
+
+// A whole request for a worker. While it is handled the front leaves the
+// connection alone (it neither polls nor closes it), so the worker may write
+// the reply to the socket itself.
+struct TJob {
+    std::uint64_t Connection;
+    int Fd;
+    TKVMCPHttpRequest Request;
+    bool KeepAlive;  // the client wants the connection kept and has not shut its side
+};
+
+// What a worker leaves for the front: the part of the reply the socket did
+// not take at once.
+struct TReply {
+    std::uint64_t Connection;
+    std::deque<std::string> Out;
+    std::size_t OutOffset = 0;
+    bool CloseAfterWrite = false;
+    bool Broken = false;  // the client has gone
+};
+
+// Sends what the socket takes without waiting, dropping what went out.
+// False when the connection is broken.
+bool sendWhatFits(int fd, std::deque<std::string>& out, std::size_t& offset) {
+    while (!out.empty()) {
+        iovec parts[8];
+        int n = 0;
+        for (auto it = out.begin(); it != out.end() && n < 8; ++it, ++n) {
+            const std::size_t skip = n == 0 ? offset : 0;
+            parts[n].iov_base = const_cast<char*>(it->data() + skip);
+            parts[n].iov_len = it->size() - skip;
+        }
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = static_cast<std::size_t>(n);
+        const ssize_t sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        auto left = static_cast<std::size_t>(sent);
+        while (left > 0 && !out.empty()) {
+            const std::size_t rest = out.front().size() - offset;
+            if (left >= rest) {
+                left -= rest;
+                out.pop_front();
+                offset = 0;
+            } else {
+                offset += left;
+                left = 0;
+            }
+        }
+    }
+    return true;
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
 } // namespace
 
-TKVMCPServer::TKVMCPServer(int APort, TKVMCPHandler AHandler) : FHandler(std::move(AHandler)), FPort(APort) {}
+struct TKVMCPServer::TImpl {
+    TKVMCPHandler Handler;
+    TKVMCPServerLimits Limits;
+    int Port = 0;
+    int ListenFd = -1;
+    int WakeFd = -1;
+    std::thread Io;
+    std::vector<std::thread> Workers;
+
+    // Shared between the front thread, the workers and the owner.
+    std::mutex Mutex;
+    std::condition_variable JobReady;
+    std::deque<TJob> Jobs;
+    std::vector<TReply> Replies;
+    bool Stopping = false;
+    bool WorkersQuit = false;
+    std::atomic<int> Open{0};
+
+    // The front thread's own.
+    std::unordered_map<std::uint64_t, TConnection> Connections;
+    std::uint64_t NextId = 1;
+    TClock::time_point AcceptPausedUntil;
+
+    void wake() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
+    }
+
+    // ---- Workers ----
+
+    void workerLoop() {
+        while (true) {
+            TJob job;
+            {
+                std::unique_lock<std::mutex> lock(Mutex);
+                JobReady.wait(lock, [this] { return WorkersQuit || !Jobs.empty(); });
+                if (Jobs.empty()) return;
+                job = std::move(Jobs.front());
+                Jobs.pop_front();
+            }
+            int status = 200;
+            std::string contentType = kMCPContentType;
+            std::string body;
+            if (!Handler) {
+                status = 500;
+                body = "{\"error\":\"no handler bound\"}";
+            } else {
+                try {
+                    body = Handler(job.Request.Method, job.Request.Path, job.Request.Body, status, contentType);
+                } catch (const std::exception& e) {
+                    status = 500;
+                    contentType = kMCPContentType;
+                    body = mcpErrorReply(e.what());
+                } catch (...) {
+                    status = 500;
+                    contentType = kMCPContentType;
+                    body = mcpErrorReply("unknown error");
+                }
+            }
+            TReply reply{job.Connection, {}};
+            bool keep = job.KeepAlive;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                keep = keep && !Stopping;
+            }
+            reply.Out.push_back(mcpReplyHead(status, contentType, body.size(), keep, idleSeconds()));
+            if (!job.Request.methodIs("HEAD") && !body.empty()) reply.Out.push_back(std::move(body));
+            reply.CloseAfterWrite = !keep;
+            // Written from here, the reply need not wait for the front thread to wake.
+            reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset);
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                Replies.push_back(std::move(reply));
+            }
+            wake();
+        }
+    }
+
+    // ---- The front: every connection, read and written from one thread ----
+
+    // The idle time told to clients: a second less than the server keeps,
+    // so that a client going by it never sends into a connection being closed.
+    int idleSeconds() const {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Limits.IdleTimeout).count();
+        return std::max(1, static_cast<int>(seconds) - 1);
+    }
+
+    void closeConnection(std::uint64_t id) {
+        auto it = Connections.find(id);
+        if (it == Connections.end()) return;
+        closeFd(it->second.Fd);
+        Connections.erase(it);
+        Open = static_cast<int>(Connections.size());
+    }
+
+    TConnection* find(std::uint64_t id) {
+        auto it = Connections.find(id);
+        return it == Connections.end() ? nullptr : &it->second;
+    }
+
+    // Puts the reply in line to be written; pump() writes it.
+    void queueReply(TConnection& c, int status, std::string_view contentType, std::string body, bool keepAlive) {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            keepAlive = keepAlive && !Stopping;
+        }
+        keepAlive = keepAlive && !c.ReadEnded;
+        c.Out.push_back(mcpReplyHead(status, contentType, body.size(), keepAlive, idleSeconds()));
+        if (!body.empty()) c.Out.push_back(std::move(body));
+        c.Phase = TPhase::Writing;
+        c.Since = TClock::now();
+        c.CloseAfterWrite = !keepAlive;
+    }
+
+    void replyError(TConnection& c, int status) {
+        queueReply(c, status, kMCPContentType, mcpErrorReply(errorTextOfStatus(status)), false);
+    }
+
+    // Writes what it can without waiting; when a reply is all out, the
+    // connection goes idle or (after its last reply) lingers. False when the
+    // connection is closed.
+    bool flush(std::uint64_t id) {
+        TConnection* c = find(id);
+        if (!c) return false;
+        const std::size_t partsBefore = c->Out.size();
+        const std::size_t offsetBefore = c->OutOffset;
+        if (!sendWhatFits(c->Fd, c->Out, c->OutOffset)) {
+            closeConnection(id);  // the client has gone
+            return false;
+        }
+        const bool progressed = c->Out.size() != partsBefore || c->OutOffset != offsetBefore;
+        if (c->Phase == TPhase::Writing && progressed) c->Since = TClock::now();
+        if (!c->Out.empty()) return true;
+        if (c->Phase != TPhase::Writing) return true;  // an interim "100 Continue" went out
+        if (c->CloseAfterWrite) {
+            if (c->ReadEnded) {
+                closeConnection(id);
+                return false;
+            }
+            ::shutdown(c->Fd, SHUT_WR);
+            c->Phase = TPhase::Lingering;
+        } else {
+            c->Phase = TPhase::Idle;
+        }
+        c->Since = TClock::now();
+        return true;
+    }
+
+    // Writes what is waiting, then reads requests out of what came in and
+    // acts on each step, one request after the other (a client may send the
+    // next before the last reply). May close the connection.
+    void pump(std::uint64_t id) {
+        while (true) {
+            if (!flush(id)) return;
+            TConnection& c = *find(id);
+            if (!c.Out.empty()) return;  // the client is slow to take; POLLOUT resumes
+            if (c.Phase != TPhase::Idle && c.Phase != TPhase::Reading) return;
+            if (!c.Reader.started() && c.In.empty()) return;
+            const TKVMCPRequestReader::TStep step = c.Reader.advance(c.In);
+            if (c.Phase == TPhase::Idle && c.Reader.started()) {
+                c.Phase = TPhase::Reading;
+                c.Since = TClock::now();
+            }
+            switch (step) {
+            case TKVMCPRequestReader::TStep::NeedMore:
+                return;
+            case TKVMCPRequestReader::TStep::Failed:
+                replyError(c, c.Reader.failureStatus());
+                break;
+            case TKVMCPRequestReader::TStep::Head: {
+                const TKVMCPHttpRequest& r = c.Reader.request();
+                const std::string* host = r.header("Host");
+                // A web page in the user's browser may send requests here too;
+                // browsers always name the page's origin, and a page reached
+                // through a foreign host name (DNS rebinding) carries that name in Host.
+                if (r.header("Origin") || !host || !isAllowedHost(*host, Port)) {
+                    const bool keep = !c.Reader.bodyPending() && r.wantsKeepAlive();
+                    c.Reader.takeRequest();
+                    queueReply(c, 403, kMCPContentType, "{\"error\":\"forbidden\"}", keep);
+                    break;
+                }
+                if (r.expectsContinue() && c.Reader.bodyPending() && c.In.empty())
+                    c.Out.push_back(mcpReplyHead(100, {}, 0, false, 0));
+                break;
+            }
+            case TKVMCPRequestReader::TStep::Complete: {
+                TKVMCPHttpRequest r = c.Reader.takeRequest();
+                // In any letter case; no cross-origin headers: browsers on other origins get no access.
+                if (r.methodIs("OPTIONS")) {
+                    queueReply(c, 204, kMCPContentType, {}, r.wantsKeepAlive());
+                    break;
+                }
+                c.Phase = TPhase::Handling;
+                const bool keep = r.wantsKeepAlive() && !c.ReadEnded;
+                {
+                    std::lock_guard<std::mutex> lock(Mutex);
+                    Jobs.push_back(TJob{id, c.Fd, std::move(r), keep});
+                }
+                JobReady.notify_one();
+                return;
+            }
+            }
+        }
+    }
+
+    void readFrom(std::uint64_t id) {
+        TConnection* c = find(id);
+        if (!c) return;
+        char buffer[64 * 1024];
+        std::size_t total = 0;
+        bool ended = false;
+        while (total < kReadPerTurn) {
+            const ssize_t n = ::recv(c->Fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                total += static_cast<std::size_t>(n);
+                // What a lingering connection still gets is dropped.
+                if (c->Phase != TPhase::Lingering) c->In.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n < 0) {
+                closeConnection(id);  // reset by the client
+                return;
+            }
+            ended = true;
+            break;
+        }
+        if (c->Phase == TPhase::Lingering) {
+            if (ended) closeConnection(id);
+            return;
+        }
+        // Many clients send a request's head and body in two writes and hold
+        // the body back until the head is acknowledged (Nagle's algorithm);
+        // an acknowledgement at once spares them the delayed one.
+        if (total > 0) {
+            const int yes = 1;
+            ::setsockopt(c->Fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+        }
+        // A client may send its request and shut its side at once: the
+        // request is still answered, and the connection closes after it.
+        if (ended) c->ReadEnded = true;
+        pump(id);
+        c = find(id);
+        // A request not yet whole can never be now, and nothing is owed to an idle connection.
+        if (c && ended && (c->Phase == TPhase::Idle || c->Phase == TPhase::Reading)) closeConnection(id);
+    }
+
+    // Makes room for a new connection: the one lingering, idle or dribbling
+    // longest goes. False when every connection has a request in hand.
+    bool evictOne() {
+        std::uint64_t best = 0;
+        int bestRank = 3;
+        TClock::time_point bestSince;
+        for (const auto& [id, c] : Connections) {
+            const int rank = c.Phase == TPhase::Lingering ? 0 : c.Phase == TPhase::Idle ? 1
+                           : c.Phase == TPhase::Reading  ? 2 : 3;
+            if (rank < bestRank || (rank == bestRank && rank < 3 && c.Since < bestSince)) {
+                best = id;
+                bestRank = rank;
+                bestSince = c.Since;
+            }
+        }
+        if (bestRank == 3) return false;
+        closeConnection(best);
+        return true;
+    }
+
+    void acceptAll() {
+        while (true) {
+            const int fd = ::accept4(ListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of descriptors: free one if possible, else wait a little.
+                    if (!evictOne()) AcceptPausedUntil = TClock::now() + std::chrono::milliseconds(100);
+                }
+                return;
+            }
+            if (static_cast<int>(Connections.size()) >= Limits.MaxConnections && !evictOne()) {
+                ::close(fd);
+                continue;
+            }
+            const int yes = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            TConnection& c = Connections[NextId++];
+            c.Fd = fd;
+            c.Since = TClock::now();
+            Open = static_cast<int>(Connections.size());
+        }
+    }
+
+    void takeReplies() {
+        std::vector<TReply> replies;
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            replies.swap(Replies);
+        }
+        for (TReply& r : replies) {
+            TConnection* c = find(r.Connection);
+            if (!c) continue;
+            if (r.Broken) {
+                closeConnection(r.Connection);
+                continue;
+            }
+            c->Out = std::move(r.Out);
+            c->OutOffset = r.OutOffset;
+            c->Phase = TPhase::Writing;
+            c->Since = TClock::now();
+            c->CloseAfterWrite = r.CloseAfterWrite;
+            pump(r.Connection);
+        }
+    }
+
+    // Acts on the deadlines that have passed; returns the time to the next one.
+    TClock::duration checkDeadlines(TClock::time_point now) {
+        TClock::duration next = std::chrono::hours(1);
+        std::vector<std::uint64_t> ids;
+        ids.reserve(Connections.size());
+        for (const auto& entry : Connections) ids.push_back(entry.first);
+        for (std::uint64_t id : ids) {
+            auto it = Connections.find(id);
+            if (it == Connections.end()) continue;
+            TConnection& c = it->second;
+            TClock::duration limit{};
+            switch (c.Phase) {
+                case TPhase::Idle: limit = Limits.IdleTimeout; break;
+                case TPhase::Reading: limit = Limits.RequestDeadline; break;
+                case TPhase::Writing: limit = Limits.WriteStall; break;
+                case TPhase::Lingering: limit = kLingerTime; break;
+                case TPhase::Handling: continue;  // a request being answered has no deadline
+            }
+            const TClock::time_point due = c.Since + limit;
+            if (due > now) {
+                next = std::min(next, due - now);
+                continue;
+            }
+            if (c.Phase == TPhase::Reading) {
+                replyError(c, 408);
+                pump(id);
+                continue;
+            }
+            if (c.Phase == TPhase::Idle) {
+                // A request that arrived just now is served, not cut off.
+                char probe;
+                const ssize_t n = ::recv(c.Fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+                if (n > 0) {
+                    readFrom(id);
+                    continue;
+                }
+            }
+            closeConnection(id);
+        }
+        return next;
+    }
+
+    void ioLoop() {
+        std::vector<pollfd> fds;
+        std::vector<std::uint64_t> ids;
+        bool listening = true;
+        TClock::time_point stopDeadline{};
+        while (true) {
+            takeReplies();
+            bool stopping;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                stopping = Stopping;
+            }
+            const TClock::time_point now = TClock::now();
+            if (stopping) {
+                if (listening) {
+                    closeFd(ListenFd);
+                    listening = false;
+                    stopDeadline = now + kStopGrace;
+                    // Nothing is owed to a connection without a request in hand.
+                    std::vector<std::uint64_t> quiet;
+                    for (const auto& [id, c] : Connections)
+                        if (c.Phase != TPhase::Handling && c.Phase != TPhase::Writing) quiet.push_back(id);
+                    for (std::uint64_t id : quiet) closeConnection(id);
+                }
+                const bool answering = std::any_of(Connections.begin(), Connections.end(), [](const auto& e) {
+                    return e.second.Phase == TPhase::Handling || e.second.Phase == TPhase::Writing;
+                });
+                const bool handling = std::any_of(Connections.begin(), Connections.end(), [](const auto& e) {
+                    return e.second.Phase == TPhase::Handling;
+                });
+                // Handlers are released by the owner before stopping, so they end;
+                // a reply the client does not take in the grace time is given up.
+                if (!answering || (!handling && now >= stopDeadline)) break;
+            }
+            const TClock::duration untilNext = checkDeadlines(now);
+
+            fds.clear();
+            ids.clear();
+            fds.push_back({WakeFd, POLLIN, 0});
+            ids.push_back(0);
+            const bool acceptNow = listening && TClock::now() >= AcceptPausedUntil;
+            if (acceptNow) {
+                fds.push_back({ListenFd, POLLIN, 0});
+                ids.push_back(0);
+            }
+            for (const auto& [id, c] : Connections) {
+                // A connection whose request is being handled belongs to its
+                // worker until the reply is back; not even a hang-up is acted on.
+                if (c.Phase == TPhase::Handling) continue;
+                short events = 0;
+                if (!c.ReadEnded &&
+                    (c.Phase == TPhase::Idle || c.Phase == TPhase::Reading || c.Phase == TPhase::Lingering))
+                    events |= POLLIN;
+                if (!c.Out.empty()) events |= POLLOUT;
+                fds.push_back({c.Fd, events, 0});
+                ids.push_back(id);
+            }
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(untilNext).count() + 1;
+            if (!listening) wait = std::min<long long>(wait, 50);
+            if (listening && !acceptNow) wait = std::min<long long>(wait, 100);
+            const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(wait, 60000)));
+            if (ready < 0) continue;  // EINTR
+
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t count;
+                [[maybe_unused]] const ssize_t n = ::read(WakeFd, &count, sizeof count);
+            }
+            std::size_t first = 1;
+            if (acceptNow) {
+                if (fds[1].revents & POLLIN) acceptAll();
+                first = 2;
+            }
+            for (std::size_t i = first; i < fds.size(); ++i) {
+                const short revents = fds[i].revents;
+                if (!revents) continue;
+                auto it = Connections.find(ids[i]);
+                if (it == Connections.end()) continue;
+                if (revents & POLLOUT) {
+                    pump(ids[i]);
+                    if (!Connections.count(ids[i])) continue;
+                }
+                if (revents & POLLIN) {
+                    readFrom(ids[i]);
+                } else if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                    // Reset by the client: no reply can reach it any more.
+                    closeConnection(ids[i]);
+                }
+            }
+        }
+        std::vector<std::uint64_t> all;
+        for (const auto& entry : Connections) all.push_back(entry.first);
+        for (std::uint64_t id : all) closeConnection(id);
+        closeFd(ListenFd);
+    }
+};
+
+TKVMCPServer::TKVMCPServer(int APort, TKVMCPHandler AHandler, TKVMCPServerLimits ALimits)
+    : FHandler(std::move(AHandler)), FLimits(ALimits), FPort(APort) {}
 
 TKVMCPServer::~TKVMCPServer() { Stop(); }
 
@@ -49,129 +609,65 @@ bool TKVMCPServer::isAllowedHost(std::string_view AHost, int APort) {
 
 bool TKVMCPServer::isActive() const { return FServer != nullptr; }
 
+int TKVMCPServer::connectionCount() const { return FServer ? FServer->Open.load() : 0; }
+
 void TKVMCPServer::Start() {
     if (FServer) return;
     auto impl = std::make_unique<TImpl>();
-    httplib::Server& svr = impl->Server;
-    svr.set_payload_max_length(kMCPMaxBodyBytes);
-    // An idle kept-alive connection holds a connection thread; a short wait
-    // keeps stopping quick.
-    svr.set_keep_alive_timeout(1);
-    // An agent sends many small requests in a row over one connection; each
-    // reply goes out at once instead of waiting for the client's delayed ACK.
-    svr.set_keep_alive_max_count(100);
-    svr.set_tcp_nodelay(true);
-    // The library's default also sets SO_REUSEPORT, which would let a second
-    // program listen on the same port and receive a share of the requests.
-    // Address reuse alone still allows a quick restart.
-    svr.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    impl->Handler = FHandler;
+    impl->Limits = FLimits;
+    impl->Limits.MaxConnections = std::max(1, FLimits.MaxConnections);
+    impl->Limits.Workers = std::max(1, FLimits.Workers);
 
-    // A web page in the user's browser may send requests here too; browsers
-    // always name the page's origin, and a page reached through a foreign
-    // host name (DNS rebinding) carries that name in Host.
-    svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (req.has_header("Origin") || !isAllowedHost(req.get_header_value("Host"), FPort)) {
-            res.status = 403;
-            res.set_content("{\"error\":\"forbidden\"}", kMCPContentType);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    // No cross-origin headers: browsers on other origins get no access.
-    svr.Options(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-
-    const auto respond = [this](const httplib::Request& req, const std::string& body, httplib::Response& res) {
-        int status = 200;
-        std::string contentType = kMCPContentType;
-        std::string reply;
-        if (!FHandler) {
-            status = 500;
-            reply = "{\"error\":\"no handler bound\"}";
-        } else {
-            try {
-                reply = FHandler(req.method, req.path, body, status, contentType);
-            } catch (const std::exception& e) {
-                status = 500;
-                contentType = kMCPContentType;
-                reply = mcpErrorReply(e.what());
-            } catch (...) {
-                status = 500;
-                contentType = kMCPContentType;
-                reply = mcpErrorReply("unknown error");
-            }
-        }
-        res.status = status;
-        res.set_content(reply, contentType.c_str());
-    };
-    const httplib::Server::Handler withoutBody = [respond](const httplib::Request& req, httplib::Response& res) {
-        respond(req, std::string(), res);
-    };
-    // The body is read here rather than by the library: a request without
-    // Content-Length or chunked encoding has no body (the library would wait
-    // for the connection to close, as "curl -X POST" sends it), and chunked
-    // bodies must stay within the cap too.
-    const httplib::Server::HandlerWithContentReader withBody =
-        [respond](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-            std::string body;
-            const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
-            if (req.has_header("Content-Length") || chunked) {
-                bool tooLarge = false;
-                const bool read = reader([&](const char* data, std::size_t length) {
-                    if (body.size() + length > kMCPMaxBodyBytes) {
-                        tooLarge = true;
-                        return false;
-                    }
-                    body.append(data, length);
-                    return true;
-                });
-                if (!read) {
-                    tooLarge = tooLarge || res.status == 413;
-                    res.status = tooLarge ? 413 : 400;
-                    res.set_content(mcpErrorReply(errorTextOfStatus(res.status)), kMCPContentType);
-                    res.set_header("Connection", "close");
-                    return;
-                }
-            }
-            respond(req, body, res);
-        };
-    svr.Get(".*", withoutBody);
-    svr.Post(".*", withBody);
-    svr.Put(".*", withBody);
-    svr.Patch(".*", withBody);
-    svr.Delete(".*", withBody);
-
-    // Replies the server writes itself (malformed request, body too large) get a JSON body too.
-    svr.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content(mcpErrorReply(errorTextOfStatus(res.status)), kMCPContentType);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-
-    int port = FPort;
-    if (FPort == 0) {
-        port = svr.bind_to_any_port("127.0.0.1");
-        if (port <= 0) throw std::runtime_error("cannot listen on 127.0.0.1");
-    } else if (!svr.bind_to_port("127.0.0.1", FPort)) {
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(FPort));
+    const std::string where = "127.0.0.1:" + std::to_string(FPort);
+    impl->ListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (impl->ListenFd < 0) throw std::runtime_error("cannot listen on " + where);
+    // Address reuse allows a quick restart; no SO_REUSEPORT, which would let a
+    // second program listen on the same port and receive a share of the requests.
+    const int yes = 1;
+    ::setsockopt(impl->ListenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(FPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (FPort < 0 || FPort > 65535 ||
+        ::bind(impl->ListenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(impl->ListenFd, SOMAXCONN) != 0) {
+        closeFd(impl->ListenFd);
+        throw std::runtime_error("cannot listen on " + where);
     }
-    FPort = port;
+    socklen_t length = sizeof address;
+    ::getsockname(impl->ListenFd, reinterpret_cast<sockaddr*>(&address), &length);
+    impl->Port = ntohs(address.sin_port);
+    impl->WakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (impl->WakeFd < 0) {
+        closeFd(impl->ListenFd);
+        throw std::runtime_error("cannot listen on " + where);
+    }
+    FPort = impl->Port;
+
     TImpl* p = impl.get();
-    impl->Listener = std::thread([p] {
-        p->Server.listen_after_bind();
-        p->ListenEnded = true;
-    });
-    // stop() only takes effect once the listener runs.
-    while (!svr.is_running() && !impl->ListenEnded) std::this_thread::yield();
+    for (int i = 0; i < p->Limits.Workers; ++i) p->Workers.emplace_back([p] { p->workerLoop(); });
+    p->Io = std::thread([p] { p->ioLoop(); });
     FServer = std::move(impl);
 }
 
 void TKVMCPServer::Stop() {
     if (!FServer) return;
-    FServer->Server.stop();
-    if (FServer->Listener.joinable()) FServer->Listener.join();
+    TImpl& s = *FServer;
+    {
+        std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Stopping = true;
+    }
+    s.wake();
+    if (s.Io.joinable()) s.Io.join();
+    {
+        std::lock_guard<std::mutex> lock(s.Mutex);
+        s.WorkersQuit = true;
+    }
+    s.JobReady.notify_all();
+    for (std::thread& t : s.Workers)
+        if (t.joinable()) t.join();
+    closeFd(s.WakeFd);
     FServer.reset();
 }

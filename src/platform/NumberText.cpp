@@ -1,5 +1,6 @@
 #include "platform/NumberText.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -68,9 +69,170 @@ std::string formatGeneral(double value, int digits) {
     return std::string(out, n);
 }
 
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr uint64_t kTenTo16 = 10000000000000000ull;
+constexpr uint64_t kTenTo17 = 100000000000000000ull;
+
+// 10^0 to 10^38, every power of ten below 2^128.
+constexpr auto kPowersOfTen = [] {
+    std::array<u128, 39> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10u;
+    return t;
+}();
+
+constexpr auto kPowersOfTenDouble = [] {
+    std::array<double, 23> t{};
+    t[0] = 1.0;
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10.0;
+    return t;
+}();
+
+// The 17 significant digits of a positive finite single widened to double,
+// exactly rounded (ties to even, as the general formatter's conversion
+// rounds), and the decimal exponent of the first digit. The single is
+// m * 2^e with m below 2^24, so m * 10^p / 2^-e is exact in 128 bits while
+// p <= 31 and the shift stays below 128: every magnitude from about 1E-15
+// to 2^127. False outside it (the caller takes the general formatter).
+bool float17Digits(float value, uint64_t& digits, int& exponent) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 23) & 0xFFu);
+    uint32_t m = bits & 0x7FFFFFu;
+    int e = -149;
+    if (biased != 0) {
+        m |= 0x800000u;
+        e = biased - 150;
+    }
+    if (m == 0) return false;
+    // floor(log10(value)) from the binary exponent (log10(2) as 78913 / 2^18);
+    // it may be one low, which the digit count below corrects.
+    const int binary = e + 31 - __builtin_clz(m);
+    int k = binary >= 0 ? (binary * 78913) >> 18 : -((-binary * 78913 + (1 << 18) - 1) >> 18);
+    // One low about a third of the time; a look at the next power of ten
+    // (exact as a double from 1E0 to 1E22) saves that retry where it can.
+    if (k >= -1 && k < 22 && static_cast<double>(value) >= kPowersOfTenDouble[static_cast<std::size_t>(k + 1)]) ++k;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int p = 16 - k;
+        u128 q = 0;
+        bool up = false;
+        if (p >= 0) {
+            if (p > 31) return false;
+            const u128 scaled = static_cast<u128>(m) * kPowersOfTen[static_cast<std::size_t>(p)];
+            if (e >= 0) {
+                if (e > 60) return false;
+                q = scaled << e;
+            } else {
+                const int shift = -e;
+                if (shift >= 127) return false;
+                q = scaled >> shift;
+                const u128 rest = scaled - (q << shift);
+                const u128 half = static_cast<u128>(1) << (shift - 1);
+                up = rest > half || (rest == half && (q & 1u));
+            }
+        } else {
+            if (e < 0 || e > 103 || -p >= static_cast<int>(kPowersOfTen.size())) return false;
+            const u128 whole = static_cast<u128>(m) << e;
+            const u128 divisor = kPowersOfTen[static_cast<std::size_t>(-p)];
+            q = whole / divisor;
+            const u128 rest = whole - q * divisor;
+            up = 2 * rest > divisor || (2 * rest == divisor && (q & 1u));
+        }
+        if (up) ++q;
+        if (q >= kTenTo17) {
+            ++k;
+            continue;
+        }
+        if (q < kTenTo16) {
+            --k;
+            continue;
+        }
+        digits = static_cast<uint64_t>(q);
+        exponent = k;
+        return true;
+    }
+    return false;
+}
+
+// The last Count decimal digits of v, with leading zeros, two at a time.
+template <int Count>
+void writeDigits(char* at, uint32_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = Count;
+    for (int p = 0; p < Count / 2; ++p) {
+        const uint32_t pair = v % 100u;
+        v /= 100u;
+        i -= 2;
+        std::memcpy(at + i, kPairs + 2 * pair, 2);
+    }
+    if (Count % 2 == 1) at[0] = static_cast<char>('0' + v % 10u);
+}
+
+void appendFloatGeneral(std::string& out, float value) {
+    const std::string s = formatGeneral(static_cast<double>(value), 17);
+    out += s;
+    if (std::isfinite(value) && s.find('.') == std::string::npos && s.find('E') == std::string::npos) out += ".0";
+}
+
+} // namespace
+
+void appendFloat(std::string& out, float value) {
+    uint64_t n = 0;
+    int exponent = 0;
+    if (!std::isfinite(value) || value == 0.0f || !float17Digits(std::fabs(value), n, exponent)) {
+        appendFloatGeneral(out, value);
+        return;
+    }
+    char sig[17];
+    writeDigits<9>(sig, static_cast<uint32_t>(n / 100000000u));
+    writeDigits<8>(sig + 9, static_cast<uint32_t>(n % 100000000u));
+    int nsig = 17;
+    while (nsig > 1 && sig[nsig - 1] == '0') --nsig;
+    // The layout of formatGeneral with 17 digits, and formatFloat's ".0".
+    char text[48];
+    int len = 0;
+    if (value < 0.0f) text[len++] = '-';
+    const auto copy = [&](const char* from, int count) {
+        std::memcpy(text + len, from, static_cast<std::size_t>(count));
+        len += count;
+    };
+    if (exponent >= 0 && exponent < 17) {
+        const int whole = exponent + 1;
+        if (nsig > whole) {
+            copy(sig, whole);
+            text[len++] = '.';
+            copy(sig + whole, nsig - whole);
+        } else {
+            copy(sig, nsig);
+            std::memset(text + len, '0', static_cast<std::size_t>(whole - nsig));
+            len += whole - nsig;
+            copy(".0", 2);
+        }
+    } else if (exponent < 0 && exponent >= -4) {
+        copy("0.000", 1 - exponent);
+        copy(sig, nsig);
+    } else {
+        // The "E" form takes no ".0".
+        text[len++] = sig[0];
+        if (nsig > 1) {
+            text[len++] = '.';
+            copy(sig + 1, nsig - 1);
+        }
+        text[len++] = 'E';
+        len = static_cast<int>(std::to_chars(text + len, text + sizeof text, exponent).ptr - text);
+    }
+    out.append(text, static_cast<std::size_t>(len));
+}
+
 std::string formatFloat(float value) {
-    std::string s = formatGeneral(static_cast<double>(value), 17);
-    if (std::isfinite(value) && s.find('.') == std::string::npos && s.find('E') == std::string::npos) s += ".0";
+    std::string s;
+    appendFloat(s, value);
     return s;
 }
 

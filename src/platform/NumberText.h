@@ -19,6 +19,10 @@ std::string formatGeneral(double value, int digits);
 // A stored single widened to double, 17 significant digits, ".0" appended when
 // the text has neither "." nor "E": 1.8f -> "1.7999999523162842", 10 -> "10.0".
 std::string formatFloat(float value);
+// formatFloat's text appended to `out`: the same bytes without a string of
+// its own and in integer arithmetic (a few times faster), for writers of many
+// numbers (shape lists, project files).
+void appendFloat(std::string& out, float value);
 
 // The 15-digit form, no suffix: 0.6f -> "0.600000023841858", 90 -> "90".
 std::string formatFloat15(double value);

@@ -110,6 +110,9 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     const TJson paths = parsed(s.send("GET", "/paths"));
     EXPECT_EQ(paths["count"], 1);
     EXPECT_EQ(paths["paths"][0]["id"], id);
+    // Methods and fixed paths in any letter case, as an agent may send them.
+    EXPECT_EQ(parsed(s.send("get", "/PATHS")), paths);
+    EXPECT_EQ(s.send("options", "/paths").Status, 204);
     const TJson shape = parsed(s.send("GET", "/shapes/" + std::to_string(id)));
     EXPECT_EQ(shape["length"], 100.0);
     EXPECT_EQ(shape["shapeType"], "LINE");
@@ -182,6 +185,45 @@ TEST(McpWindow, NewDocumentAndViewport) {
     const TJson fit = parsed(s.send("POST", "/viewport/fit"));
     EXPECT_EQ(fit["ok"], true);
     EXPECT_FLOAT_EQ(float(fit["scale"].get<double>()), s.W.FScale.X);
+}
+
+TEST(McpWindow, IdleAndUnfinishedConnectionsDoNotHoldUpAnAgentsRequests) {
+    ServedWindow s;
+    // A card holder's outline with a curved flap and a snap circle.
+    s.send("POST", "/shapes/line", lineBody(0, 0, 90, 0));
+    s.send("POST", "/shapes/line", lineBody(90, 0, 90, 50));
+    s.send("POST", "/shapes/bezier", "{\"points\":[{\"x\":90,\"y\":50},{\"x\":70,\"y\":80},"
+                                     "{\"x\":20,\"y\":80},{\"x\":0,\"y\":50}]}");
+    s.send("POST", "/shapes/line", lineBody(0, 50, 0, 0));
+    s.send("POST", "/shapes/circle", "{\"cx\":45,\"cy\":25,\"r\":4}");
+    ASSERT_EQ(s.W.PathList->count(), 5);
+
+    // Browser tabs, crashed agents and slow clients: 200 connections that
+    // never send, and 8 requests begun and never finished.
+    std::vector<std::unique_ptr<QTcpSocket>> quiet;
+    for (int i = 0; i < 208; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(s.Port));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        if (i >= 200) {
+            socket->write("POST /shapes/line HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(s.Port) + "\r\n");
+            socket->waitForBytesWritten(5000);
+        }
+        quiet.push_back(std::move(socket));
+    }
+    ASSERT_TRUE(waitUntil([&] { return s.W.FMCPServer->connectionCount() >= 208; }));
+
+    // The agent's requests are served as if they were not there.
+    const TJson doc = parsed(s.send("GET", "/doc"));
+    EXPECT_EQ(doc["shapeCount"], 5);
+    const HttpReply line = s.send("POST", "/shapes/line", lineBody(0, 25, 90, 25));
+    ASSERT_EQ(line.Status, 200);
+    EXPECT_EQ(parsed(line)["ok"], true);
+    const TJson paths = parsed(s.send("GET", "/paths"));
+    EXPECT_EQ(paths["count"], 6);
+    EXPECT_EQ(paths["paths"][2]["shapeType"], "BEZIER");
+    EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], true);
+    EXPECT_EQ(s.W.PathList->count(), 5);
 }
 
 TEST(McpWindow, DocumentChangesWaitForNoDialogButAreRefusedWhileOneIsOpen) {

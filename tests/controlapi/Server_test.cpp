@@ -1,6 +1,9 @@
 // The transport on a real socket with a plain handler (no window): OPTIONS,
 // refused browser requests (Origin) and foreign host names, bodies, the
-// error replies it writes itself, the loopback binding, and stopping.
+// error replies it writes itself, the loopback binding, and stopping; and the
+// front under awkward clients: idle and dribbling connections, the deadline
+// of a whole request, the idle time-out, the connection cap, requests sent
+// back to back, and many clients at once.
 #include "controlapi/uKVMCPServer.h"
 
 #include "HttpClient.h"
@@ -10,6 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace mcptest;
 
@@ -46,6 +60,103 @@ std::pair<int, std::string> rawExchange(int port, const QByteArray& request) {
         }
     }
     return {0, reply.toStdString()};
+}
+
+// A plain blocking socket to the server, for clients that behave as no
+// library would: sending a request in pieces, pausing, never finishing.
+class RawConnection {
+public:
+    explicit RawConnection(int port) {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        FConnected = ::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawConnection() { ::close(FFd); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return FConnected; }
+    bool send(const std::string& bytes) {
+        return ::send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    void shutdownWrite() { ::shutdown(FFd, SHUT_WR); }
+    // Bytes until the server closes or nothing comes for aQuiet.
+    std::string readAll(std::chrono::milliseconds aQuiet = std::chrono::milliseconds(30000)) {
+        std::string out;
+        while (waitReadable(aQuiet)) {
+            char buf[65536];
+            const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                FClosed = true;
+                break;
+            }
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+    // One whole reply (head and Content-Length bytes of body); empty when the
+    // server closed first or nothing came for 30 s.
+    std::string readReply() {
+        while (true) {
+            const std::size_t end = FBuffer.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                std::size_t length = 0;
+                const std::size_t at = FBuffer.find("Content-Length: ");
+                if (at != std::string::npos && at < end) length = std::stoul(FBuffer.substr(at + 16));
+                if (FBuffer.size() >= end + 4 + length) {
+                    std::string reply = FBuffer.substr(0, end + 4 + length);
+                    FBuffer.erase(0, end + 4 + length);
+                    return reply;
+                }
+            }
+            if (!waitReadable(std::chrono::milliseconds(30000))) return {};
+            char buf[65536];
+            const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                FClosed = true;
+                return {};
+            }
+            FBuffer.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    // The server closed the connection (end of data) within aWait, without sending anything.
+    bool closedQuietly(std::chrono::milliseconds aWait) {
+        if (!waitReadable(aWait)) return false;
+        char c;
+        return ::recv(FFd, &c, 1, 0) == 0 && FBuffer.empty();
+    }
+    bool closed() const { return FClosed; }
+
+private:
+    bool waitReadable(std::chrono::milliseconds aWait) {
+        pollfd p{FFd, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(aWait.count())) > 0;
+    }
+    int FFd = -1;
+    bool FConnected = false;
+    bool FClosed = false;
+    std::string FBuffer;
+};
+
+int statusOf(const std::string& reply) { return reply.size() >= 12 ? std::stoi(reply.substr(9, 3)) : 0; }
+std::string bodyOf(const std::string& reply) {
+    const std::size_t end = reply.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : reply.substr(end + 4);
+}
+
+std::string getRequest(int port, const std::string& path, const std::string& extra = {}) {
+    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n";
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 bool hasCrossOriginHeaders(const HttpReply& r) {
@@ -113,22 +224,25 @@ TEST(McpServer, OptionsIsAnsweredWith204AndNoCrossOriginHeaders) {
         return echo(m, p, b, s, t);
     });
     server.Start();
-    for (const char* path : {"/", "/paths", "/anything/at/all"}) {
-        const HttpReply r = httpRequest(server.port(), "OPTIONS", path);
+    const struct {
+        const char* method;
+        const char* path;
+    } cases[] = {{"OPTIONS", "/"}, {"OPTIONS", "/paths"}, {"OPTIONS", "/anything/at/all"},
+                 {"options", "/shapes/line"}, {"Options", "/"}};
+    for (const auto& c : cases) {
+        const HttpReply r = httpRequest(server.port(), c.method, c.path);
         ASSERT_TRUE(r.Connected);
-        EXPECT_EQ(r.Status, 204) << path;
+        EXPECT_EQ(r.Status, 204) << c.method << ' ' << c.path;
         EXPECT_TRUE(r.Body.empty());
         EXPECT_FALSE(hasCrossOriginHeaders(r));
     }
     EXPECT_FALSE(called);
-    // Method names in lower case are malformed to the HTTP library: refused
-    // with 400 and a JSON body, never served.
-    const HttpReply lower = httpRequest(server.port(), "options", "/");
-    ASSERT_TRUE(lower.Connected);
-    EXPECT_EQ(lower.Status, 400);
-    EXPECT_EQ(lower.Body, "{\"error\":\"bad request\"}");
-    EXPECT_EQ(httpRequest(server.port(), "get", "/paths").Status, 400);
-    EXPECT_FALSE(called);
+    // Other methods in any letter case reach the handler as sent (the routes
+    // compare them ignoring case).
+    const HttpReply lower = httpRequest(server.port(), "get", "/paths");
+    EXPECT_EQ(lower.Status, 200);
+    EXPECT_EQ(TJson::parse(lower.Body)["method"], "get");
+    EXPECT_TRUE(called);
 }
 
 TEST(McpServer, BrowserRequestsAndForeignHostNamesAreRefused) {
@@ -253,4 +367,235 @@ TEST(McpServer, APortInUseRaisesOnStart) {
     TKVMCPServer second(first.port(), echo);
     EXPECT_THROW(second.Start(), std::runtime_error);
     EXPECT_FALSE(second.isActive());
+}
+
+// ---- Awkward clients ----------------------------------------------------------------
+
+TEST(McpServer, IdleAndDribblingClientsDelayNobody) {
+    TKVMCPServerLimits limits;
+    limits.Workers = 2;
+    limits.IdleTimeout = std::chrono::minutes(10);
+    limits.RequestDeadline = std::chrono::minutes(10);
+    TKVMCPServer server(0, echo, limits);
+    server.Start();
+    const int port = server.port();
+    std::vector<std::unique_ptr<RawConnection>> idle, dribbling;
+    for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<RawConnection>(port));
+    // Requests begun and never finished.
+    for (int i = 0; i < 8; ++i) {
+        dribbling.push_back(std::make_unique<RawConnection>(port));
+        dribbling.back()->send("POST /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n");
+    }
+    ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == 208; }));
+    // Were idle or unfinished connections to hold a thread each, these would
+    // wait until every time-out had run out (here ten minutes).
+    for (int i = 0; i < 3; ++i) {
+        const HttpReply r = httpRequest(port, "GET", "/doc");
+        ASSERT_TRUE(r.Connected);
+        EXPECT_EQ(r.Status, 200);
+        EXPECT_EQ(TJson::parse(r.Body)["path"], "/doc");
+    }
+    // The slow ones finish in their own time and are answered too.
+    for (auto& c : dribbling) c->send("Content-Length: 2\r\n");
+    for (auto& c : dribbling) {
+        c->send("\r\n{}");
+        const std::string reply = c->readReply();
+        EXPECT_EQ(statusOf(reply), 200);
+        EXPECT_EQ(TJson::parse(bodyOf(reply))["body"], "{}");
+    }
+    // The idle and the slow ones stay open; each of the clients' own closed after its reply.
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 208; }));
+}
+
+TEST(McpServer, AWholeRequestHasOneDeadlineHoweverSteadilyItDribbles) {
+    TKVMCPServerLimits limits;
+    limits.RequestDeadline = std::chrono::milliseconds(300);
+    limits.IdleTimeout = std::chrono::minutes(10);
+    TKVMCPServer server(0, echo, limits);
+    server.Start();
+    RawConnection c(server.port());
+    ASSERT_TRUE(c.send("GET /doc HTTP/1.1\r\nX-Slow: "));
+    // One byte every 20 ms keeps any per-read time-out from running out.
+    std::atomic<bool> stop{false};
+    auto dribble = std::async(std::launch::async, [&] {
+        int sent = 0;
+        while (!stop && sent < 5000 && c.send("a")) {
+            ++sent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const std::string reply = c.readReply();
+    stop = true;
+    dribble.get();
+    EXPECT_EQ(statusOf(reply), 408);
+    EXPECT_EQ(bodyOf(reply), "{\"error\":\"request timed out\"}");
+    EXPECT_NE(reply.find("Connection: close"), std::string::npos);
+    // The server is not held up by it.
+    EXPECT_EQ(httpRequest(server.port(), "GET", "/next").Status, 200);
+}
+
+TEST(McpServer, AKeptConnectionIsClosedQuietlyWhenIdlePastItsTimeOut) {
+    TKVMCPServerLimits limits;
+    limits.IdleTimeout = std::chrono::milliseconds(200);
+    TKVMCPServer server(0, echo, limits);
+    server.Start();
+    RawConnection c(server.port());
+    // Several requests on one connection, each within the idle time-out.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(c.send(getRequest(server.port(), "/r" + std::to_string(i))));
+        const std::string reply = c.readReply();
+        ASSERT_EQ(statusOf(reply), 200);
+        EXPECT_NE(reply.find("Connection: keep-alive\r\nKeep-Alive: timeout=1\r\n"), std::string::npos) << reply;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Then nothing: the server ends the connection between requests, with no bytes.
+    EXPECT_TRUE(c.closedQuietly(std::chrono::seconds(10)));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
+}
+
+TEST(McpServer, ARequestBeingAnsweredOutlastsEveryTimeOut) {
+    TKVMCPServerLimits limits;
+    limits.RequestDeadline = std::chrono::milliseconds(50);
+    limits.IdleTimeout = std::chrono::milliseconds(50);
+    limits.WriteStall = std::chrono::milliseconds(50);
+    TKVMCPServer server(0, [](const std::string& m, const std::string& p, const std::string& b, int& s,
+                              std::string& t) {
+        // Like a route that waits for the GUI thread longer than any time-out.
+        if (p == "/slow") std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return echo(m, p, b, s, t);
+    }, limits);
+    server.Start();
+    RawConnection c(server.port());
+    ASSERT_TRUE(c.send("POST /slow HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                       "\r\nContent-Length: 7\r\n\r\n{\"a\":1}"));
+    const std::string slow = c.readReply();
+    ASSERT_EQ(statusOf(slow), 200);
+    EXPECT_EQ(TJson::parse(bodyOf(slow))["body"], "{\"a\":1}");
+    // And the connection is still good for the next one.
+    ASSERT_TRUE(c.send(getRequest(server.port(), "/after")));
+    EXPECT_EQ(TJson::parse(bodyOf(c.readReply()))["path"], "/after");
+}
+
+TEST(McpServer, TheConnectionCapMakesRoomByClosingTheLongestIdle) {
+    TKVMCPServerLimits limits;
+    limits.MaxConnections = 4;
+    limits.IdleTimeout = std::chrono::minutes(10);
+    TKVMCPServer server(0, echo, limits);
+    server.Start();
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(waitUntil([&] { return server.connectionCount() == i + 1; }));
+    }
+    const HttpReply r = httpRequest(server.port(), "GET", "/doc");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(idle.front()->closedQuietly(std::chrono::seconds(10))) << "the oldest idle connection went";
+    EXPECT_LE(server.connectionCount(), 4);
+    // The others are untouched and still served.
+    ASSERT_TRUE(idle.back()->send(getRequest(server.port(), "/still")));
+    EXPECT_EQ(statusOf(idle.back()->readReply()), 200);
+}
+
+TEST(McpServer, RequestsSentBackToBackAreAnsweredInOrder) {
+    TKVMCPServer server(0, echo);
+    server.Start();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    RawConnection c(server.port());
+    ASSERT_TRUE(c.send("GET /one HTTP/1.1\r\n" + host + "\r\n" +
+                       "OPTIONS /two HTTP/1.1\r\n" + host + "\r\n" +
+                       "POST /three HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nthree" +
+                       "GET /four HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"));
+    const std::string one = c.readReply(), two = c.readReply(), three = c.readReply(), four = c.readReply();
+    EXPECT_EQ(TJson::parse(bodyOf(one))["path"], "/one");
+    EXPECT_EQ(statusOf(two), 204);
+    EXPECT_EQ(TJson::parse(bodyOf(three))["body"], "three");
+    EXPECT_EQ(TJson::parse(bodyOf(four))["path"], "/four");
+    EXPECT_NE(four.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(c.closedQuietly(std::chrono::seconds(10)));
+}
+
+TEST(McpServer, ClientsThatShutTheirSideOrWaitForTheGoAheadAreAnswered) {
+    TKVMCPServer server(0, echo);
+    server.Start();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    {
+        // The request, then the client's end of sending at once.
+        RawConnection c(server.port());
+        ASSERT_TRUE(c.send("POST /half HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}"));
+        c.shutdownWrite();
+        const std::string all = c.readAll();
+        EXPECT_EQ(statusOf(all), 200);
+        EXPECT_EQ(TJson::parse(bodyOf(all))["path"], "/half");
+        EXPECT_TRUE(c.closed());
+    }
+    {
+        // A body sent only after the server's go-ahead.
+        RawConnection c(server.port());
+        ASSERT_TRUE(c.send("PUT /shapes/3 HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nContent-Length: 7\r\n\r\n"));
+        EXPECT_EQ(c.readReply(), "HTTP/1.1 100 Continue\r\n\r\n");
+        ASSERT_TRUE(c.send("{\"b\":2}"));
+        const std::string reply = c.readReply();
+        EXPECT_EQ(statusOf(reply), 200);
+        EXPECT_EQ(TJson::parse(bodyOf(reply))["body"], "{\"b\":2}");
+    }
+    {
+        // HEAD: the head of the reply alone.
+        RawConnection c(server.port());
+        ASSERT_TRUE(c.send("HEAD /h HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n"));
+        const std::string all = c.readAll();
+        EXPECT_EQ(statusOf(all), 200);
+        EXPECT_EQ(all.substr(all.size() - 4), "\r\n\r\n") << "no body after the head";
+        EXPECT_NE(all.find("Content-Length: "), std::string::npos);
+    }
+}
+
+TEST(McpServer, MalformedHeadsAreRefusedWith400AndTheConnectionCloses) {
+    bool called = false;
+    TKVMCPServer server(0, [&](const std::string& m, const std::string& p, const std::string& b, int& s,
+                               std::string& t) {
+        called = true;
+        return echo(m, p, b, s, t);
+    });
+    server.Start();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+    for (const std::string& request : {
+             "POST /shapes/line HTTP/1.1\r\n" + host + "Content-Length: 12abc\r\n\r\n{\"x1\":0}",
+             "POST /shapes/line HTTP/1.1\r\n" + host + "Content-Length: -5\r\n\r\n",
+             "POST /shapes/line HTTP/1.1\r\n" + host + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+             "POST /shapes/line HTTP/1.1\r\n" + host + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+         }) {
+        RawConnection c(server.port());
+        ASSERT_TRUE(c.send(request));
+        const std::string reply = c.readReply();
+        EXPECT_EQ(statusOf(reply), 400) << request;
+        EXPECT_EQ(bodyOf(reply), "{\"error\":\"bad request\"}");
+        EXPECT_TRUE(c.closedQuietly(std::chrono::seconds(10)));
+    }
+    EXPECT_FALSE(called);
+}
+
+TEST(McpServer, ManyClientsAtOnceAreAllAnsweredCorrectly) {
+    TKVMCPServer server(0, echo);
+    server.Start();
+    constexpr int kClients = 16;
+    constexpr int kEach = 100;
+    std::vector<std::future<int>> clients;
+    for (int t = 0; t < kClients; ++t)
+        clients.push_back(std::async(std::launch::async, [port = server.port(), t] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(60, 0);
+            int right = 0;
+            for (int i = 0; i < kEach; ++i) {
+                const std::string body = "{\"client\":" + std::to_string(t) + ",\"i\":" + std::to_string(i) + "}";
+                auto res = i % 3 == 0 ? client.Get("/doc") : client.Post("/shapes/line", body, "application/json");
+                if (!res || res->status != 200) continue;
+                const TJson j = TJson::parse(res->body);
+                right += i % 3 == 0 ? j["path"] == "/doc" : j["body"] == body;
+            }
+            return right;
+        }));
+    int right = 0;
+    for (auto& c : clients) right += c.get();
+    EXPECT_EQ(right, kClients * kEach);
 }

@@ -235,6 +235,71 @@ TEST(McpShapes, ShapeListAndDocumentTotals) {
     EXPECT_FALSE(Api::json(api.send("GET", "/paths"))["paths"][2].contains("threadCode"));
 }
 
+// The shape list is written straight into the reply's text; it must be the
+// text of the value its members describe, for a crafter's drawing: an outline
+// of lines, arcs and a Bezier flap, a snap circle, holes along the seam (one
+// with a thread code in Japanese), a text and a shape on another layer.
+TEST(McpShapes, TheShapeListOfACraftersDrawingIsTheValueOfItsMembers) {
+    Api api;
+    api.addLine(10, 0, 80, 0);
+    api.send("POST", "/shapes/arc", "{\"cx\":80,\"cy\":10,\"r\":10,\"startAngle\":-1.5707963,\"endAngle\":0}");
+    api.addLine(90, 10, 90, 50);
+    api.send("POST", "/shapes/bezier",
+             "{\"points\":[{\"x\":90,\"y\":50},{\"x\":70,\"y\":75},{\"x\":30,\"y\":75},{\"x\":10,\"y\":50}]}");
+    api.addLine(10, 50, 10, 0.1f);
+    api.send("POST", "/shapes/circle", "{\"cx\":50,\"cy\":25,\"r\":4.25,\"layerId\":0}");
+    const TJson holes = Api::json(api.send("POST", "/stitch/along_path",
+                                           "{\"startPoint\":{\"x\":10,\"y\":0},\"endPoint\":{\"x\":80,\"y\":0},"
+                                           "\"mode\":\"fixed\",\"pitchMm\":3.85}"));
+    ASSERT_TRUE(holes.value("ok", false)) << holes.dump();
+    api.shape(holes["createdIds"][1].get<int>())->FThreadCode = QString::fromUtf8("\xE8\x8F\xB1\"/12");
+    auto text = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, api.W.Doc.getNextID());
+    text->drawEllipsePath({40, 60}, 12.0f, 5.0f);
+    text->FShapeType = ShapeTypes::Text;
+    text->FRotation = 12.5f;
+    text->FPalletIndex = 3;
+    api.W.Doc.add(std::move(text), 0);
+    ASSERT_GE(api.W.Doc.count(), 20);
+
+    const auto point = [](TPointF p) {
+        return TJson::object({{"x", jsonio::floatNumber(p.X)}, {"y", jsonio::floatNumber(p.Y)}});
+    };
+    TJson list = TJson::array();
+    for (TKV_Path* shape : api.W.Doc) {
+        TKV_Path& sh = *shape;
+        TJson e = TJson::object();
+        e["id"] = sh.FID;
+        e["shapeType"] = sh.FShapeType.toStdString();
+        e["paletteIdx"] = sh.FPalletIndex + 1;
+        e["layerId"] = sh.FLayerID;
+        e["startPt"] = point(sh.FStartPt);
+        e["endPt"] = point(sh.FEndPt);
+        e["center"] = point(sh.GetCenter());
+        e["width"] = jsonio::floatNumber(sh.FWidth);
+        e["height"] = jsonio::floatNumber(sh.FHeight);
+        e["rotation"] = jsonio::floatNumber(sh.FRotation);
+        e["isFreeAngle"] = sh.FIsFreeAngle;
+        if (sh.FShapeType == ShapeTypes::StitchHole) {
+            e["prevStitchID"] = sh.FPrevStitchID;
+            e["nextStitchID"] = sh.FNextStitchID;
+            if (!sh.FThreadCode.isEmpty()) e["threadCode"] = sh.FThreadCode.toStdString();
+        }
+        TJson data = TJson::array();
+        for (const TPathPoint& p : sh.FData.points()) {
+            const char* kind = p.Kind == TPathPointKind::MoveTo ? "M" : p.Kind == TPathPointKind::LineTo ? "L"
+                             : p.Kind == TPathPointKind::CurveTo ? "C" : "Z";
+            data.push_back(TJson::object({{"kind", kind}, {"x", jsonio::floatNumber(p.Point.X)},
+                                          {"y", jsonio::floatNumber(p.Point.Y)}}));
+        }
+        e["data"] = std::move(data);
+        list.push_back(std::move(e));
+    }
+    const TJson expected = TJson::object({{"paths", list}, {"count", api.W.Doc.count()}});
+    const TKVMCPReply reply = api.send("GET", "/paths");
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_EQ(reply.Body, jsonio::write(expected));
+}
+
 TEST(McpShapes, GetShapeDescribesTheFirstShapeWithTheId) {
     Api api;
     const int id = api.addLine(0, 0, 1, 0);

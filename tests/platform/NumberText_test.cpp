@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,52 @@ const FloatCase kFloatCases[] = {
 
 TEST(NumberText, FloatFormsWidenTheSingleTo17Digits) {
     for (const auto& c : kFloatCases) EXPECT_EQ(numtext::formatFloat(c.value), c.text) << c.value;
+}
+
+// The general formatter at 17 digits with formatFloat's ".0": the reference
+// the integer-arithmetic writer must match byte for byte.
+std::string generalFloatText(float value) {
+    std::string s = numtext::formatGeneral(static_cast<double>(value), 17);
+    if (std::isfinite(value) && s.find('.') == std::string::npos && s.find('E') == std::string::npos) s += ".0";
+    return s;
+}
+
+TEST(NumberText, AppendedFloatsMatchTheGeneralFormatterEverywhere) {
+    std::vector<float> values;
+    // Bit patterns spread over every exponent and sign.
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 300000; ++i) {
+        const uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+    }
+    // Short mantissas (round numbers and the exact ties of the last digit) at every exponent.
+    for (int e = -150; e < 128; e += 1)
+        for (int m = 0; m < 256; ++m) values.push_back(std::ldexp(float(m), e));
+    // The neighbours of each power of ten, where the first digit's place changes.
+    for (int p = -45; p <= 38; ++p) {
+        float f = std::pow(10.0f, float(p));
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int d = -20; d <= 20; ++d) {
+            const uint32_t b = bits + static_cast<uint32_t>(d);
+            std::memcpy(&f, &b, sizeof f);
+            values.push_back(f);
+        }
+    }
+    // Millimetre coordinates as drawings have them.
+    for (int i = -200000; i <= 200000; i += 7) values.push_back(float(i) / 100.0f);
+    int differing = 0;
+    for (float f : values) {
+        for (float v : {f, -f}) {
+            std::string appended = "x";
+            numtext::appendFloat(appended, v);
+            if (appended.substr(1) != generalFloatText(v) && ++differing < 10)
+                ADD_FAILURE() << std::hexfloat << v << ": " << appended << " vs " << generalFloatText(v);
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(NumberText, Float15FormHasNoSuffix) {
