@@ -690,7 +690,7 @@ bool readIfPresent(const TJson& o, std::string_view key, TGUID& field) { return 
 // ---------------------------------------------------------------------------
 // Writing piece by piece
 
-void appendString(std::string& out, std::string_view text) { writeString(out, text); }
+void appendString(std::string& out, std::string_view text) { writeString(out, text, true); }
 
 TJsonTextWriter& TJsonTextWriter::integer(int64_t value) {
     separate();
@@ -701,7 +701,7 @@ TJsonTextWriter& TJsonTextWriter::integer(int64_t value) {
 
 TJsonTextWriter& TJsonTextWriter::value(const TJson& value) {
     separate();
-    writeValue(FOut, value);
+    writeValue(FOut, value, true);
     return *this;
 }
 
