@@ -364,9 +364,9 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     dlg.FAppDataPath = FAppDataPath;
     dlg.FMultiLang = FMultiLang.get();
     dlg.FLangID = FLangID;
-    // Every opening reads the data file anew.
+    // Every opening reads the data file anew; the dialog opens with whatever could be read.
     dlg.clearFontSets();
-    if (!dlg.loadAllFontSets(dlg.getFilename())) return;
+    dlg.loadAllFontSets(dlg.getFilename());
     dlg.showMainPage();
     dlg.FFrameCreate = false;
     execGeneratorDialog(dlg);

@@ -2,10 +2,13 @@
 
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uUserFileProblems.h"
 #include "texts/uMultiLang.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -176,30 +179,84 @@ QString TfrmLetterStampSimulator::textOf(const char* aKey) const {
     return FMultiLang ? FMultiLang->getTranslation(FLangID, QString::fromLatin1(aKey)) : QString();
 }
 
+const TMultiLang& TfrmLetterStampSimulator::texts() const {
+    if (FMultiLang) return *FMultiLang;
+    static const TMultiLang builtIn;
+    return builtIn;
+}
+
+bool TfrmLetterStampSimulator::isDataFile(const QString& aFileName) const {
+    return !FAppDataPath.isEmpty() &&
+           QFileInfo(aFileName).absoluteFilePath() == QFileInfo(getFilename()).absoluteFilePath();
+}
+
+bool TfrmLetterStampSimulator::nameIsFree(const QString& aName) const {
+    if (!FFontSets.findFontSetByName(aName)) return true;
+    if (FPrompts.ShowError) FPrompts.ShowError(texts().formatTranslation(FLangID, QStringLiteral("LS_NameExists"), {aName}));
+    return false;
+}
+
 // ---- File --------------------------------------------------------------------------------------
 
 bool TfrmLetterStampSimulator::loadAllFontSets(const QString& aFileName) {
-    const TLetterStampSetsRead read = ::loadAllFontSets(aFileName, FFontSets);
+    const bool dataFile = isDataFile(aFileName);
+    const TLetterStampSetsRead read = ::loadAllFontSets(aFileName, FFontSets, dataFile ? &FFileState : nullptr);
     if (read.FileRead) {
         nbLS_LetterHeight->setValue(read.LetterHeight);
         nbLS_LineGap->setValue(read.Gap);
+    }
+    if (dataFile) {
+        // What the boxes show is what this copy holds of the file.
+        FFileState.LetterHeight = nbLS_LetterHeight->value();
+        FFileState.Gap = nbLS_LineGap->value();
     }
     for (const QString& name : read.AppendedNames) cmbLS_FontSet->addItem(name);
     if (read.SelectFirst) {
         cmbLS_FontSet->setCurrentIndex(0);
         enableSetButtons(true);
+    } else if (!FFontSets.empty() && cmbLS_FontSet->currentIndex() < 0) {
+        // The file's first set was skipped: the first readable one is selected.
+        cmbLS_FontSet->setCurrentIndex(0);
+        enableSetButtons(true);
     }
-    if (!read.ErrorText.isEmpty()) {
-        if (FPrompts.ShowError) FPrompts.ShowError(read.ErrorText);
-        return false;
+    QString message;
+    if (!read.Unreadable.isEmpty()) {
+        if (dataFile) {
+            const TUserFileReport report = reportUnreadableFile(aFileName, read.Unreadable);
+            FFileState.Writable = !report.LeftInPlace;
+            message = userFileProblemText(report, texts(), FLangID);
+        } else {
+            message = texts().formatTranslation(FLangID, QStringLiteral("UserFileNotRead"),
+                                                {QDir::toNativeSeparators(aFileName), read.Unreadable});
+        }
+    } else if (!read.Skipped.isEmpty()) {
+        TUserFileReport report;
+        if (dataFile) {
+            report = reportPartlyReadFile(aFileName, read.Skipped);
+        } else {
+            // An imported file is never written: what was skipped stays in it.
+            report.Kind = TUserFileReport::TKind::PartlyRead;
+            report.FileName = aFileName;
+            report.Skipped = read.Skipped;
+        }
+        message = userFileProblemText(report, texts(), FLangID);
     }
-    return true;
+    if (message.isEmpty()) return true;
+    if (FPrompts.ShowError) FPrompts.ShowError(message);
+    return false;
 }
 
 bool TfrmLetterStampSimulator::saveAllFontSets(const QString& aFileName) {
     QString error;
-    if (!::saveAllFontSets(aFileName, FFontSets, nbLS_LetterHeight->value(), nbLS_LineGap->value(), &error)) {
-        if (FPrompts.ShowError) FPrompts.ShowError(error);
+    TUserFileReport unreadable;
+    const bool saved =
+        isDataFile(aFileName)
+            ? saveSharedFontSets(aFileName, FFontSets, nbLS_LetterHeight->value(), nbLS_LineGap->value(), FFileState,
+                                 &error, &unreadable)
+            : ::saveAllFontSets(aFileName, FFontSets, nbLS_LetterHeight->value(), nbLS_LineGap->value(), &error);
+    if (!unreadable.ok() && FPrompts.ShowError) FPrompts.ShowError(userFileProblemText(unreadable, texts(), FLangID));
+    if (!saved) {
+        if (FPrompts.ShowError) FPrompts.ShowError(userFileNotSavedText(aFileName, error, texts(), FLangID));
         return false;
     }
     FIsModified = false;
@@ -313,7 +370,7 @@ void TfrmLetterStampSimulator::btnLS_RenameClick() {
     TLS_FontSet* set = getSelectedFontSet();
     if (!set) return;
     const std::optional<QString> name = promptFontSetName(set->FName);
-    if (!name) return;
+    if (!name || !nameIsFree(*name)) return;
     set->FName = *name;
     cmbLS_FontSet->setItemText(cmbLS_FontSet->currentIndex(), *name);
     saveAllFontSets(getFilename());
@@ -379,7 +436,8 @@ void TfrmLetterStampSimulator::btnLS_SaveClick(bool aSaveAs) {
         target = FEditingFontSet;
     } else {
         const std::optional<QString> name = promptFontSetName(QString());
-        if (!name) return;
+        // Two sets of one name would not both come back from the file.
+        if (!name || !nameIsFree(*name)) return;
         auto set = std::make_unique<TLS_FontSet>();
         set->FName = *name;
         target = set.get();

@@ -59,10 +59,16 @@ public:
     // registered letter, or a stamp height of 0, gives none.
     bool hasFrameSize() const { return FFrameSize.X > 0.0f && FFrameSize.Y > 0.0f; }
 
+    // What this copy read of the data file, for merging at each save.
+    TLetterStampSetsState FFileState;
+
     QString getFilename() const { return letterStampSetsFilePath(FAppDataPath); }
-    // Appends the sets of the file; false (after the message) when a bad record ended the load.
+    // Appends the sets of the file; false (after one message naming the file)
+    // when it could not be read or some sets were skipped. The data file is
+    // moved aside when it cannot be read at all, so no save writes over it.
     bool loadAllFontSets(const QString& aFileName);
-    // False (after the message) when the file could not be written.
+    // False (after the message) when the file could not be written. The data
+    // file gets this copy's changes merged into what it holds now.
     bool saveAllFontSets(const QString& aFileName);
     void clearFontSets();
     TLS_FontSet* getSelectedFontSet() const;
@@ -119,6 +125,10 @@ public:
 
 private:
     QString textOf(const char* aKey) const;
+    const TMultiLang& texts() const;
+    bool isDataFile(const QString& aFileName) const;
+    // Refuses (with the message) a name another set has.
+    bool nameIsFree(const QString& aName) const;
     void setGridFontFamily(const QString& aFamily);
     bool FFillingGrid = false;
 };

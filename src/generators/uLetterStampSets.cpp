@@ -1,5 +1,6 @@
 // Letter stamps, their sets and the sets file.
 #include "generators/uLetterStampSets.h"
+#include "mainwindow/uUserFileProblems.h"
 #include "platform/SafeFileWrite.h"
 
 #include "platform/NumberText.h"
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
 
 using namespace jsonio;
 
@@ -100,35 +104,123 @@ double readJsonFloat(const TJson& jo, const std::string& key, double defaultValu
     return valueToDouble(*member, "key \"" + key + "\"");
 }
 
-TLetterStampSetsRead loadAllFontSets(const QString& fileName, TLS_FontSets& sets) {
+namespace {
+
+// One element of "font_sets" as a set; none, with the reason, for one that cannot be used.
+std::unique_ptr<TLS_FontSet> readSetElement(const TJson& element, QString& why) {
+    if (!element.is_object()) {
+        why = QStringLiteral("not an object");
+        return nullptr;
+    }
+    auto set = std::make_unique<TLS_FontSet>();
+    try {
+        set->parseJson(element);
+    } catch (const EJsonReadError& e) {
+        why = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+    return set;
+}
+
+// The set in the one form every copy writes: what tells whether it changed.
+TMergeRecord mergeRecordOf(const TLS_FontSet& set) {
+    return {set.FName.toStdString(), write(set.toJson())};
+}
+
+// The file as a JSON object, or none with the reason.
+std::optional<TJson> parseSetsFile(const QByteArray& bytes, QString& why) {
+    std::string error;
+    std::optional<TJson> root = parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &error);
+    if (!root) {
+        why = QStringLiteral("not valid JSON: ") + QString::fromStdString(error);
+        return std::nullopt;
+    }
+    if (!root->is_object()) {
+        why = QStringLiteral("no letter-stamp file");
+        return std::nullopt;
+    }
+    return root;
+}
+
+// A layout value of the file; the default when it is missing or unreadable.
+double layoutValue(const TJson& root, const std::string& key, double defaultValue) {
+    try {
+        const double v = readJsonFloat(root, key, defaultValue);
+        return std::isfinite(v) ? v : defaultValue;
+    } catch (const EJsonReadError&) {
+        return defaultValue;
+    }
+}
+
+std::string setsFileText(const TJson& fontSets, double letterHeight, double gap) {
+    // The layout values keep all 17 digits of the double the dialog holds,
+    // which the writer's single-or-shortest number form would not give.
+    std::string text = "\xEF\xBB\xBF{\"letter_height\":";
+    text += decimalText17(letterHeight);
+    text += ",\"gap\":";
+    text += decimalText17(gap);
+    text += ",\"font_sets\":";
+    // The format has every character below U+0020 as a \u escape.
+    text += write(fontSets, WriteOptions{false, false, false});
+    text += "}\n";
+    return text;
+}
+
+} // namespace
+
+TLetterStampSetsRead loadAllFontSets(const QString& fileName, TLS_FontSets& sets, TLetterStampSetsState* state) {
     TLetterStampSetsRead result;
-    if (!QFileInfo(fileName).isFile()) return result;
+    if (state) *state = TLetterStampSetsState{};
+    const QFileInfo info(fileName);
+    if (!info.exists()) return result;
     QFile file(fileName);
+    if (!info.isFile()) {
+        result.Unreadable = QStringLiteral("not a file");
+        return result;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        result.ErrorText = file.errorString();
+        result.Unreadable = file.errorString();
         return result;
     }
     const QByteArray bytes = file.readAll();
-    const std::optional<TJson> root = parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!root || !root->is_object()) return result;
-    try {
-        result.LetterHeight = readJsonFloat(*root, "letter_height", kDefaultLetterHeight);
-        result.Gap = readJsonFloat(*root, "gap", kDefaultLineGap);
-        result.FileRead = true;
-        const TJson* fontSets = findMember(*root, "font_sets");
-        if (fontSets == nullptr || !fontSets->is_array()) return result;
+    if (file.error() != QFileDevice::NoError) {
+        result.Unreadable = file.errorString();
+        return result;
+    }
+    const std::optional<TJson> root = parseSetsFile(bytes, result.Unreadable);
+    if (!root) return result;
+    result.FileRead = true;
+    for (auto [key, target, fallback] : {std::tuple{"letter_height", &result.LetterHeight, kDefaultLetterHeight},
+                                         std::tuple{"gap", &result.Gap, kDefaultLineGap}}) {
+        try {
+            *target = readJsonFloat(*root, key, fallback);
+        } catch (const EJsonReadError& e) {
+            result.Skipped << QString::fromUtf8(e.what());
+        }
+    }
+    const TJson* fontSets = findMember(*root, "font_sets");
+    if (fontSets != nullptr && fontSets->is_array()) {
         for (std::size_t i = 0; i < fontSets->size(); ++i) {
-            const TJson& element = (*fontSets)[i];
-            if (!element.is_object()) continue;
-            auto set = std::make_unique<TLS_FontSet>();
-            set->parseJson(element);
+            QString why;
+            std::unique_ptr<TLS_FontSet> set = readSetElement((*fontSets)[i], why);
+            if (!set) {
+                result.Skipped << QStringLiteral("set %1: ").arg(i + 1) + why;
+                continue;
+            }
+            // Loading merges by name: a set of a name already loaded stays out.
             if (sets.findFontSetByName(set->FName)) continue;
+            if (state) {
+                set->FFileRecord = state->Base.size();
+                state->Base.push_back(mergeRecordOf(*set));
+            }
             result.AppendedNames << set->FName;
             if (i == 0) result.SelectFirst = true;
             sets.push_back(std::move(set));
         }
-    } catch (const EJsonReadError& e) {
-        result.ErrorText = QString::fromUtf8(e.what());
+    }
+    if (state) {
+        state->LetterHeight = result.LetterHeight;
+        state->Gap = result.Gap;
     }
     return result;
 }
@@ -136,23 +228,75 @@ TLetterStampSetsRead loadAllFontSets(const QString& fileName, TLS_FontSets& sets
 std::string letterStampSetsText(const TLS_FontSets& sets, double letterHeight, double gap) {
     TJson fontSets = TJson::array();
     for (const auto& set : sets) fontSets.push_back(set->toJson());
-    // The two layout values keep all 17 digits of the double the dialog holds,
-    // which the writer's single-or-shortest number form would not give.
-    std::string text = "\xEF\xBB\xBF{\"letter_height\":";
-    text += decimalText17(letterHeight);
-    text += ",\"gap\":";
-    text += decimalText17(gap);
-    text += ",\"font_sets\":";
-    // The format writes every control character (a tab in a set name) as \u.
-    WriteOptions options;
-    options.unicodeControlEscapes = true;
-    text += write(fontSets, options);
-    text += "}\n";
-    return text;
+    return setsFileText(fontSets, letterHeight, gap);
 }
 
 bool saveAllFontSets(const QString& fileName, const TLS_FontSets& sets, double letterHeight, double gap,
                      QString* errorText) {
     const std::string text = letterStampSetsText(sets, letterHeight, gap);
     return writeFileReplacing(fileName, text, errorText);
+}
+
+bool saveSharedFontSets(const QString& fileName, TLS_FontSets& sets, double letterHeight, double gap,
+                        TLetterStampSetsState& state, QString* errorText, TUserFileReport* unreadableOnDisk) {
+    if (!state.Writable) {
+        if (errorText) *errorText = QStringLiteral("the file could not be read and is left as it is");
+        return false;
+    }
+    std::vector<TMineRecord> mine;
+    for (const auto& set : sets) {
+        std::optional<std::size_t> origin;
+        if (set->FFileRecord && *set->FFileRecord < state.Base.size()) origin = set->FFileRecord;
+        mine.push_back({mergeRecordOf(*set), origin});
+    }
+    auto merge = [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+        std::vector<TMergeRecord> disk;
+        TJson diskSets = TJson::array();
+        double diskHeight = state.LetterHeight, diskGap = state.Gap;
+        bool readable = false;
+        if (onDisk) {
+            QString why;
+            if (const std::optional<TJson> root = parseSetsFile(*onDisk, why)) {
+                readable = true;
+                diskHeight = layoutValue(*root, "letter_height", kDefaultLetterHeight);
+                diskGap = layoutValue(*root, "gap", kDefaultLineGap);
+                if (const TJson* found = findMember(*root, "font_sets"); found && found->is_array()) diskSets = *found;
+                for (const TJson& element : diskSets) {
+                    QString skipped;
+                    if (const auto set = readSetElement(element, skipped))
+                        disk.push_back(mergeRecordOf(*set));
+                    else
+                        // Kept as it stands: no key names it, no content of a readable set matches it.
+                        disk.push_back(unreadableRecord(element));
+                }
+            } else {
+                // Written meanwhile into something no copy can read: kept aside, never written over.
+                const TUserFileReport report = reportUnreadableFile(fileName, why);
+                if (report.LeftInPlace) throw std::runtime_error(why.toStdString());
+                if (unreadableOnDisk) *unreadableOnDisk = report;
+            }
+        }
+        const double height = mergeValue(state.LetterHeight, letterHeight, diskHeight);
+        const double lineGap = mergeValue(state.Gap, gap, diskGap);
+        TJson fontSets = TJson::array();
+        if (!readable) {
+            // No file to merge with (gone, or just moved aside): this copy's sets as they stand.
+            for (const auto& set : sets) fontSets.push_back(set->toJson());
+        } else {
+            for (const TMergedRecord& r : mergeRecordLists(state.Base, mine, disk))
+                fontSets.push_back(r.FromMine ? sets[r.Index]->toJson() : diskSets[r.Index]);
+        }
+        return QByteArray::fromStdString(setsFileText(fontSets, height, lineGap));
+    };
+    if (!updateSharedFile(fileName, merge, errorText)) return false;
+
+    // What the file holds of this copy's sets is what they are now.
+    state.Base.clear();
+    for (std::size_t m = 0; m < sets.size(); ++m) {
+        sets[m]->FFileRecord = m;
+        state.Base.push_back(mine[m].Record);
+    }
+    state.LetterHeight = letterHeight;
+    state.Gap = gap;
+    return true;
 }

@@ -119,8 +119,7 @@ void TfrmKorv::FormCreate() {
     // 15. Pricking irons: the user's file, else every built-in set; after the
     //     options, the newer built-in sets once; then the iron stitching starts with.
     //     The interface language is not applied yet, so built-in sets get English names.
-    const bool builtInIronsJustInstalled =
-        loadOrInstallPrickingIronGroups(prickingIronsFilePath(FAppDataPath), FPrickingIronGroups, FLangID);
+    const bool builtInIronsJustInstalled = loadPrickingIronGroupsAtStart();
     sbSelect->setChecked(true);
     tabConTop->setCurrentWidget(tabTop_Home);
     loadOptions();
@@ -232,10 +231,12 @@ void TfrmKorv::FormCreate() {
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
-    if (!FPendingStartupErrors.isEmpty())
+    if (!FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
         QTimer::singleShot(0, this, [this] {
             const QStringList errors = std::exchange(FPendingStartupErrors, {});
             for (const QString& e : errors) showProjectError(e);
+            const std::vector<TUserFileReport> problems = std::exchange(FPendingUserFileProblems, {});
+            for (const TUserFileReport& p : problems) reportUserFileProblem(p);
         });
     FormResize();
 
@@ -344,15 +345,13 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     if (!CanClose) return;
     RestoreInputSource();
     hide();
-    if (!saveOptions())
-        QMessageBox::warning(nullptr, productCaption(),
-                             QStringLiteral("The settings could not be saved to ") + optionsFilePath(FAppDataPath));
+    // Each per-user file takes only what this copy changed; a failure is named in one message.
+    saveOptions();
     saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
-        QMessageBox::warning(nullptr, productCaption(),
-                             QStringLiteral("The pricking irons could not be saved to ") +
-                                 prickingIronsFilePath(FAppDataPath) + QStringLiteral(": ") + ironsError);
+        reportUserFileProblem(
+            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *FMultiLang, FLangID));
 }
 
 void TfrmKorv::FormDestroy() {

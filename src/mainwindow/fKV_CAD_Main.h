@@ -31,6 +31,7 @@
 #include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uCanvasView.h"
 #include "mainwindow/uOptions.h"
+#include "mainwindow/uUserFileProblems.h"
 #include "mainwindow/uUpdateCheck.h"
 #include "mainwindow/uWebAddresses.h"
 #include "model/UKorvel_document.h"
@@ -151,6 +152,9 @@ struct TServiceHooks {
     std::function<bool(const QString& aText)> AskLeatherImageDownload;
     // An information message with one OK button.
     std::function<void(const QString& aText)> ShowMessage;
+    // A warning with one OK button: one of the user's files in the data folder
+    // could not be read or saved.
+    std::function<void(const QString& aText)> ShowWarning;
     // Opens a web page in the browser; only http and https addresses get here.
     std::function<bool(const QUrl& aURL)> OpenUrl;
     // Starts a program with an argument list and does not wait for it.
@@ -208,10 +212,21 @@ public:
     QString importTranslationFile(const QString& fileName, bool quiet = false);
 
     // ---- Options -------------------------------------------------------------
+    // Reads the options file; a file that cannot be read, or values in it that
+    // cannot, are kept and named in one message.
     void loadOptions();
-    // Writes the options file; false (and a message in the status line) when it
-    // could not be written, the old file then stays as it was.
+    // Writes what this copy changed in the options into the options file as it
+    // is now (another running copy may have written it); false (and a message
+    // in the status line) when it could not be written, the old file then
+    // stays as it was.
     bool saveOptions();
+    // What this copy read of the options file.
+    TOptionsFileState FOptionsFile;
+    // One message about a per-user file (FServiceHooks.ShowWarning); while the
+    // window is being built it waits until the window runs (and speaks its language).
+    void reportUserFileProblem(const TUserFileReport& aReport);
+    void reportUserFileProblem(const QString& aText);
+    std::vector<TUserFileReport> FPendingUserFileProblems;
     void actOpenOptionsExecute();
     // The dialog filled from the options, translated and ready to show.
     TfrmOptions* prepareOptionsDialog();
@@ -295,8 +310,14 @@ public:
     TPrickingIronGroupList FPrickingIronGroups;
     std::shared_ptr<TPrickingIron> FSelectedPrickingIron;
     void selectDefaultPrickingIron();
-    // False (and the reason in errorText) when the irons file could not be written.
+    // Start-up: the irons file, else the built-in sets (true when they were
+    // just installed); an unreadable file is moved aside and named in one message.
+    bool loadPrickingIronGroupsAtStart();
+    // Writes what this copy changed in the irons into the irons file as it is
+    // now; false (and the reason in errorText) when it could not be written.
     bool savePrickingIronGroups(QString* errorText = nullptr);
+    // What this copy read of the irons file.
+    TPrickingIronsFileState FPrickingIronsFile;
 
 private:
     void setupProjectCommands();

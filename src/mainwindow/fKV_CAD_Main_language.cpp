@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -232,7 +233,13 @@ QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
     {
         TBusyCursor busy;
         try {
-            FMultiLang->importTSV(fileName);
+            bool yieldedNothing = false;
+            FMultiLang->importTSV(fileName, &yieldedNothing);
+            // The built-in texts are back; the user should know the file gave none.
+            if (yieldedNothing)
+                error = FMultiLang->formatTranslation(
+                    FLangID, QStringLiteral("UserFileNotRead"),
+                    {QDir::toNativeSeparators(fileName), QStringLiteral("it holds no texts of any language")});
         } catch (const ETextTableError& e) {
             error = e.message();
         }

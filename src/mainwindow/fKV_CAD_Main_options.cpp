@@ -4,6 +4,7 @@
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fOptions.h"
 #include "platform/NumberText.h"
+#include "platform/SafeFileWrite.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,25 +57,83 @@ void TfrmKorv::applyOptionsWindowValues(const TOptionsWindowValues& v, const TLe
 }
 
 void TfrmKorv::loadOptions() {
-    const auto text = readOptionsFile(optionsFilePath(FAppDataPath));
-    if (!text) return;
-    const TLengthFormatSettings settingsBefore = FOptions->FLengthFormatSettings;
+    const QString path = optionsFilePath(FAppDataPath);
+    QString error;
+    const std::optional<std::string> text = readOptionsFile(path, &error);
+    if (!text && !error.isEmpty()) {
+        const TUserFileReport report = reportUnreadableFile(path, error);
+        FOptionsFile.Writable = !report.LeftInPlace;
+        reportUserFileProblem(report);
+    }
     TOptionsWindowValues values = gatherOptionsWindowValues();
-    readOptionsText(*text, *FOptions, FPalletList, values);
-    applyOptionsWindowValues(values, settingsBefore);
-    // New shapes take the style of entry 0 as the file has it, not as built in.
-    takeCurrentStyleFromPalette(0);
+    std::vector<TIniProblem> unreadable;
+    if (text) {
+        const TLengthFormatSettings settingsBefore = FOptions->FLengthFormatSettings;
+        readOptionsText(*text, *FOptions, FPalletList, values, &unreadable);
+        applyOptionsWindowValues(values, settingsBefore);
+        // New shapes take the style of entry 0 as the file has it, not as built in.
+        takeCurrentStyleFromPalette(0);
+    }
+    FOptionsFile.ReadText = text.value_or(std::string());
+
+    std::vector<TIniProblem> keepAsInFile;
+    if (!unreadable.empty()) {
+        QStringList parts;
+        for (const TIniProblem& p : unreadable) parts << QString::fromStdString(p.text());
+        const TUserFileReport report = reportPartlyReadFile(path, parts, true);
+        // Without a copy of the originals the values that could not be read stay in the file.
+        if (report.KeptAs.isEmpty()) keepAsInFile = unreadable;
+        reportUserFileProblem(report);
+    }
+    // What this copy would write right now: a later save writes the keys that
+    // differ from it, and leaves the others as the file has them then.
+    TOptionsWindowValues own = gatherOptionsWindowValues();
+    own.LangID = FOptions->FLangID;
+    // The boxes switch to inches only later; the gap is what was read.
+    own.DimGapMm = values.DimGapMm;
+    FOptionsFile.Merge.setBaseline(FOptionsFile.ReadText,
+                                   writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, own), keepAsInFile);
 }
 
 bool TfrmKorv::saveOptions() {
     FOptions->FAutoPrickMode = cmbCornerMode->currentIndex();
     FOptions->FCornerAngleThreshold = static_cast<float>(nbCornerAngle->value());
+    // A file that could not be read, nor moved aside, is never written over.
+    if (!FOptionsFile.Writable) return false;
     const QString path = optionsFilePath(FAppDataPath);
-    const std::string existing = readOptionsFile(path).value_or(std::string());
-    const std::string text = writeOptionsText(existing, *FOptions, FPalletList, gatherOptionsWindowValues());
-    if (writeOptionsFile(path, text)) return true;
+    const std::string mine =
+        writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, gatherOptionsWindowValues());
+    QString error;
+    const bool saved = updateSharedFile(
+        path,
+        [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+            std::optional<std::string> disk;
+            if (onDisk) disk = onDisk->toStdString();
+            return QByteArray::fromStdString(FOptionsFile.Merge.merge(disk, mine));
+        },
+        &error);
+    if (saved) {
+        FOptionsFile.Merge.commit();
+        return true;
+    }
     lblStatus->setText(QStringLiteral("The settings could not be saved to ") + path);
+    reportUserFileProblem(userFileNotSavedText(path, error, *FMultiLang, FLangID));
     return false;
+}
+
+void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
+    if (aReport.ok()) return;
+    // During start-up the language is not chosen yet: the message waits for it.
+    if (!FCreated) {
+        FPendingUserFileProblems.push_back(aReport);
+        return;
+    }
+    reportUserFileProblem(userFileProblemText(aReport, *FMultiLang, FLangID));
+}
+
+void TfrmKorv::reportUserFileProblem(const QString& aText) {
+    if (aText.isEmpty()) return;
+    if (FServiceHooks.ShowWarning) FServiceHooks.ShowWarning(aText);
 }
 
 TfrmOptions* TfrmKorv::prepareOptionsDialog() {

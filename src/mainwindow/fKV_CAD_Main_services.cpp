@@ -76,6 +76,11 @@ void TfrmKorv::setupServices() {
         h.AskLeatherImageDownload = [this](const QString& text) { return askYesNo(this, text, QMessageBox::Question); };
     if (!h.ShowMessage)
         h.ShowMessage = [this](const QString& text) { QMessageBox::information(this, productCaption(), text); };
+    if (!h.ShowWarning)
+        h.ShowWarning = [this](const QString& text) {
+            // At close the window is already hidden.
+            QMessageBox::warning(isVisible() ? this : nullptr, productCaption(), text);
+        };
     if (!h.OpenUrl) h.OpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!h.StartDetached)
         h.StartDetached = [](const QString& program, const QStringList& arguments) {

@@ -35,10 +35,10 @@ constexpr std::array<std::pair<TStrokeDash, const char*>, 6> kDashNames = {{
 std::string palletSection(int index) { return "LinePallet" + std::to_string(index); }
 
 // Reading helpers: each returns the target's new value; a missing key or a
-// value that is not of the key's kind keeps `current`.
+// value that is not of the key's kind keeps `current` (and is noted as unreadable).
 class TIniReader {
 public:
-    explicit TIniReader(const CSimpleIniA& ini) : FIni(ini) {}
+    TIniReader(const CSimpleIniA& ini, std::vector<TIniProblem>* unreadable) : FIni(ini), FUnreadable(unreadable) {}
 
     const char* raw(const char* section, const char* key) const { return FIni.GetValue(section, key, nullptr); }
 
@@ -48,31 +48,54 @@ public:
     }
     int readInt(const char* section, const char* key, int current) const {
         const auto v = readInt64(section, key);
-        if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) return current;
+        if (!v) return current;
+        if (*v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) {
+            note(section, key, "out of range");
+            return current;
+        }
         return static_cast<int>(*v);
     }
     // Colours are written unsigned; a negative number is taken as its 32-bit pattern.
     TAlphaColor readColor(const char* section, const char* key, TAlphaColor current) const {
         const auto v = readInt64(section, key);
-        if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<uint32_t>::max()) return current;
+        if (!v) return current;
+        if (*v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<uint32_t>::max()) {
+            note(section, key, "out of range");
+            return current;
+        }
         return static_cast<TAlphaColor>(static_cast<uint32_t>(*v));
     }
     float readFloat(const char* section, const char* key, float current) const {
-        return readIniFloat(FIni, section, key, current);
+        const char* v = raw(section, key);
+        if (!v) return current;
+        std::string text = v;
+        std::replace(text.begin(), text.end(), ',', '.');
+        const auto f = numtext::parseFloat(text);
+        if (!f || !std::isfinite(*f)) {
+            note(section, key, "not a number");
+            return current;
+        }
+        return *f;
     }
     QString readString(const char* section, const char* key, const QString& current) const {
         const char* v = raw(section, key);
         return v ? QString::fromUtf8(v) : current;
+    }
+    void note(const char* section, const char* key, const char* why) const {
+        if (FUnreadable) FUnreadable->push_back({section, key, 0, why});
     }
 
 private:
     std::optional<int64_t> readInt64(const char* section, const char* key) const {
         const char* v = raw(section, key);
         if (!v) return std::nullopt;
-        return numtext::parseInt(v);
+        const auto i = numtext::parseInt(v);
+        if (!i) note(section, key, "not a whole number");
+        return i;
     }
 
     const CSimpleIniA& FIni;
+    std::vector<TIniProblem>* FUnreadable;
 };
 
 // A value must stay on its line whatever a font or language name holds.
@@ -135,10 +158,12 @@ float readIniFloat(const CSimpleIniA& ini, const char* section, const char* key,
     return *v;
 }
 
-void readOptionsText(const std::string& iniText, TKV_Options& o, TPalletList& palette, TOptionsWindowValues& w) {
+void readOptionsText(const std::string& iniText, TKV_Options& o, TPalletList& palette, TOptionsWindowValues& w,
+                     std::vector<TIniProblem>* unreadable) {
     CSimpleIniA ini;
     prepareIni(ini, iniText);
-    const TIniReader r(ini);
+    if (unreadable) *unreadable = malformedIniLines(iniText);
+    const TIniReader r(ini, unreadable);
 
     o.FUseAutoSave = r.readBool("AutoSave", "UseAutoSave", o.FUseAutoSave);
     o.FIsFixedPitchDefault = r.readBool("AutoPricking", "IsFixedPitchDefault", o.FIsFixedPitchDefault);
@@ -153,7 +178,7 @@ void readOptionsText(const std::string& iniText, TKV_Options& o, TPalletList& pa
     o.FShowLintWarnings = r.readBool("Edit", "ShowLintWarnings", o.FShowLintWarnings);
     o.FTrimUndoHistory = r.readBool("Edit", "TrimUndoHistory", o.FTrimUndoHistory);
     o.FGuaranteedUndoSteps = r.readInt("Edit", "GuaranteedUndoSteps", o.FGuaranteedUndoSteps);
-    if (o.FGuaranteedUndoSteps <= 0) o.FGuaranteedUndoSteps = 1;
+    o.FGuaranteedUndoSteps = std::clamp(o.FGuaranteedUndoSteps, 1, kMaxGuaranteedUndoSteps);
     o.FSVGDotRadius = r.readFloat("SVG", "DotRadius", o.FSVGDotRadius);
     o.FPrintCalibration.X = r.readFloat("Print", "CalibrationX", o.FPrintCalibration.X);
     o.FPrintCalibration.Y = r.readFloat("Print", "CalibrationY", o.FPrintCalibration.Y);
@@ -196,15 +221,29 @@ void readOptionsText(const std::string& iniText, TKV_Options& o, TPalletList& pa
         e.FColor_WhiteMode = r.readColor(sec.c_str(), "ColorW", e.FColor_WhiteMode);
         // A missing dash reads "Solid"; a name that is no dash keeps the entry's dash.
         const char* dash = r.raw(sec.c_str(), "Dash");
-        if (const auto d = strokeDashFromName(dash ? dash : "Solid")) e.FDash = *d;
+        if (const auto d = strokeDashFromName(dash ? dash : "Solid"))
+            e.FDash = *d;
+        else
+            r.note(sec.c_str(), "Dash", "not a line style");
         e.FIgnoreInPrinting = r.readBool(sec.c_str(), "NotForPrint", e.FIgnoreInPrinting);
     }
 
     w.FontListFromSystem = r.readBool("Font", "RequireReset", true);
+    int64_t count = 0;
     if (!w.FontListFromSystem) {
-        const int count = r.readInt("Font", "count", 0);
+        const char* text = r.raw("Font", "count");
+        const std::optional<int64_t> read = text ? numtext::parseInt(text) : std::optional<int64_t>(0);
+        if (!read || *read < 0 || *read > kMaxCachedFontFamilies) {
+            // A count no system reaches: the cache is damaged, the system has the real list.
+            r.note("Font", "count", read ? "out of range" : "not a whole number");
+            w.FontListFromSystem = true;
+        } else {
+            count = *read;
+        }
+    }
+    if (!w.FontListFromSystem) {
         w.FontNames.clear();
-        for (int i = 0; i < count; ++i) {
+        for (int64_t i = 0; i < count; ++i) {
             const QString name = r.readString("Font", ("family" + std::to_string(i)).c_str(), QString());
             if (!name.isEmpty()) w.FontNames.push_back(name);
         }
@@ -214,6 +253,7 @@ void readOptionsText(const std::string& iniText, TKV_Options& o, TPalletList& pa
     o.FPinSideBar = r.readBool("General", "PinSidebar", o.FPinSideBar);
     o.FLoadDemoProjectAtStartup = r.readBool("Demo", "LoadAtStartup", o.FLoadDemoProjectAtStartup);
     const int unit = r.readInt("General", "Unit", static_cast<int>(o.FUnitMode));
+    if (unit != umIN && unit != umMM) r.note("General", "Unit", "out of range");
     o.applyUnitMode(unit == umIN ? umIN : unit == umMM ? umMM : o.FUnitMode);
     o.FNewPrickingIronsAdded = r.readBool("General", "NewSet", o.FNewPrickingIronsAdded);
     o.FLeatherSimImageChoiseMade = r.readBool("LeatherSim", "ChoiseMade", o.FLeatherSimImageChoiseMade);
@@ -318,10 +358,18 @@ QString optionsFilePath(const QString& appDataPath) {
     return QDir(appDataPath).filePath(QString::fromLatin1(kOptionsFileName));
 }
 
-std::optional<std::string> readOptionsFile(const QString& path) {
+std::optional<std::string> readOptionsFile(const QString& path, QString* errorText) {
     QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!f.exists()) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (errorText) *errorText = f.errorString();
+        return std::nullopt;
+    }
     const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (errorText) *errorText = f.errorString();
+        return std::nullopt;
+    }
     return bytes.toStdString();
 }
 

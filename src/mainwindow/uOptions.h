@@ -8,6 +8,7 @@
 
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/uUnitLengthFormat.h"
+#include "platform/SharedFileMerge.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 
@@ -25,6 +26,10 @@
 
 inline constexpr const char* kAppVersion = "3.7.9";
 inline constexpr const char* kOptionsFileName = "kv_options.ini";
+// More font families than any system has: a cached list claiming more is damaged.
+inline constexpr int kMaxCachedFontFamilies = 10000;
+// The options dialog's upper limit for the guaranteed undo steps.
+inline constexpr int kMaxGuaranteedUndoSteps = 10000;
 
 class TKV_Options {
 public:
@@ -111,9 +116,12 @@ float readIniFloat(const CSimpleIniA& ini, const char* section, const char* key,
 
 // Reads the file's text into the options, the palette and the window values,
 // key by key in the program's reading order. Missing keys and malformed values
-// keep what their target holds; the unit is applied last.
+// keep what their target holds; the unit is applied last. A cached font list
+// longer than kMaxCachedFontFamilies is not read (the list comes from the
+// system). `unreadable`, when given, gets every key whose value could not be
+// used and every line that is no setting.
 void readOptionsText(const std::string& iniText, TKV_Options& options, TPalletList& palette,
-                     TOptionsWindowValues& window);
+                     TOptionsWindowValues& window, std::vector<TIniProblem>* unreadable = nullptr);
 
 // The file's new text: the existing text (empty for a new file) with every
 // key of ours written in the program's order; sections and keys it does not
@@ -124,11 +132,20 @@ std::string writeOptionsText(const std::string& existingText, const TKV_Options&
 // The options file of a data folder.
 QString optionsFilePath(const QString& appDataPath);
 
-// The file's text, or none when it does not exist or cannot be read.
-std::optional<std::string> readOptionsFile(const QString& path);
+// The file's text, or none when it does not exist or cannot be read; for a
+// file that exists but cannot be read, errorText (when given) says why.
+std::optional<std::string> readOptionsFile(const QString& path, QString* errorText = nullptr);
 // Writes through a temporary file and a rename, so a failed save leaves the
 // old file intact. False when the file could not be written.
 bool writeOptionsFile(const QString& path, const std::string& text);
+
+// What this copy knows of its options file, so that a save writes only what
+// this copy changed: another running copy may have written the file since.
+struct TOptionsFileState {
+    std::string ReadText;   // the file as read at start; empty when there was none
+    TIniMerge Merge;        // knows which keys this copy changed since
+    bool Writable = true;   // false: the file could neither be read nor moved aside
+};
 
 // [MCP] EnableServer, false when the file or the key is missing.
 bool readEnableServer(const std::string& iniText);

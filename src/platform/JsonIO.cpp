@@ -317,7 +317,7 @@ uint32_t decodeUtf8(std::string_view s, size_t& i) {
     return cp;
 }
 
-// The two-character escape of a control character that has one, else none.
+// The two-character escape JSON has for a control character, or none.
 const char* shortEscapeOf(uint8_t c) {
     switch (c) {
     case 0x08: return "\\b";
@@ -348,18 +348,18 @@ void writeString(std::string& out, std::string_view s, bool shortEscapes) {
         const auto c = static_cast<uint8_t>(s[i]);
         if (c < 0x80) {
             ++i;
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            default:
-                if (c >= 0x20)
-                    out += static_cast<char>(c);
-                else if (const char* e = shortEscapes ? shortEscapeOf(c) : nullptr)
-                    out += e;
-                else
-                    appendUnicodeEscape(out, c);
-            }
+            if (c == '"')
+                out += "\\\"";
+            else if (c == '\\')
+                out += "\\\\";
+            else if (c == '/')
+                out += "\\/";
+            else if (const char* escape = shortEscapes ? shortEscapeOf(c) : nullptr)
+                out += escape;
+            else if (c < 0x20)
+                appendUnicodeEscape(out, c);
+            else
+                out += static_cast<char>(c);
             continue;
         }
         const uint32_t cp = decodeUtf8(s, i);
@@ -556,7 +556,7 @@ std::optional<TJson> parse(std::string_view text, std::string* errorText) {
 std::string write(const TJson& value, WriteOptions options) {
     std::string out;
     if (options.byteOrderMark) out += "\xEF\xBB\xBF";
-    writeValue(out, value, !options.unicodeControlEscapes);
+    writeValue(out, value, options.shortControlEscapes);
     if (options.finalLineFeed) out += '\n';
     return out;
 }

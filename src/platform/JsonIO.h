@@ -44,21 +44,22 @@ std::optional<TJson> parse(std::string_view text, std::string* errorText = nullp
 struct WriteOptions {
     bool byteOrderMark = false; // start with the UTF-8 byte-order mark EF BB BF
     bool finalLineFeed = false; // end with one line feed
-    // Every control character as \u with four digits, none as \b \t \n \f \r
-    // (files whose format asks for that).
-    bool unicodeControlEscapes = false;
+    // U+0008, U+0009, U+000A, U+000C, U+000D as \b \t \n \f \r; false writes
+    // them as \u escapes like every other character below U+0020.
+    bool shortControlEscapes = true;
 
     // The layout of the program's own data files: mark, one line, line feed.
     static constexpr WriteOptions dataFile() { return {true, true}; }
+    // Files whose format has every character below U+0020 as a \u escape.
+    static constexpr WriteOptions dataFileUnicodeEscapes() { return {true, true, false}; }
 };
 
 // Compact text (no white space between tokens), pure ASCII, keys in the
 // value's own order. Never raises.
 //
 // Strings (and keys): '"' and '\' are preceded by '\', '/' is written "\/",
-// U+0008, U+0009, U+000A, U+000C, U+000D as \b \t \n \f \r (unless
-// unicodeControlEscapes), every other
-// character below U+0020 and every character above U+007F as \u with four
+// U+0008, U+0009, U+000A, U+000C, U+000D as \b \t \n \f \r (unless the
+// options ask for \u escapes), every other character below U+0020 and every character above U+007F as \u with four
 // upper-case hexadecimal digits of each UTF-16 code unit (a surrogate pair for
 // characters beyond U+FFFF). Bytes that are not valid UTF-8 are written as
 // \uFFFD, one per byte.

@@ -1,6 +1,7 @@
 #include "platform/SafeFileWrite.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -75,12 +76,42 @@ bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QS
     return writeFileReplacing(fileName, *merged, errorText);
 }
 
-QString keepUnreadableFile(const QString& fileName) {
-    if (!QFileInfo::exists(fileName)) return {};
+namespace {
+
+// "<name>.<yyyyMMdd-hhmmss>.bak" beside the file, with a counter when that is taken.
+QString freeKeepName(const QString& fileName) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString target = fileName + QLatin1Char('.') + stamp + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n)
         target = fileName + QLatin1Char('.') + stamp + QLatin1Char('-') + QString::number(n) + QStringLiteral(".bak");
-    if (QFileInfo::exists(target) || !QFile::rename(fileName, target)) return {};
+    return QFileInfo::exists(target) ? QString() : target;
+}
+
+} // namespace
+
+QString keepUnreadableFile(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) return {};
+    const QString target = freeKeepName(fileName);
+    if (target.isEmpty() || !QFile::rename(fileName, target)) return {};
+    return target;
+}
+
+QString keepCopyOfFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.isFile()) return {};
+    // A file left in use is met again at every start: one copy of the same bytes is enough.
+    QFile original(fileName);
+    if (!original.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const QDir folder = info.absoluteDir();
+    const QStringList kept = folder.entryList({info.fileName() + QStringLiteral(".*.bak")}, QDir::Files, QDir::Name);
+    for (const QString& name : kept) {
+        QFile copy(folder.filePath(name));
+        if (copy.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+            return copy.fileName();
+    }
+    const QString target = freeKeepName(fileName);
+    if (target.isEmpty() || !QFile::copy(fileName, target)) return {};
     return target;
 }

@@ -42,3 +42,10 @@ bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QS
 // when that name is taken). Returns the new path, or an empty text when the file
 // is absent or could not be moved (the caller must then not write over it).
 QString keepUnreadableFile(const QString& fileName);
+
+// Keeps a copy of a file that was read only in part, under the same dated
+// name as keepUnreadableFile; the file itself stays in use. A copy of the same
+// bytes kept earlier is reused, so a file met at every start is copied once.
+// Returns the copy's path, or an empty text when there is no file or it could
+// not be copied.
+QString keepCopyOfFile(const QString& fileName);

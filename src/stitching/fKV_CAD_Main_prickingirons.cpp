@@ -60,8 +60,28 @@ void TfrmKorv::selectDefaultPrickingIron() {
     }
 }
 
+bool TfrmKorv::loadPrickingIronGroupsAtStart() {
+    const QString path = prickingIronsFilePath(FAppDataPath);
+    TPrickingIronsFileRead read;
+    const bool builtInsInstalled =
+        loadOrInstallPrickingIronGroups(path, FPrickingIronGroups, FLangID, &FPrickingIronsFile, &read);
+    if (!read.Unreadable.isEmpty()) {
+        // Moved aside before anything could be written over it.
+        const TUserFileReport report = reportUnreadableFile(path, read.Unreadable);
+        FPrickingIronsFile.Writable = !report.LeftInPlace;
+        reportUserFileProblem(report);
+    } else {
+        reportUserFileProblem(reportPartlyReadFile(path, read.Skipped));
+    }
+    return builtInsInstalled;
+}
+
 bool TfrmKorv::savePrickingIronGroups(QString* errorText) {
-    return ::savePrickingIronGroups(prickingIronsFilePath(FAppDataPath), FPrickingIronGroups, errorText);
+    TUserFileReport unreadable;
+    const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(FAppDataPath), FPrickingIronGroups,
+                                                    FPrickingIronsFile, errorText, &unreadable);
+    reportUserFileProblem(unreadable);
+    return saved;
 }
 
 // ---- The tree -------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The toolbox's list of pricking-iron groups: built-in sets, lookup and file.
 #include "stitching/uPrickingIronGroups.h"
+#include "mainwindow/uUserFileProblems.h"
 #include "platform/SafeFileWrite.h"
 
 #include "mainwindow/uOptions.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <stdexcept>
 
 static void registerBuiltInIronsResource() { Q_INIT_RESOURCE(uPrickingIronGroups); }
 
@@ -127,37 +130,110 @@ std::shared_ptr<TPrickingIron> prickingIronForRecord(const TPrickingIronGroupLis
     return standAlone.FPrickingIron;
 }
 
-TPrickingIronsFileRead loadPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list) {
+namespace {
+
+// One element of "pricking_iron_groups" as a group; none, with the reason, for
+// an element that cannot be used.
+std::unique_ptr<TPrickingIronGroup> readGroupElement(const TJson& element, QString& why) {
+    if (!element.is_object()) {
+        why = QStringLiteral("not an object");
+        return nullptr;
+    }
+    auto group = std::make_unique<TPrickingIronGroup>(false);
+    try {
+        group->loadJson(element);
+    } catch (const std::exception& e) {
+        why = QString::fromStdString(e.what());
+        return nullptr;
+    }
+    const TPrickingIron& iron = *group->FPrickingIron;
+    // Stitching divides by the pitch and lays holes pitch by pitch: a
+    // pitch that is not a finite length above zero can't be used.
+    if (!std::isfinite(iron.FPitch) || iron.FPitch <= 0.0f) {
+        why = QStringLiteral("the pitch is not a length above zero");
+        return nullptr;
+    }
+    if (!std::isfinite(iron.FWidth) || !std::isfinite(iron.FHeight) || !std::isfinite(iron.FAngle)) {
+        why = QStringLiteral("a blade size is not a number");
+        return nullptr;
+    }
+    // A count lays that many holes in one click.
+    for (int count : group->FAvailableBlades)
+        if (count < 1 || count > kMaxPrickingIronBlades) {
+            why = QStringLiteral("the blade count %1 is out of range").arg(count);
+            return nullptr;
+        }
+    return group;
+}
+
+// The group as the file holds it, in the one form every copy writes: what
+// tells whether a group changed.
+TMergeRecord mergeRecordOf(const TPrickingIronGroup& group) {
+    const TPrickingIron& iron = *group.FPrickingIron;
+    TMergeRecord record;
+    record.Key = iron.FBladeType.toStdString() + '\t' + numtext::formatFloat(double(iron.FPitch)) + '\t' +
+                 iron.FName.toStdString();
+    record.Content = jsonio::write(group.toJsonObject());
+    return record;
+}
+
+std::optional<TJson> parseFile(const QByteArray& bytes, QString& why) {
+    std::string error;
+    std::optional<TJson> root =
+        jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), &error);
+    if (!root) {
+        why = QStringLiteral("not valid JSON: ") + QString::fromStdString(error);
+        return std::nullopt;
+    }
+    const TJson* groups = root->is_object() ? jsonio::findMember(*root, "pricking_iron_groups") : nullptr;
+    if (!groups || !groups->is_array()) {
+        why = QStringLiteral("no list of pricking irons");
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::string fileTextOf(TJson groups) {
+    TJson root = TJson::object();
+    TJson meta = TJson::object();
+    meta["file_type"] = "Korvel_PrickingIronGroups";
+    meta["version"] = kAppVersion;
+    root["meta"] = std::move(meta);
+    root["pricking_iron_groups"] = std::move(groups);
+    return jsonio::write(root, jsonio::WriteOptions::dataFileUnicodeEscapes());
+}
+
+} // namespace
+
+TPrickingIronsFileRead loadPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list,
+                                              TPrickingIronsFileState* state) {
     TPrickingIronsFileRead result;
     QFile file(filePath);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return result;
+    if (!file.exists()) return result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Unreadable = file.errorString();
+        return result;
+    }
     const QByteArray bytes = file.readAll();
-    const std::optional<TJson> root = jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!root || !root->is_object()) return result;
-    const TJson* groups = jsonio::findMember(*root, "pricking_iron_groups");
-    if (!groups || !groups->is_array()) return result;
+    if (file.error() != QFileDevice::NoError) {
+        result.Unreadable = file.errorString();
+        return result;
+    }
+    const std::optional<TJson> root = parseFile(bytes, result.Unreadable);
+    if (!root) return result;
+    const TJson& groups = *jsonio::findMember(*root, "pricking_iron_groups");
     result.FileRead = true;
 
-    for (std::size_t i = 0; i < groups->size(); ++i) {
-        const TJson& element = (*groups)[i];
-        const QString where = QStringLiteral("group %1").arg(i);
-        if (!element.is_object()) {
-            result.Skipped << where + QStringLiteral(": not an object");
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        QString why;
+        std::unique_ptr<TPrickingIronGroup> group = readGroupElement(groups[i], why);
+        if (!group) {
+            result.Skipped << QStringLiteral("group %1: ").arg(i) + why;
             continue;
         }
-        auto group = std::make_unique<TPrickingIronGroup>(false);
-        try {
-            group->loadJson(element);
-        } catch (const std::exception& e) {
-            result.Skipped << where + QStringLiteral(": ") + QString::fromStdString(e.what());
-            continue;
-        }
-        // Stitching divides by the pitch and lays holes pitch by pitch: a
-        // pitch that is not a finite length above zero can't be used.
-        const float pitch = group->FPrickingIron->FPitch;
-        if (!std::isfinite(pitch) || pitch <= 0.0f) {
-            result.Skipped << where + QStringLiteral(": the pitch is not a length above zero");
-            continue;
+        if (state) {
+            state->Base.push_back(mergeRecordOf(*group));
+            state->BaseIrons.push_back(group->FPrickingIron);
         }
         list.push_back(std::move(group));
         ++result.GroupsAdded;
@@ -166,15 +242,9 @@ TPrickingIronsFileRead loadPrickingIronGroups(const QString& filePath, TPricking
 }
 
 std::string prickingIronGroupsFileText(const TPrickingIronGroupList& list) {
-    TJson root = TJson::object();
-    TJson meta = TJson::object();
-    meta["file_type"] = "Korvel_PrickingIronGroups";
-    meta["version"] = kAppVersion;
-    root["meta"] = std::move(meta);
     TJson groups = TJson::array();
     for (const auto& group : list) groups.push_back(group->toJsonObject());
-    root["pricking_iron_groups"] = std::move(groups);
-    return jsonio::write(root, jsonio::WriteOptions::dataFile());
+    return fileTextOf(std::move(groups));
 }
 
 bool savePrickingIronGroups(const QString& filePath, const TPrickingIronGroupList& list, QString* errorText) {
@@ -182,8 +252,72 @@ bool savePrickingIronGroups(const QString& filePath, const TPrickingIronGroupLis
     return writeFileReplacing(filePath, text, errorText);
 }
 
-bool loadOrInstallPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list, const QString& langId) {
-    loadPrickingIronGroups(filePath, list);
+bool saveSharedPrickingIronGroups(const QString& filePath, const TPrickingIronGroupList& list,
+                                  TPrickingIronsFileState& state, QString* errorText, TUserFileReport* unreadableOnDisk) {
+    if (!state.Writable) return true;
+    // This copy's groups, each with the group of the file it was read as.
+    std::vector<TMineRecord> mine;
+    for (const auto& group : list) {
+        TMineRecord record{mergeRecordOf(*group), std::nullopt};
+        for (std::size_t i = 0; i < state.BaseIrons.size(); ++i)
+            if (state.BaseIrons[i].lock() == group->FPrickingIron) {
+                record.Origin = i;
+                break;
+            }
+        mine.push_back(std::move(record));
+    }
+
+    auto merge = [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
+        std::vector<TMergeRecord> disk;
+        TJson diskElements = TJson::array();
+        bool readable = false;
+        if (onDisk) {
+            QString why;
+            if (const std::optional<TJson> root = parseFile(*onDisk, why)) {
+                readable = true;
+                diskElements = *jsonio::findMember(*root, "pricking_iron_groups");
+                for (std::size_t j = 0; j < diskElements.size(); ++j) {
+                    QString skipped;
+                    if (const auto group = readGroupElement(diskElements[j], skipped)) {
+                        disk.push_back(mergeRecordOf(*group));
+                    } else {
+                        // Kept as it stands: no key names it, no content of a readable group matches it.
+                        disk.push_back(unreadableRecord(diskElements[j]));
+                    }
+                }
+            } else {
+                // Written meanwhile into something no copy can read: kept aside, never written over.
+                const TUserFileReport report = reportUnreadableFile(filePath, why);
+                if (report.LeftInPlace) throw std::runtime_error(why.toStdString());
+                if (unreadableOnDisk) *unreadableOnDisk = report;
+            }
+        }
+        TJson groups = TJson::array();
+        if (!readable) {
+            // No file to merge with (gone, or just moved aside): this copy's list as it stands.
+            for (const auto& group : list) groups.push_back(group->toJsonObject());
+        } else {
+            for (const TMergedRecord& r : mergeRecordLists(state.Base, mine, disk))
+                groups.push_back(r.FromMine ? list[r.Index]->toJsonObject() : diskElements[r.Index]);
+        }
+        return QByteArray::fromStdString(fileTextOf(std::move(groups)));
+    };
+    if (!updateSharedFile(filePath, merge, errorText)) return false;
+
+    // What the file holds of this copy's groups is what they are now.
+    state.Base.clear();
+    state.BaseIrons.clear();
+    for (std::size_t m = 0; m < list.size(); ++m) {
+        state.Base.push_back(mine[m].Record);
+        state.BaseIrons.push_back(list[m]->FPrickingIron);
+    }
+    return true;
+}
+
+bool loadOrInstallPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list, const QString& langId,
+                                     TPrickingIronsFileState* state, TPrickingIronsFileRead* read) {
+    const TPrickingIronsFileRead result = loadPrickingIronGroups(filePath, list, state);
+    if (read) *read = result;
     if (!list.empty()) return false;
     addBuiltInPrickingIrons(list, langId, false);
     return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/UPrickingIrons.h"
+#include "platform/SharedFileMerge.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@
 using TPrickingIronGroupList = std::vector<std::unique_ptr<TPrickingIronGroup>>;
 
 inline constexpr const char* kPrickingIronsFileName = "prickingirons.kvcp";
+struct TUserFileReport;
+
+// More blades than any iron has (the toolbox's own limit): a count beyond it is no count.
+inline constexpr int kMaxPrickingIronBlades = 100000;
 
 // The irons file in the data folder.
 QString prickingIronsFilePath(const QString& appDataPath);
@@ -50,29 +55,60 @@ struct TPrickingIronsFileRead {
     bool FileRead = false;    // the file existed and parsed as the expected object
     int GroupsAdded = 0;
     // One line per element that was skipped (not an object, a missing or
-    // unreadable key, a pitch that is not a finite number above zero).
+    // unreadable key, a pitch that is not a finite number above zero, a size
+    // that is not a finite number, a blade count outside 1 ... kMaxPrickingIronBlades).
     QStringList Skipped;
+    // Not empty when the file exists but could not be used at all: why (it
+    // could not be opened, is no JSON, or is no pricking-iron file).
+    QString Unreadable;
+};
+
+// What this copy read of the irons file, so that a save merges its changes
+// with whatever another running copy wrote since: the groups as read, and the
+// iron each was read into (a group keeps its iron while the toolbox edits it).
+struct TPrickingIronsFileState {
+    std::vector<TMergeRecord> Base;
+    std::vector<std::weak_ptr<TPrickingIron>> BaseIrons;
+    bool Writable = true;  // false: an unreadable file could not be moved aside
 };
 
 // Appends one group per element of the file's "pricking_iron_groups", in
 // file order (groups are user groups unless the element says otherwise). A
-// missing, unreadable or unparsable file, a top level that is not an object
-// or a "pricking_iron_groups" that is not an array adds nothing, silently. A
-// bad element is skipped; the others load. "meta" is not looked at.
-TPrickingIronsFileRead loadPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list);
+// missing file, a file that cannot be read or parsed, a top level that is not
+// an object or a "pricking_iron_groups" that is not an array adds nothing
+// (Unreadable says why, except for a missing file). A bad element is skipped;
+// the others load. "meta" is not looked at. With a state, it remembers the
+// groups read for merging at the next save.
+TPrickingIronsFileRead loadPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list,
+                                              TPrickingIronsFileState* state = nullptr);
 
 // The file's text: {"meta": {"file_type": "Korvel_PrickingIronGroups",
 // "version": "3.7.9"}, "pricking_iron_groups": [group records in list order]},
-// with the byte-order mark, on one pure-ASCII line, ending in a line feed.
+// with the byte-order mark, on one pure-ASCII line (every character below
+// U+0020 and above U+007F as a \u escape), ending in a line feed.
 std::string prickingIronGroupsFileText(const TPrickingIronGroupList& list);
 
 // Writes the whole list to the file through a temporary file: a failed write
 // leaves the old file as it was, returns false and says why in errorText.
 bool savePrickingIronGroups(const QString& filePath, const TPrickingIronGroupList& list, QString* errorText = nullptr);
 
+// Writes this copy's changes to the groups since it read the file, under the
+// file's lock: groups it added, changed, deleted or reordered; every other
+// group keeps what the file holds now (another running copy may have added,
+// changed or deleted groups), and elements this copy could not read stay. A
+// file that can no longer be read is first moved aside and unreadableOnDisk
+// says so.
+// False, with the reason, when the lock, the merge or the write failed; the
+// state then stays as it was. Does nothing for a state that is not writable.
+bool saveSharedPrickingIronGroups(const QString& filePath, const TPrickingIronGroupList& list,
+                                  TPrickingIronsFileState& state, QString* errorText = nullptr,
+                                  TUserFileReport* unreadableOnDisk = nullptr);
+
 // Start-up: the groups of the file; when that gives none, every built-in set.
-// Returns true when the built-in sets were just installed.
-bool loadOrInstallPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list, const QString& langId);
+// Returns true when the built-in sets were just installed. `read` gets what
+// reading the file found; `state` what merging at the next save needs.
+bool loadOrInstallPrickingIronGroups(const QString& filePath, TPrickingIronGroupList& list, const QString& langId,
+                                     TPrickingIronsFileState* state = nullptr, TPrickingIronsFileRead* read = nullptr);
 
 // Start-up, after the options are read: a list that came from the file gets
 // the newer built-in sets once (while the option newSetsAdded, "NewSet", is

@@ -3,6 +3,7 @@
 #include "mainwindow/fColorQuad.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uUserFileProblems.h"
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
 #include "stl/fSTLPreviewView.h"
@@ -863,14 +864,22 @@ void TfrmSTLExportOptions::applySettings(const TSTLExportSettings& s) {
 
 void TfrmSTLExportOptions::LoadSTLExportSettings() {
     TFlagGuard filling(FFillingControls);
-    applySettings(LoadSTLExportSettingsFile(GetSTLExportIniPath()));
+    TUserFileReport report;
+    applySettings(loadSharedSTLExportSettings(GetSTLExportIniPath(), FTplUIBuilt, FSettingsFile, &report));
+    if (!report.ok() && FDialogs.ShowMessage) {
+        static const TMultiLang builtIn;
+        FDialogs.ShowMessage(userFileProblemText(report, FMultiLang ? *FMultiLang : builtIn, FLangID));
+    }
 }
 
 void TfrmSTLExportOptions::SaveSTLExportSettings() {
     QString error;
-    if (!SaveSTLExportSettingsFile(GetSTLExportIniPath(), gatherSettings(), FTplUIBuilt, &error) &&
-        FDialogs.ShowMessage)
-        FDialogs.ShowMessage(error);
+    if (!saveSharedSTLExportSettings(GetSTLExportIniPath(), gatherSettings(), FTplUIBuilt, FSettingsFile, &error) &&
+        FDialogs.ShowMessage) {
+        static const TMultiLang builtIn;
+        FDialogs.ShowMessage(
+            userFileNotSavedText(GetSTLExportIniPath(), error, FMultiLang ? *FMultiLang : builtIn, FLangID));
+    }
 }
 
 // ============================================================ records from the controls

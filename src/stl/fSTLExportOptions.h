@@ -109,8 +109,11 @@ public:
 
     // ---- Settings file ------------------------------------------------------
     QString GetSTLExportIniPath() const;
+    // A file that cannot be read (or values in it that cannot) is kept and
+    // named in one message; a save writes only the settings changed here.
     void LoadSTLExportSettings();
     void SaveSTLExportSettings();
+    TSTLExportSettingsFile FSettingsFile;
     // The controls' values as the file holds them, and back.
     TSTLExportSettings gatherSettings() const;
     void applySettings(const TSTLExportSettings& s);

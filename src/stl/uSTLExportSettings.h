@@ -5,11 +5,16 @@
 // keys this program does not write survive every save.
 #pragma once
 
+#include "platform/SharedFileMerge.h"
 #include "platform/TAlphaColor.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
+#include <vector>
+
+struct TUserFileReport;
 
 inline constexpr const char* kSTLExportIniName = "STLExport.ini";
 
@@ -53,8 +58,12 @@ struct TSTLExportSettings {
 };
 
 // The settings in the file's text; every key that is missing or does not
-// parse keeps its default. Colours are hexadecimal text (1 to 8 digits).
-TSTLExportSettings readSTLExportSettingsText(const std::string& iniText);
+// parse keeps its default, and so does a fillet step count beyond what the
+// dialog offers. Colours are hexadecimal text (1 to 8 digits).
+// `unreadable`, when given, gets every key whose value could not be used and
+// every line that is no setting.
+TSTLExportSettings readSTLExportSettingsText(const std::string& iniText,
+                                             std::vector<TIniProblem>* unreadable = nullptr);
 // The file's new text: `existing` (possibly empty) with every [STL] key set
 // and, with `withJig`, every [JIG] key; keys are written in the file's order.
 std::string writeSTLExportSettingsText(const std::string& existing, const TSTLExportSettings& settings,
@@ -69,3 +78,23 @@ TSTLExportSettings LoadSTLExportSettingsFile(const QString& path);
 // file then stays as it was.
 bool SaveSTLExportSettingsFile(const QString& path, const TSTLExportSettings& settings, bool withJig,
                                QString* errorText = nullptr);
+
+// What this copy read of the settings file, so that a save writes only the
+// settings it changed: another running copy may have written the file since.
+struct TSTLExportSettingsFile {
+    std::string ReadText;  // the file as read; empty when there was none
+    TIniMerge Merge;
+    bool Writable = true;  // false: the file could neither be read nor moved aside
+};
+
+// Reads the file into the state. A file that cannot be read at all is moved
+// aside (and the state is not writable when it could not be moved); keys that
+// cannot be used take their defaults and a copy of the file is kept (without
+// a copy their values stay in the file). `report` says what was wrong.
+TSTLExportSettings loadSharedSTLExportSettings(const QString& path, bool withJig, TSTLExportSettingsFile& state,
+                                               TUserFileReport* report = nullptr);
+// Writes the settings this copy changed since it read the file into the file
+// as it is now, under the file's lock. False, with the reason, when it could
+// not be written; the old file then stays as it was.
+bool saveSharedSTLExportSettings(const QString& path, const TSTLExportSettings& settings, bool withJig,
+                                 TSTLExportSettingsFile& state, QString* errorText = nullptr);

@@ -13,6 +13,9 @@ static void initTextResources() { Q_INIT_RESOURCE(texts); }
 namespace {
 
 constexpr char16_t kCodeRowKey[] = u"two-letter-codes";
+// Far beyond any table a translator makes; a bigger file is no translation table.
+constexpr qint64 kMaxTableFileBytes = 32LL * 1024 * 1024;
+constexpr qsizetype kMaxLanguageColumns = 1000;
 // QStringLiteral keeps the lookup free of allocations.
 QString englishCode() { return QStringLiteral("en"); }
 
@@ -109,6 +112,10 @@ bool readTable(const QByteArray& bytes, bool builtinEscapes, TLangTables& into, 
         const QString& key = fields[1];
         const QStringList texts = fields.mid(2);
         if (key == kCodeRowKey) readLanguageCodeRow(texts, codes);
+        if (codes.size() > kMaxLanguageColumns)
+            throw ETextTableError(QStringLiteral("Cannot read the translation table \"%1\": it names more than %2 "
+                                                 "languages (line %3).")
+                                      .arg(source, QString::number(kMaxLanguageColumns), QString::number(lineIndex + 1)));
         for (qsizetype column = 0; column < texts.size(); ++column) {
             if (texts[column].isEmpty() || column >= codes.size()) continue;
             const QString phrase = builtinEscapes ? decodeBuiltinEscapes(texts[column]) : texts[column];
@@ -171,9 +178,13 @@ void TMultiLang::clearLanguages() {
     }
 }
 
-void TMultiLang::importTSV(const QString& filename) {
+void TMultiLang::importTSV(const QString& filename, bool* yieldedNothing) {
+    if (yieldedNothing) *yieldedNothing = false;
     const QFileInfo info(filename);
     if (!info.exists()) return;
+    if (info.isFile() && info.size() > kMaxTableFileBytes)
+        throw ETextTableError(QStringLiteral("Cannot read the translation table \"%1\": it is larger than %2 MiB.")
+                                  .arg(filename, QString::number(kMaxTableFileBytes / (1024 * 1024))));
     QFile file(filename);
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
         throw ETextTableError(QStringLiteral("Cannot read the translation table \"%1\": %2")
@@ -187,7 +198,10 @@ void TMultiLang::importTSV(const QString& filename) {
     // Built aside and swapped in whole, so a faulty file never leaves a half-filled
     // table behind and a lookup from another thread never sees one.
     TLangTables fresh;
-    if (!readTable(bytes, false, fresh, filename)) fresh = builtinTables();
+    if (!readTable(bytes, false, fresh, filename)) {
+        fresh = builtinTables();
+        if (yieldedNothing) *yieldedNothing = true;
+    }
     std::lock_guard guard(FLock);
     std::swap(FTables, fresh);
 }

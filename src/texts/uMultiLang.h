@@ -69,10 +69,11 @@ public:
 
     // Replaces the whole table with the languages of a translation table file
     // (tab-separated UTF-8, see resources/texts/builtin.tsv). A missing file
-    // changes nothing. A file that adds no text brings back the built-in table.
-    // An unreadable file or a repeated text throws ETextTableError and leaves
-    // the table as it was before the call.
-    void importTSV(const QString& filename);
+    // changes nothing. A file that adds no text brings back the built-in table
+    // (and sets yieldedNothing). An unreadable file, one larger than 32 MiB or
+    // naming more than 1000 language columns, or a repeated text throws
+    // ETextTableError and leaves the table as it was before the call.
+    void importTSV(const QString& filename, bool* yieldedNothing = nullptr);
 
     // Whether a table exists for exactly this code.
     bool isSupported(const QString& ALangID) const;

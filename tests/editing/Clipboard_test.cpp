@@ -116,6 +116,54 @@ TEST(ClipboardFile, ForeignOrDamagedTextPastesNothingOrSkipsTheBadRecords) {
     }
 }
 
+TEST(ClipboardFile, ADamagedFileGivesTheReasonOrTheSkippedCountAndStaysAsItWas) {
+    TemporaryHome home;
+    const QString file = clipboardFilePath(home.path());
+    Drawing d;
+    d.add(circle({20, 20}, 8, 0))->SetSelected(true);
+    d.add(bezier({0, 0}, {4, 9}, {12, 9}, {16, 0}, 0))->SetSelected(true);
+    TShapeBuffer copied;
+    copySelectionToBuffer(d.doc, copied);
+    const std::string good = clipboardFileText(copied);
+    std::string withStrayComma = good;
+    withStrayComma.insert(withStrayComma.rfind("]}"), ",");
+    std::string withABadRecord = good;
+    withABadRecord.insert(withABadRecord.find("\"shapes\":[") + 10, "{\"type\":\"LINE\"},7,");
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+        const char* reason;  // part of the reason when not read
+        std::size_t shapes;
+        int skipped;
+    } cases[] = {
+        {"a stray comma", withStrayComma, false, "not JSON", 0, 0},
+        {"cut off", good.substr(0, good.size() / 2), false, "not JSON", 0, 0},
+        {"a list at the top", "[1,2]", false, "not an object", 0, 0},
+        {"two records that are no shape", withABadRecord, true, "", 2, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(k.text.data(), static_cast<qint64>(k.text.size()));
+        }
+        TShapeBuffer buffer;
+        buffer.push_back(newShape(9));
+        QString error;
+        TClipboardReadReport report;
+        EXPECT_EQ(readClipboardFile(file, nullptr, style(), buffer, &error, &report), k.read);
+        if (!k.read) EXPECT_TRUE(error.contains(k.reason)) << error.toStdString();
+        EXPECT_EQ(buffer.size(), k.shapes);
+        if (k.read) EXPECT_EQ(report.Skipped, k.skipped);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), k.text) << "reading never writes";
+    }
+}
+
 TEST(ClipboardFile, AHoleFindsItsIronOrGetsANewOneNamedUnknown) {
     TPrickingIronGroupList irons;
     irons.push_back(std::make_unique<TPrickingIronGroup>(false));

@@ -22,6 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -543,6 +546,116 @@ TEST(LetterStampDialog, SaveAsMakesASetAndABadCellLeavesItEmpty) {
     ASSERT_EQ(d.FFontSets.size(), 2u) << "the new set stays in the list";
     EXPECT_TRUE(d.FFontSets[1]->FLetterStamps.empty());
     EXPECT_EQ(d.tabLS->currentWidget(), d.tabLS_EditFont);
+}
+
+namespace {
+
+const QByteArray kTwoSets =
+    "\xEF\xBB\xBF{\"letter_height\":7.0,\"gap\":0.0,\"font_sets\":[{\"name\":\"Small\",\"font_face\":\"Arial\","
+    "\"stamps\":[{\"lt\":\"A\",\"w\":3.0,\"q\":4}]},{\"name\":\"Script\",\"font_face\":\"Arial\","
+    "\"stamps\":[{\"lt\":\"B\",\"w\":4.0,\"q\":2}]}]}\n";
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The simulator the window will open, made beforehand so that its questions
+// and messages are answered from the start: names from `names`, messages into `errors`.
+TfrmLetterStampSimulator& prepareSimulator(TfrmKorv& w, QStringList& names, QStringList& errors) {
+    w.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
+    TfrmLetterStampSimulator& d = *w.frmLetterStampSimulator;
+    d.FPrompts.AskText = [&names](const QString&, const QString&, const QString&) {
+        return names.isEmpty() ? std::nullopt : std::optional<QString>(names.takeFirst());
+    };
+    d.FPrompts.ShowError = [&errors](const QString& e) { errors << e; };
+    d.FPrompts.Confirm = [](const QString&) { return true; };
+    return d;
+}
+
+} // namespace
+
+// Two sets of one name would not both come back from the file: the next
+// opening would show the first only and the next save drop the second.
+TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
+    TGeneratorWindow g;
+    const QString file = letterStampSetsFilePath(g.W.FAppDataPath);
+    writeBytes(file, kTwoSets);
+    QStringList names = {"Small", "Block", "Script"}, errors;
+    prepareSimulator(g.W, names, errors);
+    g.answer<TfrmLetterStampSimulator>(
+        [&](TfrmLetterStampSimulator& d) {
+            ASSERT_EQ(d.cmbLS_FontSet->count(), 2);
+            // Save As under a taken name: refused, the editor stays with its grid.
+            d.btnLS_AddFont->click();
+            d.sgrid->item(0, 1)->setText("7");
+            d.btnLS_SaveAs->click();
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_EQ(errors[0], g.W.FMultiLang->formatTranslation(g.W.FLangID, QStringLiteral("LS_NameExists"),
+                                                                   {QStringLiteral("Small")}));
+            EXPECT_EQ(d.FFontSets.size(), 2u);
+            EXPECT_EQ(d.tabLS->currentWidget(), d.tabLS_EditFont);
+            EXPECT_EQ(readBytes(file), kTwoSets) << "nothing written";
+            // Under a free name it is saved.
+            d.btnLS_SaveAs->click();
+            ASSERT_EQ(d.FFontSets.size(), 3u);
+            EXPECT_EQ(d.FFontSets[2]->FName, "Block");
+            EXPECT_EQ(d.FFontSets[2]->FLetterStamps[0]->FQuantity, 7);
+            // Renaming it to a taken name is refused too.
+            d.cmbLS_FontSet->setCurrentIndex(2);
+            d.btnLS_Rename->click();
+            ASSERT_EQ(errors.size(), 2);
+            EXPECT_TRUE(errors[1].contains("\"Script\"")) << errors[1].toStdString();
+            EXPECT_EQ(d.FFontSets[2]->FName, "Block");
+            EXPECT_EQ(d.cmbLS_FontSet->itemText(2), "Block");
+        },
+        QDialog::Rejected);
+    g.W.action("actLetterStampSimulator")->trigger();
+    TLS_FontSets back;
+    EXPECT_EQ(loadAllFontSets(file, back).AppendedNames, (QStringList{"Small", "Script", "Block"}));
+    EXPECT_EQ(back.size(), 3u);
+}
+
+TEST(LetterStampCommand, ASetThatCannotBeReadLeavesTheSimulatorOpenAndStaysInTheFile) {
+    TGeneratorWindow g;
+    const QString file = letterStampSetsFilePath(g.W.FAppDataPath);
+    QByteArray bytes = kTwoSets;
+    bytes.replace("{\"name\":\"Script\",", "{\"font_face\":\"Nameless\"},{\"name\":\"Script\",");
+    writeBytes(file, bytes);
+    QStringList names = {"Block"}, errors;
+    prepareSimulator(g.W, names, errors);
+    int opened = 0;
+    g.answer<TfrmLetterStampSimulator>(
+        [&](TfrmLetterStampSimulator& d) {
+            ++opened;
+            ASSERT_EQ(errors.size(), 1) << "said once, when the file was read";
+            EXPECT_TRUE(errors[0].contains(QDir::toNativeSeparators(file))) << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains("set 2: ")) << errors[0].toStdString();
+            ASSERT_EQ(d.cmbLS_FontSet->count(), 2);
+            EXPECT_EQ(d.cmbLS_FontSet->itemText(1), "Script");
+            EXPECT_TRUE(d.btnLS_Calc->isEnabled());
+            d.btnLS_AddFont->click();
+            d.btnLS_SaveAs->click();
+        },
+        QDialog::Rejected);
+    g.W.action("actLetterStampSimulator")->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(errors.size(), 1);
+    const QByteArray after = readBytes(file);
+    EXPECT_TRUE(after.contains("{\"font_face\":\"Nameless\"}")) << after.toStdString();
+    TLS_FontSets back;
+    EXPECT_EQ(loadAllFontSets(file, back).AppendedNames, (QStringList{"Small", "Script", "Block"}));
+    // A copy of the file as it was is kept beside it.
+    const QFileInfo info(file);
+    const QStringList kept = info.absoluteDir().entryList({info.fileName() + ".*.bak"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readBytes(info.absoluteDir().filePath(kept[0])), bytes);
 }
 
 // ---- Dye simulator --------------------------------------------------------------------------------

@@ -102,7 +102,7 @@ TEST(LetterStampFile, RoundTripWithNonAsciiNamesAndLetters) {
     TLS_FontSets loaded;
     const TLetterStampSetsRead read = loadAllFontSets(file, loaded);
     EXPECT_TRUE(read.FileRead);
-    EXPECT_TRUE(read.ErrorText.isEmpty());
+    EXPECT_TRUE(read.Skipped.isEmpty() && read.Unreadable.isEmpty());
     EXPECT_EQ(read.LetterHeight, 8.5);
     EXPECT_EQ(read.Gap, 1.25);
     EXPECT_TRUE(read.SelectFirst);
@@ -127,16 +127,22 @@ TEST(LetterStampFile, ReadingRules) {
         double height, gap;
         QStringList names;
         bool selectFirst;
+        int skipped;       // sets or values named as left out
+        bool unreadable;   // the file as a whole could not be used
     };
     const Row rows[] = {
-        {"no height and gap", "{\"font_sets\":[]}", true, 7.0, 0.0, {}, false},
-        {"null height and gap", "{\"letter_height\":null,\"gap\":null}", true, 7.0, 0.0, {}, false},
-        {"any JSON number", "{\"letter_height\":9,\"gap\":\"2.5\"}", true, 9.0, 2.5, {}, false},
+        {"no height and gap", "{\"font_sets\":[]}", true, 7.0, 0.0, {}, false, 0, false},
+        {"null height and gap", "{\"letter_height\":null,\"gap\":null}", true, 7.0, 0.0, {}, false, 0, false},
+        {"any JSON number", "{\"letter_height\":9,\"gap\":\"2.5\"}", true, 9.0, 2.5, {}, false, 0, false},
         {"two sets of one name: the first", "{\"font_sets\":[{\"name\":\"A\",\"font_face\":\"F1\"},{\"name\":\"A\"}]}",
-         true, 7.0, 0.0, {"A"}, true},
-        {"elements that are no object are skipped", "{\"font_sets\":[1,{\"name\":\"B\"}]}", true, 7.0, 0.0, {"B"}, false},
-        {"not an object", "[1,2]", false, 7.0, 0.0, {}, false},
-        {"not JSON", "{", false, 7.0, 0.0, {}, false},
+         true, 7.0, 0.0, {"A"}, true, 0, false},
+        {"elements that are no object are skipped and named", "{\"font_sets\":[1,{\"name\":\"B\"}]}", true, 7.0, 0.0,
+         {"B"}, false, 1, false},
+        {"a height that is no number keeps its default", "{\"letter_height\":\"high\",\"font_sets\":[{\"name\":\"C\"}]}",
+         true, 7.0, 0.0, {"C"}, true, 1, false},
+        {"not an object", "[1,2]", false, 7.0, 0.0, {}, false, 0, true},
+        {"not JSON", "{", false, 7.0, 0.0, {}, false, 0, true},
+        {"a stray comma", "{\"font_sets\":[{\"name\":\"A\"},]}", false, 7.0, 0.0, {}, false, 0, true},
     };
     for (const Row& row : rows) {
         QTemporaryDir dir;
@@ -149,7 +155,8 @@ TEST(LetterStampFile, ReadingRules) {
         EXPECT_EQ(read.Gap, row.gap) << row.name;
         EXPECT_EQ(read.AppendedNames, row.names) << row.name;
         EXPECT_EQ(read.SelectFirst, row.selectFirst) << row.name;
-        EXPECT_TRUE(read.ErrorText.isEmpty()) << row.name;
+        EXPECT_EQ(read.Skipped.size(), row.skipped) << row.name;
+        EXPECT_EQ(read.Unreadable.isEmpty(), !row.unreadable) << row.name;
     }
     // A set without "font_face" gets "Arial"; the first of two sets named A kept its own.
     QTemporaryDir dir;
@@ -183,8 +190,8 @@ TEST(LetterStampFile, ImportMergesByName) {
     EXPECT_EQ(sets[0]->FFontFace, QStringLiteral("Arial"));
 }
 
-// A bad record ends the load; the sets appended before it stay.
-TEST(LetterStampFile, ABadRecordEndsTheLoad) {
+// A set that cannot be read is skipped and named; every other set loads.
+TEST(LetterStampFile, ABadSetIsSkippedAndTheOthersLoad) {
     struct Row {
         const char* name;
         const char* badSet;
@@ -194,6 +201,8 @@ TEST(LetterStampFile, ABadRecordEndsTheLoad) {
         {"a stamp without lt", "{\"name\":\"S\",\"stamps\":[{\"w\":1,\"q\":1}]}"},
         {"a stamp without w", "{\"name\":\"S\",\"stamps\":[{\"lt\":\"a\",\"q\":1}]}"},
         {"a quantity that is no integer", "{\"name\":\"S\",\"stamps\":[{\"lt\":\"a\",\"w\":1,\"q\":\"many\"}]}"},
+        {"a quantity beyond the integers", "{\"name\":\"S\",\"stamps\":[{\"lt\":\"a\",\"w\":1,\"q\":99999999999}]}"},
+        {"a width beyond the single range", "{\"name\":\"S\",\"stamps\":[{\"lt\":\"a\",\"w\":1e300,\"q\":1}]}"},
     };
     for (const Row& row : rows) {
         QTemporaryDir dir;
@@ -201,9 +210,10 @@ TEST(LetterStampFile, ABadRecordEndsTheLoad) {
         writeFile(file, QByteArray("{\"font_sets\":[{\"name\":\"First\"},") + row.badSet + ",{\"name\":\"Last\"}]}");
         TLS_FontSets sets;
         const TLetterStampSetsRead read = loadAllFontSets(file, sets);
-        EXPECT_FALSE(read.ErrorText.isEmpty()) << row.name;
-        EXPECT_EQ(read.AppendedNames, QStringList{QStringLiteral("First")}) << row.name;
-        EXPECT_EQ(sets.size(), 1u) << row.name;
+        ASSERT_EQ(read.Skipped.size(), 1) << row.name;
+        EXPECT_TRUE(read.Skipped[0].startsWith("set 2: ")) << read.Skipped[0].toStdString();
+        EXPECT_EQ(read.AppendedNames, (QStringList{QStringLiteral("First"), QStringLiteral("Last")})) << row.name;
+        EXPECT_EQ(sets.size(), 2u) << row.name;
     }
 }
 
@@ -241,4 +251,70 @@ TEST(LetterStampSets, LookUpsAndCounts) {
     EXPECT_EQ(sets.findFontSetByName(QStringLiteral("Two")), nullptr);
     sets.clearAll();
     EXPECT_TRUE(sets.empty());
+}
+
+// ---- Two running copies -------------------------------------------------------------------------
+
+TEST(LetterStampFile, ASaveMergesThisCopysChangesIntoWhatTheFileHoldsNow) {
+    QTemporaryDir dir;
+    const QString file = letterStampSetsFilePath(dir.path());
+    TLS_FontSets start;
+    start.push_back(set(QStringLiteral("Small")));
+    start.back()->FLetterStamps.push_back(stamp(QStringLiteral("A"), 3.0f, 4));
+    start.push_back(set(QStringLiteral("Script")));
+    ASSERT_TRUE(saveAllFontSets(file, start, 7.0, 0.0));
+
+    TLS_FontSets first, second;
+    TLetterStampSetsState firstState, secondState;
+    loadAllFontSets(file, first, &firstState);
+    loadAllFontSets(file, second, &secondState);
+    // The first copy adds a set and changes the gap; the second renames Script.
+    first.push_back(set(QStringLiteral("Block")));
+    second[1]->FName = QStringLiteral("Copperplate");
+    ASSERT_TRUE(saveSharedFontSets(file, first, 7.0, 1.5, firstState));
+    ASSERT_TRUE(saveSharedFontSets(file, second, 7.0, 0.0, secondState));
+
+    TLS_FontSets back;
+    const TLetterStampSetsRead read = loadAllFontSets(file, back);
+    EXPECT_EQ(read.AppendedNames, (QStringList{"Small", "Copperplate", "Block"}));
+    EXPECT_EQ(read.Gap, 1.5) << "the first copy's gap; the second left it alone";
+    ASSERT_EQ(back[0]->FLetterStamps.size(), 1u);
+    EXPECT_EQ(back[0]->FLetterStamps[0]->FQuantity, 4);
+}
+
+TEST(LetterStampFile, SetsThatCouldNotBeReadStayInTheFile) {
+    QTemporaryDir dir;
+    const QString file = letterStampSetsFilePath(dir.path());
+    writeFile(file, "{\"letter_height\":7.0,\"gap\":0.0,\"font_sets\":[{\"name\":\"First\"},{\"font_face\":\"No name\"},"
+                    "{\"name\":\"First\",\"font_face\":\"Second of the name\"},{\"name\":\"Last\"}]}");
+    TLS_FontSets sets;
+    TLetterStampSetsState state;
+    const TLetterStampSetsRead read = loadAllFontSets(file, sets, &state);
+    EXPECT_EQ(read.AppendedNames, (QStringList{"First", "Last"}));
+    EXPECT_EQ(read.Skipped.size(), 1);
+    sets.erase(sets.begin() + 1);  // Last deleted
+    sets.push_back(set(QStringLiteral("New")));
+    ASSERT_TRUE(saveSharedFontSets(file, sets, 7.0, 0.0, state));
+    const QByteArray text = readFile(file);
+    EXPECT_TRUE(text.contains("{\"font_face\":\"No name\"}")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"font_face\":\"Second of the name\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\"Last\""));
+    EXPECT_TRUE(text.contains("\"New\""));
+}
+
+TEST(LetterStampFile, ControlCharactersInNamesAreUnicodeEscapes) {
+    TLS_FontSets sets;
+    sets.push_back(set(QStringLiteral("Tab\there\nand a line")));
+    sets.back()->FLetterStamps.push_back(stamp(QStringLiteral("\t"), 1.0f, 1));
+    const std::string text = letterStampSetsText(sets, 7.0, 0.0);
+    EXPECT_NE(text.find("\"name\":\"Tab\\u0009here\\u000Aand a line\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"lt\":\"\\u0009\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\\t"), std::string::npos) << text;
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("x.kvls");
+    writeFile(file, QByteArray::fromStdString(text));
+    TLS_FontSets back;
+    loadAllFontSets(file, back);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->FName, QStringLiteral("Tab\there\nand a line"));
 }

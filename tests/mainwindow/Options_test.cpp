@@ -171,6 +171,66 @@ TEST(Options, OneMalformedValueKeepsThatOptionsDefault) {
     EXPECT_EQ(r.palette[3]->FColor_WhiteMode, 0xFFBDB76Bu);
 }
 
+TEST(Options, EveryValueThatCouldNotBeUsedIsNamed) {
+    std::vector<TIniProblem> unreadable;
+    ReadResult r;
+    readOptionsText("[AutoSave]\nUseAutoSave=yes\n"
+                    "[Stitch]\nThreadThickness=3,,5\nThreadCycleMm=1260\n"
+                    "[General]\nUnit=7\n"
+                    "[LinePallet2]\nDash=Wavy\nColorW=99999999999\n"
+                    "ThreadThi\n",
+                    r.options, r.palette, r.window, &unreadable);
+    std::vector<std::string> named;
+    for (const TIniProblem& p : unreadable) named.push_back(p.text());
+    EXPECT_EQ(named, (std::vector<std::string>{"line 11 (no setting)", "[AutoSave] UseAutoSave (not a whole number)",
+                                               "[Stitch] ThreadThickness (not a number)",
+                                               "[LinePallet2] ColorW (out of range)",
+                                               "[LinePallet2] Dash (not a line style)",
+                                               "[General] Unit (out of range)"}));
+    EXPECT_FLOAT_EQ(r.options.FStitchThickness, TKV_Options().FStitchThickness);
+    EXPECT_FLOAT_EQ(r.options.FThreadCycleMm, 1260.0f);
+    std::vector<TIniProblem> none;
+    readOptionsText("[Print]\nCalibrationX=0,5\n[Edit]\nGuaranteedUndoSteps=-3\n", r.options, r.palette, r.window,
+                    &none);
+    EXPECT_TRUE(none.empty()) << "a decimal comma and a clamped count are no faults";
+}
+
+// A cached font list is only a cache: a count no system reaches means the
+// file is damaged, and the list comes from the system at once instead of
+// after billions of look-ups.
+TEST(Options, AFontCountBeyondAnySystemIsNotRead) {
+    struct Row {
+        const char* count;
+        bool fromSystem;
+        std::size_t names;
+        bool named;
+    };
+    const Row rows[] = {
+        {"2", false, 2, false},
+        {"10000", false, 2, false},
+        {"10001", true, 0, true},
+        {"2147483647", true, 0, true},
+        {"99999999999999", true, 0, true},
+        {"-1", true, 0, true},
+        {"many", true, 0, true},
+    };
+    for (const Row& row : rows) {
+        std::vector<TIniProblem> unreadable;
+        ReadResult r;
+        readOptionsText(std::string("[Font]\nRequireReset=0\ncount=") + row.count + "\nfamily0=A\nfamily1=B\n",
+                        r.options, r.palette, r.window, &unreadable);
+        EXPECT_EQ(r.window.FontListFromSystem, row.fromSystem) << row.count;
+        EXPECT_EQ(r.window.FontNames.size(), row.names) << row.count;
+        EXPECT_EQ(!unreadable.empty(), row.named) << row.count;
+        if (row.named) EXPECT_EQ(unreadable[0].Key, "count") << row.count;
+    }
+}
+
+TEST(Options, GuaranteedUndoStepsAtMostTheDialogsLimit) {
+    EXPECT_EQ(readText("[Edit]\nGuaranteedUndoSteps=2147483647\n").options.FGuaranteedUndoSteps, kMaxGuaranteedUndoSteps);
+    EXPECT_EQ(readText("[Edit]\nGuaranteedUndoSteps=10000\n").options.FGuaranteedUndoSteps, 10000);
+}
+
 TEST(Options, SpecialReadingRules) {
     const ReadResult r = readText(
         "[AutoPricking]\nCornerMode=7\n"

@@ -25,7 +25,7 @@ struct TServiceRecord {
     std::vector<DocumentsRun> DocumentRuns;
     // The answers the documents dialog gives, one per run; Accepted when none is left.
     std::vector<int> DocumentAnswers;
-    QStringList NewVersionNotices, CatalogNotices, LeatherQuestions, Messages;
+    QStringList NewVersionNotices, CatalogNotices, LeatherQuestions, Messages, Warnings;
     bool AnswerNewVersion = false, AnswerCatalog = false, AnswerLeather = false;
     QList<QUrl> OpenedUrls;
     struct Start {
@@ -61,6 +61,7 @@ inline TServiceHooks recordingServiceHooks(TServiceRecord& record) {
         return record.AnswerLeather;
     };
     h.ShowMessage = [&record](const QString& t) { record.Messages << t; };
+    h.ShowWarning = [&record](const QString& t) { record.Warnings << t; };
     h.OpenUrl = [&record](const QUrl& url) {
         record.OpenedUrls << url;
         return true;

@@ -52,7 +52,7 @@ TEST(JsonWrite, EscapesStringsToPureAscii) {
 
 TEST(JsonWrite, UnicodeControlEscapesWriteEveryControlCharacterWithFourDigits) {
     jsonio::WriteOptions options;
-    options.unicodeControlEscapes = true;
+    options.shortControlEscapes = false;
     TJson o = TJson::object();
     o["k\t"] = std::string("\b\t\n\f\r\x01 \"/\\ \xC3\xA9");
     EXPECT_EQ(jsonio::write(o, options), R"({"k\u0009":"\u0008\u0009\u000A\u000C\u000D\u0001 \"\/\\ \u00E9"})");
@@ -64,6 +64,16 @@ TEST(JsonWrite, EscapesKeysLikeStrings) {
     TJson o = TJson::object();
     o["a/b\xC3\xA9"] = "x";
     EXPECT_EQ(jsonio::write(o), R"({"a\/b\u00E9":"x"})");
+}
+
+TEST(JsonWrite, ControlCharactersAsUnicodeEscapesWhereTheFormatAsksForThem) {
+    TJson o = TJson::object();
+    o["name\t"] = "tab\tline\nfeed\r\b\f\x01 \xC3\xA9";
+    EXPECT_EQ(jsonio::write(o), R"({"name\t":"tab\tline\nfeed\r\b\f\u0001 \u00E9"})");
+    EXPECT_EQ(jsonio::write(o, jsonio::WriteOptions::dataFileUnicodeEscapes()),
+              "\xEF\xBB\xBF" R"({"name\u0009":"tab\u0009line\u000Afeed\u000D\u0008\u000C\u0001 \u00E9"})" "\n");
+    // Either form reads back as the same text.
+    EXPECT_EQ(*jsonio::parse(jsonio::write(o, {.shortControlEscapes = false})), o);
 }
 
 TEST(JsonWrite, CompactLayoutKeepsInsertionOrder) {

@@ -2,6 +2,8 @@
 // pitch, start-up with and without an irons file, and the file itself.
 #include "stitching/uPrickingIronGroups.h"
 
+#include "mainwindow/uUserFileProblems.h"
+
 #include "common/TestFiles.h"
 #include "common/TestSupport.h"
 
@@ -212,4 +214,120 @@ TEST(PrickingIronGroups, AFailedSaveKeepsTheOldFile) {
     QString error;
     EXPECT_FALSE(savePrickingIronGroups(dir.filePath(QStringLiteral("missing/folder/x.kvcp")), list, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// ---- Two running copies and files that could not be read ---------------------------------------
+
+namespace {
+
+std::unique_ptr<TPrickingIronGroup> userGroup(const QString& name, const QString& letter, float pitch) {
+    auto g = std::make_unique<TPrickingIronGroup>(false);
+    g->FPrickingIron->FName = name;
+    g->FPrickingIron->FBladeType = letter;
+    g->FPrickingIron->FPitch = pitch;
+    return g;
+}
+
+std::vector<QString> namesIn(const QString& file) {
+    TPrickingIronGroupList list;
+    loadPrickingIronGroups(file, list);
+    std::vector<QString> names;
+    for (const auto& g : list) names.push_back(g->FPrickingIron->FName);
+    return names;
+}
+
+} // namespace
+
+TEST(PrickingIronsFile, ASaveWritesOnlyWhatThisCopyChanged) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prickingirons.kvcp"));
+    TPrickingIronGroupList start;
+    start.push_back(userGroup("A", "D", 3.0f));
+    start.push_back(userGroup("B", "F", 4.0f));
+    start.push_back(userGroup("C", "R", 5.0f));
+    ASSERT_TRUE(savePrickingIronGroups(file, start));
+
+    // Two copies read the same file.
+    TPrickingIronGroupList first, second;
+    TPrickingIronsFileState firstState, secondState;
+    loadPrickingIronGroups(file, first, &firstState);
+    loadPrickingIronGroups(file, second, &secondState);
+    // The first adds an iron and deletes C; the second edits B in place and reorders nothing.
+    first.push_back(userGroup("New", "L", 3.5f));
+    first.erase(first.begin() + 2);
+    second[1]->FPrickingIron->FWidth = 0.4f;
+    second[1]->addPrickingIron(8);
+
+    ASSERT_TRUE(saveSharedPrickingIronGroups(file, first, firstState));
+    ASSERT_TRUE(saveSharedPrickingIronGroups(file, second, secondState));
+    TPrickingIronGroupList result;
+    loadPrickingIronGroups(file, result);
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[0]->FPrickingIron->FName, "A");
+    EXPECT_EQ(result[1]->FPrickingIron->FName, "B");
+    EXPECT_FLOAT_EQ(result[1]->FPrickingIron->FWidth, 0.4f) << "the second copy's edit";
+    EXPECT_EQ(result[1]->FAvailableBlades, (std::vector<int>{1, 8}));
+    EXPECT_EQ(result[2]->FPrickingIron->FName, "New") << "the first copy's iron, C stays deleted";
+
+    // A second save of the first copy keeps the second copy's edit of B.
+    first.push_back(userGroup("Later", "D", 4.5f));
+    ASSERT_TRUE(saveSharedPrickingIronGroups(file, first, firstState));
+    result.clear();
+    loadPrickingIronGroups(file, result);
+    EXPECT_FLOAT_EQ(result[1]->FPrickingIron->FWidth, 0.4f);
+    EXPECT_EQ(namesIn(file), (std::vector<QString>{"A", "B", "New", "Later"}));
+}
+
+TEST(PrickingIronsFile, GroupsThatCouldNotBeReadStayInTheFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prickingirons.kvcp"));
+    writeFile(file, R"({"pricking_iron_groups":[
+        {"iron":{"nm":"Good","bt":"D","p":"4","w":"0.8","h":"2.2","a":"32"}},
+        {"iron":{"nm":"Huge","bt":"D","p":"4","w":"0.8","h":"2.2","a":"32"},"blades":["2147483647"]},
+        {"iron":{"nm":"NaN width","bt":"D","p":"4","w":"nan","h":"2.2","a":"32"}},
+        {"iron":{"nm":"Other","bt":"F","p":"3","w":"0.25","h":"2","a":"45"}}]})");
+    TPrickingIronGroupList list;
+    TPrickingIronsFileState state;
+    const TPrickingIronsFileRead read = loadPrickingIronGroups(file, list, &state);
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(read.Skipped.size(), 2);
+    EXPECT_EQ(read.Skipped[0], "group 1: the blade count 2147483647 is out of range");
+    EXPECT_TRUE(read.Skipped[1].startsWith("group 2: ")) << read.Skipped[1].toStdString();
+    list[1]->FPrickingIron->FName = QStringLiteral("Other (renamed)");
+    ASSERT_TRUE(saveSharedPrickingIronGroups(file, list, state));
+    const QByteArray text = readFile(file);
+    EXPECT_TRUE(text.contains("\"blades\":[\"2147483647\"]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"nm\":\"NaN width\""));
+    EXPECT_TRUE(text.contains("\"nm\":\"Other (renamed)\""));
+    EXPECT_LT(text.indexOf("Huge"), text.indexOf("Other (renamed)")) << "each where it was";
+}
+
+TEST(PrickingIronsFile, AFileDamagedMeanwhileIsMovedAsideBeforeTheSave) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prickingirons.kvcp"));
+    TPrickingIronGroupList list;
+    list.push_back(userGroup("Mine", "D", 4.0f));
+    TPrickingIronsFileState state;
+    writeFile(file, "{\"pricking_iron_groups\":[},");
+    TUserFileReport report;
+    ASSERT_TRUE(saveSharedPrickingIronGroups(file, list, state, nullptr, &report));
+    EXPECT_EQ(report.Kind, TUserFileReport::TKind::Unreadable);
+    EXPECT_EQ(readFile(report.KeptAs), QByteArray("{\"pricking_iron_groups\":[},"));
+    EXPECT_EQ(namesIn(file), std::vector<QString>{"Mine"});
+}
+
+TEST(PrickingIronsFile, UnreadableFilesSayWhyAndControlCharactersAreUnicodeEscapes) {
+    const std::pair<QByteArray, const char*> rows[] = {
+        {"", "not valid JSON"}, {"{\"pricking_iron_groups\":[],}", "not valid JSON"},
+        {"[1,2]", "no list of pricking irons"}, {"{\"meta\":{}}", "no list of pricking irons"}};
+    for (const auto& [bytes, why] : rows) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.kvcp"));
+        writeFile(file, bytes);
+        TPrickingIronGroupList list;
+        EXPECT_TRUE(loadPrickingIronGroups(file, list).Unreadable.startsWith(why)) << bytes.toStdString();
+    }
+    TPrickingIronGroupList list;
+    list.push_back(userGroup("Tab\there", "D", 4.0f));
+    EXPECT_NE(prickingIronGroupsFileText(list).find("\"nm\":\"Tab\\u0009here\""), std::string::npos);
 }

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 
+#include "mainwindow/uUserFileProblems.h"
 #include "stl/uSTLExportSettings.h"
 
 #include <QDir>
@@ -222,4 +223,55 @@ TEST(STLExportSettings, FileInTheDataFolder) {
     EXPECT_FALSE(SaveSTLExportSettingsFile(blocked, TSTLExportSettings::Default(), true, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(path), before);
+}
+
+// ---- Two running copies and a damaged file ----------------------------------------------------------
+
+TEST(STLExportSettingsFile, ASaveWritesOnlyTheSettingsThisCopyChanged) {
+    TemporaryHome home;
+    const QString path = GetSTLExportIniPath();
+    ASSERT_TRUE(SaveSTLExportSettingsFile(path, TSTLExportSettings::Default(), true));
+    TSTLExportSettingsFile first, second;
+    TSTLExportSettings mine = loadSharedSTLExportSettings(path, true, first);
+    TSTLExportSettings theirs = loadSharedSTLExportSettings(path, true, second);
+    mine.Thickness = 3.0;
+    theirs.FilletSteps = 9;
+    theirs.Color = 0xFF102030u;
+    ASSERT_TRUE(saveSharedSTLExportSettings(path, theirs, true, second));
+    ASSERT_TRUE(saveSharedSTLExportSettings(path, mine, true, first));
+    const TSTLExportSettings back = LoadSTLExportSettingsFile(path);
+    EXPECT_EQ(back.Thickness, 3.0);
+    EXPECT_EQ(back.FilletSteps, 9);
+    EXPECT_EQ(back.Color, 0xFF102030u);
+}
+
+TEST(STLExportSettingsFile, ValuesThatCannotBeUsedAreNamedAndTheOriginalKept) {
+    TemporaryHome home;
+    const QString path = GetSTLExportIniPath();
+    const QByteArray damaged = "[STL]\nThickness=2,,5\nFilletSteps=2147483647\nEdgeTopMo\n[JIG]\nOuterMargin=7\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    TSTLExportSettingsFile state;
+    TUserFileReport report;
+    const TSTLExportSettings s = loadSharedSTLExportSettings(path, true, state, &report);
+    EXPECT_EQ(s.Thickness, 2.5);
+    EXPECT_EQ(s.FilletSteps, 6) << "a step count the dialog never offers";
+    EXPECT_EQ(s.OuterMargin, 7.0);
+    EXPECT_EQ(report.Kind, TUserFileReport::TKind::PartlyRead);
+    EXPECT_EQ(report.Skipped, (QStringList{"line 4 (no setting)", "[STL] Thickness (not a number)",
+                                          "[STL] FilletSteps (out of range)"}));
+    QFile kept(report.KeptAs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    ASSERT_TRUE(saveSharedSTLExportSettings(path, s, true, state));
+    const std::string repaired = [&] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll().toStdString();
+    }();
+    EXPECT_NE(repaired.find("FilletSteps=6"), std::string::npos) << repaired;
+    EXPECT_NE(repaired.find("OuterMargin=7"), std::string::npos) << repaired;
 }

@@ -27,7 +27,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "AutosaveKeptAs", "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
                                      "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
                                      "LS_NothingToFrame",
-                                     "BevelRadiusTooLarge", "MirrorAxisTooShort"};
+                                     "BevelRadiusTooLarge", "MirrorAxisTooShort",
+                                     "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists"};
 
 QString unescape(const QString& text) {
     QString out;

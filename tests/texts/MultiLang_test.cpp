@@ -322,3 +322,42 @@ TEST_F(ImportTest, LookupsDuringImportSeeWholeTables) {
 }
 
 } // namespace
+
+// Counts come from the file's size and its language row: both are bounded
+// before the table is built, and a file with no text says so.
+TEST_F(ImportTest, OversizedFilesAndTooManyLanguagesAreRefused) {
+    const QString big = FDir.filePath("big.tsv");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(33LL * 1024 * 1024));
+    }
+    try {
+        FTable.importTSV(big);
+        ADD_FAILURE() << "no error raised";
+    } catch (const ETextTableError& e) {
+        EXPECT_TRUE(e.message().contains("big.tsv")) << e.what();
+        EXPECT_TRUE(e.message().contains("larger than 32 MiB")) << e.what();
+    }
+    expectUntouched();
+
+    QByteArray wide = "0\ttwo-letter-codes";
+    for (int i = 0; i < 1001; ++i) wide += "\tl" + QByteArray::number(i);
+    wide += "\n1\tk\tK\n";
+    EXPECT_THROW(FTable.importTSV(writeFile("wide.tsv", wide)), ETextTableError);
+    expectUntouched();
+    QByteArray enough = "0\ttwo-letter-codes";
+    for (int i = 0; i < 1000; ++i) enough += "\tl" + QByteArray::number(i);
+    enough += "\n1\tk\tK\tL\n";
+    EXPECT_NO_THROW(FTable.importTSV(writeFile("enough.tsv", enough)));
+    EXPECT_EQ(FTable.getTranslation("l0", "k"), "K");
+}
+
+TEST_F(ImportTest, AFileWithoutTextsSaysSo) {
+    bool nothing = false;
+    FTable.importTSV(writeFile("cut.tsv", "0\ttwo-letter-co"), &nothing);
+    EXPECT_TRUE(nothing);
+    EXPECT_TRUE(FTable.isSupported("ja")) << "the built-in table is back";
+    FTable.importTSV(writeFile("good.tsv", "0\ttwo-letter-codes\ten\tde\n1\tk\tE\tD\n"), &nothing);
+    EXPECT_FALSE(nothing);
+}
