@@ -6,6 +6,7 @@
 #include "mainwindow/fOptions.h"
 #include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "platform/FontSubstitutions.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -154,7 +155,12 @@ void TfrmKorv::FormCreate() {
         else
             FOptions->FDefaultFont = QStringLiteral("Arial");
     }
-    const int fontIndex = cmbFontNames->findText(FOptions->FDefaultFont);
+    // A family this system lacks selects the face texts are painted with in
+    // its place ("Arial" is drawn in Liberation Sans on Linux), not whatever
+    // the list happens to start with.
+    QStringList listedFonts;
+    for (int i = 0; i < cmbFontNames->count(); ++i) listedFonts.append(cmbFontNames->itemText(i));
+    const int fontIndex = cmbFontNames->findText(resolveListedFamily(FOptions->FDefaultFont, listedFonts));
     cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
 
     // 20. The leather catalog, with the leather panel that shows it, and the web
