@@ -442,6 +442,11 @@ void TfrmKorv::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmKorv::closeEvent(QCloseEvent* event) {
+    // Ending on a session signal has kept the work already; nobody may be there to answer.
+    if (FEndingOnSignal) {
+        event->accept();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (canClose)

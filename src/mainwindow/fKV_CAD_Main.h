@@ -126,6 +126,7 @@ class TfrmDocuments;
 class TfrmAbout;
 class TfrmFontList;
 class TBackgroundWork;
+class TTerminationSignals;
 
 class QApplication;
 
@@ -190,6 +191,14 @@ public:
     void fitLeftScrollBox();
     void fitChangeThreadLabel();
     void actCloseExecute();
+    // SIGTERM and SIGHUP (logout, shut-down, a closed terminal) handled on the
+    // GUI thread: endOnTerminationSignal keeps unsaved work in the autosave
+    // file, lets the HTTP server finish, saves the settings and quits every
+    // event loop without questions.
+    void installTerminationSignals();
+    void endOnTerminationSignal(int aSignal);
+    bool FEndingOnSignal = false;
+    TTerminationSignals* FTerminationSignals = nullptr;  // owned as a child
     // Whether the right-hand panels are in the wide arrangement (buttons at the
     // bottom, side bar inside the command column).
     bool isWideRightLayout() const { return FWideRightLayout; }
