@@ -23,7 +23,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "invalidStitchSettings", "noPrickingIronSelected", "frmWatchWizard", "stl_msg_no_3d_view",
                                      "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
                                      "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export",
-                                     "dataFileUnreadableKept", "dataFileUnreadableLeft"};
+                                     "dataFileUnreadableKept", "dataFileUnreadableLeft",
+                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable"};
 
 QString unescape(const QString& text) {
     QString out;
