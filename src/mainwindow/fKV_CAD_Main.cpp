@@ -197,6 +197,13 @@ void TfrmKorv::FormCreate() {
         startsEmpty = true;
     }
 
+    // 29. The local HTTP interface, when the options file enables it, listens
+    //     before the start-up dialogs below, so an agent sees "busy" (503)
+    //     while they are open rather than a refused connection. A port that
+    //     cannot be opened leaves the program without the interface.
+    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
+        startMcpServer(kMCPDefaultPort);
+
     // 25. An interactive start asks for the licence agreement when the accepted
     //     version differs, and the first start of this version unpacks the demo
     //     projects and shows the release notes. Declined: the program ends
@@ -245,10 +252,6 @@ void TfrmKorv::FormCreate() {
         });
     FormResize();
 
-    // 29. The local HTTP interface, when the options file enables it. A port
-    //     that cannot be opened leaves the program without the interface.
-    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
-        startMcpServer(kMCPDefaultPort);
 }
 
 void TfrmKorv::initViewTransform() {
