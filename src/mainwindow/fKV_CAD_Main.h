@@ -452,6 +452,11 @@ public:
 
     // Connects the commands of this block to their actions.
     void connectEditingCommands();
+    // Tools in the middle of something (tangent scenes, a started stitch, a
+    // drag, a Bezier handle) let go of shapes that are gone and rebuild from
+    // the document as it is now. Runs after undo and redo and, queued, after
+    // any command that removed shapes.
+    void refitToolsToDocument();
 
 private:
     void applyUndoOptions();
