@@ -6,12 +6,11 @@
 // same two routes run straight through the window's dispatcher, without the
 // socket and the hand-over, show what the transport adds.
 #include "BenchApp.h"
+#include "HttpBenchClient.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "model/UKorvel_intersections.h"
 
 #include <benchmark/benchmark.h>
-
-#include <httplib.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -46,52 +45,7 @@ void fillDocument(TShapeList& doc, const TPalletList& palette) {
     }
 }
 
-// A client on its own thread, sending one request whenever asked.
-class Client {
-public:
-    explicit Client(int port) : FThread([this, port] { loop(port); }) {}
-    ~Client() {
-        FStop = true;
-        FThread.join();
-    }
-    // Sends the request and runs the GUI event loop until the reply is in.
-    int roundTrip(const std::string& method, const std::string& path, const std::string& body) {
-        FMethod = method;
-        FPath = path;
-        FBody = body;
-        FDone = false;
-        FGo = true;
-        while (!FDone) QCoreApplication::processEvents();
-        return FStatus;
-    }
-
-private:
-    void loop(int port) {
-        httplib::Client client("127.0.0.1", port);
-        client.set_keep_alive(true);
-        // As curl does: without it the body waits for the server's delayed ACK of the headers.
-        client.set_tcp_nodelay(true);
-        while (!FStop) {
-            if (!FGo) {
-                std::this_thread::yield();
-                continue;
-            }
-            FGo = false;
-            httplib::Request req;
-            req.method = FMethod;
-            req.path = FPath;
-            req.body = FBody;
-            if (!FBody.empty()) req.set_header("Content-Type", "application/json");
-            auto res = client.send(req);
-            FStatus = res ? res->status : 0;
-            FDone = true;
-        }
-    }
-    std::string FMethod, FPath, FBody;
-    std::atomic<bool> FGo{false}, FDone{false}, FStop{false};
-    std::atomic<int> FStatus{0};
-    std::thread FThread;
-};
+using Client = bench_support::HttpBenchClient;
 
 struct Workspace {
     QTemporaryDir home;

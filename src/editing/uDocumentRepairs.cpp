@@ -3,6 +3,8 @@
 
 #include "editing/uSelection.h"
 
+#include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,6 +33,75 @@ void repairStitchLinks(const TShapeList& aDocument) {
     }
 }
 
+namespace {
+
+// Earlier shapes of one layer and type, found near a point. Two shapes can
+// be identical only when their key points (below) lie within a fraction of
+// a millimetre: the grid hands out the shapes of the 3 x 3 cells around a
+// point, and shapes without a usable key point are tried with every shape.
+class TDuplicateCandidates {
+public:
+    template <typename Fn>
+    bool anyNear(const TKV_Path& b, Fn&& matches) const {
+        for (const TKV_Path* a : FUnkeyed)
+            if (matches(a)) return true;
+        std::int64_t cx = 0, cy = 0;
+        if (!cellOf(b, cx, cy)) {
+            for (const auto& [key, cell] : FCells)
+                for (const TKV_Path* a : cell)
+                    if (matches(a)) return true;
+            return false;
+        }
+        for (std::int64_t x = cx - 1; x <= cx + 1; ++x)
+            for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
+                const auto it = FCells.find(key(x, y));
+                if (it == FCells.end()) continue;
+                for (const TKV_Path* a : it->second)
+                    if (matches(a)) return true;
+            }
+        return false;
+    }
+    void add(const TKV_Path* a) {
+        std::int64_t cx = 0, cy = 0;
+        if (cellOf(*a, cx, cy))
+            FCells[key(cx, cy)].push_back(a);
+        else
+            FUnkeyed.push_back(a);
+    }
+
+private:
+    // Identical shapes' key points differ by less than 0.02 (points equal
+    // after rounding to 0.01) or by the relative tolerance of point equality
+    // (at most 0.18 within the keyed range): well inside one cell.
+    static constexpr float kKeyedRange = 100000.0f;
+    static bool keyPoint(const TKV_Path& s, TPointF& p) {
+        if (s.FShapeType == ShapeTypes::Line || s.FShapeType == ShapeTypes::Bezier)
+            p = TPointF((s.FStartPt.X + s.FEndPt.X) / 2.0f, (s.FStartPt.Y + s.FEndPt.Y) / 2.0f);
+        else if (s.FShapeType == ShapeTypes::StitchHole)
+            p = s.FStartPt;
+        else if (s.FShapeType == ShapeTypes::Arc || s.FShapeType == ShapeTypes::Dot || s.FShapeType == ShapeTypes::Ellipse)
+            p = s.FCenter;
+        else
+            return false;
+        return std::isfinite(p.X) && std::isfinite(p.Y) && std::fabs(p.X) <= kKeyedRange &&
+               std::fabs(p.Y) <= kKeyedRange;
+    }
+    static bool cellOf(const TKV_Path& s, std::int64_t& cx, std::int64_t& cy) {
+        TPointF p;
+        if (!keyPoint(s, p)) return false;
+        cx = static_cast<std::int64_t>(std::floor(p.X));
+        cy = static_cast<std::int64_t>(std::floor(p.Y));
+        return true;
+    }
+    static std::uint64_t key(std::int64_t x, std::int64_t y) {
+        return (static_cast<std::uint64_t>(x) << 32) ^ (static_cast<std::uint64_t>(y) & 0xFFFFFFFFu);
+    }
+    std::unordered_map<std::uint64_t, std::vector<const TKV_Path*>> FCells;
+    std::vector<const TKV_Path*> FUnkeyed;
+};
+
+} // namespace
+
 TDuplicateShapes findDuplicateShapes(const TShapeList& aDocument) {
     TDuplicateShapes result;
     std::unordered_set<const TKV_Path*> doomedShapes;
@@ -38,16 +109,19 @@ TDuplicateShapes findDuplicateShapes(const TShapeList& aDocument) {
     auto isGoing = [&](const TKV_Path* s) {
         return doomedShapes.count(s) != 0 || (s->FMandalaID > 0 && doomedGroups.count(s->FMandalaID) != 0);
     };
-    // Only shapes of one layer and one type can be identical: compare within
-    // those buckets, earlier shapes first.
-    std::unordered_map<int, std::unordered_map<QString, std::vector<const TKV_Path*>>> buckets;
+    // Only shapes of one layer and one type, lying close together, can be
+    // identical: compare within those buckets. Which earlier shape matches
+    // does not matter, only whether one does.
+    std::unordered_map<int, std::unordered_map<QString, TDuplicateCandidates>> buckets;
     for (const TKV_Path* b : aDocument) {
-        std::vector<const TKV_Path*>& earlier = buckets[b->FLayerID][b->FShapeType];
+        TDuplicateCandidates& earlier = buckets[b->FLayerID][b->FShapeType];
         if (!isGoing(b)) {
-            for (const TKV_Path* a : earlier) {
-                if (isGoing(a)) continue;
-                if (b->FMandalaID > 0 && a->FMandalaID == b->FMandalaID) continue;
-                if (!a->isIdentical(*b)) continue;
+            const bool repeats = earlier.anyNear(*b, [&](const TKV_Path* a) {
+                if (isGoing(a)) return false;
+                if (b->FMandalaID > 0 && a->FMandalaID == b->FMandalaID) return false;
+                return a->isIdentical(*b);
+            });
+            if (repeats) {
                 if (b->FMandalaID > 0) {
                     doomedGroups.insert(b->FMandalaID);
                     result.MandalaIDs.push_back(b->FMandalaID);
@@ -55,10 +129,9 @@ TDuplicateShapes findDuplicateShapes(const TShapeList& aDocument) {
                     doomedShapes.insert(b);
                     result.Shapes.push_back(const_cast<TKV_Path*>(b));
                 }
-                break;
             }
         }
-        earlier.push_back(b);
+        earlier.add(b);
     }
     return result;
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <unordered_map>
 
 TDateTime dateTimeNow() {
@@ -62,10 +64,80 @@ private:
 
 } // namespace
 
-std::int64_t estimateSnapshotBytes(const TShapeList* aShapes, const TIntersectionList* aIntersections) {
+namespace {
+
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool sameBits(TPointF a, TPointF b) { return sameBits(a.X, b.X) && sameBits(a.Y, b.Y); }
+bool sameBits(const TPathData& a, const TPathData& b) {
+    const auto& p = a.points();
+    const auto& q = b.points();
+    if (p.size() != q.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (p[i].Kind != q[i].Kind || !sameBits(p[i].Point, q[i].Point)) return false;
+    return true;
+}
+
+// The fields createCopy leaves at their defaults, reset on a live shape that
+// takes the place of a copy.
+void resetAsCopied(TKV_Path& s) {
+    s.FArrowLen = 1.0f;
+    s.FExportStrokeDashToSVG = false;
+    s.FClickedPathIndex = 0;
+    s.FIsManuallyClicked = false;
+    s.clearTempParams();
+}
+
+// Shapes by id, the first with an id winning; sparse or negative ids too.
+template <class Ptr>
+class TFirstByID {
+public:
+    void insert(int id, Ptr p) { FMap.emplace(id, p); }
+    Ptr find(int id) const {
+        const auto it = FMap.find(id);
+        return it == FMap.end() ? Ptr() : it->second;
+    }
+    bool empty() const { return FMap.empty(); }
+
+private:
+    std::unordered_map<int, Ptr> FMap;
+};
+
+} // namespace
+
+bool isSameAsStoredShape(const TKV_Path& a, const TKV_Path& b, bool aIgnoreSelection) {
+    // In step with TKV_Path::createCopy: every field it copies.
+    return a.FID == b.FID && a.FShapeType == b.FShapeType && a.FLayerID == b.FLayerID &&
+           (aIgnoreSelection || a.FSelected == b.FSelected) && a.FPalletIndex == b.FPalletIndex &&
+           a.FColor == b.FColor && a.FDash == b.FDash && sameBits(a.FThickness, b.FThickness) &&
+           sameBits(a.FOpacity, b.FOpacity) && a.FGUID == b.FGUID && a.FCatalogGUID == b.FCatalogGUID &&
+           sameBits(a.FCatalogRotation, b.FCatalogRotation) && sameBits(a.FCenter, b.FCenter) &&
+           sameBits(a.FRotation, b.FRotation) && sameBits(a.FWidth, b.FWidth) && sameBits(a.FHeight, b.FHeight) &&
+           a.FStitchType == b.FStitchType && a.FStitchInversed == b.FStitchInversed &&
+           sameBits(a.FStartPt, b.FStartPt) && sameBits(a.FEndPt, b.FEndPt) &&
+           sameBits(a.FBezierCp1, b.FBezierCp1) && sameBits(a.FBezierCp2, b.FBezierCp2) &&
+           sameBits(a.FLine_param_a, b.FLine_param_a) && sameBits(a.FLine_param_b, b.FLine_param_b) &&
+           a.FIsHorizontalLine == b.FIsHorizontalLine && a.FIsVerticalLine == b.FIsVerticalLine &&
+           sameBits(a.FClickedPoint, b.FClickedPoint) && sameBits(a.FStartAngle, b.FStartAngle) &&
+           sameBits(a.FSweepAngle, b.FSweepAngle) && a.FPrickingIron == b.FPrickingIron && a.FText == b.FText &&
+           sameBits(a.FFontSize, b.FFontSize) && a.FFontFamily == b.FFontFamily &&
+           sameBits(a.FTextStretch, b.FTextStretch) && sameBits(a.FTextRadius, b.FTextRadius) && a.FName == b.FName &&
+           a.FGroupID == b.FGroupID && a.FIsSymmetryTarget == b.FIsSymmetryTarget &&
+           a.FIsDimensionLine == b.FIsDimensionLine && a.FIsFreeAngle == b.FIsFreeAngle &&
+           a.FShowArrowSt == b.FShowArrowSt && a.FShowArrowEd == b.FShowArrowEd && sameBits(a.FStitchIn, b.FStitchIn) &&
+           sameBits(a.FStitchOut, b.FStitchOut) && a.FPrevStitchID == b.FPrevStitchID &&
+           a.FNextStitchID == b.FNextStitchID && a.FMandalaID == b.FMandalaID &&
+           a.FMandalaSectionID == b.FMandalaSectionID && sameBits(a.FMandalaCenter, b.FMandalaCenter) &&
+           a.FNumMandalaSections == b.FNumMandalaSections && sameBits(a.FMandalaRotation, b.FMandalaRotation) &&
+           a.FShowBezierOffsetSupport == b.FShowBezierOffsetSupport && a.FThreadColor == b.FThreadColor &&
+           a.FThreadCode == b.FThreadCode && sameBits(a.FThreadDiameter, b.FThreadDiameter) &&
+           a.FAlwaysShowStitchSimulator == b.FAlwaysShowStitchSimulator && sameBits(a.FCatalogScale, b.FCatalogScale) &&
+           a.FTextFill == b.FTextFill && sameBits(a.FData, b.FData);
+}
+
+std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TIntersectionList* aIntersections) {
     std::int64_t bytes = 0;
     if (aShapes) {
-        for (const TKV_Path* s : *aShapes)
+        for (const auto& s : aShapes->FItems)
             bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s->FData.count());
     }
     if (aIntersections)
@@ -73,14 +145,32 @@ std::int64_t estimateSnapshotBytes(const TShapeList* aShapes, const TIntersectio
     return bytes;
 }
 
-TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections) {
+TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, const TUndoSnapshot* aPrevious) {
     TUndoSnapshot snap;
-    snap.Shapes = std::make_unique<TShapeList>(aDocument.multiLang(), aDocument.FLangID);
-    TShapeList& copy = *snap.Shapes;
-    copy.copyLayersFrom(aDocument);
+    snap.Shapes = std::make_unique<TSnapshotShapes>(aDocument.multiLang(), aDocument.FLangID);
+    TSnapshotShapes& copy = *snap.Shapes;
+    copy.FLayers.copyLayersFrom(aDocument);
+    copy.FItems.reserve(static_cast<std::size_t>(aDocument.count()));
+
+    const TSnapshotShapes* before = aPrevious ? aPrevious->Shapes.get() : nullptr;
+    // Most shapes keep their place from step to step; the others are found by id.
+    TFirstByID<const std::shared_ptr<const TKV_Path>*> beforeByID;
+    auto storedFor = [&](int index, const TKV_Path& s) -> const std::shared_ptr<const TKV_Path>* {
+        if (!before) return nullptr;
+        if (index < before->count() && before->FItems[std::size_t(index)]->FID == s.FID)
+            return &before->FItems[std::size_t(index)];
+        if (beforeByID.empty())
+            for (const auto& stored : before->FItems) beforeByID.insert(stored->FID, &stored);
+        return beforeByID.find(s.FID);
+    };
+    int index = 0;
     for (TKV_Path* s : aDocument) {
         roundLineEndpoints(*s);
-        copy.add(s->createCopy(), s->FLayerID);
+        const std::shared_ptr<const TKV_Path>* stored = storedFor(index++, *s);
+        if (stored && isSameAsStoredShape(*s, **stored, false))
+            copy.FItems.push_back(*stored);
+        else
+            copy.FItems.push_back(std::shared_ptr<const TKV_Path>(s->createCopy()));
     }
     copy.FIsChanged = true;
 
@@ -100,26 +190,57 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
 
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
                      bool aDeselect) {
-    // Records first, then the shapes and layers; print pages, memo and times
-    // are not in a snapshot and stay the live document's.
+    // Records first, then the shapes; the live shapes are taken out so that
+    // those already in their stored state can stay (no copy, no free).
+    clearIntersectionList(aIntersections);
+    std::vector<std::unique_ptr<TKV_Path>> live(static_cast<std::size_t>(aDocument.count()));
+    for (int i = aDocument.count() - 1; i >= 0; --i) live[std::size_t(i)] = aDocument.extract(i);
+    // Print pages, memo and times are not in a snapshot and stay the live document's.
     clearAllShapes(aDocument, aIntersections);
 
-    const TShapeList& stored = *aSnapshot.Shapes;
+    const TSnapshotShapes& stored = *aSnapshot.Shapes;
     aDocument.FIsChanged = stored.FIsChanged;
-    aDocument.copyLayersFrom(stored);
+    aDocument.copyLayersFrom(stored.layerList());
 
-    TShapesByID byID(stored);
-    for (const TKV_Path* s : stored) {
-        std::unique_ptr<TKV_Path> c = s->createCopy();
+    TFirstByID<std::size_t> liveByID;
+    auto reusable = [&](int index, const TKV_Path& want) -> std::unique_ptr<TKV_Path>* {
+        std::unique_ptr<TKV_Path>* found = nullptr;
+        if (std::size_t(index) < live.size() && live[std::size_t(index)] && live[std::size_t(index)]->FID == want.FID) {
+            found = &live[std::size_t(index)];
+        } else {
+            if (liveByID.empty())
+                for (std::size_t k = 0; k < live.size(); ++k)
+                    if (live[k]) liveByID.insert(live[k]->FID, k + 1);  // 0 stands for none
+            const std::size_t k = liveByID.find(want.FID);
+            if (k > 0 && live[k - 1]) found = &live[k - 1];
+        }
+        return found && isSameAsStoredShape(**found, want, true) ? found : nullptr;
+    };
+
+    std::vector<TKV_Path*> restoredShapes;
+    restoredShapes.reserve(stored.FItems.size());
+    int index = 0;
+    for (const auto& s : stored.FItems) {
+        std::unique_ptr<TKV_Path> c;
+        if (std::unique_ptr<TKV_Path>* kept = reusable(index, *s)) {
+            c = std::move(*kept);
+            resetAsCopied(*c);
+            c->SetSelected(s->FSelected);
+        } else {
+            c = s->createCopy();
+        }
+        ++index;
         if (aDeselect) c->SetSelected(false);
-        TKV_Path* restored = c.get();
+        restoredShapes.push_back(c.get());
         aDocument.add(std::move(c), s->FLayerID);
-        byID.insert(restored);
     }
+    live.clear();  // the live shapes not kept
 
+    TShapesByID restoredByID(aDocument);
+    for (TKV_Path* r : restoredShapes) restoredByID.insert(r);
     for (const auto& storedRecord : aSnapshot.Intersections) {
-        TKV_Path* p1 = byID.find(storedRecord->FPathID1);
-        TKV_Path* p2 = byID.find(storedRecord->FPathID2);
+        TKV_Path* p1 = restoredByID.find(storedRecord->FPathID1);
+        TKV_Path* p2 = restoredByID.find(storedRecord->FPathID2);
         if (!p1 || !p2) continue;
         std::unique_ptr<TIntersection> c = storedRecord->createCopy();
         c->FPath1 = p1;
@@ -144,7 +265,9 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
     aDocument.FLastOperatedTime = aNow;
     aDocument.FIsChanged = true;
     aDocument.FLastChangeTime = aNow;
-    FUndoList.push_back(takeSnapshot(aDocument, aIntersections));
+    // The step before is the document as it was: unchanged shapes are shared with it.
+    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, FUndoList.empty() ? nullptr : &FUndoList.back());
+    FUndoList.push_back(std::move(snap));
     clearRedoList();
     trim();
     return true;

@@ -1,7 +1,10 @@
-// Undo and redo by whole-document snapshots. A snapshot is a deep copy of the
+// Undo and redo by whole-document snapshots. A snapshot is a copy of the
 // document's shapes and layers plus its intersection records, which name their
 // shapes by id only, so that nothing in the history points into the live
-// document. The history keeps within a memory budget while a guaranteed number
+// document. Stored shapes never change, so a shape that is the same in two
+// steps is one stored object shared by both (copy on write): a step costs the
+// shapes that changed, not the whole drawing, while the byte estimate still
+// counts every shape of every step. The history keeps within a memory budget while a guaranteed number
 // of steps stays, merges the requests of nested undo groups into one step and
 // counts continuous edits (wheel rotation, scaling, text attributes) until
 // they are flushed. The main window gathers its flags, calls this and repaints.
@@ -25,11 +28,30 @@ inline constexpr std::int64_t kUndoBudgetBytes = 268435456;
 // The current local time as days since 1899-12-30 (the document's time stamps).
 TDateTime dateTimeNow();
 
+// The shapes and layers of one step: copies of the shapes (id, GUID, groups,
+// mandala, stitch links and selection flags included) in document order,
+// frozen once stored and shared with the neighbouring steps that hold the
+// same shape, and the layers (order, names, visibility, independence).
+class TSnapshotShapes {
+public:
+    TSnapshotShapes(const TMultiLang* multiLang, const QString& langID) : FLayers(multiLang, langID) {}
+
+    int count() const { return static_cast<int>(FItems.size()); }
+    // Bounds-checked (std::out_of_range).
+    const TKV_Path* items(int index) const { return FItems.at(static_cast<std::size_t>(index)).get(); }
+    const std::vector<int>& Layers() const { return FLayers.Layers(); }
+    // The layers as a shape list without shapes, for copyLayersFrom.
+    const TShapeList& layerList() const { return FLayers; }
+
+    std::vector<std::shared_ptr<const TKV_Path>> FItems;
+    TShapeList FLayers;
+    bool FIsChanged = true;
+};
+
 // One step of the history.
 struct TUndoSnapshot {
-    // Deep copies of the shapes (id, GUID, groups, mandala, stitch links and
-    // selection flags included) on a copy of the layers; changed flag set.
-    std::unique_ptr<TShapeList> Shapes;
+    // The shapes on a copy of the layers; changed flag set.
+    std::unique_ptr<TSnapshotShapes> Shapes;
     // Copies of the intersection records with FPathID1 and FPathID2 naming the
     // two shapes; their shape pointers are cleared and never used again.
     TIntersectionList Intersections;
@@ -40,15 +62,26 @@ struct TUndoSnapshot {
 // The cheap size count the budget works with (no measuring of allocations):
 // per shape the size of a shape object + 112, + 16 per point of its outline;
 // per record the size of a record + 16. A missing argument counts 0.
-std::int64_t estimateSnapshotBytes(const TShapeList* aShapes, const TIntersectionList* aIntersections);
+// A shared shape counts in full in every step that holds it.
+std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TIntersectionList* aIntersections);
 
 // Rounds the live document's lines (roundLineEndpoints) and copies it: layers,
-// every shape in document order on its own layer, and the records by id.
-TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections);
+// every shape in document order on its own layer, and the records by id. A
+// shape equal in every copied field to the stored shape of aPrevious with its
+// id is not copied again: the step shares that stored shape.
+TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections,
+                           const TUndoSnapshot* aPrevious = nullptr);
+
+// The live shape equals the stored one in every field a copy keeps
+// (TKV_Path::createCopy), numbers bit for bit; the selection flag is left out
+// when aIgnoreSelection.
+bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aIgnoreSelection);
 
 // The document becomes the snapshot's state: the intersection records leave
 // first, then the shapes; layers and copies of the shapes come back (all
-// deselected with aDeselect, else with their stored flags), and each stored
+// deselected with aDeselect, else with their stored flags; a live shape that
+// already equals its stored state stays in place of the copy, with its
+// transient fields reset as a copy has them), and each stored
 // record is re-bound to the restored shapes by id (the first shape with the id;
 // a record naming a missing id is dropped). The changed flag is the
 // snapshot's; the stitch-simulator count is recounted. What a snapshot does not

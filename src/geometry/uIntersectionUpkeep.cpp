@@ -1,5 +1,6 @@
 // Upkeep of the document's intersection list and its helpers (see the header).
 #include "geometry/uIntersectionUpkeep.h"
+#include "geometry/uIntersectionGrowth.h"
 
 #include "model/uKVIntersections.h"
 
@@ -47,6 +48,27 @@ TPointF footOnSegment(TPointF e, TPointF st, TPointF ed) {
 
 } // namespace
 
+void calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
+                                  const TRectF& box1, bool shapeIndependent, TKV_Path* partner,
+                                  std::vector<TPointF>& foundPoints) {
+    if (partner == &shape) return;
+    if (!document.GetlayerVisible(partner->FLayerID)) return;
+    if ((shapeIndependent || document.GetIsIndependentLayer(partner->FLayerID)) && partner->FLayerID != shape.FLayerID)
+        return;
+    if (takesNoPart(*partner)) return;
+    if (boxesApart(box1, partner->getBoundary(false).normalized())) return;
+
+    TIntersectionList found = FindShapeIntersections(&shape, partner);
+    // The contact pass reads the points of every found record, also of
+    // those the list refuses, so take them before the records move on.
+    foundPoints.clear();
+    for (const auto& r : found) foundPoints.push_back(r->FPoint);
+    for (auto& r : found) target.Add(r);
+    addEndContactIntersections(shape, *partner, foundPoints, target);
+}
+
+bool takesNoIntersections(const TKV_Path& shape) { return takesNoPart(shape); }
+
 void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target, TKV_Path& shape,
                              const TIntersectionUpkeepState& state) {
     if (state.IsShapeDragging || state.IsBezierEditing) return;
@@ -55,23 +77,8 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
     const TRectF box1 = shape.getBoundary(false).normalized();
     const bool shapeIndependent = document.GetIsIndependentLayer(shape.FLayerID);
     std::vector<TPointF> foundPoints;
-    for (TKV_Path* partner : document) {
-        if (partner == &shape) continue;
-        if (!document.GetlayerVisible(partner->FLayerID)) continue;
-        if ((shapeIndependent || document.GetIsIndependentLayer(partner->FLayerID)) &&
-            partner->FLayerID != shape.FLayerID)
-            continue;
-        if (takesNoPart(*partner)) continue;
-        if (boxesApart(box1, partner->getBoundary(false).normalized())) continue;
-
-        TIntersectionList found = FindShapeIntersections(&shape, partner);
-        // The contact pass reads the points of every found record, also of
-        // those the list refuses, so take them before the records move on.
-        foundPoints.clear();
-        for (const auto& r : found) foundPoints.push_back(r->FPoint);
-        for (auto& r : found) target.Add(r);
-        addEndContactIntersections(shape, *partner, foundPoints, target);
-    }
+    for (TKV_Path* partner : document)
+        calcIntersectionsWithPartner(document, target, shape, box1, shapeIndependent, partner, foundPoints);
 }
 
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape) {

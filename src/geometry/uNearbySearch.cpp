@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -30,17 +31,57 @@ std::int64_t TPointBuckets::cellOf(double v) const {
 
 void TPointBuckets::insert(int id, TPointF p) {
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
-    FCells[keyOf(cellOf(p.X), cellOf(p.Y))].push_back(id);
+    FEntries.push_back({keyOf(cellOf(p.X), cellOf(p.Y)), id});
+    FIndexed = false;
+}
+
+namespace {
+
+std::size_t slotOf(std::int64_t key, std::size_t mask) {
+    auto h = static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 17) & mask;
+}
+
+} // namespace
+
+void TPointBuckets::index() const {
+    if (FIndexed) return;
+    FIndexed = true;
+    // Stable: within a cell the ids keep the order they were inserted in.
+    std::stable_sort(FEntries.begin(), FEntries.end(), [](const Entry& a, const Entry& b) { return a.Key < b.Key; });
+    std::size_t size = 16;
+    while (size < 2 * FEntries.size()) size *= 2;
+    FSlotKeys.assign(size, 0);
+    FSlotRuns.assign(size, {0, 0});
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < FEntries.size();) {
+        std::size_t j = i + 1;
+        while (j < FEntries.size() && FEntries[j].Key == FEntries[i].Key) ++j;
+        std::size_t slot = slotOf(FEntries[i].Key, mask);
+        while (FSlotRuns[slot].second != 0) slot = (slot + 1) & mask;
+        FSlotKeys[slot] = FEntries[i].Key;
+        FSlotRuns[slot] = {static_cast<int>(i), static_cast<int>(j)};
+        i = j;
+    }
+}
+
+std::pair<int, int> TPointBuckets::run(std::int64_t key) const {
+    const std::size_t mask = FSlotKeys.size() - 1;
+    for (std::size_t slot = slotOf(key, mask);; slot = (slot + 1) & mask) {
+        if (FSlotRuns[slot].second == 0) return {0, 0};
+        if (FSlotKeys[slot] == key) return FSlotRuns[slot];
+    }
 }
 
 void TPointBuckets::candidates(TPointF p, std::vector<int>& out) const {
     out.clear();
-    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y) || FEntries.empty()) return;
+    index();
     const std::int64_t cx = cellOf(p.X), cy = cellOf(p.Y);
     for (std::int64_t dx = -1; dx <= 1; ++dx)
         for (std::int64_t dy = -1; dy <= 1; ++dy) {
-            const auto it = FCells.find(keyOf(cx + dx, cy + dy));
-            if (it != FCells.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+            const auto [begin, end] = run(keyOf(cx + dx, cy + dy));
+            for (int i = begin; i < end; ++i) out.push_back(FEntries[std::size_t(i)].Id);
         }
 }
 

@@ -13,20 +13,36 @@
 
 // Points hashed into square cells of a given size: candidates(p) holds every
 // inserted point within cellSize of p on both axes (and some farther ones).
+// The points live in one flat list sorted by cell when first asked (a list
+// per cell would cost an allocation per point, as the drawing check runs
+// after every edit).
 class TPointBuckets {
 public:
     explicit TPointBuckets(double cellSize) : FCellSize(cellSize) {}
 
     void insert(int id, TPointF p);
-    // The ids of the 3 x 3 cells around p, cell by cell (not sorted).
+    // The ids of the 3 x 3 cells around p, cell by cell, each cell's in the
+    // order they were inserted.
     void candidates(TPointF p, std::vector<int>& out) const;
 
 private:
+    struct Entry {
+        std::int64_t Key;
+        int Id;
+    };
     std::int64_t keyOf(std::int64_t cx, std::int64_t cy) const { return (cx << 32) ^ (cy & 0xFFFFFFFF); }
     std::int64_t cellOf(double v) const;
+    // Sorts the entries by cell and hashes each cell's run.
+    void index() const;
+    // The run of a cell, [begin, end) in FEntries; empty when none.
+    std::pair<int, int> run(std::int64_t key) const;
 
     double FCellSize;
-    std::unordered_map<std::int64_t, std::vector<int>> FCells;
+    mutable std::vector<Entry> FEntries;
+    mutable bool FIndexed = true;
+    // Open addressing over the runs: key and run per slot, a run's end 0 when the slot is free.
+    mutable std::vector<std::int64_t> FSlotKeys;
+    mutable std::vector<std::pair<int, int>> FSlotRuns;
 };
 
 // Boxes on a uniform grid laid over the extent of all of them: a box goes

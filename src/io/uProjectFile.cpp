@@ -4,6 +4,7 @@
 
 #include "editing/uDocumentRepairs.h"
 #include "geometry/uDrawingRepairs.h"
+#include "geometry/uIntersectionGrowth.h"
 #include "geometry/uShapeConversions.h"
 #include "mainwindow/uOptions.h"
 #include "model/UKorvel_geometry.h"
@@ -12,7 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
+#include <thread>
 #include <numbers>
 #include <unordered_set>
 
@@ -59,7 +64,7 @@ public:
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
                   const QString& projectFileName, TProjectReadResult& result)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result) {}
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState) {}
 
     void read(const TJson& root) {
         readMeta(root);
@@ -158,7 +163,7 @@ private:
         roundLineEndpoints(*shape);
         TKV_Path* added = shape.get();
         FDoc.add(std::move(shape), added->FLayerID);
-        calcIntersectionsOfPath(FDoc, FIntersections, *added, FContext.UpkeepState);
+        FUpkeep.shapeAdded(*added);
         if (renumber) {
             FRenumber.push_back(added);
             ++FResult.ShapesRenumbered;
@@ -182,7 +187,7 @@ private:
             piece->FGroupID = ellipse.FGroupID;
             TKV_Path* added = piece.get();
             FDoc.add(std::move(piece), ellipse.FLayerID);
-            calcIntersectionsOfPath(FDoc, FIntersections, *added, FContext.UpkeepState);
+            FUpkeep.shapeAdded(*added);
             FRenumber.push_back(added);
         }
     }
@@ -281,6 +286,8 @@ private:
     const TProjectReadContext& FContext;
     const QString FProjectFileName;
     TProjectReadResult& FResult;
+    // Each shape's records with the shapes read before it.
+    TIntersectionGrowth FUpkeep;
     std::unordered_set<int> FMetIds;
     std::vector<TKV_Path*> FRenumber;
     bool FIdsFinished = false;
@@ -298,15 +305,21 @@ void afterRead(TShapeList& document) {
 
 // ---- Writing -------------------------------------------------------------------------
 
-TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
-    TJson root = TJson::object();
+namespace {
 
+// Below this many shape records per thread the text is written on the calling thread alone.
+constexpr int kRecordsPerThread = 1000;
+
+// The top-level members but "shapes", each as projectToJson holds it.
+TJson metaToJson(const TShapeList& document) {
     TJson meta = TJson::object();
     meta["file_type"] = "Korvel";
     meta["version"] = kAppVersion;
     meta["memo"] = document.FMemo.toStdString();
-    root["meta"] = std::move(meta);
+    return meta;
+}
 
+TJson layersToJson(const TShapeList& document) {
     TJson layers = TJson::array();
     for (int id : document.Layers()) {
         TJson layer = TJson::object();
@@ -316,17 +329,16 @@ TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
         layer["indp"] = numtext::formatBool(document.GetIsIndependentLayer(id));
         layers.push_back(std::move(layer));
     }
-    root["layers"] = std::move(layers);
+    return layers;
+}
 
-    TJson shapes = TJson::array();
-    shapes.get_ref<TJson::array_t&>().reserve(static_cast<std::size_t>(document.count()));
-    for (const TKV_Path* shape : document) shapes.push_back(shape->toJson());
-    root["shapes"] = std::move(shapes);
-
+TJson backdropsToJson(TBackdropList& backdrops) {
     TJson records = TJson::array();
     for (auto& backdrop : backdrops) records.push_back(backdrop->ToJson());
-    root["backdrops"] = std::move(records);
+    return records;
+}
 
+TJson printAreasToJson(const TShapeList& document) {
     TJson areas = TJson::array();
     for (std::size_t i = 0; i < document.FPrintOffset.size(); ++i) {
         TJson area = TJson::object();
@@ -335,12 +347,70 @@ TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
         area["scalepos"] = i < document.FPrintScalePos.size() ? document.FPrintScalePos[i] : 0;
         areas.push_back(std::move(area));
     }
-    root["printareas"] = std::move(areas);
+    return areas;
+}
+
+} // namespace
+
+TJson projectToJson(const TShapeList& document, TBackdropList& backdrops) {
+    TJson root = TJson::object();
+    root["meta"] = metaToJson(document);
+    root["layers"] = layersToJson(document);
+    TJson shapes = TJson::array();
+    shapes.get_ref<TJson::array_t&>().reserve(static_cast<std::size_t>(document.count()));
+    for (const TKV_Path* shape : document) shapes.push_back(shape->toJson());
+    root["shapes"] = std::move(shapes);
+    root["backdrops"] = backdropsToJson(backdrops);
+    root["printareas"] = printAreasToJson(document);
     return root;
 }
 
 std::string projectFileText(const TShapeList& document, TBackdropList& backdrops) {
-    return jsonio::write(projectToJson(document, backdrops), jsonio::WriteOptions::dataFile());
+    // The same text as writing projectToJson whole with the data-file layout
+    // (the compact layout is the members' texts joined), but built one shape
+    // record at a time: no value of the whole drawing is held, and the text
+    // grows in one buffer.
+    std::string out;
+    out.reserve(1024 + static_cast<std::size_t>(document.count()) * 1400);
+    out += "\xEF\xBB\xBF{\"meta\":";
+    out += jsonio::write(metaToJson(document));
+    out += ",\"layers\":";
+    out += jsonio::write(layersToJson(document));
+    out += ",\"shapes\":[";
+    // A large drawing's records are written by a few threads, each a run of
+    // whole records, joined in document order: the same text. Writing only
+    // reads the shapes, and the window waits for the save.
+    const int n = document.count();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = n >= kRecordsPerThread ? int(std::min<unsigned>({cores, 4u, unsigned(n / kRecordsPerThread)})) : 1;
+    std::vector<std::string> runs(static_cast<std::size_t>(parts));
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    auto writeRun = [&](int part) {
+        try {
+            const int from = int(std::int64_t(n) * part / parts), to = int(std::int64_t(n) * (part + 1) / parts);
+            std::string& text = runs[std::size_t(part)];
+            text.reserve(static_cast<std::size_t>(to - from) * 1400);
+            for (int i = from; i < to; ++i) {
+                if (i > 0) text += ',';
+                text += jsonio::write(document.items(i)->toJson());
+            }
+        } catch (...) {
+            failures[std::size_t(part)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part) helpers.emplace_back(writeRun, part);
+    writeRun(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : failures)
+        if (e) std::rethrow_exception(e);
+    for (const std::string& run : runs) out += run;
+    out += "],\"backdrops\":";
+    out += jsonio::write(backdropsToJson(backdrops));
+    out += ",\"printareas\":";
+    out += jsonio::write(printAreasToJson(document));
+    out += "}\n";
+    return out;
 }
 
 TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& document, TBackdropList& backdrops) {

@@ -6,9 +6,12 @@
 #include "texts/uMultiLang.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -83,11 +86,68 @@ QRectF overlayCircleRect(const TCanvasView& view, TPointF p, float px) {
     return {s.X - px, s.Y - px, 2.0 * px, 2.0 * px};
 }
 
+namespace {
+
+// The picture of a filled marker of `radius` device pixels whose centre lies
+// quarterX / 4, quarterY / 4 pixels right of and below a pixel corner:
+// thousands of markers of a large pattern are copies of a few of them.
+const QImage& markerSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale) {
+    using Key = std::tuple<TAlphaColor, double, double, int, int>;
+    static std::map<Key, QImage> sprites;
+    const Key key{color, radius, deviceScale, quarterX, quarterY};
+    auto found = sprites.find(key);
+    if (found != sprites.end()) return found->second;
+    if (sprites.size() > 256) sprites.clear();
+    const double margin = std::ceil(radius) + 1.0;
+    const int size = int(2.0 * margin) + 2;
+    QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter p(&sprite);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(qcolor(color));
+        p.drawEllipse(QPointF(margin + quarterX / 4.0, margin + quarterY / 4.0), radius, radius);
+    }
+    sprite.setDevicePixelRatio(deviceScale);
+    return sprites.emplace(key, std::move(sprite)).first->second;
+}
+
+} // namespace
+
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
                              const TShapeList& document, const TPalletList& palette) {
+    constexpr float kRadiusPx = 3.0f;
+    const QTransform device = painter.deviceTransform();
+    const bool sprites = painter.testRenderHint(QPainter::Antialiasing) && device.type() <= QTransform::TxScale &&
+                         device.m11() > 0.0 && device.m11() == device.m22() && painter.device();
+    // Markers off the canvas cost nothing.
+    const QRectF visible = sprites ? device.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(),
+                                                                                          painter.device()->height())))
+                                         .adjusted(-kRadiusPx - 1, -kRadiusPx - 1, kRadiusPx + 1, kRadiusPx + 1)
+                                   : QRectF();
+    if (sprites) {
+        painter.setOpacity(1.0);
+    }
     for (const TIntersection* i : intersections) {
         if (recordHidden(i->FPath1, document, palette) || recordHidden(i->FPath2, document, palette)) continue;
-        fillCircle(painter, overlayCircleRect(view, i->FPoint, 3.0f), i->FIsCrossing ? 0xFFFF0000u : 0xFF0000FFu);
+        const TAlphaColor color = i->FIsCrossing ? 0xFFFF0000u : 0xFF0000FFu;
+        const QRectF r = overlayCircleRect(view, i->FPoint, kRadiusPx);
+        if (!sprites) {
+            fillCircle(painter, r, color);
+            continue;
+        }
+        if (!visible.contains(r.center())) continue;
+        // The same pixels drawEllipse gives, to a quarter pixel of position.
+        const double z = device.m11();
+        const QPointF c = device.map(r.center());
+        const double ix = std::floor(c.x()), iy = std::floor(c.y());
+        const int qx = int(std::lround((c.x() - ix) * 4.0));
+        const int qy = int(std::lround((c.y() - iy) * 4.0));
+        const double radius = kRadiusPx * z;
+        const double margin = std::ceil(radius) + 1.0;
+        painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)),
+                          markerSprite(color, radius, qx, qy, z));
     }
 }
 

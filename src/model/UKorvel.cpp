@@ -8,6 +8,8 @@ TKV_Path::TKV_Path(int APalletIdx, TAlphaColor AColor, float AThickness, TStroke
                    const TGUID& AGUID)
     : FColor(AColor), FDash(ADash), FThickness(AThickness), FID(ID), FGUID(AGUID), FPalletIndex(APalletIdx) {}
 
+// A field copied here is also compared by isSameAsStoredShape (uUndoSnapshots),
+// which decides when the undo history may share a stored copy.
 std::unique_ptr<TKV_Path> TKV_Path::createCopy() const {
     std::unique_ptr<TKV_Path> copy(new TKV_Path(FPalletIndex, FColor, FThickness, FDash, FID, FGUID));
     TKV_Path& c = *copy;

@@ -3,9 +3,14 @@
 #include "platform/NumberText.h"
 #include "platform/TAlphaColorText.h"
 
+#include <simdjson.h>
+
 #include <charconv>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -121,6 +126,143 @@ private:
         return true;
     }
 };
+
+// ---------------------------------------------------------------------------
+// The fast path of parsing: simdjson checks and indexes the whole text in one
+// pass without building anything, then the value is built from its index.
+// It is taken only where it must give what the event parser above gives;
+// for any text it refuses, and for the few forms the two read differently
+// (a lone "-0", escaped surrogates, numbers beyond a double, nesting past
+// our limit), the event parser decides, so the value and every error stay
+// exactly its own.
+
+// Texts whose reading could differ between the two parsers.
+bool needsEventParser(std::string_view text) {
+    // Escaped surrogates: the event parser refuses unpaired ones.
+    for (std::size_t at = text.find("\\u"); at != std::string_view::npos; at = text.find("\\u", at + 2))
+        if (at + 2 < text.size() && (text[at + 2] == 'D' || text[at + 2] == 'd')) return true;
+    // "-0" as an integer: the event parser reads it as integer 0, simdjson as -0.0.
+    // Only where a number may stand (after "[", ":", "," or blanks) and when
+    // nothing of a fraction follows; elsewhere it is text (a GUID's "-0D54").
+    for (std::size_t at = text.find("-0"); at != std::string_view::npos; at = text.find("-0", at + 1)) {
+        const char before = at > 0 ? text[at - 1] : ' ';
+        if (before != '[' && before != ':' && before != ',' && before != ' ' && before != '\t' && before != '\n' &&
+            before != '\r')
+            continue;
+        const char next = at + 2 < text.size() ? text[at + 2] : ' ';
+        if (next != '.' && next != 'e' && next != 'E') return true;
+    }
+    return false;
+}
+
+// Keys of one object, so that the first of a repeated key wins. Reused
+// from object to object at the same depth.
+class KeySet {
+public:
+    void reset(std::size_t members) {
+        std::size_t size = 16;
+        while (size < 2 * members) size *= 2;
+        FSlots.assign(size, std::string_view());
+        FUsed.assign(size, false);
+    }
+    // False when the key is already present.
+    bool insert(std::string_view key) {
+        const std::size_t mask = FSlots.size() - 1;
+        for (std::size_t i = std::hash<std::string_view>()(key) & mask;; i = (i + 1) & mask) {
+            if (!FUsed[i]) {
+                FUsed[i] = true;
+                FSlots[i] = key;
+                return true;
+            }
+            if (FSlots[i] == key) return false;
+        }
+    }
+
+private:
+    std::vector<std::string_view> FSlots;
+    std::vector<bool> FUsed;
+};
+
+class FastBuilder {
+public:
+    // False when the event parser has to decide.
+    bool build(simdjson::dom::element e, TJson& out, int depth) {
+        using T = simdjson::dom::element_type;
+        switch (e.type()) {
+        case T::ARRAY: {
+            if (depth >= kMaxParseDepth) return false;
+            const simdjson::dom::array a = e.get_array().value_unsafe();
+            out = TJson::array();
+            auto& items = out.get_ref<TJson::array_t&>();
+            items.reserve(a.size());
+            for (simdjson::dom::element child : a) {
+                items.emplace_back();
+                if (!build(child, items.back(), depth + 1)) return false;
+            }
+            return true;
+        }
+        case T::OBJECT: {
+            if (depth >= kMaxParseDepth) return false;
+            const simdjson::dom::object o = e.get_object().value_unsafe();
+            out = TJson::object();
+            auto& members = static_cast<TJson::object_t::Container&>(out.get_ref<TJson::object_t&>());
+            const std::size_t n = o.size();
+            members.reserve(n);
+            if (FKeys.size() <= std::size_t(depth)) FKeys.resize(std::size_t(depth) + 1);
+            KeySet* keys = nullptr;
+            if (n > 1) {
+                keys = &FKeys[std::size_t(depth)];
+                keys->reset(n);
+            }
+            for (simdjson::dom::key_value_pair field : o) {
+                if (keys && !keys->insert(field.key)) continue;
+                members.emplace_back(std::string(field.key), TJson());
+                if (!build(field.value, members.back().second, depth + 1)) return false;
+            }
+            return true;
+        }
+        case T::INT64: {
+            const int64_t v = e.get_int64().value_unsafe();
+            // The event parser keeps every non-negative integer as unsigned.
+            out = v >= 0 ? TJson(static_cast<TJson::number_unsigned_t>(v)) : TJson(static_cast<TJson::number_integer_t>(v));
+            return true;
+        }
+        case T::UINT64:
+            out = TJson(static_cast<TJson::number_unsigned_t>(e.get_uint64().value_unsafe()));
+            return true;
+        case T::DOUBLE: {
+            const double v = e.get_double().value_unsafe();
+            if (!std::isfinite(v)) return false;
+            out = TJson(v);
+            return true;
+        }
+        case T::STRING:
+            out = TJson(std::string(e.get_string().value_unsafe()));
+            return true;
+        case T::BOOL:
+            out = TJson(e.get_bool().value_unsafe());
+            return true;
+        case T::NULL_VALUE:
+            out = TJson(nullptr);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::deque<KeySet> FKeys;  // by depth; a deque, as parents keep referring to theirs while it grows
+};
+
+std::optional<TJson> parseFast(std::string_view text) {
+    if (needsEventParser(text)) return std::nullopt;
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+    TJson value;
+    FastBuilder builder;
+    if (!builder.build(root, value, 0)) return std::nullopt;
+    return value;
+}
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -380,6 +522,11 @@ bool readInto(const TJson& object, std::string_view key, T& field, Convert conve
 std::optional<TJson> parse(std::string_view text, std::string* errorText) {
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    try {
+        if (std::optional<TJson> fast = parseFast(text)) return fast;
+    } catch (const std::exception&) {
+        // Out of memory on the fast path: the event parser tries and reports.
+    }
     FirstKeyWinsBuilder builder;
     bool ok = false;
     try {
@@ -458,9 +605,25 @@ TGUID valueToGUID(const TJson& value, std::string_view what) {
 
 const TJson* findMember(const TJson& object, std::string_view key) {
     requireObject(object, key);
-    const auto& members = object.get_ref<const TJson::object_t&>();
-    for (const auto& member : members)
-        if (member.first == key) return &member.second;
+    const auto& members = static_cast<const TJson::object_t::Container&>(object.get_ref<const TJson::object_t&>());
+    // Readers ask for a record's keys mostly in the order the writer put
+    // them, so the search starts after the member found last in the same
+    // object and wraps round: one compare per key instead of half the
+    // record. An object never holds a key twice (the parser keeps the first,
+    // the builders write each once), so where the search starts does not
+    // change what it finds.
+    thread_local const TJson* lastObject = nullptr;
+    thread_local std::size_t lastIndex = 0;
+    const std::size_t n = members.size();
+    const std::size_t start = (lastObject == &object && lastIndex + 1 < n) ? lastIndex + 1 : 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = start + k < n ? start + k : start + k - n;
+        if (members[i].first == key) {
+            lastObject = &object;
+            lastIndex = i;
+            return &members[i].second;
+        }
+    }
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,4 +115,77 @@ TEST(DeleteDuplicateShapes, TwoGroupsThatRepeatEachOtherKeepTheFirst) {
     d.line(4, {0, 0}, {0, 10}, 0, 1);
     EXPECT_EQ(deleteDuplicateShapes(d.doc, d.intersections, false), 1);
     EXPECT_EQ(d.ids(), (std::vector<int>{1, 4}));
+}
+
+// Near shapes are found through a grid of cells: copies that straddle a
+// cell border, lie at negative or far-off coordinates, or carry no number,
+// are found (or not) exactly as shape-by-shape comparison finds them.
+TEST(DeleteDuplicateShapes, CopiesAreFoundWhereverTheyLie) {
+    struct Case {
+        const char* name;
+        std::function<void(Drawing&)> draw;
+        int duplicates;
+    };
+    auto holeAt = [](Drawing& d, int id, TPointF p) {
+        auto s = std::make_unique<TKV_Path>(36, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id);
+        s->FShapeType = ShapeTypes::StitchHole;
+        s->FStartPt = p;
+        d.add(std::move(s));
+    };
+    auto arcAt = [](Drawing& d, int id, TPointF c, float sweep) {
+        auto s = std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id);
+        s->drawArcPath(c, {5, 5}, c + TPointF(5, 0), c + TPointF(0, 5), sweep);
+        d.add(std::move(s));
+    };
+    auto circleAt = [](Drawing& d, int id, TPointF c) {
+        auto s = std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, id);
+        s->drawEllipsePath(c, 6, 6);
+        d.add(std::move(s));
+    };
+    const Case cases[] = {
+        {"line ends across a cell border", [](Drawing& d) {
+             d.line(1, {0.996f, 3}, {10.996f, 3});
+             d.line(2, {1.004f, 3}, {11.004f, 3});  // both ends round to the same hundredths
+         }, 1},
+        {"reversed line at negative coordinates", [](Drawing& d) {
+             d.line(1, {-20, -30.001f}, {-5, -1});
+             d.line(2, {-5, -1}, {-20, -30.004f});
+         }, 1},
+        {"holes a hair apart across a border", [&](Drawing& d) {
+             holeAt(d, 1, {2.9999999f, 7});
+             holeAt(d, 2, {3.0000001f, 7});
+             holeAt(d, 3, {3.1f, 7});  // another hole
+         }, 1},
+        {"holes far off the sheet", [&](Drawing& d) {
+             holeAt(d, 1, {2000000, 5});
+             holeAt(d, 2, {2000001, 5});  // within the relative tolerance there
+             holeAt(d, 3, {99999.97f, 5});
+             holeAt(d, 4, {100000.03f, 5});  // across the edge of the grid's range
+         }, 2},
+        {"holes without a number", [&](Drawing& d) {
+             holeAt(d, 1, {std::nanf(""), 0});
+             holeAt(d, 2, {std::nanf(""), 0});  // NaN equals nothing
+         }, 0},
+        {"arcs and circles", [&](Drawing& d) {
+             arcAt(d, 1, {-0.002f, 4}, 90);
+             arcAt(d, 2, {0.002f, 4}, 90);
+             arcAt(d, 3, {0, 4}, -270);  // the same ends, the other way round the circle
+             circleAt(d, 4, {50, 50});
+             circleAt(d, 5, {50, 50});
+         }, 2},
+    };
+    for (const Case& c : cases) {
+        Drawing d;
+        c.draw(d);
+        int expected = 0;
+        std::vector<const TKV_Path*> kept;
+        for (const TKV_Path* b : d.doc) {
+            bool repeats = false;
+            for (const TKV_Path* a : kept) repeats = repeats || (a->FLayerID == b->FLayerID && a->isIdentical(*b));
+            if (repeats) ++expected;
+            else kept.push_back(b);
+        }
+        EXPECT_EQ(expected, c.duplicates) << c.name << ": the case itself";
+        EXPECT_EQ(deleteDuplicateShapes(d.doc, d.intersections, true), c.duplicates) << c.name;
+    }
 }

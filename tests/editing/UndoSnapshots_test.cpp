@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -443,4 +444,232 @@ TEST(UndoHistory, RecordsFindTheirShapesWhateverTheIds) {
             << c.name;
         EXPECT_EQ(d.doc.items(0)->FID, c.idA) << c.name;
     }
+}
+
+// ---- Shared stored shapes (copy on write) --------------------------------------------------
+
+namespace {
+
+// A small pattern: an outline of a line, an arc and a Bezier meeting end to
+// end, a circle, a label-like free path, linked holes, on two layers.
+struct Pattern : Drawing {
+    Pattern() {
+        doc.addLayer(-1, QString(), true);  // layer 1
+        addWithRecords(line({0, 0}, {40, 0}, 0));
+        auto arc = newShape(0);
+        arc->drawArcPath({40, 10}, {10, 10}, {40, 0}, {50, 10}, 90.0f);
+        addWithRecords(std::move(arc));
+        auto bez = newShape(0);
+        bez->drawBezierPath({50, 10}, {50, 30}, {10, 40}, {0, 0});
+        addWithRecords(std::move(bez));
+        addWithRecords(circle({20, 15}, 8, 0));
+        for (int i = 0; i < 5; ++i) {
+            auto h = dot({5.0f + 4.0f * float(i), 3.0f}, 0);
+            h->FShapeType = ShapeTypes::StitchHole;
+            h->FPrevStitchID = i == 0 ? -1 : doc.items(doc.count() - 1)->FID;
+            add(std::move(h), 1);
+        }
+    }
+    // The project text of the shapes, as the file would hold them.
+    std::string text() const {
+        std::string t;
+        for (const TKV_Path* s : doc) t += jsonio::write(s->toJson()) + "\n";
+        return t;
+    }
+};
+
+// Every field a copy keeps, changed one at a time.
+struct FieldChange {
+    const char* field;
+    std::function<void(TKV_Path&)> change;
+};
+const FieldChange kFieldChanges[] = {
+    {"FColor", [](TKV_Path& s) { s.FColor = 0xFF123456u; }},
+    {"FSelected", [](TKV_Path& s) { s.FSelected = !s.FSelected; }},
+    {"FDash", [](TKV_Path& s) { s.FDash = TStrokeDash::Dot; }},
+    {"FShapeType", [](TKV_Path& s) { s.FShapeType = ShapeTypes::Other; }},
+    {"FCenter", [](TKV_Path& s) { s.FCenter.X += 1.0f; }},
+    {"FData", [](TKV_Path& s) { s.FData.lineTo({99, 99}); }},
+    {"FRotation", [](TKV_Path& s) { s.FRotation = 12.0f; }},
+    {"FWidth", [](TKV_Path& s) { s.FWidth += 1.0f; }},
+    {"FHeight", [](TKV_Path& s) { s.FHeight += 1.0f; }},
+    {"FStitchType", [](TKV_Path& s) { s.FStitchType = QStringLiteral("x"); }},
+    {"FStitchInversed", [](TKV_Path& s) { s.FStitchInversed = !s.FStitchInversed; }},
+    {"FStartPt", [](TKV_Path& s) { s.FStartPt.Y += 0.5f; }},
+    {"FEndPt", [](TKV_Path& s) { s.FEndPt.Y += 0.5f; }},
+    {"FBezierCp1", [](TKV_Path& s) { s.FBezierCp1.X += 1.0f; }},
+    {"FBezierCp2", [](TKV_Path& s) { s.FBezierCp2.X += 1.0f; }},
+    {"FThickness", [](TKV_Path& s) { s.FThickness += 1.0f; }},
+    {"FLine_param_a", [](TKV_Path& s) { s.FLine_param_a += 1.0f; }},
+    {"FLine_param_b", [](TKV_Path& s) { s.FLine_param_b += 1.0f; }},
+    {"FIsHorizontalLine", [](TKV_Path& s) { s.FIsHorizontalLine = !s.FIsHorizontalLine; }},
+    {"FIsVerticalLine", [](TKV_Path& s) { s.FIsVerticalLine = !s.FIsVerticalLine; }},
+    {"FClickedPoint", [](TKV_Path& s) { s.FClickedPoint.X += 1.0f; }},
+    {"FStartAngle", [](TKV_Path& s) { s.FStartAngle += 1.0f; }},
+    {"FSweepAngle", [](TKV_Path& s) { s.FSweepAngle += 1.0f; }},
+    {"FPrickingIron", [](TKV_Path& s) { s.FPrickingIron = std::make_shared<TPrickingIron>(); }},
+    {"FText", [](TKV_Path& s) { s.FText = QStringLiteral("Flap"); }},
+    {"FFontSize", [](TKV_Path& s) { s.FFontSize += 1.0f; }},
+    {"FFontFamily", [](TKV_Path& s) { s.FFontFamily = QStringLiteral("Serif"); }},
+    {"FTextStretch", [](TKV_Path& s) { s.FTextStretch += 1.0f; }},
+    {"FTextRadius", [](TKV_Path& s) { s.FTextRadius += 1.0f; }},
+    {"FName", [](TKV_Path& s) { s.FName = QStringLiteral("strap"); }},
+    {"FGUID", [](TKV_Path& s) { s.FGUID = newGUID(); }},
+    {"FGroupID", [](TKV_Path& s) { s.FGroupID += 3; }},
+    {"FIsSymmetryTarget", [](TKV_Path& s) { s.FIsSymmetryTarget = !s.FIsSymmetryTarget; }},
+    {"FIsDimensionLine", [](TKV_Path& s) { s.FIsDimensionLine = !s.FIsDimensionLine; }},
+    {"FIsFreeAngle", [](TKV_Path& s) { s.FIsFreeAngle = !s.FIsFreeAngle; }},
+    {"FShowArrowSt", [](TKV_Path& s) { s.FShowArrowSt = !s.FShowArrowSt; }},
+    {"FShowArrowEd", [](TKV_Path& s) { s.FShowArrowEd = !s.FShowArrowEd; }},
+    {"FStitchIn", [](TKV_Path& s) { s.FStitchIn.X += 1.0f; }},
+    {"FStitchOut", [](TKV_Path& s) { s.FStitchOut.X += 1.0f; }},
+    {"FPrevStitchID", [](TKV_Path& s) { s.FPrevStitchID += 7; }},
+    {"FNextStitchID", [](TKV_Path& s) { s.FNextStitchID += 7; }},
+    {"FMandalaID", [](TKV_Path& s) { s.FMandalaID += 2; }},
+    {"FMandalaSectionID", [](TKV_Path& s) { s.FMandalaSectionID += 2; }},
+    {"FMandalaCenter", [](TKV_Path& s) { s.FMandalaCenter.X += 1.0f; }},
+    {"FNumMandalaSections", [](TKV_Path& s) { s.FNumMandalaSections += 2; }},
+    {"FMandalaRotation", [](TKV_Path& s) { s.FMandalaRotation += 1.0f; }},
+    {"FLayerID", [](TKV_Path& s) { s.FLayerID = 1 - s.FLayerID; }},
+    {"FShowBezierOffsetSupport", [](TKV_Path& s) { s.FShowBezierOffsetSupport = !s.FShowBezierOffsetSupport; }},
+    {"FPalletIndex", [](TKV_Path& s) { s.FPalletIndex += 1; }},
+    {"FOpacity", [](TKV_Path& s) { s.FOpacity += 0.25f; }},
+    {"FCatalogGUID", [](TKV_Path& s) { s.FCatalogGUID = newGUID(); }},
+    {"FCatalogRotation", [](TKV_Path& s) { s.FCatalogRotation += 1.0f; }},
+    {"FThreadColor", [](TKV_Path& s) { s.FThreadColor = 0xFF00FF00u; }},
+    {"FThreadCode", [](TKV_Path& s) { s.FThreadCode = QStringLiteral("T12"); }},
+    {"FThreadDiameter", [](TKV_Path& s) { s.FThreadDiameter += 0.5f; }},
+    {"FAlwaysShowStitchSimulator", [](TKV_Path& s) { s.FAlwaysShowStitchSimulator = !s.FAlwaysShowStitchSimulator; }},
+    {"FCatalogScale", [](TKV_Path& s) { s.FCatalogScale.X += 1.0f; }},
+    {"FTextFill", [](TKV_Path& s) { s.FTextFill = !s.FTextFill; }},
+};
+
+} // namespace
+
+// A step shares the stored shapes that did not change since the step before
+// and copies the others afresh.
+TEST(UndoSharing, UnchangedShapesAreSharedWithTheStepBefore) {
+    Pattern d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    d.doc.items(2)->FBezierCp1.X += 3.0f;  // one changed shape
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const TSnapshotShapes& before = *h.FUndoList[0].Shapes;
+    const TSnapshotShapes& after = *h.FUndoList[1].Shapes;
+    ASSERT_EQ(after.count(), d.doc.count());
+    for (int i = 0; i < after.count(); ++i) {
+        if (i == 2)
+            EXPECT_NE(after.items(i), before.items(i));
+        else
+            EXPECT_EQ(after.items(i), before.items(i)) << "shape " << i;
+        EXPECT_NE(after.items(i), d.doc.items(i));
+    }
+    // The budget counts each step as a whole copy.
+    EXPECT_EQ(h.FUndoList[0].Bytes, h.FUndoList[1].Bytes);
+    EXPECT_EQ(h.totalBytes(), 2 * h.FUndoList[0].Bytes);
+}
+
+// Any field a copy keeps, once changed, makes a fresh stored copy, and undo
+// brings back the project text of the step before byte for byte.
+TEST(UndoSharing, EveryCopiedFieldCountsAsAChange) {
+    for (const FieldChange& c : kFieldChanges) {
+        Pattern d;
+        TUndoHistory h;
+        h.saveSnapshot(d.doc, d.list, kNow);
+        const std::string before = d.text();
+        const TKV_Path* storedBefore = h.FUndoList.back().Shapes->items(1);
+        c.change(*d.doc.items(1));
+        h.saveSnapshot(d.doc, d.list, kNow);
+        EXPECT_NE(h.FUndoList.back().Shapes->items(1), storedBefore) << c.field;
+        EXPECT_FALSE(isSameAsStoredShape(*d.doc.items(1), *storedBefore, false)) << c.field;
+        const bool selectionOnly = std::string(c.field) == "FSelected";
+        EXPECT_EQ(isSameAsStoredShape(*d.doc.items(1), *storedBefore, true), selectionOnly) << c.field;
+        ASSERT_TRUE(h.undo(d.doc, d.list)) << c.field;
+        EXPECT_EQ(d.text(), before) << c.field;
+        ASSERT_TRUE(h.redo(d.doc, d.list)) << c.field;
+        EXPECT_TRUE(isSameAsStoredShape(*d.doc.items(1), *h.FUndoList.back().Shapes->items(1), false)) << c.field;
+    }
+}
+
+// Edits of every kind, undone and redone, give back each step's text byte for
+// byte and its records, whether a restored shape is a fresh copy or a live
+// shape that already had its stored state.
+TEST(UndoSharing, UndoAndRedoRestoreEveryStepExactly) {
+    Pattern d;
+    TUndoHistory h;
+    std::vector<std::string> texts;
+    std::vector<int> records;
+    auto step = [&] {
+        h.saveSnapshot(d.doc, d.list, kNow);
+        texts.push_back(d.text());
+        records.push_back(d.list.count());
+    };
+    step();
+    d.addWithRecords(line({-5, 20}, {60, 20}, 0));  // a line across the outline
+    step();
+    removeIntersectionsOfPath(d.list, d.doc.items(3));
+    d.doc.items(3)->drawEllipsePath({25, 18}, 10, 10);  // the circle moved
+    calcIntersectionsOfPath(d.doc, d.list, *d.doc.items(3));
+    step();
+    d.doc.exchange(0, 2);  // order changed
+    step();
+    removeIntersectionsOfPath(d.list, d.doc.items(1));
+    d.doc.deleteAt(1);  // a shape deleted
+    step();
+    for (int i = int(texts.size()) - 2; i >= 0; --i) {
+        ASSERT_TRUE(h.undo(d.doc, d.list));
+        EXPECT_EQ(d.text(), [&] {
+            // Undo deselects; the pattern has nothing selected anyway.
+            return texts[std::size_t(i)];
+        }()) << "undo to step " << i;
+        EXPECT_EQ(d.list.count(), records[std::size_t(i)]) << "undo to step " << i;
+        for (const TIntersection* r : d.list) {
+            EXPECT_GE(d.doc.indexOf(r->FPath1), 0);
+            EXPECT_GE(d.doc.indexOf(r->FPath2), 0);
+        }
+    }
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        ASSERT_TRUE(h.redo(d.doc, d.list));
+        EXPECT_EQ(d.text(), texts[i]) << "redo to step " << i;
+        EXPECT_EQ(d.list.count(), records[i]) << "redo to step " << i;
+    }
+}
+
+// A live shape that stays in place of a copy is reset as a copy would be:
+// deselected by undo, its transient fields at their defaults.
+TEST(UndoSharing, AKeptLiveShapeLooksLikeAFreshCopy) {
+    Pattern d;
+    TUndoHistory h;
+    d.doc.items(0)->SetSelected(true);
+    h.saveSnapshot(d.doc, d.list, kNow);
+    d.addLine({0, 50}, {10, 50});
+    h.saveSnapshot(d.doc, d.list, kNow);
+    TKV_Path* live = d.doc.items(0);
+    live->FIsManuallyClicked = true;
+    live->FArrowLen = 4.0f;
+    live->FExportStrokeDashToSVG = true;
+    live->FClickedPathIndex = 3;
+    ASSERT_TRUE(h.undo(d.doc, d.list));
+    const TKV_Path* restored = d.doc.items(0);
+    EXPECT_FALSE(restored->FSelected);
+    EXPECT_FALSE(restored->FIsManuallyClicked);
+    EXPECT_EQ(restored->FArrowLen, 1.0f);
+    EXPECT_FALSE(restored->FExportStrokeDashToSVG);
+    EXPECT_EQ(restored->FClickedPathIndex, 0);
+    ASSERT_TRUE(h.redo(d.doc, d.list));
+    EXPECT_TRUE(d.doc.items(0)->FSelected);  // redo: the selection as recorded
+}
+
+// Numbers are compared bit for bit: a zero that changed its sign is a change,
+// since the file writes the two differently.
+TEST(UndoSharing, ASignedZeroIsAChange) {
+    Pattern d;
+    TKV_Path* s = d.doc.items(0);
+    s->FData.setPoint(0, {0.0f, 0.0f});
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    s->FData.setPoint(0, {-0.0f, 0.0f});
+    EXPECT_FALSE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
+    s->FData.setPoint(0, {0.0f, 0.0f});
+    EXPECT_TRUE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
 }

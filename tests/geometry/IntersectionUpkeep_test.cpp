@@ -1,6 +1,7 @@
 // Keeping the document's intersection list current shape by shape, the
 // contact pass, the shapes that meet a shape, direction and angle, and the
 // mandala shapes' records.
+#include "geometry/uIntersectionGrowth.h"
 #include "geometry/uIntersectionUpkeep.h"
 
 #include "common/ShapeFixtures.h"
@@ -373,4 +374,103 @@ TEST(IntersectionHelpers, MandalaShapesRecords) {
     // Skipped while suspended: the records are only removed.
     recalcMandalaIntersections(d.doc, d.list, {true, false});
     EXPECT_TRUE(d.list.isEmpty());
+}
+
+// ---- Growth of the list as a project is read ------------------------------------------------
+
+namespace {
+
+// A crafter's drawing: chained outlines of lines, arcs and Beziers meeting
+// end to end, circles over them, holes along the seam, a label, a huge frame
+// over everything, a shape far off and one with no usable box, spread over
+// a plain, a hidden and an independent layer.
+std::vector<ShapePtr> patternShapes() {
+    std::vector<ShapePtr> out;
+    int id = 1;
+    for (int piece = 0; piece < 6; ++piece) {
+        const float ox = 70.0f * float(piece % 3) - 40.0f, oy = 60.0f * float(piece / 3) - 30.0f;
+        TPointF at{ox, oy};
+        for (int i = 0; i < 12; ++i) {
+            const TPointF next = at + TPointF(i < 6 ? 8.0f : -8.0f, i % 6 < 3 ? 6.0f : -6.0f);
+            switch (i % 3) {
+            case 0: out.push_back(line(at, next, id++)); break;
+            case 1: out.push_back(bezier(at, at + TPointF(2, 9), next + TPointF(-2, -9), next, id++)); break;
+            default: {
+                auto s = newShape(id++);
+                const TPointF c = (at + next) / 2.0f;
+                const float r = calcDistance(at, next) / 2.0f;
+                drawArcAt(*s, c, r, calcAngleOnCircle(c, at, {r, r}), 180.0f);
+                out.push_back(std::move(s));
+            }
+            }
+            at = next;
+        }
+        out.push_back(circle({ox + 20.0f, oy + 4.0f}, 14.0f, id++));
+        out.push_back(circle({ox + 20.0f, oy + 4.0f}, 14.0f, id++));  // one lying on another
+        for (int h = 0; h < 8; ++h) {
+            auto hole = newShape(id++);
+            hole->drawDotPath({ox + 3.0f * float(h), oy + 2.0f}, 0.5f);
+            hole->FShapeType = ShapeTypes::StitchHole;
+            out.push_back(std::move(hole));
+        }
+    }
+    out.push_back(line({-100, -100}, {400, 300}, id++));    // across every cell
+    out.push_back(line({5e6f, 5e6f}, {5e6f + 10, 5e6f}, id++));  // far off
+    out.push_back(line({0, 0}, {std::nanf(""), 5}, id++));  // a box that is no number
+    return out;
+}
+
+struct GrowthCase {
+    const char* name;
+    std::function<void(TShapeList&)> layers;
+    std::function<int(int)> layerOf;  // by index in patternShapes()
+};
+
+} // namespace
+
+// Read shape by shape, the grid gives exactly the records (points, shapes,
+// kinds, order) that computing each shape against the whole document gives.
+TEST(IntersectionGrowth, SameRecordsInTheSameOrderAsThePlainScan) {
+    const GrowthCase cases[] = {
+        {"one layer", [](TShapeList&) {}, [](int) { return 0; }},
+        {"hidden and independent layers",
+         [](TShapeList& doc) {
+             doc.addLayer(1, QStringLiteral("Hidden"), false);
+             doc.addLayer(2, QStringLiteral("Independent"), true);
+             doc.SetIsIndependentLayer(2, true);
+         },
+         [](int i) { return i % 7 == 0 ? 1 : i % 5 == 0 ? 2 : 0; }},
+    };
+    for (const GrowthCase& c : cases) {
+        Drawing plain, grown;
+        c.layers(plain.doc);
+        c.layers(grown.doc);
+        TIntersectionGrowth growth(grown.doc, grown.list);
+        std::vector<ShapePtr> a = patternShapes(), b = patternShapes();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            TKV_Path* p = plain.add(std::move(a[i]), c.layerOf(int(i)));
+            calcIntersectionsOfPath(plain.doc, plain.list, *p);
+            growth.shapeAdded(*grown.add(std::move(b[i]), c.layerOf(int(i))));
+        }
+        ASSERT_GT(plain.list.count(), 20) << c.name;
+        ASSERT_EQ(grown.list.count(), plain.list.count()) << c.name;
+        for (int i = 0; i < plain.list.count(); ++i) {
+            const TIntersection& p = *plain.list[i];
+            const TIntersection& g = *grown.list[i];
+            EXPECT_TRUE(g.FPoint.identicalTo(p.FPoint)) << c.name << " record " << i;
+            EXPECT_EQ(g.FPath1->FID, p.FPath1->FID) << c.name << " record " << i;
+            EXPECT_EQ(g.FPath2->FID, p.FPath2->FID) << c.name << " record " << i;
+            EXPECT_EQ(g.FIsCrossing, p.FIsCrossing) << c.name << " record " << i;
+        }
+    }
+}
+
+// Shapes the document held before the growth began are partners too.
+TEST(IntersectionGrowth, ShapesAlreadyThereArePartners) {
+    Drawing d;
+    d.add(line({0, 0}, {10, 10}, 1));
+    TIntersectionGrowth growth(d.doc, d.list);
+    growth.shapeAdded(*d.add(line({0, 10}, {10, 0}, 2)));
+    ASSERT_EQ(d.list.count(), 1);
+    expectPoint(d.list[0]->FPoint, {5, 5}, 1e-4f, "crossing");
 }

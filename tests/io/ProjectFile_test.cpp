@@ -601,3 +601,104 @@ TEST(ProjectFileBackdrops, APdfTraceGoesToThePdfRouteWhenThereIsOne) {
     EXPECT_EQ(r2.Backdrops[1]->FLeftTop, TPointF(7.0f, 8.0f));
     EXPECT_EQ(r2.Backdrops[1]->getUndoBufferCount(), 2);
 }
+
+// ---- The writer's text ------------------------------------------------------------------
+
+namespace {
+
+// A crafter's pattern piece drawn in code: an outline of lines, arcs and
+// Beziers, circles, a dot, linked holes with their iron, a free path, a
+// memo and a layer name with letters beyond ASCII and a slash, two print areas.
+void drawPatternPiece(Loader& l) {
+    TShapeList& doc = l.doc;
+    doc.FMemo = QStringLiteral("Card holder / cut 2 \u00D7 veg-tan 1.2 mm \u2014 \U0001F45C");
+    doc.addLayer(-1, QStringLiteral("N\u00E4hte/Stitching"), true);
+    doc.addLayer(-1, QStringLiteral("hidden"), false);
+    doc.SetIsIndependentLayer(2, true);
+    auto add = [&](std::unique_ptr<TKV_Path> s, int layer) { doc.add(std::move(s), layer); };
+    auto shape = [&] { return std::make_unique<TKV_Path>(0, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, doc.getNextID()); };
+    TPointF at{0.1f, -0.0f};
+    for (int i = 0; i < 12; ++i) {
+        const TPointF next{at.X + 9.7f, at.Y + (i % 2 ? 3.3f : -3.3f)};
+        auto s = shape();
+        if (i % 3 == 0) s->drawLinePath(at, next);
+        else if (i % 3 == 1) s->drawBezierPath(at, at + TPointF(1, 7), next + TPointF(-1, 7), next);
+        else s->drawArcPath((at + next) / 2.0f, {5.0f, 5.0f}, at, next, -135.0f);
+        s->FGroupID = 4;
+        add(std::move(s), 0);
+        at = next;
+    }
+    auto c = shape();
+    c->drawEllipsePath({30, 20}, 6, 6);
+    c->FDash = TStrokeDash::DashDot;
+    add(std::move(c), 2);
+    auto d = shape();
+    d->drawDotPath({31, 21}, 0.45f);
+    add(std::move(d), 0);
+    auto f = shape();
+    f->FData.fromSvgText("M1,1 L5,1 C6,2 7,3 8,8 Z", nullptr);
+    f->FShapeType = ShapeTypes::Other;
+    f->FName = QStringLiteral("rivet \"A\"\\x");
+    add(std::move(f), 0);
+    const auto iron = findPrickingIronGroup(l.irons, QStringLiteral("D"), false, 4.0f)->FPrickingIron;
+    int previous = -1;
+    for (int i = 0; i < 10; ++i) {
+        auto h = shape();
+        h->createStichPath({2.0f + 4.0f * float(i), 5.0f}, i % 2 == 1, iron, 15.0f * float(i), 0.0f);
+        h->FPrevStitchID = previous;
+        h->FThreadCode = i == 3 ? QStringLiteral("B-02") : QString();
+        previous = h->FID;
+        add(std::move(h), 1);
+    }
+    doc.FPrintOffset = {{0, 0}, {210.5f, -0.25f}};
+    doc.FPrintTarget = {true, false};
+    doc.FPrintScalePos = {0, 3};
+}
+
+} // namespace
+
+// The file's text, built record by record, is exactly the whole value written
+// with the data-file layout; and a project read and saved reads back and
+// saves again to the same bytes.
+TEST(ProjectFileText, RecordByRecordEqualsTheWholeValueAndRoundTripsByteForByte) {
+    std::vector<std::pair<std::string, QString>> files;
+    for (const char* name : {"roundtrip.kvc", "backdrops.kvc", "stitch_links.kvc", "minimal.kvc"})
+        files.emplace_back(name, fixture(name));
+    QTemporaryDir dir;
+    {
+        Loader drawn;
+        drawPatternPiece(drawn);
+        TBackdropList none;
+        const QString path = dir.filePath(QStringLiteral("piece.kvc"));
+        ASSERT_TRUE(saveProjectFile(path, drawn.doc, none).Saved);
+        files.emplace_back("drawn pattern piece", path);
+    }
+    for (const auto& [name, path] : files) {
+        Loader l;
+        TProjectReadResult r = l.load(path);
+        ASSERT_EQ(r.Status, TProjectReadStatus::Loaded) << name;
+        TBackdropList backdrops = std::move(r.Backdrops);
+        const std::string text = projectFileText(l.doc, backdrops);
+        EXPECT_EQ(text, jsonio::write(projectToJson(l.doc, backdrops), jsonio::WriteOptions::dataFile())) << name;
+        // Saved, read and saved again: the same bytes.
+        const QString again = dir.filePath(QStringLiteral("again.kvc"));
+        ASSERT_TRUE(saveProjectFile(again, l.doc, backdrops).Saved) << name;
+        Loader second;
+        TProjectReadResult r2 = second.load(again);
+        ASSERT_EQ(r2.Status, TProjectReadStatus::Loaded) << name;
+        EXPECT_EQ(projectFileText(second.doc, r2.Backdrops), text) << name;
+        clearIntersectionList(l.intersections);
+        clearIntersectionList(second.intersections);
+    }
+}
+
+// A large drawing's records are written by several threads: the text is still
+// the whole value's, record for record in document order.
+TEST(ProjectFileText, ALargeDrawingWrittenInRunsIsTheSameText) {
+    Loader big;
+    for (int piece = 0; piece < 120; ++piece) drawPatternPiece(big);
+    ASSERT_GE(big.doc.count(), 3000);
+    TBackdropList none;
+    EXPECT_EQ(projectFileText(big.doc, none),
+              jsonio::write(projectToJson(big.doc, none), jsonio::WriteOptions::dataFile()));
+}

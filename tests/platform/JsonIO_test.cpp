@@ -204,6 +204,93 @@ TEST(JsonParse, ScalarsAtTheTop) {
     EXPECT_TRUE(jsonio::parse("null")->is_null());
 }
 
+// Large texts are read by a fast path; texts whose reading could differ
+// between it and the event parser go to the event parser. Either way the
+// value, its number kinds and the refusals are the same.
+struct ParseCase {
+    const char* name;
+    std::string text;
+    const char* written;  // write() of the value; nullptr: refused
+};
+
+const ParseCase kParseCases[] = {
+    {"integer minus zero", "[-0]", "[0]"},
+    {"minus zero with a fraction", "[-0.0,-0.5,-0e0]", "[0.0,-0.5,0.0]"},
+    {"minus zero in text and GUIDs stays text", R"({"g":"{B98077DF-0D54-41D0}","t":":-0,"})",
+     R"({"g":"{B98077DF-0D54-41D0}","t":":-0,"})"},
+    {"largest unsigned", "[18446744073709551615]", "[18446744073709551615]"},
+    {"beyond unsigned becomes a double", "[18446744073709551616]", "[1.8446744073709552E19]"},
+    {"below the signed range becomes a double", "[-9223372036854775809]", "[-9.2233720368547758E18]"},
+    {"number beyond a double", "[1e400]", nullptr},
+    {"number below a double's smallest", "[1e-400]", "[0.0]"},
+    {"surrogate pair", R"(["\uD83D\uDE00"])", R"(["\uD83D\uDE00"])"},
+    {"lone high surrogate", R"(["\uD800x"])", nullptr},
+    {"lone low surrogate", R"(["\uDC00"])", nullptr},
+    {"unescaped control character", std::string("[\"a\x01b\"]"), nullptr},
+    {"invalid UTF-8", "[\"\xC0\xAF\"]", nullptr},
+    {"trailing comma", "[1,]", nullptr},
+    {"many members, repeats dropped",
+     R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,)"
+     R"("k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k17":17,"k3":"x","k17":{"a":1},"k18":18})",
+     R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9,"k10":10,"k11":11,)"
+     R"("k12":12,"k13":13,"k14":14,"k15":15,"k16":16,"k17":17,"k18":18})"},
+    {"repeats inside repeats' siblings", R"([{"a":{"b":1,"b":2},"a":3},{"a":{"b":4}}])", R"([{"a":{"b":1}},{"a":{"b":4}}])"},
+};
+
+TEST(JsonParse, EveryReadingGivesTheSameValue) {
+    for (const ParseCase& c : kParseCases) {
+        std::string reason;
+        const auto v = jsonio::parse(c.text, &reason);
+        if (!c.written) {
+            EXPECT_FALSE(v) << c.name;
+            EXPECT_FALSE(reason.empty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.name << ": " << reason;
+        EXPECT_EQ(jsonio::write(*v), c.written) << c.name;
+    }
+}
+
+TEST(JsonParse, NumberKindsAreTheEventParsers) {
+    const auto v = jsonio::parse("[0,7,-7,-0,1.5,18446744073709551615,-0.0]");
+    ASSERT_TRUE(v);
+    EXPECT_TRUE((*v)[6].is_number_float());
+    EXPECT_TRUE(std::signbit((*v)[6].get<double>()));
+    EXPECT_TRUE((*v)[0].is_number_unsigned());
+    EXPECT_TRUE((*v)[1].is_number_unsigned());
+    EXPECT_TRUE((*v)[2].is_number_integer() && !(*v)[2].is_number_unsigned());
+    EXPECT_TRUE((*v)[3].is_number_integer());
+    EXPECT_TRUE((*v)[4].is_number_float());
+    EXPECT_TRUE((*v)[5].is_number_unsigned());
+}
+
+TEST(JsonParse, NestingLimitHoldsForObjectsToo) {
+    const auto nested = [](int depth) {
+        std::string t;
+        for (int i = 0; i < depth; ++i) t += "{\"a\":";
+        t += "1";
+        t += std::string(depth, '}');
+        return t;
+    };
+    EXPECT_TRUE(jsonio::parse(nested(jsonio::kMaxParseDepth)));
+    std::string reason;
+    EXPECT_FALSE(jsonio::parse(nested(jsonio::kMaxParseDepth + 1), &reason));
+    EXPECT_THAT(reason, HasSubstr("nesting"));
+}
+
+// Members are found by name whatever order they are asked for in.
+TEST(JsonTypedRead, MembersAreFoundInAnyOrder) {
+    const auto v = jsonio::parse(R"({"a":1,"b":2,"c":3,"d":4})");
+    ASSERT_TRUE(v);
+    for (const char* order : {"abcd", "dcba", "cadb", "bbdd", "aaaa"})
+        for (const char* k = order; *k; ++k)
+            EXPECT_EQ(jsonio::readInt(*v, std::string(1, *k)), *k - 'a' + 1) << order;
+    EXPECT_EQ(jsonio::findMember(*v, "e"), nullptr);
+    const auto other = jsonio::parse(R"({"d":40,"a":10})");
+    EXPECT_EQ(jsonio::readInt(*other, "a"), 10);
+    EXPECT_EQ(jsonio::readInt(*v, "b"), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Typed reads
 

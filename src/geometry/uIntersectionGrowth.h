@@ -1,0 +1,51 @@
+// The document's intersection list grown shape by shape as a project is
+// read: the records calcIntersectionsOfPath gives for each new shape, with
+// the partners found through a grid of boxes instead of a scan of the whole
+// document, so reading n shapes costs about n box tests, not n squared.
+#pragma once
+
+#include "geometry/uIntersectionUpkeep.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+// Shapes added one after another at the end of the document: shapeAdded gives the same records in the same order as
+// calcIntersectionsOfPath would for each, but finds the partners through a
+// grid of the boxes of the shapes added before (and of those the document
+// held when this was made), so that n shapes cost about n, not n squared,
+// box tests. The shapes it knows must keep their boxes, and stay in the
+// document, while it lives.
+class TIntersectionGrowth {
+public:
+    TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state = {});
+    // shape has just been appended to the document.
+    void shapeAdded(TKV_Path& shape);
+
+private:
+    struct CellRange {
+        std::int64_t Left, Right, Top, Bottom;
+    };
+    static bool cellRange(const TRectF& box, double margin, CellRange& range);
+    static std::uint64_t cellKey(std::int64_t x, std::int64_t y);
+    void index(TKV_Path& shape);
+
+    const TShapeList& FDocument;
+    TIntersections& FTarget;
+    TIntersectionUpkeepState FState;
+    std::vector<TKV_Path*> FShapes;  // in document order
+    std::vector<unsigned> FSeen;     // per shape, the last search that listed it
+    unsigned FQuery = 0;
+    std::unordered_map<std::uint64_t, std::vector<int>> FCells;
+    std::vector<int> FLarge;
+    std::vector<int> FCandidates;
+};
+
+// The pair step of calcIntersectionsOfPath for one partner (its layer,
+// kind and box tests, then the crossings and contacts); box1 is the shape's
+// normalised box, foundPoints scratch space.
+void calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
+                                  const TRectF& box1, bool shapeIndependent, TKV_Path* partner,
+                                  std::vector<TPointF>& foundPoints);
+// A stitching hole, free path, text or dimension line: no records, neither as shape nor as partner.
+bool takesNoIntersections(const TKV_Path& shape);
