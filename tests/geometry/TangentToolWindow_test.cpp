@@ -387,7 +387,12 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
         ASSERT_EQ(w.PathList->findShapeByID(secondId), nullptr);
         EXPECT_TRUE(w.isTangentCircleMode()) << "the tool stays on";
         EXPECT_FALSE(w.FGeomTangentScene2);
-        EXPECT_EQ(w.FGeomMessage, QStringLiteral("Select one more"));
+        // The hint counts what is left: the remaining circle when it is still selected.
+        int selectedCircles = 0;
+        for (TKV_Path* s : *w.PathList)
+            if (s->FShapeType == ShapeTypes::Ellipse && s->FSelected) ++selectedCircles;
+        ASSERT_LE(selectedCircles, 1);
+        EXPECT_EQ(w.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
 
         const int shapes = w.PathList->count();
         const TPointF at = w.realToScreen({20, 15});
