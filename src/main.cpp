@@ -24,6 +24,8 @@ int main(int argc, char* argv[]) {
         TfrmKorv window(arguments, nullptr, TStartMode::Interactive);
         // A declined licence agreement ends the program before any work.
         if (window.startDeclined()) return 0;
+        // A logout or shut-down ends the program through the event loop.
+        window.installTerminationSignals();
         window.show();
         return QApplication::exec();
     } catch (const std::exception& e) {

@@ -97,6 +97,11 @@ void TfrmKorv::miToPartsClick() {
     if (!FRepository || !PathList) return;
     if (frmRepository) frmRepository->hide();
     const auto text = [this](const char* key) { return FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)); };
+    // Asking for a name first would end in silence after the user typed one.
+    if (getSelectedShapes(false, false).empty()) {
+        if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text("ToPartsSelectFirst"));
+        return;
+    }
     const std::optional<QString> name = FLeatherDialogs.InputQuery
                                             ? FLeatherDialogs.InputQuery(text("regSelPartsToRepo"),
                                                                          text("regSelPartsToRepoBody"), QString())

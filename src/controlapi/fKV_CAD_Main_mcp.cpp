@@ -9,11 +9,15 @@
 #include "stitching/uPrickingIronGroups.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -169,11 +173,26 @@ bool TfrmKorv::startMcpServer(int aPort) {
                           std::string& contentType) { return mcpDispatch(m, p, b, status, contentType); });
         FMCPServer->Start();
         return true;
-    } catch (const std::exception&) {
-        // Start-up goes on without the interface and without a message.
+    } catch (const std::exception& e) {
+        // The program goes on without the interface, but an agent's owner must
+        // be able to tell "off" from "could not listen": both the terminal and
+        // the status line say so, with the reason.
         FMCPServer.reset();
         FMCPHandOver->close();
         FMCPHandOver.reset();
+        const std::vector<TTextArg> args = {aPort, QString::fromUtf8(e.what())};
+        std::fprintf(stderr, "%s\n",
+                     formatText(FMultiLang->getTranslation(QStringLiteral("en"), QStringLiteral("HttpPortUnavailable")), args)
+                         .toLocal8Bit()
+                         .constData());
+        const QString status = FMultiLang->formatTranslation(FLangID, QStringLiteral("HttpPortUnavailable"), args);
+        if (lblStatus) lblStatus->setText(status);
+        // At start-up later steps write the status line too; the reason is
+        // shown again once the window runs.
+        if (!FCreated)
+            QTimer::singleShot(0, this, [this, status] {
+                if (lblStatus && !FDestroyed) lblStatus->setText(status);
+            });
         return false;
     }
 }
@@ -214,6 +233,12 @@ std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::str
     if (FDestroyed || !PathList || !FIntersections) {
         AStatusCode = 503;
         return mcpErrorReply("server stopping");
+    }
+    // During start-up a request only gets here from the event loop of the
+    // licence or release-notes dialog; the window is not ready for any route yet.
+    if (!FCreated) {
+        AStatusCode = 503;
+        return mcpErrorReply("busy: a dialog is open");
     }
     // A request handed over while a modal dialog runs its own event loop would
     // change the document under the dialog.

@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,13 +76,45 @@ void TfrmKorv::endTextEditOfRemovedShape() {
 }
 
 void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
+    if (aShapes.empty()) return;
     for (const TKV_Path* s : aShapes) {
         if (s == FEditingText) endTextEditOfRemovedShape();
         if (s == FFirstSelection) FFirstSelection = nullptr;
         if (s == FTempDistMarkLine) FTempDistMarkLine = nullptr;
         if (s == FDimensionShape) FDimensionShape = nullptr;
         if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
+        if (s == FBezierEditInfo.p) FBezierEditInfo = {};
     }
+    // A drag holds the shapes it moves (the selection, or the edges and their
+    // crossings); it ends when one of them goes.
+    const auto going = [&aShapes](const TKV_Path* p) {
+        return std::find(aShapes.begin(), aShapes.end(), p) != aShapes.end();
+    };
+    bool dragLosesShape = false;
+    for (const TEdgeDraggingInfo& e : FDraggingEdges)
+        if (going(e.FKVPath)) dragLosesShape = true;
+    if (FIsShapeDragging)
+        for (const TKV_Path* s : aShapes)
+            if (s->FSelected) dragLosesShape = true;
+    if (dragLosesShape) {
+        FDraggingEdges.clear();
+        FIsEdgeDragging = false;
+        FIsShapeDragging = false;
+    }
+    // Tools at work rebuild once the shapes are out of the document.
+    if (FStitchingCount > 0 || FVertexNetwork || isTangentCircleMode())
+        QTimer::singleShot(0, this, [this] {
+            if (!FDestroyed && PathList) refitToolsToDocument();
+        });
+}
+
+void TfrmKorv::refitToolsToDocument() {
+    // A started stitch walks a network of the document's outlines.
+    if (FStitchingCount > 0 || FVertexNetwork) resetStitchTool();
+    // The tangent scenes hold copies of the circles and lines chosen; they are
+    // chosen again from what is selected in the document now.
+    if (isTangentCircleMode()) setupTangentScene();
+    repaintCanvas();
 }
 
 void TfrmKorv::afterDocumentRestored() {
@@ -87,6 +122,7 @@ void TfrmKorv::afterDocumentRestored() {
     forgetCanvasShapeReferences();
     FTempDistMarkLine = nullptr;
     FDimensionShape = nullptr;
+    refitToolsToDocument();
     invalidateGroupBoundsOf(PathList->shapes());
     // The active layer stays when the restored document still has it.
     refreshLayerList();

@@ -265,8 +265,11 @@ void TfrmKorv::printPages() {
     FIsPrintPreviewing = false;
     if (result != QDialog::Accepted) return;
 
-    // 9. Nothing marked for printing wastes no sheet.
-    if (!hasPrintedPage(layout)) return;
+    // 9. Nothing marked for printing wastes no sheet, and the user learns why nothing came out.
+    if (!hasPrintedPage(layout)) {
+        showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintNoPageMarked"));
+        return;
+    }
     // The dialogs may have set a page layout of another mode: the sheet's
     // corner must be the origin the pages are placed from.
     FPrinter->setFullPage(true);

@@ -6,6 +6,7 @@
 #include "mainwindow/fOptions.h"
 #include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "platform/FontSubstitutions.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -153,7 +154,12 @@ void TfrmKorv::FormCreate() {
         else
             FOptions->FDefaultFont = QStringLiteral("Arial");
     }
-    const int fontIndex = cmbFontNames->findText(FOptions->FDefaultFont);
+    // A family this system lacks selects the face texts are painted with in
+    // its place ("Arial" is drawn in Liberation Sans on Linux), not whatever
+    // the list happens to start with.
+    QStringList listedFonts;
+    for (int i = 0; i < cmbFontNames->count(); ++i) listedFonts.append(cmbFontNames->itemText(i));
+    const int fontIndex = cmbFontNames->findText(resolveListedFamily(FOptions->FDefaultFont, listedFonts));
     cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
 
     // 20. The leather catalog, with the leather panel that shows it, and the web
@@ -189,6 +195,13 @@ void TfrmKorv::FormCreate() {
         setModified(false);
         startsEmpty = true;
     }
+
+    // 29. The local HTTP interface, when the options file enables it, listens
+    //     before the start-up dialogs below, so an agent sees "busy" (503)
+    //     while they are open rather than a refused connection. A port that
+    //     cannot be opened leaves the program without the interface.
+    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
+        startMcpServer(kMCPDefaultPort);
 
     // 25. An interactive start asks for the licence agreement when the accepted
     //     version differs, and the first start of this version unpacks the demo
@@ -240,10 +253,6 @@ void TfrmKorv::FormCreate() {
         });
     FormResize();
 
-    // 29. The local HTTP interface, when the options file enables it. A port
-    //     that cannot be opened leaves the program without the interface.
-    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
-        startMcpServer(kMCPDefaultPort);
 }
 
 void TfrmKorv::initViewTransform() {
@@ -435,6 +444,11 @@ void TfrmKorv::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmKorv::closeEvent(QCloseEvent* event) {
+    // Ending on a session signal has kept the work already; nobody may be there to answer.
+    if (FEndingOnSignal) {
+        event->accept();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (canClose)

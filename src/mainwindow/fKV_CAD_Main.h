@@ -127,6 +127,7 @@ class TfrmDocuments;
 class TfrmAbout;
 class TfrmFontList;
 class TBackgroundWork;
+class TTerminationSignals;
 
 class QApplication;
 
@@ -194,6 +195,14 @@ public:
     void fitLeftScrollBox();
     void fitChangeThreadLabel();
     void actCloseExecute();
+    // SIGTERM and SIGHUP (logout, shut-down, a closed terminal) handled on the
+    // GUI thread: endOnTerminationSignal keeps unsaved work in the autosave
+    // file, lets the HTTP server finish, saves the settings and quits every
+    // event loop without questions.
+    void installTerminationSignals();
+    void endOnTerminationSignal(int aSignal);
+    bool FEndingOnSignal = false;
+    TTerminationSignals* FTerminationSignals = nullptr;  // owned as a child
     // Whether the right-hand panels are in the wide arrangement (buttons at the
     // bottom, side bar inside the command column).
     bool isWideRightLayout() const { return FWideRightLayout; }
@@ -475,6 +484,11 @@ public:
 
     // Connects the commands of this block to their actions.
     void connectEditingCommands();
+    // Tools in the middle of something (tangent scenes, a started stitch, a
+    // drag, a Bezier handle) let go of shapes that are gone and rebuild from
+    // the document as it is now. Runs after undo and redo and, queued, after
+    // any command that removed shapes.
+    void refitToolsToDocument();
 
 private:
     void applyUndoOptions();

@@ -31,15 +31,24 @@ TOptionsWindowValues TfrmKorv::gatherOptionsWindowValues() const {
     return v;
 }
 
+namespace {
+
+// The corner controls show the option: the combo the mode clamped (the option
+// keeps what was read until the next save), the angle only for smart corners.
+void showCornerModeOption(const TKV_Options& aOptions, QComboBox* aMode, TNumberBox* aAngle, QLabel* aAngleLabel) {
+    const int corner = std::clamp(aOptions.FAutoPrickMode, 0, 2);
+    aMode->setCurrentIndex(corner);
+    aAngle->setValue(aOptions.FCornerAngleThreshold);
+    aAngle->setEnabled(corner == 0);
+    aAngleLabel->setEnabled(corner == 0);
+}
+
+} // namespace
+
 void TfrmKorv::applyOptionsWindowValues(const TOptionsWindowValues& v, const TLengthFormatSettings& settingsBefore) {
     rbFixedPitch->setChecked(FOptions->FIsFixedPitchDefault);
     rbAutoPitchAdjust->setChecked(!FOptions->FIsFixedPitchDefault);
-    // The combo shows the mode clamped; the option keeps what was read until the next save.
-    const int corner = std::clamp(FOptions->FAutoPrickMode, 0, 2);
-    cmbCornerMode->setCurrentIndex(corner);
-    nbCornerAngle->setValue(FOptions->FCornerAngleThreshold);
-    nbCornerAngle->setEnabled(corner == 0);
-    lblCornerAngle->setEnabled(corner == 0);
+    showCornerModeOption(*FOptions, cmbCornerMode, nbCornerAngle, lblCornerAngle);
     if (v.DimLineType >= 0 && v.DimLineType < cmbDim_Pallet->count()) cmbDim_Pallet->setCurrentIndex(v.DimLineType);
     // Read while the boxes are still in the unit they were designed in.
     setLengthValue(nbDim_Gap1, settingsBefore, v.DimGapMm);
@@ -57,6 +66,9 @@ void TfrmKorv::applyOptionsWindowValues(const TOptionsWindowValues& v, const TLe
 }
 
 void TfrmKorv::loadOptions() {
+    // Without a file the controls bound to options still show the built-in
+    // defaults, so that the first save writes those and not an empty choice.
+    showCornerModeOption(*FOptions, cmbCornerMode, nbCornerAngle, lblCornerAngle);
     const QString path = optionsFilePath(FAppDataPath);
     QString error;
     const std::optional<std::string> text = readOptionsFile(path, &error);

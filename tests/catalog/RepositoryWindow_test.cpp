@@ -216,8 +216,21 @@ TEST_F(RepositoryWindow, SelectedShapesBecomeAPart) {
     EXPECT_FALSE(repo->isVisible());
     // A cancelled name does nothing.
     r.Messages.clear();
+    w->actSelectAllExecute();
     w->miToPartsClick();
     EXPECT_TRUE(r.Messages.isEmpty());
+    EXPECT_EQ(w->FRepository->FPartRepository.size(), before + 1);
+}
+
+TEST_F(RepositoryWindow, NothingSelectedIsSaidBeforeANameIsAskedFor) {
+    addLine(*w, {10, 10}, {30, 10});
+    w->deselectAllShapes();
+    const size_t before = w->FRepository->FPartRepository.size();
+    r.Inputs.push_back(QStringLiteral("Bracket"));
+    w->miToPartsClick();
+    EXPECT_EQ(r.Messages, QStringList({"Select the shapes to register in the repository first."}));
+    EXPECT_EQ(r.Inputs.size(), 1u) << "no name was asked for";
+    EXPECT_EQ(w->FRepository->FPartRepository.size(), before);
 }
 
 TEST_F(RepositoryWindow, ImportingAFolderOfKnownPartsImportsNothing) {

@@ -2,6 +2,7 @@
 // temporary folder, its server on a free port (the program itself uses 7777),
 // and a real HTTP client. Requests run on the GUI thread while the test
 // processes events; the routes change the window's own document and history.
+#include "mainwindow/fDocuments.h"
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "HttpClient.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -369,6 +371,84 @@ TEST(McpWindow, TheOptionsFileSwitchesTheServerOnPort7777) {
     ASSERT_TRUE(other.listen(QHostAddress::LocalHost, kMCPDefaultPort));
     TfrmKorv blocked;
     EXPECT_EQ(blocked.FMCPServer, nullptr);
+}
+
+// The first start of an agent's machine: the licence and release notes come
+// up modally before the window is ready. The port already answers, busy.
+TEST(McpWindow, StartUpDialogsAnswerBusyInsteadOfRefusingTheConnection) {
+    if (somethingListensOn(kMCPDefaultPort)) GTEST_SKIP() << "port 7777 is in use on this machine";
+    TemporaryHome home;
+    writeOptions(home.path(), "[MCP]\nEnableServer=1\n");
+    std::vector<HttpReply> whileOpen;
+    TServiceHooks hooks;
+    hooks.ExecDocuments = [&whileOpen](TfrmDocuments& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        whileOpen.push_back(serve(kMCPDefaultPort, "POST", "/shapes/line", lineBody(0, 0, 10, 0)));
+        whileOpen.push_back(serve(kMCPDefaultPort, "GET", "/doc"));
+        dialog.hide();
+        return int(QDialog::Accepted);
+    };
+    TfrmKorv w({}, nullptr, TStartMode::Interactive, hooks);
+    ASSERT_EQ(whileOpen.size(), 4u) << "licence and release notes";
+    for (const HttpReply& r : whileOpen) {
+        EXPECT_TRUE(r.Connected);
+        EXPECT_EQ(r.Status, 503);
+        EXPECT_EQ(r.Body, "{\"error\":\"busy: a dialog is open\"}");
+    }
+    EXPECT_TRUE(w.PathList->isEmpty());
+    // Once the window is up the same requests are served.
+    EXPECT_EQ(serve(kMCPDefaultPort, "POST", "/shapes/line", lineBody(0, 0, 10, 0)).Status, 200);
+    EXPECT_EQ(w.PathList->count(), 1);
+}
+
+TEST(McpWindow, APortThatCannotBeOpenedIsReportedOnTheStatusLineAndStandardError) {
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    TemporaryHome home;
+    TfrmKorv w;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.startMcpServer(other.serverPort()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string expected = "The HTTP interface cannot listen on port " + std::to_string(other.serverPort());
+    EXPECT_NE(err.find(expected), std::string::npos) << err;
+    EXPECT_TRUE(w.lblStatus->text().startsWith(QString::fromStdString(expected))) << w.lblStatus->text().toStdString();
+    EXPECT_EQ(w.FMCPServer, nullptr);
+}
+
+// An agent deletes the shape the user is working on: the drag, the Bezier
+// handle edit and a started stitch let go of it instead of touching freed memory.
+TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
+    ServedWindow s;
+    TfrmKorv& w = s.W;
+    const TJson made = parsed(s.send("POST", "/shapes/bezier",
+                                     R"({"points":[{"x":0,"y":0},{"x":10,"y":20},{"x":30,"y":20},{"x":40,"y":0}]})"));
+    ASSERT_EQ(made["ok"], true) << made.dump();
+    ASSERT_EQ(s.send("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})").Status, 200);
+    ASSERT_EQ(w.PathList->count(), 2);
+    TKV_Path* curve = w.PathList->items(0);
+    TKV_Path* ring = w.PathList->items(1);
+    w.FBezierEditInfo = {true, curve, true};
+    TEdgeDraggingInfo drag;
+    drag.FDraggingEndPt = true;
+    drag.FKVPath = curve;
+    w.FDraggingEdges.push_back(drag);
+    w.FIsEdgeDragging = true;
+    w.FStitchingCount = 3;
+
+    EXPECT_EQ(s.send("DELETE", "/shapes/" + std::to_string(curve->FID)).Status, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.FBezierEditInfo.p, nullptr);
+    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_TRUE(w.FDraggingEdges.empty());
+    EXPECT_FALSE(w.FIsEdgeDragging);
+    EXPECT_EQ(w.FStitchingCount, 0) << "the stitch started on the old outline ends";
+    // A pointer move and release after it touch nothing that is gone.
+    const TPointF at = w.realToScreen({20, 10});
+    w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
+    w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
+    EXPECT_EQ(w.PathList->items(0), ring);
 }
 
 TEST(McpWindow, AClickEndsTheTextEditFirst) {

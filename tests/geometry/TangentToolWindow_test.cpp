@@ -366,3 +366,67 @@ TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
     const TPointF dot = w.realToScreen(w.FGeomTangentScene2->CircleSol().Circle.Center);
     EXPECT_EQ(img.pixel(int(dot.X), int(dot.Y)), 0xFF2E7D32u) << "the pick's centre dot";
 }
+
+// The tool works on two circles when one of them leaves the drawing by undo,
+// redo or the HTTP interface: the scene is rebuilt from what is left, so the
+// next click draws nothing to the circle that is gone.
+TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
+    enum class Removal { Undo, Redo, HttpDelete };
+    const struct {
+        const char* name;
+        Removal how;
+    } cases[] = {{"undo", Removal::Undo}, {"redo", Removal::Redo}, {"HTTP delete", Removal::HttpDelete}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryHome home;
+        TfrmKorv w;
+        fixView(w);
+        // A strap end: two rounded ends to join with a tangent arc, a stitch line beside them.
+        addLine(w, {-20, 30}, {60, 30}, false);
+        addCircle(w, {0, 0}, 20, true);
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        TKV_Path* second = addCircle(w, {40, 0}, 20, true);
+        const int secondId = second->FID;
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        if (c.how == Removal::Redo) {
+            // Removed and brought back, so that redo removes it again.
+            int status = 0;
+            w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(secondId), "", status);
+            ASSERT_EQ(status, 200);
+            w.actUndoExecute();
+            ASSERT_EQ(w.PathList->count(), 3);
+            for (TKV_Path* s : *w.PathList)
+                if (s->FShapeType == ShapeTypes::Ellipse) s->SetSelected(true);
+        }
+        w.chkTangentCircleMode->setChecked(true);
+        ASSERT_TRUE(w.FGeomTangentScene2);
+
+        switch (c.how) {
+        case Removal::Undo: w.actUndoExecute(); break;
+        case Removal::Redo: w.actRedoExecute(); break;
+        case Removal::HttpDelete: {
+            int status = 0;
+            w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(secondId), "", status);
+            ASSERT_EQ(status, 200);
+            break;
+        }
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.PathList->findShapeByID(secondId), nullptr);
+        EXPECT_TRUE(w.isTangentCircleMode()) << "the tool stays on";
+        EXPECT_FALSE(w.FGeomTangentScene2);
+        // The hint counts what is left: the remaining circle when it is still selected.
+        int selectedCircles = 0;
+        for (TKV_Path* s : *w.PathList)
+            if (s->FShapeType == ShapeTypes::Ellipse && s->FSelected) ++selectedCircles;
+        ASSERT_LE(selectedCircles, 1);
+        EXPECT_EQ(w.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
+
+        const int shapes = w.PathList->count();
+        const TPointF at = w.realToScreen({20, 15});
+        w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
+        w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
+        w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
+        EXPECT_EQ(w.PathList->count(), shapes) << "no tangent to a circle that is gone";
+    }
+}

@@ -177,6 +177,25 @@ TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
     EXPECT_LE(images->trimmed().split('\n').size(), 2) << images->toStdString();
 }
 
+TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {
+    PrintWindow p;
+    p.addPattern();
+    auto ring = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.PathList->getNextID());
+    ring->drawEllipsePath({70, 90}, 25, 18);
+    p.w.PathList->add(std::move(ring), 0);
+    p.inPreview = [](TfrmPreview& preview) {
+        // Every page of the preview is switched to "skip".
+        preview.btnAddPageClick();
+        preview.FLayout.togglePageTarget(0);
+        preview.FLayout.togglePageTarget(1);
+    };
+    p.print();
+    ASSERT_FALSE(p.messages.isEmpty());
+    EXPECT_EQ(p.messages.last(), p.text("PrintNoPageMarked"));
+    EXPECT_FALSE(QFileInfo::exists(p.pdf));
+    EXPECT_FALSE(p.w.FIsPrinting);
+}
+
 TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
     PrintWindow p;
     p.addPattern();

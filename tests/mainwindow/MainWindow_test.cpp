@@ -149,7 +149,7 @@ TEST(MainWindowMenus, FileMenuEntriesInOrder) {
     TfrmKorv w;
     const QStringList expected = {
         "actNewProject",    "actLoadProject",   "actOpenNewWindow", "-", "actSaveProject", "actSaveProjectAs", "-",
-        "actExportAsSVG",   "actExportAsDXF",   "actExportAsPDF",   "-", "actPrint",       "-",
+        "actExportAsSVG",   "actExportAsDXF",   "actExportAsPDF",   "actExportAsSTL", "-", "actPrint",       "-",
         "actImportSVG",     "-",                "actImportCatalog", "actExportCatalog", "-", "actClose"};
     EXPECT_EQ(entryNames(w.miFile), expected);
     const QStringList captions = {"New Project", "Load Project...", "Open New Window"};
@@ -657,3 +657,71 @@ TEST(MainWindowOptions, FirstIdleInMillimetresRegistersTheBoxes) {
 }
 
 } // namespace
+
+namespace {
+
+QString readOptionsText(const QString& home) {
+    QFile f(home + "/korvel/kv_options.ini");
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+// The first start has no options file: every box bound to an option shows the
+// option's default, and the first close writes those defaults.
+TEST(MainWindowOptions, FirstStartBoxesShowTheDefaultsAndTheFirstCloseWritesThem) {
+    TemporaryHome home;
+    {
+        TfrmKorv w;
+        const TKV_Options defaults;
+        struct BoxCase {
+            const char* box;
+            int index;
+        };
+        const BoxCase boxes[] = {{"cmbCornerMode", defaults.FAutoPrickMode}, {"cmbDim_Pallet", 7}};
+        for (const BoxCase& c : boxes) {
+            auto* box = w.findChild<QComboBox*>(QString::fromLatin1(c.box));
+            ASSERT_NE(box, nullptr) << c.box;
+            EXPECT_EQ(box->currentIndex(), c.index) << c.box;
+        }
+        if (w.cmbFontNames->count() > 0) EXPECT_GE(w.cmbFontNames->currentIndex(), 0);
+        // Smart corners: the angle threshold is in use.
+        EXPECT_TRUE(w.nbCornerAngle->isEnabled());
+        EXPECT_EQ(w.currentStitchSettings().CornerMode, defaults.FAutoPrickMode) << "the stitch tool reads the default";
+        w.close();
+    }
+    const QString text = readOptionsText(home.path());
+    EXPECT_TRUE(text.contains("CornerMode=0\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("CornerMode=-1"));
+}
+
+// Debian has no Arial: the default font is the face texts are painted with in
+// its place, and that face is what the box shows and the file keeps.
+TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
+    TemporaryHome home;
+    QStringList families;
+    {
+        TfrmKorv w;
+        for (int i = 0; i < w.cmbFontNames->count(); ++i) families << w.cmbFontNames->itemText(i);
+        if (families.contains("Arial") || families.contains("Helvetica"))
+            GTEST_SKIP() << "this system has Arial or Helvetica itself";
+        if (!families.contains("Liberation Sans")) GTEST_SKIP() << "fonts-liberation is not installed";
+        EXPECT_EQ(w.FOptions->FDefaultFont, "Arial") << "the stored name stays";
+        EXPECT_EQ(w.cmbFontNames->currentText(), "Liberation Sans");
+        w.close();
+    }
+    EXPECT_TRUE(readOptionsText(home.path()).contains("FontFace=Liberation Sans\n"));
+    // A stored face the system lacks is shown as its substitute too; one it has is kept.
+    QDir(home.path()).mkpath("korvel");
+    writeFile(home.path() + "/korvel/kv_options.ini", "[Text]\nFontFace=Helvetica\n");
+    {
+        TfrmKorv w;
+        EXPECT_EQ(w.cmbFontNames->currentText(), "Liberation Sans");
+    }
+    if (families.contains("DejaVu Sans")) {
+        writeFile(home.path() + "/korvel/kv_options.ini", "[Text]\nFontFace=DejaVu Sans\n");
+        TfrmKorv w;
+        EXPECT_EQ(w.cmbFontNames->currentText(), "DejaVu Sans");
+    }
+}
