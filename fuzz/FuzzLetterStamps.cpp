@@ -23,7 +23,8 @@ void fuzzLetterStamps(const std::uint8_t* data, std::size_t size) {
     writeFuzzFile(path, written);
     TLS_FontSets again;
     const TLetterStampSetsRead reread = loadAllFontSets(path, again);
-    if (!reread.ErrorText.isEmpty() || again.size() != sets.size())
+    if (!reread.Unreadable.isEmpty() || !reread.Skipped.isEmpty() || again.size() != sets.size())
         fuzzFault("letterstamps", "the written sets read back with " + std::to_string(again.size()) + " of " +
-                                      std::to_string(sets.size()) + " sets: " + reread.ErrorText.toStdString());
+                                      std::to_string(sets.size()) + " sets: " + reread.Unreadable.toStdString() +
+                                      reread.Skipped.join(QStringLiteral("; ")).toStdString());
 }
