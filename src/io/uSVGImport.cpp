@@ -611,23 +611,39 @@ void scaleImportedShapes(TShapeOwnerList& shapes, double requested) {
 int removeDuplicateImportedShapes(TShapeOwnerList& list) {
     std::vector<bool> duplicate(list.size(), false);
     int pairs = 0;
-    // Free paths and texts are identical exactly when their types and path
-    // texts are: each text is written once and looked up, as comparing every
-    // pair would write thousands of texts over and over.
+    // Free paths and texts are grouped by type, path text (and characters):
+    // each text is written once and looked up, as comparing every pair would
+    // write thousands of texts over and over. Within a group the shapes are
+    // still compared as shapes (font, size, place), each against one of every
+    // kind found before it.
     auto isPathLike = [](const TKV_Path& s) {
         return s.FShapeType == ShapeTypes::Text || s.FShapeType == ShapeTypes::Other;
     };
-    std::unordered_map<std::string, int> seen;
+    struct TKind {
+        size_t First;
+        int Count;
+    };
+    std::unordered_map<std::string, std::vector<TKind>> seen;
     std::vector<size_t> others;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!isPathLike(*list[i])) {
+        const TKV_Path& shape = *list[i];
+        if (!isPathLike(shape)) {
             others.push_back(i);
             continue;
         }
-        const std::string key = list[i]->FShapeType.toStdString() + '\n' + list[i]->FData.toSvgText();
-        int& earlier = seen[key];
-        if (earlier > 0) duplicate[i] = true;
-        pairs += earlier++;
+        // A free path without an outline is never a copy of another.
+        if (shape.FShapeType == ShapeTypes::Other && shape.FData.points().empty()) continue;
+        std::string key = shape.FShapeType.toStdString() + '\n' + shape.FData.toSvgText();
+        if (shape.FShapeType == ShapeTypes::Text) key += '\n' + shape.FText.toStdString();
+        std::vector<TKind>& kinds = seen[key];
+        auto same = std::find_if(kinds.begin(), kinds.end(),
+                                 [&](const TKind& k) { return shape.isIdentical(*list[k.First]); });
+        if (same == kinds.end()) {
+            kinds.push_back({i, 1});
+            continue;
+        }
+        duplicate[i] = true;
+        pairs += same->Count++;
     }
     for (size_t a = 0; a < others.size(); ++a)
         for (size_t b = a + 1; b < others.size(); ++b)

@@ -139,11 +139,28 @@ std::unique_ptr<TPrickingIronGroup> readGroupElement(const TJson& element, QStri
         why = QStringLiteral("not an object");
         return nullptr;
     }
+    // A count lays that many holes in one click: a group with a count out of
+    // range is not read (and stays in the file as it is), rather than offered
+    // without it and written back short of it.
+    std::optional<long long> unusable;
+    if (const TJson* blades = jsonio::findMember(element, "blades"); blades && blades->is_array())
+        for (const TJson& blade : *blades) {
+            try {
+                const long long count = jsonio::valueToInt64(blade, "blade count");
+                if (!isUsableBladeCount(count) && !unusable) unusable = count;
+            } catch (const std::exception&) {
+                // the group's reader names it
+            }
+        }
     auto group = std::make_unique<TPrickingIronGroup>(false);
     try {
         group->loadJson(element);
     } catch (const std::exception& e) {
         why = QString::fromStdString(e.what());
+        return nullptr;
+    }
+    if (unusable) {
+        why = QStringLiteral("the blade count %1 is out of range").arg(*unusable);
         return nullptr;
     }
     const TPrickingIron& iron = *group->FPrickingIron;
@@ -157,12 +174,6 @@ std::unique_ptr<TPrickingIronGroup> readGroupElement(const TJson& element, QStri
         why = QStringLiteral("a blade size is not a number");
         return nullptr;
     }
-    // A count lays that many holes in one click.
-    for (int count : group->FAvailableBlades)
-        if (count < 1 || count > kMaxPrickingIronBlades) {
-            why = QStringLiteral("the blade count %1 is out of range").arg(count);
-            return nullptr;
-        }
     return group;
 }
 

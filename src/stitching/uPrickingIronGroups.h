@@ -23,9 +23,6 @@ using TPrickingIronGroupList = std::vector<std::unique_ptr<TPrickingIronGroup>>;
 inline constexpr const char* kPrickingIronsFileName = "prickingirons.kvcp";
 struct TUserFileReport;
 
-// More blades than any iron has (the toolbox's own limit): a count beyond it is no count.
-inline constexpr int kMaxPrickingIronBlades = 100000;
-
 // The irons file in the data folder.
 QString prickingIronsFilePath(const QString& appDataPath);
 
@@ -56,7 +53,7 @@ struct TPrickingIronsFileRead {
     int GroupsAdded = 0;
     // One line per element that was skipped (not an object, a missing or
     // unreadable key, a pitch that is not a finite number above zero, a size
-    // that is not a finite number, a blade count outside 1 ... kMaxPrickingIronBlades).
+    // that is not a finite number, a blade count outside 1 ... kMaxBladeCount).
     QStringList Skipped;
     // Not empty when the file exists but could not be used at all: why (it
     // could not be opened, is no JSON, or is no pricking-iron file).

@@ -381,6 +381,15 @@ TEST(McpWindow, StartUpDialogsAnswerBusyInsteadOfRefusingTheConnection) {
     writeOptions(home.path(), "[MCP]\nEnableServer=1\n");
     std::vector<HttpReply> whileOpen;
     TServiceHooks hooks;
+    // The first start's other questions are answered no, and nothing leaves the machine.
+    hooks.AskNewVersion = [](const QString&) { return false; };
+    hooks.AskCatalogDownload = [](const QString&) { return false; };
+    hooks.AskLeatherImageDownload = [](const QString&) { return false; };
+    hooks.ShowMessage = [](const QString&) {};
+    hooks.ShowWarning = [](const QString&) {};
+    hooks.OpenUrl = [](const QUrl&) { return true; };
+    hooks.StartDetached = [](const QString&, const QStringList&) { return true; };
+    hooks.Fetch = [](const QString&) { return QString(); };
     hooks.ExecDocuments = [&whileOpen](TfrmDocuments& dialog) {
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.show();
@@ -396,10 +405,10 @@ TEST(McpWindow, StartUpDialogsAnswerBusyInsteadOfRefusingTheConnection) {
         EXPECT_EQ(r.Status, 503);
         EXPECT_EQ(r.Body, "{\"error\":\"busy: a dialog is open\"}");
     }
-    EXPECT_TRUE(w.PathList->isEmpty());
-    // Once the window is up the same requests are served.
+    // Once the window is up (with the demo drawing of a first start) the same requests are served.
+    const int shapes = w.PathList->count();
     EXPECT_EQ(serve(kMCPDefaultPort, "POST", "/shapes/line", lineBody(0, 0, 10, 0)).Status, 200);
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.PathList->count(), shapes + 1);
 }
 
 TEST(McpWindow, APortThatCannotBeOpenedIsReportedOnTheStatusLineAndStandardError) {

@@ -155,9 +155,13 @@ TEST(ClipboardFile, ADamagedFileGivesTheReasonOrTheSkippedCountAndStaysAsItWas) 
         QString error;
         TClipboardReadReport report;
         EXPECT_EQ(readClipboardFile(file, nullptr, style(), buffer, &error, &report), k.read);
-        if (!k.read) EXPECT_TRUE(error.contains(k.reason)) << error.toStdString();
+        if (!k.read) {
+            EXPECT_TRUE(error.contains(k.reason)) << error.toStdString();
+        }
         EXPECT_EQ(buffer.size(), k.shapes);
-        if (k.read) EXPECT_EQ(report.Skipped, k.skipped);
+        if (k.read) {
+            EXPECT_EQ(report.Skipped, k.skipped);
+        }
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll().toStdString(), k.text) << "reading never writes";

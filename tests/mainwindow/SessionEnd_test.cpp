@@ -64,6 +64,9 @@ TEST(SessionEnd, TerminationSignalsKeepTheWorkAndEndTheProgramCleanly) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kChildVariable, "1");
+        // The child runs one test by name: a shard of the parent's run would filter it away.
+        env.remove("GTEST_TOTAL_SHARDS");
+        env.remove("GTEST_SHARD_INDEX");
         env.insert("HOME", home.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(env);

@@ -129,26 +129,33 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
     EXPECT_EQ(projectText(w), before);
 }
 
-TEST(StitchUndoSteps, BladeCountsOutsideAnIronsRangeAreNotOffered) {
+TEST(StitchUndoSteps, AnIronWithBladeCountsOutOfRangeIsNotOffered) {
     TemporaryHome home;
-    // A hand-edited irons file: 0, a negative and a huge count beside a good one.
+    // A hand-edited irons file: 0, a negative and a huge count beside good ones.
     const QString file = prickingIronsFilePath(QDir(home.path()).filePath(QStringLiteral("korvel")));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(R"({"pricking_iron_groups": [
         {"iron": {"nm": "Odd", "bt": "F", "p": "4", "w": "1", "h": "2", "a": "45"},
-         "blades": ["0", "-2", "100000", "101", "8", "100"]}
+         "blades": ["0", "-2", "100000", "101", "8", "100"]},
+        {"iron": {"nm": "Even", "bt": "F", "p": "3", "w": "1", "h": "2", "a": "45"},
+         "blades": ["1", "8", "100"]}
     ]})");
     f.close();
     TfrmKorv w;
     QTreeWidgetItem* odd = nullptr;
-    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i)
-        if (w.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Odd")) odd = w.tvPrickingIrons->topLevelItem(i);
-    ASSERT_NE(odd, nullptr);
+    QTreeWidgetItem* even = nullptr;
+    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = w.tvPrickingIrons->topLevelItem(i);
+        if (item->text(0) == QStringLiteral("Odd")) odd = item;
+        if (item->text(0) == QStringLiteral("Even")) even = item;
+    }
+    EXPECT_EQ(odd, nullptr) << "a count of 0, -2 or 100000 is no count of an iron";
+    ASSERT_NE(even, nullptr);
     QStringList counts;
-    for (int k = 0; k < odd->childCount(); ++k) counts << odd->child(k)->text(0);
-    EXPECT_EQ(counts, (QStringList{"Odd(1)", "Odd(8)", "Odd(100)"}));
+    for (int k = 0; k < even->childCount(); ++k) counts << even->child(k)->text(0);
+    EXPECT_EQ(counts, (QStringList{"Even(1)", "Even(8)", "Even(100)"}));
 
     // An iron step of an iron without blades lays nothing.
     TIronStepInput step;
