@@ -126,7 +126,7 @@ TEST(ClipboardFile, ADamagedFileGivesTheReasonOrTheSkippedCountAndStaysAsItWas) 
     copySelectionToBuffer(d.doc, copied);
     const std::string good = clipboardFileText(copied);
     std::string withStrayComma = good;
-    withStrayComma.insert(withStrayComma.rfind("]}"), ",");
+    withStrayComma.insert(withStrayComma.rfind("]}"), 1, ',');
     std::string withABadRecord = good;
     withABadRecord.insert(withABadRecord.find("\"shapes\":[") + 10, "{\"type\":\"LINE\"},7,");
 
