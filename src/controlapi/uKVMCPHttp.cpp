@@ -227,6 +227,14 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::parseHead(std::string_view aHead
     return TStep::Head;
 }
 
+bool TKVMCPRequestReader::takeBody(std::string& aInput) {
+    const std::size_t take = std::min(FRemaining, aInput.size());
+    FRequest.Body.append(aInput, 0, take);
+    aInput.erase(0, take);
+    FRemaining -= take;
+    return FRemaining == 0;
+}
+
 TKVMCPRequestReader::TStep TKVMCPRequestReader::advance(std::string& aInput) {
     while (true) {
         switch (FPhase) {
@@ -262,12 +270,7 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::advance(std::string& aInput) {
             FPhase = TPhase::Done;
             return TStep::Complete;
         case TPhase::FixedBody: {
-            if (aInput.empty()) return TStep::NeedMore;
-            const std::size_t take = std::min(FRemaining, aInput.size());
-            FRequest.Body.append(aInput, 0, take);
-            aInput.erase(0, take);
-            FRemaining -= take;
-            if (FRemaining > 0) return TStep::NeedMore;
+            if (!takeBody(aInput)) return TStep::NeedMore;
             FPhase = TPhase::Done;
             break;
         }
@@ -296,12 +299,7 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::advance(std::string& aInput) {
             break;
         }
         case TPhase::ChunkData: {
-            if (aInput.empty()) return TStep::NeedMore;
-            const std::size_t take = std::min(FRemaining, aInput.size());
-            FRequest.Body.append(aInput, 0, take);
-            aInput.erase(0, take);
-            FRemaining -= take;
-            if (FRemaining > 0) return TStep::NeedMore;
+            if (!takeBody(aInput)) return TStep::NeedMore;
             FPhase = TPhase::ChunkEnd;
             break;
         }

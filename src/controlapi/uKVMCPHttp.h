@@ -71,6 +71,9 @@ private:
     enum class TPhase { Start, Head, HeadDone, FixedBody, ChunkSize, ChunkData, ChunkEnd, Trailer, Done, Failed };
 
     TStep fail(int aStatus);
+    // Moves what the input holds of the body (or of the current chunk) into
+    // the request; true once all of it has come.
+    bool takeBody(std::string& aInput);
     TStep parseHead(std::string_view aHead);
     // One line ending in LF (CR before it dropped) from the front of aInput, or none yet.
     std::optional<std::string> takeLine(std::string& aInput, std::size_t aLimit, bool& aTooLong);

@@ -98,19 +98,7 @@ const QImage& markerSprite(TAlphaColor color, double radius, int quarterX, int q
     auto found = sprites.find(key);
     if (found != sprites.end()) return found->second;
     if (sprites.size() > 256) sprites.clear();
-    const double margin = std::ceil(radius) + 1.0;
-    const int size = int(2.0 * margin) + 2;
-    QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
-    sprite.fill(Qt::transparent);
-    {
-        QPainter p(&sprite);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(Qt::NoPen);
-        p.setBrush(qcolor(color));
-        p.drawEllipse(QPointF(margin + quarterX / 4.0, margin + quarterY / 4.0), radius, radius);
-    }
-    sprite.setDevicePixelRatio(deviceScale);
-    return sprites.emplace(key, std::move(sprite)).first->second;
+    return sprites.emplace(key, makeDotSprite(color, radius, quarterX, quarterY, deviceScale)).first->second;
 }
 
 } // namespace

@@ -785,6 +785,10 @@ const QImage& TCanvasPainter::dotSprite(TAlphaColor color, double radius, int qu
     auto found = FDotSprites.find(key);
     if (found != FDotSprites.end()) return found->second;
     if (FDotSprites.size() > 256) FDotSprites.clear();
+    return FDotSprites.emplace(key, makeDotSprite(color, radius, quarterX, quarterY, deviceScale)).first->second;
+}
+
+QImage makeDotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale) {
     const double margin = std::ceil(radius) + 1.0;
     const int size = int(2.0 * margin) + 2;
     QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -797,7 +801,7 @@ const QImage& TCanvasPainter::dotSprite(TAlphaColor color, double radius, int qu
         p.drawEllipse(QPointF(margin + quarterX / 4.0, margin + quarterY / 4.0), radius, radius);
     }
     sprite.setDevicePixelRatio(deviceScale);
-    return FDotSprites.emplace(key, std::move(sprite)).first->second;
+    return sprite;
 }
 
 // ---- Pictures of small shapes -------------------------------------------------------------------

@@ -157,6 +157,11 @@ struct TCanvasPaintHooks {
 
 // ---- Shape painting ---------------------------------------------------------------------
 
+// A filled dot of `radius` device pixels whose centre lies quarterX / 4,
+// quarterY / 4 pixels right of and below a pixel corner: thousands of holes or
+// markers of a large pattern are drawn as copies of a few such pictures.
+QImage makeDotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale);
+
 class TCanvasPainter {
 public:
     TCanvasPaintHooks Hooks;

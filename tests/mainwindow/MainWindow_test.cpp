@@ -685,7 +685,9 @@ TEST(MainWindowOptions, FirstStartBoxesShowTheDefaultsAndTheFirstCloseWritesThem
             ASSERT_NE(box, nullptr) << c.box;
             EXPECT_EQ(box->currentIndex(), c.index) << c.box;
         }
-        if (w.cmbFontNames->count() > 0) EXPECT_GE(w.cmbFontNames->currentIndex(), 0);
+        if (w.cmbFontNames->count() > 0) {
+            EXPECT_GE(w.cmbFontNames->currentIndex(), 0);
+        }
         // Smart corners: the angle threshold is in use.
         EXPECT_TRUE(w.nbCornerAngle->isEnabled());
         EXPECT_EQ(w.currentStitchSettings().CornerMode, defaults.FAutoPrickMode) << "the stitch tool reads the default";
