@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using namespace jsonio;
@@ -147,15 +148,42 @@ void TKV_Catalog::setPicture(const QImage& picture) {
     FImageCached = false;
 }
 
-TJson TKV_Catalog::ToJson() const {
+namespace {
+
+// The fields a leather's record and its comparison form share, up to the
+// picture, which each adds in its own form before "dpi".
+TJson leatherFieldsBeforePicture(const TKV_Catalog& leather) {
     TJson jo = TJson::object();
-    jo["Name"] = sText(FName);
-    jo["GUID"] = FGUID.toString();
-    jo["Category"] = sText(FCategory);
-    jo["UnitPrice"] = singleDecimalText(FUnitPrice);
-    jo["UnitStr"] = sText(FUnitStr);
-    jo["URL"] = sText(FURL);
-    jo["Memo"] = sText(FMemo);
+    jo["Name"] = sText(leather.FName);
+    jo["GUID"] = leather.FGUID.toString();
+    jo["Category"] = sText(leather.FCategory);
+    jo["UnitPrice"] = singleDecimalText(leather.FUnitPrice);
+    jo["UnitStr"] = sText(leather.FUnitStr);
+    jo["URL"] = sText(leather.FURL);
+    jo["Memo"] = sText(leather.FMemo);
+    return jo;
+}
+
+// A brand's or a shop's record: its fields (a shop's with its version) and
+// its items, each in the form itemJson gives (record or comparison form).
+template <class TContainer, class TItemJson>
+TJson containerJson(const TContainer& container, std::optional<int> version, TItemJson itemJson) {
+    TJson jo = TJson::object();
+    jo["Name"] = sText(container.FName);
+    jo["GUID"] = container.FGUID.toString();
+    jo["URL"] = sText(container.FURL);
+    jo["Memo"] = sText(container.FMemo);
+    if (version) jo["Version"] = *version;
+    TJson items = TJson::array();
+    for (const auto& item : container.FItems) items.push_back(itemJson(*item));
+    jo["Items"] = std::move(items);
+    return jo;
+}
+
+} // namespace
+
+TJson TKV_Catalog::ToJson() const {
+    TJson jo = leatherFieldsBeforePicture(*this);
     if (FImageCached) {
         jo["img"] = true;
     } else if (FBrushBitmap && !FBrushBitmap->isNull()) {
@@ -173,14 +201,7 @@ TJson TKV_Catalog::ToJson() const {
 }
 
 TJson TKV_Catalog::comparisonJson() const {
-    TJson jo = TJson::object();
-    jo["Name"] = sText(FName);
-    jo["GUID"] = FGUID.toString();
-    jo["Category"] = sText(FCategory);
-    jo["UnitPrice"] = singleDecimalText(FUnitPrice);
-    jo["UnitStr"] = sText(FUnitStr);
-    jo["URL"] = sText(FURL);
-    jo["Memo"] = sText(FMemo);
+    TJson jo = leatherFieldsBeforePicture(*this);
     jo["picture"] = pictureIdentity(*this);
     jo["dpi"] = singleDecimalText(FImageDPI);
     return jo;
@@ -239,15 +260,7 @@ QString TKV_Catalog::getCacheFileName() const {
 TKV_CatalogGroup::TKV_CatalogGroup() : FGUID(newGUID()) {}
 
 TJson TKV_CatalogGroup::ToJson() const {
-    TJson jo = TJson::object();
-    jo["Name"] = sText(FName);
-    jo["GUID"] = FGUID.toString();
-    jo["URL"] = sText(FURL);
-    jo["Memo"] = sText(FMemo);
-    TJson items = TJson::array();
-    for (const auto& leather : FItems) items.push_back(leather->ToJson());
-    jo["Items"] = std::move(items);
-    return jo;
+    return containerJson(*this, std::nullopt, [](const TKV_Catalog& leather) { return leather.ToJson(); });
 }
 
 void TKV_CatalogGroup::loadJson(const TJson& jo) {
@@ -265,30 +278,13 @@ void TKV_CatalogGroup::loadJson(const TJson& jo) {
 }
 
 TJson TKV_CatalogGroup::comparisonJson() const {
-    TJson jo = TJson::object();
-    jo["Name"] = sText(FName);
-    jo["GUID"] = FGUID.toString();
-    jo["URL"] = sText(FURL);
-    jo["Memo"] = sText(FMemo);
-    TJson items = TJson::array();
-    for (const auto& leather : FItems) items.push_back(leather->comparisonJson());
-    jo["Items"] = std::move(items);
-    return jo;
+    return containerJson(*this, std::nullopt, [](const TKV_Catalog& leather) { return leather.comparisonJson(); });
 }
 
 TKV_CatalogShop::TKV_CatalogShop() : FGUID(newGUID()) {}
 
 TJson TKV_CatalogShop::ToJson() const {
-    TJson jo = TJson::object();
-    jo["Name"] = sText(FName);
-    jo["GUID"] = FGUID.toString();
-    jo["URL"] = sText(FURL);
-    jo["Memo"] = sText(FMemo);
-    jo["Version"] = FVersion;
-    TJson items = TJson::array();
-    for (const auto& brand : FItems) items.push_back(brand->ToJson());
-    jo["Items"] = std::move(items);
-    return jo;
+    return containerJson(*this, FVersion, [](const TKV_CatalogGroup& brand) { return brand.ToJson(); });
 }
 
 void TKV_CatalogShop::loadJson(const TJson& jo) {
@@ -307,16 +303,7 @@ void TKV_CatalogShop::loadJson(const TJson& jo) {
 }
 
 TJson TKV_CatalogShop::comparisonJson() const {
-    TJson jo = TJson::object();
-    jo["Name"] = sText(FName);
-    jo["GUID"] = FGUID.toString();
-    jo["URL"] = sText(FURL);
-    jo["Memo"] = sText(FMemo);
-    jo["Version"] = FVersion;
-    TJson items = TJson::array();
-    for (const auto& brand : FItems) items.push_back(brand->comparisonJson());
-    jo["Items"] = std::move(items);
-    return jo;
+    return containerJson(*this, FVersion, [](const TKV_CatalogGroup& brand) { return brand.comparisonJson(); });
 }
 
 QString TKV_CatalogShop::getFileName() const {
