@@ -2,6 +2,7 @@
 // and an unreadable file moved aside instead of being written over.
 #include "platform/SafeFileWrite.h"
 
+#include "common/TestFiles.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +14,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-}  // namespace
-
 TEST(SharedFile, MergeSeesWhatIsOnDiskAndWritesItsResult) {
     QTemporaryDir dir;
     const QString path = dir.filePath("shared.ini");
@@ -38,17 +24,17 @@ TEST(SharedFile, MergeSeesWhatIsOnDiskAndWritesItsResult) {
     };
     ASSERT_TRUE(updateSharedFile(path, append));
     EXPECT_FALSE(seen.has_value()) << "no file yet";
-    writeAll(path, "other copy;");
+    writeFile(path, "other copy;");
     ASSERT_TRUE(updateSharedFile(path, append));
     EXPECT_EQ(*seen, QByteArray("other copy;"));
-    EXPECT_EQ(readAll(path), QByteArray("other copy;x"));
+    EXPECT_EQ(readFile(path), QByteArray("other copy;x"));
     EXPECT_FALSE(QFile::exists(path + ".lock")) << "the lock is released";
 }
 
 TEST(SharedFile, RefusalsLeaveTheFileAsItWas) {
     QTemporaryDir dir;
     const QString path = dir.filePath("irons.kvcp");
-    writeAll(path, "original");
+    writeFile(path, "original");
     QString error;
     auto refuse = [](const std::optional<QByteArray>&) -> std::optional<QByteArray> {
         throw std::runtime_error("cannot merge");
@@ -56,7 +42,7 @@ TEST(SharedFile, RefusalsLeaveTheFileAsItWas) {
     EXPECT_FALSE(updateSharedFile(path, refuse, &error));
     EXPECT_EQ(error, QString("cannot merge"));
     EXPECT_TRUE(updateSharedFile(path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>(); }));
-    EXPECT_EQ(readAll(path), QByteArray("original"));
+    EXPECT_EQ(readFile(path), QByteArray("original"));
 
     QLockFile held(path + ".lock");
     ASSERT_TRUE(held.tryLock(0));
@@ -64,31 +50,31 @@ TEST(SharedFile, RefusalsLeaveTheFileAsItWas) {
     EXPECT_FALSE(updateSharedFile(
         path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("new"); }, &error, 50));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readAll(path), QByteArray("original"));
+    EXPECT_EQ(readFile(path), QByteArray("original"));
 }
 
 TEST(SharedFile, UnreadableFileIsMovedAsideUnderAFreshName) {
     QTemporaryDir dir;
     const QString path = dir.filePath("prickingirons.kvcp");
     EXPECT_TRUE(keepUnreadableFile(path).isEmpty()) << "nothing to keep";
-    writeAll(path, "first, broken");
+    writeFile(path, "first, broken");
     const QString first = keepUnreadableFile(path);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.startsWith(path + ".") && first.endsWith(".bak")) << first.toStdString();
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(readAll(first), QByteArray("first, broken"));
-    writeAll(path, "second, broken");
+    EXPECT_EQ(readFile(first), QByteArray("first, broken"));
+    writeFile(path, "second, broken");
     const QString second = keepUnreadableFile(path);
     ASSERT_FALSE(second.isEmpty());
     EXPECT_NE(first, second);
-    EXPECT_EQ(readAll(first), QByteArray("first, broken")) << "an earlier copy is never replaced";
-    EXPECT_EQ(readAll(second), QByteArray("second, broken"));
+    EXPECT_EQ(readFile(first), QByteArray("first, broken")) << "an earlier copy is never replaced";
+    EXPECT_EQ(readFile(second), QByteArray("second, broken"));
 }
 
 TEST(SafeFileWrite, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy) {
     QTemporaryDir dir;
     const QString path = dir.filePath("bag.kvc");
-    writeAll(path, "the old project");
+    writeFile(path, "the old project");
     // Small and large writes: the small one fails only when the buffered
     // bytes go out, the large one at once.
     for (const int size : {3000, 300000}) {
@@ -99,7 +85,7 @@ TEST(SafeFileWrite, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy) {
             written = writeFileReplacing(path, QByteArray(size, 'x'), &error);
         }
         EXPECT_FALSE(written) << size;
-        EXPECT_EQ(readAll(path), QByteArray("the old project")) << size;
+        EXPECT_EQ(readFile(path), QByteArray("the old project")) << size;
         EXPECT_TRUE(error.contains("File too large")) << size << ": " << error.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"bag.kvc"})) << "no temporary file is left";
     }

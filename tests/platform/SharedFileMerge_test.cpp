@@ -4,6 +4,8 @@
 #include "platform/SafeFileWrite.h"
 #include "platform/SharedFileMerge.h"
 
+#include "common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -51,16 +53,6 @@ std::vector<std::string> merged(const std::vector<std::string>& base, const std:
 
 using Texts = std::vector<std::string>;
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -192,16 +184,16 @@ TEST(KeepCopy, ACopyBesideTheFileThatStaysAndOneCopyPerContent) {
     QTemporaryDir dir;
     const QString path = dir.filePath("kv_options.ini");
     EXPECT_TRUE(keepCopyOfFile(path).isEmpty()) << "nothing to keep";
-    writeAll(path, "[Font]\ncount=2147483647\n");
+    writeFile(path, "[Font]\ncount=2147483647\n");
     const QString first = keepCopyOfFile(path);
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.startsWith(path + ".") && first.endsWith(".bak")) << first.toStdString();
-    EXPECT_EQ(readAll(path), QByteArray("[Font]\ncount=2147483647\n")) << "the file itself stays";
-    EXPECT_EQ(readAll(first), readAll(path));
+    EXPECT_EQ(readFile(path), QByteArray("[Font]\ncount=2147483647\n")) << "the file itself stays";
+    EXPECT_EQ(readFile(first), readFile(path));
     EXPECT_EQ(keepCopyOfFile(path), first) << "the same bytes are kept once";
-    writeAll(path, "[Font]\ncount=-1\n");
+    writeFile(path, "[Font]\ncount=-1\n");
     const QString second = keepCopyOfFile(path);
     EXPECT_NE(second, first);
-    EXPECT_EQ(readAll(second), QByteArray("[Font]\ncount=-1\n"));
+    EXPECT_EQ(readFile(second), QByteArray("[Font]\ncount=-1\n"));
     EXPECT_EQ(QDir(dir.path()).entryList({"kv_options.ini.*.bak"}, QDir::Files).size(), 2);
 }
