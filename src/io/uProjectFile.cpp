@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <thread>
 #include <numbers>
 #include <unordered_set>
@@ -460,8 +461,9 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
     // The shape records are built one at a time as they are read, so a large
     // drawing never stands in memory as one JSON value.
     std::string parseError;
-    const std::unique_ptr<jsonio::TDeferredArrayText> text = jsonio::TDeferredArrayText::parse(
-        std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes", &parseError);
+    const std::unique_ptr<jsonio::TDeferredArrayText> text =
+        jsonio::TDeferredArrayText::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes",
+                                          &parseError, std::size_t(bytes.capacity() - bytes.size()));
     if (!text || !text->root().is_object()) {
         result.Status = TProjectReadStatus::NotAProject;
         result.ErrorText = text ? QStringLiteral("the text is JSON, but not an object")
@@ -500,7 +502,18 @@ TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document
         result.ErrorText = QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    // Read with room behind the text, so the parser indexes it where it stands.
+    QByteArray bytes;
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<int>::max() - qint64(jsonio::TDeferredArrayText::kReadAheadBytes)) {
+        bytes.reserve(qsizetype(size) + qsizetype(jsonio::TDeferredArrayText::kReadAheadBytes));
+        bytes.resize(qsizetype(size));
+        const qint64 got = file.read(bytes.data(), size);
+        bytes.resize(qsizetype(std::max<qint64>(got, 0)));
+        if (got == size) bytes += file.readAll();  // a file that grew meanwhile is read to its end
+    } else {
+        bytes = file.readAll();
+    }
     if (file.error() != QFileDevice::NoError) {
         TProjectReadResult result;
         clearProjectDocument(document, intersections);

@@ -22,8 +22,13 @@ namespace jsonio {
 class TDeferredArrayText {
 public:
     // No value for text that parse() refuses; the reason then goes to errorText.
+    // `readableAfter`: how many bytes past the text's end may be read (never
+    // written); from kReadAheadBytes on, the text is indexed where it stands
+    // rather than in a copy.
     static std::unique_ptr<TDeferredArrayText> parse(std::string_view text, std::string_view deferredKey,
-                                                     std::string* errorText = nullptr);
+                                                     std::string* errorText = nullptr,
+                                                     std::size_t readableAfter = 0);
+    static constexpr std::size_t kReadAheadBytes = 64;
     ~TDeferredArrayText();
 
     const TJson& root() const { return FRoot; }

@@ -619,8 +619,10 @@ struct TDeferredArrayText::FastIndex {
 TDeferredArrayText::TDeferredArrayText() = default;
 TDeferredArrayText::~TDeferredArrayText() = default;
 
+static_assert(TDeferredArrayText::kReadAheadBytes >= simdjson::SIMDJSON_PADDING);
+
 std::unique_ptr<TDeferredArrayText> TDeferredArrayText::parse(std::string_view text, std::string_view deferredKey,
-                                                              std::string* errorText) {
+                                                              std::string* errorText, std::size_t readableAfter) {
     text = withoutByteOrderMark(text);
     std::unique_ptr<TDeferredArrayText> doc(new TDeferredArrayText());
     // The fast path only for text the builder takes whole, checked before
@@ -629,7 +631,8 @@ std::unique_ptr<TDeferredArrayText> TDeferredArrayText::parse(std::string_view t
         if (!needsEventParser(text)) {
             auto fast = std::make_unique<FastIndex>();
             simdjson::dom::element root;
-            if (fast->Parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS &&
+            const bool inPlace = readableAfter >= kReadAheadBytes;
+            if (fast->Parser.parse(text.data(), text.size(), !inPlace).get(root) == simdjson::SUCCESS &&
                 FastBuilder::fits(root, 0)) {
                 const bool built =
                     root.type() == simdjson::dom::element_type::OBJECT

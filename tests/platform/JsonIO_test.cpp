@@ -324,7 +324,11 @@ TEST(JsonParse, DeferredElementsReadAsParseDoes) {
               R"({"shapes":[{"id":1},{"v":)" + c.text + R"(},[2,{"k":"w"}]],"printareas":[1]})"}) {
             std::string wholeReason, deferredReason;
             const auto whole = jsonio::parse(text, &wholeReason);
-            auto deferred = jsonio::TDeferredArrayText::parse(text, "shapes", &deferredReason);
+            // Read in place: the text followed by room the parser may read.
+            const std::string padded = text + std::string(jsonio::TDeferredArrayText::kReadAheadBytes, ' ');
+            auto deferred = jsonio::TDeferredArrayText::parse(std::string_view(padded).substr(0, text.size()), "shapes",
+                                                              &deferredReason,
+                                                              jsonio::TDeferredArrayText::kReadAheadBytes);
             ASSERT_EQ(bool(whole), bool(deferred)) << c.name << ": " << text;
             if (!whole) {
                 EXPECT_EQ(deferredReason, wholeReason) << c.name;
