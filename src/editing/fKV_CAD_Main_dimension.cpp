@@ -141,19 +141,20 @@ void TfrmKorv::connectDimensionTool() {
 // ---- The dimension tool in the table of tools -------------------------------------------------
 
 void registerDimensionTool(TToolTable& aTable) {
-    aTable.add(TToolKind::DimensionLine, {.Chosen =
-                                              [](TfrmKorv& w, TToolKind t) {
-                                                  w.FShowDimensionShapes = true;
-                                                  w.deselectAllShapes();
-                                                  w.showToolPage(t);
-                                              },
-                                          .Click = [](TfrmKorv& w, const TToolClick& c) {
-                                              // Shift and Ctrl clicks pick shapes instead.
-                                              if (c.Shift.testFlag(Qt::ShiftModifier) ||
-                                                  c.Shift.testFlag(Qt::ControlModifier))
-                                                  return;
-                                              w.FShapeCreated = w.dimensionToolClick(c.Point);
-                                              w.updateSelectionInfo();
-                                              w.repaintCanvas();
-                                          }});
+    aTable.add(TToolKind::DimensionLine,
+               {.Chosen =
+                    [](TfrmKorv& w, TToolKind t) {
+                        w.FShowDimensionShapes = true;
+                        w.deselectAllShapes();
+                        w.showToolPage(t);
+                    },
+                .Click =
+                    [](TfrmKorv& w, const TToolClick& c) {
+                        // Shift and Ctrl clicks pick shapes instead.
+                        if (c.Shift.testFlag(Qt::ShiftModifier) || c.Shift.testFlag(Qt::ControlModifier)) return;
+                        w.FShapeCreated = w.dimensionToolClick(c.Point);
+                        w.updateSelectionInfo();
+                        w.repaintCanvas();
+                    },
+                .CursorRing = true});
 }

@@ -195,11 +195,9 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     if (FIsStitchTool) stitchToolMouseMove({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
 
     // 11.
-    const TToolKind tool = currentTool();
-    const bool clickedTool = !Clicked_Points.empty() &&
-                             (isDrawingTool(tool) || tool == TToolKind::CenterLine || tool == TToolKind::DistMarkLine);
-    const bool activeTool = isDrawingTool(tool) || tool == TToolKind::Dot || tool == TToolKind::DimensionLine ||
-                            tool == TToolKind::CenterLine;
+    const TToolEntry& entry = toolTable().entry(currentTool());
+    const bool clickedTool = !Clicked_Points.empty() && entry.CollectsPoints;
+    const bool activeTool = entry.CursorRing;
     if (repaint || FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
         FIsEdgeDragging || FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
         repaintCanvas(false);

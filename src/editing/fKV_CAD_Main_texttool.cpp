@@ -267,15 +267,17 @@ void TfrmKorv::connectTextTool() {
 
 void registerTextTool(TToolTable& aTable) {
     // A click on no shape starts a new text there, with the focus in the text box.
-    aTable.add(TToolKind::Text, {.Chosen = toolChosenDeselectAndShowPage,
-                                 .EmptyClick = [](TfrmKorv& w, const TToolClick&) {
-                                     w.startNewText();
-                                     QWidget* page = w.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
-                                     if (page && w.tabConTop->currentWidget() != page) {
-                                         w.tabConTop->setCurrentWidget(page);
-                                         w.edText->setFocus(Qt::OtherFocusReason);
-                                     }
-                                     w.repaintCanvas();
-                                 },
-                                 .ShowsIntersections = false});
+    aTable.add(TToolKind::Text,
+               {.Chosen = toolChosenDeselectAndShowPage,
+                .EmptyClick =
+                    [](TfrmKorv& w, const TToolClick&) {
+                        w.startNewText();
+                        QWidget* page = w.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
+                        if (page && w.tabConTop->currentWidget() != page) {
+                            w.tabConTop->setCurrentWidget(page);
+                            w.edText->setFocus(Qt::OtherFocusReason);
+                        }
+                        w.repaintCanvas();
+                    },
+                .ShowsIntersections = false});
 }

@@ -6,11 +6,13 @@
 #pragma once
 
 #include "editing/uCanvasTools.h"
+#include "editing/uDrawingTools.h"
 #include "platform/TPointF.h"
 
 #include <Qt>
 
 #include <array>
+#include <optional>
 
 class TfrmKorv;
 
@@ -46,6 +48,12 @@ struct TToolEntry {
     // Whether the right-hand tab is shown with the tool, and the page it turns to.
     bool UsesRightPanel = false;
     const char* RightPanelPage = nullptr;
+    // The drawing tool whose preview follows the mouse once a point is clicked.
+    std::optional<TDrawingTool> Preview = std::nullopt;
+    // The cursor ring and the snap-target highlights follow the mouse with the tool.
+    bool CursorRing = false;
+    // The tool collects clicked points; while it holds some, every move repaints the canvas.
+    bool CollectsPoints = false;
 };
 
 class TToolTable {
