@@ -1,6 +1,7 @@
 // Project file: writer, reader and the repairs a load applies.
 #include "io/uProjectFile.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/Tolerances.h"
 
 #include "editing/uDocumentRepairs.h"
 #include "geometry/uDrawingRepairs.h"
@@ -161,7 +162,7 @@ private:
             return;
         }
         if (shape->FShapeType == ShapeTypes::Ellipse &&
-            std::fabs(double(shape->FWidth) - double(shape->FHeight)) > 0.01) {
+            std::fabs(double(shape->FWidth) - double(shape->FHeight)) > kCircleAxesMm) {
             replaceEllipse(*shape);
             ++FResult.EllipsesConverted;
             return;
