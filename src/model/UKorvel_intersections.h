@@ -110,8 +110,8 @@ public:
 
     // Frees every record for which pred(const TIntersection&) holds, in one
     // pass, keeping the order of the others; returns how many went.
+    // Cost: O(r) in the records.
     template <typename Pred>
-    // Cost: O(r) in the records, one pass.
     int removeIf(Pred pred) {
         const std::size_t before = FItems.size();
         std::erase_if(FItems, [this, &pred](const Entry& e) {
