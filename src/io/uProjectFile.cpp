@@ -2,6 +2,7 @@
 #include "io/uProjectFile.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/JsonDeferredArray.h"
+#include "platform/Tolerances.h"
 
 #include "editing/uDocumentRepairs.h"
 #include "geometry/uDrawingRepairs.h"
@@ -165,7 +166,7 @@ private:
             return;
         }
         if (shape->FShapeType == ShapeTypes::Ellipse &&
-            std::fabs(double(shape->FWidth) - double(shape->FHeight)) > 0.01) {
+            std::fabs(double(shape->FWidth) - double(shape->FHeight)) > kCircleAxesMm) {
             replaceEllipse(*shape);
             ++FResult.EllipsesConverted;
             return;
