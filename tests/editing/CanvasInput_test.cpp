@@ -252,12 +252,18 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
         EXPECT_EQ(w.FShow_intersections, c.ShowsIntersections);
         EXPECT_EQ(!w.tabRight->isHidden(), c.RightPanel);
         EXPECT_TRUE(w.Clicked_Points.empty());
-        if (c.RightPanel) EXPECT_EQ(w.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
+        if (c.RightPanel) {
+            EXPECT_EQ(w.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
+        }
         EXPECT_EQ(w.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
         EXPECT_EQ(w.FIsOffsetMode, c.Tool == TToolKind::Offset);
         EXPECT_EQ(w.FIsStitchTool, c.Tool == TToolKind::Stitch);
-        if (c.Tool == TToolKind::DimensionLine) EXPECT_TRUE(w.FShowDimensionShapes);
-        if (c.Tool == TToolKind::Trimming) EXPECT_FALSE(notch->isChecked());
+        if (c.Tool == TToolKind::DimensionLine) {
+            EXPECT_TRUE(w.FShowDimensionShapes);
+        }
+        if (c.Tool == TToolKind::Trimming) {
+            EXPECT_FALSE(notch->isChecked());
+        }
     }
 }
 

@@ -172,9 +172,11 @@ TEST(SmartOffsetChain, EachResultNamesThePieceItComesFrom) {
         const auto r = smartOffsetChain(raw(c.pieces), c.direction, false, c.distance, kPreview, &sources);
         EXPECT_EQ(sources, c.sources) << c.what;
         ASSERT_EQ(r.size(), sources.size()) << c.what;
-        for (std::size_t i = 0; i < r.size(); ++i)
-            if (r[i]->FShapeType != ShapeTypes::Line || i == 0 || sources[i] != sources[i - 1])
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            if (r[i]->FShapeType != ShapeTypes::Line || i == 0 || sources[i] != sources[i - 1]) {
                 EXPECT_EQ(r[i]->FShapeType, c.pieces[sources[i]]->FShapeType) << c.what << " " << i;
+            }
+        }
     }
 }
 

@@ -203,7 +203,9 @@ TEST(StitchingWindow, AStartedStitchIsDroppedWholeByEscapeUndoAndAnotherTool) {
         EXPECT_TRUE(w.FStitchIntersections.isEmpty());
         EXPECT_TRUE(w.FVertexNetwork == nullptr);
         EXPECT_TRUE(w.FStitchRealLastPos.identicalTo(lastPos)) << "no reset touches the last position";
-        if (c.KeepsLinks) EXPECT_EQ(w.FStitchLinks.LastStitchID, links.LastStitchID);
+        if (c.KeepsLinks) {
+            EXPECT_EQ(w.FStitchLinks.LastStitchID, links.LastStitchID);
+        }
     }
 }
 
