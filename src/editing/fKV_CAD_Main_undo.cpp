@@ -42,7 +42,7 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
     applyUndoOptions();
     if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;
     updateSelectionInfo();
-    refreshLintWarnings();
+    refreshLintWarnings(true);
 }
 
 bool TfrmKorv::saveUndoSnapshotIfChanged(const QString& aTag) {
@@ -123,7 +123,7 @@ void TfrmKorv::afterDocumentRestored() {
     refreshLayerList();
     repaintCanvas();
     updateSelectionInfo();
-    refreshLintWarnings();
+    refreshLintWarnings(true);
     FFirstSelection = nullptr;
 }
 

@@ -307,6 +307,26 @@ std::optional<TUndoTrimReport> TUndoHistory::trim() {
     return TUndoTrimReport{dropped, undoDepth(), total, minKeep};
 }
 
+const std::vector<TLintWarning>* TUndoHistory::currentLintWarnings(const QString& aLangID) const {
+    if (FUndoList.empty()) return nullptr;
+    const TUndoSnapshot& current = FUndoList.back();
+    return current.LintWarnings && current.LintLangID == aLangID ? &*current.LintWarnings : nullptr;
+}
+
+void TUndoHistory::keepLintWarnings(const std::vector<TLintWarning>& aWarnings, const QString& aLangID) {
+    if (FUndoList.empty()) return;
+    TUndoSnapshot& current = FUndoList.back();
+    current.LintWarnings = aWarnings;
+    current.LintLangID = aLangID;
+    // Undo and redo walk one step at a time from the ends: far entries let go.
+    auto forgetFar = [](std::deque<TUndoSnapshot>& list) {
+        const std::size_t keep = static_cast<std::size_t>(kLintKeptSteps);
+        for (std::size_t i = 0; i + keep < list.size(); ++i) list[i].LintWarnings.reset();
+    };
+    forgetFar(FUndoList);
+    forgetFar(FRedoList);
+}
+
 void TUndoHistory::dropOldest() {
     if (!FUndoList.empty()) FUndoList.pop_front();
 }

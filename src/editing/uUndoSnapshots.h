@@ -10,6 +10,7 @@
 // they are flushed. The main window gathers its flags, calls this and repaints.
 #pragma once
 
+#include "geometry/uDrawingChecks.h"
 #include "geometry/uDrawingRepairs.h"
 
 #include "model/UKorvel_document.h"
@@ -57,6 +58,10 @@ struct TUndoSnapshot {
     TIntersectionList Intersections;
     // estimateSnapshotBytes of the two.
     std::int64_t Bytes = 0;
+    // The drawing check's warnings of this state in the language LintLangID,
+    // once the window has checked it (see TUndoHistory::keepLintWarnings).
+    std::optional<std::vector<TLintWarning>> LintWarnings;
+    QString LintLangID;
 };
 
 // The cheap size count the budget works with (no measuring of allocations):
@@ -178,6 +183,18 @@ public:
     // when anything was dropped.
     std::optional<TUndoTrimReport> trim();
     void dropOldest();
+
+    // The drawing check of the whole drawing costs more than undo itself, and
+    // a state reached by undo or redo was checked when it was current before.
+    // The window keeps the warnings of the current state (the last undo
+    // entry) right after saveSnapshot, undo or redo, while the document still
+    // is that state; lintWarningsOf returns them for the same language, else
+    // nullptr. Only the entries within kLintKeptSteps of either end keep them,
+    // so they never add up to much beside the shapes.
+    static constexpr int kLintKeptSteps = 16;
+    const std::vector<TLintWarning>* currentLintWarnings(const QString& aLangID) const;
+    void keepLintWarnings(const std::vector<TLintWarning>& aWarnings, const QString& aLangID);
+
     void clearUndoList() { FUndoList.clear(); }
     void clearRedoList() { FRedoList.clear(); }
     std::int64_t totalBytes() const;

@@ -33,11 +33,18 @@ void TfrmKorv::calcLintWarnings() {
     FLintWarnings = ::calcLintWarnings(*PathList, *FIntersections, *FMultiLang, FLangID);
 }
 
-void TfrmKorv::refreshLintWarnings() {
+void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
     if (!PathList || !FOptions) return;
     QAction* all = action(QStringLiteral("actResolveAll"));
     if (FOptions->FShowLintWarnings) {
-        calcLintWarnings();
+        const std::vector<TLintWarning>* kept =
+            aDocumentIsCurrentState ? FUndoHistory.currentLintWarnings(FLangID) : nullptr;
+        if (kept) {
+            FLintWarnings = *kept;
+        } else {
+            calcLintWarnings();
+            if (aDocumentIsCurrentState) FUndoHistory.keepLintWarnings(FLintWarnings, FLangID);
+        }
         const bool any = !FLintWarnings.empty();
         if (all) all->setEnabled(any);
         if (any) FShow_intersections = true;

@@ -1778,7 +1778,9 @@ public:
 
     // -- Drawing checks --
     void calcLintWarnings();
-    void refreshLintWarnings();
+    // aDocumentIsCurrentState: the document is exactly the last undo entry
+    // (right after a snapshot, undo or redo), whose warnings the history keeps.
+    void refreshLintWarnings(bool aDocumentIsCurrentState = false);
     void updateLintAnimTimer();
     void onLintAnimTimer();
     QString lintHintText(TLintKind aKind) const;

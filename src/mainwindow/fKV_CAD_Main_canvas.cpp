@@ -92,6 +92,8 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.ActiveLayer = FActiveLayer;
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     s.LastMousePos = FLastMousePos;
+    s.ShapesFollowMouse = FIsMouseDown || FIsShapeDragging || FIsEdgeDragging || !FDraggingEdges.empty() ||
+                          FBezierEditInfo.IsBezierEditing;
     return s;
 }
 

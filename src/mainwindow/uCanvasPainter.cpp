@@ -9,7 +9,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,8 @@ constexpr double kMinScreenStep = 0.6;
 // this much memory in all.
 constexpr double kMaxSpriteSide = 256.0;
 constexpr qsizetype kMaxSpriteBytes = qsizetype(64) << 20;
+// The kept picture of the shapes is given up above this many device pixels.
+constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
 // Strokes up to this width are drawn as hairlines (see strokePen).
 constexpr float kMaxHairlineWidth = 1.1f;
 
@@ -156,10 +160,11 @@ bool TCanvasPainter::isShapeShown(const TKV_Path& shape, const TDrawPallet* styl
 }
 
 void TCanvasPainter::paintShapes(QPainter& painter) {
-    const TCanvasPaintState& s = *FState;
-    clearHoleBatch();
-    if (!FDocument) return;
-
+    FLayer.Reused = false;
+    if (!FDocument) {
+        clearHoleBatch();
+        return;
+    }
     // Holes after everything else, so no outline ever covers a hole.
     FPaintOrder.clear();
     FPaintOrder.reserve(size_t(FDocument->count()));
@@ -167,7 +172,65 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
         if (shape->FShapeType != ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
     for (TKV_Path* shape : *FDocument)
         if (shape->FShapeType == ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
+    for (TKV_Path* shape : FPaintOrder)
+        if (shape->FID < 0) shape->updateId(FDocument->getNextID());
 
+    const std::optional<quint64> key = shapeLayerKey(painter);
+    const bool sameAsBefore = key && FLayer.LastKeyValid && FLayer.LastKey == *key;
+    FLayer.LastKey = key.value_or(0);
+    FLayer.LastKeyValid = key.has_value();
+    if (!sameAsBefore) {
+        // The picture changes (or may not be kept): drawn straight onto the canvas.
+        FLayer.Valid = false;
+        drawShapesDirect(painter);
+        FPaintOrder.clear();
+        return;
+    }
+
+    const QTransform device = painter.deviceTransform();
+    const double z = device.m11();
+    if (!FLayer.Valid || FLayer.Key != *key) {
+        // The second frame alike: the shapes go into the kept picture, which
+        // covers the device from its origin, so that every painter below
+        // (small-shape pictures included) sees the same device coordinates.
+        const int width = int(std::ceil(device.dx() + double(FState->CanvasWidth) * z));
+        const int height = int(std::ceil(device.dy() + double(FState->CanvasHeight) * z));
+        if (FLayer.Image.width() != width || FLayer.Image.height() != height)
+            FLayer.Image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        // Painted at one pixel per device pixel; the ratio is set for the copy.
+        FLayer.Image.setDevicePixelRatio(1.0);
+        FLayer.Image.fill(Qt::transparent);
+        {
+            QPainter layer(&FLayer.Image);
+            layer.setRenderHints(painter.renderHints());
+            layer.setFont(painter.font());
+            layer.setPen(painter.pen());
+            layer.setBrush(painter.brush());
+            layer.setOpacity(painter.opacity());
+            layer.setTransform(device);
+            drawShapesDirect(layer);
+        }
+        FLayer.Key = *key;
+        FLayer.Valid = true;
+        FLayer.StrokeAfter = FStroke;
+    } else {
+        FStroke = FLayer.StrokeAfter;
+        FLayer.Reused = true;
+    }
+    FPaintOrder.clear();
+    // One copy of the canvas's device pixels, unscaled.
+    FLayer.Image.setDevicePixelRatio(z);
+    const QRectF pixels(device.dx(), device.dy(), FLayer.Image.width() - device.dx(),
+                        FLayer.Image.height() - device.dy());
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.drawImage(device.inverted().mapRect(pixels), FLayer.Image, pixels);
+    painter.restore();
+}
+
+void TCanvasPainter::drawShapesDirect(QPainter& painter) {
+    const TCanvasPaintState& s = *FState;
+    clearHoleBatch();
     beginSpriteFrame(painter);
     // The frame ends however the painting ends.
     struct FrameEnd {
@@ -180,7 +243,6 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
     const bool selectedOnly = (s.IsPrinting || s.IsPrintPreviewing) && s.PrintSelectedShapesOnly;
 
     for (TKV_Path* shape : FPaintOrder) {
-        if (shape->FID < 0) shape->updateId(FDocument->getNextID());
         if (selectedOnly && !shape->FSelected) continue;
         if (!s.IsPrinting && !shape->inRange(topLeft, bottomRight, true)) continue;
         if (!isShapeShown(*shape, lineStyleOf(*shape))) continue;
@@ -194,7 +256,6 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
         }
     }
     flushHoleBatch(painter);
-    FPaintOrder.clear();
 }
 
 // ---- Stroke style and opacity -------------------------------------------------------------------
@@ -943,4 +1004,83 @@ void TCanvasPainter::endSpriteFrame() {
 void TCanvasPainter::clearSprites() {
     FSprites.clear();
     FSpriteBytes = 0;
+}
+
+// ---- The kept picture of the shapes -----------------------------------------------------------------
+
+std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) const {
+    const TCanvasPaintState& s = *FState;
+    // Paper and shapes under the mouse are drawn anew every time, as are
+    // those whose painters read window settings (see below).
+    if (s.IsPrinting || s.IsPrintPreviewing || s.ShapesFollowMouse) return std::nullopt;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || !(device.m11() > 0.0) || device.m11() != device.m22() ||
+        device.dx() < 0.0 || device.dy() < 0.0 || device.dx() != std::floor(device.dx()) ||
+        device.dy() != std::floor(device.dy()))
+        return std::nullopt;
+    const double pixels = (device.dx() + double(s.CanvasWidth) * device.m11()) *
+                          (device.dy() + double(s.CanvasHeight) * device.m11());
+    if (!(s.CanvasWidth > 0.0f && s.CanvasHeight > 0.0f) || pixels > kMaxShapeLayerPixels) return std::nullopt;
+
+    auto bits = [](float f) { return floatBits(f); };
+    auto point = [](TPointF p) { return (floatBits(p.X) << 32) | floatBits(p.Y); };
+    quint64 h = mixHash(0, quint64(std::bit_cast<quint64>(device.m11())));
+    h = mixHash(h, quint64(std::bit_cast<quint64>(device.dx())));
+    h = mixHash(h, quint64(std::bit_cast<quint64>(device.dy())));
+    h = mixHash(h, quint64(painter.renderHints().toInt()));
+    h = mixHash(h, quint64(std::bit_cast<quint64>(painter.opacity())));
+    h = mixHash(h, (bits(s.CanvasWidth) << 32) | bits(s.CanvasHeight));
+    h = mixHash(h, point(s.View.FScale));
+    h = mixHash(h, point(s.View.FOffset));
+    for (TAlphaColor c : {s.WhiteBGColor, s.Colors.FHandleColor, s.Colors.FColor_Drawing, s.Colors.FColor_Centerline,
+                          s.Colors.FMandalaSectionColor, s.Colors.FMandalaSectionColor2, s.Colors.FColor_StitchingHole,
+                          s.StrokeDefs.SelectionColor})
+        h = mixHash(h, c);
+    h = mixHash(h, (bits(s.StrokeDefs.SelectionThickness) << 32) | bits(s.PrintLineFactor));
+    const quint64 switches = quint64(s.BlackBackground) | quint64(s.ShowDimensionShapes) << 1 |
+                             quint64(s.ShowPathDirec) << 2 | quint64(s.HideStrokeLines) << 3 |
+                             quint64(s.ShowStitchPattern) << 4 | quint64(s.NoLayerHighlight) << 5 |
+                             quint64(s.IgnoreLayer) << 6 | quint64(s.SelectNextStitchingHoleMode) << 7 |
+                             quint64(s.PrintSelectedShapesOnly) << 8 | quint64(s.PrintStitchingHoleAsDot) << 9 |
+                             quint64(s.PrintInColor) << 10 | quint64(s.LeatherFillShown) << 11;
+    h = mixHash(h, switches);
+    h = mixHash(h, quint64(std::uint32_t(s.ActiveLayer)));
+    for (const auto& entry : *FPalette) {
+        h = mixHash(h, entry->getColor());
+        h = mixHash(h, quint64(entry->FDash) << 1 | quint64(entry->FIsVisible));
+    }
+
+    // Every shape as drawn: what it is, where, in which style and state, and
+    // whether it is culled or hidden now.
+    const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
+    const TPointF topLeft = visible.topLeft();
+    const TPointF bottomRight = visible.bottomRight();
+    for (TKV_Path* shape : FPaintOrder) {
+        const TKV_Path& p = *shape;
+        h = mixHash(h, quint64(reinterpret_cast<quintptr>(shape)));
+        h = mixHash(h, quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
+        const bool drawn = shape->inRange(topLeft, bottomRight, true) && isShapeShown(p, lineStyleOf(p));
+        // A closed free path is filled after switches of the leather panel
+        // (and with leather pictures that may still be loading).
+        if (drawn && Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath())
+            return std::nullopt;
+        // The window's curve painter adds offset ticks at the distance of its offset box.
+        if (drawn && Hooks.drawBezierShape && p.FShowBezierOffsetSupport) return std::nullopt;
+        const quint64 flags = quint64(drawn) | quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
+                              quint64(p.FShowArrowSt) << 3 | quint64(p.FShowArrowEd) << 4 |
+                              quint64(p.FIsDimensionLine) << 5 | quint64(p.FIsSymmetryTarget) << 6 |
+                              quint64(p.FTextFill) << 7 | quint64(p.FAlwaysShowStitchSimulator) << 8 |
+                              quint64(p.FCatalogGUID.isEmpty()) << 9 | quint64(p.FGroupID == 0) << 10 |
+                              quint64(std::uint8_t(p.FDash)) << 16 | quint64(std::uint32_t(p.FLayerID)) << 32;
+        h = mixHash(h, flags);
+        h = mixHash(h, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
+        h = mixHash(h, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
+        for (TPointF q : {p.FStartPt, p.FEndPt, p.FCenter, p.FBezierCp1, p.FBezierCp2, p.FTemp_vector,
+                          TPointF(p.FWidth, p.FHeight), TPointF(p.FSweepAngle, p.FTextRadius)})
+            h = mixHash(h, point(q));
+        const auto& pts = p.FData.points();
+        h = mixHash(h, quint64(pts.size()));
+        for (const TPathPoint& q : pts) h = mixHash(h, point(q.Point) ^ quint64(q.Kind) << 61);
+    }
+    return h;
 }

@@ -105,6 +105,9 @@ struct TCanvasPaintState {
     int ActiveLayer = 0;
     bool SelectNextStitchingHoleMode = false;
     TPointF LastMousePos;                // canvas pixels; where a changing arc shows its angle
+    // A drag, a handle edit or a pressed button may draw shapes where the
+    // mouse is rather than where they are: their picture is not kept.
+    bool ShapesFollowMouse = false;
 };
 
 // The stroke and fill the painters draw with, as the canvas keeps them
@@ -176,7 +179,19 @@ public:
     // the visible rectangle unless printing), flushes the hole batch. A shape
     // whose painter raises is logged and skipped. Shapes with a negative id
     // get the document's next id first.
+    // The shapes' picture is kept while nothing that decides it changes (the
+    // shapes, their styles and layers, the view, the switches of the state):
+    // a frame that only repaints the overlays (mouse moves, blinking markers,
+    // hovers) copies it in one go. Each frame fingerprints the shapes
+    // (one pass over their points); the picture is kept from the second
+    // frame with the same fingerprint on, so a frame after a change costs
+    // no more than before. Never while printing, with a closed free path on
+    // show, while shapes follow the mouse, or on a rotated or uneven device.
     void paintShapes(QPainter& painter);
+    // Whether the last paintShapes copied the kept picture.
+    bool shapeLayerReused() const { return FLayer.Reused; }
+    // Forgets the kept picture (for comparisons with the drawing painted anew).
+    void dropShapeLayer() { FLayer = {}; }
 
     // The line style a shape is painted with: its palette entry when the
     // index lies within the palette, else the entry with its colour (and
@@ -264,6 +279,11 @@ private:
     void drawOutlineDirect(QPainter& painter, const TPathData& outline, TOutlineMode mode, float opacity);
     void beginSpriteFrame(QPainter& painter);
     void endSpriteFrame();
+    // paintShapes without the kept picture: every shape drawn.
+    void drawShapesDirect(QPainter& painter);
+    // The fingerprint of everything the shapes' picture depends on; none when
+    // the picture may not be kept (see paintShapes).
+    std::optional<quint64> shapeLayerKey(const QPainter& painter) const;
     // The picture of a filled dot of `radius` device pixels whose centre lies
     // quarterX / 4, quarterY / 4 pixels right of and below a pixel corner.
     const QImage& dotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale);
@@ -303,6 +323,18 @@ private:
     bool FSpritesEnabled = false;
     TPointF FSpriteScale{0.0f, 0.0f};
     double FSpriteDeviceScale = 0.0;
+    // The kept picture of the shapes: transparent, in device pixels from the
+    // device's origin, with the stroke the painters left behind.
+    struct TShapeLayer {
+        QImage Image;
+        quint64 Key = 0;          // of the picture in Image
+        bool Valid = false;
+        quint64 LastKey = 0;      // of the frame before
+        bool LastKeyValid = false;
+        TCanvasStroke StrokeAfter;
+        bool Reused = false;
+    };
+    TShapeLayer FLayer;
     // Reused between shapes so the per-frame work allocates little.
     std::vector<TKV_Path*> FPaintOrder;
     std::vector<QPointF> FPolyline;

@@ -20,7 +20,9 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -499,6 +501,141 @@ TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     EXPECT_LT(at(image, w, {20, 7}).green(), 50);
     EXPECT_GT(at(image, w, {20, 17}).green(), 100);
     EXPECT_LT(at(image, w, {20, 17}).red(), 60);
+}
+
+// ---- The kept picture of the shapes -----------------------------------------------------------------
+
+namespace {
+
+// The card holder with a second layer holding a curve and a row of holes, a
+// label, and the view of a user at work (grid on, another layer active).
+void fillTwoLayers(TfrmKorv& w) {
+    canvasfixture::fill(*w.PathList, w.FPalletList);
+    const int lining = w.PathList->addLayer(-1, {}, true);
+    auto curve = canvasfixture::styled(*w.PathList, w.FPalletList, 5);
+    curve->drawBezierPath({10, 90}, {30, 120}, {70, 60}, {110, 95});
+    w.PathList->add(std::move(curve), lining);
+    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "D", {14, 84}, 10);
+    w.FScale = {4.7f, 4.7f};
+    w.FOffset = {21.0f, 13.0f};
+    w.FShowGrid = true;
+}
+
+// A frame painted with nothing kept: every shape drawn onto the canvas.
+QImage paintAnew(TfrmKorv& w) {
+    w.FCanvasPainter.dropShapeLayer();
+    return paintWindow(w, 800, 600);
+}
+
+} // namespace
+
+TEST(CanvasLayer, StillFramesCopyTheKeptPictureWithTheSamePixels) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fillTwoLayers(w);
+    const QImage first = paintWindow(w, 800, 600);
+    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    const QImage second = paintWindow(w, 800, 600);  // drawn into the kept picture
+    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    const QImage third = paintWindow(w, 800, 600);
+    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    // Blending the shapes onto a clear picture first rounds a little
+    // differently from blending them onto the canvas: one or two levels.
+    EXPECT_LE(maxDifference(first, second), 2);
+    EXPECT_LE(maxDifference(first, third), 2);
+    EXPECT_LE(maxDifference(second, third), 0) << "a copy of the same picture";
+}
+
+TEST(CanvasLayer, SamePixelsOnAHighDensityImage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fillTwoLayers(w);
+    auto paint = [&] {
+        QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        w.pboxPaint(p);
+        return image;
+    };
+    const QImage first = paint();
+    paint();
+    const QImage kept = paint();
+    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_LE(maxDifference(first, kept), 2);
+}
+
+TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
+    struct Case {
+        const char* what;
+        std::function<void(TfrmKorv&)> change;
+    };
+    const auto shape = [](TfrmKorv& w, const QString& type, int nth = 0) -> TKV_Path& {
+        for (TKV_Path* s : *w.PathList)
+            if (s->FShapeType == type && nth-- == 0) return *s;
+        throw std::runtime_error("no such shape");
+    };
+    const std::vector<Case> cases = {
+        {"a line selected", [&](TfrmKorv& w) { shape(w, ShapeTypes::Line).SetSelected(true); }},
+        {"a hole selected", [&](TfrmKorv& w) { shape(w, ShapeTypes::StitchHole, 3).SetSelected(true); }},
+        {"a curve reshaped",
+         [&](TfrmKorv& w) {
+             TKV_Path& b = shape(w, ShapeTypes::Bezier);
+             b.drawBezierPath(b.FStartPt, {42, 24}, {52, 28}, b.FEndPt);
+         }},
+        {"a line moved by a hundredth",
+         [&](TfrmKorv& w) {
+             TKV_Path& l = shape(w, ShapeTypes::Line, 4);
+             l.drawLinePath(l.FStartPt + TPointF(0.0f, 0.01f), l.FEndPt + TPointF(0.0f, 0.01f));
+         }},
+        {"a shape restyled", [&](TfrmKorv& w) { shape(w, ShapeTypes::Arc).FPalletIndex = 10; }},
+        {"a palette colour changed",
+         [](TfrmKorv& w) { w.FPalletList[0]->FColor_BlackMode = w.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
+        {"a style hidden", [](TfrmKorv& w) { w.FPalletList[1]->FIsVisible = false; }},
+        {"a layer hidden", [](TfrmKorv& w) { w.PathList->SetlayerVisible(w.PathList->Layers().back(), false); }},
+        {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.PathList->Layers().back(); }},
+        {"a shape deleted", [](TfrmKorv& w) { w.PathList->deleteAt(0); }},
+        {"the view panned by a pixel", [](TfrmKorv& w) { w.FOffset += TPointF(1.0f, 0.0f); }},
+        {"the view zoomed", [](TfrmKorv& w) { w.FScale = {4.8f, 4.8f}; }},
+        {"directions shown", [](TfrmKorv& w) { w.FShowPathDirec = true; }},
+        {"holes as a stitch pattern", [](TfrmKorv& w) { w.FOptions->FShowStitchPattern = true; }},
+    };
+    for (const Case& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        fillTwoLayers(w);
+        paintWindow(w, 800, 600);
+        paintWindow(w, 800, 600);
+        const QImage before = paintWindow(w, 800, 600);
+        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        c.change(w);
+        const QImage after = paintWindow(w, 800, 600);
+        EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        // Beyond the rounding of the kept picture: the change shows.
+        EXPECT_GT(maxDifference(before, after), 2) << c.what;
+        // And once kept again, the picture is the changed one.
+        paintWindow(w, 800, 600);
+        const QImage keptAfter = paintWindow(w, 800, 600);
+        EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        EXPECT_LE(maxDifference(keptAfter, paintAnew(w)), 2) << c.what;
+    }
+}
+
+TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fillTwoLayers(w);
+    w.FIsMouseDown = true;
+    for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
+    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    w.FIsMouseDown = false;
+    for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
+    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    // Paper never gets the kept picture.
+    w.FIsPrinting = true;
+    for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
+    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    w.FIsPrinting = false;
 }
 
 // ---- Grid ----------------------------------------------------------------------------------------------

@@ -1,0 +1,104 @@
+// The drawing check after undo and redo on the main window: the warnings the
+// window shows for a restored state are always those a fresh check of the
+// restored drawing gives, in the language of the moment, however often the
+// user steps back and forth and whatever was drawn in between.
+#include "mainwindow/fKV_CAD_Main.h"
+
+#include "CrafterWindowDrawing.h"
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a fresh check of the window's drawing gives, compared field by field
+// with what the window shows (points bit for bit, texts as they stand).
+void expectFreshCheck(TfrmKorv& w, const std::string& when) {
+    const std::vector<TLintWarning> fresh = calcLintWarnings(*w.PathList, *w.FIntersections, *w.FMultiLang, w.FLangID);
+    ASSERT_EQ(w.FLintWarnings.size(), fresh.size()) << when;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(w.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
+        EXPECT_TRUE(w.FLintWarnings[i].Point.identicalTo(fresh[i].Point)) << when << ", warning " << i;
+        EXPECT_EQ(w.FLintWarnings[i].Info, fresh[i].Info) << when << ", warning " << i;
+    }
+}
+
+int warningsOfKind(const TfrmKorv& w, TLintKind kind) {
+    int n = 0;
+    for (const TLintWarning& warning : w.FLintWarnings) n += warning.Kind == kind ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
+    TemporaryHome home;
+    TfrmKorv w;
+    crafter::drawCrafterDrawing(w);
+    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    expectFreshCheck(w, "the crafter's drawing");
+    const int axisFlaws = warningsOfKind(w, lkAxis);
+
+    // Each step changes what the check finds: a gusset line ending 0.1 mm
+    // short of the flap's corner, a second line off the horizontal, a curve
+    // closing the gap, and the first line deleted again.
+    int status = 0;
+    auto request = [&](const char* method, const char* path, const std::string& body) {
+        w.routeMcpRequest(method, path, body, status);
+        ASSERT_EQ(status, 200) << path << " " << body;
+    };
+    request("POST", "/shapes/line", "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}");
+    EXPECT_EQ(warningsOfKind(w, lkGap), 1);
+    request("POST", "/shapes/line", "{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}");
+    EXPECT_EQ(warningsOfKind(w, lkAxis), axisFlaws + 1);
+    request("POST", "/shapes/bezier", crafter::detail::routeBody({{140, 10}, {150, 20}, {150, 40}, {140, 50}}));
+    const std::vector<TLintWarning> last = w.FLintWarnings;
+    const int steps = 3;
+
+    // Back to the start and forward again, twice, checking every state.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < steps; ++i) {
+            w.actUndoExecute();
+            expectFreshCheck(w, "undo " + std::to_string(i + 1) + " of round " + std::to_string(round));
+        }
+        EXPECT_EQ(warningsOfKind(w, lkGap), 0) << "the drawing before the gusset line";
+        for (int i = 0; i < steps; ++i) {
+            w.actRedoExecute();
+            expectFreshCheck(w, "redo " + std::to_string(i + 1) + " of round " + std::to_string(round));
+        }
+        EXPECT_EQ(w.FLintWarnings.size(), last.size());
+    }
+
+    // A new step in the middle of the history drops the redo states; undo
+    // from it comes back to a state checked before.
+    w.actUndoExecute();
+    request("POST", "/shapes/line", "{\"x1\":20,\"y1\":90,\"x2\":50,\"y2\":90}");
+    expectFreshCheck(w, "a new step after undo");
+    w.actUndoExecute();
+    expectFreshCheck(w, "undo of the new step");
+}
+
+TEST(UndoDrawingCheckWindow, UndoAfterALanguageChangeShowsTheWarningsInTheNewLanguage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    crafter::drawCrafterDrawing(w);
+    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    int status = 0;
+    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}", status);
+    ASSERT_EQ(status, 200);
+    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}", status);
+    ASSERT_EQ(status, 200);
+    w.actUndoExecute();
+    ASSERT_FALSE(w.FLintWarnings.empty());
+    const QString english = w.FLintWarnings.front().Info;
+
+    w.applyLanguage(QStringLiteral("de"));
+    w.actRedoExecute();
+    expectFreshCheck(w, "redo in German");
+    w.actUndoExecute();
+    expectFreshCheck(w, "undo in German");
+    EXPECT_NE(w.FLintWarnings.front().Info, english) << "the detail text follows the language";
+}
