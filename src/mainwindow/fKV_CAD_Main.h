@@ -5,58 +5,43 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
-#include "editing/uClipboard.h"
-#include "editing/uEditCommands.h"
-#include "editing/uEditDialogs.h"
-#include "editing/uMandala.h"
-#include "geometry/uGeometryToolContext.h"
-#include "editing/uTransformCommands.h"
+#include "catalog/uCatalogWindowState.h"
 #include "catalog/uLeatherDialogs.h"
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uCanvasTools.h"
 #include "editing/uDrawingTools.h"
+#include "editing/uEditCommands.h"
+#include "editing/uEditDialogs.h"
+#include "editing/uEditingState.h"
+#include "editing/uMandala.h"
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
-#include "editing/uUndoSnapshots.h"
-#include "generators/UWatchBand.h"
+#include "editing/uTransformCommands.h"
 #include "generators/uGeneratorDialogs.h"
 #include "generators/uGeneratorShapes.h"
+#include "generators/UWatchBand.h"
 #include "geometry/uDrawingChecks.h"
 #include "geometry/uGeometryDialogs.h"
 #include "geometry/uGeometryToolContext.h"
 #include "geometry/uGeomTangentScene.h"
 #include "geometry/uGeomTangentScene3.h"
-#include "io/UKV_Backdrop.h"
 #include "io/uBackdropDialogs.h"
 #include "io/uExchangeDialogs.h"
 #include "io/uPrintDialogs.h"
 #include "io/uShapeExport.h"
-#include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
-#include "mainwindow/uCanvasGrid.h"
-#include "mainwindow/uCanvasPainter.h"
-#include "mainwindow/uCanvasRulers.h"
+#include "mainwindow/uCanvasState.h"
 #include "mainwindow/uCanvasView.h"
 #include "mainwindow/uKorvWidgets.h"
-#include "mainwindow/uOptions.h"
 #include "mainwindow/uProjectDialogs.h"
-#include "mainwindow/uServiceHooks.h"
-#include "mainwindow/uUserFileProblems.h"
-#include "mainwindow/uUpdateCheck.h"
-#include "mainwindow/uWebAddresses.h"
-#include "model/UKorvel_document.h"
-#include "model/UKorvel_intersections.h"
-#include "platform/TAlphaColor.h"
-#include "platform/TPointF.h"
-#include "platform/TStrokeDash.h"
-#include "stitching/uPrickingIronGroups.h"
+#include "mainwindow/uProjectState.h"
+#include "mainwindow/uServicesState.h"
+#include "mainwindow/uWindowSettings.h"
 #include "stitching/uBoxStitch.h"
 #include "stitching/uStitchHoles.h"
 #include "stitching/uStitchingDialogs.h"
 #include "stitching/uStitchRoute.h"
-#include "texts/uMultiLang.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QLockFile>
@@ -65,45 +50,24 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QAction;
-class QActionGroup;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 class QMenu;
-class QMenuBar;
 class QPainter;
-class QPushButton;
-class QPlainTextEdit;
-class QRadioButton;
-class QScrollArea;
-class QStackedWidget;
-class QStatusBar;
-class QTabWidget;
-class QTimer;
 class QToolButton;
-class QBoxLayout;
-class QVBoxLayout;
-class QHBoxLayout;
-class TExpander;
 class TNumberBox;
 // The text tool, dimension and marking block's types.
 class TVertexNetwork;
@@ -113,45 +77,40 @@ struct TDimensionSettings;
 struct TMenuEntry;
 struct TGeometryToolContext;
 class TfrmOptions;
-class TfrmEditPallet;
-class TfrmChangeShapeSize;
-class TfrmMoveOrCopy;
-class TfrmPreview;
-class TfrmLengthAdjustDialog;
 class QPrinter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
-class TThreadPickerForm;
-class TfrmChangeStitchingHoleType;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
-class TfrmBoxJoint;
-class TfrmWatchWizard;
-class TfrmJigsaw;
-class TfrmDiceCup;
-class TfrmDyeSimulator;
-class TfrmLetterStampSimulator;
 class TfrmSTLExportOptions;
 class TfrmSVGExportOptions;
 class TfrmDocuments;
-class TfrmAbout;
 class TfrmFontList;
 class TBackgroundWork;
-class TTerminationSignals;
 
 class QApplication;
-
-// See TfrmKorv::FStartMode.
-enum class TStartMode { Quiet, Interactive };
 
 // Style, palette and font of the whole program (the window's style book).
 void applyKorvelLook(QApplication& app);
 
-
 // The window owns its parts as public bases, so every control and field keeps
 // the name it has always had (w.sbSelect, FScale). QMainWindow first, for moc.
-class TfrmKorv : public QMainWindow, public TKorvWidgets {
+class TfrmKorv : public QMainWindow,
+                 public TKorvWidgets,        // every control, menu, timer and dialog
+                 public TProjectState,       // the document, its file, trace images and irons
+                 public TProjectRunState,    // start mode, command line, clock, start-up errors
+                 public TCanvasViewState,    // view transform, display switches, theme colours
+                 public TCanvasPaintCache,   // what painting and navigation keep
+                 public TInterfaceSettings,  // options, text table, language
+                 public TInterfaceRunState,  // length boxes, "mm" texts, waiting file problems
+                 public TNewShapeStyle,      // palette and the style of new shapes
+                 public TDataFolders,        // the data folders
+                 public TEditingState,       // undo history, selection, groups, clipboard, layer list
+                 public TPrintState,         // the printer and a print run
+                 public TCatalogState,       // leather catalog and parts repository
+                 public TServiceSettings,    // service hooks, web addresses, download limits
+                 public TServiceRunState {   // stopwatch, catalog updates, overlay messages
     Q_OBJECT
 public:
     // The dialog hooks live with their subsystems; their old names here stay valid.
@@ -228,13 +187,10 @@ public:
     // in the status line) when it could not be written, the old file then
     // stays as it was.
     bool saveOptions();
-    // What this copy read of the options file.
-    TOptionsFileState FOptionsFile;
     // One message about a per-user file (FServiceHooks.ShowWarning); while the
     // window is being built it waits until the window runs (and speaks its language).
     void reportUserFileProblem(const TUserFileReport& aReport);
     void reportUserFileProblem(const QString& aText);
-    std::vector<TUserFileReport> FPendingUserFileProblems;
     void actOpenOptionsExecute();
     // The dialog filled from the options, translated and ready to show.
     TfrmOptions* prepareOptionsDialog();
@@ -250,27 +206,11 @@ public:
     // (src/mainwindow/fKV_CAD_Main_project.cpp; the pricking irons' start-up
     // and close steps in src/stitching/fKV_CAD_Main_prickingirons.cpp)
 
-    // How start-up talks to the user: Interactive (the program) opens the demo
-    // project at start when the option asks for it; Quiet (embedded and test
-    // windows) starts with the empty document.
-    TStartMode FStartMode = TStartMode::Quiet;
-
+    // The document, its file and the irons are TProjectState's, the start
+    // mode, clock and start-up errors TProjectRunState's.
     TProjectDialogs FProjectDialogs;
-    // The clock of the document's change, save and edit times and of the
-    // autosave rule (days since 1899-12-30); tests set a fake one.
-    std::function<TDateTime()> FClock;
+    // FClock's time, or the system's.
     TDateTime currentTime() const;
-
-    // How many duplicates the last load removed; 0 again whenever the changed flag is cleared.
-    int FDuplicatesRemovedOnLoad = 0;
-    // The trace images of the document, saved and loaded with it.
-    TBackdropList FBackdrops;
-    // Backdrop records of the loaded project that gave no trace image (picture
-    // missing or damaged): written back unchanged at every save, dropped with
-    // the trace images (clearBackdrops).
-    std::vector<TJson> FKeptBackdropRecords;
-    // Errors met while the window was being created, shown once it runs.
-    QStringList FPendingStartupErrors;
 
     bool loadProject(const QString& aFileName);
     bool saveProjectToFile();
@@ -296,10 +236,8 @@ public:
     void actOpenDemoProjectExecute();
     void sbCloseDemoPanelClick();
 
-    // The toolbox's irons (owned groups) and the iron and blade count
-    // stitching uses (FSelectedNumOfBlades).
-    TPrickingIronGroupList FPrickingIronGroups;
-    std::shared_ptr<TPrickingIron> FSelectedPrickingIron;
+    // The toolbox's irons (FPrickingIronGroups) and the iron and blade count
+    // stitching uses (FSelectedPrickingIron, FSelectedNumOfBlades).
     void selectDefaultPrickingIron();
     // Start-up: the irons file, else the built-in sets (true when they were
     // just installed); an unreadable file is moved aside and named in one message.
@@ -307,8 +245,6 @@ public:
     // Writes what this copy changed in the irons into the irons file as it is
     // now; false (and the reason in errorText) when it could not be written.
     bool savePrickingIronGroups(QString* errorText = nullptr);
-    // What this copy read of the irons file.
-    TPrickingIronsFileState FPrickingIronsFile;
 
 private:
     void setupProjectCommands();
@@ -340,56 +276,11 @@ public:
     void takeCurrentStyleFromPalette(int index);
     static void fillFontList(QComboBox* combo);
 
-    // ==== Shared state (the other subsystems' methods read and write it) ====
-
-    // ---- The document and its intersection list (created at start, step 21) ----
-    std::unique_ptr<TShapeList> PathList;
-    std::unique_ptr<TIntersections> FIntersections;
-    // ---- end of the document block ----
-
-    QStringList FCommandLine;
-    QString FFilename;
-    QString FRandomStr;
-
-    // View and painting.
-    TPointF FScale{10.0f, 10.0f};
-    TPointF FOffset{0.0f, 0.0f};
-    bool FShowGrid = true;
-    bool FShowRuler = false;
-    bool FIsBlackBackgroundMode = true;
-    bool FShowPrintAreas = true;
-    bool FIsPrintAreaAvailable = false;
-    bool FShowDimensionShapes = true;
-    bool FShowPathDirec = false;
-    bool FShow_intersections = false;
-    bool FHideStrokeLines = false;
-    float FPrintLineFactor = 1.0f;
-    float FGestureLastZoomDistance = 0.0f;
-    float FLintAnimPhase = 0.0f;
-    int FLintHoveredIndex = -1;
-
-    // Options, language and units.
-    std::unique_ptr<TKV_Options> FOptions;
-    std::unique_ptr<TMultiLang> FMultiLang;
-    QString FLangID;
-    QList<TNumberBox*> FNBList;
-    // Texts that controls had before their "mm" became "in".
-    QHash<QObject*, QString> FMmInchDict;
-
-    // Palette and the style of new shapes.
-    TPalletList FPalletList;
-    TDrawPallet* FSelectedPalette = nullptr;
-    TAlphaColor FCurrentColor = 0xFFFFFFFFu;
-    float FCurrentThickness = 2.0f;
-    TStrokeDash FCurrentDash = TStrokeDash::Solid;
-
     // ==== Undo and redo, selection, groups, intersection upkeep ===============
     // (src/editing/fKV_CAD_Main_undo.cpp, fKV_CAD_Main_selection.cpp,
     // fKV_CAD_Main_groups.cpp, src/geometry/fKV_CAD_Main_intersections.cpp)
 
-    // The snapshots, the undo-group depth and the pending continuous edits
-    // (FUndoHistory.FRequireSnapshotRotate, ...Scale, ...Text).
-    TUndoHistory FUndoHistory;
+    // The history, selection and groups are TEditingState's.
     int FRequireSnapshotBackdropKind = 0;   // the backdrop tool's pending placement box
 
     // Records one undo step; aTag names the call site and has no other effect.
@@ -414,12 +305,7 @@ public:
     int undoDepth() const { return FUndoHistory.undoDepth(); }
     int redoDepth() const { return FUndoHistory.redoDepth(); }
 
-    // Selection. FSelectionCount: selected shapes as last counted;
-    // FSelectedBoundary: their box; FFirstSelection: the shape a selection
-    // sequence started with (not owned, cleared whenever shapes go).
-    int FSelectionCount = 0;
-    TRectF FSelectedBoundary;
-    TKV_Path* FFirstSelection = nullptr;
+    // Selection.
     // The text shape being edited (shared with the text tool; not owned).
     TKV_Path* FEditingText = nullptr;
 
@@ -444,10 +330,7 @@ public:
     void btnClearAllClick();
     void performClearAll();
 
-    // Groups. FGroups: nothing adds to it (membership lives in the shapes);
-    // FGroupBoundary: cached rectangles of groups by id.
-    std::vector<std::vector<int>> FGroups;
-    std::map<int, TRectF> FGroupBoundary;
+    // Groups.
     void actCreateGroupExecute();
     void actUngroupExecute();
     void selectWholeGroups(bool aUngroup);
@@ -487,7 +370,6 @@ public:
     TEditDialogs FEditDialogs;
 
     // Copy, cut and paste through the shape clipboard file.
-    TShapeBuffer FCopyBuffer;
     bool editBoxClipboard(int aOp);
     void actCopyToClipboardExecute();
     void actCutToClipboardExecute();
@@ -498,9 +380,6 @@ public:
     QString getClipboardFileName() const;
 
     // Layers: the list lbLayers, the active layer FActiveLayer and the commands.
-    int FOldActiveLayer = 0;
-    bool FLayerItemClicked = false;
-    bool FIgnoreLayer = false;
     void refreshLayerList();
     void updateLayerActions();
     int countShapesOnLayer(int aLayerID) const;
@@ -592,18 +471,12 @@ private:
 public:
     // ==== end of the editing commands block ====================================
 
+    // ==== Shared state (the other subsystems' methods read and write it) ====
     // Pricking irons: FPrickingIronGroups and FSelectedPrickingIron are in the project block.
     int FSelectedNumOfBlades = 0;
 
     // Backdrops: FBackdrops is in the project block.
     float FBackdropAlpha = 0.8f;
-    bool FIsPrinting = false;
-    bool FIsPrintPreviewing = false;
-
-    // Data folders. The repository and catalog objects join with their types.
-    QString FAppDataPath;
-    QString FRepositoryPath;
-    QString FCatalogPath;
 
     // Interaction state as start-up leaves it.
     bool FUseMousePasteMode = true;
@@ -640,14 +513,6 @@ public:
     bool FDoubleClicked = false;
     bool FGeomEditing = false;
     bool FLayoutTG_Dragging = false;
-
-    // Services and timing.
-    QElapsedTimer FStopwatch;
-    QHash<QString, qint64> FStopwatchDict;
-    bool FDoneOnce = false;
-    bool FKanjiInputDisabled = false;
-    QString FBusyMessage;
-    QString FGeomMessage;
 
     // ==== Canvas: document, view transform, painting, grid, rulers, palette
     //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
@@ -733,26 +598,10 @@ public:
     void actResetViewExecute();
     void changeStrokeWidthByWheel(float aDelta);
 
-    TPointF FPrevScale{0.0f, 0.0f};
-    float FGridTick = 1.0f;
-    TStrokeDefs FStrokeDefs;
-    TAlphaColor FHandleColor = 0xFFFFFFFFu;
-    TAlphaColor FColor_Drawing = 0xFF00FFFFu;
-    TAlphaColor FColor_Centerline = 0xFFFFC0CBu;
-    TAlphaColor FColor_StitchingHole = 0xFFFFFFFFu;
-    QString FLastPaintError;
-    // Where the paint-error log goes (the documents folder; tests may point it elsewhere).
-    QString FPaintErrorLogPath;
-    TGridCache FGrid;
-    TRulerLabelCache FRulerLabelCache;
-    // The shape painters with the hole batch and the state of the paint in progress.
-    TCanvasPainter FCanvasPainter;
-    TCanvasPaintState FPaintState;
+    // The view, its switches and the paint caches are TCanvasViewState's and
+    // TCanvasPaintCache's.
     // The canvas position of the mouse (kept by the canvas's mouse handlers).
     TPointF FLastMousePos{0.0f, 0.0f};
-    TPointF FGesturePrevLocation{0.0f, 0.0f};
-    bool FShowDblClickLilneTypeChangeWarning = false;
-    bool FSplitNotSelectedWarning = false;
 
     // ==== Leather catalog, leather panel and simulator, catalog exchange, parts
     //      repository (src/catalog/fKV_CAD_Main_leather.cpp, _leathersim.cpp,
@@ -761,12 +610,7 @@ public:
 
     TLeatherDialogs FLeatherDialogs;
 
-    // The leather catalog and the parts repository, owned for the life of the window.
-    std::shared_ptr<class TKV_CatalogDict> FCatalogDict;
-    std::shared_ptr<class TPartsRepositoryStore> FRepository;
-    // The leathers the list's items show, item by item; item 0 is the "-" entry's.
-    std::vector<class TKV_Catalog*> FLeatherListItems;
-    std::shared_ptr<class TKV_Catalog> FNoLeatherItem;
+    // The catalog, the repository and the list's leathers are TCatalogState's.
 
     // Start-up (FormCreate steps 20 and 23), close and destruction.
     void setupLeatherCatalog();
@@ -855,9 +699,8 @@ public:
     //      the canvas and the stretch-compensation dialog
     //      (src/io/fKV_CAD_Main_print.cpp) ====================================
 
+    // The printer and the run in progress are TPrintState's.
     TPrintDialogs FPrintDialogs;
-    // Made at the first print (activePrinter).
-    std::unique_ptr<QPrinter, TPrinterDeleter> FPrinter;
 
     // FormCreate's step: printer, preview, timer, canvas hooks and commands.
     void setupPrinting();
@@ -931,19 +774,8 @@ public:
     //      second window, input methods, debounce, font list
     //      (fKV_CAD_Main_services.cpp, fKV_CAD_Main_updates.cpp) ===============
 
-    TServiceHooks FServiceHooks;
-    // Where the update check and the Help menu go ([Web] of the options file).
-    TWebAddresses FWebAddresses;
-    // What one download of the background work may take.
-    TFetchLimits FVersionsFetchLimits = versionsFetchLimits();
-    TFetchLimits FCatalogFetchLimits = catalogFetchLimits();
-    // The leather catalog and the updates the last check found for it.
-    TPendingCatalogUpdates FPendingCatalogUpdates;
-    // The user declined the licence agreement at this start: the program ends
-    // without showing the window (and writes nothing).
-    bool FStartDeclined = false;
+    // The hooks, addresses and limits are TServiceSettings', the run's state TServiceRunState's.
     bool startDeclined() const { return FStartDeclined; }
-    quint32 FLastImeAssertMs = 0;
 
     // Update check (timer handler, queued main-thread work, the first-run question).
     void timerCheckUpdateTimer();
