@@ -472,10 +472,10 @@ public:
     // ==== end of the editing commands block ====================================
 
     // ==== Shared state (the other subsystems' methods read and write it) ====
-    // Pricking irons: FPrickingIronGroups and FSelectedPrickingIron are in the project block.
+    // Pricking irons: FPrickingIronGroups is TProjectState's, FSelectedPrickingIron TProjectRunState's.
     int FSelectedNumOfBlades = 0;
 
-    // Backdrops: FBackdrops is in the project block.
+    // Backdrops: FBackdrops is TProjectState's.
     float FBackdropAlpha = 0.8f;
 
     // Interaction state as start-up leaves it.
@@ -1186,8 +1186,8 @@ public:
     // ==== Backdrops: trace pictures under the drawing, the backdrop tool and
     //      its tab, the PDF page route (src/io/fKV_CAD_Main_backdrops.cpp;
     //      the geometry and painting are uBackdropTool's, PDF pages
-    //      uPdfBackdrops' and fPDFViewer's). FBackdrops is in the project
-    //      block, FBackdropAlpha with the shared state. ======================
+    //      uPdfBackdrops' and fPDFViewer's). FBackdrops is TProjectState's,
+    //      FBackdropAlpha with the shared state. =============================
 
     TBackdropDialogs FBackdropDialogs;
 
@@ -1344,8 +1344,8 @@ public:
     //      src/geometry/fKV_CAD_Main_geometry.cpp) ============================
 
     TGeometryDialogs FGeometryDialogs;
-    // The current drawing-check warnings (FLintAnimTimer, FLintAnimPhase and
-    // FLintHoveredIndex are with the canvas state).
+    // The current drawing-check warnings (FLintAnimTimer is a control,
+    // FLintAnimPhase and FLintHoveredIndex are TCanvasPaintCache's).
     std::vector<TLintWarning> FLintWarnings;
     // The drawing point of the last right click on the canvas (the off-axis
     // fix moves the line's end nearer to it).
