@@ -83,12 +83,40 @@ const char* const kPrelude[][3] = {
 
 constexpr int kMaxRequests = 8;
 
+// The drawing after the prelude, made once: laying the holes is the slowest
+// request by far, and running it before every input would leave the fuzzer a
+// few hundred inputs in ten minutes under the sanitizers.
+struct TPreludeState {
+    TUndoSnapshot Snapshot;
+    int LastID = 0;
+};
+
+const TPreludeState& preludeState() {
+    static const TPreludeState state = [] {
+        TFuzzWindow window;
+        TKVMCPDispatcher dispatcher(window);
+        for (const auto& r : kPrelude) dispatcher.routeMcpRequest(r[0], r[1], r[2]);
+        TPreludeState s;
+        s.Snapshot = takeSnapshot(window.Doc, window.List);
+        s.LastID = window.Doc.FLastID;
+        window.History.clearUndoList();
+        clearIntersectionList(window.List);
+        return s;
+    }();
+    return state;
+}
+
 } // namespace
 
 void fuzzHttpRequests(const std::uint8_t* data, std::size_t size) {
+    const TPreludeState& prelude = preludeState();
     TFuzzWindow window;
+    restoreSnapshot(prelude.Snapshot, window.Doc, window.List, false);
+    window.Doc.FLastID = prelude.LastID;
+    window.History.clearUndoList();
+    window.History.saveSnapshot(window.Doc, window.List, 0.0);
+    window.Doc.FIsChanged = false;
     TKVMCPDispatcher dispatcher(window);
-    for (const auto& r : kPrelude) dispatcher.routeMcpRequest(r[0], r[1], r[2]);
 
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     constexpr std::string_view kSeparator = "\n---\n";
