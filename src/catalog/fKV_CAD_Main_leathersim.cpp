@@ -3,6 +3,7 @@
 // the simulator's tool button and side-bar switches, and the painter of free
 // paths the canvas calls.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 
 #include "catalog/UKV_Catalog.h"
 #include "catalog/uLeatherFill.h"
@@ -113,4 +114,11 @@ void TfrmKorv::fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas,
     context.FillOn = chkFillOn && chkFillOn->isChecked();
     context.SimulatorOn = chkSimulatorOn && chkSimulatorOn->isChecked();
     ::fillShapeWithLeather(aPainter, aCanvas, aShape, aOutline, context);
+}
+
+// ---- The leather simulator in the table of tools ----------------------------------------------
+
+// Its button runs sbLeatherSimulatorClick; a click on no shape deselects as the select tool's does.
+void registerLeatherSimulatorTool(TToolTable& aTable) {
+    aTable.add(TToolKind::LeatherSimulator, {.EmptyClick = toolEmptyClickDeselects, .ShowsIntersections = false});
 }

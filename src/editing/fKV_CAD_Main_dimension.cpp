@@ -2,6 +2,7 @@
 // dimension, the canvas previews the construction for the mouse point, and
 // the last click adds the pieces to the document.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 
 #include "editing/uDimensionLines.h"
 #include "mainwindow/fNumberBox.h"
@@ -135,4 +136,25 @@ void TfrmKorv::connectDimensionTool() {
     connect(chkDms_SingleLine, &QCheckBox::toggled, this, [this] { chkDms_SingleLineChange(); });
     for (QCheckBox* box : {chkDms_TextReverse, chkDms_ArrowOnly, chkDms_TextInside})
         connect(box, &QCheckBox::clicked, this, [this] { repaintCanvas(); });
+}
+
+// ---- The dimension tool in the table of tools -------------------------------------------------
+
+void registerDimensionTool(TToolTable& aTable) {
+    aTable.add(TToolKind::DimensionLine,
+               {.Chosen =
+                    [](TfrmKorv& w, TToolKind t) {
+                        w.FShowDimensionShapes = true;
+                        w.deselectAllShapes();
+                        w.showToolPage(t);
+                    },
+                .Click =
+                    [](TfrmKorv& w, const TToolClick& c) {
+                        // Shift and Ctrl clicks pick shapes instead.
+                        if (c.Shift.testFlag(Qt::ShiftModifier) || c.Shift.testFlag(Qt::ControlModifier)) return;
+                        w.FShapeCreated = w.dimensionToolClick(c.Point);
+                        w.updateSelectionInfo();
+                        w.repaintCanvas();
+                    },
+                .CursorRing = true});
 }

@@ -3,6 +3,7 @@
 // document with the intersection upkeep and the tool's undo step. Also the
 // Enter commands of the size boxes and the tabs' change tracking.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 
 #include "editing/uDrawingTools.h"
 #include "mainwindow/fNumberBox.h"
@@ -214,4 +215,62 @@ void TfrmKorv::nbLineLength1KeyDown(TNumberBox* aBox) {
         else if (yOn)
             setSelectedEllipsesSize(y, y);
     }
+}
+
+// ---- The drawing tools in the table of tools ------------------------------------------------
+
+void registerDrawingTools(TToolTable& aTable) {
+    aTable.add(TToolKind::Line,
+               {.Chosen = toolChosenShowPage,
+                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                    w.lineToolClick(c.Point, false, c.Shift, false, true, true, true);
+                    w.FShapeCreated = true;
+                },
+                .Preview = TDrawingTool::Line,
+                .CursorRing = true,
+                .CollectsPoints = true});
+    aTable.add(TToolKind::Rect,
+               {.Chosen = toolChosenShowPage,
+                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                    w.lineToolClick(c.Point, true, c.Shift, false, true, true, true);
+                    w.repaintCanvas();
+                    w.FShapeCreated = true;
+                },
+                .Preview = TDrawingTool::Rect,
+                .CursorRing = true,
+                .CollectsPoints = true});
+    aTable.add(TToolKind::Circle,
+               {.Chosen = toolChosenShowPage,
+                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                    const std::vector<TKV_Path*> made = w.ellipseToolClick(c.Point, c.Shift, true, true);
+                    if (!made.empty()) w.saveUndoSnapshot(QStringLiteral("mouseup:mandala2"));
+                    w.repaintCanvas();
+                    w.FShapeCreated = true;
+                },
+                .Preview = TDrawingTool::Ellipse,
+                .CursorRing = true,
+                .CollectsPoints = true});
+    aTable.add(TToolKind::Arc,
+               {.Chosen = toolChosenShowPage,
+                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                    w.arcToolClick(c.Point, true);
+                    w.FShapeCreated = true;
+                },
+                .Preview = TDrawingTool::Arc,
+                .CursorRing = true,
+                .CollectsPoints = true});
+    aTable.add(TToolKind::Bezier,
+               {.Click = [](TfrmKorv& w, const TToolClick& c) {
+                    w.bezierToolClick(c.Point, true, true, true);
+                    w.FShapeCreated = true;
+                },
+                .Preview = TDrawingTool::Bezier,
+                .CursorRing = true,
+                .CollectsPoints = true});
+    aTable.add(TToolKind::Dot,
+               {.Click = [](TfrmKorv& w, const TToolClick& c) {
+                    w.dotToolClick(c.Point, true);
+                    w.FShapeCreated = true;
+                },
+                .CursorRing = true});
 }

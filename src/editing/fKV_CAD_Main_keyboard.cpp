@@ -63,9 +63,10 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             return;
         }
         if (FIsEdgeDragging) {
+            // A shape drag the grab started goes on; the clicks and snap points go.
             FIsEdgeDragging = false;
-            freeEdgeDragInfos(FDraggingEdges);
-            Clicked_Points.clear();
+            FDraggingEdges.clear();
+            clicksTransient() = {};
             deselectAllShapes();
             repaintCanvas();
             return;
@@ -204,12 +205,12 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::MandalaModeOff:
         setMandalaMode(false);
-        FIsMandalaCenterChangeMode = false;
+        mandalaTransient() = {};
         repaintCanvas();
         return;
     case TKeyAction::MandalaTool:
         chooseTool(TToolKind::Mandala, nullptr);
-        FIsMandalaCenterChangeMode = false;
+        mandalaTransient() = {};
         return;
     case TKeyAction::OpenRepository:
         btnOpenRepositoryClick();
@@ -290,9 +291,9 @@ void TfrmKorv::applyEscapeLadder() {
     const bool selected = countSelectedShapes(false, false) > 0;
     if (toolIsDown(TToolKind::Select)) {
         if (!Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
-            FIsEdgeDragging = false;
-            freeEdgeDragInfos(FDraggingEdges);
-            Clicked_Points.clear();
+            // No shape drag runs here (Escape waits for its end).
+            dragTransient() = {};
+            clicksTransient() = {};
             deselectAllShapes();
             resetStitchTool();
         } else {

@@ -4,6 +4,7 @@
 // mirroring within a section, the section guides on the canvas and the
 // replicas of the sticky snap point.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 #include "mainwindow/fFormParts.h"
 
 #include "editing/uMandala.h"
@@ -414,7 +415,7 @@ void TfrmKorv::chkMandalaModeChange() {
                 FToolsOffInMandala.push_back(t);
             }
     } else {
-        FIsMandalaCenterChangeMode = false;
+        mandalaTransient() = {};
         // Only the buttons this mode turned off come back.
         for (TToolKind t : FToolsOffInMandala)
             if (QToolButton* b = toolButton(t)) b->setEnabled(true);
@@ -547,4 +548,12 @@ void TfrmKorv::drawMandalaStickyMarkers(QPainter& aCanvas, TPointF aPoint) {
     for (int i = 0; i < m.NumSections; ++i)
         drawStickyMarker(aCanvas, view, rotateByMandalaSections(m.NumSections, i, m.Center, base),
                          i == 0 ? FHandleColor : FColor_Centerline);
+}
+
+// ---- The mandala tool in the table of tools ---------------------------------------------------
+
+// Its clicks are the drawing tools' in mandala mode (mandalaToolClick).
+void registerMandalaTool(TToolTable& aTable) {
+    aTable.add(TToolKind::Mandala,
+               {.Chosen = [](TfrmKorv& w, TToolKind) { w.mandalaToolChosen(); }, .UsesRightPanel = true});
 }

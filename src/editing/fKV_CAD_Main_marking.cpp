@@ -2,6 +2,7 @@
 // lines they add, their canvas previews, the temporary start mark, and the
 // centre-line command.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 
 #include "catalog/fPartsRepository.h"
 #include "editing/uDimensionLines.h"
@@ -265,4 +266,39 @@ void TfrmKorv::connectTextAndMarkingTools() {
     }
     for (TToolKind t : {TToolKind::Text, TToolKind::DimensionLine, TToolKind::CenterLine, TToolKind::DistMarkLine})
         if (QToolButton* b = toolButton(t)) b->setEnabled(true);
+}
+
+// ---- The centre-line and distance-marking tools in the table of tools -------------------------
+
+void registerMarkingTools(TToolTable& aTable) {
+    aTable.add(TToolKind::CenterLine,
+               {.Chosen =
+                    [](TfrmKorv& w, TToolKind t) {
+                        w.deselectAllShapes();
+                        w.showToolPage(t);
+                        w.Clicked_Points.clear();
+                        w.FIsCenterLineMode = true;
+                    },
+                .Click =
+                    [](TfrmKorv& w, const TToolClick& c) {
+                        w.FShapeCreated = w.centerLineToolClick(c.Point);
+                        w.updateSelectionInfo();
+                        w.repaintCanvas();
+                    },
+                .CursorRing = true,
+                .CollectsPoints = true});
+    aTable.add(TToolKind::DistMarkLine,
+               {.Chosen = toolChosenDeselectAndShowPage,
+                .Release =
+                    [](TfrmKorv& w, const TToolClick& c) {
+                        const TPointF at = w.Clicked_Points.empty() && w.FStickyExists
+                                               ? w.FStickyPoint
+                                               : w.screenXYToReal(false, c.X, c.Y);
+                        w.FShapeCreated = w.placeDistanceMarking(at, false, nullptr) != nullptr;
+                        // A start on an outline's body keeps its temporary mark: the click is
+                        // the tool's, and the picking that would deselect (and drop it) stays out.
+                        if (w.FTempDistMarkLine) w.FShapeCreated = true;
+                        w.repaintCanvas();
+                    },
+                .CollectsPoints = true});
 }

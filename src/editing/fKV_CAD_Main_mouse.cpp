@@ -5,6 +5,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
+#include "editing/uToolTable.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 
@@ -35,9 +36,7 @@ void TfrmKorv::resetFocusIfFocused(QWidget* aControl) {
 }
 
 void TfrmKorv::forgetCanvasShapeReferences() {
-    FDraggingEdges.clear();
-    FIsEdgeDragging = false;
-    FIsShapeDragging = false;
+    dragTransient() = {};
     FDragPrintValid = false;
     FDragSnapValid = false;
     FBezierEditInfo = {};
@@ -196,11 +195,9 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     if (FIsStitchTool) stitchToolMouseMove({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
 
     // 11.
-    const TToolKind tool = currentTool();
-    const bool clickedTool = !Clicked_Points.empty() &&
-                             (isDrawingTool(tool) || tool == TToolKind::CenterLine || tool == TToolKind::DistMarkLine);
-    const bool activeTool = isDrawingTool(tool) || tool == TToolKind::Dot || tool == TToolKind::DimensionLine ||
-                            tool == TToolKind::CenterLine;
+    const TToolEntry& entry = toolTable().entry(currentTool());
+    const bool clickedTool = !Clicked_Points.empty() && entry.CollectsPoints;
+    const bool activeTool = entry.CursorRing;
     if (repaint || FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
         FIsEdgeDragging || FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
         repaintCanvas(false);
@@ -235,7 +232,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     if (FIsRotationCenterSpecified && !FIsSnapPointManuallySet) FIsRotationCenterSpecified = false;
     // 4.
     if (FIsMandalaCenterChangeMode && isLeft(Button)) {
-        FIsMandalaCenterChangeMode = false;
+        mandalaTransient() = {};
         FIsMouseDown = false;
         return;
     }
@@ -319,14 +316,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return;
     }
     // 11.
-    if (!alt && isLeft(Button) && toolIsDown(TToolKind::DistMarkLine)) {
-        const TPointF at = Clicked_Points.empty() && FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
-        FShapeCreated = placeDistanceMarking(at, false, nullptr) != nullptr;
-        // A start on an outline's body keeps its temporary mark: the click is
-        // the tool's, and the picking that would deselect (and drop it) stays out.
-        if (FTempDistMarkLine) FShapeCreated = true;
-        repaintCanvas();
-    }
+    if (!alt && isLeft(Button))
+        if (const TToolEntry& entry = toolTable().entry(currentTool()); entry.Release)
+            entry.Release(*this, TToolClick{toolPoint(X, Y), Shift, X, Y});
 
     // 12. End of an end-point drag.
     if (FIsEdgeDragging) {

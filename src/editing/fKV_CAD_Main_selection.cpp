@@ -2,6 +2,7 @@
 // window's state, calls the selection routines of uSelection and writes the
 // results into the actions, the status labels and the canvas.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
@@ -241,4 +242,10 @@ void TfrmKorv::performClearAll() {
     refreshLayerList();
     if (projectFileText(*PathList, FBackdrops) != before) saveUndoSnapshot(QStringLiteral("L11717"));
     repaintCanvas();
+}
+
+// ---- The select tool in the table of tools --------------------------------------------------
+
+void registerSelectTool(TToolTable& aTable) {
+    aTable.add(TToolKind::Select, {.EmptyClick = toolEmptyClickDeselects, .ShowsIntersections = false});
 }

@@ -2,6 +2,7 @@
 // commits what is typed into a "TEXT" shape, the tab's options redraw the
 // edited text at once, and a click on a text opens it for editing.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 
 #include "editing/uDimensionLines.h"
 #include "geometry/uIntersectionUpkeep.h"
@@ -108,7 +109,7 @@ void TfrmKorv::cancelTextEditing(bool aFreeShape) {
     edText->clear();
     resetFocusIfFocused(edText);
     FInTextCommit = false;
-    FLastTextEditKey = 0;
+    textTransient() = {};
     edText->setEnabled(false);
     if (btnCancelTextEditing) btnCancelTextEditing->setEnabled(false);
 }
@@ -260,4 +261,23 @@ void TfrmKorv::connectTextTool() {
     connect(cmbFontNames, &QComboBox::currentIndexChanged, this, [this] { nbFontSizeChange(); });
     connect(chkTextFill, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
     connect(chkTextCCW, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
+}
+
+// ---- The text tool in the table of tools ------------------------------------------------------
+
+void registerTextTool(TToolTable& aTable) {
+    // A click on no shape starts a new text there, with the focus in the text box.
+    aTable.add(TToolKind::Text,
+               {.Chosen = toolChosenDeselectAndShowPage,
+                .EmptyClick =
+                    [](TfrmKorv& w, const TToolClick&) {
+                        w.startNewText();
+                        QWidget* page = w.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
+                        if (page && w.tabConTop->currentWidget() != page) {
+                            w.tabConTop->setCurrentWidget(page);
+                            w.edText->setFocus(Qt::OtherFocusReason);
+                        }
+                        w.repaintCanvas();
+                    },
+                .ShowsIntersections = false});
 }

@@ -1,11 +1,13 @@
 // The tool column beside the canvas and what a left click does with the
 // chosen tool: the button handler that sets a tool up, the return to the
 // select tool, the dispatch of a click to the tool's routine and, when no
-// tool takes it, the picking of the shapes under the click.
+// tool takes it, the picking of the shapes under the click. What each tool
+// does is its entry in the table of tools (uToolTable).
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
 #include "editing/uShapeDragging.h"
+#include "editing/uToolTable.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 #include "geometry/uShapeConversions.h"
@@ -42,9 +44,14 @@ void TfrmKorv::chooseTool(TToolKind aTool, QToolButton* aSender) {
     sbToolsClick(aSender);
 }
 
+void TfrmKorv::showToolPage(TToolKind aTool) {
+    if (QWidget* w = tabConTop->findChild<QWidget*>(toolPageName(aTool))) tabConTop->setCurrentWidget(w);
+}
+
 void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     if (!PathList) return;
     const TToolKind tool = currentTool();
+    const TToolEntry& entry = toolTable().entry(tool);
     // 1.
     flushPendingSnapshots();
     FIsNotchMode = false;
@@ -62,65 +69,22 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     if (tool != TToolKind::Mandala && !FIsMandalaMode && tabRight && tabRight->isVisible()) tabRight->setVisible(false);
     FIsCenterLineMode = false;
     // 4.
-    FShow_intersections = !(tool == TToolKind::Select || tool == TToolKind::Backdrop || tool == TToolKind::Text ||
-                            tool == TToolKind::LeatherSimulator);
+    FShow_intersections = entry.ShowsIntersections;
     // 5.
-    Clicked_Points.clear();
-    FSnapPoints.clear();
+    clicksTransient() = {};
     tabConTop->setCurrentWidget(tabTop_Home);
     resetStitchTool();
     // 6. The tool's page and set-up.
-    auto page = [this](TToolKind t) {
-        if (QWidget* w = tabConTop->findChild<QWidget*>(toolPageName(t))) tabConTop->setCurrentWidget(w);
-    };
-    switch (tool) {
-    case TToolKind::Line:
-    case TToolKind::Rect:
-    case TToolKind::Arc:
-    case TToolKind::Circle:
-        page(tool);
-        break;
-    case TToolKind::Mentori:
-        setMentoriMode(true);
-        break;
-    case TToolKind::DimensionLine:
-        FShowDimensionShapes = true;
-        deselectAllShapes();
-        page(tool);
-        break;
-    case TToolKind::CenterLine:
-        deselectAllShapes();
-        page(tool);
-        Clicked_Points.clear();
-        FIsCenterLineMode = true;
-        break;
-    case TToolKind::Mandala:
-        mandalaToolChosen();
-        break;
-    case TToolKind::Stitch:
-    case TToolKind::Offset:
-    case TToolKind::Trimming:
-    case TToolKind::Text:
-    case TToolKind::DistMarkLine:
-    case TToolKind::Backdrop:
-        // The page is all these tools need before their first click.
-        deselectAllShapes();
-        page(tool);
-        if (tool == TToolKind::Trimming)
-            if (auto* notch = tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode"))) notch->setChecked(false);
-        break;
-    default:
-        break;
-    }
+    if (entry.Chosen) entry.Chosen(*this, tool);
     // 7.
     FIsOffsetMode = tool == TToolKind::Offset;
     FIsMentoriMode = tool == TToolKind::Mentori;
     FIsStitchTool = tool == TToolKind::Stitch;
     if (tabRight) {
-        const bool right = tool == TToolKind::Stitch || tool == TToolKind::Mandala || FIsMandalaMode;
-        if (tool == TToolKind::Stitch)
-            if (QWidget* irons = tabRight->findChild<QWidget*>(QStringLiteral("TabPrickingIrons")))
-                tabRight->setCurrentWidget(irons);
+        const bool right = entry.UsesRightPanel || FIsMandalaMode;
+        if (entry.RightPanelPage)
+            if (QWidget* page = tabRight->findChild<QWidget*>(QString::fromLatin1(entry.RightPanelPage)))
+                tabRight->setCurrentWidget(page);
         tabRight->setVisible(right);
         if (right) updateSelectionInfo();
     }
@@ -185,56 +149,15 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     }
     const TPointF point = toolPoint(X, Y);
     const bool repeat = !Clicked_Points.empty() && Clicked_Points.back() == point;
-    // The trimming tool takes repeated clicks too, at the point without snapping.
-    if (!alt && tool == TToolKind::Trimming) FShapeCreated = trimmingToolClick(screenXYToReal(false, X, Y));
+    const TToolEntry& entry = toolTable().entry(tool);
+    const TToolClick click{point, Shift, X, Y};
+    // A tool that takes repeated clicks too (trimming) sees every click first.
+    if (!alt && entry.EveryClick) entry.EveryClick(*this, click);
     // 4. In mandala mode the drawing tools' last click makes a mandala group.
     if (!alt && !repeat && mandalaToolClick(tool, point, Shift)) {
         FShapeCreated = true;
-    } else if (!alt && !repeat) {
-        switch (tool) {
-        case TToolKind::Bezier:
-            bezierToolClick(point, true, true, true);
-            FShapeCreated = true;
-            break;
-        case TToolKind::Line:
-            lineToolClick(point, false, Shift, false, true, true, true);
-            FShapeCreated = true;
-            break;
-        case TToolKind::Rect:
-            lineToolClick(point, true, Shift, false, true, true, true);
-            repaintCanvas();
-            FShapeCreated = true;
-            break;
-        case TToolKind::Circle: {
-            const std::vector<TKV_Path*> made = ellipseToolClick(point, Shift, true, true);
-            if (!made.empty()) saveUndoSnapshot(QStringLiteral("mouseup:mandala2"));
-            repaintCanvas();
-            FShapeCreated = true;
-            break;
-        }
-        case TToolKind::Dot:
-            dotToolClick(point, true);
-            FShapeCreated = true;
-            break;
-        case TToolKind::Arc:
-            arcToolClick(point, true);
-            FShapeCreated = true;
-            break;
-        case TToolKind::CenterLine:
-            FShapeCreated = centerLineToolClick(point);
-            updateSelectionInfo();
-            repaintCanvas();
-            break;
-        case TToolKind::DimensionLine:
-            if (!shift && !ctrl) {
-                FShapeCreated = dimensionToolClick(point);
-                updateSelectionInfo();
-                repaintCanvas();
-            }
-            break;
-        default:
-            break;
-        }
+    } else if (!alt && !repeat && entry.Click) {
+        entry.Click(*this, click);
     }
     // 5.
     if (!FShapeCreated) pickShapesAt(Shift, X, Y);
@@ -282,22 +205,8 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     }
     showSelectionStatus();
     if (taken == 0) {
-        if ((tool == TToolKind::Select || tool == TToolKind::LeatherSimulator) && !ctrl) {
-            deselectAllShapes();
-            FShow_intersections = false;
-            repaintCanvas();
-        } else if (tool == TToolKind::Mentori) {
-            deselectAllShapes();
-            repaintCanvas();
-        } else if (tool == TToolKind::Text) {
-            startNewText();
-            QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
-            if (page && tabConTop->currentWidget() != page) {
-                tabConTop->setCurrentWidget(page);
-                edText->setFocus(Qt::OtherFocusReason);
-            }
-            repaintCanvas();
-        }
+        if (const TToolEntry& entry = toolTable().entry(tool); entry.EmptyClick)
+            entry.EmptyClick(*this, TToolClick{point, Shift, X, Y});
         if (FIsOffsetMode) {
             offsetTool(nullptr, false);
             updateSelectionInfo();

@@ -96,11 +96,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     if (FIsShapeDragging)
         for (const TKV_Path* s : aShapes)
             if (s->FSelected) dragLosesShape = true;
-    if (dragLosesShape) {
-        FDraggingEdges.clear();
-        FIsEdgeDragging = false;
-        FIsShapeDragging = false;
-    }
+    if (dragLosesShape) dragTransient() = {};
     // Tools at work rebuild once the shapes are out of the document.
     if (FStitchingCount > 0 || FVertexNetwork || isTangentCircleMode())
         QTimer::singleShot(0, this, [this] {
@@ -120,8 +116,7 @@ void TfrmKorv::refitToolsToDocument() {
 void TfrmKorv::afterDocumentRestored() {
     // Drags and picks of the canvas referred to shapes that are gone now.
     forgetCanvasShapeReferences();
-    FTempDistMarkLine = nullptr;
-    FDimensionShape = nullptr;
+    markingTransient() = {};
     refitToolsToDocument();
     invalidateGroupBoundsOf(PathList->shapes());
     // The active layer stays when the restored document still has it.

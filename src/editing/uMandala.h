@@ -7,10 +7,12 @@
 // shapes it gets back (shape information, repaint, undo step).
 #pragma once
 
+#include "editing/uCanvasTools.h"
 #include "geometry/uIntersectionUpkeep.h"
 #include "geometry/uShapeConversions.h"
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
+#include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 
 #include <QString>
@@ -111,3 +113,30 @@ std::vector<TKV_Path*> updateMandalaReplicas(const TMandalaContext& aContext, TK
 // mirrored template lies. Types without a rule (dot, text, hole, free path)
 // make nothing. Returns the shapes added.
 std::vector<TKV_Path*> mirrorMandalaItem(const TMandalaContext& aContext, const TKV_Path& aShape);
+
+// ---- Mandala mode as the main window keeps it -------------------------------------------
+
+// The mode, the mandala new groups join and the guides: stays until the user changes it.
+struct TMandalaPersistent {
+    bool FIsMandalaMode = false;
+    TPointF FLastMandalaCenter{0.0f, 0.0f};
+    float FLastMandalaSectionLength = 1000.0f;
+    TAlphaColor FMandalaSectionColor = 0xFFFFFFFFu;
+    TAlphaColor FMandalaSectionColor2 = 0xFFFF0000u;
+    float FMandala_Circle_Factor = 1.0f;
+    std::vector<float> FMandala_Circle_Guides;
+    bool FSkipMandalaIntersections = false;
+    // The mandala tool has been used once (its first use centres the view).
+    bool FMandalaToolUsed = false;
+    // The tool buttons mandala mode turned off, given back when it ends.
+    std::vector<TToolKind> FToolsOffInMandala;
+};
+
+// A new centre being picked with the mouse.
+struct TMandalaTransient {
+    bool FIsMandalaCenterChangeMode = false;
+};
+
+struct TMandalaState : TMandalaPersistent, TMandalaTransient {
+    TMandalaTransient& mandalaTransient() { return *this; }
+};

@@ -5,6 +5,7 @@
 // uCornerRounding); these methods read the window's boxes and state into the
 // tools' context, apply the outcome and take one undo snapshot.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 #include "mainwindow/fFormParts.h"
 
 #include "editing/uSelection.h"
@@ -294,4 +295,31 @@ void TfrmKorv::connectGeometryCommands() {
     command("actResolveAll", [this] { actResolveAllExecute(); }, false);
     updateSelectionInfo();
     refreshLintWarnings();
+}
+
+// ---- The offset, trimming and corner-rounding tools in the table of tools ----------------------
+
+void registerGeometryTools(TToolTable& aTable) {
+    // The offset is made at a click on no shape (pickShapesAt, in offset mode).
+    aTable.add(TToolKind::Offset, {.Chosen = toolChosenDeselectAndShowPage});
+    // The trimming tool takes repeated clicks too, at the point without snapping.
+    aTable.add(TToolKind::Trimming,
+               {.Chosen =
+                    [](TfrmKorv& w, TToolKind t) {
+                        toolChosenDeselectAndShowPage(w, t);
+                        if (auto* notch = w.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")))
+                            notch->setChecked(false);
+                    },
+                .EveryClick =
+                    [](TfrmKorv& w, const TToolClick& c) {
+                        w.FShapeCreated = w.trimmingToolClick(w.screenXYToReal(false, c.X, c.Y));
+                    }});
+    // The corner-rounding tool rounds the selected lines at the release (pboxMouseUp).
+    aTable.add(TToolKind::Mentori,
+               {.Chosen = [](TfrmKorv& w, TToolKind) { w.setMentoriMode(true); },
+                .EmptyClick =
+                    [](TfrmKorv& w, const TToolClick&) {
+                        w.deselectAllShapes();
+                        w.repaintCanvas();
+                    }});
 }

@@ -165,8 +165,7 @@ void TfrmKorv::closeTangentTool() {
     FLayoutTG_Dragging = false;
     // Unchecking calls back here through the box's handler; the scenes go either way.
     if (chkTangentCircleMode && chkTangentCircleMode->isChecked()) chkTangentCircleMode->setChecked(false);
-    FGeomTangentScene2.reset();
-    FGeomTangentScene3.reset();
+    tangentTransient() = {};
     repaintCanvas();
 }
 
@@ -262,8 +261,7 @@ void TfrmKorv::paintTangentScenes(QPainter& aCanvas) {
 bool TfrmKorv::closeTangentSceneByEscape() {
     if (!FGeomTangentScene2 && !FGeomTangentScene3) return false;
     ++FTangentToolGeneration;
-    FGeomTangentScene2.reset();
-    FGeomTangentScene3.reset();
+    tangentTransient() = {};
     if (chkTangentCircleMode) chkTangentCircleMode->setChecked(false);
     repaintCanvas();
     return true;

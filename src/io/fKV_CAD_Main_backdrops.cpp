@@ -5,6 +5,7 @@
 // and the PDF pages uPdfBackdrops' and fPDFViewer's; these methods gather the
 // window's state, call them and apply the result.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 #include "mainwindow/fFormParts.h"
 
 #include "io/fPDFViewer.h"
@@ -340,8 +341,7 @@ void TfrmKorv::btnDeleteBackdropClick() {
 void TfrmKorv::clearBackdrops() {
     FRequireSnapshotBackdrop = nullptr;
     FRequireSnapshotBackdropKind = 0;
-    FDraggingBackdrop = nullptr;
-    FDraggingPivot = nullptr;
+    backdropTransient() = {};
     if (cmbBackdrop) {
         const QSignalBlocker quiet(cmbBackdrop);
         cmbBackdrop->clear();
@@ -471,8 +471,7 @@ bool TfrmKorv::backdropMouseUp(float X, float Y) {
 }
 
 bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
-    FDraggingBackdrop = nullptr;
-    FDraggingPivot = nullptr;
+    backdropTransient() = {};
     if (!chkOpacity->isChecked()) return false;
     TBackdrop* b = findBackdropAt(screenToReal(aScreenPt, false));
     if (!b) return false;
@@ -491,8 +490,7 @@ bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
 
 void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
     if (!aBackdropTool) {
-        FDraggingPivot = nullptr;
-        FDraggingBackdrop = nullptr;
+        backdropTransient() = {};
         if (FPivotHover) {
             FPivotHover = false;
             if (pbox) pbox->unsetCursor();
@@ -524,4 +522,11 @@ void TfrmKorv::flushPendingBackdropSnapshot() {
     FRequireSnapshotBackdrop->addCurrentStateToUndo();
     FRequireSnapshotBackdrop = nullptr;
     FRequireSnapshotBackdropKind = 0;
+}
+
+// ---- The backdrop tool in the table of tools --------------------------------------------------
+
+// Its presses, moves and releases reach backdropMouseDown, …Move and …Up.
+void registerBackdropTool(TToolTable& aTable) {
+    aTable.add(TToolKind::Backdrop, {.Chosen = toolChosenDeselectAndShowPage, .ShowsIntersections = false});
 }

@@ -89,3 +89,34 @@ void drawBackdropImage(QPainter& canvas, const TBackdrop& backdrop, const TCanva
 inline constexpr float kBackdropPivotArmPx = 16.0f;
 inline constexpr float kBackdropPivotRadiusPx = 5.0f;
 void drawBackdropPivot(QPainter& canvas, TPointF screenPivot, bool highlighted, TAlphaColor selectionColor);
+
+// ---- The backdrop tool as the main window keeps it ------------------------------------------
+
+// The boxes of the tool's tab and a typed placement not yet in its backdrop's undo list.
+struct TBackdropToolPersistent {
+    // The boxes' change handlers do nothing while code writes them.
+    bool FBackdropSelectionChanging = false;
+    // Where the dragged picture's top-left was at the press.
+    TPointF FBackDropOrgTopLeft{0.0f, 0.0f};
+    // A typed placement change not yet in its backdrop's own undo list (not
+    // owned; FRequireSnapshotBackdropKind tells which box).
+    TBackdrop* FRequireSnapshotBackdrop = nullptr;
+    int FRequireSnapshotBackdropKind = 0;
+    // The four boxes as last read (mm, degrees, dpi) and whether all were numbers.
+    TPointF FBackdropBoxLeftTop{0.0f, 0.0f};
+    float FBackdropBoxAngle = 0.0f;
+    float FBackdropBoxDpi = 300.0f;
+    bool FBackdropBoxValid = false;
+    // The mouse is over the chosen picture's pivot (the cursor shows it).
+    bool FPivotHover = false;
+};
+
+// Mouse drags of a picture and of its pivot (not owned).
+struct TBackdropToolTransient {
+    TBackdrop* FDraggingBackdrop = nullptr;
+    TBackdrop* FDraggingPivot = nullptr;
+};
+
+struct TBackdropToolState : TBackdropToolPersistent, TBackdropToolTransient {
+    TBackdropToolTransient& backdropTransient() { return *this; }
+};

@@ -9,6 +9,7 @@
 #include "catalog/uLeatherDialogs.h"
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uCanvasTools.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uDrawingTools.h"
 #include "editing/uEditCommands.h"
 #include "editing/uEditDialogs.h"
@@ -25,7 +26,9 @@
 #include "geometry/uGeometryToolContext.h"
 #include "geometry/uGeomTangentScene.h"
 #include "geometry/uGeomTangentScene3.h"
+#include "geometry/uGeometryToolState.h"
 #include "io/uBackdropDialogs.h"
+#include "io/uBackdropTool.h"
 #include "io/uExchangeDialogs.h"
 #include "io/uPrintDialogs.h"
 #include "io/uShapeExport.h"
@@ -41,6 +44,7 @@
 #include "stitching/uStitchHoles.h"
 #include "stitching/uStitchingDialogs.h"
 #include "stitching/uStitchRoute.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QHash>
 #include <QList>
@@ -95,7 +99,9 @@ class QApplication;
 void applyKorvelLook(QApplication& app);
 
 // The window owns its parts as public bases, so every control and field keeps
-// the name it has always had (w.sbSelect, FScale). QMainWindow first, for moc.
+// the name it has always had (w.sbSelect, FScale, w.FStitchingCount), and a
+// tool's transient part resets with one assignment (stitchTransient() = {}).
+// QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
                  public TKorvWidgets,        // every control, menu, timer and dialog
                  public TProjectState,       // the document, its file, trace images and irons
@@ -110,7 +116,18 @@ class TfrmKorv : public QMainWindow,
                  public TPrintState,         // the printer and a print run
                  public TCatalogState,       // leather catalog and parts repository
                  public TServiceSettings,    // service hooks, web addresses, download limits
-                 public TServiceRunState {   // stopwatch, catalog updates, overlay messages
+                 public TServiceRunState,    // stopwatch, catalog updates, overlay messages
+                 public TStitchToolState,    // the interactive tools' state, one part each
+                 public TTangentToolState,
+                 public TBezierHandleEditState,
+                 public TMandalaState,
+                 public TDrawingClicksState,
+                 public TCanvasDragState,
+                 public TToolModes,
+                 public TTextToolState,
+                 public TMarkingToolState,
+                 public TRulerToolState,
+                 public TBackdropToolState {
     Q_OBJECT
 public:
     // The dialog hooks live with their subsystems; their old names here stay valid.
@@ -281,7 +298,6 @@ public:
     // fKV_CAD_Main_groups.cpp, src/geometry/fKV_CAD_Main_intersections.cpp)
 
     // The history, selection and groups are TEditingState's.
-    int FRequireSnapshotBackdropKind = 0;   // the backdrop tool's pending placement box
 
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
@@ -478,41 +494,11 @@ public:
     // Backdrops: FBackdrops is TProjectState's.
     float FBackdropAlpha = 0.8f;
 
-    // Interaction state as start-up leaves it.
+    // Interaction state as start-up leaves it (the tools' own state is in the
+    // base parts named at the class's head).
     bool FUseMousePasteMode = true;
     int FActiveLayer = 0;
-    std::vector<TPointF> FSnapPoints;
-    std::vector<TPointF> Clicked_Points;
-    bool FIsMandalaMode = false;
-    TPointF FLastMandalaCenter{0.0f, 0.0f};
-    float FLastMandalaSectionLength = 1000.0f;
-    TAlphaColor FMandalaSectionColor = 0xFFFFFFFFu;
-    TAlphaColor FMandalaSectionColor2 = 0xFFFF0000u;
-    float FMandala_Circle_Factor = 1.0f;
-    std::vector<float> FMandala_Circle_Guides;
-    TPointF FRotationCenter{0.0f, 0.0f};
-    TPointF FSortChainPreferStart{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
     int FThreadListHover = -1;
-    bool FIsMentoriMode = false;
-    bool FIsOffsetMode = false;
-    bool FIsNotchMode = false;
-    bool FIsCenterLineMode = false;
-    bool FIsEdgeDragging = false;
-    bool FIsShapeDragging = false;
-    bool FIsScreenDragging = false;
-    bool FIsMouseDown = false;
-    bool FIsPasted = false;
-    bool FInLineSymmetryMode = false;
-    bool FIsLayerMoveMode = false;
-    bool FIsMandalaCenterChangeMode = false;
-    bool FIsRotationCenterSpecified = false;
-    bool FIsSnapPointManuallySet = false;
-    bool FSelectNextStitchingHoleMode = false;
-    bool FIsInvertedStitchMode = false;
-    bool FStickyExists = false;
-    bool FDoubleClicked = false;
-    bool FGeomEditing = false;
-    bool FLayoutTG_Dragging = false;
 
     // ==== Canvas: document, view transform, painting, grid, rulers, palette
     //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
@@ -856,28 +842,10 @@ public:
     //      _dragging.cpp, _rangeselect.cpp, _tools.cpp, _drawing.cpp) and the
     //      canvas overlays (src/mainwindow/fKV_CAD_Main_overlays.cpp) ==========
 
-    // Canvas input state (FLastMousePos, FStickyExists, FIsMouseDown and the
-    // drag flags are declared with the shared state above).
-    TPointF FFirstMousePos{0.0f, 0.0f};
-    Qt::KeyboardModifiers FLastShiftState;
-    TPointF FOriginalOffset{0.0f, 0.0f};
-    bool FIsRangeSelecting = false;
-    std::vector<TEdgeDraggingInfo> FDraggingEdges;
-    TBezierEditingInfo FBezierEditInfo;
-    std::vector<float> FDragStartPrint;  // the selection before a drag (calcSelectionFingerprint)
-    bool FDragPrintValid = false;
-    bool FDragSnapValid = false;
-    TPointF FDragSnapRawOrigin{0.0f, 0.0f};
-    TPointF FCummulativeShiftDistance{0.0f, 0.0f};
-    TPointF FStickyPoint{0.0f, 0.0f};
-    bool FShapeCreated = false;
-    bool FIsStitchTool = false;
-    // The last tool chosen other than the select tool (Escape returns to it).
+    // The canvas input's state is in the base parts TCanvasDragState (press,
+    // drags, sticky point), TDrawingClicksState (clicked and snap points) and
+    // TToolModes. The last tool chosen other than the select tool (Escape returns to it).
     QToolButton* FLastUsedTool = nullptr;
-    // The selected shape under the last right click (not owned).
-    TKV_Path* FLastRightClickMousePosItem = nullptr;
-    // The stitching run's crossing list was reported as too long (once per run).
-    bool FStitchListReported = false;
 
     // Mouse (the canvas's handlers; the HTTP click route replays down and up).
     void pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y);
@@ -945,6 +913,8 @@ public:
     bool toolIsDown(TToolKind aTool) const { return currentTool() == aTool; }
     // Presses a tool's button (when it is enabled) and sets the tool up.
     void chooseTool(TToolKind aTool, QToolButton* aSender);
+    // Shows the tool's page of the top bar, when it has one.
+    void showToolPage(TToolKind aTool);
     void dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y);
     void pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y);
 
@@ -990,12 +960,7 @@ public:
     // ==== Tangent tool: the two- and three-primitive scenes, the floating
     //      tangent panel and the shapes made from a result
     //      (src/geometry/fKV_CAD_Main_tangent.cpp) ==============================
-    std::unique_ptr<uGeomTangentScene::TGeomTangentScene> FGeomTangentScene2;
-    std::unique_ptr<uGeomTangentScene3::TGeomTangentScene3> FGeomTangentScene3;
-    TPointF FLayoutTG_DragOffset{0.0f, 0.0f};
-    // Counts rebuilds and closes, so a scene's mouse-up can tell whether its
-    // handler replaced or closed the tool while the scene was still running.
-    int FTangentToolGeneration = 0;
+    // The scenes are TTangentToolState's, the panel's controls TKorvWidgets'.
 
     bool isTangentCircleMode() const;
     void setupTangentScene();
@@ -1063,26 +1028,7 @@ public:
 
     TStitchingDialogs FStitchingDialogs;
 
-    // -- The stitch tool (its fields as the tool keeps them) --
-    int FStitchingCount = 0;
-    TPointF FStitchRealOrigin{0.0f, 0.0f};
-    TPointF FStitchRealLastPos{0.0f, 0.0f};
-    bool FSkipFirstStitch = false;
-    int FNextHoleCnt = 0;
-    // The reach crossings (points only; the records name no shapes).
-    TIntersections FStitchIntersections;
-    std::unique_ptr<TVertexNetwork> FVertexNetwork;
-    // FLastStitch and FSkippedStartStitch, by id.
-    TStitchLinks FStitchLinks;
-    // The canvas's snap result and Shift at the last mouse event over the canvas.
-    bool FStitchStickyExists = false;
-    TPointF FStitchStickyPoint{0.0f, 0.0f};
-    bool FStitchShiftHeld = false;
-    // A click made by a command at an exact drawing point (stitchBetweenPoints):
-    // the point is not drawn to a crossing within 10 pixels, which would make
-    // the result depend on the zoom.
-    bool FStitchClickExact = false;
-
+    // -- The stitch tool (its state: TStitchToolState) --
     // The canvas's mouse dispatch hands every move and release to the tool
     // while it is active (screen point, the sticky point when the snap found
     // one, Shift); the release lays holes and repaints.
@@ -1191,21 +1137,6 @@ public:
 
     TBackdropDialogs FBackdropDialogs;
 
-    // The boxes' change handlers do nothing while code writes them.
-    bool FBackdropSelectionChanging = false;
-    // Mouse drags of a picture and of its pivot (not owned).
-    TBackdrop* FDraggingBackdrop = nullptr;
-    TPointF FBackDropOrgTopLeft{0.0f, 0.0f};
-    TBackdrop* FDraggingPivot = nullptr;
-    bool FPivotHover = false;
-    // A typed placement change not yet in its backdrop's own undo list (not
-    // owned; FRequireSnapshotBackdropKind tells which box).
-    TBackdrop* FRequireSnapshotBackdrop = nullptr;
-    // The four boxes as last read (mm, degrees, dpi) and whether all were numbers.
-    TPointF FBackdropBoxLeftTop{0.0f, 0.0f};
-    float FBackdropBoxAngle = 0.0f;
-    float FBackdropBoxDpi = 300.0f;
-    bool FBackdropBoxValid = false;
 
     // FormCreate: the tab's handlers, the commands and the tool button.
     void setupBackdrops();
@@ -1268,9 +1199,8 @@ public:
     //      ruler tool and its route drawing (src/editing/fKV_CAD_Main_texttool.cpp,
     //      _dimension.cpp, _marking.cpp, _ruler.cpp) ===========================
 
-    // Text tool. FEditingText (the text being edited) is declared with the selection.
-    TPointF FTextEditPosRp{0.0f, 0.0f};
-    int FLastTextEditKey = 0;
+    // Text tool (its state: TTextToolState). FEditingText (the text being
+    // edited) is declared with the selection.
     void startNewText();
     // Ends editing: a new text that never got text is dropped, a "TEXT"
     // keeps its text in the box, which loses the focus. The shape stays the
@@ -1290,10 +1220,7 @@ public:
     void nbFontSizeChange();
     void nbFontSizeClick(TNumberBox* aSender);
 
-    // Dimension lines.
-    TKV_Path* FDimensionShape = nullptr;
-    // The picked arc's radius, read at the first click.
-    float FDimensionRadius = 0.0f;
+    // Dimension lines (the marking tools' state: TMarkingToolState).
     bool dimensionToolClick(TPointF aPoint);
     // With a canvas: the preview for the mouse point aPoint; without: the
     // pieces from Clicked_Points are added to the document.
@@ -1303,7 +1230,6 @@ public:
     void toggleDimensionOption(QCheckBox* aBox);
 
     // Centre line and distance marking.
-    TKV_Path* FTempDistMarkLine = nullptr;
     std::vector<TKV_Path*> addCenterLines(TPointF aP1, TPointF aP2, int aDivisions, bool aWithEnds, bool aSelect,
                                           float aLength);
     TKV_Path* createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool aPreview, QPainter* aCanvas);
@@ -1313,9 +1239,7 @@ public:
     void actCenterLineExecute();
     void drawMarkingPreviews(QPainter& aCanvas);
 
-    // Ruler.
-    bool FRulerFixed = false;
-    TPointF FRulerRealSt{0.0f, 0.0f};
+    // Ruler (its state: TRulerToolState).
     void actShowHideScaleExecute();
     void fixRulerStart();
     void drawRulerTool(QPainter& aCanvas);
@@ -1437,11 +1361,6 @@ public:
     // ==== Mandala mode: the mandala tab, the mode and its tool, making and
     //      keeping mandala groups, mirroring within a section, guides
     //      (src/editing/fKV_CAD_Main_mandala.cpp) ============================
-    bool FSkipMandalaIntersections = false;
-    // The mandala tool has been used once (its first use centres the view).
-    bool FMandalaToolUsed = false;
-    // The tool buttons mandala mode turned off, given back when it ends.
-    std::vector<TToolKind> FToolsOffInMandala;
 
     void buildMandalaPanel();
     void connectMandalaCommands();

@@ -5,6 +5,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uDrawingTools.h"
+#include "editing/uToolTable.h"
 #include "mainwindow/uCanvasOverlays.h"
 #include "model/UKorvel_geometry.h"
 
@@ -14,21 +15,6 @@
 
 #include <algorithm>
 #include <optional>
-
-namespace {
-
-std::optional<TDrawingTool> previewedTool(TToolKind kind) {
-    switch (kind) {
-    case TToolKind::Line: return TDrawingTool::Line;
-    case TToolKind::Bezier: return TDrawingTool::Bezier;
-    case TToolKind::Circle: return TDrawingTool::Ellipse;
-    case TToolKind::Rect: return TDrawingTool::Rect;
-    case TToolKind::Arc: return TDrawingTool::Arc;
-    default: return std::nullopt;
-    }
-}
-
-} // namespace
 
 void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas) {
     if (!PathList || FIsPrinting) return;
@@ -49,7 +35,8 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     drawClickedPoints(aCanvas, view, Clicked_Points);
     drawMarkingPreviews(aCanvas);
     const TToolKind tool = currentTool();
-    if (const std::optional<TDrawingTool> drawing = previewedTool(tool); drawing && !Clicked_Points.empty()) {
+    if (const std::optional<TDrawingTool> drawing = toolTable().entry(tool).Preview;
+        drawing && !Clicked_Points.empty()) {
         const TToolStep step = drawingToolPreview(*drawing);
         TToolPreviewLook look;
         look.DrawingColor = FColor_Drawing;
@@ -126,8 +113,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
 void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
     if (!PathList || FIsPrinting) return;
     const TToolKind tool = currentTool();
-    const bool toolWithRing = isDrawingTool(tool) || tool == TToolKind::Dot || tool == TToolKind::DimensionLine ||
-                              tool == TToolKind::CenterLine;
+    const bool toolWithRing = toolTable().entry(tool).CursorRing;
     if (!(FIsRotationCenterSpecified || FIsEdgeDragging || !Clicked_Points.empty() || FShowRuler ||
           (toolWithRing && !FIsShapeDragging)))
         return;

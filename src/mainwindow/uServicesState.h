@@ -1,6 +1,6 @@
 // The main window's services state: the hooks, web addresses and download
 // limits its small services use (set at start), and what they keep while the
-// window runs (the stopwatch, pending catalog updates, the overlay's messages).
+// window runs (the stopwatch, pending catalog updates, the download message).
 // The window inherits both structs.
 #pragma once
 
@@ -29,9 +29,8 @@ struct TServiceRunState {
     bool FDoneOnce = false;
     bool FKanjiInputDisabled = false;
     quint32 FLastImeAssertMs = 0;
-    // The canvas overlay's messages of a running download and of the geometry tools.
+    // The canvas overlay's message of a running download.
     QString FBusyMessage;
-    QString FGeomMessage;
     // The leather catalog and the updates the last check found for it.
     TPendingCatalogUpdates FPendingCatalogUpdates;
     // The user declined the licence agreement at this start: the program ends

@@ -6,6 +6,7 @@
 // uStitchHolesOnShapes); these methods gather the window's state and apply
 // the result with one undo snapshot.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uToolTable.h"
 
 #include "geometry/uGeometryToolContext.h"
 #include "mainwindow/fFormParts.h"
@@ -117,11 +118,7 @@ void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF 
     repaintCanvas();
 }
 
-void TfrmKorv::resetStitchTool() {
-    FStitchingCount = 0;
-    clearIntersectionList(FStitchIntersections);
-    FVertexNetwork.reset();
-}
+void TfrmKorv::resetStitchTool() { stitchTransient() = {}; }
 
 void TfrmKorv::stitchToolEscape() {
     FSelectNextStitchingHoleMode = false;
@@ -413,4 +410,13 @@ bool TfrmKorv::deleteHolesOnSelectedPaths() {
 void TfrmKorv::actDeleteStitchingHolesOnSelectedPathsExecute() {
     deleteHolesOnSelectedPaths();
     updateSelectionInfo();
+}
+
+// ---- The stitch tool in the table of tools ----------------------------------------------------
+
+// Its moves and releases reach stitchToolMouseMove and stitchToolMouseUp.
+void registerStitchTool(TToolTable& aTable) {
+    aTable.add(TToolKind::Stitch, {.Chosen = toolChosenDeselectAndShowPage,
+                                   .UsesRightPanel = true,
+                                   .RightPanelPage = "TabPrickingIrons"});
 }

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <cmath>
@@ -213,6 +214,51 @@ TEST(CanvasInput, EscapeBacksOutOfTheLineTool) {
     EXPECT_EQ(w.currentTool(), TToolKind::Select) << "then back to the select tool";
     key(w, Qt::Key_Escape);
     EXPECT_EQ(w.currentTool(), TToolKind::Line) << "and with nothing selected, back to the last tool";
+}
+
+// Choosing a tool sets it up as its entry in the table of tools says: its
+// page, the crossings shown or not, the right-hand tab, and its own set-up.
+TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
+    struct Case {
+        TToolKind Tool;
+        bool ShowsIntersections;
+        bool RightPanel;
+    };
+    const Case cases[] = {
+        {TToolKind::Select, false, false},     {TToolKind::Line, true, false},
+        {TToolKind::Circle, true, false},      {TToolKind::Arc, true, false},
+        {TToolKind::Rect, true, false},        {TToolKind::Bezier, true, false},
+        {TToolKind::Text, false, false},       {TToolKind::Stitch, true, true},
+        {TToolKind::Offset, true, false},      {TToolKind::CenterLine, true, false},
+        {TToolKind::DistMarkLine, true, false}, {TToolKind::Trimming, true, false},
+        {TToolKind::DimensionLine, true, false}, {TToolKind::Backdrop, false, false},
+    };
+    TemporaryHome home;
+    TfrmKorv w;
+    prepare(w);
+    TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
+    auto* notch = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkTrim_NotchMode"));
+    ASSERT_NE(notch, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toolButtonName(c.Tool).toStdString());
+        // What the set-ups undo: a selection, a point of another tool, hidden dimensions, notch mode.
+        if (c.Tool != TToolKind::Select) w.chooseTool(TToolKind::Select, nullptr);
+        l->SetSelected(true);
+        w.FShowDimensionShapes = false;
+        notch->setChecked(true);
+        w.chooseTool(c.Tool, nullptr);
+        ASSERT_EQ(w.currentTool(), c.Tool);
+        EXPECT_EQ(w.tabConTop->currentWidget()->objectName(), toolPageName(c.Tool));
+        EXPECT_EQ(w.FShow_intersections, c.ShowsIntersections);
+        EXPECT_EQ(!w.tabRight->isHidden(), c.RightPanel);
+        EXPECT_TRUE(w.Clicked_Points.empty());
+        if (c.RightPanel) EXPECT_EQ(w.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
+        EXPECT_EQ(w.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
+        EXPECT_EQ(w.FIsOffsetMode, c.Tool == TToolKind::Offset);
+        EXPECT_EQ(w.FIsStitchTool, c.Tool == TToolKind::Stitch);
+        if (c.Tool == TToolKind::DimensionLine) EXPECT_TRUE(w.FShowDimensionShapes);
+        if (c.Tool == TToolKind::Trimming) EXPECT_FALSE(notch->isChecked());
+    }
 }
 
 TEST(CanvasInput, DeleteRemovesTheSelection) {

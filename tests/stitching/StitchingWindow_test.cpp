@@ -157,6 +157,56 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     EXPECT_TRUE(holes(w).empty());
 }
 
+// Escape, undo and the choice of another tool each drop a started stitch
+// whole (its count, the iron's reach crossings, the route network) and keep
+// what the tool carries from one stitch to the next.
+TEST(StitchingWindow, AStartedStitchIsDroppedWholeByEscapeUndoAndAnotherTool) {
+    struct Case {
+        const char* Name;
+        void (*Drop)(TfrmKorv&);
+        bool KeepsLinks;   // undo replaces the holes the links name
+    };
+    const Case cases[] = {
+        {"Escape",
+         [](TfrmKorv& w) {
+             int key = Qt::Key_Escape;
+             QChar ch;
+             w.FormKeyDown(key, ch, Qt::NoModifier);
+         },
+         true},
+        {"undo", [](TfrmKorv& w) { w.undoLastChange(); }, false},
+        {"another tool", [](TfrmKorv& w) { w.chooseTool(TToolKind::Line, nullptr); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TemporaryHome home;
+        TfrmKorv w;
+        // A strap's edge with a snap ring beside it, stitched with a one-blade iron.
+        addLine(w, {10, 10}, {90, 10});
+        auto ring = newShape();
+        ring->drawEllipsePath({50, 30}, 12, 12);
+        addShape(w, std::move(ring));
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        w.chooseTool(TToolKind::Stitch, nullptr);
+        ASSERT_TRUE(w.FIsStitchTool);
+        click(w, {10, 10});
+        click(w, {14, 10});
+        ASSERT_EQ(holes(w).size(), 2u);
+        ASSERT_GT(w.FStitchingCount, 0);
+        ASSERT_FALSE(w.FStitchIntersections.isEmpty()) << "the reach of the next step";
+        const TStitchLinks links = w.FStitchLinks;
+        const TPointF lastPos = w.FStitchRealLastPos;
+
+        c.Drop(w);
+
+        EXPECT_EQ(w.FStitchingCount, 0);
+        EXPECT_TRUE(w.FStitchIntersections.isEmpty());
+        EXPECT_TRUE(w.FVertexNetwork == nullptr);
+        EXPECT_TRUE(w.FStitchRealLastPos.identicalTo(lastPos)) << "no reset touches the last position";
+        if (c.KeepsLinks) EXPECT_EQ(w.FStitchLinks.LastStitchID, links.LastStitchID);
+    }
+}
+
 TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     TemporaryHome home;
     TfrmKorv w;

@@ -1,0 +1,122 @@
+// The state the canvas's tools keep between mouse events, as the main window
+// owns it: the clicks of the drawing tools, the drags of the mouse, the modes
+// the tool buttons switch, and the text, marking and ruler tools. Each part
+// is split into what stays (settings and points the user chose) and what a
+// reset drops (the click or drag in progress), so choosing a tool, Escape and
+// undo drop the latter by assigning it afresh.
+#pragma once
+
+#include "editing/uShapePicking.h"
+#include "platform/TPointF.h"
+
+#include <Qt>
+
+#include <limits>
+#include <vector>
+
+class TKV_Path;
+
+// ---- Drawing tools' clicks ----------------------------------------------------------
+
+struct TDrawingClicksPersistent {
+    // The rotation centre and the point the drags snap from.
+    TPointF FRotationCenter{0.0f, 0.0f};
+    bool FIsRotationCenterSpecified = false;
+    bool FIsSnapPointManuallySet = false;
+    TPointF FSortChainPreferStart{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+};
+
+// The points of the shape being drawn and the extra snap points it offers.
+struct TDrawingClicksTransient {
+    std::vector<TPointF> FSnapPoints;
+    std::vector<TPointF> Clicked_Points;
+};
+
+struct TDrawingClicksState : TDrawingClicksPersistent, TDrawingClicksTransient {
+    TDrawingClicksTransient& clicksTransient() { return *this; }
+};
+
+// ---- Mouse drags --------------------------------------------------------------------
+
+// The press, the drag kinds and the sticky snap point, kept from event to event.
+struct TCanvasDragPersistent {
+    TPointF FFirstMousePos{0.0f, 0.0f};
+    Qt::KeyboardModifiers FLastShiftState;
+    TPointF FOriginalOffset{0.0f, 0.0f};
+    bool FIsScreenDragging = false;
+    bool FIsMouseDown = false;
+    bool FIsRangeSelecting = false;
+    bool FIsPasted = false;
+    bool FDoubleClicked = false;
+    // The selection before a drag (calcSelectionFingerprint).
+    std::vector<float> FDragStartPrint;
+    bool FDragPrintValid = false;
+    bool FDragSnapValid = false;
+    TPointF FDragSnapRawOrigin{0.0f, 0.0f};
+    TPointF FCummulativeShiftDistance{0.0f, 0.0f};
+    bool FStickyExists = false;
+    TPointF FStickyPoint{0.0f, 0.0f};
+    // The release made a shape (the click then picks nothing).
+    bool FShapeCreated = false;
+    // The selected shape under the last right click (not owned).
+    TKV_Path* FLastRightClickMousePosItem = nullptr;
+};
+
+// A drag of end points or of the selection: what it holds of the document.
+struct TCanvasDragTransient {
+    std::vector<TEdgeDraggingInfo> FDraggingEdges;
+    bool FIsEdgeDragging = false;
+    bool FIsShapeDragging = false;
+};
+
+struct TCanvasDragState : TCanvasDragPersistent, TCanvasDragTransient {
+    TCanvasDragTransient& dragTransient() { return *this; }
+};
+
+// ---- Modes the tool buttons and commands switch ---------------------------------------
+
+struct TToolModes {
+    bool FIsMentoriMode = false;
+    bool FIsOffsetMode = false;
+    bool FIsNotchMode = false;
+    bool FIsCenterLineMode = false;
+    bool FInLineSymmetryMode = false;
+    bool FIsLayerMoveMode = false;
+};
+
+// ---- Text, marking and ruler tools ------------------------------------------------------
+
+struct TTextToolPersistent {
+    TPointF FTextEditPosRp{0.0f, 0.0f};
+};
+
+// The key last typed into the text box while a text is edited.
+struct TTextToolTransient {
+    int FLastTextEditKey = 0;
+};
+
+struct TTextToolState : TTextToolPersistent, TTextToolTransient {
+    TTextToolTransient& textTransient() { return *this; }
+};
+
+// The dimension and distance-marking tools.
+struct TMarkingToolPersistent {
+    // The picked arc's radius, read at the first click.
+    float FDimensionRadius = 0.0f;
+};
+
+// The shapes the tools are working on (not owned; gone with the document).
+struct TMarkingToolTransient {
+    TKV_Path* FDimensionShape = nullptr;
+    TKV_Path* FTempDistMarkLine = nullptr;
+};
+
+struct TMarkingToolState : TMarkingToolPersistent, TMarkingToolTransient {
+    TMarkingToolTransient& markingTransient() { return *this; }
+};
+
+// The ruler tool: its start, once fixed, stays.
+struct TRulerToolState {
+    bool FRulerFixed = false;
+    TPointF FRulerRealSt{0.0f, 0.0f};
+};
