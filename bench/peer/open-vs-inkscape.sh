@@ -64,7 +64,9 @@ NotifyNew=0
 EnableServer=1
 INI
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Times come from bash's own clock ($EPOCHREALTIME, microseconds), so no
+# process is started to read the clock inside a timed span. Korvel is polled
+# every few milliseconds: its figure may be late by up to one poll, never early.
 
 # GET /doc over bash's own TCP; prints the reply body's first bytes, or nothing.
 get_doc() {
@@ -79,7 +81,7 @@ get_doc() {
 
 time_korvel() {
   local start end
-  start=$(now_ms)
+  start=${EPOCHREALTIME/[.,]/}
   HOME="$home" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$korvel" "$work/pattern.kvc" >/dev/null 2>&1 &
   korvel_pid=$!
   # Until the window answers with the loaded drawing (not the empty one before it).
@@ -87,19 +89,19 @@ time_korvel() {
     kill -0 "$korvel_pid" 2>/dev/null || { echo "korvel ended early" >&2; exit 1; }
     sleep 0.005
   done
-  end=$(now_ms)
+  end=${EPOCHREALTIME/[.,]/}
   kill "$korvel_pid"
   wait "$korvel_pid" 2>/dev/null || true
   korvel_pid=""
-  echo $(( end - start ))
+  echo $(( (end - start) / 1000 ))
 }
 
 time_inkscape() {
   local start end
-  start=$(now_ms)
+  start=${EPOCHREALTIME/[.,]/}
   HOME="$home" inkscape "$work/pattern.svg" --export-filename="$work/out.svg" >/dev/null 2>&1
-  end=$(now_ms)
-  echo $(( end - start ))
+  end=${EPOCHREALTIME/[.,]/}
+  echo $(( (end - start) / 1000 ))
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }

@@ -4,6 +4,7 @@
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
 #include "model/UKorvel_geometry.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +155,7 @@ void ellipseStep(TToolStep& step, const std::vector<TPointF>& clicked, TPointF p
     float rx = std::fabs(c.X - q.X);
     float ry = std::fabs(c.Y - q.Y);
     if (shift) rx = ry = std::max(rx, ry);
-    if (std::fabs(rx - ry) <= 0.01f) {
+    if (std::fabs(rx - ry) <= kCircleAxesMmF) {
         auto circle = toolShape(env, pass);
         circle->drawEllipsePath(c, 2.0f * rx, 2.0f * rx);
         step.Shapes.push_back(std::move(circle));
@@ -488,7 +489,7 @@ std::vector<TPointF> tangentSnapPoints(const TShapeList& aDocument, TPointF aPoi
     std::vector<TPointF> points;
     for (TKV_Path* s : aDocument) {
         if (s->FLayerID < 0 || !aDocument.GetlayerVisible(s->FLayerID)) continue;
-        if (s->FShapeType != ShapeTypes::Ellipse || std::fabs(s->FWidth - s->FHeight) > 0.01f) continue;
+        if (s->FShapeType != ShapeTypes::Ellipse || std::fabs(s->FWidth - s->FHeight) > kCircleAxesMmF) continue;
         TPointF t1, t2;
         if (!calcTangentPointsToCircle(*s, aPoint, t1, t2)) continue;
         points.push_back(t1);
@@ -516,7 +517,7 @@ TCircleTangentSnap snapCircleTangentToLine(const TKV_Path& aCircle, const TShape
         TPointF n, foot;
         float delta = 0.0f;
         if (!calcPerpendicularFoot(centre + snap.RealShift, *line, n, delta, foot)) continue;
-        passing.push_back({delta, foot, std::fabs(r - delta) <= 0.01f});
+        passing.push_back({delta, foot, std::fabs(r - delta) <= kOnLineMmF});
         const TPointF rim = centre + n * r;
         if (!(calcDistance(foot, rim) * scale < 8.0f)) continue;
         const float g = calcDistance(aView.realToScreen(foot), aView.realToScreen(rim) + snap.ScreenShift);

@@ -4,6 +4,7 @@
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
 #include "platform/TAlphaColorText.h"
+#include "platform/Tolerances.h"
 #include "texts/uMultiLang.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ TShapeInfoTexts shapeInfoTexts(const TKV_Path& aShape, int aSelectionCount, cons
             t.Length = QStringLiteral("Length=") + len(aShape.calcTotalLength()) + QStringLiteral("; ");
         }
     } else {
-        const QString size = std::fabs(aShape.FWidth - aShape.FHeight) <= 0.01f
+        const QString size = std::fabs(aShape.FWidth - aShape.FHeight) <= kCircleAxesMmF
                                  ? len(aShape.FWidth)
                                  : QStringLiteral("dx=") + len(aShape.FWidth) + QStringLiteral(";dy=") +
                                        len(aShape.FHeight) + QStringLiteral("; ");

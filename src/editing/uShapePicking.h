@@ -61,6 +61,8 @@ bool isShapeStyleVisible(const TPalletList* palette, const TKV_Path& shape);
 // aAllLayers. With aNearestWithJoints and several hits, only the nearest shape
 // stays unless others end at the snapped point. Sets FClickedPathIndex of the
 // nearest shape to the outline point that ends its nearest segment.
+// Cost: O(n) in the shapes (one cached box test each), plus the outline segments
+// of the shapes whose box is within reach.
 std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPickContext& ctx, bool aWide,
                                         TPointF aPoint, bool aNearestWithJoints, bool aInsideFreePaths,
                                         bool aAllLayers);

@@ -53,6 +53,8 @@ inline constexpr int kStitchIntersectionReportLimit = 20000;
 // radius wins over any nearer control point), then, when nothing was found,
 // the mandala centre or the grid point, and last the mandala guide points.
 // aPoint is written only when a point is found.
+// Cost: O(n + r) in the shapes (one cached box test each) and the crossings, plus
+// the control points of the shapes within reach; runs on every mouse move.
 bool findSnapPoint(const TSnapContext& ctx, bool aSkipSelected, TPointF& aPoint, bool aSkipHoles, float x, float y,
                    float aRadiusPx);
 

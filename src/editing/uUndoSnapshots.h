@@ -63,18 +63,22 @@ struct TUndoSnapshot {
 // per shape the size of a shape object + 112, + 16 per point of its outline;
 // per record the size of a record + 16. A missing argument counts 0.
 // A shared shape counts in full in every step that holds it.
+// Cost: O(n) in the shapes (point counts are read, not points).
 std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TIntersectionList* aIntersections);
 
 // Rounds the live document's lines (roundLineEndpoints) and copies it: layers,
 // every shape in document order on its own layer, and the records by id. A
 // shape equal in every copied field to the stored shape of aPrevious with its
 // id is not copied again: the step shares that stored shape.
+// Cost: O(P + r): every shape is compared with its stored copy (outline points
+// included), only changed shapes are copied, and every record is copied.
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections,
                            const TUndoSnapshot* aPrevious = nullptr);
 
 // The live shape equals the stored one in every field a copy keeps
 // (TKV_Path::sameAs over TShapeFields::Copy), numbers bit for bit; the
 // selection flag is left out when aIgnoreSelection.
+// Cost: O(p) in the outline's points; stops at the first difference.
 bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aIgnoreSelection);
 
 // The document becomes the snapshot's state: the intersection records leave
@@ -86,6 +90,8 @@ bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aI
 // a record naming a missing id is dropped). The changed flag is the
 // snapshot's; the stitch-simulator count is recounted. What a snapshot does not
 // hold stays as it is: print pages, memo, time stamps and the id counter.
+// Cost: O(P + r): each stored shape is compared with the live one of its id,
+// only changed shapes are copied, and records are re-bound by id look-ups.
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
                      bool aDeselect);
 

@@ -1,6 +1,7 @@
 #include "generators/uDyeMixer.h"
 
 #include "platform/NumberText.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -419,7 +420,7 @@ TInverseResults InverseSearch(const TDyeRGB& target, TDyeSystem system, bool all
                 for (int j = 0; j < K; ++j) {
                     const auto it = dict.find(subset[j]);
                     const QString label = it != dict.end() ? it->second.LabelJa : subset[j];
-                    best.Recipe.push_back({subset[j], label, h > 1e-9 ? w[j] / h : 0.0});
+                    best.Recipe.push_back({subset[j], label, h > kNumericZero ? w[j] / h : 0.0});
                 }
             }
             return true;

@@ -2,6 +2,7 @@
 
 #include "mainwindow/UKV_Pallet.h"
 #include "model/UKorvel_document.h"
+#include "platform/Tolerances.h"
 
 #include <cmath>
 #include <numbers>
@@ -91,7 +92,7 @@ TGeneratedShapes outlineToShapes(const TPathData& path, const TGeneratorStyle& s
 
 void appendArcAsCubics(TPathData& path, TPointF centre, double radius, double startDeg, double sweepDeg) {
     if (!(std::fabs(sweepDeg) > 0.0) || !std::isfinite(sweepDeg)) return;
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweepDeg) / 90.0 - 1e-9)));
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweepDeg) / 90.0 - kWholeCountSlack)));
     const double step = sweepDeg / pieces * std::numbers::pi / 180.0;
     const double handle = radius * 4.0 / 3.0 * std::tan(step / 4.0);
     const double cx = centre.X, cy = centre.Y;

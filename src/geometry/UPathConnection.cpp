@@ -1,6 +1,8 @@
 // Chains and loops of connected shapes (see the header).
 #include "geometry/UPathConnection.h"
 
+#include "platform/Tolerances.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -11,8 +13,6 @@ namespace {
 constexpr double kChainJoint = 0.5;
 // A loop joint holds when the distance is at most this.
 constexpr double kLoopJoint = 0.1;
-// A point lies on a segment within this distance.
-constexpr float kOnSegment = 0.01f;
 
 bool meets(TPointF a, TPointF b) {
     return std::fabs(double(a.X) - double(b.X)) <= kChainJoint && std::fabs(double(a.Y) - double(b.Y)) <= kChainJoint;
@@ -201,7 +201,7 @@ bool findSegmentDirectionAtPoint(const std::vector<TKV_Path*>& aShapes, TPointF 
                 const TPointF b = p.Point;
                 if (isSamePoint(a, b, 0.0f)) continue;
                 float cross = 0.0f;
-                if (isPointOnSegment(a, b, aPoint, cross, kOnSegment) && double(cross) < best) {
+                if (isPointOnSegment(a, b, aPoint, cross, kOnLineMmF) && double(cross) < best) {
                     best = cross;
                     bestShape = s;
                     bestA = a;

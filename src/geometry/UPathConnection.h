@@ -33,12 +33,15 @@ inline constexpr TPointF kNoPreferredStart{std::numeric_limits<float>::quiet_NaN
 // Reversed copies the call keeps are appended to aCopies, which owns them
 // whether or not the caller uses the chain. On failure: false, aChain empty,
 // aCopies as it was. An empty list succeeds with an empty chain.
+// Cost: O(n^2) per start, up to 2n starts: O(n^3) for shapes that do not chain
+// (fine for a selection, not for a whole drawing).
 bool sortIntoChain(const std::vector<TKV_Path*>& aShapes, std::vector<TKV_Path*>& aChain,
                    std::vector<std::unique_ptr<TKV_Path>>& aCopies, TPointF preferStart = kNoPreferredStart);
 
 // The document's "LINE", "BEZIER" and "ARC" shapes (all layers, document
 // order) with an end within 0.1 of aPoint; a shape with both ends there is
 // listed twice.
+// Cost: O(n) in the document's shapes.
 std::vector<TKV_Path*> getShapesWithEndpointAt(const TShapeList& document, TPointF aPoint);
 
 // The shapes of the closed loop through aShape: aShape first, then the others

@@ -3,6 +3,7 @@
 
 #include "geometry/UPathConnection.h"
 #include "platform/JsonIO.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ TKV_Path* findShape(const TShapeList& aDocument, const TJson& aId) {
 
 TPointF normalizeDirection(TPointF aVector) {
     const float len = std::sqrt(aVector.X * aVector.X + aVector.Y * aVector.Y);
-    if (len > 1e-9f) return {aVector.X / len, aVector.Y / len};
+    if (len > kZeroLengthMmF) return {aVector.X / len, aVector.Y / len};
     return {1.0f, 0.0f};
 }
 

@@ -41,6 +41,7 @@ float calcLineAngleDeg(const TKV_Path& aLine);
 // The nearest end point of another visible outline shape lying a small gap
 // (above 0.05, at most 0.2) from aPoint; document order, start before end,
 // ties keep the first. False, leaving the outputs alone, when there is none.
+// Cost: O(n) in the document's shapes.
 bool findNearestGapEnd(const TShapeList& document, const TKV_Path* aShape, TPointF aPoint, TKV_Path*& aOther,
                        TPointF& aEnd);
 
@@ -48,6 +49,7 @@ bool findNearestGapEnd(const TShapeList& document, const TKV_Path* aShape, TPoin
 // the perpendicular foot lies strictly inside (0.001 < t < 0.999), more than
 // 0.05 from both its ends, and 0.05 < |aPoint - foot| <= 0.2. The nearest wins
 // (the first of equal ones); aFoot receives its foot. None when there is none.
+// Cost: O(n) in the document's shapes.
 TKV_Path* findLineTGapHost(const TShapeList& document, TPointF aPoint, const TKV_Path* aShape, TPointF& aFoot);
 
 // The same for a visible "ARC": the radial foot lies on the arc (sweep
@@ -56,6 +58,7 @@ TKV_Path* findArcTGapHost(const TShapeList& document, TPointF aPoint, const TKV_
 
 // Whether resolveShapeIssues has anything to work on for the shape. Unlike
 // the drawing check it reports free-angle (distance-marking) lines too.
+// Cost: O(n + r) in the document's shapes and records.
 bool shapeHasIssues(const TShapeList& document, const TIntersections& intersections, const TKV_Path* aShape);
 
 // ---- The check ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "geometry/uDrawingRepairs.h"
 
 #include "model/UKorvel_geometry.h"
+#include "platform/Tolerances.h"
 
 bool roundLineEndpoints(TKV_Path& shape) {
     if (shape.FShapeType != ShapeTypes::Line) return false;
@@ -31,7 +32,8 @@ int rebuildStaleBezierPaths(const TShapeList& document, TIntersections& intersec
         const TPointF first = shape->FData.point(0);
         const TPointF last = shape->FData.lastPoint();
         // The tolerance is the exact decimal, compared in double.
-        if (double(calcDistance(shape->FStartPt, first)) <= 0.01 && double(calcDistance(shape->FEndPt, last)) <= 0.01)
+        if (double(calcDistance(shape->FStartPt, first)) <= kSamePointMm &&
+            double(calcDistance(shape->FEndPt, last)) <= kSamePointMm)
             continue;
         removeIntersectionsOfPath(intersections, shape);
         shape->drawBezierPath(shape->FStartPt, shape->FBezierCp1, shape->FBezierCp2, shape->FEndPt);

@@ -1,5 +1,7 @@
 #include "geometry/uGeomTangentCommon.h"
 
+#include "platform/Tolerances.h"
+
 #include <cmath>
 
 namespace uGeomTangentCommon {
@@ -13,7 +15,7 @@ TGeomCircle TGeomCircle::Create(const TPointF& ACenter, double ARadius) {
 
 TGeomLineEq TGeomLineEq::Create(double AA, double AB, double AC) {
     const double d = std::hypot(AA, AB);
-    if (d < 1e-9) return {};
+    if (d < kZeroLengthMm) return {};
     return {AA / d, AB / d, AC / d};
 }
 
@@ -21,7 +23,7 @@ TGeomLineEq TGeomLineEq::FromPoints(const TPointF& P1, const TPointF& P2) {
     const double dx = double(P2.X) - P1.X;
     const double dy = double(P2.Y) - P1.Y;
     const double len = std::sqrt(dx * dx + dy * dy);
-    if (len < 1e-9) return {1.0, 0.0, -double(P1.X)};
+    if (len < kZeroLengthMm) return {1.0, 0.0, -double(P1.X)};
     TGeomLineEq l;
     l.A = -dy / len;
     l.B = dx / len;
@@ -60,7 +62,7 @@ double TGeomLine::Length() const {
 TGeomLineEq TGeomLine::ToLineEq() const {
     const double dx = double(EndPoint.X) - StartPoint.X;
     const double dy = double(EndPoint.Y) - StartPoint.Y;
-    if (std::hypot(dx, dy) < 1e-9) return TGeomLineEq::Create(0.0, 0.0, 0.0);
+    if (std::hypot(dx, dy) < kZeroLengthMm) return TGeomLineEq::Create(0.0, 0.0, 0.0);
     return TGeomLineEq::Create(-dy, dx, dy * StartPoint.X - dx * StartPoint.Y);
 }
 

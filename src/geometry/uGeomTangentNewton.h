@@ -6,6 +6,8 @@
 // reuse distances that do not change instead of recomputing square roots.
 #pragma once
 
+#include "platform/Tolerances.h"
+
 #include <array>
 #include <cmath>
 
@@ -15,7 +17,7 @@ inline constexpr double kSentinel = 1e100;
 
 enum TermKind { tkDistance, tkGuardedDistance, tkLineDistance, tkNone };
 
-// One equation G(x, y) - (a + b*r). A guarded distance below 1e-9 makes the
+// One equation G(x, y) - (a + b*r). A guarded distance below kZeroLengthMm makes the
 // equation the sentinel (the centre sits on the point and the direction is lost);
 // tkNone stands for a primitive that cannot be evaluated and is always the sentinel.
 struct Term {
@@ -33,19 +35,19 @@ inline double geometryOf(const Term& t, double x, double y) {
 }
 
 inline double residualOf(const Term& t, double g, double r) {
-    if ((t.Kind == tkGuardedDistance && g < 1e-9) || t.Kind == tkNone) return kSentinel;
+    if ((t.Kind == tkGuardedDistance && g < kZeroLengthMm) || t.Kind == tkNone) return kSentinel;
     return g - (t.a + t.b * r);
 }
 
 // Three equations, and the rule of the residual sum the line search must lower:
-// the sentinel for r <= 0, or when the term GuardTerm (if any) has G below 1e-9.
+// the sentinel for r <= 0, or when the term GuardTerm (if any) has G below kZeroLengthMm.
 struct System {
     Term T[3];
     int GuardTerm = -1;
 
     double total(const double G[3], double r) const {
         if (r <= 0.0) return kSentinel;
-        if (GuardTerm >= 0 && G[GuardTerm] < 1e-9) return kSentinel;
+        if (GuardTerm >= 0 && G[GuardTerm] < kZeroLengthMm) return kSentinel;
         const double f0 = residualOf(T[0], G[0], r), f1 = residualOf(T[1], G[1], r), f2 = residualOf(T[2], G[2], r);
         return f0 * f0 + f1 * f1 + f2 * f2;
     }

@@ -1,6 +1,7 @@
 #include "geometry/uGeomTangentScene.h"
 
 #include "platform/StrokePen.h"
+#include "platform/Tolerances.h"
 
 #include <QColor>
 #include <QPainter>
@@ -270,10 +271,10 @@ double TGeomTangentScene::ArcDistanceScore(const TGeomResolvedArc& Arc, const TP
     bool within;
     if (Arc.SweepAngle >= 0.0) {
         const double t = delta < 0.0 ? delta + 2.0 * kPi : delta;
-        within = t >= -1e-9 && t <= Arc.SweepAngle + 1e-9;
+        within = t >= -kOnSweepRad && t <= Arc.SweepAngle + kOnSweepRad;
     } else {
         const double t = delta > 0.0 ? delta - 2.0 * kPi : delta;
-        within = t >= Arc.SweepAngle - 1e-9 && t <= 1e-9;
+        within = t >= Arc.SweepAngle - kOnSweepRad && t <= kOnSweepRad;
     }
     const double radial = std::fabs(d - Arc.Radius);
     if (within) return radial;
@@ -408,7 +409,7 @@ TGeomLineEq TGeomTangentScene::SymmetryAxis() const {
     const TPointF a2 = anchor(FPrim2);
     const double dx = double(a2.X) - a1.X;
     const double dy = double(a2.Y) - a1.Y;
-    if (std::hypot(dx, dy) < 1e-9) return TGeomLineEq::Create(0.0, 1.0, -double(a1.Y));
+    if (std::hypot(dx, dy) < kZeroLengthMm) return TGeomLineEq::Create(0.0, 1.0, -double(a1.Y));
     return TGeomLineEq::Create(dy, -dx, -(dy * a1.X - dx * a1.Y));
 }
 

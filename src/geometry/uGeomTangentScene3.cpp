@@ -1,6 +1,7 @@
 #include "geometry/uGeomTangentScene3.h"
 
 #include "platform/StrokePen.h"
+#include "platform/Tolerances.h"
 
 #include <QColor>
 #include <QPainter>
@@ -264,7 +265,7 @@ TPointF TGeomTangentScene3::MirrorPoint3(const TPointF& P) const {
     const double vx = double(a2.X) - a1.X;
     const double vy = double(a2.Y) - a1.Y;
     const double q = vx * vx + vy * vy;
-    if (std::sqrt(q) < 1e-9) return P;
+    if (std::sqrt(q) < kZeroLengthMm) return P;
     const double t = (vx * (double(P.X) - a1.X) + vy * (double(P.Y) - a1.Y)) / q;
     const double fx = a1.X + t * vx;
     const double fy = a1.Y + t * vy;

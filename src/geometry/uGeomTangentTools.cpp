@@ -1,6 +1,7 @@
 #include "geometry/uGeomTangentTools.h"
 
 #include "geometry/uGeomTangentNewton.h"
+#include "platform/Tolerances.h"
 
 #include <cmath>
 #include <numbers>
@@ -62,8 +63,8 @@ bool solveNewton(const uGeomTangentNewton::System& sys, int32_t s1, int32_t s2, 
                  double SeedRadius, TGeomTangentCircleSolution& Sol) {
     Sol = {};
     double cx = SeedCenter.X, cy = SeedCenter.Y, r = SeedRadius, total = 0.0;
-    if (!uGeomTangentNewton::dampedNewton(sys, 1e-9, cx, cy, r, total)) return false;
-    if (!(r > 1e-9) || !(total <= 1e-8)) return false;
+    if (!uGeomTangentNewton::dampedNewton(sys, kNumericZero, cx, cy, r, total)) return false;
+    if (!(r > kZeroLengthMm) || !(total <= kTangentResidualMm2)) return false;
     Sol.Valid = true;
     Sol.Circle = TGeomCircle::Create({static_cast<float>(cx), static_cast<float>(cy)}, r);
     Sol.Sign1 = s1;
@@ -100,7 +101,7 @@ void fixedRadiusCircleLine(const TGeomCircle& Circle, const TGeomLine& Line, dou
     for (int32_t s1 : kSides) {
         for (int32_t s2 : kSides) {
             const double rho1 = Circle.Radius + s1 * Rho;
-            if (rho1 <= 1e-9) continue;
+            if (rho1 <= kZeroLengthMm) continue;
             TPointF a, b;
             int32_t n = 0;
             if (!IntersectLineCircle(OffsetLineEq(eq, s2 * Rho), Circle.Center, a, b, n, rho1)) continue;
@@ -164,7 +165,7 @@ double TotalResidual(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, c
 }
 
 bool Solve3x3(const TGeomMat3& Mat, const TGeomVec3& V, double& x, double& y, double& z) {
-    return uGeomTangentNewton::solve3x3(Mat, V, 1e-9, x, y, z);
+    return uGeomTangentNewton::solve3x3(Mat, V, kNumericZero, x, y, z);
 }
 
 bool SolveTangentCircleNewton(const TGeomPrimitive& Prim1, const TGeomPrimitive& Prim2, const TPointF& M,
@@ -317,16 +318,16 @@ bool IntersectCircles(const TPointF& Center1, const TPointF& Center2, TPointF& P
     const double Dx = double(Center2.X) - Center1.X;
     const double Dy = double(Center2.Y) - Center1.Y;
     const double d = std::hypot(Dx, Dy);
-    if (d < 1e-9 || d > R1 + R2 + 1e-9 || d < std::fabs(R1 - R2) - 1e-9) return false;
+    if (d < kZeroLengthMm || d > R1 + R2 + kTouchSlackMm || d < std::fabs(R1 - R2) - kTouchSlackMm) return false;
     const double m = (R1 * R1 - R2 * R2 + d * d) / (2.0 * d);
     const double h2 = R1 * R1 - m * m;
-    if (h2 < -1e-9) return false;
+    if (h2 < -kTouchSlackMm) return false;
     const double h = std::sqrt(std::fmax(h2, 0.0));
     const double bx = Center1.X + (m / d) * Dx, by = Center1.Y + (m / d) * Dy;
     const double ox = (h / d) * -Dy, oy = (h / d) * Dx;
     P1 = {static_cast<float>(bx + ox), static_cast<float>(by + oy)};
     P2 = {static_cast<float>(bx - ox), static_cast<float>(by - oy)};
-    Count = (h < 1e-9) ? 1 : 2;
+    Count = (h < kTouchSlackMm) ? 1 : 2;
     return true;
 }
 
@@ -336,17 +337,17 @@ bool IntersectLineCircle(const TGeomLineEq& Line, const TPointF& Center, TPointF
     const double s = Line.SignedDistanceToPoint(Center);
     const TPointF F = Line.FootPoint(Center);
     const double c = R * R - s * s;
-    if (c < -1e-9) return false;
+    if (c < -kTouchSlackMm) return false;
     const double h = std::sqrt(std::fmax(c, 0.0));
     P1 = {static_cast<float>(F.X + h * -Line.B), static_cast<float>(F.Y + h * Line.A)};
     P2 = {static_cast<float>(F.X - h * -Line.B), static_cast<float>(F.Y - h * Line.A)};
-    Count = (h < 1e-9) ? 1 : 2;
+    Count = (h < kTouchSlackMm) ? 1 : 2;
     return true;
 }
 
 bool IntersectLines(const TGeomLineEq& L1, const TGeomLineEq& L2, TPointF& P) {
     const double det = L1.A * L2.B - L2.A * L1.B;
-    if (std::fabs(det) < 1e-9) return false;
+    if (std::fabs(det) < kNumericZero) return false;
     P = {static_cast<float>((L1.B * L2.C - L2.B * L1.C) / det), static_cast<float>((L2.A * L1.C - L1.A * L2.C) / det)};
     return true;
 }
@@ -359,7 +360,7 @@ bool AddUniqueCircleSolution(const TGeomTangentCircleSolution& Sol, TGeomTangent
                              int32_t& Count) {
     if (Count >= int32_t(Sols.size())) return false;
     for (int32_t i = 0; i < Count; ++i)
-        if (IsSameCircleSolution(Sol, Sols[i], 0.01, 0.01)) return false;
+        if (IsSameCircleSolution(Sol, Sols[i], kSameCircleMm, kSameCircleMm)) return false;
     Sols[Count++] = Sol;
     return true;
 }
@@ -368,13 +369,13 @@ bool FindFixedRadiusTangentCircles(const TGeomPrimitive& Prim1, const TGeomPrimi
                                    TGeomTangentCircleSolutionArray& Sols, int32_t& Count, double Rho) {
     Count = 0;
     Sols.fill({});
-    if (!(Rho > 1e-9)) return false;
+    if (!(Rho > kZeroLengthMm)) return false;
     if (Prim1.Kind == gpkCircle && Prim2.Kind == gpkCircle) {
         for (int32_t s1 : kSides) {
             for (int32_t s2 : kSides) {
                 const double rho1 = Prim1.Circle.Radius + s1 * Rho;
                 const double rho2 = Prim2.Circle.Radius + s2 * Rho;
-                if (rho1 <= 1e-9 || rho2 <= 1e-9) continue;
+                if (rho1 <= kZeroLengthMm || rho2 <= kZeroLengthMm) continue;
                 TPointF a, b;
                 int32_t n = 0;
                 if (!IntersectCircles(Prim1.Circle.Center, Prim2.Circle.Center, a, b, n, rho1, rho2)) continue;
@@ -432,10 +433,10 @@ bool CommonTangentOfCircles(const TPointF& P1, const TPointF& P2, bool Branch, T
     const double Dx = double(P2.X) - P1.X;
     const double Dy = double(P2.Y) - P1.Y;
     const double q = Dx * Dx + Dy * Dy;
-    if (q < 1e-9) return false;
+    if (q < kZeroLengthMm) return false;
     const double k = d2 - d1;
     const double e = q - k * k;
-    if (e < -1e-9) return false;
+    if (e < -kTouchSlackMm) return false;
     double f = std::sqrt(std::fmax(e, 0.0));
     if (!Branch) f = -f;
     const double A = (Dy * f + Dx * k) / q;
@@ -446,7 +447,7 @@ bool CommonTangentOfCircles(const TPointF& P1, const TPointF& P2, bool Branch, T
 }
 
 TGeomLineEq CanonicalLineEq(const TGeomLineEq& L) {
-    const bool flip = (L.A > 1e-9) ? false : (L.A < -1e-9) ? true : (L.B < 0.0);
+    const bool flip = (L.A > kNumericZero) ? false : (L.A < -kNumericZero) ? true : (L.B < 0.0);
     if (!flip) return L;
     return {-L.A, -L.B, -L.C};
 }

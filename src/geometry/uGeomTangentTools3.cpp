@@ -1,6 +1,7 @@
 #include "geometry/uGeomTangentTools3.h"
 
 #include "geometry/uGeomTangentNewton.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <bit>
@@ -69,13 +70,13 @@ uGeomTangentNewton::System threePrimitiveSystem(const TGeomPrimitive& Prim1, con
     return sys;
 }
 
-// Runs the solve; on success (r > 1e-9, residual sum at most 1e-8) the centre in
+// Runs the solve; on success (r above kZeroLengthMm, residual sum at most kTangentResidualMm2) the centre in
 // single precision and the radius.
 bool solveNewton(const uGeomTangentNewton::System& sys, const TPointF& SeedCenter, double SeedRadius,
                  TGeomCircle& Circle) {
     double cx = SeedCenter.X, cy = SeedCenter.Y, r = SeedRadius, total = 0.0;
-    if (!uGeomTangentNewton::dampedNewton(sys, 1e-12, cx, cy, r, total)) return false;
-    if (!(r > 1e-9) || !(total <= 1e-8)) return false;
+    if (!uGeomTangentNewton::dampedNewton(sys, kTightNumericZero, cx, cy, r, total)) return false;
+    if (!(r > kZeroLengthMm) || !(total <= kTangentResidualMm2)) return false;
     Circle = TGeomCircle::Create({static_cast<float>(cx), static_cast<float>(cy)}, r);
     return true;
 }
@@ -118,7 +119,7 @@ TPointF offsetPoint(const TPointF& P, double dist, double theta) {
 // The unit vectors u with u . V = kappa: none, one (touching) or two.
 int solveUnitDirections(double Vx, double Vy, double kappa, double u[2][2]) {
     const double a = std::sqrt(Vx * Vx + Vy * Vy);
-    if (a < 1e-9) return 0;
+    if (a < kZeroLengthMm) return 0;
     double c = kappa / a;
     if (std::fabs(c) > 1.000000001) return 0;
     c = std::clamp(c, -1.0, 1.0);
@@ -128,7 +129,7 @@ int solveUnitDirections(double Vx, double Vy, double kappa, double u[2][2]) {
     u[0][1] = c * vy + q * vx;
     u[1][0] = c * vx - q * -vy;
     u[1][1] = c * vy - q * vx;
-    return (q < 1e-9) ? 1 : 2;
+    return (q < kNumericZero) ? 1 : 2;
 }
 
 // The candidate through M along u with radius t, kept when it really touches
@@ -136,17 +137,17 @@ int solveUnitDirections(double Vx, double Vy, double kappa, double u[2][2]) {
 void addDirectionCandidate(const TGeomPrimitive& First, const TGeomPrimitive& Second, const TPointF& M, double t,
                            const double u[2], int32_t s1, int32_t s2, TGeomTangentCircleSolutionArray& Sols,
                            int32_t& Count) {
-    if (t <= 1e-9) return;
+    if (t <= kZeroLengthMm) return;
     TGeomTangentCircleSolution sol;
     sol.Valid = true;
     sol.Circle = TGeomCircle::Create({static_cast<float>(M.X + t * u[0]), static_cast<float>(M.Y + t * u[1])}, t);
     sol.Sign1 = s1;
     sol.Sign2 = s2;
-    if (!(sol.Circle.Radius > 1e-9)) return;
+    if (!(sol.Circle.Radius > kZeroLengthMm)) return;
     if (!(TotalResidual3(First, Second, M, s1, s2, sol.Circle.Center.X, sol.Circle.Center.Y, sol.Circle.Radius) <
           1e-6))
         return;
-    AddUniqueCircleSolutionTol(sol, Sols, Count, 0.01, 0.01);
+    AddUniqueCircleSolutionTol(sol, Sols, Count, kSameCircleMm, kSameCircleMm);
 }
 
 // Circles through M touching a circle (first) and a line (second), exactly.
@@ -167,7 +168,7 @@ void circleLineThroughPoint(const TGeomPrimitive& CirclePrim, const TGeomPrimiti
             const int n = solveUnitDirections(Vx, Vy, kappa, u);
             for (int i = 0; i < n; ++i) {
                 const double delta = nx * u[i][0] + ny * u[i][1] - s2;
-                if (std::fabs(delta) <= 1e-9) continue;
+                if (std::fabs(delta) <= kNumericZero) continue;
                 addDirectionCandidate(CirclePrim, LinePrim, M, -sM / delta, u[i], s1, s2, Sols, Count);
             }
         }
@@ -186,7 +187,7 @@ void lineLineThroughPoint(const TGeomPrimitive& Prim1, const TGeomPrimitive& Pri
             const int n = solveUnitDirections(Vx, Vy, kappa, u);
             for (int i = 0; i < n; ++i) {
                 const double delta = l1.A * u[i][0] + l1.B * u[i][1] - s1;
-                if (std::fabs(delta) <= 1e-9) continue;
+                if (std::fabs(delta) <= kNumericZero) continue;
                 addDirectionCandidate(Prim1, Prim2, M, -s1M / delta, u[i], s1, s2, Sols, Count);
             }
         }
@@ -206,7 +207,7 @@ void circleCircleThroughPoint(const TGeomPrimitive& Prim1, const TGeomPrimitive&
                               TGeomTangentCircleSolutionArray& Sols, int32_t& Count) {
     const TPointF c1 = Prim1.Circle.Center, c2 = Prim2.Circle.Center;
     const double d = PointDistance(c1, c2);
-    if (d < 1e-9) return;
+    if (d < kZeroLengthMm) return;
     const TPointF mid = midPoint(c1, c2);
     double w = (d + Prim1.Circle.Radius + Prim2.Circle.Radius) + PointDistance(mid, M);
     if (w < 20.0) w = 100.0;
@@ -234,10 +235,11 @@ void circleCircleThroughPoint(const TGeomPrimitive& Prim1, const TGeomPrimitive&
             double rho0 = PointDistance(S, M);
             if (rho0 < 0.5) rho0 = nearRadius;
             TGeomTangentCircleSolution sol;
-            if (solveNewton2(sys, s, s, S, rho0, sol)) AddUniqueCircleSolutionTol(sol, Sols, Count, 0.01, 0.01);
+            if (solveNewton2(sys, s, s, S, rho0, sol))
+                AddUniqueCircleSolutionTol(sol, Sols, Count, kSameCircleMm, kSameCircleMm);
             for (double f : factors)
                 if (solveNewton2(sys, s, s, S, f * w, sol))
-                    AddUniqueCircleSolutionTol(sol, Sols, Count, 0.01, 0.01);
+                    AddUniqueCircleSolutionTol(sol, Sols, Count, kSameCircleMm, kSameCircleMm);
         }
     };
     // Mixed sides are not searched for two circles.
@@ -261,7 +263,7 @@ void addSegment(const TPointF& From, const TPointF& To, int32_t s1, int32_t s2, 
 
 TPointF NormalizeVec(const TPointF& V) {
     const double len = VecLength(V);
-    if (len < 1e-9) return {};
+    if (len < kZeroLengthMm) return {};
     return {static_cast<float>(V.X / len), static_cast<float>(V.Y / len)};
 }
 
@@ -295,7 +297,7 @@ TPointF PrimitiveAnchor3(const TGeomPrimitive& Prim) {
 }
 
 bool Solve3x3Tight(const TGeomMat3& Mat, const TGeomVec3& V, double& x, double& y, double& z) {
-    return uGeomTangentNewton::solve3x3(Mat, V, 1e-12, x, y, z);
+    return uGeomTangentNewton::solve3x3(Mat, V, kTightNumericZero, x, y, z);
 }
 
 // ---- residuals and Newton solves ----
@@ -340,8 +342,8 @@ bool AddUniqueCircleSolutionTol(const TGeomTangentCircleSolution& Sol, TGeomTang
 }
 
 bool IsSameCircleSolution3(const TGeomTangentCircleSolution3& S, const TGeomTangentCircleSolution3& T) {
-    return PointDistance(S.Circle.Center, T.Circle.Center) <= 0.01 &&
-           std::fabs(S.Circle.Radius - T.Circle.Radius) <= 0.01;
+    return PointDistance(S.Circle.Center, T.Circle.Center) <= kSameCircleMm &&
+           std::fabs(S.Circle.Radius - T.Circle.Radius) <= kSameCircleMm;
 }
 
 bool AddUniqueCircleSolution3(const TGeomTangentCircleSolution3& Sol, TGeomTangentCircleSolution3Array& Sols,
@@ -381,12 +383,12 @@ bool FindCommonTangentSegments(const TGeomPrimitive& Prim1, const TGeomPrimitive
     const double R1 = Prim1.Circle.Radius, R2 = Prim2.Circle.Radius;
     const double Dx = double(c2.X) - c1.X, Dy = double(c2.Y) - c1.Y;
     const double d = std::sqrt(Dx * Dx + Dy * Dy);
-    if (d < 1e-9) return false;
+    if (d < kZeroLengthMm) return false;
     const double ux = Dx / d, uy = Dy / d;
     // s = -1 gives the inner tangents, s = +1 the outer ones.
     for (int32_t s : kSides) {
         const double c = (R1 - s * R2) / d;
-        if (1.0 - c * c < -1e-12) continue;
+        if (1.0 - c * c < -kTightNumericZero) continue;
         const double h = std::sqrt(std::fmax(1.0 - c * c, 0.0));
         const auto segment = [&](double nx, double ny) {
             addSegment({static_cast<float>(c1.X + R1 * nx), static_cast<float>(c1.Y + R1 * ny)},
@@ -394,7 +396,7 @@ bool FindCommonTangentSegments(const TGeomPrimitive& Prim1, const TGeomPrimitive
                        Count);
         };
         segment(ux * c - uy * h, uy * c + ux * h);
-        if (h > 1e-9) segment(ux * c + uy * h, uy * c - ux * h);
+        if (h > kNumericZero) segment(ux * c + uy * h, uy * c - ux * h);
     }
     return Count > 0;
 }
@@ -418,7 +420,7 @@ static bool searchTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimit
                         rhs[i] = -l[i].C;
                     }
                     double cx, cy, r;
-                    if (!Solve3x3Tight(mat, rhs, cx, cy, r) || !(r > 1e-9)) continue;
+                    if (!Solve3x3Tight(mat, rhs, cx, cy, r) || !(r > kZeroLengthMm)) continue;
                     TGeomTangentCircleSolution3 sol;
                     sol.Valid = true;
                     sol.Circle = TGeomCircle::Create({static_cast<float>(cx), static_cast<float>(cy)}, r);
@@ -456,7 +458,7 @@ static bool searchTangentCircles3(const TGeomPrimitive& Prim1, const TGeomPrimit
                     for (TPointF S : seeds) {
                         if (pass == 1) {
                             const TPointF v = S - G;
-                            const TPointF dir = (VecLength(v) < 1e-9) ? TPointF(1.0f, 0.0f) : NormalizeVec(v);
+                            const TPointF dir = (VecLength(v) < kZeroLengthMm) ? TPointF(1.0f, 0.0f) : NormalizeVec(v);
                             S = {static_cast<float>(S.X + 0.04 * w * dir.X), static_cast<float>(S.Y + 0.04 * w * dir.Y)};
                         }
                         for (double f : {0.08, 0.16, 0.32}) {

@@ -3,6 +3,7 @@
 #include "geometry/uGeometryToolContext.h"
 
 #include "editing/uSelection.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,5 +134,6 @@ bool straightenNearAxisLine(TKV_Path& aLine, bool aMoveStart) {
 }
 
 bool isCircleShape(const TKV_Path& aShape) {
-    return aShape.FShapeType == ShapeTypes::Ellipse && std::fabs(double(aShape.FWidth) - double(aShape.FHeight)) <= 0.01;
+    return aShape.FShapeType == ShapeTypes::Ellipse &&
+           std::fabs(double(aShape.FWidth) - double(aShape.FHeight)) <= kCircleAxesMm;
 }

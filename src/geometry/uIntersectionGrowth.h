@@ -20,6 +20,9 @@ class TIntersectionGrowth {
 public:
     TIntersectionGrowth(const TShapeList& document, TIntersections& target, const TIntersectionUpkeepState& state = {});
     // shape has just been appended to the document.
+    // Cost: O(c log c) in the shapes filed in the cells the box covers (at most 256
+    // cells of 25 mm, beyond that every shape is tried) and the oversized ones, plus the
+    // pair step for each candidate.
     void shapeAdded(TKV_Path& shape);
 
 private:

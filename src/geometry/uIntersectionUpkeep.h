@@ -29,11 +29,14 @@ struct TIntersectionUpkeepState {
 // crossing finder's records come first, then the contact pass's. Removes
 // nothing: callers remove first when the shape had records. Nothing happens
 // while suspended or for a shape of an excluded kind.
+// Cost: O(n) in the document's shapes (one cached box test each), plus
+// FindShapeIntersections and the contact pass for each partner whose box meets.
 void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target, TKV_Path& shape,
                              const TIntersectionUpkeepState& state = {});
 
 // Frees every record that names the shape object (either side), in one pass,
 // keeping the order of the others. Returns how many went.
+// Cost: O(r) in the records.
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape);
 
 // Deletes a shape from the document the safe way round: its records leave
@@ -56,6 +59,7 @@ void addEndContactIntersections(TKV_Path& first, TKV_Path& second, const TInters
 // Appends to aList every shape that shares a record of list with aShape
 // (compared as objects), each once, in list order; crossings (and T contacts)
 // are passed over unless aIncludeCrossings. aList is not cleared first.
+// Cost: O(r * k): one pass over the records, a search of aList's k shapes per partner.
 void collectIntersectingShapes(const TIntersections& list, const TKV_Path* aShape, std::vector<TKV_Path*>& aList,
                                bool aIncludeCrossings);
 // aShape itself (when given and not yet listed), then every shape that shares
@@ -71,5 +75,7 @@ TPointF calcDirectionAndAngle(TPointF aFrom, TPointF aTo, float& aAngleDeg);
 void clearMandalaIntersections(const TShapeList& document, TIntersections& list);
 // The records of every mandala shape removed and computed again against the
 // whole document, shape by shape in document order.
+// Cost: can be slow: O(m * (n + r)) for m mandala shapes, a removal pass over the
+// records and calcIntersectionsOfPath's scan of the document for each.
 void recalcMandalaIntersections(const TShapeList& document, TIntersections& list,
                                 const TIntersectionUpkeepState& state = {});

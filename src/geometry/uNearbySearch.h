@@ -20,9 +20,12 @@ class TPointBuckets {
 public:
     explicit TPointBuckets(double cellSize) : FCellSize(cellSize) {}
 
+    // Cost: O(1) amortised; the next candidates call sorts the list again.
     void insert(int id, TPointF p);
     // The ids of the 3 x 3 cells around p, cell by cell, each cell's in the
     // order they were inserted.
+    // Cost: O(k) in the points of the 9 cells, after O(n log n) to index the points
+    // on the first call since an insert.
     void candidates(TPointF p, std::vector<int>& out) const;
 
 private:
@@ -57,9 +60,12 @@ public:
     };
 
     // ids are the positions in boxes.
+    // Cost: O(n + c) in the boxes and the cells they cover (about one cell per box,
+    // at most 2048 a side).
     explicit TBoxBuckets(const std::vector<Box>& boxes);
 
     // Ids of the boxes in the cell of (x, y), ascending.
+    // Cost: O(1): one cell, no copy.
     const std::vector<int>& at(double x, double y) const;
 
 private:

@@ -4,6 +4,7 @@
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_geometry.h"
 #include "model/uBezier.h"
+#include "platform/Tolerances.h"
 
 #include <cmath>
 #include <numbers>
@@ -86,7 +87,7 @@ std::unique_ptr<TKV_Path> offsetChainPiece(const TKV_Path& S, float d, const TOf
         const Vec v = toVec(S.FEndPt) - toVec(S.FStartPt);
         const double L = norm(v);
         auto shape = maker.newShape();
-        if (L < 1e-9) return nullptr;
+        if (L < kZeroLengthMm) return nullptr;
         const Vec o = Vec{v.y, -v.x} * (double(d) / L);
         shape->drawLinePath(toPoint(toVec(S.FStartPt) + o), toPoint(toVec(S.FEndPt) + o));
         return shape;
@@ -118,14 +119,14 @@ static TPointF arcTravelDirection(const TKV_Path& S, TPointF p) {
     const double dx = double(p.X) - S.FCenter.X;
     const double dy = double(p.Y) - S.FCenter.Y;
     const double r = std::hypot(dx, dy);
-    if (r < 1e-9) return {1.0f, 0.0f};
+    if (r < kZeroLengthMm) return {1.0f, 0.0f};
     if (S.FSweepAngle >= 0.0f) return toPoint({-dy / r, dx / r});
     return toPoint({dy / r, -dx / r});
 }
 
 static TPointF unitOrX(Vec v) {
     const double L = norm(v);
-    if (!(L > 1e-9)) return {1.0f, 0.0f};
+    if (!(L > kZeroLengthMm)) return {1.0f, 0.0f};
     return toPoint(v * (1.0 / L));
 }
 
@@ -182,7 +183,7 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
     if (isType(first, ShapeTypes::Line)) {
         const Vec v = toVec(first.FEndPt) - toVec(first.FStartPt);
         const double L = norm(v);
-        if (L <= 1e-9) return 1;
+        if (L <= kZeroLengthMm) return 1;
         const Vec n = Vec{v.y, -v.x} * (1.0 / L);
         c1 = toVec(first.FStartPt) + n * D;
         c2 = toVec(first.FStartPt) - n * D;
@@ -200,7 +201,7 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
 TPointF projectOntoCircle(TPointF J, TPointF centre, float r) {
     const Vec v = toVec(J) - toVec(centre);
     const double L = norm(v);
-    if (L > 1e-9) return toPoint(toVec(centre) + v * (double(r) / L));
+    if (L > kZeroLengthMm) return toPoint(toVec(centre) + v * (double(r) / L));
     return {centre.X + r, centre.Y};
 }
 
@@ -386,13 +387,13 @@ TPointF pointAtHalfLength(const TKV_Path& S) {
     const std::vector<TRectF> segs = S.getIntervals(false);
     double total = 0.0;
     for (const TRectF& s : segs) total += dist(s.topLeft(), s.bottomRight());
-    if (total < 1e-9) return S.FStartPt;
+    if (total < kZeroLengthMm) return S.FStartPt;
     const double half = total / 2.0;
     double before = 0.0;
     for (const TRectF& s : segs) {
         const double len = dist(s.topLeft(), s.bottomRight());
         if (before + len >= half) {
-            const double f = len > 1e-9 ? (half - before) / len : 0.0;
+            const double f = len > kZeroLengthMm ? (half - before) / len : 0.0;
             return toPoint(toVec(s.topLeft()) + (toVec(s.bottomRight()) - toVec(s.topLeft())) * f);
         }
         before += len;

@@ -49,6 +49,9 @@ using TOffsetShapes = std::vector<std::unique_ptr<TKV_Path>>;
 // of the piece it comes from (a join line: the piece it follows). A line that
 // the joins leave without length (shorter than 0.0001) is left out. An empty
 // chain gives an empty list. The caller owns the result.
+// Cost: O(m + P): per piece one offset and one join (a join searches at most
+// 40 x 40 sampled segments), plus, closed, a point-in-polygon test over the
+// chain's P flattened points.
 TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDirectionPoint, bool aClosed,
                                float aDistance, const TOffsetShapeMaker& maker,
                                std::vector<std::size_t>* aSourceOf = nullptr);

@@ -6,6 +6,7 @@
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,7 @@ std::string cubicElementOf(const TKV_Path& b) { return cubicElement(b.FBezierCp1
 std::string moveAndCubicOf(const TKV_Path& b) { return moveElement(b.FStartPt) + cubicElementOf(b); }
 
 bool isCircle(const TKV_Path& s) {
-    return isType(s, ShapeTypes::Ellipse) && std::fabs(double(s.FWidth) - s.FHeight) <= 0.01;
+    return isType(s, ShapeTypes::Ellipse) && std::fabs(double(s.FWidth) - s.FHeight) <= kCircleAxesMm;
 }
 
 // Pieces that can join a chain. Dimension lines are annotations: they often

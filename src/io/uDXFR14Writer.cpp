@@ -13,6 +13,8 @@
 namespace {
 
 constexpr const char* kContinuous = "CONTINUOUS";
+// Two arc angles this close (degrees) are one even when the caller allows no tolerance.
+constexpr double kSameAngleDeg = 1e-9;
 
 TPointF flipY(TPointF p) { return {p.X, -p.Y}; }
 
@@ -264,7 +266,7 @@ void TDXFR14Writer::writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, dou
     // A whole turn normalises to 0, and an ARC whose two angles agree says
     // nothing about how far it runs: both are written as the full circle, so
     // a closed arc is never lost from the file.
-    if (sweep == 0.0 || (sweep > 180.0 && angleDistance(a1, a2) <= std::max(AngleTolDeg, 1e-9))) {
+    if (sweep == 0.0 || (sweep > 180.0 && angleDistance(a1, a2) <= std::max(AngleTolDeg, kSameAngleDeg))) {
         registerLayer(Layer);
         writeCircleEntity(Center, radius, Layer, ColorACI, Style);
         return;

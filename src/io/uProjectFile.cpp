@@ -1,6 +1,8 @@
 // Project file: writer, reader and the repairs a load applies.
 #include "io/uProjectFile.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/JsonDeferredArray.h"
+#include "platform/Tolerances.h"
 
 #include "editing/uDocumentRepairs.h"
 #include "geometry/uDrawingRepairs.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <thread>
 #include <numbers>
 #include <unordered_set>
@@ -66,11 +69,13 @@ public:
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
           FResult(result), FUpkeep(document, intersections, context.UpkeepState) {}
 
-    void read(const TJson& root) {
+    // The shape records come one at a time from `text`; root() holds the rest.
+    void read(jsonio::TDeferredArrayText& text) {
+        const TJson& root = text.root();
         readMeta(root);
         readLayers(root);
         if (FDoc.Layers().empty()) FDoc.addLayer(-1, QString(), true);
-        readShapes(root);
+        readShapes(root, text);
         finishIds();
         readBackdrops(root);
         readPrintAreas(root);
@@ -113,11 +118,11 @@ private:
         }
     }
 
-    void readShapes(const TJson& root) {
+    void readShapes(const TJson& root, jsonio::TDeferredArrayText& text) {
         const TJson* shapes = jsonio::findMember(root, "shapes");
         if (!shapes || !shapes->is_array()) return;
-        for (std::size_t i = 0; i < shapes->size(); ++i)
-            forElement("shape", i, [&] { readShape((*shapes)[i]); });
+        for (std::size_t i = 0; i < text.deferredSize(); ++i)
+            forElement("shape", i, [&] { readShape(text.takeDeferred(i)); });
     }
 
     std::shared_ptr<TPrickingIron> ironOfRecord(const TJson& element) {
@@ -161,7 +166,7 @@ private:
             return;
         }
         if (shape->FShapeType == ShapeTypes::Ellipse &&
-            std::fabs(double(shape->FWidth) - double(shape->FHeight)) > 0.01) {
+            std::fabs(double(shape->FWidth) - double(shape->FHeight)) > kCircleAxesMm) {
             replaceEllipse(*shape);
             ++FResult.EllipsesConverted;
             return;
@@ -454,12 +459,15 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
     // The file's layers replace the default one.
     document.deleteLayer(0);
 
+    // The shape records are built one at a time as they are read, so a large
+    // drawing never stands in memory as one JSON value.
     std::string parseError;
-    const std::optional<TJson> root =
-        jsonio::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), &parseError);
-    if (!root || !root->is_object()) {
+    const std::unique_ptr<jsonio::TDeferredArrayText> text =
+        jsonio::TDeferredArrayText::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes",
+                                          &parseError, std::size_t(bytes.capacity() - bytes.size()));
+    if (!text || !text->root().is_object()) {
         result.Status = TProjectReadStatus::NotAProject;
-        result.ErrorText = root ? QStringLiteral("the text is JSON, but not an object")
+        result.ErrorText = text ? QStringLiteral("the text is JSON, but not an object")
                                 : QStringLiteral("the text is not JSON: ") + QString::fromStdString(parseError);
         document.addLayer(-1, QString(), true);
         afterRead(document);
@@ -468,7 +476,7 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
 
     ProjectReader reader(document, intersections, context, projectFileName, result);
     try {
-        reader.read(*root);
+        reader.read(*text);
     } catch (const std::exception& e) {
         // What was read stays, kept usable: unique ids and a layer for every
         // shape, as the editing commands and the undo history rely on both.
@@ -495,7 +503,18 @@ TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document
         result.ErrorText = QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    // Read with room behind the text, so the parser indexes it where it stands.
+    QByteArray bytes;
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<int>::max() - qint64(jsonio::TDeferredArrayText::kReadAheadBytes)) {
+        bytes.reserve(qsizetype(size) + qsizetype(jsonio::TDeferredArrayText::kReadAheadBytes));
+        bytes.resize(qsizetype(size));
+        const qint64 got = file.read(bytes.data(), size);
+        bytes.resize(qsizetype(std::max<qint64>(got, 0)));
+        if (got == size) bytes += file.readAll();  // a file that grew meanwhile is read to its end
+    } else {
+        bytes = file.readAll();
+    }
     if (file.error() != QFileDevice::NoError) {
         TProjectReadResult result;
         clearProjectDocument(document, intersections);

@@ -3,6 +3,7 @@
 #include "geometry/UPathConnection.h"
 #include "geometry/uShapeConversions.h"
 #include "platform/NumberText.h"
+#include "platform/Tolerances.h"
 
 #include <QFile>
 
@@ -168,7 +169,7 @@ void addEllipse(TSVGImportWalk& walk, double cx, double cy, double rx, double ry
     const double ref = std::max({std::fabs(m.M11), std::fabs(m.M12), std::fabs(m.M21), std::fabs(m.M22)});
     if (!(ref > 0.0) || !std::isfinite(ref)) return;
     const TPointF centre = m.map(TPointF(float(cx), float(cy)));
-    const bool upright = std::fabs(m.M12) <= 1e-9 * ref && std::fabs(m.M21) <= 1e-9 * ref;
+    const bool upright = std::fabs(m.M12) <= kNumericZero * ref && std::fabs(m.M21) <= kNumericZero * ref;
     const bool similar = (std::fabs(m.M11 - m.M22) <= 1e-6 * ref && std::fabs(m.M12 + m.M21) <= 1e-6 * ref) ||
                          (std::fabs(m.M11 + m.M22) <= 1e-6 * ref && std::fabs(m.M12 - m.M21) <= 1e-6 * ref);
     double width = 0.0, height = 0.0;
@@ -546,7 +547,8 @@ bool isImportSizeAllowed(const TShapeOwnerList& shapes, double requested) {
     if (!(measure > 0.0)) return true;  // nothing changes size
     const TRectF box = calcBoundaryOfShapes(pointersOf(shapes));
     const double k = requested / measure;
-    if (!(std::max(double(box.width()), double(box.height())) * k <= kMaxSvgImportSizeMm * (1.0 + 1e-9))) return false;
+    if (!(std::max(double(box.width()), double(box.height())) * k <= kMaxSvgImportSizeMm * (1.0 + kNumericZero)))
+        return false;
     // Curves are flattened again at the new size: their points grow with it.
     const double growth = std::max(k, 1.0);
     double points = 0.0;

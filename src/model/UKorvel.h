@@ -237,6 +237,7 @@ public:
     // moves FStartPt and FEndPt to its corners and FCenter to the mean of the
     // points. An outline without points gives FStartPt-FEndPt as they stand
     // (not normalised) and caches nothing.
+    // Cost: O(1) once cached; otherwise O(p) in the control points.
     TRectF getBoundary(bool SetStartEndCenter);
     // Drops the cached box and control points; call after changing the outline.
     void resetBoundary();
@@ -263,21 +264,26 @@ public:
     // Bottom), never normalised. A move starts a run, a close adds no segment,
     // a curve flattened into three or more lines begins with a zero-length
     // segment. DoReverse: last segment first, each with its ends exchanged.
+    // Cost: O(p) in the flattened points, plus a flattened copy when curves remain; allocates the list.
     std::vector<TRectF> getIntervals(bool DoReverse) const;
     // The line segments of the stored outline as it stands (no copy, no
     // flattening; curve pieces give nothing): for the outlines the builders
     // flatten ("LINE", "ARC", "ELLIPSE", "BEZIER") the same as getIntervals.
+    // Cost: O(p) in the stored points, no copy: the cheap choice for outlines already flat.
     std::vector<TPathInterval> getIntervalsFast(bool DoReverse) const;
     // Sum of the segment lengths, accumulated in single precision.
+    // Cost: O(p) like getIntervals, without building the list.
     float calcTotalLength() const;
     // rp lies within Threshold of a segment of non-zero length (its foot inside
     // the segment, ends included). Of several such segments the one with the
     // smallest signed cross product wins, the earlier on a tie. intervalIdx
     // receives its index, and is left as the caller set it when none matches.
+    // Cost: O(p) in the segments, a box test each before the exact one; no list is built.
     bool isOnPath(TPointF rp, int& intervalIdx, float Threshold) const;
     // Length along the outline from fromPt (found by isOnPath with 0.1) to the
     // outline's end (direction > 0) or start (direction <= 0); 0 when fromPt
     // is not on the outline.
+    // Cost: O(p): one getIntervals list serves the search and the sum.
     float calcLengthFromAPoint(TPointF fromPt, int direction) const;
     // Summed length of segments fromIndex ... toIndex, both whole, walking by
     // +1 (direction > 0) or -1 (direction < 0). Only an "ELLIPSE" may wrap past
@@ -292,6 +298,7 @@ public:
     // FEndPt nearest to pt, by sampling t = 0, 0.0001, ... 1 (10,001
     // evaluations, no refinement; ties keep the smaller t). ActualPt gets that
     // point. The type is not looked at.
+    // Cost: a fixed 10,001 evaluations per call; keep it out of loops over many shapes.
     float findNearestBezierT(TPointF pt, TPointF& ActualPt) const;
     // The point at t of that cubic, formed in extended precision.
     TPointF calcShapeBezierPoint(float t) const;

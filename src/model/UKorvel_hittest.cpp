@@ -2,15 +2,12 @@
 // rejection before intersections), centring the outline, the crossing of two
 // straight lines, reversing a shape's direction, closedness and identity.
 #include "model/UKorvel.h"
+#include "platform/Tolerances.h"
 
 #include <cmath>
 #include <utility>
 
 namespace {
-
-// Boxes this close still touch: the tests before intersections must not miss
-// shapes that only meet at a rounded end point.
-constexpr double kBoxContactGap = 0.01;
 
 // Sweeps of two arcs with the same ends and centre agree up to whole turns or
 // differ in sense; anything below this is rounding.
@@ -43,7 +40,7 @@ bool TKV_Path::inRange(TPointF rsp, TPointF rep, bool AllowPartial) {
 bool TKV_Path::doesItIntersectWith(TKV_Path& tp) {
     const TRectF r1 = getBoundary(false);
     const TRectF r2 = tp.getBoundary(false);
-    auto beyond = [](float from, float to) { return double(from) - double(to) > kBoxContactGap; };
+    auto beyond = [](float from, float to) { return double(from) - double(to) > kBoxContactMm; };
     return !(beyond(r2.Left, r1.Right) || beyond(r1.Left, r2.Right) || beyond(r2.Top, r1.Bottom) ||
              beyond(r1.Top, r2.Bottom));
 }

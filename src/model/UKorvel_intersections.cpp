@@ -3,6 +3,7 @@
 #include "model/UKorvel_intersections.h"
 
 #include "model/UKorvel_document.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@ namespace {
 constexpr double kEndContactDistance = 0.1;
 // Allowance of a found crossing beyond the ends of its two segments.
 constexpr double kSegmentAllowance = 0.05;
-// Segments are compared with the other shape's box widened by this much.
-constexpr double kBoxAllowance = 0.01;
 // Lines are vertical or horizontal, and slopes equal, within this much.
 constexpr double kAxisTolerance = 0.001;
 // The full recalculation skips two circles whose centres lie farther apart
@@ -39,8 +38,8 @@ TPointF roundPointTenThousandthEven(TPointF p) {
     return {static_cast<float>(roundTenThousandthEven(p.X)), static_cast<float>(roundTenThousandthEven(p.Y))};
 }
 
-// Both points lie beyond the same side of the box widened by kBoxAllowance.
-bool bothOutsideSameSide(TPointF a, TPointF b, const TRectF& box, double allowance = kBoxAllowance) {
+// Both points lie beyond the same side of the box widened by kBoxContactMm.
+bool bothOutsideSameSide(TPointF a, TPointF b, const TRectF& box, double allowance = kBoxContactMm) {
     const double left = double(box.Left) - allowance;
     const double right = double(box.Right) + allowance;
     const double top = double(box.Top) - allowance;
@@ -152,7 +151,7 @@ void clearIntersectionList(TIntersections& list) { list.clear(); }
 bool areBothCircular(const TKV_Path& first, const TKV_Path& second) {
     auto circular = [](const TKV_Path& s) {
         return (typeIs(s, ShapeTypes::Ellipse) || typeIs(s, ShapeTypes::Arc)) &&
-               std::fabs(double(s.FWidth) - double(s.FHeight)) <= 0.01;
+               std::fabs(double(s.FWidth) - double(s.FHeight)) <= kCircleAxesMm;
     };
     return circular(first) && circular(second);
 }
@@ -329,10 +328,10 @@ TIntersectionList calcPathIntersections(TKV_Path& P1, TKV_Path& P2, const TShape
         if (limit2 > 0.0 && (isFarFrom(A, centre2, limit2) || isFarFrom(B, centre2, limit2))) continue;
         // Far outside P2's box before rounding is outside it after rounding
         // too (rounding moves a point by 0.00005 at most): spare the rounding.
-        if (!line1 && bothOutsideSameSide(A, B, box2, kBoxAllowance + 0.001)) continue;
+        if (!line1 && bothOutsideSameSide(A, B, box2, kBoxContactMm + 0.001)) continue;
         A = roundPointTenThousandthEven(A);
         B = roundPointTenThousandthEven(B);
-        if (isSamePoint(A, B, 0.01f) || pts1[i].Kind != TPathPointKind::LineTo) continue;
+        if (isSamePoint(A, B, kSamePointMmF) || pts1[i].Kind != TPathPointKind::LineTo) continue;
         if (!line1 && bothOutsideSameSide(A, B, box2)) continue;
         const PreparedPoint pa = prepare(A);
         const PreparedPoint pb = prepare(B);
@@ -444,7 +443,7 @@ int recalcAllIntersections(const TShapeList& document, TIntersections& list) {
     // their ends are too far apart to touch and their boxes too far apart for
     // the box test (which allows only 0.01). The margin is generous so that
     // float rounding of the boxes can never reject a pair that would meet.
-    constexpr double kReachMargin = kEndContactDistance + 0.01;
+    constexpr double kReachMargin = kEndContactDistance + kBoxContactMm;
     std::vector<ReachBox> reach(n);
     std::vector<std::size_t> order;
     std::vector<std::size_t> unbounded;

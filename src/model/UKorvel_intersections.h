@@ -95,6 +95,7 @@ public:
     // Appends the record and takes it over (ict is left empty); returns its
     // index. A duplicate of a listed record is refused with -1 and stays with
     // the caller in ict, who lets it go or uses it otherwise.
+    // Cost: O(1) expected (hashed duplicate test).
     int Add(std::unique_ptr<TIntersection>& ict);
     // A listed record has the same two shapes (either order) at the same point.
     bool hasDuplicateOf(const TIntersection& ict) const;
@@ -109,6 +110,7 @@ public:
 
     // Frees every record for which pred(const TIntersection&) holds, in one
     // pass, keeping the order of the others; returns how many went.
+    // Cost: O(r) in the records.
     template <typename Pred>
     int removeIf(Pred pred) {
         const std::size_t before = FItems.size();
@@ -162,6 +164,9 @@ bool isNearPathPoint(TPointF point, const TPathData& outline);
 // "TEXT" and "S_HOLE"; with a document, nothing across layers when either
 // layer is independent. force: skip the box test and accept crossings of the
 // segments' extended lines. The shapes' cached boxes may be computed.
+// Cost: O(a + b) to prepare, then each of P1's a segments meets P2's b segments
+// in runs of 16 by box: O(a*b/16) box tests, O(a*b) segment tests at worst when
+// the outlines lie over each other.
 TIntersectionList calcPathIntersections(TKV_Path& P1, TKV_Path& P2, const TShapeList* document, bool force);
 
 // ---- The full recalculation -----------------------------------------------------------
@@ -171,4 +176,7 @@ TIntersectionList calcPathIntersections(TKV_Path& P1, TKV_Path& P2, const TShape
 // out stitching holes, texts and free paths and pairs of circular shapes too
 // far apart to meet. Pairs whose boxes lie apart are rejected up front without
 // changing the result. Returns the number of records in the list.
+// Cost: can be slow: O(n log n) to sort the reach boxes, a sweep over the pairs whose
+// boxes overlap in x (up to n^2 when shapes stack in a column), then
+// calcPathIntersections for every candidate pair.
 int recalcAllIntersections(const TShapeList& document, TIntersections& list);

@@ -1,12 +1,11 @@
 // Offset curves of cubic Beziers (see the header).
 #include "model/uBezier.h"
 
+#include "platform/Tolerances.h"
+
 #include <cmath>
 
 namespace {
-
-// Below this a derivative or handle has no usable direction.
-constexpr double kTinyLength = 1e-9;
 
 float lengthOf(TPointF v) { return std::sqrt(v.X * v.X + v.Y * v.Y); }
 
@@ -35,7 +34,7 @@ TPointF BezierOffsetPointAt(const TBezier& curve, float t, float offset) {
     const TPointF p = BezierPointAt(curve, t);
     const TPointF d = BezierDerivativeAt(curve, t);
     const float n = lengthOf(d);
-    if (double(n) < kTinyLength) return p;
+    if (double(n) < kZeroLengthMm) return p;
     return {p.X + offset * d.Y / n, p.Y - offset * d.X / n};
 }
 
@@ -60,13 +59,13 @@ TBezier OffsetCubicBezier(const TBezier& curve, float offset) {
     const TPointF startHandle = curve.b - curve.a;
     const float l1 = lengthOf(result.b - result.a);
     const float s1 = lengthOf(startHandle);
-    if (double(l1) > kTinyLength && double(s1) > kTinyLength)
+    if (double(l1) > kZeroLengthMm && double(s1) > kZeroLengthMm)
         result.b = {result.a.X + l1 * startHandle.X / s1, result.a.Y + l1 * startHandle.Y / s1};
 
     const TPointF endHandle = curve.d - curve.c;
     const float l2 = lengthOf(result.d - result.c);
     const float s2 = lengthOf(endHandle);
-    if (double(l2) > kTinyLength && double(s2) > kTinyLength)
+    if (double(l2) > kZeroLengthMm && double(s2) > kZeroLengthMm)
         result.c = {result.d.X - l2 * endHandle.X / s2, result.d.Y - l2 * endHandle.Y / s2};
     return result;
 }

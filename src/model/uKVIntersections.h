@@ -15,6 +15,9 @@
 // ids set from the shapes. Empty for a missing shape, boxes more than 0.1
 // apart, or types that do not meet. Types are compared ignoring ASCII case.
 // The shapes' cached boxes may be computed.
+// Cost: O(1) for lines, circles and arcs (closed form); O(a) in a Bezier's stored
+// segments against any other type; two Beziers O((a + b) log b + w), w the segment
+// pairs whose boxes meet.
 TIntersectionList FindShapeIntersections(TKV_Path* first, TKV_Path* second);
 
 // The point lies on the circle of an "ELLIPSE" (any point of it) or "ARC"

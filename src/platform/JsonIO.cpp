@@ -1,5 +1,6 @@
 #include "platform/JsonIO.h"
 #include "platform/JsonTextWriter.h"
+#include "platform/JsonDeferredArray.h"
 
 #include "platform/NumberText.h"
 #include "platform/TAlphaColorText.h"
@@ -202,26 +203,9 @@ public:
             }
             return true;
         }
-        case T::OBJECT: {
+        case T::OBJECT:
             if (depth >= kMaxParseDepth) return false;
-            const simdjson::dom::object o = e.get_object().value_unsafe();
-            out = TJson::object();
-            auto& members = static_cast<TJson::object_t::Container&>(out.get_ref<TJson::object_t&>());
-            const std::size_t n = o.size();
-            members.reserve(n);
-            if (FKeys.size() <= std::size_t(depth)) FKeys.resize(std::size_t(depth) + 1);
-            KeySet* keys = nullptr;
-            if (n > 1) {
-                keys = &FKeys[std::size_t(depth)];
-                keys->reset(n);
-            }
-            for (simdjson::dom::key_value_pair field : o) {
-                if (keys && !keys->insert(field.key)) continue;
-                members.emplace_back(std::string(field.key), TJson());
-                if (!build(field.value, members.back().second, depth + 1)) return false;
-            }
-            return true;
-        }
+            return buildObject(e.get_object().value_unsafe(), out, depth, {}, nullptr);
         case T::INT64: {
             const int64_t v = e.get_int64().value_unsafe();
             // The event parser keeps every non-negative integer as unsigned.
@@ -248,6 +232,62 @@ public:
             return true;
         }
         return false;
+    }
+
+    // An object's members, repeats dropped. When `deferred` is given, the
+    // member named deferKey, if it is an array, is left an empty array and
+    // its elements go to `deferred`.
+    bool buildObject(simdjson::dom::object o, TJson& out, int depth, std::string_view deferKey,
+                     std::vector<simdjson::dom::element>* deferred) {
+        out = TJson::object();
+        auto& members = static_cast<TJson::object_t::Container&>(out.get_ref<TJson::object_t&>());
+        const std::size_t n = o.size();
+        members.reserve(n);
+        if (FKeys.size() <= std::size_t(depth)) FKeys.resize(std::size_t(depth) + 1);
+        KeySet* keys = nullptr;
+        if (n > 1) {
+            keys = &FKeys[std::size_t(depth)];
+            keys->reset(n);
+        }
+        for (simdjson::dom::key_value_pair field : o) {
+            if (keys && !keys->insert(field.key)) continue;
+            members.emplace_back(std::string(field.key), TJson());
+            if (deferred && field.key == deferKey && field.value.type() == simdjson::dom::element_type::ARRAY) {
+                members.back().second = TJson::array();
+                const simdjson::dom::array items = field.value.get_array().value_unsafe();
+                deferred->reserve(items.size());
+                for (simdjson::dom::element child : items) deferred->push_back(child);
+                continue;
+            }
+            if (!build(field.value, members.back().second, depth + 1)) return false;
+        }
+        return true;
+    }
+
+    // Whether build() takes the whole value: no nesting past the limit and no
+    // number beyond a double. Walks the index without building anything.
+    static bool fits(simdjson::dom::element e, int depth) {
+        using T = simdjson::dom::element_type;
+        switch (e.type()) {
+        case T::ARRAY: {
+            if (depth >= kMaxParseDepth) return false;
+            const simdjson::dom::array a = e.get_array().value_unsafe();
+            for (simdjson::dom::element child : a)
+                if (!fits(child, depth + 1)) return false;
+            return true;
+        }
+        case T::OBJECT: {
+            if (depth >= kMaxParseDepth) return false;
+            const simdjson::dom::object o = e.get_object().value_unsafe();
+            for (simdjson::dom::key_value_pair field : o)
+                if (!fits(field.value, depth + 1)) return false;
+            return true;
+        }
+        case T::DOUBLE:
+            return std::isfinite(e.get_double().value_unsafe());
+        default:
+            return true;
+        }
     }
 
 private:
@@ -529,14 +569,16 @@ bool readInto(const TJson& object, std::string_view key, T& field, Convert conve
 
 // ---------------------------------------------------------------------------
 
-std::optional<TJson> parse(std::string_view text, std::string* errorText) {
+namespace {
+
+std::string_view withoutByteOrderMark(std::string_view text) {
     static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-    try {
-        if (std::optional<TJson> fast = parseFast(text)) return fast;
-    } catch (const std::exception&) {
-        // Out of memory on the fast path: the event parser tries and reports.
-    }
+    return text;
+}
+
+// The event parser's reading, which decides every text the fast path does not take.
+std::optional<TJson> parseByEvents(std::string_view text, std::string* errorText) {
     FirstKeyWinsBuilder builder;
     bool ok = false;
     try {
@@ -551,6 +593,90 @@ std::optional<TJson> parse(std::string_view text, std::string* errorText) {
         return std::nullopt;
     }
     return std::move(builder.Root);
+}
+
+} // namespace
+
+std::optional<TJson> parse(std::string_view text, std::string* errorText) {
+    text = withoutByteOrderMark(text);
+    try {
+        if (std::optional<TJson> fast = parseFast(text)) return fast;
+    } catch (const std::exception&) {
+        // Out of memory on the fast path: the event parser tries and reports.
+    }
+    return parseByEvents(text, errorText);
+}
+
+// The deferred elements are built from simdjson's index of the text, which
+// stays while the caller takes them.
+struct TDeferredArrayText::FastIndex {
+    simdjson::dom::parser Parser;
+    std::vector<simdjson::dom::element> Elements;
+    std::vector<bool> Taken;
+    FastBuilder Builder;
+};
+
+TDeferredArrayText::TDeferredArrayText() = default;
+TDeferredArrayText::~TDeferredArrayText() = default;
+
+static_assert(TDeferredArrayText::kReadAheadBytes >= simdjson::SIMDJSON_PADDING);
+
+std::unique_ptr<TDeferredArrayText> TDeferredArrayText::parse(std::string_view text, std::string_view deferredKey,
+                                                              std::string* errorText, std::size_t readableAfter) {
+    text = withoutByteOrderMark(text);
+    std::unique_ptr<TDeferredArrayText> doc(new TDeferredArrayText());
+    // The fast path only for text the builder takes whole, checked before
+    // anything is handed out, so no element is ever read two ways.
+    try {
+        if (!needsEventParser(text)) {
+            auto fast = std::make_unique<FastIndex>();
+            simdjson::dom::element root;
+            const bool inPlace = readableAfter >= kReadAheadBytes;
+            if (fast->Parser.parse(text.data(), text.size(), !inPlace).get(root) == simdjson::SUCCESS &&
+                FastBuilder::fits(root, 0)) {
+                const bool built =
+                    root.type() == simdjson::dom::element_type::OBJECT
+                        ? fast->Builder.buildObject(root.get_object().value_unsafe(), doc->FRoot, 0, deferredKey,
+                                                    &fast->Elements)
+                        : fast->Builder.build(root, doc->FRoot, 0);
+                if (built) {
+                    fast->Taken.assign(fast->Elements.size(), false);
+                    doc->FFast = std::move(fast);
+                    return doc;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // Out of memory on the fast path: the event parser tries and reports.
+    }
+    std::optional<TJson> whole = parseByEvents(text, errorText);
+    if (!whole) return nullptr;
+    doc->FRoot = std::move(*whole);
+    if (doc->FRoot.is_object()) {
+        auto& members = static_cast<TJson::object_t::Container&>(doc->FRoot.get_ref<TJson::object_t&>());
+        for (auto& member : members) {
+            if (member.first != deferredKey) continue;
+            if (member.second.is_array()) {
+                doc->FBuilt = std::move(member.second.get_ref<TJson::array_t&>());
+                member.second = TJson::array();
+            }
+            break;
+        }
+    }
+    return doc;
+}
+
+std::size_t TDeferredArrayText::deferredSize() const { return FFast ? FFast->Elements.size() : FBuilt.size(); }
+
+TJson TDeferredArrayText::takeDeferred(std::size_t i) {
+    if (!FFast) return i < FBuilt.size() ? std::exchange(FBuilt[i], TJson()) : TJson();
+    if (i >= FFast->Elements.size() || FFast->Taken[i]) return TJson();
+    FFast->Taken[i] = true;
+    TJson value;
+    // Root object, array, element: the element's depth is 2.
+    if (!FFast->Builder.build(FFast->Elements[i], value, 2))
+        throw std::runtime_error("a deferred element could not be built");  // fits() ruled this out
+    return value;
 }
 
 std::string write(const TJson& value, WriteOptions options) {

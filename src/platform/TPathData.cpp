@@ -1,6 +1,7 @@
 #include "platform/TPathData.h"
 
 #include "platform/NumberText.h"
+#include "platform/Tolerances.h"
 
 #include <QPainterPath>
 
@@ -427,7 +428,7 @@ private:
         if (!sweep && delta > 0.0) delta -= 2.0 * kPi;
         if (sweep && delta < 0.0) delta += 2.0 * kPi;
 
-        const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - 1e-9)));
+        const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - kWholeCountSlack)));
         const double step = delta / pieces;
         const double k = 4.0 / 3.0 * std::tan(step / 4.0);
         auto at = [&](double t) {

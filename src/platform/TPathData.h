@@ -117,8 +117,11 @@ public:
     // n = L / f rounded half to even (f = tolerance, at least 0.05). n >= 3: a
     // line to P0 itself, lines to the points at t = k/(n−1), k = 1 … n−2, a line
     // to P3; otherwise one line to P3.
+    // Cost: O(p + L/f): one pass over the points and one line per f of each curve's
+    // measured length L (at most kMaxLinesPerCurve a curve); at once when no curve is left.
     void flatten(float tolerance);
     // The same on a copy; this path stays as it is.
+    // Cost: a copy of the path, then as flatten.
     TPathData flattened(float tolerance) const;
 
     // --- SVG path text ----------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
+#include "platform/Tolerances.h"
 #include "stitching/uStitchHolesOnShapes.h"
 #include "stitching/uStitchLookups.h"
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-// Holes lie on a segment of the unrolled outline within this distance.
-constexpr float kOnStripSegment = 0.01f;
 // The strip lies this far below the drawing.
 constexpr float kStripGap = 10.0f;
 
@@ -136,7 +135,7 @@ TBoxStitchStrip planBoxStitchStrip(const TShapeList& aDocument, const std::vecto
                 std::vector<std::pair<float, TKV_Path*>> onSegment;
                 for (auto it = remaining.begin(); it != remaining.end();) {
                     float cross = 0.0f;
-                    if (!isPointOnSegment(a, b, (*it)->FCenter, cross, kOnStripSegment)) {
+                    if (!isPointOnSegment(a, b, (*it)->FCenter, cross, kOnLineMmF)) {
                         ++it;
                         continue;
                     }

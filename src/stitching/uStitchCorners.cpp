@@ -3,14 +3,13 @@
 
 #include "geometry/uIntersectionUpkeep.h"
 #include "platform/NumberText.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace {
-
-constexpr double kTiny = 1e-9;
 
 struct Segment {
     TPointF St;
@@ -37,7 +36,7 @@ ShapeGeom geomOf(const TKV_Path& s) {
 
 TPointF unitOf(double x, double y) {
     const double l = std::hypot(x, y);
-    if (l <= kTiny) return {0.0f, 0.0f};
+    if (l <= kZeroLengthMm) return {0.0f, 0.0f};
     return {static_cast<float>(x / l), static_cast<float>(y / l)};
 }
 
@@ -51,10 +50,10 @@ void pointAlong(const std::vector<Segment>& aSegs, double aTarget, TPointF& aPoi
     double acc = 0.0;
     const Segment* last = nullptr;
     for (const Segment& s : aSegs) {
-        if (s.Len <= kTiny) continue;
+        if (s.Len <= kZeroLengthMm) continue;
         last = &s;
         aDir = segDirection(s);
-        if (aTarget <= acc + s.Len + kTiny) {
+        if (aTarget <= acc + s.Len + kZeroLengthMm) {
             const double f = std::clamp((aTarget - acc) / s.Len, 0.0, 1.0);
             aPoint = {static_cast<float>(s.St.X + f * (double(s.Ed.X) - s.St.X)),
                       static_cast<float>(s.St.Y + f * (double(s.Ed.Y) - s.St.Y))};
@@ -67,7 +66,7 @@ void pointAlong(const std::vector<Segment>& aSegs, double aTarget, TPointF& aPoi
 
 // The point at fraction t of a shape; a shape shorter than 1e-9 gives its start point.
 void pointAtFraction(const TKV_Path& aShape, const ShapeGeom& g, double t, TPointF& aPoint, TPointF& aDir) {
-    if (g.Length < kTiny) {
+    if (g.Length < kZeroLengthMm) {
         aPoint = aShape.FStartPt;
         aDir = {1.0f, 0.0f};
         return;
@@ -99,7 +98,7 @@ std::vector<Segment> slice(const std::vector<Segment>& aSegs, double aFrom, doub
 
 TPointF bisector(TPointF first, TPointF second) {
     const double x = double(first.X) + second.X, y = double(first.Y) + second.Y;
-    if (std::hypot(x, y) < kTiny) return first;
+    if (std::hypot(x, y) < kZeroLengthMm) return first;
     return unitOf(x, y);
 }
 
@@ -239,7 +238,7 @@ TCornerPlacementResult placeHolesPerShape(THolePlacer& aPlacer, float aPitch, co
     for (int i = 0; i < c; ++i) {
         const TKV_Path& shape = *aChain[static_cast<std::size_t>(i)];
         const ShapeGeom& g = geoms[static_cast<std::size_t>(i)];
-        if (g.Length < kTiny) continue;
+        if (g.Length < kZeroLengthMm) continue;
         int n = roundedCount(g.Length, aPitch);
         const bool openEnd = !aClosed && (i == 0 || i == c - 1);
         if (shape.FShapeType == ShapeTypes::Arc && !openEnd) n = evenArcHoleCount(static_cast<float>(g.Length), aPitch);
@@ -294,7 +293,7 @@ TCornerPlacementResult placeHolesBetweenCorners(THolePlacer& aPlacer, float aPit
     std::vector<bool> corner(static_cast<std::size_t>(c), false);
     for (int i = 0; i < c; ++i) {
         const double len = geom(i).Length;
-        pivot[static_cast<std::size_t>(i)] = at(i).FShapeType == ShapeTypes::Arc && len > kTiny &&
+        pivot[static_cast<std::size_t>(i)] = at(i).FShapeType == ShapeTypes::Arc && len > kZeroLengthMm &&
                                              evenArcHoleCount(static_cast<float>(len), aPitch) == 2 &&
                                              (aClosed || (i != 0 && i != c - 1));
         if (i == 0)
@@ -346,7 +345,7 @@ TCornerPlacementResult placeHolesBetweenCorners(THolePlacer& aPlacer, float aPit
 
         double runLength = 0.0;
         for (int r : run) runLength += geom(r).Length;
-        if (runLength < kTiny) continue;
+        if (runLength < kZeroLengthMm) continue;
 
         std::vector<Segment> segs;
         if (pending >= 0) {
@@ -363,7 +362,7 @@ TCornerPlacementResult placeHolesBetweenCorners(THolePlacer& aPlacer, float aPit
         }
         double S = 0.0;
         for (const Segment& s : segs) S += s.Len;
-        if (S < kTiny) S = runLength;
+        if (S < kZeroLengthMm) S = runLength;
         const int n = roundedCount(S, aPitch);
         const double spacing = S / n;
         for (int k = pending >= 0 ? 1 : 0; k < n; ++k) {
@@ -389,7 +388,7 @@ TCornerPlacementResult placeHolesBetweenCorners(THolePlacer& aPlacer, float aPit
             haveLastSegment = true;
         }
         if (haveLastSegment) {
-            const TPointF d = lastSegment.Len <= kTiny ? TPointF{1.0f, 0.0f} : segDirection(lastSegment);
+            const TPointF d = lastSegment.Len <= kZeroLengthMm ? TPointF{1.0f, 0.0f} : segDirection(lastSegment);
             place.placeOneHole(aPitch, lastSegment.Ed, d);
         }
     }

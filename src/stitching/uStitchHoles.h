@@ -127,6 +127,7 @@ std::vector<TKV_Path*> applyHolePlacement(TShapeList& document, THolePlacement& 
 // link changes of existing holes, and FLastStitch / FSkippedStartStitch.
 class THolePlacer {
 public:
+    // Cost: O(n) in the document's shapes (ids scanned, holes filed in a grid).
     THolePlacer(const TShapeList& aDocument, const TStitchContext& aContext, const TStitchLinks& aLinks);
     THolePlacer(const THolePlacer&) = delete;
     THolePlacer& operator=(const THolePlacer&) = delete;
@@ -141,6 +142,8 @@ public:
     // layer and palette style) whose centre lies within the pick radius of
     // aPoint and strictly closer than aRadius, the one the hit test lists
     // first (the last in document order, holes laid here after all others).
+    // Cost: O(k) in the filed holes of the grid cells within reach (every hole when
+    // the reach spans more cells than are filled).
     TKV_Path* findHoleNearPoint(TPointF aPoint, float aRadius) const;
     // FLastStitch's centre lies closer than 1.8 x aPitch to aHole's centre.
     bool isNearLastStitch(float aPitch, const TKV_Path& aHole) const;
@@ -204,6 +207,7 @@ private:
 // ---- Measures -------------------------------------------------------------------------
 
 // Sum of the lengths of the shapes' segments flattened with 0.25 (getIntervals).
+// Cost: O(P) in the shapes' flattened points.
 float calcChainLength(const std::vector<TKV_Path*>& aShapes);
 
 // The point of the record nearest to aPoint, the first of equally near ones;

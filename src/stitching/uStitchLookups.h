@@ -33,6 +33,8 @@ public:
     // list (as if the list were the document): per eligible partner, in list
     // order, the crossing finder's points and then the contact pass's, each
     // new pair-and-point once; with the partner each lies on.
+    // Cost: the grid query of the probe's box, then FindShapeIntersections and the
+    // contact pass for each nearby shape only.
     std::vector<TCrossing> crossingsWith(TKV_Path& aProbe) const;
 
     // findSegmentDirectionAtPoint over the list.

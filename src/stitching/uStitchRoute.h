@@ -114,6 +114,9 @@ void tryStitchPlacement(TRouteWalker& aWalker, TRouteTrial& aTrial);
 // takes its undo snapshot); Count and Pitch fill the labels, Count -1 when
 // nothing is shown (hole-count mode without a route length or with a wanted
 // count of 1 or less).
+// Cost: up to 2 * AutoPitchSteps + 1 trial pitches of one or two walks each; a
+// walk step looks only at the route shapes near the pitch circle (grid look-up), so
+// a walk grows about linearly with the holes it lays.
 THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteStitchRequest& aRequest,
                                       const TStitchSettings& aSettings, const TStitchContext& aContext,
                                       const TStitchLinks& aLinks);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/TPointF.h"
+#include "platform/Tolerances.h"
 #include "stl/uPolygonClipping.h"
 
 #include <QString>
@@ -76,8 +77,8 @@ struct TExtrudeSettings {
 
 private:
     static TBevelMode modeOf(double fillet, double chamfer) {
-        if (fillet > 1e-9) return TBevelMode::bmFillet;
-        if (chamfer > 1e-9) return TBevelMode::bmChamfer;
+        if (fillet > kZeroLengthMm) return TBevelMode::bmFillet;
+        if (chamfer > kZeroLengthMm) return TBevelMode::bmChamfer;
         return TBevelMode::bmNone;
     }
     static double sizeOf(TBevelMode mode, double fillet, double chamfer) {

@@ -204,7 +204,7 @@ std::optional<TBevelSolid> bevelSolid(const TPolyRegion& region, const TExtrudeS
 void loftLayers(const TBevelSolid& solid, const TExtrudeSettings& s, TTriangleList& list) {
     for (size_t k = 0; k + 1 < solid.Rings.size(); ++k) {
         const double zA = solid.Z[k], zB = solid.Z[k + 1];
-        if (std::fabs(zB - zA) < 1e-9) continue;
+        if (std::fabs(zB - zA) < kZeroLengthMm) continue;
         // Equal counts pair index by index (each inset layer starts nearest
         // the base's first vertex); otherwise the rings are zipped.
         if (solid.Rings[k].size() == solid.Rings[k + 1].size())
@@ -388,7 +388,7 @@ TPolygon ResampleClosedPolygon(const TPolygon& poly, int n) {
         edges[k] = std::hypot(double(b.X) - a.X, double(b.Y) - a.Y);
         total += edges[k];
     }
-    if (total < 1e-9) return {};
+    if (total < kZeroLengthMm) return {};
     const double step = total / n;
     TPolygon out;
     out.reserve(static_cast<size_t>(n));

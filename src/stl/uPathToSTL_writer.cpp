@@ -63,7 +63,8 @@ private:
 };
 
 bool sameVertex(const TVec3& a, const TVec3& b) {
-    return std::fabs(a.X - b.X) < 1e-9 && std::fabs(a.Y - b.Y) < 1e-9 && std::fabs(a.Z - b.Z) < 1e-9;
+    return std::fabs(a.X - b.X) < kZeroLengthMm && std::fabs(a.Y - b.Y) < kZeroLengthMm &&
+           std::fabs(a.Z - b.Z) < kZeroLengthMm;
 }
 
 void appendFloat32(QByteArray& out, double value) {

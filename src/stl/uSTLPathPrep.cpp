@@ -7,6 +7,7 @@
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
 #include "platform/TPathData.h"
+#include "platform/Tolerances.h"
 #include "stl/uPathToSTL.h"
 
 #include <cmath>
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
+// A hole is cut as a blade slot only when both sides of the slot exceed this;
+// otherwise its own outline is used.
+constexpr float kSmallestSlotMm = 0.01f;
 
 // Blade kinds whose holes the export can replace by a rhombus, with the slant
 // of the rhombus against the hole's rotation (degrees).
@@ -139,7 +143,7 @@ std::string ShapePathText(TKV_Path& shape, bool continuation, const TSTLTempShap
         return out;
     }
     if (type == ShapeTypes::Arc) return arcCubics(shape, continuation);
-    if (type == ShapeTypes::Ellipse && std::fabs(static_cast<double>(shape.FWidth) - shape.FHeight) <= 0.01)
+    if (type == ShapeTypes::Ellipse && std::fabs(static_cast<double>(shape.FWidth) - shape.FHeight) <= kCircleAxesMm)
         return circleQuarters(shape.GetCenter(), shape.FWidth / 2.0f, continuation, tempStyle);
     return shape.FData.toSvgText();
 }
@@ -160,7 +164,7 @@ std::string ShapeToSTLPathText(TKV_Path& shape, bool continuation, const TSTLPat
         length = options.FlatLength;
         width = options.FlatWidth;
     }
-    if (length > 0.01f && width > 0.01f) {
+    if (length > kSmallestSlotMm && width > kSmallestSlotMm) {
         std::string slot = SlotPathText(shape, length, width);
         if (!slot.empty()) return slot;
     }

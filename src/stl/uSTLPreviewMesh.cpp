@@ -1,6 +1,7 @@
 #include "stl/uSTLPreviewMesh.h"
 
 #include "platform/NumberText.h"
+#include "platform/Tolerances.h"
 
 #include <algorithm>
 #include <array>
@@ -107,7 +108,7 @@ void BuildPreviewMesh(const TTriangleList* tris, TPreviewMeshData& mesh, const T
         const TPoint3D a = place(t.A), b = place(t.B), cc = place(t.C);
         TPoint3D normal = cross(b - a, cc - a);
         const float len = length(normal);
-        normal = len > 1e-9f ? normal * (1.0f / len) : TPoint3D{0.0f, 0.0f, 1.0f};
+        normal = len > kZeroLengthMmF ? normal * (1.0f / len) : TPoint3D{0.0f, 0.0f, 1.0f};
         for (const TPoint3D& p : {a, b, cc}) {
             mesh.Indices.push_back(uint32_t(mesh.Vertices.size()));
             mesh.Vertices.push_back(p);

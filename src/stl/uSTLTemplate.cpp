@@ -2,6 +2,8 @@
 // engraving, and the slabs they are extruded into.
 #include "stl/uSTLTemplate.h"
 
+#include "platform/Tolerances.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -103,7 +105,7 @@ TPointF PolygonCentroid(const TPolygon& poly) {
         sy += c * (yi + yj);
     }
     const double a = a2 / 2.0;
-    if (std::fabs(a) < 1e-9) return poly[0];
+    if (std::fabs(a) < kZeroLengthMm) return poly[0];
     return {static_cast<float>(sx / (6.0 * a)), static_cast<float>(sy / (6.0 * a))};
 }
 
@@ -189,7 +191,7 @@ void ExtrudeRegionBetween(const TPolyRegion& region, TTriangleList& tris, double
     if (z0 >= z1 || region.Outer.size() < 3) return;
     const size_t n = tris.size();
     ExtrudeRegionWithBevel(orientedRegion(region), slabSettings(z1 - z0), tris);
-    if (std::fabs(z0) > 1e-9) ShiftTrianglesZ(tris, n, z0);
+    if (std::fabs(z0) > kZeroLengthMm) ShiftTrianglesZ(tris, n, z0);
 }
 
 void ExtrudeEngravedRegionBetween(const TPolyRegion& region, const std::vector<TPolyRegion>& engraving,
@@ -197,7 +199,7 @@ void ExtrudeEngravedRegionBetween(const TPolyRegion& region, const std::vector<T
     if (z0 >= z1 || region.Outer.size() < 3) return;
     const size_t n = tris.size();
     ExtrudeWithEngraving(orientedRegion(region), engraving, onUpperFace, slabSettings(z1 - z0), tris, depth);
-    if (std::fabs(z0) > 1e-9) ShiftTrianglesZ(tris, n, z0);
+    if (std::fabs(z0) > kZeroLengthMm) ShiftTrianglesZ(tris, n, z0);
 }
 
 TPathsD BuildOuterPaths(const TPathsD& pattern, const TRectF& bounds, const TSTLTemplateSettings& settings) {

@@ -1,5 +1,6 @@
 #include "platform/JsonIO.h"
 #include "platform/JsonTextWriter.h"
+#include "platform/JsonDeferredArray.h"
 
 #include "common/TestSupport.h"
 
@@ -310,6 +311,62 @@ TEST(JsonParse, EveryReadingGivesTheSameValue) {
         }
         ASSERT_TRUE(v) << c.name << ": " << reason;
         EXPECT_EQ(jsonio::write(*v), c.written) << c.name;
+    }
+}
+
+// A large array whose elements are built one at a time reads every text as
+// parse() does: each case's value as the elements of "shapes" between other
+// members, and as a member of one element.
+TEST(JsonParse, DeferredElementsReadAsParseDoes) {
+    for (const ParseCase& c : kParseCases) {
+        for (const std::string& text :
+             {R"({"meta":{"memo":"x"},"shapes":)" + c.text + R"(,"backdrops":[],"shapes":[9]})",
+              R"({"shapes":[{"id":1},{"v":)" + c.text + R"(},[2,{"k":"w"}]],"printareas":[1]})"}) {
+            std::string wholeReason, deferredReason;
+            const auto whole = jsonio::parse(text, &wholeReason);
+            // Read in place: the text followed by room the parser may read.
+            const std::string padded = text + std::string(jsonio::TDeferredArrayText::kReadAheadBytes, ' ');
+            auto deferred = jsonio::TDeferredArrayText::parse(std::string_view(padded).substr(0, text.size()), "shapes",
+                                                              &deferredReason,
+                                                              jsonio::TDeferredArrayText::kReadAheadBytes);
+            ASSERT_EQ(bool(whole), bool(deferred)) << c.name << ": " << text;
+            if (!whole) {
+                EXPECT_EQ(deferredReason, wholeReason) << c.name;
+                continue;
+            }
+            TJson rebuilt = deferred->root();
+            const TJson& wholeShapes = (*whole)["shapes"];
+            if (wholeShapes.is_array()) {
+                EXPECT_EQ(deferred->root()["shapes"], TJson::array()) << c.name;
+                ASSERT_EQ(deferred->deferredSize(), wholeShapes.size()) << c.name;
+                for (std::size_t i = 0; i < deferred->deferredSize(); ++i)
+                    rebuilt["shapes"].push_back(deferred->takeDeferred(i));
+                EXPECT_TRUE(deferred->takeDeferred(0).is_null()) << c.name << ": taken twice";
+            } else {
+                EXPECT_EQ(deferred->deferredSize(), 0u) << c.name;
+            }
+            EXPECT_EQ(jsonio::write(rebuilt), jsonio::write(*whole)) << c.name << ": " << text;
+        }
+    }
+}
+
+TEST(JsonParse, DeferredArrayOnlyWhereThereIsOne) {
+    const auto scalar = jsonio::TDeferredArrayText::parse("\xEF\xBB\xBF[1,2]", "shapes");
+    ASSERT_TRUE(scalar);
+    EXPECT_EQ(scalar->root(), TJson::array({1, 2}));
+    EXPECT_EQ(scalar->deferredSize(), 0u);
+    const auto notArray = jsonio::TDeferredArrayText::parse(R"({"shapes":{"a":1}})", "shapes");
+    ASSERT_TRUE(notArray);
+    EXPECT_EQ(jsonio::write(notArray->root()), R"({"shapes":{"a":1}})");
+    EXPECT_EQ(notArray->deferredSize(), 0u);
+    std::string reason;
+    EXPECT_FALSE(jsonio::TDeferredArrayText::parse(R"({"shapes":[1,2})", "shapes", &reason));
+    EXPECT_FALSE(reason.empty());
+    // The nesting limit counts from the top, the deferred elements' depth included.
+    for (int depth = jsonio::kMaxParseDepth - 3; depth <= jsonio::kMaxParseDepth; ++depth) {
+        const std::string text = R"({"shapes":[1,)" + std::string(depth, '[') + std::string(depth, ']') + "]}";
+        const auto deferred = jsonio::TDeferredArrayText::parse(text, "shapes");
+        EXPECT_EQ(bool(deferred), bool(jsonio::parse(text))) << depth;
     }
 }
 
