@@ -13,13 +13,14 @@
 
 namespace {
 
-TRepositoryReadContext readContext(const TfrmKorv& w) {
+// A part read from the repository names its irons and takes the style of new shapes.
+TRepositoryReadContext readContext(const TProjectState& aProject, const TNewShapeStyle& aStyle) {
     TRepositoryReadContext c;
-    c.PrickingIrons = &w.FPrickingIronGroups;
-    c.CurrentColor = w.FCurrentColor;
-    c.CurrentThickness = w.FCurrentThickness;
-    c.CurrentDash = w.FCurrentDash;
-    c.Pallets = &w.FPalletList;
+    c.PrickingIrons = &aProject.FPrickingIronGroups;
+    c.CurrentColor = aStyle.FCurrentColor;
+    c.CurrentThickness = aStyle.FCurrentThickness;
+    c.CurrentDash = aStyle.FCurrentDash;
+    c.Pallets = &aStyle.FPalletList;
     return c;
 }
 
@@ -31,7 +32,7 @@ void TfrmKorv::setupPartsRepository() {
     if (!FRepository->extractSystemRepository(FAppDataPath, &error))
         FPendingStartupErrors << QStringLiteral("The built-in parts could not be unpacked: ") + error;
     std::vector<TUnreadableFile> unreadable;
-    FRepository->loadRepositoryIndex(readContext(*this), &unreadable);
+    FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
     FRepository->loadRepositoryTree(&unreadable);
     reportUnreadableFiles(unreadable);
 
@@ -130,7 +131,7 @@ void TfrmKorv::actImportRepositoryExecute() {
     const QString folder = FLeatherDialogs.AskFolder ? FLeatherDialogs.AskFolder(QStringLiteral("Select Folder"))
                                                      : QString();
     if (folder.isEmpty()) return;
-    const TRepositoryImportResult result = FRepository->importRepositoryFolder(folder, readContext(*this));
+    const TRepositoryImportResult result = FRepository->importRepositoryFolder(folder, readContext(*this, *this));
     const QString message = repositoryImportMessage(result, *FMultiLang, FLangID);
     if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(QStringLiteral("These files could not be copied: ") +

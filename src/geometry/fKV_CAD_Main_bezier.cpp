@@ -23,8 +23,8 @@ namespace {
 
 
 // The edit only counts while its shape is still in the document.
-bool editIsLive(const TfrmKorv& w, const TBezierEditingInfo& aInfo) {
-    return aInfo.IsBezierEditing && aInfo.p && w.PathList && w.PathList->indexOf(aInfo.p) >= 0;
+bool editIsLive(const TProjectState& aProject, const TBezierEditingInfo& aInfo) {
+    return aInfo.IsBezierEditing && aInfo.p && aProject.PathList && aProject.PathList->indexOf(aInfo.p) >= 0;
 }
 
 } // namespace

@@ -29,7 +29,7 @@
 
 #include <stdexcept>
 
-void TfrmKorv::TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
+void TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
 
 void TfrmKorv::setupPrinting() {
     frmPreview = new TfrmPreview(this);

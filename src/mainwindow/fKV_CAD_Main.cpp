@@ -34,7 +34,9 @@
 #include <utility>
 
 TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode, TServiceHooks hooks)
-    : QMainWindow(parent), FStartMode(startMode), FCommandLine(arguments) {
+    : QMainWindow(parent) {
+    FStartMode = startMode;
+    FCommandLine = arguments;
     FServiceHooks = std::move(hooks);
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.

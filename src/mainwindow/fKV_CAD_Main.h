@@ -5,51 +5,47 @@
 // regions, menus and action list, the interface language and the options.
 #pragma once
 
-#include "editing/uClipboard.h"
-#include "editing/uEditCommands.h"
-#include "editing/uMandala.h"
-#include "geometry/uGeometryToolContext.h"
-#include "editing/uTransformCommands.h"
+#include "catalog/uCatalogWindowState.h"
+#include "catalog/uLeatherDialogs.h"
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uCanvasTools.h"
 #include "editing/uCanvasToolState.h"
 #include "editing/uDrawingTools.h"
+#include "editing/uEditCommands.h"
+#include "editing/uEditDialogs.h"
+#include "editing/uEditingState.h"
+#include "editing/uMandala.h"
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
-#include "editing/uUndoSnapshots.h"
-#include "generators/UWatchBand.h"
+#include "editing/uTransformCommands.h"
+#include "generators/uGeneratorDialogs.h"
 #include "generators/uGeneratorShapes.h"
+#include "generators/UWatchBand.h"
 #include "geometry/uDrawingChecks.h"
+#include "geometry/uGeometryDialogs.h"
 #include "geometry/uGeometryToolContext.h"
 #include "geometry/uGeomTangentScene.h"
 #include "geometry/uGeomTangentScene3.h"
 #include "geometry/uGeometryToolState.h"
-#include "io/UKV_Backdrop.h"
+#include "io/uBackdropDialogs.h"
 #include "io/uBackdropTool.h"
+#include "io/uExchangeDialogs.h"
+#include "io/uPrintDialogs.h"
 #include "io/uShapeExport.h"
-#include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/fPaintBox.h"
-#include "mainwindow/uCanvasGrid.h"
-#include "mainwindow/uCanvasPainter.h"
-#include "mainwindow/uCanvasRulers.h"
+#include "mainwindow/uCanvasState.h"
 #include "mainwindow/uCanvasView.h"
-#include "mainwindow/uOptions.h"
-#include "mainwindow/uUserFileProblems.h"
-#include "mainwindow/uUpdateCheck.h"
-#include "mainwindow/uWebAddresses.h"
-#include "model/UKorvel_document.h"
-#include "model/UKorvel_intersections.h"
-#include "platform/TAlphaColor.h"
-#include "platform/TPointF.h"
-#include "platform/TStrokeDash.h"
-#include "stitching/uPrickingIronGroups.h"
+#include "mainwindow/uKorvWidgets.h"
+#include "mainwindow/uProjectDialogs.h"
+#include "mainwindow/uProjectState.h"
+#include "mainwindow/uServicesState.h"
+#include "mainwindow/uWindowSettings.h"
 #include "stitching/uBoxStitch.h"
 #include "stitching/uStitchHoles.h"
+#include "stitching/uStitchingDialogs.h"
 #include "stitching/uStitchRoute.h"
 #include "stitching/uStitchToolState.h"
-#include "texts/uMultiLang.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QLockFile>
@@ -58,45 +54,24 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QAction;
-class QActionGroup;
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
 class QMenu;
-class QMenuBar;
 class QPainter;
-class QPushButton;
-class QPlainTextEdit;
-class QRadioButton;
-class QScrollArea;
-class QStackedWidget;
-class QStatusBar;
-class QTabWidget;
-class QTimer;
 class QToolButton;
-class QBoxLayout;
-class QVBoxLayout;
-class QHBoxLayout;
-class TExpander;
 class TNumberBox;
 // The text tool, dimension and marking block's types.
 class TVertexNetwork;
@@ -106,75 +81,43 @@ struct TDimensionSettings;
 struct TMenuEntry;
 struct TGeometryToolContext;
 class TfrmOptions;
-class TfrmEditPallet;
-class TfrmChangeShapeSize;
-class TfrmMoveOrCopy;
-class TfrmPreview;
-class TfrmLengthAdjustDialog;
 class QPrinter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
-class TThreadPickerForm;
-class TfrmChangeStitchingHoleType;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
-class TfrmBoxJoint;
-class TfrmWatchWizard;
-class TfrmJigsaw;
-class TfrmDiceCup;
-class TfrmDyeSimulator;
-class TfrmLetterStampSimulator;
 class TfrmSTLExportOptions;
 class TfrmSVGExportOptions;
 class TfrmDocuments;
-class TfrmAbout;
 class TfrmFontList;
 class TBackgroundWork;
-class TTerminationSignals;
 
 class QApplication;
-
-// See TfrmKorv::FStartMode.
-enum class TStartMode { Quiet, Interactive };
 
 // Style, palette and font of the whole program (the window's style book).
 void applyKorvelLook(QApplication& app);
 
-// ==== Services: the dialogs, the browser, the process starter and the
-//      network the window's small services use. Every member defaults to the
-//      real thing; tests replace them so that nothing waits for a click, no
-//      program starts and no browser opens. Given to the constructor because
-//      start-up (licence, first-run question) already uses them. ============
-struct TServiceHooks {
-    // The modal runs of the documents and font-list dialogs; the dialog's result.
-    std::function<int(TfrmDocuments&)> ExecDocuments;
-    std::function<int(TfrmFontList&)> ExecFontList;
-    // The new-version notice, the catalog notice and the first-run question
-    // about leather pictures; true for Yes.
-    std::function<bool(const QString& aText)> AskNewVersion;
-    std::function<bool(const QString& aText)> AskCatalogDownload;
-    std::function<bool(const QString& aText)> AskLeatherImageDownload;
-    // An information message with one OK button.
-    std::function<void(const QString& aText)> ShowMessage;
-    // A warning with one OK button: one of the user's files in the data folder
-    // could not be read or saved.
-    std::function<void(const QString& aText)> ShowWarning;
-    // Opens a web page in the browser; only http and https addresses get here.
-    std::function<bool(const QUrl& aURL)> OpenUrl;
-    // Starts a program with an argument list and does not wait for it.
-    std::function<bool(const QString& aProgram, const QStringList& aArguments)> StartDetached;
-    // The HTTP GET of the background work, on its worker thread: the body as
-    // text, raising on any failure. Empty: Qt Network with the window's limits.
-    std::function<QString(const QString& aURL)> Fetch;
-};
-// ==== end of the services hooks ===============================================
-
-// The window owns each interactive tool's state as a public base part, so a
-// tool's fields read as the window's own (w.FStitchingCount) and a tool's
-// transient part resets with one assignment (stitchTransient() = {}).
+// The window owns its parts as public bases, so every control and field keeps
+// the name it has always had (w.sbSelect, FScale, w.FStitchingCount), and a
+// tool's transient part resets with one assignment (stitchTransient() = {}).
+// QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TStitchToolState,
+                 public TKorvWidgets,        // every control, menu, timer and dialog
+                 public TProjectState,       // the document, its file, trace images and irons
+                 public TProjectRunState,    // start mode, command line, clock, start-up errors
+                 public TCanvasViewState,    // view transform, display switches, theme colours
+                 public TCanvasPaintCache,   // what painting and navigation keep
+                 public TInterfaceSettings,  // options, text table, language
+                 public TInterfaceRunState,  // length boxes, "mm" texts, waiting file problems
+                 public TNewShapeStyle,      // palette and the style of new shapes
+                 public TDataFolders,        // the data folders
+                 public TEditingState,       // undo history, selection, groups, clipboard, layer list
+                 public TPrintState,         // the printer and a print run
+                 public TCatalogState,       // leather catalog and parts repository
+                 public TServiceSettings,    // service hooks, web addresses, download limits
+                 public TServiceRunState,    // stopwatch, catalog updates, overlay messages
+                 public TStitchToolState,    // the interactive tools' state, one part each
                  public TTangentToolState,
                  public TBezierHandleEditState,
                  public TMandalaState,
@@ -187,6 +130,21 @@ class TfrmKorv : public QMainWindow,
                  public TBackdropToolState {
     Q_OBJECT
 public:
+    // The dialog hooks live with their subsystems; their old names here stay valid.
+    using TSaveAnswer = ::TSaveAnswer;
+    using TProjectDialogs = ::TProjectDialogs;
+    using TEditDialogs = ::TEditDialogs;
+    using TLeatherDialogs = ::TLeatherDialogs;
+    using TPrintMessageKind = ::TPrintMessageKind;
+    using TPrintDialogs = ::TPrintDialogs;
+    using TPrinterDeleter = ::TPrinterDeleter;
+    using TGeneratorDialogs = ::TGeneratorDialogs;
+    using TStitchingDialogs = ::TStitchingDialogs;
+    using TBackdropDialogs = ::TBackdropDialogs;
+    using TGeometryDialogs = ::TGeometryDialogs;
+    using TExchangeMessageKind = ::TExchangeMessageKind;
+    using TExchangeDialogs = ::TExchangeDialogs;
+
     // `arguments` is the command line after the program name (a project file,
     // "--instance-id" and an id). Everything is built here, by FormCreate, so a
     // test can create the window offscreen with HOME pointing at a temporary folder.
@@ -220,7 +178,6 @@ public:
     void installTerminationSignals();
     void endOnTerminationSignal(int aSignal);
     bool FEndingOnSignal = false;
-    TTerminationSignals* FTerminationSignals = nullptr;  // owned as a child
     // Whether the right-hand panels are in the wide arrangement (buttons at the
     // bottom, side bar inside the command column).
     bool isWideRightLayout() const { return FWideRightLayout; }
@@ -247,13 +204,10 @@ public:
     // in the status line) when it could not be written, the old file then
     // stays as it was.
     bool saveOptions();
-    // What this copy read of the options file.
-    TOptionsFileState FOptionsFile;
     // One message about a per-user file (FServiceHooks.ShowWarning); while the
     // window is being built it waits until the window runs (and speaks its language).
     void reportUserFileProblem(const TUserFileReport& aReport);
     void reportUserFileProblem(const QString& aText);
-    std::vector<TUserFileReport> FPendingUserFileProblems;
     void actOpenOptionsExecute();
     // The dialog filled from the options, translated and ready to show.
     TfrmOptions* prepareOptionsDialog();
@@ -269,44 +223,11 @@ public:
     // (src/mainwindow/fKV_CAD_Main_project.cpp; the pricking irons' start-up
     // and close steps in src/stitching/fKV_CAD_Main_prickingirons.cpp)
 
-    // How start-up talks to the user: Interactive (the program) opens the demo
-    // project at start when the option asks for it; Quiet (embedded and test
-    // windows) starts with the empty document.
-    TStartMode FStartMode = TStartMode::Quiet;
-
-    enum class TSaveAnswer { Yes, No, Cancel };
-    // The dialogs of the project commands. Each defaults to the real modal
-    // dialog; tests replace them so that nothing waits for a click.
-    struct TProjectDialogs {
-        // The "SaveProject?" question with Yes, No and Cancel.
-        std::function<TSaveAnswer(const QString& aQuestion)> AskSaveChanges;
-        // The save dialog, preset with a path (folder and name without
-        // extension, or empty); empty when cancelled.
-        std::function<QString(const QString& aSuggestedPath)> AskSaveFileName;
-        // The open dialog, starting in a folder (or the default); empty when cancelled.
-        std::function<QString(const QString& aStartFolder)> AskOpenFileName;
-        // An error dialog with one OK button.
-        std::function<void(const QString& aText)> ShowError;
-    };
+    // The document, its file and the irons are TProjectState's, the start
+    // mode, clock and start-up errors TProjectRunState's.
     TProjectDialogs FProjectDialogs;
-    // The clock of the document's change, save and edit times and of the
-    // autosave rule (days since 1899-12-30); tests set a fake one.
-    std::function<TDateTime()> FClock;
+    // FClock's time, or the system's.
     TDateTime currentTime() const;
-
-    // How many duplicates the last load removed; 0 again whenever the changed flag is cleared.
-    int FDuplicatesRemovedOnLoad = 0;
-    // The trace images of the document, saved and loaded with it.
-    TBackdropList FBackdrops;
-    // Backdrop records of the loaded project that gave no trace image (picture
-    // missing or damaged): written back unchanged at every save, dropped with
-    // the trace images (clearBackdrops).
-    std::vector<TJson> FKeptBackdropRecords;
-    // Errors met while the window was being created, shown once it runs.
-    QStringList FPendingStartupErrors;
-
-    QTimer* TimerAutoSave = nullptr;
-    QToolButton* sbCloseDemoPanel = nullptr;
 
     bool loadProject(const QString& aFileName);
     bool saveProjectToFile();
@@ -332,10 +253,8 @@ public:
     void actOpenDemoProjectExecute();
     void sbCloseDemoPanelClick();
 
-    // The toolbox's irons (owned groups) and the iron and blade count
-    // stitching uses (FSelectedNumOfBlades).
-    TPrickingIronGroupList FPrickingIronGroups;
-    std::shared_ptr<TPrickingIron> FSelectedPrickingIron;
+    // The toolbox's irons (FPrickingIronGroups) and the iron and blade count
+    // stitching uses (FSelectedPrickingIron, FSelectedNumOfBlades).
     void selectDefaultPrickingIron();
     // Start-up: the irons file, else the built-in sets (true when they were
     // just installed); an unreadable file is moved aside and named in one message.
@@ -343,8 +262,6 @@ public:
     // Writes what this copy changed in the irons into the irons file as it is
     // now; false (and the reason in errorText) when it could not be written.
     bool savePrickingIronGroups(QString* errorText = nullptr);
-    // What this copy read of the irons file.
-    TPrickingIronsFileState FPrickingIronsFile;
 
 private:
     void setupProjectCommands();
@@ -358,14 +275,12 @@ private:
     void setAllPalettesVisible();
     void placeDemoPanel();
     std::unique_ptr<QLockFile> FAutosaveLock;
-    QObject* FProjectEvents = nullptr;
 
 public:
     // ==== end of the project document block ===================================
 
     // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================
-    // The STL export dialog, created on first use and kept to the end.
-    TfrmSTLExportOptions* frmSTLExportOptions = nullptr;
+    // The STL export dialog (frmSTLExportOptions), created on first use and kept to the end.
     TfrmSTLExportOptions& stlExportDialog();
     void actExportAsSTLExecute();
     void connectSTLExportCommands();
@@ -378,57 +293,11 @@ public:
     void takeCurrentStyleFromPalette(int index);
     static void fillFontList(QComboBox* combo);
 
-    // ==== Shared state (the other subsystems' methods read and write it) ====
-
-    // ---- The document and its intersection list (created at start, step 21) ----
-    std::unique_ptr<TShapeList> PathList;
-    std::unique_ptr<TIntersections> FIntersections;
-    // ---- end of the document block ----
-
-    QStringList FCommandLine;
-    QString FFilename;
-    QString FRandomStr;
-
-    // View and painting.
-    TPointF FScale{10.0f, 10.0f};
-    TPointF FOffset{0.0f, 0.0f};
-    bool FShowGrid = true;
-    bool FShowRuler = false;
-    bool FIsBlackBackgroundMode = true;
-    bool FShowPrintAreas = true;
-    bool FIsPrintAreaAvailable = false;
-    bool FShowDimensionShapes = true;
-    bool FShowPathDirec = false;
-    bool FShow_intersections = false;
-    bool FHideStrokeLines = false;
-    float FPrintLineFactor = 1.0f;
-    float FGestureLastZoomDistance = 0.0f;
-    QTimer* FLintAnimTimer = nullptr;
-    float FLintAnimPhase = 0.0f;
-    int FLintHoveredIndex = -1;
-
-    // Options, language and units.
-    std::unique_ptr<TKV_Options> FOptions;
-    std::unique_ptr<TMultiLang> FMultiLang;
-    QString FLangID;
-    QList<TNumberBox*> FNBList;
-    // Texts that controls had before their "mm" became "in".
-    QHash<QObject*, QString> FMmInchDict;
-
-    // Palette and the style of new shapes.
-    TPalletList FPalletList;
-    TDrawPallet* FSelectedPalette = nullptr;
-    TAlphaColor FCurrentColor = 0xFFFFFFFFu;
-    float FCurrentThickness = 2.0f;
-    TStrokeDash FCurrentDash = TStrokeDash::Solid;
-
     // ==== Undo and redo, selection, groups, intersection upkeep ===============
     // (src/editing/fKV_CAD_Main_undo.cpp, fKV_CAD_Main_selection.cpp,
     // fKV_CAD_Main_groups.cpp, src/geometry/fKV_CAD_Main_intersections.cpp)
 
-    // The snapshots, the undo-group depth and the pending continuous edits
-    // (FUndoHistory.FRequireSnapshotRotate, ...Scale, ...Text).
-    TUndoHistory FUndoHistory;
+    // The history, selection and groups are TEditingState's.
 
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
@@ -452,12 +321,7 @@ public:
     int undoDepth() const { return FUndoHistory.undoDepth(); }
     int redoDepth() const { return FUndoHistory.redoDepth(); }
 
-    // Selection. FSelectionCount: selected shapes as last counted;
-    // FSelectedBoundary: their box; FFirstSelection: the shape a selection
-    // sequence started with (not owned, cleared whenever shapes go).
-    int FSelectionCount = 0;
-    TRectF FSelectedBoundary;
-    TKV_Path* FFirstSelection = nullptr;
+    // Selection.
     // The text shape being edited (shared with the text tool; not owned).
     TKV_Path* FEditingText = nullptr;
 
@@ -482,10 +346,7 @@ public:
     void btnClearAllClick();
     void performClearAll();
 
-    // Groups. FGroups: nothing adds to it (membership lives in the shapes);
-    // FGroupBoundary: cached rectangles of groups by id.
-    std::vector<std::vector<int>> FGroups;
-    std::map<int, TRectF> FGroupBoundary;
+    // Groups.
     void actCreateGroupExecute();
     void actUngroupExecute();
     void selectWholeGroups(bool aUngroup);
@@ -522,24 +383,9 @@ public:
     //      (src/editing/fKV_CAD_Main_clipboard.cpp, _layers.cpp,
     //      _editcommands.cpp, _shapesize.cpp, _transform.cpp) ==================
 
-    // The dialogs and questions of these commands. Each defaults to the real
-    // modal dialog; tests replace them so that nothing waits for a click.
-    struct TEditDialogs {
-        // Shows a dialog modally; QDialog::Accepted or Rejected.
-        std::function<int(QDialog& aDialog)> Exec;
-        // A question with Yes and No; true for Yes.
-        std::function<bool(const QString& aQuestion)> Confirm;
-        // A line of text (title, prompt, preset text); none when cancelled.
-        std::function<std::optional<QString>(const QString& aTitle, const QString& aPrompt, const QString& aText)>
-            AskText;
-        // A message with one button: an error, or a notice.
-        std::function<void(const QString& aText)> ShowError;
-        std::function<void(const QString& aText)> ShowNotice;
-    };
     TEditDialogs FEditDialogs;
 
     // Copy, cut and paste through the shape clipboard file.
-    TShapeBuffer FCopyBuffer;
     bool editBoxClipboard(int aOp);
     void actCopyToClipboardExecute();
     void actCutToClipboardExecute();
@@ -550,10 +396,6 @@ public:
     QString getClipboardFileName() const;
 
     // Layers: the list lbLayers, the active layer FActiveLayer and the commands.
-    int FOldActiveLayer = 0;
-    bool FLayerItemClicked = false;
-    bool FIgnoreLayer = false;
-    QMenu* pmnLayerList = nullptr;
     void refreshLayerList();
     void updateLayerActions();
     int countShapesOnLayer(int aLayerID) const;
@@ -599,9 +441,7 @@ public:
     void btnDrawOuterOffsetEdgeClick();
     void actSplitIntoNExecute();
 
-    // Exact size, angle and move-or-copy dialogs.
-    TfrmChangeShapeSize* frmChangeShapeSize = nullptr;
-    TfrmMoveOrCopy* frmMoveOrCopy = nullptr;
+    // Exact size, angle and move-or-copy dialogs (frmChangeShapeSize, frmMoveOrCopy).
     void actEditShapeSizeExecute();
     void actEditLineAngleExecute();
     TKV_Path* getResizableShape() const;
@@ -643,36 +483,22 @@ private:
     void connectLayerList();
     bool FLayerListUpdating = false;
     bool FLayerIndicatorPressed = false;
-    QObject* FLayerListEvents = nullptr;
 
 public:
     // ==== end of the editing commands block ====================================
 
-    // Pricking irons: FPrickingIronGroups and FSelectedPrickingIron are in the project block.
+    // ==== Shared state (the other subsystems' methods read and write it) ====
+    // Pricking irons: FPrickingIronGroups is TProjectState's, FSelectedPrickingIron TProjectRunState's.
     int FSelectedNumOfBlades = 0;
 
-    // Backdrops: FBackdrops is in the project block.
+    // Backdrops: FBackdrops is TProjectState's.
     float FBackdropAlpha = 0.8f;
-    bool FIsPrinting = false;
-    bool FIsPrintPreviewing = false;
-
-    // Data folders. The repository and catalog objects join with their types.
-    QString FAppDataPath;
-    QString FRepositoryPath;
-    QString FCatalogPath;
 
     // Interaction state as start-up leaves it (the tools' own state is in the
     // base parts named at the class's head).
     bool FUseMousePasteMode = true;
     int FActiveLayer = 0;
     int FThreadListHover = -1;
-
-    // Services and timing.
-    QElapsedTimer FStopwatch;
-    QHash<QString, qint64> FStopwatchDict;
-    bool FDoneOnce = false;
-    bool FKanjiInputDisabled = false;
-    QString FBusyMessage;
 
     // ==== Canvas: document, view transform, painting, grid, rulers, palette
     //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
@@ -758,84 +584,19 @@ public:
     void actResetViewExecute();
     void changeStrokeWidthByWheel(float aDelta);
 
-    TPointF FPrevScale{0.0f, 0.0f};
-    float FGridTick = 1.0f;
-    TStrokeDefs FStrokeDefs;
-    TAlphaColor FHandleColor = 0xFFFFFFFFu;
-    TAlphaColor FColor_Drawing = 0xFF00FFFFu;
-    TAlphaColor FColor_Centerline = 0xFFFFC0CBu;
-    TAlphaColor FColor_StitchingHole = 0xFFFFFFFFu;
-    QString FLastPaintError;
-    // Where the paint-error log goes (the documents folder; tests may point it elsewhere).
-    QString FPaintErrorLogPath;
-    TGridCache FGrid;
-    QTimer* FGridSettleTimer = nullptr;
-    TRulerLabelCache FRulerLabelCache;
-    // The shape painters with the hole batch and the state of the paint in progress.
-    TCanvasPainter FCanvasPainter;
-    TCanvasPaintState FPaintState;
+    // The view, its switches and the paint caches are TCanvasViewState's and
+    // TCanvasPaintCache's.
     // The canvas position of the mouse (kept by the canvas's mouse handlers).
     TPointF FLastMousePos{0.0f, 0.0f};
-    TPointF FGesturePrevLocation{0.0f, 0.0f};
-    bool FShowDblClickLilneTypeChangeWarning = false;
-    bool FSplitNotSelectedWarning = false;
 
     // ==== Leather catalog, leather panel and simulator, catalog exchange, parts
     //      repository (src/catalog/fKV_CAD_Main_leather.cpp, _leathersim.cpp,
     //      _repository.cpp). The catalog and repository types are named by
     //      elaborated specifiers so this header needs none of their units. ====
 
-    // The modal steps of these commands; each defaults to the real dialog,
-    // tests replace them so that nothing waits for a click.
-    struct TLeatherDialogs {
-        // Shows a dialog modally and gives its result code.
-        std::function<int(class QDialog& aDialog)> Exec;
-        // A question with Yes and No; true for Yes.
-        std::function<bool(const QString& aText)> Confirm;
-        // An information message and an error message, each with OK.
-        std::function<void(const QString& aText)> ShowMessage;
-        std::function<void(const QString& aText)> ShowError;
-        // A text input box; none when cancelled.
-        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
-                                             const QString& aDefault)>
-            InputQuery;
-        // File and folder dialogs; empty when cancelled.
-        std::function<QString(const QString& aTitle, const QString& aSuggested, const QString& aFilter)>
-            AskSaveFileName;
-        std::function<QString(const QString& aTitle, const QString& aFilter)> AskOpenFileName;
-        std::function<QString(const QString& aTitle)> AskFolder;
-        // Opens an http or https address in the browser.
-        std::function<void(const QString& aUrl)> OpenUrl;
-    };
     TLeatherDialogs FLeatherDialogs;
 
-    // The leather catalog and the parts repository, owned for the life of the window.
-    std::shared_ptr<class TKV_CatalogDict> FCatalogDict;
-    std::shared_ptr<class TPartsRepositoryStore> FRepository;
-    // The three catalog dialogs and the repository window, made at start.
-    class TfrmCatalogShop* frmCatalogShop = nullptr;
-    class TfrmCatalogGroup* frmCatalogGroup = nullptr;
-    class TfrmCatalogItem* frmCatalogItem = nullptr;
-    class TfrmRepository* frmRepository = nullptr;
-
-    // The leather panel (the page tabTop_Leather of tabRight).
-    QWidget* tabTop_Leather = nullptr;
-    QComboBox* cmbLeatherShop = nullptr;
-    QComboBox* cmbLeatherBrand = nullptr;
-    QListWidget* lbLeatherItems = nullptr;
-    QMenu* pmLeatherItems = nullptr;
-    QAction* miLeather_MoveUp = nullptr;
-    QAction* miLeather_MoveDown = nullptr;
-    QAction* miLeather_Edit = nullptr;
-    QAction* miLeather_Delete = nullptr;
-    QLabel* lblShopURL = nullptr;
-    QLabel* lblBrandURL = nullptr;
-    QLabel* lblLeatherPrice = nullptr;
-    QPlainTextEdit* memoLeatherDescription = nullptr;
-    QToolButton* sbLeatherSimulator = nullptr;
-    // The leathers the list's items show, item by item; item 0 is the "-" entry's.
-    std::vector<class TKV_Catalog*> FLeatherListItems;
-    std::shared_ptr<class TKV_Catalog> FNoLeatherItem;
+    // The catalog, the repository and the list's leathers are TCatalogState's.
 
     // Start-up (FormCreate steps 20 and 23), close and destruction.
     void setupLeatherCatalog();
@@ -924,31 +685,8 @@ public:
     //      the canvas and the stretch-compensation dialog
     //      (src/io/fKV_CAD_Main_print.cpp) ====================================
 
-    // The modal steps of printing. Each defaults to the real dialog; tests
-    // replace them so that nothing waits for a click.
-    enum class TPrintMessageKind { Error, Information };
-    struct TPrintDialogs {
-        // The system print dialog for the printer; true when confirmed.
-        std::function<bool(QPrinter& aPrinter)> ExecPrintDialog;
-        // The page setup for the printer; true when confirmed.
-        std::function<bool(QPrinter& aPrinter)> ExecPageSetup;
-        // The preview, modally; its result (QDialog::Accepted prints).
-        std::function<int(TfrmPreview& aPreview)> ExecPreview;
-        // The stretch-compensation dialog, modally; its result.
-        std::function<int(TfrmLengthAdjustDialog& aDialog)> ExecLengthAdjust;
-        // A message with one OK button.
-        std::function<void(TPrintMessageKind aKind, const QString& aText)> ShowMessage;
-    };
+    // The printer and the run in progress are TPrintState's.
     TPrintDialogs FPrintDialogs;
-    TfrmPreview* frmPreview = nullptr;
-    TfrmLengthAdjustDialog* frmLengthAdjustDialog = nullptr;
-    // Defined with the print commands, so this header needs no print support.
-    struct TPrinterDeleter {
-        void operator()(QPrinter* aPrinter) const;
-    };
-    // Made at the first print (activePrinter).
-    std::unique_ptr<QPrinter, TPrinterDeleter> FPrinter;
-    QTimer* timerPrint = nullptr;
 
     // FormCreate's step: printer, preview, timer, canvas hooks and commands.
     void setupPrinting();
@@ -980,28 +718,9 @@ public:
     // ==== end of the printing block ==========================================
 
     // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
-    // The modal steps of these commands; each defaults to the real dialog,
-    // tests replace them so that nothing waits for a click.
-    struct TGeneratorDialogs {
-        // Shows a generator dialog modally and gives its result code.
-        std::function<int(QDialog& aDialog)> Exec;
-        // A text input box; none when cancelled.
-        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt,
-                                             const QString& aDefault)>
-            InputQuery;
-        // A message box with one OK button.
-        std::function<void(const QString& aText)> ShowMessage;
-    };
     TGeneratorDialogs FGeneratorDialogs;
     // The strap-tip model, made at start with its defaults.
     std::unique_ptr<TWatchBand> FWatchBand;
-    // The dialogs, each made on first use and kept.
-    TfrmBoxJoint* frmBoxJoint = nullptr;
-    TfrmWatchWizard* frmWatchWizard = nullptr;
-    TfrmJigsaw* frmJigsaw = nullptr;
-    TfrmDiceCup* frmDiceCup = nullptr;
-    TfrmDyeSimulator* frmDyeSimulator = nullptr;
-    TfrmLetterStampSimulator* frmLetterStampSimulator = nullptr;
     // The shape under the mouse at the last right click, by id (-1: none).
     // The canvas's right-click handler sets it; the golden spiral reads it.
     int FLastRightClickMousePosItemID = -1;
@@ -1041,21 +760,8 @@ public:
     //      second window, input methods, debounce, font list
     //      (fKV_CAD_Main_services.cpp, fKV_CAD_Main_updates.cpp) ===============
 
-    TServiceHooks FServiceHooks;
-    // Where the update check and the Help menu go ([Web] of the options file).
-    TWebAddresses FWebAddresses;
-    // What one download of the background work may take.
-    TFetchLimits FVersionsFetchLimits = versionsFetchLimits();
-    TFetchLimits FCatalogFetchLimits = catalogFetchLimits();
-    // The leather catalog and the updates the last check found for it.
-    TPendingCatalogUpdates FPendingCatalogUpdates;
-    // The user declined the licence agreement at this start: the program ends
-    // without showing the window (and writes nothing).
-    bool FStartDeclined = false;
+    // The hooks, addresses and limits are TServiceSettings', the run's state TServiceRunState's.
     bool startDeclined() const { return FStartDeclined; }
-    quint32 FLastImeAssertMs = 0;
-    TfrmAbout* frmAbout = nullptr;
-    TfrmFontList* frmFontList = nullptr;
 
     // Update check (timer handler, queued main-thread work, the first-run question).
     void timerCheckUpdateTimer();
@@ -1251,147 +957,10 @@ private:
 public:
     // ==== end of the canvas input and tools block =============================
 
-    // ==== Controls ============================================================
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* miFile = nullptr;
-    QMenu* miEdit = nullptr;
-    QMenu* miView = nullptr;
-    QMenu* miTools = nullptr;
-    QMenu* miLayer = nullptr;
-    QMenu* miHelp = nullptr;
-    QMenu* miLanguage = nullptr;
-    QAction* miSplitter = nullptr;
-    QAction* miBecomeATranslator = nullptr;
-    QAction* miImportTranslationFile = nullptr;
-    QMenu* pmForSelectedItems = nullptr;
-
-    // Top bar and its tool-option pages.
-    QFrame* pnlTopBar = nullptr;
-    QWidget* pnlLogo = nullptr;
-    QStackedWidget* tabConTop = nullptr;
-    QWidget* tabTop_Home = nullptr;
-    QToolButton* btnUndo = nullptr;
-    QToolButton* BtnRedo = nullptr;
-    QToolButton* btnLineSymmetry = nullptr;
-    QToolButton* btnDelete = nullptr;
-    QToolButton* btnResetView = nullptr;
-    QCheckBox* chkTangentCircleMode = nullptr;
-    QRadioButton* rbArc_3_points = nullptr;
-    QComboBox* cmbFontNames = nullptr;
-    QLineEdit* edText = nullptr;
-    QRadioButton* rbFixedPitch = nullptr;
-    QRadioButton* rbAutoPitchAdjust = nullptr;
-    QComboBox* cmbCornerMode = nullptr;
-    QLabel* lblCornerAngle = nullptr;
-    TNumberBox* nbCornerAngle = nullptr;
-    QCheckBox* chkShowStitchPattern = nullptr;
-    QComboBox* cmbDim_Pallet = nullptr;
-    TNumberBox* nbDim_Gap1 = nullptr;
-    TNumberBox* nbDMS_FontSize = nullptr;
-    TNumberBox* nbDMS_Precision = nullptr;
-    TNumberBox* nbFontSize = nullptr;
-    // The length boxes, in the order they are registered.
-    TNumberBox* nbOffsetDist1 = nullptr;
-    TNumberBox* nbLineLength1 = nullptr;
-    TNumberBox* nbEllipseXlen1 = nullptr;
-    TNumberBox* nbEllipseYlen1 = nullptr;
-    TNumberBox* nbBackdropX1 = nullptr;
-    TNumberBox* nbBackdropY1 = nullptr;
-    TNumberBox* nbCenterLineLength1 = nullptr;
-    TNumberBox* nbRectWidth1 = nullptr;
-    TNumberBox* nbRectHeight1 = nullptr;
-    TNumberBox* nbMarkingDistance1 = nullptr;
-    TNumberBox* nbFixedPitchLen1 = nullptr;
-    TNumberBox* nbMarkLen1 = nullptr;
-    TNumberBox* nbTextRadius1 = nullptr;
-    TNumberBox* nbNotchDepth1 = nullptr;
-    TNumberBox* nbRforArc1 = nullptr;
-    TNumberBox* nbR = nullptr;
-
-    // Tool column.
-    QScrollArea* vscrollLeft = nullptr;
-    QWidget* pnlLeft = nullptr;
-    QButtonGroup* FToolGroup = nullptr;
-    QToolButton* sbSelect = nullptr;
-    QToolButton* sbMandala = nullptr;
-    QToolButton* btnRecalcIntersections = nullptr;
-
-    // Drawing area.
-    QWidget* pnlUnderPbox = nullptr;
-    TPaintBox* pbRulerX = nullptr;
-    TPaintBox* pbRulerY = nullptr;
-    TPaintBox* pbox = nullptr;
-    TExpander* Expander1 = nullptr;
-    QPlainTextEdit* memoProject = nullptr;
-    QFrame* pnlOpenDemoAtStartup = nullptr;
-    QCheckBox* chkOpenDemoAtStartup = nullptr;
-    QFrame* LayoutTangent = nullptr;
-
-    // Right-hand side.
-    QTabWidget* tabRight = nullptr;
-    QFrame* pnlRight2 = nullptr;
-    QCheckBox* chkPinSideBar = nullptr;
-    QCheckBox* chkFillOn = nullptr;
-    QCheckBox* chkSimulatorOn = nullptr;
-    QFrame* pnlBW = nullptr;
-    QRadioButton* rbBlackBG = nullptr;
-    QRadioButton* rbWhiteBG = nullptr;
-    QFrame* pnlPallet = nullptr;
-    QFrame* pnlPalletLeft = nullptr;
-    QFrame* pnlPalletRight = nullptr;
-    QPushButton* btnEditPalette = nullptr;
-    std::array<TPaintBox*, kPalletCount> pbPallet{};
-    QMenu* pmLinePalette = nullptr;
-    TfrmEditPallet* frmEditPallet = nullptr;
-    QFrame* pnlLayer = nullptr;
-    QListWidget* lbLayers = nullptr;
-    QCheckBox* chkHighlightActiveLayer = nullptr;
-    QToolButton* btnAddLayer = nullptr;
-    QToolButton* btnDeleteLayer = nullptr;
-    QFrame* CalloutPanel1 = nullptr;
-    QFrame* pnlRight = nullptr;
-    QFrame* pnlRightButtons = nullptr;
-    QFrame* pnlRightBase = nullptr;
-    QLabel* Label32 = nullptr;
-
-    // Status bar.
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel* lblStatus = nullptr;
-    QLabel* lblID = nullptr;
-    QLabel* lblRange = nullptr;
-    QLabel* lblLength = nullptr;
-    QLabel* lblNumOfStitches = nullptr;
-    QLabel* lblTotalLength = nullptr;
-
-    // Built at start in addition to the design.
-    QAction* FMiResolveIssues = nullptr;
-    QAction* FMiResolveAll = nullptr;
-    QAction* FMiTrimToClose = nullptr;
-    QAction* FMiChangeThread = nullptr;
-    QCheckBox* FChkHideStrokes = nullptr;
-    QFrame* FBtnChangeThread = nullptr;
-    QLabel* FBtnChangeThreadLbl = nullptr;
-    QAction* FMiShowLintWarnings = nullptr;
-
-    QTimer* timerCheckUpdate = nullptr;
-    TfrmOptions* frmOptions = nullptr;
-
     // ==== Tangent tool: the two- and three-primitive scenes, the floating
     //      tangent panel and the shapes made from a result
     //      (src/geometry/fKV_CAD_Main_tangent.cpp) ==============================
-    // The panel's controls (built in connectTangentTool).
-    QFrame* rectTG_Top = nullptr;
-    QLabel* lblTG_Caption = nullptr;
-    QToolButton* spdTG_Close = nullptr;
-    QRadioButton* rbTG_TangentCircle = nullptr;
-    QRadioButton* rbTG_CommonTangent = nullptr;
-    QWidget* LayoutTangentCircle2 = nullptr;
-    QGroupBox* gbInOut = nullptr;
-    QRadioButton* rbTG_InscribedCircles = nullptr;
-    QRadioButton* rbTG_CircumscribedCircles = nullptr;
-    QRadioButton* rbTG_BothCircles = nullptr;
-    QCheckBox* chkTG_ArcMode = nullptr;
-    QCheckBox* chkTG_SymmetryMode = nullptr;
+    // The scenes are TTangentToolState's, the panel's controls TKorvWidgets'.
 
     bool isTangentCircleMode() const;
     void setupTangentScene();
@@ -1451,36 +1020,12 @@ public:
     //      toolbox (src/stitching/fKV_CAD_Main_stitching.cpp, _stitchtool.cpp,
     //      _simulator.cpp, _threads.cpp, _prickingirons.cpp) ==================
 
-    // Controls of the pricking tab, the iron tree and the simulator's check
-    // boxes (the design's ones found by name, the others built here).
-    QCheckBox* chkInverted = nullptr;
-    QCheckBox* chkReduceOneBlade = nullptr;
-    QRadioButton* rbSetNumOfHoles = nullptr;
-    TNumberBox* nbNumOfStitchingHoles = nullptr;
-    QCheckBox* chkShowOddStitches = nullptr;
-    QCheckBox* chkShowEvenStitches = nullptr;
-    QTreeWidget* tvPrickingIrons = nullptr;
-    QPushButton* btnOpenPrickingToolbox = nullptr;
     // FormCreate: the controls the design lacks, before the iron tree is filled.
     void buildStitchingControls();
     // FormCreate, at the end: handlers and actions of the stitching commands,
     // all on FStitchingEvents (freed first at FormDestroy).
     void connectStitchingCommands();
-    QObject* FStitchingEvents = nullptr;
 
-    // What the stitching commands ask of the user; each defaults to the real
-    // modal dialog, tests replace them so that nothing waits for a click.
-    struct TStitchingDialogs {
-        std::function<int(TThreadPickerForm&)> ExecThreadPicker;
-        std::function<int(TfrmChangeStitchingHoleType&)> ExecPrickingToolbox;
-        // The stretch compensation of an unrolled strip, preset with the
-        // outline's length in mm; false when cancelled.
-        std::function<bool(float aTotalMm, TStripCompensation& aMode, float& aTargetMm, float& aRatePercent)>
-            AskStripCompensation;
-        std::function<void(const QString&)> ShowMessage;
-        // Pops the shops' menu up (at the mouse).
-        std::function<void(QMenu&)> PopupMenu;
-    };
     TStitchingDialogs FStitchingDialogs;
 
     // -- The stitch tool (its state: TStitchToolState) --
@@ -1555,7 +1100,6 @@ public:
     std::vector<TRectF> FThreadListRows;
     std::vector<QString> FThreadListKeys;
     std::vector<QString> FThreadSiteURLs;
-    QMenu* FThreadSiteMenu = nullptr;
     void drawThreadListOverlay(QPainter& aCanvas);
     bool getThreadListKeyAt(QString& aKey, float aX, float aY) const;
     void updateThreadListHover(float aX, float aY);
@@ -1588,33 +1132,11 @@ public:
     // ==== Backdrops: trace pictures under the drawing, the backdrop tool and
     //      its tab, the PDF page route (src/io/fKV_CAD_Main_backdrops.cpp;
     //      the geometry and painting are uBackdropTool's, PDF pages
-    //      uPdfBackdrops' and fPDFViewer's). FBackdrops is in the project
-    //      block, FBackdropAlpha with the shared state. ======================
+    //      uPdfBackdrops' and fPDFViewer's). FBackdrops is TProjectState's,
+    //      FBackdropAlpha with the shared state. =============================
 
-    // The page picker, made on first use.
-    class TfrmPDFViewer* frmPDFViewer = nullptr;
-    // What the backdrop commands ask of the user; each defaults to the real
-    // modal dialog, tests replace them so that nothing waits for a click.
-    struct TBackdropDialogs {
-        // odOpenBackdrop: a picture or PDF file; empty when cancelled.
-        std::function<QString()> AskOpenFileName;
-        // The page picker, modally; its result (QDialog::Accepted imports).
-        std::function<int(TfrmPDFViewer&)> ExecPDFViewer;
-        // The password of a protected PDF (caption, prompt); none when cancelled.
-        std::function<std::optional<QString>(const QString& aCaption, const QString& aPrompt)> AskPassword;
-        // An error message with one OK button.
-        std::function<void(const QString& aText)> ShowError;
-    };
     TBackdropDialogs FBackdropDialogs;
 
-    // Controls of tabTop_Backdrop besides the two position boxes.
-    QPushButton* btnAddBackdrop = nullptr;
-    QComboBox* cmbBackdrop = nullptr;
-    TNumberBox* nbBackdropAngle = nullptr;
-    TNumberBox* nbBackdropDpi = nullptr;
-    QCheckBox* chkOpacity = nullptr;
-    class QSlider* tbOpacity = nullptr;
-    QPushButton* btnDeleteBackdrop = nullptr;
 
     // FormCreate: the tab's handlers, the commands and the tool button.
     void setupBackdrops();
@@ -1679,11 +1201,6 @@ public:
 
     // Text tool (its state: TTextToolState). FEditingText (the text being
     // edited) is declared with the selection.
-    QPushButton* btnCancelTextEditing = nullptr;
-    TNumberBox* nbTextRotation = nullptr;
-    TNumberBox* nbTextTracking = nullptr;
-    QCheckBox* chkTextFill = nullptr;
-    QCheckBox* chkTextCCW = nullptr;
     void startNewText();
     // Ends editing: a new text that never got text is dropped, a "TEXT"
     // keeps its text in the box, which loses the focus. The shape stays the
@@ -1704,10 +1221,6 @@ public:
     void nbFontSizeClick(TNumberBox* aSender);
 
     // Dimension lines (the marking tools' state: TMarkingToolState).
-    QCheckBox* chkDms_SingleLine = nullptr;
-    QCheckBox* chkDms_TextInside = nullptr;
-    QCheckBox* chkDms_ArrowOnly = nullptr;
-    QCheckBox* chkDms_TextReverse = nullptr;
     bool dimensionToolClick(TPointF aPoint);
     // With a canvas: the preview for the mouse point aPoint; without: the
     // pieces from Clicked_Points are added to the document.
@@ -1717,10 +1230,6 @@ public:
     void toggleDimensionOption(QCheckBox* aBox);
 
     // Centre line and distance marking.
-    TNumberBox* nbNumDividingCenter = nullptr;
-    QCheckBox* chkDrawEdges = nullptr;
-    QCheckBox* chkDrawFirstPos = nullptr;
-    QCheckBox* chkContinuousDistanceMarking = nullptr;
     std::vector<TKV_Path*> addCenterLines(TPointF aP1, TPointF aP2, int aDivisions, bool aWithEnds, bool aSelect,
                                           float aLength);
     TKV_Path* createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool aPreview, QPainter* aCanvas);
@@ -1758,23 +1267,16 @@ public:
     //      (src/geometry/fKV_CAD_Main_lint.cpp,
     //      src/geometry/fKV_CAD_Main_geometry.cpp) ============================
 
-    // What the geometry commands show; defaults to the real modal message,
-    // tests replace it so that nothing waits for a click.
-    struct TGeometryDialogs {
-        std::function<void(const QString&)> ShowMessage;
-    };
     TGeometryDialogs FGeometryDialogs;
-    // The current drawing-check warnings (FLintAnimTimer, FLintAnimPhase and
-    // FLintHoveredIndex are with the canvas state).
+    // The current drawing-check warnings (FLintAnimTimer is a control,
+    // FLintAnimPhase and FLintHoveredIndex are TCanvasPaintCache's).
     std::vector<TLintWarning> FLintWarnings;
     // The drawing point of the last right click on the canvas (the off-axis
     // fix moves the line's end nearer to it).
     TPointF FLastRightClickRealPos{0.0f, 0.0f};
-    TNumberBox* nbNotchAngle = nullptr;
     // FormCreate, at the end: the notch angle box, the tool buttons and
     // commands of this block, on FGeometryEvents (freed first at FormDestroy).
     void connectGeometryCommands();
-    QObject* FGeometryEvents = nullptr;
 
     // -- Drawing checks --
     void calcLintWarnings();
@@ -1833,8 +1335,6 @@ public:
     // ==== Bezier handle tools and chain smoothing (src/geometry/fKV_CAD_Main_bezier.cpp) ====
     // Binds the handle menu's and the smoothing commands and builds the handle menu.
     void connectBezierCommands();
-    // The handle menu the canvas pops up on a right click on a Bezier handle.
-    QMenu* pmForBezierControlPoints = nullptr;
     // The neighbour whose handle faces the edited one at its anchor.
     TBezierEditingInfo setOpponentControlPoint(const TBezierEditingInfo& aInfo, bool aAllowLine) const;
     // Moves one handle; outside a mandala the handle edit ends. No snapshot.
@@ -1863,18 +1363,6 @@ public:
     // ==== Mandala mode: the mandala tab, the mode and its tool, making and
     //      keeping mandala groups, mirroring within a section, guides
     //      (src/editing/fKV_CAD_Main_mandala.cpp) ============================
-    QObject* FMandalaEvents = nullptr;
-    QCheckBox* swMandalaMode = nullptr;
-    TNumberBox* nbMandala_NumSections = nullptr;
-    TNumberBox* nbMandala_Rotation = nullptr;
-    QLineEdit* edMandala_circle_template = nullptr;
-    TNumberBox* nbMandala_circle_factor = nullptr;
-    QCheckBox* chkMandala_RelativeDiameter = nullptr;
-    QPushButton* btnSetNewMandalaCenter = nullptr;
-    QToolButton* btnMirrorMandalaItem = nullptr;
-    QCheckBox* chkMandala_NoIntersectionCalc = nullptr;
-    QPushButton* btnMandala_ClearIntersections = nullptr;
-    QPushButton* btnMandala_CalcIntersections = nullptr;
 
     void buildMandalaPanel();
     void connectMandalaCommands();
@@ -1926,27 +1414,8 @@ private:
 public:
     // ==== end of the mandala mode block ========================================
     // ==== SVG and DXF export, SVG import (src/io/fKV_CAD_Main_exchange.cpp) ====
-    // The modal steps of these commands. Each defaults to the real dialog;
-    // tests replace them so that nothing waits for a click.
-    enum class TExchangeMessageKind { Error, Information, Warning };
-    struct TExchangeDialogs {
-        // The export options dialog, modally; QDialog::Accepted exports.
-        std::function<int(QDialog& aDialog)> Exec;
-        // The save dialog of the export (asks before overwriting); empty when cancelled.
-        std::function<QString(const TExportFileDialogSpec& aSpec)> AskSaveFileName;
-        // The open dialog of the import; empty when cancelled.
-        std::function<QString(const QString& aTitle, const QString& aFilter)> AskOpenFileName;
-        // A question with Yes and No; true for Yes.
-        std::function<bool(const QString& aQuestion)> Confirm;
-        // A line of text (title, prompt, proposal); none when cancelled.
-        std::function<std::optional<QString>(const QString& aTitle, const QString& aPrompt, const QString& aText)>
-            AskText;
-        // A message with one button.
-        std::function<void(TExchangeMessageKind aKind, const QString& aText)> ShowMessage;
-    };
     TExchangeDialogs FExchangeDialogs;
-    // Made on first use and kept: three of its boxes are state of the run.
-    TfrmSVGExportOptions* frmSVGExportOptions = nullptr;
+    // The options dialog (frmSVGExportOptions), made on first use and kept.
     TfrmSVGExportOptions& svgExportOptionsDialog();
 
     // FormCreate's step: the dialogs' defaults and the four commands.
@@ -2001,13 +1470,9 @@ private:
 
     QHash<QString, QAction*> FActions;
     QList<QAction*> FActionList;
-    QActionGroup* FBackgroundGroup = nullptr;
     QHash<QMenu*, QAction*> FMenuHeaders;      // sub-menus that show an action's caption
     QHash<QString, QMenu*> FMenus;
     QList<QMetaObject::Connection> FDictConnections;
-    QBoxLayout* FBodyLayout = nullptr;          // tool column, drawing area, right-hand panels
-    QVBoxLayout* FRightLayout = nullptr;        // inside pnlRight
-    QVBoxLayout* FRightBaseLayout = nullptr;    // inside pnlRightBase
     bool FWideRightLayout = false;
     bool FCreated = false;
     bool FDestroyed = false;

@@ -1,0 +1,59 @@
+// The main window's canvas state: what the view shows and how (the view
+// transform, the display switches, the theme's colours), and what painting
+// and navigation keep between events (caches, the paint in progress, gesture
+// and warning bookkeeping). The window inherits both structs.
+#pragma once
+
+#include "mainwindow/uCanvasGrid.h"
+#include "mainwindow/uCanvasPainter.h"
+#include "mainwindow/uCanvasRulers.h"
+#include "platform/TAlphaColor.h"
+#include "platform/TPointF.h"
+
+#include <QString>
+
+// The view and its switches, as the user and the options set them.
+struct TCanvasViewState {
+    // The view transform (see TCanvasView).
+    TPointF FScale{10.0f, 10.0f};
+    TPointF FOffset{0.0f, 0.0f};
+    bool FShowGrid = true;
+    bool FShowRuler = false;
+    bool FIsBlackBackgroundMode = true;
+    bool FShowPrintAreas = true;
+    bool FIsPrintAreaAvailable = false;
+    bool FShowDimensionShapes = true;
+    bool FShowPathDirec = false;
+    bool FShow_intersections = false;
+    bool FHideStrokeLines = false;
+    float FPrintLineFactor = 1.0f;
+    // The theme's strokes and colours (applyThemeColors, applyStrokeDefs).
+    TStrokeDefs FStrokeDefs;
+    TAlphaColor FHandleColor = 0xFFFFFFFFu;
+    TAlphaColor FColor_Drawing = 0xFF00FFFFu;
+    TAlphaColor FColor_Centerline = 0xFFFFC0CBu;
+    TAlphaColor FColor_StitchingHole = 0xFFFFFFFFu;
+};
+
+// What painting and view navigation keep from one event to the next.
+struct TCanvasPaintCache {
+    float FGestureLastZoomDistance = 0.0f;
+    TPointF FGesturePrevLocation{0.0f, 0.0f};
+    TPointF FPrevScale{0.0f, 0.0f};
+    float FGridTick = 1.0f;
+    // The drawing-check markers' pulse and the warning under the mouse.
+    float FLintAnimPhase = 0.0f;
+    int FLintHoveredIndex = -1;
+    QString FLastPaintError;
+    // Where the paint-error log goes (the documents folder; tests may point it elsewhere).
+    QString FPaintErrorLogPath;
+    TGridCache FGrid;
+    TRulerLabelCache FRulerLabelCache;
+    // The shape painters with the hole batch and the state of the paint in progress.
+    TCanvasPainter FCanvasPainter;
+    TCanvasPaintState FPaintState;
+    // The canvas's warning banners: a line's type changed by a double click,
+    // the split tool used with nothing selected.
+    bool FShowDblClickLilneTypeChangeWarning = false;
+    bool FSplitNotSelectedWarning = false;
+};

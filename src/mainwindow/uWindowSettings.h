@@ -1,0 +1,57 @@
+// The main window's settings: the options with the interface language and
+// units, the palette and the style new shapes take, and the data folders.
+// The window inherits these structs; the options file and the palette are
+// what persists, the rest is kept for the running window.
+#pragma once
+
+#include "mainwindow/UKV_Pallet.h"
+#include "mainwindow/uOptions.h"
+#include "mainwindow/uUserFileProblems.h"
+#include "platform/TAlphaColor.h"
+#include "platform/TStrokeDash.h"
+#include "texts/uMultiLang.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QObject;
+class TNumberBox;
+
+// The options, the text table and the interface language.
+struct TInterfaceSettings {
+    std::unique_ptr<TKV_Options> FOptions;
+    std::unique_ptr<TMultiLang> FMultiLang;
+    QString FLangID;
+    // What this copy read of the options file.
+    TOptionsFileState FOptionsFile;
+};
+
+// What the running window keeps for the settings: the length boxes the unit
+// switch rewrites, the texts they had, and messages waiting for the window.
+struct TInterfaceRunState {
+    QList<TNumberBox*> FNBList;
+    // Texts that controls had before their "mm" became "in".
+    QHash<QObject*, QString> FMmInchDict;
+    // Problems with per-user files met while the window was being built.
+    std::vector<TUserFileReport> FPendingUserFileProblems;
+};
+
+// The palette and the style of new shapes.
+struct TNewShapeStyle {
+    TPalletList FPalletList;
+    TDrawPallet* FSelectedPalette = nullptr;
+    TAlphaColor FCurrentColor = 0xFFFFFFFFu;
+    float FCurrentThickness = 2.0f;
+    TStrokeDash FCurrentDash = TStrokeDash::Solid;
+};
+
+// The data folders (createDataFolders).
+struct TDataFolders {
+    QString FAppDataPath;
+    QString FRepositoryPath;
+    QString FCatalogPath;
+};
