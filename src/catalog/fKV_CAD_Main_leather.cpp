@@ -820,6 +820,8 @@ void TfrmKorv::actImportCatalogExecute() {
     importShopCatalog(text);
 }
 
+// Shows the refusal of an older copy, rebuilds the shop list. A download names the shop its catalog line named; it
+// never replaces another shop or one the user made.
 bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedFor) {
     if (!FCatalogDict) return false;
     const int position = cmbLeatherShop->currentIndex();

@@ -87,6 +87,8 @@ TKV_Path* TfrmKorv::addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF 
     return placed;
 }
 
+// While the repository window is open with a part chosen, places that part centred on the drawing point, turned to
+// the direction.
 bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
     if (!frmRepository || !frmRepository->isVisible()) return false;
     TKV_Path* part = frmRepository->getSelectedTemplate();

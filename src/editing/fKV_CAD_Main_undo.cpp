@@ -104,6 +104,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
         });
 }
 
+// Runs after undo and redo and, queued, after any command that removed shapes.
 void TfrmKorv::refitToolsToDocument() {
     // A started stitch walks a network of the document's outlines.
     if (FStitchingCount > 0 || FVertexNetwork) resetStitchTool();

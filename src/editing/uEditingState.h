@@ -24,6 +24,8 @@ struct TEditingState {
     int FSelectionCount = 0;
     TRectF FSelectedBoundary;
     TKV_Path* FFirstSelection = nullptr;
+    // The text shape being edited (shared with the text tool; not owned).
+    TKV_Path* FEditingText = nullptr;
 
     // Groups. FGroups: nothing adds to it (membership lives in the shapes);
     // FGroupBoundary: cached rectangles of groups by id.
@@ -32,8 +34,10 @@ struct TEditingState {
 
     // Copy, cut and paste through the shape clipboard file.
     TShapeBuffer FCopyBuffer;
+    bool FUseMousePasteMode = true;
 
     // The layer list (lbLayers) and its commands.
+    int FActiveLayer = 0;
     int FOldActiveLayer = 0;
     bool FLayerItemClicked = false;
     bool FIgnoreLayer = false;

@@ -33,6 +33,8 @@
 #include <stdexcept>
 #include <utility>
 
+// Everything is built here, by FormCreate, so a test can create the window offscreen with HOME pointing at a
+// temporary folder.
 TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode, TServiceHooks hooks)
     : QMainWindow(parent) {
     FStartMode = startMode;

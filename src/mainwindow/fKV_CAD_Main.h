@@ -50,7 +50,6 @@
 #include <QList>
 #include <QLockFile>
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -58,7 +57,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,12 +77,10 @@ class TRouteVertex;
 struct TMarkingTarget;
 struct TDimensionSettings;
 struct TMenuEntry;
-struct TGeometryToolContext;
 class TfrmOptions;
 class QPrinter;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QUrl;
 class TKVMCPHandOver;
 class TKorvMcpWindow;
 class TfrmSTLExportOptions;
@@ -145,9 +141,7 @@ public:
     using TExchangeMessageKind = ::TExchangeMessageKind;
     using TExchangeDialogs = ::TExchangeDialogs;
 
-    // `arguments` is the command line after the program name (a project file,
-    // "--instance-id" and an id). Everything is built here, by FormCreate, so a
-    // test can create the window offscreen with HOME pointing at a temporary folder.
+    // `arguments` is the command line after the program name (a project file, "--instance-id" and an id).
     // `hooks` replaces the services' dialogs, browser, starter or network.
     explicit TfrmKorv(const QStringList& arguments = {}, QWidget* parent = nullptr,
                       TStartMode startMode = TStartMode::Quiet, TServiceHooks hooks = {});
@@ -171,10 +165,7 @@ public:
     void fitLeftScrollBox();
     void fitChangeThreadLabel();
     void actCloseExecute();
-    // SIGTERM and SIGHUP (logout, shut-down, a closed terminal) handled on the
-    // GUI thread: endOnTerminationSignal keeps unsaved work in the autosave
-    // file, lets the HTTP server finish, saves the settings and quits every
-    // event loop without questions.
+    // SIGTERM and SIGHUP (logout, shut-down, a closed terminal) handled on the GUI thread.
     void installTerminationSignals();
     void endOnTerminationSignal(int aSignal);
     bool FEndingOnSignal = false;
@@ -190,19 +181,16 @@ public:
     void buildLanguageMenu();
     void miSelectLangClick(QAction* item);
     void actImportTranslationFileExecute();
-    // The import after the file dialog: reads the file into the text table,
-    // rebuilds the Language menu; on failure shows the error (unless quiet) and
-    // returns its text.
+    // The import after the file dialog: reads the file into the text table, rebuilds the Language menu; on failure
+    // shows the error (unless quiet) and returns its text.
     QString importTranslationFile(const QString& fileName, bool quiet = false);
 
     // ---- Options -------------------------------------------------------------
     // Reads the options file; a file that cannot be read, or values in it that
     // cannot, are kept and named in one message.
     void loadOptions();
-    // Writes what this copy changed in the options into the options file as it
-    // is now (another running copy may have written it); false (and a message
-    // in the status line) when it could not be written, the old file then
-    // stays as it was.
+    // Writes what this copy changed in the options into the options file; false (and a message in the status line)
+    // when it could not be written, the old file then stays as it was.
     bool saveOptions();
     // One message about a per-user file (FServiceHooks.ShowWarning); while the
     // window is being built it waits until the window runs (and speaks its language).
@@ -265,9 +253,8 @@ public:
 
 private:
     void setupProjectCommands();
-    // Reads a project into the window; false with the message in aFailure
-    // when the read failed (and, with aNotAProjectFails, when the file is no
-    // project: the message is then not shown, and nothing after the read runs).
+    // Reads a project into the window; false with the message in aFailure when the read failed (and, with
+    // aNotAProjectFails, when the file is no project).
     bool readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails = false);
     bool writeProjectFile(QString* aError);
     void showProjectError(const QString& aText);
@@ -301,9 +288,8 @@ public:
 
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
-    // The same for a command that may have changed nothing: no step, and the
-    // document not marked changed, while the drawing still is the current
-    // undo state. True when a step was recorded (or asked for in a group).
+    // The same for a command that may have changed nothing: no step, and the document not marked changed, while the
+    // drawing still is the current undo state. True when a step was recorded (or asked for in a group).
     bool saveUndoSnapshotIfChanged(const QString& aTag);
     void beginUndoGroup();
     void endUndoGroup();
@@ -322,9 +308,6 @@ public:
     int redoDepth() const { return FUndoHistory.redoDepth(); }
 
     // Selection.
-    // The text shape being edited (shared with the text tool; not owned).
-    TKV_Path* FEditingText = nullptr;
-
     std::vector<TKV_Path*> getSelectedShapes(bool aWithoutDots, bool aWithoutHoles);
     int countSelectedShapes(bool aWithoutDots, bool aWithoutHoles) const;
     bool countSelectedOfType(const QString& aType, int& aCount) const;
@@ -362,10 +345,8 @@ public:
 
     // Connects the commands of this block to their actions.
     void connectEditingCommands();
-    // Tools in the middle of something (tangent scenes, a started stitch, a
-    // drag, a Bezier handle) let go of shapes that are gone and rebuild from
-    // the document as it is now. Runs after undo and redo and, queued, after
-    // any command that removed shapes.
+    // Tools in the middle of something (tangent scenes, a started stitch, a drag, a Bezier handle) let go of shapes
+    // that are gone and rebuild from the document as it is now.
     void refitToolsToDocument();
 
 private:
@@ -494,12 +475,6 @@ public:
     // Backdrops: FBackdrops is TProjectState's.
     float FBackdropAlpha = 0.8f;
 
-    // Interaction state as start-up leaves it (the tools' own state is in the
-    // base parts named at the class's head).
-    bool FUseMousePasteMode = true;
-    int FActiveLayer = 0;
-    int FThreadListHover = -1;
-
     // ==== Canvas: document, view transform, painting, grid, rulers, palette
     //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
     //      _rulers.cpp, _palette.cpp, _navigation.cpp) ========================
@@ -586,8 +561,6 @@ public:
 
     // The view, its switches and the paint caches are TCanvasViewState's and
     // TCanvasPaintCache's.
-    // The canvas position of the mouse (kept by the canvas's mouse handlers).
-    TPointF FLastMousePos{0.0f, 0.0f};
 
     // ==== Leather catalog, leather panel and simulator, catalog exchange, parts
     //      repository (src/catalog/fKV_CAD_Main_leather.cpp, _leathersim.cpp,
@@ -660,10 +633,7 @@ public:
     // Catalog exchange files.
     void actExportCatalogExecute();
     void actImportCatalogExecute();
-    // Imports one shop from exchange text (main thread only): shows the
-    // refusal of an older copy, rebuilds the shop list. True when imported.
-    // A download names the shop its catalog line named; it never replaces
-    // another shop or one the user made.
+    // Imports one shop from exchange text (main thread only); true when imported.
     bool importShopCatalog(const QString& aText, const TGUID* aDownloadedFor = nullptr);
 
     // The parts repository.
@@ -671,10 +641,8 @@ public:
     // Places a copy of the part (Add: position (-1, -1), the box's top-left at
     // the drawing point under screen point (50, 50)); one undo step.
     TKV_Path* addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF aDirection);
-    // For the dot and distance-marking tools: while the repository window is
-    // open with a part chosen, places that part centred on the drawing point,
-    // turned to the direction, and returns true; false otherwise (the tool
-    // then makes its own mark).
+    // For the dot and distance-marking tools: places the repository window's chosen part at the drawing point and
+    // returns true; false otherwise (the tool then makes its own mark).
     bool placeRepositoryPartAt(TPointF aPoint, TPointF aDirection);
     void miToPartsClick();
     void actImportRepositoryExecute();
@@ -780,9 +748,8 @@ public:
     // Ends the background work: its queued work is dropped, its downloads
     // aborted, and the threads are waited for. Called first by FormDestroy.
     void stopBackgroundWork();
-    // An HTTP(S) GET within the limits, on the calling (worker) thread; raises
-    // on a refused address, a transport error, a status other than 200, a
-    // body over the limit, a time-out or when *aCancelled becomes true.
+    // An HTTP(S) GET within the limits, on the calling (worker) thread; raises on a refused address, a transport
+    // error, a status other than 200, a body over the limit, a time-out or when *aCancelled becomes true.
     static QString retrieveContent(const QString& aURL, const TFetchLimits& aLimits,
                                    const std::atomic<bool>* aCancelled = nullptr);
 
@@ -880,9 +847,8 @@ public:
     void FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift);
     void actBackToSelectModeExecute();
     void nudgeSelection(float aDx, float aDy);
-    // Moves the selection in place (same shapes, ids and links; mandala
-    // copies follow) with its records; false when nothing is selected or the
-    // distance is zero. No undo snapshot: the callers take theirs.
+    // Moves the selection in place (same shapes, ids and links; mandala copies follow) with its records; false when
+    // nothing is selected or the distance is zero. No undo snapshot: the callers take theirs.
     bool moveSelectionBy(TPointF aDelta);
     void changeTemplateOpacity(bool aIncrease);
 
@@ -994,9 +960,8 @@ public:
 
     // The running server; none while the interface is off or could not start.
     std::unique_ptr<TKVMCPServer> FMCPServer;
-    // Creates and starts the server on 127.0.0.1 at aPort (0: a port the
-    // system chooses) with mcpDispatch as handler. False, leaving no server,
-    // when it cannot start; nothing is shown.
+    // Creates and starts the server on 127.0.0.1 at aPort (0: a port the system chooses) with mcpDispatch as handler.
+    // False, leaving no server, when it cannot start; nothing is shown.
     bool startMcpServer(int aPort);
     // Refuses new requests, answers those waiting for the GUI thread with an
     // error, then stops and frees the server.
@@ -1029,9 +994,7 @@ public:
     TStitchingDialogs FStitchingDialogs;
 
     // -- The stitch tool (its state: TStitchToolState) --
-    // The canvas's mouse dispatch hands every move and release to the tool
-    // while it is active (screen point, the sticky point when the snap found
-    // one, Shift); the release lays holes and repaints.
+    // The canvas's mouse dispatch hands every move and release to the tool while it is active.
     void stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift);
     void stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift);
     // Tool chosen or stitch abandoned: count 0, no reach crossings.
@@ -1042,9 +1005,7 @@ public:
     bool stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt, TPointF aRealPt);
     bool isReachCrossingPoint(TPointF aPoint) const;
     void stitchBetweenPoints(TPointF aStart, TPointF aEnd);
-    // A loop click's work on the loop through aShape (a circle or ellipse on
-    // its own): the holes round it, one undo step when any hole was laid or
-    // relinked, the select tool and the labels. False when the shape is in no
+    // A loop click's work on the loop through aShape (a circle or ellipse on its own); false when the shape is in no
     // loop or nothing could be placed.
     bool stitchLoopOfShape(TKV_Path& aShape);
     void updateIronReach();
@@ -1058,9 +1019,8 @@ public:
     // "endlessloop" and the refusals of a placement.
     void showStitchPlacementError(const THolePlacement& aPlacement);
     void placeHolesAlongRoute(TRouteStitchRequest& aRequest);
-    // Lays holes round a loop; false when nothing could be placed. aChanged,
-    // when given, tells whether the document changed (every position may
-    // already hold a hole). Undo and labels are the caller's.
+    // Lays holes round a loop; false when nothing could be placed. aChanged, when given, tells whether the document
+    // changed (every position may already hold a hole). Undo and labels are the caller's.
     bool placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch,
                               bool* aChanged = nullptr);
     // The corner placements on an ordered chain (the HTTP along-path route);
@@ -1097,9 +1057,6 @@ public:
     void actToggleAlwaysShowStitchSimulatorExecute();
 
     // -- Thread list overlay --
-    std::vector<TRectF> FThreadListRows;
-    std::vector<QString> FThreadListKeys;
-    std::vector<QString> FThreadSiteURLs;
     void drawThreadListOverlay(QPainter& aCanvas);
     bool getThreadListKeyAt(QString& aKey, float aX, float aY) const;
     void updateThreadListHover(float aX, float aY);
@@ -1200,11 +1157,10 @@ public:
     //      _dimension.cpp, _marking.cpp, _ruler.cpp) ===========================
 
     // Text tool (its state: TTextToolState). FEditingText (the text being
-    // edited) is declared with the selection.
+    // edited) is TEditingState's.
     void startNewText();
-    // Ends editing: a new text that never got text is dropped, a "TEXT"
-    // keeps its text in the box, which loses the focus. The shape stays the
-    // edited one; cancelTextEditing forgets it.
+    // Ends editing: a new text that never got text is dropped, a "TEXT" keeps its text in the box, which loses the
+    // focus. The shape stays the edited one; cancelTextEditing forgets it.
     void finishTextEditing();
     void cancelTextEditing(bool aFreeShape);
     float getSignedTextRadius() const;
@@ -1268,9 +1224,6 @@ public:
     //      src/geometry/fKV_CAD_Main_geometry.cpp) ============================
 
     TGeometryDialogs FGeometryDialogs;
-    // The current drawing-check warnings (FLintAnimTimer is a control,
-    // FLintAnimPhase and FLintHoveredIndex are TCanvasPaintCache's).
-    std::vector<TLintWarning> FLintWarnings;
     // The drawing point of the last right click on the canvas (the off-axis
     // fix moves the line's end nearer to it).
     TPointF FLastRightClickRealPos{0.0f, 0.0f};

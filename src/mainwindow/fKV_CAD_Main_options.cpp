@@ -107,6 +107,7 @@ void TfrmKorv::loadOptions() {
                                    writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, own), keepAsInFile);
 }
 
+// The changes go into the options file as it is now (another running copy may have written it).
 bool TfrmKorv::saveOptions() {
     FOptions->FAutoPrickMode = cmbCornerMode->currentIndex();
     FOptions->FCornerAngleThreshold = static_cast<float>(nbCornerAngle->value());

@@ -301,6 +301,7 @@ bool TfrmKorv::confirmSaveChanges() {
 
 // ------------------------------------------------------------------- reading
 
+// A file that is no project, with aNotAProjectFails: the message is then not shown, and nothing after the read runs.
 bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails) {
     sbSelect->setChecked(true);
     showMemoText(QString());

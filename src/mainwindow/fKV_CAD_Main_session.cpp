@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <exception>
 
+// endOnTerminationSignal keeps unsaved work in the autosave file, lets the HTTP server finish, saves the settings and
+// quits every event loop without questions.
 void TfrmKorv::installTerminationSignals() {
     if (FTerminationSignals) return;
     try {

@@ -4,6 +4,7 @@
 // and warning bookkeeping). The window inherits both structs.
 #pragma once
 
+#include "geometry/uDrawingChecks.h"
 #include "mainwindow/uCanvasGrid.h"
 #include "mainwindow/uCanvasPainter.h"
 #include "mainwindow/uCanvasRulers.h"
@@ -11,6 +12,8 @@
 #include "platform/TPointF.h"
 
 #include <QString>
+
+#include <vector>
 
 // The view and its switches, as the user and the options set them.
 struct TCanvasViewState {
@@ -44,6 +47,15 @@ struct TCanvasPaintCache {
     // The drawing-check markers' pulse and the warning under the mouse.
     float FLintAnimPhase = 0.0f;
     int FLintHoveredIndex = -1;
+    // The current drawing-check warnings (FLintAnimTimer is a control).
+    std::vector<TLintWarning> FLintWarnings;
+    // The canvas position of the mouse (kept by the canvas's mouse handlers).
+    TPointF FLastMousePos{0.0f, 0.0f};
+    // The thread list overlay: its rows, their keys and shop addresses, the row under the mouse.
+    std::vector<TRectF> FThreadListRows;
+    std::vector<QString> FThreadListKeys;
+    std::vector<QString> FThreadSiteURLs;
+    int FThreadListHover = -1;
     QString FLastPaintError;
     // Where the paint-error log goes (the documents folder; tests may point it elsewhere).
     QString FPaintErrorLogPath;

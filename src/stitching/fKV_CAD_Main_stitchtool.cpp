@@ -95,6 +95,8 @@ QString lengthText(const TKV_Options* options, float mm) {
 
 // ---- The tool --------------------------------------------------------------------------------------
 
+// The canvas hands over the screen point, the sticky point when the snap found one, and Shift; the release lays
+// holes and repaints.
 void TfrmKorv::stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
     FLastMousePos = aScreenPt;
     FStitchStickyExists = aStickyExists;
@@ -240,6 +242,8 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
     return true;
 }
 
+// The work: the holes round the loop, one undo step when any hole was laid or relinked, the select tool and the
+// labels.
 bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
     const TLoopStitchRequest loop = loopStitchRequestForShape(*PathList, aShape);
     if (loop.Shapes.empty()) return false;
