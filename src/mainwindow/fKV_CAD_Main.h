@@ -264,14 +264,11 @@ private:
     std::unique_ptr<QLockFile> FAutosaveLock;
 
 public:
-    // ==== end of the project document block ===================================
-
     // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================
     // The STL export dialog (frmSTLExportOptions), created on first use and kept to the end.
     TfrmSTLExportOptions& stlExportDialog();
     void actExportAsSTLExecute();
     void connectSTLExportCommands();
-    // ==== end of the 3-D template export block ================================
 
     // ---- Lookup for the other units and for tests ----------------------------
     QAction* action(const QString& name) const { return FActions.value(name); }
@@ -357,8 +354,6 @@ private:
     bool isBackdropToolActive() const;
 
 public:
-    // ==== end of the undo, selection and groups block ========================
-
     // ==== Editing commands: copy and paste, layers, drawing order and
     //      conversions, exact sizes, rotate, scale, flip and align
     //      (src/editing/fKV_CAD_Main_clipboard.cpp, _layers.cpp,
@@ -466,8 +461,6 @@ private:
     bool FLayerIndicatorPressed = false;
 
 public:
-    // ==== end of the editing commands block ====================================
-
     // ==== Shared state (the other subsystems' methods read and write it) ====
     // Pricking irons: FPrickingIronGroups is TProjectState's, FSelectedPrickingIron TProjectRunState's.
     int FSelectedNumOfBlades = 0;
@@ -647,7 +640,6 @@ public:
     void miToPartsClick();
     void actImportRepositoryExecute();
     void saveRepositoryItem(TKV_Path* aPart);
-    // ==== end of the leather catalog and parts repository block ===============
 
     // ==== Printing: the print and PDF commands, the print job, print areas on
     //      the canvas and the stretch-compensation dialog
@@ -683,8 +675,6 @@ private:
     QString suggestedPdfFileName() const;
 
 public:
-    // ==== end of the printing block ==========================================
-
     // ==== Pattern generators and simulators (src/generators/fKV_CAD_Main_generators.cpp) ====
     TGeneratorDialogs FGeneratorDialogs;
     // The strap-tip model, made at start with its defaults.
@@ -723,7 +713,6 @@ private:
     int execGeneratorDialog(QDialog& aDialog);
 
 public:
-    // ==== end of the pattern generators block =================================
     // ==== Services: update check, web pages, documents and licence, about box,
     //      second window, input methods, debounce, font list
     //      (fKV_CAD_Main_services.cpp, fKV_CAD_Main_updates.cpp) ===============
@@ -802,7 +791,6 @@ private:
     bool FNewVersionNoticeOpen = false;
 
 public:
-    // ==== end of the services block ===========================================
     // ==== Canvas input and tools: mouse, snapping and picking, keyboard, drags,
     //      rubber band and chains, tool buttons and dispatch, drawing tools
     //      (src/editing/fKV_CAD_Main_mouse.cpp, _snapping.cpp, _keyboard.cpp,
@@ -921,8 +909,6 @@ private:
     bool isCtrlHeld() const { return FLastShiftState.testFlag(Qt::ControlModifier); }
 
 public:
-    // ==== end of the canvas input and tools block =============================
-
     // ==== Tangent tool: the two- and three-primitive scenes, the floating
     //      tangent panel and the shapes made from a result
     //      (src/geometry/fKV_CAD_Main_tangent.cpp) ==============================
@@ -954,7 +940,6 @@ public:
     bool closeTangentSceneByEscape();
     // Builds the panel's controls and wires the panel, the box and the action.
     void connectTangentTool();
-    // ==== end of the tangent tool block =======================================
 
     // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
 
@@ -1084,8 +1069,6 @@ public:
     void actBoxStitchExecute();
     void actExtractAsBoxStitchLineExecute();
 
-    // ==== end of the stitching and threads block ==============================
-
     // ==== Backdrops: trace pictures under the drawing, the backdrop tool and
     //      its tab, the PDF page route (src/io/fKV_CAD_Main_backdrops.cpp;
     //      the geometry and painting are uBackdropTool's, PDF pages
@@ -1093,7 +1076,6 @@ public:
     //      FBackdropAlpha with the shared state. =============================
 
     TBackdropDialogs FBackdropDialogs;
-
 
     // FormCreate: the tab's handlers, the commands and the tool button.
     void setupBackdrops();
@@ -1151,7 +1133,6 @@ public:
     bool backdropUndoRedo(bool aRedo);
     // A pending typed placement goes into its backdrop's undo list.
     void flushPendingBackdropSnapshot();
-    // ==== end of the backdrops block ==========================================
     // ==== Text tool, dimension lines, centre lines and distance marking, the
     //      ruler tool and its route drawing (src/editing/fKV_CAD_Main_texttool.cpp,
     //      _dimension.cpp, _marking.cpp, _ruler.cpp) ===========================
@@ -1216,7 +1197,6 @@ private:
     TMarkingTarget markingTarget();
     TDimensionSettings dimensionSettings() const;
 public:
-    // ==== end of the text tool, dimension, marking and ruler block =============
     // ==== Geometry operations on the canvas: the drawing-check warnings with
     //      their markers, hover and fixes, regularising, trim-to-close, and the
     //      offset, trim and notch, split, bevel and symmetry-mirror tools
@@ -1284,7 +1264,6 @@ private:
     void showGeometryMessage(const QString& aKey);
 
 public:
-    // ==== end of the geometry operations block ================================
     // ==== Bezier handle tools and chain smoothing (src/geometry/fKV_CAD_Main_bezier.cpp) ====
     // Binds the handle menu's and the smoothing commands and builds the handle menu.
     void connectBezierCommands();
@@ -1312,7 +1291,6 @@ public:
     void drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles);
     // A right click on a handle: the handle becomes the edit and its menu pops up. False without a handle.
     bool popupBezierHandleMenu(float X, float Y);
-    // ==== end of the Bezier handle tools block ================================
     // ==== Mandala mode: the mandala tab, the mode and its tool, making and
     //      keeping mandala groups, mirroring within a section, guides
     //      (src/editing/fKV_CAD_Main_mandala.cpp) ============================
@@ -1365,7 +1343,6 @@ private:
     void finishMandalaGroup(const std::vector<TKV_Path*>& aAdded, bool aSnapshot, const char* aTag);
 
 public:
-    // ==== end of the mandala mode block ========================================
     // ==== SVG and DXF export, SVG import (src/io/fKV_CAD_Main_exchange.cpp) ====
     TExchangeDialogs FExchangeDialogs;
     // The options dialog (frmSVGExportOptions), made on first use and kept.
@@ -1383,7 +1360,6 @@ public:
     void importSVG(const QString& aFileName, bool aExplode);
     // Runs the rotation-centre command: the point also serves as the snap point.
     void actSetAsSnapPointExecute();
-    // ==== end of the export and import block ==================================
 
 protected:
     void showEvent(QShowEvent* event) override;
