@@ -29,8 +29,9 @@ namespace {
 constexpr int kW = 400;
 constexpr int kH = 300;
 
-QImage paintWindow(TfrmKorv& w, int width = kW, int height = kH) {
+QImage paintWindow(TfrmKorv& w, int width = kW, int height = kH, double pixelRatio = 1.0) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::magenta);  // anything the paint leaves would show
     QPainter p(&image);
     w.pboxPaint(p);
@@ -461,14 +462,7 @@ TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
     TfrmKorv w;
     canvasfixture::fill(*w.PathList, w.FPalletList);
     w.FScale = {4.1f, 4.1f};
-    auto paint = [&] {
-        QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2.0);
-        image.fill(Qt::magenta);
-        QPainter p(&image);
-        w.pboxPaint(p);
-        return image;
-    };
+    auto paint = [&] { return paintWindow(w, 1000, 800, 2.0); };
     const QImage direct = paint();
     const QImage kept = paint();
     EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);
@@ -550,14 +544,7 @@ TEST(CanvasLayer, SamePixelsOnAHighDensityImage) {
     TemporaryHome home;
     TfrmKorv w;
     fillTwoLayers(w);
-    auto paint = [&] {
-        QImage image(1000, 800, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2.0);
-        image.fill(Qt::magenta);
-        QPainter p(&image);
-        w.pboxPaint(p);
-        return image;
-    };
+    auto paint = [&] { return paintWindow(w, 1000, 800, 2.0); };
     const QImage first = paint();
     paint();
     const QImage kept = paint();
