@@ -75,6 +75,17 @@ void writeIni(const TemporaryHome& home, const char* text) {
     f.write(text);
 }
 
+// A closed 30 x 10 mm rectangle of four selected lines on layer 0.
+void addSelectedRectangle(TfrmKorv& w) {
+    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
+                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+        s->drawLinePath(a, b);
+        s->SetSelected(true);
+        w.PathList->add(std::move(s), 0);
+    }
+}
+
 } // namespace
 
 TEST(STLExportDialog, FirstShowTakesTheDefaultsAndBuildsThePreview) {
@@ -446,13 +457,7 @@ TEST(STLExportCommand, NeedsASelectionThenOpensTheDialogOnIt) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Please select one or more closed shapes first.")) << messages[0].toStdString();
 
-    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
-                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
-        s->drawLinePath(a, b);
-        s->SetSelected(true);
-        w.PathList->add(std::move(s), 0);
-    }
+    addSelectedRectangle(w);
     act->trigger();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(seenSelection, 4u);
@@ -540,13 +545,7 @@ TEST(STLExportCommand, InInchModeValuesNobodyEditedKeepTheirMillimetres) {
                    "EuropeanW=0.25\nFlatW=0.3\nEngraveDepth=0.4\n");
     TfrmKorv w;
     w.FOptions->FUnitMode = umIN;
-    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
-                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
-        s->drawLinePath(a, b);
-        s->SetSelected(true);
-        w.PathList->add(std::move(s), 0);
-    }
+    addSelectedRectangle(w);
     TfrmSTLExportOptions& dlg = w.stlExportDialog();
     double shownThickness = 0.0;
     dlg.FDialogs.Exec = [&](QDialog& d) {
