@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <unordered_map>
 
 TDateTime dateTimeNow() {
@@ -67,6 +69,12 @@ void resetAsCopied(TKV_Path& s) {
     s.FClickedPathIndex = 0;
     s.FIsManuallyClicked = false;
     s.clearTempParams();
+}
+
+// The same point, bit for bit (a copied record keeps every bit).
+bool sameBits(TPointF a, TPointF b) {
+    return std::bit_cast<std::uint32_t>(a.X) == std::bit_cast<std::uint32_t>(b.X) &&
+           std::bit_cast<std::uint32_t>(a.Y) == std::bit_cast<std::uint32_t>(b.Y);
 }
 
 // Shapes by id, the first with an id winning; sparse or negative ids too.
@@ -146,13 +154,16 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
 
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
                      bool aDeselect) {
-    // Records first, then the shapes; the live shapes are taken out so that
-    // those already in their stored state can stay (no copy, no free).
-    clearIntersectionList(aIntersections);
+    // The live shapes are taken out so that those already in their stored
+    // state can stay (no copy, no free); the records stay listed until it is
+    // known which of them still hold, and leave before any shape is freed.
     std::vector<std::unique_ptr<TKV_Path>> live(static_cast<std::size_t>(aDocument.count()));
     for (int i = aDocument.count() - 1; i >= 0; --i) live[std::size_t(i)] = aDocument.extract(i);
     // Print pages, memo and times are not in a snapshot and stay the live document's.
-    clearAllShapes(aDocument, aIntersections);
+    {
+        TIntersections none;
+        clearAllShapes(aDocument, none);
+    }
 
     const TSnapshotShapes& stored = *aSnapshot.Shapes;
     aDocument.FIsChanged = stored.FIsChanged;
@@ -190,11 +201,36 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
         restoredShapes.push_back(c.get());
         aDocument.add(std::move(c), s->FLayerID);
     }
-    live.clear();  // the live shapes not kept
 
     TShapesByID restoredByID(aDocument);
     for (TKV_Path* r : restoredShapes) restoredByID.insert(r);
-    for (const auto& storedRecord : aSnapshot.Intersections) {
+    // The live records that are already what re-binding the stored ones
+    // would give (the same shapes, kept in place, the same point and kind, in
+    // the same places of the list) stay; usually all but the records of the
+    // shapes the step changed, which come last. The rest go.
+    const auto& storedRecords = aSnapshot.Intersections;
+    std::size_t keep = 0;
+    while (keep < storedRecords.size() && keep < std::size_t(aIntersections.count())) {
+        const TIntersection& l = *aIntersections.items(int(keep));
+        const TIntersection& r = *storedRecords[keep];
+        if (l.FPath1 != restoredByID.find(r.FPathID1) || l.FPath2 != restoredByID.find(r.FPathID2) || !l.FPath1 ||
+            !l.FPath2 || !sameBits(l.FPoint, r.FPoint) || l.FIsCrossing != r.FIsCrossing)
+            break;
+        ++keep;
+    }
+    {
+        std::size_t position = 0;
+        aIntersections.removeIf([&position, keep](const TIntersection&) { return position++ >= keep; });
+    }
+    for (std::size_t k = 0; k < keep; ++k) {
+        TIntersection& l = *aIntersections.items(int(k));
+        l.FPathID1 = storedRecords[k]->FPathID1;
+        l.FPathID2 = storedRecords[k]->FPathID2;
+    }
+    live.clear();  // the live shapes not kept
+
+    for (std::size_t k = keep; k < storedRecords.size(); ++k) {
+        const auto& storedRecord = storedRecords[k];
         TKV_Path* p1 = restoredByID.find(storedRecord->FPathID1);
         TKV_Path* p2 = restoredByID.find(storedRecord->FPathID2);
         if (!p1 || !p2) continue;

@@ -2,6 +2,7 @@
 // snapshot holds, restoring shapes, layers and intersections by id, undo
 // groups, pending continuous edits, trimming to the budget and the rounding of
 // line ends.
+#include "editing/uSelection.h"
 #include "editing/uUndoSnapshots.h"
 
 #include "EditingFixtures.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -691,6 +693,63 @@ TEST(UndoSharing, UndoAndRedoRestoreEveryStepExactly) {
         ASSERT_TRUE(h.redo(d.doc, d.list));
         EXPECT_EQ(d.text(), texts[i]) << "redo to step " << i;
         EXPECT_EQ(d.list.count(), records[i]) << "redo to step " << i;
+    }
+}
+
+// Undo and redo keep the live records that already are what re-binding the
+// stored ones gives: after every step of a random walk through the history
+// (edits that add, move and delete shapes with records in between), the list
+// is record for record the one a restore into an empty document builds.
+TEST(UndoSharing, RecordsAfterUndoAndRedoAreThoseARebuildGives) {
+    Pattern d;
+    for (int i = 0; i < 6; ++i)
+        d.addWithRecords(line({-5.0f + 2.0f * float(i), -5.0f}, {55.0f - 3.0f * float(i), 45.0f}, 0));
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    std::mt19937 rng(31);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto outline = [&]() {
+        for (;;) {
+            TKV_Path* s = d.doc.items(pick(d.doc.count()));
+            if (s->FShapeType != ShapeTypes::StitchHole) return s;
+        }
+    };
+    for (int step = 0; step < 200; ++step) {
+        const int what = pick(6);
+        const bool undo = what == 4, redo = what == 5;
+        if (what == 0) {
+            d.addWithRecords(line({float(pick(50)), float(pick(40))}, {float(pick(50)), float(pick(40))}, 0));
+        } else if (what == 1 || what == 2) {
+            TKV_Path* s = outline();
+            removeIntersectionsOfPath(d.list, s);
+            moveShapeBy(*s, {float(pick(5)) - 2.0f, float(pick(5)) - 2.0f}, false);
+            calcIntersectionsOfPath(d.doc, d.list, *s);
+        } else if (what == 3 && d.doc.count() > 8) {
+            TKV_Path* s = outline();
+            removeIntersectionsOfPath(d.list, s);
+            d.doc.deleteAt(d.doc.indexOf(s));
+        }
+        if (undo) h.undo(d.doc, d.list);
+        else if (redo) h.redo(d.doc, d.list);
+        else h.saveSnapshot(d.doc, d.list, kNow);
+
+        Drawing fresh;
+        restoreSnapshot(h.FUndoList.back(), fresh.doc, fresh.list, undo);
+        const std::string when = "step " + std::to_string(step);
+        ASSERT_EQ(d.list.count(), fresh.list.count()) << when;
+        for (int k = 0; k < d.list.count(); ++k) {
+            const TIntersection& live = *d.list.items(k);
+            const TIntersection& rebuilt = *fresh.list.items(k);
+            ASSERT_GE(d.doc.indexOf(live.FPath1), 0) << when << ", record " << k;
+            ASSERT_GE(d.doc.indexOf(live.FPath2), 0) << when << ", record " << k;
+            EXPECT_EQ(live.FPath1->FID, rebuilt.FPath1->FID) << when << ", record " << k;
+            EXPECT_EQ(live.FPath2->FID, rebuilt.FPath2->FID) << when << ", record " << k;
+            EXPECT_EQ(live.FPathID1, rebuilt.FPathID1) << when << ", record " << k;
+            EXPECT_EQ(live.FPathID2, rebuilt.FPathID2) << when << ", record " << k;
+            EXPECT_TRUE(live.FPoint.identicalTo(rebuilt.FPoint)) << when << ", record " << k;
+            EXPECT_EQ(live.FIsCrossing, rebuilt.FIsCrossing) << when << ", record " << k;
+        }
+        if (HasFailure()) return;
     }
 }
 
