@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 TDateTime dateTimeNow() {
@@ -117,12 +118,20 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     copy.FItems.reserve(static_cast<std::size_t>(aDocument.count()));
 
     const TSnapshotShapes* before = aPrevious ? aPrevious->Shapes.get() : nullptr;
-    // Most shapes keep their place from step to step; the others are found by id.
+    // Most shapes keep their place from step to step; the others are found by
+    // id. A shape added at the end, with an id above every stored one seen in
+    // place, has none (the usual new shape), without indexing the step.
     TFirstByID<const std::shared_ptr<const TKV_Path>*> beforeByID;
+    int highestInPlace = std::numeric_limits<int>::min();
     auto storedFor = [&](int index, const TKV_Path& s) -> const std::shared_ptr<const TKV_Path>* {
         if (!before) return nullptr;
-        if (index < before->count() && before->FItems[std::size_t(index)]->FID == s.FID)
-            return &before->FItems[std::size_t(index)];
+        if (index < before->count()) {
+            const int id = before->FItems[std::size_t(index)]->FID;
+            highestInPlace = std::max(highestInPlace, id);
+            if (id == s.FID) return &before->FItems[std::size_t(index)];
+        } else if (beforeByID.empty() && s.FID > highestInPlace) {
+            return nullptr;  // every stored id was seen in place, all below this one
+        }
         if (beforeByID.empty())
             for (const auto& stored : before->FItems) beforeByID.insert(stored->FID, &stored);
         return beforeByID.find(s.FID);
@@ -170,10 +179,17 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
     aDocument.copyLayersFrom(stored.layerList());
 
     TFirstByID<std::size_t> liveByID;
+    // As in takeSnapshot: a stored shape beyond the live ones, with an id above
+    // every live one seen in place, has no live shape (a redone new shape).
+    int highestInPlace = std::numeric_limits<int>::min();
     auto reusable = [&](int index, const TKV_Path& want) -> std::unique_ptr<TKV_Path>* {
         std::unique_ptr<TKV_Path>* found = nullptr;
+        if (std::size_t(index) < live.size() && live[std::size_t(index)])
+            highestInPlace = std::max(highestInPlace, live[std::size_t(index)]->FID);
         if (std::size_t(index) < live.size() && live[std::size_t(index)] && live[std::size_t(index)]->FID == want.FID) {
             found = &live[std::size_t(index)];
+        } else if (std::size_t(index) >= live.size() && liveByID.empty() && want.FID > highestInPlace) {
+            return nullptr;
         } else {
             if (liveByID.empty())
                 for (std::size_t k = 0; k < live.size(); ++k)

@@ -607,6 +607,36 @@ TEST(UndoSharing, UnchangedShapesAreSharedWithTheStepBefore) {
     EXPECT_EQ(h.totalBytes(), 2 * h.FUndoList[0].Bytes);
 }
 
+// A shape added at the end is copied when no stored shape has its id, and
+// shared with the first stored shape of its id when it equals it (a copy
+// keeping the id); redo of the added shape brings a copy back.
+TEST(UndoSharing, AShapeAddedAtTheEndIsSharedOnlyWithAStoredShapeOfItsId) {
+    Pattern d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const TSnapshotShapes& first = *h.FUndoList[0].Shapes;
+
+    d.add(d.doc.items(1)->createCopy());  // the same id as shape 1
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const TSnapshotShapes& second = *h.FUndoList[1].Shapes;
+    ASSERT_EQ(second.count(), first.count() + 1);
+    EXPECT_EQ(second.items(second.count() - 1), first.items(1));
+
+    d.addLine({0, 50}, {30, 50});  // a new id, above every other
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const TSnapshotShapes& third = *h.FUndoList[2].Shapes;
+    for (int i = 0; i < second.count(); ++i) EXPECT_EQ(third.items(i), second.items(i)) << "shape " << i;
+    const TKV_Path* added = third.items(third.count() - 1);
+    EXPECT_EQ(added->FID, d.doc.items(d.doc.count() - 1)->FID);
+    EXPECT_NE(added, d.doc.items(d.doc.count() - 1));
+
+    ASSERT_TRUE(h.undo(d.doc, d.list));
+    ASSERT_TRUE(h.redo(d.doc, d.list));
+    ASSERT_EQ(d.doc.count(), third.count());
+    EXPECT_TRUE(d.doc.items(d.doc.count() - 1)->sameAs(*added, TShapeFields::Copy));
+    EXPECT_NE(d.doc.items(d.doc.count() - 1), added) << "a copy, not the stored shape";
+}
+
 // Any field a copy keeps, once changed, makes a fresh stored copy, and undo
 // brings back the project text of the step before byte for byte.
 TEST(UndoSharing, EveryCopiedFieldCountsAsAChange) {
