@@ -171,6 +171,15 @@ bool sameText(const QString& a, const QString& b) {
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+// A known type as the text of its constant: the program compares types all
+// the time, and shared texts compare without reading each shape's own copy.
+QString sharedShapeType(const QString& type) {
+    for (const QString* known : {&ShapeTypes::Line, &ShapeTypes::Arc, &ShapeTypes::Bezier, &ShapeTypes::Ellipse,
+                                 &ShapeTypes::Dot, &ShapeTypes::StitchHole, &ShapeTypes::Text, &ShapeTypes::Other})
+        if (type == *known) return *known;
+    return type;
+}
+
 // A line's slope or offset as compared: the record writes a value that is no
 // number as 0, a copy keeps it.
 float lineParam(float v, bool aRecord) { return aRecord && !std::isfinite(v) ? 0.0f : v; }
@@ -259,7 +268,7 @@ void TKV_Path::loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr) {
     using namespace jsonio;
 
     FID = readInt(jo, "id");
-    FShapeType = QString::fromStdString(readText(jo, "type"));
+    FShapeType = sharedShapeType(QString::fromStdString(readText(jo, "type")));
     FStartPt = readPoint(jo, "sp");
     FEndPt = readPoint(jo, "ep");
     FCenter = readPoint(jo, "ct");
