@@ -137,6 +137,9 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
         return beforeByID.find(s.FID);
     };
     int index = 0;
+    // estimateSnapshotBytes, counted on the way while each shape is at hand
+    // (a stored shape has the outline of the live one it equals or copies).
+    std::int64_t bytes = 0;
     for (TKV_Path* s : aDocument) {
         roundLineEndpoints(*s);
         const std::shared_ptr<const TKV_Path>* stored = storedFor(index++, *s);
@@ -144,6 +147,7 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
             copy.FItems.push_back(*stored);
         else
             copy.FItems.push_back(std::shared_ptr<const TKV_Path>(s->createCopy()));
+        bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s->FData.count());
     }
     copy.FIsChanged = true;
 
@@ -157,7 +161,7 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
         c->FPath2 = nullptr;
         snap.Intersections.push_back(std::move(c));
     }
-    snap.Bytes = estimateSnapshotBytes(snap.Shapes.get(), &snap.Intersections);
+    snap.Bytes = bytes + estimateSnapshotBytes(nullptr, &snap.Intersections);
     return snap;
 }
 

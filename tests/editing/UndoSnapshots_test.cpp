@@ -762,6 +762,8 @@ TEST(UndoSharing, RecordsAfterUndoAndRedoAreThoseARebuildGives) {
         if (undo) h.undo(d.doc, d.list);
         else if (redo) h.redo(d.doc, d.list);
         else h.saveSnapshot(d.doc, d.list, kNow);
+        EXPECT_EQ(h.FUndoList.back().Bytes,
+                  estimateSnapshotBytes(h.FUndoList.back().Shapes.get(), &h.FUndoList.back().Intersections));
 
         Drawing fresh;
         restoreSnapshot(h.FUndoList.back(), fresh.doc, fresh.list, undo);
