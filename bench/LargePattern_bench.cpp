@@ -222,14 +222,20 @@ bool handOver(Workspace& w, const char* method, const char* path, const std::str
     return status == 200;
 }
 
+// Each new line is undone untimed, so that the drawing keeps its size
+// however many iterations run.
 void BM_PatternAddLine_Window(benchmark::State& state) {
     Workspace& w = workspace();
-    for (auto _ : state)
+    for (auto _ : state) {
         if (!handOver(w, "POST", "/shapes/line", nextLineBody())) state.SkipWithError("POST /shapes/line failed");
+        state.PauseTiming();
+        handOver(w, "POST", "/undo", "{}");
+        state.ResumeTiming();
+    }
     w.settle();
     state.counters["shapes"] = w.window->PathList->count();
 }
-BENCHMARK(BM_PatternAddLine_Window)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PatternAddLine_Window)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PatternUndo_Window(benchmark::State& state) {
     Workspace& w = workspace();
@@ -243,7 +249,7 @@ void BM_PatternUndo_Window(benchmark::State& state) {
     w.settle();
     state.counters["shapes"] = w.window->PathList->count();
 }
-BENCHMARK(BM_PatternUndo_Window)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PatternUndo_Window)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_PatternRedo_Window(benchmark::State& state) {
     Workspace& w = workspace();
@@ -257,7 +263,7 @@ void BM_PatternRedo_Window(benchmark::State& state) {
     w.settle();
     state.counters["shapes"] = w.window->PathList->count();
 }
-BENCHMARK(BM_PatternRedo_Window)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PatternRedo_Window)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The window's whole Load command (read, fit, first undo step, duplicate
 // check, drawing checks), without the paint.
