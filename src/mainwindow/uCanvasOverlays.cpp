@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -137,6 +138,20 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
         painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)),
                           markerSprite(color, radius, qx, qy, z));
     }
+}
+
+quint64 intersectionMarkersKey(const TIntersections& intersections) {
+    auto mix = [](quint64 h, quint64 v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); };
+    quint64 h = quint64(intersections.count());
+    for (const TIntersection* i : intersections) {
+        quint32 x = 0, y = 0;
+        std::memcpy(&x, &i->FPoint.X, sizeof x);
+        std::memcpy(&y, &i->FPoint.Y, sizeof y);
+        h = mix(h, quint64(x) << 32 | y);
+        h = mix(h, quint64(reinterpret_cast<quintptr>(i->FPath1)) ^ quint64(i->FIsCrossing) << 63);
+        h = mix(h, quint64(reinterpret_cast<quintptr>(i->FPath2)));
+    }
+    return h;
 }
 
 void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vector<TLintWarning>& warnings,

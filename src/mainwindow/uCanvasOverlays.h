@@ -33,6 +33,10 @@ QRectF overlayCircleRect(const TCanvasView& view, TPointF p, float px);
 // a hidden layer or in an invisible line style.
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
                              const TShapeList& document, const TPalletList& palette);
+// A fingerprint of the records drawIntersectionMarkers reads (their points,
+// kinds and shapes); what it reads of the shapes, the view and the painter is
+// the caller's to add.
+quint64 intersectionMarkersKey(const TIntersections& intersections);
 // Rings of the drawing warnings in their kinds' colours, on paints whose
 // animation phase has an even integer part.
 void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vector<TLintWarning>& warnings,

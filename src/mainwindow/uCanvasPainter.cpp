@@ -33,6 +33,11 @@ constexpr float kMaxHairlineWidth = 1.1f;
 
 QColor qcolor(TAlphaColor c) { return QColor::fromRgba(c); }
 
+quint64 mixHash(quint64 h, quint64 v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
 quint64 floatBits(float f) {
     quint32 b = 0;
     std::memcpy(&b, &f, sizeof b);
@@ -159,10 +164,23 @@ bool TCanvasPainter::isShapeShown(const TKV_Path& shape, const TDrawPallet* styl
     return !FDocument || FDocument->GetlayerVisible(shape.FLayerID);
 }
 
-void TCanvasPainter::paintShapes(QPainter& painter) {
+void TCanvasPainter::paintShapes(QPainter& painter) { paintShapes(painter, TLayerPart{}, TLayerPart{}); }
+
+void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, const TLayerPart& over) {
     FLayer.Reused = false;
+    const bool keptUnder = under.Draw && under.Key.has_value();
+    const bool keptOver = over.Draw && over.Key.has_value();
+    if (under.Draw && !keptUnder) under.Draw(painter);
+    // The parts drawn straight onto the canvas, where the picture is not kept.
+    auto drawDirect = [&] {
+        if (keptUnder) under.Draw(painter);
+        drawShapesDirect(painter);
+        if (over.Draw) over.Draw(painter);
+    };
     if (!FDocument) {
         clearHoleBatch();
+        if (keptUnder) under.Draw(painter);
+        if (over.Draw) over.Draw(painter);
         return;
     }
     // Holes after everything else, so no outline ever covers a hole.
@@ -175,14 +193,20 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
     for (TKV_Path* shape : FPaintOrder)
         if (shape->FID < 0) shape->updateId(FDocument->getNextID());
 
-    const std::optional<quint64> key = shapeLayerKey(painter);
+    std::optional<quint64> key = shapeLayerKey(painter);
+    // A picture with a part in it is another picture than one without.
+    if (key) {
+        key = mixHash(*key, quint64(keptUnder) | quint64(keptOver) << 1);
+        if (keptUnder) key = mixHash(*key, *under.Key);
+        if (keptOver) key = mixHash(*key, *over.Key);
+    }
     const bool sameAsBefore = key && FLayer.LastKeyValid && FLayer.LastKey == *key;
     FLayer.LastKey = key.value_or(0);
     FLayer.LastKeyValid = key.has_value();
     if (!sameAsBefore) {
         // The picture changes (or may not be kept): drawn straight onto the canvas.
         FLayer.Valid = false;
-        drawShapesDirect(painter);
+        drawDirect();
         FPaintOrder.clear();
         return;
     }
@@ -195,11 +219,14 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
         // (small-shape pictures included) sees the same device coordinates.
         const int width = int(std::ceil(device.dx() + double(FState->CanvasWidth) * z));
         const int height = int(std::ceil(device.dy() + double(FState->CanvasHeight) * z));
-        if (FLayer.Image.width() != width || FLayer.Image.height() != height)
-            FLayer.Image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        // Opaque pixels are copied without blending.
+        const QImage::Format format = keptUnder ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+        if (FLayer.Image.width() != width || FLayer.Image.height() != height || FLayer.Image.format() != format)
+            FLayer.Image = QImage(width, height, format);
         // Painted at one pixel per device pixel; the ratio is set for the copy.
         FLayer.Image.setDevicePixelRatio(1.0);
-        FLayer.Image.fill(Qt::transparent);
+        // The underlay covers the canvas; black where a device pixel is only partly on it.
+        FLayer.Image.fill(keptUnder ? Qt::black : Qt::transparent);
         {
             QPainter layer(&FLayer.Image);
             layer.setRenderHints(painter.renderHints());
@@ -208,7 +235,9 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
             layer.setBrush(painter.brush());
             layer.setOpacity(painter.opacity());
             layer.setTransform(device);
+            if (keptUnder) under.Draw(layer);
             drawShapesDirect(layer);
+            if (keptOver) over.Draw(layer);
         }
         FLayer.Key = *key;
         FLayer.Valid = true;
@@ -226,6 +255,7 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
     painter.setOpacity(1.0);
     painter.drawImage(device.inverted().mapRect(pixels), FLayer.Image, pixels);
     painter.restore();
+    if (over.Draw && !keptOver) over.Draw(painter);
 }
 
 void TCanvasPainter::drawShapesDirect(QPainter& painter) {
@@ -867,15 +897,6 @@ QImage makeDotSprite(TAlphaColor color, double radius, int quarterX, int quarter
 
 // ---- Pictures of small shapes -------------------------------------------------------------------
 
-namespace {
-
-quint64 mixHash(quint64 h, quint64 v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
-}
-
-} // namespace
-
 void TCanvasPainter::drawOutlineDirect(QPainter& painter, const TPathData& outline, TOutlineMode mode, float opacity) {
     const TPointF offset = FState->View.FOffset;
     if (mode == TOutlineMode::Stroke) {
@@ -1050,37 +1071,62 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) co
         h = mixHash(h, quint64(entry->FDash) << 1 | quint64(entry->FIsVisible));
     }
 
-    // Every shape as drawn: what it is, where, in which style and state, and
-    // whether it is culled or hidden now.
+    // Whether a shape is culled or hidden follows from what is hashed here:
+    // the view and canvas size, the switches, the palette, the layers' being
+    // shown, and each shape's own fields and outline.
+    for (int layer : FDocument->Layers())
+        h = mixHash(h, quint64(std::uint32_t(layer)) << 1 | quint64(FDocument->GetlayerVisible(layer)));
+
+    // Every shape as drawn: what it is, where, in which style and state.
     const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
     const TPointF topLeft = visible.topLeft();
     const TPointF bottomRight = visible.bottomRight();
     for (TKV_Path* shape : FPaintOrder) {
         const TKV_Path& p = *shape;
-        h = mixHash(h, quint64(reinterpret_cast<quintptr>(shape)));
-        h = mixHash(h, quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
-        const bool drawn = shape->inRange(topLeft, bottomRight, true) && isShapeShown(p, lineStyleOf(p));
         // A closed free path is filled after switches of the leather panel
-        // (and with leather pictures that may still be loading).
-        if (drawn && Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath())
+        // (and with leather pictures that may still be loading); the window's
+        // curve painter adds offset ticks at the distance of its offset box.
+        const bool leatherFilled = Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath();
+        const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
+        if ((leatherFilled || offsetTicks) && shape->inRange(topLeft, bottomRight, true) &&
+            isShapeShown(p, lineStyleOf(p)))
             return std::nullopt;
-        // The window's curve painter adds offset ticks at the distance of its offset box.
-        if (drawn && Hooks.drawBezierShape && p.FShowBezierOffsetSupport) return std::nullopt;
-        const quint64 flags = quint64(drawn) | quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
+        // Independent lanes: the hash of one shape is not one long chain.
+        quint64 a = mixHash(quint64(reinterpret_cast<quintptr>(shape)),
+                            quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
+        const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
                               quint64(p.FShowArrowSt) << 3 | quint64(p.FShowArrowEd) << 4 |
                               quint64(p.FIsDimensionLine) << 5 | quint64(p.FIsSymmetryTarget) << 6 |
                               quint64(p.FTextFill) << 7 | quint64(p.FAlwaysShowStitchSimulator) << 8 |
                               quint64(p.FCatalogGUID.isEmpty()) << 9 | quint64(p.FGroupID == 0) << 10 |
+                              quint64(p.FShowBezierOffsetSupport) << 11 |
                               quint64(std::uint8_t(p.FDash)) << 16 | quint64(std::uint32_t(p.FLayerID)) << 32;
-        h = mixHash(h, flags);
-        h = mixHash(h, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
-        h = mixHash(h, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
-        for (TPointF q : {p.FStartPt, p.FEndPt, p.FCenter, p.FBezierCp1, p.FBezierCp2, p.FTemp_vector,
-                          TPointF(p.FWidth, p.FHeight), TPointF(p.FSweepAngle, p.FTextRadius)})
-            h = mixHash(h, point(q));
+        quint64 b = mixHash(flags, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
+        a = mixHash(a, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
+        b = mixHash(b, point(p.FStartPt));
+        a = mixHash(a, point(p.FEndPt));
+        b = mixHash(b, point(p.FCenter));
+        a = mixHash(a, point(p.FBezierCp1));
+        b = mixHash(b, point(p.FBezierCp2));
+        a = mixHash(a, point(p.FTemp_vector));
+        b = mixHash(b, point(TPointF(p.FWidth, p.FHeight)));
+        a = mixHash(a, point(TPointF(p.FSweepAngle, p.FTextRadius)));
+        // What culling reads (kept from the outline until it is reset; made
+        // here when missing, as the culling itself would).
+        const TRectF box = shape->getBoundary(false);
+        b = mixHash(b, point(box.topLeft()));
+        a = mixHash(a, point(box.bottomRight()));
         const auto& pts = p.FData.points();
-        h = mixHash(h, quint64(pts.size()));
-        for (const TPathPoint& q : pts) h = mixHash(h, point(q.Point) ^ quint64(q.Kind) << 61);
+        b = mixHash(b, quint64(pts.size()));
+        const size_t n = pts.size();
+        size_t i = 0;
+        for (; i + 1 < n; i += 2) {
+            a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+            b = mixHash(b, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
+        }
+        if (i < n) a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+        h = mixHash(h, a);
+        h = mixHash(h, b);
     }
     return h;
 }

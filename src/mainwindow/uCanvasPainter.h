@@ -188,6 +188,17 @@ public:
     // no more than before. Never while printing, with a closed free path on
     // show, while shapes follow the mouse, or on a rotated or uneven device.
     void paintShapes(QPainter& painter);
+    // Drawing of the caller's under the shapes (background, grid, pages) or
+    // over them (markers). With a key (a fingerprint of all that decides its
+    // pixels) it goes into the shapes' kept picture; without, it is drawn
+    // anew every frame. A kept underlay must be opaque: the picture is then
+    // copied without blending, and a still frame is one plain copy.
+    struct TLayerPart {
+        std::function<void(QPainter&)> Draw;
+        std::optional<quint64> Key;
+    };
+    // The underlay, paintShapes, the overlay.
+    void paintShapes(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
     // Whether the last paintShapes copied the kept picture.
     bool shapeLayerReused() const { return FLayer.Reused; }
     // Forgets the kept picture (for comparisons with the drawing painted anew).
@@ -326,7 +337,7 @@ private:
     // The kept picture of the shapes: transparent, in device pixels from the
     // device's origin, with the stroke the painters left behind.
     struct TShapeLayer {
-        QImage Image;
+        QImage Image;             // transparent, or opaque with an underlay in it
         quint64 Key = 0;          // of the picture in Image
         bool Valid = false;
         quint64 LastKey = 0;      // of the frame before

@@ -586,6 +586,17 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         {"the view zoomed", [](TfrmKorv& w) { w.FScale = {4.8f, 4.8f}; }},
         {"directions shown", [](TfrmKorv& w) { w.FShowPathDirec = true; }},
         {"holes as a stitch pattern", [](TfrmKorv& w) { w.FOptions->FShowStitchPattern = true; }},
+        // What lies under and over the shapes in the same picture.
+        {"the grid hidden", [](TfrmKorv& w) { w.FShowGrid = false; }},
+        {"the background lightened", [](TfrmKorv& w) { w.actSetGridBackgroundWhiteExecute(); }},
+        {"a crossing marked",
+         [&](TfrmKorv& w) {
+             w.FShow_intersections = true;
+             auto record = std::make_unique<TIntersection>(TPointF{40.0f, 50.0f}, &shape(w, ShapeTypes::Line),
+                                                           &shape(w, ShapeTypes::Arc));
+             record->FIsCrossing = true;
+             ASSERT_GE(w.FIntersections->Add(record), 0);
+         }},
     };
     for (const Case& c : cases) {
         TemporaryHome home;
