@@ -28,6 +28,9 @@ constexpr double kMaxSpriteSide = 256.0;
 constexpr qsizetype kMaxSpriteBytes = qsizetype(64) << 20;
 // The kept picture of the shapes is given up above this many device pixels.
 constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
+// How far ahead the fingerprint's pass fetches shapes and their outlines.
+constexpr size_t kFetchShapeAhead = 8;
+constexpr size_t kFetchOutlineAhead = 4;
 // Strokes up to this width are drawn as hairlines (see strokePen).
 constexpr float kMaxHairlineWidth = 1.1f;
 
@@ -1081,7 +1084,21 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) co
     const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
     const TPointF topLeft = visible.topLeft();
     const TPointF bottomRight = visible.bottomRight();
-    for (TKV_Path* shape : FPaintOrder) {
+    // The pass waits on memory (each shape and its outline are allocations
+    // of their own): the shapes a few steps ahead are fetched meanwhile.
+    const size_t count = FPaintOrder.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kFetchShapeAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(FPaintOrder[k + kFetchShapeAhead]);
+            for (size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(ahead + line);
+        }
+        if (k + kFetchOutlineAhead < count) {
+            const char* outline =
+                reinterpret_cast<const char*>(FPaintOrder[k + kFetchOutlineAhead]->FData.points().data());
+            __builtin_prefetch(outline);
+            __builtin_prefetch(outline + 64);
+        }
+        TKV_Path* shape = FPaintOrder[k];
         const TKV_Path& p = *shape;
         // A closed free path is filled after switches of the leather panel
         // (and with leather pictures that may still be loading); the window's
