@@ -164,6 +164,9 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                 drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList);
             };
             markers.Key = intersectionMarkersKey(*FIntersections);
+            markers.Items = [&](std::vector<TCanvasPainter::TKeptItem>& items) {
+                intersectionMarkerItems(canvasView(), *FIntersections, items);
+            };
         }
         // 7.-9. Shapes, stitching holes last, through the hole batch.
         FCanvasPainter.paintShapes(aCanvas, underlay, markers);

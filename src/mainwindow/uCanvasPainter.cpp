@@ -9,12 +9,15 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QTransform>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +31,11 @@ constexpr double kMaxSpriteSide = 256.0;
 constexpr qsizetype kMaxSpriteBytes = qsizetype(64) << 20;
 // The kept picture of the shapes is given up above this many device pixels.
 constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
+// A picture is mended where at most this many shapes and markers changed
+// (counting the old and the new state of each); beyond, it is drawn anew.
+constexpr int kMaxMendedChanges = 400;
+// The extent of a shape whose painter's reach is not known.
+const QRect kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 // How far ahead the fingerprint's pass fetches shapes and their outlines.
 constexpr size_t kFetchShapeAhead = 8;
 constexpr size_t kFetchOutlineAhead = 4;
@@ -171,6 +179,7 @@ void TCanvasPainter::paintShapes(QPainter& painter) { paintShapes(painter, TLaye
 
 void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, const TLayerPart& over) {
     FLayer.Reused = false;
+    FLayer.Mended = false;
     const bool keptUnder = under.Draw && under.Key.has_value();
     const bool keptOver = over.Draw && over.Key.has_value();
     if (under.Draw && !keptUnder) under.Draw(painter);
@@ -198,15 +207,25 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
 
     std::optional<quint64> key = shapeLayerKey(painter);
     // A picture with a part in it is another picture than one without.
+    quint64 stateKey = 0;
     if (key) {
-        key = mixHash(*key, quint64(keptUnder) | quint64(keptOver) << 1);
-        if (keptUnder) key = mixHash(*key, *under.Key);
+        const quint64 parts = quint64(keptUnder) | quint64(keptOver) << 1;
+        stateKey = mixHash(mixHash(FStateKeyNow, parts), keptUnder ? *under.Key : 0);
+        key = mixHash(mixHash(*key, parts), keptUnder ? *under.Key : 0);
         if (keptOver) key = mixHash(*key, *over.Key);
     }
     const bool sameAsBefore = key && FLayer.LastKeyValid && FLayer.LastKey == *key;
     FLayer.LastKey = key.value_or(0);
     FLayer.LastKeyValid = key.has_value();
-    if (!sameAsBefore) {
+    const bool samePicture = key && FLayer.Valid && FLayer.Key == *key;
+    // A few shapes or markers changed and nothing else: the picture is
+    // redrawn where they are, and kept.
+    const bool mended = key && !samePicture && FLayer.Valid && FLayer.StateKey == stateKey &&
+                        FLayer.HasOver == keptOver && mendShapeLayer(painter, under, over);
+    if (mended) {
+        FLayer.Key = *key;
+        FLayer.Mended = true;
+    } else if (!sameAsBefore) {
         // The picture changes (or may not be kept): drawn straight onto the canvas.
         FLayer.Valid = false;
         drawDirect();
@@ -216,7 +235,8 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
 
     const QTransform device = painter.deviceTransform();
     const double z = device.m11();
-    if (!FLayer.Valid || FLayer.Key != *key) {
+    if (mended) {
+    } else if (!samePicture) {
         // The second frame alike: the shapes go into the kept picture, which
         // covers the device from its origin, so that every painter below
         // (small-shape pictures included) sees the same device coordinates.
@@ -242,6 +262,15 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
             drawShapesDirect(layer);
             if (keptOver) over.Draw(layer);
         }
+        // What the picture was drawn from, for mending it later.
+        for (TKeptShape& kept : FKeptNow) kept.Extent = shapeExtent(*const_cast<TKV_Path*>(kept.Shape), device);
+        FLayer.Shapes.swap(FKeptNow);
+        FLayer.StateKey = stateKey;
+        FLayer.HasOver = keptOver;
+        FLayer.OverKey = keptOver ? *over.Key : 0;
+        FLayer.OverItems.clear();
+        FLayer.OverItemsKnown = keptOver && over.Items;
+        if (FLayer.OverItemsKnown) over.Items(FLayer.OverItems);
         FLayer.Key = *key;
         FLayer.Valid = true;
         FLayer.StrokeAfter = FStroke;
@@ -261,7 +290,196 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
     if (over.Draw && !keptOver) over.Draw(painter);
 }
 
-void TCanvasPainter::drawShapesDirect(QPainter& painter) {
+namespace {
+
+// Two lists of kept things in drawing order, matched from both ends: the
+// things between the common head and tail are new or gone; those matched
+// by identity whose fingerprint differs changed.
+template <typename Kept, typename Id>
+void matchKeptLists(const std::vector<Kept>& before, const std::vector<Kept>& now, Id id, size_t& head,
+                    size_t& tail) {
+    head = 0;
+    while (head < before.size() && head < now.size() && id(before[head]) == id(now[head])) ++head;
+    tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           id(before[before.size() - 1 - tail]) == id(now[now.size() - 1 - tail]))
+        ++tail;
+}
+
+} // namespace
+
+bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, const TLayerPart& over) {
+    const QTransform device = painter.deviceTransform();
+    const QRect bounds = FLayer.Image.rect();
+    const std::vector<TKeptShape>& before = FLayer.Shapes;
+    std::vector<TKeptShape>& now = FKeptNow;
+    if (now.size() != FPaintOrder.size()) return false;
+    QRegion damage;
+    int changes = 0;
+    auto damaged = [&](const QRect& extent) {
+        if (extent == kEverywhere) return false;
+        damage += extent.intersected(bounds);
+        return ++changes <= kMaxMendedChanges;
+    };
+    std::vector<size_t> changed;
+    size_t head = 0, tail = 0;
+    matchKeptLists(before, now, [](const TKeptShape& k) { return k.Shape; }, head, tail);
+    const TRectF visible = FState->View.getVisibleRealRect(FState->CanvasWidth, FState->CanvasHeight);
+    auto takeOver = [&](size_t from, size_t to) -> bool {
+        if (before[from].Hash == now[to].Hash) {
+            now[to].Extent = before[from].Extent;
+            now[to].Drawn = before[from].Drawn;
+            return true;
+        }
+        changed.push_back(to);
+        return damaged(before[from].Extent);
+    };
+    for (size_t k = 0; k < head; ++k)
+        if (!takeOver(k, k)) return false;
+    for (size_t k = 0; k < tail; ++k)
+        if (!takeOver(before.size() - 1 - k, now.size() - 1 - k)) return false;
+    for (size_t k = head; k < before.size() - tail; ++k)
+        if (!damaged(before[k].Extent)) return false;
+    for (size_t k = head; k < now.size() - tail; ++k) changed.push_back(k);
+    for (size_t k : changed) {
+        TKV_Path& shape = *FPaintOrder[k];
+        now[k].Extent = shapeExtent(shape, device);
+        now[k].Drawn = shape.inRange(visible.topLeft(), visible.bottomRight(), true) &&
+                       isShapeShown(shape, lineStyleOf(shape));
+        if (!damaged(now[k].Extent)) return false;
+    }
+
+    // The overlay's items, where its key changed.
+    const bool keptOver = over.Draw && over.Key.has_value();
+    std::vector<TKeptItem> overItems;
+    if (keptOver && *over.Key != FLayer.OverKey) {
+        if (!over.Items || !FLayer.OverItemsKnown) return false;
+        over.Items(overItems);
+        const std::vector<TKeptItem>& old = FLayer.OverItems;
+        auto extent = [&](const TKeptItem& item) { return device.mapRect(item.Extent).toAlignedRect().adjusted(-1, -1, 1, 1); };
+        matchKeptLists(old, overItems, [](const TKeptItem& i) { return i.Id; }, head, tail);
+        for (size_t k = 0; k < head; ++k)
+            if (old[k].Hash != overItems[k].Hash && (!damaged(extent(old[k])) || !damaged(extent(overItems[k]))))
+                return false;
+        for (size_t k = 0; k < tail; ++k) {
+            const TKeptItem& a = old[old.size() - 1 - k];
+            const TKeptItem& b = overItems[overItems.size() - 1 - k];
+            if (a.Hash != b.Hash && (!damaged(extent(a)) || !damaged(extent(b)))) return false;
+        }
+        for (size_t k = head; k < old.size() - tail; ++k)
+            if (!damaged(extent(old[k]))) return false;
+        for (size_t k = head; k < overItems.size() - tail; ++k)
+            if (!damaged(extent(overItems[k]))) return false;
+    } else if (keptOver) {
+        overItems = FLayer.OverItems;
+    }
+
+    // The stroke the painters leave behind is the last shape drawn's: that
+    // one is drawn again (clipped) whether it changed or not.
+    size_t last = now.size();
+    for (size_t k = now.size(); k-- > 0;)
+        if (now[k].Drawn) {
+            last = k;
+            break;
+        }
+    if (!damage.isEmpty() || last < now.size()) {
+        QPainter layer(&FLayer.Image);
+        layer.setClipRegion(damage);
+        layer.setRenderHints(painter.renderHints());
+        layer.setFont(painter.font());
+        layer.setPen(painter.pen());
+        layer.setBrush(painter.brush());
+        layer.setOpacity(painter.opacity());
+        if (under.Draw && under.Key) {
+            layer.setTransform(device);
+            under.Draw(layer);
+        } else {
+            layer.setCompositionMode(QPainter::CompositionMode_Source);
+            layer.fillRect(damage.boundingRect(), Qt::transparent);
+            layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            layer.setTransform(device);
+        }
+        const QRect box = damage.boundingRect();
+        drawShapesWhere(layer, [&](size_t k) {
+            const QRect& e = now[k].Extent;
+            return k == last || (e.intersects(box) && damage.intersects(e));
+        });
+        if (keptOver) over.Draw(layer);
+    }
+    FLayer.Shapes.swap(FKeptNow);
+    if (keptOver) {
+        FLayer.OverKey = *over.Key;
+        FLayer.OverItems.swap(overItems);
+    }
+    FLayer.StrokeAfter = FStroke;
+    return true;
+}
+
+QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& device) const {
+    TKV_Path& shape = const_cast<TKV_Path&>(constShape);
+    const QString& type = shape.FShapeType;
+    const bool dot = type == ShapeTypes::Dot || type == ShapeTypes::StitchHole;
+    const bool known = dot || type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
+                       type == ShapeTypes::Bezier;
+    // Labels and fills whose reach is not plain from the shape.
+    if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return kEverywhere;
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    auto take = [&](TPointF p) {
+        x0 = std::min(x0, p.X);
+        y0 = std::min(y0, p.Y);
+        x1 = std::max(x1, p.X);
+        y1 = std::max(y1, p.Y);
+    };
+    auto takeAround = [&](TPointF c, float rx, float ry) {
+        take(c - TPointF(rx, ry));
+        take(c + TPointF(rx, ry));
+    };
+    const TRectF box = shape.getBoundary(false);
+    take(box.topLeft());
+    take(box.bottomRight());
+    if (!shape.FData.isEmpty()) {
+        const TRectF outline = shape.FData.pointBounds();
+        take(outline.topLeft());
+        take(outline.bottomRight());
+    }
+    for (TPointF p : {shape.FStartPt, shape.FEndPt, shape.FCenter}) take(p);
+    if (type == ShapeTypes::Bezier) {
+        take(shape.FBezierCp1);
+        take(shape.FBezierCp2);
+    } else if (type == ShapeTypes::Ellipse) {
+        takeAround(shape.FCenter, std::fabs(shape.FWidth) / 2.0f, std::fabs(shape.FHeight) / 2.0f);
+    } else if (type == ShapeTypes::Arc) {
+        const float r = std::max(calcDistance(shape.FStartPt, shape.FCenter), calcDistance(shape.FEndPt, shape.FCenter));
+        takeAround(shape.FCenter, r, r);
+    }
+    if (shape.FShowArrowSt || shape.FShowArrowEd) {
+        const float a = std::fabs(shape.FArrowLen);
+        takeAround(shape.FStartPt, a, a);
+        takeAround(shape.FEndPt, a, a);
+    }
+    if (shape.FTemp_OnPath) {
+        const float v = 5.0f * std::hypot(shape.FTemp_vector.X, shape.FTemp_vector.Y);
+        takeAround(shape.FCenter, v, v);
+    }
+    if (!(x0 <= x1 && y0 <= y1) || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) ||
+        !std::isfinite(y1))
+        return kEverywhere;
+    // Canvas pixels: strokes (mitred), handles, direction arrows and dots reach beyond the points.
+    const TCanvasPaintState& s = *FState;
+    const double width = std::max({double(std::fabs(shape.FThickness)) + std::fabs(std::log10(double(s.View.FScale.X))) +
+                                       1.0,
+                                   double(s.StrokeDefs.SelectionThickness), 2.5});
+    double margin = 6.0 + 2.0 * width + (s.ShowPathDirec ? 12.0 : 0.0);
+    if (dot) margin += 2.0 * dotRadiusPx(s.View.FScale.X, false) + 2.0 * dotRadiusPx(s.View.FScale.X, true);
+    const QRectF canvas(toScreen({x0, y0}), toScreen({x1, y1}));
+    const QRectF pixels = device.mapRect(canvas.normalized().adjusted(-margin, -margin, margin, margin));
+    if (!(pixels.width() < 1e7 && pixels.height() < 1e7)) return kEverywhere;
+    return pixels.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+void TCanvasPainter::drawShapesDirect(QPainter& painter) { drawShapesWhere(painter, nullptr); }
+
+void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw) {
     const TCanvasPaintState& s = *FState;
     clearHoleBatch();
     beginSpriteFrame(painter);
@@ -274,11 +492,17 @@ void TCanvasPainter::drawShapesDirect(QPainter& painter) {
     const TPointF topLeft = visible.topLeft();
     const TPointF bottomRight = visible.bottomRight();
     const bool selectedOnly = (s.IsPrinting || s.IsPrintPreviewing) && s.PrintSelectedShapesOnly;
+    // Whether each shape showed is kept with the picture.
+    const bool record = FKeptNow.size() == FPaintOrder.size();
 
-    for (TKV_Path* shape : FPaintOrder) {
+    for (size_t k = 0; k < FPaintOrder.size(); ++k) {
+        TKV_Path* shape = FPaintOrder[k];
+        if (draw && !draw(k)) continue;
+        if (record) FKeptNow[k].Drawn = false;
         if (selectedOnly && !shape->FSelected) continue;
         if (!s.IsPrinting && !shape->inRange(topLeft, bottomRight, true)) continue;
         if (!isShapeShown(*shape, lineStyleOf(*shape))) continue;
+        if (record) FKeptNow[k].Drawn = true;
         FStroke.Dash = TStrokeDash::Solid;
         try {
             drawShape(painter, *shape);
@@ -1032,7 +1256,8 @@ void TCanvasPainter::clearSprites() {
 
 // ---- The kept picture of the shapes -----------------------------------------------------------------
 
-std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) const {
+std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
+    FKeptNow.clear();
     const TCanvasPaintState& s = *FState;
     // Paper and shapes under the mouse are drawn anew every time, as are
     // those whose painters read window settings (see below).
@@ -1080,6 +1305,8 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) co
     for (int layer : FDocument->Layers())
         h = mixHash(h, quint64(std::uint32_t(layer)) << 1 | quint64(FDocument->GetlayerVisible(layer)));
 
+    FStateKeyNow = h;
+
     // Every shape as drawn: what it is, where, in which style and state.
     const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
     const TPointF topLeft = visible.topLeft();
@@ -1087,6 +1314,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) co
     // The pass waits on memory (each shape and its outline are allocations
     // of their own): the shapes a few steps ahead are fetched meanwhile.
     const size_t count = FPaintOrder.size();
+    FKeptNow.resize(count);
     for (size_t k = 0; k < count; ++k) {
         if (k + kFetchShapeAhead < count) {
             const char* ahead = reinterpret_cast<const char*>(FPaintOrder[k + kFetchShapeAhead]);
@@ -1106,8 +1334,10 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) co
         const bool leatherFilled = Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath();
         const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
         if ((leatherFilled || offsetTicks) && shape->inRange(topLeft, bottomRight, true) &&
-            isShapeShown(p, lineStyleOf(p)))
+            isShapeShown(p, lineStyleOf(p))) {
+            FKeptNow.clear();
             return std::nullopt;
+        }
         // Independent lanes: the hash of one shape is not one long chain.
         quint64 a = mixHash(quint64(reinterpret_cast<quintptr>(shape)),
                             quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
@@ -1142,6 +1372,8 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) co
             b = mixHash(b, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
         }
         if (i < n) a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+        FKeptNow[k].Shape = shape;
+        FKeptNow[k].Hash = mixHash(a, b);
         h = mixHash(h, a);
         h = mixHash(h, b);
     }
