@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGestureEvent>
+#include <QHashFunctions>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -155,27 +156,49 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             }
             if (grid) underlay.Key = (quint64(background) << 32 | quint64(FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
         }
-        // The intersection markers join the kept picture while nothing is
-        // drawn between them and the shapes (steps 10 and 11).
-        TCanvasPainter::TLayerPart markers;
+        // 10.-12. Group outlines and intersection markers join the kept
+        // picture outside mandala mode (whose guides come between them).
+        TCanvasPainter::TLayerPart over;
         const bool markersShown = PathList && !FIsPrinting && FShow_intersections && FIntersections;
-        if (markersShown && !FIsMandalaMode && getSelectedGroupIDs().empty()) {
-            markers.Draw = [&](QPainter& canvas) {
-                drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList);
+        if (PathList && !FIsPrinting && !FIsMandalaMode) {
+            // The selected groups' outlines, each side a thing of its own.
+            std::vector<TCanvasPainter::TKeptItem> groupSides;
+            for (int id : getSelectedGroupIDs()) {
+                const TRectF r = getGroupBoundary(id);
+                const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
+                const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
+                const QRectF outline = QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized();
+                const quint64 hash = qHashMulti(0, outline.left(), outline.top(), outline.right(), outline.bottom());
+                const QRectF sides[4] = {{outline.left(), outline.top(), outline.width(), 0.0},
+                                         {outline.right(), outline.top(), 0.0, outline.height()},
+                                         {outline.left(), outline.bottom(), outline.width(), 0.0},
+                                         {outline.left(), outline.top(), 0.0, outline.height()}};
+                for (int side = 0; side < 4; ++side)
+                    groupSides.push_back({quintptr(id) << 2 | quintptr(side), hash,
+                                          sides[side].adjusted(-3.0, -3.0, 3.0, 3.0)});
+            }
+            quint64 key = quint64(groupSides.size()) << 1 | quint64(markersShown);
+            for (const TCanvasPainter::TKeptItem& side : groupSides) key = qHashMulti(key, side.Id, side.Hash);
+            if (markersShown) key = qHashMulti(key, intersectionMarkersKey(*FIntersections));
+            over.Key = key;
+            over.Draw = [&, markersShown](QPainter& canvas) {
+                drawGroupBoundaries(canvas);
+                if (markersShown) drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList);
             };
-            markers.Key = intersectionMarkersKey(*FIntersections);
-            markers.Items = [&](std::vector<TCanvasPainter::TKeptItem>& items) {
-                intersectionMarkerItems(canvasView(), *FIntersections, items);
+            over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
+                items.clear();
+                if (markersShown) intersectionMarkerItems(canvasView(), *FIntersections, items);
+                items.insert(items.begin(), groupSides.begin(), groupSides.end());
             };
         }
         // 7.-9. Shapes, stitching holes last, through the hole batch.
-        FCanvasPainter.paintShapes(aCanvas, underlay, markers);
+        FCanvasPainter.paintShapes(aCanvas, underlay, over);
         // 10. Group outlines.
-        if (!FIsPrinting) drawGroupBoundaries(aCanvas);
+        if (!FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides.
         if (FIsMandalaMode) drawMandalaGuides(aCanvas);
         // 12. Intersection, lint and snap-target markers.
-        drawOverlayMarkers(aCanvas, !markers.Draw);
+        drawOverlayMarkers(aCanvas, !over.Draw);
         // 13. The stitching tool's next-step preview.
         if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.

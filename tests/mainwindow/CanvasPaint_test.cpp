@@ -590,6 +590,13 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         {"a layer hidden", [](TfrmKorv& w) { w.PathList->SetlayerVisible(w.PathList->Layers().back(), false); }},
         {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.PathList->Layers().back(); }},
         {"a shape deleted", [](TfrmKorv& w) { w.PathList->deleteAt(0); }, true},
+        {"a group selected",
+         [&](TfrmKorv& w) {
+             shape(w, ShapeTypes::Line, 1).FGroupID = 7;
+             shape(w, ShapeTypes::Arc).FGroupID = 7;
+             shape(w, ShapeTypes::Arc).SetSelected(true);
+         },
+         true},
         {"the view panned by a pixel", [](TfrmKorv& w) { w.FOffset += TPointF(1.0f, 0.0f); }},
         {"the view zoomed", [](TfrmKorv& w) { w.FScale = {4.8f, 4.8f}; }},
         {"directions shown", [](TfrmKorv& w) { w.FShowPathDirec = true; }},
@@ -605,7 +612,7 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
              record->FIsCrossing = true;
              ASSERT_GE(w.FIntersections->Add(record), 0);
          },
-         false},
+         true},
     };
     for (const Case& c : cases) {
         TemporaryHome home;
