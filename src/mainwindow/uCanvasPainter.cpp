@@ -34,6 +34,8 @@ constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
 // A picture is mended where at most this many shapes and markers changed
 // (counting the old and the new state of each); beyond, it is drawn anew.
 constexpr int kMaxMendedChanges = 400;
+// Outlines of more points than this are mended by their box, not piece by piece.
+constexpr size_t kMaxTrailPieces = 1500;
 // The extent of a shape whose painter's reach is not known.
 const QRect kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 // How far ahead the fingerprint's pass fetches shapes and their outlines.
@@ -214,8 +216,11 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
         key = mixHash(mixHash(*key, parts), keptUnder ? *under.Key : 0);
         if (keptOver) key = mixHash(*key, *over.Key);
     }
-    const bool sameAsBefore = key && FLayer.LastKeyValid && FLayer.LastKey == *key;
-    FLayer.LastKey = key.value_or(0);
+    // Kept from the second frame on whose view, styles and switches are
+    // those of the frame before: while they change (a pan, a zoom), every
+    // frame is drawn straight onto the canvas, costing no more than without.
+    const bool sameAsBefore = key && FLayer.LastKeyValid && FLayer.LastKey == stateKey;
+    FLayer.LastKey = stateKey;
     FLayer.LastKeyValid = key.has_value();
     const bool samePicture = key && FLayer.Valid && FLayer.Key == *key;
     // A few shapes or markers changed and nothing else: the picture is
@@ -263,7 +268,8 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
             if (keptOver) over.Draw(layer);
         }
         // What the picture was drawn from, for mending it later.
-        for (TKeptShape& kept : FKeptNow) kept.Extent = shapeExtent(*const_cast<TKV_Path*>(kept.Shape), device);
+        for (TKeptShape& kept : FKeptNow)
+            kept.Extent = shapeExtent(*const_cast<TKV_Path*>(kept.Shape), device, &kept.Reach);
         FLayer.Shapes.swap(FKeptNow);
         FLayer.StateKey = stateKey;
         FLayer.HasOver = keptOver;
@@ -325,13 +331,23 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     size_t head = 0, tail = 0;
     matchKeptLists(before, now, [](const TKeptShape& k) { return k.Shape; }, head, tail);
     const TRectF visible = FState->View.getVisibleRealRect(FState->CanvasWidth, FState->CanvasHeight);
+    // Shapes changed only in how they are drawn (selected, restyled): along
+    // their outline and handles rather than their whole box.
+    std::vector<size_t> restyled;
     auto takeOver = [&](size_t from, size_t to) -> bool {
         if (before[from].Hash == now[to].Hash) {
             now[to].Extent = before[from].Extent;
+            now[to].Reach = before[from].Reach;
             now[to].Drawn = before[from].Drawn;
             return true;
         }
         changed.push_back(to);
+        if (before[from].Geometry == now[to].Geometry && before[from].Extent != kEverywhere) {
+            now[to].Extent = before[from].Extent;
+            now[to].Reach = before[from].Reach;
+            restyled.push_back(to);
+            return ++changes <= kMaxMendedChanges;
+        }
         return damaged(before[from].Extent);
     };
     for (size_t k = 0; k < head; ++k)
@@ -343,9 +359,21 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     for (size_t k = head; k < now.size() - tail; ++k) changed.push_back(k);
     for (size_t k : changed) {
         TKV_Path& shape = *FPaintOrder[k];
-        now[k].Extent = shapeExtent(shape, device);
+        // (For a restyled shape, what the picture was drawn with.)
+        const QRect extentBefore = now[k].Extent;
+        const double reachBefore = now[k].Reach;
+        now[k].Extent = shapeExtent(shape, device, &now[k].Reach);
         now[k].Drawn = shape.inRange(visible.topLeft(), visible.bottomRight(), true) &&
                        isShapeShown(shape, lineStyleOf(shape));
+        if (std::find(restyled.begin(), restyled.end(), k) != restyled.end()) {
+            QRegion trail;
+            if (now[k].Extent != kEverywhere &&
+                addShapeTrail(shape, device, std::max(reachBefore, now[k].Reach), trail)) {
+                damage += trail.intersected(bounds);
+                continue;
+            }
+            if (!damaged(extentBefore)) return false;
+        }
         if (!damaged(now[k].Extent)) return false;
     }
 
@@ -415,7 +443,7 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     return true;
 }
 
-QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& device) const {
+QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& device, double* reach) const {
     TKV_Path& shape = const_cast<TKV_Path&>(constShape);
     const QString& type = shape.FShapeType;
     const bool dot = type == ShapeTypes::Dot || type == ShapeTypes::StitchHole;
@@ -471,10 +499,116 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
                                    double(s.StrokeDefs.SelectionThickness), 2.5});
     double margin = 6.0 + 2.0 * width + (s.ShowPathDirec ? 12.0 : 0.0);
     if (dot) margin += 2.0 * dotRadiusPx(s.View.FScale.X, false) + 2.0 * dotRadiusPx(s.View.FScale.X, true);
+    if (reach) *reach = margin;
     const QRectF canvas(toScreen({x0, y0}), toScreen({x1, y1}));
     const QRectF pixels = device.mapRect(canvas.normalized().adjusted(-margin, -margin, margin, margin));
     if (!(pixels.width() < 1e7 && pixels.height() < 1e7)) return kEverywhere;
     return pixels.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach,
+                                   QRegion& region) const {
+    const QString& type = shape.FShapeType;
+    const bool known = type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
+                       type == ShapeTypes::Bezier;
+    if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return false;
+    const auto& pts = shape.FData.points();
+    if (pts.size() > kMaxTrailPieces) return false;
+    std::vector<QRect> rects;
+    rects.reserve(pts.size() + 12);
+    bool finite = true;
+    // One rectangle around a few drawing points, widened by the reach.
+    auto piece = [&](std::initializer_list<TPointF> points) {
+        float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+        for (TPointF p : points) {
+            x0 = std::min(x0, p.X);
+            y0 = std::min(y0, p.Y);
+            x1 = std::max(x1, p.X);
+            y1 = std::max(y1, p.Y);
+        }
+        finite = finite && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+        const QRectF canvas = QRectF(toScreen({x0, y0}), toScreen({x1, y1})).normalized();
+        rects.push_back(device.mapRect(canvas.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    // The outline, a piece per segment (a curve lies within its control points).
+    TPointF start{0.0f, 0.0f}, last{0.0f, 0.0f};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const TPathPoint& p = pts[i];
+        switch (p.Kind) {
+        case TPathPointKind::MoveTo:
+            start = last = p.Point;
+            piece({p.Point});
+            break;
+        case TPathPointKind::LineTo:
+            piece({last, p.Point});
+            last = p.Point;
+            break;
+        case TPathPointKind::CurveTo:
+            if (i + 2 < pts.size()) {
+                piece({last, p.Point, pts[i + 1].Point, pts[i + 2].Point});
+                last = pts[i + 2].Point;
+                i += 2;
+            } else {
+                piece({last, p.Point});
+                last = p.Point;
+            }
+            break;
+        case TPathPointKind::Close:
+            piece({last, start});
+            last = start;
+            break;
+        }
+    }
+    // The handles a selected shape shows, and the ends' arrows.
+    const TPointF st = shape.FStartPt, ed = shape.FEndPt, c = shape.FCenter;
+    piece({st});
+    piece({ed});
+    if (type == ShapeTypes::Line) {
+        piece({st, ed});
+    } else if (type == ShapeTypes::Bezier) {
+        piece({st, shape.FBezierCp1});
+        piece({ed, shape.FBezierCp2});
+    } else if (type == ShapeTypes::Arc) {
+        piece({c, st});
+        piece({c, ed});
+    } else if (type == ShapeTypes::Ellipse) {
+        const TPointF half(std::fabs(shape.FWidth) / 2.0f, std::fabs(shape.FHeight) / 2.0f);
+        const TPointF tl = c - half, br = c + half, tr{br.X, tl.Y}, bl{tl.X, br.Y};
+        piece({c});
+        piece({tl, tr});
+        piece({tr, br});
+        piece({br, bl});
+        piece({bl, tl});
+        // The ellipse is painted from its parameters: chords around it, each
+        // piece widened by the chord's sagitta.
+        constexpr int kChords = 32;
+        const double sagitta = double(std::max(half.X * std::fabs(FState->View.FScale.X),
+                                               half.Y * std::fabs(FState->View.FScale.Y))) *
+                               (1.0 - std::cos(M_PI / kChords));
+        const double chordReach = reach;
+        reach += sagitta + 1.0;
+        TPointF previous = c + TPointF(half.X, 0.0f);
+        for (int k = 1; k <= kChords; ++k) {
+            const double t = 2.0 * M_PI * k / kChords;
+            const TPointF next = c + TPointF(float(half.X * std::cos(t)), float(half.Y * std::sin(t)));
+            piece({previous, next});
+            previous = next;
+        }
+        reach = chordReach;
+    }
+    if (shape.FShowArrowSt || shape.FShowArrowEd) {
+        const TPointF a(std::fabs(shape.FArrowLen), std::fabs(shape.FArrowLen));
+        piece({st - a, st + a});
+        piece({ed - a, ed + a});
+    }
+    if (shape.FTemp_OnPath) piece({c - shape.FTemp_vector * 5.0f, c + shape.FTemp_vector * 5.0f});
+    if (!finite) return false;
+    // United pairwise, so each union stays small.
+    std::vector<QRegion> parts(rects.begin(), rects.end());
+    for (size_t width = 1; width < parts.size(); width *= 2)
+        for (size_t i = 0; i + width < parts.size(); i += 2 * width) parts[i] += parts[i + width];
+    if (!parts.empty()) region += parts.front();
+    return true;
 }
 
 void TCanvasPainter::drawShapesDirect(QPainter& painter) { drawShapesWhere(painter, nullptr); }
@@ -1338,20 +1472,10 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
             FKeptNow.clear();
             return std::nullopt;
         }
-        // Independent lanes: the hash of one shape is not one long chain.
-        quint64 a = mixHash(quint64(reinterpret_cast<quintptr>(shape)),
-                            quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
-        const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
-                              quint64(p.FShowArrowSt) << 3 | quint64(p.FShowArrowEd) << 4 |
-                              quint64(p.FIsDimensionLine) << 5 | quint64(p.FIsSymmetryTarget) << 6 |
-                              quint64(p.FTextFill) << 7 | quint64(p.FAlwaysShowStitchSimulator) << 8 |
-                              quint64(p.FCatalogGUID.isEmpty()) << 9 | quint64(p.FGroupID == 0) << 10 |
-                              quint64(p.FShowBezierOffsetSupport) << 11 |
-                              quint64(std::uint8_t(p.FDash)) << 16 | quint64(std::uint32_t(p.FLayerID)) << 32;
-        quint64 b = mixHash(flags, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
-        a = mixHash(a, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
-        b = mixHash(b, point(p.FStartPt));
-        a = mixHash(a, point(p.FEndPt));
+        // Where it is: its parameters and outline, in two independent lanes
+        // (the hash of one shape is not one long chain).
+        quint64 a = mixHash(0x243F6A8885A308D3ull, point(p.FEndPt));
+        quint64 b = mixHash(0x13198A2E03707344ull, point(p.FStartPt));
         b = mixHash(b, point(p.FCenter));
         a = mixHash(a, point(p.FBezierCp1));
         b = mixHash(b, point(p.FBezierCp2));
@@ -1372,10 +1496,25 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
             b = mixHash(b, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
         }
         if (i < n) a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
-        FKeptNow[k].Shape = shape;
-        FKeptNow[k].Hash = mixHash(a, b);
-        h = mixHash(h, a);
-        h = mixHash(h, b);
+        const quint64 geometry = mixHash(a, b);
+        // What it is and how it is drawn.
+        const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
+                              quint64(p.FShowArrowSt) << 3 | quint64(p.FShowArrowEd) << 4 |
+                              quint64(p.FIsDimensionLine) << 5 | quint64(p.FIsSymmetryTarget) << 6 |
+                              quint64(p.FTextFill) << 7 | quint64(p.FAlwaysShowStitchSimulator) << 8 |
+                              quint64(p.FCatalogGUID.isEmpty()) << 9 | quint64(p.FGroupID == 0) << 10 |
+                              quint64(p.FShowBezierOffsetSupport) << 11 |
+                              quint64(std::uint8_t(p.FDash)) << 16 | quint64(std::uint32_t(p.FLayerID)) << 32;
+        quint64 style = mixHash(quint64(reinterpret_cast<quintptr>(shape)),
+                                quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
+        style = mixHash(style, flags);
+        style = mixHash(style, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
+        style = mixHash(style, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
+        TKeptShape& kept = FKeptNow[k];
+        kept.Shape = shape;
+        kept.Geometry = geometry;
+        kept.Hash = mixHash(geometry, style);
+        h = mixHash(h, kept.Hash);
     }
     return h;
 }

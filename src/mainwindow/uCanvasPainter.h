@@ -32,6 +32,7 @@
 #include <vector>
 
 class QPainter;
+class QRegion;
 class QPen;
 class TKV_Path;
 class TShapeList;
@@ -185,8 +186,9 @@ public:
     // a frame that only repaints the overlays (mouse moves, blinking markers,
     // hovers) copies it in one go. Each frame fingerprints the shapes
     // (one pass over their points); the picture is kept from the second
-    // frame with the same fingerprint on, so a frame after a change costs
-    // no more than before. Never while printing, with a closed free path on
+    // frame with the same view, styles and switches on, so a frame of a pan
+    // or zoom costs no more than before, and mended where only a few shapes
+    // or markers changed. Never while printing, with a closed free path on
     // show, while shapes follow the mouse, or on a rotated or uneven device.
     void paintShapes(QPainter& painter);
     // Drawing of the caller's under the shapes (background, grid, pages) or
@@ -312,7 +314,12 @@ private:
     std::optional<quint64> shapeLayerKey(const QPainter& painter);
     // The device pixels a shape's painter may cover; kEverywhere where that
     // is not known (text, dimension lines, free paths, unknown types).
-    QRect shapeExtent(const TKV_Path& shape, const QTransform& device) const;
+    QRect shapeExtent(const TKV_Path& shape, const QTransform& device, double* reach = nullptr) const;
+    // The device pixels along a line, curve, arc or ellipse that its painter
+    // may cover, selected or not, reaching `reach` canvas pixels beyond its
+    // outline and handles; false (region untouched) for other shapes, or
+    // where a rectangle per piece would not pay.
+    bool addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach, QRegion& region) const;
     // Redraws the kept picture where the shapes or the overlay's items
     // changed since it was drawn, when few did; false (nothing done) otherwise.
     bool mendShapeLayer(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
@@ -364,14 +371,16 @@ private:
     struct TKeptShape {
         const TKV_Path* Shape = nullptr;
         quint64 Hash = 0;
+        quint64 Geometry = 0;     // of the parameters and outline alone
         QRect Extent;
+        double Reach = 0.0;       // canvas pixels its painter reaches beyond its points
         bool Drawn = false;
     };
     struct TShapeLayer {
         QImage Image;             // transparent, or opaque with an underlay in it
         quint64 Key = 0;          // of the picture in Image
         bool Valid = false;
-        quint64 LastKey = 0;      // of the frame before
+        quint64 LastKey = 0;      // the state key of the frame before
         bool LastKeyValid = false;
         TCanvasStroke StrokeAfter;
         bool Reused = false;
