@@ -562,12 +562,44 @@ struct TShapeFindings {
     std::vector<TLintCandidate> Axis;
     std::vector<TLintCandidate> Gaps;
     std::vector<TLintCandidate> TGaps;
+    bool empty() const { return Axis.empty() && Gaps.empty() && TGaps.empty(); }
+};
+
+// The findings of the shapes that have any, in slots that a shape keeps from
+// run to run: most shapes have none, and a run walks every shape's entry.
+class TFindingsPool {
+public:
+    int store(TShapeFindings&& f) {
+        if (f.empty()) return -1;
+        if (FFree.empty()) {
+            FSlots.push_back(std::move(f));
+            return int(FSlots.size()) - 1;
+        }
+        const int slot = FFree.back();
+        FFree.pop_back();
+        FSlots[std::size_t(slot)] = std::move(f);
+        return slot;
+    }
+    void release(int slot) {
+        if (slot < 0) return;
+        FSlots[std::size_t(slot)] = {};
+        FFree.push_back(slot);
+    }
+    TShapeFindings* at(int slot) { return slot < 0 ? nullptr : &FSlots[std::size_t(slot)]; }
+    void clear() {
+        FSlots.clear();
+        FFree.clear();
+    }
+
+private:
+    std::vector<TShapeFindings> FSlots;
+    std::vector<int> FFree;
 };
 
 struct TCheckedShape {
     TKV_Path* Shape = nullptr;  // a key for matching runs; read only during the run that found it
     TCheckedKey Key;
-    TShapeFindings Findings;
+    int Findings = -1;  // its slot in the pool, -1 for none
 };
 
 using TCheckedShapes = std::vector<TCheckedShape>;
@@ -692,11 +724,10 @@ private:
 // What calcLintWarnings finds for shapes[i]: steps 3 (off-axis), 4 (gaps with
 // the shapes after it) and 6 (T-junction gaps), with the same tests in the same order.
 template <class Source>
-void findForShape(TCheckedShapes& shapes, int i, const Source& source, std::vector<int>& scratch,
-                  std::vector<int>& scratch2) {
-    TCheckedShape& me = shapes[std::size_t(i)];
-    TShapeFindings& out = me.Findings;
-    out = {};
+TShapeFindings findingsOf(const TCheckedShapes& shapes, int i, const Source& source, std::vector<int>& scratch,
+                          std::vector<int>& scratch2) {
+    const TCheckedShape& me = shapes[std::size_t(i)];
+    TShapeFindings out;
     const TCheckedKey& k = me.Key;
     TKV_Path* s = me.Shape;
 
@@ -708,7 +739,7 @@ void findForShape(TCheckedShapes& shapes, int i, const Source& source, std::vect
         c.ArgCount = 5;
         out.Axis.push_back(std::move(c));
     }
-    if (!k.isLAB()) return;
+    if (!k.isLAB()) return out;
 
     auto endOf = [&](int id) {
         const TCheckedKey& o = shapes[std::size_t(id >> 1)].Key;
@@ -791,6 +822,16 @@ void findForShape(TCheckedShapes& shapes, int i, const Source& source, std::vect
         c.ArgCount = 3;
         out.TGaps.push_back(std::move(c));
     }
+    return out;
+}
+
+// The shape's findings, checked afresh, in its slot of the pool.
+template <class Source>
+void findForShape(TCheckedShapes& shapes, int i, const Source& source, TFindingsPool& pool,
+                  std::vector<int>& scratch, std::vector<int>& scratch2) {
+    TCheckedShape& me = shapes[std::size_t(i)];
+    pool.release(me.Findings);
+    me.Findings = pool.store(findingsOf(shapes, i, source, scratch, scratch2));
 }
 
 // The boxes around a changed shape's fields (as it was, or as it is) within
@@ -816,6 +857,7 @@ bool boxHolds(const TBoxBuckets::Box& b, TPointF p) {
 struct TLintUpkeep::TState {
     TCheckedShapes Shapes;  // the checked shapes of the last run, in document order
     TCheckedShapes Spare;   // the list before, emptied: its room serves the next run
+    TFindingsPool Pool;
     const TMultiLang* Texts = nullptr;
     QString LangID;
 };
@@ -851,6 +893,8 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     // Which of them changed since the last run, matched by shape: the kept
     // ones must keep their order, as the findings depend on it.
     bool full = !FState || FState->Texts != &texts || FState->LangID != langID;
+    if (!FState) FState = std::make_unique<TState>();
+    TFindingsPool& pool = FState->Pool;
     std::vector<char> recheck(now.size(), 0);
     std::vector<TBoxBuckets::Box> reach;
     if (!full) {
@@ -890,8 +934,9 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
             matched[q] = 1;
             next = q + 1;
             if (before[q].Key == now[j].Key) {
-                now[j].Findings = std::move(before[q].Findings);
+                now[j].Findings = before[q].Findings;
             } else {
+                pool.release(before[q].Findings);
                 recheck[j] = 1;
                 addReachOf(before[q].Key, reach);
                 addReachOf(now[j].Key, reach);
@@ -900,6 +945,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         }
         for (std::size_t b = 0; b < before.size() && !full; ++b)
             if (!matched[b]) {  // went
+                pool.release(before[b].Findings);
                 addReachOf(before[b].Key, reach);
                 ++changed;
             }
@@ -909,8 +955,10 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
 
     std::vector<int> scratch, scratch2;
     if (full) {
+        pool.clear();
+        for (TCheckedShape& c : now) c.Findings = -1;
         const TFullSource source(now);
-        for (int i = 0; i < int(now.size()); ++i) findForShape(now, i, source, scratch, scratch2);
+        for (int i = 0; i < int(now.size()); ++i) findForShape(now, i, source, pool, scratch, scratch2);
         FLastRun.Rechecked = int(now.size());
     } else {
         // The shapes with an end within reach of a change are checked again too.
@@ -938,7 +986,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         if (count > 0) {
             const TScanSource source(now);
             for (int i = 0; i < int(now.size()); ++i)
-                if (recheck[std::size_t(i)]) findForShape(now, i, source, scratch, scratch2);
+                if (recheck[std::size_t(i)]) findForShape(now, i, source, pool, scratch, scratch2);
         }
         FLastRun.Rechecked = count;
     }
@@ -958,10 +1006,13 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         }
         warnings.push_back({c.Point, kind, c.Info});
     };
-    for (TCheckedShape& c : now)
-        for (TLintCandidate& w : c.Findings.Axis) offer(lkAxis, w);
-    for (TCheckedShape& c : now)
-        for (TLintCandidate& w : c.Findings.Gaps) offer(lkGap, w);
+    std::vector<TShapeFindings*> found;  // the shapes' findings in document order
+    for (const TCheckedShape& c : now)
+        if (TShapeFindings* f = pool.at(c.Findings)) found.push_back(f);
+    for (TShapeFindings* f : found)
+        for (TLintCandidate& w : f->Axis) offer(lkAxis, w);
+    for (TShapeFindings* f : found)
+        for (TLintCandidate& w : f->Gaps) offer(lkGap, w);
     for (const TIntersection* r : intersections) {
         // The geometric tests first: they are cheap and rarely pass.
         if (!r->FIsCrossing || !r->FPath1 || !r->FPath2) continue;
@@ -973,10 +1024,9 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         c.ArgCount = 2;
         offer(lkOverlap, c);
     }
-    for (TCheckedShape& c : now)
-        for (TLintCandidate& w : c.Findings.TGaps) offer(lkTGap, w);
+    for (TShapeFindings* f : found)
+        for (TLintCandidate& w : f->TGaps) offer(lkTGap, w);
 
-    if (!FState) FState = std::make_unique<TState>();
     FState->Spare = std::move(FState->Shapes);
     FState->Shapes = std::move(now);
     FState->Texts = &texts;
