@@ -205,7 +205,8 @@ bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
     if (FID != o.FID || !sameText(FShapeType, o.FShapeType) || !sameBits(FStartPt, o.FStartPt) ||
         !sameBits(FEndPt, o.FEndPt) || !sameBits(FCenter, o.FCenter) || !sameBits(FWidth, o.FWidth) ||
         !sameBits(FHeight, o.FHeight) || FColor != o.FColor || FDash != o.FDash || !sameBits(FOpacity, o.FOpacity) ||
-        !sameOutline(FData, o.FData, record) || !sameBits(FRotation, o.FRotation) || !sameText(FStitchType, o.FStitchType) ||
+        !sameOutline(FData, o.FData, record) || !sameBits(FRotation, o.FRotation) ||
+        !sameText(FStitchType, o.FStitchType) ||
         FStitchInversed != o.FStitchInversed || !sameBits(FBezierCp1, o.FBezierCp1) ||
         !sameBits(FBezierCp2, o.FBezierCp2) || !sameBits(FThickness, o.FThickness) ||
         !sameBits(lineParam(FLine_param_a, record), lineParam(o.FLine_param_a, record)) ||

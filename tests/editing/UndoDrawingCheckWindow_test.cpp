@@ -135,8 +135,8 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             what = "a line from near an end";
             const TKV_Path* to = w.PathList->items(pick(w.PathList->count()));
             const TPointF from = (pick(2) ? to->FStartPt : to->FEndPt) + TPointF(tenths(), tenths());
-            w.routeMcpRequest("POST", "/shapes/line", lineBody(from, from + TPointF(float(pick(30)), float(pick(3)) * 0.1f)),
-                              status);
+            const TPointF end = from + TPointF(float(pick(30)), float(pick(3)) * 0.1f);
+            w.routeMcpRequest("POST", "/shapes/line", lineBody(from, end), status);
         } else if (kind < 5) {
             what = "a line reshaped";
             if (TKV_Path* l = anyOfType(ShapeTypes::Line))
@@ -158,9 +158,9 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
         } else {
             what = "a curve added";
             const TPointF p = w.PathList->items(pick(w.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
-            w.routeMcpRequest("POST", "/shapes/bezier",
-                              crafter::detail::routeBody({p, p + TPointF(5, 5), p + TPointF(10, 5), p + TPointF(15, 0)}),
-                              status);
+            const std::string body =
+                crafter::detail::routeBody({p, p + TPointF(5, 5), p + TPointF(10, 5), p + TPointF(15, 0)});
+            w.routeMcpRequest("POST", "/shapes/bezier", body, status);
         }
         ASSERT_EQ(status, 200) << what;
         expectFreshCheck(w, "step " + std::to_string(step) + ": " + what);

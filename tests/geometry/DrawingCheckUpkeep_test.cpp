@@ -138,7 +138,9 @@ TEST(DrawingCheckUpkeep, RandomEditsGiveExactlyTheWarningsOfAFullCheck) {
         case 2:
         case 3:
             what = "move a little";
-            d.change(d.any(), [&](TKV_Path& s) { moveShapeBy(s, {d.uniform(-0.25f, 0.25f), d.uniform(-0.25f, 0.25f)}, false); });
+            d.change(d.any(), [&](TKV_Path& s) {
+                moveShapeBy(s, {d.uniform(-0.25f, 0.25f), d.uniform(-0.25f, 0.25f)}, false);
+            });
             break;
         case 4:
             what = "move far";
@@ -166,7 +168,9 @@ TEST(DrawingCheckUpkeep, RandomEditsGiveExactlyTheWarningsOfAFullCheck) {
         }
         case 7:
             what = "change layer";
-            d.change(d.any(), [&](TKV_Path& s) { s.FLayerID = d.pick(3) == 0 ? 0 : (d.pick(2) ? d.LayerB : d.LayerC); });
+            d.change(d.any(), [&](TKV_Path& s) {
+                s.FLayerID = d.pick(3) == 0 ? 0 : (d.pick(2) ? d.LayerB : d.LayerC);
+            });
             break;
         case 8:
             what = "show or hide a layer";
