@@ -51,15 +51,16 @@ std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPick
     double nearestDistance = std::numeric_limits<double>::max();
     for (int i = aDocument.count() - 1; i >= 0; --i) {
         TKV_Path* s = aDocument.items(i);
-        if (!takesPart(aDocument, ctx, *s, aAllLayers)) continue;
         // Every way of being hit needs the point within the radius of the
-        // outline's box (kept by the shape): a cheap test before the segments.
+        // outline's box (kept by the shape): a cheap test before the style,
+        // the layer and the segments.
         if (!s->FData.isEmpty()) {
             const TRectF b = s->getBoundary(false).normalized();
             if (aPoint.X < b.Left - radius || aPoint.X > b.Right + radius || aPoint.Y < b.Top - radius ||
                 aPoint.Y > b.Bottom + radius)
                 continue;
         }
+        if (!takesPart(aDocument, ctx, *s, aAllLayers)) continue;
         bool hit = false;
         const auto& pts = s->FData.points();
         for (size_t k = 1; k < pts.size(); ++k) {
