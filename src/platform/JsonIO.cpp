@@ -7,13 +7,16 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -677,6 +680,38 @@ TJson TDeferredArrayText::takeDeferred(std::size_t i) {
     if (!FFast->Builder.build(FFast->Elements[i], value, 2))
         throw std::runtime_error("a deferred element could not be built");  // fits() ruled this out
     return value;
+}
+
+void TDeferredArrayText::takeAllDeferred(unsigned threads, const std::function<void(std::size_t, TJson&&)>& each) {
+    if (!FFast) {
+        for (std::size_t i = 0; i < FBuilt.size(); ++i) each(i, std::exchange(FBuilt[i], TJson()));
+        return;
+    }
+    // Which elements are still to be built is settled before any thread starts.
+    const std::size_t n = FFast->Elements.size();
+    std::vector<bool> wasTaken = std::exchange(FFast->Taken, std::vector<bool>(n, true));
+    const std::size_t runs = std::max<std::size_t>(1, std::min<std::size_t>(threads, n));
+    std::vector<std::exception_ptr> failures(runs);
+    auto buildRun = [&](std::size_t run) {
+        try {
+            FastBuilder builder;
+            for (std::size_t i = n * run / runs, to = n * (run + 1) / runs; i < to; ++i) {
+                TJson value;
+                // Root object, array, element: the element's depth is 2.
+                if (!wasTaken[i] && !builder.build(FFast->Elements[i], value, 2))
+                    throw std::runtime_error("a deferred element could not be built");  // fits() ruled this out
+                each(i, std::move(value));
+            }
+        } catch (...) {
+            failures[run] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(buildRun, run);
+    buildRun(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : failures)
+        if (e) std::rethrow_exception(e);
 }
 
 std::string write(const TJson& value, WriteOptions options) {
