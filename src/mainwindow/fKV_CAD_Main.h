@@ -893,7 +893,8 @@ public:
     void nbLineLength1KeyDown(TNumberBox* aBox);
 
     // Overlays of the paint handler, in its order.
-    void drawOverlayMarkers(QPainter& aCanvas);
+    // Step 12; the intersection markers only when not already in the shapes' kept picture.
+    void drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections);
     void drawOverlayToolState(QPainter& aCanvas);
     void drawOverlayHints(QPainter& aCanvas, float w);
     void drawOverlayBanners(QPainter& aCanvas);

@@ -5,6 +5,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "mainwindow/fPaintBox.h"
+#include "mainwindow/uCanvasOverlays.h"
 #include "mainwindow/uPaintErrorLog.h"
 #include "platform/NumberText.h"
 
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGestureEvent>
+#include <QHashFunctions>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -120,28 +122,83 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         aCanvas.setRenderHint(QPainter::Antialiasing, true);
         aCanvas.setRenderHint(QPainter::TextAntialiasing, true);
 
-        // 1. Background.
-        aCanvas.fillRect(QRectF(0, 0, w, h),
-                         QColor::fromRgba(canvasBackgroundColor(FIsPrinting, FIsBlackBackgroundMode,
-                                                                FOptions->FWhiteBGColor)));
-        // 2. The visible rectangle is taken by the shape painting (step 8).
-        // 3. Backdrops, under everything else.
-        drawBackdrops(aCanvas);
-        // 4. Grid.
-        if (FShowGrid && !FIsPrinting) drawGridLayer(aCanvas, w, h, float(dpr));
-        // 5.
-        FCanvasPainter.FStroke.Color = 0xFF00FF00u;
-        FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
-        // 6. Print pages.
-        if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(aCanvas);
+        // 1.-6. are the shapes' underlay: kept in one picture with them while
+        // it is opaque and nothing under the shapes is drawn anew each frame.
+        const TAlphaColor background =
+            canvasBackgroundColor(FIsPrinting, FIsBlackBackgroundMode, FOptions->FWhiteBGColor);
+        TCanvasPainter::TLayerPart underlay;
+        underlay.Draw = [&](QPainter& canvas) {
+            // 1. Background.
+            canvas.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(background));
+            // 2. The visible rectangle is taken by the shape painting (step 8).
+            // 3. Backdrops, under everything else.
+            drawBackdrops(canvas);
+            // 4. Grid.
+            if (FShowGrid && !FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
+            // 5.
+            FCanvasPainter.FStroke.Color = 0xFF00FF00u;
+            FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
+            // 6. Print pages.
+            if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(canvas);
+        };
+        const bool backdropsShown = !FBackdrops.empty() && chkOpacity && chkOpacity->isChecked();
+        if (qAlpha(background) == 255 && !backdropsShown && !(FShowPrintAreas && FIsPrintAreaAvailable)) {
+            std::optional<quint64> grid = quint64(0);
+            if (FShowGrid && !FIsPrinting) {
+                TGridSettings settings;
+                settings.UnitMode = FOptions->FUnitMode;
+                settings.LengthFormat = FOptions->FLengthFormatSettings;
+                settings.BlackBackground = FIsBlackBackgroundMode;
+                TGridTickState tick{FGridTick, FPrevScale};
+                grid = refreshGridCache(FGrid, canvasView(), w, h, float(dpr), settings, tick);
+                FGridTick = tick.FGridTick;
+                FPrevScale = tick.FPrevScale;
+            }
+            if (grid) underlay.Key = (quint64(background) << 32 | quint64(FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
+        }
+        // 10.-12. Group outlines and intersection markers join the kept
+        // picture outside mandala mode (whose guides come between them).
+        TCanvasPainter::TLayerPart over;
+        const bool markersShown = PathList && !FIsPrinting && FShow_intersections && FIntersections;
+        if (PathList && !FIsPrinting && !FIsMandalaMode) {
+            // The selected groups' outlines, each side a thing of its own.
+            std::vector<TCanvasPainter::TKeptItem> groupSides;
+            for (int id : getSelectedGroupIDs()) {
+                const TRectF r = getGroupBoundary(id);
+                const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
+                const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
+                const QRectF outline = QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized();
+                const quint64 hash = qHashMulti(0, outline.left(), outline.top(), outline.right(), outline.bottom());
+                const QRectF sides[4] = {{outline.left(), outline.top(), outline.width(), 0.0},
+                                         {outline.right(), outline.top(), 0.0, outline.height()},
+                                         {outline.left(), outline.bottom(), outline.width(), 0.0},
+                                         {outline.left(), outline.top(), 0.0, outline.height()}};
+                for (int side = 0; side < 4; ++side)
+                    groupSides.push_back({quintptr(id) << 2 | quintptr(side), hash,
+                                          sides[side].adjusted(-3.0, -3.0, 3.0, 3.0)});
+            }
+            quint64 key = quint64(groupSides.size()) << 1 | quint64(markersShown);
+            for (const TCanvasPainter::TKeptItem& side : groupSides) key = qHashMulti(key, side.Id, side.Hash);
+            if (markersShown) key = qHashMulti(key, intersectionMarkersKey(*FIntersections));
+            over.Key = key;
+            over.Draw = [&, markersShown](QPainter& canvas) {
+                drawGroupBoundaries(canvas);
+                if (markersShown) drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList);
+            };
+            over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
+                items.clear();
+                if (markersShown) intersectionMarkerItems(canvasView(), *FIntersections, items);
+                items.insert(items.begin(), groupSides.begin(), groupSides.end());
+            };
+        }
         // 7.-9. Shapes, stitching holes last, through the hole batch.
-        FCanvasPainter.paintShapes(aCanvas);
+        FCanvasPainter.paintShapes(aCanvas, underlay, over);
         // 10. Group outlines.
-        if (!FIsPrinting) drawGroupBoundaries(aCanvas);
+        if (!FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides.
         if (FIsMandalaMode) drawMandalaGuides(aCanvas);
         // 12. Intersection, lint and snap-target markers.
-        drawOverlayMarkers(aCanvas);
+        drawOverlayMarkers(aCanvas, !over.Draw);
         // 13. The stitching tool's next-step preview.
         if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
@@ -169,8 +226,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!FIsPrinting) {
             drawScaleBar(aCanvas, w);
-            const auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
-            if (leather && leather->isChecked()) {
+            if (sbLeatherSimulator && sbLeatherSimulator->isChecked()) {
                 drawThreadListOverlay(aCanvas);
             } else {
                 FThreadListRows.clear();

@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <optional>
 
-void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas) {
+void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
     if (!PathList || FIsPrinting) return;
-    if (FShow_intersections && FIntersections)
+    if (aWithIntersections && FShow_intersections && FIntersections)
         drawIntersectionMarkers(aCanvas, canvasView(), *FIntersections, *PathList, FPalletList);
     if (FShow_intersections) drawLintMarkers(aCanvas, canvasView(), FLintWarnings, FLintAnimPhase);
     drawSnapTargets(aCanvas, canvasView(), FSnapPoints);

@@ -115,17 +115,22 @@ void rasterGridLines(QImage& image, const std::vector<TGridLine>& lines, bool bl
     }
 }
 
-bool drawGridLayer(QPainter& painter, TGridCache& cache, const TCanvasView& view, float w, float h,
-                   float deviceScale, const TGridSettings& settings, TGridTickState& tick) {
-    if (!(w > 0.0f) || !(h > 0.0f)) return false;
-    const float S = deviceScale > 0.0f ? deviceScale : 1.0f;
-    const std::string key =
-        gridCacheKey(w, h, S, settings.UnitMode, settings.LengthFormat, settings.BlackBackground);
-    const float m = kGridCacheMargin;
+namespace {
 
+// Where the cache lands on the canvas now, and whether drawGridLayer draws
+// the lines anew first: when the key changed or, while the view rests, when
+// the stretched bitmap would no longer do.
+struct TGridPlacement {
+    bool Rebuild = true;
+    QRectF Destination;
+};
+
+TGridPlacement placeGridCache(const TGridCache& cache, const TCanvasView& view, float w, float h,
+                              const std::string& key) {
+    const float m = kGridCacheMargin;
     const bool usable = !cache.FGridCache.isNull() && cache.FGridCacheScale.X != 0.0f &&
                         cache.FGridCacheScale.Y != 0.0f;
-    QRectF destination;
+    TGridPlacement place;
     double ratio = 1.0;
     if (usable) {
         auto carry = [&](float cx, float cy) {
@@ -133,32 +138,65 @@ bool drawGridLayer(QPainter& painter, TGridCache& cache, const TCanvasView& view
             const double mmY = (double(cy) - cache.FGridCacheOffset.Y) / cache.FGridCacheScale.Y;
             return QPointF(mmX * view.FScale.X + view.FOffset.X, mmY * view.FScale.Y + view.FOffset.Y);
         };
-        destination = QRectF(carry(-m, -m), carry(w + m, h + m));
+        place.Destination = QRectF(carry(-m, -m), carry(w + m, h + m));
         ratio = double(view.FScale.X) / cache.FGridCacheScale.X;
     }
     const bool viewMoved = usable && (!cache.FGridCacheScale.identicalTo(view.FScale) ||
                                       !cache.FGridCacheOffset.identicalTo(view.FOffset));
     const bool keyChanged = !usable || key != cache.FGridCacheKey;
-    const bool stale = ratio < 0.5 || ratio > 2.0 || destination.left() > 0.0 || destination.top() > 0.0 ||
-                       destination.right() < w || destination.bottom() < h;
+    const QRectF& d = place.Destination;
+    const bool stale = ratio < 0.5 || ratio > 2.0 || d.left() > 0.0 || d.top() > 0.0 || d.right() < w ||
+                       d.bottom() < h;
+    place.Rebuild = keyChanged || (stale && !viewMoved);
+    return place;
+}
 
-    if (keyChanged || (stale && !viewMoved)) {
-        const int pw = int(rounding::roundTiesToEven((double(w) + 2 * m) * S));
-        const int ph = int(rounding::roundTiesToEven((double(h) + 2 * m) * S));
-        if (cache.FGridCache.width() != pw || cache.FGridCache.height() != ph)
-            cache.FGridCache = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
-        cache.FGridCache.setDevicePixelRatio(S);
-        cache.FGridCacheScale = view.FScale;
-        cache.FGridCacheOffset = view.FOffset;
-        cache.FGridCache.fill(Qt::transparent);
-        // The lines are written straight into the bitmap: all axis-parallel
-        // hairlines, many times faster so than through a painter.
-        rasterGridLines(cache.FGridCache, gridLines(view, -m, -m, w + 2 * m, h + 2 * m, settings, tick),
-                        settings.BlackBackground);
-        cache.FGridCacheKey = key;
-        ++cache.FRebuilds;
-        destination = QRectF(QPointF(-m, -m), QPointF(w + m, h + m));
+void rebuildGridCache(TGridCache& cache, const TCanvasView& view, float w, float h, float S,
+                      const TGridSettings& settings, TGridTickState& tick, const std::string& key) {
+    const float m = kGridCacheMargin;
+    const int pw = int(rounding::roundTiesToEven((double(w) + 2 * m) * S));
+    const int ph = int(rounding::roundTiesToEven((double(h) + 2 * m) * S));
+    if (cache.FGridCache.width() != pw || cache.FGridCache.height() != ph)
+        cache.FGridCache = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    cache.FGridCache.setDevicePixelRatio(S);
+    cache.FGridCacheScale = view.FScale;
+    cache.FGridCacheOffset = view.FOffset;
+    cache.FGridCache.fill(Qt::transparent);
+    // The lines are written straight into the bitmap: all axis-parallel
+    // hairlines, many times faster so than through a painter.
+    rasterGridLines(cache.FGridCache, gridLines(view, -m, -m, w + 2 * m, h + 2 * m, settings, tick),
+                    settings.BlackBackground);
+    cache.FGridCacheKey = key;
+    ++cache.FRebuilds;
+}
+
+} // namespace
+
+std::optional<quint64> refreshGridCache(TGridCache& cache, const TCanvasView& view, float w, float h,
+                                        float deviceScale, const TGridSettings& settings, TGridTickState& tick) {
+    if (!(w > 0.0f) || !(h > 0.0f)) return std::nullopt;
+    const float S = deviceScale > 0.0f ? deviceScale : 1.0f;
+    const std::string key =
+        gridCacheKey(w, h, S, settings.UnitMode, settings.LengthFormat, settings.BlackBackground);
+    if (placeGridCache(cache, view, w, h, key).Rebuild) rebuildGridCache(cache, view, w, h, S, settings, tick, key);
+    if (!cache.FGridCacheScale.identicalTo(view.FScale) || !cache.FGridCacheOffset.identicalTo(view.FOffset))
+        return std::nullopt;
+    return quint64(cache.FGridCache.cacheKey()) ^ (quint64(std::uint32_t(cache.FRebuilds)) << 40);
+}
+
+bool drawGridLayer(QPainter& painter, TGridCache& cache, const TCanvasView& view, float w, float h,
+                   float deviceScale, const TGridSettings& settings, TGridTickState& tick) {
+    if (!(w > 0.0f) || !(h > 0.0f)) return false;
+    const float S = deviceScale > 0.0f ? deviceScale : 1.0f;
+    const std::string key =
+        gridCacheKey(w, h, S, settings.UnitMode, settings.LengthFormat, settings.BlackBackground);
+    TGridPlacement place = placeGridCache(cache, view, w, h, key);
+    if (place.Rebuild) {
+        rebuildGridCache(cache, view, w, h, S, settings, tick, key);
+        const float m = kGridCacheMargin;
+        place.Destination = QRectF(QPointF(-m, -m), QPointF(w + m, h + m));
     }
+    const QRectF destination = place.Destination;
 
     painter.save();
     painter.setOpacity(1.0);

@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ void rasterGridLines(QImage& image, const std::vector<TGridLine>& lines, bool bl
 // origin, and chooses the grid step.
 void drawGrid(QPainter& painter, const TCanvasView& view, float x0, float y0, float w, float h,
               const TGridSettings& settings, TGridTickState& tick);
+
+// Draws the lines into the cache where drawGridLayer would (see there); then
+// a fingerprint of the grid's pixels when the cache was made at the current
+// view, so drawGridLayer copies it as it stands; none while it is stretched.
+std::optional<quint64> refreshGridCache(TGridCache& cache, const TCanvasView& view, float w, float h,
+                                        float deviceScale, const TGridSettings& settings, TGridTickState& tick);
 
 // Paints the grid onto a canvas of w × h pixels at device scale s from the
 // cache, rebuilding the cache when its key changed or, while the view rests,

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -110,10 +111,13 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
     const bool sprites = painter.testRenderHint(QPainter::Antialiasing) && device.type() <= QTransform::TxScale &&
                          device.m11() > 0.0 && device.m11() == device.m22() && painter.device();
     // Markers off the canvas cost nothing.
-    const QRectF visible = sprites ? device.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(),
-                                                                                          painter.device()->height())))
-                                         .adjusted(-kRadiusPx - 1, -kRadiusPx - 1, kRadiusPx + 1, kRadiusPx + 1)
-                                   : QRectF();
+    QRectF visible = sprites ? device.inverted().mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(),
+                                                                                    painter.device()->height())))
+                                   .adjusted(-kRadiusPx - 1, -kRadiusPx - 1, kRadiusPx + 1, kRadiusPx + 1)
+                             : QRectF();
+    // Nor do those outside the clip (a mended part of a kept picture).
+    if (sprites && painter.hasClipping())
+        visible &= painter.clipBoundingRect().adjusted(-kRadiusPx - 1, -kRadiusPx - 1, kRadiusPx + 1, kRadiusPx + 1);
     if (sprites) {
         painter.setOpacity(1.0);
     }
@@ -137,6 +141,36 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
         painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)),
                           markerSprite(color, radius, qx, qy, z));
     }
+}
+
+void intersectionMarkerItems(const TCanvasView& view, const TIntersections& intersections,
+                             std::vector<TCanvasPainter::TKeptItem>& items) {
+    items.clear();
+    items.reserve(size_t(intersections.count()));
+    for (const TIntersection* i : intersections) {
+        quint32 x = 0, y = 0;
+        std::memcpy(&x, &i->FPoint.X, sizeof x);
+        std::memcpy(&y, &i->FPoint.Y, sizeof y);
+        const quint64 hash = (quint64(x) << 32 | y) ^ (quint64(reinterpret_cast<quintptr>(i->FPath1)) * 31 +
+                                                       quint64(reinterpret_cast<quintptr>(i->FPath2))) ^
+                             quint64(i->FIsCrossing);
+        // The disc of 3 px, with a pixel of its edge to spare.
+        items.push_back({reinterpret_cast<quintptr>(i), hash, overlayCircleRect(view, i->FPoint, 5.0f)});
+    }
+}
+
+quint64 intersectionMarkersKey(const TIntersections& intersections) {
+    auto mix = [](quint64 h, quint64 v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); };
+    quint64 h = quint64(intersections.count());
+    for (const TIntersection* i : intersections) {
+        quint32 x = 0, y = 0;
+        std::memcpy(&x, &i->FPoint.X, sizeof x);
+        std::memcpy(&y, &i->FPoint.Y, sizeof y);
+        h = mix(h, quint64(x) << 32 | y);
+        h = mix(h, quint64(reinterpret_cast<quintptr>(i->FPath1)) ^ quint64(i->FIsCrossing) << 63);
+        h = mix(h, quint64(reinterpret_cast<quintptr>(i->FPath2)));
+    }
+    return h;
 }
 
 void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vector<TLintWarning>& warnings,

@@ -12,6 +12,7 @@
 #include "geometry/uNotchMirror.h"
 #include "geometry/uOffsetTool.h"
 #include "mainwindow/UKV_Pallet.h"
+#include "mainwindow/uCanvasPainter.h"
 #include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uCanvasView.h"
 #include "mainwindow/uUnitLengthFormat.h"
@@ -33,6 +34,13 @@ QRectF overlayCircleRect(const TCanvasView& view, TPointF p, float px);
 // a hidden layer or in an invisible line style.
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
                              const TShapeList& document, const TPalletList& palette);
+// A fingerprint of the records drawIntersectionMarkers reads (their points,
+// kinds and shapes); what it reads of the shapes, the view and the painter is
+// the caller's to add.
+quint64 intersectionMarkersKey(const TIntersections& intersections);
+// Each record as a thing of the kept picture: the pixels its marker covers.
+void intersectionMarkerItems(const TCanvasView& view, const TIntersections& intersections,
+                             std::vector<TCanvasPainter::TKeptItem>& items);
 // Rings of the drawing warnings in their kinds' colours, on paints whose
 // animation phase has an even integer part.
 void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vector<TLintWarning>& warnings,

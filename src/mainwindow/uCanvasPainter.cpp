@@ -9,12 +9,15 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QTransform>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -28,10 +31,25 @@ constexpr double kMaxSpriteSide = 256.0;
 constexpr qsizetype kMaxSpriteBytes = qsizetype(64) << 20;
 // The kept picture of the shapes is given up above this many device pixels.
 constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
+// A picture is mended where at most this many shapes and markers changed
+// (counting the old and the new state of each); beyond, it is drawn anew.
+constexpr int kMaxMendedChanges = 400;
+// Outlines of more points than this are mended by their box, not piece by piece.
+constexpr size_t kMaxTrailPieces = 1500;
+// The extent of a shape whose painter's reach is not known.
+const QRect kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+// How far ahead the fingerprint's pass fetches shapes and their outlines.
+constexpr size_t kFetchShapeAhead = 8;
+constexpr size_t kFetchOutlineAhead = 4;
 // Strokes up to this width are drawn as hairlines (see strokePen).
 constexpr float kMaxHairlineWidth = 1.1f;
 
 QColor qcolor(TAlphaColor c) { return QColor::fromRgba(c); }
+
+quint64 mixHash(quint64 h, quint64 v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
 
 quint64 floatBits(float f) {
     quint32 b = 0;
@@ -159,10 +177,24 @@ bool TCanvasPainter::isShapeShown(const TKV_Path& shape, const TDrawPallet* styl
     return !FDocument || FDocument->GetlayerVisible(shape.FLayerID);
 }
 
-void TCanvasPainter::paintShapes(QPainter& painter) {
+void TCanvasPainter::paintShapes(QPainter& painter) { paintShapes(painter, TLayerPart{}, TLayerPart{}); }
+
+void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, const TLayerPart& over) {
     FLayer.Reused = false;
+    FLayer.Mended = false;
+    const bool keptUnder = under.Draw && under.Key.has_value();
+    const bool keptOver = over.Draw && over.Key.has_value();
+    if (under.Draw && !keptUnder) under.Draw(painter);
+    // The parts drawn straight onto the canvas, where the picture is not kept.
+    auto drawDirect = [&] {
+        if (keptUnder) under.Draw(painter);
+        drawShapesDirect(painter);
+        if (over.Draw) over.Draw(painter);
+    };
     if (!FDocument) {
         clearHoleBatch();
+        if (keptUnder) under.Draw(painter);
+        if (over.Draw) over.Draw(painter);
         return;
     }
     // Holes after everything else, so no outline ever covers a hole.
@@ -175,31 +207,54 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
     for (TKV_Path* shape : FPaintOrder)
         if (shape->FID < 0) shape->updateId(FDocument->getNextID());
 
-    const std::optional<quint64> key = shapeLayerKey(painter);
-    const bool sameAsBefore = key && FLayer.LastKeyValid && FLayer.LastKey == *key;
-    FLayer.LastKey = key.value_or(0);
+    std::optional<quint64> key = shapeLayerKey(painter);
+    // A picture with a part in it is another picture than one without.
+    quint64 stateKey = 0;
+    if (key) {
+        const quint64 parts = quint64(keptUnder) | quint64(keptOver) << 1;
+        stateKey = mixHash(mixHash(FStateKeyNow, parts), keptUnder ? *under.Key : 0);
+        key = mixHash(mixHash(*key, parts), keptUnder ? *under.Key : 0);
+        if (keptOver) key = mixHash(*key, *over.Key);
+    }
+    // Kept from the second frame on whose view, styles and switches are
+    // those of the frame before: while they change (a pan, a zoom), every
+    // frame is drawn straight onto the canvas, costing no more than without.
+    const bool sameAsBefore = key && FLayer.LastKeyValid && FLayer.LastKey == stateKey;
+    FLayer.LastKey = stateKey;
     FLayer.LastKeyValid = key.has_value();
-    if (!sameAsBefore) {
+    const bool samePicture = key && FLayer.Valid && FLayer.Key == *key;
+    // A few shapes or markers changed and nothing else: the picture is
+    // redrawn where they are, and kept.
+    const bool mended = key && !samePicture && FLayer.Valid && FLayer.StateKey == stateKey &&
+                        FLayer.HasOver == keptOver && mendShapeLayer(painter, under, over);
+    if (mended) {
+        FLayer.Key = *key;
+        FLayer.Mended = true;
+    } else if (!sameAsBefore) {
         // The picture changes (or may not be kept): drawn straight onto the canvas.
         FLayer.Valid = false;
-        drawShapesDirect(painter);
+        drawDirect();
         FPaintOrder.clear();
         return;
     }
 
     const QTransform device = painter.deviceTransform();
     const double z = device.m11();
-    if (!FLayer.Valid || FLayer.Key != *key) {
+    if (mended) {
+    } else if (!samePicture) {
         // The second frame alike: the shapes go into the kept picture, which
         // covers the device from its origin, so that every painter below
         // (small-shape pictures included) sees the same device coordinates.
         const int width = int(std::ceil(device.dx() + double(FState->CanvasWidth) * z));
         const int height = int(std::ceil(device.dy() + double(FState->CanvasHeight) * z));
-        if (FLayer.Image.width() != width || FLayer.Image.height() != height)
-            FLayer.Image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        // Opaque pixels are copied without blending.
+        const QImage::Format format = keptUnder ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+        if (FLayer.Image.width() != width || FLayer.Image.height() != height || FLayer.Image.format() != format)
+            FLayer.Image = QImage(width, height, format);
         // Painted at one pixel per device pixel; the ratio is set for the copy.
         FLayer.Image.setDevicePixelRatio(1.0);
-        FLayer.Image.fill(Qt::transparent);
+        // The underlay covers the canvas; black where a device pixel is only partly on it.
+        FLayer.Image.fill(keptUnder ? Qt::black : Qt::transparent);
         {
             QPainter layer(&FLayer.Image);
             layer.setRenderHints(painter.renderHints());
@@ -208,8 +263,20 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
             layer.setBrush(painter.brush());
             layer.setOpacity(painter.opacity());
             layer.setTransform(device);
+            if (keptUnder) under.Draw(layer);
             drawShapesDirect(layer);
+            if (keptOver) over.Draw(layer);
         }
+        // What the picture was drawn from, for mending it later.
+        for (TKeptShape& kept : FKeptNow)
+            kept.Extent = shapeExtent(*const_cast<TKV_Path*>(kept.Shape), device, &kept.Reach);
+        FLayer.Shapes.swap(FKeptNow);
+        FLayer.StateKey = stateKey;
+        FLayer.HasOver = keptOver;
+        FLayer.OverKey = keptOver ? *over.Key : 0;
+        FLayer.OverItems.clear();
+        FLayer.OverItemsKnown = keptOver && over.Items;
+        if (FLayer.OverItemsKnown) over.Items(FLayer.OverItems);
         FLayer.Key = *key;
         FLayer.Valid = true;
         FLayer.StrokeAfter = FStroke;
@@ -226,9 +293,327 @@ void TCanvasPainter::paintShapes(QPainter& painter) {
     painter.setOpacity(1.0);
     painter.drawImage(device.inverted().mapRect(pixels), FLayer.Image, pixels);
     painter.restore();
+    if (over.Draw && !keptOver) over.Draw(painter);
 }
 
-void TCanvasPainter::drawShapesDirect(QPainter& painter) {
+namespace {
+
+// Two lists of kept things in drawing order, matched from both ends: the
+// things between the common head and tail are new or gone; those matched
+// by identity whose fingerprint differs changed.
+template <typename Kept, typename Id>
+void matchKeptLists(const std::vector<Kept>& before, const std::vector<Kept>& now, Id id, size_t& head,
+                    size_t& tail) {
+    head = 0;
+    while (head < before.size() && head < now.size() && id(before[head]) == id(now[head])) ++head;
+    tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           id(before[before.size() - 1 - tail]) == id(now[now.size() - 1 - tail]))
+        ++tail;
+}
+
+} // namespace
+
+bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, const TLayerPart& over) {
+    const QTransform device = painter.deviceTransform();
+    const QRect bounds = FLayer.Image.rect();
+    const std::vector<TKeptShape>& before = FLayer.Shapes;
+    std::vector<TKeptShape>& now = FKeptNow;
+    if (now.size() != FPaintOrder.size()) return false;
+    QRegion damage;
+    int changes = 0;
+    auto damaged = [&](const QRect& extent) {
+        if (extent == kEverywhere) return false;
+        damage += extent.intersected(bounds);
+        return ++changes <= kMaxMendedChanges;
+    };
+    std::vector<size_t> changed;
+    size_t head = 0, tail = 0;
+    matchKeptLists(before, now, [](const TKeptShape& k) { return k.Shape; }, head, tail);
+    const TRectF visible = FState->View.getVisibleRealRect(FState->CanvasWidth, FState->CanvasHeight);
+    // Shapes changed only in how they are drawn (selected, restyled): along
+    // their outline and handles rather than their whole box.
+    std::vector<size_t> restyled;
+    auto takeOver = [&](size_t from, size_t to) -> bool {
+        if (before[from].Hash == now[to].Hash) {
+            now[to].Extent = before[from].Extent;
+            now[to].Reach = before[from].Reach;
+            now[to].Drawn = before[from].Drawn;
+            return true;
+        }
+        changed.push_back(to);
+        if (before[from].Geometry == now[to].Geometry && before[from].Extent != kEverywhere) {
+            now[to].Extent = before[from].Extent;
+            now[to].Reach = before[from].Reach;
+            restyled.push_back(to);
+            return ++changes <= kMaxMendedChanges;
+        }
+        return damaged(before[from].Extent);
+    };
+    for (size_t k = 0; k < head; ++k)
+        if (!takeOver(k, k)) return false;
+    for (size_t k = 0; k < tail; ++k)
+        if (!takeOver(before.size() - 1 - k, now.size() - 1 - k)) return false;
+    for (size_t k = head; k < before.size() - tail; ++k)
+        if (!damaged(before[k].Extent)) return false;
+    for (size_t k = head; k < now.size() - tail; ++k) changed.push_back(k);
+    for (size_t k : changed) {
+        TKV_Path& shape = *FPaintOrder[k];
+        // (For a restyled shape, what the picture was drawn with.)
+        const QRect extentBefore = now[k].Extent;
+        const double reachBefore = now[k].Reach;
+        now[k].Extent = shapeExtent(shape, device, &now[k].Reach);
+        now[k].Drawn = shape.inRange(visible.topLeft(), visible.bottomRight(), true) &&
+                       isShapeShown(shape, lineStyleOf(shape));
+        if (std::find(restyled.begin(), restyled.end(), k) != restyled.end()) {
+            QRegion trail;
+            if (now[k].Extent != kEverywhere &&
+                addShapeTrail(shape, device, std::max(reachBefore, now[k].Reach), trail)) {
+                damage += trail.intersected(bounds);
+                continue;
+            }
+            if (!damaged(extentBefore)) return false;
+        }
+        if (!damaged(now[k].Extent)) return false;
+    }
+
+    // The overlay's items, where its key changed.
+    const bool keptOver = over.Draw && over.Key.has_value();
+    std::vector<TKeptItem> overItems;
+    if (keptOver && *over.Key != FLayer.OverKey) {
+        if (!over.Items || !FLayer.OverItemsKnown) return false;
+        over.Items(overItems);
+        const std::vector<TKeptItem>& old = FLayer.OverItems;
+        auto extent = [&](const TKeptItem& item) { return device.mapRect(item.Extent).toAlignedRect().adjusted(-1, -1, 1, 1); };
+        matchKeptLists(old, overItems, [](const TKeptItem& i) { return i.Id; }, head, tail);
+        for (size_t k = 0; k < head; ++k)
+            if (old[k].Hash != overItems[k].Hash && (!damaged(extent(old[k])) || !damaged(extent(overItems[k]))))
+                return false;
+        for (size_t k = 0; k < tail; ++k) {
+            const TKeptItem& a = old[old.size() - 1 - k];
+            const TKeptItem& b = overItems[overItems.size() - 1 - k];
+            if (a.Hash != b.Hash && (!damaged(extent(a)) || !damaged(extent(b)))) return false;
+        }
+        for (size_t k = head; k < old.size() - tail; ++k)
+            if (!damaged(extent(old[k]))) return false;
+        for (size_t k = head; k < overItems.size() - tail; ++k)
+            if (!damaged(extent(overItems[k]))) return false;
+    } else if (keptOver) {
+        overItems = FLayer.OverItems;
+    }
+
+    // The stroke the painters leave behind is the last shape drawn's: that
+    // one is drawn again (clipped) whether it changed or not.
+    size_t last = now.size();
+    for (size_t k = now.size(); k-- > 0;)
+        if (now[k].Drawn) {
+            last = k;
+            break;
+        }
+    if (!damage.isEmpty() || last < now.size()) {
+        QPainter layer(&FLayer.Image);
+        layer.setClipRegion(damage);
+        layer.setRenderHints(painter.renderHints());
+        layer.setFont(painter.font());
+        layer.setPen(painter.pen());
+        layer.setBrush(painter.brush());
+        layer.setOpacity(painter.opacity());
+        if (under.Draw && under.Key) {
+            layer.setTransform(device);
+            under.Draw(layer);
+        } else {
+            layer.setCompositionMode(QPainter::CompositionMode_Source);
+            layer.fillRect(damage.boundingRect(), Qt::transparent);
+            layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            layer.setTransform(device);
+        }
+        const QRect box = damage.boundingRect();
+        drawShapesWhere(layer, [&](size_t k) {
+            const QRect& e = now[k].Extent;
+            return k == last || (e.intersects(box) && damage.intersects(e));
+        });
+        if (keptOver) over.Draw(layer);
+    }
+    FLayer.Shapes.swap(FKeptNow);
+    if (keptOver) {
+        FLayer.OverKey = *over.Key;
+        FLayer.OverItems.swap(overItems);
+    }
+    FLayer.StrokeAfter = FStroke;
+    return true;
+}
+
+QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& device, double* reach) const {
+    TKV_Path& shape = const_cast<TKV_Path&>(constShape);
+    const QString& type = shape.FShapeType;
+    const bool dot = type == ShapeTypes::Dot || type == ShapeTypes::StitchHole;
+    const bool known = dot || type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
+                       type == ShapeTypes::Bezier;
+    // Labels and fills whose reach is not plain from the shape.
+    if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return kEverywhere;
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    auto take = [&](TPointF p) {
+        x0 = std::min(x0, p.X);
+        y0 = std::min(y0, p.Y);
+        x1 = std::max(x1, p.X);
+        y1 = std::max(y1, p.Y);
+    };
+    auto takeAround = [&](TPointF c, float rx, float ry) {
+        take(c - TPointF(rx, ry));
+        take(c + TPointF(rx, ry));
+    };
+    const TRectF box = shape.getBoundary(false);
+    take(box.topLeft());
+    take(box.bottomRight());
+    if (!shape.FData.isEmpty()) {
+        const TRectF outline = shape.FData.pointBounds();
+        take(outline.topLeft());
+        take(outline.bottomRight());
+    }
+    for (TPointF p : {shape.FStartPt, shape.FEndPt, shape.FCenter}) take(p);
+    if (type == ShapeTypes::Bezier) {
+        take(shape.FBezierCp1);
+        take(shape.FBezierCp2);
+    } else if (type == ShapeTypes::Ellipse) {
+        takeAround(shape.FCenter, std::fabs(shape.FWidth) / 2.0f, std::fabs(shape.FHeight) / 2.0f);
+    } else if (type == ShapeTypes::Arc) {
+        const float r = std::max(calcDistance(shape.FStartPt, shape.FCenter), calcDistance(shape.FEndPt, shape.FCenter));
+        takeAround(shape.FCenter, r, r);
+    }
+    if (shape.FShowArrowSt || shape.FShowArrowEd) {
+        const float a = std::fabs(shape.FArrowLen);
+        takeAround(shape.FStartPt, a, a);
+        takeAround(shape.FEndPt, a, a);
+    }
+    if (shape.FTemp_OnPath) {
+        const float v = 5.0f * std::hypot(shape.FTemp_vector.X, shape.FTemp_vector.Y);
+        takeAround(shape.FCenter, v, v);
+    }
+    if (!(x0 <= x1 && y0 <= y1) || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) ||
+        !std::isfinite(y1))
+        return kEverywhere;
+    // Canvas pixels: strokes (mitred), handles, direction arrows and dots reach beyond the points.
+    const TCanvasPaintState& s = *FState;
+    const double width = std::max({double(std::fabs(shape.FThickness)) + std::fabs(std::log10(double(s.View.FScale.X))) +
+                                       1.0,
+                                   double(s.StrokeDefs.SelectionThickness), 2.5});
+    double margin = 6.0 + 2.0 * width + (s.ShowPathDirec ? 12.0 : 0.0);
+    if (dot) margin += 2.0 * dotRadiusPx(s.View.FScale.X, false) + 2.0 * dotRadiusPx(s.View.FScale.X, true);
+    if (reach) *reach = margin;
+    const QRectF canvas(toScreen({x0, y0}), toScreen({x1, y1}));
+    const QRectF pixels = device.mapRect(canvas.normalized().adjusted(-margin, -margin, margin, margin));
+    if (!(pixels.width() < 1e7 && pixels.height() < 1e7)) return kEverywhere;
+    return pixels.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach,
+                                   QRegion& region) const {
+    const QString& type = shape.FShapeType;
+    const bool known = type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
+                       type == ShapeTypes::Bezier;
+    if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return false;
+    const auto& pts = shape.FData.points();
+    if (pts.size() > kMaxTrailPieces) return false;
+    std::vector<QRect> rects;
+    rects.reserve(pts.size() + 12);
+    bool finite = true;
+    // One rectangle around a few drawing points, widened by the reach.
+    auto piece = [&](std::initializer_list<TPointF> points) {
+        float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+        for (TPointF p : points) {
+            x0 = std::min(x0, p.X);
+            y0 = std::min(y0, p.Y);
+            x1 = std::max(x1, p.X);
+            y1 = std::max(y1, p.Y);
+        }
+        finite = finite && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+        const QRectF canvas = QRectF(toScreen({x0, y0}), toScreen({x1, y1})).normalized();
+        rects.push_back(device.mapRect(canvas.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    // The outline, a piece per segment (a curve lies within its control points).
+    TPointF start{0.0f, 0.0f}, last{0.0f, 0.0f};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const TPathPoint& p = pts[i];
+        switch (p.Kind) {
+        case TPathPointKind::MoveTo:
+            start = last = p.Point;
+            piece({p.Point});
+            break;
+        case TPathPointKind::LineTo:
+            piece({last, p.Point});
+            last = p.Point;
+            break;
+        case TPathPointKind::CurveTo:
+            if (i + 2 < pts.size()) {
+                piece({last, p.Point, pts[i + 1].Point, pts[i + 2].Point});
+                last = pts[i + 2].Point;
+                i += 2;
+            } else {
+                piece({last, p.Point});
+                last = p.Point;
+            }
+            break;
+        case TPathPointKind::Close:
+            piece({last, start});
+            last = start;
+            break;
+        }
+    }
+    // The handles a selected shape shows, and the ends' arrows.
+    const TPointF st = shape.FStartPt, ed = shape.FEndPt, c = shape.FCenter;
+    piece({st});
+    piece({ed});
+    if (type == ShapeTypes::Line) {
+        piece({st, ed});
+    } else if (type == ShapeTypes::Bezier) {
+        piece({st, shape.FBezierCp1});
+        piece({ed, shape.FBezierCp2});
+    } else if (type == ShapeTypes::Arc) {
+        piece({c, st});
+        piece({c, ed});
+    } else if (type == ShapeTypes::Ellipse) {
+        const TPointF half(std::fabs(shape.FWidth) / 2.0f, std::fabs(shape.FHeight) / 2.0f);
+        const TPointF tl = c - half, br = c + half, tr{br.X, tl.Y}, bl{tl.X, br.Y};
+        piece({c});
+        piece({tl, tr});
+        piece({tr, br});
+        piece({br, bl});
+        piece({bl, tl});
+        // The ellipse is painted from its parameters: chords around it, each
+        // piece widened by the chord's sagitta.
+        constexpr int kChords = 32;
+        const double sagitta = double(std::max(half.X * std::fabs(FState->View.FScale.X),
+                                               half.Y * std::fabs(FState->View.FScale.Y))) *
+                               (1.0 - std::cos(M_PI / kChords));
+        const double chordReach = reach;
+        reach += sagitta + 1.0;
+        TPointF previous = c + TPointF(half.X, 0.0f);
+        for (int k = 1; k <= kChords; ++k) {
+            const double t = 2.0 * M_PI * k / kChords;
+            const TPointF next = c + TPointF(float(half.X * std::cos(t)), float(half.Y * std::sin(t)));
+            piece({previous, next});
+            previous = next;
+        }
+        reach = chordReach;
+    }
+    if (shape.FShowArrowSt || shape.FShowArrowEd) {
+        const TPointF a(std::fabs(shape.FArrowLen), std::fabs(shape.FArrowLen));
+        piece({st - a, st + a});
+        piece({ed - a, ed + a});
+    }
+    if (shape.FTemp_OnPath) piece({c - shape.FTemp_vector * 5.0f, c + shape.FTemp_vector * 5.0f});
+    if (!finite) return false;
+    // United pairwise, so each union stays small.
+    std::vector<QRegion> parts(rects.begin(), rects.end());
+    for (size_t width = 1; width < parts.size(); width *= 2)
+        for (size_t i = 0; i + width < parts.size(); i += 2 * width) parts[i] += parts[i + width];
+    if (!parts.empty()) region += parts.front();
+    return true;
+}
+
+void TCanvasPainter::drawShapesDirect(QPainter& painter) { drawShapesWhere(painter, nullptr); }
+
+void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw) {
     const TCanvasPaintState& s = *FState;
     clearHoleBatch();
     beginSpriteFrame(painter);
@@ -241,11 +626,17 @@ void TCanvasPainter::drawShapesDirect(QPainter& painter) {
     const TPointF topLeft = visible.topLeft();
     const TPointF bottomRight = visible.bottomRight();
     const bool selectedOnly = (s.IsPrinting || s.IsPrintPreviewing) && s.PrintSelectedShapesOnly;
+    // Whether each shape showed is kept with the picture.
+    const bool record = FKeptNow.size() == FPaintOrder.size();
 
-    for (TKV_Path* shape : FPaintOrder) {
+    for (size_t k = 0; k < FPaintOrder.size(); ++k) {
+        TKV_Path* shape = FPaintOrder[k];
+        if (draw && !draw(k)) continue;
+        if (record) FKeptNow[k].Drawn = false;
         if (selectedOnly && !shape->FSelected) continue;
         if (!s.IsPrinting && !shape->inRange(topLeft, bottomRight, true)) continue;
         if (!isShapeShown(*shape, lineStyleOf(*shape))) continue;
+        if (record) FKeptNow[k].Drawn = true;
         FStroke.Dash = TStrokeDash::Solid;
         try {
             drawShape(painter, *shape);
@@ -867,15 +1258,6 @@ QImage makeDotSprite(TAlphaColor color, double radius, int quarterX, int quarter
 
 // ---- Pictures of small shapes -------------------------------------------------------------------
 
-namespace {
-
-quint64 mixHash(quint64 h, quint64 v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
-}
-
-} // namespace
-
 void TCanvasPainter::drawOutlineDirect(QPainter& painter, const TPathData& outline, TOutlineMode mode, float opacity) {
     const TPointF offset = FState->View.FOffset;
     if (mode == TOutlineMode::Stroke) {
@@ -1008,7 +1390,8 @@ void TCanvasPainter::clearSprites() {
 
 // ---- The kept picture of the shapes -----------------------------------------------------------------
 
-std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) const {
+std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
+    FKeptNow.clear();
     const TCanvasPaintState& s = *FState;
     // Paper and shapes under the mouse are drawn anew every time, as are
     // those whose painters read window settings (see below).
@@ -1050,37 +1433,88 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) co
         h = mixHash(h, quint64(entry->FDash) << 1 | quint64(entry->FIsVisible));
     }
 
-    // Every shape as drawn: what it is, where, in which style and state, and
-    // whether it is culled or hidden now.
+    // Whether a shape is culled or hidden follows from what is hashed here:
+    // the view and canvas size, the switches, the palette, the layers' being
+    // shown, and each shape's own fields and outline.
+    for (int layer : FDocument->Layers())
+        h = mixHash(h, quint64(std::uint32_t(layer)) << 1 | quint64(FDocument->GetlayerVisible(layer)));
+
+    FStateKeyNow = h;
+
+    // Every shape as drawn: what it is, where, in which style and state.
     const TRectF visible = s.View.getVisibleRealRect(s.CanvasWidth, s.CanvasHeight);
     const TPointF topLeft = visible.topLeft();
     const TPointF bottomRight = visible.bottomRight();
-    for (TKV_Path* shape : FPaintOrder) {
+    // The pass waits on memory (each shape and its outline are allocations
+    // of their own): the shapes a few steps ahead are fetched meanwhile.
+    const size_t count = FPaintOrder.size();
+    FKeptNow.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kFetchShapeAhead < count) {
+            const char* ahead = reinterpret_cast<const char*>(FPaintOrder[k + kFetchShapeAhead]);
+            for (size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(ahead + line);
+        }
+        if (k + kFetchOutlineAhead < count) {
+            const char* outline =
+                reinterpret_cast<const char*>(FPaintOrder[k + kFetchOutlineAhead]->FData.points().data());
+            __builtin_prefetch(outline);
+            __builtin_prefetch(outline + 64);
+        }
+        TKV_Path* shape = FPaintOrder[k];
         const TKV_Path& p = *shape;
-        h = mixHash(h, quint64(reinterpret_cast<quintptr>(shape)));
-        h = mixHash(h, quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
-        const bool drawn = shape->inRange(topLeft, bottomRight, true) && isShapeShown(p, lineStyleOf(p));
         // A closed free path is filled after switches of the leather panel
-        // (and with leather pictures that may still be loading).
-        if (drawn && Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath())
+        // (and with leather pictures that may still be loading); the window's
+        // curve painter adds offset ticks at the distance of its offset box.
+        const bool leatherFilled = Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath();
+        const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
+        if ((leatherFilled || offsetTicks) && shape->inRange(topLeft, bottomRight, true) &&
+            isShapeShown(p, lineStyleOf(p))) {
+            FKeptNow.clear();
             return std::nullopt;
-        // The window's curve painter adds offset ticks at the distance of its offset box.
-        if (drawn && Hooks.drawBezierShape && p.FShowBezierOffsetSupport) return std::nullopt;
-        const quint64 flags = quint64(drawn) | quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
+        }
+        // Where it is: its parameters and outline, in two independent lanes
+        // (the hash of one shape is not one long chain).
+        quint64 a = mixHash(0x243F6A8885A308D3ull, point(p.FEndPt));
+        quint64 b = mixHash(0x13198A2E03707344ull, point(p.FStartPt));
+        b = mixHash(b, point(p.FCenter));
+        a = mixHash(a, point(p.FBezierCp1));
+        b = mixHash(b, point(p.FBezierCp2));
+        a = mixHash(a, point(p.FTemp_vector));
+        b = mixHash(b, point(TPointF(p.FWidth, p.FHeight)));
+        a = mixHash(a, point(TPointF(p.FSweepAngle, p.FTextRadius)));
+        // What culling reads (kept from the outline until it is reset; made
+        // here when missing, as the culling itself would).
+        const TRectF box = shape->getBoundary(false);
+        b = mixHash(b, point(box.topLeft()));
+        a = mixHash(a, point(box.bottomRight()));
+        const auto& pts = p.FData.points();
+        b = mixHash(b, quint64(pts.size()));
+        const size_t n = pts.size();
+        size_t i = 0;
+        for (; i + 1 < n; i += 2) {
+            a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+            b = mixHash(b, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
+        }
+        if (i < n) a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+        const quint64 geometry = mixHash(a, b);
+        // What it is and how it is drawn.
+        const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
                               quint64(p.FShowArrowSt) << 3 | quint64(p.FShowArrowEd) << 4 |
                               quint64(p.FIsDimensionLine) << 5 | quint64(p.FIsSymmetryTarget) << 6 |
                               quint64(p.FTextFill) << 7 | quint64(p.FAlwaysShowStitchSimulator) << 8 |
                               quint64(p.FCatalogGUID.isEmpty()) << 9 | quint64(p.FGroupID == 0) << 10 |
+                              quint64(p.FShowBezierOffsetSupport) << 11 |
                               quint64(std::uint8_t(p.FDash)) << 16 | quint64(std::uint32_t(p.FLayerID)) << 32;
-        h = mixHash(h, flags);
-        h = mixHash(h, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
-        h = mixHash(h, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
-        for (TPointF q : {p.FStartPt, p.FEndPt, p.FCenter, p.FBezierCp1, p.FBezierCp2, p.FTemp_vector,
-                          TPointF(p.FWidth, p.FHeight), TPointF(p.FSweepAngle, p.FTextRadius)})
-            h = mixHash(h, point(q));
-        const auto& pts = p.FData.points();
-        h = mixHash(h, quint64(pts.size()));
-        for (const TPathPoint& q : pts) h = mixHash(h, point(q.Point) ^ quint64(q.Kind) << 61);
+        quint64 style = mixHash(quint64(reinterpret_cast<quintptr>(shape)),
+                                quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
+        style = mixHash(style, flags);
+        style = mixHash(style, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
+        style = mixHash(style, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
+        TKeptShape& kept = FKeptNow[k];
+        kept.Shape = shape;
+        kept.Geometry = geometry;
+        kept.Hash = mixHash(geometry, style);
+        h = mixHash(h, kept.Hash);
     }
     return h;
 }

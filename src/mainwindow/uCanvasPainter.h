@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 
 #include <exception>
@@ -31,6 +32,7 @@
 #include <vector>
 
 class QPainter;
+class QRegion;
 class QPen;
 class TKV_Path;
 class TShapeList;
@@ -184,12 +186,37 @@ public:
     // a frame that only repaints the overlays (mouse moves, blinking markers,
     // hovers) copies it in one go. Each frame fingerprints the shapes
     // (one pass over their points); the picture is kept from the second
-    // frame with the same fingerprint on, so a frame after a change costs
-    // no more than before. Never while printing, with a closed free path on
+    // frame with the same view, styles and switches on, so a frame of a pan
+    // or zoom costs no more than before, and mended where only a few shapes
+    // or markers changed. Never while printing, with a closed free path on
     // show, while shapes follow the mouse, or on a rotated or uneven device.
     void paintShapes(QPainter& painter);
-    // Whether the last paintShapes copied the kept picture.
+    // Drawing of the caller's under the shapes (background, grid, pages) or
+    // over them (markers). With a key (a fingerprint of all that decides its
+    // pixels) it goes into the shapes' kept picture; without, it is drawn
+    // anew every frame. A kept underlay must be opaque: the picture is then
+    // copied without blending, and a still frame is one plain copy.
+    // One thing of a part, for mending the picture where only some changed:
+    // who it is, its fingerprint, and the canvas pixels it may cover.
+    struct TKeptItem {
+        quintptr Id = 0;
+        quint64 Hash = 0;
+        QRectF Extent;
+    };
+    struct TLayerPart {
+        std::function<void(QPainter&)> Draw;
+        std::optional<quint64> Key;
+        // The part's things in drawing order; without, a change of the part
+        // redraws the whole picture.
+        std::function<void(std::vector<TKeptItem>&)> Items;
+    };
+    // The underlay, paintShapes, the overlay.
+    void paintShapes(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
+    // Whether the last paintShapes copied the kept picture unchanged.
     bool shapeLayerReused() const { return FLayer.Reused; }
+    // Whether the last paintShapes mended the kept picture where shapes or
+    // markers changed (redrawing only there) before copying it.
+    bool shapeLayerMended() const { return FLayer.Mended; }
     // Forgets the kept picture (for comparisons with the drawing painted anew).
     void dropShapeLayer() { FLayer = {}; }
 
@@ -282,8 +309,22 @@ private:
     // paintShapes without the kept picture: every shape drawn.
     void drawShapesDirect(QPainter& painter);
     // The fingerprint of everything the shapes' picture depends on; none when
-    // the picture may not be kept (see paintShapes).
-    std::optional<quint64> shapeLayerKey(const QPainter& painter) const;
+    // the picture may not be kept (see paintShapes). Leaves the fingerprint
+    // of all but the shapes in FStateKeyNow and each shape's in FKeptNow.
+    std::optional<quint64> shapeLayerKey(const QPainter& painter);
+    // The device pixels a shape's painter may cover; kEverywhere where that
+    // is not known (text, dimension lines, free paths, unknown types).
+    QRect shapeExtent(const TKV_Path& shape, const QTransform& device, double* reach = nullptr) const;
+    // The device pixels along a line, curve, arc or ellipse that its painter
+    // may cover, selected or not, reaching `reach` canvas pixels beyond its
+    // outline and handles; false (region untouched) for other shapes, or
+    // where a rectangle per piece would not pay.
+    bool addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach, QRegion& region) const;
+    // Redraws the kept picture where the shapes or the overlay's items
+    // changed since it was drawn, when few did; false (nothing done) otherwise.
+    bool mendShapeLayer(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
+    // The shapes in paint order, drawing only those for which draw holds.
+    void drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw);
     // The picture of a filled dot of `radius` device pixels whose centre lies
     // quarterX / 4, quarterY / 4 pixels right of and below a pixel corner.
     const QImage& dotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale);
@@ -325,16 +366,38 @@ private:
     double FSpriteDeviceScale = 0.0;
     // The kept picture of the shapes: transparent, in device pixels from the
     // device's origin, with the stroke the painters left behind.
+    // A shape of the kept picture: its fingerprint and, once drawn into the
+    // picture, the device pixels it may cover and whether it showed.
+    struct TKeptShape {
+        const TKV_Path* Shape = nullptr;
+        quint64 Hash = 0;
+        quint64 Geometry = 0;     // of the parameters and outline alone
+        QRect Extent;
+        double Reach = 0.0;       // canvas pixels its painter reaches beyond its points
+        bool Drawn = false;
+    };
     struct TShapeLayer {
-        QImage Image;
+        QImage Image;             // transparent, or opaque with an underlay in it
         quint64 Key = 0;          // of the picture in Image
         bool Valid = false;
-        quint64 LastKey = 0;      // of the frame before
+        quint64 LastKey = 0;      // the state key of the frame before
         bool LastKeyValid = false;
         TCanvasStroke StrokeAfter;
         bool Reused = false;
+        bool Mended = false;
+        // What the picture was drawn from, for mending it: the fingerprint of
+        // all but the shapes and the overlay (the underlay's included), the
+        // shapes, and the overlay's key and items (when it has them).
+        quint64 StateKey = 0;
+        std::vector<TKeptShape> Shapes;
+        bool HasOver = false;
+        quint64 OverKey = 0;
+        bool OverItemsKnown = false;
+        std::vector<TKeptItem> OverItems;
     };
     TShapeLayer FLayer;
+    quint64 FStateKeyNow = 0;
+    std::vector<TKeptShape> FKeptNow;
     // Reused between shapes so the per-frame work allocates little.
     std::vector<TKV_Path*> FPaintOrder;
     std::vector<QPointF> FPolyline;

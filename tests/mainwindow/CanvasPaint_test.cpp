@@ -3,6 +3,7 @@
 // hole batch, stroke styles, the kept pictures of small shapes and the grid.
 #include "CanvasFixture.h"
 
+#include "editing/uSelection.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/uCanvasGrid.h"
 #include "mainwindow/uCanvasPainter.h"
@@ -21,7 +22,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -553,9 +556,12 @@ TEST(CanvasLayer, SamePixelsOnAHighDensityImage) {
 }
 
 TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
+    // Whether only shapes or markers changed: the kept picture is then mended
+    // where they are; any other change draws it anew.
     struct Case {
         const char* what;
         std::function<void(TfrmKorv&)> change;
+        bool mended = false;
     };
     const auto shape = [](TfrmKorv& w, const QString& type, int nth = 0) -> TKV_Path& {
         for (TKV_Path* s : *w.PathList)
@@ -563,29 +569,50 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         throw std::runtime_error("no such shape");
     };
     const std::vector<Case> cases = {
-        {"a line selected", [&](TfrmKorv& w) { shape(w, ShapeTypes::Line).SetSelected(true); }},
-        {"a hole selected", [&](TfrmKorv& w) { shape(w, ShapeTypes::StitchHole, 3).SetSelected(true); }},
+        {"a line selected", [&](TfrmKorv& w) { shape(w, ShapeTypes::Line).SetSelected(true); }, true},
+        {"a hole selected", [&](TfrmKorv& w) { shape(w, ShapeTypes::StitchHole, 3).SetSelected(true); }, true},
         {"a curve reshaped",
          [&](TfrmKorv& w) {
              TKV_Path& b = shape(w, ShapeTypes::Bezier);
              b.drawBezierPath(b.FStartPt, {42, 24}, {52, 28}, b.FEndPt);
-         }},
+         },
+         true},
         {"a line moved by a hundredth",
          [&](TfrmKorv& w) {
              TKV_Path& l = shape(w, ShapeTypes::Line, 4);
              l.drawLinePath(l.FStartPt + TPointF(0.0f, 0.01f), l.FEndPt + TPointF(0.0f, 0.01f));
-         }},
-        {"a shape restyled", [&](TfrmKorv& w) { shape(w, ShapeTypes::Arc).FPalletIndex = 10; }},
+         },
+         true},
+        {"a shape restyled", [&](TfrmKorv& w) { shape(w, ShapeTypes::Arc).FPalletIndex = 10; }, true},
         {"a palette colour changed",
          [](TfrmKorv& w) { w.FPalletList[0]->FColor_BlackMode = w.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
         {"a style hidden", [](TfrmKorv& w) { w.FPalletList[1]->FIsVisible = false; }},
         {"a layer hidden", [](TfrmKorv& w) { w.PathList->SetlayerVisible(w.PathList->Layers().back(), false); }},
         {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.PathList->Layers().back(); }},
-        {"a shape deleted", [](TfrmKorv& w) { w.PathList->deleteAt(0); }},
+        {"a shape deleted", [](TfrmKorv& w) { w.PathList->deleteAt(0); }, true},
+        {"a group selected",
+         [&](TfrmKorv& w) {
+             shape(w, ShapeTypes::Line, 1).FGroupID = 7;
+             shape(w, ShapeTypes::Arc).FGroupID = 7;
+             shape(w, ShapeTypes::Arc).SetSelected(true);
+         },
+         true},
         {"the view panned by a pixel", [](TfrmKorv& w) { w.FOffset += TPointF(1.0f, 0.0f); }},
         {"the view zoomed", [](TfrmKorv& w) { w.FScale = {4.8f, 4.8f}; }},
         {"directions shown", [](TfrmKorv& w) { w.FShowPathDirec = true; }},
         {"holes as a stitch pattern", [](TfrmKorv& w) { w.FOptions->FShowStitchPattern = true; }},
+        // What lies under and over the shapes in the same picture.
+        {"the grid hidden", [](TfrmKorv& w) { w.FShowGrid = false; }},
+        {"the background lightened", [](TfrmKorv& w) { w.actSetGridBackgroundWhiteExecute(); }},
+        {"markers shown, with a crossing",
+         [&](TfrmKorv& w) {
+             w.FShow_intersections = true;
+             auto record = std::make_unique<TIntersection>(TPointF{40.0f, 50.0f}, &shape(w, ShapeTypes::Line),
+                                                           &shape(w, ShapeTypes::Arc));
+             record->FIsCrossing = true;
+             ASSERT_GE(w.FIntersections->Add(record), 0);
+         },
+         true},
     };
     for (const Case& c : cases) {
         TemporaryHome home;
@@ -598,14 +625,87 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         c.change(w);
         const QImage after = paintWindow(w, 800, 600);
         EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        EXPECT_EQ(w.FCanvasPainter.shapeLayerMended(), c.mended) << c.what;
         // Beyond the rounding of the kept picture: the change shows.
         EXPECT_GT(maxDifference(before, after), 2) << c.what;
         // And once kept again, the picture is the changed one.
         paintWindow(w, 800, 600);
         const QImage keptAfter = paintWindow(w, 800, 600);
         EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
-        EXPECT_LE(maxDifference(keptAfter, paintAnew(w)), 2) << c.what;
+        const QImage anew = paintAnew(w);
+        EXPECT_LE(maxDifference(after, anew), 2) << c.what;
+        EXPECT_LE(maxDifference(keptAfter, anew), 2) << c.what;
     }
+}
+
+// Edits of a user at work, one after another, each followed by the frame it
+// causes: where the kept picture is mended rather than drawn anew, it must
+// show what a frame drawn anew shows.
+TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fillTwoLayers(w);
+    w.FShow_intersections = true;
+    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "F", {20, 30}, 12);
+    std::mt19937 random(20261217);
+    auto pick = [&]() -> TKV_Path& {
+        return *w.PathList->items(int(random() % unsigned(w.PathList->count())));
+    };
+    auto coordinate = [&](float from, float to) {
+        return std::uniform_real_distribution<float>(from, to)(random);
+    };
+    paintWindow(w, 800, 600);
+    paintWindow(w, 800, 600);
+    int mended = 0;
+    for (int step = 0; step < 40; ++step) {
+        std::string what;
+        switch (random() % 6) {
+        case 0: {
+            TKV_Path& s = pick();
+            what = "moved " + s.FShapeType.toStdString();
+            moveShapeBy(s, {coordinate(-15, 15), coordinate(-15, 15)}, false);
+            break;
+        }
+        case 1: {
+            TKV_Path& s = pick();
+            what = "selection of " + s.FShapeType.toStdString() + " toggled";
+            s.SetSelected(!s.FSelected);
+            break;
+        }
+        case 2:
+            what = "a shape deleted";
+            if (w.PathList->count() > 10) w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+            break;
+        case 3:
+            what = "a line added";
+            canvasfixture::addLine(*w.PathList, w.FPalletList, int(random() % 6),
+                                   {coordinate(0, 130), coordinate(0, 90)}, {coordinate(0, 130), coordinate(0, 90)});
+            break;
+        case 4: {
+            TKV_Path& s = pick();
+            what = "restyled " + s.FShapeType.toStdString();
+            s.FPalletIndex = int(random() % 8);
+            break;
+        }
+        default: {
+            what = "a crossing marked";
+            auto record = std::make_unique<TIntersection>(TPointF{coordinate(0, 130), coordinate(0, 90)}, &pick(),
+                                                          &pick());
+            record->FIsCrossing = (random() % 2) != 0;
+            w.FIntersections->Add(record);
+            break;
+        }
+        }
+        const QImage frame = paintWindow(w, 800, 600);
+        mended += w.FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        EXPECT_LE(maxDifference(frame, paintAnew(w)), 2) << "step " << step << ": " << what;
+        // Kept again before the next edit.
+        paintWindow(w, 800, 600);
+        paintWindow(w, 800, 600);
+        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused() || w.PathList->count() == 0) << "step " << step;
+    }
+    // Most of these edits mend the picture (text and unknown reaches redraw it all).
+    EXPECT_GE(mended, 20);
 }
 
 TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
