@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -690,18 +691,23 @@ void TDeferredArrayText::takeAllDeferred(unsigned threads, const std::function<v
     // Which elements are still to be built is settled before any thread starts.
     const std::size_t n = FFast->Elements.size();
     std::vector<bool> wasTaken = std::exchange(FFast->Taken, std::vector<bool>(n, true));
-    const std::size_t runs = std::max<std::size_t>(1, std::min<std::size_t>(threads, n));
+    // Threads take runs of consecutive elements as they come free, so one
+    // that runs slower (its memory is fresh, or the machine busy) takes fewer.
+    constexpr std::size_t kRun = 32;
+    const std::size_t runs = std::max<std::size_t>(1, std::min<std::size_t>(threads, (n + kRun - 1) / kRun));
+    std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> failures(runs);
     auto buildRun = [&](std::size_t run) {
         try {
             FastBuilder builder;
-            for (std::size_t i = n * run / runs, to = n * (run + 1) / runs; i < to; ++i) {
-                TJson value;
-                // Root object, array, element: the element's depth is 2.
-                if (!wasTaken[i] && !builder.build(FFast->Elements[i], value, 2))
-                    throw std::runtime_error("a deferred element could not be built");  // fits() ruled this out
-                each(i, std::move(value));
-            }
+            for (std::size_t from = next.fetch_add(kRun); from < n; from = next.fetch_add(kRun))
+                for (std::size_t i = from, to = std::min(n, from + kRun); i < to; ++i) {
+                    TJson value;
+                    // Root object, array, element: the element's depth is 2.
+                    if (!wasTaken[i] && !builder.build(FFast->Elements[i], value, 2))
+                        throw std::runtime_error("a deferred element could not be built");  // fits() ruled this out
+                    each(i, std::move(value));
+                }
         } catch (...) {
             failures[run] = std::current_exception();
         }

@@ -391,19 +391,26 @@ TEST(JsonParse, DeferredElementsTakenOnSeveralThreadsAreEachHandedOnce) {
     }
 }
 
-// What a run raises reaches the caller once every run has ended.
-TEST(JsonParse, AFailureInOneRunIsRaisedAfterAllRuns) {
-    auto deferred = jsonio::TDeferredArrayText::parse(R"({"shapes":[1,2,3,4,5,6,7,8]})", "shapes");
+// What a thread raises reaches the caller once every thread has ended; no
+// element is handed twice.
+TEST(JsonParse, AFailureOnOneThreadIsRaisedAfterAllThreads) {
+    std::string text = R"({"shapes":[)";
+    for (int i = 0; i < 1000; ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(i);
+    }
+    text += "]}";
+    auto deferred = jsonio::TDeferredArrayText::parse(text, "shapes");
     ASSERT_TRUE(deferred);
-    std::atomic<int> handed{0};
+    std::vector<std::atomic<int>> times(1000);
     EXPECT_THROW(deferred->takeAllDeferred(4,
                                            [&](std::size_t i, TJson&&) {
-                                               ++handed;
-                                               if (i == 4) throw std::runtime_error("element 4");
+                                               ++times[i];
+                                               if (i == 500) throw std::runtime_error("element 500");
                                            }),
                  std::runtime_error);
-    // The failing run stops at its failure; the others hand all of theirs.
-    EXPECT_EQ(handed, 7);
+    EXPECT_EQ(times[500], 1);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_LE(times[i], 1) << i;
 }
 
 TEST(JsonParse, DeferredArrayOnlyWhereThereIsOne) {
