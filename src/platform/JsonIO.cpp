@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -713,7 +714,11 @@ void TDeferredArrayText::takeAllDeferred(unsigned threads, const std::function<v
         }
     };
     std::vector<std::thread> helpers;
-    for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(buildRun, run);
+    try {
+        for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(buildRun, run);
+    } catch (const std::system_error&) {
+        // No thread to be had: those started and this one take every run.
+    }
     buildRun(0);
     for (std::thread& t : helpers) t.join();
     for (const std::exception_ptr& e : failures)
