@@ -1,14 +1,18 @@
 // Creates the application and the main window and runs the event loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <clocale>
 #include <exception>
 
 #include "mainwindow/fKV_CAD_Main.h"
 #include "platform/FontSubstitutions.h"
+#include "platform/StartupHeap.h"
 
 int main(int argc, char* argv[]) {
+    // First of all: the heap that opening a large drawing grows into.
+    prepareStartupHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvel"));
     QApplication::setApplicationVersion(QStringLiteral("3.7.9"));
@@ -27,6 +31,8 @@ int main(int argc, char* argv[]) {
         // A logout or shut-down ends the program through the event loop.
         window.installTerminationSignals();
         window.show();
+        // Once the window is up, the heap hands free memory back as usual.
+        QTimer::singleShot(0, [] { finishStartupHeap(); });
         return QApplication::exec();
     } catch (const std::exception& e) {
         // A data folder that cannot be created ends the start.

@@ -194,10 +194,15 @@ std::optional<QByteArray> readBoundedFile(const QString& fileName, qint64 maxByt
         return std::nullopt;
     }
     // Read what is there, in pieces: asking for maxBytes at once would make
-    // every small file cost a buffer of the whole limit.
+    // every small file cost a buffer of the whole limit. A piece is as large
+    // as what the file says is left and one byte more (which shows a file
+    // that grew meanwhile), at least 4 KiB and at most 1 MiB, so that a small
+    // file costs no large buffer either.
     QByteArray bytes;
     while (bytes.size() <= maxBytes) {
-        const QByteArray piece = file.read(std::min<qint64>(1 << 20, maxBytes + 1 - bytes.size()));
+        const qint64 left = std::max<qint64>(file.size() - bytes.size(), 0) + 1;
+        const QByteArray piece =
+            file.read(std::min<qint64>({1 << 20, maxBytes + 1 - bytes.size(), std::max<qint64>(left, 4096)}));
         if (piece.isEmpty()) break;
         bytes += piece;
     }

@@ -60,6 +60,51 @@ void moveHoleToOrigin(TKV_Path& hole) {
     hole.resetBoundary();
 }
 
+// What a shape record gives on its own, without the document or the window:
+// built for all records at once, on several threads for a large drawing,
+// then taken in document order by the reader.
+struct TBuiltShape {
+    std::unique_ptr<TKV_Path> Shape;  // the record read (no iron yet)
+    bool IronRead = false;            // the record names an iron ("pr"), read as IronLetter and IronPitch
+    QString IronLetter;
+    float IronPitch = 0.0f;
+    int ValuesBounded = 0;            // boundReadShapeValues
+    std::exception_ptr Error;         // why the record could not be read (then Shape is empty)
+};
+
+// Below this many shape records per thread the records are built on the calling thread alone.
+constexpr std::size_t kReadRecordsPerThread = 1000;
+
+unsigned recordThreads(std::size_t records) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>({cores, 4u, records / kReadRecordsPerThread})));
+}
+
+// Builds every record of the text's "shapes": the iron's blade letter and
+// pitch, then the record itself (TKV_Path::loadJson) from the context's
+// style, and bounds its values. A record's failure is kept with it.
+std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, const TProjectReadContext& context) {
+    std::vector<TBuiltShape> built(text.deferredSize());
+    text.takeAllDeferred(recordThreads(built.size()), [&](std::size_t i, TJson&& element) {
+        TBuiltShape& record = built[i];
+        try {
+            if (const TJson* pr = jsonio::findMember(element, "pr")) {
+                record.IronLetter = QString::fromStdString(jsonio::readText(*pr, "bt"));
+                record.IronPitch = jsonio::readFloat(*pr, "p");
+                record.IronRead = true;
+            }
+            auto shape = std::make_unique<TKV_Path>(-1, context.CurrentColor, context.CurrentThickness,
+                                                    context.CurrentDash, -1);
+            shape->loadJson(element, nullptr);
+            record.ValuesBounded = boundReadShapeValues(*shape);
+            record.Shape = std::move(shape);
+        } catch (const std::exception&) {
+            record.Error = std::current_exception();
+        }
+    });
+    return built;
+}
+
 // Reads one project into an emptied document. Kept as a class so that a
 // failure midway still leaves the partial read consistent (finishIds).
 class ProjectReader {
@@ -69,7 +114,7 @@ public:
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
           FResult(result), FUpkeep(document, intersections, context.UpkeepState) {}
 
-    // The shape records come one at a time from `text`; root() holds the rest.
+    // The shape records come from `text`; root() holds the rest.
     void read(jsonio::TDeferredArrayText& text) {
         const TJson& root = text.root();
         readMeta(root);
@@ -121,29 +166,30 @@ private:
     void readShapes(const TJson& root, jsonio::TDeferredArrayText& text) {
         const TJson* shapes = jsonio::findMember(root, "shapes");
         if (!shapes || !shapes->is_array()) return;
-        for (std::size_t i = 0; i < text.deferredSize(); ++i)
-            forElement("shape", i, [&] { readShape(text.takeDeferred(i)); });
+        std::vector<TBuiltShape> built = buildShapeRecords(text, FContext);
+        for (std::size_t i = 0; i < built.size(); ++i)
+            forElement("shape", i, [&] { readShape(built[i]); });
     }
 
-    std::shared_ptr<TPrickingIron> ironOfRecord(const TJson& element) {
-        const TJson* pr = jsonio::findMember(element, "pr");
-        if (!pr) return nullptr;
-        const QString letter = QString::fromStdString(jsonio::readText(*pr, "bt"));
-        const float pitch = jsonio::readFloat(*pr, "p");
+    // The iron of a record that names one, looked up when the record is
+    // taken, as the toolbox stands then.
+    std::shared_ptr<TPrickingIron> ironOfRecord(const TBuiltShape& record) {
         static const TPrickingIronGroupList kNoGroups;
         bool standAlone = false;
         auto iron = prickingIronForRecord(FContext.PrickingIronGroups ? *FContext.PrickingIronGroups : kNoGroups,
-                                          letter, pitch, &standAlone);
+                                          record.IronLetter, record.IronPitch, &standAlone);
         if (standAlone) ++FResult.StandAloneIrons;
         return iron;
     }
 
-    void readShape(const TJson& element) {
-        std::shared_ptr<TPrickingIron> iron = ironOfRecord(element);
-        auto shape = std::make_unique<TKV_Path>(-1, FContext.CurrentColor, FContext.CurrentThickness,
-                                                FContext.CurrentDash, -1);
-        shape->loadJson(element, std::move(iron));
-        FResult.ValuesBounded += boundReadShapeValues(*shape);
+    void readShape(TBuiltShape& record) {
+        std::shared_ptr<TPrickingIron> iron = record.IronRead ? ironOfRecord(record) : nullptr;
+        // A record that could not be read fails here, in document order, after
+        // the records before it were taken.
+        if (record.Error) std::rethrow_exception(record.Error);
+        std::unique_ptr<TKV_Path> shape = std::move(record.Shape);
+        shape->FPrickingIron = std::move(iron);
+        FResult.ValuesBounded += record.ValuesBounded;
         if (rebuildEmptyTextOutline(*shape)) ++FResult.TextOutlinesMade;
 
         if (shape->FPalletIndex < 0) {

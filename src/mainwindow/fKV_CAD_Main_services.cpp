@@ -171,16 +171,21 @@ int TfrmKorv::execDocuments(TfrmDocuments& aDialog) {
 }
 
 bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
-    const std::unique_ptr<TfrmDocuments> dialog = std::make_unique<TfrmDocuments>(this);
+    // The dialog is built only for a start that shows it: most starts show nothing.
+    std::unique_ptr<TfrmDocuments> dialog;
+    auto documents = [&]() -> TfrmDocuments& {
+        if (!dialog) dialog = std::make_unique<TfrmDocuments>(this);
+        return *dialog;
+    };
     if (needsLicenseAgreement(*FOptions)) {
-        dialog->showLicense(aLangID, true);
-        if (execDocuments(*dialog) != QDialog::Accepted) return false;
+        documents().showLicense(aLangID, true);
+        if (execDocuments(documents()) != QDialog::Accepted) return false;
         FOptions->FLastLicenseVer = QString::fromLatin1(kLicenseVersion);
     }
     if (FOptions->FLastVersion != QLatin1String(kAppVersion)) {
         unzipDemoProjects();
-        dialog->showReadMe(aLangID);
-        execDocuments(*dialog);
+        documents().showReadMe(aLangID);
+        execDocuments(documents());
     }
     return true;
 }

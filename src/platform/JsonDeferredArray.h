@@ -6,6 +6,7 @@
 #include "platform/JsonIO.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,15 @@ public:
     // Element i of the deferred array as parse() would give it; a second
     // take of the same element, or an index past the end, gives null.
     TJson takeDeferred(std::size_t i);
+    // Every element handed once to `each(i, element)`, built as takeDeferred
+    // builds it (one taken before comes as null), on up to `threads` threads
+    // (the calling one among them), each with a builder of its own, taking
+    // runs of consecutive indices as they come free. `each` runs on those
+    // threads at once: it may only touch what belongs to element i. Returns
+    // when every thread is done; an exception ends the thread it is raised
+    // on (the elements it had not handed yet are not handed) and is raised
+    // again then (the calling thread's first, then the others' in order).
+    void takeAllDeferred(unsigned threads, const std::function<void(std::size_t, TJson&&)>& each);
 
 private:
     TDeferredArrayText();

@@ -7,13 +7,18 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -677,6 +682,47 @@ TJson TDeferredArrayText::takeDeferred(std::size_t i) {
     if (!FFast->Builder.build(FFast->Elements[i], value, 2))
         throw std::runtime_error("a deferred element could not be built");  // fits() ruled this out
     return value;
+}
+
+void TDeferredArrayText::takeAllDeferred(unsigned threads, const std::function<void(std::size_t, TJson&&)>& each) {
+    if (!FFast) {
+        for (std::size_t i = 0; i < FBuilt.size(); ++i) each(i, std::exchange(FBuilt[i], TJson()));
+        return;
+    }
+    // Which elements are still to be built is settled before any thread starts.
+    const std::size_t n = FFast->Elements.size();
+    std::vector<bool> wasTaken = std::exchange(FFast->Taken, std::vector<bool>(n, true));
+    // Threads take runs of consecutive elements as they come free, so one
+    // that runs slower (its memory is fresh, or the machine busy) takes fewer.
+    constexpr std::size_t kRun = 32;
+    const std::size_t runs = std::max<std::size_t>(1, std::min<std::size_t>(threads, (n + kRun - 1) / kRun));
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(runs);
+    auto buildRun = [&](std::size_t run) {
+        try {
+            FastBuilder builder;
+            for (std::size_t from = next.fetch_add(kRun); from < n; from = next.fetch_add(kRun))
+                for (std::size_t i = from, to = std::min(n, from + kRun); i < to; ++i) {
+                    TJson value;
+                    // Root object, array, element: the element's depth is 2.
+                    if (!wasTaken[i] && !builder.build(FFast->Elements[i], value, 2))
+                        throw std::runtime_error("a deferred element could not be built");  // fits() ruled this out
+                    each(i, std::move(value));
+                }
+        } catch (...) {
+            failures[run] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t run = 1; run < runs; ++run) helpers.emplace_back(buildRun, run);
+    } catch (const std::system_error&) {
+        // No thread to be had: those started and this one take every run.
+    }
+    buildRun(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : failures)
+        if (e) std::rethrow_exception(e);
 }
 
 std::string write(const TJson& value, WriteOptions options) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <utility>
+#include <vector>
 
 // Resources compiled into a static library are registered only by an explicit
 // call, and the call must name the resource file from the global namespace.
@@ -50,26 +51,10 @@ const QString* findWithFallback(const TLangTables& tables, const QString& ALangI
     return findText(tables, englishCode(), key);
 }
 
-// Lines end at LF, CR LF or CR.
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\n' && c != u'\r') continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) lines.append(text.mid(start));
-    return lines;
-}
-
-// Only the built-in file spells line breaks as "\n" and "\r" (a field cannot
+// Only the built-in file spells line breaks as "\\n" and "\\r" (a field cannot
 // hold a real one); imported files are taken exactly as they stand.
-QString decodeBuiltinEscapes(const QString& field) {
-    if (!field.contains(u'\\')) return field;
+QString decodeBuiltinEscapes(QStringView field) {
+    if (!field.contains(u'\\')) return field.toString();
     QString out;
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
@@ -87,43 +72,77 @@ QString decodeBuiltinEscapes(const QString& field) {
     return out;
 }
 
-// The code row's fields after the key become the column codes, empty ones
-// included, appended to those already known.
-void readLanguageCodeRow(const QStringList& fields, QStringList& codes) {
-    for (const QString& code : fields) codes.append(code);
-}
-
-// Reads a translation table into `into`; returns whether any text was added.
-// Throws ETextTableError at the first text that a language already has.
+// Reads a translation table into `into` (a table of its own, filled here);
+// returns whether any text was added. Throws ETextTableError at the first
+// text that a language already has. Lines end at LF, CR LF or CR; the fields
+// are looked at where they stand in the text, and only the texts kept
+// become strings of their own.
 bool readTable(const QByteArray& bytes, bool builtinEscapes, TLangTables& into, const QString& source) {
     QByteArrayView data(bytes);
     if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
     // Bytes that are not UTF-8 become U+FFFD rather than stopping the import.
-    const QStringList lines = splitLines(QString::fromUtf8(data));
+    const QString text = QString::fromUtf8(data);
+    const QStringView all(text);
 
     QStringList codes;
+    // Per column, the language's table; found again whenever a language is added.
+    std::vector<TIndividualLang*> columnTables;
+    qsizetype languagesSeen = -1;
+    std::vector<QStringView> fields;
     bool added = false;
-    for (qsizetype lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
-        const QString& line = lines[lineIndex];
-        if (line.startsWith(u"//")) continue;
-        if (line.isEmpty()) continue;
-        const QStringList fields = line.split(u'\t', Qt::KeepEmptyParts);
+    qsizetype lineIndex = 0;
+    for (qsizetype start = 0, n = all.size(); start < n; ++lineIndex) {
+        qsizetype end = start;
+        while (end < n && all[end] != u'\n' && all[end] != u'\r') ++end;
+        const QStringView line = all.sliced(start, end - start);
+        start = end + (end + 1 < n && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
+
+        if (line.isEmpty() || line.startsWith(u"//")) continue;
+        fields.clear();
+        for (qsizetype from = 0;;) {
+            const qsizetype tab = line.indexOf(u'\t', from);
+            fields.push_back(line.sliced(from, (tab < 0 ? line.size() : tab) - from));
+            if (tab < 0) break;
+            from = tab + 1;
+        }
         if (fields.size() < 4) continue;
-        const QString& key = fields[1];
-        const QStringList texts = fields.mid(2);
-        if (key == kCodeRowKey) readLanguageCodeRow(texts, codes);
+        const QStringView key = fields[1];
+        const std::size_t textCount = fields.size() - 2;
+        if (key == QStringView(kCodeRowKey))
+            for (std::size_t column = 0; column < textCount; ++column) codes.append(fields[2 + column].toString());
         if (codes.size() > kMaxLanguageColumns)
             throw ETextTableError(QStringLiteral("Cannot read the translation table \"%1\": it names more than %2 "
                                                  "languages (line %3).")
                                       .arg(source, QString::number(kMaxLanguageColumns), QString::number(lineIndex + 1)));
-        for (qsizetype column = 0; column < texts.size(); ++column) {
-            if (texts[column].isEmpty() || column >= codes.size()) continue;
-            const QString phrase = builtinEscapes ? decodeBuiltinEscapes(texts[column]) : texts[column];
-            if (!addTo(into, codes[column], key, phrase)) {
+        QString keyText;
+        for (std::size_t column = 0; column < textCount; ++column) {
+            const QStringView field = fields[2 + column];
+            if (field.isEmpty() || qsizetype(column) >= codes.size()) continue;
+            if (languagesSeen != into.FLangDict.size() || columnTables.size() != std::size_t(codes.size())) {
+                columnTables.assign(std::size_t(codes.size()), nullptr);
+                languagesSeen = into.FLangDict.size();
+            }
+            TIndividualLang*& table = columnTables[column];
+            if (!table) {
+                auto lang = into.FLangDict.find(codes[column]);
+                if (lang == into.FLangDict.end()) {
+                    lang = into.FLangDict.insert(codes[column], TIndividualLang());
+                    into.FOrder.append(codes[column]);
+                    // Adding a language may move the others' tables.
+                    columnTables.assign(std::size_t(codes.size()), nullptr);
+                    languagesSeen = into.FLangDict.size();
+                }
+                table = &*lang;
+            }
+            if (keyText.isNull()) keyText = key.toString();
+            // Every text kept is non-empty, so an empty slot is a new one.
+            QString& slot = (*table)[keyText];
+            if (!slot.isNull()) {
                 throw ETextTableError(QStringLiteral("Duplicate text: the language \"%1\" already has a text for "
                                                      "the key \"%2\" (line %3 of %4).")
-                                          .arg(codes[column], key, QString::number(lineIndex + 1), source));
+                                          .arg(codes[column], keyText, QString::number(lineIndex + 1), source));
             }
+            slot = builtinEscapes ? decodeBuiltinEscapes(field) : field.toString();
             added = true;
         }
     }

@@ -149,6 +149,17 @@ TEST(SharedFiles, ListFilesAreBoundedBeforeTheyAreRead) {
     EXPECT_TRUE(error.contains("larger than 99 bytes"));
     EXPECT_EQ(readBoundedFile(file, 100)->size(), 100);
     EXPECT_FALSE(readBoundedFile(QDir(dir.path()).filePath("missing"), 100).has_value());
+    // Read in pieces, whatever the size: empty, tiny, one piece and a byte,
+    // several pieces; every byte in its place.
+    for (const qsizetype size : {qsizetype(0), qsizetype(3), qsizetype((1 << 20) + 1), qsizetype(3 << 20) + 17}) {
+        QByteArray content(size, '\0');
+        for (qsizetype i = 0; i < size; ++i) content[i] = char('a' + i % 23);
+        writeAll(file, content);
+        const std::optional<QByteArray> read = readBoundedFile(file, 4 << 20);
+        ASSERT_TRUE(read.has_value()) << size;
+        EXPECT_TRUE(*read == content) << size;
+        EXPECT_FALSE(readBoundedFile(file, size - 1).has_value() && size > 0) << size;
+    }
 }
 
 // ---- The catalog's save ------------------------------------------------------------------

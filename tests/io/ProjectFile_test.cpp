@@ -19,6 +19,7 @@
 #include <functional>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -920,4 +921,55 @@ TEST(ProjectFileText, ALargeDrawingWrittenInRunsIsTheSameText) {
     TBackdropList none;
     EXPECT_EQ(projectFileText(big.doc, none),
               jsonio::write(projectToJson(big.doc, none), jsonio::WriteOptions::dataFile()));
+}
+
+// A large drawing's records are built on several threads and taken in
+// document order, each with its iron. A record that can't be read stops the
+// load where it stands: the records before it stay, and irons are counted as
+// a record-by-record read counts them (a record's iron is looked up before
+// the record is read).
+TEST(ProjectFileText, ALargeDrawingIsReadInRunsRecordForRecord) {
+    Loader big;
+    for (int piece = 0; piece < 170; ++piece) drawPatternPiece(big);
+    ASSERT_GE(big.doc.count(), 4000);
+    TBackdropList none;
+    const std::string text = projectFileText(big.doc, none);
+    // The copies lie on one another; their crossings are not what this is about.
+    const auto read = [](Loader& l, const std::string& t) {
+        l.context.UpkeepState.IsShapeDragging = true;
+        return readProjectFromBytes(QByteArray::fromStdString(t), QStringLiteral("/tmp/big.kvc"), l.doc,
+                                    l.intersections, l.context);
+    };
+    const auto ironText = [](const TKV_Path& s) {
+        return s.FPrickingIron ? s.FPrickingIron->FBladeType + QString::number(s.FPrickingIron->FPitch) : QString();
+    };
+    {
+        Loader l;
+        TProjectReadResult r = read(l, text);
+        ASSERT_EQ(r.Status, TProjectReadStatus::Loaded) << r.ErrorText.toStdString();
+        EXPECT_EQ(r.StandAloneIrons, 0);
+        ASSERT_EQ(l.doc.count(), big.doc.count());
+        for (int i = 0; i < l.doc.count(); ++i) {
+            const TKV_Path& got = *l.doc.items(i);
+            const TKV_Path& drawn = *big.doc.items(i);
+            ASSERT_TRUE(got.FID == drawn.FID && got.FShapeType == drawn.FShapeType && got.FLayerID == drawn.FLayerID &&
+                        got.FGUID == drawn.FGUID && got.FName == drawn.FName && ironText(got) == ironText(drawn))
+                << "shape " << i;
+        }
+    }
+    std::optional<TJson> root = jsonio::parse(text);
+    ASSERT_TRUE(root);
+    TJson& shapes = (*root)["shapes"];
+    // In the third of four runs; it and its neighbours name an iron the toolbox lacks.
+    const std::size_t k = shapes.size() * 5 / 8;
+    for (std::size_t i = k - 1; i <= k + 1; ++i) shapes[i]["pr"] = TJson::parse(R"({"bt":"Q","p":3.0})");
+    shapes[k].erase("color");
+    Loader l;
+    TProjectReadResult r = read(l, jsonio::write(*root));
+    EXPECT_EQ(r.Status, TProjectReadStatus::Failed);
+    EXPECT_EQ(r.ErrorText.toStdString().rfind("shape " + std::to_string(k) + ": ", 0), 0u) << r.ErrorText.toStdString();
+    ASSERT_EQ(l.doc.count(), int(k));
+    for (std::size_t i = 0; i < k; ++i) ASSERT_EQ(l.doc.items(int(i))->FID, big.doc.items(int(i))->FID) << i;
+    EXPECT_EQ(ironText(*l.doc.items(int(k) - 1)), QStringLiteral("Q3"));
+    EXPECT_EQ(r.StandAloneIrons, 2);
 }

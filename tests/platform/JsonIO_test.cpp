@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -348,6 +350,67 @@ TEST(JsonParse, DeferredElementsReadAsParseDoes) {
             EXPECT_EQ(jsonio::write(rebuilt), jsonio::write(*whole)) << c.name << ": " << text;
         }
     }
+}
+
+// Taken all at once on several threads, the elements are those takeDeferred
+// gives, each handed once, with the one taken before as null; the text read
+// by the event parser (a repeated key inside an element) the same way.
+TEST(JsonParse, DeferredElementsTakenOnSeveralThreadsAreEachHandedOnce) {
+    std::string records;
+    for (int i = 0; i < 2000; ++i) {
+        if (i > 0) records += ',';
+        records += R"({"id":)" + std::to_string(i) + R"(,"path":"M)" + std::to_string(i) + R"(,0 L1.5,2","pr":{"bt":"D","p":3.85}})";
+    }
+    for (const std::string& tail : {std::string(), std::string(R"(,{"id":1,"id":2})")}) {
+        const std::string text = R"({"meta":{},"shapes":[)" + records + tail + "]}";
+        const auto whole = jsonio::parse(text);
+        ASSERT_TRUE(whole);
+        for (unsigned threads : {1u, 3u, 8u}) {
+            auto deferred = jsonio::TDeferredArrayText::parse(text, "shapes");
+            ASSERT_TRUE(deferred);
+            const std::size_t n = deferred->deferredSize();
+            ASSERT_EQ(n, (*whole)["shapes"].size());
+            const TJson takenBefore = deferred->takeDeferred(7);
+            std::vector<TJson> handed(n);
+            std::vector<std::atomic<int>> times(n);
+            deferred->takeAllDeferred(threads, [&](std::size_t i, TJson&& element) {
+                handed[i] = std::move(element);
+                ++times[i];
+            });
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(times[i], 1) << i;
+                if (i == 7) {
+                    EXPECT_TRUE(handed[i].is_null());
+                    EXPECT_EQ(takenBefore, (*whole)["shapes"][i]);
+                } else {
+                    EXPECT_EQ(handed[i], (*whole)["shapes"][i]) << i << " on " << threads << " threads";
+                }
+            }
+            EXPECT_TRUE(deferred->takeDeferred(0).is_null()) << "taken twice";
+        }
+    }
+}
+
+// What a thread raises reaches the caller once every thread has ended; no
+// element is handed twice.
+TEST(JsonParse, AFailureOnOneThreadIsRaisedAfterAllThreads) {
+    std::string text = R"({"shapes":[)";
+    for (int i = 0; i < 1000; ++i) {
+        if (i > 0) text += ',';
+        text += std::to_string(i);
+    }
+    text += "]}";
+    auto deferred = jsonio::TDeferredArrayText::parse(text, "shapes");
+    ASSERT_TRUE(deferred);
+    std::vector<std::atomic<int>> times(1000);
+    EXPECT_THROW(deferred->takeAllDeferred(4,
+                                           [&](std::size_t i, TJson&&) {
+                                               ++times[i];
+                                               if (i == 500) throw std::runtime_error("element 500");
+                                           }),
+                 std::runtime_error);
+    EXPECT_EQ(times[500], 1);
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_LE(times[i], 1) << i;
 }
 
 TEST(JsonParse, DeferredArrayOnlyWhereThereIsOne) {
