@@ -213,6 +213,58 @@ void BM_PatternRedo_HttpPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_PatternRedo_HttpPaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same requests handed straight to the window (no HTTP, no paint): the
+// command, its undo step, the intersection upkeep, the drawing check and the
+// command states, which is the part of the above that is not painting.
+bool handOver(Workspace& w, const char* method, const char* path, const std::string& body) {
+    int status = 0;
+    w.window->routeMcpRequest(method, path, body, status);
+    return status == 200;
+}
+
+// Each new line is undone untimed, so that the drawing keeps its size
+// however many iterations run.
+void BM_PatternAddLine_Window(benchmark::State& state) {
+    Workspace& w = workspace();
+    for (auto _ : state) {
+        if (!handOver(w, "POST", "/shapes/line", nextLineBody())) state.SkipWithError("POST /shapes/line failed");
+        state.PauseTiming();
+        handOver(w, "POST", "/undo", "{}");
+        state.ResumeTiming();
+    }
+    w.settle();
+    state.counters["shapes"] = w.window->PathList->count();
+}
+BENCHMARK(BM_PatternAddLine_Window)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PatternUndo_Window(benchmark::State& state) {
+    Workspace& w = workspace();
+    handOver(w, "POST", "/shapes/line", nextLineBody());
+    for (auto _ : state) {
+        if (!handOver(w, "POST", "/undo", "{}")) state.SkipWithError("POST /undo failed");
+        state.PauseTiming();
+        handOver(w, "POST", "/redo", "{}");
+        state.ResumeTiming();
+    }
+    w.settle();
+    state.counters["shapes"] = w.window->PathList->count();
+}
+BENCHMARK(BM_PatternUndo_Window)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PatternRedo_Window(benchmark::State& state) {
+    Workspace& w = workspace();
+    handOver(w, "POST", "/shapes/line", nextLineBody());
+    for (auto _ : state) {
+        state.PauseTiming();
+        handOver(w, "POST", "/undo", "{}");
+        state.ResumeTiming();
+        if (!handOver(w, "POST", "/redo", "{}")) state.SkipWithError("POST /redo failed");
+    }
+    w.settle();
+    state.counters["shapes"] = w.window->PathList->count();
+}
+BENCHMARK(BM_PatternRedo_Window)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The window's whole Load command (read, fit, first undo step, duplicate
 // check, drawing checks), without the paint.
 void BM_PatternLoadProject_Window(benchmark::State& state) {

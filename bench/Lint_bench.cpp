@@ -98,6 +98,30 @@ void BM_CalcLintWarnings(benchmark::State& state) {
 }
 BENCHMARK(BM_CalcLintWarnings)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// The check kept up to date after an edit: one shape moved by a tenth of a
+// millimetre, to and fro, and the upkeep run again (what the window does
+// after every command), beside the full check of the same drawing.
+void BM_LintUpkeepAfterAnEdit(benchmark::State& state) {
+    const auto d = generatedDrawing(static_cast<int>(state.range(0)));
+    TLintUpkeep upkeep;
+    std::vector<TLintWarning> w = upkeep.update(*d->Doc, d->Intersections, texts(), QStringLiteral("en"));
+    TKV_Path* moved = d->Doc->items(d->Doc->count() / 2);
+    float step = 0.1f;
+    int rechecked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        moved->drawLinePath(moved->FStartPt + TPointF(step, 0), moved->FEndPt + TPointF(step, 0));
+        step = -step;
+        state.ResumeTiming();
+        w = upkeep.update(*d->Doc, d->Intersections, texts(), QStringLiteral("en"));
+        benchmark::DoNotOptimize(w.data());
+        rechecked = upkeep.lastRun().Rechecked;
+    }
+    countWarnings(state, w);
+    state.counters["rechecked"] = rechecked;
+}
+BENCHMARK(BM_LintUpkeepAfterAnEdit)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 // The right-click query, for every shape of the drawing in turn.
 void BM_ShapeHasIssues_EveryShape(benchmark::State& state) {
     const auto d = generatedDrawing(2000);

@@ -46,12 +46,33 @@ int layerIdOf(const QListWidgetItem* item) { return item ? item->data(kLayerIdRo
 
 void TfrmKorv::refreshLayerList() {
     if (!lbLayers || !PathList) return;
-    FLayerListUpdating = true;
-    lbLayers->clear();
     FActiveLayer = resolveActiveLayer(*PathList, FActiveLayer);
     FOldActiveLayer = FActiveLayer;
+    const std::vector<TLayerListItem> layers = layerListItems(*PathList);
+    // Undo, redo and most commands leave the layers as they were: a list that
+    // already shows them stays (rebuilding it costs more than the command).
+    const auto shows = [&](int row, const TLayerListItem& layer) {
+        const QListWidgetItem* item = lbLayers->item(row);
+        const QVariant foreground = item->data(Qt::ForegroundRole);
+        return item->text() == layer.Text && layerIdOf(item) == layer.ID &&
+               item->checkState() == (layer.Visible ? Qt::Checked : Qt::Unchecked) &&
+               foreground.isValid() == layer.Independent &&
+               (!layer.Independent || item->foreground().color() == QColor(255, 0, 0));
+    };
+    bool same = lbLayers->count() == int(layers.size());
+    int shownRow = -1;
+    for (int row = 0; same && row < int(layers.size()); ++row) {
+        same = shows(row, layers[std::size_t(row)]);
+        if (layers[std::size_t(row)].ID == FActiveLayer) shownRow = row;
+    }
+    if (same && lbLayers->currentRow() == shownRow) {
+        updateLayerActions();
+        return;
+    }
+    FLayerListUpdating = true;
+    lbLayers->clear();
     int activeRow = -1;
-    for (const TLayerListItem& layer : layerListItems(*PathList)) {
+    for (const TLayerListItem& layer : layers) {
         auto* item = new QListWidgetItem(layer.Text);
         item->setData(kLayerIdRole, layer.ID);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -93,8 +114,8 @@ bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
     if (!PathList || !FIntersections) return false;
     // Every visible layer, the wide radius; free paths count inside their box
     // only when nothing else was hit.
-    std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, true, x, y);
-    if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, true, x, y);
+    const std::vector<TKV_Path*> hits =
+        getShapesAtPointOrInsideFreePaths(*PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
         if (s->FLayerID != FActiveLayer) {
             aShape = s;

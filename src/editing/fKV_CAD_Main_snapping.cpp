@@ -70,8 +70,8 @@ std::vector<TKV_Path*> TfrmKorv::getShapesAtScreenPoint(bool aWide, bool aNeares
 
 bool TfrmKorv::getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const {
     aShape = nullptr;
-    std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, true, x, y);
-    if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, true, x, y);
+    const std::vector<TKV_Path*> hits =
+        getShapesAtPointOrInsideFreePaths(*PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
         if (s->FSelected) {
             aShape = s;

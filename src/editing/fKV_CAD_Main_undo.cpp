@@ -11,18 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
-
-namespace {
-
-bool isToolDown(const QWidget* window, const char* name) {
-    const auto* b = window->findChild<QToolButton*>(QString::fromLatin1(name));
-    return b && b->isChecked();
-}
-
-} // namespace
 
 void TfrmKorv::applyUndoOptions() {
     if (!FOptions) return;
@@ -30,13 +20,15 @@ void TfrmKorv::applyUndoOptions() {
     FUndoHistory.FGuaranteedUndoSteps = FOptions->FGuaranteedUndoSteps;
 }
 
-bool TfrmKorv::isBackdropToolActive() const { return isToolDown(this, "sbBackdrop"); }
+// The tool buttons form one exclusive group: its checked button answers
+// without searching the window's widgets, which every step asks.
+bool TfrmKorv::isBackdropToolActive() const { return currentTool() == TToolKind::Backdrop; }
 
 void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
     debugLog(QStringLiteral("snap:") + aTag);
     if (!PathList || !FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
-    if ((FOptions && FOptions->FShowStitchPattern) || isToolDown(this, "sbLeatherSimulator") ||
+    if ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
         PathList->FNumAlwaysShowStitchSimulator > 0)
         repairStitchOrderIfNeeded();
     applyUndoOptions();

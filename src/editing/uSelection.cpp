@@ -127,9 +127,16 @@ TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectio
     for (const char* name : {"actAlignLeft", "actAlignRight", "actAlignTop", "actAlignBottom", "actAlignMiddleH",
                              "actAlignMiddleV"})
         set(name, S.size() > 1);
-    set("actConvertArcToBezier", countSelectedOfType(aDocument, ShapeTypes::Arc) > 0);
-    set("actSeparateTemplateIntoShapes", countSelectedOfType(aDocument, ShapeTypes::Other) > 0);
-    const int holes = countSelectedOfType(aDocument, ShapeTypes::StitchHole);
+    // countSelectedOfType of three types in one walk: this runs after every step.
+    int arcs = 0, freePaths = 0, holes = 0;
+    for (const TKV_Path* s : aDocument) {
+        if (!s->FSelected) continue;
+        if (isType(*s, ShapeTypes::Arc)) ++arcs;
+        else if (isType(*s, ShapeTypes::Other)) ++freePaths;
+        else if (isType(*s, ShapeTypes::StitchHole)) ++holes;
+    }
+    set("actConvertArcToBezier", arcs > 0);
+    set("actSeparateTemplateIntoShapes", freePaths > 0);
     set("actChangeStitchingHoleShape", holes > 0 || aContext.PrickingIronTabShown);
     set("actSelectNextStitchingHole", holes == 1);
     set("actEndsStitchHere", holes == 1);

@@ -40,20 +40,30 @@ bool isShapeStyleVisible(const TPalletList* palette, const TKV_Path& shape) {
     return !entry || entry->FIsVisible;
 }
 
-std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPickContext& ctx, bool aWide,
-                                        TPointF aPoint, bool aNearestWithJoints, bool aInsideFreePaths,
-                                        bool aAllLayers) {
+namespace {
+
+// One walk of getShapesAtPoint: every shape hit (top-most first) and whether
+// only the inside of a free path hit it (with aInsideFreePaths); the nearest
+// hit outline gets its FClickedPathIndex.
+struct TPick {
+    std::vector<TKV_Path*> Hits;
+    std::vector<char> InsideOnly;
+    TKV_Path* Nearest = nullptr;
+};
+
+TPick pickShapes(const TShapeList& aDocument, const TPickContext& ctx, bool aWide, TPointF aPoint,
+                 bool aNearestWithJoints, bool aInsideFreePaths, bool aAllLayers) {
     float radius = aWide ? kPickRadiusWide : (aNearestWithJoints ? kPickRadiusJoints : kPickRadiusNarrow);
     if (ctx.View.FScale.X != 0.0f) radius /= ctx.View.FScale.X;
 
-    std::vector<TKV_Path*> hits;
-    TKV_Path* nearest = nullptr;
+    TPick pick;
     double nearestDistance = std::numeric_limits<double>::max();
     for (int i = aDocument.count() - 1; i >= 0; --i) {
         TKV_Path* s = aDocument.items(i);
         // Every way of being hit needs the point within the radius of the
-        // outline's box (kept by the shape): a cheap test before the style,
-        // the layer and the segments.
+        // outline's box (kept by the shape): a cheap test before the palette
+        // and layer look-ups and the segments, so that a pick costs little
+        // for the many shapes far from the point.
         if (!s->FData.isEmpty()) {
             const TRectF b = s->getBoundary(false).normalized();
             if (aPoint.X < b.Left - radius || aPoint.X > b.Right + radius || aPoint.Y < b.Top - radius ||
@@ -61,7 +71,7 @@ std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPick
                 continue;
         }
         if (!takesPart(aDocument, ctx, *s, aAllLayers)) continue;
-        bool hit = false;
+        bool hit = false, insideOnly = false;
         const auto& pts = s->FData.points();
         for (size_t k = 1; k < pts.size(); ++k) {
             if (pts[k].Kind != TPathPointKind::LineTo) continue;
@@ -70,7 +80,7 @@ std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPick
             hit = true;
             if (d < nearestDistance) {
                 nearestDistance = d;
-                nearest = s;
+                pick.Nearest = s;
                 s->FClickedPathIndex = int(k);
             }
         }
@@ -82,29 +92,61 @@ std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPick
                     hit = true;
                     if (d < nearestDistance) {
                         nearestDistance = d;
-                        nearest = s;
+                        pick.Nearest = s;
                     }
                 }
             } else if (type == ShapeTypes::Ellipse) {
                 hit = isSamePoint(s->GetCenter(), aPoint, 0.0f);
-            } else if (type == ShapeTypes::Text || (aInsideFreePaths && type == ShapeTypes::Other)) {
+            } else if (type == ShapeTypes::Text) {
                 hit = s->isAPointInsideShape(aPoint);
+            } else if (aInsideFreePaths && type == ShapeTypes::Other) {
+                hit = insideOnly = s->isAPointInsideShape(aPoint);
             }
         }
-        if (hit) hits.push_back(s);
-    }
-
-    if (aNearestWithJoints && hits.size() >= 2) {
-        // A click on a joint keeps every shape meeting there; elsewhere the nearest.
-        const TPointF snapped = ctx.SnapPoint ? ctx.SnapPoint(aPoint) : aPoint;
-        for (int i = int(hits.size()) - 1; i >= 0 && hits.size() >= 2; --i) {
-            TKV_Path* s = hits[size_t(i)];
-            if (s == nearest) continue;
-            if (!isSamePoint(s->FStartPt, snapped, 0.0f) && !isSamePoint(s->FEndPt, snapped, 0.0f))
-                hits.erase(hits.begin() + i);
+        if (hit) {
+            pick.Hits.push_back(s);
+            pick.InsideOnly.push_back(insideOnly ? 1 : 0);
         }
     }
-    return hits;
+    return pick;
+}
+
+// With aNearestWithJoints and several hits: a click on a joint keeps every
+// shape meeting there; elsewhere the nearest.
+void keepNearestOrJoint(std::vector<TKV_Path*>& hits, const TKV_Path* nearest, const TPickContext& ctx,
+                        TPointF aPoint) {
+    if (hits.size() < 2) return;
+    const TPointF snapped = ctx.SnapPoint ? ctx.SnapPoint(aPoint) : aPoint;
+    for (int i = int(hits.size()) - 1; i >= 0 && hits.size() >= 2; --i) {
+        TKV_Path* s = hits[size_t(i)];
+        if (s == nearest) continue;
+        if (!isSamePoint(s->FStartPt, snapped, 0.0f) && !isSamePoint(s->FEndPt, snapped, 0.0f))
+            hits.erase(hits.begin() + i);
+    }
+}
+
+} // namespace
+
+std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPickContext& ctx, bool aWide,
+                                        TPointF aPoint, bool aNearestWithJoints, bool aInsideFreePaths,
+                                        bool aAllLayers) {
+    TPick pick = pickShapes(aDocument, ctx, aWide, aPoint, aNearestWithJoints, aInsideFreePaths, aAllLayers);
+    if (aNearestWithJoints) keepNearestOrJoint(pick.Hits, pick.Nearest, ctx, aPoint);
+    return std::move(pick.Hits);
+}
+
+std::vector<TKV_Path*> getShapesAtPointOrInsideFreePaths(const TShapeList& aDocument, const TPickContext& ctx,
+                                                         bool aWide, TPointF aPoint, bool aNearestWithJoints,
+                                                         bool aAllLayers) {
+    // Only a free path's inside depends on the fallback; the rest of the
+    // walk, the nearest outline included, is the same either way.
+    TPick pick = pickShapes(aDocument, ctx, aWide, aPoint, aNearestWithJoints, true, aAllLayers);
+    std::vector<TKV_Path*> onOutlines;
+    for (std::size_t i = 0; i < pick.Hits.size(); ++i)
+        if (!pick.InsideOnly[i]) onOutlines.push_back(pick.Hits[i]);
+    std::vector<TKV_Path*>& hits = onOutlines.empty() ? pick.Hits : onOutlines;
+    if (aNearestWithJoints) keepNearestOrJoint(hits, pick.Nearest, ctx, aPoint);
+    return std::move(hits);
 }
 
 std::vector<TEdgeDraggingInfo> getEdgesAtPoint(const TShapeList& aDocument, const TIntersections& aIntersections,

@@ -67,6 +67,13 @@ std::vector<TKV_Path*> getShapesAtPoint(const TShapeList& aDocument, const TPick
                                         TPointF aPoint, bool aNearestWithJoints, bool aInsideFreePaths,
                                         bool aAllLayers);
 
+// getShapesAtPoint without aInsideFreePaths, or, when that finds nothing,
+// with it: the pick of a click that falls back to the inside of free paths.
+// Cost: one walk over the shapes, as one getShapesAtPoint.
+std::vector<TKV_Path*> getShapesAtPointOrInsideFreePaths(const TShapeList& aDocument, const TPickContext& ctx,
+                                                         bool aWide, TPointF aPoint, bool aNearestWithJoints,
+                                                         bool aAllLayers);
+
 // The nearest shape ends and crossings within 0.1 mm of the point (ties all
 // kept): start and end entries of every shape, crossings with FIntersection.
 std::vector<TEdgeDraggingInfo> getEdgesAtPoint(const TShapeList& aDocument, const TIntersections& aIntersections,

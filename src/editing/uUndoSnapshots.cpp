@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 TDateTime dateTimeNow() {
@@ -69,6 +72,12 @@ void resetAsCopied(TKV_Path& s) {
     s.clearTempParams();
 }
 
+// The same point, bit for bit (a copied record keeps every bit).
+bool sameBits(TPointF a, TPointF b) {
+    return std::bit_cast<std::uint32_t>(a.X) == std::bit_cast<std::uint32_t>(b.X) &&
+           std::bit_cast<std::uint32_t>(a.Y) == std::bit_cast<std::uint32_t>(b.Y);
+}
+
 // Shapes by id, the first with an id winning; sparse or negative ids too.
 template <class Ptr>
 class TFirstByID {
@@ -109,17 +118,28 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     copy.FItems.reserve(static_cast<std::size_t>(aDocument.count()));
 
     const TSnapshotShapes* before = aPrevious ? aPrevious->Shapes.get() : nullptr;
-    // Most shapes keep their place from step to step; the others are found by id.
+    // Most shapes keep their place from step to step; the others are found by
+    // id. A shape added at the end, with an id above every stored one seen in
+    // place, has none (the usual new shape), without indexing the step.
     TFirstByID<const std::shared_ptr<const TKV_Path>*> beforeByID;
+    int highestInPlace = std::numeric_limits<int>::min();
     auto storedFor = [&](int index, const TKV_Path& s) -> const std::shared_ptr<const TKV_Path>* {
         if (!before) return nullptr;
-        if (index < before->count() && before->FItems[std::size_t(index)]->FID == s.FID)
-            return &before->FItems[std::size_t(index)];
+        if (index < before->count()) {
+            const int id = before->FItems[std::size_t(index)]->FID;
+            highestInPlace = std::max(highestInPlace, id);
+            if (id == s.FID) return &before->FItems[std::size_t(index)];
+        } else if (beforeByID.empty() && s.FID > highestInPlace) {
+            return nullptr;  // every stored id was seen in place, all below this one
+        }
         if (beforeByID.empty())
             for (const auto& stored : before->FItems) beforeByID.insert(stored->FID, &stored);
         return beforeByID.find(s.FID);
     };
     int index = 0;
+    // estimateSnapshotBytes, counted on the way while each shape is at hand
+    // (a stored shape has the outline of the live one it equals or copies).
+    std::int64_t bytes = 0;
     for (TKV_Path* s : aDocument) {
         roundLineEndpoints(*s);
         const std::shared_ptr<const TKV_Path>* stored = storedFor(index++, *s);
@@ -127,6 +147,7 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
             copy.FItems.push_back(*stored);
         else
             copy.FItems.push_back(std::shared_ptr<const TKV_Path>(s->createCopy()));
+        bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s->FData.count());
     }
     copy.FIsChanged = true;
 
@@ -140,29 +161,39 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
         c->FPath2 = nullptr;
         snap.Intersections.push_back(std::move(c));
     }
-    snap.Bytes = estimateSnapshotBytes(snap.Shapes.get(), &snap.Intersections);
+    snap.Bytes = bytes + estimateSnapshotBytes(nullptr, &snap.Intersections);
     return snap;
 }
 
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
                      bool aDeselect) {
-    // Records first, then the shapes; the live shapes are taken out so that
-    // those already in their stored state can stay (no copy, no free).
-    clearIntersectionList(aIntersections);
+    // The live shapes are taken out so that those already in their stored
+    // state can stay (no copy, no free); the records stay listed until it is
+    // known which of them still hold, and leave before any shape is freed.
     std::vector<std::unique_ptr<TKV_Path>> live(static_cast<std::size_t>(aDocument.count()));
     for (int i = aDocument.count() - 1; i >= 0; --i) live[std::size_t(i)] = aDocument.extract(i);
     // Print pages, memo and times are not in a snapshot and stay the live document's.
-    clearAllShapes(aDocument, aIntersections);
+    {
+        TIntersections none;
+        clearAllShapes(aDocument, none);
+    }
 
     const TSnapshotShapes& stored = *aSnapshot.Shapes;
     aDocument.FIsChanged = stored.FIsChanged;
     aDocument.copyLayersFrom(stored.layerList());
 
     TFirstByID<std::size_t> liveByID;
+    // As in takeSnapshot: a stored shape beyond the live ones, with an id above
+    // every live one seen in place, has no live shape (a redone new shape).
+    int highestInPlace = std::numeric_limits<int>::min();
     auto reusable = [&](int index, const TKV_Path& want) -> std::unique_ptr<TKV_Path>* {
         std::unique_ptr<TKV_Path>* found = nullptr;
+        if (std::size_t(index) < live.size() && live[std::size_t(index)])
+            highestInPlace = std::max(highestInPlace, live[std::size_t(index)]->FID);
         if (std::size_t(index) < live.size() && live[std::size_t(index)] && live[std::size_t(index)]->FID == want.FID) {
             found = &live[std::size_t(index)];
+        } else if (std::size_t(index) >= live.size() && liveByID.empty() && want.FID > highestInPlace) {
+            return nullptr;
         } else {
             if (liveByID.empty())
                 for (std::size_t k = 0; k < live.size(); ++k)
@@ -190,11 +221,36 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
         restoredShapes.push_back(c.get());
         aDocument.add(std::move(c), s->FLayerID);
     }
-    live.clear();  // the live shapes not kept
 
     TShapesByID restoredByID(aDocument);
     for (TKV_Path* r : restoredShapes) restoredByID.insert(r);
-    for (const auto& storedRecord : aSnapshot.Intersections) {
+    // The live records that are already what re-binding the stored ones
+    // would give (the same shapes, kept in place, the same point and kind, in
+    // the same places of the list) stay; usually all but the records of the
+    // shapes the step changed, which come last. The rest go.
+    const auto& storedRecords = aSnapshot.Intersections;
+    std::size_t keep = 0;
+    while (keep < storedRecords.size() && keep < std::size_t(aIntersections.count())) {
+        const TIntersection& l = *aIntersections.items(int(keep));
+        const TIntersection& r = *storedRecords[keep];
+        if (l.FPath1 != restoredByID.find(r.FPathID1) || l.FPath2 != restoredByID.find(r.FPathID2) || !l.FPath1 ||
+            !l.FPath2 || !sameBits(l.FPoint, r.FPoint) || l.FIsCrossing != r.FIsCrossing)
+            break;
+        ++keep;
+    }
+    {
+        std::size_t position = 0;
+        aIntersections.removeIf([&position, keep](const TIntersection&) { return position++ >= keep; });
+    }
+    for (std::size_t k = 0; k < keep; ++k) {
+        TIntersection& l = *aIntersections.items(int(k));
+        l.FPathID1 = storedRecords[k]->FPathID1;
+        l.FPathID2 = storedRecords[k]->FPathID2;
+    }
+    live.clear();  // the live shapes not kept
+
+    for (std::size_t k = keep; k < storedRecords.size(); ++k) {
+        const auto& storedRecord = storedRecords[k];
         TKV_Path* p1 = restoredByID.find(storedRecord->FPathID1);
         TKV_Path* p2 = restoredByID.find(storedRecord->FPathID2);
         if (!p1 || !p2) continue;

@@ -30,7 +30,8 @@ const QString kTagTrimToClose = QStringLiteral("L52040");
 
 void TfrmKorv::calcLintWarnings() {
     if (!PathList || !FIntersections || !FMultiLang) return;
-    FLintWarnings = ::calcLintWarnings(*PathList, *FIntersections, *FMultiLang, FLangID);
+    // The upkeep re-checks only what changed since its last run.
+    FLintWarnings = FLintUpkeep.update(*PathList, *FIntersections, *FMultiLang, FLangID);
 }
 
 void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 
 namespace {
 
@@ -103,22 +106,50 @@ QString infoText(const TMultiLang& texts, const QString& langID, const char* key
     return texts.formatTranslation(langID, QString::fromLatin1(key), args);
 }
 
-// The warning list with its "same kind within 0.05" filter, bucketed so that
-// a drawing with many warnings does not compare each with all before it.
+// The points of the warnings kept so far, of one kind, in square cells of
+// 0.1: a new warning is dropped when a kept one lies within 0.05 of it (in
+// the cells around, as TPointBuckets finds them). Unlike TPointBuckets it
+// answers between inserts without sorting again, as the filter asks and
+// inserts by turns.
+class TKeptPoints {
+public:
+    bool hasNear(TPointF p) const {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y) || FCells.empty()) return false;
+        const std::int64_t cx = cellOf(p.X), cy = cellOf(p.Y);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                const auto it = FCells.find(keyOf(cx + dx, cy + dy));
+                if (it == FCells.end()) continue;
+                for (TPointF q : it->second)
+                    if (isWithinJoinDistance(q, p)) return true;
+            }
+        return false;
+    }
+    void insert(TPointF p) {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
+        FCells[keyOf(cellOf(p.X), cellOf(p.Y))].push_back(p);
+    }
+
+private:
+    static constexpr double kCellSize = 0.1;
+    static std::int64_t cellOf(double v) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(v / kCellSize), -1.0e9, 1.0e9));
+    }
+    static std::int64_t keyOf(std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy & 0xFFFFFFFF); }
+    std::unordered_map<std::int64_t, std::vector<TPointF>> FCells;
+};
+
+// The warning list with its "same kind within 0.05" filter.
 class TWarningCollector {
 public:
-    TWarningCollector(const TMultiLang& texts, const QString& langID)
-        : FTexts(texts), FLangID(langID),
-          FBuckets{TPointBuckets(0.1), TPointBuckets(0.1), TPointBuckets(0.1), TPointBuckets(0.1)} {}
+    TWarningCollector(const TMultiLang& texts, const QString& langID) : FTexts(texts), FLangID(langID) {}
 
     // Info is only formatted for a warning that is kept.
     template <typename MakeInfo>
     void add(TLintKind kind, TPointF point, MakeInfo makeInfo) {
-        TPointBuckets& buckets = FBuckets[static_cast<std::size_t>(kind)];
-        buckets.candidates(point, FScratch);
-        for (int index : FScratch)
-            if (isWithinJoinDistance(FWarnings[static_cast<std::size_t>(index)].Point, point)) return;
-        buckets.insert(static_cast<int>(FWarnings.size()), point);
+        TKeptPoints& kept = FKept[static_cast<std::size_t>(kind)];
+        if (kept.hasNear(point)) return;
+        kept.insert(point);
         FWarnings.push_back({point, kind, makeInfo(FTexts, FLangID)});
     }
 
@@ -127,9 +158,8 @@ public:
 private:
     const TMultiLang& FTexts;
     const QString& FLangID;
-    std::array<TPointBuckets, 4> FBuckets;
+    std::array<TKeptPoints, 4> FKept;
     std::vector<TLintWarning> FWarnings;
-    std::vector<int> FScratch;
 };
 
 // The visible shape of the type, other than aShape, whose foot lies nearest
@@ -329,8 +359,9 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
     // Ends that should meet but are recorded as a crossing.
     for (const TIntersection* r : intersections) {
         if (!r->FIsCrossing || !r->FPath1 || !r->FPath2) continue;
-        if (!isVisibleOutlineShape(document, r->FPath1) || !isVisibleOutlineShape(document, r->FPath2)) continue;
+        // The geometric tests first: they are cheap and rarely pass.
         if (!nearEitherEnd(r->FPoint, *r->FPath1) || !nearEitherEnd(r->FPoint, *r->FPath2)) continue;
+        if (!isVisibleOutlineShape(document, r->FPath1) || !isVisibleOutlineShape(document, r->FPath2)) continue;
         const TPointF q = r->FPoint;
         out.add(lkOverlap, q, [&](const TMultiLang& t, const QString& lang) {
             return infoText(t, lang, "lintInfoOverlap", {double(q.X), double(q.Y)});
@@ -422,6 +453,585 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
     }
 
     return out.take();
+}
+
+// ---- The check kept up to date ---------------------------------------------------------
+
+namespace {
+
+// Coordinates (and arc radii) up to this size keep the single-precision
+// slack of the distance tests below kBucketSlack, so that the cheap first
+// tests of a re-check never leave out what the exact tests accept. A drawing
+// reaching farther is checked in full.
+constexpr float kUpkeepExtent = 4096.0f;
+// What a shape's end may reach, with room to spare: a gap, a bridge, the
+// box of a T-junction host.
+constexpr double kReach = kGapLimit + 0.05;
+// More changed shapes than this are checked in full.
+constexpr int kMaxChangedShapes = 64;
+
+enum TCheckedType : std::uint32_t { ctOther, ctLine, ctArc, ctBezier };
+
+// The fields of a checked shape the check reads; compared bit for bit. The
+// fields a type does not use stay 0.
+struct TCheckedKey {
+    std::uint32_t Type = ctOther;
+    std::uint32_t FreeAngle = 0;
+    float SX = 0, SY = 0, EX = 0, EY = 0;
+    float CX = 0, CY = 0, W = 0, H = 0, Sweep = 0;
+
+    bool operator==(const TCheckedKey& o) const { return std::memcmp(this, &o, sizeof(TCheckedKey)) == 0; }
+    bool isLAB() const { return Type != ctOther; }
+    TPointF start() const { return {SX, SY}; }
+    TPointF end() const { return {EX, EY}; }
+};
+static_assert(sizeof(TCheckedKey) == 11 * 4, "compared with memcmp: no padding");
+
+// The type is t: most shapes share the text of the type's constant, which
+// settles it without comparing characters.
+bool isType(const QString& t, const QString& type) {
+    return t.size() == type.size() && (t.constData() == type.constData() || t == type);
+}
+
+// isVisibleOutlineShape, with the layers' visibility looked up once per run.
+class TVisibleOutline {
+public:
+    explicit TVisibleOutline(const TShapeList& document) : FDocument(document) {}
+    bool operator()(const TKV_Path& s) {
+        const QString& t = s.FShapeType;
+        if (isType(t, ShapeTypes::StitchHole) || isType(t, ShapeTypes::Other) || isType(t, ShapeTypes::Text) ||
+            s.FIsDimensionLine)
+            return false;
+        if (s.FLayerID != FLastLayer || !FKnown) {
+            FLastLayer = s.FLayerID;
+            FLastVisible = FDocument.GetlayerVisible(s.FLayerID);
+            FKnown = true;
+        }
+        return FLastVisible;
+    }
+
+private:
+    const TShapeList& FDocument;
+    int FLastLayer = 0;
+    bool FLastVisible = false;
+    bool FKnown = false;
+};
+
+TCheckedKey checkedKeyOf(const TKV_Path& s) {
+    TCheckedKey k;
+    if (isType(s.FShapeType, ShapeTypes::Line)) k.Type = ctLine;
+    else if (isType(s.FShapeType, ShapeTypes::Arc)) k.Type = ctArc;
+    else if (isType(s.FShapeType, ShapeTypes::Bezier)) k.Type = ctBezier;
+    k.SX = s.FStartPt.X, k.SY = s.FStartPt.Y, k.EX = s.FEndPt.X, k.EY = s.FEndPt.Y;
+    if (k.Type == ctLine) k.FreeAngle = s.FIsFreeAngle ? 1 : 0;
+    if (k.Type == ctArc) {
+        k.CX = s.FCenter.X, k.CY = s.FCenter.Y, k.W = s.FWidth, k.H = s.FHeight, k.Sweep = s.FSweepAngle;
+    }
+    return k;
+}
+
+bool withinUpkeepExtent(const TCheckedKey& k) {
+    for (float v : {k.SX, k.SY, k.EX, k.EY, k.CX, k.CY, k.W, k.H})
+        if (!(std::fabs(v) <= kUpkeepExtent)) return false;
+    return true;
+}
+
+// A candidate warning and the values of its Info; the text is made once,
+// when the filter first keeps it.
+struct TLintCandidate {
+    TPointF Point;
+    std::array<double, 5> Args{};
+    int ArgCount = 0;
+    QString Info;
+    bool HasInfo = false;
+};
+
+const char* infoKeyOf(TLintKind kind) {
+    switch (kind) {
+    case lkGap: return "lintInfoGap";
+    case lkAxis: return "lintInfoAxis";
+    case lkOverlap: return "lintInfoOverlap";
+    case lkTGap: return "lintInfoTGap";
+    }
+    return "";
+}
+
+// What the check found for one shape: its off-axis warning, its gaps to the
+// shapes after it, its T-junction gaps, each in the order of calcLintWarnings.
+struct TShapeFindings {
+    std::vector<TLintCandidate> Axis;
+    std::vector<TLintCandidate> Gaps;
+    std::vector<TLintCandidate> TGaps;
+    bool empty() const { return Axis.empty() && Gaps.empty() && TGaps.empty(); }
+};
+
+// The findings of the shapes that have any, in slots that a shape keeps from
+// run to run: most shapes have none, and a run walks every shape's entry.
+class TFindingsPool {
+public:
+    int store(TShapeFindings&& f) {
+        if (f.empty()) return -1;
+        if (FFree.empty()) {
+            FSlots.push_back(std::move(f));
+            return int(FSlots.size()) - 1;
+        }
+        const int slot = FFree.back();
+        FFree.pop_back();
+        FSlots[std::size_t(slot)] = std::move(f);
+        return slot;
+    }
+    void release(int slot) {
+        if (slot < 0) return;
+        FSlots[std::size_t(slot)] = {};
+        FFree.push_back(slot);
+    }
+    TShapeFindings* at(int slot) { return slot < 0 ? nullptr : &FSlots[std::size_t(slot)]; }
+    void clear() {
+        FSlots.clear();
+        FFree.clear();
+    }
+
+private:
+    std::vector<TShapeFindings> FSlots;
+    std::vector<int> FFree;
+};
+
+struct TCheckedShape {
+    TKV_Path* Shape = nullptr;  // a key for matching runs; read only during the run that found it
+    TCheckedKey Key;
+    int Findings = -1;  // its slot in the pool, -1 for none
+};
+
+using TCheckedShapes = std::vector<TCheckedShape>;
+
+struct THostBox {
+    double Left, Top, Right, Bottom;
+    int Index;
+};
+
+// Where the candidates of a re-check come from: every end, start, line and
+// arc of the checked shapes, walked with a cheap box test first. Used for a
+// few shapes; the full check uses TFullSource's buckets instead.
+class TScanSource {
+public:
+    explicit TScanSource(const TCheckedShapes& shapes) {
+        const double grow = kGapLimit + kBucketSlack;
+        for (int i = 0; i < int(shapes.size()); ++i) {
+            const TCheckedKey& k = shapes[std::size_t(i)].Key;
+            FStarts.push_back({k.SX, k.SY, i});
+            if (!k.isLAB()) continue;
+            FEnds.push_back({k.SX, k.SY, 2 * i});
+            FEnds.push_back({k.EX, k.EY, 2 * i + 1});
+            if (k.Type == ctLine) {
+                FLines.push_back({std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
+                                  std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i});
+            } else if (k.Type == ctArc) {
+                const double r = (double(k.W) + k.H) / 2.0;
+                if (r > 0.0)
+                    FArcs.push_back({k.CX - r - kReach, k.CY - r - kReach, k.CX + r + kReach, k.CY + r + kReach, i});
+            }
+        }
+    }
+    // End ids (2 * index + 0 for the start, + 1 for the end) of the lines,
+    // arcs and curves whose end may lie a small gap from p.
+    void ends(TPointF p, std::vector<int>& out) const { near(FEnds, p, out); }
+    // Indices of the shapes whose start may lie near p.
+    void starts(TPointF p, std::vector<int>& out) const { near(FStarts, p, out); }
+    // Indices of the lines whose grown box may hold a or b, ascending.
+    void lines(TPointF a, TPointF b, std::vector<int>& out) const {
+        out.clear();
+        for (const THostBox& h : FLines)
+            if (holds(h, a) || holds(h, b)) out.push_back(h.Index);
+    }
+    // Indices of the arcs whose circle may lie a small gap from p, ascending.
+    void arcs(TPointF p, std::vector<int>& out) const {
+        out.clear();
+        for (const THostBox& h : FArcs)
+            if (holds(h, p)) out.push_back(h.Index);
+    }
+
+private:
+    struct TEndRef {
+        float X, Y;
+        int Id;
+    };
+    static void near(const std::vector<TEndRef>& refs, TPointF p, std::vector<int>& out) {
+        out.clear();
+        for (const TEndRef& r : refs)
+            if (std::fabs(double(r.X) - p.X) <= kReach && std::fabs(double(r.Y) - p.Y) <= kReach) out.push_back(r.Id);
+    }
+    static bool holds(const THostBox& h, TPointF p) {
+        return p.X >= h.Left && p.X <= h.Right && p.Y >= h.Top && p.Y <= h.Bottom;
+    }
+    std::vector<TEndRef> FEnds, FStarts;
+    std::vector<THostBox> FLines, FArcs;
+};
+
+// The buckets of calcLintWarnings over all checked shapes.
+class TFullSource {
+public:
+    explicit TFullSource(const TCheckedShapes& shapes)
+        : FEnds(kGapLimit + kBucketSlack), FStarts(kGapLimit + kBucketSlack) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double grow = kGapLimit + kBucketSlack;
+        std::vector<TBoxBuckets::Box> lineBoxes, arcBoxes;
+        for (int i = 0; i < int(shapes.size()); ++i) {
+            const TCheckedKey& k = shapes[std::size_t(i)].Key;
+            FStarts.insert(i, k.start());
+            if (!k.isLAB()) continue;
+            FEnds.insert(2 * i, k.start());
+            FEnds.insert(2 * i + 1, k.end());
+            if (k.Type == ctLine) {
+                FLineOf.push_back(i);
+                lineBoxes.push_back({std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
+                                     std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow});
+            } else if (k.Type == ctArc) {
+                FArcOf.push_back(i);
+                const double r = (double(k.W) + k.H) / 2.0;
+                if (r > 0.0)
+                    arcBoxes.push_back({k.CX - r - grow, k.CY - r - grow, k.CX + r + grow, k.CY + r + grow});
+                else
+                    arcBoxes.push_back({nan, nan, nan, nan});
+            }
+        }
+        FLineBuckets = std::make_unique<TBoxBuckets>(lineBoxes);
+        FArcBuckets = std::make_unique<TBoxBuckets>(arcBoxes);
+    }
+    void ends(TPointF p, std::vector<int>& out) const { FEnds.candidates(p, out); }
+    void starts(TPointF p, std::vector<int>& out) const { FStarts.candidates(p, out); }
+    void lines(TPointF a, TPointF b, std::vector<int>& out) const {
+        out.clear();
+        for (TPointF e : {a, b}) {
+            const std::vector<int>& cell = FLineBuckets->at(e.X, e.Y);
+            out.insert(out.end(), cell.begin(), cell.end());
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        for (int& c : out) c = FLineOf[std::size_t(c)];
+    }
+    void arcs(TPointF p, std::vector<int>& out) const {
+        const std::vector<int>& cell = FArcBuckets->at(p.X, p.Y);
+        out.clear();
+        for (int c : cell) out.push_back(FArcOf[std::size_t(c)]);
+    }
+
+private:
+    TPointBuckets FEnds, FStarts;
+    std::vector<int> FLineOf, FArcOf;
+    std::unique_ptr<TBoxBuckets> FLineBuckets, FArcBuckets;
+};
+
+// What calcLintWarnings finds for shapes[i]: steps 3 (off-axis), 4 (gaps with
+// the shapes after it) and 6 (T-junction gaps), with the same tests in the same order.
+template <class Source>
+TShapeFindings findingsOf(const TCheckedShapes& shapes, int i, const Source& source, std::vector<int>& scratch,
+                          std::vector<int>& scratch2) {
+    const TCheckedShape& me = shapes[std::size_t(i)];
+    TShapeFindings out;
+    const TCheckedKey& k = me.Key;
+    TKV_Path* s = me.Shape;
+
+    if (k.Type == ctLine && !k.FreeAngle && isLineNearlyAxisAligned(k.start(), k.end())) {
+        const float angle = calcLineAngleDeg(*s);
+        TLintCandidate c;
+        c.Point = midpoint(k.start(), k.end());
+        c.Args = {double(calcAxisDeviation(angle)), double(k.SX), double(k.SY), double(k.EX), double(k.EY)};
+        c.ArgCount = 5;
+        out.Axis.push_back(std::move(c));
+    }
+    if (!k.isLAB()) return out;
+
+    auto endOf = [&](int id) {
+        const TCheckedKey& o = shapes[std::size_t(id >> 1)].Key;
+        return (id & 1) ? o.end() : o.start();
+    };
+    // Gaps with the later shapes, ordered as calcLintWarnings sorts its pairs.
+    struct Pair {
+        int a, b;
+    };
+    std::vector<Pair> pairs;
+    for (int e = 0; e < 2; ++e) {
+        const int a = 2 * i + e;
+        const TPointF pa = endOf(a);
+        source.ends(pa, scratch);
+        for (int b : scratch)
+            if ((b >> 1) > i && isSmallGap(pa, endOf(b))) pairs.push_back({a, b});
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+        if ((x.b >> 1) != (y.b >> 1)) return (x.b >> 1) < (y.b >> 1);
+        if ((x.a & 1) != (y.a & 1)) return (x.a & 1) < (y.a & 1);
+        return (x.b & 1) < (y.b & 1);
+    });
+    auto joins = [&](TPointF from, TPointF to) {
+        source.starts(from, scratch2);
+        for (int j : scratch2) {
+            const TCheckedKey& o = shapes[std::size_t(j)].Key;
+            if (within(o.start(), from, kBridgeEnd) && within(o.end(), to, kBridgeEnd)) return true;
+        }
+        return false;
+    };
+    for (const Pair& p : pairs) {
+        const TPointF a = endOf(p.a), b = endOf(p.b);
+        if (joins(a, b) || joins(b, a)) continue;
+        TLintCandidate c;
+        c.Point = midpoint(a, b);
+        c.Args = {double(calcDistance(a, b)), double(a.X), double(a.Y), double(b.X), double(b.Y)};
+        c.ArgCount = 5;
+        out.Gaps.push_back(std::move(c));
+    }
+
+    // T-junction gaps: on lines, then on arcs.
+    const std::array<TPointF, 2> endPoints{k.start(), k.end()};
+    source.lines(endPoints[0], endPoints[1], scratch);
+    const double reach = kGapLimit + kBucketSlack;
+    for (int j : scratch) {
+        if (j == i) continue;
+        const TCheckedKey& l = shapes[std::size_t(j)].Key;
+        const double left = std::min<double>(l.SX, l.EX) - reach;
+        const double right = std::max<double>(l.SX, l.EX) + reach;
+        const double top = std::min<double>(l.SY, l.EY) - reach;
+        const double bottom = std::max<double>(l.SY, l.EY) + reach;
+        for (TPointF e : endPoints) {
+            if (e.X < left || e.X > right || e.Y < top || e.Y > bottom) continue;
+            const TPointF f = closestPointOnSegment(e, l.start(), l.end());
+            if (!isSmallGap(e, f) || isWithinJoinDistance(f, l.start()) || isWithinJoinDistance(f, l.end())) continue;
+            TLintCandidate c;
+            c.Point = f;
+            c.Args = {double(calcDistance(e, f)), double(e.X), double(e.Y)};
+            c.ArgCount = 3;
+            out.TGaps.push_back(std::move(c));
+        }
+    }
+    for (TPointF e : endPoints) {
+        double best = kNotFound;
+        TPointF bestFoot;
+        source.arcs(e, scratch);
+        for (int j : scratch) {
+            if (j == i) continue;
+            TPointF foot;
+            double gap;
+            if (arcTGapFoot(e, *shapes[std::size_t(j)].Shape, foot, gap) && gap < best) {
+                best = gap;
+                bestFoot = foot;
+            }
+        }
+        if (best == kNotFound) continue;
+        TLintCandidate c;
+        c.Point = bestFoot;
+        c.Args = {double(calcDistance(e, bestFoot)), double(e.X), double(e.Y)};
+        c.ArgCount = 3;
+        out.TGaps.push_back(std::move(c));
+    }
+    return out;
+}
+
+// The shape's findings, checked afresh, in its slot of the pool.
+template <class Source>
+void findForShape(TCheckedShapes& shapes, int i, const Source& source, TFindingsPool& pool,
+                  std::vector<int>& scratch, std::vector<int>& scratch2) {
+    TCheckedShape& me = shapes[std::size_t(i)];
+    pool.release(me.Findings);
+    me.Findings = pool.store(findingsOf(shapes, i, source, scratch, scratch2));
+}
+
+// The boxes around a changed shape's fields (as it was, or as it is) within
+// which another shape's end may have found, or may now find, something with it.
+void addReachOf(const TCheckedKey& k, std::vector<TBoxBuckets::Box>& boxes) {
+    for (TPointF p : {k.start(), k.end()})
+        boxes.push_back({p.X - kReach, p.Y - kReach, p.X + kReach, p.Y + kReach});
+    if (k.Type == ctLine)
+        boxes.push_back({std::min<double>(k.SX, k.EX) - kReach, std::min<double>(k.SY, k.EY) - kReach,
+                         std::max<double>(k.SX, k.EX) + kReach, std::max<double>(k.SY, k.EY) + kReach});
+    if (k.Type == ctArc) {
+        const double r = std::max(0.0, (double(k.W) + k.H) / 2.0);
+        boxes.push_back({k.CX - r - kReach, k.CY - r - kReach, k.CX + r + kReach, k.CY + r + kReach});
+    }
+}
+
+bool boxHolds(const TBoxBuckets::Box& b, TPointF p) {
+    return p.X >= b.Left && p.X <= b.Right && p.Y >= b.Top && p.Y <= b.Bottom;
+}
+
+} // namespace
+
+struct TLintUpkeep::TState {
+    TCheckedShapes Shapes;  // the checked shapes of the last run, in document order
+    TCheckedShapes Spare;   // the list before, emptied: its room serves the next run
+    TFindingsPool Pool;
+    const TMultiLang* Texts = nullptr;
+    QString LangID;
+};
+
+TLintUpkeep::TLintUpkeep() = default;
+TLintUpkeep::~TLintUpkeep() = default;
+
+void TLintUpkeep::forget() { FState.reset(); }
+
+std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const TIntersections& intersections,
+                                              const TMultiLang& texts, const QString& langID) {
+    FLastRun = {};
+    // The checked shapes now, with their keys.
+    TCheckedShapes now;
+    if (FState) now.swap(FState->Spare);
+    now.clear();
+    now.reserve(std::size_t(document.count()));
+    bool inExtent = true;
+    TVisibleOutline visible(document);
+    for (TKV_Path* s : document) {
+        if (!visible(*s)) continue;
+        TCheckedShape& c = now.emplace_back();
+        c.Shape = s;
+        c.Key = checkedKeyOf(*s);
+        inExtent = inExtent && withinUpkeepExtent(c.Key);
+    }
+    if (!inExtent) {
+        FState.reset();
+        FLastRun.Rechecked = int(now.size());
+        return calcLintWarnings(document, intersections, texts, langID);
+    }
+
+    // Which of them changed since the last run, matched by shape: the kept
+    // ones must keep their order, as the findings depend on it.
+    bool full = !FState || FState->Texts != &texts || FState->LangID != langID;
+    if (!FState) FState = std::make_unique<TState>();
+    TFindingsPool& pool = FState->Pool;
+    std::vector<char> recheck(now.size(), 0);
+    std::vector<TBoxBuckets::Box> reach;
+    if (!full) {
+        TCheckedShapes& before = FState->Shapes;
+        std::vector<char> matched(before.size(), 0);
+        std::unordered_map<const TKV_Path*, std::size_t> beforeIndex;
+        std::size_t next = 0;  // the first earlier shape not passed yet
+        int changed = 0;
+        bool skipped = false;  // an earlier shape was passed over (went, or moved)
+        for (std::size_t j = 0; j < now.size() && !full; ++j) {
+            std::size_t q = before.size();
+            // In step, or a few shapes on (the ones between went).
+            const std::size_t ahead = std::min(before.size(), next + 4);
+            for (std::size_t b = next; b < ahead && q == before.size(); ++b)
+                if (before[b].Shape == now[j].Shape) q = b;
+            if (q != before.size()) {
+                skipped = skipped || q != next;
+            } else if (next == before.size() && !skipped) {
+                // Every earlier shape is matched: this one came.
+            } else {
+                skipped = true;
+                if (beforeIndex.empty())
+                    for (std::size_t b = 0; b < before.size(); ++b) beforeIndex.emplace(before[b].Shape, b);
+                const auto it = beforeIndex.find(now[j].Shape);
+                if (it != beforeIndex.end()) {
+                    if (it->second < next) full = true;  // moved before a shape it followed
+                    else q = it->second;
+                }
+            }
+            if (full) break;
+            if (q == before.size()) {  // came
+                recheck[j] = 1;
+                addReachOf(now[j].Key, reach);
+                ++changed;
+                continue;
+            }
+            matched[q] = 1;
+            next = q + 1;
+            if (before[q].Key == now[j].Key) {
+                now[j].Findings = before[q].Findings;
+            } else {
+                pool.release(before[q].Findings);
+                recheck[j] = 1;
+                addReachOf(before[q].Key, reach);
+                addReachOf(now[j].Key, reach);
+                ++changed;
+            }
+        }
+        for (std::size_t b = 0; b < before.size() && !full; ++b)
+            if (!matched[b]) {  // went
+                pool.release(before[b].Findings);
+                addReachOf(before[b].Key, reach);
+                ++changed;
+            }
+        FLastRun.Changed = changed;
+        if (changed > kMaxChangedShapes) full = true;
+    }
+
+    std::vector<int> scratch, scratch2;
+    if (full) {
+        pool.clear();
+        for (TCheckedShape& c : now) c.Findings = -1;
+        const TFullSource source(now);
+        for (int i = 0; i < int(now.size()); ++i) findForShape(now, i, source, pool, scratch, scratch2);
+        FLastRun.Rechecked = int(now.size());
+    } else {
+        // The shapes with an end within reach of a change are checked again too.
+        if (!reach.empty()) {
+            TBoxBuckets::Box all = reach.front();
+            for (const TBoxBuckets::Box& b : reach) {
+                all.Left = std::min(all.Left, b.Left), all.Top = std::min(all.Top, b.Top);
+                all.Right = std::max(all.Right, b.Right), all.Bottom = std::max(all.Bottom, b.Bottom);
+            }
+            for (std::size_t j = 0; j < now.size(); ++j) {
+                if (recheck[j] || !now[j].Key.isLAB()) continue;
+                for (TPointF e : {now[j].Key.start(), now[j].Key.end()}) {
+                    if (!boxHolds(all, e)) continue;
+                    for (const TBoxBuckets::Box& b : reach)
+                        if (boxHolds(b, e)) {
+                            recheck[j] = 1;
+                            break;
+                        }
+                    if (recheck[j]) break;
+                }
+            }
+        }
+        int count = 0;
+        for (char r : recheck) count += r;
+        if (count > 0) {
+            const TScanSource source(now);
+            for (int i = 0; i < int(now.size()); ++i)
+                if (recheck[std::size_t(i)]) findForShape(now, i, source, pool, scratch, scratch2);
+        }
+        FLastRun.Rechecked = count;
+    }
+    FLastRun.Full = full;
+
+    // The warnings, kind by kind in the order of calcLintWarnings, through its filter.
+    std::array<TKeptPoints, 4> kept;
+    std::vector<TLintWarning> warnings;
+    auto offer = [&](TLintKind kind, TLintCandidate& c) {
+        TKeptPoints& k = kept[std::size_t(kind)];
+        if (k.hasNear(c.Point)) return;
+        k.insert(c.Point);
+        if (!c.HasInfo) {
+            c.Info = infoText(texts, langID, infoKeyOf(kind),
+                              std::vector<TTextArg>(c.Args.begin(), c.Args.begin() + c.ArgCount));
+            c.HasInfo = true;
+        }
+        warnings.push_back({c.Point, kind, c.Info});
+    };
+    std::vector<TShapeFindings*> found;  // the shapes' findings in document order
+    for (const TCheckedShape& c : now)
+        if (TShapeFindings* f = pool.at(c.Findings)) found.push_back(f);
+    for (TShapeFindings* f : found)
+        for (TLintCandidate& w : f->Axis) offer(lkAxis, w);
+    for (TShapeFindings* f : found)
+        for (TLintCandidate& w : f->Gaps) offer(lkGap, w);
+    for (const TIntersection* r : intersections) {
+        // The geometric tests first: they are cheap and rarely pass.
+        if (!r->FIsCrossing || !r->FPath1 || !r->FPath2) continue;
+        if (!nearEitherEnd(r->FPoint, *r->FPath1) || !nearEitherEnd(r->FPoint, *r->FPath2)) continue;
+        if (!isVisibleOutlineShape(document, r->FPath1) || !isVisibleOutlineShape(document, r->FPath2)) continue;
+        TLintCandidate c;
+        c.Point = r->FPoint;
+        c.Args = {double(c.Point.X), double(c.Point.Y)};
+        c.ArgCount = 2;
+        offer(lkOverlap, c);
+    }
+    for (TShapeFindings* f : found)
+        for (TLintCandidate& w : f->TGaps) offer(lkTGap, w);
+
+    FState->Spare = std::move(FState->Shapes);
+    FState->Shapes = std::move(now);
+    FState->Texts = &texts;
+    FState->LangID = langID;
+    return warnings;
 }
 
 // ---- What the window shows ------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class TMultiLang;
@@ -70,6 +71,46 @@ bool shapeHasIssues(const TShapeList& document, const TIntersections& intersecti
 // the shapes (end points and boxes are bucketed), so it can run after every edit.
 std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIntersections& intersections,
                                            const TMultiLang& texts, const QString& langID);
+
+// The check kept up to date from edit to edit: what it found for each checked
+// shape (its off-axis line, its gaps to later shapes, its T-junction gaps) is
+// kept with a fingerprint of the fields the check reads, and a run compares
+// the fingerprints with the last run's and checks again only the shapes that
+// changed, came or went and the shapes whose end points lie within the
+// check's reach of them. The warnings are exactly calcLintWarnings's. A run
+// checks in full the first time, after the text table or language changed,
+// when many shapes changed, when the order of the kept shapes changed, and
+// for drawings with coordinates far out (beyond a few metres).
+class TLintUpkeep {
+public:
+    TLintUpkeep();
+    ~TLintUpkeep();
+    TLintUpkeep(const TLintUpkeep&) = delete;
+    TLintUpkeep& operator=(const TLintUpkeep&) = delete;
+
+    // calcLintWarnings of the document as it is now.
+    // Cost: O(n) fingerprint comparisons and O(n) per re-checked shape;
+    // about calcLintWarnings's when it checks in full.
+    std::vector<TLintWarning> update(const TShapeList& document, const TIntersections& intersections,
+                                     const TMultiLang& texts, const QString& langID);
+
+    // Forgets what was found: the next update checks in full (the texts of
+    // the table changed under the same language).
+    void forget();
+
+    // What the last update did.
+    struct TRunInfo {
+        bool Full = true;   // everything was checked
+        int Changed = 0;    // shapes that changed, came or went (incremental runs)
+        int Rechecked = 0;  // shapes checked again
+    };
+    const TRunInfo& lastRun() const { return FLastRun; }
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+    TRunInfo FLastRun;
+};
 
 // ---- What the window shows ------------------------------------------------------------
 

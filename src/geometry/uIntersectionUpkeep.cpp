@@ -52,11 +52,13 @@ void calcIntersectionsWithPartner(const TShapeList& document, TIntersections& ta
                                   const TRectF& box1, bool shapeIndependent, TKV_Path* partner,
                                   std::vector<TPointF>& foundPoints) {
     if (partner == &shape) return;
+    // The boxes first: most partners lie far away, and the box is kept by
+    // the shape while the layer and type tests look up maps and compare texts.
+    if (boxesApart(box1, partner->getBoundary(false).normalized())) return;
     if (!document.GetlayerVisible(partner->FLayerID)) return;
     if ((shapeIndependent || document.GetIsIndependentLayer(partner->FLayerID)) && partner->FLayerID != shape.FLayerID)
         return;
     if (takesNoPart(*partner)) return;
-    if (boxesApart(box1, partner->getBoundary(false).normalized())) return;
 
     TIntersectionList found = FindShapeIntersections(&shape, partner);
     // The contact pass reads the points of every found record, also of

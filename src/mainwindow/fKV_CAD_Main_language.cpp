@@ -235,6 +235,8 @@ QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
         try {
             bool yieldedNothing = false;
             FMultiLang->importTSV(fileName, &yieldedNothing);
+            // Warning texts made from the old table are made again.
+            FLintUpkeep.forget();
             // The built-in texts are back; the user should know the file gave none.
             if (yieldedNothing)
                 error = FMultiLang->formatTranslation(

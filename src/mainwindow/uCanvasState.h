@@ -49,6 +49,8 @@ struct TCanvasPaintCache {
     int FLintHoveredIndex = -1;
     // The current drawing-check warnings (FLintAnimTimer is a control).
     std::vector<TLintWarning> FLintWarnings;
+    // What the check keeps between runs, so that an edit re-checks only the shapes it touched.
+    TLintUpkeep FLintUpkeep;
     // The canvas position of the mouse (kept by the canvas's mouse handlers).
     TPointF FLastMousePos{0.0f, 0.0f};
     // The thread list overlay: its rows, their keys and shop addresses, the row under the mouse.

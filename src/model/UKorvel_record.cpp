@@ -165,6 +165,21 @@ namespace {
 bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 bool sameBits(TPointF a, TPointF b) { return sameBits(a.X, b.X) && sameBits(a.Y, b.Y); }
 
+// Equal texts; a copy shares its texts' data with the shape it was made
+// from, so most comparisons end at the first test.
+bool sameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// A known type as the text of its constant: the program compares types all
+// the time, and shared texts compare without reading each shape's own copy.
+QString sharedShapeType(const QString& type) {
+    for (const QString* known : {&ShapeTypes::Line, &ShapeTypes::Arc, &ShapeTypes::Bezier, &ShapeTypes::Ellipse,
+                                 &ShapeTypes::Dot, &ShapeTypes::StitchHole, &ShapeTypes::Text, &ShapeTypes::Other})
+        if (type == *known) return *known;
+    return type;
+}
+
 // A line's slope or offset as compared: the record writes a value that is no
 // number as 0, a copy keeps it.
 float lineParam(float v, bool aRecord) { return aRecord && !std::isfinite(v) ? 0.0f : v; }
@@ -187,10 +202,11 @@ bool sameOutline(const TPathData& a, const TPathData& b, bool aRecord) {
 bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
     const bool record = aFields == TShapeFields::Record;
     // In the order of toJson; the fields only a copy keeps at the end.
-    if (FID != o.FID || FShapeType != o.FShapeType || !sameBits(FStartPt, o.FStartPt) ||
+    if (FID != o.FID || !sameText(FShapeType, o.FShapeType) || !sameBits(FStartPt, o.FStartPt) ||
         !sameBits(FEndPt, o.FEndPt) || !sameBits(FCenter, o.FCenter) || !sameBits(FWidth, o.FWidth) ||
         !sameBits(FHeight, o.FHeight) || FColor != o.FColor || FDash != o.FDash || !sameBits(FOpacity, o.FOpacity) ||
-        !sameOutline(FData, o.FData, record) || !sameBits(FRotation, o.FRotation) || FStitchType != o.FStitchType ||
+        !sameOutline(FData, o.FData, record) || !sameBits(FRotation, o.FRotation) ||
+        !sameText(FStitchType, o.FStitchType) ||
         FStitchInversed != o.FStitchInversed || !sameBits(FBezierCp1, o.FBezierCp1) ||
         !sameBits(FBezierCp2, o.FBezierCp2) || !sameBits(FThickness, o.FThickness) ||
         !sameBits(lineParam(FLine_param_a, record), lineParam(o.FLine_param_a, record)) ||
@@ -203,9 +219,9 @@ bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
         (!record || !FPrickingIron || !o.FPrickingIron ||
          FPrickingIron->toJsonObjectMinimal() != o.FPrickingIron->toJsonObjectMinimal()))
         return false;
-    if (FText != o.FText || !sameBits(FFontSize, o.FFontSize) || FFontFamily != o.FFontFamily ||
+    if (!sameText(FText, o.FText) || !sameBits(FFontSize, o.FFontSize) || !sameText(FFontFamily, o.FFontFamily) ||
         !sameBits(FTextStretch, o.FTextStretch) || !sameBits(FTextRadius, o.FTextRadius) || FGUID != o.FGUID ||
-        FName != o.FName || FGroupID != o.FGroupID || FIsDimensionLine != o.FIsDimensionLine ||
+        !sameText(FName, o.FName) || FGroupID != o.FGroupID || FIsDimensionLine != o.FIsDimensionLine ||
         FIsFreeAngle != o.FIsFreeAngle || FShowArrowSt != o.FShowArrowSt || FShowArrowEd != o.FShowArrowEd)
         return false;
     // The keys a record writes only for some shapes: both write them or
@@ -226,16 +242,20 @@ bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
     if (FShowBezierOffsetSupport != o.FShowBezierOffsetSupport) return false;
     if (!record || isHole) {
         const bool diameter = FThreadDiameter > 0.0f, otherDiameter = o.FThreadDiameter > 0.0f;
-        if (FThreadColor != o.FThreadColor || FThreadCode != o.FThreadCode ||
+        if (FThreadColor != o.FThreadColor || !sameText(FThreadCode, o.FThreadCode) ||
             (record && diameter != otherDiameter) ||
             ((!record || diameter) && !sameBits(FThreadDiameter, o.FThreadDiameter)) ||
             FAlwaysShowStitchSimulator != o.FAlwaysShowStitchSimulator)
             return false;
     }
-    const bool scaled = !isSamePoint(FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
-    const bool otherScaled = !isSamePoint(o.FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
-    if (record && scaled != otherScaled) return false;
-    if ((!record || scaled) && !sameBits(FCatalogScale, o.FCatalogScale)) return false;
+    if (record) {
+        const bool scaled = !isSamePoint(FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
+        const bool otherScaled = !isSamePoint(o.FCatalogScale, TPointF(1.0f, 1.0f), 0.001f);
+        if (scaled != otherScaled) return false;
+        if (scaled && !sameBits(FCatalogScale, o.FCatalogScale)) return false;
+    } else if (!sameBits(FCatalogScale, o.FCatalogScale)) {
+        return false;
+    }
     if ((!record || FShapeType == ShapeTypes::Text) && FTextFill != o.FTextFill) return false;
     if (record) return true;
     // Kept by a copy, never written.
@@ -249,7 +269,7 @@ void TKV_Path::loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr) {
     using namespace jsonio;
 
     FID = readInt(jo, "id");
-    FShapeType = QString::fromStdString(readText(jo, "type"));
+    FShapeType = sharedShapeType(QString::fromStdString(readText(jo, "type")));
     FStartPt = readPoint(jo, "sp");
     FEndPt = readPoint(jo, "ep");
     FCenter = readPoint(jo, "ct");

@@ -10,6 +10,7 @@
 #include "common/TestSupport.h"
 #include "editing/fChangeShapeSize.h"
 #include "editing/fMoveOrCopy.h"
+#include "editing/uLayerCommands.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 using namespace editing_test;
 
@@ -305,6 +307,55 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     EXPECT_EQ(w.PathList->count(), 1);
     EXPECT_EQ(w.FActiveLayer, 1) << "the active layer is kept while it exists";
     (void)onFirst;
+}
+
+// The layer list after undo and redo shows the restored layers: their
+// names, visibility and independence (red) change with the steps, and a step
+// that changed only shapes leaves the list's items as they were.
+TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const int second = w.PathList->addLayer(-1, QString(), true);
+    w.refreshLayerList();
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    auto expectShown = [&](const std::string& when) {
+        const std::vector<TLayerListItem> layers = layerListItems(*w.PathList);
+        ASSERT_EQ(w.lbLayers->count(), int(layers.size())) << when;
+        for (int row = 0; row < w.lbLayers->count(); ++row) {
+            const QListWidgetItem* item = w.lbLayers->item(row);
+            const TLayerListItem& layer = layers[std::size_t(row)];
+            EXPECT_EQ(item->text(), layer.Text) << when << ", row " << row;
+            EXPECT_EQ(item->checkState() == Qt::Checked, layer.Visible) << when << ", row " << row;
+            EXPECT_EQ(item->data(Qt::ForegroundRole).isValid(), layer.Independent) << when << ", row " << row;
+        }
+    };
+    const std::vector<std::function<void()>> changes = {
+        [&] { w.PathList->SetLayerName(second, QStringLiteral("Lining")); },
+        [&] { w.PathList->SetlayerVisible(second, false); },
+        [&] { w.PathList->SetIsIndependentLayer(second, true); },
+        [&] { w.PathList->SetIsIndependentLayer(second, false); },
+    };
+    for (const auto& change : changes) {
+        change();
+        w.refreshLayerList();
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        expectShown("after a change");
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        w.actUndoExecute();
+        expectShown("undo " + std::to_string(i + 1));
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        w.actRedoExecute();
+        expectShown("redo " + std::to_string(i + 1));
+    }
+
+    addToWindow(w, line({0, 0}, {10, 0}, 0));
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    const QListWidgetItem* first = w.lbLayers->item(0);
+    w.actUndoExecute();
+    EXPECT_EQ(w.lbLayers->item(0), first) << "the layers did not change: the list stays";
+    expectShown("undo of a shape");
 }
 
 TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {

@@ -128,6 +128,34 @@ TEST(ShapePicking, DotsByCentreTextsAndFreePathsByBox) {
     EXPECT_TRUE(contains(getShapesAtPoint(d.doc, pickContext(), true, {25, 35}, false, true, false), free));
 }
 
+// The click's pick in one walk is the pick over outlines, or when that is
+// empty the pick with free paths' insides: a free path (a triangle) with a
+// line across it, a text and a circle inside, at points on and off them.
+TEST(ShapePicking, FallbackToFreePathsInOneWalkIsTheTwoPicks) {
+    Drawing d;
+    auto s = newShape(0);
+    s->FData.moveTo({20, 20});
+    s->FData.lineTo({60, 20});
+    s->FData.lineTo({60, 60});
+    s->FData.closePath();
+    d.add(std::move(s));
+    d.addLine({10, 30}, {70, 30});
+    TKV_Path* label = d.addLine({45, 40}, {55, 40});
+    label->FShapeType = ShapeTypes::Text;
+    d.add(circle({50, 25}, 4, 0));
+    const TPointF points[] = {{40, 30},   {55, 35},   {50, 40.05f}, {25, 20.05f}, {52, 25},
+                              {50, 25},   {5, 5},     {59, 58},     {30, 50},     {60, 40}};
+    for (bool joints : {false, true})
+        for (const TPointF p : points) {
+            std::vector<TKV_Path*> twoPicks = getShapesAtPoint(d.doc, pickContext(), true, p, joints, false, true);
+            if (twoPicks.empty()) twoPicks = getShapesAtPoint(d.doc, pickContext(), true, p, joints, true, true);
+            EXPECT_EQ(getShapesAtPointOrInsideFreePaths(d.doc, pickContext(), true, p, joints, true), twoPicks)
+                << p.X << ", " << p.Y << (joints ? " with joints" : "");
+        }
+    EXPECT_EQ(getShapesAtPointOrInsideFreePaths(d.doc, pickContext(), true, {55, 35}, false, true).size(), 1u)
+        << "inside the free path only";
+}
+
 TEST(ShapePicking, ThreeLineEndsGiveThreeEqualEntries) {
     Drawing d;
     d.addWithRecords(line({0, 0}, {10, 0}, 0));

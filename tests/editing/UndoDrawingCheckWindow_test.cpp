@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,4 +102,77 @@ TEST(UndoDrawingCheckWindow, UndoAfterALanguageChangeShowsTheWarningsInTheNewLan
     w.actUndoExecute();
     expectFreshCheck(w, "undo in German");
     EXPECT_NE(w.FLintWarnings.front().Info, english) << "the detail text follows the language";
+}
+
+// The check after every command of a random session over the HTTP interface
+// on the crafter's drawing (lines drawn a few tenths from the ends of others,
+// lines and curves reshaped, shapes deleted, undo, redo, the whole drawing
+// regularised once): the warnings shown are those of a fresh full check.
+TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
+    TemporaryHome home;
+    TfrmKorv w;
+    crafter::drawCrafterDrawing(w);
+    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    std::mt19937 rng(9);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto tenths = [&]() { return 0.1f * float(pick(5) - 2); };
+    auto num = [](float v) { return std::to_string(v); };
+    auto lineBody = [&](TPointF a, TPointF b) {
+        return "{\"x1\":" + num(a.X) + ",\"y1\":" + num(a.Y) + ",\"x2\":" + num(b.X) + ",\"y2\":" + num(b.Y) + "}";
+    };
+    auto anyOfType = [&](const QString& type) -> TKV_Path* {
+        std::vector<TKV_Path*> found;
+        for (TKV_Path* s : *w.PathList)
+            if (s->FShapeType == type) found.push_back(s);
+        return found.empty() ? nullptr : found[std::size_t(pick(int(found.size())))];
+    };
+    int edits = 0, incremental = 0;
+    for (int step = 0; step < 60; ++step) {
+        int status = 0;
+        std::string what;
+        const int kind = pick(10);
+        if (kind < 3) {
+            what = "a line from near an end";
+            const TKV_Path* to = w.PathList->items(pick(w.PathList->count()));
+            const TPointF from = (pick(2) ? to->FStartPt : to->FEndPt) + TPointF(tenths(), tenths());
+            const TPointF end = from + TPointF(float(pick(30)), float(pick(3)) * 0.1f);
+            w.routeMcpRequest("POST", "/shapes/line", lineBody(from, end), status);
+        } else if (kind < 5) {
+            what = "a line reshaped";
+            if (TKV_Path* l = anyOfType(ShapeTypes::Line))
+                w.routeMcpRequest("PUT", "/shapes/" + std::to_string(l->FID),
+                                  lineBody(l->FStartPt + TPointF(tenths(), tenths()), l->FEndPt), status);
+            else status = 200;
+        } else if (kind == 5) {
+            what = "a shape deleted";
+            w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(w.PathList->items(pick(w.PathList->count()))->FID),
+                              "", status);
+        } else if (kind < 8) {
+            what = "undo";
+            w.actUndoExecute();
+            status = 200;
+        } else if (kind < 9) {
+            what = "redo";
+            w.actRedoExecute();
+            status = 200;
+        } else {
+            what = "a curve added";
+            const TPointF p = w.PathList->items(pick(w.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
+            const std::string body =
+                crafter::detail::routeBody({p, p + TPointF(5, 5), p + TPointF(10, 5), p + TPointF(15, 0)});
+            w.routeMcpRequest("POST", "/shapes/bezier", body, status);
+        }
+        ASSERT_EQ(status, 200) << what;
+        expectFreshCheck(w, "step " + std::to_string(step) + ": " + what);
+        if (HasFailure()) return;
+        if (what != "undo" && what != "redo") {
+            ++edits;
+            if (!w.FLintUpkeep.lastRun().Full) ++incremental;
+        }
+        if (step == 40) {
+            w.routeMcpRequest("POST", "/regularize", "{}", status);
+            expectFreshCheck(w, "after regularising");
+        }
+    }
+    EXPECT_GT(incremental, edits / 2) << "most commands re-check only what they touched";
 }

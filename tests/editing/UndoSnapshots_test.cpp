@@ -2,6 +2,7 @@
 // snapshot holds, restoring shapes, layers and intersections by id, undo
 // groups, pending continuous edits, trimming to the budget and the rounding of
 // line ends.
+#include "editing/uSelection.h"
 #include "editing/uUndoSnapshots.h"
 
 #include "EditingFixtures.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -605,6 +607,36 @@ TEST(UndoSharing, UnchangedShapesAreSharedWithTheStepBefore) {
     EXPECT_EQ(h.totalBytes(), 2 * h.FUndoList[0].Bytes);
 }
 
+// A shape added at the end is copied when no stored shape has its id, and
+// shared with the first stored shape of its id when it equals it (a copy
+// keeping the id); redo of the added shape brings a copy back.
+TEST(UndoSharing, AShapeAddedAtTheEndIsSharedOnlyWithAStoredShapeOfItsId) {
+    Pattern d;
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const TSnapshotShapes& first = *h.FUndoList[0].Shapes;
+
+    d.add(d.doc.items(1)->createCopy());  // the same id as shape 1
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const TSnapshotShapes& second = *h.FUndoList[1].Shapes;
+    ASSERT_EQ(second.count(), first.count() + 1);
+    EXPECT_EQ(second.items(second.count() - 1), first.items(1));
+
+    d.addLine({0, 50}, {30, 50});  // a new id, above every other
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const TSnapshotShapes& third = *h.FUndoList[2].Shapes;
+    for (int i = 0; i < second.count(); ++i) EXPECT_EQ(third.items(i), second.items(i)) << "shape " << i;
+    const TKV_Path* added = third.items(third.count() - 1);
+    EXPECT_EQ(added->FID, d.doc.items(d.doc.count() - 1)->FID);
+    EXPECT_NE(added, d.doc.items(d.doc.count() - 1));
+
+    ASSERT_TRUE(h.undo(d.doc, d.list));
+    ASSERT_TRUE(h.redo(d.doc, d.list));
+    ASSERT_EQ(d.doc.count(), third.count());
+    EXPECT_TRUE(d.doc.items(d.doc.count() - 1)->sameAs(*added, TShapeFields::Copy));
+    EXPECT_NE(d.doc.items(d.doc.count() - 1), added) << "a copy, not the stored shape";
+}
+
 // Any field a copy keeps, once changed, makes a fresh stored copy, and undo
 // brings back the project text of the step before byte for byte.
 TEST(UndoSharing, EveryCopiedFieldCountsAsAChange) {
@@ -691,6 +723,65 @@ TEST(UndoSharing, UndoAndRedoRestoreEveryStepExactly) {
         ASSERT_TRUE(h.redo(d.doc, d.list));
         EXPECT_EQ(d.text(), texts[i]) << "redo to step " << i;
         EXPECT_EQ(d.list.count(), records[i]) << "redo to step " << i;
+    }
+}
+
+// Undo and redo keep the live records that already are what re-binding the
+// stored ones gives: after every step of a random walk through the history
+// (edits that add, move and delete shapes with records in between), the list
+// is record for record the one a restore into an empty document builds.
+TEST(UndoSharing, RecordsAfterUndoAndRedoAreThoseARebuildGives) {
+    Pattern d;
+    for (int i = 0; i < 6; ++i)
+        d.addWithRecords(line({-5.0f + 2.0f * float(i), -5.0f}, {55.0f - 3.0f * float(i), 45.0f}, 0));
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    std::mt19937 rng(31);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto outline = [&]() {
+        for (;;) {
+            TKV_Path* s = d.doc.items(pick(d.doc.count()));
+            if (s->FShapeType != ShapeTypes::StitchHole) return s;
+        }
+    };
+    for (int step = 0; step < 200; ++step) {
+        const int what = pick(6);
+        const bool undo = what == 4, redo = what == 5;
+        if (what == 0) {
+            d.addWithRecords(line({float(pick(50)), float(pick(40))}, {float(pick(50)), float(pick(40))}, 0));
+        } else if (what == 1 || what == 2) {
+            TKV_Path* s = outline();
+            removeIntersectionsOfPath(d.list, s);
+            moveShapeBy(*s, {float(pick(5)) - 2.0f, float(pick(5)) - 2.0f}, false);
+            calcIntersectionsOfPath(d.doc, d.list, *s);
+        } else if (what == 3 && d.doc.count() > 8) {
+            TKV_Path* s = outline();
+            removeIntersectionsOfPath(d.list, s);
+            d.doc.deleteAt(d.doc.indexOf(s));
+        }
+        if (undo) h.undo(d.doc, d.list);
+        else if (redo) h.redo(d.doc, d.list);
+        else h.saveSnapshot(d.doc, d.list, kNow);
+        EXPECT_EQ(h.FUndoList.back().Bytes,
+                  estimateSnapshotBytes(h.FUndoList.back().Shapes.get(), &h.FUndoList.back().Intersections));
+
+        Drawing fresh;
+        restoreSnapshot(h.FUndoList.back(), fresh.doc, fresh.list, undo);
+        const std::string when = "step " + std::to_string(step);
+        ASSERT_EQ(d.list.count(), fresh.list.count()) << when;
+        for (int k = 0; k < d.list.count(); ++k) {
+            const TIntersection& live = *d.list.items(k);
+            const TIntersection& rebuilt = *fresh.list.items(k);
+            ASSERT_GE(d.doc.indexOf(live.FPath1), 0) << when << ", record " << k;
+            ASSERT_GE(d.doc.indexOf(live.FPath2), 0) << when << ", record " << k;
+            EXPECT_EQ(live.FPath1->FID, rebuilt.FPath1->FID) << when << ", record " << k;
+            EXPECT_EQ(live.FPath2->FID, rebuilt.FPath2->FID) << when << ", record " << k;
+            EXPECT_EQ(live.FPathID1, rebuilt.FPathID1) << when << ", record " << k;
+            EXPECT_EQ(live.FPathID2, rebuilt.FPathID2) << when << ", record " << k;
+            EXPECT_TRUE(live.FPoint.identicalTo(rebuilt.FPoint)) << when << ", record " << k;
+            EXPECT_EQ(live.FIsCrossing, rebuilt.FIsCrossing) << when << ", record " << k;
+        }
+        if (HasFailure()) return;
     }
 }
 

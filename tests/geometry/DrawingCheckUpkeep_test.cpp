@@ -1,0 +1,270 @@
+// The drawing check kept up to date between edits (TLintUpkeep): after every
+// edit of a random sequence (add, move, delete, change of type or layer,
+// layer shown or hidden, reordering, undo, redo) on a crafter's drawing, it
+// gives exactly the warnings of a full calcLintWarnings, and most runs
+// re-check only a few shapes.
+#include "geometry/uDrawingChecks.h"
+
+#include "editing/uSelection.h"
+#include "editing/uUndoSnapshots.h"
+#include "geometry/CheckDrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+const QString kEn = QStringLiteral("en");
+
+// Both lists, field by field: kind, point bit for bit, text as it stands.
+void expectSameWarnings(const std::vector<TLintWarning>& kept, const std::vector<TLintWarning>& full,
+                        const std::string& when) {
+    ASSERT_EQ(kept.size(), full.size()) << when;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        ASSERT_EQ(kept[i].Kind, full[i].Kind) << when << ", warning " << i;
+        ASSERT_TRUE(kept[i].Point.identicalTo(full[i].Point)) << when << ", warning " << i;
+        ASSERT_EQ(kept[i].Info, full[i].Info) << when << ", warning " << i;
+    }
+}
+
+// A crafter's drawing kept by a test: pattern pieces whose outlines are
+// chains of lines, arcs and curves drawn by hand (corners opened or
+// overshooting by a few tenths, sides a hair off the axis), stitching holes
+// along the outlines, a label text, a dimension line, on three layers.
+class CrafterDrawing : public CheckDrawing {
+public:
+    std::mt19937 Rng{2025};
+    int LayerB = 0, LayerC = 0;
+
+    CrafterDrawing() {
+        LayerB = Doc.addLayer(-1, QStringLiteral("details"), true);
+        LayerC = Doc.addLayer(-1, QStringLiteral("holes"), true);
+        for (int piece = 0; piece < 12; ++piece) addPiece({40.0f * float(piece % 4), 40.0f * float(piece / 4)});
+        recalc();
+    }
+
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(Rng); }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Rng); }
+    TPointF jitter(TPointF p, float by) { return {p.X + uniform(-by, by), p.Y + uniform(-by, by)}; }
+
+    // One piece about the corner o: a rounded rectangle of 30 x 24 mm.
+    void addPiece(TPointF o) {
+        const TPointF a{o.X + 4, o.Y}, b{o.X + 26, o.Y}, c{o.X + 30, o.Y + 4}, d{o.X + 30, o.Y + 20},
+            e{o.X + 26, o.Y + 24}, f{o.X + 4, o.Y + 24}, g{o.X, o.Y + 20}, h{o.X, o.Y + 4};
+        TKV_Path* top = line(jitter(a, 0.15f), {b.X, b.Y + uniform(-0.1f, 0.1f)});
+        arc({o.X + 26, o.Y + 4}, 4, -90, 90);
+        line(jitter(c, 0.15f), jitter(d, 0.05f));
+        bezier(d, {d.X, d.Y + 2}, {e.X + 2, e.Y}, jitter(e, 0.2f));
+        line(e, jitter(f, 0.1f));
+        arc({o.X + 4, o.Y + 20}, 4, 90, 90);
+        line(jitter(g, 0.15f), h);
+        bezier(h, {h.X, h.Y - 2}, {a.X - 2, a.Y}, a);
+        // A T-junction inside, ending a little short of the top.
+        line({o.X + 15, o.Y + 12}, {o.X + 15, o.Y + uniform(0.06f, 0.18f)})->FLayerID = LayerB;
+        // Holes along the top, a label, a dimension line.
+        for (int k = 0; k < 5; ++k) hole({top->FStartPt.X + 3.0f * float(k + 1), o.Y + 2});
+        TKV_Path* label = line({o.X + 8, o.Y + 16}, {o.X + 20, o.Y + 16.1f});
+        label->FShapeType = ShapeTypes::Text;
+        TKV_Path* dim = line({o.X, o.Y - 3}, {o.X + 30, o.Y - 3.1f});
+        dim->FIsDimensionLine = true;
+        circle({o.X + 8, o.Y + 8}, 3)->FLayerID = LayerB;
+    }
+
+    TKV_Path* hole(TPointF c) {
+        TKV_Path* s = circle(c, 0.8f);
+        s->FShapeType = ShapeTypes::StitchHole;
+        s->FLayerID = LayerC;
+        return s;
+    }
+
+    TKV_Path* any() { return Doc.items(pick(Doc.count())); }
+
+    // The intersection upkeep of an edit of one shape, as the program does it.
+    template <class Edit>
+    void change(TKV_Path* s, Edit edit) {
+        removeIntersectionsOfPath(Intersections, s);
+        edit(*s);
+        calcIntersectionsOfPath(Doc, Intersections, *s);
+    }
+    void remove(TKV_Path* s) {
+        removeIntersectionsOfPath(Intersections, s);
+        Doc.deleteAt(Doc.indexOf(s));
+    }
+    // A shape near an end of a random shape, as drawing on a pattern does.
+    void addNear() {
+        const TKV_Path* to = any();
+        const TPointF p = jitter(pick(2) ? to->FStartPt : to->FEndPt, 0.3f);
+        const TPointF q = jitter(p, 12.0f);
+        TKV_Path* s = nullptr;
+        switch (pick(5)) {
+        case 0: s = line(p, q); break;
+        case 1: s = line(p, {q.X, p.Y + uniform(-0.1f, 0.1f)}); break;
+        case 2: s = arc(jitter(p, 5.0f), uniform(2, 6), uniform(0, 360), uniform(-200, 200)); break;
+        case 3: s = bezier(p, jitter(p, 3), jitter(q, 3), q); break;
+        default: s = hole(p); break;
+        }
+        if (s->FShapeType != ShapeTypes::StitchHole && pick(4) == 0) s->FLayerID = LayerB;
+        calcIntersectionsOfPath(Doc, Intersections, *s);
+    }
+};
+
+} // namespace
+
+TEST(DrawingCheckUpkeep, RandomEditsGiveExactlyTheWarningsOfAFullCheck) {
+    CrafterDrawing d;
+    TUndoHistory history;
+    TLintUpkeep upkeep;
+    history.saveSnapshot(d.Doc, d.Intersections, 45000.0);
+    const auto first = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    expectSameWarnings(first, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "at the start");
+    ASSERT_GT(first.size(), 20u) << "the drawing should have flaws of every kind";
+    for (TLintKind k : {lkGap, lkAxis, lkOverlap, lkTGap})
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [k](const TLintWarning& w) { return w.Kind == k; }))
+            << lintKindName(k).toStdString();
+
+    int incremental = 0;
+    const int steps = 600;
+    std::string what;
+    for (int step = 0; step < steps; ++step) {
+        bool recorded = true;
+        switch (d.pick(12)) {
+        case 0:
+        case 1:
+            what = "add";
+            d.addNear();
+            break;
+        case 2:
+        case 3:
+            what = "move a little";
+            d.change(d.any(), [&](TKV_Path& s) {
+                moveShapeBy(s, {d.uniform(-0.25f, 0.25f), d.uniform(-0.25f, 0.25f)}, false);
+            });
+            break;
+        case 4:
+            what = "move far";
+            d.change(d.any(), [&](TKV_Path& s) { moveShapeBy(s, {d.uniform(-50, 50), d.uniform(-50, 50)}, false); });
+            break;
+        case 5:
+            what = "delete";
+            if (d.Doc.count() > 10) d.remove(d.any());
+            break;
+        case 6: {
+            what = "change type";
+            d.change(d.any(), [&](TKV_Path& s) {
+                if (s.FShapeType == ShapeTypes::Line && d.pick(2)) {
+                    s.drawBezierPath(s.FStartPt, s.FStartPt + (s.FEndPt - s.FStartPt) * 0.3f,
+                                     s.FStartPt + (s.FEndPt - s.FStartPt) * 0.7f, s.FEndPt);
+                } else if (s.FShapeType == ShapeTypes::Bezier) {
+                    s.drawLinePath(s.FStartPt, s.FEndPt);
+                } else if (s.FShapeType == ShapeTypes::Line) {
+                    s.FIsFreeAngle = !s.FIsFreeAngle;
+                } else {
+                    s.FIsDimensionLine = !s.FIsDimensionLine;
+                }
+            });
+            break;
+        }
+        case 7:
+            what = "change layer";
+            d.change(d.any(), [&](TKV_Path& s) {
+                s.FLayerID = d.pick(3) == 0 ? 0 : (d.pick(2) ? d.LayerB : d.LayerC);
+            });
+            break;
+        case 8:
+            what = "show or hide a layer";
+            d.Doc.SetlayerVisible(d.LayerB, !d.Doc.GetlayerVisible(d.LayerB));
+            break;
+        case 9: {
+            what = "bring to front";
+            const int from = d.pick(d.Doc.count());
+            auto s = d.Doc.extract(from);
+            d.Doc.insert(d.Doc.count(), std::move(s));
+            break;
+        }
+        case 10:
+            what = "undo";
+            recorded = false;
+            history.undo(d.Doc, d.Intersections);
+            break;
+        default:
+            what = "redo";
+            recorded = false;
+            history.redo(d.Doc, d.Intersections);
+            break;
+        }
+        if (recorded) history.saveSnapshot(d.Doc, d.Intersections, 45000.0);
+        const auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+        const auto full = calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+        expectSameWarnings(kept, full, "step " + std::to_string(step) + " (" + what + ")");
+        if (HasFatalFailure()) return;
+        if (!upkeep.lastRun().Full) ++incremental;
+    }
+    // Reordering and some layer switches check in full; most edits do not.
+    EXPECT_GT(incremental, steps * 2 / 3);
+}
+
+TEST(DrawingCheckUpkeep, ReChecksOnlyTheShapesNearAnEdit) {
+    CrafterDrawing d;
+    TLintUpkeep upkeep;
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    EXPECT_TRUE(upkeep.lastRun().Full);
+
+    // Nothing changed: nothing is checked again.
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    EXPECT_FALSE(upkeep.lastRun().Full);
+    EXPECT_EQ(upkeep.lastRun().Changed, 0);
+    EXPECT_EQ(upkeep.lastRun().Rechecked, 0);
+
+    // A line 0.1 mm from the end of the first piece's top: it and the shapes
+    // meeting at that corner are checked again, not the other pieces.
+    TKV_Path* top = d.Doc.items(0);
+    const TPointF at = top->FEndPt + TPointF(0.1f, 0.0f);
+    d.line(at, at + TPointF(0.0f, -10.0f));
+    d.recalc();
+    const auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    EXPECT_FALSE(upkeep.lastRun().Full);
+    EXPECT_EQ(upkeep.lastRun().Changed, 1);
+    EXPECT_GE(upkeep.lastRun().Rechecked, 2);
+    EXPECT_LE(upkeep.lastRun().Rechecked, 6);
+    expectSameWarnings(kept, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "after the line");
+
+    // A stitching hole is not checked: adding one changes nothing.
+    d.hole({5, 5});
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    EXPECT_EQ(upkeep.lastRun().Changed, 0);
+}
+
+TEST(DrawingCheckUpkeep, ChecksInFullWhenTheLanguageOrTheTableChanges) {
+    CrafterDrawing d;
+    TLintUpkeep upkeep;
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    const QString ja = QStringLiteral("ja");
+    const auto inJapanese = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), ja);
+    EXPECT_TRUE(upkeep.lastRun().Full);
+    expectSameWarnings(inJapanese, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), ja), "in Japanese");
+
+    upkeep.forget();
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), ja);
+    EXPECT_TRUE(upkeep.lastRun().Full);
+}
+
+TEST(DrawingCheckUpkeep, ManyChangedShapesAndFarCoordinatesAreCheckedInFull) {
+    CrafterDrawing d;
+    TLintUpkeep upkeep;
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    for (TKV_Path* s : d.Doc) moveShapeBy(*s, {0.5f, 0.0f}, false);
+    d.recalc();
+    auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    EXPECT_TRUE(upkeep.lastRun().Full);
+    expectSameWarnings(kept, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "all moved");
+
+    // Ten metres out the single-precision slack outgrows the cheap tests.
+    d.line({10000.0f, 0.0f}, {10000.1f, 20.0f});
+    d.line({10000.15f, 20.0f}, {10030.0f, 20.0f});
+    d.recalc();
+    kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    EXPECT_TRUE(upkeep.lastRun().Full);
+    expectSameWarnings(kept, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "far out");
+}
