@@ -369,6 +369,11 @@ const std::vector<TLintWarning>* TUndoHistory::currentLintWarnings(const QString
     return current.LintWarnings && current.LintLangID == aLangID ? &*current.LintWarnings : nullptr;
 }
 
+void TUndoHistory::forgetLintWarnings() {
+    for (std::deque<TUndoSnapshot>* list : {&FUndoList, &FRedoList})
+        for (TUndoSnapshot& step : *list) step.LintWarnings.reset();
+}
+
 void TUndoHistory::keepLintWarnings(const std::vector<TLintWarning>& aWarnings, const QString& aLangID) {
     if (FUndoList.empty()) return;
     TUndoSnapshot& current = FUndoList.back();

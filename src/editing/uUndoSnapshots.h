@@ -194,6 +194,9 @@ public:
     static constexpr int kLintKeptSteps = 16;
     const std::vector<TLintWarning>* currentLintWarnings(const QString& aLangID) const;
     void keepLintWarnings(const std::vector<TLintWarning>& aWarnings, const QString& aLangID);
+    // Lets go of every step's warnings (their texts came from a text table
+    // that has changed since).
+    void forgetLintWarnings();
 
     void clearUndoList() { FUndoList.clear(); }
     void clearRedoList() { FRedoList.clear(); }

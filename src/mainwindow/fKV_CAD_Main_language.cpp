@@ -237,6 +237,7 @@ QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
             FMultiLang->importTSV(fileName, &yieldedNothing);
             // Warning texts made from the old table are made again.
             FLintUpkeep.forget();
+            FUndoHistory.forgetLintWarnings();
             // The built-in texts are back; the user should know the file gave none.
             if (yieldedNothing)
                 error = FMultiLang->formatTranslation(

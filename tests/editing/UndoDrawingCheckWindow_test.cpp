@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +104,40 @@ TEST(UndoDrawingCheckWindow, UndoAfterALanguageChangeShowsTheWarningsInTheNewLan
     w.actUndoExecute();
     expectFreshCheck(w, "undo in German");
     EXPECT_NE(w.FLintWarnings.front().Info, english) << "the detail text follows the language";
+}
+
+// A translation file replaces the texts the warnings were written in: the
+// steps' kept warnings go, and undo and redo show the new texts.
+TEST(UndoDrawingCheckWindow, UndoAfterATranslationImportShowsTheImportedTexts) {
+    TemporaryHome home;
+    TfrmKorv w;
+    crafter::drawCrafterDrawing(w);
+    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    int status = 0;
+    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}", status);
+    ASSERT_EQ(status, 200);
+    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}", status);
+    ASSERT_EQ(status, 200);
+    w.actUndoExecute();
+    ASSERT_GT(warningsOfKind(w, lkAxis), 0);
+
+    const QString path = home.path() + "/texts.tsv";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x\ttwo-letter-codes\ten\tsv\n"
+               "x\tLanguageName\tEnglish\tSvenska\n"
+               "x\tlintInfoAxis\tOff the axis\tSnett\n"
+               "x\tlintInfoGap\tA small gap\tEn liten glipa\n");
+    file.close();
+    const QString error = w.importTranslationFile(path, true);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    w.actRedoExecute();
+    expectFreshCheck(w, "redo after the import");
+    w.actUndoExecute();
+    expectFreshCheck(w, "undo after the import");
+    bool imported = false;
+    for (const TLintWarning& warning : w.FLintWarnings) imported = imported || warning.Info == "Off the axis";
+    EXPECT_TRUE(imported);
 }
 
 // The check after every command of a random session over the HTTP interface
