@@ -222,7 +222,9 @@ TEST(Options, AFontCountBeyondAnySystemIsNotRead) {
         EXPECT_EQ(r.window.FontListFromSystem, row.fromSystem) << row.count;
         EXPECT_EQ(r.window.FontNames.size(), row.names) << row.count;
         EXPECT_EQ(!unreadable.empty(), row.named) << row.count;
-        if (row.named) EXPECT_EQ(unreadable[0].Key, "count") << row.count;
+        if (row.named) {
+            EXPECT_EQ(unreadable[0].Key, "count") << row.count;
+        }
     }
 }
 
