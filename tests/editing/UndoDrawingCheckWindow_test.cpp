@@ -35,6 +35,25 @@ int warningsOfKind(const TfrmKorv& w, TLintKind kind) {
     return n;
 }
 
+// The crafter's drawing with a line a little off the horizontal and one
+// ending 0.1 mm short of a corner, drawn over HTTP, the second taken back:
+// the current step and the one to redo both keep their warnings.
+bool drawTwoFlawsAndTakeOneBack(TfrmKorv& w) {
+    crafter::drawCrafterDrawing(w);
+    EXPECT_TRUE(w.FOptions->FShowLintWarnings);
+    for (const char* line : {"{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}",
+                             "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}"}) {
+        int status = 0;
+        w.routeMcpRequest("POST", "/shapes/line", line, status);
+        if (status != 200) {
+            ADD_FAILURE() << line << " answered " << status;
+            return false;
+        }
+    }
+    w.actUndoExecute();
+    return w.FOptions->FShowLintWarnings;
+}
+
 } // namespace
 
 TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
@@ -87,14 +106,7 @@ TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
 TEST(UndoDrawingCheckWindow, UndoAfterALanguageChangeShowsTheWarningsInTheNewLanguage) {
     TemporaryHome home;
     TfrmKorv w;
-    crafter::drawCrafterDrawing(w);
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
-    int status = 0;
-    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}", status);
-    ASSERT_EQ(status, 200);
-    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}", status);
-    ASSERT_EQ(status, 200);
-    w.actUndoExecute();
+    ASSERT_TRUE(drawTwoFlawsAndTakeOneBack(w));
     ASSERT_FALSE(w.FLintWarnings.empty());
     const QString english = w.FLintWarnings.front().Info;
 
@@ -111,14 +123,7 @@ TEST(UndoDrawingCheckWindow, UndoAfterALanguageChangeShowsTheWarningsInTheNewLan
 TEST(UndoDrawingCheckWindow, UndoAfterATranslationImportShowsTheImportedTexts) {
     TemporaryHome home;
     TfrmKorv w;
-    crafter::drawCrafterDrawing(w);
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
-    int status = 0;
-    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}", status);
-    ASSERT_EQ(status, 200);
-    w.routeMcpRequest("POST", "/shapes/line", "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}", status);
-    ASSERT_EQ(status, 200);
-    w.actUndoExecute();
+    ASSERT_TRUE(drawTwoFlawsAndTakeOneBack(w));
     ASSERT_GT(warningsOfKind(w, lkAxis), 0);
 
     const QString path = home.path() + "/texts.tsv";
