@@ -240,8 +240,7 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
 
     const QTransform device = painter.deviceTransform();
     const double z = device.m11();
-    if (mended) {
-    } else if (!samePicture) {
+    if (!mended && !samePicture) {
         // The second frame alike: the shapes go into the kept picture, which
         // covers the device from its origin, so that every painter below
         // (small-shape pictures included) sees the same device coordinates.
@@ -280,7 +279,7 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
         FLayer.Key = *key;
         FLayer.Valid = true;
         FLayer.StrokeAfter = FStroke;
-    } else {
+    } else if (!mended) {
         FStroke = FLayer.StrokeAfter;
         FLayer.Reused = true;
     }

@@ -517,13 +517,7 @@ TEST(STLExportDialog, GrabForViewing) {
     for (const char* lang : {"de", "ja"}) {
         TfrmKorv w;
         w.applyLanguage(lang);
-        for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
-                                   {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
-            auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
-            s->drawLinePath(a, b);
-            s->SetSelected(true);
-            w.PathList->add(std::move(s), 0);
-        }
+        addSelectedRectangle(w);
         w.stlExportDialog().FDialogs.Exec = [&](QDialog& d) {
             d.show();
             settle();
