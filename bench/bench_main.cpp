@@ -4,7 +4,9 @@
 // Besides running benchmarks, the executable writes the shared pattern
 // drawing for tools outside it (load scripts, the comparison with another
 // program) and exits:
-//   korvel_bench --write-pattern=FILE.kvc [--write-svg=FILE.svg] [--pattern-shapes=5000]
+//   korvel_bench --write-pattern=FILE.kvc [--write-svg=FILE.svg] [--pattern-shapes=5000] [--drawing=dense]
+// (--drawing=dense writes the dense drawing of strewn crossing shapes instead
+// of the crafter's pattern, with as many shapes).
 #include "PatternFixture.h"
 
 #include <QApplication>
@@ -38,12 +40,21 @@ int writePatternFiles(int argc, char** argv) {
             return 2;
         }
     }
+    const std::string drawing = option(argc, argv, "--drawing");
+    if (!drawing.empty() && drawing != "pattern" && drawing != "dense") {
+        std::fprintf(stderr, "--drawing must be pattern or dense\n");
+        return 2;
+    }
+    const bool dense = drawing == "dense";
     QString error;
-    if (!project.empty() && !bench_support::writePatternProject(QString::fromStdString(project), count, &error)) {
+    if (!project.empty() &&
+        !(dense ? bench_support::writeDenseProject : bench_support::writePatternProject)(QString::fromStdString(project),
+                                                                                         count, &error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", project.c_str(), qPrintable(error));
         return 1;
     }
-    if (!svg.empty() && !bench_support::writePatternSvg(QString::fromStdString(svg), count, &error)) {
+    if (!svg.empty() &&
+        !(dense ? bench_support::writeDenseSvg : bench_support::writePatternSvg)(QString::fromStdString(svg), count, &error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", svg.c_str(), qPrintable(error));
         return 1;
     }
