@@ -84,6 +84,8 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
 }
 
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape) {
+    // A new shape, or one that meets nothing, has no records to look for.
+    if (list.recordCountOf(shape) == 0) return 0;
     return list.removeIf([shape](const TIntersection& r) { return r.FPath1 == shape || r.FPath2 == shape; });
 }
 

@@ -36,7 +36,7 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
 
 // Frees every record that names the shape object (either side), in one pass,
 // keeping the order of the others. Returns how many went.
-// Cost: O(r) in the records.
+// Cost: O(r) in the records; O(1) for a shape that has none.
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape);
 
 // Deletes a shape from the document the safe way round: its records leave
