@@ -182,6 +182,7 @@ struct Workspace {
     std::unique_ptr<TfrmKorv> window;
     std::unique_ptr<HttpBenchClient> client;
     PaintCounter paints;
+    QStringList messages;
     std::pair<int, int> loaded{-1, 0};
 
     Workspace() {
@@ -190,6 +191,8 @@ struct Workspace {
         window->resize(1600, 1000);
         window->show();
         window->pbox->installEventFilter(&paints);
+        // Messages of a load (shapes read without their crossings) are kept, not shown.
+        window->FProjectDialogs.ShowError = [this](const QString& text) { messages << text; };
         use(kPattern, 5000);
         window->startMcpServer(0);
         client = std::make_unique<HttpBenchClient>(window->mcpServerPort());
@@ -458,6 +461,8 @@ void BM_CoincidentLinesLoad_Window(benchmark::State& state) {
     countDrawing(state, w);
     state.counters["bytes"] = double(QFile(file).size());
     state.counters["peak_MiB_above"] = peak;
+    state.counters["messages"] = w.messages.size();
+    w.messages.clear();
     handOver(w, "POST", "/doc/new", "{}");
 }
 BENCHMARK(BM_CoincidentLinesLoad_Window)

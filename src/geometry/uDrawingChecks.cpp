@@ -121,6 +121,20 @@ bool farFromCircle(TPointF p, const TKV_Path& h) {
     return std::fabs(std::sqrt(dx * dx + dy * dy) - r) > kGapLimit + kBucketSlack;
 }
 
+// The ids of the boxes filed in the cells of a and of b, ascending, each
+// once. A cell's ids are ascending already: the two are merged, not sorted
+// (lines heaped on one another fill one cell with thousands).
+void linesNear(const TBoxBuckets& buckets, TPointF a, TPointF b, std::vector<int>& out) {
+    const std::vector<int>& first = buckets.at(a.X, a.Y);
+    const std::vector<int>& second = buckets.at(b.X, b.Y);
+    if (&first == &second) {
+        out.assign(first.begin(), first.end());
+        return;
+    }
+    out.resize(first.size() + second.size());
+    out.erase(std::set_union(first.begin(), first.end(), second.begin(), second.end(), out.begin()), out.end());
+}
+
 double deg(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 QString infoText(const TMultiLang& texts, const QString& langID, const char* key, std::vector<TTextArg> args) {
@@ -429,12 +443,7 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
             const std::array<TPointF, 2> endPoints{s->FStartPt, s->FEndPt};
 
             candidates.clear();
-            for (TPointF e : endPoints) {
-                const std::vector<int>& cell = lineBuckets.at(e.X, e.Y);
-                candidates.insert(candidates.end(), cell.begin(), cell.end());
-            }
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            linesNear(lineBuckets, endPoints[0], endPoints[1], candidates);
             for (int c : candidates) {
                 const TKV_Path* l = shapes[lineOf[c]];
                 if (l == s) continue;
@@ -733,12 +742,7 @@ public:
     void starts(TPointF p, std::vector<int>& out) const { FStarts.candidates(p, out); }
     void lines(TPointF a, TPointF b, std::vector<int>& out) const {
         out.clear();
-        for (TPointF e : {a, b}) {
-            const std::vector<int>& cell = FLineBuckets->at(e.X, e.Y);
-            out.insert(out.end(), cell.begin(), cell.end());
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        linesNear(*FLineBuckets, a, b, out);
         for (int& c : out) c = FLineOf[std::size_t(c)];
     }
     void arcs(TPointF p, std::vector<int>& out) const {

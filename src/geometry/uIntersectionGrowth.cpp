@@ -18,9 +18,13 @@ constexpr double kMaxCellsPerBox = 256.0;
 
 } // namespace
 
+double intersectionPairWeight(const TKV_Path& shape) {
+    return shape.FShapeType == ShapeTypes::Bezier ? std::max(1.0, double(shape.FData.count())) : 1.0;
+}
+
 TIntersectionGrowth::TIntersectionGrowth(const TShapeList& document, TIntersections& target,
-                                         const TIntersectionUpkeepState& state)
-    : FDocument(document), FTarget(target), FState(state) {
+                                         const TIntersectionUpkeepState& state, std::optional<TIntersectionBudget> budget)
+    : FDocument(document), FTarget(target), FState(state), FBudget(budget), FRecordsAtStart(target.count()) {
     for (TKV_Path* s : document) index(*s);
 }
 
@@ -55,7 +59,11 @@ void TIntersectionGrowth::index(TKV_Path& shape) {
         for (std::int64_t y = range.Top; y <= range.Bottom; ++y) FCells[cellKey(x, y)].push_back(seq);
 }
 
-void TIntersectionGrowth::shapeAdded(TKV_Path& shape) {
+bool TIntersectionGrowth::shapeAdded(TKV_Path& shape) {
+    if (FSpent) {
+        if (!takesNoIntersections(shape)) FLeftOut.push_back(&shape);
+        return false;
+    }
     if (!FState.IsShapeDragging && !FState.IsBezierEditing && !takesNoIntersections(shape)) {
         const TRectF box1 = shape.getBoundary(false).normalized();
         const bool shapeIndependent = FDocument.GetIsIndependentLayer(shape.FLayerID);
@@ -81,8 +89,23 @@ void TIntersectionGrowth::shapeAdded(TKV_Path& shape) {
             for (int seq = 0; seq < static_cast<int>(FShapes.size()); ++seq) FCandidates.push_back(seq);
         }
         std::vector<TPointF> foundPoints;
-        for (int seq : FCandidates)
-            calcIntersectionsWithPartner(FDocument, FTarget, shape, box1, shapeIndependent, FShapes[std::size_t(seq)], foundPoints);
+        const double weight = intersectionPairWeight(shape);
+        for (int seq : FCandidates) {
+            TKV_Path* partner = FShapes[std::size_t(seq)];
+            if (!calcIntersectionsWithPartner(FDocument, FTarget, shape, box1, shapeIndependent, partner, foundPoints))
+                continue;
+            if (!FBudget) continue;
+            FPairWork += weight * intersectionPairWeight(*partner);
+            if (FPairWork > FBudget->MaxPairWork ||
+                std::size_t(FTarget.count() - FRecordsAtStart) > FBudget->MaxRecords) {
+                // This shape gets none of its records rather than some.
+                removeIntersectionsOfPath(FTarget, &shape);
+                FSpent = true;
+                FLeftOut.push_back(&shape);
+                return false;
+            }
+        }
     }
     index(shape);
+    return true;
 }

@@ -48,17 +48,17 @@ TPointF footOnSegment(TPointF e, TPointF st, TPointF ed) {
 
 } // namespace
 
-void calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
+bool calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
                                   const TRectF& box1, bool shapeIndependent, TKV_Path* partner,
                                   std::vector<TPointF>& foundPoints) {
-    if (partner == &shape) return;
+    if (partner == &shape) return false;
     // The boxes first: most partners lie far away, and the box is kept by
     // the shape while the layer and type tests look up maps and compare texts.
-    if (boxesApart(box1, partner->getBoundary(false).normalized())) return;
-    if (!document.GetlayerVisible(partner->FLayerID)) return;
+    if (boxesApart(box1, partner->getBoundary(false).normalized())) return false;
+    if (!document.GetlayerVisible(partner->FLayerID)) return false;
     if ((shapeIndependent || document.GetIsIndependentLayer(partner->FLayerID)) && partner->FLayerID != shape.FLayerID)
-        return;
-    if (takesNoPart(*partner)) return;
+        return false;
+    if (takesNoPart(*partner)) return false;
 
     TIntersectionList found = FindShapeIntersections(&shape, partner);
     // The contact pass reads the points of every found record, also of
@@ -67,6 +67,7 @@ void calcIntersectionsWithPartner(const TShapeList& document, TIntersections& ta
     for (const auto& r : found) foundPoints.push_back(r->FPoint);
     for (auto& r : found) target.Add(r);
     addEndContactIntersections(shape, *partner, foundPoints, target);
+    return true;
 }
 
 bool takesNoIntersections(const TKV_Path& shape) { return takesNoPart(shape); }

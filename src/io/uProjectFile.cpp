@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -105,14 +106,21 @@ std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, con
     return built;
 }
 
+// The budget of a file's intersection records: the bounds for a file of up
+// to kReadBudgetBytes, the pair work growing with a larger file's size.
+TIntersectionBudget readIntersectionBudget(std::size_t bytes) {
+    const double scale = std::max(1.0, double(bytes) / double(kReadBudgetBytes));
+    return {kMaxReadIntersections, kMaxReadPairWork * scale};
+}
+
 // Reads one project into an emptied document. Kept as a class so that a
 // failure midway still leaves the partial read consistent (finishIds).
 class ProjectReader {
 public:
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
-                  const QString& projectFileName, TProjectReadResult& result)
+                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result), FUpkeep(document, intersections, context.UpkeepState) {}
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)) {}
 
     // The shape records come from `text`; root() holds the rest.
     void read(jsonio::TDeferredArrayText& text) {
@@ -138,6 +146,7 @@ public:
         FResult.GroupsRenumbered = repaired.Groups;
         FResult.MandalasRenumbered = repaired.Mandalas;
         FRenumber.clear();
+        for (const TKV_Path* s : FUpkeep.leftOut()) FResult.CrossingsLeftOut.push_back(s->FID);
     }
 
 private:
@@ -371,6 +380,26 @@ void afterRead(TShapeList& document) {
 
 } // namespace
 
+QString crossingsLeftOutText(std::vector<int> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    constexpr int kMaxRanges = 40;
+    QStringList ranges;
+    std::size_t i = 0;
+    while (i < ids.size() && ranges.size() < kMaxRanges) {
+        std::size_t j = i;
+        while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+        ranges << (j == i ? QString::number(ids[i]) : QStringLiteral("%1-%2").arg(ids[i]).arg(ids[j]));
+        i = j + 1;
+    }
+    if (i < ids.size()) ranges << QStringLiteral("...");
+    return QStringLiteral("The crossings of %1 shapes were not worked out: they lie on one another too densely to be "
+                          "checked while the file opens, so their intersection markers are missing (shape ids %2). "
+                          "Recalc Intersections works them out.")
+        .arg(ids.size())
+        .arg(ranges.join(QStringLiteral(", ")));
+}
+
 // ---- Writing -------------------------------------------------------------------------
 
 namespace {
@@ -520,7 +549,7 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
         return result;
     }
 
-    ProjectReader reader(document, intersections, context, projectFileName, result);
+    ProjectReader reader(document, intersections, context, projectFileName, result, std::size_t(bytes.size()));
     try {
         reader.read(*text);
     } catch (const std::exception& e) {

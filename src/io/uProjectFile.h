@@ -109,6 +109,17 @@ enum class TProjectReadStatus {
 
 // A message for the user: the text of Key in the text table (when Key is not
 // empty) followed by Text.
+// What reading may spend on the intersection records of shapes heaped on one
+// another (copies of one line, a bundle of lines through one point): past
+// either bound the shapes that follow are read without their records, and
+// the result names them. The pair work (intersectionPairWork) is bounded so
+// that a file of up to kReadBudgetBytes opens within about half a second of
+// it, and grows with a larger file's size; a dense ornament of 5,000 shapes
+// crossing everywhere (130,000 records, a 24 MB file) stays within both.
+inline constexpr std::size_t kMaxReadIntersections = 500000;
+inline constexpr double kMaxReadPairWork = 4.0e8;
+inline constexpr std::size_t kReadBudgetBytes = 5u << 20;
+
 struct TProjectMessage {
     QString Key;
     QString Text;
@@ -145,7 +156,14 @@ struct TProjectReadResult {
     int EllipsesConverted = 0;      // ovals replaced by four Bezier curves each
     int HolesMovedToOrigin = 0;     // stitching holes far off the drawing
     int StandAloneIrons = 0;        // irons the toolbox has no group for
+    // Ids of the shapes read without their intersection records (the budget
+    // was spent), in document order.
+    std::vector<int> CrossingsLeftOut;
 };
+
+// The message of a read that left the records of these shapes out: how many,
+// and their ids as ranges ("12, 40-95"), the first few dozen ranges at most.
+QString crossingsLeftOutText(std::vector<int> ids);
 
 // Replaces the document by the project in the file: clears the document and
 // its intersections (clearProjectDocument), reads layers, shapes, backdrops

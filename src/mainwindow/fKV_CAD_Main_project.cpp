@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <unordered_set>
+
 namespace {
 
 // Hands the memo's focus and mouse events and the canvas's resizes to the window.
@@ -369,6 +371,15 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     setModified(false);
     zeroProjectTimes(*PathList);
     if (deleteDuplicateShapes(true) > 0) FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
+    if (!r.CrossingsLeftOut.empty()) {
+        // Said of the shapes still there once duplicates are gone.
+        std::unordered_set<int> present;
+        for (const TKV_Path* s : *PathList) present.insert(s->FID);
+        std::vector<int> missing;
+        for (int id : r.CrossingsLeftOut)
+            if (present.count(id)) missing.push_back(id);
+        if (!missing.empty()) showProjectError(crossingsLeftOutText(std::move(missing)));
+    }
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
     rebuildStaleBezierPaths(*PathList, *FIntersections, upkeep);
