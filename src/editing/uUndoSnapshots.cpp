@@ -516,12 +516,16 @@ bool TUndoHistory::liveIdsKept(const TShapeList& aDocument) const {
     // Mostly in step index by index; a shape met elsewhere is looked up.
     std::unordered_map<const TKV_Path*, int> byShape;
     int index = 0;
+    bool inStep = true;  // every shape so far stood where it stood
     for (const TKV_Path* s : aDocument) {
         const std::size_t i = std::size_t(index++);
         if (i < FLiveIds.size() && FLiveIds[i].first == s) {
             if (FLiveIds[i].second != s->FID) return false;
             continue;
         }
+        // Beyond the shapes there were, all in step: a shape added since.
+        if (inStep && i >= FLiveIds.size()) continue;
+        inStep = false;
         if (byShape.empty())
             for (const auto& [shape, id] : FLiveIds) byShape.emplace(shape, id);
         const auto it = byShape.find(s);
