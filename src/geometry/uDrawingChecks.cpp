@@ -652,21 +652,51 @@ struct THostBox {
 // few shapes; the full check uses TFullSource's buckets instead.
 class TScanSource {
 public:
-    TScanSource(const TCheckedShapes& shapes, double slack) : FSlack(slack), FReach(kReach + slack) {
+    // Only the shapes marked in queried are asked about: what lies beyond
+    // the reach of their ends is left out from the start.
+    TScanSource(const TCheckedShapes& shapes, double slack, const std::vector<char>& queried)
+        : FSlack(slack), FReach(kReach + slack) {
+        // The points the queries are about: the ends of the shapes asked about.
+        std::vector<TPointF> q;
+        double left = std::numeric_limits<double>::infinity(), top = left, right = -left, bottom = -left;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const TCheckedKey& k = shapes[i].Key;
+            if (!queried[i] || !k.isLAB()) continue;
+            for (TPointF p : {k.start(), k.end()}) {
+                q.push_back(p);
+                left = std::min(left, double(p.X)), right = std::max(right, double(p.X));
+                top = std::min(top, double(p.Y)), bottom = std::max(bottom, double(p.Y));
+            }
+        }
+        // Within `by` of a query point (a start may be asked about at an end a
+        // reach away from one).
+        auto nearQuery = [&](double x, double y, double by) {
+            if (x < left - by || x > right + by || y < top - by || y > bottom + by) return false;
+            for (TPointF p : q)
+                if (std::fabs(x - p.X) <= by && std::fabs(y - p.Y) <= by) return true;
+            return false;
+        };
+        auto holdsQuery = [&](const THostBox& h) {
+            if (h.Right < left || h.Left > right || h.Bottom < top || h.Top > bottom) return false;
+            for (TPointF p : q)
+                if (holds(h, p)) return true;
+            return false;
+        };
         const double grow = kGapLimit + slack;
         for (int i = 0; i < int(shapes.size()); ++i) {
             const TCheckedKey& k = shapes[std::size_t(i)].Key;
-            FStarts.push_back({k.SX, k.SY, i});
+            if (nearQuery(k.SX, k.SY, 2.0 * FReach)) FStarts.push_back({k.SX, k.SY, i});
             if (!k.isLAB()) continue;
-            FEnds.push_back({k.SX, k.SY, 2 * i});
-            FEnds.push_back({k.EX, k.EY, 2 * i + 1});
+            if (nearQuery(k.SX, k.SY, FReach)) FEnds.push_back({k.SX, k.SY, 2 * i});
+            if (nearQuery(k.EX, k.EY, FReach)) FEnds.push_back({k.EX, k.EY, 2 * i + 1});
             if (k.Type == ctLine) {
-                FLines.push_back({std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
-                                  std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i});
+                const THostBox h{std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
+                                 std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i};
+                if (holdsQuery(h)) FLines.push_back(h);
             } else if (k.Type == ctArc) {
                 const double r = (double(k.W) + k.H) / 2.0;
-                if (r > 0.0)
-                    FArcs.push_back({k.CX - r - FReach, k.CY - r - FReach, k.CX + r + FReach, k.CY + r + FReach, i});
+                const THostBox h{k.CX - r - FReach, k.CY - r - FReach, k.CX + r + FReach, k.CY + r + FReach, i};
+                if (r > 0.0 && holdsQuery(h)) FArcs.push_back(h);
             }
         }
     }
@@ -1104,7 +1134,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         int count = 0;
         for (char r : recheck) count += r;
         if (count > 0) {
-            const TScanSource source(now, slack);
+            const TScanSource source(now, slack, recheck);
             for (int i = 0; i < int(now.size()); ++i)
                 if (recheck[std::size_t(i)]) findForShape(now, i, source, pool, scratch, scratch2);
         }
