@@ -187,11 +187,18 @@ TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIn
         std::sort(removed.begin(), removed.end());
         std::vector<TStoredIntersections::TRun> runs;
         for (const TStoredIntersections::TRun& run : previous->runs()) {
-            const int from = list.lowerBoundSerial(run.FirstSerial);
-            const int to = list.lowerBoundSerial(run.LastSerial + 1);
             const auto hit = std::lower_bound(removed.begin(), removed.end(), run.FirstSerial);
-            const bool intact = (hit == removed.end() || *hit > run.LastSerial) && from == next &&
-                                std::size_t(to - from) == run.Records->size();
+            const bool untouched = hit == removed.end() || *hit > run.LastSerial;
+            // An untouched run stands where the one before ended: two looks
+            // confirm it, no search.
+            const int size = int(run.Records->size());
+            int from = next, to = next + size;
+            if (!untouched || to > list.count() || list.serialAt(from) != run.FirstSerial ||
+                list.serialAt(to - 1) != run.LastSerial) {
+                from = list.lowerBoundSerial(run.FirstSerial);
+                to = list.lowerBoundSerial(run.LastSerial + 1);
+            }
+            const bool intact = untouched && from == next && to - from == size;
             if (intact) runs.push_back(run);
             else if (from >= next) {
                 TStoredIntersections fresh;

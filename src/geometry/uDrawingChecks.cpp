@@ -903,21 +903,54 @@ void findForShape(TCheckedShapes& shapes, int i, const Source& source, TFindings
 
 // The boxes around a changed shape's fields (as it was, or as it is) within
 // which another shape's end may have found, or may now find, something with it.
-void addReachOf(const TCheckedKey& k, double slack, std::vector<TBoxBuckets::Box>& boxes) {
+// The reach of a changed shape: a box, and within it, for a line its
+// segment and for an arc its circle, so that only ends that truly lie within
+// reach of the line or the circle count (a long line's box holds many ends).
+struct TReach {
+    TBoxBuckets::Box Box;
+    enum { Point, Segment, Circle } Kind = Point;
+    TPointF A, B;        // the segment, or the circle's centre (A)
+    double Radius = 0;   // the circle's
+    double By = 0;       // how far it reaches
+};
+
+void addReachOf(const TCheckedKey& k, double slack, std::vector<TReach>& reaches) {
     const double reach = kReach + slack;
     for (TPointF p : {k.start(), k.end()})
-        boxes.push_back({p.X - reach, p.Y - reach, p.X + reach, p.Y + reach});
+        reaches.push_back({{p.X - reach, p.Y - reach, p.X + reach, p.Y + reach}, TReach::Point, p, p, 0.0, reach});
     if (k.Type == ctLine)
-        boxes.push_back({std::min<double>(k.SX, k.EX) - reach, std::min<double>(k.SY, k.EY) - reach,
-                         std::max<double>(k.SX, k.EX) + reach, std::max<double>(k.SY, k.EY) + reach});
+        reaches.push_back({{std::min<double>(k.SX, k.EX) - reach, std::min<double>(k.SY, k.EY) - reach,
+                            std::max<double>(k.SX, k.EX) + reach, std::max<double>(k.SY, k.EY) + reach},
+                           TReach::Segment, k.start(), k.end(), 0.0, reach});
     if (k.Type == ctArc) {
         const double r = std::max(0.0, (double(k.W) + k.H) / 2.0);
-        boxes.push_back({k.CX - r - reach, k.CY - r - reach, k.CX + r + reach, k.CY + r + reach});
+        reaches.push_back({{k.CX - r - reach, k.CY - r - reach, k.CX + r + reach, k.CY + r + reach},
+                           TReach::Circle, {k.CX, k.CY}, {k.CX, k.CY}, r, reach});
     }
 }
 
 bool boxHolds(const TBoxBuckets::Box& b, TPointF p) {
     return p.X >= b.Left && p.X <= b.Right && p.Y >= b.Top && p.Y <= b.Bottom;
+}
+
+// p lies within the reach (its box first; the segment's and circle's
+// distances in double, with room for the rounding of singles).
+bool reachHolds(const TReach& r, TPointF p) {
+    if (!boxHolds(r.Box, p)) return false;
+    const double by = r.By + 1e-3;
+    if (r.Kind == TReach::Segment) {
+        const double dx = double(r.B.X) - r.A.X, dy = double(r.B.Y) - r.A.Y;
+        const double l2 = dx * dx + dy * dy;
+        double t = l2 > 0.0 ? ((double(p.X) - r.A.X) * dx + (double(p.Y) - r.A.Y) * dy) / l2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = double(p.X) - (r.A.X + t * dx), ey = double(p.Y) - (r.A.Y + t * dy);
+        return std::sqrt(ex * ex + ey * ey) <= by;
+    }
+    if (r.Kind == TReach::Circle) {
+        const double d = std::hypot(double(p.X) - r.A.X, double(p.Y) - r.A.Y);
+        return std::fabs(d - r.Radius) <= by;
+    }
+    return true;
 }
 
 // A record of the intersection list that may give an overlap warning: a
@@ -1037,7 +1070,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     if (!FState) FState = std::make_unique<TState>();
     TFindingsPool& pool = FState->Pool;
     std::vector<char> recheck(now.size(), 0);
-    std::vector<TBoxBuckets::Box> reach;
+    std::vector<TReach> reach;
     // The shapes that came into the check or whose checked fields changed.
     std::vector<const TKV_Path*> changedShapes;
     bool compared = false;  // every shape was matched with the last run's
@@ -1113,8 +1146,9 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     } else {
         // The shapes with an end within reach of a change are checked again too.
         if (!reach.empty()) {
-            TBoxBuckets::Box all = reach.front();
-            for (const TBoxBuckets::Box& b : reach) {
+            TBoxBuckets::Box all = reach.front().Box;
+            for (const TReach& r : reach) {
+                const TBoxBuckets::Box& b = r.Box;
                 all.Left = std::min(all.Left, b.Left), all.Top = std::min(all.Top, b.Top);
                 all.Right = std::max(all.Right, b.Right), all.Bottom = std::max(all.Bottom, b.Bottom);
             }
@@ -1122,8 +1156,8 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
                 if (recheck[j] || !now[j].Key.isLAB()) continue;
                 for (TPointF e : {now[j].Key.start(), now[j].Key.end()}) {
                     if (!boxHolds(all, e)) continue;
-                    for (const TBoxBuckets::Box& b : reach)
-                        if (boxHolds(b, e)) {
+                    for (const TReach& b : reach)
+                        if (reachHolds(b, e)) {
                             recheck[j] = 1;
                             break;
                         }
