@@ -172,6 +172,16 @@ public:
         return false;
     }
 };
+// How the frames after the requests came about: the kept picture mended
+// where the edit was, or the drawing painted whole.
+struct FrameKinds {
+    int Mended = 0, Whole = 0;
+    void count(const TfrmKorv& w) { ++(w.FCanvasPainter.shapeLayerMended() ? Mended : Whole); }
+    void report(benchmark::State& state) const {
+        state.counters["frames_mended"] = Mended;
+        state.counters["frames_whole"] = Whole;
+    }
+};
 
 // The real window, shown on the offscreen screen, with a drawing loaded
 // through its own Load command and the HTTP interface on. One window serves
@@ -270,10 +280,14 @@ void editedDrawings(benchmark::internal::Benchmark* b) {
 
 void BM_PatternAddLine_HttpPaint(benchmark::State& state) {
     Workspace& w = workspaceFor(state);
-    for (auto _ : state)
+    FrameKinds frames;
+    for (auto _ : state) {
         if (!w.request("POST", "/shapes/line", nextLineBody(drawingOf(state))))
             state.SkipWithError("POST /shapes/line failed");
+        frames.count(*w.window);
+    }
     countDrawing(state, w);
+    frames.report(state);
 }
 BENCHMARK(BM_PatternAddLine_HttpPaint)->Apply(editedDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -293,26 +307,32 @@ BENCHMARK(BM_PatternAddFarLine_HttpPaint)->Apply(editedDrawings)->Unit(benchmark
 void BM_PatternUndo_HttpPaint(benchmark::State& state) {
     Workspace& w = workspaceFor(state);
     w.request("POST", "/shapes/line", nextLineBody(drawingOf(state)));
+    FrameKinds frames;
     for (auto _ : state) {
         if (!w.request("POST", "/undo", "{}")) state.SkipWithError("POST /undo failed");
+        frames.count(*w.window);
         state.PauseTiming();
         w.request("POST", "/redo", "{}");
         state.ResumeTiming();
     }
     countDrawing(state, w);
+    frames.report(state);
 }
 BENCHMARK(BM_PatternUndo_HttpPaint)->Apply(editedDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_PatternRedo_HttpPaint(benchmark::State& state) {
     Workspace& w = workspaceFor(state);
     w.request("POST", "/shapes/line", nextLineBody(drawingOf(state)));
+    FrameKinds frames;
     for (auto _ : state) {
         state.PauseTiming();
         w.request("POST", "/undo", "{}");
         state.ResumeTiming();
         if (!w.request("POST", "/redo", "{}")) state.SkipWithError("POST /redo failed");
+        frames.count(*w.window);
     }
     countDrawing(state, w);
+    frames.report(state);
 }
 BENCHMARK(BM_PatternRedo_HttpPaint)->Apply(editedDrawings)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

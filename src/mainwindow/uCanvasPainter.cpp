@@ -429,7 +429,12 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         const QRect box = damage.boundingRect();
         drawShapesWhere(layer, [&](size_t k) {
             const QRect& e = now[k].Extent;
-            return k == last || (e.intersects(box) && damage.intersects(e));
+            if (k == last) return true;
+            if (!e.intersects(box) || !damage.intersects(e)) return false;
+            // A line, arc, curve or circle whose box meets the damage may still
+            // pass it by (a dense drawing's boxes overlap everywhere): only
+            // those whose trail meets it are drawn again.
+            return shapeTrailMeets(*FPaintOrder[k], device, now[k].Reach, damage);
         });
         if (keptOver) over.Draw(layer);
     }
@@ -507,13 +512,34 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
 
 bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach,
                                    QRegion& region) const {
+    std::vector<QRect> rects;
+    if (!shapeTrailRects(shape, device, reach, rects)) return false;
+    // United pairwise, so each union stays small.
+    std::vector<QRegion> parts(rects.begin(), rects.end());
+    for (size_t width = 1; width < parts.size(); width *= 2)
+        for (size_t i = 0; i + width < parts.size(); i += 2 * width) parts[i] += parts[i + width];
+    if (!parts.empty()) region += parts.front();
+    return true;
+}
+
+bool TCanvasPainter::shapeTrailMeets(const TKV_Path& shape, const QTransform& device, double reach,
+                                     const QRegion& region) const {
+    std::vector<QRect> rects;
+    if (!shapeTrailRects(shape, device, reach, rects)) return true;
+    const QRect box = region.boundingRect();
+    for (const QRect& r : rects)
+        if (r.intersects(box) && region.intersects(r)) return true;
+    return false;
+}
+
+bool TCanvasPainter::shapeTrailRects(const TKV_Path& shape, const QTransform& device, double reach,
+                                     std::vector<QRect>& rects) const {
     const QString& type = shape.FShapeType;
     const bool known = type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
                        type == ShapeTypes::Bezier;
     if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return false;
     const auto& pts = shape.FData.points();
     if (pts.size() > kMaxTrailPieces) return false;
-    std::vector<QRect> rects;
     rects.reserve(pts.size() + 12);
     bool finite = true;
     // One rectangle around a few drawing points, widened by the reach.
@@ -601,13 +627,7 @@ bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& devi
         piece({ed - a, ed + a});
     }
     if (shape.FTemp_OnPath) piece({c - shape.FTemp_vector * 5.0f, c + shape.FTemp_vector * 5.0f});
-    if (!finite) return false;
-    // United pairwise, so each union stays small.
-    std::vector<QRegion> parts(rects.begin(), rects.end());
-    for (size_t width = 1; width < parts.size(); width *= 2)
-        for (size_t i = 0; i + width < parts.size(); i += 2 * width) parts[i] += parts[i + width];
-    if (!parts.empty()) region += parts.front();
-    return true;
+    return finite;
 }
 
 void TCanvasPainter::drawShapesDirect(QPainter& painter) { drawShapesWhere(painter, nullptr); }
@@ -1486,15 +1506,32 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
         const TRectF box = shape->getBoundary(false);
         b = mixHash(b, point(box.topLeft()));
         a = mixHash(a, point(box.bottomRight()));
-        const auto& pts = p.FData.points();
-        b = mixHash(b, quint64(pts.size()));
-        const size_t n = pts.size();
-        size_t i = 0;
-        for (; i + 1 < n; i += 2) {
-            a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
-            b = mixHash(b, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
+        // The outline's points: hashed again only when they may have changed
+        // since the picture was drawn (an outline keeps its content stamp
+        // until it changes), so a frame costs the shapes an edit touched.
+        TKeptShape& kept = FKeptNow[k];
+        kept.OutlineStamp = p.FData.contentStamp();
+        const TKeptShape* before = nullptr;
+        for (size_t j : {k, k - 1, k + 1})  // an edit shifts the order by one at most, mostly
+            if (j < FLayer.Shapes.size() && FLayer.Shapes[j].Shape == shape) {
+                before = &FLayer.Shapes[j];
+                break;
+            }
+        if (before && before->OutlineStamp == kept.OutlineStamp) {
+            kept.OutlineHash = before->OutlineHash;
+        } else {
+            const auto& pts = p.FData.points();
+            quint64 oa = 0x452821E638D01377ull, ob = mixHash(0xBE5466CF34E90C6Cull, quint64(pts.size()));
+            const size_t n = pts.size();
+            size_t i = 0;
+            for (; i + 1 < n; i += 2) {
+                oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+                ob = mixHash(ob, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
+            }
+            if (i < n) oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+            kept.OutlineHash = mixHash(oa, ob);
         }
-        if (i < n) a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+        b = mixHash(b, kept.OutlineHash);
         const quint64 geometry = mixHash(a, b);
         // What it is and how it is drawn.
         const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
@@ -1509,7 +1546,6 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
         style = mixHash(style, flags);
         style = mixHash(style, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
         style = mixHash(style, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
-        TKeptShape& kept = FKeptNow[k];
         kept.Shape = shape;
         kept.Geometry = geometry;
         kept.Hash = mixHash(geometry, style);

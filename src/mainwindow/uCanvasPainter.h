@@ -320,6 +320,10 @@ private:
     // outline and handles; false (region untouched) for other shapes, or
     // where a rectangle per piece would not pay.
     bool addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach, QRegion& region) const;
+    // The rectangles of that trail, one per piece; false as above.
+    bool shapeTrailRects(const TKV_Path& shape, const QTransform& device, double reach, std::vector<QRect>& rects) const;
+    // Whether a piece of the trail meets the region (true where the trail is not known).
+    bool shapeTrailMeets(const TKV_Path& shape, const QTransform& device, double reach, const QRegion& region) const;
     // Redraws the kept picture where the shapes or the overlay's items
     // changed since it was drawn, when few did; false (nothing done) otherwise.
     bool mendShapeLayer(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
@@ -375,6 +379,8 @@ private:
         QRect Extent;
         double Reach = 0.0;       // canvas pixels its painter reaches beyond its points
         bool Drawn = false;
+        std::uint64_t OutlineStamp = 0;  // the outline's content stamp, and the hash of its points
+        quint64 OutlineHash = 0;
     };
     struct TShapeLayer {
         QImage Image;             // transparent, or opaque with an underlay in it
