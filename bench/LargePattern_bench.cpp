@@ -521,6 +521,36 @@ void paintPattern(benchmark::State& state, bool changedEachFrame) {
     state.counters["scale"] = w.window->FScale.X;
 }
 void BM_PatternPaintFit(benchmark::State& state) { paintPattern(state, false); }
+
+// The frame after a line was added (the kept picture mended where the line
+// and its markers are), alone: the line is added and undone untimed, at the
+// window's own view (as the HTTP benchmarks paint), in a 1600 x 1000 image.
+void BM_PatternPaintAfterAddLine(benchmark::State& state) {
+    Workspace& w = workspaceFor(state);
+    QImage image(w.window->pbox->width(), w.window->pbox->height(), QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&] {
+        QPainter p(&image);
+        w.window->pboxPaint(p);
+    };
+    paint();
+    paint();
+    FrameKinds frames;
+    for (auto _ : state) {
+        state.PauseTiming();
+        handOver(w, "POST", "/shapes/line", nextLineBody(drawingOf(state)));
+        state.ResumeTiming();
+        paint();
+        state.PauseTiming();
+        frames.count(*w.window);
+        handOver(w, "POST", "/undo", "{}");
+        paint();
+        state.ResumeTiming();
+    }
+    w.settle();
+    countDrawing(state, w);
+    frames.report(state);
+}
+BENCHMARK(BM_PatternPaintAfterAddLine)->Apply(editedDrawings)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_PatternPaintFitAfterEdit(benchmark::State& state) { paintPattern(state, true); }
 BENCHMARK(BM_PatternPaintFit)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternPaintFitAfterEdit)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -183,7 +183,9 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             over.Key = key;
             over.Draw = [&, markersShown](QPainter& canvas) {
                 drawGroupBoundaries(canvas);
-                if (markersShown) drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList);
+                if (markersShown)
+                    drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList,
+                                            &FMarkerItems.items(canvasView(), *FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
                 items.assign(groupSides.begin(), groupSides.end());

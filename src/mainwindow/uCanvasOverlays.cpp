@@ -106,7 +106,8 @@ const QImage& markerSprite(TAlphaColor color, double radius, int quarterX, int q
 } // namespace
 
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
-                             const TShapeList& document, const TPalletList& palette) {
+                             const TShapeList& document, const TPalletList& palette,
+                             const std::vector<TCanvasPainter::TKeptItem>* items) {
     constexpr float kRadiusPx = 3.0f;
     const QTransform device = painter.deviceTransform();
     const bool sprites = painter.testRenderHint(QPainter::Antialiasing) && device.type() <= QTransform::TxScale &&
@@ -122,7 +123,11 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
     if (sprites) {
         painter.setOpacity(1.0);
     }
-    for (const TIntersection* i : intersections) {
+    // The items lie side by side: a pass over them waits on no record.
+    const bool fromItems = sprites && items && items->size() == std::size_t(intersections.count());
+    for (int k = 0; k < intersections.count(); ++k) {
+        if (fromItems && !visible.contains((*items)[std::size_t(k)].Extent.center())) continue;
+        const TIntersection* i = intersections.items(k);
         const TPointF at = view.realToScreen(i->FPoint);
         // Where it is first (a multiply-add), then the shapes' styles.
         if (sprites && !visible.contains(QPointF(at.X, at.Y))) continue;

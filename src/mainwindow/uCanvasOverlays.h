@@ -35,8 +35,11 @@ QRectF overlayCircleRect(const TCanvasView& view, TPointF p, float px);
 // a hidden layer or in an invisible line style.
 // Cost: O(r) cheap position tests; only markers inside the canvas (and the
 // clip) are looked at further and drawn.
+// With items (TMarkerItems of the same list and view, one per record) the
+// positions are read from them rather than from each record.
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
-                             const TShapeList& document, const TPalletList& palette);
+                             const TShapeList& document, const TPalletList& palette,
+                             const std::vector<TCanvasPainter::TKeptItem>* items = nullptr);
 // A fingerprint of the records drawIntersectionMarkers reads (their points,
 // kinds and shapes): the list and its revision, as a listed record never
 // changes. What it reads of the shapes, the view and the painter is the

@@ -25,6 +25,11 @@ namespace {
 // Outline points closer than this (in canvas pixels, |dx| + |dy|) to the
 // previous point drawn are left out of the screen path.
 constexpr double kMinScreenStep = 0.6;
+// Shapes whose extent is this many device pixels across, or more, are drawn
+// again in a mended picture only where their trail meets the damage.
+constexpr int kTrailTestPixels = 64;
+// Polylines of fewer points are stroked whole even where a clip would allow less.
+constexpr size_t kMinCutPoints = 16;
 // Small shapes are kept as pictures up to this side (device pixels) and
 // this much memory in all.
 constexpr double kMaxSpriteSide = 256.0;
@@ -431,9 +436,11 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             const QRect& e = now[k].Extent;
             if (k == last) return true;
             if (!e.intersects(box) || !damage.intersects(e)) return false;
-            // A line, arc, curve or circle whose box meets the damage may still
-            // pass it by (a dense drawing's boxes overlap everywhere): only
-            // those whose trail meets it are drawn again.
+            // A line, arc, curve or circle large on the canvas whose box meets
+            // the damage may still pass it by (a dense drawing's boxes overlap
+            // everywhere): only those whose trail meets it are drawn again.
+            // A small one costs less to draw than to follow.
+            if (e.width() < kTrailTestPixels && e.height() < kTrailTestPixels) return true;
             return shapeTrailMeets(*FPaintOrder[k], device, now[k].Reach, damage);
         });
         if (keptOver) over.Draw(layer);
@@ -474,7 +481,11 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
         take(outline.topLeft());
         take(outline.bottomRight());
     }
-    for (TPointF p : {shape.FStartPt, shape.FEndPt, shape.FCenter}) take(p);
+    take(shape.FStartPt);
+    take(shape.FEndPt);
+    // A curve's stored centre is no point of its picture (a file may leave it
+    // at the origin, which would stretch its extent across the drawing).
+    if (type != ShapeTypes::Bezier) take(shape.FCenter);
     if (type == ShapeTypes::Bezier) {
         take(shape.FBezierCp1);
         take(shape.FBezierCp2);
@@ -524,26 +535,38 @@ bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& devi
 
 bool TCanvasPainter::shapeTrailMeets(const TKV_Path& shape, const QTransform& device, double reach,
                                      const QRegion& region) const {
-    std::vector<QRect> rects;
-    if (!shapeTrailRects(shape, device, reach, rects)) return true;
     const QRect box = region.boundingRect();
-    for (const QRect& r : rects)
-        if (r.intersects(box) && region.intersects(r)) return true;
-    return false;
+    bool meets = false;
+    const bool known = forEachTrailPiece(shape, device, reach, [&](const QRect& r) {
+        meets = r.intersects(box) && region.intersects(r);
+        return meets;  // the first piece that meets settles it
+    });
+    return !known || meets;
 }
 
 bool TCanvasPainter::shapeTrailRects(const TKV_Path& shape, const QTransform& device, double reach,
                                      std::vector<QRect>& rects) const {
+    rects.reserve(shape.FData.points().size() + 12);
+    return forEachTrailPiece(shape, device, reach, [&rects](const QRect& r) {
+        rects.push_back(r);
+        return false;
+    });
+}
+
+template <class Piece>
+bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& device, double reach,
+                                       Piece&& take) const {
     const QString& type = shape.FShapeType;
     const bool known = type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
                        type == ShapeTypes::Bezier;
     if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return false;
     const auto& pts = shape.FData.points();
     if (pts.size() > kMaxTrailPieces) return false;
-    rects.reserve(pts.size() + 12);
+    bool stopped = false;
     bool finite = true;
     // One rectangle around a few drawing points, widened by the reach.
     auto piece = [&](std::initializer_list<TPointF> points) {
+        if (stopped) return;
         float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
         for (TPointF p : points) {
             x0 = std::min(x0, p.X);
@@ -553,7 +576,7 @@ bool TCanvasPainter::shapeTrailRects(const TKV_Path& shape, const QTransform& de
         }
         finite = finite && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
         const QRectF canvas = QRectF(toScreen({x0, y0}), toScreen({x1, y1})).normalized();
-        rects.push_back(device.mapRect(canvas.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
+        stopped = take(device.mapRect(canvas.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
     };
     // The outline, a piece per segment (a curve lies within its control points).
     TPointF start{0.0f, 0.0f}, last{0.0f, 0.0f};
@@ -809,6 +832,40 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
         }
         painter.setOpacity(opacity);
         painter.setPen(pen);
+        // Clipped to a small part of the canvas (a mended part of a kept
+        // picture), a long outline is stroked only where it passes: the run
+        // of its segments near the clip, with a segment to spare at either
+        // end, gives the same pixels there (the stroke of a solid pen is the
+        // union of its pieces' bands, each made from the same points), and an
+        // outline that passes it by gives none. Dashes run from the start,
+        // so a dashed outline is stroked whole.
+        if (painter.hasClipping() && pen.style() == Qt::SolidLine && FPolyline.size() > kMinCutPoints) {
+            const double grow = pen.widthF() * std::max(1.0, pen.miterLimit()) + 4.0;
+            const QRectF clip = painter.clipBoundingRect().adjusted(-grow, -grow, grow, grow);
+            auto near = [&](size_t i) {  // segment i, from point i to i + 1
+                const QPointF& a = FPolyline[i];
+                const QPointF& b = FPolyline[i + 1];
+                return std::max(a.x(), b.x()) >= clip.left() && std::min(a.x(), b.x()) <= clip.right() &&
+                       std::max(a.y(), b.y()) >= clip.top() && std::min(a.y(), b.y()) <= clip.bottom();
+            };
+            size_t first = FPolyline.size(), last = 0;
+            bool gap = false;  // segments apart from the clip between near ones
+            for (size_t i = 0; i + 1 < FPolyline.size(); ++i) {
+                if (!near(i)) continue;
+                if (first < FPolyline.size() && i > last + 1) gap = true;
+                first = std::min(first, i);
+                last = i;
+            }
+            if (first == FPolyline.size()) return;
+            // One run only: an outline that passes the clip twice is stroked
+            // whole, as a stroke is one band where its passes overlap.
+            if (!gap) {
+                const size_t from = first > 0 ? first - 1 : 0;
+                const size_t to = std::min(FPolyline.size() - 1, last + 2);
+                painter.drawPolyline(FPolyline.data() + from, int(to - from + 1));
+                return;
+            }
+        }
         painter.drawPolyline(FPolyline.data(), int(FPolyline.size()));
         return;
     }

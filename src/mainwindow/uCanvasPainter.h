@@ -322,6 +322,9 @@ private:
     bool addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach, QRegion& region) const;
     // The rectangles of that trail, one per piece; false as above.
     bool shapeTrailRects(const TKV_Path& shape, const QTransform& device, double reach, std::vector<QRect>& rects) const;
+    // Each of them handed to take, until it returns true; false as above.
+    template <class Piece>
+    bool forEachTrailPiece(const TKV_Path& shape, const QTransform& device, double reach, Piece&& take) const;
     // Whether a piece of the trail meets the region (true where the trail is not known).
     bool shapeTrailMeets(const TKV_Path& shape, const QTransform& device, double reach, const QRegion& region) const;
     // Redraws the kept picture where the shapes or the overlay's items
