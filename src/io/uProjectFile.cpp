@@ -106,13 +106,6 @@ std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, con
     return built;
 }
 
-// The budget of a file's intersection records: the bounds for a file of up
-// to kReadBudgetBytes, the pair work growing with a larger file's size.
-TIntersectionBudget readIntersectionBudget(std::size_t bytes) {
-    const double scale = std::max(1.0, double(bytes) / double(kReadBudgetBytes));
-    return {kMaxReadIntersections, kMaxReadPairWork * scale};
-}
-
 // Reads one project into an emptied document. Kept as a class so that a
 // failure midway still leaves the partial read consistent (finishIds).
 class ProjectReader {
@@ -379,6 +372,12 @@ void afterRead(TShapeList& document) {
 }
 
 } // namespace
+
+TIntersectionBudget readIntersectionBudget(std::size_t bytes) {
+    const double size = double(bytes);
+    return {std::max(kMinReadIntersections, std::size_t(size * kReadIntersectionsPerByte)),
+            std::max(kMinReadPairWork, size * kReadPairWorkPerByte)};
+}
 
 QString crossingsLeftOutText(std::vector<int> ids) {
     std::sort(ids.begin(), ids.end());

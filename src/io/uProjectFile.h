@@ -26,6 +26,8 @@
 //   nothing.
 #pragma once
 
+#include "geometry/uIntersectionGrowth.h"
+
 #include "editing/uDocumentRepairs.h"
 #include "geometry/uDrawingRepairs.h"
 #include "geometry/uIntersectionUpkeep.h"
@@ -112,13 +114,18 @@ enum class TProjectReadStatus {
 // What reading may spend on the intersection records of shapes heaped on one
 // another (copies of one line, a bundle of lines through one point): past
 // either bound the shapes that follow are read without their records, and
-// the result names them. The pair work (intersectionPairWork) is bounded so
-// that a file of up to kReadBudgetBytes opens within about half a second of
-// it, and grows with a larger file's size; a dense ornament of 5,000 shapes
-// crossing everywhere (130,000 records, a 24 MB file) stays within both.
-inline constexpr std::size_t kMaxReadIntersections = 500000;
-inline constexpr double kMaxReadPairWork = 4.0e8;
-inline constexpr std::size_t kReadBudgetBytes = 5u << 20;
+// the result names them. Both bounds grow with the file's size, from a floor:
+// a file's records cost about what its text does to read (a dense ornament
+// of 5,000 shapes crossing everywhere, 130,000 records in a 24 MB file, stays
+// well within both), and a small file of heaped shapes cannot make a reader
+// work for seconds. The pair work is intersectionPairWork.
+inline constexpr std::size_t kMinReadIntersections = 20000;
+inline constexpr double kReadIntersectionsPerByte = 1.0 / 16.0;
+inline constexpr double kMinReadPairWork = 2.0e7;
+inline constexpr double kReadPairWorkPerByte = 80.0;
+
+// The bounds for a file of this many bytes.
+TIntersectionBudget readIntersectionBudget(std::size_t bytes);
 
 struct TProjectMessage {
     QString Key;

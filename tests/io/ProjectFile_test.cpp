@@ -993,14 +993,14 @@ TEST(ProjectFileBudget, LinesThroughOnePointAreReadWithBoundedRecords) {
     const QString file = dir.filePath(QStringLiteral("star.kvc"));
     TBackdropList none;
     ASSERT_TRUE(saveProjectFile(file, doc, none).Saved);
-    ASSERT_LT(QFile(file).size(), qint64(kReadBudgetBytes));
+    const TIntersectionBudget budget = readIntersectionBudget(std::size_t(QFile(file).size()));
 
     Loader l;
     const TProjectReadResult r = l.load(file);
     ASSERT_EQ(r.Status, TProjectReadStatus::Loaded);
     ASSERT_EQ(l.doc.count(), kLines);
-    EXPECT_LE(std::size_t(l.intersections.count()), kMaxReadIntersections);
-    EXPECT_GT(l.intersections.count(), int(kMaxReadIntersections) / 2);
+    EXPECT_LE(std::size_t(l.intersections.count()), budget.MaxRecords);
+    EXPECT_GT(std::size_t(l.intersections.count()), budget.MaxRecords / 2);
     ASSERT_FALSE(r.CrossingsLeftOut.empty());
     // The shapes left out are the last ones read, and have no records; the others have theirs.
     const int firstLeftOut = int(kLines - r.CrossingsLeftOut.size());
@@ -1020,6 +1020,16 @@ TEST(ProjectFileBudget, LinesThroughOnePointAreReadWithBoundedRecords) {
     EXPECT_TRUE(text.contains(QStringLiteral("%1 shapes").arg(r.CrossingsLeftOut.size()))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("%1-%2").arg(r.CrossingsLeftOut.front()).arg(r.CrossingsLeftOut.back())))
         << text.toStdString();
+}
+
+TEST(ProjectFileBudget, TheBoundsGrowWithTheFilesSize) {
+    const TIntersectionBudget small = readIntersectionBudget(1000);
+    EXPECT_EQ(small.MaxRecords, kMinReadIntersections);
+    EXPECT_EQ(small.MaxPairWork, kMinReadPairWork);
+    // A dense ornament's 24 MB file: 130,000 records, 4.5e8 of pair work.
+    const TIntersectionBudget dense = readIntersectionBudget(24u << 20);
+    EXPECT_GT(dense.MaxRecords, 130000u);
+    EXPECT_GT(dense.MaxPairWork, 4.5e8);
 }
 
 TEST(ProjectFileBudget, AnOrdinaryDrawingLeavesNothingOut) {
