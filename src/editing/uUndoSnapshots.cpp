@@ -186,6 +186,15 @@ TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIn
     if (share) {
         std::sort(removed.begin(), removed.end());
         std::vector<TStoredIntersections::TRun> runs;
+        std::vector<char> fresh;  // per run: made in this step, not shared
+        auto takeFresh = [&](int from, int to) {
+            TStoredIntersections made;
+            appendLiveRuns(list, from, to, made);
+            for (const auto& r : made.runs()) {
+                runs.push_back(r);
+                fresh.push_back(1);
+            }
+        };
         for (const TStoredIntersections::TRun& run : previous->runs()) {
             const auto hit = std::lower_bound(removed.begin(), removed.end(), run.FirstSerial);
             const bool untouched = hit == removed.end() || *hit > run.LastSerial;
@@ -199,25 +208,27 @@ TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIn
                 to = list.lowerBoundSerial(run.LastSerial + 1);
             }
             const bool intact = untouched && from == next && to - from == size;
-            if (intact) runs.push_back(run);
-            else if (from >= next) {
-                TStoredIntersections fresh;
-                appendLiveRuns(list, from, to, fresh);
-                for (const auto& r : fresh.runs()) runs.push_back(r);
+            if (intact) {
+                runs.push_back(run);
+                fresh.push_back(0);
+            } else if (from >= next) {
+                takeFresh(from, to);
             }
             next = std::max(next, to);
         }
-        {
-            TStoredIntersections fresh;
-            appendLiveRuns(list, next, list.count(), fresh);
-            for (const auto& r : fresh.runs()) runs.push_back(r);
-        }
-        // Small neighbours merged (copied), so that runs stay few over many steps.
+        takeFresh(next, list.count());
+        // Small neighbours made in this step are merged, so that runs stay
+        // few over many steps; shared runs stay as they are (an undo keeps
+        // the live records of the runs it shares), unless runs have grown
+        // far more than the records need.
         const std::size_t small = TStoredIntersections::kRunRecords / 4;
+        const bool compact = runs.size() > 2 * (std::size_t(list.count()) / TStoredIntersections::kRunRecords) + 256;
         for (std::size_t i = 0; i < runs.size();) {
             std::size_t j = i + 1;
             std::size_t total = runs[i].Records->size();
-            while (j < runs.size() && total < small && runs[j].Records->size() < small) total += runs[j++].Records->size();
+            while (j < runs.size() && total < small && runs[j].Records->size() < small &&
+                   (compact || (fresh[i] && fresh[j])))
+                total += runs[j++].Records->size();
             if (j == i + 1) {
                 out.append(runs[i]);
             } else {
