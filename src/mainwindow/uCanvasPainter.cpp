@@ -458,8 +458,10 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
     TKV_Path& shape = const_cast<TKV_Path&>(constShape);
     const QString& type = shape.FShapeType;
     const bool dot = type == ShapeTypes::Dot || type == ShapeTypes::StitchHole;
-    const bool known = dot || type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
-                       type == ShapeTypes::Bezier;
+    // A text is its glyph outlines, with handles at their box and its radius.
+    const bool text = type == ShapeTypes::Text;
+    const bool known = dot || text || type == ShapeTypes::Line || type == ShapeTypes::Arc ||
+                       type == ShapeTypes::Ellipse || type == ShapeTypes::Bezier;
     // Labels and fills whose reach is not plain from the shape.
     if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return kEverywhere;
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
@@ -504,6 +506,7 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
         const float v = 5.0f * std::hypot(shape.FTemp_vector.X, shape.FTemp_vector.Y);
         takeAround(shape.FCenter, v, v);
     }
+    if (text && shape.FTextRadius != 0.0f) take(shape.FStartPt + TPointF(std::fabs(shape.FTextRadius), 0.0f));
     if (!(x0 <= x1 && y0 <= y1) || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) ||
         !std::isfinite(y1))
         return kEverywhere;
