@@ -286,7 +286,19 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     // estimateSnapshotBytes, counted on the way while each shape is at hand
     // (a stored shape has the outline of the live one it equals or copies).
     std::int64_t bytes = 0;
+    // The pass waits on memory (every shape and its stored copy are objects
+    // of their own): the pair a few steps ahead is fetched meanwhile.
+    constexpr int kFetchAhead = 6;
+    const int count = aDocument.count();
     for (TKV_Path* s : aDocument) {
+        if (index + kFetchAhead < count) {
+            const char* live = reinterpret_cast<const char*>(aDocument.items(index + kFetchAhead));
+            for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(live + line);
+            if (before && index + kFetchAhead < before->count()) {
+                const char* kept = reinterpret_cast<const char*>(before->items(index + kFetchAhead));
+                for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(kept + line);
+            }
+        }
         roundLineEndpoints(*s);
         const std::shared_ptr<const TKV_Path>* stored = storedFor(index++, *s);
         if (stored && isSameAsStoredShape(*s, **stored, false))
