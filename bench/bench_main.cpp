@@ -6,7 +6,8 @@
 // program) and exits:
 //   korvel_bench --write-pattern=FILE.kvc [--write-svg=FILE.svg] [--pattern-shapes=5000] [--drawing=dense]
 // (--drawing=dense writes the dense drawing of strewn crossing shapes instead
-// of the crafter's pattern, with as many shapes).
+// of the crafter's pattern, with as many shapes; --drawing=copies that many
+// copies of one line, --drawing=star that many lines through one point).
 #include "PatternFixture.h"
 
 #include <QApplication>
@@ -41,12 +42,20 @@ int writePatternFiles(int argc, char** argv) {
         }
     }
     const std::string drawing = option(argc, argv, "--drawing");
-    if (!drawing.empty() && drawing != "pattern" && drawing != "dense") {
-        std::fprintf(stderr, "--drawing must be pattern or dense\n");
+    if (!drawing.empty() && drawing != "pattern" && drawing != "dense" && drawing != "copies" && drawing != "star") {
+        std::fprintf(stderr, "--drawing must be pattern, dense, copies or star\n");
         return 2;
     }
     const bool dense = drawing == "dense";
     QString error;
+    if (drawing == "copies" || drawing == "star") {
+        if (project.empty() ||
+            !bench_support::writeCoincidentLinesProject(QString::fromStdString(project), count, drawing == "star", &error)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", project.c_str(), qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
     if (!project.empty() &&
         !(dense ? bench_support::writeDenseProject : bench_support::writePatternProject)(QString::fromStdString(project),
                                                                                          count, &error)) {

@@ -45,6 +45,12 @@ public:
     // cells of 25 mm, beyond that every shape is tried) and the oversized ones, plus the
     // pair step for each candidate.
     bool shapeAdded(TKV_Path& shape);
+    // shapeAdded for each of these shapes, just appended to the document in
+    // this order, with the same records in the same order: the pairs of a
+    // run of shapes are worked out on several threads, their records added
+    // in order.
+    // Cost: as shapeAdded for each, spread over up to four threads.
+    void shapesAdded(const std::vector<TKV_Path*>& shapes);
     // The shapes left without records, in the order they were added.
     const std::vector<TKV_Path*>& leftOut() const { return FLeftOut; }
     // The pair work spent so far (with a budget).
@@ -57,6 +63,12 @@ private:
     static bool cellRange(const TRectF& box, double margin, CellRange& range);
     static std::uint64_t cellKey(std::int64_t x, std::int64_t y);
     void index(TKV_Path& shape);
+    // The candidates of the shape filed as seq: the indexed shapes before it
+    // whose cells its box meets (all of them when it spans too many), ascending.
+    void candidatesOf(int seq, const TRectF& box, std::vector<int>& out, std::vector<unsigned>& seen,
+                      unsigned& query) const;
+    // The budget after a pair of this much work and the records now listed.
+    bool overBudget() const;
 
     const TShapeList& FDocument;
     TIntersections& FTarget;
@@ -81,5 +93,10 @@ private:
 bool calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
                                   const TRectF& box1, bool shapeIndependent, TKV_Path* partner,
                                   std::vector<TPointF>& foundPoints);
+// The same pair's records appended to out in the order the list is offered
+// them, none refused. Reads the two shapes only (their boxes must be made
+// already), so pairs may be worked out on several threads at once.
+bool intersectionsWithPartner(const TShapeList& document, TKV_Path& shape, const TRectF& box1, bool shapeIndependent,
+                              TKV_Path* partner, std::vector<TPointF>& foundPoints, TIntersectionList& out);
 // A stitching hole, free path, text or dimension line: no records, neither as shape nor as partner.
 bool takesNoIntersections(const TKV_Path& shape);

@@ -51,6 +51,14 @@ TPointF footOnSegment(TPointF e, TPointF st, TPointF ed) {
 bool calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
                                   const TRectF& box1, bool shapeIndependent, TKV_Path* partner,
                                   std::vector<TPointF>& foundPoints) {
+    TIntersectionList made;
+    if (!intersectionsWithPartner(document, shape, box1, shapeIndependent, partner, foundPoints, made)) return false;
+    for (auto& r : made) target.Add(r);
+    return true;
+}
+
+bool intersectionsWithPartner(const TShapeList& document, TKV_Path& shape, const TRectF& box1, bool shapeIndependent,
+                              TKV_Path* partner, std::vector<TPointF>& foundPoints, TIntersectionList& out) {
     if (partner == &shape) return false;
     // The boxes first: most partners lie far away, and the box is kept by
     // the shape while the layer and type tests look up maps and compare texts.
@@ -65,8 +73,8 @@ bool calcIntersectionsWithPartner(const TShapeList& document, TIntersections& ta
     // those the list refuses, so take them before the records move on.
     foundPoints.clear();
     for (const auto& r : found) foundPoints.push_back(r->FPoint);
-    for (auto& r : found) target.Add(r);
-    addEndContactIntersections(shape, *partner, foundPoints, target);
+    for (auto& r : found) out.push_back(std::move(r));
+    endContactIntersections(shape, *partner, foundPoints, out);
     return true;
 }
 
@@ -99,6 +107,13 @@ void deleteShapeWithIntersections(TShapeList& document, TIntersections& list, TK
 
 void addEndContactIntersections(TKV_Path& first, TKV_Path& second, std::span<const TPointF> foundPoints,
                                 TIntersections& target) {
+    TIntersectionList made;
+    endContactIntersections(first, second, foundPoints, made);
+    for (auto& r : made) target.Add(r); // a refused duplicate is freed here
+}
+
+void endContactIntersections(TKV_Path& first, TKV_Path& second, std::span<const TPointF> foundPoints,
+                             TIntersectionList& out) {
     if (!isLineArcOrBezier(first) || !isLineArcOrBezier(second)) return;
 
     std::vector<TPointF> contacts;
@@ -113,7 +128,7 @@ void addEndContactIntersections(TKV_Path& first, TKV_Path& second, std::span<con
         record->FIsCrossing = crossing;
         record->FPathID1 = first.FID;
         record->FPathID2 = second.FID;
-        target.Add(record); // a refused duplicate is freed here
+        out.push_back(std::move(record));
         contacts.push_back(p);
     };
 

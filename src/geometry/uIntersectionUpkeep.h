@@ -55,6 +55,9 @@ void addEndContactIntersections(TKV_Path& first, TKV_Path& second, std::span<con
                                 TIntersections& target);
 void addEndContactIntersections(TKV_Path& first, TKV_Path& second, const TIntersectionList& found,
                                 TIntersections& target);
+// The same records appended to out, none refused (the caller offers them to a list).
+void endContactIntersections(TKV_Path& first, TKV_Path& second, std::span<const TPointF> foundPoints,
+                             TIntersectionList& out);
 
 // Appends to aList every shape that shares a record of list with aShape
 // (compared as objects), each once, in list order; crossings (and T contacts)

@@ -134,6 +134,10 @@ public:
     void finishIds() {
         if (FIdsFinished) return;
         FIdsFinished = true;
+        // Each shape's records with the shapes read before it, worked out
+        // for all together (on several threads for a large drawing).
+        FUpkeep.shapesAdded(FAdded);
+        FAdded.clear();
         const TReadIdRepairs repaired = repairReadIds(FDoc, FRenumber);
         FResult.LayersRenumbered = repaired.Layers;
         FResult.GroupsRenumbered = repaired.Groups;
@@ -222,7 +226,7 @@ private:
         roundLineEndpoints(*shape);
         TKV_Path* added = shape.get();
         FDoc.add(std::move(shape), added->FLayerID);
-        FUpkeep.shapeAdded(*added);
+        FAdded.push_back(added);
         if (renumber) {
             FRenumber.push_back(added);
             ++FResult.ShapesRenumbered;
@@ -246,7 +250,7 @@ private:
             piece->FGroupID = ellipse.FGroupID;
             TKV_Path* added = piece.get();
             FDoc.add(std::move(piece), ellipse.FLayerID);
-            FUpkeep.shapeAdded(*added);
+            FAdded.push_back(added);
             FRenumber.push_back(added);
         }
     }
@@ -358,6 +362,7 @@ private:
     TProjectReadResult& FResult;
     // Each shape's records with the shapes read before it.
     TIntersectionGrowth FUpkeep;
+    std::vector<TKV_Path*> FAdded;  // the shapes read, in document order, waiting for their records
     std::unordered_set<int> FMetIds;
     std::vector<TKV_Path*> FRenumber;
     bool FIdsFinished = false;
