@@ -135,9 +135,16 @@ TIntersections::TIntersections() : FIdentity(gNextListIdentity.fetch_add(1, std:
 void TIntersections::countShapes(const TIntersection& ict, int delta) {
     for (const TKV_Path* s : {ict.FPath1, ict.FPath2}) {
         if (!s) continue;
-        int& n = FRecordsOf[s];
-        n += delta;
-        if (n == 0) FRecordsOf.erase(s);
+        // Records come shape by shape: the last count looked up mostly serves again.
+        if (s != FLastCounted) {
+            FLastCounted = s;
+            FLastCount = &FRecordsOf[s];
+        }
+        *FLastCount += delta;
+        if (*FLastCount == 0) {
+            FRecordsOf.erase(s);
+            FLastCounted = nullptr;
+        }
         if (ict.FPath1 == ict.FPath2) break;
     }
 }
@@ -159,8 +166,10 @@ bool TIntersections::hasDuplicateOf(const TIntersection& ict) const { return FIn
 int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
     if (!ict) return -1;
     const Key key = keyOf(*ict);
-    if (FIndex.count(key) != 0) return -1;
-    if (!std::isnan(key.x) && !std::isnan(key.y)) FIndex.insert(key);
+    // One look-up: a key that is no number equals nothing and is not kept.
+    if (!std::isnan(key.x) && !std::isnan(key.y)) {
+        if (!FIndex.insert(key).second) return -1;
+    }
     countShapes(*ict, +1);
     ++FRevision;
     FItems.push_back({std::move(ict), key, FNextSerial++});
@@ -187,6 +196,7 @@ void TIntersections::clear() {
     FItems.clear();
     FIndex.clear();
     FRecordsOf.clear();
+    FLastCounted = nullptr;
     // Nothing made before can be brought up to date from the journal.
     ++FRevision;
     FJournal.clear();

@@ -178,8 +178,11 @@ private:
     };
     std::vector<Removed> FJournal;
     std::uint64_t FJournalFrom = 0;
-    // Records per shape, as either side.
+    // Records per shape, as either side, and the count last looked up
+    // (entries stay where they are until erased).
     std::unordered_map<const TKV_Path*, int> FRecordsOf;
+    const TKV_Path* FLastCounted = nullptr;
+    int* FLastCount = nullptr;
     // The keys of the listed records (each once, as duplicates are refused).
     // A key with a coordinate that is not a number equals nothing and is not kept.
     std::unordered_set<Key, KeyHash> FIndex;

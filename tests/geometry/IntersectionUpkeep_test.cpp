@@ -504,7 +504,9 @@ TEST(IntersectionGrowth, ShapesTakenTogetherGiveTheRecordsOfOneByOne) {
         ASSERT_EQ(together.leftOut().size(), oneByOne.leftOut().size()) << what;
         for (std::size_t i = 0; i < oneByOne.leftOut().size(); ++i)
             EXPECT_EQ(together.leftOut()[i]->FID, oneByOne.leftOut()[i]->FID) << what;
-        if (budget) EXPECT_FALSE(oneByOne.leftOut().empty()) << what;
+        if (budget) {
+            EXPECT_FALSE(oneByOne.leftOut().empty()) << what;
+        }
     }
 }
 
