@@ -1,6 +1,8 @@
 // The leather editor (see the header).
 #include "catalog/fCatalogItem.h"
 
+#include "mainwindow/fFormParts.h"
+
 #include "catalog/UKV_Catalog.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -235,9 +237,11 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
     edURL = new QLineEdit;
     edURL->setObjectName(QStringLiteral("edURL"));
     addRow(lblCatalogItemURL = formLabel("lblCatalogItemURL", "URL:"), edURL);
+    lblCatalogItemURL->setProperty(kTextKeyProperty, QStringLiteral("lblCatalogURL"));
     cmbCatalogItemCategory = new QComboBox;
     cmbCatalogItemCategory->setObjectName(QStringLiteral("cmbCatalogItemCategory"));
     cmbCatalogItemCategory->addItem(QStringLiteral("Leather"));
+    cmbCatalogItemCategory->setProperty(kItemKeysProperty, QStringList{QStringLiteral("catalogCategoryLeather")});
     cmbCatalogItemCategory->setCurrentIndex(0);
     addRow(lblCatalogItemCategory = formLabel("lblCatalogItemCategory", "Category:"), cmbCatalogItemCategory);
     {
@@ -248,6 +252,7 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
         edCatalogItemUnit = new QLineEdit;
         edCatalogItemUnit->setObjectName(QStringLiteral("edCatalogItemUnit"));
         edCatalogItemUnit->setToolTip(QStringLiteral("Unit"));
+        edCatalogItemUnit->setProperty(kToolTipKeyProperty, QStringLiteral("hintPriceUnit"));
         edCatalogItemUnit->setPlaceholderText(QStringLiteral("Unit"));
         h->addWidget(nbCatalogItemUnitPrice, 3);
         h->addWidget(edCatalogItemUnit, 2);
@@ -257,6 +262,7 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
     memoMemo->setObjectName(QStringLiteral("memoMemo"));
     memoMemo->setMinimumHeight(90);
     lblCatalogItemMemo = formLabel("lblCatalogItemMemo", "Memo:");
+    lblCatalogItemMemo->setProperty(kTextKeyProperty, QStringLiteral("lblCatalogMemo"));
     lblCatalogItemMemo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     addRow(lblCatalogItemMemo, memoMemo);
 
@@ -296,6 +302,8 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
     Button1 = button("Button1", "OK");
     Button1->setDefault(true);
     Button2 = button("Button2", "Cancel");
+    Button1->setProperty(kTextKeyProperty, QStringLiteral("commonOK"));
+    Button2->setProperty(kTextKeyProperty, QStringLiteral("btnCancel"));
     auto* okCancel = new QHBoxLayout;
     okCancel->addStretch(1);
     okCancel->addWidget(Button1);

@@ -49,11 +49,13 @@ constexpr int kNoLeatherItemHeight = 70;
 constexpr const char* kAddressProperty = "korvelAddress";
 const QString kCatalogFilter = QStringLiteral("Korvel Catalog Data (*.ctlg)");
 
-QToolButton* panelButton(const char* name, const char* face, const char* hint) {
+// `hintKey` is the text-table key of the button's tooltip, `hint` its English text.
+QToolButton* panelButton(const char* name, const char* face, const char* hint, const char* hintKey) {
     auto* b = new QToolButton;
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromUtf8(face));
     b->setToolTip(QString::fromUtf8(hint));
+    b->setProperty(kToolTipKeyProperty, QString::fromLatin1(hintKey));
     b->setFixedSize(24, 22);
     b->setAutoRaise(false);
     return b;
@@ -298,9 +300,9 @@ void TfrmKorv::buildLeatherPanel() {
         c->setObjectName(QString::fromLatin1(name));
         return c;
     };
-    auto* addShop = panelButton("sbLeather_addShop", "+", "Add");
-    auto* editShop = panelButton("sbLeather_editShop", "...", "Edit");
-    auto* deleteShop = panelButton("sbLeather_deleteShop", "-", "Delete");
+    auto* addShop = panelButton("sbLeather_addShop", "+", "Add", "btnLS_AddFont");
+    auto* editShop = panelButton("sbLeather_editShop", "...", "Edit", "btnLS_EditFont");
+    auto* deleteShop = panelButton("sbLeather_deleteShop", "-", "Delete", "btnLS_DeleteFont");
     l->addLayout(captionRow(caption("lblLeatherShop", "Shop:"), addShop, editShop, deleteShop));
     cmbLeatherShop = new QComboBox;
     cmbLeatherShop->setObjectName(QStringLiteral("cmbLeatherShop"));
@@ -308,9 +310,9 @@ void TfrmKorv::buildLeatherPanel() {
     cmbLeatherShop->setMinimumContentsLength(8);
     l->addWidget(cmbLeatherShop);
 
-    auto* addBrand = panelButton("sbLeather_addBrand", "+", "Add");
-    auto* editBrand = panelButton("sbLeather_editBrand", "...", "Edit");
-    auto* deleteBrand = panelButton("sbLeather_deleteBrand", "-", "Delete");
+    auto* addBrand = panelButton("sbLeather_addBrand", "+", "Add", "btnLS_AddFont");
+    auto* editBrand = panelButton("sbLeather_editBrand", "...", "Edit", "btnLS_EditFont");
+    auto* deleteBrand = panelButton("sbLeather_deleteBrand", "-", "Delete", "btnLS_DeleteFont");
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherBrand", "Brand:"), addBrand, editBrand, deleteBrand));
     cmbLeatherBrand = new QComboBox;
@@ -319,9 +321,9 @@ void TfrmKorv::buildLeatherPanel() {
     cmbLeatherBrand->setMinimumContentsLength(8);
     l->addWidget(cmbLeatherBrand);
 
-    auto* addLeather = panelButton("sbLeather_addLeather", "+", "Add");
-    auto* editLeather = panelButton("sbLeather_editLeather", "...", "Edit");
-    auto* deleteLeather = panelButton("sbLeather_deleteLeather", "-", "Delete");
+    auto* addLeather = panelButton("sbLeather_addLeather", "+", "Add", "btnLS_AddFont");
+    auto* editLeather = panelButton("sbLeather_editLeather", "...", "Edit", "btnLS_EditFont");
+    auto* deleteLeather = panelButton("sbLeather_deleteLeather", "-", "Delete", "btnLS_DeleteFont");
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherItem", "Leather:"), addLeather, editLeather, deleteLeather));
 
@@ -675,6 +677,7 @@ void TfrmKorv::sbLeather_addLeatherClick() {
         return;
     }
     localizeForm(frmCatalogItem);
+    keepDialogOnScreen(frmCatalogItem);
     keepRulerLengthInMillimetres(*frmCatalogItem, *FMultiLang, FLangID);
     frmCatalogItem->resetModalResult();
     frmCatalogItem->setImage(nullptr, 300.0);

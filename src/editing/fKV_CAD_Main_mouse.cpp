@@ -426,10 +426,10 @@ void TfrmKorv::updateStatusPosition(float X, float Y) {
     settings.InchDisplayMode = idmDecimal;
     auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
     const double scale = std::trunc(double(FScale.X) * 100.0) / 100.0;
-    QString text = QStringLiteral("Scale ") + QString::fromStdString(numtext::formatGeneral(scale, 15)) +
-                   QStringLiteral(", Pos: (") + length(p.X) + QStringLiteral(", ") + length(p.Y) +
-                   QStringLiteral(")");
-    if (FStickyExists) text += QStringLiteral("<Sticky>");
+    QString text = FMultiLang->formatTranslation(
+        FLangID, QStringLiteral("statusScalePos"),
+        {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});
+    if (FStickyExists) text += FMultiLang->getTranslation(FLangID, QStringLiteral("statusSticky"));
     if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
     lblStatus->setText(text);
 }

@@ -143,8 +143,9 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     // 3.
     if (!isClickNotDrag(X, Y)) {
         if (lblRange)
-            lblRange->setText(QStringLiteral("Mouse up pos is not same as the first pos. ") +
-                              QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15)));
+            lblRange->setText(FMultiLang->formatTranslation(
+                FLangID, QStringLiteral("statusMouseUpElsewhere"),
+                {QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15))}));
         return;
     }
     const TPointF point = toolPoint(X, Y);
@@ -260,7 +261,7 @@ void TfrmKorv::connectToolHandlers() {
         {TToolKind::DistMarkLine, "M"}, {TToolKind::Text, "T"}, {TToolKind::Arc, "V"}, {TToolKind::Trimming, "!"},
         {TToolKind::DimensionLine, "#"}, {TToolKind::Mandala, "Q"}, {TToolKind::LeatherSimulator, "U"}};
     for (const auto& [t, key] : hotkeys)
-        if (QToolButton* b = toolButton(t)) b->setToolTip(QStringLiteral("Hotkey: ") + QString::fromLatin1(key));
+        if (QToolButton* b = toolButton(t)) setToolTipKey(b, "hintHotkey", QString::fromLatin1(key));
     connect(FToolGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
         // The leather simulator's button runs its own handler, sbLeatherSimulatorClick.
         if (toolKindOfButton(b->objectName()) == TToolKind::LeatherSimulator) return;

@@ -57,7 +57,7 @@ void TfrmKorv::flushPendingSnapshots() {
 bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }
 
 QString TfrmKorv::pendingSnapshotText() const {
-    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr);
+    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *FMultiLang, FLangID);
 }
 
 void TfrmKorv::endTextEditOfRemovedShape() {

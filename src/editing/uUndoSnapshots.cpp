@@ -318,11 +318,20 @@ bool TUndoHistory::isSnapshotPending() const {
 }
 
 QString TUndoHistory::pendingSnapshotText(bool aBackdropPending) const {
+    static const TMultiLang english;
+    return pendingSnapshotText(aBackdropPending, english, QStringLiteral("en"));
+}
+
+QString TUndoHistory::pendingSnapshotText(bool aBackdropPending, const TMultiLang& aTexts,
+                                          const QString& aLangID) const {
     QStringList parts;
-    if (FRequireSnapshotRotate != 0) parts << QStringLiteral("Rotate: ") + QString::number(FRequireSnapshotRotate);
-    if (FRequireSnapshotScale != 0) parts << QStringLiteral("Scale: ") + QString::number(FRequireSnapshotScale);
-    if (FRequireSnapshotText != 0) parts << QStringLiteral("Text: ") + QString::number(FRequireSnapshotText);
-    if (aBackdropPending) parts << QStringLiteral("Trace");
+    auto count = [&](const char* key, int n) {
+        parts << aTexts.formatTranslation(aLangID, QString::fromLatin1(key), {n});
+    };
+    if (FRequireSnapshotRotate != 0) count("statusPendingRotate", FRequireSnapshotRotate);
+    if (FRequireSnapshotScale != 0) count("statusPendingScale", FRequireSnapshotScale);
+    if (FRequireSnapshotText != 0) count("statusPendingText", FRequireSnapshotText);
+    if (aBackdropPending) parts << aTexts.getTranslation(aLangID, QStringLiteral("statusPendingTrace"));
     return parts.join(QStringLiteral("; "));
 }
 

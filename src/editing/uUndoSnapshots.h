@@ -16,6 +16,8 @@
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 
+#include "texts/uMultiLang.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -166,7 +168,9 @@ public:
     bool isSnapshotPending() const;
     // "Rotate: n", "Scale: n", "Text: n" for the non-zero counters and "Trace"
     // for a pending backdrop placement, joined with "; "; empty when nothing waits.
+    // The first form in English, the second in the given language.
     QString pendingSnapshotText(bool aBackdropPending) const;
+    QString pendingSnapshotText(bool aBackdropPending, const TMultiLang& aTexts, const QString& aLangID) const;
 
     // Steps back: the current state moves to the redo list and the document
     // becomes the state before it, deselected. False (nothing changed) with

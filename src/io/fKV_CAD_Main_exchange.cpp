@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <exception>
 
 TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
@@ -91,7 +93,11 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     TfrmSVGExportOptions& dlg = svgExportOptionsDialog();
     dlg.setFormat(fmt);
     localizeForm(&dlg);
-    dlg.setWindowTitle(exportFormatText(fmt) + QStringLiteral(" Export Options"));
+    dlg.setWindowTitle(
+        FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
+    // Sized for the translated captions; the wrapped note must not squeeze them.
+    dlg.setMinimumWidth(std::max(440, dlg.layout()->totalMinimumSize().width()));
+    dlg.adjustSize();
     // The options from the options file; the dialog's own boxes keep their state.
     TShapeExportSettings settings = dlg.settings();
     settings.loadFromOptions(*FOptions);

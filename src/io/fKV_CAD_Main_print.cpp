@@ -3,6 +3,7 @@
 // the stretch-compensation dialog the box-stitch strip asks. The page
 // arithmetic and the painting of sheets are uPrintLayout's and uPrintJob's.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 #include "catalog/fPartsRepository.h"
 
 #include "io/fLengthAdjustDialog.h"
@@ -241,6 +242,10 @@ void TfrmKorv::printPages() {
     }
     // 3.-5.
     localizeForm(&preview);
+    keepDialogOnScreen(&preview);
+    // Both tool rows in the preview's width: long captions take two lines.
+    fitCaptionsIntoRow(preview.pnlTools, preview.width());
+    fitCaptionsIntoRow(preview.pnlTools2, preview.width());
     preview.setPageSetupDialog(FPrinter.get(), FPrintDialogs.ExecPageSetup);
     FIsPrintAreaAvailable = true;
     layout.FCalibrationRatio = getPrintScaleFactor();

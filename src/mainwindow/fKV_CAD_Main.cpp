@@ -344,7 +344,9 @@ void TfrmKorv::fitChangeThreadLabel() {
 void TfrmKorv::FormResize() {
     if (!FCreated || FDestroyed) return;
     placeChangeThreadButton();
-    arrangeRightPanels(width() >= 1081);
+    // Captions first: how many lines they take decides whether one column holds the side bar.
+    fitPanelCaptions();
+    arrangeRightPanels(width() >= 1081 && oneColumnHoldsSideBar());
     fitLeftScrollBox();
 }
 

@@ -178,6 +178,13 @@ public:
     void applyLanguage(const QString& aLangID);
     void localizeForm(QWidget* aForm);
     void localizeActionsAndTrees(const QString& aLangID);
+    // The tooltip of a control that names its key (and the text for its "%s").
+    void localizeToolTip(QWidget* control);
+    // Gives a control the tooltip of a table key, now and after every language switch.
+    void setToolTipKey(QWidget* control, const char* key, const QString& arg = QString());
+    // Breaks or shortens the captions of the window's narrow panels and of the
+    // top bar's tool pages so that each shows whole in the current language.
+    void fitPanelCaptions();
     void buildLanguageMenu();
     void miSelectLangClick(QAction* item);
     void actImportTranslationFileExecute();
@@ -1388,6 +1395,8 @@ private:
     void buildStatusBar();
     void buildRunTimeControls();
     void arrangeRightPanels(bool wide);
+    // Whether the window is tall enough for the side bar and the command buttons in one column.
+    bool oneColumnHoldsSideBar() const;
     void applyPinSideBar(bool pinned);
     void bindToAction(QWidget* control, QAction* act);
     QAction* addMenuItem(QMenu* menu, const QString& name, const QString& caption);

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <exception>
@@ -85,6 +86,14 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
 
     // 7.
     fitChangeThreadLabel();
+
+    // The dimension tool's line types, the same words as the palette editor's.
+    if (cmbDim_Pallet) {
+        for (int i = 0; i < cmbDim_Pallet->count(); ++i)
+            cmbDim_Pallet->setItemText(i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+    }
+    // Captions too long for their panels are broken into lines.
+    fitPanelCaptions();
 
     // 8. The demo panel in the canvas's top-right corner fits its translated check box.
     if (pnlOpenDemoAtStartup && chkOpenDemoAtStartup) {
@@ -160,10 +169,29 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             continue;
         }
         auto* control = qobject_cast<QWidget*>(component);
-        if (!control || !isTextControl(control)) continue;
+        if (!control) continue;
+        localizeToolTip(control);
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            const QStringList keys = combo->property(kItemKeysProperty).toStringList();
+            for (int i = 0; i < keys.size() && i < combo->count(); ++i) {
+                const QString text = FMultiLang->getTranslation(FLangID, keys[i]);
+                if (!text.isEmpty()) combo->setItemText(i, text);
+            }
+            continue;
+        }
+        if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
+            // A page's name is the key of its tab's title.
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QString text = FMultiLang->getTranslation(FLangID, tabs->widget(i)->objectName());
+                if (!text.isEmpty()) tabs->setTabText(i, menuCaption(text));
+            }
+            continue;
+        }
+        if (!isTextControl(control)) continue;
 
         QAction* act = qobject_cast<QAbstractButton*>(control) ? boundAction(control) : nullptr;
-        const QString key = act ? act->objectName() : control->objectName();
+        const QVariant ownKey = control->property(kTextKeyProperty);
+        const QString key = ownKey.isValid() ? ownKey.toString() : act ? act->objectName() : control->objectName();
         if (!key.isEmpty()) {
             const QString text = FMultiLang->getTranslation(FLangID, key);
             if (!text.isEmpty()) {
@@ -186,6 +214,22 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             fitQuietly(control);
         }
     }
+}
+
+void TfrmKorv::localizeToolTip(QWidget* control) {
+    const QVariant key = control->property(kToolTipKeyProperty);
+    if (!key.isValid() || !FMultiLang) return;
+    const QVariant arg = control->property(kToolTipArgProperty);
+    const QString tip = arg.isValid()
+                            ? FMultiLang->formatTranslation(FLangID, key.toString(), {arg.toString()})
+                            : FMultiLang->getTranslation(FLangID, key.toString());
+    if (!tip.isEmpty()) control->setToolTip(tip);
+}
+
+void TfrmKorv::setToolTipKey(QWidget* control, const char* key, const QString& arg) {
+    control->setProperty(kToolTipKeyProperty, QString::fromLatin1(key));
+    control->setProperty(kToolTipArgProperty, arg.isEmpty() ? QVariant() : QVariant(arg));
+    localizeToolTip(control);
 }
 
 void TfrmKorv::buildLanguageMenu() {

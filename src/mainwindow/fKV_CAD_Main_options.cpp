@@ -1,5 +1,6 @@
 // The options between the window, its options file and the options dialog.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fOptions.h"
@@ -129,7 +130,7 @@ bool TfrmKorv::saveOptions() {
         FOptionsFile.Merge.commit();
         return true;
     }
-    lblStatus->setText(QStringLiteral("The settings could not be saved to ") + path);
+    lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
     reportUserFileProblem(userFileNotSavedText(path, error, *FMultiLang, FLangID));
     return false;
 }
@@ -156,6 +157,7 @@ TfrmOptions* TfrmKorv::prepareOptionsDialog() {
     frmOptions->alignNumberBoxes();
     frmOptions->setUnitMode(*FOptions);
     frmOptions->fillFromOptions(*FOptions);
+    keepDialogOnScreen(frmOptions);
     return frmOptions;
 }
 

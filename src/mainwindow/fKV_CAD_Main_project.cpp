@@ -249,7 +249,8 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     }
     updateWindowCaption(FFilename);
     setModified(false);
-    lblStatus->setText(QStringLiteral("Saved ") + QFileInfo(FFilename).fileName());
+    lblStatus->setText(
+        FMultiLang->formatTranslation(FLangID, QStringLiteral("statusSaved"), {QFileInfo(FFilename).fileName()}));
     PathList->FLastSavedTime = currentTime();
     // The next tick comes one full interval after the save (a stopped timer stays stopped).
     if (TimerAutoSave->isActive()) TimerAutoSave->start();
@@ -464,7 +465,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
     updateWindowCaption(FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) lblStatus->setText(QStringLiteral("Autosave failed: ") + error);
+    if (!saved) lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {
@@ -537,7 +538,8 @@ void TfrmKorv::unzipDemoProjects() {
         ::unzipDemoProjects(FAppDataPath);
     } catch (const std::exception& e) {
         // The demo command then reports the file as missing.
-        lblStatus->setText(QStringLiteral("The demo projects could not be unpacked: ") + QString::fromUtf8(e.what()));
+        lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusDemoNotUnpacked"),
+                                                         {QString::fromUtf8(e.what())}));
     }
 }
 

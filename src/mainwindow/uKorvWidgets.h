@@ -226,6 +226,9 @@ struct TKorvWidgets {
     // ---- Right-hand side: side bar, background, palette, layers -------------
     QTabWidget* tabRight = nullptr;
     QFrame* pnlRight2 = nullptr;
+    // The side bar's controls scroll inside it when the window is too short for them.
+    QScrollArea* sbxSideBar = nullptr;
+    QWidget* pnlSideBarContent = nullptr;
     QCheckBox* chkPinSideBar = nullptr;
     QCheckBox* chkFillOn = nullptr;
     QCheckBox* chkSimulatorOn = nullptr;

@@ -29,7 +29,23 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "LS_NothingToFrame",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
-                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable"};
+                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable",
+                                     // Captions of panels, dialogs and the status line that the lists leave out.
+                                     "TabPrickingIrons", "tabTop_Mandara", "tabTop_Leather", "Expander1", "lblStatus",
+                                     "hintHotkey", "hintTextStretch", "hintTextRadius", "hintTextCCW", "LineTypeNumber",
+                                     "gbInOut", "lblShopURLCaption", "lblBrandURLCaption", "lblLeatherPriceCaption",
+                                     "rbSolid", "rbDash", "rbDot", "rbDashDot", "rbDashDotDot", "btnEP_Default",
+                                     "frmCatalogShop", "frmCatalogGroup", "frmCatalogItem", "lblCatalogName",
+                                     "lblCatalogGroupName", "lblCatalogURL", "lblCatalogMemo", "lblCI_DPI", "hintPriceUnit",
+                                     "catalogCategoryLeather", "frmFontList", "lblFontList", "lblFontPreview", "frmOptions",
+                                     "frmEditPallet", "frmChangeShapeSize", "frmChangeStitchingHoleType", "frmRepository",
+                                     "ExportOptionsTitle", "rbDxfR12", "rbDxfR14", "frmLengthAdjustDialog", "frmPreview", "btnAddPage",
+                                     "btnRemovePage", "unitDegree", "lblYouTube", "btnDONATION_Online",
+                                     "statusScalePos", "statusSticky", "statusPendingRotate", "statusPendingScale",
+                                     "statusPendingText", "statusPendingTrace", "statusSaved", "statusAutosaveFailed",
+                                     "statusOptionsNotSaved", "statusDemoNotUnpacked", "statusMouseUpElsewhere", "Angle=",
+                                     "palletHintStitchingHole", "palletHintBoundary", "palletHintScale",
+                                     "palletHintOffsetPreview"};
 
 QString unescape(const QString& text) {
     QString out;
