@@ -126,17 +126,22 @@ bool wrapCaption(QWidget* control, int textWidth, int maxLines) {
     if (whole <= textWidth) return false;
 
     const QStringList pieces = breakPieces(caption);
-    // The narrowest width at which the caption takes at most maxLines lines, if any up to textWidth.
-    int low = 1, high = textWidth;
+    // As few lines as the width allows, then the narrowest width that keeps
+    // that many, so that the lines come out even.
     std::optional<QStringList> best;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const QStringList lines = fillLines(pieces, fm, flags, mid);
-        if (lines.size() <= maxLines && widestLine(lines, fm, flags) <= textWidth) {
-            best = lines;
-            high = mid - 1;
-        } else {
-            low = mid + 1;
+    const QStringList widest = fillLines(pieces, fm, flags, textWidth);
+    if (widest.size() <= maxLines && widestLine(widest, fm, flags) <= textWidth) {
+        const qsizetype lineCount = widest.size();
+        int low = 1, high = textWidth;
+        while (low <= high) {
+            const int mid = (low + high) / 2;
+            const QStringList lines = fillLines(pieces, fm, flags, mid);
+            if (lines.size() <= lineCount && widestLine(lines, fm, flags) <= textWidth) {
+                best = lines;
+                high = mid - 1;
+            } else {
+                low = mid + 1;
+            }
         }
     }
     QStringList lines;
@@ -209,10 +214,19 @@ void fitCaptionsIntoRow(QWidget* row, int width) {
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const QWidget* a, const QWidget* b) { return captionWidth(a) > captionWidth(b); });
-    for (QWidget* control : candidates) {
-        row->layout()->invalidate();
-        if (row->layout()->sizeHint().width() <= width) break;
-        wrapCaption(control, captionWidth(control) - 1, 2);
+    // First the captions that break between words (or characters); a single
+    // word is shortened only when the row cannot fit otherwise.
+    for (const bool shorten : {false, true}) {
+        for (QWidget* control : candidates) {
+            row->layout()->invalidate();
+            if (row->layout()->sizeHint().width() <= width) break;
+            if (controlText(control) != unwrappedCaption(control)) continue;  // already broken
+            const QString caption = controlText(control);
+            const bool breaks = breakPieces(caption).size() > 1;
+            // Unit words and other short words stay whole: shortened they would say nothing.
+            if (shorten && (caption.size() < 6 || control->objectName().endsWith(u"Unit"))) continue;
+            if (breaks != shorten) wrapCaption(control, captionWidth(control) - 1, 2);
+        }
     }
     row->layout()->invalidate();
 }

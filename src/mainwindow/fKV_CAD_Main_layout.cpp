@@ -62,7 +62,7 @@ QHBoxLayout* pageLayout(QWidget* page) {
     auto* l = new QHBoxLayout(page);
     // Small margins above and below leave room for captions broken into two lines.
     l->setContentsMargins(8, 2, 8, 2);
-    l->setSpacing(6);
+    l->setSpacing(5);
     return l;
 }
 
@@ -413,7 +413,8 @@ void TfrmKorv::buildToolPages() {
     {
         auto* l = pageLayout(page("tabTop_Text"));
         l->addWidget(edText = named(new QLineEdit, "edText"));
-        edText->setFixedWidth(180);
+        // Narrow enough to leave the translated captions of the row room.
+        edText->setFixedWidth(150);
         edText->setEnabled(false);
         l->addWidget(btnCancelTextEditing = named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
         btnCancelTextEditing->setEnabled(false);
@@ -432,7 +433,7 @@ void TfrmKorv::buildToolPages() {
         nbTextRotation->setValue(0);
         nbTextRotation->setFixedWidth(70);
         l->addWidget(cmbFontNames = named(new QComboBox, "cmbFontNames"));
-        cmbFontNames->setFixedWidth(170);
+        cmbFontNames->setFixedWidth(150);
         cmbFontNames->setMaxVisibleItems(20);
         l->addWidget(label("lblTextTracking", QStringLiteral("Tracking:")));
         l->addWidget(nbTextTracking = named(new TNumberBox, "nbTextTracking"));

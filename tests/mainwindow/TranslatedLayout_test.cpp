@@ -198,127 +198,123 @@ TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
     const QString shots = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
 
     const QString lang = QString::fromLatin1(GetParam());
-    {
-        TemporaryHome home;
-        TfrmKorv w;
-        w.applyLanguage(lang);
-        w.resize(1280, 720);
-        w.show();
-        QApplication::processEvents();
+    TemporaryHome home;
+    TfrmKorv w;
+    w.applyLanguage(lang);
+    w.resize(1280, 720);
+    w.show();
+    QApplication::processEvents();
 
-        QList<TLayoutProblem> problems;
-        QList<TCaption> captions;
-        auto walk = [&](QWidget* scope, const QString& panel) {
-            layoutcheck::settle();
-            problems += layoutcheck::fitProblems(scope, panel);
-            captions += layoutcheck::shownCaptions(scope, panel);
-            if (!shots.isEmpty()) {
-                QDir().mkpath(shots);
-                w.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
-            }
-        };
-        // The palette shows whole in the side bar, never scrolled half out of sight.
-        const QWidget* viewport = w.pnlPallet->parentWidget();
-        while (viewport && viewport->objectName() != u"qt_scrollarea_viewport") viewport = viewport->parentWidget();
-        ASSERT_TRUE(viewport);
-        EXPECT_TRUE(viewport->rect().contains(
-            QRect(w.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.pnlPallet->size())))
-            << lang.toStdString() << ": the palette is not wholly in sight";
-
-        // The whole window with the Home page, then each other page of the top
-        // bar and of the tool pages, and the tangent panel over the canvas.
-        walk(&w, QStringLiteral("window"));
-        for (int page = 1; page < w.tabConTop->count(); ++page) {
-            w.tabConTop->setCurrentIndex(page);
-            walk(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName());
+    QList<TLayoutProblem> problems;
+    QList<TCaption> captions;
+    auto walk = [&](QWidget* scope, const QString& panel) {
+        layoutcheck::settle();
+        problems += layoutcheck::fitProblems(scope, panel);
+        captions += layoutcheck::shownCaptions(scope, panel);
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            w.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
         }
-        w.tabConTop->setCurrentIndex(0);
-        // The pages at the right, as the tools that show them do.
-        for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.sbMandala,
-                                  w.sbLeatherSimulator}) {
-            tool->click();
-            ASSERT_TRUE(w.tabRight->isVisible()) << tool->objectName().toStdString();
-            walk(w.tabRight, w.tabRight->currentWidget()->objectName());
-        }
-        w.sbSelect->click();
-        w.LayoutTangent->setVisible(true);
-        walk(w.LayoutTangent, QStringLiteral("LayoutTangent"));
-        w.LayoutTangent->setVisible(false);
+    };
+    // The palette shows whole in the side bar, never scrolled half out of sight.
+    const QWidget* viewport = w.pnlPallet->parentWidget();
+    while (viewport && viewport->objectName() != u"qt_scrollarea_viewport") viewport = viewport->parentWidget();
+    ASSERT_TRUE(viewport);
+    EXPECT_TRUE(viewport->rect().contains(
+        QRect(w.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.pnlPallet->size())))
+        << lang.toStdString() << ": the palette is not wholly in sight";
 
-        for (const TLayoutProblem& p : problems)
-            ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
-                          << "\" " << p.What.toStdString();
-        layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
-        w.close();
+    // The whole window with the Home page, then each other page of the top
+    // bar and of the tool pages, and the tangent panel over the canvas.
+    walk(&w, QStringLiteral("window"));
+    for (int page = 1; page < w.tabConTop->count(); ++page) {
+        w.tabConTop->setCurrentIndex(page);
+        walk(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName());
     }
+    w.tabConTop->setCurrentIndex(0);
+    // The pages at the right, as the tools that show them do.
+    for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.sbMandala,
+                              w.sbLeatherSimulator}) {
+        tool->click();
+        ASSERT_TRUE(w.tabRight->isVisible()) << tool->objectName().toStdString();
+        walk(w.tabRight, w.tabRight->currentWidget()->objectName());
+    }
+    w.sbSelect->click();
+    w.LayoutTangent->setVisible(true);
+    walk(w.LayoutTangent, QStringLiteral("LayoutTangent"));
+    w.LayoutTangent->setVisible(false);
+
+    for (const TLayoutProblem& p : problems)
+        ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
+                      << "\" " << p.What.toStdString();
+    layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
+    w.close();
 }
 
 TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
     ProgramLook look;
     const QString shots = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
     const QString lang = QString::fromLatin1(GetParam());
-    {
-        TemporaryHome home;
-        TfrmKorv w;
-        w.applyLanguage(lang);
-        w.resize(1280, 720);
-        w.show();
-        QApplication::processEvents();
+    TemporaryHome home;
+    TfrmKorv w;
+    w.applyLanguage(lang);
+    w.resize(1280, 720);
+    w.show();
+    QApplication::processEvents();
 
-        QList<TLayoutProblem> problems;
-        QList<TCaption> captions;
-        QString opening;
-        TDialogCatcher catcher([&](QDialog& d) {
-            const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className())
-                                                           : d.objectName();
-            // On a 1280 x 720 screen the program makes a larger dialog as large as the
-            // screen allows (the test platform's screen is another size): the dialog must
-            // then show its texts whole at that size.
-            const QSize room(1280 - 16, 720 - 48);
-            if (d.width() > room.width() || d.height() > room.height()) {
-                d.resize(std::min(d.width(), room.width()), std::min(d.height(), room.height()));
-                layoutcheck::settle();
-            }
-            if (d.width() > room.width() || d.height() > room.height())
-                problems.append({name, d.windowTitle(),
-                                 QStringLiteral("larger than the screen (%1 x %2)").arg(d.width()).arg(d.height())});
-            auto look = [&](const QString& panel) {
-                layoutcheck::settle();
-                problems += layoutcheck::fitProblems(&d, panel);
-                captions += layoutcheck::shownCaptions(&d, panel);
-                if (!shots.isEmpty()) {
-                    QDir().mkpath(shots);
-                    d.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
-                }
-            };
-            captions.append({name + QStringLiteral("[title]"), d.windowTitle()});
-            look(name);
-            for (QTabWidget* tabs : d.findChildren<QTabWidget*>()) {
-                for (int page = 1; page < tabs->count(); ++page) {
-                    tabs->setCurrentIndex(page);
-                    look(name + u'_' + tabs->widget(page)->objectName());
-                }
-                tabs->setCurrentIndex(0);
-            }
-        });
-        for (const TDialogOpening& o : dialogOpenings()) {
-            const qsizetype before = catcher.FCaught.size();
-            opening = QString::fromLatin1(o.Name);
-            if (opening != u"watch band" && w.PathList->isEmpty()) addSelectedRectangle(w);
-            w.action(QStringLiteral("actSelectAll"))->trigger();
-            o.Open(w, home.path());
-            runFor(50);
-            bool ownForm = false;
-            for (qsizetype i = before; i < catcher.FCaught.size(); ++i) ownForm |= catcher.FCaught[i].startsWith(u'T');
-            EXPECT_TRUE(ownForm) << lang.toStdString() << ": " << o.Name << " opened no dialog of ours ("
-                                 << catcher.FCaught.mid(before).join(u' ').toStdString() << ")";
+    QList<TLayoutProblem> problems;
+    QList<TCaption> captions;
+    QString opening;
+    TDialogCatcher catcher([&](QDialog& d) {
+        const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className())
+                                                       : d.objectName();
+        // On a 1280 x 720 screen the program makes a larger dialog as large as the
+        // screen allows (the test platform's screen is another size): the dialog must
+        // then show its texts whole at that size.
+        const QSize room(1280 - 16, 720 - 48);
+        if (d.width() > room.width() || d.height() > room.height()) {
+            d.resize(std::min(d.width(), room.width()), std::min(d.height(), room.height()));
+            layoutcheck::settle();
         }
-        for (const TLayoutProblem& p : problems)
-            ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
-                          << "\" " << p.What.toStdString();
-        layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
-        w.close();
+        if (d.width() > room.width() || d.height() > room.height())
+            problems.append({name, d.windowTitle(),
+                             QStringLiteral("larger than the screen (%1 x %2)").arg(d.width()).arg(d.height())});
+        auto look = [&](const QString& panel) {
+            layoutcheck::settle();
+            problems += layoutcheck::fitProblems(&d, panel);
+            captions += layoutcheck::shownCaptions(&d, panel);
+            if (!shots.isEmpty()) {
+                QDir().mkpath(shots);
+                d.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
+            }
+        };
+        captions.append({name + QStringLiteral("[title]"), d.windowTitle()});
+        look(name);
+        for (QTabWidget* tabs : d.findChildren<QTabWidget*>()) {
+            for (int page = 1; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                look(name + u'_' + tabs->widget(page)->objectName());
+            }
+            tabs->setCurrentIndex(0);
+        }
+    });
+    for (const TDialogOpening& o : dialogOpenings()) {
+        const qsizetype before = catcher.FCaught.size();
+        opening = QString::fromLatin1(o.Name);
+        if (opening != u"watch band" && w.PathList->isEmpty()) addSelectedRectangle(w);
+        w.action(QStringLiteral("actSelectAll"))->trigger();
+        o.Open(w, home.path());
+        runFor(50);
+        bool ownForm = false;
+        for (qsizetype i = before; i < catcher.FCaught.size(); ++i) ownForm |= catcher.FCaught[i].startsWith(u'T');
+        EXPECT_TRUE(ownForm) << lang.toStdString() << ": " << o.Name << " opened no dialog of ours ("
+                             << catcher.FCaught.mid(before).join(u' ').toStdString() << ")";
     }
+    for (const TLayoutProblem& p : problems)
+        ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
+                      << "\" " << p.What.toStdString();
+    layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
+    w.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, TranslatedLayout,
