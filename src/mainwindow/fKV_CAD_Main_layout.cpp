@@ -36,6 +36,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -270,6 +271,7 @@ void TfrmKorv::buildRegions() {
     // Three titles share the narrow column: each is shortened rather than scrolled out of sight.
     tabRight->setUsesScrollButtons(false);
     tabRight->setElideMode(Qt::ElideRight);
+    tabRight->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     for (const auto& [name, title] : {std::pair{"TabPrickingIrons", "Pricking Irons"},
                                       std::pair{"tabTop_Mandara", "Mandala"},
                                       std::pair{"tabTop_Leather", "Leather"}})
