@@ -457,7 +457,7 @@ TEST(McpServer, ARequestBeingAnsweredOutlastsEveryTimeOut) {
     TKVMCPServerLimits limits;
     limits.RequestDeadline = std::chrono::milliseconds(50);
     limits.IdleTimeout = std::chrono::milliseconds(50);
-    limits.WriteStall = std::chrono::milliseconds(50);
+    limits.ReplyDeadline = std::chrono::milliseconds(50);
     TKVMCPServer server(0, [](const std::string& m, const std::string& p, const std::string& b, int& s,
                               std::string& t) {
         // Like a route that waits for the GUI thread longer than any time-out.
