@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -68,13 +70,17 @@ enum class TPhase {
     Lingering, // the last reply is out, the client's rest is dropped
 };
 
+// A piece of a reply: its head or its body. The body of a reply that
+// answers several identical requests is one piece that all of them share.
+using TPiece = std::shared_ptr<const std::string>;
+TPiece makePiece(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+
 struct TConnection {
     int Fd = -1;
     TKVMCPRequestReader Reader{kMCPMaxBodyBytes};
     std::string In;
-    std::deque<std::string> Out;  // texts to send in order; the first from OutOffset on
+    std::deque<TPiece> Out;       // pieces to send in order; the first from OutOffset on
     std::size_t OutOffset = 0;
-    std::size_t OutBytes = 0;     // what of Out is unsent, as counted in the front's total
     std::size_t BodyBytes = 0;    // what this connection's request body counts in the front's total
     TPhase Phase = TPhase::Idle;
     // When the phase began (idle, reading, lingering).
@@ -103,36 +109,48 @@ struct TJob {
 // not take at once.
 struct TReply {
     std::uint64_t Connection;
-    std::deque<std::string> Out;
+    std::deque<TPiece> Out;
     std::size_t OutOffset = 0;
     bool CloseAfterWrite = false;
     bool Broken = false;  // the client has gone
 };
 
-// Sends what the socket takes without waiting, dropping what went out.
-// False when the connection is broken.
-bool sendWhatFits(int fd, std::deque<std::string>& out, std::size_t& offset) {
+// Identical GET requests (same path, no body) that wait at the same time are
+// answered from one run of the handler: while it runs, no other worker starts
+// the same one, and when it ends every such request still waiting takes its
+// reply. A GET changes nothing and the handler's runs never overlap (they go
+// to the GUI thread one at a time), so nothing can have changed between the
+// run and any of these requests' arrival: the reply is the one each would
+// have had. Many clients asking for the whole drawing at once thus cost the
+// GUI thread one run, not one each.
+bool isShareable(const TJob& j) { return j.Request.Method == "GET" && j.Request.Body.empty(); }
+
+// Sends what the socket takes without waiting, dropping what went out (each
+// piece gone whole is told to sent). False when the connection is broken.
+template <class TSent>
+bool sendWhatFits(int fd, std::deque<TPiece>& out, std::size_t& offset, TSent&& sent) {
     while (!out.empty()) {
         iovec parts[8];
         int n = 0;
         for (auto it = out.begin(); it != out.end() && n < 8; ++it, ++n) {
             const std::size_t skip = n == 0 ? offset : 0;
-            parts[n].iov_base = const_cast<char*>(it->data() + skip);
-            parts[n].iov_len = it->size() - skip;
+            parts[n].iov_base = const_cast<char*>((*it)->data() + skip);
+            parts[n].iov_len = (*it)->size() - skip;
         }
         msghdr msg{};
         msg.msg_iov = parts;
         msg.msg_iovlen = static_cast<std::size_t>(n);
-        const ssize_t sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0) {
+        const ssize_t written = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0) {
             if (errno == EINTR) continue;
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        auto left = static_cast<std::size_t>(sent);
+        auto left = static_cast<std::size_t>(written);
         while (left > 0 && !out.empty()) {
-            const std::size_t rest = out.front().size() - offset;
+            const std::size_t rest = out.front()->size() - offset;
             if (left >= rest) {
                 left -= rest;
+                sent(out.front());
                 out.pop_front();
                 offset = 0;
             } else {
@@ -144,9 +162,9 @@ bool sendWhatFits(int fd, std::deque<std::string>& out, std::size_t& offset) {
     return true;
 }
 
-std::size_t unsentBytes(const std::deque<std::string>& out, std::size_t offset) {
+std::size_t unsentBytes(const std::deque<TPiece>& out, std::size_t offset) {
     std::size_t n = 0;
-    for (const std::string& s : out) n += s.size();
+    for (const TPiece& p : out) n += p->size();
     return n - offset;
 }
 
@@ -181,6 +199,7 @@ struct TKVMCPServer::TImpl {
     std::mutex Mutex;
     std::condition_variable JobReady;
     std::deque<TJob> Jobs;
+    std::unordered_set<std::string> Running;  // paths of the shareable requests being run
     std::vector<TReply> Replies;
     bool Stopping = false;
     bool WorkersQuit = false;
@@ -190,7 +209,8 @@ struct TKVMCPServer::TImpl {
     std::unordered_map<std::uint64_t, TConnection> Connections;
     std::uint64_t NextId = 1;
     TClock::time_point AcceptPausedUntil;
-    std::size_t ReplyBytes = 0;  // unsent bytes of every connection's replies
+    std::size_t ReplyBytes = 0;  // the pieces of replies not yet sent whole, each counted once
+    std::unordered_map<const std::string*, int> PieceHolders;  // connections that still send each piece
     std::size_t BodyBytes = 0;   // request bodies read or announced, until their reply is made
 
     void wake() {
@@ -200,16 +220,29 @@ struct TKVMCPServer::TImpl {
 
     // ---- Workers ----
 
+    // The first job no other worker's run will answer, taken out of the queue.
+    std::optional<TJob> takeRunnableJob() {
+        for (auto it = Jobs.begin(); it != Jobs.end(); ++it) {
+            if (isShareable(*it) && Running.count(it->Request.Path)) continue;
+            TJob job = std::move(*it);
+            Jobs.erase(it);
+            return job;
+        }
+        return std::nullopt;
+    }
+
     void workerLoop() {
         while (true) {
-            TJob job;
+            std::vector<TJob> answered;
             {
                 std::unique_lock<std::mutex> lock(Mutex);
-                JobReady.wait(lock, [this] { return WorkersQuit || !Jobs.empty(); });
-                if (Jobs.empty()) return;
-                job = std::move(Jobs.front());
-                Jobs.pop_front();
+                std::optional<TJob> job;
+                JobReady.wait(lock, [&] { return (job = takeRunnableJob()) || WorkersQuit; });
+                if (!job) return;
+                if (isShareable(*job)) Running.insert(job->Request.Path);
+                answered.push_back(std::move(*job));
             }
+            const TKVMCPHttpRequest& request = answered.front().Request;
             int status = 200;
             std::string contentType = kMCPContentType;
             std::string body;
@@ -218,7 +251,7 @@ struct TKVMCPServer::TImpl {
                 body = "{\"error\":\"no handler bound\"}";
             } else {
                 try {
-                    body = Handler(job.Request.Method, job.Request.Path, job.Request.Body, status, contentType);
+                    body = Handler(request.Method, request.Path, request.Body, status, contentType);
                 } catch (const std::exception& e) {
                     status = 500;
                     contentType = kMCPContentType;
@@ -229,20 +262,37 @@ struct TKVMCPServer::TImpl {
                     body = mcpErrorReply("unknown error");
                 }
             }
-            // The body is no longer needed; the front counts it free when the reply comes.
-            job.Request = TKVMCPHttpRequest();
-            TReply reply{job.Connection, {}};
-            bool keep = job.KeepAlive;
+            bool stopping;
             {
                 std::lock_guard<std::mutex> lock(Mutex);
-                keep = keep && !Stopping;
+                stopping = Stopping;
+                if (isShareable(answered.front())) {
+                    const std::string path = answered.front().Request.Path;
+                    Running.erase(path);
+                    for (auto it = Jobs.begin(); it != Jobs.end();) {
+                        if (isShareable(*it) && it->Request.Path == path) {
+                            answered.push_back(std::move(*it));
+                            it = Jobs.erase(it);
+                        } else {
+                            ++it;
+                        }
+                    }
+                }
             }
-            reply.Out.push_back(mcpReplyHead(status, contentType, body.size(), keep, idleSeconds()));
-            if (!job.HeadOnly && !body.empty()) reply.Out.push_back(std::move(body));
-            reply.CloseAfterWrite = !keep;
-            // Written from here, the reply need not wait for the front thread to wake.
-            reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset);
-            {
+            // Another worker may wait for this path to be free.
+            JobReady.notify_all();
+            const std::size_t bodyLength = body.size();
+            const TPiece shared = makePiece(std::move(body));
+            for (TJob& job : answered) {
+                TReply reply{job.Connection, {}};
+                const bool keep = job.KeepAlive && !stopping;
+                reply.Out.push_back(makePiece(mcpReplyHead(status, contentType, bodyLength, keep, idleSeconds())));
+                if (!job.HeadOnly && bodyLength > 0) reply.Out.push_back(shared);
+                reply.CloseAfterWrite = !keep;
+                // The body is no longer needed; the front counts it free when the reply comes.
+                job.Request = TKVMCPHttpRequest();
+                // Written from here, the reply need not wait for the front thread to wake.
+                reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset, [](const TPiece&) {});
                 std::lock_guard<std::mutex> lock(Mutex);
                 Replies.push_back(std::move(reply));
             }
@@ -264,20 +314,35 @@ struct TKVMCPServer::TImpl {
         c.BodyBytes = n;
     }
 
-    void countOut(TConnection& c) {
-        const std::size_t n = unsentBytes(c.Out, c.OutOffset);
-        ReplyBytes = ReplyBytes - c.OutBytes + n;
-        c.OutBytes = n;
+    // A piece enters a connection's queue / leaves it (sent whole or dropped).
+    void hold(const TPiece& p) {
+        if (PieceHolders[p.get()]++ == 0) ReplyBytes += p->size();
+    }
+    void release(const TPiece& p) {
+        const auto it = PieceHolders.find(p.get());
+        if (it == PieceHolders.end() || --it->second > 0) return;
+        ReplyBytes -= p->size();
+        PieceHolders.erase(it);
+    }
+    void queuePiece(TConnection& c, std::string text) {
+        c.Out.push_back(makePiece(std::move(text)));
+        hold(c.Out.back());
     }
 
-    void closeConnection(std::uint64_t id) {
+    // aGiveUp: the client is given up with replies unsent; the connection is
+    // reset, so that neither the client nor the kernel waits on them.
+    void closeConnection(std::uint64_t id, bool aGiveUp = false) {
         auto it = Connections.find(id);
         if (it == Connections.end()) return;
-        setBodyBytes(it->second, 0);
-        it->second.Out.clear();
-        it->second.OutOffset = 0;
-        countOut(it->second);
-        closeFd(it->second.Fd);
+        TConnection& c = it->second;
+        setBodyBytes(c, 0);
+        for (const TPiece& p : c.Out) release(p);
+        c.Out.clear();
+        if (aGiveUp && c.Fd >= 0) {
+            const linger reset{1, 0};
+            ::setsockopt(c.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        closeFd(c.Fd);
         Connections.erase(it);
         Open = static_cast<int>(Connections.size());
     }
@@ -290,7 +355,8 @@ struct TKVMCPServer::TImpl {
     // The reply is out when its deadline comes, or the client is given up.
     void startWriting(TConnection& c) {
         c.Phase = TPhase::Writing;
-        const auto allowance = std::chrono::duration<double>(double(c.OutBytes) / kReplyBytesPerSecond);
+        const auto allowance =
+            std::chrono::duration<double>(double(unsentBytes(c.Out, c.OutOffset)) / kReplyBytesPerSecond);
         c.ReplyDue = TClock::now() + Limits.ReplyDeadline +
                      std::chrono::duration_cast<TClock::duration>(allowance);
     }
@@ -307,9 +373,8 @@ struct TKVMCPServer::TImpl {
         keepAlive = keepAlive && !(c.ReadEnded && c.In.empty());
         setBodyBytes(c, 0);
         if (!keepAlive) c.In.clear();
-        c.Out.push_back(mcpReplyHead(status, contentType, body.size(), keepAlive, idleSeconds(), extraHeaders));
-        if (!headOnly && !body.empty()) c.Out.push_back(std::move(body));
-        countOut(c);
+        queuePiece(c, mcpReplyHead(status, contentType, body.size(), keepAlive, idleSeconds(), extraHeaders));
+        if (!headOnly && !body.empty()) queuePiece(c, std::move(body));
         c.CloseAfterWrite = !keepAlive;
         startWriting(c);
     }
@@ -341,11 +406,10 @@ struct TKVMCPServer::TImpl {
     bool flush(std::uint64_t id) {
         TConnection* c = find(id);
         if (!c) return false;
-        if (!sendWhatFits(c->Fd, c->Out, c->OutOffset)) {
+        if (!sendWhatFits(c->Fd, c->Out, c->OutOffset, [this](const TPiece& p) { release(p); })) {
             closeConnection(id);  // the client has gone
             return false;
         }
-        countOut(*c);
         if (!c->Out.empty()) return true;
         if (c->Phase != TPhase::Writing) return true;  // an interim "100 Continue" went out
         const TClock::time_point now = TClock::now();
@@ -442,8 +506,7 @@ struct TKVMCPServer::TImpl {
                 }
                 if (!admitBody(c)) break;
                 if (r.expectsContinue() && c.Reader.bodyPending() && c.In.empty()) {
-                    c.Out.push_back(mcpReplyHead(100, {}, 0, false, 0));
-                    countOut(c);
+                    queuePiece(c, mcpReplyHead(100, {}, 0, false, 0));
                 }
                 break;
             }
@@ -538,7 +601,7 @@ struct TKVMCPServer::TImpl {
         if (!found) return false;
         const auto job = waiting.find(best);
         if (job != waiting.end()) Jobs.erase(Jobs.begin() + static_cast<std::ptrdiff_t>(job->second));
-        closeConnection(best);
+        closeConnection(best, Connections.at(best).Phase == TPhase::Writing);
         return true;
     }
 
@@ -573,10 +636,10 @@ struct TKVMCPServer::TImpl {
         if (ReplyBytes <= Limits.MaxReplyBytes) return;
         std::vector<std::pair<TClock::time_point, std::uint64_t>> writing;
         for (const auto& [id, c] : Connections)
-            if (c.Phase == TPhase::Writing && c.OutBytes > 0) writing.emplace_back(c.WaitingSince, id);
+            if (c.Phase == TPhase::Writing && !c.Out.empty()) writing.emplace_back(c.WaitingSince, id);
         std::sort(writing.begin(), writing.end());
         for (std::size_t i = 0; i + 1 < writing.size() && ReplyBytes > Limits.MaxReplyBytes; ++i)
-            closeConnection(writing[i].second);
+            closeConnection(writing[i].second, true);
     }
 
     void takeReplies() {
@@ -595,7 +658,7 @@ struct TKVMCPServer::TImpl {
             setBodyBytes(*c, 0);
             c->Out = std::move(r.Out);
             c->OutOffset = r.OutOffset;
-            countOut(*c);
+            for (const TPiece& p : c->Out) hold(p);
             c->CloseAfterWrite = r.CloseAfterWrite;
             startWriting(*c);
             pump(r.Connection);
@@ -639,7 +702,7 @@ struct TKVMCPServer::TImpl {
                     continue;
                 }
             }
-            closeConnection(id);
+            closeConnection(id, c.Phase == TPhase::Writing);
         }
         return next;
     }
