@@ -59,6 +59,8 @@ constexpr std::chrono::milliseconds kStopGrace{1000};
 // answered, so what waits in memory for a connection stays near this size.
 constexpr std::size_t kReadPerTurn = 1u << 20;
 constexpr std::size_t kReadPiece = 64u * 1024u;
+// The kernel's send buffer of each connection (it doubles the figure).
+constexpr int kSendBuffer = 256 * 1024;
 // The reply deadline grows by a second for each MiB of the reply.
 constexpr double kReplyBytesPerSecond = 1024.0 * 1024.0;
 
@@ -204,6 +206,7 @@ struct TKVMCPServer::TImpl {
     bool Stopping = false;
     bool WorkersQuit = false;
     std::atomic<int> Open{0};
+    std::atomic<std::size_t> ReplyBytesSeen{0}, BodyBytesSeen{0};  // copies of the front's totals
 
     // The front thread's own.
     std::unordered_map<std::uint64_t, TConnection> Connections;
@@ -312,17 +315,20 @@ struct TKVMCPServer::TImpl {
     void setBodyBytes(TConnection& c, std::size_t n) {
         BodyBytes = BodyBytes - c.BodyBytes + n;
         c.BodyBytes = n;
+        BodyBytesSeen = BodyBytes;
     }
 
     // A piece enters a connection's queue / leaves it (sent whole or dropped).
     void hold(const TPiece& p) {
         if (PieceHolders[p.get()]++ == 0) ReplyBytes += p->size();
+        ReplyBytesSeen = ReplyBytes;
     }
     void release(const TPiece& p) {
         const auto it = PieceHolders.find(p.get());
         if (it == PieceHolders.end() || --it->second > 0) return;
         ReplyBytes -= p->size();
         PieceHolders.erase(it);
+        ReplyBytesSeen = ReplyBytes;
     }
     void queuePiece(TConnection& c, std::string text) {
         c.Out.push_back(makePiece(std::move(text)));
@@ -622,6 +628,9 @@ struct TKVMCPServer::TImpl {
             }
             const int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            // The kernel would grow a send buffer to megabytes for each client
+            // that does not read; what it does not take waits here, under the cap.
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
             TConnection& c = Connections[NextId++];
             c.Fd = fd;
             c.Since = c.WaitingSince = TClock::now();
@@ -827,6 +836,10 @@ bool TKVMCPServer::isAllowedHost(std::string_view AHost, int APort) {
 bool TKVMCPServer::isActive() const { return FServer != nullptr; }
 
 int TKVMCPServer::connectionCount() const { return FServer ? FServer->Open.load() : 0; }
+
+std::size_t TKVMCPServer::bufferedReplyBytes() const { return FServer ? FServer->ReplyBytesSeen.load() : 0; }
+
+std::size_t TKVMCPServer::bufferedBodyBytes() const { return FServer ? FServer->BodyBytesSeen.load() : 0; }
 
 void TKVMCPServer::Start() {
     if (FServer) return;

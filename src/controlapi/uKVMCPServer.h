@@ -97,8 +97,11 @@ public:
     bool isActive() const;
     // The port listened on (the system's choice for port 0, once started).
     int port() const { return FPort; }
-    // Connections open now (a test's view of the front).
+    // Connections open now, bytes of replies waiting for their clients and of
+    // request bodies held (a test's view of the front).
     int connectionCount() const;
+    std::size_t bufferedReplyBytes() const;
+    std::size_t bufferedBodyBytes() const;
 
     // A "Host" header value that names this server: 127.0.0.1 or localhost
     // (any letter case) followed by ":" and the port.
