@@ -253,7 +253,7 @@ std::string TKVMCPDispatcher::mcpChamfer(std::string_view, const std::string& aB
     if (!m1 || !m2) return mcpErrorReply("lineId1 and lineId2 are required");
     const int id1 = mcpreq::numberAsInt(*m1, "member \"lineId1\"");
     const int id2 = mcpreq::numberAsInt(*m2, "member \"lineId2\"");
-    const float radius = mcpreq::optionalFloat(*body, "radiusMm", 5.0f);
+    const float radius = mcpreq::optionalMm(*body, "radiusMm", 5.0f);
     TShapeList& doc = FWindow.document();
     // The last shape with each id.
     TKV_Path* l1 = nullptr;
@@ -342,7 +342,7 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
     if (!body) return mcpErrorReply(kInvalidBody);
     const TJson* distance = mcpreq::member(*body, "distanceMm");
     if (!distance) return mcpErrorReply("distanceMm is required");
-    const float d = mcpreq::numberAsFloat(*distance, "member \"distanceMm\"");
+    const float d = mcpreq::mmValue(*distance, "member \"distanceMm\"");
     const TJson* direction = mcpreq::member(*body, "directionPoint");
     if (!direction) return mcpErrorReply("directionPoint is required");
     const TPointF p = mcpreq::requirePoint(*direction, "member \"directionPoint\"");
@@ -421,7 +421,7 @@ std::string TKVMCPDispatcher::mcpSmartOffset(std::string_view, const std::string
     if (!distance) return mcpErrorReply("distanceMm is required");
     const std::vector<int> ids = readIdArray(*idsMember, "member \"shapeIds\"");
     const TPointF p = mcpreq::requirePoint(*direction, "member \"directionPoint\"");
-    const float d = mcpreq::numberAsFloat(*distance, "member \"distanceMm\"");
+    const float d = mcpreq::mmValue(*distance, "member \"distanceMm\"");
     bool closed = false;
     if (const TJson* c = mcpreq::member(*body, "closed")) {
         if (!c->is_boolean()) throw EMCPRequestError("member \"closed\" must be a boolean");

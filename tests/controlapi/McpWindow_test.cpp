@@ -131,6 +131,41 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     EXPECT_EQ(slash.Body, "{\"error\":\"unknown endpoint\",\"method\":\"GET\",\"path\":\"/paths/\"}");
 }
 
+TEST(McpWindow, HeadIsGetWithoutTheBodyAndUnservedMethodsSayWhatIsServed) {
+    ServedWindow s;
+    ASSERT_EQ(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0)).Status, 200);
+    const HttpReply get = s.send("GET", "/doc");
+    const HttpReply head = s.send("HEAD", "/doc");
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_TRUE(head.Body.empty());
+    EXPECT_EQ(head.Headers.find("Content-Length")->second, std::to_string(get.Body.size()));
+    EXPECT_EQ(s.send("HEAD", "/nowhere").Status, 404);
+    const struct {
+        const char* method;
+        const char* path;
+        int status;
+        const char* allow;
+    } cases[] = {
+        {"PATCH", "/doc", 405, "GET, HEAD"},
+        {"PATCH", "/shapes/1", 405, "GET, HEAD, PUT, DELETE"},
+        {"TRACE", "/shapes", 405, "DELETE"},
+        {"BREW", "/coffee", 501, nullptr},
+    };
+    for (const auto& c : cases) {
+        const HttpReply r = s.send(c.method, c.path);
+        EXPECT_EQ(r.Status, c.status) << c.method << ' ' << c.path;
+        if (c.allow) {
+            ASSERT_TRUE(r.hasHeader("Allow")) << c.method << ' ' << c.path;
+            EXPECT_EQ(r.Headers.find("Allow")->second, c.allow);
+        } else {
+            EXPECT_FALSE(r.hasHeader("Allow"));
+        }
+    }
+    // Served methods keep the dispatcher's own answer for a path they do not serve.
+    EXPECT_EQ(s.send("POST", "/doc").Status, 404);
+    EXPECT_EQ(s.W.PathList->count(), 1);
+}
+
 TEST(McpWindow, RefusedRequestsChangeNothing) {
     ServedWindow s;
     const int id = parsed(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0))).value("id", -1);
