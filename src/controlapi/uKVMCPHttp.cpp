@@ -248,6 +248,7 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::advance(std::string& aInput) {
             if (aInput.empty()) return TStep::NeedMore;
             FPhase = TPhase::Head;
             FScanFrom = 0;
+            FLineEnded = false;
             break;
         }
         case TPhase::Head: {
@@ -255,12 +256,15 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::advance(std::string& aInput) {
                 const std::size_t space = aInput.find(' ');
                 if (space != std::string::npos && space <= kMaxMethodBytes) FRequest.Method = aInput.substr(0, space);
             }
-            const std::size_t end = findHeadEnd(aInput, FScanFrom);
             // A request line too long is that, however long the head around it.
-            const std::size_t firstLf = aInput.find('\n');
-            std::size_t lineLength = firstLf == std::string::npos ? aInput.size() : firstLf;
-            if (lineLength > 0 && firstLf != std::string::npos && aInput[lineLength - 1] == '\r') --lineLength;
-            if (lineLength > kMCPMaxRequestLineBytes) return fail(414);
+            if (!FLineEnded) {
+                const std::size_t firstLf = aInput.find('\n');
+                FLineEnded = firstLf != std::string::npos;
+                std::size_t lineLength = FLineEnded ? firstLf : aInput.size();
+                if (lineLength > 0 && aInput[lineLength - 1] == '\r') --lineLength;
+                if (lineLength > kMCPMaxRequestLineBytes) return fail(414);
+            }
+            const std::size_t end = findHeadEnd(aInput, FScanFrom);
             if (end == std::string::npos) {
                 if (aInput.size() > kMCPMaxHeaderBytes) return fail(431);
                 return TStep::NeedMore;

@@ -86,6 +86,7 @@ private:
     TPhase FPhase = TPhase::Start;
     TKVMCPHttpRequest FRequest;
     std::size_t FScanFrom = 0;      // where the search for the head's end goes on
+    bool FLineEnded = false;        // the request line's end is in (and its length was checked)
     std::size_t FRemaining = 0;     // bytes of the body or of the current chunk still to read
     std::size_t FTrailerBytes = 0;
     int FFailure = 0;
