@@ -39,10 +39,8 @@ import os
 import select
 import selectors
 import shutil
-import signal
 import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import threading
@@ -64,8 +62,8 @@ GOAL_MEMORY_MB = 300.0
 
 class Attacker:
     """One hostile connection: opened, sent its part, then kept busy by tick()
-    until the server closes it, when it is opened again (at most `reopen_rate`
-    connections a second over all attackers)."""
+    until the server closes it, when it is opened again (at most the attack's
+    open rate a second over all attackers)."""
 
     def __init__(self, kind):
         self.kind = kind
@@ -309,16 +307,12 @@ def run_attack(name, seconds, pid):
     return results, before, peak[0], dict(manager_stats)
 
 
-def percentile(values, p):
-    return http_load.percentile(values, p)
-
-
 def report(name, results, before, peak, stats):
     tries = len(results)
     ok = sum(1 for r in results if r[0])
     times = [r[1] for r in results]
     share = ok / tries if tries else 0.0
-    p99 = percentile(times, 99) if times else float("nan")
+    p99 = http_load.percentile(times, 99) if times else float("nan")
     failures = {}
     for r in results:
         if not r[0]:
@@ -388,12 +382,7 @@ def main():
             passed = report(name, results, before, peak, stats) and passed
         print("\n" + ("PASS" if passed else "FAIL"))
     finally:
-        if proc is not None and proc.poll() is None:
-            os.killpg(proc.pid, signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(proc.pid, signal.SIGKILL)
+        http_load.stop_program(proc)
         shutil.rmtree(home, ignore_errors=True)
     return 0 if passed else 1
 

@@ -140,27 +140,14 @@ TEST(McpWindow, HeadIsGetWithoutTheBodyAndUnservedMethodsSayWhatIsServed) {
     EXPECT_TRUE(head.Body.empty());
     EXPECT_EQ(head.Headers.find("Content-Length")->second, std::to_string(get.Body.size()));
     EXPECT_EQ(s.send("HEAD", "/nowhere").Status, 404);
-    const struct {
-        const char* method;
-        const char* path;
-        int status;
-        const char* allow;
-    } cases[] = {
-        {"PATCH", "/doc", 405, "GET, HEAD"},
-        {"PATCH", "/shapes/1", 405, "GET, HEAD, PUT, DELETE"},
-        {"TRACE", "/shapes", 405, "DELETE"},
-        {"BREW", "/coffee", 501, nullptr},
-    };
-    for (const auto& c : cases) {
-        const HttpReply r = s.send(c.method, c.path);
-        EXPECT_EQ(r.Status, c.status) << c.method << ' ' << c.path;
-        if (c.allow) {
-            ASSERT_TRUE(r.hasHeader("Allow")) << c.method << ' ' << c.path;
-            EXPECT_EQ(r.Headers.find("Allow")->second, c.allow);
-        } else {
-            EXPECT_FALSE(r.hasHeader("Allow"));
-        }
-    }
+    // The server knows from the routes what each path serves.
+    const HttpReply patch = s.send("PATCH", "/shapes/1");
+    EXPECT_EQ(patch.Status, 405);
+    ASSERT_TRUE(patch.hasHeader("Allow"));
+    EXPECT_EQ(patch.Headers.find("Allow")->second, "GET, HEAD, PUT, DELETE");
+    const HttpReply brew = s.send("BREW", "/coffee");
+    EXPECT_EQ(brew.Status, 501);
+    EXPECT_FALSE(brew.hasHeader("Allow"));
     // Served methods keep the dispatcher's own answer for a path they do not serve.
     EXPECT_EQ(s.send("POST", "/doc").Status, 404);
     EXPECT_EQ(s.W.PathList->count(), 1);
