@@ -1,5 +1,7 @@
 #include "io/uSVGExport.h"
 
+#include "io/uExportChecks.h"
+
 #include "mainwindow/uOptions.h"
 #include "platform/NumberText.h"
 #include "platform/TAlphaColorText.h"
@@ -42,21 +44,44 @@ pugi::xml_node appendOutlineElement(pugi::xml_node parent, const TKV_Path& shape
     return e;
 }
 
-// An arc as a path of cubics of at most 90 degrees each, in the form of a
-// single curve's element with one " C" per piece: one cubic over a half turn
-// strays from the circle by up to 2 % of the radius, and the stored outline
-// is only flattened. An arc the model will not convert keeps its outline.
+struct TCubicPiece {
+    TPointF Start, Cp1, Cp2, End;
+};
+
+std::vector<TCubicPiece> cubicPiecesOf(const TPathData& path) {
+    std::vector<TCubicPiece> pieces;
+    const auto& pts = path.points();
+    TPointF current;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (pts[i].Kind == TPathPointKind::CurveTo && i + 2 < pts.size()) {
+            pieces.push_back({current, pts[i].Point, pts[i + 1].Point, pts[i + 2].Point});
+            current = pts[i + 2].Point;
+            i += 2;
+        } else {
+            current = pts[i].Point;
+        }
+    }
+    return pieces;
+}
+
+// An arc as cubics of at most 90 degrees each (see arcCubicPath): one cubic
+// over a half turn strays from the circle by up to 2 % of the radius, and the
+// stored outline is only flattened. None when the arc is written as its outline.
+std::optional<std::vector<TCubicPiece>> arcPieces(const TKV_Path& arc) {
+    const std::optional<TPathData> path = arcCubicPath(arc);
+    if (!path) return std::nullopt;
+    return cubicPiecesOf(*path);
+}
+
+// The single element of an arc: one " C" per piece after the first "M".
 pugi::xml_node appendArcElement(pugi::xml_node parent, const TKV_Path& arc) {
-    std::unique_ptr<TKV_Path> last = arc.createCopy();
-    std::vector<std::unique_ptr<TKV_Path>> pieces = last->splitArc();
-    pieces.push_back(std::move(last));
+    const std::optional<std::vector<TCubicPiece>> pieces = arcPieces(arc);
+    if (!pieces) return appendOutlineElement(parent, arc);
     std::string d;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        TKV_Path& piece = *pieces[i];
-        piece.convertArcToBezier();
-        if (piece.FShapeType != ShapeTypes::Bezier) return appendOutlineElement(parent, arc);
-        if (i == 0) d = cat("M", pointText(piece.FStartPt));
-        d += cat(" C", pointText(piece.FBezierCp1), " ", pointText(piece.FBezierCp2), " ", pointText(piece.FEndPt));
+    for (std::size_t i = 0; i < pieces->size(); ++i) {
+        const TCubicPiece& piece = (*pieces)[i];
+        if (i == 0) d = cat("M", pointText(piece.Start));
+        d += cat(" C", pointText(piece.Cp1), " ", pointText(piece.Cp2), " ", pointText(piece.End));
     }
     pugi::xml_node e = parent.append_child("path");
     setAttr(e, "d", d);
@@ -201,14 +226,24 @@ std::string ToSVG_path(const TKV_Path& shape, bool Skip_M) {
         text += cat("C", pointText(shape.FBezierCp1), " ", pointText(shape.FBezierCp2), " ", pointText(shape.FEndPt), " ");
     } else if (type == ShapeTypes::Arc) {
         text.clear();
-        std::unique_ptr<TKV_Path> copy = shape.createCopy();
-        std::vector<std::unique_ptr<TKV_Path>> pieces = copy->splitArc();
-        pieces.push_back(std::move(copy));
-        for (const std::unique_ptr<TKV_Path>& piece : pieces) {
-            piece->convertArcToBezier();
-            if (!Skip_M) text += cat("M", pointText(piece->FStartPt, 4), " ");
-            text += cat("C", pointText(piece->FBezierCp1, 4), " ", pointText(piece->FBezierCp2, 4), " ",
-                        pointText(piece->FEndPt, 4), " ");
+        const std::optional<std::vector<TCubicPiece>> pieces = arcPieces(shape);
+        if (!pieces) {
+            // The drawn outline, continuing the chain from the arc's start.
+            bool first = true;
+            for (const TPathPoint& p : shape.FData.points()) {
+                if (p.Kind == TPathPointKind::Close) continue;
+                if (first) {
+                    if (!Skip_M) text += cat("M", pointText(p.Point, 4), " ");
+                    first = false;
+                } else {
+                    text += cat("L", pointText(p.Point, 4), " ");
+                }
+            }
+            return text;
+        }
+        for (const TCubicPiece& piece : *pieces) {
+            if (!Skip_M) text += cat("M", pointText(piece.Start, 4), " ");
+            text += cat("C", pointText(piece.Cp1, 4), " ", pointText(piece.Cp2, 4), " ", pointText(piece.End, 4), " ");
         }
     }
     return text;
