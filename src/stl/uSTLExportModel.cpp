@@ -174,25 +174,38 @@ QString textSTLFileName(const QString& chosen) {
 }
 
 QStringList SaveSTLModel(const QString& fileName, const TSTLModel& model, bool multiColor, TSTLWriteKind kind) {
+    auto write = [kind](const QString& name, const TTriangleList& tris) {
+        if (kind == TSTLWriteKind::Jig)
+            SaveTrianglesAsSTL(name, tris);
+        else
+            WriteBinarySTL(name, tris);
+    };
+    // Every file is checked before the first is written, so a refused model
+    // leaves no half of a pair behind. An empty base part is no solid and no
+    // file.
+    auto check = [kind](const TTriangleList& tris) {
+        TTriangleList welded = tris;
+        if (kind == TSTLWriteKind::Jig) WeldVertices(welded, 0.0001);
+        WeldVertices(welded, 0.001);
+        const TSTLSolidReport report = CheckClosedSolid(welded);
+        if (!report.isSolid()) throw TSTLNotSolidError(report);
+    };
     QStringList written;
     if (multiColor && !model.TextTris.empty()) {
         const TTriangleList base = model.baseTris();
         const QString textName = textSTLFileName(fileName);
-        if (kind == TSTLWriteKind::Jig) {
-            SaveTrianglesAsSTL(fileName, base);
-            written << fileName;
-        } else if (!base.empty()) {
-            WriteBinarySTL(fileName, base);
+        if (!base.empty()) check(base);
+        check(model.TextTris);
+        if (!base.empty()) {
+            write(fileName, base);
             written << fileName;
         }
+        // The text solids are printed apart; both kinds weld them twice, as the jig does.
         SaveTrianglesAsSTL(textName, model.TextTris);
         written << textName;
         return written;
     }
-    if (kind == TSTLWriteKind::Jig)
-        SaveTrianglesAsSTL(fileName, model.Tris);
-    else
-        WriteBinarySTL(fileName, model.Tris);
+    write(fileName, model.Tris);
     written << fileName;
     return written;
 }

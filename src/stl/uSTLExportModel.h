@@ -82,7 +82,9 @@ enum class TSTLWriteKind {
 };
 
 // Writes the model: with `multiColor` and text solids, the base part to
-// `fileName` and the text solids to textSTLFileName(fileName); otherwise the
-// whole model to `fileName`. Returns the files written. Errors of the writer
-// (std::runtime_error) reach the caller.
+// `fileName` (unless it is empty) and the text solids to
+// textSTLFileName(fileName); otherwise the whole model to `fileName`. Every
+// file must be a closed solid: all are checked before the first is written,
+// and TSTLNotSolidError says which is not. Returns the files written. Errors
+// of the writer (std::runtime_error) reach the caller.
 QStringList SaveSTLModel(const QString& fileName, const TSTLModel& model, bool multiColor, TSTLWriteKind kind);
