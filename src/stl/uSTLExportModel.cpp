@@ -97,15 +97,16 @@ bool boxesMeet(const TRectF& a, const TRectF& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
 
-// Whether any of the holes crosses the polygon's edge.
+// Whether any of the holes crosses the polygon's edge: some of its corners
+// lie inside the polygon and some outside (a hole centred on a line has
+// corners on it too, where edges only touch).
 bool crossedByHoles(const TPolygon& poly, const std::vector<TPolygon>& holes) {
     const TRectF box = PolygonBounds(poly);
     for (const TPolygon& hole : holes) {
         if (!boxesMeet(box, PolygonBounds(hole))) continue;
-        std::vector<TSegment> segments;
-        addEdges(segments, poly, 0);
-        addEdges(segments, hole, 1);
-        if (firstCrossing(std::move(segments))) return true;
+        bool in = false, out = false;
+        for (TPointF p : hole) (PointInPolygon(p, poly) ? in : out) = true;
+        if (in && out) return true;
     }
     return false;
 }
