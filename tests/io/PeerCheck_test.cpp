@@ -6,7 +6,9 @@
 #include "IoTestSupport.h"
 #include "PeerReaders.h"
 
+#include "catalog/uPartsRepository.h"
 #include "common/TestSupport.h"
+#include "editing/uClipboard.h"
 #include "io/uShapeExport.h"
 #include "stl/MeshCheck.h"
 #include "stl/uSTLExportModel.h"
@@ -334,4 +336,45 @@ TEST(PeerCheck, JigStlIsOneClosedSolid) {
     EXPECT_EQ(admesh.Backwards, 0) << admesh.Output.toStdString();
     EXPECT_EQ(meshcheck::admeshValue(admesh.Output, "Number of parts"), 1) << admesh.Output.toStdString();
     EXPECT_NEAR(admesh.Volume, model.Solid.Volume, model.Solid.Volume * 1e-4);
+}
+
+// ---------------------------------------------------------------- the program's own copies
+
+// The clipboard file and a repository part carry shapes to another window
+// and another drawing: every arc of the table comes back with its direction
+// and its outline, a closed free path stays closed, millimetres stay
+// millimetres (the same numbers).
+TEST(PeerCheck, ClipboardAndRepositoryKeepDirectionAndClosure) {
+    TShapeList doc(nullptr, "en");
+    std::vector<TKV_Path*> originals;
+    for (const TArcCase& c : kArcs) originals.push_back(addArcCase(doc, c));
+    auto closed = shape(doc);
+    ASSERT_TRUE(closed->FData.fromSvgText("M0,0 L30,0 L30,20 C20,30 10,30 0,20 Z"));
+    closed->FShapeType = ShapeTypes::Other;
+    originals.push_back(add(doc, std::move(closed)));
+
+    auto expectSame = [](const TKV_Path& read, const TKV_Path& original, const std::string& what) {
+        EXPECT_EQ(read.FShapeType, original.FShapeType) << what;
+        EXPECT_EQ(read.FSweepAngle, original.FSweepAngle) << what << ": direction";
+        EXPECT_EQ(read.FStartAngle, original.FStartAngle) << what;
+        EXPECT_EQ(read.FData.toSvgText(), original.FData.toSvgText()) << what << ": outline";
+        EXPECT_EQ(read.fillPath(), original.fillPath()) << what << ": closure";
+    };
+
+    TShapeBuffer buffer;
+    for (TKV_Path* s : originals) buffer.push_back(s->createCopy());
+    TShapeBuffer read;
+    EXPECT_EQ(readClipboardShapes(clipboardFileText(buffer), nullptr, {}, read), 0);
+    ASSERT_EQ(read.size(), originals.size());
+    for (size_t i = 0; i < read.size(); ++i) expectSame(*read[i], *originals[i], "clipboard " + std::to_string(i));
+
+    QTemporaryDir dir;
+    TPartsRepositoryStore store(dir.path());
+    for (size_t i = 0; i < originals.size(); ++i) {
+        const std::optional<TJson> file = jsonio::parse(repositoryPartFileText(*originals[i]));
+        ASSERT_TRUE(file.has_value()) << i;
+        const std::unique_ptr<TKV_Path> part = store.readRepositoryPart((*file)["repository"], {});
+        ASSERT_NE(part, nullptr) << i;
+        expectSame(*part, *originals[i], "repository part " + std::to_string(i));
+    }
 }
