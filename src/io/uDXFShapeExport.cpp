@@ -77,9 +77,15 @@ void addToDXF(const TKV_Path& shape, QStringList* DxfR12, TDXFR14Writer* DxfR14,
             if (DxfR14) DxfR14->AddCircle(shape.FCenter, shape.FWidth / 2.0, layer, kByLayer, dash);
         } else {
             if (DxfR12) addIntervalsToDXF(shape, *DxfR12, LayerName, FlipYAixis);
-            if (DxfR14)
-                DxfR14->AddEllipse(shape.FCenter, shape.FWidth / 2.0, shape.FHeight / 2.0, shape.FRotation, layer,
-                                   kByLayer, dash);
+            // Turned as it is drawn (the canvas draws a stored turn only when
+            // the outline was built with it); else the drawn outline.
+            if (DxfR14) {
+                if (const std::optional<double> turn = ellipseTurnAsDrawn(shape))
+                    DxfR14->AddEllipse(shape.FCenter, shape.FWidth / 2.0, shape.FHeight / 2.0, *turn, layer, kByLayer,
+                                       dash);
+                else
+                    DxfR14->AddPathData(&shape.FData, layer, kByLayer, dash);
+            }
         }
     } else if (type == ShapeTypes::Arc) {
         if (DxfR12) addIntervalsToDXF(shape, *DxfR12, LayerName, FlipYAixis);

@@ -110,6 +110,9 @@ bool followsDrawnOutline(const TPathData& written, const TKV_Path& shape) {
     // The ends: the same two points, in either order (a DXF arc always runs
     // counter-clockwise, whichever way it was drawn).
     const TPointF a = outline.front().A, b = outline.back().B;
+    // A closed curve has no ends to compare; closed it must be on both sides.
+    const bool drawnClosed = pointDistance(a, b) <= tol, writtenClosed = pointDistance(first, last) <= tol;
+    if (drawnClosed || writtenClosed) return drawnClosed && writtenClosed;
     const bool same = pointDistance(first, a) <= tol && pointDistance(last, b) <= tol;
     const bool swapped = pointDistance(first, b) <= tol && pointDistance(last, a) <= tol;
     return same || swapped;
@@ -141,5 +144,21 @@ std::optional<TPathData> arcCubicPath(const TKV_Path& arc) {
     }
     TPathData exact = exactArcPath(arc);
     if (!exact.isEmpty() && followsDrawnOutline(exact, arc)) return exact;
+    return std::nullopt;
+}
+
+std::optional<double> ellipseTurnAsDrawn(const TKV_Path& ellipse) {
+    if (ellipse.FShapeType != ShapeTypes::Ellipse) return std::nullopt;
+    const TPointF c = ellipse.FCenter;
+    const float rx = ellipse.FWidth / 2.0f, ry = ellipse.FHeight / 2.0f;
+    const double stored = std::isfinite(ellipse.FRotation) ? std::fmod(double(ellipse.FRotation), 360.0) : 0.0;
+    for (double turn : {stored, 0.0}) {
+        TPathData path;
+        path.addEllipse(TRectF(c.X - rx, c.Y - ry, c.X + rx, c.Y + ry));
+        path.applyMatrix(TPathMatrix::translation(-c.X, -c.Y)
+                             .then(TPathMatrix::rotation(turn * 3.14159265358979323846 / 180.0))
+                             .then(TPathMatrix::translation(c.X, c.Y)));
+        if (followsDrawnOutline(path, ellipse)) return turn;
+    }
     return std::nullopt;
 }

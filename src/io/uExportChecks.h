@@ -29,6 +29,12 @@ bool followsDrawnOutline(const TPathData& written, const TKV_Path& shape);
 // writes the outline itself.
 std::optional<TPathData> arcCubicPath(const TKV_Path& arc);
 
+// The turn (degrees) an ellipse is written with so that it lies on its drawn
+// outline: its stored FRotation when the outline was drawn turned so, else
+// none (0) when it was drawn upright; nothing when neither fits, and the
+// writer writes the outline itself.
+std::optional<double> ellipseTurnAsDrawn(const TKV_Path& ellipse);
+
 // The cubic pieces (at most 90 degrees each) of the arc or elliptic arc the
 // shape draws, before flattening: centre, radii, start angle and signed sweep
 // as its outline was built from them.

@@ -178,7 +178,7 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
     } else if (type == ShapeTypes::Bezier) {
         e = appendBezierElement(svgNode, shape.FStartPt, shape.FBezierCp1, shape.FBezierCp2, shape.FEndPt);
         setDashArrayForSVG(e, shape);
-    } else if (type == ShapeTypes::Ellipse) {
+    } else if (type == ShapeTypes::Ellipse && !(shape.FWidth != shape.FHeight && !ellipseTurnAsDrawn(shape))) {
         const bool circle = shape.FWidth == shape.FHeight;
         e = svgNode.append_child(circle ? "circle" : "ellipse");
         setAttr(e, "cx", svgFixed(shape.FCenter.X));
@@ -191,9 +191,9 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
         }
         setAttr(e, "fill", "none");
         setDashArrayForSVG(e, shape);
-        // The axes turn with the shape; without this a turned ellipse would
-        // come out lying flat.
-        const double turn = std::isfinite(shape.FRotation) ? std::fmod(double(shape.FRotation), 360.0) : 0.0;
+        // The axes turn as the outline was drawn; without this a turned
+        // ellipse would come out lying flat.
+        const double turn = circle ? 0.0 : ellipseTurnAsDrawn(shape).value_or(0.0);
         if (!circle && turn != 0.0)
             setAttr(e, "transform",
                     cat("rotate(", svgFixed(turn), " ", svgFixed(shape.FCenter.X), " ", svgFixed(shape.FCenter.Y), ")"));
@@ -201,7 +201,8 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
         e = appendArcElement(svgNode, shape);
         setDashArrayForSVG(e, shape);
     } else if ((type == ShapeTypes::StitchHole && !ConvertHolesToDots) || type == ShapeTypes::Other ||
-               type == ShapeTypes::Text) {
+               type == ShapeTypes::Text || type == ShapeTypes::Ellipse) {
+        // An ellipse lands here only when no turn of its axes lies on its drawn outline.
         e = appendOutlineElement(svgNode, shape);
         setDashArrayForSVG(e, shape);
     } else if (type == ShapeTypes::Dot || type == ShapeTypes::StitchHole) {

@@ -5,6 +5,7 @@
 // extents, units, volumes and hole counts.
 #include "IoTestSupport.h"
 #include "PeerReaders.h"
+#include "PrintTestSupport.h"
 
 #include "catalog/uPartsRepository.h"
 #include "common/TestSupport.h"
@@ -377,4 +378,127 @@ TEST(PeerCheck, ClipboardAndRepositoryKeepDirectionAndClosure) {
         ASSERT_NE(part, nullptr) << i;
         expectSame(*part, *originals[i], "repository part " + std::to_string(i));
     }
+}
+
+// ---------------------------------------------------------------- every kind of shape
+
+namespace {
+
+// One shape of each kind the exports write, as a crafter draws them.
+std::vector<std::pair<std::string, TKV_Path*>> everyKind(TShapeList& doc) {
+    std::vector<std::pair<std::string, TKV_Path*>> kinds;
+    kinds.emplace_back("line", addLine(doc, {5, 5}, {45, 15}));
+    kinds.emplace_back("Bezier", addBezier(doc, {5, 30}, {15, 10}, {35, 50}, {45, 30}));
+    kinds.emplace_back("circle", addEllipse(doc, {70, 20}, 20, 20));
+    kinds.emplace_back("ellipse", addEllipse(doc, {110, 20}, 30, 14));
+    TKV_Path* turned = addEllipse(doc, {150, 20}, 30, 14);
+    turned->FData.applyMatrix(TPathMatrix::translation(-150, -20)
+                                  .then(TPathMatrix::rotation(30 * M_PI / 180))
+                                  .then(TPathMatrix::translation(150, 20)));
+    turned->FRotation = 30;
+    kinds.emplace_back("turned ellipse", turned);
+    kinds.emplace_back("arc", addArc(doc, {20, 70}, 12, 200, -250));
+    auto hole = shape(doc);
+    hole->createStichPath({60, 70}, false, std::make_shared<TPrickingIron>(), 20, 0);
+    kinds.emplace_back("stitching hole", add(doc, std::move(hole)));
+    auto path = shape(doc);
+    EXPECT_TRUE(path->FData.fromSvgText("M80,60 L110,60 C120,70 110,85 95,80 L80,80 Z"));
+    path->FShapeType = ShapeTypes::Other;
+    kinds.emplace_back("free path", add(doc, std::move(path)));
+    auto text = shape(doc);
+    text->FShapeType = ShapeTypes::Text;
+    text->drawTextPath(QStringLiteral("Ag"), {130, 85}, 20, 0, QStringLiteral("DejaVu Sans"), 0, 1);
+    kinds.emplace_back("text", add(doc, std::move(text)));
+    return kinds;
+}
+
+TShapeExportSettings everythingAsIs() {
+    TShapeExportSettings s;
+    s.FSVG_as_dots = false;
+    s.FSVG_with_templates = true;
+    s.FSVG_with_text_shapes = true;
+    return s;
+}
+
+} // namespace
+
+// Every kind of shape, alone in a file of each DXF release, as ezdxf reads
+// it: on the drawn outline both ways (Y up), within the drawn outline's
+// flattening.
+TEST(PeerCheck, EveryShapeKindInDxfLiesOnItsDrawnOutline) {
+    if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    QTemporaryDir dir;
+    std::vector<std::pair<std::string, const TKV_Path*>> rows;
+    std::vector<std::unique_ptr<TShapeList>> docs;
+    QStringList files;
+    for (const bool r14 : {true, false}) {
+        TShapeList probe(nullptr, "en");
+        const size_t count = everyKind(probe).size();
+        for (size_t i = 0; i < count; ++i) {
+            docs.push_back(std::make_unique<TShapeList>(nullptr, "en"));
+            auto kinds = everyKind(*docs.back());
+            // Only the i-th shape stays in the file.
+            for (size_t j = kinds.size(); j-- > 0;)
+                if (j != i) docs.back()->deleteAt(docs.back()->indexOf(kinds[j].second));
+            TShapeExportSettings settings = everythingAsIs();
+            settings.FUseDXFR14 = r14;
+            const TShapeExportResult result =
+                exportShapesToText(*docs.back(), settings, TShapeExportContext{}, TShapeExportFormat::DXF);
+            const QString path = dir.filePath(QString("kind%1.dxf").arg(files.size()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(result.FileText);
+            files << path;
+            rows.emplace_back((r14 ? "R14 " : "R12 ") + kinds[i].first, kinds[i].second);
+        }
+    }
+    QString error;
+    const std::vector<QJsonObject> reports = peer::ezdxfGeometry(files, &error);
+    ASSERT_EQ(reports.size(), rows.size()) << error.toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string& what = rows[i].first;
+        EXPECT_TRUE(reports[i]["errors"].toArray().isEmpty()) << what;
+        const std::vector<peer::TPolyline> written = peer::polylinesOf(reports[i]);
+        ASSERT_FALSE(written.empty()) << what;
+        const std::vector<peer::TPolyline> drawn = peer::drawnOutline(*rows[i].second, true);
+        EXPECT_LT(peer::farthest(drawn, written), 0.35) << what;
+        EXPECT_LT(peer::farthest(written, drawn), 0.35) << what;
+    }
+}
+
+// The same shapes in one SVG file, as rsvg-convert renders it at 10 px per
+// mm: ink along every drawn outline, and no ink away from them.
+TEST(PeerCheck, EveryShapeKindInSvgLiesOnItsDrawnOutline) {
+    if (rsvgConvert().isEmpty()) GTEST_SKIP() << "rsvg-convert is not installed";
+    TShapeList doc(nullptr, "en");
+    const auto kinds = everyKind(doc);
+    const TShapeExportResult result =
+        exportShapesToText(doc, everythingAsIs(), TShapeExportContext{}, TShapeExportFormat::SVG);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kinds.svg");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(result.FileText);
+    f.close();
+    const QImage img = peer::renderSvg(file, 254);
+    ASSERT_FALSE(img.isNull());
+    pugi::xml_document svg;
+    ASSERT_TRUE(loadXml(svg, result.FileText));
+    double left = 0, top = 0, width = 0, height = 0;
+    std::sscanf(svg.child("svg").attribute("viewBox").value(), "%lf %lf %lf %lf", &left, &top, &width, &height);
+    std::vector<peer::TPolyline> all;
+    for (const auto& [what, s] : kinds) {
+        const std::vector<peer::TPolyline> drawn = peer::drawnOutline(*s, false);
+        all.insert(all.end(), drawn.begin(), drawn.end());
+        for (const peer::TPolyline& l : drawn)
+            for (QPointF p : l)
+                EXPECT_TRUE(peer::inkNear(img, (p.x() - left) * 10, (p.y() - top) * 10, 4)) << what;
+    }
+    int stray = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            if (qAlpha(img.pixel(x, y)) > 128 && peer::distanceTo({left + x / 10.0, top + y / 10.0}, all) > 0.5)
+                ++stray;
+    EXPECT_EQ(stray, 0) << "ink away from every drawn outline";
+    EXPECT_TRUE(printtest::saveIfAsked(img, "svg_every_kind.png"));
 }

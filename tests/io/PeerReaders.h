@@ -99,14 +99,31 @@ inline double farthest(const std::vector<TPolyline>& from, const std::vector<TPo
     return worst;
 }
 
-// A shape's drawn outline (flattened as on the canvas), Y turned up when asked.
+// A shape's drawn outline as the canvas strokes it (its outline path
+// flattened finely, closing segments included), Y turned up when asked.
 inline std::vector<TPolyline> drawnOutline(const TKV_Path& shape, bool yUp) {
     std::vector<TPolyline> out;
-    for (const TRectF& seg : shape.getIntervals(false)) {
-        const QPointF a(seg.Left, yUp ? -seg.Top : seg.Top), b(seg.Right, yUp ? -seg.Bottom : seg.Bottom);
-        if (out.empty() || out.back().back() != a) out.push_back({a});
-        out.back().push_back(b);
+    const TPathData flat = shape.FData.flattened(0.01f);
+    auto at = [yUp](TPointF p) { return QPointF(p.X, yUp ? -p.Y : p.Y); };
+    QPointF start;
+    for (const TPathPoint& p : flat.points()) {
+        switch (p.Kind) {
+        case TPathPointKind::MoveTo:
+            start = at(p.Point);
+            out.push_back({start});
+            break;
+        case TPathPointKind::LineTo:
+        case TPathPointKind::CurveTo:
+            if (out.empty()) out.push_back({start});
+            out.back().push_back(at(p.Point));
+            break;
+        case TPathPointKind::Close:
+            if (!out.empty()) out.back().push_back(start);
+            break;
+        }
     }
+    // A lone move (an ellipse's outline begins with one at its centre) draws nothing.
+    std::erase_if(out, [](const TPolyline& l) { return l.size() < 2; });
     return out;
 }
 
