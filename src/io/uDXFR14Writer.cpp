@@ -220,18 +220,8 @@ void TDXFR14Writer::writeEllipseEntity(TPointF Center, double Rx, double Ry, dou
         std::swap(major, minor);
         axisAngle = a + std::numbers::pi / 2.0;
     }
-    writeGroup(0, QStringLiteral("ELLIPSE"));
-    writeEntityHead(Layer, ColorACI, Style, "AcDbEllipse");
-    writeGroupFloat(10, Center.X);
-    writeGroupFloat(20, Center.Y);
-    writeGroupFloat(30, 0);
-    writeGroupFloat(11, major * std::cos(axisAngle));
-    writeGroupFloat(21, major * std::sin(axisAngle));
-    writeGroupFloat(31, 0);
-    writeGroupFloat(40, minor / major);
-    writeGroupFloat(41, 0);
-    writeGroupFloat(42, 2.0 * std::numbers::pi);
-    writeExtrusion();
+    writeEllipseGroups(Center.X, Center.Y, major * std::cos(axisAngle), major * std::sin(axisAngle), minor / major, 0,
+                       2.0 * std::numbers::pi, Layer, ColorACI, Style);
 }
 
 void TDXFR14Writer::writeSplineEntity(TPointF P0, TPointF P1, TPointF P2, TPointF P3, const QString& Layer,
@@ -286,15 +276,37 @@ void TDXFR14Writer::writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, dou
     if (!(t > w || std::fabs(w - t) <= AngleTolDeg)) std::swap(start, end);
 
     registerLayer(Layer);
+    writeArcGroups(Center.X, Center.Y, radius, start, end, Layer, ColorACI, Style);
+}
+
+void TDXFR14Writer::writeArcGroups(double cx, double cy, double radius, double startDeg, double endDeg,
+                                   const QString& Layer, int ColorACI, const TLineStyle& Style) {
     writeGroup(0, QStringLiteral("ARC"));
     writeEntityHead(Layer, ColorACI, Style, "AcDbCircle");
-    writeGroupFloat(10, Center.X);
-    writeGroupFloat(20, Center.Y);
+    writeGroupFloat(10, cx);
+    writeGroupFloat(20, cy);
     writeGroupFloat(30, 0);
     writeGroupFloat(40, radius);
     writeGroup(100, QStringLiteral("AcDbArc"));
-    writeGroupFloat(50, start);
-    writeGroupFloat(51, end);
+    writeGroupFloat(50, startDeg);
+    writeGroupFloat(51, endDeg);
+    writeExtrusion();
+}
+
+void TDXFR14Writer::writeEllipseGroups(double cx, double cy, double majorX, double majorY, double ratio,
+                                       double start, double end, const QString& Layer, int ColorACI,
+                                       const TLineStyle& Style) {
+    writeGroup(0, QStringLiteral("ELLIPSE"));
+    writeEntityHead(Layer, ColorACI, Style, "AcDbEllipse");
+    writeGroupFloat(10, cx);
+    writeGroupFloat(20, cy);
+    writeGroupFloat(30, 0);
+    writeGroupFloat(11, majorX);
+    writeGroupFloat(21, majorY);
+    writeGroupFloat(31, 0);
+    writeGroupFloat(40, ratio);
+    writeGroupFloat(41, start);
+    writeGroupFloat(42, end);
     writeExtrusion();
 }
 
@@ -375,30 +387,11 @@ void TDXFR14Writer::writeArcGeometry(const TArcGeometry& g, const QString& Layer
         }
         const double k = 180.0 / std::numbers::pi;
         // The major axis of a circle lies along x, so parameter and angle agree.
-        writeGroup(0, QStringLiteral("ARC"));
-        writeEntityHead(Layer, ColorACI, Style, "AcDbCircle");
-        writeGroupFloat(10, g.CX);
-        writeGroupFloat(20, g.CY);
-        writeGroupFloat(30, 0);
-        writeGroupFloat(40, major);
-        writeGroup(100, QStringLiteral("AcDbArc"));
-        writeGroupFloat(50, normalizeAngle(g.Start * k));
-        writeGroupFloat(51, normalizeAngle(g.End * k));
-        writeExtrusion();
+        writeArcGroups(g.CX, g.CY, major, normalizeAngle(g.Start * k), normalizeAngle(g.End * k), Layer, ColorACI,
+                       Style);
         return;
     }
-    writeGroup(0, QStringLiteral("ELLIPSE"));
-    writeEntityHead(Layer, ColorACI, Style, "AcDbEllipse");
-    writeGroupFloat(10, g.CX);
-    writeGroupFloat(20, g.CY);
-    writeGroupFloat(30, 0);
-    writeGroupFloat(11, g.MajorX);
-    writeGroupFloat(21, g.MajorY);
-    writeGroupFloat(31, 0);
-    writeGroupFloat(40, g.Ratio);
-    writeGroupFloat(41, g.Start);
-    writeGroupFloat(42, g.End);
-    writeExtrusion();
+    writeEllipseGroups(g.CX, g.CY, g.MajorX, g.MajorY, g.Ratio, g.Start, g.End, Layer, ColorACI, Style);
 }
 
 void TDXFR14Writer::AddArcGeometry(const TArcGeometry& g, const QString& Layer, int ColorACI, TStrokeDash Dash) {

@@ -158,6 +158,11 @@ private:
     void writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, double AbsSweepDeg, const QString& Layer,
                         int ColorACI, const TLineStyle& Style, double AngleTolDeg);
     void writeArcGeometry(const TArcGeometry& g, const QString& Layer, int ColorACI, const TLineStyle& Style);
+    // The groups of one ARC (angles in degrees) and one ELLIPSE (parameters in radians).
+    void writeArcGroups(double cx, double cy, double radius, double startDeg, double endDeg, const QString& Layer,
+                        int ColorACI, const TLineStyle& Style);
+    void writeEllipseGroups(double cx, double cy, double majorX, double majorY, double ratio, double start, double end,
+                            const QString& Layer, int ColorACI, const TLineStyle& Style);
     void writePathEntities(const TPathData* Path, const QString& Layer, int ColorACI, const TLineStyle& Style);
 
     static void writeTablesSection(QStringList& out, const QStringList& linetypes, const QStringList& layers,

@@ -23,6 +23,18 @@ constexpr size_t kMaxTransformText = 4096;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Where a number's optional exponent (e or E, optional sign, digits) that
+// may begin at k ends; k itself when there is none.
+size_t afterExponent(std::string_view text, size_t k) {
+    const size_t n = text.size();
+    if (k >= n || (text[k] != 'e' && text[k] != 'E')) return k;
+    size_t m = k + 1;
+    if (m < n && (text[m] == '+' || text[m] == '-')) ++m;
+    if (m >= n || !isDigit(text[m])) return k;
+    while (m < n && isDigit(text[m])) ++m;
+    return m;
+}
+
 // The first number of text as parseSvgNumbers reads it; begin/end of the match.
 bool matchFirstNumber(std::string_view text, double& value, size_t& begin, size_t& end) {
     const size_t n = text.size();
@@ -37,14 +49,7 @@ bool matchFirstNumber(std::string_view text, double& value, size_t& begin, size_
         } else if (k == j) {
             continue;
         }
-        if (k < n && (text[k] == 'e' || text[k] == 'E')) {
-            size_t m = k + 1;
-            if (m < n && (text[m] == '+' || text[m] == '-')) ++m;
-            if (m < n && isDigit(text[m])) {
-                while (m < n && isDigit(text[m])) ++m;
-                k = m;
-            }
-        }
+        k = afterExponent(text, k);
         // from_chars takes no leading plus.
         const size_t from = text[i] == '+' ? i + 1 : i;
         double v = 0.0;
@@ -243,14 +248,7 @@ bool scanSvgNumber(std::string_view text, size_t& i, double& value) {
         while (k < n && isDigit(text[k])) ++k, ++digits;
     }
     if (digits == 0) return false;
-    if (k < n && (text[k] == 'e' || text[k] == 'E')) {
-        size_t m = k + 1;
-        if (m < n && (text[m] == '+' || text[m] == '-')) ++m;
-        if (m < n && isDigit(text[m])) {
-            while (m < n && isDigit(text[m])) ++m;
-            k = m;
-        }
-    }
+    k = afterExponent(text, k);
     std::string piece(text.substr(start, k - start));
     if (!piece.empty() && piece.front() == '+') piece.erase(0, 1);
     const std::optional<double> v = numtext::parseDouble(piece);
