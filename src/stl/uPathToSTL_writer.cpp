@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <functional>
@@ -21,20 +23,28 @@ struct TCellKey {
     bool operator==(const TCellKey& o) const { return IX == o.IX && IY == o.IY && IZ == o.IZ; }
 };
 
+// Three doubles hashed by their bits with a multiply-xorshift mix: the
+// library's hash of a double hashes its bytes one by one, which made the
+// 27 look-ups per vertex the largest cost of a rebuild.
+size_t mixBits(double a, double b, double c) {
+    auto mix = [](uint64_t h, double v) {
+        h ^= std::bit_cast<uint64_t>(v + 0.0);  // -0 and 0 alike
+        h *= 0x9E3779B97F4A7C15ULL;
+        return h ^ (h >> 29);
+    };
+    return size_t(mix(mix(mix(0x2545F4914F6CDD1DULL, a), b), c));
+}
+
 struct TCellKeyHash {
-    size_t operator()(const TCellKey& k) const {
-        const std::hash<double> h;
-        size_t seed = h(k.IX);
-        seed ^= h(k.IY) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        seed ^= h(k.IZ) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        return seed;
-    }
+    size_t operator()(const TCellKey& k) const { return mixBits(k.IX, k.IY, k.IZ); }
 };
 
 class TVertexWelder {
 public:
-    explicit TVertexWelder(double tolerance)
-        : FInv(1.0 / tolerance), FTol2(tolerance * tolerance) {}
+    TVertexWelder(double tolerance, size_t vertices)
+        : FInv(1.0 / tolerance), FTol2(tolerance * tolerance) {
+        FCells.reserve(vertices);
+    }
 
     // The first registered vertex within reach, visiting the 27 cells around P
     // in a fixed order; else P itself, registered in its own cell.
@@ -92,7 +102,7 @@ void appendVec3(QByteArray& out, const TVec3& v) {
 void WeldVertices(TTriangleList& triangles, double tolerance) {
     if (triangles.empty()) return;
     if (tolerance <= 0.0) tolerance = 0.001;
-    TVertexWelder welder(tolerance);
+    TVertexWelder welder(tolerance, triangles.size() * 3);
     size_t kept = 0;
     for (size_t i = 0; i < triangles.size(); ++i) {
         TTriangle3D t = triangles[i];
@@ -110,39 +120,36 @@ TSTLSolidReport CheckClosedSolid(const TTriangleList& welded) {
     report.Facets = welded.size();
     // Vertex ids by exact position (the mesh is welded, so equal means one).
     struct TVecHash {
-        size_t operator()(const TVec3& v) const {
-            const std::hash<double> h;
-            size_t seed = h(v.X + 0.0);
-            seed ^= h(v.Y + 0.0) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-            seed ^= h(v.Z + 0.0) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-            return seed;
-        }
+        size_t operator()(const TVec3& v) const { return mixBits(v.X, v.Y, v.Z); }
     };
     struct TVecEq {
         bool operator()(const TVec3& a, const TVec3& b) const { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
     };
     std::unordered_map<TVec3, uint32_t, TVecHash, TVecEq> ids;
+    ids.reserve(welded.size() * 3);
     auto id = [&ids](const TVec3& v) { return ids.try_emplace(v, uint32_t(ids.size())).first->second; };
-
-    // Per undirected edge: how often it runs low -> high and high -> low, and a facet using it.
-    struct TUse {
-        uint32_t Forward = 0, Backward = 0;
-        size_t Facet = 0;
-    };
-    std::unordered_map<uint64_t, TUse> edges;
-    edges.reserve(welded.size() * 2);
     std::vector<std::array<uint32_t, 3>> corners(welded.size());
-    for (size_t f = 0; f < welded.size(); ++f) {
-        const TTriangle3D& t = welded[f];
-        corners[f] = {id(t.A), id(t.B), id(t.C)};
+    for (size_t f = 0; f < welded.size(); ++f) corners[f] = {id(welded[f].A), id(welded[f].B), id(welded[f].C)};
+
+    // Per vertex, the edges leaving it towards a higher id (compressed rows),
+    // then per undirected edge how often it runs low -> high and high -> low.
+    struct TEdgeUse {
+        uint32_t Other;
+        uint32_t Facet;
+        bool Forward;
+    };
+    const size_t vertexCount = ids.size();
+    std::vector<uint32_t> rowStart(vertexCount + 1, 0);
+    for (const auto& c : corners)
+        for (int k = 0; k < 3; ++k) ++rowStart[std::min(c[k], c[(k + 1) % 3]) + 1];
+    for (size_t v = 0; v < vertexCount; ++v) rowStart[v + 1] += rowStart[v];
+    std::vector<TEdgeUse> uses(rowStart.back());
+    std::vector<uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
+    for (size_t f = 0; f < welded.size(); ++f)
         for (int k = 0; k < 3; ++k) {
             const uint32_t p = corners[f][k], q = corners[f][(k + 1) % 3];
-            const uint64_t key = (uint64_t(std::min(p, q)) << 32) | std::max(p, q);
-            TUse& use = edges[key];
-            (p < q ? use.Forward : use.Backward) += 1;
-            use.Facet = f;
+            uses[fill[std::min(p, q)]++] = {std::max(p, q), uint32_t(f), p < q};
         }
-    }
     // Shells: facets joined across their sound edges.
     std::vector<size_t> parent(welded.size());
     for (size_t f = 0; f < parent.size(); ++f) parent[f] = f;
@@ -150,29 +157,38 @@ TSTLSolidReport CheckClosedSolid(const TTriangleList& welded) {
         while (parent[f] != f) f = parent[f] = parent[parent[f]];
         return f;
     };
-    for (size_t f = 0; f < welded.size(); ++f)
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t p = corners[f][k], q = corners[f][(k + 1) % 3];
-            const TUse& use = edges[(uint64_t(std::min(p, q)) << 32) | std::max(p, q)];
-            if (use.Forward == 1 && use.Backward == 1) parent[root(f)] = root(use.Facet);
+    for (size_t v = 0; v < vertexCount; ++v) {
+        const auto first = uses.begin() + rowStart[v], last = uses.begin() + rowStart[v + 1];
+        std::sort(first, last, [](const TEdgeUse& a, const TEdgeUse& b) { return a.Other < b.Other; });
+        for (auto run = first; run != last;) {
+            auto end = run;
+            uint32_t forward = 0, backward = 0;
+            while (end != last && end->Other == run->Other) (end++->Forward ? forward : backward) += 1;
+            if (forward + backward > 2)
+                ++report.OverusedEdges;
+            else if (forward != 1 || backward != 1)
+                ++report.OpenEdges;
+            else
+                parent[root(run->Facet)] = root((run + 1)->Facet);
+            run = end;
         }
-    for (const auto& [key, use] : edges) {
-        if (use.Forward + use.Backward > 2) ++report.OverusedEdges;
-        else if (use.Forward != 1 || use.Backward != 1) ++report.OpenEdges;
     }
     // Volume by the divergence theorem, per shell, about the first vertex so
     // that shells far from the origin lose no precision.
     const TVec3 origin = welded.empty() ? TVec3{} : welded.front().A;
-    std::unordered_map<size_t, double> shellVolume;
+    std::vector<double> shellVolume(welded.size(), 0.0);
+    std::vector<bool> isShell(welded.size(), false);
     for (size_t f = 0; f < welded.size(); ++f) {
         const TVec3 a = welded[f].A - origin, b = welded[f].B - origin, c = welded[f].C - origin;
         const TVec3 n = b.cross(c);
         const double v = (a.X * n.X + a.Y * n.Y + a.Z * n.Z) / 6.0;
-        shellVolume[root(f)] += v;
+        const size_t shell = root(f);
+        shellVolume[shell] += v;
+        isShell[shell] = true;
         report.Volume += v;
     }
-    for (const auto& [shell, volume] : shellVolume)
-        if (!(volume > 0.0)) ++report.InvertedShells;
+    for (size_t f = 0; f < welded.size(); ++f)
+        if (isShell[f] && !(shellVolume[f] > 0.0)) ++report.InvertedShells;
     return report;
 }
 

@@ -306,7 +306,13 @@ QString textSTLFileName(const QString& chosen) {
 }
 
 namespace {
+// The mesh as the writer checks it. The builders share their vertices
+// exactly, so a mesh that is a closed solid as it stands is checked without
+// welding first (welding costs more than the rest of a rebuild); any other is
+// welded as the writer welds it, which may close it.
 TSTLSolidReport weldedReport(const TTriangleList& tris, TSTLWriteKind kind) {
+    const TSTLSolidReport asBuilt = CheckClosedSolid(tris);
+    if (asBuilt.isSolid()) return asBuilt;
     TTriangleList welded = tris;
     if (kind == TSTLWriteKind::Jig) WeldVertices(welded, 0.0001);
     WeldVertices(welded, 0.001);

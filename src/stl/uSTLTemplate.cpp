@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    static constexpr double kReach = 2e-6;
+    static constexpr double kReach = 5e-5;
     static long long cell(double v) { return std::llround(std::floor(v / kReach)); }
     static unsigned long long key(long long x, long long y) {
         return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(y);
@@ -111,10 +111,15 @@ void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facing
 // and the upper slab's bottom face overlap both go; what is left of either
 // stays as a face, so the stack is one closed solid. The walls of both meet
 // along the contours they share.
-void fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z) {
+// The faces' areas are given where known (their paths, cheaper than a union
+// of their triangles); else they are the union of the facets taken out.
+void fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD* lowerTop,
+                 const TPathsD* upperBottom) {
     std::vector<TPointD> corners;
-    const TPathsD top = clipping::Union(takeFaceAt(lower, z, true, corners), TFillRule::frNonZero, 6);
-    const TPathsD bottom = clipping::Union(takeFaceAt(upper, z, false, corners), TFillRule::frNonZero, 6);
+    const TPathsD topFacets = takeFaceAt(lower, z, true, corners);
+    const TPathsD bottomFacets = takeFaceAt(upper, z, false, corners);
+    const TPathsD top = lowerTop ? *lowerTop : clipping::Union(topFacets, TFillRule::frNonZero, 6);
+    const TPathsD bottom = upperBottom ? *upperBottom : clipping::Union(bottomFacets, TFillRule::frNonZero, 6);
     const TCornerSnap snap(corners);
     addFace(clipping::Difference(top, bottom, TFillRule::frEvenOdd, 6), snap, z, true, lower);
     addFace(clipping::Difference(bottom, top, TFillRule::frEvenOdd, 6), snap, z, false, upper);
@@ -410,7 +415,10 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
         const TPathsD walls = FilterPolygons(differenceEvenOdd(outer, pocket), kMinPolygonArea, 0.0);
         TTriangleList wallTris;
         for (const TPolyRegion& region : PathsDToRegions(walls)) ExtrudeRegionBetween(region, wallTris, floorTop, h);
-        fuseSlabsAt(floorTris, wallTris, floorTop);
+        // With text engraved into the floor's top its face is the floor less
+        // the text, read back from its facets.
+        const bool engravedTop = engrave && !settings.EngraveOnBottom;
+        fuseSlabsAt(floorTris, wallTris, floorTop, engravedTop ? nullptr : &floor, &walls);
         result.insert(result.end(), floorTris.begin(), floorTris.end());
         result.insert(result.end(), wallTris.begin(), wallTris.end());
     }
