@@ -405,6 +405,10 @@ std::vector<std::pair<std::string, TKV_Path*>> everyKind(TShapeList& doc) {
     EXPECT_TRUE(path->FData.fromSvgText("M80,60 L110,60 C120,70 110,85 95,80 L80,80 Z"));
     path->FShapeType = ShapeTypes::Other;
     kinds.emplace_back("free path", add(doc, std::move(path)));
+    auto polygon = shape(doc);
+    EXPECT_TRUE(polygon->FData.fromSvgText("M170,60 L190,60 L180,75 Z"));
+    polygon->FShapeType = ShapeTypes::Other;
+    kinds.emplace_back("closed polygon", add(doc, std::move(polygon)));
     auto text = shape(doc);
     text->FShapeType = ShapeTypes::Text;
     text->drawTextPath(QStringLiteral("Ag"), {130, 85}, 20, 0, QStringLiteral("DejaVu Sans"), 0, 1);
