@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <functional>
@@ -118,16 +119,25 @@ void WeldVertices(TTriangleList& triangles, double tolerance) {
 TSTLSolidReport CheckClosedSolid(const TTriangleList& welded) {
     TSTLSolidReport report;
     report.Facets = welded.size();
-    // Vertex ids by exact position (the mesh is welded, so equal means one).
-    struct TVecHash {
-        size_t operator()(const TVec3& v) const { return mixBits(v.X, v.Y, v.Z); }
+    // Vertex ids by exact position (the mesh is welded, so equal means one),
+    // in an open-addressing table: a node per vertex would cost a cache miss
+    // per corner, the largest part of the check.
+    std::vector<TVec3> vertices;
+    vertices.reserve(welded.size() * 3);
+    size_t slots = 16;
+    while (slots < welded.size() * 6) slots *= 2;
+    std::vector<uint32_t> table(slots, UINT32_MAX);
+    auto id = [&](const TVec3& v) {
+        for (size_t i = mixBits(v.X, v.Y, v.Z) & (slots - 1);; i = (i + 1) & (slots - 1)) {
+            if (table[i] == UINT32_MAX) {
+                table[i] = uint32_t(vertices.size());
+                vertices.push_back(v);
+                return table[i];
+            }
+            const TVec3& w = vertices[table[i]];
+            if (w.X == v.X && w.Y == v.Y && w.Z == v.Z) return table[i];
+        }
     };
-    struct TVecEq {
-        bool operator()(const TVec3& a, const TVec3& b) const { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
-    };
-    std::unordered_map<TVec3, uint32_t, TVecHash, TVecEq> ids;
-    ids.reserve(welded.size() * 3);
-    auto id = [&ids](const TVec3& v) { return ids.try_emplace(v, uint32_t(ids.size())).first->second; };
     std::vector<std::array<uint32_t, 3>> corners(welded.size());
     for (size_t f = 0; f < welded.size(); ++f) corners[f] = {id(welded[f].A), id(welded[f].B), id(welded[f].C)};
 
@@ -138,7 +148,7 @@ TSTLSolidReport CheckClosedSolid(const TTriangleList& welded) {
         uint32_t Facet;
         bool Forward;
     };
-    const size_t vertexCount = ids.size();
+    const size_t vertexCount = vertices.size();
     std::vector<uint32_t> rowStart(vertexCount + 1, 0);
     for (const auto& c : corners)
         for (int k = 0; k < 3; ++k) ++rowStart[std::min(c[k], c[(k + 1) % 3]) + 1];
