@@ -29,7 +29,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "LS_NothingToFrame",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
-                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable"};
+                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable",
+                                     "stl_msg_outlines_cross", "stl_msg_not_solid"};
 
 QString unescape(const QString& text) {
     QString out;
