@@ -101,6 +101,28 @@ TEST(McpServerLimits, AReplyHasOneDeadlineHoweverSteadilyItIsTaken) {
     EXPECT_EQ(bodyOf(quick.readReply()).size(), 2048u * 1024u);
 }
 
+TEST(McpServerLimits, AConnectionHoldsOneUnsentReplyAtATime) {
+    std::atomic<int> runs{0};
+    TKVMCPServer server(0, [&](const std::string& m, const std::string& p, const std::string& b, int& s,
+                               std::string& t) {
+        ++runs;
+        return bigOrEcho(m, p, b, s, t);
+    }, relaxed());
+    server.Start();
+    // Five requests sent back to back by a client that takes nothing yet.
+    RawConnection slow(server.port(), kSmallWindow);
+    std::string five;
+    for (int i = 0; i < 5; ++i) five += request(server.port(), "GET", "/big" + std::to_string(2048 + i));
+    ASSERT_TRUE(slow.send(five));
+    ASSERT_TRUE(waitUntil([&] { return server.bufferedReplyBytes() > 1024 * 1024; }));
+    std::this_thread::sleep_for(200ms);
+    // The next is not even read while the first reply waits.
+    EXPECT_EQ(runs, 1);
+    EXPECT_LT(server.bufferedReplyBytes(), 2100u * 1024u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(bodyOf(slow.readReply()).size(), std::size_t(2048 + i) * 1024) << i;
+    EXPECT_EQ(runs, 5);
+}
+
 TEST(McpServerLimits, UnsentRepliesHaveACapInTotalAndTheLongestWaitingGoFirst) {
     TKVMCPServerLimits limits = relaxed();
     limits.MaxReplyBytes = 7 * 1024 * 1024;
