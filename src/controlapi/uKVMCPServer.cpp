@@ -125,7 +125,7 @@ struct TReply {
 // run and any of these requests' arrival: the reply is the one each would
 // have had. Many clients asking for the whole drawing at once thus cost the
 // GUI thread one run, not one each.
-bool isShareable(const TJob& j) { return j.Request.Method == "GET" && j.Request.Body.empty(); }
+bool isShareable(const TJob& j) { return j.Request.methodIs("GET") && j.Request.Body.empty(); }
 
 // Sends what the socket takes without waiting, dropping what went out (each
 // piece gone whole is told to sent). False when the connection is broken.

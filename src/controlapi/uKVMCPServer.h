@@ -13,7 +13,10 @@
 // request has one deadline from its first byte to its last, a reply one from
 // its making to its last byte; request bodies and unsent replies have a cap
 // in total; and a new connection beyond the cap takes the slot of the one
-// that has waited longest without completing a request.
+// that has waited longest without completing a request. Identical GET
+// requests that wait at the same time share one run of the handler and one
+// reply, so many clients asking for the whole drawing cost the GUI thread
+// (where the handler's work runs) once.
 #pragma once
 
 #include <chrono>
@@ -57,7 +60,8 @@ struct TKVMCPServerLimits {
     // given up. Progress does not extend it.
     std::chrono::milliseconds ReplyDeadline{10000};
     // Bytes of replies made and not yet taken by their clients, all
-    // connections together (each connection has one reply at a time: the
+    // connections together, a reply shared by identical requests once
+    // (each connection has one reply at a time: the
     // next request is read only once the last reply is out). Beyond it the
     // replies of the connections that have waited longest without completing
     // a request are given up, down to the newest.
