@@ -106,17 +106,20 @@ TPointF diceCupPlacement(const TRectF& outlineBounds, const TRectF& drawingBound
     return {static_cast<float>(drawingBounds.Right + 1.5 * bottomD - outlineBounds.Left), -outlineBounds.Top};
 }
 
-std::unique_ptr<TKV_Path> offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
-                                             const TGeneratorStyle& style, int id) {
+TGeneratedShapes offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
+                                    const TGeneratorStyle& style, const TShapeIdSource& ids) {
     const TBezier c = curveOf(curve);
     const TPointF mid = BezierPointAt(c, 0.5f);
     const TPointF d = BezierDerivativeAt(c, 0.5f);
     // A positive offset goes to (d.y, -d.x); take the sign that faces the point.
     const double side = double(d.Y) * (double(directionPoint.X) - mid.X) - double(d.X) * (double(directionPoint.Y) - mid.Y);
-    const TBezier o = OffsetCubicBezier(c, side >= 0 ? distance : -distance);
-    auto shape = newStyledShape(style, id);
-    shape->drawBezierPath(o.a, o.b, o.c, o.d);
-    return shape;
+    TGeneratedShapes pieces;
+    for (const TBezier& o : OffsetCubicBezierWithin(c, side >= 0 ? distance : -distance)) {
+        auto shape = newStyledShape(style, ids());
+        shape->drawBezierPath(o.a, o.b, o.c, o.d);
+        pieces.push_back(std::move(shape));
+    }
+    return pieces;
 }
 
 bool findDistanceMarkPoint(const std::vector<const TKV_Path*>& curves, TPointF centre, double distance, TPointF toward,
@@ -198,12 +201,14 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
     const TPathData flatOutline = closedOutline.flattened(0.1f);
     for (const TPathPoint& p : flatOutline.points())
         if (p.Kind != TPathPointKind::Close) panel.push_back(p.Point);
-    for (const TKV_Path* piece : inner)
-        out.LowerLine.push_back(
-            offsetBezierToward(*piece, pointInsidePanel(*piece, panel), static_cast<float>(s.OffsetSd), guide, ids()));
-    for (const TKV_Path* piece : outer)
-        out.UpperLine.push_back(
-            offsetBezierToward(*piece, pointInsidePanel(*piece, panel), static_cast<float>(s.OffsetSt), guide, ids()));
+    const auto offsetRim = [&](const std::vector<const TKV_Path*>& rim, double distance, TGeneratedShapes& line) {
+        for (const TKV_Path* piece : rim)
+            for (auto& shape : offsetBezierToward(*piece, pointInsidePanel(*piece, panel), static_cast<float>(distance),
+                                                  guide, ids))
+                line.push_back(std::move(shape));
+    };
+    offsetRim(inner, s.OffsetSd, out.LowerLine);
+    offsetRim(outer, s.OffsetSt, out.UpperLine);
 
     // The four corners of the stitch outline.
     out.LowerMarkToward = midpoint(inner.front()->FStartPt, inner.back()->FEndPt);

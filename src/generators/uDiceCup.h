@@ -109,7 +109,9 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& settings, const TRectF&
 bool findDistanceMarkPoint(const std::vector<const TKV_Path*>& curves, TPointF centre, double distance, TPointF toward,
                            TPointF& point);
 
-// The "BEZIER" offset by distance to the side of the direction point: a new
-// shape in the style with the id (the Bezier offset tool's rule).
-std::unique_ptr<TKV_Path> offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
-                                             const TGeneratorStyle& style, int id);
+// The "BEZIER" offset by distance to the side of the direction point, within
+// kCurveOffsetToleranceMm of the true offset (the Bezier offset tool's rule):
+// one or more new shapes in the style, each with the next id, running on from
+// one another.
+TGeneratedShapes offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
+                                    const TGeneratorStyle& style, const TShapeIdSource& ids);

@@ -309,11 +309,16 @@ TEST(DiceCupTools, DistanceMarkPointOnALineAndACurve) {
 TEST(DiceCupTools, OffsetGoesToTheSideOfTheDirectionPoint) {
     TKV_Path curve(0, 0, 1, TStrokeDash::Solid, 1);
     curve.drawBezierPath({0, 0}, {3, 0}, {7, 0}, {10, 0});
-    auto down = offsetBezierToward(curve, {5, 5}, 2, kGuide, 9);
-    EXPECT_NEAR(down->FStartPt.Y, 2.0f, 1e-5f);
-    EXPECT_NEAR(down->FEndPt.Y, 2.0f, 1e-5f);
-    EXPECT_EQ(down->FID, 9);
-    EXPECT_EQ(down->FShapeType, ShapeTypes::Bezier);
-    auto up = offsetBezierToward(curve, {5, -5}, 2, kGuide, 10);
-    EXPECT_NEAR(up->FStartPt.Y, -2.0f, 1e-5f);
+    int next = 8;
+    const TShapeIdSource ids = [&next] { return ++next; };
+    const auto down = offsetBezierToward(curve, {5, 5}, 2, kGuide, ids);
+    ASSERT_EQ(down.size(), 1u) << "a straight curve's offset is one curve";
+    EXPECT_NEAR(down[0]->FStartPt.Y, 2.0f, 1e-5f);
+    EXPECT_NEAR(down[0]->FEndPt.Y, 2.0f, 1e-5f);
+    EXPECT_EQ(down[0]->FID, 9);
+    EXPECT_EQ(down[0]->FShapeType, ShapeTypes::Bezier);
+    const auto up = offsetBezierToward(curve, {5, -5}, 2, kGuide, ids);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_NEAR(up[0]->FStartPt.Y, -2.0f, 1e-5f);
+    EXPECT_EQ(up[0]->FID, 10);
 }
