@@ -49,7 +49,7 @@ TLoopStitchRequest loopStitchRequestForShape(const TShapeList& aDocument, TKV_Pa
 // ---- TLoopWalker ------------------------------------------------------------------------------
 
 TLoopWalker::TLoopWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop)
-    : FLookup(aDocument, aLoop) {}
+    : FPaths(walkPathCopies(aLoop)), FLookup(aDocument, rawShapes(FPaths)) {}
 
 bool TLoopWalker::isBetweenWalkedSteps(TPointF aC) const {
     if (FWalked.size() < 2) return false;
@@ -87,6 +87,7 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
     FWalked.clear();
     FShortPairs.clear();
     FLongPairs.clear();
+    FHoleCentres.clear();
     const float w = aPitch;
     if (!(w > 0.0f) || !std::isfinite(w)) return kInfinity;
     FShortPair = 2.0f * w;
@@ -102,7 +103,10 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
             return kInfinity;
         }
         std::vector<TPointF> candidates;
-        for (const TShapeLookup::TCrossing& x : FLookup.crossingsWith(FCircle.at(c, w))) candidates.push_back(x.Point);
+        for (const TShapeLookup::TCrossing& x : FLookup.crossingsWith(FCircle.at(c, w))) {
+            TPointF q = x.Point;
+            if (crossingOntoOutline(*x.Shape, q, w / 4.0f)) candidates.push_back(q);
+        }
         TPointF dir{0.0f, 0.0f};
         TKV_Path* through = nullptr;
         const bool onSegment = FLookup.segmentDirectionAt(c, dir, through);
@@ -122,13 +126,18 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
                 }
             }
         }
-        if (aPlacer && !aPlacer->findHoleNearPoint(c, w / 2.0f)) {
-            float angle = 0.0f;
-            calcDirectionAndAngle({0.0f, 0.0f}, dir, angle);
-            TKV_Path* laid = aPlacer->lay(aPlacer->makeHole(aPlacer->context().ToolStyle, c, angle));
-            aPlacer->linkToPreviousHole(*laid, w);
-            aPlacer->setLastStitch(laid);
-            if (!firstLaid) firstLaid = laid;
+        if (aPlacer) {
+            if (const TKV_Path* reused = aPlacer->findHoleNearPoint(c, w / 2.0f)) {
+                FHoleCentres.push_back(reused->FCenter);
+            } else {
+                float angle = 0.0f;
+                calcDirectionAndAngle({0.0f, 0.0f}, dir, angle);
+                TKV_Path* laid = aPlacer->lay(aPlacer->makeHole(aPlacer->context().ToolStyle, c, angle));
+                aPlacer->linkToPreviousHole(*laid, w);
+                aPlacer->setLastStitch(laid);
+                if (!firstLaid) firstLaid = laid;
+                FHoleCentres.push_back(laid->FCenter);
+            }
         }
         ++aCount;
         addWalkedStep(c);
@@ -172,8 +181,7 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
             }
             THolePlacement result = placer.takePlacement();
             result.Count = r.Count;
-            result.Pitch = P;
-            if (r.Count > 1) result.Pitch = calcChainLength(chain) / float(closed ? r.Count : r.Count - 1);
+            result.Pitch = r.Count > 1 ? meanSpacing(r.Positions, closed) : P;
             return result;
         }
     }
@@ -258,6 +266,7 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
     }
     THolePlacement result = placer.takePlacement();
     result.Count = count;
-    result.Pitch = count >= 2 ? calcChainLength(loop) / float(count) : bestPitch;
+    const float laid = meanSpacing(walker.holeCentres(), true);
+    result.Pitch = laid > 0.0f ? laid : bestPitch;
     return result;
 }

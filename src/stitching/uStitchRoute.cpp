@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -74,7 +75,21 @@ TRouteStitchRequest makeRouteStitchRequest(const TVertexNetwork& aNetwork, const
 
 TRouteWalker::TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute,
                            const THolePlacer& aPlacer)
-    : FPlacer(aPlacer), FLookup(aDocument, aRoute) {}
+    : FPlacer(aPlacer), FPaths(walkPathCopies(aRoute)), FLookup(aDocument, rawShapes(FPaths)) {}
+
+TPointF TRouteWalker::onRoute(TPointF p) const {
+    TPointF best = p;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const auto& path : FPaths) {
+        TPointF foot;
+        double d = 0.0;
+        if (nearestOnOutline(*path, p, foot, d) && d < bestDistance) {
+            bestDistance = d;
+            best = foot;
+        }
+    }
+    return best;
+}
 
 bool TRouteWalker::isNearRecordedPoint(TPointF q, float radius) const {
     const int cx = cellOf(q.X, FRecordCell), cy = cellOf(q.Y, FRecordCell);
@@ -103,7 +118,8 @@ bool TRouteWalker::findNextRoutePoint(TPointF c, TPointF prev, TPointF aHint, TP
     bool found = false;
     const TKV_Path* nextShape = nullptr;
     for (const TShapeLookup::TCrossing& x : crossings) {
-        const TPointF q = x.Point;
+        TPointF q = x.Point;
+        if (!crossingOntoOutline(*x.Shape, q, w / 4.0f)) continue;
         if (isNearRecordedPoint(q, w / 2.0f) || FPlacer.findHoleNearPoint(q, w / 2.0f)) continue;
         // Behind the heading; a crossing straight across (a right-angled
         // corner at the current point) is not behind, whatever the rounding
@@ -160,6 +176,8 @@ float TRouteWalker::walkRouteWithPitch(TPointF aStart, TPointF aEnd, TPointF aHi
     const float w = aPitch;
     if (!(w > 0.0f) || !std::isfinite(w)) return 0.0f;
     FRecordCell = std::max(w, 1e-3f);
+    aStart = onRoute(aStart);
+    aEnd = onRoute(aEnd);
 
     TPointF c = aStart;
     TPointF prev{0.0f, 0.0f};
@@ -253,7 +271,7 @@ bool placeRouteAtCorners(const TShapeList& aDocument, const TRouteStitchRequest&
     aResult.ResetsTool = true;
     aResult.Count = r.Count;
     aResult.PitchLabelKey = QStringLiteral("AutoPitch");
-    aResult.Pitch = r.Count > 1 ? calcChainLength(chain) / float(r.Count - 1) : pitch;
+    aResult.Pitch = r.Count > 1 ? meanSpacing(r.Positions, false) : pitch;
     return true;
 }
 
@@ -325,9 +343,10 @@ THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteS
     // Laying.
     const float P = trial.BestPitch;
     std::vector<TPointF>& points = trial.BestPoints;
+    const TPointF end = walker.onRoute(aRequest.EndPoint);
     if (!points.empty() && aSettings.isAutoPitch() && aSettings.ForceFitLastPrick &&
-        calcDistance(points.back(), aRequest.EndPoint) < P / 2.0f)
-        points.back() = aRequest.EndPoint;
+        calcDistance(points.back(), end) < P / 2.0f)
+        points.back() = end;
     double spacingSum = 0.0;
     const TKV_Path* previousLaid = nullptr;
     for (std::size_t i = 0; i < points.size(); ++i) {

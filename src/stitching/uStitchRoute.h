@@ -10,6 +10,7 @@
 #include "geometry/UPathConnection.h"
 #include "stitching/uStitchHoles.h"
 #include "stitching/uStitchLookups.h"
+#include "stitching/uStitchPaths.h"
 
 #include <memory>
 #include <optional>
@@ -58,11 +59,17 @@ struct TRouteTrial {
     bool TooManyPositions = false;
 };
 
-// Walks routes of one placement. Holds the route shapes (not owned), a look-up
-// over them and the placer whose holes count as occupied.
+// Walks routes of one placement. Holds copies of the route shapes whose
+// outlines lie within kHoleWalkDeviationMm of the true paths (walkPathCopy), a
+// look-up over them and the placer whose holes count as occupied.
 class TRouteWalker {
 public:
     TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute, const THolePlacer& aPlacer);
+
+    // The point of the route nearest to p: a route's start and end (a route
+    // vertex is kept to 0.01 mm, a crossing of curves to their drawn
+    // outlines) are walked from and laid there. p itself for an empty route.
+    TPointF onRoute(TPointF p) const;
 
     // One walk with pitch aPitch from aStart toward aEnd: fills aPoints and
     // aDirections and returns the pitch that divides the route evenly with the
@@ -85,6 +92,7 @@ private:
     void recordPoint(TPointF p, float w);
 
     const THolePlacer& FPlacer;
+    std::vector<std::unique_ptr<TKV_Path>> FPaths;
     TShapeLookup FLookup;
     TCircleProbe FCircle;
     // The walk's visited shapes and the one visited last: a walk never
@@ -113,7 +121,8 @@ void tryStitchPlacement(TRouteWalker& aWalker, TRouteTrial& aTrial);
 // placement's ResetsTool says whether the tool starts over (and the window
 // takes its undo snapshot); Count and Pitch fill the labels, Count -1 when
 // nothing is shown (hole-count mode without a route length or with a wanted
-// count of 1 or less).
+// count of 1 or less). Pitch is the mean spacing of the holes laid, except in
+// fixed-pitch mode (the estimated best pitch).
 // Cost: up to 2 * AutoPitchSteps + 1 trial pitches of one or two walks each; a
 // walk step looks only at the route shapes near the pitch circle (grid look-up), so
 // a walk grows about linearly with the holes it lays.
