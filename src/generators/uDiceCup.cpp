@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
+
+// Between the bottom disc and the closing edge's end, and at most between the disc and the panel (mm).
+constexpr double kDiscClearance = 4.0;
 
 double within(double value, double lo, double hi, double fallback) {
     if (!std::isfinite(value)) return fallback;
@@ -40,6 +44,18 @@ bool insidePolygon(const std::vector<TPointF>& polygon, double x, double y) {
         if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
     }
     return inside;
+}
+
+// Distance from p to the closed polygon's edges.
+double distanceToPolygon(const std::vector<TPointF>& polygon, TPointF p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const double ax = polygon[j].X, ay = polygon[j].Y, dx = polygon[i].X - ax, dy = polygon[i].Y - ay;
+        const double l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / l2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.X - (ax + t * dx), p.Y - (ay + t * dy)));
+    }
+    return best;
 }
 
 // A point just off the curve's middle on the side where the panel is, so
@@ -230,9 +246,16 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
 
     // The bottom disc left of and below the closing edge's end; its cut line
     // is the inner diameter itself, not the neutral one.
+    // A wider wedge reaches under that place: then the disc moves left until
+    // it clears the panel's box (the panel lies 1.5 Db right of the drawing,
+    // so it still clears the drawing).
     const double Db = s.BottomD;
     const TPointF end = out.ClosingEdge->FEndPt;
-    const TPointF C(static_cast<float>(end.X - (Db / 2.0 + 4.0)), static_cast<float>(end.Y + Db / 2.0));
+    TPointF C(static_cast<float>(end.X - (Db / 2.0 + kDiscClearance)), static_cast<float>(end.Y + Db / 2.0));
+    if (insidePolygon(panel, C.X, C.Y) || distanceToPolygon(panel, C) < Db / 2.0) {
+        const double clearance = std::min(kDiscClearance, Db / 4.0);
+        C.X = static_cast<float>(double(outline.pointBounds().Left) - Db / 2.0 - clearance);
+    }
     out.BottomCut = newStyledShape(current, ids());
     out.BottomCut->drawEllipsePath(C, static_cast<float>(Db), static_cast<float>(Db));
     const double stitchD = Db - 2.0 * s.OffsetSb;
@@ -243,10 +266,11 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
     }
 
     if (out.MarksFound && out.BottomStitch) {
-        out.StitchRuns.push_back({M[0], M[1], true});
-        if (s.StitchTopRim) out.StitchRuns.push_back({M[2], M[3], false});
-        out.StitchRuns.push_back({M[1], M[2], false});
-        out.StitchRuns.push_back({M[0], M[3], false});
+        using TAlong = TDiceCupStitchRun::TAlong;
+        out.StitchRuns.push_back({M[0], M[1], TAlong::LowerLine, true});
+        if (s.StitchTopRim) out.StitchRuns.push_back({M[2], M[3], TAlong::UpperLine, false});
+        out.StitchRuns.push_back({M[1], M[2], TAlong::SeamM2M3, false});
+        out.StitchRuns.push_back({M[0], M[3], TAlong::SeamM1M4, false});
     }
     return out;
 }

@@ -40,6 +40,15 @@ struct TRouteStitchRequest {
 TRouteStitchRequest makeRouteStitchRequest(const TVertexNetwork& aNetwork, const TRouteVertex& aClicked,
                                            TPointF aClickPoint, TPointF aOrigin, TPointF aLastPos);
 
+// The request for a route along given shapes, without a route network: the
+// run of "LINE" and "BEZIER" shapes aLine (each ending where the next starts,
+// in order) from its point nearest aFrom to its point nearest aTo, either way
+// along it; cut copies of the stretch (curves cut at their own parameters),
+// the route length measured along the curves. For a run the route network
+// need not choose: a stitch line that must get its holes whatever shorter
+// way round the drawing offers. Other types are taken whole.
+TRouteStitchRequest routeAlongShapes(const std::vector<const TKV_Path*>& aLine, TPointF aFrom, TPointF aTo);
+
 // The trial record of one placement: the best trial so far and the trial
 // being made. The HTTP along-path route builds its own and runs
 // tryStitchPlacement on it.

@@ -164,15 +164,17 @@ TEST(DiceCupStitches, RunsWithAndWithoutTheTopRim) {
         int next = 0;
         const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), kCut, kGuide, counter(next));
         const auto& M = cup.Marks;
-        std::vector<TDiceCupStitchRun> expected = {{M[0], M[1], true}};
-        if (top) expected.push_back({M[2], M[3], false});
-        expected.push_back({M[1], M[2], false});
-        expected.push_back({M[0], M[3], false});
+        using TAlong = TDiceCupStitchRun::TAlong;
+        std::vector<TDiceCupStitchRun> expected = {{M[0], M[1], TAlong::LowerLine, true}};
+        if (top) expected.push_back({M[2], M[3], TAlong::UpperLine, false});
+        expected.push_back({M[1], M[2], TAlong::SeamM2M3, false});
+        expected.push_back({M[0], M[3], TAlong::SeamM1M4, false});
         ASSERT_EQ(cup.StitchRuns.size(), expected.size()) << top;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(cup.StitchRuns[i].From, expected[i].From);
             EXPECT_EQ(cup.StitchRuns[i].To, expected[i].To);
             EXPECT_EQ(cup.StitchRuns[i].MatchBottomCount, expected[i].MatchBottomCount);
+            EXPECT_EQ(cup.StitchRuns[i].Along, expected[i].Along);
         }
         // The upper line is drawn either way.
         EXPECT_EQ(cup.UpperLine.size(), 1u);
