@@ -101,6 +101,30 @@ TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
     EXPECT_EQ(ids.size(), g.shapes().size()) << "every shape has its own id";
 }
 
+TEST(BoxJointCommand, TheDialogWarnsOfPinsWiderThanAnInnerEdge) {
+    TGeneratorWindow g;
+    bool shownAtFirst = true, shownWhenNarrow = false, shownWhenFixed = true;
+    QString text;
+    g.answer<TfrmBoxJoint>([&](TfrmBoxJoint& d) {
+        d.btnBJ_MakeBoxJointClick();
+        shownAtFirst = !d.lblBJ_PinWarning->isHidden();
+        d.nbBJ_BoxWidth->setValue(10);
+        d.nbBJ_BoxHeight->setValue(12);
+        d.nbBJ_BoxDepth->setValue(40);
+        d.nbBJ_PinWidth->setValue(8);
+        shownWhenNarrow = !d.lblBJ_PinWarning->isHidden();
+        text = d.lblBJ_PinWarning->text();
+        d.nbBJ_PinWidth->setValue(3);
+        shownWhenFixed = !d.lblBJ_PinWarning->isHidden();
+    }, QDialog::Rejected);
+    g.W.action("actBoxJoint")->trigger();
+    EXPECT_FALSE(shownAtFirst) << "the default box fits its pins";
+    EXPECT_TRUE(shownWhenNarrow);
+    EXPECT_EQ(text, g.W.FMultiLang->getTranslation(g.W.FLangID, "BJ_STR_PIN_WIDER_THAN_EDGE"));
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(shownWhenFixed);
+}
+
 TEST(BoxJointCommand, ALooseLidAddsScoreLinesInEntryOneBesideTheDrawing) {
     TGeneratorWindow g;
     auto line = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.PathList->getNextID());
