@@ -53,7 +53,16 @@ TLoopWalker::TLoopWalker(const TShapeList& aDocument, const std::vector<TKV_Path
 
 bool TLoopWalker::isBetweenWalkedSteps(TPointF aC) const {
     if (FWalked.size() < 2) return false;
-    const auto between = [aC](const Pair& p) {
+    // A step that found nowhere to go stays on its point: the walk ends.
+    const TPointF last = FWalked.back();
+    if (roundToHundredth(calcDistance(last, aC)) == 0.0f) return true;
+    // The pair the step came along does not count once the walk has more:
+    // at an acute corner (a notch's tip) the next point lies between those
+    // two, and the walk would end there instead of going on round the loop.
+    const std::size_t n = FWalked.size();
+    const bool skipLast = n >= 3;
+    const auto between = [aC, skipLast, this, n](const Pair& p) {
+        if (skipLast && p.B.identicalTo(FWalked[n - 1]) && p.A.identicalTo(FWalked[n - 2])) return false;
         const float ab = roundToHundredth(p.Len);
         return ab >= roundToHundredth(calcDistance(p.A, aC)) && ab >= roundToHundredth(calcDistance(p.B, aC));
     };

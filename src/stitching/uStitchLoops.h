@@ -44,7 +44,9 @@ public:
     const std::vector<TPointF>& holeCentres() const { return FHoleCentres; }
 
 private:
-    // aC lies between two consecutive walked points (all three distances rounded to 0.01).
+    // aC lies between two consecutive walked points (all three distances
+    // rounded to 0.01), not counting the last pair once there are three
+    // points; or aC is the last walked point (the walk did not move).
     bool isBetweenWalkedSteps(TPointF aC) const;
     void addWalkedStep(TPointF p);
 
