@@ -37,15 +37,15 @@ std::vector<TKV_Path*> rawShapes(const std::vector<std::unique_ptr<TKV_Path>>& a
 // Cost: O(n) in the outline's segments.
 bool nearestOnOutline(const TKV_Path& aShape, TPointF p, TPointF& aFoot, double& aDistance);
 
-// A crossing the intersection finder reported on aShape (a walk copy) put
-// onto its outline: the finder lets a crossing run up to 0.8 % of a segment's
-// length past the segment's end, and an arc's crossings lie anywhere on its
-// circle's sweep, also beyond a route's piece of it. A crossing within
-// kHoleOnPathMm of the outline, or past an end of it by no more than the
-// finder's slack and aMaxShift (a walk passes a quarter of its pitch: a
-// crossing further past the end is no step of the pitch), moves onto the
-// outline (never beyond an end); any other is no crossing of this outline
-// (false).
+// A crossing the intersection finder reported on aShape (a walk copy) held to
+// the outline's stretch: the finder lets a crossing run up to 0.8 % of a
+// segment's length past the segment's end, and an arc's crossings lie
+// anywhere on its circle's sweep, also beyond a route's piece of it. A
+// crossing past an end of the outline by no more than the finder's slack and
+// aMaxShift (a walk passes a quarter of its pitch: a crossing further past
+// the end is no step of the pitch) moves onto that end; one further past it
+// is no crossing of this outline (false); any other stays as it is.
+// Cost: O(1) (the outline's end segments and, for a circle, angles).
 bool crossingOntoOutline(const TKV_Path& aShape, TPointF& aPoint, double aMaxShift);
 
 // The mean distance between consecutive points, the last back to the first
