@@ -102,6 +102,15 @@ struct Mode {
     const char* Name;
     TPitchMode Pitch;
     int Corner;
+
+    TStitchSettings settings(float pitch, double wanted) const {
+        TStitchSettings s;
+        s.PitchMode = Pitch;
+        s.FixedPitch = pitch;
+        s.CornerMode = Corner;
+        s.WantedHoleCount = wanted;
+        return s;
+    }
 };
 const Mode kModes[] = {{"walkFixed", TPitchMode::FixedPitch, kCornerModeNone},
                        {"walkAuto", TPitchMode::AutoPitch, kCornerModeUniform},
@@ -119,11 +128,7 @@ TEST(HoleAccuracy, LoopHolesLieOnTheirPathAndThePitchIsTheMeanSpacing) {
                 const std::string what = std::string(piece.Name) + " " + mode.Name + " " + std::to_string(pitch);
                 Drawing d;
                 const std::vector<TKV_Path*> loop = piece.Build(d);
-                TStitchSettings s;
-                s.PitchMode = mode.Pitch;
-                s.FixedPitch = pitch;
-                s.CornerMode = mode.Corner;
-                s.WantedHoleCount = 60;
+                const TStitchSettings s = mode.settings(pitch, 60);
                 const THolePlacement p = computeHolesAlongChain(d.doc, loop, loop.front()->FStartPt, s, d.context(), {});
                 ASSERT_EQ(p.Error, TStitchError::None) << what;
                 const std::vector<TPointF> c = stitchtest::newHoleCentres(p);
@@ -181,11 +186,7 @@ TEST(HoleAccuracy, RouteHolesLieOnTheRouteAndEndOnIt) {
                 const std::vector<TKV_Path*> shapes = route.Build(d);
                 const std::vector<const TKV_Path*> run(shapes.begin(), shapes.end());
                 const TRouteStitchRequest req = routeAlongShapes(run, shapes.front()->FStartPt, shapes.back()->FEndPt);
-                TStitchSettings s;
-                s.PitchMode = mode.Pitch;
-                s.FixedPitch = pitch;
-                s.CornerMode = mode.Corner;
-                s.WantedHoleCount = 15;
+                const TStitchSettings s = mode.settings(pitch, 15);
                 const THolePlacement p = computeHolesAlongRoute(d.doc, req, s, d.context(), {});
                 ASSERT_EQ(p.Error, TStitchError::None) << what;
                 const std::vector<TPointF> c = stitchtest::newHoleCentres(p);
