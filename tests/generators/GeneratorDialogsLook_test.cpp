@@ -10,6 +10,7 @@
 #include "generators/fJigsaw.h"
 #include "generators/fLetterStampSimulator.h"
 #include "generators/fWatchWizard.h"
+#include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
 
