@@ -403,7 +403,7 @@ TEST(DiceCupCommand, ACylinderIsARectangleOfTheNeutralCircumference) {
     EXPECT_NEAR(first->FEndPt.Y - first->FStartPt.Y, std::numbers::pi * 52.32, 1e-2);
 }
 
-// Every wedge the dialog allows, with the reviewer's cups: Dt 100, Db 80 at
+// Every wedge the dialog allows, with cups that once went wrong: Dt 100, Db 80 at
 // heights 35, 30 and 25 (98.9, 113.8 and 133.7 degrees) and Dt 120, Db 100,
 // h 20 (161 degrees); the wider two once sent the upper run round by the seam
 // and the lower line. Each hole is measured against the drawn lines
