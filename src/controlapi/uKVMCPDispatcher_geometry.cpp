@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -374,21 +375,26 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
     for (std::size_t i = 0; i < targets.size(); ++i) {
         TKV_Path& s = *targets[i];
         const TOffsetShapeMaker maker{false, styles[i], &doc};
-        std::unique_ptr<TKV_Path> shape;
+        TOffsetShapes shapes;
         if (s.FShapeType == ShapeTypes::Line) {
-            shape = createOffsetLine(s, p, d, maker);
+            shapes.push_back(createOffsetLine(s, p, d, maker));
         } else if (s.FShapeType == ShapeTypes::Arc) {
-            shape = createOffsetArc(s, p, d, maker);
+            shapes.push_back(createOffsetArc(s, p, d, maker));
         } else if (s.FShapeType == ShapeTypes::Bezier) {
-            shape = createOffsetShape(s, p, d, maker);
+            // A curve's offset may come in several curves; all of them, or none.
+            shapes = createOffsetShape(s, p, d, maker);
         } else if (s.FShapeType == ShapeTypes::Ellipse) {
             float radius = 0.0f;
-            shape = createOffsetCircle(s, p, d, maker, radius);
+            shapes.push_back(createOffsetCircle(s, p, d, maker, radius));
         }
-        if (shape && hasFiniteGeometry(*shape))
-            made.push_back(std::move(shape));
-        else
+        const bool sound = !shapes.empty() && std::all_of(shapes.begin(), shapes.end(), [](const auto& shape) {
+            return shape && hasFiniteGeometry(*shape);
+        });
+        if (!sound) {
             skipped.push_back(s.FID);
+            continue;
+        }
+        for (auto& shape : shapes) made.push_back(std::move(shape));
     }
     std::vector<int> created;
     for (std::unique_ptr<TKV_Path>& shape : made) {
