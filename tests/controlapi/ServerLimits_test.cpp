@@ -52,6 +52,14 @@ std::string bigOrEcho(const std::string& m, const std::string& p, const std::str
     return j.dump();
 }
 
+// bigOrEcho that counts its runs.
+TKVMCPHandler countedBigOrEcho(std::atomic<int>& aRuns) {
+    return [&aRuns](const std::string& m, const std::string& p, const std::string& b, int& s, std::string& t) {
+        ++aRuns;
+        return bigOrEcho(m, p, b, s, t);
+    };
+}
+
 std::string request(int port, const std::string& method, const std::string& path, const std::string& extra = {}) {
     return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n";
 }
@@ -103,11 +111,7 @@ TEST(McpServerLimits, AReplyHasOneDeadlineHoweverSteadilyItIsTaken) {
 
 TEST(McpServerLimits, AConnectionHoldsOneUnsentReplyAtATime) {
     std::atomic<int> runs{0};
-    TKVMCPServer server(0, [&](const std::string& m, const std::string& p, const std::string& b, int& s,
-                               std::string& t) {
-        ++runs;
-        return bigOrEcho(m, p, b, s, t);
-    }, relaxed());
+    TKVMCPServer server(0, countedBigOrEcho(runs), relaxed());
     server.Start();
     // Five requests sent back to back by a client that takes nothing yet.
     RawConnection slow(server.port(), kSmallWindow);
@@ -366,11 +370,7 @@ TEST(McpServerLimits, RepliesToHeadCarryNoBodyAndTheNextReplyStaysFramed) {
 
 TEST(McpServerLimits, MethodsNoRouteServesAre405WithAllowWhereThePathIsServedElse501) {
     std::atomic<int> handled{0};
-    TKVMCPServer server(0, [&](const std::string& m, const std::string& p, const std::string& b, int& s,
-                               std::string& t) {
-        ++handled;
-        return bigOrEcho(m, p, b, s, t);
-    }, {}, [](const std::string& path) -> std::vector<std::string> {
+    TKVMCPServer server(0, countedBigOrEcho(handled), {}, [](const std::string& path) -> std::vector<std::string> {
         if (path == "/doc") return {"GET", "HEAD"};
         if (path == "/shapes/3") return {"GET", "HEAD", "PUT", "DELETE"};
         return {};
