@@ -2,6 +2,7 @@
 #include "catalog/fCatalogItem.h"
 
 #include "mainwindow/fFormParts.h"
+#include "texts/uMultiLang.h"
 
 #include "catalog/UKV_Catalog.h"
 #include "mainwindow/fNumberBox.h"
@@ -401,13 +402,18 @@ QRectF TfrmCatalogItem::visibleImageRect() const {
     return QRectF(topLeft, size);
 }
 
+QString TfrmCatalogItem::text(const char* aKey, const char* aEnglish) const {
+    const QString t = Translate ? Translate(aKey) : QString();
+    return t.isEmpty() ? QString::fromUtf8(aEnglish) : t;
+}
+
 void TfrmCatalogItem::Button1Click() {
     if (edName->text().trimmed().isEmpty()) {
-        showMessage(QStringLiteral("Please input the name."));
+        showMessage(text("catalogItemNeedsName", "Please input the name."));
         return;
     }
     if (!hasPhoto()) {
-        showMessage(QStringLiteral("Leather image is not loaded yet."));
+        showMessage(text("catalogItemNeedsImage", "Leather image is not loaded yet."));
         return;
     }
     FPressedButton = 1;
@@ -436,7 +442,7 @@ void TfrmCatalogItem::btnCatalogItemImportImageClick() {
     if (fileName.isEmpty()) return;
     const QImage photo = catalogimage::loadPictureFile(fileName);
     if (photo.isNull()) {
-        showMessage(QStringLiteral("The picture could not be read: ") + fileName);
+        showMessage(formatText(text("pictureNotRead", "The picture could not be read: %s"), {fileName}));
         return;
     }
     setImage(&photo, nbCatalogItemDPI->value());

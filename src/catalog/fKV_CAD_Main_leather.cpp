@@ -147,6 +147,9 @@ void TfrmKorv::setupLeatherCatalog() {
     frmCatalogItem->ShowMessage = [this](const QString& text) {
         if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text);
     };
+    frmCatalogItem->Translate = [this](const char* key) {
+        return FMultiLang->getFormatText(FLangID, QString::fromLatin1(key));
+    };
     frmCatalogItem->AskImageFileName = [this] {
         return FLeatherDialogs.AskOpenFileName
                    ? FLeatherDialogs.AskOpenFileName(QString(), QStringLiteral("Image files (*.png *.jpg *.jpeg)"))
@@ -161,12 +164,12 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
         if (FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
-    if (FCatalogDict && !saveCatalogShops(&error)) warn(QStringLiteral("The leather catalog could not be saved: ") + error);
+    if (FCatalogDict && !saveCatalogShops(&error)) warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
     if (FRepository) {
         std::vector<TUnreadableFile> unreadable;
         if (!FRepository->saveRepositoryIndex(&error, &unreadable) ||
             !FRepository->saveRepositoryTree(&error, &unreadable))
-            warn(QStringLiteral("The parts repository could not be saved: ") + error);
+            warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsRepositoryNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
@@ -270,8 +273,7 @@ void TfrmKorv::loadCatalogShops() {
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
     if (result.SaveRan && !result.Save.Saved)
-        FPendingStartupErrors << QStringLiteral("The leather catalog could not be saved: ") +
-                                     result.Save.Errors.join(QStringLiteral("; "));
+        FPendingStartupErrors << FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))});
     rebuildLeatherShopList(0);
 }
 
@@ -668,12 +670,12 @@ void keepRulerLengthInMillimetres(TfrmCatalogItem& dialog, const TMultiLang& tex
 void TfrmKorv::sbLeather_addLeatherClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowError(QStringLiteral("Please make a shop first."));
+        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needShopFirst")));
         return;
     }
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!brand) {
-        FLeatherDialogs.ShowError(QStringLiteral("Please make a brand first."));
+        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needBrandFirst")));
         return;
     }
     localizeForm(frmCatalogItem);
@@ -798,7 +800,7 @@ void TfrmKorv::miLeather_MoveDownClick() {
 void TfrmKorv::actExportCatalogExecute() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowMessage(QStringLiteral("Nothing to export."));
+        FLeatherDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("catalogNothingToExport")));
         return;
     }
     QString fileName = FLeatherDialogs.AskSaveFileName(QStringLiteral("Korvel Catalog Export"),
@@ -807,8 +809,7 @@ void TfrmKorv::actExportCatalogExecute() {
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".ctlg");
     QString error;
     if (!saveCatalogExchangeFile(fileName, *shop, &error))
-        FLeatherDialogs.ShowError(QStringLiteral("The catalog could not be written to ") + fileName +
-                                  QStringLiteral(": ") + error);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotWritten"), {fileName, error}));
 }
 
 void TfrmKorv::actImportCatalogExecute() {
@@ -816,8 +817,7 @@ void TfrmKorv::actImportCatalogExecute() {
     if (fileName.isEmpty()) return;
     QString text, error;
     if (!readCatalogExchangeFile(fileName, text, &error)) {
-        FLeatherDialogs.ShowError(QStringLiteral("The catalog could not be read from ") + fileName +
-                                  QStringLiteral(": ") + error);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotReadFrom"), {fileName, error}));
         return;
     }
     importShopCatalog(text);
@@ -842,8 +842,7 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         rebuildLeatherShopList(0);
         reportUnreadableFiles(result.Save.Unreadable);
         if (!result.Save.Saved)
-            FLeatherDialogs.ShowError(QStringLiteral("The leather catalog could not be saved: ") +
-                                      result.Save.Errors.join(QStringLiteral("; ")));
+            FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))}));
         repaintCanvas();
         return true;
     case TCatalogImportStatus::AlreadyInstalled:
@@ -852,7 +851,7 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         return false;
     case TCatalogImportStatus::NotExchangeText:
         rebuildLeatherShopList(position);
-        FLeatherDialogs.ShowError(QStringLiteral("This file holds no leather catalog: ") + result.ErrorText);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
         return false;
     case TCatalogImportStatus::Refused:
         rebuildLeatherShopList(position);

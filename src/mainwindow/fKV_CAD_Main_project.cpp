@@ -478,8 +478,9 @@ bool TfrmKorv::restoreAutosave() {
         const QString moved = recoveryFilePath(path);
         QFile file(path);
         if (!file.rename(moved)) {
-            showProjectError(QStringLiteral("Autosave data error: \n") + QDir::toNativeSeparators(path) +
-                             QLatin1Char('\n') + file.errorString());
+            showProjectError(FMultiLang->formatTranslation(
+                FLangID, QStringLiteral("autosaveDataError"),
+                {QDir::toNativeSeparators(path) + QLatin1Char('\n') + file.errorString()}));
             continue;
         }
         QString failure;
@@ -490,9 +491,10 @@ bool TfrmKorv::restoreAutosave() {
             // off it); start-up goes on from an empty document.
             const QString kept = keepUnrecoveredAutosave(moved, path);
             lock.reset();
-            showProjectError(QStringLiteral("Autosave data error: \n") +
-                             FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
-                                                           {failure, QDir::toNativeSeparators(kept)}));
+            showProjectError(FMultiLang->formatTranslation(
+                FLangID, QStringLiteral("autosaveDataError"),
+                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
+                                               {failure, QDir::toNativeSeparators(kept)})}));
             clearDocument();
             clearBackdrops();
             FFilename.clear();
@@ -549,7 +551,8 @@ void TfrmKorv::actOpenDemoProjectExecute() {
     if (!QFileInfo::exists(file)) unzipDemoProjects();
     setAllPalettesVisible();
     if (!QFileInfo::exists(file)) {
-        showProjectError(QStringLiteral("Demo project file not found.\n") + QDir::toNativeSeparators(file));
+        showProjectError(
+            FMultiLang->formatTranslation(FLangID, QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
         return;
     }
     chkHighlightActiveLayer->setChecked(true);

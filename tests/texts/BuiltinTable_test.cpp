@@ -45,7 +45,12 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "statusPendingText", "statusPendingTrace", "statusSaved", "statusAutosaveFailed",
                                      "statusOptionsNotSaved", "statusDemoNotUnpacked", "statusMouseUpElsewhere", "Angle=",
                                      "palletHintStitchingHole", "palletHintBoundary", "palletHintScale",
-                                     "palletHintOffsetPreview",
+                                     "palletHintOffsetPreview", "builtinPartsNotUnpacked", "partsIndexNotSaved",
+                                     "filesNotCopied", "partNotSaved", "catalogItemNeedsName", "catalogItemNeedsImage",
+                                     "pictureNotRead", "needShopFirst", "needBrandFirst", "catalogNothingToExport",
+                                     "catalogNotWritten", "catalogNotReadFrom", "leatherCatalogNotSaved",
+                                     "partsRepositoryNotSaved", "notALeatherCatalog", "autosaveDataError",
+                                     "demoFileNotFound", "marginCaption", "marginPrompt",
                                      "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
 
 QString unescape(const QString& text) {
