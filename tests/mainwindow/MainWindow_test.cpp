@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTabWidget>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -512,6 +514,29 @@ TEST(MainWindowLanguage, TheMarkingDistanceShowsTheUnitOfTheSettingInEveryLangua
     w.FOptions->applyUnitMode(umMM);
     w.applyLanguage(QStringLiteral("ja"));
     EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
+}
+
+// Tooltips, tab titles, the memo's title and the status line follow the language and come back.
+TEST(MainWindowLanguage, TooltipsTabsAndTheStatusLineFollowTheLanguage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    QWidget* memoHeader = w.Expander1->header();
+    w.applyLanguage(QStringLiteral("de"));
+    EXPECT_EQ(w.sbSelect->toolTip(), QStringLiteral("Tastenkürzel: A"));
+    EXPECT_EQ(w.tabRight->tabText(0), QStringLiteral("Stecheisen"));
+    EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Notizen"));
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Koordinaten:"));
+    w.updateStatusPosition(10, 10);
+    EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("Maßstab "))) << w.lblStatus->text().toStdString();
+    w.applyLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(w.sbSelect->toolTip(), QString::fromUtf8("ショートカットキー: A"));
+    EXPECT_EQ(w.tabRight->tabText(1), QString::fromUtf8("マンダラ"));
+    w.applyLanguage(QStringLiteral("en"));
+    EXPECT_EQ(w.sbSelect->toolTip(), QStringLiteral("Hotkey: A"));
+    EXPECT_EQ(w.tabRight->tabText(0), QStringLiteral("Pricking Irons"));
+    EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Memo"));
+    w.updateStatusPosition(10, 10);
+    EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("Scale "))) << w.lblStatus->text().toStdString();
 }
 
 TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillimetres) {
