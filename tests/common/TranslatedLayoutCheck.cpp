@@ -203,6 +203,16 @@ QList<std::pair<QString, QString>> captionsOf(QWidget* w) {
     return out;
 }
 
+// `scope` and its children that show in its window (not those of dialogs it owns).
+QList<QWidget*> shownWidgets(QWidget* scope) {
+    QList<QWidget*> shown;
+    QList<QWidget*> widgets = scope->findChildren<QWidget*>();
+    widgets.prepend(scope);
+    for (QWidget* w : widgets)
+        if (w->isVisible() && w->window() == scope->window()) shown.append(w);
+    return shown;
+}
+
 } // namespace
 
 void settle() {
@@ -231,10 +241,7 @@ QString comparable(const QString& caption) {
 QList<TLayoutProblem> fitProblems(QWidget* scope, const QString& panel) {
     QList<TLayoutProblem> problems;
     QWidget* root = scope->window();
-    QList<QWidget*> widgets = scope->findChildren<QWidget*>();
-    widgets.prepend(scope);
-    for (QWidget* w : widgets) {
-        if (!w->isVisible() || w->window() != root) continue;
+    for (QWidget* w : shownWidgets(scope)) {
         QString cutBy;
         const QRect sight = sightOf(w, root, &cutBy);
         if (auto* tabs = qobject_cast<QTabBar*>(w)) {
@@ -284,10 +291,7 @@ QList<TLayoutProblem> fitProblems(QWidget* scope, const QString& panel) {
 QList<TCaption> shownCaptions(QWidget* scope, const QString& panel) {
     QList<TCaption> captions;
     QWidget* root = scope->window();
-    QList<QWidget*> widgets = scope->findChildren<QWidget*>();
-    widgets.prepend(scope);
-    for (QWidget* w : widgets) {
-        if (!w->isVisible() || w->window() != root) continue;
+    for (QWidget* w : shownWidgets(scope)) {
         for (const auto& [suffix, text] : captionsOf(w)) {
             const bool elided = text.endsWith(QChar(0x2026)) && !w->toolTip().isEmpty();
             captions.append({placeOf(w, root, panel) + suffix, elided ? w->toolTip() : text});

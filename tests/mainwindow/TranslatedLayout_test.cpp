@@ -11,6 +11,7 @@
 
 #include "common/ProgramLook.h"
 #include "common/TestSupport.h"
+#include "common/WindowShapes.h"
 #include "common/TranslatedLayoutCheck.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +40,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 namespace {
 
 using layoutcheck::TCaption;
 using layoutcheck::TLayoutProblem;
 
-// One case per language, so that the shards of the test run share them.
-class TranslatedLayout : public ::testing::TestWithParam<const char*> {};
 
 // Lets timers and pending events run for `ms` milliseconds.
 void runFor(int ms) {
@@ -86,17 +86,6 @@ protected:
 private:
     std::function<void(QDialog&)> FInspect;
 };
-
-// A closed 30 x 10 mm rectangle of four selected lines.
-void addSelectedRectangle(TfrmKorv& w) {
-    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
-                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
-        s->drawLinePath(a, b);
-        s->SetSelected(true);
-        w.PathList->add(std::move(s), 0);
-    }
-}
 
 // A one-page PDF for the page picker.
 QString writeOnePagePdf(const QString& folder) {
@@ -193,29 +182,46 @@ const std::vector<TDialogOpening>& dialogOpenings() {
 
 } // namespace
 
-TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
-    ProgramLook look;
-    const QString shots = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
+// The window in the case's language at 1280 x 720, and what the looks found.
+class TranslatedLayout : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        w.applyLanguage(lang);
+        w.resize(1280, 720);
+        w.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        for (const TLayoutProblem& p : problems)
+            ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
+                          << "\" " << p.What.toStdString();
+        layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
+        // The drawn rectangle is no work to save.
+        w.setModified(false);
+        w.close();
+    }
 
-    const QString lang = QString::fromLatin1(GetParam());
-    TemporaryHome home;
-    TfrmKorv w;
-    w.applyLanguage(lang);
-    w.resize(1280, 720);
-    w.show();
-    QApplication::processEvents();
-
-    QList<TLayoutProblem> problems;
-    QList<TCaption> captions;
-    auto walk = [&](QWidget* scope, const QString& panel) {
+    // The texts of `scope` as they show, `grabbed` written as a picture when asked.
+    void look(QWidget* scope, const QString& panel, QWidget* grabbed) {
         layoutcheck::settle();
         problems += layoutcheck::fitProblems(scope, panel);
         captions += layoutcheck::shownCaptions(scope, panel);
+        const QString shots = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            w.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
+            grabbed->grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
         }
-    };
+    }
+
+    const QString lang = QString::fromLatin1(GetParam());
+    ProgramLook programLook;
+    TemporaryHome home;
+    TfrmKorv w;
+    QList<TLayoutProblem> problems;
+    QList<TCaption> captions;
+};
+
+TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
     // The palette shows whole in the side bar, never scrolled half out of sight.
     const QWidget* viewport = w.pnlPallet->parentWidget();
     while (viewport && viewport->objectName() != u"qt_scrollarea_viewport") viewport = viewport->parentWidget();
@@ -226,10 +232,10 @@ TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
 
     // The whole window with the Home page, then each other page of the top
     // bar and of the tool pages, and the tangent panel over the canvas.
-    walk(&w, QStringLiteral("window"));
+    look(&w, QStringLiteral("window"), &w);
     for (int page = 1; page < w.tabConTop->count(); ++page) {
         w.tabConTop->setCurrentIndex(page);
-        walk(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName());
+        look(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName(), &w);
     }
     w.tabConTop->setCurrentIndex(0);
     // The pages at the right, as the tools that show them do.
@@ -237,34 +243,15 @@ TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
                               w.sbLeatherSimulator}) {
         tool->click();
         ASSERT_TRUE(w.tabRight->isVisible()) << tool->objectName().toStdString();
-        walk(w.tabRight, w.tabRight->currentWidget()->objectName());
+        look(w.tabRight, w.tabRight->currentWidget()->objectName(), &w);
     }
     w.sbSelect->click();
     w.LayoutTangent->setVisible(true);
-    walk(w.LayoutTangent, QStringLiteral("LayoutTangent"));
+    look(w.LayoutTangent, QStringLiteral("LayoutTangent"), &w);
     w.LayoutTangent->setVisible(false);
-
-    for (const TLayoutProblem& p : problems)
-        ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
-                      << "\" " << p.What.toStdString();
-    layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
-    w.close();
 }
 
 TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
-    ProgramLook look;
-    const QString shots = qEnvironmentVariable("KORVEL_SCREENSHOT_DIR");
-    const QString lang = QString::fromLatin1(GetParam());
-    TemporaryHome home;
-    TfrmKorv w;
-    w.applyLanguage(lang);
-    w.resize(1280, 720);
-    w.show();
-    QApplication::processEvents();
-
-    QList<TLayoutProblem> problems;
-    QList<TCaption> captions;
-    QString opening;
     TDialogCatcher catcher([&](QDialog& d) {
         const QString name = d.objectName().isEmpty() ? QString::fromLatin1(d.metaObject()->className())
                                                        : d.objectName();
@@ -279,29 +266,19 @@ TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
         if (d.width() > room.width() || d.height() > room.height())
             problems.append({name, d.windowTitle(),
                              QStringLiteral("larger than the screen (%1 x %2)").arg(d.width()).arg(d.height())});
-        auto look = [&](const QString& panel) {
-            layoutcheck::settle();
-            problems += layoutcheck::fitProblems(&d, panel);
-            captions += layoutcheck::shownCaptions(&d, panel);
-            if (!shots.isEmpty()) {
-                QDir().mkpath(shots);
-                d.grab().save(QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(panel, lang)));
-            }
-        };
         captions.append({name + QStringLiteral("[title]"), d.windowTitle()});
-        look(name);
+        look(&d, name, &d);
         for (QTabWidget* tabs : d.findChildren<QTabWidget*>()) {
             for (int page = 1; page < tabs->count(); ++page) {
                 tabs->setCurrentIndex(page);
-                look(name + u'_' + tabs->widget(page)->objectName());
+                look(&d, name + u'_' + tabs->widget(page)->objectName(), &d);
             }
             tabs->setCurrentIndex(0);
         }
     });
     for (const TDialogOpening& o : dialogOpenings()) {
         const qsizetype before = catcher.FCaught.size();
-        opening = QString::fromLatin1(o.Name);
-        if (opening != u"watch band" && w.PathList->isEmpty()) addSelectedRectangle(w);
+        if (std::string_view(o.Name) != "watch band" && w.PathList->isEmpty()) addSelectedRectangle(w);
         w.action(QStringLiteral("actSelectAll"))->trigger();
         o.Open(w, home.path());
         runFor(50);
@@ -310,13 +287,9 @@ TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
         EXPECT_TRUE(ownForm) << lang.toStdString() << ": " << o.Name << " opened no dialog of ours ("
                              << catcher.FCaught.mid(before).join(u' ').toStdString() << ")";
     }
-    for (const TLayoutProblem& p : problems)
-        ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
-                      << "\" " << p.What.toStdString();
-    layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
-    w.close();
 }
 
+// One case per language, so that the shards of the test run share them.
 INSTANTIATE_TEST_SUITE_P(AllLanguages, TranslatedLayout,
                          ::testing::Values("en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr",
                                            "zh-cn", "uk"),

@@ -1,6 +1,7 @@
 #include "MeshCheck.h"
 #include "STLTestShapes.h"
 #include "common/TestSupport.h"
+#include "common/WindowShapes.h"
 
 #include "mainwindow/fColorQuad.h"
 #include "mainwindow/fKV_CAD_Main.h"
@@ -73,17 +74,6 @@ void writeIni(const TemporaryHome& home, const char* text) {
     QFile f(QDir(home.path()).filePath("korvel/STLExport.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
-}
-
-// A closed 30 x 10 mm rectangle of four selected lines on layer 0.
-void addSelectedRectangle(TfrmKorv& w) {
-    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
-                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
-        s->drawLinePath(a, b);
-        s->SetSelected(true);
-        w.PathList->add(std::move(s), 0);
-    }
 }
 
 } // namespace
