@@ -7,6 +7,7 @@
 #include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "platform/FontSubstitutions.h"
+#include "texts/uQtTexts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -83,6 +84,9 @@ void TfrmKorv::FormCreate() {
     // 4. Text table and Language menu.
     FMultiLang = std::make_unique<TMultiLang>();
     buildLanguageMenu();
+    // Message boxes and input dialogs: Qt's own button words from the table too.
+    FQtTexts = new TQtStandardTexts(*FMultiLang, this);
+    QCoreApplication::installTranslator(FQtTexts);
 
     // 5. FGroups and FGroupBoundary start empty.
     FRandomStr = QString::number(drawAutosaveNumber());

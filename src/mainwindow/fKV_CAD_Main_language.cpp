@@ -6,6 +6,7 @@
 
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "texts/uQtTexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -49,8 +50,9 @@ QString TfrmKorv::getSystemLanguage() const {
 }
 
 void TfrmKorv::applyLanguage(const QString& aLangID) {
-    // 1. One code in three places.
+    // 1. One code in three places (and in Qt's standard button words).
     FLangID = aLangID;
+    if (FQtTexts) FQtTexts->setLanguage(aLangID);
     FOptions->FLangID = aLangID;
     if (PathList) PathList->FLangID = aLangID;
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -537,6 +538,27 @@ TEST(MainWindowLanguage, TooltipsTabsAndTheStatusLineFollowTheLanguage) {
     EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Memo"));
     w.updateStatusPosition(10, 10);
     EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("Scale "))) << w.lblStatus->text().toStdString();
+}
+
+// A message box's standard buttons speak the interface language too.
+TEST(MainWindowLanguage, StandardButtonsOfMessageBoxesSpeakTheLanguage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const std::pair<const char*, QStringList> cases[] = {
+        {"de", {"&Ja", "&Nein", "Abbrechen", "OK"}},
+        {"ja", {QString::fromUtf8("はい(&Y)"), QString::fromUtf8("いいえ(&N)"), QString::fromUtf8("キャンセル"), "OK"}},
+        {"zh-cn", {QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)"), QString::fromUtf8("取消"),
+                   QString::fromUtf8("确定")}},
+        {"en", {"&Yes", "&No", "Cancel", "OK"}},
+    };
+    for (const auto& [lang, words] : cases) {
+        w.applyLanguage(QString::fromLatin1(lang));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Korvel"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok, &w);
+        const QStringList shown = {box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+                                   box.button(QMessageBox::Cancel)->text(), box.button(QMessageBox::Ok)->text()};
+        EXPECT_EQ(shown, words) << lang;
+    }
 }
 
 TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillimetres) {

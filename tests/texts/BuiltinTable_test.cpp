@@ -50,7 +50,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "pictureNotRead", "needShopFirst", "needBrandFirst", "catalogNothingToExport",
                                      "catalogNotWritten", "catalogNotReadFrom", "leatherCatalogNotSaved",
                                      "partsRepositoryNotSaved", "notALeatherCatalog", "autosaveDataError",
-                                     "demoFileNotFound", "marginCaption", "marginPrompt",
+                                     "demoFileNotFound", "marginCaption", "marginPrompt", "commonYes", "commonNo",
                                      "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
 
 QString unescape(const QString& text) {
