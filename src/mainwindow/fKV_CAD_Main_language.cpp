@@ -216,6 +216,8 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             fitQuietly(control);
         }
     }
+    // New captions of the window's narrow panels are broken into lines again.
+    if (aForm == this) fitPanelCaptions();
 }
 
 void TfrmKorv::localizeToolTip(QWidget* control) {

@@ -289,6 +289,32 @@ TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
     }
 }
 
+// Switching the length unit gives the panels new captions ("in" for "mm"):
+// they are fitted again, as after a language switch.
+TEST(TranslatedLayoutUnits, PanelsStayFittedAfterTheUnitSwitch) {
+    ProgramLook programLook;
+    TemporaryHome home;
+    TfrmKorv w;
+    w.applyLanguage(QStringLiteral("de"));
+    w.resize(1280, 720);
+    w.show();
+    for (const TUnitMode unit : {umIN, umMM}) {
+        w.FOptions->applyUnitMode(unit);
+        w.localizeForm(&w);
+        layoutcheck::settle();
+        QList<TLayoutProblem> problems = layoutcheck::fitProblems(&w, QStringLiteral("window"));
+        for (int page = 1; page < w.tabConTop->count(); ++page) {
+            w.tabConTop->setCurrentIndex(page);
+            layoutcheck::settle();
+            problems += layoutcheck::fitProblems(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName());
+        }
+        w.tabConTop->setCurrentIndex(0);
+        for (const TLayoutProblem& p : problems)
+            ADD_FAILURE() << (unit == umIN ? "in: " : "mm: ") << p.Where.toStdString() << " \"" << p.Text.toStdString()
+                          << "\" " << p.What.toStdString();
+    }
+}
+
 // One case per language, so that the shards of the test run share them.
 INSTANTIATE_TEST_SUITE_P(AllLanguages, TranslatedLayout,
                          ::testing::Values("en", "ja", "am", "de", "es", "fr", "it", "no", "pl", "pb", "ro", "ru", "tr",
