@@ -380,6 +380,9 @@ void TfrmKorv::FormDestroy() {
     stopMcpServer();
     // No queued work of an update check or download may run against it either.
     stopBackgroundWork();
+    // Qt's button words come from the text table, which goes before the controls do.
+    delete FQtTexts;
+    FQtTexts = nullptr;
     // Nothing the controls still signal while they go may reach the freed document.
     if (TimerAutoSave) TimerAutoSave->stop();
     delete FProjectEvents;

@@ -486,7 +486,9 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
     }
     w.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);
-    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].inInches)) << i;
+    // The labels stand in the side bar, whose narrow column may break them into lines.
+    for (int i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(unwrappedCaption(labels[i]), QString::fromUtf8(cases[i].inInches)) << i;
     // The marking distance's unit stands in a label of its own, outside the translated words.
     EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "in");
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
@@ -494,7 +496,7 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
 
     w.FOptions->applyUnitMode(umMM);
     w.localizeForm(&w);
-    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].text)) << i;
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(unwrappedCaption(labels[i]), QString::fromUtf8(cases[i].text)) << i;
     EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     EXPECT_EQ(labelNamed(w, "lblLineLengthUnit")->text(), "mm");
