@@ -47,7 +47,6 @@ namespace {
 constexpr int kLeatherItemHeight = 96;
 constexpr int kNoLeatherItemHeight = 70;
 constexpr const char* kAddressProperty = "korvelAddress";
-const QString kCatalogFilter = QStringLiteral("Korvel Catalog Data (*.ctlg)");
 
 // `hintKey` is the text-table key of the button's tooltip, `hint` its English text.
 QToolButton* panelButton(const char* name, const char* face, const char* hint, const char* hintKey) {
@@ -152,7 +151,9 @@ void TfrmKorv::setupLeatherCatalog() {
     };
     frmCatalogItem->AskImageFileName = [this] {
         return FLeatherDialogs.AskOpenFileName
-                   ? FLeatherDialogs.AskOpenFileName(QString(), QStringLiteral("Image files (*.png *.jpg *.jpeg)"))
+                   ? FLeatherDialogs.AskOpenFileName(
+                         QString(), FMultiLang->getTranslation(FLangID, QStringLiteral("imageFileFilter")) +
+                                        QStringLiteral(" (*.png *.jpg *.jpeg)"))
                    : QString();
     };
     buildLeatherPanel();
@@ -797,14 +798,18 @@ void TfrmKorv::miLeather_MoveDownClick() {
 
 // ---- Exchange files -------------------------------------------------------------------------------------
 
+QString TfrmKorv::catalogFileFilter() const {
+    return FMultiLang->getTranslation(FLangID, QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
+}
+
 void TfrmKorv::actExportCatalogExecute() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
         FLeatherDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("catalogNothingToExport")));
         return;
     }
-    QString fileName = FLeatherDialogs.AskSaveFileName(QStringLiteral("Korvel Catalog Export"),
-                                                       catalogExportFileName(*shop), kCatalogFilter);
+    QString fileName = FLeatherDialogs.AskSaveFileName(FMultiLang->getTranslation(FLangID, QStringLiteral("sdCatalogExport")),
+                                                       catalogExportFileName(*shop), catalogFileFilter());
     if (fileName.isEmpty()) return;
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".ctlg");
     QString error;
@@ -813,7 +818,8 @@ void TfrmKorv::actExportCatalogExecute() {
 }
 
 void TfrmKorv::actImportCatalogExecute() {
-    const QString fileName = FLeatherDialogs.AskOpenFileName(QStringLiteral("Korvel Catalog Import"), kCatalogFilter);
+    const QString fileName = FLeatherDialogs.AskOpenFileName(
+        FMultiLang->getTranslation(FLangID, QStringLiteral("odCatalogImport")), catalogFileFilter());
     if (fileName.isEmpty()) return;
     QString text, error;
     if (!readCatalogExchangeFile(fileName, text, &error)) {

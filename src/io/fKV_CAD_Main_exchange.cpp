@@ -105,7 +105,11 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     if (!FExchangeDialogs.Exec || FExchangeDialogs.Exec(dlg) != QDialog::Accepted) return;
     dlg.settings().storeToOptions(*FOptions);
 
-    const TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    // The dialog's words in the interface language, the file pattern as it stands.
+    request.Title = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
+    request.Filter = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
+                     request.Filter.mid(request.Filter.indexOf(QStringLiteral(" (*.")));
     const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(request) : QString();
     if (fileName.isEmpty()) return;
 
@@ -145,7 +149,8 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
 void TfrmKorv::actImportSVGExecute() {
     if (!FExchangeDialogs.AskOpenFileName) return;
     const QString fileName = FExchangeDialogs.AskOpenFileName(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("actImportSVG")), QStringLiteral("SVG File (*.svg *.SVG)"));
+        FMultiLang->getTranslation(FLangID, QStringLiteral("actImportSVG")),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
     if (fileName.isEmpty()) return;
     deselectAllShapes();
     const bool explode = FExchangeDialogs.Confirm &&

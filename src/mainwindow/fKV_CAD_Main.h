@@ -590,6 +590,8 @@ public:
     // The leather panel.
     void buildLeatherPanel();
     class TKV_CatalogShop* selectedLeatherShop() const;
+    // The catalog exchange files' filter of the file dialogs, in the interface language.
+    QString catalogFileFilter() const;
     class TKV_CatalogGroup* selectedLeatherBrand() const;
     class TKV_Catalog* selectedLeatherItem() const;
     // Fills the shop list from the catalog and selects the entry (clamped; -1: none).

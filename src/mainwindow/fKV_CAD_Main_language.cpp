@@ -270,8 +270,9 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 }
 
 void TfrmKorv::actImportTranslationFileExecute() {
-    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Korvel Translation TSV File (*.tsv)"));
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, QString(), QString(),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)"));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }

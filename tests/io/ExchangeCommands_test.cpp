@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -146,6 +148,24 @@ TEST(ExchangeCommands, EmptyDocumentHasNothingToExport) {
     EXPECT_TRUE(x.steps.isEmpty()) << "no dialog for an empty drawing";
     ASSERT_EQ(x.messages, QStringList{x.text("NothingToExport")});
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+}
+
+// The options dialog and the file dialog speak the interface language; the file pattern stays.
+TEST(ExchangeCommands, ExportDialogsSpeakTheInterfaceLanguage) {
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"de", "SVG-Exportoptionen", "SVG-Export", "SVG-Format (*.svg)"},
+        {"ja", "SVG 書き出しオプション", "SVG 書き出し", "SVG 形式 (*.svg)"},
+        {"en", "SVG Export Options", "SVG Export", "SVG Format (*.svg)"},
+    };
+    for (const auto& [lang, caption, title, filter] : cases) {
+        ExchangeWindow x;
+        x.w.applyLanguage(QString::fromLatin1(lang));
+        x.addDrawing();
+        x.w.action("actExportAsSVG")->trigger();
+        EXPECT_EQ(x.dialogCaption, QString::fromUtf8(caption)) << lang;
+        EXPECT_EQ(x.saveRequest.Title, QString::fromUtf8(title)) << lang;
+        EXPECT_EQ(x.saveRequest.Filter, QString::fromUtf8(filter)) << lang;
+    }
 }
 
 TEST(ExchangeCommands, SvgExportEndToEnd) {

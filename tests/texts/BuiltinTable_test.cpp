@@ -51,6 +51,9 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "catalogNotWritten", "catalogNotReadFrom", "leatherCatalogNotSaved",
                                      "partsRepositoryNotSaved", "notALeatherCatalog", "autosaveDataError",
                                      "demoFileNotFound", "marginCaption", "marginPrompt", "commonYes", "commonNo",
+                                     "sdSaveAs", "odOpenProject", "ExportDialogTitle", "ExportFileFilter", "svgFileFilter",
+                                     "sdCatalogExport", "odCatalogImport", "catalogFileFilter", "imageFileFilter",
+                                     "letterStampFileFilter", "translationFileFilter",
                                      "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
 
 QString unescape(const QString& text) {
