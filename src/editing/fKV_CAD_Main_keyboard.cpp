@@ -79,6 +79,10 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
         if (!FIsShapeDragging) applyEscapeLadder();
         return;
     }
+    if (Key == Qt::Key_Space) {
+        FSpacePanHeld = true;
+        return;
+    }
     if (KeyChar >= u'0' && KeyChar <= u'9') {
         selectPaletteByDigitKey(KeyChar, Shift);
         return;
@@ -156,17 +160,26 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
     case TKeyAction::ChooseTool:
         chooseTool(aCommand.Tool, nullptr);
         return;
-    case TKeyAction::ScaleSelection:
+    case TKeyAction::ScaleSelection: {
         // Counted, not recorded: the key's release makes the steps one undo step.
-        scaleSelection(getSelectedShapes(false, false), false, aCommand.Amount, aCommand.Amount);
-        ++FUndoHistory.FRequireSnapshotScale;
+        const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
+        if (selection.empty()) return;
+        scaleSelection(selection, false, aCommand.Amount, aCommand.Amount);
+        FUndoHistory.noteScaling(1);
+        // The status line's range follows the turned or scaled shapes.
+        updateSelectionInfo();
         repaintCanvas();
         return;
-    case TKeyAction::RotateSelection:
-        rotateShapes(getSelectedShapes(false, false), false, aCommand.Amount);
-        ++FUndoHistory.FRequireSnapshotRotate;
+    }
+    case TKeyAction::RotateSelection: {
+        const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
+        if (selection.empty()) return;
+        rotateShapes(selection, false, aCommand.Amount);
+        FUndoHistory.noteRotation(1);
+        updateSelectionInfo();
         repaintCanvas();
         return;
+    }
     case TKeyAction::StitchThickness:
         if (FOptions) {
             if (aCommand.Amount > 0 && FOptions->FStitchThickness < 5.0f) FOptions->FStitchThickness += 1.0f;
@@ -318,6 +331,7 @@ void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) 
     Q_UNUSED(KeyChar)
     Q_UNUSED(Shift)
     flushPendingSnapshots();
+    if (Key == Qt::Key_Space) FSpacePanHeld = false;
     if (Key == Qt::Key_Shift && FLastShiftState.testFlag(Qt::ShiftModifier)) {
         FLastShiftState = {};
         repaintCanvas();

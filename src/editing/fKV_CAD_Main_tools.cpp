@@ -41,6 +41,11 @@ void TfrmKorv::chooseTool(TToolKind aTool, QToolButton* aSender) {
     QToolButton* b = toolButton(aTool);
     if (!b || !b->isEnabled()) return;
     b->setChecked(true);
+    // The leather simulator's key does what its button does: the Leather panel comes too.
+    if (aTool == TToolKind::LeatherSimulator) {
+        sbLeatherSimulatorClick();
+        return;
+    }
     sbToolsClick(aSender);
 }
 

@@ -550,6 +550,8 @@ public:
     bool isCursorOverPBox() const;
     void invalidateWorkspaceForGesture();
     void actResetViewExecute();
+    // The canvas changed its size: a drawing wholly in view stays in view.
+    void pboxResize();
     void changeStrokeWidthByWheel(float aDelta);
 
     // The view, its switches and the paint caches are TCanvasViewState's and

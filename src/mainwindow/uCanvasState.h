@@ -42,6 +42,8 @@ struct TCanvasViewState {
 struct TCanvasPaintCache {
     float FGestureLastZoomDistance = 0.0f;
     TPointF FGesturePrevLocation{0.0f, 0.0f};
+    // The canvas's size before its last resize (0 × 0 before the first).
+    TPointF FCanvasSize{0.0f, 0.0f};
     TPointF FPrevScale{0.0f, 0.0f};
     float FGridTick = 1.0f;
     // The drawing-check markers' pulse and the warning under the mouse.
