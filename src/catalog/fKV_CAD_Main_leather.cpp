@@ -325,6 +325,17 @@ void TfrmKorv::buildLeatherPanel() {
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherItem", "Leather:"), addLeather, editLeather, deleteLeather));
 
+    // Shown while the catalog holds no leather at all, so that an empty list is explained.
+    lblLeatherCatalogEmpty = caption(
+        "lblLeatherCatalogEmpty",
+        "The leather catalog is empty. Leather pictures are downloaded only with an internet connection and the "
+        "download option on in Settings. Add your own leathers with the + buttons, or import a catalog from the "
+        "File menu.");
+    lblLeatherCatalogEmpty->setWordWrap(true);
+    lblLeatherCatalogEmpty->setStyleSheet(QStringLiteral("color: #E0A030;"));
+    lblLeatherCatalogEmpty->setVisible(false);
+    l->addWidget(lblLeatherCatalogEmpty);
+
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("splLeather"));
     splitter->setChildrenCollapsible(false);
@@ -459,6 +470,17 @@ void TfrmKorv::cmbLeatherBrandChange() {
         for (const auto& leather : brand->FItems) addLeatherListItem(leather.get());
     if (lbLeatherItems->count() > 0) lbLeatherItems->setCurrentRow(0);
     releaseUnusedLeatherImages(brand);
+    showLeatherCatalogNotice();
+}
+
+void TfrmKorv::showLeatherCatalogNotice() {
+    if (!lblLeatherCatalogEmpty) return;
+    bool anyLeather = false;
+    if (FCatalogDict)
+        for (const auto& shop : FCatalogDict->FShops)
+            for (const auto& brand : shop->FItems)
+                if (!brand->FItems.empty()) anyLeather = true;
+    lblLeatherCatalogEmpty->setVisible(!anyLeather);
 }
 
 void TfrmKorv::resetLeatherItemList() {

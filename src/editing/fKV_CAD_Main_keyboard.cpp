@@ -43,6 +43,7 @@ void TfrmKorv::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
     QChar ch = event->text().isEmpty() ? QChar() : event->text().front();
     FormKeyDown(key, ch, event->modifiers());
+    showToolHint();
     event->accept();
 }
 

@@ -1,8 +1,12 @@
 #include "mainwindow/fFormParts.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QResizeEvent>
 #include <QPushButton>
 
 TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -18,4 +22,28 @@ void addOkCancelRow(QDialog* dialog, QBoxLayout* root, QPushButton*& Button1, QP
     root->addLayout(buttons);
     QObject::connect(Button1, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(Button2, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    // The strip decides the width; the text never widens the window.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+}
+
+void TElidedLabel::setFullText(const QString& aText) {
+    if (aText == FFullText) return;
+    FFullText = aText;
+    elide();
+}
+
+void TElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void TElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(FFullText, Qt::ElideRight, std::max(contentsRect().width(), 0));
+    setText(shown);
+    setToolTip(shown == FFullText ? QString() : FFullText);
 }

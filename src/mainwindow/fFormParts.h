@@ -3,6 +3,7 @@
 // look them up), so every form names each control as it makes it.
 #pragma once
 
+#include <QLabel>
 #include <QObject>
 #include <QString>
 
@@ -36,3 +37,20 @@ public:
 // The closing row of a dialog added to root: "OK" (Button1, the default, accepts)
 // and "Cancel" (Button2, rejects), right-aligned.
 void addOkCancelRow(QDialog* dialog, QBoxLayout* root, QPushButton*& Button1, QPushButton*& Button2);
+
+// A one-line label that shows as much of its text as fits, ending in "…" when
+// it is cut, with the whole text as its tooltip: for messages in a strip whose
+// width the other controls decide (the status line).
+class TElidedLabel : public QLabel {
+public:
+    explicit TElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& aText);
+    const QString& fullText() const { return FFullText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString FFullText;
+};

@@ -550,6 +550,10 @@ public:
     bool isCursorOverPBox() const;
     void invalidateWorkspaceForGesture();
     void actResetViewExecute();
+    // The Leather panel says so when the catalog holds no leather.
+    void showLeatherCatalogNotice();
+    // The status line's hint of what to click next with the chosen tool.
+    void showToolHint();
     // The canvas changed its size: a drawing wholly in view stays in view.
     void pboxResize();
     void changeStrokeWidthByWheel(float aDelta);

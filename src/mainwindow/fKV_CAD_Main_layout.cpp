@@ -895,6 +895,8 @@ void TfrmKorv::buildStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     lblStatus = label("lblStatus", QStringLiteral("Cordinate Info:"));
     StatusBar1->addWidget(lblStatus, 1);
+    lblToolHint = named(new TElidedLabel, "lblToolHint");
+    StatusBar1->addWidget(lblToolHint, 2);
     for (QLabel** field : {&lblID, &lblRange, &lblLength, &lblNumOfStitches, &lblTotalLength}) {
         *field = new QLabel(QStringLiteral("-"));
         (*field)->setMinimumWidth(70);

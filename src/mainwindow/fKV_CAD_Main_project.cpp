@@ -5,6 +5,7 @@
 // uAutosave, uDemoProjects); these methods gather the window's state, call
 // them and apply the result.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uCanvasRulers.h"
 
 #include "geometry/uDrawingRepairs.h"
 #include "io/uAutosave.h"
@@ -145,7 +146,9 @@ void TfrmKorv::placeDemoPanel() {
     if (!pnlOpenDemoAtStartup || !pbox) return;
     pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
-    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin), margin);
+    // Below the scale bar, which shares the corner.
+    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin),
+                               kScaleBarBottom + 5);
     pnlOpenDemoAtStartup->raise();
 }
 

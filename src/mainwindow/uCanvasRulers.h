@@ -70,6 +70,9 @@ void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInp
 QString rulerTickLabel(double value, int counter, TUnitMode unitMode, const TLengthFormatSettings& settings);
 
 // The scale bar: grid steps of the current unit in style 38 over a
-// half-transparent box, with its length written under it.
+// half-transparent box, with its length written under it. The box reaches
+// down to kScaleBarBottom px; what else sits in the canvas's top-right corner
+// stands below it.
+inline constexpr int kScaleBarBottom = 27;
 void drawScaleBar(QPainter& painter, const TCanvasView& view, float canvasWidth, float gridTick,
                   const TGridSettings& settings, const TDrawPallet& scaleStyle);
