@@ -121,18 +121,19 @@ void TfrmKorv::setupLeatherCatalog() {
         return answer;
     };
     FLeatherDialogs.AskSaveFileName = [this](const QString& title, const QString& suggested, const QString& filter) {
-        QFileDialog dialog(this, title, suggested, filter);
+        QFileDialog dialog(this, title, fileDialogPath(suggested), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ctlg"));
-        dialog.selectFile(suggested);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                        : QString();
+        dialog.selectFile(fileDialogPath(suggested));
+        return rememberFileDialogChoice(dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                                            ? dialog.selectedFiles().front()
+                                            : QString());
     };
     FLeatherDialogs.AskOpenFileName = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(this, title, fileDialogPath(), filter));
     };
     FLeatherDialogs.AskFolder = [this](const QString& title) {
-        return QFileDialog::getExistingDirectory(this, title);
+        return rememberFileDialogChoice(QFileDialog::getExistingDirectory(this, title, fileDialogPath()));
     };
     FLeatherDialogs.OpenUrl = [](const QString& address) {
         if (isWebAddress(address)) QDesktopServices::openUrl(QUrl(address.trimmed()));

@@ -55,8 +55,8 @@ bool samePoint2(TPointF a, TPointF b) {
 void TfrmKorv::setupBackdrops() {
     FBackdropAlpha = 0.8f;
     FBackdropDialogs.AskOpenFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("Image Files (*.jpg *.jpeg *.png *.pdf)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, QString(), fileDialogPath(), QStringLiteral("Image Files (*.jpg *.jpeg *.png *.pdf)")));
     };
     FBackdropDialogs.ExecPDFViewer = [](TfrmPDFViewer& viewer) { return viewer.exec(); };
     FBackdropDialogs.ShowError = [this](const QString& text) {

@@ -5,9 +5,36 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <QPushButton>
+
+namespace {
+
+// The folder of the last file a dialog gave in this run; empty before the first.
+QString& lastFileDialogFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString fileDialogPath(const QString& aProposed) {
+    if (!aProposed.isEmpty() && QFileInfo(aProposed).isAbsolute()) return aProposed;
+    QString folder = lastFileDialogFolder();
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return aProposed.isEmpty() ? folder : QDir(folder).filePath(aProposed);
+}
+
+QString rememberFileDialogChoice(const QString& aChosen) {
+    if (!aChosen.isEmpty()) {
+        const QFileInfo chosen(aChosen);
+        lastFileDialogFolder() = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+    }
+    return aChosen;
+}
 
 TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 

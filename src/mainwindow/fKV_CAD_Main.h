@@ -659,7 +659,8 @@ public:
     void actPrintExecute();
     void actExportAsPDFExecute();
     void timerPrintTimer();
-    void printPages();
+    // The preview (unless aShowPreview is false: the PDF export) and the page loop.
+    void printPages(bool aShowPreview);
     bool ensurePrinterAvailable();
     TPointF getPrintScaleFactor();
     TRectF getPrintPageRect(int aPageIndex) const;

@@ -227,8 +227,8 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 }
 
 void TfrmKorv::actImportTranslationFileExecute() {
-    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Korvel Translation TSV File (*.tsv)"));
+    const QString fileName = rememberFileDialogChoice(QFileDialog::getOpenFileName(
+        this, QString(), fileDialogPath(), QStringLiteral("Korvel Translation TSV File (*.tsv)")));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }

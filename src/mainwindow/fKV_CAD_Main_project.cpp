@@ -79,15 +79,16 @@ void TfrmKorv::setupProjectCommands() {
         }
     };
     FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-        QFileDialog dialog(this, QStringLiteral("プロジェクトを保存"), suggested, QStringLiteral("Korvel (*.kvc)"));
+        QFileDialog dialog(this, QStringLiteral("プロジェクトを保存"), fileDialogPath(suggested),
+                           QStringLiteral("Korvel (*.kvc)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("kvc"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-        return dialog.selectedFiles().first();
+        return rememberFileDialogChoice(dialog.selectedFiles().first());
     };
     FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("プロジェクトを開く"), startFolder,
-                                            QStringLiteral("Korvel (*.kvc)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, QStringLiteral("プロジェクトを開く"), fileDialogPath(startFolder), QStringLiteral("Korvel (*.kvc)")));
     };
     FProjectDialogs.ShowError = [this](const QString& text) {
         QMessageBox::critical(this, productCaption(), text, QMessageBox::Ok);
