@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -185,27 +186,31 @@ void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInp
 
         const QString label = rulerTickLabel(v - origin, c, in.Grid.UnitMode, lf);
         const double width = label.isEmpty() ? 0.0 : fm.horizontalAdvance(label);
+        // Labels are centred on their ticks, but never cut at the ruler's
+        // ends: a "-4" half off the edge would read "4".
+        const double length = horizontal ? in.Width : in.Height;
+        const double centre = width < length ? std::clamp(pos, width / 2.0, length - width / 2.0) : pos;
         // Labels of full-height ticks are always written; any other label
         // keeps 5 px clear of the previous label and of the next full-height one.
-        // Labels are centred on their ticks: the gaps are measured between
-        // their actual ends, so labels of different widths never touch.
-        const bool roomBefore = (pos - width / 2.0) - (p + q / 2.0) > 5.0;
+        // The gaps are measured between the labels' actual ends, so labels of
+        // different widths never touch.
+        const bool roomBefore = (centre - width / 2.0) - (p + q / 2.0) > 5.0;
         bool roomAfter = true;
         if (c != 0 && roomBefore && !label.isEmpty()) {
             const double major = v + (large - c) * step;
             const double nextMajor = horizontal ? along({float(major), TL.Y}) : along({TL.X, float(major)});
             const QString majorLabel = rulerTickLabel(major - origin, 0, in.Grid.UnitMode, lf);
             const double majorHalf = majorLabel.isEmpty() ? 0.0 : fm.horizontalAdvance(majorLabel) / 2.0;
-            roomAfter = (nextMajor - majorHalf) - (pos + width / 2.0) > 5.0;
+            roomAfter = (nextMajor - majorHalf) - (centre + width / 2.0) > 5.0;
         }
         if (!label.isEmpty() && (c == 0 || (roomBefore && roomAfter))) {
             q = width;
             painter.setPen(ink);
             // The tick's canvas point: (x, 0) or (0, y) up to the rounding of TL.
-            const TPointF at = horizontal ? TPointF(float(pos), TL.Y * view.FScale.Y + view.FOffset.Y)
-                                          : TPointF(TL.X * view.FScale.X + view.FOffset.X, float(pos));
+            const TPointF at = horizontal ? TPointF(float(centre), TL.Y * view.FScale.Y + view.FOffset.Y)
+                                          : TPointF(TL.X * view.FScale.X + view.FOffset.X, float(centre));
             drawLabelText(painter, cache, at, label, kRulerFontSize, true, 1.0f, !horizontal);
-            p = pos;
+            p = centre;
         }
         if (++c >= large) c = 0;
     }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+
 #include <cmath>
 #include <limits>
 
@@ -338,13 +341,21 @@ TEST(ScaleBar, TenStepsOrHalvedUntilAQuarterOfTheCanvas) {
 
 TEST(RulerLabelCache, OneEntryPerTextSizeColourAndDisplayScale) {
     TRulerLabelCache cache;
-    const QFont font;
-    const QImage& a = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0);
-    EXPECT_GE(a.height(), a.width());  // turned by -90°: taller than wide
+    // The program's font, named: the machine's default font must not decide.
+    const QFont font(QStringLiteral("Liberation Sans"));
+    ASSERT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans")) << "scripts/setup installs it";
+    const QSize a = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0).size();
+    // Turned by -90°: as wide as the text is high, as high as it is wide.
+    QFont sized = font;
+    sized.setPixelSize(15);
+    const QFontMetricsF fm(sized);
+    EXPECT_EQ(a.width(), int(std::ceil(fm.height())));
+    EXPECT_EQ(a.height(), int(std::ceil(fm.horizontalAdvance("12"))));
+    EXPECT_GT(cache.rulerLabelBitmap(font, "-120", 15, 0xFFFFFFFFu, 1.0).height(), a.width());
     cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0);
-    EXPECT_EQ(cache.count(), 1);
-    const QImage& b = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 2.0);
     EXPECT_EQ(cache.count(), 2);
+    const QImage& b = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 2.0);
+    EXPECT_EQ(cache.count(), 3);
     EXPECT_DOUBLE_EQ(b.devicePixelRatio(), 2.0);
     EXPECT_EQ(TRulerLabelCache::key("12", 15, 0xFF000000u, 1.0), "12|15|FF000000|100");
     // Beyond 256 bitmaps the cache starts afresh.

@@ -262,14 +262,31 @@ TEST(FitText, SpanningControlShrinksItsFontToTheRoom) {
     b.setText("A very long caption for a tool button");
     fitTextToControl(&b);
     EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 10);  // never below the smallest fitted size
+    // A short caption (another language) gets the size the button was made
+    // with back: fitting starts from it, not from the last fit.
     b.setText("Dot");
     fitTextToControl(&b);
-    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 10);  // a size of 10 or less is never changed
-    f.setPixelSize(11);
-    b.setFont(f);
-    fitTextToControl(&b);
-    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 12);  // grows at most one step beyond its Tag
+    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 13);
     EXPECT_EQ(b.width(), 105);
+    // A button made at 11 grows at most one step beyond its Tag.
+    QToolButton c;
+    f.setPixelSize(11);
+    c.setFont(f);
+    c.setFixedSize(105, 30);
+    c.setProperty(kFitAlignedProperty, true);
+    c.setProperty(kTagProperty, 11);
+    c.setText("Dot");
+    fitTextToControl(&c);
+    EXPECT_EQ(QFontInfo(c.font()).pixelSize(), 12);
+    // One made at 10 or less is never changed.
+    QToolButton d;
+    f.setPixelSize(10);
+    d.setFont(f);
+    d.setFixedSize(105, 30);
+    d.setProperty(kFitAlignedProperty, true);
+    d.setText("Dot");
+    fitTextToControl(&d);
+    EXPECT_EQ(QFontInfo(d.font()).pixelSize(), 10);
 }
 
 TEST(FitText, OtherFixedWidthControlsTakeTheWidthOfTheirText) {
