@@ -167,8 +167,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         if (selection.empty()) return;
         scaleSelection(selection, false, aCommand.Amount, aCommand.Amount);
         FUndoHistory.noteScaling(1);
-        // The status line's range follows the turned or scaled shapes.
-        updateSelectionInfo();
+        showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;
     }
@@ -177,7 +176,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         if (selection.empty()) return;
         rotateShapes(selection, false, aCommand.Amount);
         FUndoHistory.noteRotation(1);
-        updateSelectionInfo();
+        showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;
     }
@@ -337,6 +336,12 @@ void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) 
         FLastShiftState = {};
         repaintCanvas();
     }
+}
+
+void TfrmKorv::showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShapes) {
+    // The status line's range follows the turned or scaled shapes, as after a pick.
+    if (!aShapes.empty()) showShapeInfo(aShapes.back());
+    updateSelectionInfo();
 }
 
 bool TfrmKorv::moveSelectionBy(TPointF aDelta) {

@@ -552,6 +552,8 @@ public:
     void actResetViewExecute();
     // The Leather panel says so when the catalog holds no leather.
     void showLeatherCatalogNotice();
+    // The status line shows the selection after a key or the wheel turned or scaled it.
+    void showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShapes);
     // The status line's hint of what to click next with the chosen tool.
     void showToolHint();
     // The canvas changed its size: a drawing wholly in view stays in view.

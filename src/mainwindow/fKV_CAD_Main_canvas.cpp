@@ -314,6 +314,12 @@ void TfrmKorv::pboxResize() {
     const TRectF box = calcBoundaryOfShapes(PathList->shapes());
     const TPointF a = realToScreen({box.Left, box.Top});
     const TPointF b = realToScreen({box.Right, box.Bottom});
+    const bool wasInView = a.X >= 0.0f && a.Y >= 0.0f && b.X <= before.X && b.Y <= before.Y;
+    if (wasInView && (b.X - a.X > size.X || b.Y - a.Y > size.Y)) {
+        // Too large for the smaller canvas at this zoom: fitted to it.
+        actResetViewExecute();
+        return;
+    }
     const TPointF pan = panToKeepDrawingInView(TRectF(a, b), before, size);
     if (pan.isZero()) return;
     FOffset += TPointF(std::round(pan.X), std::round(pan.Y));

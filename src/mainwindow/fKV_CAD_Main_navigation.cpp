@@ -73,7 +73,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
             rotateShapes(selection, false, delta < 1 ? 1.0f : -1.0f);
             FUndoHistory.noteRotation(delta < 1 ? 1 : -1);
         }
-        if (!selection.empty()) updateSelectionInfo();
+        showTransformedSelectionInfo(selection);
     } else if (shift && alt) {
         FOffset.Y -= float(delta / 2);
     } else if (shift) {

@@ -89,6 +89,11 @@ void drawLabelText(QPainter& painter, TRulerLabelCache& cache, TPointF position,
 
 // ---- Rulers ---------------------------------------------------------------------------
 
+double rulerLabelCentre(double tick, double labelWidth, double rulerLength) {
+    if (!(labelWidth < rulerLength)) return tick;
+    return std::clamp(tick, labelWidth / 2.0, rulerLength - labelWidth / 2.0);
+}
+
 QString rulerTickLabel(double value, int counter, TUnitMode unitMode, const TLengthFormatSettings& settings) {
     TLengthFormatSettings s = settings;
     if (unitMode == umIN) {
@@ -188,8 +193,7 @@ void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInp
         const double width = label.isEmpty() ? 0.0 : fm.horizontalAdvance(label);
         // Labels are centred on their ticks, but never cut at the ruler's
         // ends: a "-4" half off the edge would read "4".
-        const double length = horizontal ? in.Width : in.Height;
-        const double centre = width < length ? std::clamp(pos, width / 2.0, length - width / 2.0) : pos;
+        const double centre = rulerLabelCentre(pos, width, horizontal ? in.Width : in.Height);
         // Labels of full-height ticks are always written; any other label
         // keeps 5 px clear of the previous label and of the next full-height one.
         // The gaps are measured between the labels' actual ends, so labels of

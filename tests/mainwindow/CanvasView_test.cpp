@@ -339,6 +339,15 @@ TEST(ScaleBar, TenStepsOrHalvedUntilAQuarterOfTheCanvas) {
     EXPECT_DOUBLE_EQ(layoutScaleBar(v, 2000, 1.0f, umMM).Steps, 10.0);
 }
 
+TEST(RulerLabels, ALabelAtAnEndOfTheRulerIsMovedInwardsWhole) {
+    // A 14 px label on a 500 px ruler.
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(250.0, 14.0, 500.0), 250.0) << "in the middle: on its tick";
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(3.0, 14.0, 500.0), 7.0) << "at the left end: from x = 0";
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(-2.0, 14.0, 500.0), 7.0);
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(497.0, 14.0, 500.0), 493.0) << "at the right end: up to its end";
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(10.0, 600.0, 500.0), 10.0) << "longer than the ruler: on its tick";
+}
+
 TEST(RulerLabelCache, OneEntryPerTextSizeColourAndDisplayScale) {
     TRulerLabelCache cache;
     // The program's font, named: the machine's default font must not decide.
