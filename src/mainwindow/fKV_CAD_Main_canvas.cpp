@@ -308,6 +308,13 @@ void TfrmKorv::pboxResize() {
     const TPointF size(float(pbox->width()), float(pbox->height()));
     const TPointF before = FCanvasSize;
     FCanvasSize = size;
+    if (!PathList || size.identicalTo(before)) return;
+    // A view nobody moved since it was fitted (a drawing opened before the
+    // window took its size) is fitted to the new size again.
+    if (FFittedView && FFittedView->first.identicalTo(FScale) && FFittedView->second.identicalTo(FOffset)) {
+        actResetViewExecute();
+        return;
+    }
     // A panel that opens beside the canvas (the pricking irons, the side bar)
     // narrows it: a drawing that was wholly in view stays in view.
     if (!isVisible() || !PathList || PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;

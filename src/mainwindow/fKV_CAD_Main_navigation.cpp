@@ -177,6 +177,7 @@ void TfrmKorv::actResetViewExecute() {
         fitViewToDrawing(box, pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
     FScale = view.FScale;
     FOffset = view.FOffset;
+    FFittedView = std::make_pair(FScale, FOffset);
     repaintCanvas();
     updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
     updateSelectionInfo();
