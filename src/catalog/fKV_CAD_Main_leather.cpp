@@ -481,6 +481,11 @@ void TfrmKorv::showLeatherCatalogNotice() {
         for (const auto& shop : FCatalogDict->FShops)
             for (const auto& brand : shop->FItems)
                 if (!brand->FItems.empty()) anyLeather = true;
+    // In the current language also when the panel was built after the window was translated.
+    if (FMultiLang) {
+        const QString text = FMultiLang->getTranslation(FLangID, QStringLiteral("lblLeatherCatalogEmpty"));
+        if (!text.isEmpty()) lblLeatherCatalogEmpty->setText(text);
+    }
     lblLeatherCatalogEmpty->setVisible(!anyLeather);
 }
 

@@ -207,7 +207,10 @@ void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInp
             const double majorHalf = majorLabel.isEmpty() ? 0.0 : fm.horizontalAdvance(majorLabel) / 2.0;
             roomAfter = (nextMajor - majorHalf) - (centre + width / 2.0) > 5.0;
         }
-        if (!label.isEmpty() && (c == 0 || (roomBefore && roomAfter))) {
+        // A tick beyond either end of the ruler writes no label (one moved
+        // inwards would cover the first label on the ruler).
+        const bool onRuler = pos >= 0.0 && pos <= (horizontal ? in.Width : in.Height);
+        if (!label.isEmpty() && onRuler && (c == 0 || (roomBefore && roomAfter))) {
             q = width;
             painter.setPen(ink);
             // The tick's canvas point: (x, 0) or (0, y) up to the rounding of TL.

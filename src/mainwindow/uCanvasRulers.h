@@ -64,9 +64,10 @@ struct TRulerPaintInput {
 // Paints one ruler (and chooses the grid step as the grid does).
 void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInput& input, TGridTickState& tick);
 
-// Where a tick's label is centred along the ruler: on its tick, moved inwards
-// so far that the whole label stays on the ruler (a "-4" half off the left end
-// would read "4"); a label longer than the ruler stays on its tick.
+// Where the label of a tick on the ruler is centred along it: on its tick,
+// moved inwards so far that the whole label stays on the ruler (a "-4" half
+// off the left end would read "4"); a label longer than the ruler stays on its
+// tick. Ticks beyond the ruler's ends get no label.
 double rulerLabelCentre(double tick, double labelWidth, double rulerLength);
 
 // The label of a ruler tick at distance `value` mm from the origin, or empty

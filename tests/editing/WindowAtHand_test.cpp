@@ -184,6 +184,11 @@ TEST(WindowAtHand, KeyUShowsTheLeatherPanelAsItsButtonDoesAndExplainsAnEmptyCata
     h.tool(TToolKind::LeatherSimulator);
     EXPECT_TRUE(h.w.tabRight->isVisible());
     EXPECT_EQ(h.w.tabRight->currentWidget(), h.w.tabTop_Leather);
+    // In the language of the window.
+    for (QAction* item : h.w.miLanguage->actions())
+        if (item->data().toString() == QLatin1String("de")) item->trigger();
+    h.key(Qt::Key_U, {}, QStringLiteral("u"));
+    EXPECT_EQ(h.w.lblLeatherCatalogEmpty->text(), h.w.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }
 
 // ---- Fit to drawing and the side panels -----------------------------------------------------
@@ -360,4 +365,22 @@ TEST(WindowAtHand, FileDialogsOpenInTheHomeFolderThenInTheFolderLastUsed) {
     EXPECT_NE(QDir(openedIn[0]), QDir(started));
     EXPECT_EQ(QDir(openedIn[1]), QDir(elsewhere.path())) << "the folder last used";
     EXPECT_EQ(QDir(QFileInfo(fileDialogPath(QStringLiteral("korvel.pdf"))).absolutePath()), QDir(elsewhere.path()));
+}
+
+TEST(WindowAtHand, TheLeatherPanelsNoteIsInTheLanguageTheProgramStartedIn) {
+    TemporaryHome home;
+    QDir().mkpath(home.path() + QStringLiteral("/korvel"));
+    QFile ini(home.path() + QStringLiteral("/korvel/kv_options.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\nLangID=de\n");
+    ini.close();
+    TfrmKorv w;
+    w.resize(1280, 720);
+    w.show();
+    w.onFirstIdle();
+    ASSERT_EQ(w.FLangID, QStringLiteral("de"));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_U, {}, QStringLiteral("u"));
+    QApplication::sendEvent(w.pbox, &down);
+    ASSERT_TRUE(w.lblLeatherCatalogEmpty->isVisible());
+    EXPECT_EQ(w.lblLeatherCatalogEmpty->text(), w.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }
