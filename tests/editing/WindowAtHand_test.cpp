@@ -71,6 +71,15 @@ struct THandWindow {
         QApplication::sendEvent(w.pbox, &e);
     }
     void tool(TToolKind t) { QTest::mouseClick(w.toolButton(t), Qt::LeftButton); }
+    // A horizontal line drawn with the line tool at height y, then picked with the select tool.
+    void selectedLine(float y) {
+        tool(TToolKind::Line);
+        click({10, y});
+        click({60, y});
+        key(Qt::Key_Escape);
+        tool(TToolKind::Select);
+        click({30, y});
+    }
     QString text(const QString& key) const { return w.FMultiLang->getTranslation(w.FLangID, key); }
     // A rectangle drawn with the rectangle tool, corner to corner.
     void rectangle(TPointF a, TPointF b) {
@@ -118,12 +127,7 @@ TEST(WindowAtHand, CtrlWheelOverAnEmptyCanvasKeepsTheWorkThatCanBeRedone) {
 
 TEST(WindowAtHand, KeyboardRotationMovesTheStatusLinesRange) {
     THandWindow h;
-    h.tool(TToolKind::Line);
-    h.click({10, 10});
-    h.click({60, 10});
-    h.key(Qt::Key_Escape);
-    h.tool(TToolKind::Select);
-    h.click({30, 10});
+    h.selectedLine(10);
     const QString before = h.w.lblRange->text();
     ASSERT_FALSE(before.isEmpty());
     const int depth = h.w.undoDepth();
@@ -222,12 +226,7 @@ TEST(WindowAtHand, FitToDrawingShowsTheWholeDrawingCentredAndAPanelKeepsItInView
 
 TEST(WindowAtHand, TheOffsetToolOffsetsTheShapesSelectedBeforeIt) {
     THandWindow h;
-    h.tool(TToolKind::Line);
-    h.click({10, 20});
-    h.click({60, 20});
-    h.key(Qt::Key_Escape);
-    h.tool(TToolKind::Select);
-    h.click({30, 20});
+    h.selectedLine(20);
     ASSERT_EQ(h.w.countSelectedShapes(false, false), 1);
     h.key(Qt::Key_O, {}, QStringLiteral("o"));
     EXPECT_EQ(h.w.currentTool(), TToolKind::Offset);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -252,41 +254,32 @@ TEST(FitText, ControlWithoutTextRaises) {
 }
 
 TEST(FitText, SpanningControlShrinksItsFontToTheRoom) {
-    QToolButton b;
-    QFont f = b.font();
-    f.setPixelSize(13);
-    b.setFont(f);
-    b.setFixedSize(105, 30);
-    b.setProperty(kFitAlignedProperty, true);
-    b.setProperty(kTagProperty, 11);
-    b.setText("A very long caption for a tool button");
-    fitTextToControl(&b);
-    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 10);  // never below the smallest fitted size
+    // A tool button spanning its column, made at the given pixel size.
+    const auto spanning = [](int aPixelSize, int aTag) {
+        auto b = std::make_unique<QToolButton>();
+        QFont f = b->font();
+        f.setPixelSize(aPixelSize);
+        b->setFont(f);
+        b->setFixedSize(105, 30);
+        b->setProperty(kFitAlignedProperty, true);
+        if (aTag > 0) b->setProperty(kTagProperty, aTag);
+        return b;
+    };
+    const auto fitted = [](QToolButton& b, const char* text) {
+        b.setText(QString::fromLatin1(text));
+        fitTextToControl(&b);
+        return QFontInfo(b.font()).pixelSize();
+    };
+    const std::unique_ptr<QToolButton> b = spanning(13, 11);
+    EXPECT_EQ(fitted(*b, "A very long caption for a tool button"), 10);  // never below the smallest fitted size
     // A short caption (another language) gets the size the button was made
     // with back: fitting starts from it, not from the last fit.
-    b.setText("Dot");
-    fitTextToControl(&b);
-    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 13);
-    EXPECT_EQ(b.width(), 105);
+    EXPECT_EQ(fitted(*b, "Dot"), 13);
+    EXPECT_EQ(b->width(), 105);
     // A button made at 11 grows at most one step beyond its Tag.
-    QToolButton c;
-    f.setPixelSize(11);
-    c.setFont(f);
-    c.setFixedSize(105, 30);
-    c.setProperty(kFitAlignedProperty, true);
-    c.setProperty(kTagProperty, 11);
-    c.setText("Dot");
-    fitTextToControl(&c);
-    EXPECT_EQ(QFontInfo(c.font()).pixelSize(), 12);
+    EXPECT_EQ(fitted(*spanning(11, 11), "Dot"), 12);
     // One made at 10 or less is never changed.
-    QToolButton d;
-    f.setPixelSize(10);
-    d.setFont(f);
-    d.setFixedSize(105, 30);
-    d.setProperty(kFitAlignedProperty, true);
-    d.setText("Dot");
-    fitTextToControl(&d);
-    EXPECT_EQ(QFontInfo(d.font()).pixelSize(), 10);
+    EXPECT_EQ(fitted(*spanning(10, 0), "Dot"), 10);
 }
 
 TEST(FitText, OtherFixedWidthControlsTakeTheWidthOfTheirText) {
