@@ -334,30 +334,36 @@ std::vector<std::string> runGestures(const std::vector<TGesture>& aGestures, con
 const std::vector<const char*> kSelections = {"nothing selected", "two lines at a corner", "everything",
                                               "free path", "text", "middle hole"};
 
+// One case per tool (each chosen with its button), so that the runs spread
+// over the test shards; a tool whose button is not enabled has nothing to run.
+class GestureUndoProperty : public testing::TestWithParam<TToolKind> {
+protected:
+    void check(const std::vector<TGesture>& aGestures, const std::vector<const char*>& aScenarios) {
+        TemporaryHome home;
+        const TToolKind tool = GetParam();
+        const std::vector<std::string> failures =
+            runGestures(aGestures, aScenarios, [tool](TToolKind t) { return t == tool; });
+        EXPECT_TRUE(failures.empty()) << failures.size() << " gestures broke the property:" << joined(failures);
+    }
+};
+
 } // namespace
 
-TEST(GestureUndoProperty, EveryWheelNotchIsOneUndoStepOrNone) {
-    TemporaryHome home;
-    // The wheel's meanings depend on the arc tool only.
-    const std::vector<std::string> failures = runGestures(wheelGestures(), kSelections, [](TToolKind t) {
-        return t == TToolKind::Select || t == TToolKind::Arc || t == TToolKind::Line;
-    });
-    EXPECT_TRUE(failures.empty()) << failures.size() << " gestures broke the property:" << joined(failures);
+TEST_P(GestureUndoProperty, EveryWheelNotchIsOneUndoStepOrNone) { check(wheelGestures(), kSelections); }
+
+TEST_P(GestureUndoProperty, EveryKeyIsOneUndoStepOrNone) { check(keyGestures(), kSelections); }
+
+TEST_P(GestureUndoProperty, EveryMouseGestureIsOneUndoStepOrNone) {
+    check(mouseGestures(), {"nothing selected", "two lines at a corner", "everything"});
 }
 
-TEST(GestureUndoProperty, EveryKeyIsOneUndoStepOrNone) {
-    TemporaryHome home;
-    // Keys mean other things with the dimension, stitch and leather tools.
-    const std::vector<std::string> failures = runGestures(keyGestures(), kSelections, [](TToolKind t) {
-        return t == TToolKind::Select || t == TToolKind::DimensionLine || t == TToolKind::Stitch ||
-               t == TToolKind::LeatherSimulator || t == TToolKind::Line;
-    });
-    EXPECT_TRUE(failures.empty()) << failures.size() << " gestures broke the property:" << joined(failures);
-}
-
-TEST(GestureUndoProperty, EveryMouseGestureOfEveryToolIsOneUndoStepOrNone) {
-    TemporaryHome home;
-    const std::vector<std::string> failures = runGestures(
-        mouseGestures(), {"nothing selected", "two lines at a corner", "everything"}, [](TToolKind) { return true; });
-    EXPECT_TRUE(failures.empty()) << failures.size() << " gestures broke the property:" << joined(failures);
-}
+INSTANTIATE_TEST_SUITE_P(EveryTool, GestureUndoProperty,
+                         testing::Values(TToolKind::Select, TToolKind::Dot, TToolKind::Line, TToolKind::Bezier,
+                                         TToolKind::Circle, TToolKind::Arc, TToolKind::Rect, TToolKind::Text,
+                                         TToolKind::Stitch, TToolKind::Mentori, TToolKind::Offset,
+                                         TToolKind::CenterLine, TToolKind::DistMarkLine, TToolKind::Trimming,
+                                         TToolKind::DimensionLine, TToolKind::Mandala, TToolKind::Backdrop,
+                                         TToolKind::LeatherSimulator),
+                         [](const testing::TestParamInfo<TToolKind>& info) {
+                             return toolButtonName(info.param).toStdString();
+                         });
