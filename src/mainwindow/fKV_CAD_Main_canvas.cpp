@@ -317,7 +317,7 @@ void TfrmKorv::pboxResize() {
     }
     // A panel that opens beside the canvas (the pricking irons, the side bar)
     // narrows it: a drawing that was wholly in view stays in view.
-    if (!isVisible() || !PathList || PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
+    if (!isVisible() || PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
     const TRectF box = calcBoundaryOfShapes(PathList->shapes());
     const TPointF a = realToScreen({box.Left, box.Top});
     const TPointF b = realToScreen({box.Right, box.Bottom});
