@@ -344,6 +344,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     if (FBezierEditInfo.IsBezierEditing && leftWasDown) {
         const TBezierEditingInfo info = FBezierEditInfo;
         FBezierEditInfo = {};
+        // The handle's move and what the release does after it (the rounding
+        // tool rounds the selected lines) are one gesture: one undo step.
+        beginUndoGroup();
         if (!click && info.p && PathList->indexOf(info.p) >= 0) {
             TPointF target = screenToReal(FLastMousePos, true);
             if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) target = projectOntoHandleLine(info, target);
@@ -353,7 +356,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             repaintCanvas();
             saveUndoSnapshot(QStringLiteral("mouseup:bezier"));
         }
-        return tail();
+        tail();
+        endUndoGroup();
+        return;
     }
     // The click-linking of stitches takes a left click and does nothing else.
     if (isLeft(Button) && FSelectNextStitchingHoleMode && click) {

@@ -220,7 +220,10 @@ std::vector<TGesture> mouseGestures() {
         {"drag a line", [](const THand& h, D) { h.drag(kTop, {40, 20}); }},
         {"drag a line's end", [](const THand& h, D) { h.drag(kTopEnd, {20, 4}); }},
         {"drag a line's end back where it was", [](const THand& h, D) { h.drag(kTopEnd, kTopEnd + TPointF(0, 0.01f)); }},
+        // The first handle of the flap's second curve (shown while the curve is selected).
+        {"drag a Bezier handle", [](const THand& h, D) { h.drag({120, 12}, {126, 16}); }},
         {"middle drag", [](const THand& h, D) { h.drag(kEmpty, kEmpty2, Qt::MiddleButton); }},
+        {"middle click", [](const THand& h, D) { h.click(kEmpty, {}, Qt::MiddleButton); }},
         {"right drag", [](const THand& h, D) { h.drag(kEmpty, kEmpty2, Qt::RightButton); }},
         {"right click on a line", [](const THand& h, D) {
              h.click(kTop, {}, Qt::RightButton);
@@ -354,7 +357,7 @@ TEST_P(GestureUndoProperty, EveryWheelNotchIsOneUndoStepOrNone) { check(wheelGes
 TEST_P(GestureUndoProperty, EveryKeyIsOneUndoStepOrNone) { check(keyGestures(), kSelections); }
 
 TEST_P(GestureUndoProperty, EveryMouseGestureIsOneUndoStepOrNone) {
-    check(mouseGestures(), {"nothing selected", "two lines at a corner", "everything"});
+    check(mouseGestures(), {"nothing selected", "two lines at a corner", "everything", "Bezier chain"});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, GestureUndoProperty,
