@@ -217,7 +217,12 @@ std::vector<TGesture> mouseGestures() {
         {"two clicks on lines", {[](const THand& h, D) { h.click(kTop); }, [](const THand& h, D) { h.click({70, 30}); }}},
         {"drag across empty canvas", [](const THand& h, D) { h.drag({5, 5}, {75, 55}); }},
         {"Alt+drag across empty canvas", [](const THand& h, D) { h.drag({5, 5}, {75, 55}, Qt::LeftButton, Qt::AltModifier); }},
+        {"Ctrl+drag across empty canvas",
+         [](const THand& h, D) { h.drag({5, 5}, {75, 55}, Qt::LeftButton, Qt::ControlModifier); }},
         {"drag a line", [](const THand& h, D) { h.drag(kTop, {40, 20}); }},
+        {"Shift+drag a line", [](const THand& h, D) { h.drag(kTop, {47, 24}, Qt::LeftButton, Qt::ShiftModifier); }},
+        {"Shift+drag a line's end",
+         [](const THand& h, D) { h.drag(kTopEnd, {8, 14}, Qt::LeftButton, Qt::ShiftModifier); }},
         {"drag a line's end", [](const THand& h, D) { h.drag(kTopEnd, {20, 4}); }},
         {"drag a line's end back where it was", [](const THand& h, D) { h.drag(kTopEnd, kTopEnd + TPointF(0, 0.01f)); }},
         // The first handle of the flap's second curve (shown while the curve is selected).
