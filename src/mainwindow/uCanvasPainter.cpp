@@ -429,13 +429,33 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         }
     if (!damage.isEmpty() || last < now.size()) {
         // Qt cuts a wide straight line to the bounds of the clip and rounds
-        // from the cut: with the picture's two corners in the damage, those
-        // bounds are the picture's own, as when it was drawn whole.
+        // from the cut: such lines are drawn with the picture's two corners
+        // added to the clip, whose bounds are then the picture's own, as when
+        // it was drawn whole (see strokeLine); the corners keep their pixels.
         const QPoint corners[2] = {bounds.topLeft(), bounds.bottomRight()};
-        QRegion clip = damage;
-        for (const QPoint& corner : corners) clip += QRect(corner, QSize(1, 1));
+        TMendClip clip{damage, damage};
+        // (Both formats of the picture hold 32 bits a pixel, read and written as they are.)
+        auto pixelAt = [this](QPoint p) -> quint32& {
+            return reinterpret_cast<quint32*>(FLayer.Image.scanLine(p.y()))[p.x()];
+        };
+        std::vector<std::pair<QPoint, quint32>> kept;
+        for (const QPoint& corner : corners)
+            if (!damage.contains(corner)) {
+                clip.ForLines += QRect(corner, QSize(1, 1));
+                kept.emplace_back(corner, pixelAt(corner));
+            }
+        FMendClip = &clip;
+        struct MendEnd {
+            TCanvasPainter* painter;
+            const std::vector<std::pair<QPoint, quint32>>& kept;
+            const std::function<quint32&(QPoint)> pixelAt;
+            ~MendEnd() {
+                painter->FMendClip = nullptr;
+                for (const auto& [corner, pixel] : kept) pixelAt(corner) = pixel;
+            }
+        } mendEnd{this, kept, pixelAt};
         QPainter layer(&FLayer.Image);
-        layer.setClipRegion(clip);
+        layer.setClipRegion(clip.Damage);
         layer.setRenderHints(painter.renderHints());
         layer.setFont(painter.font());
         layer.setPen(painter.pen());
@@ -446,15 +466,14 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             under.Draw(layer);
         } else {
             layer.setCompositionMode(QPainter::CompositionMode_Source);
-            layer.fillRect(bounds, Qt::transparent);
+            layer.fillRect(damage.boundingRect(), Qt::transparent);
             layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
             layer.setTransform(device);
         }
         const QRect box = damage.boundingRect();
         drawShapesWhere(layer, [&](size_t k) {
             const QRect& e = now[k].Extent;
-            return k == last || (e.intersects(box) && damage.intersects(e)) || e.contains(corners[0]) ||
-                   e.contains(corners[1]);
+            return k == last || (e.intersects(box) && damage.intersects(e));
         });
         if (keptOver) over.Draw(layer);
     }
@@ -951,6 +970,18 @@ void TCanvasPainter::strokeLine(QPainter& painter, QPointF a, QPointF b, float o
         return;
     }
     painter.setPen(pen);
+    if (FMendClip && !pen.isCosmetic()) {
+        // (The clip is given on the device.)
+        const QTransform world = painter.worldTransform();
+        painter.resetTransform();
+        painter.setClipRegion(FMendClip->ForLines);
+        painter.setWorldTransform(world);
+        painter.drawLine(a, b);
+        painter.resetTransform();
+        painter.setClipRegion(FMendClip->Damage);
+        painter.setWorldTransform(world);
+        return;
+    }
     painter.drawLine(a, b);
 }
 
@@ -977,8 +1008,14 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
             FPolyline.push_back(q);
         }
         painter.setOpacity(opacity);
-        if (meetsCanvasEdge(painter, pen, QPolygonF(QList<QPointF>(FPolyline.begin(), FPolyline.end())).boundingRect(),
-                            false)) {
+        double x0 = FPolyline.front().x(), x1 = x0, y0 = FPolyline.front().y(), y1 = y0;
+        for (const QPointF& q : FPolyline) {
+            x0 = std::min(x0, q.x());
+            x1 = std::max(x1, q.x());
+            y0 = std::min(y0, q.y());
+            y1 = std::max(y1, q.y());
+        }
+        if (meetsCanvasEdge(painter, pen, QRectF(QPointF(x0, y0), QPointF(x1, y1)), false)) {
             QPainterPath line(FPolyline.front());
             for (size_t i = 1; i < FPolyline.size(); ++i) line.lineTo(FPolyline[i]);
             strokeWithPen(painter, line, pen);

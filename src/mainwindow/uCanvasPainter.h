@@ -22,6 +22,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 
 #include <cstdint>
 #include <exception>
@@ -453,6 +454,13 @@ private:
         std::vector<TKeptItem> OverItems;
     };
     TShapeLayer FLayer;
+    // While a picture is mended: the damage it is drawn in, and the same with
+    // the picture's corners for the wide straight lines (see mendShapeLayer).
+    struct TMendClip {
+        QRegion Damage;
+        QRegion ForLines;
+    };
+    const TMendClip* FMendClip = nullptr;
     quint64 FStateKeyNow = 0;
     std::vector<TKeptShape> FKeptNow;
     // Reused between shapes so the per-frame work allocates little.

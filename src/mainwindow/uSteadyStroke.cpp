@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,29 +23,25 @@ bool within(const QRectF& zone, const QRectF& box) {
     return b.left() >= zone.left() && b.right() <= zone.right() && b.top() >= zone.top() && b.bottom() <= zone.bottom();
 }
 
+// Within a pixel of the canvas no device that covers it cuts a hairline:
+// Qt cuts hairlines a pixel beyond the device's edge and steps on from the cut.
+QRectF hairlineZone(const QRectF& canvas, double z) {
+    const double pixel = 0.99 / z;
+    return canvas.adjusted(-pixel, -pixel, pixel, pixel);
+}
+
+// A single wide straight line goes to Qt's line cutter, which cuts it to the
+// bounds of the clip (the canvas, on the window) and rounds from the cut:
+// within this, nothing is cut.
+QRectF wideLineZone(const QPen& pen, const QRectF& canvas, double z) {
+    const double reach = strokeReach(pen, z);
+    return canvas.adjusted(reach, reach, -reach, -reach);
+}
+
 // Wide dashes are always laid out here: Qt's dasher for wide pens steps over
 // pieces wholly off the device and loses its phase there, and the dashes it
 // makes of a figure are not always the same from one paint to the next.
 bool dashedHere(const QPen& pen) { return !pen.isCosmetic() && pen.style() != Qt::SolidLine; }
-
-// Where Qt strokes a figure with this pen (not dashed here) the same on every
-// device that covers the canvas and under any clip whose bounds are the
-// device's or the canvas's; none: anywhere.
-std::optional<QRectF> steadyZone(const QPen& pen, const QRectF& canvas, double z, bool line) {
-    if (pen.isCosmetic()) {
-        // Hairlines are cut a pixel beyond the device's edge and stepped on
-        // from the cut: within a pixel of the canvas no device cuts them.
-        const double pixel = 0.99 / z;
-        return canvas.adjusted(-pixel, -pixel, pixel, pixel);
-    }
-    // A single straight line goes to Qt's line cutter, which cuts it to the
-    // bounds of the clip (the canvas, on the window) and rounds from the cut.
-    if (line) {
-        const double reach = strokeReach(pen, z);
-        return canvas.adjusted(reach, reach, -reach, -reach);
-    }
-    return std::nullopt;
-}
 
 // A path of single straight segments only, which Qt draws as lines.
 bool isLines(const QPainterPath& path) {
@@ -142,9 +137,8 @@ bool strokeMeetsCanvasEdge(const QPainter& painter, const QPen& pen, const QRect
                            bool line) {
     const double z = deviceScaleOf(painter);
     if (pen.style() == Qt::NoPen || !canvas.isValid() || !(z > 0.0)) return false;
-    if (dashedHere(pen)) return true;
-    const std::optional<QRectF> zone = steadyZone(pen, canvas, z, line);
-    return zone && !within(*zone, box);
+    if (pen.isCosmetic()) return !within(hairlineZone(canvas, z), box);
+    return dashedHere(pen) || (line && !within(wideLineZone(pen, canvas, z), box));
 }
 
 void strokeSteady(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& canvas) {
@@ -154,48 +148,52 @@ void strokeSteady(QPainter& painter, const QPainterPath& path, const QPen& pen, 
         painter.strokePath(path, pen);
         return;
     }
-    const bool here = dashedHere(pen);
-    const std::optional<QRectF> zone = here ? std::optional<QRectF>(canvas) : steadyZone(pen, canvas, z, isLines(path));
-    if (!here && (!zone || within(*zone, path.controlPointRect()))) {
-        painter.strokePath(path, pen);
-        return;
-    }
     if (!pen.isCosmetic() && pen.style() == Qt::SolidLine) {
-        // A wide solid stroke is the same on every device once it is outlined.
-        painter.strokePath(withoutLineHint(path), pen);
+        // A wide solid stroke is the same on every device once Qt outlines it.
+        const bool cut = isLines(path) && !within(wideLineZone(pen, canvas, z), path.controlPointRect());
+        painter.strokePath(cut ? withoutLineHint(path) : path, pen);
         return;
     }
-    // Figures within the zone go to Qt as they are.
-    QPainterPath inside, outside;
-    if (here) outside = path;
-    for (int i = 0; !here && i < path.elementCount();) {
-        int end = i + 1;
-        while (end < path.elementCount() && path.elementAt(end).type != QPainterPath::MoveToElement) ++end;
-        double x0 = path.elementAt(i).x, x1 = x0, y0 = path.elementAt(i).y, y1 = y0;
-        for (int k = i + 1; k < end; ++k) {
-            const QPainterPath::Element e = path.elementAt(k);
-            x0 = std::min(x0, e.x);
-            x1 = std::max(x1, e.x);
-            y0 = std::min(y0, e.y);
-            y1 = std::max(y1, e.y);
+    QPainterPath outside;
+    if (dashedHere(pen)) {
+        outside = path;
+    } else {
+        // Hairline figures within reach of the canvas go to Qt as they are.
+        const QRectF zone = hairlineZone(canvas, z);
+        if (within(zone, path.controlPointRect())) {
+            painter.strokePath(path, pen);
+            return;
         }
-        QPainterPath& target = within(*zone, QRectF(QPointF(x0, y0), QPointF(x1, y1))) ? inside : outside;
-        for (int k = i; k < end; ++k) {
-            const QPainterPath::Element e = path.elementAt(k);
-            if (e.type == QPainterPath::MoveToElement) {
-                target.moveTo(e.x, e.y);
-            } else if (e.type == QPainterPath::CurveToElement && k + 2 < end) {
-                const QPainterPath::Element c = path.elementAt(k + 1), d = path.elementAt(k + 2);
-                target.cubicTo(QPointF(e.x, e.y), QPointF(c.x, c.y), QPointF(d.x, d.y));
-                k += 2;
-            } else {
-                target.lineTo(e.x, e.y);
+        QPainterPath inside;
+        for (int i = 0; i < path.elementCount();) {
+            int end = i + 1;
+            while (end < path.elementCount() && path.elementAt(end).type != QPainterPath::MoveToElement) ++end;
+            double x0 = path.elementAt(i).x, x1 = x0, y0 = path.elementAt(i).y, y1 = y0;
+            for (int k = i + 1; k < end; ++k) {
+                const QPainterPath::Element e = path.elementAt(k);
+                x0 = std::min(x0, e.x);
+                x1 = std::max(x1, e.x);
+                y0 = std::min(y0, e.y);
+                y1 = std::max(y1, e.y);
             }
+            QPainterPath& target = within(zone, QRectF(QPointF(x0, y0), QPointF(x1, y1))) ? inside : outside;
+            for (int k = i; k < end; ++k) {
+                const QPainterPath::Element e = path.elementAt(k);
+                if (e.type == QPainterPath::MoveToElement) {
+                    target.moveTo(e.x, e.y);
+                } else if (e.type == QPainterPath::CurveToElement && k + 2 < end) {
+                    const QPainterPath::Element c = path.elementAt(k + 1), d = path.elementAt(k + 2);
+                    target.cubicTo(QPointF(e.x, e.y), QPointF(c.x, c.y), QPointF(d.x, d.y));
+                    k += 2;
+                } else {
+                    target.lineTo(e.x, e.y);
+                }
+            }
+            i = end;
         }
-        i = end;
+        if (!inside.isEmpty()) painter.strokePath(inside, pen);
+        if (outside.isEmpty()) return;
     }
-    if (!inside.isEmpty()) painter.strokePath(inside, pen);
-    if (outside.isEmpty()) return;
 
     // The others are flattened and walked here in device pixels (less the
     // device's shift), each figure from its start, the dash pattern carried
@@ -222,7 +220,7 @@ void strokeSteady(QPainter& painter, const QPainterPath& path, const QPen& pen, 
         offset = std::max(0.0, double(pen.dashOffset())) * unit;
     }
     const double reach = strokeReach(pen, z);
-    const QRectF seen = linear.mapRect(cosmetic ? *zone : canvas.adjusted(-reach, -reach, reach, reach));
+    const QRectF seen = linear.mapRect(cosmetic ? hairlineZone(canvas, z) : canvas.adjusted(-reach, -reach, reach, reach));
     QPainterPath pieces;
     for (const QPolygonF& figure : outside.toSubpathPolygons(linear)) {
         TDashWalk walk(pattern, period, offset);
