@@ -1657,19 +1657,22 @@ void TCanvasPainter::clearSprites() {
 // ---- The kept picture of the shapes -----------------------------------------------------------------
 
 std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
-    FKeptNow.clear();
     const TCanvasPaintState& s = *FState;
+    auto notKept = [this] {
+        FKeptNow.clear();
+        return std::nullopt;
+    };
     // Paper and shapes under the mouse are drawn anew every time, as are
     // those whose painters read window settings (see below).
-    if (s.IsPrinting || s.IsPrintPreviewing || s.ShapesFollowMouse) return std::nullopt;
+    if (s.IsPrinting || s.IsPrintPreviewing || s.ShapesFollowMouse) return notKept();
     const QTransform device = painter.deviceTransform();
     if (device.type() > QTransform::TxScale || !(device.m11() > 0.0) || device.m11() != device.m22() ||
         device.dx() < 0.0 || device.dy() < 0.0 || device.dx() != std::floor(device.dx()) ||
         device.dy() != std::floor(device.dy()))
-        return std::nullopt;
+        return notKept();
     const double pixels = (device.dx() + double(s.CanvasWidth) * device.m11()) *
                           (device.dy() + double(s.CanvasHeight) * device.m11());
-    if (!(s.CanvasWidth > 0.0f && s.CanvasHeight > 0.0f) || pixels > kMaxShapeLayerPixels) return std::nullopt;
+    if (!(s.CanvasWidth > 0.0f && s.CanvasHeight > 0.0f) || pixels > kMaxShapeLayerPixels) return notKept();
 
     auto bits = [](float f) { return floatBits(f); };
     auto point = [](TPointF p) { return (floatBits(p.X) << 32) | floatBits(p.Y); };
@@ -1714,6 +1717,9 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
     // The pass waits on memory (each shape and its outline are allocations
     // of their own): the shapes a few steps ahead are fetched meanwhile.
     const size_t count = FPaintOrder.size();
+    // The entries of an earlier frame are reused as they are: every field
+    // past the fingerprints is set where the picture is drawn or mended
+    // before it is read.
     FKeptNow.resize(count);
     for (size_t k = 0; k < count; ++k) {
         if (k + kFetchShapeAhead < count) {
@@ -1735,8 +1741,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
         const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
         if ((leatherFilled || offsetTicks) && shape->inRange(topLeft, bottomRight, true) &&
             isShapeShown(p, lineStyleOf(p))) {
-            FKeptNow.clear();
-            return std::nullopt;
+            return notKept();
         }
         // Where it is: its parameters and outline, in two independent lanes
         // (the hash of one shape is not one long chain).

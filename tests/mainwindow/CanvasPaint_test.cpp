@@ -520,6 +520,26 @@ void fillTwoLayers(TfrmKorv& w) {
     w.FShowGrid = true;
 }
 
+// One edit of a random shape, as a user makes them (edit 0, 1 or 2): moved
+// by up to `reach` mm each way, its selection toggled, or deleted while more
+// than `keep` shapes remain. Says what it did.
+std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float reach, int keep) {
+    auto pick = [&]() -> TKV_Path& { return *w.PathList->items(int(random() % unsigned(w.PathList->count()))); };
+    auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
+    if (edit == 0) {
+        TKV_Path& s = pick();
+        moveShapeBy(s, {coordinate(-reach, reach), coordinate(-reach, reach)}, false);
+        return "moved " + s.FShapeType.toStdString();
+    }
+    if (edit == 1) {
+        TKV_Path& s = pick();
+        s.SetSelected(!s.FSelected);
+        return "selection of " + s.FShapeType.toStdString() + " toggled";
+    }
+    if (w.PathList->count() > keep) w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+    return "a shape deleted";
+}
+
 // A frame painted with nothing kept: every shape drawn onto the canvas.
 QImage paintAnew(TfrmKorv& w) {
     w.FCanvasPainter.dropShapeLayer();
@@ -661,22 +681,11 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     int mended = 0;
     for (int step = 0; step < 40; ++step) {
         std::string what;
-        switch (random() % 6) {
-        case 0: {
-            TKV_Path& s = pick();
-            what = "moved " + s.FShapeType.toStdString();
-            moveShapeBy(s, {coordinate(-15, 15), coordinate(-15, 15)}, false);
-            break;
-        }
-        case 1: {
-            TKV_Path& s = pick();
-            what = "selection of " + s.FShapeType.toStdString() + " toggled";
-            s.SetSelected(!s.FSelected);
-            break;
-        }
+        switch (const int edit = int(random() % 6)) {
+        case 0:
+        case 1:
         case 2:
-            what = "a shape deleted";
-            if (w.PathList->count() > 10) w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+            what = editRandomShape(w, random, edit, 15.0f, 10);
             break;
         case 3:
             what = "a line added";
@@ -752,6 +761,27 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance) {
     return count;
 }
 
+// A white dot under a thick green line, at 10 px/mm without the grid; in the
+// document between them a dot of style `farStyle` far away, and after the
+// line another white dot. The white dots share a batch unless the far dot
+// ends it: then the first goes under the line.
+constexpr TPointF kCoveredDot(15.0f, 15.0f);
+struct TCoveredDotScene {
+    TKV_Path* Far = nullptr;
+    TKV_Path* Last = nullptr;
+};
+TCoveredDotScene coverADot(TfrmKorv& w, int farStyle, TPointF far, TPointF last) {
+    w.FShowGrid = false;
+    w.FScale = {10.0f, 10.0f};
+    w.FOffset = {0.0f, 0.0f};
+    TCoveredDotScene scene;
+    addDot(w, 2, kCoveredDot);
+    scene.Far = addDot(w, farStyle, far);
+    addLine(w, 1, {10.0f, 10.2f}, {20.0f, 19.8f})->FThickness = 6.0f;
+    scene.Last = addDot(w, 2, last);
+    return scene;
+}
+
 } // namespace
 
 // Dots of one look are drawn together once a dot of another look (or the end)
@@ -761,15 +791,9 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance) {
 TEST(CanvasLayer, AMendedFrameKeepsACoveredDotUnderTheLineAfterIt) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    const TPointF covered(15.0f, 15.0f);
-    addDot(w, 2, covered);               // white, drawn with the red dot's arrival
-    addDot(w, 10, {35.0f, 25.0f});       // red, far away: ends the white dots' batch
-    TKV_Path* line = addLine(w, 1, {10.0f, 10.2f}, {20.0f, 19.8f});  // green, over the white dot
-    line->FThickness = 6.0f;
-    TKV_Path* moved = addDot(w, 2, {30.0f, 5.0f});
+    // The red dot far away ends the white dots' batch.
+    TKV_Path* moved = coverADot(w, 10, {35.0f, 25.0f}, {30.0f, 5.0f}).Last;
+    const TPointF covered = kCoveredDot;
     paintWindow(w, 800, 600);
     paintWindow(w, 800, 600);
     const QImage still = paintWindow(w, 800, 600);
@@ -814,14 +838,8 @@ TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
     for (const Case& c : cases) {
         TemporaryHome home;
         TfrmKorv w;
-        w.FShowGrid = false;
-        w.FScale = {10.0f, 10.0f};
-        w.FOffset = {0.0f, 0.0f};
-        const TPointF covered(15.0f, 15.0f);
-        addDot(w, 2, covered);
-        TKV_Path* far = addDot(w, c.coveredBefore ? 10 : 2, {60.0f, 45.0f});
-        addLine(w, 1, {10.0f, 10.2f}, {20.0f, 19.8f})->FThickness = 6.0f;
-        addDot(w, 2, {70.0f, 5.0f});
+        TKV_Path* far = coverADot(w, c.coveredBefore ? 10 : 2, {60.0f, 45.0f}, {70.0f, 5.0f}).Far;
+        const TPointF covered = kCoveredDot;
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
         const QImage before = paintWindow(w, 800, 600);
@@ -996,23 +1014,14 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     for (int step = 0; step < kSteps; ++step) {
         std::string what;
         bool viewMoved = false;
-        switch (random() % 10) {
+        switch (const int edit = int(random() % 10)) {
         case 0:
-        case 1: {
-            TKV_Path& s = pick();
-            what = "moved " + s.FShapeType.toStdString();
-            moveShapeBy(s, {coordinate(-12, 12), coordinate(-12, 12)}, false);
+        case 1:
+            what = editRandomShape(w, random, 0, 12.0f, 0);
             break;
-        }
-        case 2: {
-            TKV_Path& s = pick();
-            what = "selection of " + s.FShapeType.toStdString() + " toggled";
-            s.SetSelected(!s.FSelected);
-            break;
-        }
+        case 2:
         case 3:
-            what = "a shape deleted";
-            w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+            what = editRandomShape(w, random, edit - 1, 12.0f, 0);
             break;
         case 4:
             what = "a shape added";
