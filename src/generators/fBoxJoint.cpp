@@ -168,6 +168,12 @@ TfrmBoxJoint::TfrmBoxJoint(QWidget* parent) : QDialog(parent) {
     top->addLayout(buttons);
     top->addStretch(1);
 
+    lblBJ_PinWarning = label("lblBJ_PinWarning", "");
+    lblBJ_PinWarning->setWordWrap(true);
+    lblBJ_PinWarning->setStyleSheet(QStringLiteral("color: #E65100; font-weight: bold;"));
+    lblBJ_PinWarning->setVisible(false);
+    root->addWidget(lblBJ_PinWarning);
+
     pbBoxJoint = named(new TPaintBox, QStringLiteral("pbBoxJoint"));
     pbBoxJoint->setMinimumHeight(200);
     pbBoxJoint->OnPaint = [this](TPaintBox*, QPainter& p) { pbBoxJointPaint(p); };
@@ -240,6 +246,10 @@ void TfrmBoxJoint::readBoxJointInputs() {
 
 void TfrmBoxJoint::generateBoxJoint() {
     FOutlines = ::generateBoxJoint(FSettings);
+    // Said in words, not only drawn: a tenon past the face is easy to miss in the preview.
+    const QString warning = FMultilang && !FLangID.isEmpty() ? boxJointPinWarningText(*FMultilang, FLangID, FOutlines) : QString();
+    lblBJ_PinWarning->setText(warning);
+    lblBJ_PinWarning->setVisible(!warning.isEmpty());
     pbBoxJoint->update();
 }
 

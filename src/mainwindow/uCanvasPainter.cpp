@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -39,6 +40,15 @@ constexpr int kMaxMendedChanges = 400;
 constexpr size_t kMaxTrailPieces = 1500;
 // The extent of a shape whose painter's reach is not known.
 const QRect kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+
+// Pictures of shapes and dots are copies of pixels: right on a screen or an
+// image, wrong on paper, where a printer or PDF page must get the outlines.
+bool paintsOnPixels(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return false;
+    const int type = device->devType();
+    return type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
+}
 // How far ahead the fingerprint's pass fetches shapes and their outlines.
 constexpr size_t kFetchShapeAhead = 8;
 constexpr size_t kFetchOutlineAhead = 4;
@@ -952,11 +962,11 @@ QRectF TCanvasPainter::steadyCanvas() const {
 }
 
 bool TCanvasPainter::meetsCanvasEdge(const QPainter& painter, const QPen& pen, const QRectF& box, bool line) const {
-    return strokeMeetsCanvasEdge(painter, pen, box, steadyCanvas(), line);
+    return paintsOnPixels(painter) && strokeMeetsCanvasEdge(painter, pen, box, steadyCanvas(), line);
 }
 
 void TCanvasPainter::strokeWithPen(QPainter& painter, const QPainterPath& path, const QPen& pen) {
-    strokeSteady(painter, path, pen, steadyCanvas());
+    strokeSteady(painter, path, pen, paintsOnPixels(painter) ? steadyCanvas() : QRectF());
 }
 
 void TCanvasPainter::strokeLine(QPainter& painter, QPointF a, QPointF b, float opacity) {
@@ -1461,7 +1471,8 @@ void TCanvasPainter::flushHoleBatch(QPainter& painter) {
     if (!FHoleDots.empty()) {
         painter.setOpacity(FHoleBatchDotOpacity);
         const QTransform device = painter.deviceTransform();
-        if (device.type() <= QTransform::TxScale && device.m11() > 0.0 && device.m11() == device.m22()) {
+        if (!FState->IsPrinting && paintsOnPixels(painter) && device.type() <= QTransform::TxScale &&
+            device.m11() > 0.0 && device.m11() == device.m22()) {
             // Thousands of equal dots: each is a copy of one small picture of
             // the dot, rendered once per quarter-pixel position.
             const double z = device.m11();
@@ -1631,7 +1642,8 @@ void TCanvasPainter::beginSpriteFrame(QPainter& painter) {
     const double z = painter.deviceTransform().m11();
     // While the zoom changes every picture would be drawn twice: draw directly.
     // Paper gets outlines, never pictures: a printer or PDF page keeps them sharp.
-    FSpritesEnabled = !FState->IsPrinting && scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
+    FSpritesEnabled =
+        !FState->IsPrinting && paintsOnPixels(painter) && scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
     if (!FSpritesEnabled) clearSprites();
     FSpriteScale = scale;
     FSpriteDeviceScale = z;
@@ -1664,7 +1676,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
     };
     // Paper and shapes under the mouse are drawn anew every time, as are
     // those whose painters read window settings (see below).
-    if (s.IsPrinting || s.IsPrintPreviewing || s.ShapesFollowMouse) return notKept();
+    if (s.IsPrinting || s.IsPrintPreviewing || s.ShapesFollowMouse || !paintsOnPixels(painter)) return notKept();
     const QTransform device = painter.deviceTransform();
     if (device.type() > QTransform::TxScale || !(device.m11() > 0.0) || device.m11() != device.m22() ||
         device.dx() < 0.0 || device.dy() < 0.0 || device.dx() != std::floor(device.dx()) ||

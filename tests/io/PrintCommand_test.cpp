@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace printtest;
 
 namespace {
@@ -175,6 +177,41 @@ TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
     const auto images = runTool(tool("pdfimages"), {"-list", p.pdf});
     ASSERT_TRUE(images.has_value());
     EXPECT_LE(images->trimmed().split('\n').size(), 2) << images->toStdString();
+}
+
+// Stitching holes printed to PDF are paths: no picture in the file (the
+// canvas keeps a small picture of a hole's dot for the screen), and every
+// hole is on the page where it is drawn.
+TEST(PrintCommand, HolesPrintAsPathsNotPictures) {
+    for (const bool asDots : {false, true}) {
+        PrintWindow p;
+        addLine(*p.w.PathList, {10, 10}, {110, 10});
+        std::vector<TPointF> centres;
+        for (int i = 0; i < 40; ++i) {
+            auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFF000000u, 1.0f, TStrokeDash::Solid,
+                                                p.w.PathList->getNextID());
+            const TPointF c(float(12 + 2.5 * i), 20.0f);
+            h->createStichPath(c, false, p.w.FSelectedPrickingIron, 0, 0);
+            p.w.PathList->add(std::move(h), 0);
+            centres.push_back(c);
+        }
+        p.inPreview = [asDots](TfrmPreview& preview) { preview.chkPrintStitchingHoleAsDot->setChecked(asDots); };
+        p.print();
+        ASSERT_TRUE(QFileInfo::exists(p.pdf));
+        if (tool("pdfimages").isEmpty() || tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+        const auto images = runTool(tool("pdfimages"), {"-list", p.pdf});
+        ASSERT_TRUE(images.has_value());
+        EXPECT_EQ(images->trimmed().split('\n').size(), 2) << "no image objects:\n" << images->toStdString();
+        // At 10 px per mm the page's printable area starts 15 mm in; the
+        // boundary starts 5 mm left of and above the drawing.
+        const QImage img = renderPdfPage(p.pdf, 254);
+        ASSERT_FALSE(img.isNull());
+        for (TPointF c : centres) {
+            const int x = int(std::lround((c.X - 10 + 5 + 15) * 10)), y = int(std::lround((c.Y - 10 + 5 + 15) * 10));
+            EXPECT_TRUE(anyInk(img, x - 6, y - 6, x + 6, y + 6)) << "hole at " << c.X << (asDots ? " (dots)" : "");
+        }
+        EXPECT_TRUE(saveIfAsked(img.copy(150, 150, 1300, 300), asDots ? "printed_holes_dots.png" : "printed_holes.png"));
+    }
 }
 
 TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {

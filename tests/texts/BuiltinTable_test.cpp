@@ -29,7 +29,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "LS_NothingToFrame",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
-                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable"};
+                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable",
+                                     "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
 
 QString unescape(const QString& text) {
     QString out;
