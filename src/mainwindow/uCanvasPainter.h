@@ -192,6 +192,11 @@ public:
     // or zoom costs no more than before, and mended where only a few shapes
     // or markers changed. Never while printing, with a closed free path on
     // show, while shapes follow the mouse, or on a rotated or uneven device.
+    // A mended or copied picture shows what the frame drawn whole shows:
+    // every shape reaching into the mended place is drawn again in order,
+    // hole batches end where they would on the whole frame, and strokes are
+    // the same on the window, in the picture and under the mend's clip
+    // (uSteadyStroke).
     void paintShapes(QPainter& painter);
     // Drawing of the caller's under the shapes (background, grid, pages) or
     // over them (markers). With a key (a fingerprint of all that decides its
