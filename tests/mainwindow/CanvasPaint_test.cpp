@@ -1,6 +1,8 @@
 // Painting the canvas into offscreen images: the background of both schemes,
 // the paint order of holes, the paint-error log, culling and visibility, the
-// hole batch, stroke styles, the kept pictures of small shapes and the grid.
+// hole batch, stroke styles, the kept pictures of small shapes, the kept and
+// mended picture of all shapes against frames painted plainly (also on a
+// window whose device reaches past the canvas), and the grid.
 #include "CanvasFixture.h"
 
 #include "editing/uDimensionLines.h"
