@@ -192,6 +192,12 @@ TfrmBoxJoint::TfrmBoxJoint(QWidget* parent) : QDialog(parent) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { nbBJ_Thickness_2Change(box); });
     }
     connect(chkBJ_IsSameThickness, &QCheckBox::toggled, this, [this] { chkBJ_IsSameThicknessChange(); });
+    // Return in a number box takes the typed value and then presses the
+    // default button, "Make Pattern", as Return does elsewhere in a dialog.
+    for (TNumberBox* box : findChildren<TNumberBox*>())
+        box->OnReturn = [this](TNumberBox*) {
+            if (btnBJ_MakePattern->isEnabled()) btnBJ_MakePattern->click();
+        };
 
     // Start states: a closed box, so no lid choice; one thickness for all.
     rbBJ_OpenBoxChange();

@@ -317,6 +317,7 @@ void TfrmKorv::onFirstIdle() {
         nbDMS_Precision->setValue(2);
     }
     fitLeftScrollBox();
+    showToolHint();
 }
 
 void TfrmKorv::fitLeftScrollBox() {

@@ -5,6 +5,7 @@
 #include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "texts/uQtTexts.h"
 
@@ -100,8 +101,12 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     // 8. The demo panel in the canvas's top-right corner fits its translated check box.
     if (pnlOpenDemoAtStartup && chkOpenDemoAtStartup) {
         const int w = chkOpenDemoAtStartup->sizeHint().width() + 48;
-        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, 5, w, pnlOpenDemoAtStartup->sizeHint().height());
+        // Below the scale bar, which shares the corner.
+        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, kScaleBarBottom + 5, w,
+                                          pnlOpenDemoAtStartup->sizeHint().height());
     }
+    showToolHint();
+    showLeatherCatalogNotice();
 }
 
 void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
@@ -270,9 +275,9 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 }
 
 void TfrmKorv::actImportTranslationFileExecute() {
-    const QString fileName = QFileDialog::getOpenFileName(
-        this, QString(), QString(),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)"));
+    const QString fileName = rememberFileDialogChoice(QFileDialog::getOpenFileName(
+        this, QString(), fileDialogPath(),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }

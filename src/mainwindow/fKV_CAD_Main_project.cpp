@@ -5,6 +5,7 @@
 // uAutosave, uDemoProjects); these methods gather the window's state, call
 // them and apply the result.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uCanvasRulers.h"
 
 #include "geometry/uDrawingRepairs.h"
 #include "io/uAutosave.h"
@@ -78,16 +79,17 @@ void TfrmKorv::setupProjectCommands() {
         }
     };
     FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-        QFileDialog dialog(this, FMultiLang->getTranslation(FLangID, QStringLiteral("sdSaveAs")), suggested,
+        QFileDialog dialog(this, FMultiLang->getTranslation(FLangID, QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
                            QStringLiteral("Korvel (*.kvc)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("kvc"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-        return dialog.selectedFiles().first();
+        return rememberFileDialogChoice(dialog.selectedFiles().first());
     };
     FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
-        return QFileDialog::getOpenFileName(this, FMultiLang->getTranslation(FLangID, QStringLiteral("odOpenProject")),
-                                            startFolder, QStringLiteral("Korvel (*.kvc)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, FMultiLang->getTranslation(FLangID, QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
+            QStringLiteral("Korvel (*.kvc)")));
     };
     FProjectDialogs.ShowError = [this](const QString& text) {
         QMessageBox::critical(this, productCaption(), text, QMessageBox::Ok);
@@ -146,7 +148,9 @@ void TfrmKorv::placeDemoPanel() {
     if (!pnlOpenDemoAtStartup || !pbox) return;
     pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
-    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin), margin);
+    // Below the scale bar, which shares the corner.
+    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin),
+                               kScaleBarBottom + 5);
     pnlOpenDemoAtStartup->raise();
 }
 

@@ -125,9 +125,10 @@ TfrmSTLExportOptions::TfrmSTLExportOptions(QWidget* parent) : QDialog(parent) {
             FSaveDialog->setNameFilter(isJigMode() ? QStringLiteral("STL (*.stl)")
                                                    : QStringLiteral("STL files (*.stl)"));
         }
-        if (!proposedName.isEmpty()) FSaveDialog->selectFile(proposedName);
+        FSaveDialog->setDirectory(fileDialogPath());
+        if (!proposedName.isEmpty()) FSaveDialog->selectFile(fileDialogPath(proposedName));
         if (FSaveDialog->exec() != QDialog::Accepted || FSaveDialog->selectedFiles().isEmpty()) return QString();
-        return FSaveDialog->selectedFiles().first();
+        return rememberFileDialogChoice(FSaveDialog->selectedFiles().first());
     };
     connect(this, &QDialog::finished, this, [this] { FormClose(); });
 }

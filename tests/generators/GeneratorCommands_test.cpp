@@ -38,6 +38,8 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <numbers>
@@ -878,4 +880,31 @@ TEST(DyeSimulatorCommand, OneDialogForTheProgramsRun) {
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(g.W.frmDyeSimulator, first);
     EXPECT_EQ(g.count(), 0);
+}
+
+TEST(BoxJointCommand, ReturnInANumberBoxTakesTheValueAndMakesThePattern) {
+    TGeneratorWindow g;
+    g.W.show();
+    // The dialog runs for real; typed into and confirmed with Return, as a user does.
+    double width = 0.0;
+    g.W.FGeneratorDialogs.Exec = [&width](QDialog& d) {
+        auto* dialog = qobject_cast<TfrmBoxJoint*>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            QTimer::singleShot(0, dialog, [dialog, &width] {
+                TNumberBox* box = dialog->nbBJ_BoxWidth;
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, QStringLiteral("60+20"));
+                QTest::keyClick(box, Qt::Key_Return);
+                width = box->value();
+                // Still open means Return did not press "Make Pattern".
+                if (dialog->isVisible()) dialog->reject();
+            });
+        return d.exec();
+    };
+    g.W.action("actBoxJoint")->trigger();
+    EXPECT_DOUBLE_EQ(width, 80.0) << "the expression is taken first";
+    EXPECT_GT(g.count(), 0) << "Make Pattern added the box's panels";
+    EXPECT_FLOAT_EQ(g.W.frmBoxJoint->nbBJ_BoxWidth->value(), 80.0f);
 }
