@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -186,6 +187,10 @@ const std::vector<TDialogOpening>& dialogOpenings() {
 class TranslatedLayout : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
+        // The measures hold for the program's fonts only, which scripts/setup installs.
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& family : QApplication::font().families())
+            ASSERT_TRUE(installed.contains(family)) << family.toStdString() << " is not installed (scripts/setup)";
         w.applyLanguage(lang);
         w.resize(1280, 720);
         w.show();
