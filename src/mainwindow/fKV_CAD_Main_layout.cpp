@@ -801,8 +801,8 @@ QWidget* TfrmKorv::buildSideBar() {
         b->setEnabled(false);
     }
     chkHighlightActiveLayer->setEnabled(false);
-    // Long captions are clipped rather than widening the side bar past its
-    // column, which would push the palette's right column out of sight.
+    // Long captions never widen the side bar past its column (which would push
+    // the palette's right column out of sight): fitPanelCaptions breaks them into lines.
     for (QWidget* wide : {static_cast<QWidget*>(chkHighlightActiveLayer), static_cast<QWidget*>(chkSimulatorOn),
                           static_cast<QWidget*>(chkFillOn)})
         wide->setSizePolicy(QSizePolicy::Ignored, wide->sizePolicy().verticalPolicy());
