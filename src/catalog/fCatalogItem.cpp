@@ -256,6 +256,7 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
         edCatalogItemUnit->setToolTip(QStringLiteral("Unit"));
         edCatalogItemUnit->setProperty(kToolTipKeyProperty, QStringLiteral("hintPriceUnit"));
         edCatalogItemUnit->setPlaceholderText(QStringLiteral("Unit"));
+        edCatalogItemUnit->setProperty(kPlaceholderKeyProperty, QStringLiteral("hintPriceUnit"));
         h->addWidget(nbCatalogItemUnitPrice, 3);
         h->addWidget(edCatalogItemUnit, 2);
         addRow(lblCatalogItemUnitPrice = formLabel("lblCatalogItemUnitPrice", "Unit Price:"), price);

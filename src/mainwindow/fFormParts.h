@@ -48,6 +48,8 @@ inline constexpr const char* kToolTipKeyProperty = "toolTipKey";
 inline constexpr const char* kToolTipArgProperty = "toolTipArg";
 // The keys of the items of a combo box, in item order.
 inline constexpr const char* kItemKeysProperty = "itemKeys";
+// The key of the grey hint an empty text box shows.
+inline constexpr const char* kPlaceholderKeyProperty = "placeholderKey";
 
 // Captions that must fit a narrow column or a row of fixed height: the caption
 // of a label, check box, radio button or button is broken into at most

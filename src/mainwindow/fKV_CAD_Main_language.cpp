@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -178,6 +179,12 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         auto* control = qobject_cast<QWidget*>(component);
         if (!control) continue;
         localizeToolTip(control);
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            const QVariant hintKey = edit->property(kPlaceholderKeyProperty);
+            const QString hint = hintKey.isValid() ? FMultiLang->getTranslation(FLangID, hintKey.toString()) : QString();
+            if (!hint.isEmpty()) edit->setPlaceholderText(hint);
+            continue;
+        }
         if (auto* combo = qobject_cast<QComboBox*>(control)) {
             const QStringList keys = combo->property(kItemKeysProperty).toStringList();
             for (int i = 0; i < keys.size() && i < combo->count(); ++i) {

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
@@ -198,6 +199,8 @@ QList<std::pair<QString, QString>> captionsOf(QWidget* w) {
         for (int i = 0; i < t->count(); ++i) add(QStringLiteral("[tab %1]").arg(i), t->tabText(i));
     } else if (auto* c = qobject_cast<QComboBox*>(w); c && !c->isEditable() && c->objectName() != u"cmbFontNames") {
         add(QStringLiteral("[current]"), c->currentText());
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        add(QStringLiteral("[placeholder]"), e->placeholderText());
     }
     add(QStringLiteral("[tooltip]"), w->toolTip());
     return out;

@@ -36,7 +36,8 @@ void settle();
 QList<TLayoutProblem> fitProblems(QWidget* scope, const QString& panel);
 
 // The visible captions of `scope` and its children (labels, buttons, group-box
-// titles, tabs, the current item of a combo box, tooltips) that hold a letter.
+// titles, tabs, the current item of a combo box, the hint of an empty text box,
+// tooltips) that hold a letter.
 QList<TCaption> shownCaptions(QWidget* scope, const QString& panel);
 
 // The caption as the text table holds it: "&" marks taken out ("&&" kept as
