@@ -881,7 +881,8 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         return true;
     case TCatalogImportStatus::AlreadyInstalled:
         rebuildLeatherShopList(position);
-        FLeatherDialogs.ShowMessage(result.Message);
+        FLeatherDialogs.ShowMessage(
+            FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
         return false;
     case TCatalogImportStatus::NotExchangeText:
         rebuildLeatherShopList(position);

@@ -347,6 +347,22 @@ TEST(CatalogPass, AnOlderInstalledShopIsFetchedAndImported) {
     EXPECT_EQ(rig.Inst.Catalog.leatherCount(), 4);
 }
 
+// The status line says what the window's words say (its interface language), values in their places.
+TEST(CatalogPass, TheStatusLineSpeaksTheWordsItIsGiven) {
+    PassRig rig;
+    auto s = shop("Shop", 1, 2);
+    const TGUID guid = s->FGUID;
+    rig.Inst.install(std::move(s));
+    const QString url = QStringLiteral("https://example.com/s.ctlg");
+    rig.Served[url] = exchangeOf(guid, 3, "Shop v3", 4);
+    TCatalogPassTarget target = rig.target();
+    target.Words.Updating = QStringLiteral("Shop-Katalog wird aktualisiert: %s");
+    target.Words.ImportedCount = QStringLiteral("Importierte Shop-Kataloge: %d");
+    checkUpdateProcessCatalog(PassRig::automatic(), lineOf(guid, 3, url), rig.hooks(), target);
+    EXPECT_TRUE(rig.StatusTexts.contains(QStringLiteral("Shop-Katalog wird aktualisiert: Shop")));
+    EXPECT_EQ(rig.StatusTexts.back(), QStringLiteral("Importierte Shop-Kataloge: 1"));
+}
+
 // A shop the user made keeps its leathers whatever a server lists: a line
 // naming its GUID asks for nothing, in either mode.
 TEST(CatalogPass, AUserMadeShopIsNeverReplacedByADownload) {

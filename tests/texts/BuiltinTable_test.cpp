@@ -53,7 +53,8 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "demoFileNotFound", "marginCaption", "marginPrompt", "commonYes", "commonNo",
                                      "sdSaveAs", "odOpenProject", "ExportDialogTitle", "ExportFileFilter", "svgFileFilter",
                                      "sdCatalogExport", "odCatalogImport", "catalogFileFilter", "imageFileFilter",
-                                     "letterStampFileFilter", "translationFileFilter",
+                                     "letterStampFileFilter", "translationFileFilter", "statusCatalogUpdating",
+                                     "statusCatalogImporting", "statusCatalogImportedCount", "catalogAlreadyInstalled",
                                      "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
 
 // The status line's hints of what to click next with each tool, and the
