@@ -285,6 +285,10 @@ public:
 
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
+    // The same without the repair of the stitch order that runs while the
+    // simulation shows (aRepairStitchOrder false): for a step whose new holes
+    // are unlinked by design, which that repair would chain.
+    void saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder);
     // The same for a command that may have changed nothing: no step, and the document not marked changed, while the
     // drawing still is the current undo state. True when a step was recorded (or asked for in a group).
     bool saveUndoSnapshotIfChanged(const QString& aTag);
