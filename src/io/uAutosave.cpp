@@ -1,5 +1,6 @@
 #include "io/uAutosave.h"
 
+#include "platform/LockFiles.h"
 #include "platform/SafeFileWrite.h"
 
 #include <QDir>
@@ -55,12 +56,10 @@ QString keepUnrecoveredAutosave(const QString& recoveryPath, const QString& auto
 QString autosaveLockPath(const QString& autosavePath) { return autosavePath + QStringLiteral(".lock"); }
 
 std::unique_ptr<QLockFile> tryLockAutosaveFile(const QString& autosavePath) {
-    auto lock = std::make_unique<QLockFile>(autosaveLockPath(autosavePath));
-    // Only a lock whose process is gone counts as stale, never one that is
-    // merely old: a copy of the program may run for weeks.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return nullptr;
-    return lock;
+    // Only a lock no live process holds counts as stale, never one that is
+    // merely old (a copy of the program may run for weeks); an empty one left
+    // by a kill while it was being made never hides the autosave beside it.
+    return takeLockFile(autosaveLockPath(autosavePath), 0).Lock;
 }
 
 int removeStaleAutosaveLocks(const QString& appDataPath) {

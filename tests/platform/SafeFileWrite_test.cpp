@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QTemporaryDir>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 TEST(SharedFile, MergeSeesWhatIsOnDiskAndWritesItsResult) {
     QTemporaryDir dir;
@@ -89,4 +92,78 @@ TEST(SafeFileWrite, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy) {
         EXPECT_TRUE(error.contains("File too large")) << size << ": " << error.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"bag.kvc"})) << "no temporary file is left";
     }
+}
+
+// A lock no live process holds is stale at once, whatever its age or contents:
+// an empty one (a kill while it was being made), one naming a process that is
+// gone, and one naming a live process that never locked it (a reused number).
+// None of them delays a save; a lock a live copy holds still does.
+TEST(SharedFile, ALockNoLiveProcessHoldsIsStaleAtOnce) {
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"empty", ""},
+        {"a process that is gone", "2147480000\nKorvel\nsomehost\n"},
+        {"a live process that never locked it", QByteArray::number(qint64(::getpid())) + "\nKorvel\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kv_options.ini");
+        writeFile(path, "[A]\nx=1\n");
+        writeFile(path + ".lock", c.contents);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        EXPECT_TRUE(updateSharedFile(
+            path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("[A]\nx=2\n"); }, &error))
+            << error.toStdString();
+        EXPECT_LT(clock.elapsed(), 1000) << "no waiting for a lock nobody holds";
+        EXPECT_EQ(readFile(path), QByteArray("[A]\nx=2\n"));
+        EXPECT_FALSE(QFile::exists(path + ".lock"));
+    }
+
+    // A lock a live copy holds: the save waits for it and then names it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kv_options.ini");
+    writeFile(path, "old");
+    QLockFile held(path + ".lock");
+    ASSERT_TRUE(held.tryLock(0));
+    QString error;
+    EXPECT_FALSE(updateSharedFile(
+        path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("new"); }, &error, 100));
+    EXPECT_TRUE(error.contains("another running copy (process " + QString::number(::getpid()) + ")"))
+        << error.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+    EXPECT_TRUE(QFile::exists(path + ".lock")) << "a held lock is never removed";
+}
+
+// A folder the program may not write to: the message gives the system's reason,
+// not another copy's lock, and where the change went instead.
+TEST(SharedFile, AFolderThatRefusesWritesNamesTheReasonAndWhereTheChangeWent) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prickingirons.kvcp");
+    writeFile(path, "old");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QString error;
+    bool saved = true;
+    {
+        ObeyFilePermissions obey;
+        saved = updateSharedFile(
+            path, [](const std::optional<QByteArray>& disk) { return std::optional<QByteArray>(*disk + "+mine"); },
+            &error);
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+    EXPECT_TRUE(error.startsWith("Permission denied")) << error.toStdString();
+    EXPECT_FALSE(error.contains("another running copy")) << error.toStdString();
+    const qsizetype at = error.indexOf("written to ");
+    ASSERT_GE(at, 0) << error.toStdString();
+    const QString copy = error.mid(at + 11, error.indexOf(" instead") - at - 11);
+    EXPECT_TRUE(copy.endsWith("/prickingirons.kvcp")) << copy.toStdString();
+    EXPECT_EQ(readFile(copy), QByteArray("old+mine")) << "the merged change is kept";
+    EXPECT_FALSE(QFile::exists(path + ".lock"));
+    QFile::remove(copy);
 }
