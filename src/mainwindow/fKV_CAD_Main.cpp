@@ -411,6 +411,8 @@ void TfrmKorv::FormDestroy() {
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
+    // A recovered file not yet replaced stays for the next start.
+    FRecoveredAutosaveLock.reset();
     // The edge-drag list points into the document just freed.
     freeEdgeDragInfos(FDraggingEdges);
     freeLeatherCatalogAndRepository();

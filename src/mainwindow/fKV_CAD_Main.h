@@ -262,6 +262,13 @@ private:
     void setAllPalettesVisible();
     void placeDemoPanel();
     std::unique_ptr<QLockFile> FAutosaveLock;
+    // The autosave file the document was recovered from, with its lock: kept
+    // until a newer autosave of the recovered drawing is on disk (or the user
+    // saved or discarded it), so that a second crash before then loses nothing.
+    QString FRecoveredAutosave;
+    std::unique_ptr<QLockFile> FRecoveredAutosaveLock;
+    // The recovered file is replaced: deleted, its lock released.
+    void releaseRecoveredAutosave();
 
 public:
     // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================

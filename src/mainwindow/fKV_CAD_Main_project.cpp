@@ -449,6 +449,15 @@ QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppData
 void TfrmKorv::deleteAutosaveFile() {
     const QString path = getAutosaveFileName();
     if (QFileInfo::exists(path)) QFile::remove(path);
+    // Saved or discarded by the user: the recovered copy has done its work too.
+    releaseRecoveredAutosave();
+}
+
+void TfrmKorv::releaseRecoveredAutosave() {
+    if (FRecoveredAutosave.isEmpty()) return;
+    QFile::remove(FRecoveredAutosave);
+    FRecoveredAutosave.clear();
+    FRecoveredAutosaveLock.reset();
 }
 
 void TfrmKorv::TimerAutoSaveTimer() {
@@ -459,6 +468,8 @@ void TfrmKorv::TimerAutoSaveTimer() {
     QString error;
     const bool saved = writeProjectFile(&error);
     if (toAutosaveFile) FFilename = remembered;
+    // The recovered drawing is on disk again, newer: its old copy can go.
+    if (saved && toAutosaveFile) releaseRecoveredAutosave();
     // An autosave never makes the document count as saved: the user is still asked.
     PathList->FIsChanged = true;
     updateWindowCaption(FFilename);
@@ -474,20 +485,16 @@ bool TfrmKorv::restoreAutosave() {
         // A file whose lock another running copy holds is that copy's own.
         std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
         if (!lock) continue;
-        const QString moved = recoveryFilePath(path);
-        QFile file(path);
-        if (!file.rename(moved)) {
-            showProjectError(QStringLiteral("Autosave data error: \n") + QDir::toNativeSeparators(path) +
-                             QLatin1Char('\n') + file.errorString());
-            continue;
-        }
         QString failure;
-        // A file that is no project (a torn write, another format) counts as
-        // unread too: it may be the only copy of the lost work.
-        if (!readProjectInto(moved, &failure, true)) {
+        // Read where it lies, under its own name and lock: until a newer
+        // autosave of this drawing is on disk it is the only copy, and a crash
+        // meanwhile must leave it for the next start to find. A file that is
+        // no project (a torn write, another format) counts as unread: it may
+        // be the only copy of the lost work.
+        if (!readProjectInto(path, &failure, true)) {
             // Kept aside under a dated name (the lock still keeps other copies
             // off it); start-up goes on from an empty document.
-            const QString kept = keepUnrecoveredAutosave(moved, path);
+            const QString kept = keepUnrecoveredAutosave(path, path);
             lock.reset();
             showProjectError(QStringLiteral("Autosave data error: \n") +
                              FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
@@ -499,9 +506,9 @@ bool TfrmKorv::restoreAutosave() {
             clearUndoList();
             continue;
         }
-        lock.reset();
+        FRecoveredAutosave = path;
+        FRecoveredAutosaveLock = std::move(lock);
         Expander1->setExpanded(!PathList->FMemo.isEmpty());
-        QFile::remove(moved);
         FFilename.clear();
         updateWindowCaption(QString());
         setModified(true);

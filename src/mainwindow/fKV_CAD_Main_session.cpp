@@ -35,7 +35,10 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
         const QString remembered = FFilename;
         FFilename = getAutosaveFileName();
         QString error;
-        if (!writeProjectFile(&error)) std::fprintf(stderr, "Korvel: autosave failed: %s\n", qPrintable(error));
+        if (writeProjectFile(&error))
+            releaseRecoveredAutosave();
+        else
+            std::fprintf(stderr, "Korvel: autosave failed: %s\n", qPrintable(error));
         FFilename = remembered;
         PathList->FIsChanged = true;
     }

@@ -96,7 +96,7 @@ TEST(SessionEnd, TerminationSignalsKeepTheWorkAndEndTheProgramCleanly) {
         TfrmKorv again;
         EXPECT_EQ(again.PathList->count(), 3);
         EXPECT_TRUE(again.PathList->FIsChanged);
-        EXPECT_FALSE(QFileInfo::exists(autosave));
+        EXPECT_TRUE(QFileInfo::exists(autosave)) << "kept until a newer autosave of the drawing is on disk";
     }
 }
 
