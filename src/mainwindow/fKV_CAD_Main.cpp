@@ -6,6 +6,7 @@
 #include "mainwindow/fOptions.h"
 #include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "mainwindow/uSessionEndReport.h"
 #include "platform/FontSubstitutions.h"
 
 #include <QApplication>
@@ -245,6 +246,10 @@ void TfrmKorv::FormCreate() {
     connectBezierCommands();
     connectMandalaCommands();
     connectExchangeCommands();
+    // What the last end on a signal could not save, in one message in the language now chosen.
+    if (const QStringList lastEnd = takeSessionEndReport(FAppDataPath); !lastEnd.isEmpty())
+        FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
+                                     QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.

@@ -169,6 +169,10 @@ public:
     void installTerminationSignals();
     void endOnTerminationSignal(int aSignal);
     bool FEndingOnSignal = false;
+    // During an end on a signal, a message for the user goes to stderr and to
+    // the note the next start shows, never into a dialog: true when it went there.
+    bool noteIfEndingOnSignal(const QString& aText);
+    QStringList FSignalEndProblems;
     // Whether the right-hand panels are in the wide arrangement (buttons at the
     // bottom, side bar inside the command column).
     bool isWideRightLayout() const { return FWideRightLayout; }

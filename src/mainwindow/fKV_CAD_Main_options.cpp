@@ -145,7 +145,7 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
 }
 
 void TfrmKorv::reportUserFileProblem(const QString& aText) {
-    if (aText.isEmpty()) return;
+    if (aText.isEmpty() || noteIfEndingOnSignal(aText)) return;
     if (FServiceHooks.ShowWarning) FServiceHooks.ShowWarning(aText);
 }
 

@@ -3,7 +3,12 @@
 // since nobody may be there to answer them.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "io/uProjectFile.h"
+#include "mainwindow/uSessionEndReport.h"
+#include "mainwindow/uUserFileProblems.h"
+#include "platform/SafeFileWrite.h"
 #include "platform/TerminationSignals.h"
+#include "stitching/uPrickingIronGroups.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -35,23 +40,38 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
         const QString remembered = FFilename;
         FFilename = getAutosaveFileName();
         QString error;
-        if (writeProjectFile(&error))
+        if (writeProjectFile(&error)) {
             releaseRecoveredAutosave();
-        else
-            std::fprintf(stderr, "Korvel: autosave failed: %s\n", qPrintable(error));
+        } else {
+            // The data folder refuses it: the drawing goes where it can still be written.
+            const std::string text = projectFileText(*PathList, FBackdrops, FKeptBackdropRecords);
+            noteIfEndingOnSignal(QStringLiteral("The drawing could not be autosaved: ") +
+                                 withRescuedCopy(FFilename, QByteArray::fromStdString(text), error));
+        }
         FFilename = remembered;
         PathList->FIsChanged = true;
     }
     // 2. The HTTP server answers what waits and lets its connections finish.
     stopMcpServer();
-    // 3. The settings and per-user files as at a normal close.
-    if (!saveOptions()) std::fprintf(stderr, "Korvel: the settings could not be saved\n");
+    // 3. The settings and per-user files as at a normal close; their failures
+    //    are noted, never shown in a dialog that nobody may be there to close.
+    saveOptions();
     saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
-        std::fprintf(stderr, "Korvel: the pricking irons could not be saved: %s\n", qPrintable(ironsError));
+        noteIfEndingOnSignal(
+            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *FMultiLang, FLangID));
+    if (!writeSessionEndReport(FAppDataPath, FSignalEndProblems))
+        std::fprintf(stderr, "Korvel: the note for the next start could not be written either\n");
     // 4. Every event loop ends, a modal dialog's included; the window closes
     //    without asking (closeEvent lets it go).
     hide();
     QCoreApplication::exit(0);
+}
+
+bool TfrmKorv::noteIfEndingOnSignal(const QString& aText) {
+    if (!FEndingOnSignal) return false;
+    std::fprintf(stderr, "Korvel: %s\n", qPrintable(aText));
+    FSignalEndProblems << aText;
+    return true;
 }

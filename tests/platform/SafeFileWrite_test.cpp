@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -165,5 +166,5 @@ TEST(SharedFile, AFolderThatRefusesWritesNamesTheReasonAndWhereTheChangeWent) {
     EXPECT_TRUE(copy.endsWith("/prickingirons.kvcp")) << copy.toStdString();
     EXPECT_EQ(readFile(copy), QByteArray("old+mine")) << "the merged change is kept";
     EXPECT_FALSE(QFile::exists(path + ".lock"));
-    QFile::remove(copy);
+    QFileInfo(copy).dir().removeRecursively();
 }
