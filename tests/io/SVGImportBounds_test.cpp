@@ -166,6 +166,62 @@ TEST(SVGImportBounds, RefusedFilesLeaveTheDrawingAndItsIntersectionsAlone) {
     }
 }
 
+// Texts are bounded before any of them is outlined: a file whose texts hold
+// more than kMaxSvgImportTextCharacters characters is refused whole, as one with
+// too many outline points; a text's parts (tspan, even nested texts) are one
+// text with it, collected once. Known costs before the bound (8 cores, an
+// unloaded machine): the nested file 10 s, the long text 122 s, the W's 8.6 s;
+// bench/SVGImportWorstCase_bench.cpp times them now.
+std::string nestedTexts(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<text x='10' y='10'>Wallet " + std::to_string(i);
+    for (int i = 0; i < depth; ++i) body += "</text>";
+    return body;
+}
+
+TEST(SVGImportBounds, TextsAreBoundedBeforeTheyAreOutlined) {
+    const std::string nested = nestedTexts(20000);
+    const std::string longText = "<text x='5' y='20'>" + std::string(550000, 'a') + "</text>";
+    std::string manyWs = "<text x='5' y='20'>";
+    for (int i = 0; i < 80000; ++i) manyWs += 'W';
+    manyWs += "</text>";
+    ASSERT_GT(nested.size(), 200000u);
+    const struct {
+        const char* name;
+        const std::string& body;
+    } refusedCases[] = {{"nested.svg", nested}, {"long.svg", longText}, {"ws.svg", manyWs}};
+    for (const auto& c : refusedCases) {
+        SCOPED_TRACE(c.name);
+        for (const bool explode : {true, false}) {
+            BoundedRun run;
+            const int shapes = run.doc.count();
+            QTemporaryDir dir;
+            run.answers = {QString("150")};
+            const TSVGImportOutcome out = run.run(writeSvg(dir, c.name, c.body), explode);
+            EXPECT_EQ(out.Status, TSVGImportStatus::Refused);
+            ASSERT_EQ(run.refused.size(), 1u);
+            EXPECT_EQ(run.refused[0].first, TSVGImportRefusal::TooManyShapes);
+            EXPECT_EQ(run.doc.count(), shapes);
+        }
+    }
+
+    // Within the bound: a label with its parts is one text shape, the nested
+    // text of a few levels too, and the file's other shapes come with them.
+    BoundedRun run;
+    const int shapes = run.doc.count();
+    QTemporaryDir dir;
+    run.answers = {QString("150")};
+    const std::string label = "<text x='10' y='30'>Card <tspan>holder</tspan></text>" + nestedTexts(3) +
+                              "<line x1='0' y1='0' x2='100' y2='0'/>";
+    const TSVGImportOutcome out = run.run(writeSvg(dir, "label.svg", label), false);
+    ASSERT_EQ(out.Status, TSVGImportStatus::Imported);
+    EXPECT_EQ(run.doc.count(), shapes + 3);
+    QStringList texts;
+    for (const TKV_Path* s : run.doc)
+        if (s->FShapeType == ShapeTypes::Text) texts << s->FText;
+    EXPECT_EQ(texts, QStringList({"Card holder", "Wallet 0Wallet 1Wallet 2"}));
+}
+
 TEST(SVGImportBounds, HeapedCurvesStillImportWithoutSplitting) {
     std::string heaped;
     for (int i = 0; i < 600; ++i) {
