@@ -258,8 +258,10 @@ public:
 private:
     void setupProjectCommands();
     // Reads a project into the window; false with the message in aFailure when the read failed (and, with
-    // aNotAProjectFails, when the file is no project).
-    bool readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails = false);
+    // aNotAProjectFails, when the file is no project). Records left out are named in a message, or, with
+    // aSkipped, handed to the caller there.
+    bool readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails = false,
+                         QStringList* aSkipped = nullptr);
     bool writeProjectFile(QString* aError);
     void showProjectError(const QString& aText);
     void showMemoText(const QString& aText);

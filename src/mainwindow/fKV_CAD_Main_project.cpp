@@ -12,6 +12,8 @@
 #include "io/uProjectFile.h"
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/uUserFileProblems.h"
+#include "platform/SafeFileWrite.h"
 #include "platform/ZipBase64.h"
 
 #include <QAction>
@@ -30,6 +32,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -257,7 +261,8 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
 }
 
 bool TfrmKorv::saveProjectToFile() {
-    if (FFilename.isEmpty()) return saveProjectAs();
+    // A file read only in part is written over only when the user names it again.
+    if (FFilename.isEmpty() || FFilename == FProtectedProjectFile) return saveProjectAs();
     QString error;
     if (writeProjectFile(&error)) return true;
     showProjectError(error);
@@ -273,10 +278,13 @@ bool TfrmKorv::saveProjectAs() {
     const QString chosen = FProjectDialogs.AskSaveFileName ? FProjectDialogs.AskSaveFileName(suggested) : QString();
     if (chosen.isEmpty()) return false;
     const QString previous = FFilename;
+    const QString protectedFile = std::exchange(FProtectedProjectFile, QString());
     FFilename = withProjectExtension(chosen);
+    // The user's word: the name chosen here, over an existing file only after the dialog asked.
     if (saveProjectToFile()) return true;
     // A write that failed leaves the document under its old name.
     FFilename = previous;
+    FProtectedProjectFile = protectedFile;
     return false;
 }
 
@@ -302,7 +310,8 @@ bool TfrmKorv::confirmSaveChanges() {
 // ------------------------------------------------------------------- reading
 
 // A file that is no project, with aNotAProjectFails: the message is then not shown, and nothing after the read runs.
-bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails) {
+bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails,
+                               QStringList* aSkipped) {
     sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
@@ -358,6 +367,22 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     takeBackdrops();
     for (const TProjectMessage& m : r.Messages)
         showProjectError((m.Key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, m.Key)) + m.Text);
+    // Numbers out of range or repeated were given new ones: said once.
+    if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
+        showProjectError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("ProjectIdsRenumbered"),
+            {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
+    // Records left out: named in one message, and the file is not written
+    // over without the user's word.
+    FProtectedProjectFile.clear();
+    if (aSkipped) *aSkipped = r.SkippedRecords;
+    if (!r.SkippedRecords.isEmpty()) {
+        FProtectedProjectFile = FFilename;
+        if (!aSkipped)
+            showProjectError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("ProjectRecordsSkipped"),
+            {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
+    }
     actResetViewExecute();
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
@@ -415,6 +440,7 @@ void TfrmKorv::actNewProjectExecute() {
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
     FFilename.clear();
+    FProtectedProjectFile.clear();
     setAllPalettesVisible();
     updateWindowCaption(QString());
     FActiveLayer = 0;
@@ -463,7 +489,7 @@ void TfrmKorv::releaseRecoveredAutosave() {
 void TfrmKorv::TimerAutoSaveTimer() {
     if (!PathList || !isAutosaveDue(*PathList, currentTime())) return;
     const QString remembered = FFilename;
-    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty();
+    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty() || FFilename == FProtectedProjectFile;
     if (toAutosaveFile) FFilename = getAutosaveFileName();
     QString error;
     const bool saved = writeProjectFile(&error);
@@ -491,7 +517,8 @@ bool TfrmKorv::restoreAutosave() {
         // meanwhile must leave it for the next start to find. A file that is
         // no project (a torn write, another format) counts as unread: it may
         // be the only copy of the lost work.
-        if (!readProjectInto(path, &failure, true)) {
+        QStringList skipped;
+        if (!readProjectInto(path, &failure, true, &skipped)) {
             // Kept aside under a dated name (the lock still keeps other copies
             // off it); start-up goes on from an empty document.
             const QString kept = keepUnrecoveredAutosave(path, path);
@@ -506,6 +533,13 @@ bool TfrmKorv::restoreAutosave() {
             clearUndoList();
             continue;
         }
+        // Records left out of it: its bytes are kept aside before it is replaced.
+        FProtectedProjectFile.clear();
+        if (!skipped.isEmpty())
+            showProjectError(QStringLiteral("Autosave data error: \n") +
+                             FMultiLang->formatTranslation(
+                                 FLangID, QStringLiteral("AutosavePartlyRecovered"),
+                                 {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))}));
         FRecoveredAutosave = path;
         FRecoveredAutosaveLock = std::move(lock);
         Expander1->setExpanded(!PathList->FMemo.isEmpty());

@@ -420,8 +420,8 @@ TEST(ProjectRecovery, AnEmptyLockLeftByAKillHidesNoAutosave) {
 TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     TemporaryHome home;
     QDir(home.path()).mkpath("korvel");
-    // A project with a layer lacking its required name: the read stops with an error.
-    const QByteArray damaged = "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[]}";
+    // A torn write: the read finds no project in it.
+    const QByteArray damaged = "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[";
     writeBytes(dataPath(home, "autosave_1.tmp"), damaged);
     writeProject(dataPath(home, "autosave_2.tmp"), 3, "");
     Window w;
@@ -433,7 +433,7 @@ TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     const QString message = w->FPendingStartupErrors.first();
     EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
     EXPECT_TRUE(message.contains(dataPath(home, "") + kept.first())) << message.toStdString();
-    EXPECT_TRUE(message.contains("nam")) << "the reason names the key: " << message.toStdString();
+    EXPECT_TRUE(message.contains("not JSON")) << "the reason: " << message.toStdString();
     EXPECT_EQ(w->PathList->count(), 3) << "the second file was recovered";
     EXPECT_TRUE(w->PathList->FIsChanged);
     // The message shows once the window runs.
