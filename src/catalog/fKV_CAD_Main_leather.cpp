@@ -156,7 +156,8 @@ void TfrmKorv::setupLeatherCatalog() {
 
 void TfrmKorv::saveLeatherCatalogAndRepository() {
     auto warn = [this](const QString& text) {
-        if (!noteIfEndingOnSignal(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
+        if (!noteIfEndingOnSignal(text) && firstTimeSaid(text) && FLeatherDialogs.ShowError)
+            FLeatherDialogs.ShowError(text);
     };
     QString error;
     if (FCatalogDict && !saveCatalogShops(&error)) warn(QStringLiteral("The leather catalog could not be saved: ") + error);
@@ -172,7 +173,7 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
 void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
     for (const TUnreadableFile& file : aFiles) {
         const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
-        if (noteIfEndingOnSignal(text)) continue;
+        if (noteIfEndingOnSignal(text) || !firstTimeSaid(text)) continue;
         if (!FCreated)
             FPendingStartupErrors << text;
         else if (FLeatherDialogs.ShowError)
@@ -268,9 +269,11 @@ void TfrmKorv::loadCatalogShops() {
     }();
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
-    if (result.SaveRan && !result.Save.Saved)
-        FPendingStartupErrors << QStringLiteral("The leather catalog could not be saved: ") +
-                                     result.Save.Errors.join(QStringLiteral("; "));
+    if (result.SaveRan && !result.Save.Saved) {
+        const QString text =
+            QStringLiteral("The leather catalog could not be saved: ") + result.Save.Errors.join(QStringLiteral("; "));
+        if (firstTimeSaid(text)) FPendingStartupErrors << text;
+    }
     rebuildLeatherShopList(0);
 }
 

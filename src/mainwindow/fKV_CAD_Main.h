@@ -50,6 +50,7 @@
 #include <QList>
 #include <QLockFile>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -200,6 +201,11 @@ public:
     // window is being built it waits until the window runs (and speaks its language).
     void reportUserFileProblem(const TUserFileReport& aReport);
     void reportUserFileProblem(const QString& aText);
+    // A message about a per-user file is shown once per run: true the first
+    // time this text comes (a save that fails again, at the next change or at
+    // close, says nothing new).
+    bool firstTimeSaid(const QString& aText);
+    QSet<QString> FSaidFileProblems;
     void actOpenOptionsExecute();
     // The dialog filled from the options, translated and ready to show.
     TfrmOptions* prepareOptionsDialog();

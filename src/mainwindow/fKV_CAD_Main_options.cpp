@@ -144,8 +144,14 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
     reportUserFileProblem(userFileProblemText(aReport, *FMultiLang, FLangID));
 }
 
+bool TfrmKorv::firstTimeSaid(const QString& aText) {
+    if (FSaidFileProblems.contains(aText)) return false;
+    FSaidFileProblems.insert(aText);
+    return true;
+}
+
 void TfrmKorv::reportUserFileProblem(const QString& aText) {
-    if (aText.isEmpty() || noteIfEndingOnSignal(aText)) return;
+    if (aText.isEmpty() || noteIfEndingOnSignal(aText) || !firstTimeSaid(aText)) return;
     if (FServiceHooks.ShowWarning) FServiceHooks.ShowWarning(aText);
 }
 
