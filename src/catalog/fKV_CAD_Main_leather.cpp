@@ -156,8 +156,7 @@ void TfrmKorv::setupLeatherCatalog() {
 
 void TfrmKorv::saveLeatherCatalogAndRepository() {
     auto warn = [this](const QString& text) {
-        if (!noteIfEndingOnSignal(text) && firstTimeSaid(text) && FLeatherDialogs.ShowError)
-            FLeatherDialogs.ShowError(text);
+        if (!fileProblemTakenCareOf(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
     if (FCatalogDict && !saveCatalogShops(&error)) warn(QStringLiteral("The leather catalog could not be saved: ") + error);
@@ -173,7 +172,7 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
 void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
     for (const TUnreadableFile& file : aFiles) {
         const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
-        if (noteIfEndingOnSignal(text) || !firstTimeSaid(text)) continue;
+        if (fileProblemTakenCareOf(text)) continue;
         if (!FCreated)
             FPendingStartupErrors << text;
         else if (FLeatherDialogs.ShowError)

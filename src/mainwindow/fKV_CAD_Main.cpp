@@ -251,6 +251,8 @@ void TfrmKorv::FormCreate() {
         FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
                                      QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
+    // What the settings, irons and shops are now: the timer writes what changes from here on.
+    saveUserFilesWhenChanged();
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
     if (!FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())

@@ -174,6 +174,27 @@ public:
     // the note the next start shows, never into a dialog: true when it went there.
     bool noteIfEndingOnSignal(const QString& aText);
     QStringList FSignalEndProblems;
+    // Where a message about a per-user file goes instead of a dialog: stderr
+    // and the note during an end on a signal, the status line during a save
+    // made when a change was made; and a text shown before is not shown again.
+    // True when it was taken care of here (no dialog).
+    bool fileProblemTakenCareOf(const QString& aText);
+
+    // Settings, irons and shops reach the disk when they change, not only at
+    // close: each tick of the autosave timer writes those that differ from
+    // what was last written (under the same lock and merge as at close). A
+    // save that fails is tried again after a pause, and at close.
+    void saveUserFilesWhenChanged();
+    // What was last written (or found at start) of each; Taken once the window is built.
+    struct TUserFilesWritten {
+        bool Taken = false;
+        std::string Options, Irons;
+        QString Catalog;
+        qint64 RetryAfterMs = 0;  // FStopwatch time before which no save is tried after a failure
+    } FUserFilesWritten;
+    bool FSavingWhenChanged = false;
+    std::string optionsTextNow() const;
+    QString catalogStateNow() const;
     // Whether the right-hand panels are in the wide arrangement (buttons at the
     // bottom, side bar inside the command column).
     bool isWideRightLayout() const { return FWideRightLayout; }

@@ -487,6 +487,7 @@ void TfrmKorv::releaseRecoveredAutosave() {
 }
 
 void TfrmKorv::TimerAutoSaveTimer() {
+    saveUserFilesWhenChanged();
     if (!PathList || !isAutosaveDue(*PathList, currentTime())) return;
     const QString remembered = FFilename;
     const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty() || FFilename == FProtectedProjectFile;

@@ -1,8 +1,10 @@
 // The end of the desktop session: SIGTERM and SIGHUP reach the window through
 // the event loop and end the program as a close would, but without questions,
-// since nobody may be there to answer them.
+// since nobody may be there to answer them. And the settings, irons and shops
+// written when they change, so that no end of the session loses them.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "catalog/UKV_Catalog.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/uSessionEndReport.h"
 #include "mainwindow/uUserFileProblems.h"
@@ -74,4 +76,63 @@ bool TfrmKorv::noteIfEndingOnSignal(const QString& aText) {
     std::fprintf(stderr, "Korvel: %s\n", qPrintable(aText));
     FSignalEndProblems << aText;
     return true;
+}
+
+// ---- Settings, irons and shops written when they change ------------------------------------------
+
+QString TfrmKorv::catalogStateNow() const {
+    if (!FCatalogDict) return {};
+    // The shops' order and which of them wait to be written.
+    QString state;
+    for (const auto& shop : FCatalogDict->FShops)
+        state += shop->getFileName() + (shop->FIsModified ? QStringLiteral("*\n") : QStringLiteral("\n"));
+    return state;
+}
+
+void TfrmKorv::saveUserFilesWhenChanged() {
+    if (!FCreated || FDestroyed || FEndingOnSignal || !FOptions) return;
+    TUserFilesWritten& written = FUserFilesWritten;
+    if (!written.Taken) {
+        // What the window holds once built is what the files hold (or will at close).
+        written.Options = optionsTextNow();
+        written.Irons = prickingIronGroupsFileText(FPrickingIronGroups);
+        written.Catalog = catalogStateNow();
+        written.Taken = true;
+        return;
+    }
+    if (FStopwatch.isValid() && FStopwatch.elapsed() < written.RetryAfterMs) return;
+    const std::string options = optionsTextNow();
+    const std::string irons = prickingIronGroupsFileText(FPrickingIronGroups);
+    const QString catalog = catalogStateNow();
+    if (options == written.Options && irons == written.Irons && catalog == written.Catalog) return;
+
+    FSavingWhenChanged = true;
+    bool failed = false;
+    if (options != written.Options) {
+        if (saveOptions())
+            written.Options = options;
+        else
+            failed = true;
+    }
+    if (irons != written.Irons) {
+        QString error;
+        if (savePrickingIronGroups(&error)) {
+            written.Irons = irons;
+        } else {
+            failed = true;
+            lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *FMultiLang, FLangID));
+        }
+    }
+    if (catalog != written.Catalog) {
+        QString error;
+        if (saveCatalogShops(&error)) {
+            written.Catalog = catalogStateNow();
+        } else {
+            failed = true;
+            lblStatus->setText(QStringLiteral("The leather catalog could not be saved: ") + error);
+        }
+    }
+    FSavingWhenChanged = false;
+    // A lock held elsewhere or a folder that refuses: not again every second.
+    if (failed && FStopwatch.isValid()) written.RetryAfterMs = FStopwatch.elapsed() + 30000;
 }
