@@ -1,5 +1,6 @@
 // The leather editor (see the header).
 #include "catalog/fCatalogItem.h"
+#include "mainwindow/fFormParts.h"
 
 #include "catalog/UKV_Catalog.h"
 #include "mainwindow/fNumberBox.h"
@@ -326,8 +327,8 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
 
     ShowMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
     AskImageFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("Image files (*.png *.jpg *.jpeg)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, QString(), fileDialogPath(), QStringLiteral("Image files (*.png *.jpg *.jpeg)")));
     };
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

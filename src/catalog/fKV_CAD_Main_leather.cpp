@@ -121,18 +121,19 @@ void TfrmKorv::setupLeatherCatalog() {
         return answer;
     };
     FLeatherDialogs.AskSaveFileName = [this](const QString& title, const QString& suggested, const QString& filter) {
-        QFileDialog dialog(this, title, suggested, filter);
+        QFileDialog dialog(this, title, fileDialogPath(suggested), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ctlg"));
-        dialog.selectFile(suggested);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                        : QString();
+        dialog.selectFile(fileDialogPath(suggested));
+        return rememberFileDialogChoice(dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                                            ? dialog.selectedFiles().front()
+                                            : QString());
     };
     FLeatherDialogs.AskOpenFileName = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(this, title, fileDialogPath(), filter));
     };
     FLeatherDialogs.AskFolder = [this](const QString& title) {
-        return QFileDialog::getExistingDirectory(this, title);
+        return rememberFileDialogChoice(QFileDialog::getExistingDirectory(this, title, fileDialogPath()));
     };
     FLeatherDialogs.OpenUrl = [](const QString& address) {
         if (isWebAddress(address)) QDesktopServices::openUrl(QUrl(address.trimmed()));
@@ -328,6 +329,17 @@ void TfrmKorv::buildLeatherPanel() {
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherItem", "Leather:"), addLeather, editLeather, deleteLeather));
 
+    // Shown while the catalog holds no leather at all, so that an empty list is explained.
+    lblLeatherCatalogEmpty = caption(
+        "lblLeatherCatalogEmpty",
+        "The leather catalog is empty. Leather pictures are downloaded only with an internet connection and the "
+        "download option on in Settings. Add your own leathers with the + buttons, or import a catalog from the "
+        "File menu.");
+    lblLeatherCatalogEmpty->setWordWrap(true);
+    lblLeatherCatalogEmpty->setStyleSheet(QStringLiteral("color: #E0A030;"));
+    lblLeatherCatalogEmpty->setVisible(false);
+    l->addWidget(lblLeatherCatalogEmpty);
+
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("splLeather"));
     splitter->setChildrenCollapsible(false);
@@ -462,6 +474,22 @@ void TfrmKorv::cmbLeatherBrandChange() {
         for (const auto& leather : brand->FItems) addLeatherListItem(leather.get());
     if (lbLeatherItems->count() > 0) lbLeatherItems->setCurrentRow(0);
     releaseUnusedLeatherImages(brand);
+    showLeatherCatalogNotice();
+}
+
+void TfrmKorv::showLeatherCatalogNotice() {
+    if (!lblLeatherCatalogEmpty) return;
+    bool anyLeather = false;
+    if (FCatalogDict)
+        for (const auto& shop : FCatalogDict->FShops)
+            for (const auto& brand : shop->FItems)
+                if (!brand->FItems.empty()) anyLeather = true;
+    // In the current language also when the panel was built after the window was translated.
+    if (FMultiLang) {
+        const QString text = FMultiLang->getTranslation(FLangID, QStringLiteral("lblLeatherCatalogEmpty"));
+        if (!text.isEmpty()) lblLeatherCatalogEmpty->setText(text);
+    }
+    lblLeatherCatalogEmpty->setVisible(!anyLeather);
 }
 
 void TfrmKorv::resetLeatherItemList() {

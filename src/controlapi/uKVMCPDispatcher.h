@@ -218,6 +218,9 @@ public:
     // The route that would answer, or none.
     static const TKVMCPRoute* findRoute(std::string_view aMethod, std::string_view aPath);
     static bool routeChangesDocument(std::string_view aMethod, std::string_view aPath);
+    // The methods served at the path, upper case, in table order; HEAD
+    // follows GET (the server answers HEAD as GET without the body).
+    static std::vector<std::string> methodsServedAt(std::string_view aPath);
     static const std::vector<TKVMCPRoute>& routeTable();
     // GET /: the name and the endpoints that are served, in the listing's order.
     static std::string rootListing();

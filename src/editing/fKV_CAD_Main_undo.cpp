@@ -54,7 +54,11 @@ void TfrmKorv::endUndoGroup() {
 
 void TfrmKorv::flushPendingSnapshots() {
     flushPendingBackdropSnapshot();
-    if (FUndoHistory.isSnapshotPending()) saveUndoSnapshot(QStringLiteral("flush"));
+    if (!FUndoHistory.isSnapshotPending()) return;
+    // Steps that turned or scaled nothing (nothing selected, or back where
+    // they started) leave the history, and so the redo list, as it is.
+    if (!saveUndoSnapshotIfChanged(QStringLiteral("flush")) && FUndoHistory.FUndoGroupDepth == 0)
+        FUndoHistory.clearPending();
 }
 
 bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }

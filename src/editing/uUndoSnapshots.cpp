@@ -271,9 +271,7 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
         FUndoGroupPending = true;
         return false;
     }
-    FRequireSnapshotRotate = 0;
-    FRequireSnapshotScale = 0;
-    FRequireSnapshotText = 0;
+    clearPending();
     aDocument.FLastOperatedTime = aNow;
     aDocument.FIsChanged = true;
     aDocument.FLastChangeTime = aNow;
@@ -313,8 +311,31 @@ bool TUndoHistory::endGroup() {
     return false;
 }
 
+void TUndoHistory::noteRotation(int aSteps) {
+    FRequireSnapshotRotate += aSteps;
+    FContinuousEditMade = true;
+}
+
+void TUndoHistory::noteScaling(int aSteps) {
+    FRequireSnapshotScale += aSteps;
+    FContinuousEditMade = true;
+}
+
+void TUndoHistory::noteTextChange() {
+    ++FRequireSnapshotText;
+    FContinuousEditMade = true;
+}
+
+void TUndoHistory::clearPending() {
+    FRequireSnapshotRotate = 0;
+    FRequireSnapshotScale = 0;
+    FRequireSnapshotText = 0;
+    FContinuousEditMade = false;
+}
+
 bool TUndoHistory::isSnapshotPending() const {
-    return FRequireSnapshotRotate != 0 || FRequireSnapshotScale != 0 || FRequireSnapshotText != 0;
+    return FContinuousEditMade || FRequireSnapshotRotate != 0 || FRequireSnapshotScale != 0 ||
+           FRequireSnapshotText != 0;
 }
 
 QString TUndoHistory::pendingSnapshotText(bool aBackdropPending) const {

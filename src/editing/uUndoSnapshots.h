@@ -124,6 +124,10 @@ public:
     int FRequireSnapshotRotate = 0;
     int FRequireSnapshotScale = 0;
     int FRequireSnapshotText = 0;
+    // A continuous edit was made since the last snapshot, also when its steps
+    // cancel out (one wheel notch each way leaves the shapes turned by
+    // rounding), so that the flush still records what changed.
+    bool FContinuousEditMade = false;
 
     // From the options ("TrimUndoHistory", "GuaranteedUndoSteps").
     bool FTrimUndoHistory = true;
@@ -161,6 +165,15 @@ public:
     // outermost group closed with a pending request: the caller then takes
     // one snapshot (tag "group"); the pending flag is cleared already.
     bool endGroup();
+
+    // A continuous edit of aSteps rotation or scaling steps, or one change of
+    // the edited text's attributes, made but not yet recorded.
+    void noteRotation(int aSteps);
+    void noteScaling(int aSteps);
+    void noteTextChange();
+    // Forgets what waits to be recorded (after a flush that found the
+    // document unchanged).
+    void clearPending();
 
     // Rotation, scaling or text edits wait to be recorded.
     bool isSnapshotPending() const;

@@ -52,14 +52,14 @@ TfrmLetterStampSimulator::TfrmLetterStampSimulator(QWidget* parent) : QDialog(pa
                QMessageBox::Yes;
     };
     FPrompts.AskOpenFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), kFileFilter);
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(this, QString(), fileDialogPath(), kFileFilter));
     };
     FPrompts.AskSaveFileName = [this] {
-        QFileDialog dlg(this, QString(), QStringLiteral("letter_stamp_export_from_korvel"), kFileFilter);
+        QFileDialog dlg(this, QString(), fileDialogPath(QStringLiteral("letter_stamp_export_from_korvel")), kFileFilter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("kvls"));
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
-                                                                                 : QString();
+        return rememberFileDialogChoice(
+            dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front() : QString());
     };
     FPrompts.ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
     FPrompts.ShowNotice = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };

@@ -27,15 +27,15 @@ TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
 void TfrmKorv::connectExchangeCommands() {
     FExchangeDialogs.Exec = [](QDialog& d) { return d.exec(); };
     FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& request) {
-        QFileDialog dlg(this, request.Title, request.ProposedPath, request.Filter);
+        QFileDialog dlg(this, request.Title, fileDialogPath(request.ProposedPath), request.Filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setDefaultSuffix(request.DefaultSuffix);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-        return dlg.selectedFiles().constFirst();
+        return rememberFileDialogChoice(dlg.selectedFiles().constFirst());
     };
     FExchangeDialogs.AskOpenFileName = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(this, title, fileDialogPath(), filter));
     };
     FExchangeDialogs.Confirm = [this](const QString& q) {
         return QMessageBox::question(this, productCaption(), q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

@@ -3,6 +3,7 @@
 // look them up), so every form names each control as it makes it.
 #pragma once
 
+#include <QLabel>
 #include <QObject>
 #include <QString>
 
@@ -36,3 +37,28 @@ public:
 // The closing row of a dialog added to root: "OK" (Button1, the default, accepts)
 // and "Cancel" (Button2, rejects), right-aligned.
 void addOkCancelRow(QDialog* dialog, QBoxLayout* root, QPushButton*& Button1, QPushButton*& Button2);
+
+// Where a file dialog opens: a proposed absolute path as it stands; otherwise
+// the folder of the file last chosen in any file dialog of this run (still
+// there), else the home folder, never the folder the program was started
+// from; a proposed bare file name is put into that folder.
+QString fileDialogPath(const QString& aProposed = QString());
+// Notes the file (or folder) a file dialog gave, for the next dialog; returns it.
+QString rememberFileDialogChoice(const QString& aChosen);
+
+// A one-line label that shows as much of its text as fits, ending in "…" when
+// it is cut, with the whole text as its tooltip: for messages in a strip whose
+// width the other controls decide (the status line).
+class TElidedLabel : public QLabel {
+public:
+    explicit TElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& aText);
+    const QString& fullText() const { return FFullText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString FFullText;
+};

@@ -320,6 +320,7 @@ void TfrmKorv::onFirstIdle() {
         nbDMS_Precision->setValue(2);
     }
     fitLeftScrollBox();
+    showToolHint();
 }
 
 void TfrmKorv::fitLeftScrollBox() {

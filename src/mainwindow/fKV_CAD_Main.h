@@ -594,6 +594,14 @@ public:
     bool isCursorOverPBox() const;
     void invalidateWorkspaceForGesture();
     void actResetViewExecute();
+    // The Leather panel says so when the catalog holds no leather.
+    void showLeatherCatalogNotice();
+    // The status line shows the selection after a key or the wheel turned or scaled it.
+    void showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShapes);
+    // The status line's hint of what to click next with the chosen tool.
+    void showToolHint();
+    // The canvas changed its size: a drawing wholly in view stays in view.
+    void pboxResize();
     void changeStrokeWidthByWheel(float aDelta);
 
     // The view, its switches and the paint caches are TCanvasViewState's and
@@ -697,7 +705,8 @@ public:
     void actPrintExecute();
     void actExportAsPDFExecute();
     void timerPrintTimer();
-    void printPages();
+    // The preview (unless aShowPreview is false: the PDF export) and the page loop.
+    void printPages(bool aShowPreview);
     bool ensurePrinterAvailable();
     TPointF getPrintScaleFactor();
     TRectF getPrintPageRect(int aPageIndex) const;

@@ -5,6 +5,7 @@
 #include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uInterfaceLanguage.h"
 
 #include <QAbstractButton>
@@ -89,8 +90,12 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     // 8. The demo panel in the canvas's top-right corner fits its translated check box.
     if (pnlOpenDemoAtStartup && chkOpenDemoAtStartup) {
         const int w = chkOpenDemoAtStartup->sizeHint().width() + 48;
-        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, 5, w, pnlOpenDemoAtStartup->sizeHint().height());
+        // Below the scale bar, which shares the corner.
+        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, kScaleBarBottom + 5, w,
+                                          pnlOpenDemoAtStartup->sizeHint().height());
     }
+    showToolHint();
+    showLeatherCatalogNotice();
 }
 
 void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
@@ -222,8 +227,8 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 }
 
 void TfrmKorv::actImportTranslationFileExecute() {
-    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Korvel Translation TSV File (*.tsv)"));
+    const QString fileName = rememberFileDialogChoice(QFileDialog::getOpenFileName(
+        this, QString(), fileDialogPath(), QStringLiteral("Korvel Translation TSV File (*.tsv)")));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }

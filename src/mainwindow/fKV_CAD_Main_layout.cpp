@@ -631,6 +631,12 @@ QWidget* TfrmKorv::buildToolColumn() {
         if (b->objectName() == QLatin1String("sbMandala")) sbMandala = b;
     }
     l->addStretch(1);
+    // The chosen tool stands out in the accent colour, not by a shade of grey.
+    pnlLeft->setStyleSheet(QStringLiteral(
+        "QToolButton { background-color: #3A3D41; border: 1px solid #232528; border-radius: 3px; padding: 1px; }"
+        "QToolButton:hover { background-color: #474B50; }"
+        "QToolButton:checked { background-color: #14B8A6; color: #0F1113; border: 1px solid #7EEADB; }"
+        "QToolButton:disabled { color: #7A7E85; }"));
     btnRecalcIntersections = named(new QToolButton, "btnRecalcIntersections");
     btnRecalcIntersections->setText(QStringLiteral("Recalc Intersections"));
     btnRecalcIntersections->setFixedSize(105, 30);
@@ -895,6 +901,8 @@ void TfrmKorv::buildStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     lblStatus = label("lblStatus", QStringLiteral("Cordinate Info:"));
     StatusBar1->addWidget(lblStatus, 1);
+    lblToolHint = named(new TElidedLabel, "lblToolHint");
+    StatusBar1->addWidget(lblToolHint, 2);
     for (QLabel** field : {&lblID, &lblRange, &lblLength, &lblNumOfStitches, &lblTotalLength}) {
         *field = new QLabel(QStringLiteral("-"));
         (*field)->setMinimumWidth(70);

@@ -192,6 +192,7 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     o.FAutoPitchStopGap = static_cast<float>(dlg.nbOP_AutoPitchGapAllowance->value());
     o.FUseAutoSave = dlg.chkUseAutoSave->isChecked();
     o.FIncrementalSelectionMode = dlg.chkIncrementalSelection->isChecked();
+    o.FMentoriWithoutCtrl = dlg.chkMentoriWithoutCtrl->isChecked();
     o.FTrimUndoHistory = dlg.chkOP_TrimUndoHistory->isChecked();
     o.FGuaranteedUndoSteps = static_cast<int>(rounding::roundTiesToEven(dlg.nbOP_GuaranteedUndoSteps->value()));
     if (o.FGuaranteedUndoSteps <= 0) o.FGuaranteedUndoSteps = 1;

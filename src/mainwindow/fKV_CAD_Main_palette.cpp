@@ -201,7 +201,8 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
         for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
             for (TKV_Path* shape : *PathList) shape->SetSelected(false);
-            saveUndoSnapshot(QStringLiteral("L25664"));
+            // Shapes that had the style already change nothing: no step.
+            saveUndoSnapshotIfChanged(QStringLiteral("L25664"));
         }
     }
     repaintCanvas();

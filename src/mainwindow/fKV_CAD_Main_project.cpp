@@ -5,6 +5,7 @@
 // uAutosave, uDemoProjects); these methods gather the window's state, call
 // them and apply the result.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uCanvasRulers.h"
 
 #include "geometry/uDrawingRepairs.h"
 #include "io/uAutosave.h"
@@ -82,15 +83,16 @@ void TfrmKorv::setupProjectCommands() {
         }
     };
     FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-        QFileDialog dialog(this, QStringLiteral("プロジェクトを保存"), suggested, QStringLiteral("Korvel (*.kvc)"));
+        QFileDialog dialog(this, QStringLiteral("プロジェクトを保存"), fileDialogPath(suggested),
+                           QStringLiteral("Korvel (*.kvc)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("kvc"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-        return dialog.selectedFiles().first();
+        return rememberFileDialogChoice(dialog.selectedFiles().first());
     };
     FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("プロジェクトを開く"), startFolder,
-                                            QStringLiteral("Korvel (*.kvc)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, QStringLiteral("プロジェクトを開く"), fileDialogPath(startFolder), QStringLiteral("Korvel (*.kvc)")));
     };
     FProjectDialogs.ShowError = [this](const QString& text) {
         QMessageBox::critical(this, productCaption(), text, QMessageBox::Ok);
@@ -149,7 +151,9 @@ void TfrmKorv::placeDemoPanel() {
     if (!pnlOpenDemoAtStartup || !pbox) return;
     pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
-    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin), margin);
+    // Below the scale bar, which shares the corner.
+    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin),
+                               kScaleBarBottom + 5);
     pnlOpenDemoAtStartup->raise();
 }
 

@@ -206,6 +206,7 @@ void TfrmOptions::fillFromOptions(const TKV_Options& o) {
     nbOP_AutoPitchGapAllowance->setValue(o.FAutoPitchStopGap);
     chkUseAutoSave->setChecked(o.FUseAutoSave);
     chkIncrementalSelection->setChecked(o.FIncrementalSelectionMode);
+    chkMentoriWithoutCtrl->setChecked(o.FMentoriWithoutCtrl);
     chkOP_TrimUndoHistory->setChecked(o.FTrimUndoHistory);
     nbOP_GuaranteedUndoSteps->setValue(o.FGuaranteedUndoSteps);
     chkOP_TrimUndoHistoryChange();
@@ -218,7 +219,6 @@ void TfrmOptions::fillFromOptions(const TKV_Options& o) {
     rbUnitModeImperial->setChecked(o.FUnitMode == umIN);
     chkAutoDownload->setChecked(o.FAutomaticallyDownloadLeatherSimImages);
     chkNotifyNewImages->setChecked(o.FNotifyNewOrUpdatedSimImages);
-    // chkMentoriWithoutCtrl is neither filled nor taken back: that option changes only through the file.
 }
 
 void TfrmOptions::setUnitMode(const TKV_Options& options) {

@@ -131,6 +131,28 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     EXPECT_EQ(slash.Body, "{\"error\":\"unknown endpoint\",\"method\":\"GET\",\"path\":\"/paths/\"}");
 }
 
+TEST(McpWindow, HeadIsGetWithoutTheBodyAndUnservedMethodsSayWhatIsServed) {
+    ServedWindow s;
+    ASSERT_EQ(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0)).Status, 200);
+    const HttpReply get = s.send("GET", "/doc");
+    const HttpReply head = s.send("HEAD", "/doc");
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_TRUE(head.Body.empty());
+    EXPECT_EQ(head.Headers.find("Content-Length")->second, std::to_string(get.Body.size()));
+    EXPECT_EQ(s.send("HEAD", "/nowhere").Status, 404);
+    // The server knows from the routes what each path serves.
+    const HttpReply patch = s.send("PATCH", "/shapes/1");
+    EXPECT_EQ(patch.Status, 405);
+    ASSERT_TRUE(patch.hasHeader("Allow"));
+    EXPECT_EQ(patch.Headers.find("Allow")->second, "GET, HEAD, PUT, DELETE");
+    const HttpReply brew = s.send("BREW", "/coffee");
+    EXPECT_EQ(brew.Status, 501);
+    EXPECT_FALSE(brew.hasHeader("Allow"));
+    // Served methods keep the dispatcher's own answer for a path they do not serve.
+    EXPECT_EQ(s.send("POST", "/doc").Status, 404);
+    EXPECT_EQ(s.W.PathList->count(), 1);
+}
+
 TEST(McpWindow, RefusedRequestsChangeNothing) {
     ServedWindow s;
     const int id = parsed(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0))).value("id", -1);

@@ -539,12 +539,12 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     x.kinds.clear();
     x.openTarget = writeFile(x.out, "rot.svg",
                              "<svg xmlns='http://www.w3.org/2000/svg'>"
-                             "<line transform='rotate(30)' x1='0' y1='0' x2='10' y2='0'/></svg>");
+                             "<line transform='rotate(30, 1)' x1='0' y1='0' x2='10' y2='0'/></svg>");
     x.sizeAnswers = {QString("10")};
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Warning);
-    EXPECT_TRUE(x.messages.front().startsWith("Warning: Invalid transform string format: rotate(30)"));
+    EXPECT_TRUE(x.messages.front().startsWith("Warning: Invalid transform string format: rotate(30, 1)"));
     EXPECT_EQ(x.w.PathList->count(), 1) << "imported untransformed";
 
     x.messages.clear();

@@ -29,7 +29,20 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "LS_NothingToFrame",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
-                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable"};
+                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable",
+                                     "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
+
+// The status line's hints of what to click next with each tool, and the
+// Leather panel's note on an empty catalog: texts of our own, too.
+const QStringList kHintKeys = {
+    "lblLeatherCatalogEmpty", "toolHint_sbSelect", "toolHint_sbDot", "toolHint_sbLine_0", "toolHint_sbLine_1",
+    "toolHint_sbBezier_0", "toolHint_sbBezier_1", "toolHint_sbBezier_2", "toolHint_sbBezier_3", "toolHint_sbCircle_0",
+    "toolHint_sbCircle_1", "toolHint_sbArc_0", "toolHint_sbArc_1", "toolHint_sbArc_2", "toolHint_sbRect_0",
+    "toolHint_sbRect_1", "toolHint_sbText", "toolHint_sbStitch_0", "toolHint_sbStitch_1", "toolHint_sbMentori_0",
+    "toolHint_sbMentori_1", "toolHint_sbOffset_0", "toolHint_sbOffset_1", "toolHint_sbCenterLine_0",
+    "toolHint_sbCenterLine_1", "toolHint_sbDistMarkLine_0", "toolHint_sbDistMarkLine_1", "toolHint_sbTrimming",
+    "toolHint_sbDimensionLine_0", "toolHint_sbDimensionLine_1", "toolHint_sbDimensionLine_2", "toolHint_sbMandala",
+    "toolHint_sbBackdrop", "toolHint_sbLeatherSimulator"};
 
 QString unescape(const QString& text) {
     QString out;
@@ -93,6 +106,10 @@ TEST(BuiltinTable, EveryKeyHasItsEnglishText) {
     EXPECT_EQ(checked, 180 + 3 + 481);
     EXPECT_EQ(expectedKeys.size(), 654);
     for (const QString& key : kOwnEnglishKeys) {
+        expectedKeys.insert(key);
+        EXPECT_FALSE(english.value(key).isEmpty()) << key.toStdString();
+    }
+    for (const QString& key : kHintKeys) {
         expectedKeys.insert(key);
         EXPECT_FALSE(english.value(key).isEmpty()) << key.toStdString();
     }
