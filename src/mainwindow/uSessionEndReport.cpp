@@ -2,6 +2,7 @@
 
 #include "platform/SafeFileWrite.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,20 +23,24 @@ QString sessionEndReportPath(const QString& appDataPath) {
     return QDir(appDataPath).filePath(QStringLiteral("last_end_problems.txt"));
 }
 
-QString fallbackSessionEndReportPath() {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("korvel-last-end-%1.txt").arg(::getuid()));
+QString fallbackSessionEndReportPath(const QString& appDataPath) {
+    // Named for this user and this data folder: only a start on the same folder reads it.
+    const QByteArray folder =
+        QCryptographicHash::hash(QDir(appDataPath).absolutePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("korvel-last-end-%1-%2.txt").arg(::getuid()).arg(QString::fromLatin1(folder)));
 }
 
 bool writeSessionEndReport(const QString& appDataPath, const QStringList& problems) {
     if (problems.isEmpty()) return true;
     const QByteArray text = problems.join(kSeparator).toUtf8() + '\n';
     return writeFileReplacing(sessionEndReportPath(appDataPath), text) ||
-           writeFileReplacing(fallbackSessionEndReportPath(), text);
+           writeFileReplacing(fallbackSessionEndReportPath(appDataPath), text);
 }
 
 QStringList takeSessionEndReport(const QString& appDataPath) {
     QStringList problems;
-    for (const QString& path : {sessionEndReportPath(appDataPath), fallbackSessionEndReportPath()}) {
+    for (const QString& path : {sessionEndReportPath(appDataPath), fallbackSessionEndReportPath(appDataPath)}) {
         const QFileInfo info(path);
         // In the shared temporary folder only a file of this user is ours.
         if (!info.isFile() || info.ownerId() != ::getuid() || info.size() > kMaxNoteBytes) continue;

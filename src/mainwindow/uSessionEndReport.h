@@ -2,7 +2,7 @@
 // session (SIGTERM, SIGHUP). Such an end never waits on a person, so its
 // failures go to stderr and into this note, which the next start shows in one
 // message and deletes. The note lies in the data folder, or, when that refuses
-// it, in the system's temporary folder under a name of this user.
+// it, in the system's temporary folder under a name of this user and folder.
 #pragma once
 
 #include <QString>
@@ -10,8 +10,8 @@
 
 // "last_end_problems.txt" in the data folder.
 QString sessionEndReportPath(const QString& appDataPath);
-// "korvel-last-end-<user id>.txt" in the system's temporary folder.
-QString fallbackSessionEndReportPath();
+// "korvel-last-end-<user id>-<data folder's digest>.txt" in the system's temporary folder.
+QString fallbackSessionEndReportPath(const QString& appDataPath);
 
 // Writes the problems, one paragraph each, where it can. False when neither
 // place takes the note.

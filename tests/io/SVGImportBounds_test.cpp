@@ -73,6 +73,14 @@ std::string stretchedCircle() {
            "<path d='M 10 10 C 20 200 180 -100 190 190'/>";
 }
 
+// Texts nested in texts, each with a few characters of its own.
+std::string nestedTexts(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<text x='10' y='10'>Wallet " + std::to_string(i);
+    for (int i = 0; i < depth; ++i) body += "</text>";
+    return body;
+}
+
 } // namespace
 
 TEST(SVGImportBounds, StretchedCircleIsLeftOutAndTheRestImports) {
@@ -142,11 +150,20 @@ TEST(SVGImportBounds, RefusedFilesLeaveTheDrawingAndItsIntersectionsAlone) {
         grid += "<line x1='" + at + "' y1='0' x2='" + at + "' y2='195'/><line x1='0' y1='" + at + "' x2='195' y2='" +
                 at + "'/>";
     }
+    // Texts beyond their bound, refused before any is outlined (see
+    // TextsAreBoundedBeforeTheyAreOutlined): nested texts (201 kB), one text
+    // of 550,000 characters, 80,000 W's.
+    const std::string nested = nestedTexts(20000);
+    const std::string longText = "<text x='5' y='20'>" + std::string(550000, 'a') + "</text>";
+    const std::string manyWs = "<text x='5' y='20'>" + std::string(80000, 'W') + "</text>";
     const struct {
         const char* name;
         const std::string& body;
         TSVGImportRefusal expected;
     } cases[] = {{"many.svg", tooMany, TSVGImportRefusal::TooManyShapes},
+                 {"nested texts.svg", nested, TSVGImportRefusal::TooManyShapes},
+                 {"long text.svg", longText, TSVGImportRefusal::TooManyShapes},
+                 {"many Ws.svg", manyWs, TSVGImportRefusal::TooManyShapes},
                  {"heaped.svg", heaped, TSVGImportRefusal::TooManyCrossings},
                  {"grid.svg", grid, TSVGImportRefusal::TooManyCrossings}};
     for (const auto& c : cases) {
@@ -169,40 +186,22 @@ TEST(SVGImportBounds, RefusedFilesLeaveTheDrawingAndItsIntersectionsAlone) {
 // Texts are bounded before any of them is outlined: a file whose texts hold
 // more than kMaxSvgImportTextCharacters characters is refused whole, as one with
 // too many outline points; a text's parts (tspan, even nested texts) are one
-// text with it, collected once. Known costs before the bound (8 cores, an
-// unloaded machine): the nested file 10 s, the long text 122 s, the W's 8.6 s;
+// text with it, collected once. Before the bound, a review measured the
+// files of RefusedFilesLeaveTheDrawingAndItsIntersectionsAlone at 10 s (nested
+// texts), 122 s (550,000 characters) and 8.6 s (80,000 W's);
 // bench/SVGImportWorstCase_bench.cpp times them now.
-std::string nestedTexts(int depth) {
-    std::string body;
-    for (int i = 0; i < depth; ++i) body += "<text x='10' y='10'>Wallet " + std::to_string(i);
-    for (int i = 0; i < depth; ++i) body += "</text>";
-    return body;
-}
-
 TEST(SVGImportBounds, TextsAreBoundedBeforeTheyAreOutlined) {
-    const std::string nested = nestedTexts(20000);
-    const std::string longText = "<text x='5' y='20'>" + std::string(550000, 'a') + "</text>";
-    std::string manyWs = "<text x='5' y='20'>";
-    for (int i = 0; i < 80000; ++i) manyWs += 'W';
-    manyWs += "</text>";
-    ASSERT_GT(nested.size(), 200000u);
-    const struct {
-        const char* name;
-        const std::string& body;
-    } refusedCases[] = {{"nested.svg", nested}, {"long.svg", longText}, {"ws.svg", manyWs}};
-    for (const auto& c : refusedCases) {
-        SCOPED_TRACE(c.name);
-        for (const bool explode : {true, false}) {
-            BoundedRun run;
-            const int shapes = run.doc.count();
-            QTemporaryDir dir;
-            run.answers = {QString("150")};
-            const TSVGImportOutcome out = run.run(writeSvg(dir, c.name, c.body), explode);
-            EXPECT_EQ(out.Status, TSVGImportStatus::Refused);
-            ASSERT_EQ(run.refused.size(), 1u);
-            EXPECT_EQ(run.refused[0].first, TSVGImportRefusal::TooManyShapes);
-            EXPECT_EQ(run.doc.count(), shapes);
-        }
+    // Beyond the bound, split or not: refused whole.
+    const std::string manyWs = "<text x='5' y='20'>" + std::string(kMaxSvgImportTextCharacters + 1, 'W') + "</text>";
+    for (const bool explode : {true, false}) {
+        BoundedRun run;
+        const int shapes = run.doc.count();
+        QTemporaryDir dir;
+        const TSVGImportOutcome out = run.run(writeSvg(dir, "ws.svg", manyWs), explode);
+        EXPECT_EQ(out.Status, TSVGImportStatus::Refused) << explode;
+        ASSERT_EQ(run.refused.size(), 1u);
+        EXPECT_EQ(run.refused[0].first, TSVGImportRefusal::TooManyShapes);
+        EXPECT_EQ(run.doc.count(), shapes);
     }
 
     // Within the bound: a label with its parts is one text shape, the nested

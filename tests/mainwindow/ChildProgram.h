@@ -5,6 +5,8 @@
 // reached the state the parent waits for.
 #pragma once
 
+#include "mainwindow/fKV_CAD_Main.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,8 +16,21 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <sys/types.h>
+
+// A card holder's outline drawn over the HTTP routes, as an agent would: a
+// strap line and two rounded ends, not saved.
+inline void drawCardHolderOverHttp(TfrmKorv& w) {
+    for (const auto& [route, body] : {std::pair{"/shapes/line", R"({"x1":0,"y1":0,"x2":80,"y2":0})"},
+                                      std::pair{"/shapes/circle", R"({"cx":0,"cy":20,"r":10})"},
+                                      std::pair{"/shapes/circle", R"({"cx":80,"cy":20,"r":10})"}}) {
+        int status = 0;
+        w.routeMcpRequest("POST", route, body, status);
+        ASSERT_EQ(status, 200) << route;
+    }
+}
 
 class ChildProgram {
 public:

@@ -25,19 +25,11 @@ namespace {
 
 constexpr const char* kChildVariable = "KORVEL_CRASH_RECOVERY_CHILD";
 
-void request(TfrmKorv& w, const char* method, const char* path, const std::string& body) {
-    int status = 0;
-    w.routeMcpRequest(method, path, body, status);
-    ASSERT_EQ(status, 200) << method << " " << path;
-}
-
 // The first run: draws, autosaves and waits to be killed.
 TEST(CrashRecovery, DISABLED_DrawAutosaveAndWait) {
     if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs only as a child process";
     TfrmKorv w;
-    request(w, "POST", "/shapes/line", R"({"x1":0,"y1":0,"x2":80,"y2":0})");
-    request(w, "POST", "/shapes/circle", R"({"cx":0,"cy":20,"r":10})");
-    request(w, "POST", "/shapes/circle", R"({"cx":80,"cy":20,"r":10})");
+    drawCardHolderOverHttp(w);
     // Ten seconds later, as the timer sees it: the autosave is due.
     w.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
     w.TimerAutoSaveTimer();

@@ -31,12 +31,6 @@ namespace {
 constexpr const char* kChildVariable = "KORVEL_SESSION_END_CHILD";
 constexpr const char* kObeyVariable = "KORVEL_SESSION_END_OBEY_PERMISSIONS";
 
-void request(TfrmKorv& w, const char* method, const char* path, const std::string& body) {
-    int status = 0;
-    w.routeMcpRequest(method, path, body, status);
-    ASSERT_EQ(status, 200) << method << " " << path;
-}
-
 // The program as a user runs it, ended by the session. Run only as the child
 // of the test after it.
 TEST(SessionEnd, DISABLED_ProgramEndedByTheSession) {
@@ -46,10 +40,7 @@ TEST(SessionEnd, DISABLED_ProgramEndedByTheSession) {
     if (qEnvironmentVariableIsSet(kObeyVariable)) obey.emplace();
     TfrmKorv w;
     ASSERT_TRUE(w.startMcpServer(0));
-    // A card holder's outline: a strap line and two rounded ends, not saved.
-    request(w, "POST", "/shapes/line", R"({"x1":0,"y1":0,"x2":80,"y2":0})");
-    request(w, "POST", "/shapes/circle", R"({"cx":0,"cy":20,"r":10})");
-    request(w, "POST", "/shapes/circle", R"({"cx":80,"cy":20,"r":10})");
+    drawCardHolderOverHttp(w);
     ASSERT_TRUE(w.PathList->FIsChanged);
     w.installTerminationSignals();
     w.show();
