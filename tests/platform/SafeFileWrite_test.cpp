@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -167,4 +171,47 @@ TEST(SharedFile, AFolderThatRefusesWritesNamesTheReasonAndWhereTheChangeWent) {
     EXPECT_EQ(readFile(copy), QByteArray("old+mine")) << "the merged change is kept";
     EXPECT_FALSE(QFile::exists(path + ".lock"));
     QFileInfo(copy).dir().removeRecursively();
+}
+
+// A read-only file system (a mount the child process sees read-only): the
+// reason is the system's, "Read-only file system". The child runs in a mount
+// namespace of its own (unshare), so nothing outside it changes; where the
+// system offers no such namespace the test is skipped.
+TEST(SharedFile, DISABLED_ReadOnlyFileSystemChild) {
+    const QString path = qEnvironmentVariable("KORVEL_READ_ONLY_FILE");
+    if (path.isEmpty()) GTEST_SKIP() << "runs only as a child process";
+    QString error;
+    EXPECT_FALSE(updateSharedFile(
+        path, [](const std::optional<QByteArray>& disk) { return std::optional<QByteArray>(*disk + "+mine"); }, &error));
+    std::printf("reason %s\n", qPrintable(error));
+    EXPECT_TRUE(error.startsWith("Read-only file system")) << error.toStdString();
+    const qsizetype from = error.indexOf("written to ") + 11;
+    ASSERT_GT(from, 10) << error.toStdString();
+    const QString copy = error.mid(from, error.indexOf(" instead", from) - from);
+    EXPECT_EQ(readFile(copy), QByteArray("old+mine"));
+    QFileInfo(copy).dir().removeRecursively();
+}
+
+TEST(SharedFile, AReadOnlyFileSystemIsNamedAsSuch) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("korvel");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/kv_options.ini", "old");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORVEL_READ_ONLY_FILE", folder + "/kv_options.ini");
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
+    child.setProcessEnvironment(env);
+    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" || exit 77; "
+                                          "exec \"$2\" --gtest_filter=SharedFile.DISABLED_ReadOnlyFileSystemChild "
+                                          "--gtest_also_run_disabled_tests");
+    child.start("unshare", {"-rm", "sh", "-c", script, "sh", folder, QCoreApplication::applicationFilePath()});
+    if (!child.waitForStarted(10000)) GTEST_SKIP() << "no unshare here";
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
+    if (child.exitCode() == 77 || out.contains("unshare failed")) GTEST_SKIP() << "no mount namespace here: " << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("reason Read-only file system")) << out.toStdString();
+    EXPECT_EQ(readFile(folder + "/kv_options.ini"), QByteArray("old"));
 }
