@@ -31,26 +31,9 @@ QStringList listAutosaveFiles(const QString& appDataPath) {
     return paths;
 }
 
-QString recoveryFilePath(const QString& autosavePath) {
-    const QFileInfo info(autosavePath);
-    const QDir folder = info.dir();
-    QString name = info.fileName();
-    name.replace(QStringLiteral("autosave"), QStringLiteral("delete_anytime"));
-    static const QString kSuffix = QStringLiteral(".tmp");
-    while (QFileInfo::exists(folder.filePath(name))) {
-        if (name.endsWith(kSuffix))
-            name.insert(name.size() - kSuffix.size(), QLatin1Char('a'));
-        else
-            name += QLatin1Char('a');
-    }
-    return folder.filePath(name);
-}
-
-QString keepUnrecoveredAutosave(const QString& recoveryPath, const QString& autosavePath) {
-    const QString from =
-        !QFileInfo::exists(autosavePath) && QFile::rename(recoveryPath, autosavePath) ? autosavePath : recoveryPath;
-    const QString kept = keepUnreadableFile(from);
-    return kept.isEmpty() ? from : kept;
+QString keepUnrecoveredAutosave(const QString& autosavePath) {
+    const QString kept = keepUnreadableFile(autosavePath);
+    return kept.isEmpty() ? autosavePath : kept;
 }
 
 QString autosaveLockPath(const QString& autosavePath) { return autosavePath + QStringLiteral(".lock"); }

@@ -526,7 +526,7 @@ bool TfrmKorv::restoreAutosave() {
         if (!readProjectInto(path, &failure, true, &skipped)) {
             // Kept aside under a dated name (the lock still keeps other copies
             // off it); start-up goes on from an empty document.
-            const QString kept = keepUnrecoveredAutosave(path, path);
+            const QString kept = keepUnrecoveredAutosave(path);
             lock.reset();
             showProjectError(QStringLiteral("Autosave data error: \n") +
                              FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -474,4 +475,32 @@ TEST(UserFilesRobustness, AFolderThatRefusesWritesIsNamedWithTheSystemsReasonAnd
     EXPECT_TRUE(readBytes(rescued[1]).contains("Read-only test iron")) << rescued[1].toStdString();
     EXPECT_FALSE(readBytes(QDir(data).filePath("kv_options.ini")).contains("ThreadCycleMm=555"));
     QFileInfo(rescued[0]).dir().removeRecursively();
+}
+
+// A kill while a lock file was being made leaves it empty: nobody holds it,
+// so the closing copy's change is saved at once, without waiting on it.
+TEST(UserFilesRobustness, AnEmptyLockLeftByAKillNeverCostsAClosingCopyItsChange) {
+    TemporaryHome home;
+    {
+        TfrmKorv earlier;
+        earlier.close();
+    }
+    const QString data = QDir(home.path()).filePath("korvel");
+    for (const char* lock : {"kv_options.ini.lock", "prickingirons.kvcp.lock"}) writeBytes(QDir(data).filePath(lock), "");
+    TMessageCatcher catcher;
+    auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
+    catcher.attach(*w);
+    w->TimerAutoSave->stop();
+    w->FOptions->FThreadCycleMm = 444.0f;
+    auto group = std::make_unique<TPrickingIronGroup>(false);
+    group->FPrickingIron->FName = QStringLiteral("Empty lock test iron");
+    w->FPrickingIronGroups.push_back(std::move(group));
+    QElapsedTimer clock;
+    clock.start();
+    w->close();
+    EXPECT_LT(clock.elapsed(), 4000) << "no save waited on a lock nobody holds";
+    w.reset();
+    EXPECT_TRUE(catcher.Messages.isEmpty()) << catcher.Messages.join("\n").toStdString();
+    EXPECT_TRUE(readBytes(QDir(data).filePath("kv_options.ini")).contains("ThreadCycleMm=444"));
+    EXPECT_TRUE(readBytes(QDir(data).filePath("prickingirons.kvcp")).contains("Empty lock test iron"));
 }
