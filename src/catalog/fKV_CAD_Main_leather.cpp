@@ -163,7 +163,7 @@ void TfrmKorv::setupLeatherCatalog() {
 
 void TfrmKorv::saveLeatherCatalogAndRepository() {
     auto warn = [this](const QString& text) {
-        if (FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
+        if (!fileProblemTakenCareOf(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
     if (FCatalogDict && !saveCatalogShops(&error)) warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
@@ -179,6 +179,7 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
 void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
     for (const TUnreadableFile& file : aFiles) {
         const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
+        if (fileProblemTakenCareOf(text)) continue;
         if (!FCreated)
             FPendingStartupErrors << text;
         else if (FLeatherDialogs.ShowError)
@@ -274,8 +275,11 @@ void TfrmKorv::loadCatalogShops() {
     }();
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
-    if (result.SaveRan && !result.Save.Saved)
-        FPendingStartupErrors << FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))});
+    if (result.SaveRan && !result.Save.Saved) {
+        const QString text = FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"),
+                                                           {result.Save.Errors.join(QStringLiteral("; "))});
+        if (firstTimeSaid(text)) FPendingStartupErrors << text;
+    }
     rebuildLeatherShopList(0);
 }
 

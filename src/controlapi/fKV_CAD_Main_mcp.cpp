@@ -73,6 +73,7 @@ public:
         W.invalidateGroupBoundsOf(aShapes);
     }
     void saveUndoSnapshot(const QString& aTag) override { W.saveUndoSnapshot(aTag); }
+    void saveUndoSnapshotKeepingLinks(const QString& aTag) override { W.saveUndoSnapshot(aTag, false); }
     void repaintCanvas() override { W.repaintCanvas(false); }
 
     int undoDepth() const override { return W.undoDepth(); }

@@ -70,6 +70,9 @@ public:
     // The shapes are about to be freed: nothing of the window may keep referring to them.
     virtual void letGoOfShapes(const std::vector<TKV_Path*>& aShapes) = 0;
     virtual void saveUndoSnapshot(const QString& aTag) = 0;
+    // A step whose new holes stay unlinked: the window's repair of the stitch
+    // order (which runs while the simulation shows) is left out of it.
+    virtual void saveUndoSnapshotKeepingLinks(const QString& aTag) { saveUndoSnapshot(aTag); }
     virtual void repaintCanvas() = 0;
 
     // Undo and redo as the menu commands run them.

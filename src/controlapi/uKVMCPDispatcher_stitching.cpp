@@ -258,7 +258,8 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
     std::vector<int> ids;
     if (placement.newHoleCount() > 0) {
         ids = holeIds(FWindow.applyHolePlacement(placement));
-        FWindow.saveUndoSnapshot(QStringLiteral("L43458"));
+        // Never linked: not even by the order repair while the simulation shows (after POST /thread).
+        FWindow.saveUndoSnapshotKeepingLinks(QStringLiteral("L43458"));
         FWindow.repaintCanvas();
     }
     // The pitch as laid: the holes' mean spacing along the route.

@@ -203,6 +203,10 @@ struct TKVMCPServer::TImpl {
     std::deque<TJob> Jobs;
     std::unordered_set<std::string> Running;  // paths of the shareable requests being run
     std::vector<TReply> Replies;
+    // Connections whose request body a worker has let go of, told before the
+    // reply is written: a client that has its reply may send the next large
+    // body at once, and it must find the room free.
+    std::vector<std::uint64_t> BodiesFreed;
     bool Stopping = false;
     bool WorkersQuit = false;
     std::atomic<int> Open{0};
@@ -284,6 +288,14 @@ struct TKVMCPServer::TImpl {
             }
             // Another worker may wait for this path to be free.
             JobReady.notify_all();
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                for (TJob& job : answered) {
+                    // The body is no longer needed; the front counts it free.
+                    job.Request = TKVMCPHttpRequest();
+                    BodiesFreed.push_back(job.Connection);
+                }
+            }
             const std::size_t bodyLength = body.size();
             const TPiece shared = makePiece(std::move(body));
             for (TJob& job : answered) {
@@ -292,8 +304,6 @@ struct TKVMCPServer::TImpl {
                 reply.Out.push_back(makePiece(mcpReplyHead(status, contentType, bodyLength, keep, idleSeconds())));
                 if (!job.HeadOnly && bodyLength > 0) reply.Out.push_back(shared);
                 reply.CloseAfterWrite = !keep;
-                // The body is no longer needed; the front counts it free when the reply comes.
-                job.Request = TKVMCPHttpRequest();
                 // Written from here, the reply need not wait for the front thread to wake.
                 reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset, [](const TPiece&) {});
                 std::lock_guard<std::mutex> lock(Mutex);
@@ -398,7 +408,18 @@ struct TKVMCPServer::TImpl {
     bool admitBody(TConnection& c) {
         const std::size_t announced = c.Reader.bodyBytesAnnounced();
         if (announced <= c.BodyBytes) return true;
-        if (announced > kMCPSmallBodyBytes && BodyBytes - c.BodyBytes + announced > Limits.MaxBodyBytes) {
+        const auto beyondCap = [&] {
+            return announced > kMCPSmallBodyBytes && BodyBytes - c.BodyBytes + announced > Limits.MaxBodyBytes;
+        };
+        if (beyondCap()) {
+            std::vector<std::uint64_t> freed;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                freed.swap(BodiesFreed);
+            }
+            countBodiesFree(freed);
+        }
+        if (beyondCap()) {
             replyError(c, 503);
             return false;
         }
@@ -651,12 +672,24 @@ struct TKVMCPServer::TImpl {
             closeConnection(writing[i].second, true);
     }
 
+    // A connection stays in Handling until its reply is taken, so an id here
+    // still names the request whose body was freed.
+    void countBodiesFree(const std::vector<std::uint64_t>& aIds) {
+        for (std::uint64_t id : aIds)
+            if (TConnection* c = find(id)) setBodyBytes(*c, 0);
+    }
+
     void takeReplies() {
         std::vector<TReply> replies;
+        std::vector<std::uint64_t> freed;
         {
+            // Both at once: a freed body whose reply is not in this batch
+            // belongs to a request that is still being answered.
             std::lock_guard<std::mutex> lock(Mutex);
             replies.swap(Replies);
+            freed.swap(BodiesFreed);
         }
+        countBodiesFree(freed);
         for (TReply& r : replies) {
             TConnection* c = find(r.Connection);
             if (!c) continue;

@@ -24,12 +24,15 @@ void TfrmKorv::applyUndoOptions() {
 // without searching the window's widgets, which every step asks.
 bool TfrmKorv::isBackdropToolActive() const { return currentTool() == TToolKind::Backdrop; }
 
-void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
+void TfrmKorv::saveUndoSnapshot(const QString& aTag) { saveUndoSnapshot(aTag, true); }
+
+void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
     debugLog(QStringLiteral("snap:") + aTag);
     if (!PathList || !FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
-    if ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
-        PathList->FNumAlwaysShowStitchSimulator > 0)
+    if (aRepairStitchOrder &&
+        ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
+         PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
     if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;

@@ -216,12 +216,18 @@ std::vector<TPointF> readPoints(std::string_view text) {
     return points;
 }
 
+// The characters of a text element and its parts (tspan ...), collected up to
+// a number of bytes: past it the text is too long anyway.
 struct TextCollector : pugi::xml_tree_walker {
+    explicit TextCollector(std::size_t maxBytes) : FMaxBytes(maxBytes) {}
     std::string text;
     bool for_each(pugi::xml_node& node) override {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
-        return true;
+        return text.size() <= FMaxBytes;
     }
+
+private:
+    std::size_t FMaxBytes;
 };
 
 bool isUndrawnContainer(std::string_view name) {
@@ -566,17 +572,22 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
         } else if (name == "use") {
             drawUse(walk, node, groupId, stack, depth);
         } else if (name == "text") {
-            TextCollector collector;
+            // Bounded before anything is outlined: a character takes at most
+            // four bytes, so this many bytes hold every text the budget allows.
+            const std::size_t budget = kMaxSvgImportTextCharacters - std::min(walk.TextCharacters, kMaxSvgImportTextCharacters);
+            TextCollector collector(4 * budget + 4);
             node.traverse(collector);
             const QString text = QString::fromUtf8(collector.text.c_str());
-            if (!text.trimmed().isEmpty()) {
-                const TPointF anchor = combinedMatrix(stack, walk)
-                                           .map(TPointF(float(attrLength(node, "x", 0.0)),
-                                                        float(attrLength(node, "y", 0.0))));
-                if (!withinImportRange(anchor)) {
-                    ++walk.FarOffElements;
-                    return;
-                }
+            walk.TextCharacters += std::size_t(text.size());
+            const TPointF anchor = combinedMatrix(stack, walk)
+                                       .map(TPointF(float(attrLength(node, "x", 0.0)), float(attrLength(node, "y", 0.0))));
+            if (walk.TextCharacters > kMaxSvgImportTextCharacters) {
+                walk.Points = kMaxSvgImportPoints + 1;
+            } else if (text.trimmed().isEmpty()) {
+                // Nothing to draw.
+            } else if (!withinImportRange(anchor)) {
+                ++walk.FarOffElements;
+            } else {
                 ++walk.Pieces;
                 auto shape = newShape(walk.Style, walk.Ids, groupId);
                 shape->drawTextPath(text, anchor, 10.0f, 0.0f, walk.Style.FontFamily, 0.0f, 1.0f);
@@ -587,6 +598,11 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
         }
     }
 
+    // A text's parts (tspan, nested texts) were outlined with it.
+    if (name == "text") {
+        if (pushed) stack.pop_back();
+        return;
+    }
     const int childGroupId = walk.Ids.getNextID();
     if (depth < kMaxSvgNesting && !isUndrawnContainer(name))
         for (pugi::xml_node child : node.children()) importSvgElements(walk, child, childGroupId, stack, depth + 1);

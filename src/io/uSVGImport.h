@@ -71,6 +71,7 @@ struct TSVGImportWalk {
     std::size_t Pieces = 0;               // shapes the walk will make so far
     std::size_t Points = 0;               // outline points made so far (flattened curves count)
     int FarOffElements = 0;               // left out: beyond kMaxSvgImportCoordinate
+    std::size_t TextCharacters = 0;       // characters of the texts outlined so far
 };
 
 struct TSVGImportResult {
@@ -105,6 +106,10 @@ inline constexpr std::size_t kMaxSvgImportPoints = 1000000;
 inline constexpr double kMaxSvgImportPairWork = 1.0e8;
 inline constexpr double kMaxSvgImportSizeMm = 10000.0;
 inline constexpr int kMaxSvgImportCrossings = 20000;
+// Texts are outlined glyph by glyph, the dearest work of an import: a file
+// whose texts hold more characters than this in all is refused as one with
+// too many outline points, before any of them is outlined.
+inline constexpr std::size_t kMaxSvgImportTextCharacters = 5000;
 
 // ---- Numbers, lengths and transforms ------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "mainwindow/fOptions.h"
 #include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "mainwindow/uSessionEndReport.h"
 #include "platform/FontSubstitutions.h"
 #include "texts/uQtTexts.h"
 
@@ -249,7 +250,13 @@ void TfrmKorv::FormCreate() {
     connectBezierCommands();
     connectMandalaCommands();
     connectExchangeCommands();
+    // What the last end on a signal could not save, in one message in the language now chosen.
+    if (const QStringList lastEnd = takeSessionEndReport(FAppDataPath); !lastEnd.isEmpty())
+        FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
+                                     QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
+    // What the settings, irons and shops are now: the timer writes what changes from here on.
+    saveUserFilesWhenChanged();
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
     if (!FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
@@ -421,6 +428,8 @@ void TfrmKorv::FormDestroy() {
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
+    // A recovered file not yet replaced stays for the next start.
+    FRecoveredAutosaveLock.reset();
     // The edge-drag list points into the document just freed.
     freeEdgeDragInfos(FDraggingEdges);
     freeLeatherCatalogAndRepository();

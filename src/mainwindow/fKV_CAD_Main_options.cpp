@@ -115,8 +115,7 @@ bool TfrmKorv::saveOptions() {
     // A file that could not be read, nor moved aside, is never written over.
     if (!FOptionsFile.Writable) return false;
     const QString path = optionsFilePath(FAppDataPath);
-    const std::string mine =
-        writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, gatherOptionsWindowValues());
+    const std::string mine = optionsTextNow();
     QString error;
     const bool saved = updateSharedFile(
         path,
@@ -145,8 +144,28 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
     reportUserFileProblem(userFileProblemText(aReport, *FMultiLang, FLangID));
 }
 
+bool TfrmKorv::firstTimeSaid(const QString& aText) {
+    if (FSaidFileProblems.contains(aText)) return false;
+    FSaidFileProblems.insert(aText);
+    return true;
+}
+
+std::string TfrmKorv::optionsTextNow() const {
+    return writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, gatherOptionsWindowValues());
+}
+
+bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
+    if (noteIfEndingOnSignal(aText)) return true;
+    if (FSavingWhenChanged) {
+        // A save nobody asked for opens no dialog; the close says it, once.
+        if (lblStatus) lblStatus->setText(aText);
+        return true;
+    }
+    return !firstTimeSaid(aText);
+}
+
 void TfrmKorv::reportUserFileProblem(const QString& aText) {
-    if (aText.isEmpty()) return;
+    if (aText.isEmpty() || fileProblemTakenCareOf(aText)) return;
     if (FServiceHooks.ShowWarning) FServiceHooks.ShowWarning(aText);
 }
 

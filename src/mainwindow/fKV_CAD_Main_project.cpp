@@ -13,6 +13,8 @@
 #include "io/uProjectFile.h"
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/uUserFileProblems.h"
+#include "platform/SafeFileWrite.h"
 #include "platform/ZipBase64.h"
 
 #include <QAction>
@@ -31,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -263,7 +267,8 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
 }
 
 bool TfrmKorv::saveProjectToFile() {
-    if (FFilename.isEmpty()) return saveProjectAs();
+    // A file read only in part is written over only when the user names it again.
+    if (FFilename.isEmpty() || FFilename == FProtectedProjectFile) return saveProjectAs();
     QString error;
     if (writeProjectFile(&error)) return true;
     showProjectError(error);
@@ -279,10 +284,13 @@ bool TfrmKorv::saveProjectAs() {
     const QString chosen = FProjectDialogs.AskSaveFileName ? FProjectDialogs.AskSaveFileName(suggested) : QString();
     if (chosen.isEmpty()) return false;
     const QString previous = FFilename;
+    const QString protectedFile = std::exchange(FProtectedProjectFile, QString());
     FFilename = withProjectExtension(chosen);
+    // The user's word: the name chosen here, over an existing file only after the dialog asked.
     if (saveProjectToFile()) return true;
     // A write that failed leaves the document under its old name.
     FFilename = previous;
+    FProtectedProjectFile = protectedFile;
     return false;
 }
 
@@ -308,7 +316,8 @@ bool TfrmKorv::confirmSaveChanges() {
 // ------------------------------------------------------------------- reading
 
 // A file that is no project, with aNotAProjectFails: the message is then not shown, and nothing after the read runs.
-bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails) {
+bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails,
+                               QStringList* aSkipped) {
     sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
@@ -364,6 +373,22 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     takeBackdrops();
     for (const TProjectMessage& m : r.Messages)
         showProjectError((m.Key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, m.Key)) + m.Text);
+    // Numbers out of range or repeated were given new ones: said once.
+    if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
+        showProjectError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("ProjectIdsRenumbered"),
+            {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
+    // Records left out: named in one message, and the file is not written
+    // over without the user's word.
+    FProtectedProjectFile.clear();
+    if (aSkipped) *aSkipped = r.SkippedRecords;
+    if (!r.SkippedRecords.isEmpty()) {
+        FProtectedProjectFile = FFilename;
+        if (!aSkipped)
+            showProjectError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("ProjectRecordsSkipped"),
+            {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
+    }
     actResetViewExecute();
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
@@ -421,6 +446,7 @@ void TfrmKorv::actNewProjectExecute() {
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
     FFilename.clear();
+    FProtectedProjectFile.clear();
     setAllPalettesVisible();
     updateWindowCaption(QString());
     FActiveLayer = 0;
@@ -455,16 +481,28 @@ QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppData
 void TfrmKorv::deleteAutosaveFile() {
     const QString path = getAutosaveFileName();
     if (QFileInfo::exists(path)) QFile::remove(path);
+    // Saved or discarded by the user: the recovered copy has done its work too.
+    releaseRecoveredAutosave();
+}
+
+void TfrmKorv::releaseRecoveredAutosave() {
+    if (FRecoveredAutosave.isEmpty()) return;
+    QFile::remove(FRecoveredAutosave);
+    FRecoveredAutosave.clear();
+    FRecoveredAutosaveLock.reset();
 }
 
 void TfrmKorv::TimerAutoSaveTimer() {
+    saveUserFilesWhenChanged();
     if (!PathList || !isAutosaveDue(*PathList, currentTime())) return;
     const QString remembered = FFilename;
-    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty();
+    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty() || FFilename == FProtectedProjectFile;
     if (toAutosaveFile) FFilename = getAutosaveFileName();
     QString error;
     const bool saved = writeProjectFile(&error);
     if (toAutosaveFile) FFilename = remembered;
+    // The recovered drawing is on disk again, newer: its old copy can go.
+    if (saved && toAutosaveFile) releaseRecoveredAutosave();
     // An autosave never makes the document count as saved: the user is still asked.
     PathList->FIsChanged = true;
     updateWindowCaption(FFilename);
@@ -480,21 +518,17 @@ bool TfrmKorv::restoreAutosave() {
         // A file whose lock another running copy holds is that copy's own.
         std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
         if (!lock) continue;
-        const QString moved = recoveryFilePath(path);
-        QFile file(path);
-        if (!file.rename(moved)) {
-            showProjectError(FMultiLang->formatTranslation(
-                FLangID, QStringLiteral("autosaveDataError"),
-                {QDir::toNativeSeparators(path) + QLatin1Char('\n') + file.errorString()}));
-            continue;
-        }
         QString failure;
-        // A file that is no project (a torn write, another format) counts as
-        // unread too: it may be the only copy of the lost work.
-        if (!readProjectInto(moved, &failure, true)) {
+        // Read where it lies, under its own name and lock: until a newer
+        // autosave of this drawing is on disk it is the only copy, and a crash
+        // meanwhile must leave it for the next start to find. A file that is
+        // no project (a torn write, another format) counts as unread: it may
+        // be the only copy of the lost work.
+        QStringList skipped;
+        if (!readProjectInto(path, &failure, true, &skipped)) {
             // Kept aside under a dated name (the lock still keeps other copies
             // off it); start-up goes on from an empty document.
-            const QString kept = keepUnrecoveredAutosave(moved, path);
+            const QString kept = keepUnrecoveredAutosave(path);
             lock.reset();
             showProjectError(FMultiLang->formatTranslation(
                 FLangID, QStringLiteral("autosaveDataError"),
@@ -507,9 +541,16 @@ bool TfrmKorv::restoreAutosave() {
             clearUndoList();
             continue;
         }
-        lock.reset();
+        // Records left out of it: its bytes are kept aside before it is replaced.
+        FProtectedProjectFile.clear();
+        if (!skipped.isEmpty())
+            showProjectError(FMultiLang->formatTranslation(
+                FLangID, QStringLiteral("autosaveDataError"),
+                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosavePartlyRecovered"),
+                                               {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))})}));
+        FRecoveredAutosave = path;
+        FRecoveredAutosaveLock = std::move(lock);
         Expander1->setExpanded(!PathList->FMemo.isEmpty());
-        QFile::remove(moved);
         FFilename.clear();
         updateWindowCaption(QString());
         setModified(true);

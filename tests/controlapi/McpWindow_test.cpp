@@ -238,6 +238,35 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
     EXPECT_EQ(s.W.undoDepth(), depth + 1);
 }
 
+// POST /thread shows the stitch simulation (an option kept with the settings);
+// while it shows, every step repairs the stitch order. The walk's holes are
+// still never linked, whatever thread request came before, also by later walks.
+TEST(McpWindow, TheHolesOfAWalkStayUnlinkedAfterAThreadRequest) {
+    for (const char* threadBody : {"{}", R"({"code":"MEISI_SF:MS101","diameterMm":0.6})"}) {
+        SCOPED_TRACE(threadBody);
+        ServedWindow s;
+        s.W.FOptions->FShowStitchPattern = false;
+        s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
+        s.send("POST", "/shapes/line", lineBody(0, 30, 60, 30));
+        ASSERT_TRUE(parsed(s.send("POST", "/thread", threadBody)).value("ok", false));
+        ASSERT_TRUE(s.W.FOptions->FShowStitchPattern);
+        std::vector<int> laid;
+        for (const char* walk : {R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"fixed","pitchMm":4})",
+                                 R"({"startPoint":{"x":0,"y":30},"endPoint":{"x":60,"y":30},"mode":"fixed","pitchMm":4})"}) {
+            const TJson r = parsed(s.send("POST", "/stitch/along_path", walk));
+            ASSERT_TRUE(r.value("ok", false)) << r.dump();
+            ASSERT_GT(r["createdIds"].size(), 10u);
+            for (const TJson& id : r["createdIds"]) laid.push_back(id.get<int>());
+        }
+        for (int id : laid) {
+            const TKV_Path* h = s.W.PathList->findShapeByID(id);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->FPrevStitchID, -1) << id;
+            EXPECT_EQ(h->FNextStitchID, -1) << id;
+        }
+    }
+}
+
 TEST(McpWindow, NewDocumentAndViewport) {
     ServedWindow s;
     s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));

@@ -129,25 +129,27 @@ TEST(McpServerLimits, AConnectionHoldsOneUnsentReplyAtATime) {
 
 TEST(McpServerLimits, UnsentRepliesHaveACapInTotalAndTheLongestWaitingGoFirst) {
     TKVMCPServerLimits limits = relaxed();
-    limits.MaxReplyBytes = 7 * 1024 * 1024;
+    limits.MaxReplyBytes = 15 * 1024 * 1024;
     TKVMCPServer server(0, bigOrEcho, limits);
     server.Start();
-    // Three clients in turn ask for 3 MiB each (different paths: no sharing)
-    // and take nothing; the kernel holds about half a MiB of each.
+    // Three clients in turn ask for 7 MiB each (different paths: no sharing)
+    // and take nothing. The kernel holds up to about a MiB of each, more on a
+    // busy machine: two replies stay below the cap whatever it holds, three
+    // go beyond it.
     std::vector<std::unique_ptr<RawConnection>> readers;
     for (int i = 0; i < 3; ++i) {
         readers.push_back(std::make_unique<RawConnection>(server.port(), kSmallWindow));
         const std::size_t before = server.bufferedReplyBytes();
-        ASSERT_TRUE(readers.back()->send(request(server.port(), "GET", "/big" + std::to_string(3072 + i))));
+        ASSERT_TRUE(readers.back()->send(request(server.port(), "GET", "/big" + std::to_string(7168 + i))));
         ASSERT_TRUE(waitUntil([&] { return server.bufferedReplyBytes() != before; })) << i;
     }
     // The third reply took the total beyond the cap: the first client's reply went.
     EXPECT_LE(server.bufferedReplyBytes(), limits.MaxReplyBytes);
     readers[0]->readAll(5s);
     EXPECT_TRUE(readers[0]->reset());
-    EXPECT_EQ(server.connectionCount(), 2);
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 2; })) << server.connectionCount();
     // The others still get theirs whole.
-    for (int i = 1; i < 3; ++i) EXPECT_EQ(bodyOf(readers[i]->readReply()).size(), std::size_t(3072 + i) * 1024) << i;
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(bodyOf(readers[i]->readReply()).size(), std::size_t(7168 + i) * 1024) << i;
 }
 
 TEST(McpServerLimits, ConnectionsWhoseRepliesAreNotTakenMakeRoomForNewOnes) {
