@@ -2,7 +2,8 @@
 // (lines, arcs, Bezier curves, texts and 3,000 stitching holes laid out as
 // the pieces of a large pattern) painted by the main window's paint handler
 // into an offscreen 1920 × 1080 image, at "fit to drawing", at 10 px/mm and
-// at 50 px/mm. Also the shape painting alone at "fit", and the grid rebuild.
+// at 50 px/mm. Also the first frame after a small edit, the shape painting
+// alone at "fit", and the grid rebuild.
 #include "BenchApp.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/uCanvasGrid.h"
@@ -17,6 +18,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,35 @@ void BM_CanvasPaintWhileZooming(benchmark::State& state) {
     state.SetLabel(zoomName(level));
 }
 BENCHMARK(BM_CanvasPaintWhileZooming)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The first frame after an edit that changes a few shapes' look: the kept
+// picture mended where they are. Arg 0: a line's selection toggled; 1: a
+// stitching hole's in the middle of the holes' one batch (which splits it);
+// each at "fit to drawing" and at 10 px/mm (second arg 0 or 1).
+void BM_CanvasPaintAfterEdit(benchmark::State& state) {
+    Workspace& w = workspace();
+    w.setZoom(int(state.range(1)));
+    w.paint();
+    w.paint();
+    const QString type = state.range(0) == 0 ? ShapeTypes::Line : ShapeTypes::StitchHole;
+    std::vector<TKV_Path*> shapes;
+    for (TKV_Path* s : *w.window->PathList)
+        if (s->FShapeType == type) shapes.push_back(s);
+    TKV_Path* touched = shapes[shapes.size() / 2];
+    int mended = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        touched->SetSelected(!touched->FSelected);
+        state.ResumeTiming();
+        w.paint();
+        mended += w.window->FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        ++frames;
+    }
+    touched->SetSelected(false);
+    state.SetLabel(std::string(state.range(0) == 0 ? "line" : "hole") + ", " + zoomName(int(state.range(1))));
+    state.counters["mended"] = frames > 0 ? double(mended) / frames : 0.0;
+}
+BENCHMARK(BM_CanvasPaintAfterEdit)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // The shapes alone (steps 7 to 9 of the paint) at "fit to drawing".
 void BM_CanvasPaintShapesOnly(benchmark::State& state) {

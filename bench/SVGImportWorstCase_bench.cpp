@@ -2,7 +2,9 @@
 // for the files that kept the window busy longest: a circle stretched a
 // hundred million times by its group's transform, twenty long curves
 // crossing one another, and six hundred curves heaped on one another. The
-// size question is answered with its proposal, as a user would.
+// size question is answered with its proposal, as a user would. Then the
+// texts that were outlined before their bound was checked (3 to 5), and the
+// longest text that is still outlined (6).
 #include "io/uSVGImport.h"
 
 #include <QFile>
@@ -38,10 +40,32 @@ std::string heapedCurves() {
     return body;
 }
 
+// The texts that were outlined before any bound was checked: twenty thousand
+// nested texts (201 kB), one text of 550,000 characters, 80,000 W's; and the
+// longest text the bound lets through.
+std::string hostileText(int kind) {
+    std::string body;
+    if (kind == 0) {
+        for (int i = 0; i < 20000; ++i) body += "<text x='10' y='10'>Wallet " + std::to_string(i);
+        for (int i = 0; i < 20000; ++i) body += "</text>";
+        return body;
+    }
+    // 3: the largest text the bound lets through, outlined whole.
+    const std::size_t length = kind == 1 ? 550000 : kind == 2 ? 80000 : kMaxSvgImportTextCharacters;
+    return "<text x='5' y='20'>" + std::string(length, kind == 1 ? 'a' : 'W') + "</text>";
+}
+
+std::string worstCase(int index) {
+    switch (index) {
+    case 0: return stretchedCircle();
+    case 1: return crossingCurves();
+    case 2: return heapedCurves();
+    default: return hostileText(index - 3);
+    }
+}
+
 void BM_SVGImportWorstCase(benchmark::State& state) {
-    const std::string body = state.range(0) == 0 ? stretchedCircle()
-                             : state.range(0) == 1 ? crossingCurves()
-                                                   : heapedCurves();
+    const std::string body = worstCase(int(state.range(0)));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("import.svg"));
     QFile file(path);
@@ -51,7 +75,11 @@ void BM_SVGImportWorstCase(benchmark::State& state) {
     file.write(text.data(), qint64(text.size()));
     file.close();
     TSVGImportCallbacks callbacks;
-    callbacks.AskSize = [](const QString& proposal) -> std::optional<QString> { return proposal; };
+    // A proposal beyond what the import allows (the longest text, 12 m wide at
+    // its 10 mm font) would be refused and asked again: the user types 150 mm.
+    callbacks.AskSize = [](const QString& proposal) -> std::optional<QString> {
+        return proposal.toDouble() <= kMaxSvgImportSizeMm ? proposal : QStringLiteral("150");
+    };
     for (auto _ : state) {
         TShapeList doc(nullptr, QStringLiteral("en"));
         TIntersections intersections;
@@ -65,6 +93,6 @@ void BM_SVGImportWorstCase(benchmark::State& state) {
         clearIntersectionList(intersections);
     }
 }
-BENCHMARK(BM_SVGImportWorstCase)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SVGImportWorstCase)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 } // namespace

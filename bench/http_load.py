@@ -105,6 +105,17 @@ def start_program(korvel, project, home, xvfb):
                             start_new_session=True)
 
 
+def stop_program(proc):
+    """Ends the program (and xvfb-run, when it runs under it), at last by force."""
+    if proc is None or proc.poll() is not None:
+        return
+    os.killpg(proc.pid, signal.SIGTERM)
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+
+
 def get_json(path, timeout=60):
     conn = http.client.HTTPConnection(HOST, PORT, timeout=timeout)
     try:
@@ -454,12 +465,7 @@ def main():
             failed = True
         print("\n" + ("FAIL" if failed else "PASS"))
     finally:
-        if proc is not None and proc.poll() is None:
-            os.killpg(proc.pid, signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(proc.pid, signal.SIGKILL)
+        stop_program(proc)
         shutil.rmtree(home, ignore_errors=True)
     return 1 if failed else 0
 

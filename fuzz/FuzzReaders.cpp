@@ -23,6 +23,8 @@ const std::vector<TFuzzReader>& fuzzReaders() {
         {"repository", &fuzzPartsRepository, 32 * 1024},
         {"backdrop", &fuzzBackdropRecord, 32 * 1024},
         {"http", &fuzzHttpRequests, 16 * 1024},
+        // Room for a request line past the head's cap of 64 KiB.
+        {"httpwire", &fuzzHttpWire, 96 * 1024},
         {"letterstamps", &fuzzLetterStamps, 16 * 1024},
         {"options", &fuzzOptionsIni, 16 * 1024},
     };

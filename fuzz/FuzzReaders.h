@@ -55,5 +55,6 @@ void fuzzLeatherCatalog(const std::uint8_t* data, std::size_t size);
 void fuzzPartsRepository(const std::uint8_t* data, std::size_t size);
 void fuzzBackdropRecord(const std::uint8_t* data, std::size_t size);
 void fuzzHttpRequests(const std::uint8_t* data, std::size_t size);
+void fuzzHttpWire(const std::uint8_t* data, std::size_t size);
 void fuzzLetterStamps(const std::uint8_t* data, std::size_t size);
 void fuzzOptionsIni(const std::uint8_t* data, std::size_t size);

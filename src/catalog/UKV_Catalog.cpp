@@ -511,7 +511,7 @@ TCatalogSaveResult TKV_CatalogDict::saveShops(const QString& folder, const QStri
             ++result.ShopFilesWritten;
         } else {
             result.Saved = false;
-            result.Errors << shop->getFileName() + QStringLiteral(": ") + error;
+            result.Errors << QDir::toNativeSeparators(dir.filePath(shop->getFileName())) + QStringLiteral(": ") + error;
         }
     }
 
@@ -550,7 +550,7 @@ TCatalogSaveResult TKV_CatalogDict::saveShops(const QString& folder, const QStri
         FSavedIndex = names;
     } else {
         result.Saved = false;
-        result.Errors << QString::fromLatin1(kCatalogShopIndexName) + QStringLiteral(": ") + error;
+        result.Errors << QDir::toNativeSeparators(indexName) + QStringLiteral(": ") + error;
     }
     return result;
 }

@@ -3,4 +3,4 @@
 
 TfrmCatalogGroup::TfrmCatalogGroup(QWidget* parent)
     : TCatalogNameDialog(QStringLiteral("frmCatalogGroup"), QStringLiteral("Catalog Group"),
-                         QStringLiteral("Catalog Group Name:"), parent) {}
+                         QStringLiteral("Catalog Group Name:"), QStringLiteral("lblCatalogGroupName"), parent) {}

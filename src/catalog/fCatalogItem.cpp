@@ -1,5 +1,9 @@
 // The leather editor (see the header).
 #include "catalog/fCatalogItem.h"
+#include "mainwindow/fFormParts.h"
+
+#include "mainwindow/fFormParts.h"
+#include "texts/uMultiLang.h"
 
 #include "catalog/UKV_Catalog.h"
 #include "mainwindow/fNumberBox.h"
@@ -235,9 +239,11 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
     edURL = new QLineEdit;
     edURL->setObjectName(QStringLiteral("edURL"));
     addRow(lblCatalogItemURL = formLabel("lblCatalogItemURL", "URL:"), edURL);
+    lblCatalogItemURL->setProperty(kTextKeyProperty, QStringLiteral("lblCatalogURL"));
     cmbCatalogItemCategory = new QComboBox;
     cmbCatalogItemCategory->setObjectName(QStringLiteral("cmbCatalogItemCategory"));
     cmbCatalogItemCategory->addItem(QStringLiteral("Leather"));
+    cmbCatalogItemCategory->setProperty(kItemKeysProperty, QStringList{QStringLiteral("catalogCategoryLeather")});
     cmbCatalogItemCategory->setCurrentIndex(0);
     addRow(lblCatalogItemCategory = formLabel("lblCatalogItemCategory", "Category:"), cmbCatalogItemCategory);
     {
@@ -248,7 +254,9 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
         edCatalogItemUnit = new QLineEdit;
         edCatalogItemUnit->setObjectName(QStringLiteral("edCatalogItemUnit"));
         edCatalogItemUnit->setToolTip(QStringLiteral("Unit"));
+        edCatalogItemUnit->setProperty(kToolTipKeyProperty, QStringLiteral("hintPriceUnit"));
         edCatalogItemUnit->setPlaceholderText(QStringLiteral("Unit"));
+        edCatalogItemUnit->setProperty(kPlaceholderKeyProperty, QStringLiteral("hintPriceUnit"));
         h->addWidget(nbCatalogItemUnitPrice, 3);
         h->addWidget(edCatalogItemUnit, 2);
         addRow(lblCatalogItemUnitPrice = formLabel("lblCatalogItemUnitPrice", "Unit Price:"), price);
@@ -257,6 +265,7 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
     memoMemo->setObjectName(QStringLiteral("memoMemo"));
     memoMemo->setMinimumHeight(90);
     lblCatalogItemMemo = formLabel("lblCatalogItemMemo", "Memo:");
+    lblCatalogItemMemo->setProperty(kTextKeyProperty, QStringLiteral("lblCatalogMemo"));
     lblCatalogItemMemo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     addRow(lblCatalogItemMemo, memoMemo);
 
@@ -296,6 +305,8 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
     Button1 = button("Button1", "OK");
     Button1->setDefault(true);
     Button2 = button("Button2", "Cancel");
+    Button1->setProperty(kTextKeyProperty, QStringLiteral("commonOK"));
+    Button2->setProperty(kTextKeyProperty, QStringLiteral("btnCancel"));
     auto* okCancel = new QHBoxLayout;
     okCancel->addStretch(1);
     okCancel->addWidget(Button1);
@@ -326,8 +337,8 @@ TfrmCatalogItem::TfrmCatalogItem(QWidget* parent) : QDialog(parent) {
 
     ShowMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
     AskImageFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("Image files (*.png *.jpg *.jpeg)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, QString(), fileDialogPath(), QStringLiteral("Image files (*.png *.jpg *.jpeg)")));
     };
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -393,13 +404,18 @@ QRectF TfrmCatalogItem::visibleImageRect() const {
     return QRectF(topLeft, size);
 }
 
+QString TfrmCatalogItem::text(const char* aKey, const char* aEnglish) const {
+    const QString t = Translate ? Translate(aKey) : QString();
+    return t.isEmpty() ? QString::fromUtf8(aEnglish) : t;
+}
+
 void TfrmCatalogItem::Button1Click() {
     if (edName->text().trimmed().isEmpty()) {
-        showMessage(QStringLiteral("Please input the name."));
+        showMessage(text("catalogItemNeedsName", "Please input the name."));
         return;
     }
     if (!hasPhoto()) {
-        showMessage(QStringLiteral("Leather image is not loaded yet."));
+        showMessage(text("catalogItemNeedsImage", "Leather image is not loaded yet."));
         return;
     }
     FPressedButton = 1;
@@ -428,7 +444,7 @@ void TfrmCatalogItem::btnCatalogItemImportImageClick() {
     if (fileName.isEmpty()) return;
     const QImage photo = catalogimage::loadPictureFile(fileName);
     if (photo.isNull()) {
-        showMessage(QStringLiteral("The picture could not be read: ") + fileName);
+        showMessage(formatText(text("pictureNotRead", "The picture could not be read: %s"), {fileName}));
         return;
     }
     setImage(&photo, nbCatalogItemDPI->value());

@@ -76,6 +76,8 @@ public:
     // Replaceable steps, so tests never wait for a click: a message box with
     // OK, and the open dialog of the Import button (empty when cancelled).
     std::function<void(const QString& aText)> ShowMessage;
+    // The text of a table key in the interface language (placeholders kept); empty for the English one.
+    std::function<QString(const char* aKey)> Translate;
     std::function<QString()> AskImageFileName;
 
     // OK 1, Cancel 2, none 0; the dialog closes only once a button set it.
@@ -163,6 +165,7 @@ protected:
 private:
     friend class TCatalogItemImage;
     void showMessage(const QString& aText);
+    QString text(const char* aKey, const char* aEnglish) const;
 
     QImage FOrgBitmap;  // the photo as loaded, before its turn
     bool FImageUpdating = false;

@@ -1,6 +1,8 @@
 // The shop dialog and the layout it shares with the brand dialog (see the header).
 #include "catalog/fCatalogShop.h"
 
+#include "mainwindow/fFormParts.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +12,7 @@
 #include <QVBoxLayout>
 
 TCatalogNameDialog::TCatalogNameDialog(const QString& aObjectName, const QString& aCaption, const QString& aNameLabel,
-                                       QWidget* parent)
+                                       const QString& aNameLabelKey, QWidget* parent)
     : QDialog(parent) {
     setObjectName(aObjectName);
     setWindowTitle(aCaption);
@@ -32,6 +34,10 @@ TCatalogNameDialog::TCatalogNameDialog(const QString& aObjectName, const QString
     Label3->setObjectName(QStringLiteral("Label3"));
     memoMemo = new QPlainTextEdit;
     memoMemo->setObjectName(QStringLiteral("memoMemo"));
+    // Label1 to Label3 are shared names; their texts have keys of their own.
+    Label1->setProperty(kTextKeyProperty, aNameLabelKey);
+    Label2->setProperty(kTextKeyProperty, QStringLiteral("lblCatalogURL"));
+    Label3->setProperty(kTextKeyProperty, QStringLiteral("lblCatalogMemo"));
     for (QLabel* l : {Label1, Label2, Label3}) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setBuddy(nullptr);
@@ -51,6 +57,8 @@ TCatalogNameDialog::TCatalogNameDialog(const QString& aObjectName, const QString
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"));
     Button2->setObjectName(QStringLiteral("Button2"));
+    Button1->setProperty(kTextKeyProperty, QStringLiteral("commonOK"));
+    Button2->setProperty(kTextKeyProperty, QStringLiteral("btnCancel"));
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -72,4 +80,4 @@ void TCatalogNameDialog::setFields(const QString& aName, const QString& aURL, co
 
 TfrmCatalogShop::TfrmCatalogShop(QWidget* parent)
     : TCatalogNameDialog(QStringLiteral("frmCatalogShop"), QStringLiteral("New Catalog"),
-                         QStringLiteral("Catalog Name:"), parent) {}
+                         QStringLiteral("Catalog Name:"), QStringLiteral("lblCatalogName"), parent) {}

@@ -15,8 +15,9 @@ class QPushButton;
 class TCatalogNameDialog : public QDialog {
     Q_OBJECT
 public:
+    // `aNameLabelKey` is the text-table key of the name's label.
     TCatalogNameDialog(const QString& aObjectName, const QString& aCaption, const QString& aNameLabel,
-                       QWidget* parent);
+                       const QString& aNameLabelKey, QWidget* parent);
 
     // Fills the three fields.
     void setFields(const QString& aName, const QString& aURL, const QString& aMemo);

@@ -47,13 +47,14 @@ namespace {
 constexpr int kLeatherItemHeight = 96;
 constexpr int kNoLeatherItemHeight = 70;
 constexpr const char* kAddressProperty = "korvelAddress";
-const QString kCatalogFilter = QStringLiteral("Korvel Catalog Data (*.ctlg)");
 
-QToolButton* panelButton(const char* name, const char* face, const char* hint) {
+// `hintKey` is the text-table key of the button's tooltip, `hint` its English text.
+QToolButton* panelButton(const char* name, const char* face, const char* hint, const char* hintKey) {
     auto* b = new QToolButton;
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromUtf8(face));
     b->setToolTip(QString::fromUtf8(hint));
+    b->setProperty(kToolTipKeyProperty, QString::fromLatin1(hintKey));
     b->setFixedSize(24, 22);
     b->setAutoRaise(false);
     return b;
@@ -121,18 +122,19 @@ void TfrmKorv::setupLeatherCatalog() {
         return answer;
     };
     FLeatherDialogs.AskSaveFileName = [this](const QString& title, const QString& suggested, const QString& filter) {
-        QFileDialog dialog(this, title, suggested, filter);
+        QFileDialog dialog(this, title, fileDialogPath(suggested), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("ctlg"));
-        dialog.selectFile(suggested);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                        : QString();
+        dialog.selectFile(fileDialogPath(suggested));
+        return rememberFileDialogChoice(dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                                            ? dialog.selectedFiles().front()
+                                            : QString());
     };
     FLeatherDialogs.AskOpenFileName = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(this, title, fileDialogPath(), filter));
     };
     FLeatherDialogs.AskFolder = [this](const QString& title) {
-        return QFileDialog::getExistingDirectory(this, title);
+        return rememberFileDialogChoice(QFileDialog::getExistingDirectory(this, title, fileDialogPath()));
     };
     FLeatherDialogs.OpenUrl = [](const QString& address) {
         if (isWebAddress(address)) QDesktopServices::openUrl(QUrl(address.trimmed()));
@@ -145,9 +147,14 @@ void TfrmKorv::setupLeatherCatalog() {
     frmCatalogItem->ShowMessage = [this](const QString& text) {
         if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text);
     };
+    frmCatalogItem->Translate = [this](const char* key) {
+        return FMultiLang->getFormatText(FLangID, QString::fromLatin1(key));
+    };
     frmCatalogItem->AskImageFileName = [this] {
         return FLeatherDialogs.AskOpenFileName
-                   ? FLeatherDialogs.AskOpenFileName(QString(), QStringLiteral("Image files (*.png *.jpg *.jpeg)"))
+                   ? FLeatherDialogs.AskOpenFileName(
+                         QString(), FMultiLang->getTranslation(FLangID, QStringLiteral("imageFileFilter")) +
+                                        QStringLiteral(" (*.png *.jpg *.jpeg)"))
                    : QString();
     };
     buildLeatherPanel();
@@ -156,15 +163,15 @@ void TfrmKorv::setupLeatherCatalog() {
 
 void TfrmKorv::saveLeatherCatalogAndRepository() {
     auto warn = [this](const QString& text) {
-        if (FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
+        if (!fileProblemTakenCareOf(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
-    if (FCatalogDict && !saveCatalogShops(&error)) warn(QStringLiteral("The leather catalog could not be saved: ") + error);
+    if (FCatalogDict && !saveCatalogShops(&error)) warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
     if (FRepository) {
         std::vector<TUnreadableFile> unreadable;
         if (!FRepository->saveRepositoryIndex(&error, &unreadable) ||
             !FRepository->saveRepositoryTree(&error, &unreadable))
-            warn(QStringLiteral("The parts repository could not be saved: ") + error);
+            warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsRepositoryNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
@@ -172,6 +179,7 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
 void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
     for (const TUnreadableFile& file : aFiles) {
         const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
+        if (fileProblemTakenCareOf(text)) continue;
         if (!FCreated)
             FPendingStartupErrors << text;
         else if (FLeatherDialogs.ShowError)
@@ -267,9 +275,11 @@ void TfrmKorv::loadCatalogShops() {
     }();
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
-    if (result.SaveRan && !result.Save.Saved)
-        FPendingStartupErrors << QStringLiteral("The leather catalog could not be saved: ") +
-                                     result.Save.Errors.join(QStringLiteral("; "));
+    if (result.SaveRan && !result.Save.Saved) {
+        const QString text = FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"),
+                                                           {result.Save.Errors.join(QStringLiteral("; "))});
+        if (firstTimeSaid(text)) FPendingStartupErrors << text;
+    }
     rebuildLeatherShopList(0);
 }
 
@@ -298,9 +308,9 @@ void TfrmKorv::buildLeatherPanel() {
         c->setObjectName(QString::fromLatin1(name));
         return c;
     };
-    auto* addShop = panelButton("sbLeather_addShop", "+", "Add");
-    auto* editShop = panelButton("sbLeather_editShop", "...", "Edit");
-    auto* deleteShop = panelButton("sbLeather_deleteShop", "-", "Delete");
+    auto* addShop = panelButton("sbLeather_addShop", "+", "Add", "btnLS_AddFont");
+    auto* editShop = panelButton("sbLeather_editShop", "...", "Edit", "btnLS_EditFont");
+    auto* deleteShop = panelButton("sbLeather_deleteShop", "-", "Delete", "btnLS_DeleteFont");
     l->addLayout(captionRow(caption("lblLeatherShop", "Shop:"), addShop, editShop, deleteShop));
     cmbLeatherShop = new QComboBox;
     cmbLeatherShop->setObjectName(QStringLiteral("cmbLeatherShop"));
@@ -308,9 +318,9 @@ void TfrmKorv::buildLeatherPanel() {
     cmbLeatherShop->setMinimumContentsLength(8);
     l->addWidget(cmbLeatherShop);
 
-    auto* addBrand = panelButton("sbLeather_addBrand", "+", "Add");
-    auto* editBrand = panelButton("sbLeather_editBrand", "...", "Edit");
-    auto* deleteBrand = panelButton("sbLeather_deleteBrand", "-", "Delete");
+    auto* addBrand = panelButton("sbLeather_addBrand", "+", "Add", "btnLS_AddFont");
+    auto* editBrand = panelButton("sbLeather_editBrand", "...", "Edit", "btnLS_EditFont");
+    auto* deleteBrand = panelButton("sbLeather_deleteBrand", "-", "Delete", "btnLS_DeleteFont");
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherBrand", "Brand:"), addBrand, editBrand, deleteBrand));
     cmbLeatherBrand = new QComboBox;
@@ -319,11 +329,22 @@ void TfrmKorv::buildLeatherPanel() {
     cmbLeatherBrand->setMinimumContentsLength(8);
     l->addWidget(cmbLeatherBrand);
 
-    auto* addLeather = panelButton("sbLeather_addLeather", "+", "Add");
-    auto* editLeather = panelButton("sbLeather_editLeather", "...", "Edit");
-    auto* deleteLeather = panelButton("sbLeather_deleteLeather", "-", "Delete");
+    auto* addLeather = panelButton("sbLeather_addLeather", "+", "Add", "btnLS_AddFont");
+    auto* editLeather = panelButton("sbLeather_editLeather", "...", "Edit", "btnLS_EditFont");
+    auto* deleteLeather = panelButton("sbLeather_deleteLeather", "-", "Delete", "btnLS_DeleteFont");
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherItem", "Leather:"), addLeather, editLeather, deleteLeather));
+
+    // Shown while the catalog holds no leather at all, so that an empty list is explained.
+    lblLeatherCatalogEmpty = caption(
+        "lblLeatherCatalogEmpty",
+        "The leather catalog is empty. Leather pictures are downloaded only with an internet connection and the "
+        "download option on in Settings. Add your own leathers with the + buttons, or import a catalog from the "
+        "File menu.");
+    lblLeatherCatalogEmpty->setWordWrap(true);
+    lblLeatherCatalogEmpty->setStyleSheet(QStringLiteral("color: #E0A030;"));
+    lblLeatherCatalogEmpty->setVisible(false);
+    l->addWidget(lblLeatherCatalogEmpty);
 
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("splLeather"));
@@ -459,6 +480,22 @@ void TfrmKorv::cmbLeatherBrandChange() {
         for (const auto& leather : brand->FItems) addLeatherListItem(leather.get());
     if (lbLeatherItems->count() > 0) lbLeatherItems->setCurrentRow(0);
     releaseUnusedLeatherImages(brand);
+    showLeatherCatalogNotice();
+}
+
+void TfrmKorv::showLeatherCatalogNotice() {
+    if (!lblLeatherCatalogEmpty) return;
+    bool anyLeather = false;
+    if (FCatalogDict)
+        for (const auto& shop : FCatalogDict->FShops)
+            for (const auto& brand : shop->FItems)
+                if (!brand->FItems.empty()) anyLeather = true;
+    // In the current language also when the panel was built after the window was translated.
+    if (FMultiLang) {
+        const QString text = FMultiLang->getTranslation(FLangID, QStringLiteral("lblLeatherCatalogEmpty"));
+        if (!text.isEmpty()) lblLeatherCatalogEmpty->setText(text);
+    }
+    lblLeatherCatalogEmpty->setVisible(!anyLeather);
 }
 
 void TfrmKorv::resetLeatherItemList() {
@@ -666,15 +703,16 @@ void keepRulerLengthInMillimetres(TfrmCatalogItem& dialog, const TMultiLang& tex
 void TfrmKorv::sbLeather_addLeatherClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowError(QStringLiteral("Please make a shop first."));
+        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needShopFirst")));
         return;
     }
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!brand) {
-        FLeatherDialogs.ShowError(QStringLiteral("Please make a brand first."));
+        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needBrandFirst")));
         return;
     }
     localizeForm(frmCatalogItem);
+    keepDialogOnScreen(frmCatalogItem);
     keepRulerLengthInMillimetres(*frmCatalogItem, *FMultiLang, FLangID);
     frmCatalogItem->resetModalResult();
     frmCatalogItem->setImage(nullptr, 300.0);
@@ -792,29 +830,32 @@ void TfrmKorv::miLeather_MoveDownClick() {
 
 // ---- Exchange files -------------------------------------------------------------------------------------
 
+QString TfrmKorv::catalogFileFilter() const {
+    return FMultiLang->getTranslation(FLangID, QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
+}
+
 void TfrmKorv::actExportCatalogExecute() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowMessage(QStringLiteral("Nothing to export."));
+        FLeatherDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("catalogNothingToExport")));
         return;
     }
-    QString fileName = FLeatherDialogs.AskSaveFileName(QStringLiteral("Korvel Catalog Export"),
-                                                       catalogExportFileName(*shop), kCatalogFilter);
+    QString fileName = FLeatherDialogs.AskSaveFileName(FMultiLang->getTranslation(FLangID, QStringLiteral("sdCatalogExport")),
+                                                       catalogExportFileName(*shop), catalogFileFilter());
     if (fileName.isEmpty()) return;
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".ctlg");
     QString error;
     if (!saveCatalogExchangeFile(fileName, *shop, &error))
-        FLeatherDialogs.ShowError(QStringLiteral("The catalog could not be written to ") + fileName +
-                                  QStringLiteral(": ") + error);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotWritten"), {fileName, error}));
 }
 
 void TfrmKorv::actImportCatalogExecute() {
-    const QString fileName = FLeatherDialogs.AskOpenFileName(QStringLiteral("Korvel Catalog Import"), kCatalogFilter);
+    const QString fileName = FLeatherDialogs.AskOpenFileName(
+        FMultiLang->getTranslation(FLangID, QStringLiteral("odCatalogImport")), catalogFileFilter());
     if (fileName.isEmpty()) return;
     QString text, error;
     if (!readCatalogExchangeFile(fileName, text, &error)) {
-        FLeatherDialogs.ShowError(QStringLiteral("The catalog could not be read from ") + fileName +
-                                  QStringLiteral(": ") + error);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotReadFrom"), {fileName, error}));
         return;
     }
     importShopCatalog(text);
@@ -839,17 +880,17 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         rebuildLeatherShopList(0);
         reportUnreadableFiles(result.Save.Unreadable);
         if (!result.Save.Saved)
-            FLeatherDialogs.ShowError(QStringLiteral("The leather catalog could not be saved: ") +
-                                      result.Save.Errors.join(QStringLiteral("; ")));
+            FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))}));
         repaintCanvas();
         return true;
     case TCatalogImportStatus::AlreadyInstalled:
         rebuildLeatherShopList(position);
-        FLeatherDialogs.ShowMessage(result.Message);
+        FLeatherDialogs.ShowMessage(
+            FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
         return false;
     case TCatalogImportStatus::NotExchangeText:
         rebuildLeatherShopList(position);
-        FLeatherDialogs.ShowError(QStringLiteral("This file holds no leather catalog: ") + result.ErrorText);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
         return false;
     case TCatalogImportStatus::Refused:
         rebuildLeatherShopList(position);

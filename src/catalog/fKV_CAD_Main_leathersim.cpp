@@ -93,6 +93,7 @@ void TfrmKorv::sbLeatherSimulatorClick() {
     sbToolsClick(sbLeatherSimulator);
     tabRight->setCurrentWidget(tabTop_Leather);
     tabRight->setVisible(true);
+    showLeatherCatalogNotice();
     action(QStringLiteral("actExportCatalog"))->setEnabled(true);
     if (sbLeatherSimulator && sbLeatherSimulator->isChecked() && PathList && ::repairStitchOrderIfNeeded(*PathList))
         repaintCanvas();

@@ -30,7 +30,7 @@ void TfrmKorv::setupPartsRepository() {
     FRepository = std::make_shared<TPartsRepositoryStore>(FRepositoryPath);
     QString error;
     if (!FRepository->extractSystemRepository(FAppDataPath, &error))
-        FPendingStartupErrors << QStringLiteral("The built-in parts could not be unpacked: ") + error;
+        FPendingStartupErrors << FMultiLang->formatTranslation(FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
     std::vector<TUnreadableFile> unreadable;
     FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
     FRepository->loadRepositoryTree(&unreadable);
@@ -67,7 +67,7 @@ void TfrmKorv::btnOpenRepositoryClick() {
         QString error;
         std::vector<TUnreadableFile> unreadable;
         if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
-            FLeatherDialogs.ShowError(QStringLiteral("The parts index could not be saved: ") + error);
+            FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
@@ -120,7 +120,7 @@ void TfrmKorv::miToPartsClick() {
     QString error;
     std::vector<TUnreadableFile> unreadable;
     if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(QStringLiteral("The parts index could not be saved: ") + error);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
     reportUnreadableFiles(unreadable);
     if (FLeatherDialogs.ShowMessage)
         FLeatherDialogs.ShowMessage(QStringLiteral("\"") + *name + QStringLiteral("\"") + text("templatereg"));
@@ -136,8 +136,7 @@ void TfrmKorv::actImportRepositoryExecute() {
     const TRepositoryImportResult result = FRepository->importRepositoryFolder(folder, readContext(*this, *this));
     const QString message = repositoryImportMessage(result, *FMultiLang, FLangID);
     if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(QStringLiteral("These files could not be copied: ") +
-                                  result.Errors.join(QStringLiteral(", ")));
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("filesNotCopied"), {result.Errors.join(QStringLiteral(", "))}));
     reportUnreadableFiles(result.Unreadable);
     if (!message.isEmpty() && FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(message);
 }
@@ -146,5 +145,5 @@ void TfrmKorv::saveRepositoryItem(TKV_Path* aPart) {
     if (!aPart || !FRepository) return;
     QString error;
     if (!FRepository->saveRepositoryItem(*aPart, &error) && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(QStringLiteral("The part could not be saved: ") + error);
+        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("partNotSaved"), {error}));
 }

@@ -1,5 +1,6 @@
 // The parts repository window (see the header).
 #include "catalog/fPartsRepository.h"
+#include "mainwindow/fFormParts.h"
 
 #include "catalog/uRepositoryTree.h"
 #include "texts/uMultiLang.h"
@@ -48,6 +49,7 @@ TfrmRepository::TfrmRepository(QWidget* parent) : QDialog(parent) {
 
     sbAddToCanvas = commandButton("sbAddToCanvas", "Add To Canvas");
     btnClose = commandButton("btnClose", "Close");
+    btnClose->setProperty(kTextKeyProperty, QStringLiteral("btnLS_Close"));
     btnSortTemplate = commandButton("btnSortTemplate", "Sort");
     sbDelete = commandButton("sbDelete", "Delete");
     sbRename = commandButton("sbRename", "Rename");

@@ -21,9 +21,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-const QString kUpdatingText = QStringLiteral("Updating a shop catalog: ");
-const QString kImportingText = QStringLiteral("Importing a shop catalog: ");
-const QString kImportedCountText = QStringLiteral("Imported shop catalog count: ");
 
 bool isBlankOrControl(QChar c) { return c.unicode() <= 32; }
 
@@ -231,17 +228,18 @@ bool isCatalogDownloadAllowed(const QString& url, const QString& catalogServer) 
     return !serverSecure || address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-TCatalogDecision decideCatalogUpdate(const TKV_CatalogDict& catalog, const TCatalogLine& line) {
+TCatalogDecision decideCatalogUpdate(const TKV_CatalogDict& catalog, const TCatalogLine& line,
+                                     const TCatalogStatusWords& words) {
     TCatalogDecision decision;
     const TKV_CatalogShop* installed = line.Guid ? catalog.findShopByGUID(*line.Guid) : nullptr;
     decision.NeedsUpdate =
         installed == nullptr || (installed->FVersion > 0 && installed->FVersion < line.Version);
     if (installed) {
         decision.DisplayName = installed->FName;
-        decision.StatusText = kUpdatingText + installed->FName;
+        decision.StatusText = formatText(words.Updating, {installed->FName});
     } else {
         decision.DisplayName = line.IdText;
-        decision.StatusText = kImportingText + line.IdText;
+        decision.StatusText = formatText(words.Importing, {line.IdText});
     }
     return decision;
 }
@@ -313,7 +311,7 @@ TCatalogPassOutcome checkUpdateProcessCatalog(const TCatalogPassSettings& settin
             if (!line.Guid) throw ECatalogPassError("not GUID text: " + line.IdText.toStdString());
             TCatalogDecision decision;
             hooks.RunOnMainAndWait([&] {
-                decision = decideCatalogUpdate(*target.Catalog, line);
+                decision = decideCatalogUpdate(*target.Catalog, line, target.Words);
                 if (autoDownload) {
                     target.SetStatusText(decision.StatusText);
                     target.SetBusyMessage(ss + decision.StatusText);
@@ -341,7 +339,7 @@ TCatalogPassOutcome checkUpdateProcessCatalog(const TCatalogPassSettings& settin
     if (outcome.Failed) return outcome;
     if (autoDownload && outcome.ImportedCount > 0) {
         const int count = outcome.ImportedCount;
-        hooks.QueueOnMain([target, count] { target.SetStatusText(kImportedCountText + QString::number(count)); });
+        hooks.QueueOnMain([target, count] { target.SetStatusText(formatText(target.Words.ImportedCount, {count})); });
     }
     if (notify) hooks.QueueOnMain([target] { target.ShowNotice(); });
     return outcome;
@@ -358,7 +356,7 @@ TCatalogPassOutcome downloadPendingCatalogUpdates(const QString& busyPrefix, con
             target.Pending->clear();
         });
         for (const auto& [nm, url, shop] : snapshot) {
-            const QString status = kUpdatingText + nm;
+            const QString status = formatText(target.Words.Updating, {nm});
             hooks.QueueOnMain([target, status, busyPrefix] {
                 target.SetStatusText(status);
                 target.SetBusyMessage(busyPrefix + status);
@@ -375,7 +373,7 @@ TCatalogPassOutcome downloadPendingCatalogUpdates(const QString& busyPrefix, con
     const bool failed = outcome.Failed;
     hooks.QueueOnMain([target, count, failed] {
         target.SetBusyMessage(QString());
-        if (!failed) target.SetStatusText(kImportedCountText + QString::number(count));
+        if (!failed) target.SetStatusText(formatText(target.Words.ImportedCount, {count}));
         target.Repaint();
     });
     return outcome;

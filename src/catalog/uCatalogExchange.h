@@ -111,6 +111,14 @@ bool isFetchableUrl(const QString& url);
 // when the server's own address is https.
 bool isCatalogDownloadAllowed(const QString& url, const QString& catalogServer);
 
+// The status line's words of a catalog pass, with the name or count in their
+// places; the window gives them in the interface language before a pass starts.
+struct TCatalogStatusWords {
+    QString Updating = QStringLiteral("Updating a shop catalog: %s");
+    QString Importing = QStringLiteral("Importing a shop catalog: %s");
+    QString ImportedCount = QStringLiteral("Imported shop catalog count: %d");
+};
+
 // What a catalog line means for the installed catalog.
 struct TCatalogDecision {
     // Not installed, or installed as a published shop with a lower version.
@@ -119,7 +127,8 @@ struct TCatalogDecision {
     QString DisplayName;        // the installed shop's name, else the GUID text
     QString StatusText;         // "Updating a shop catalog: " / "Importing a shop catalog: " + name
 };
-TCatalogDecision decideCatalogUpdate(const TKV_CatalogDict& catalog, const TCatalogLine& line);
+TCatalogDecision decideCatalogUpdate(const TKV_CatalogDict& catalog, const TCatalogLine& line,
+                                     const TCatalogStatusWords& words = {});
 
 // ---- Pending updates and the notice --------------------------------------------------------
 
@@ -177,6 +186,7 @@ struct TCatalogPassTarget {
     TKV_CatalogDict* Catalog = nullptr;
     TPendingCatalogUpdates* Pending = nullptr;
     std::function<void(const QString&)> SetStatusText;   // the status line
+    TCatalogStatusWords Words;                           // what it says
     std::function<void(const QString&)> SetBusyMessage;  // FBusyMessage; empty clears it
     std::function<void()> Repaint;
     // importShopCatalog of a download with its message and the panel's

@@ -22,6 +22,12 @@ using namespace jsonio;
 
 namespace {
 
+// A reason for a message: the file's whole path first, unless it names it already.
+QString wholePathFirst(const QString& fileName, const QString& reason) {
+    const QString path = QDir::toNativeSeparators(fileName);
+    return reason.contains(path) ? reason : path + QStringLiteral(": ") + reason;
+}
+
 QString qText(const std::string& s) { return QString::fromStdString(s); }
 
 bool writeWhole(const QString& fileName, const std::string& text, QString* errorText) {
@@ -514,6 +520,7 @@ bool TPartsRepositoryStore::saveRepositoryIndex(QString* errorText, std::vector<
         },
         errorText);
     if (written) FSavedIndex = mine;
+    else if (errorText) *errorText = wholePathFirst(indexName, *errorText);
     return written;
 }
 
@@ -550,6 +557,7 @@ bool TPartsRepositoryStore::saveRepositoryTree(QString* errorText, std::vector<T
         },
         errorText);
     if (written) FSavedTree = std::move(mine);
+    else if (errorText) *errorText = wholePathFirst(treeName, *errorText);
     return written;
 }
 

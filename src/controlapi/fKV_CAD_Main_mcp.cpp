@@ -73,6 +73,7 @@ public:
         W.invalidateGroupBoundsOf(aShapes);
     }
     void saveUndoSnapshot(const QString& aTag) override { W.saveUndoSnapshot(aTag); }
+    void saveUndoSnapshotKeepingLinks(const QString& aTag) override { W.saveUndoSnapshot(aTag, false); }
     void repaintCanvas() override { W.repaintCanvas(false); }
 
     int undoDepth() const override { return W.undoDepth(); }
@@ -170,7 +171,8 @@ bool TfrmKorv::startMcpServer(int aPort) {
     try {
         FMCPServer = std::make_unique<TKVMCPServer>(
             aPort, [this](const std::string& m, const std::string& p, const std::string& b, int& status,
-                          std::string& contentType) { return mcpDispatch(m, p, b, status, contentType); });
+                          std::string& contentType) { return mcpDispatch(m, p, b, status, contentType); },
+            TKVMCPServerLimits(), [](const std::string& path) { return TKVMCPDispatcher::methodsServedAt(path); });
         FMCPServer->Start();
         return true;
     } catch (const std::exception& e) {

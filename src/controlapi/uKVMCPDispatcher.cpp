@@ -5,6 +5,7 @@
 #include "platform/JsonTextWriter.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -359,6 +360,19 @@ const TKVMCPRoute* TKVMCPDispatcher::findRoute(std::string_view aMethod, std::st
 bool TKVMCPDispatcher::routeChangesDocument(std::string_view aMethod, std::string_view aPath) {
     const TKVMCPRoute* r = findRoute(aMethod, aPath);
     return r && r->ChangesDocument;
+}
+
+std::vector<std::string> TKVMCPDispatcher::methodsServedAt(std::string_view aPath) {
+    std::vector<std::string> methods;
+    const auto add = [&methods](const char* m) {
+        if (std::find(methods.begin(), methods.end(), m) == methods.end()) methods.emplace_back(m);
+    };
+    for (const TKVMCPRoute& r : kRoutes) {
+        if (!pathMatches(r, aPath)) continue;
+        add(r.Method);
+        if (std::string_view(r.Method) == "GET") add("HEAD");
+    }
+    return methods;
 }
 
 std::string TKVMCPDispatcher::rootListing() {

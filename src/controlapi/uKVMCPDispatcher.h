@@ -71,6 +71,9 @@ public:
     // The shapes are about to be freed: nothing of the window may keep referring to them.
     virtual void letGoOfShapes(const std::vector<TKV_Path*>& aShapes) = 0;
     virtual void saveUndoSnapshot(const QString& aTag) = 0;
+    // A step whose new holes stay unlinked: the window's repair of the stitch
+    // order (which runs while the simulation shows) is left out of it.
+    virtual void saveUndoSnapshotKeepingLinks(const QString& aTag) { saveUndoSnapshot(aTag); }
     virtual void repaintCanvas() = 0;
 
     // Undo and redo as the menu commands run them.
@@ -220,6 +223,9 @@ public:
     // The route that would answer, or none.
     static const TKVMCPRoute* findRoute(std::string_view aMethod, std::string_view aPath);
     static bool routeChangesDocument(std::string_view aMethod, std::string_view aPath);
+    // The methods served at the path, upper case, in table order; HEAD
+    // follows GET (the server answers HEAD as GET without the body).
+    static std::vector<std::string> methodsServedAt(std::string_view aPath);
     static const std::vector<TKVMCPRoute>& routeTable();
     // GET /: the name and the endpoints that are served, in the listing's order.
     static std::string rootListing();

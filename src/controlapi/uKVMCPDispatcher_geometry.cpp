@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -253,7 +254,7 @@ std::string TKVMCPDispatcher::mcpChamfer(std::string_view, const std::string& aB
     if (!m1 || !m2) return mcpErrorReply("lineId1 and lineId2 are required");
     const int id1 = mcpreq::numberAsInt(*m1, "member \"lineId1\"");
     const int id2 = mcpreq::numberAsInt(*m2, "member \"lineId2\"");
-    const float radius = mcpreq::optionalFloat(*body, "radiusMm", 5.0f);
+    const float radius = mcpreq::optionalMm(*body, "radiusMm", 5.0f);
     TShapeList& doc = FWindow.document();
     // The last shape with each id.
     TKV_Path* l1 = nullptr;
@@ -342,7 +343,7 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
     if (!body) return mcpErrorReply(kInvalidBody);
     const TJson* distance = mcpreq::member(*body, "distanceMm");
     if (!distance) return mcpErrorReply("distanceMm is required");
-    const float d = mcpreq::numberAsFloat(*distance, "member \"distanceMm\"");
+    const float d = mcpreq::mmValue(*distance, "member \"distanceMm\"");
     const TJson* direction = mcpreq::member(*body, "directionPoint");
     if (!direction) return mcpErrorReply("directionPoint is required");
     const TPointF p = mcpreq::requirePoint(*direction, "member \"directionPoint\"");
@@ -374,21 +375,26 @@ std::string TKVMCPDispatcher::mcpOffset(std::string_view, const std::string& aBo
     for (std::size_t i = 0; i < targets.size(); ++i) {
         TKV_Path& s = *targets[i];
         const TOffsetShapeMaker maker{false, styles[i], &doc};
-        std::unique_ptr<TKV_Path> shape;
+        TOffsetShapes shapes;
         if (s.FShapeType == ShapeTypes::Line) {
-            shape = createOffsetLine(s, p, d, maker);
+            shapes.push_back(createOffsetLine(s, p, d, maker));
         } else if (s.FShapeType == ShapeTypes::Arc) {
-            shape = createOffsetArc(s, p, d, maker);
+            shapes.push_back(createOffsetArc(s, p, d, maker));
         } else if (s.FShapeType == ShapeTypes::Bezier) {
-            shape = createOffsetShape(s, p, d, maker);
+            // A curve's offset may come in several curves; all of them, or none.
+            shapes = createOffsetShape(s, p, d, maker);
         } else if (s.FShapeType == ShapeTypes::Ellipse) {
             float radius = 0.0f;
-            shape = createOffsetCircle(s, p, d, maker, radius);
+            shapes.push_back(createOffsetCircle(s, p, d, maker, radius));
         }
-        if (shape && hasFiniteGeometry(*shape))
-            made.push_back(std::move(shape));
-        else
+        const bool sound = !shapes.empty() && std::all_of(shapes.begin(), shapes.end(), [](const auto& shape) {
+            return shape && hasFiniteGeometry(*shape);
+        });
+        if (!sound) {
             skipped.push_back(s.FID);
+            continue;
+        }
+        for (auto& shape : shapes) made.push_back(std::move(shape));
     }
     std::vector<int> created;
     for (std::unique_ptr<TKV_Path>& shape : made) {
@@ -421,7 +427,7 @@ std::string TKVMCPDispatcher::mcpSmartOffset(std::string_view, const std::string
     if (!distance) return mcpErrorReply("distanceMm is required");
     const std::vector<int> ids = readIdArray(*idsMember, "member \"shapeIds\"");
     const TPointF p = mcpreq::requirePoint(*direction, "member \"directionPoint\"");
-    const float d = mcpreq::numberAsFloat(*distance, "member \"distanceMm\"");
+    const float d = mcpreq::mmValue(*distance, "member \"distanceMm\"");
     bool closed = false;
     if (const TJson* c = mcpreq::member(*body, "closed")) {
         if (!c->is_boolean()) throw EMCPRequestError("member \"closed\" must be a boolean");

@@ -53,9 +53,9 @@ std::string TKVMCPDispatcher::mcpCenterLine(std::string_view, const std::string&
     if (!body) return mcpErrorReply(kInvalidBody);
     for (const char* key : {"x1", "y1", "x2", "y2", "lengthMm"})
         if (!mcpreq::member(*body, key)) return mcpErrorReply("x1,y1,x2,y2,lengthMm are required");
-    const TPointF p1{mcpreq::requireFloat(*body, "x1"), mcpreq::requireFloat(*body, "y1")};
-    const TPointF p2{mcpreq::requireFloat(*body, "x2"), mcpreq::requireFloat(*body, "y2")};
-    const float length = mcpreq::requireFloat(*body, "lengthMm");
+    const TPointF p1{mcpreq::requireMm(*body, "x1"), mcpreq::requireMm(*body, "y1")};
+    const TPointF p2{mcpreq::requireMm(*body, "x2"), mcpreq::requireMm(*body, "y2")};
+    const float length = mcpreq::requireMm(*body, "lengthMm");
     int divisions = 1;
     if (const TJson* d = mcpreq::member(*body, "divisions")) divisions = mcpreq::numberAsInt(*d, "divisions");
     // The tool's own box stops at 1000; a count near the integer range would
@@ -84,7 +84,7 @@ std::string TKVMCPDispatcher::mcpDistanceMarking(std::string_view, const std::st
     for (const char* key : {"refShapeId", "x", "y"})
         if (!mcpreq::member(*body, key)) return mcpErrorReply("refShapeId,x,y are required");
     const int id = mcpreq::numberAsInt(*mcpreq::member(*body, "refShapeId"), "refShapeId");
-    const TPointF point{mcpreq::requireFloat(*body, "x"), mcpreq::requireFloat(*body, "y")};
+    const TPointF point{mcpreq::requireMm(*body, "x"), mcpreq::requireMm(*body, "y")};
     TKV_Path* ref = FWindow.document().findShapeByID(id);
     if (!ref) return "{\"error\":\"reference shape not found\",\"id\":" + std::to_string(id) + "}";
     TKV_Path* mark = FWindow.createDistanceMark(*ref, point);

@@ -35,9 +35,9 @@ struct TArcGeometry {
 
 TArcGeometry readArc(const TJson& aBody) {
     TArcGeometry a;
-    const double cx = mcpreq::requireDouble(aBody, "cx");
-    const double cy = mcpreq::requireDouble(aBody, "cy");
-    const double r = mcpreq::requireDouble(aBody, "r");
+    const double cx = mcpreq::withinDrawing(mcpreq::requireDouble(aBody, "cx"), "member \"cx\"");
+    const double cy = mcpreq::withinDrawing(mcpreq::requireDouble(aBody, "cy"), "member \"cy\"");
+    const double r = mcpreq::withinDrawing(mcpreq::requireDouble(aBody, "r"), "member \"r\"");
     const double a0 = mcpreq::requireDouble(aBody, "startAngle");
     const double a1 = mcpreq::requireDouble(aBody, "endAngle");
     a.Centre = {static_cast<float>(cx), static_cast<float>(cy)};
@@ -108,10 +108,10 @@ std::string TKVMCPDispatcher::addNewShape(std::unique_ptr<TKV_Path> aShape, int 
 std::string TKVMCPDispatcher::mcpAddLine(std::string_view, const std::string& aBody) {
     const auto body = mcpreq::parseObject(aBody);
     if (!body) return mcpErrorReply(kInvalidBody);
-    const float x1 = mcpreq::requireFloat(*body, "x1");
-    const float y1 = mcpreq::requireFloat(*body, "y1");
-    const float x2 = mcpreq::requireFloat(*body, "x2");
-    const float y2 = mcpreq::requireFloat(*body, "y2");
+    const float x1 = mcpreq::requireMm(*body, "x1");
+    const float y1 = mcpreq::requireMm(*body, "y1");
+    const float x2 = mcpreq::requireMm(*body, "x2");
+    const float y2 = mcpreq::requireMm(*body, "y2");
     int index = 0;
     const TDrawPallet& entry = mcpReadPalette(*body, index);
     const int layer = mcpReadLayerId(*body, FWindow.activeLayer());
@@ -123,10 +123,9 @@ std::string TKVMCPDispatcher::mcpAddLine(std::string_view, const std::string& aB
 std::string TKVMCPDispatcher::mcpAddCircle(std::string_view, const std::string& aBody) {
     const auto body = mcpreq::parseObject(aBody);
     if (!body) return mcpErrorReply(kInvalidBody);
-    const float cx = mcpreq::requireFloat(*body, "cx");
-    const float cy = mcpreq::requireFloat(*body, "cy");
-    const float r = mcpreq::requireFloat(*body, "r");
-    if (!std::isfinite(2.0f * r)) throw EMCPRequestError("member \"r\" is out of range");
+    const float cx = mcpreq::requireMm(*body, "cx");
+    const float cy = mcpreq::requireMm(*body, "cy");
+    const float r = mcpreq::requireMm(*body, "r");
     int index = 0;
     const TDrawPallet& entry = mcpReadPalette(*body, index);
     const int layer = mcpReadLayerId(*body, FWindow.activeLayer());
@@ -165,7 +164,7 @@ std::string TKVMCPDispatcher::mcpAddBezier(std::string_view, const std::string& 
 std::string TKVMCPDispatcher::mcpAddStitchHole(std::string_view, const std::string& aBody) {
     const auto body = mcpreq::parseObject(aBody);
     if (!body) return mcpErrorReply(kInvalidBody);
-    const TPointF centre{mcpreq::requireFloat(*body, "cx"), mcpreq::requireFloat(*body, "cy")};
+    const TPointF centre{mcpreq::requireMm(*body, "cx"), mcpreq::requireMm(*body, "cy")};
     const float angle = mcpreq::optionalFloat(*body, "angle", 0.0f);
     const QString kind = QString::fromStdString(mcpreq::optionalString(*body, "stitchType", "diamond")).toLower();
     const int layer = mcpReadLayerId(*body, FWindow.activeLayer());
@@ -224,16 +223,16 @@ std::string TKVMCPDispatcher::mcpUpdateShape(std::string_view aPath, const std::
         bezier = readBezierPoints(points);
         change = TChange::Bezier;
     } else if (type == ShapeTypes::Line && mcpreq::member(*body, "x1")) {
-        lineStart = {mcpreq::requireFloat(*body, "x1"), mcpreq::requireFloat(*body, "y1")};
-        lineEnd = {mcpreq::requireFloat(*body, "x2"), mcpreq::requireFloat(*body, "y2")};
+        lineStart = {mcpreq::requireMm(*body, "x1"), mcpreq::requireMm(*body, "y1")};
+        lineEnd = {mcpreq::requireMm(*body, "x2"), mcpreq::requireMm(*body, "y2")};
         change = TChange::Line;
     } else if (type == ShapeTypes::Ellipse && mcpreq::member(*body, "cx")) {
-        centre = {mcpreq::requireFloat(*body, "cx"), mcpreq::requireFloat(*body, "cy")};
+        centre = {mcpreq::requireMm(*body, "cx"), mcpreq::requireMm(*body, "cy")};
         if (mcpreq::member(*body, "rx") && mcpreq::member(*body, "ry")) {
-            width = 2.0f * mcpreq::requireFloat(*body, "rx");
-            height = 2.0f * mcpreq::requireFloat(*body, "ry");
+            width = 2.0f * mcpreq::requireMm(*body, "rx");
+            height = 2.0f * mcpreq::requireMm(*body, "ry");
         } else {
-            width = height = 2.0f * mcpreq::requireFloat(*body, "r");
+            width = height = 2.0f * mcpreq::requireMm(*body, "r");
         }
         if (!std::isfinite(width) || !std::isfinite(height)) throw EMCPRequestError("the radii are out of range");
         change = TChange::Ellipse;

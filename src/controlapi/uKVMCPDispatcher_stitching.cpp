@@ -181,19 +181,20 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
         sortIntoChain(pieces, chain, copies, start);
         if (!chain.empty()) {
             THolePlacer placer(doc, ctx, FWindow.stitchLinks());
-            if (cornerMode == 0)
-                placeHolesBetweenCorners(placer, opt.PitchMm, FWindow.options().FCornerAngleThreshold, chain, false,
-                                         false);
-            else
-                placeHolesPerShape(placer, opt.PitchMm, chain, false, false);
+            const TCornerPlacementResult r =
+                cornerMode == 0 ? placeHolesBetweenCorners(placer, opt.PitchMm, FWindow.options().FCornerAngleThreshold,
+                                                           chain, false, false)
+                                : placeHolesPerShape(placer, opt.PitchMm, chain, false, false);
             THolePlacement placement = placer.takePlacement();
             if (placement.newHoleCount() > 0) {
                 const std::vector<int> ids = holeIds(FWindow.applyHolePlacement(placement));
                 FWindow.saveUndoSnapshot(QStringLiteral("L43377"));
                 FWindow.repaintCanvas();
+                // The pitch as laid: the holes' mean spacing along the route.
+                const float laid = meanSpacing(r.Positions, false);
                 return "{\"ok\":true,\"holeCount\":" + std::to_string(ids.size()) +
-                       ",\"actualPitchMm\":" + mcpUpTo3(opt.PitchMm) + ",\"cornerMode\":" + std::to_string(cornerMode) +
-                       ",\"createdIds\":" + idList(ids) + "}";
+                       ",\"actualPitchMm\":" + mcpUpTo3(laid > 0.0f ? laid : opt.PitchMm) +
+                       ",\"cornerMode\":" + std::to_string(cornerMode) + ",\"createdIds\":" + idList(ids) + "}";
             }
         }
     }
@@ -257,11 +258,14 @@ std::string TKVMCPDispatcher::mcpStitchAlongPath(std::string_view, const std::st
     std::vector<int> ids;
     if (placement.newHoleCount() > 0) {
         ids = holeIds(FWindow.applyHolePlacement(placement));
-        FWindow.saveUndoSnapshot(QStringLiteral("L43458"));
+        // Never linked: not even by the order repair while the simulation shows (after POST /thread).
+        FWindow.saveUndoSnapshotKeepingLinks(QStringLiteral("L43458"));
         FWindow.repaintCanvas();
     }
+    // The pitch as laid: the holes' mean spacing along the route.
+    const float laid = meanSpacing(trial.BestPoints, false);
     return "{\"ok\":true,\"holeCount\":" + std::to_string(ids.size()) + ",\"actualPitchMm\":" +
-           mcpUpTo3(trial.BestPitch) + ",\"createdIds\":" + idList(ids) + "}";
+           mcpUpTo3(laid > 0.0f ? laid : trial.BestPitch) + ",\"createdIds\":" + idList(ids) + "}";
 }
 
 // ---- Round a loop -----------------------------------------------------------------------------------

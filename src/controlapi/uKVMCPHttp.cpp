@@ -228,6 +228,8 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::parseHead(std::string_view aHead
 }
 
 bool TKVMCPRequestReader::takeBody(std::string& aInput) {
+    // The whole length at once (the server has let it in by now), not in doublings.
+    if (FPhase == TPhase::FixedBody && FRequest.Body.empty()) FRequest.Body.reserve(FRemaining);
     const std::size_t take = std::min(FRemaining, aInput.size());
     FRequest.Body.append(aInput, 0, take);
     aInput.erase(0, take);
@@ -246,13 +248,24 @@ TKVMCPRequestReader::TStep TKVMCPRequestReader::advance(std::string& aInput) {
             if (aInput.empty()) return TStep::NeedMore;
             FPhase = TPhase::Head;
             FScanFrom = 0;
+            FLineEnded = false;
             break;
         }
         case TPhase::Head: {
+            if (FRequest.Method.empty()) {
+                const std::size_t space = aInput.find(' ');
+                if (space != std::string::npos && space <= kMaxMethodBytes) FRequest.Method = aInput.substr(0, space);
+            }
+            // A request line too long is that, however long the head around it.
+            if (!FLineEnded) {
+                const std::size_t firstLf = aInput.find('\n');
+                FLineEnded = firstLf != std::string::npos;
+                std::size_t lineLength = FLineEnded ? firstLf : aInput.size();
+                if (lineLength > 0 && aInput[lineLength - 1] == '\r') --lineLength;
+                if (lineLength > kMCPMaxRequestLineBytes) return fail(414);
+            }
             const std::size_t end = findHeadEnd(aInput, FScanFrom);
             if (end == std::string::npos) {
-                const std::size_t firstLf = aInput.find('\n');
-                if ((firstLf == std::string::npos ? aInput.size() : firstLf) > kMCPMaxRequestLineBytes) return fail(414);
                 if (aInput.size() > kMCPMaxHeaderBytes) return fail(431);
                 return TStep::NeedMore;
             }
@@ -361,11 +374,13 @@ const char* mcpReasonPhrase(int aStatus) {
         case 400: return "Bad Request";
         case 403: return "Forbidden";
         case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
         case 408: return "Request Timeout";
         case 413: return "Payload Too Large";
         case 414: return "URI Too Long";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
         case 503: return "Service Unavailable";
         case 505: return "HTTP Version Not Supported";
         default: return aStatus < 400 ? "OK" : aStatus < 500 ? "Bad Request" : "Internal Server Error";
@@ -373,7 +388,7 @@ const char* mcpReasonPhrase(int aStatus) {
 }
 
 std::string mcpReplyHead(int aStatus, std::string_view aContentType, std::size_t aBodyLength, bool aKeepAlive,
-                         int aIdleSeconds) {
+                         int aIdleSeconds, std::string_view aExtraHeaders) {
     std::string head = "HTTP/1.1 " + std::to_string(aStatus) + ' ' + mcpReasonPhrase(aStatus) + "\r\n";
     if (aStatus < 200) return head + "\r\n";
     if (aStatus != 204 && aStatus != 304) {
@@ -381,6 +396,7 @@ std::string mcpReplyHead(int aStatus, std::string_view aContentType, std::size_t
         head.append(aContentType);
         head += "\r\nContent-Length: " + std::to_string(aBodyLength) + "\r\n";
     }
+    head.append(aExtraHeaders);
     if (aKeepAlive) {
         head += "Connection: keep-alive\r\nKeep-Alive: timeout=" + std::to_string(aIdleSeconds) + "\r\n";
     } else {

@@ -54,7 +54,8 @@ public:
     // call again to go on.
     TStep advance(std::string& aInput);
 
-    // Valid from Head on.
+    // Valid from Head on; its method already once the request line's first
+    // word is in (so that even a refusal of the rest answers a HEAD without a body).
     const TKVMCPHttpRequest& request() const { return FRequest; }
     // After Complete: the request, and the reader is ready for the next.
     TKVMCPHttpRequest takeRequest();
@@ -66,6 +67,9 @@ public:
     bool bodyPending() const { return FPhase == TPhase::FixedBody || FPhase == TPhase::ChunkSize ||
                                       FPhase == TPhase::ChunkData || FPhase == TPhase::ChunkEnd ||
                                       FPhase == TPhase::Trailer; }
+    // The body's bytes read so far and announced to come: its Content-Length,
+    // or in chunks what came plus the rest of the current chunk.
+    std::size_t bodyBytesAnnounced() const { return FRequest.Body.size() + FRemaining; }
 
 private:
     enum class TPhase { Start, Head, HeadDone, FixedBody, ChunkSize, ChunkData, ChunkEnd, Trailer, Done, Failed };
@@ -82,6 +86,7 @@ private:
     TPhase FPhase = TPhase::Start;
     TKVMCPHttpRequest FRequest;
     std::size_t FScanFrom = 0;      // where the search for the head's end goes on
+    bool FLineEnded = false;        // the request line's end is in (and its length was checked)
     std::size_t FRemaining = 0;     // bytes of the body or of the current chunk still to read
     std::size_t FTrailerBytes = 0;
     int FFailure = 0;
@@ -96,5 +101,6 @@ const char* mcpReasonPhrase(int aStatus);
 // 204 and 304), "Connection", and with a kept connection how long it may
 // stay idle. aBodyLength is the length of the body that follows (also for
 // a reply to HEAD, which sends no body).
+// aExtraHeaders are whole header lines (each ending in CR LF), e.g. "Allow: GET\r\n".
 std::string mcpReplyHead(int aStatus, std::string_view aContentType, std::size_t aBodyLength, bool aKeepAlive,
-                         int aIdleSeconds);
+                         int aIdleSeconds, std::string_view aExtraHeaders = {});

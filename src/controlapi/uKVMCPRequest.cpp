@@ -88,7 +88,27 @@ TPointF requirePoint(const TJson& aValue, std::string_view aWhat) {
     const TJson* x = member(aValue, "x");
     const TJson* y = member(aValue, "y");
     if (!x || !y) fail(std::string(aWhat) + " must be an object with \"x\" and \"y\"");
-    return {numberAsFloat(*x, std::string(aWhat) + ".x"), numberAsFloat(*y, std::string(aWhat) + ".y")};
+    return {mmValue(*x, std::string(aWhat) + ".x"), mmValue(*y, std::string(aWhat) + ".y")};
+}
+
+double withinDrawing(double aValue, std::string_view aWhat) {
+    if (!(std::fabs(aValue) <= kMCPDrawingLimitMm))
+        fail(std::string(aWhat) + " lies beyond the drawing's limits of " + std::to_string(int(kMCPDrawingLimitMm)) +
+             " mm either way");
+    return aValue;
+}
+
+float mmValue(const TJson& aValue, std::string_view aWhat) {
+    return static_cast<float>(withinDrawing(numberAsFloat(aValue, aWhat), aWhat));
+}
+
+float requireMm(const TJson& aObject, std::string_view aKey) {
+    return static_cast<float>(withinDrawing(requireFloat(aObject, aKey), "member " + quoted(aKey)));
+}
+
+float optionalMm(const TJson& aObject, std::string_view aKey, float aDefault) {
+    const TJson* m = member(aObject, aKey);
+    return m ? mmValue(*m, "member " + quoted(aKey)) : aDefault;
 }
 
 float optionalFloat(const TJson& aObject, std::string_view aKey, float aDefault) {

@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -32,10 +34,13 @@ const char* errorTextOfStatus(int status) {
     switch (status) {
         case 400: return "bad request";
         case 404: return "unknown endpoint";
+        case 405: return "method not allowed";
         case 408: return "request timed out";
         case 413: return "request body too large";
         case 414: return "request line too long";
         case 431: return "request headers too large";
+        case 501: return "method not implemented";
+        case 503: return "busy: too many large request bodies at once";
         case 505: return "HTTP version not supported";
         default: return status >= 500 ? "server error" : "request refused";
     }
@@ -49,26 +54,44 @@ constexpr std::chrono::milliseconds kLingerTime{2000};
 // Stopping gives replies already made this long to leave.
 constexpr std::chrono::milliseconds kStopGrace{1000};
 // Bytes read from one connection per turn of the loop, so one fast sender
-// cannot starve the others.
+// cannot starve the others, and per read: the reader takes each piece before
+// the next is read, and nothing more is read while a request is being
+// answered, so what waits in memory for a connection stays near this size.
 constexpr std::size_t kReadPerTurn = 1u << 20;
+constexpr std::size_t kReadPiece = 64u * 1024u;
+// The kernel's send buffer of each connection (it doubles the figure).
+constexpr int kSendBuffer = 256 * 1024;
+// The reply deadline grows by a second for each MiB of the reply.
+constexpr double kReplyBytesPerSecond = 1024.0 * 1024.0;
 
 enum class TPhase {
     Idle,      // kept alive, no request begun
     Reading,   // a request has begun and is not whole yet
-    Handling,  // the request is with a worker; not read from meanwhile
+    Handling,  // the request is with a worker or waits for one; not read from meanwhile
     Writing,   // the reply is leaving
     Lingering, // the last reply is out, the client's rest is dropped
 };
+
+// A piece of a reply: its head or its body. The body of a reply that
+// answers several identical requests is one piece that all of them share.
+using TPiece = std::shared_ptr<const std::string>;
+TPiece makePiece(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
 struct TConnection {
     int Fd = -1;
     TKVMCPRequestReader Reader{kMCPMaxBodyBytes};
     std::string In;
-    std::deque<std::string> Out;  // texts to send in order; the first from OutOffset on
+    std::deque<TPiece> Out;       // pieces to send in order; the first from OutOffset on
     std::size_t OutOffset = 0;
+    std::size_t BodyBytes = 0;    // what this connection's request body counts in the front's total
     TPhase Phase = TPhase::Idle;
-    // When the phase began (idle, reading, lingering) or the reply last made progress (writing).
+    // When the phase began (idle, reading, lingering).
     TClock::time_point Since;
+    // Writing: when the reply must be out.
+    TClock::time_point ReplyDue;
+    // Accepted, or its last reply went out: the order in which connections
+    // make room for new ones.
+    TClock::time_point WaitingSince;
     bool CloseAfterWrite = false;
     bool ReadEnded = false;  // the client has shut its side
 };
@@ -79,44 +102,57 @@ struct TConnection {
 struct TJob {
     std::uint64_t Connection;
     int Fd;
-    TKVMCPHttpRequest Request;
+    TKVMCPHttpRequest Request;  // a HEAD request goes as GET
     bool KeepAlive;  // the client wants the connection kept and has not shut its side
+    bool HeadOnly;   // the client asked with HEAD: the reply's head alone
 };
 
 // What a worker leaves for the front: the part of the reply the socket did
 // not take at once.
 struct TReply {
     std::uint64_t Connection;
-    std::deque<std::string> Out;
+    std::deque<TPiece> Out;
     std::size_t OutOffset = 0;
     bool CloseAfterWrite = false;
     bool Broken = false;  // the client has gone
 };
 
-// Sends what the socket takes without waiting, dropping what went out.
-// False when the connection is broken.
-bool sendWhatFits(int fd, std::deque<std::string>& out, std::size_t& offset) {
+// Identical GET requests (same path, no body) that wait at the same time are
+// answered from one run of the handler: while it runs, no other worker starts
+// the same one, and when it ends every such request still waiting takes its
+// reply. A GET changes nothing and the handler's runs never overlap (they go
+// to the GUI thread one at a time), so nothing can have changed between the
+// run and any of these requests' arrival: the reply is the one each would
+// have had. Many clients asking for the whole drawing at once thus cost the
+// GUI thread one run, not one each.
+bool isShareable(const TJob& j) { return j.Request.methodIs("GET") && j.Request.Body.empty(); }
+
+// Sends what the socket takes without waiting, dropping what went out (each
+// piece gone whole is told to sent). False when the connection is broken.
+template <class TSent>
+bool sendWhatFits(int fd, std::deque<TPiece>& out, std::size_t& offset, TSent&& sent) {
     while (!out.empty()) {
         iovec parts[8];
         int n = 0;
         for (auto it = out.begin(); it != out.end() && n < 8; ++it, ++n) {
             const std::size_t skip = n == 0 ? offset : 0;
-            parts[n].iov_base = const_cast<char*>(it->data() + skip);
-            parts[n].iov_len = it->size() - skip;
+            parts[n].iov_base = const_cast<char*>((*it)->data() + skip);
+            parts[n].iov_len = (*it)->size() - skip;
         }
         msghdr msg{};
         msg.msg_iov = parts;
         msg.msg_iovlen = static_cast<std::size_t>(n);
-        const ssize_t sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0) {
+        const ssize_t written = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0) {
             if (errno == EINTR) continue;
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        auto left = static_cast<std::size_t>(sent);
+        auto left = static_cast<std::size_t>(written);
         while (left > 0 && !out.empty()) {
-            const std::size_t rest = out.front().size() - offset;
+            const std::size_t rest = out.front()->size() - offset;
             if (left >= rest) {
                 left -= rest;
+                sent(out.front());
                 out.pop_front();
                 offset = 0;
             } else {
@@ -128,15 +164,32 @@ bool sendWhatFits(int fd, std::deque<std::string>& out, std::size_t& offset) {
     return true;
 }
 
+std::size_t unsentBytes(const std::deque<TPiece>& out, std::size_t offset) {
+    std::size_t n = 0;
+    for (const TPiece& p : out) n += p->size();
+    return n - offset;
+}
+
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+bool isHead(const TKVMCPHttpRequest& r) { return r.methodIs("HEAD"); }
+
+// The methods the server implements: any other is refused before the handler
+// when the server knows what the handler serves.
+bool isImplementedMethod(const TKVMCPHttpRequest& r) {
+    for (const char* m : {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS"})
+        if (r.methodIs(m)) return true;
+    return false;
 }
 
 } // namespace
 
 struct TKVMCPServer::TImpl {
     TKVMCPHandler Handler;
+    TKVMCPMethodsAt MethodsAt;
     TKVMCPServerLimits Limits;
     int Port = 0;
     int ListenFd = -1;
@@ -148,15 +201,24 @@ struct TKVMCPServer::TImpl {
     std::mutex Mutex;
     std::condition_variable JobReady;
     std::deque<TJob> Jobs;
+    std::unordered_set<std::string> Running;  // paths of the shareable requests being run
     std::vector<TReply> Replies;
+    // Connections whose request body a worker has let go of, told before the
+    // reply is written: a client that has its reply may send the next large
+    // body at once, and it must find the room free.
+    std::vector<std::uint64_t> BodiesFreed;
     bool Stopping = false;
     bool WorkersQuit = false;
     std::atomic<int> Open{0};
+    std::atomic<std::size_t> ReplyBytesSeen{0}, BodyBytesSeen{0};  // copies of the front's totals
 
     // The front thread's own.
     std::unordered_map<std::uint64_t, TConnection> Connections;
     std::uint64_t NextId = 1;
     TClock::time_point AcceptPausedUntil;
+    std::size_t ReplyBytes = 0;  // the pieces of replies not yet sent whole, each counted once
+    std::unordered_map<const std::string*, int> PieceHolders;  // connections that still send each piece
+    std::size_t BodyBytes = 0;   // request bodies read or announced, until their reply is made
 
     void wake() {
         const std::uint64_t one = 1;
@@ -165,16 +227,29 @@ struct TKVMCPServer::TImpl {
 
     // ---- Workers ----
 
+    // The first job no other worker's run will answer, taken out of the queue.
+    std::optional<TJob> takeRunnableJob() {
+        for (auto it = Jobs.begin(); it != Jobs.end(); ++it) {
+            if (isShareable(*it) && Running.count(it->Request.Path)) continue;
+            TJob job = std::move(*it);
+            Jobs.erase(it);
+            return job;
+        }
+        return std::nullopt;
+    }
+
     void workerLoop() {
         while (true) {
-            TJob job;
+            std::vector<TJob> answered;
             {
                 std::unique_lock<std::mutex> lock(Mutex);
-                JobReady.wait(lock, [this] { return WorkersQuit || !Jobs.empty(); });
-                if (Jobs.empty()) return;
-                job = std::move(Jobs.front());
-                Jobs.pop_front();
+                std::optional<TJob> job;
+                JobReady.wait(lock, [&] { return (job = takeRunnableJob()) || WorkersQuit; });
+                if (!job) return;
+                if (isShareable(*job)) Running.insert(job->Request.Path);
+                answered.push_back(std::move(*job));
             }
+            const TKVMCPHttpRequest& request = answered.front().Request;
             int status = 200;
             std::string contentType = kMCPContentType;
             std::string body;
@@ -183,7 +258,7 @@ struct TKVMCPServer::TImpl {
                 body = "{\"error\":\"no handler bound\"}";
             } else {
                 try {
-                    body = Handler(job.Request.Method, job.Request.Path, job.Request.Body, status, contentType);
+                    body = Handler(request.Method, request.Path, request.Body, status, contentType);
                 } catch (const std::exception& e) {
                     status = 500;
                     contentType = kMCPContentType;
@@ -194,18 +269,43 @@ struct TKVMCPServer::TImpl {
                     body = mcpErrorReply("unknown error");
                 }
             }
-            TReply reply{job.Connection, {}};
-            bool keep = job.KeepAlive;
+            bool stopping;
             {
                 std::lock_guard<std::mutex> lock(Mutex);
-                keep = keep && !Stopping;
+                stopping = Stopping;
+                if (isShareable(answered.front())) {
+                    const std::string path = answered.front().Request.Path;
+                    Running.erase(path);
+                    for (auto it = Jobs.begin(); it != Jobs.end();) {
+                        if (isShareable(*it) && it->Request.Path == path) {
+                            answered.push_back(std::move(*it));
+                            it = Jobs.erase(it);
+                        } else {
+                            ++it;
+                        }
+                    }
+                }
             }
-            reply.Out.push_back(mcpReplyHead(status, contentType, body.size(), keep, idleSeconds()));
-            if (!job.Request.methodIs("HEAD") && !body.empty()) reply.Out.push_back(std::move(body));
-            reply.CloseAfterWrite = !keep;
-            // Written from here, the reply need not wait for the front thread to wake.
-            reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset);
+            // Another worker may wait for this path to be free.
+            JobReady.notify_all();
             {
+                std::lock_guard<std::mutex> lock(Mutex);
+                for (TJob& job : answered) {
+                    // The body is no longer needed; the front counts it free.
+                    job.Request = TKVMCPHttpRequest();
+                    BodiesFreed.push_back(job.Connection);
+                }
+            }
+            const std::size_t bodyLength = body.size();
+            const TPiece shared = makePiece(std::move(body));
+            for (TJob& job : answered) {
+                TReply reply{job.Connection, {}};
+                const bool keep = job.KeepAlive && !stopping;
+                reply.Out.push_back(makePiece(mcpReplyHead(status, contentType, bodyLength, keep, idleSeconds())));
+                if (!job.HeadOnly && bodyLength > 0) reply.Out.push_back(shared);
+                reply.CloseAfterWrite = !keep;
+                // Written from here, the reply need not wait for the front thread to wake.
+                reply.Broken = !sendWhatFits(job.Fd, reply.Out, reply.OutOffset, [](const TPiece&) {});
                 std::lock_guard<std::mutex> lock(Mutex);
                 Replies.push_back(std::move(reply));
             }
@@ -222,10 +322,43 @@ struct TKVMCPServer::TImpl {
         return std::max(1, static_cast<int>(seconds) - 1);
     }
 
-    void closeConnection(std::uint64_t id) {
+    void setBodyBytes(TConnection& c, std::size_t n) {
+        BodyBytes = BodyBytes - c.BodyBytes + n;
+        c.BodyBytes = n;
+        BodyBytesSeen = BodyBytes;
+    }
+
+    // A piece enters a connection's queue / leaves it (sent whole or dropped).
+    void hold(const TPiece& p) {
+        if (PieceHolders[p.get()]++ == 0) ReplyBytes += p->size();
+        ReplyBytesSeen = ReplyBytes;
+    }
+    void release(const TPiece& p) {
+        const auto it = PieceHolders.find(p.get());
+        if (it == PieceHolders.end() || --it->second > 0) return;
+        ReplyBytes -= p->size();
+        PieceHolders.erase(it);
+        ReplyBytesSeen = ReplyBytes;
+    }
+    void queuePiece(TConnection& c, std::string text) {
+        c.Out.push_back(makePiece(std::move(text)));
+        hold(c.Out.back());
+    }
+
+    // aGiveUp: the client is given up with replies unsent; the connection is
+    // reset, so that neither the client nor the kernel waits on them.
+    void closeConnection(std::uint64_t id, bool aGiveUp = false) {
         auto it = Connections.find(id);
         if (it == Connections.end()) return;
-        closeFd(it->second.Fd);
+        TConnection& c = it->second;
+        setBodyBytes(c, 0);
+        for (const TPiece& p : c.Out) release(p);
+        c.Out.clear();
+        if (aGiveUp && c.Fd >= 0) {
+            const linger reset{1, 0};
+            ::setsockopt(c.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        closeFd(c.Fd);
         Connections.erase(it);
         Open = static_cast<int>(Connections.size());
     }
@@ -235,22 +368,63 @@ struct TKVMCPServer::TImpl {
         return it == Connections.end() ? nullptr : &it->second;
     }
 
-    // Puts the reply in line to be written; pump() writes it.
-    void queueReply(TConnection& c, int status, std::string_view contentType, std::string body, bool keepAlive) {
+    // The reply is out when its deadline comes, or the client is given up.
+    void startWriting(TConnection& c) {
+        c.Phase = TPhase::Writing;
+        const auto allowance =
+            std::chrono::duration<double>(double(unsentBytes(c.Out, c.OutOffset)) / kReplyBytesPerSecond);
+        c.ReplyDue = TClock::now() + Limits.ReplyDeadline +
+                     std::chrono::duration_cast<TClock::duration>(allowance);
+    }
+
+    // Puts a reply of the front's own in line to be written; pump() writes
+    // it. The request it answers is done with: its body no longer counts.
+    void queueReply(TConnection& c, int status, std::string_view contentType, std::string body, bool keepAlive,
+                    bool headOnly, std::string_view extraHeaders = {}) {
         {
             std::lock_guard<std::mutex> lock(Mutex);
             keepAlive = keepAlive && !Stopping;
         }
-        keepAlive = keepAlive && !c.ReadEnded;
-        c.Out.push_back(mcpReplyHead(status, contentType, body.size(), keepAlive, idleSeconds()));
-        if (!body.empty()) c.Out.push_back(std::move(body));
-        c.Phase = TPhase::Writing;
-        c.Since = TClock::now();
+        // A client that has shut its side still gets the replies to what it sent before.
+        keepAlive = keepAlive && !(c.ReadEnded && c.In.empty());
+        setBodyBytes(c, 0);
+        if (!keepAlive) c.In.clear();
+        queuePiece(c, mcpReplyHead(status, contentType, body.size(), keepAlive, idleSeconds(), extraHeaders));
+        if (!headOnly && !body.empty()) queuePiece(c, std::move(body));
         c.CloseAfterWrite = !keepAlive;
+        startWriting(c);
     }
 
+    // The request being read is refused and the connection closes after the reply.
     void replyError(TConnection& c, int status) {
-        queueReply(c, status, kMCPContentType, mcpErrorReply(errorTextOfStatus(status)), false);
+        const bool head = isHead(c.Reader.request());
+        c.Reader.takeRequest();
+        queueReply(c, status, kMCPContentType, mcpErrorReply(errorTextOfStatus(status)), false, head);
+    }
+
+    // The body of the request being read counts against the total from its
+    // announced length on. False when it does not fit: it is refused with
+    // 503 and the connection closes after the reply.
+    bool admitBody(TConnection& c) {
+        const std::size_t announced = c.Reader.bodyBytesAnnounced();
+        if (announced <= c.BodyBytes) return true;
+        const auto beyondCap = [&] {
+            return announced > kMCPSmallBodyBytes && BodyBytes - c.BodyBytes + announced > Limits.MaxBodyBytes;
+        };
+        if (beyondCap()) {
+            std::vector<std::uint64_t> freed;
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                freed.swap(BodiesFreed);
+            }
+            countBodiesFree(freed);
+        }
+        if (beyondCap()) {
+            replyError(c, 503);
+            return false;
+        }
+        setBodyBytes(c, announced);
+        return true;
     }
 
     // Writes what it can without waiting; when a reply is all out, the
@@ -259,16 +433,15 @@ struct TKVMCPServer::TImpl {
     bool flush(std::uint64_t id) {
         TConnection* c = find(id);
         if (!c) return false;
-        const std::size_t partsBefore = c->Out.size();
-        const std::size_t offsetBefore = c->OutOffset;
-        if (!sendWhatFits(c->Fd, c->Out, c->OutOffset)) {
+        if (!sendWhatFits(c->Fd, c->Out, c->OutOffset, [this](const TPiece& p) { release(p); })) {
             closeConnection(id);  // the client has gone
             return false;
         }
-        const bool progressed = c->Out.size() != partsBefore || c->OutOffset != offsetBefore;
-        if (c->Phase == TPhase::Writing && progressed) c->Since = TClock::now();
         if (!c->Out.empty()) return true;
         if (c->Phase != TPhase::Writing) return true;  // an interim "100 Continue" went out
+        const TClock::time_point now = TClock::now();
+        c->WaitingSince = now;  // a request completed
+        c->Since = now;
         if (c->CloseAfterWrite) {
             if (c->ReadEnded) {
                 closeConnection(id);
@@ -279,8 +452,42 @@ struct TKVMCPServer::TImpl {
         } else {
             c->Phase = TPhase::Idle;
         }
-        c->Since = TClock::now();
         return true;
+    }
+
+    // Hands a whole request to the workers, or answers it here when no
+    // handler is needed. False when it went to the workers.
+    bool dispatch(std::uint64_t id, TConnection& c, TKVMCPHttpRequest r) {
+        const bool keep = r.wantsKeepAlive();
+        // In any letter case; no cross-origin headers: browsers on other origins get no access.
+        if (r.methodIs("OPTIONS")) {
+            queueReply(c, 204, kMCPContentType, {}, keep, false);
+            return true;
+        }
+        if (MethodsAt && !isImplementedMethod(r)) {
+            const std::vector<std::string> allowed = MethodsAt(r.Path);
+            if (allowed.empty()) {
+                queueReply(c, 501, kMCPContentType, mcpErrorReply(errorTextOfStatus(501)), keep, false);
+            } else {
+                std::string allow = "Allow: ";
+                for (std::size_t i = 0; i < allowed.size(); ++i) allow += (i ? ", " : "") + allowed[i];
+                queueReply(c, 405, kMCPContentType, mcpErrorReply(errorTextOfStatus(405)), keep, false,
+                           allow + "\r\n");
+            }
+            return true;
+        }
+        const bool head = isHead(r);
+        if (head) r.Method = "GET";
+        c.Phase = TPhase::Handling;
+        c.Since = TClock::now();
+        // A client that has shut its side after several requests gets all their replies.
+        const bool keepAfter = keep && !(c.ReadEnded && c.In.empty());
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Jobs.push_back(TJob{id, c.Fd, std::move(r), keepAfter, head});
+        }
+        JobReady.notify_one();
+        return false;
     }
 
     // Writes what is waiting, then reads requests out of what came in and
@@ -292,7 +499,11 @@ struct TKVMCPServer::TImpl {
             TConnection& c = *find(id);
             if (!c.Out.empty()) return;  // the client is slow to take; POLLOUT resumes
             if (c.Phase != TPhase::Idle && c.Phase != TPhase::Reading) return;
-            if (!c.Reader.started() && c.In.empty()) return;
+            if (!c.Reader.started() && c.In.empty()) {
+                // Nothing more can come from a client that has shut its side.
+                if (c.ReadEnded) closeConnection(id);
+                return;
+            }
             const TKVMCPRequestReader::TStep step = c.Reader.advance(c.In);
             if (c.Phase == TPhase::Idle && c.Reader.started()) {
                 c.Phase = TPhase::Reading;
@@ -300,6 +511,9 @@ struct TKVMCPServer::TImpl {
             }
             switch (step) {
             case TKVMCPRequestReader::TStep::NeedMore:
+                if (c.Reader.bodyPending() && !admitBody(c)) break;
+                // A request not yet whole can never be now.
+                if (c.ReadEnded) closeConnection(id);
                 return;
             case TKVMCPRequestReader::TStep::Failed:
                 replyError(c, c.Reader.failureStatus());
@@ -312,29 +526,21 @@ struct TKVMCPServer::TImpl {
                 // through a foreign host name (DNS rebinding) carries that name in Host.
                 if (r.header("Origin") || !host || !isAllowedHost(*host, Port)) {
                     const bool keep = !c.Reader.bodyPending() && r.wantsKeepAlive();
+                    const bool head = isHead(r);
                     c.Reader.takeRequest();
-                    queueReply(c, 403, kMCPContentType, "{\"error\":\"forbidden\"}", keep);
+                    queueReply(c, 403, kMCPContentType, "{\"error\":\"forbidden\"}", keep, head);
                     break;
                 }
-                if (r.expectsContinue() && c.Reader.bodyPending() && c.In.empty())
-                    c.Out.push_back(mcpReplyHead(100, {}, 0, false, 0));
+                if (!admitBody(c)) break;
+                if (r.expectsContinue() && c.Reader.bodyPending() && c.In.empty()) {
+                    queuePiece(c, mcpReplyHead(100, {}, 0, false, 0));
+                }
                 break;
             }
             case TKVMCPRequestReader::TStep::Complete: {
-                TKVMCPHttpRequest r = c.Reader.takeRequest();
-                // In any letter case; no cross-origin headers: browsers on other origins get no access.
-                if (r.methodIs("OPTIONS")) {
-                    queueReply(c, 204, kMCPContentType, {}, r.wantsKeepAlive());
-                    break;
-                }
-                c.Phase = TPhase::Handling;
-                const bool keep = r.wantsKeepAlive() && !c.ReadEnded;
-                {
-                    std::lock_guard<std::mutex> lock(Mutex);
-                    Jobs.push_back(TJob{id, c.Fd, std::move(r), keep});
-                }
-                JobReady.notify_one();
-                return;
+                if (!admitBody(c)) break;
+                if (!dispatch(id, c, c.Reader.takeRequest())) return;
+                break;
             }
             }
         }
@@ -343,63 +549,86 @@ struct TKVMCPServer::TImpl {
     void readFrom(std::uint64_t id) {
         TConnection* c = find(id);
         if (!c) return;
-        char buffer[64 * 1024];
+        static thread_local char buffer[kReadPiece];
         std::size_t total = 0;
         bool ended = false;
-        while (total < kReadPerTurn) {
-            const ssize_t n = ::recv(c->Fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                total += static_cast<std::size_t>(n);
-                // What a lingering connection still gets is dropped.
-                if (c->Phase != TPhase::Lingering) c->In.append(buffer, static_cast<std::size_t>(n));
+        bool any = false;
+        while (total < kReadPerTurn && !ended) {
+            // One piece: what the socket holds, up to the piece size.
+            std::size_t piece = 0;
+            bool drained = false;
+            while (piece < kReadPiece) {
+                const ssize_t n = ::recv(c->Fd, buffer + piece, kReadPiece - piece, MSG_DONTWAIT);
+                if (n > 0) {
+                    piece += static_cast<std::size_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    drained = true;
+                    break;
+                }
+                if (n < 0) {
+                    closeConnection(id);  // reset by the client
+                    return;
+                }
+                ended = true;
+                break;
+            }
+            total += piece;
+            any = any || piece > 0;
+            // What a lingering connection still gets is dropped.
+            if (c->Phase == TPhase::Lingering) {
+                if (ended) {
+                    closeConnection(id);
+                    return;
+                }
+                if (drained) return;
                 continue;
             }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            if (n < 0) {
-                closeConnection(id);  // reset by the client
-                return;
+            c->In.append(buffer, piece);
+            // A client may send its requests and shut its side at once: they
+            // are still answered, and the connection closes after the last.
+            if (ended) c->ReadEnded = true;
+            // Many clients send a request's head and body in two writes and hold
+            // the body back until the head is acknowledged (Nagle's algorithm);
+            // an acknowledgement at once spares them the delayed one.
+            if (any) {
+                const int yes = 1;
+                ::setsockopt(c->Fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
             }
-            ended = true;
-            break;
+            pump(id);
+            c = find(id);
+            if (!c) return;
+            // Nothing more is read while a request is answered or its reply leaves.
+            if (drained || (c->Phase != TPhase::Idle && c->Phase != TPhase::Reading)) return;
         }
-        if (c->Phase == TPhase::Lingering) {
-            if (ended) closeConnection(id);
-            return;
-        }
-        // Many clients send a request's head and body in two writes and hold
-        // the body back until the head is acknowledged (Nagle's algorithm);
-        // an acknowledgement at once spares them the delayed one.
-        if (total > 0) {
-            const int yes = 1;
-            ::setsockopt(c->Fd, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
-        }
-        // A client may send its request and shut its side at once: the
-        // request is still answered, and the connection closes after it.
-        if (ended) c->ReadEnded = true;
-        pump(id);
-        c = find(id);
-        // A request not yet whole can never be now, and nothing is owed to an idle connection.
-        if (c && ended && (c->Phase == TPhase::Idle || c->Phase == TPhase::Reading)) closeConnection(id);
     }
 
-    // Makes room for a new connection: the one lingering, idle or dribbling
-    // longest goes. False when every connection has a request in hand.
+    // Makes room for a new connection: the one lingering, or else the one
+    // that has waited longest without completing a request, goes. A request
+    // that waits for a worker is withdrawn; one a worker has is left alone.
+    // False when every connection has its request with a worker.
     bool evictOne() {
         std::uint64_t best = 0;
-        int bestRank = 3;
-        TClock::time_point bestSince;
+        bool found = false;
+        std::pair<int, TClock::time_point> bestKey;
+        std::lock_guard<std::mutex> lock(Mutex);
+        std::unordered_map<std::uint64_t, std::size_t> waiting;  // connection -> index in Jobs
+        for (std::size_t i = 0; i < Jobs.size(); ++i) waiting.emplace(Jobs[i].Connection, i);
         for (const auto& [id, c] : Connections) {
-            const int rank = c.Phase == TPhase::Lingering ? 0 : c.Phase == TPhase::Idle ? 1
-                           : c.Phase == TPhase::Reading  ? 2 : 3;
-            if (rank < bestRank || (rank == bestRank && rank < 3 && c.Since < bestSince)) {
+            if (c.Phase == TPhase::Handling && !waiting.count(id)) continue;
+            const std::pair<int, TClock::time_point> key{c.Phase == TPhase::Lingering ? 0 : 1, c.WaitingSince};
+            if (!found || key < bestKey) {
                 best = id;
-                bestRank = rank;
-                bestSince = c.Since;
+                bestKey = key;
+                found = true;
             }
         }
-        if (bestRank == 3) return false;
-        closeConnection(best);
+        if (!found) return false;
+        const auto job = waiting.find(best);
+        if (job != waiting.end()) Jobs.erase(Jobs.begin() + static_cast<std::ptrdiff_t>(job->second));
+        closeConnection(best, Connections.at(best).Phase == TPhase::Writing);
         return true;
     }
 
@@ -420,19 +649,47 @@ struct TKVMCPServer::TImpl {
             }
             const int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            // The kernel would grow a send buffer to megabytes for each client
+            // that does not read; what it does not take waits here, under the cap.
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
             TConnection& c = Connections[NextId++];
             c.Fd = fd;
-            c.Since = TClock::now();
+            c.Since = c.WaitingSince = TClock::now();
             Open = static_cast<int>(Connections.size());
         }
     }
 
+    // Beyond the cap on unsent replies, the writing connections that have
+    // waited longest without completing a request are given up; the newest
+    // reply always stays.
+    void capReplies() {
+        if (ReplyBytes <= Limits.MaxReplyBytes) return;
+        std::vector<std::pair<TClock::time_point, std::uint64_t>> writing;
+        for (const auto& [id, c] : Connections)
+            if (c.Phase == TPhase::Writing && !c.Out.empty()) writing.emplace_back(c.WaitingSince, id);
+        std::sort(writing.begin(), writing.end());
+        for (std::size_t i = 0; i + 1 < writing.size() && ReplyBytes > Limits.MaxReplyBytes; ++i)
+            closeConnection(writing[i].second, true);
+    }
+
+    // A connection stays in Handling until its reply is taken, so an id here
+    // still names the request whose body was freed.
+    void countBodiesFree(const std::vector<std::uint64_t>& aIds) {
+        for (std::uint64_t id : aIds)
+            if (TConnection* c = find(id)) setBodyBytes(*c, 0);
+    }
+
     void takeReplies() {
         std::vector<TReply> replies;
+        std::vector<std::uint64_t> freed;
         {
+            // Both at once: a freed body whose reply is not in this batch
+            // belongs to a request that is still being answered.
             std::lock_guard<std::mutex> lock(Mutex);
             replies.swap(Replies);
+            freed.swap(BodiesFreed);
         }
+        countBodiesFree(freed);
         for (TReply& r : replies) {
             TConnection* c = find(r.Connection);
             if (!c) continue;
@@ -440,13 +697,15 @@ struct TKVMCPServer::TImpl {
                 closeConnection(r.Connection);
                 continue;
             }
+            setBodyBytes(*c, 0);
             c->Out = std::move(r.Out);
             c->OutOffset = r.OutOffset;
-            c->Phase = TPhase::Writing;
-            c->Since = TClock::now();
+            for (const TPiece& p : c->Out) hold(p);
             c->CloseAfterWrite = r.CloseAfterWrite;
+            startWriting(*c);
             pump(r.Connection);
         }
+        capReplies();
     }
 
     // Acts on the deadlines that have passed; returns the time to the next one.
@@ -459,15 +718,14 @@ struct TKVMCPServer::TImpl {
             auto it = Connections.find(id);
             if (it == Connections.end()) continue;
             TConnection& c = it->second;
-            TClock::duration limit{};
+            TClock::time_point due;
             switch (c.Phase) {
-                case TPhase::Idle: limit = Limits.IdleTimeout; break;
-                case TPhase::Reading: limit = Limits.RequestDeadline; break;
-                case TPhase::Writing: limit = Limits.WriteStall; break;
-                case TPhase::Lingering: limit = kLingerTime; break;
+                case TPhase::Idle: due = c.Since + Limits.IdleTimeout; break;
+                case TPhase::Reading: due = c.Since + Limits.RequestDeadline; break;
+                case TPhase::Writing: due = c.ReplyDue; break;
+                case TPhase::Lingering: due = c.Since + kLingerTime; break;
                 case TPhase::Handling: continue;  // a request being answered has no deadline
             }
-            const TClock::time_point due = c.Since + limit;
             if (due > now) {
                 next = std::min(next, due - now);
                 continue;
@@ -486,7 +744,7 @@ struct TKVMCPServer::TImpl {
                     continue;
                 }
             }
-            closeConnection(id);
+            closeConnection(id, c.Phase == TPhase::Writing);
         }
         return next;
     }
@@ -587,8 +845,9 @@ struct TKVMCPServer::TImpl {
     }
 };
 
-TKVMCPServer::TKVMCPServer(int APort, TKVMCPHandler AHandler, TKVMCPServerLimits ALimits)
-    : FHandler(std::move(AHandler)), FLimits(ALimits), FPort(APort) {}
+TKVMCPServer::TKVMCPServer(int APort, TKVMCPHandler AHandler, TKVMCPServerLimits ALimits,
+                           TKVMCPMethodsAt AMethodsAt)
+    : FHandler(std::move(AHandler)), FLimits(ALimits), FMethodsAt(std::move(AMethodsAt)), FPort(APort) {}
 
 TKVMCPServer::~TKVMCPServer() { Stop(); }
 
@@ -611,10 +870,15 @@ bool TKVMCPServer::isActive() const { return FServer != nullptr; }
 
 int TKVMCPServer::connectionCount() const { return FServer ? FServer->Open.load() : 0; }
 
+std::size_t TKVMCPServer::bufferedReplyBytes() const { return FServer ? FServer->ReplyBytesSeen.load() : 0; }
+
+std::size_t TKVMCPServer::bufferedBodyBytes() const { return FServer ? FServer->BodyBytesSeen.load() : 0; }
+
 void TKVMCPServer::Start() {
     if (FServer) return;
     auto impl = std::make_unique<TImpl>();
     impl->Handler = FHandler;
+    impl->MethodsAt = FMethodsAt;
     impl->Limits = FLimits;
     impl->Limits.MaxConnections = std::max(1, FLimits.MaxConnections);
     impl->Limits.Workers = std::max(1, FLimits.Workers);

@@ -146,7 +146,8 @@ TKV_Path* TfrmKorv::arcToolClick(TPointF aPoint, bool aSelect) {
     TToolStep step = drawingToolStep(TDrawingTool::Arc, Clicked_Points, aPoint, false, drawingToolSettings(),
                                      drawingToolEnv(true), TToolPass::Commit);
     Clicked_Points = step.ClickedPoints;
-    if (!step.StatusText.isEmpty() && lblStatus) lblStatus->setText(step.StatusText);
+    if (!step.StatusKey.isEmpty() && lblStatus)
+        lblStatus->setText(FMultiLang->getTranslation(FLangID, step.StatusKey) + step.StatusValue);
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* made = step.Shapes.front().get();
     addToolShape(std::move(step.Shapes.front()), aSelect, true);

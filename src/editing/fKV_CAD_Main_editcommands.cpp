@@ -199,7 +199,8 @@ void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
     }
     const TRectF bounds = calcBoundaryOfShapes(shapes);
     const std::optional<QString> text = FEditDialogs.AskText(
-        QStringLiteral("Mergin"), QStringLiteral("Please specify the margin length in mm:"), QStringLiteral("5"));
+        FMultiLang->getTranslation(FLangID, QStringLiteral("marginCaption")),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("marginPrompt")), QStringLiteral("5"));
     if (!text) return;
     // Millimetres whatever the length unit; text that is no number counts as 0.
     const float margin = static_cast<float>(parseTypedNumber(*text));

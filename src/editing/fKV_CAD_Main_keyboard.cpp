@@ -43,6 +43,7 @@ void TfrmKorv::keyPressEvent(QKeyEvent* event) {
     int key = event->key();
     QChar ch = event->text().isEmpty() ? QChar() : event->text().front();
     FormKeyDown(key, ch, event->modifiers());
+    showToolHint();
     event->accept();
 }
 
@@ -77,6 +78,10 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             return;
         }
         if (!FIsShapeDragging) applyEscapeLadder();
+        return;
+    }
+    if (Key == Qt::Key_Space) {
+        FSpacePanHeld = true;
         return;
     }
     if (KeyChar >= u'0' && KeyChar <= u'9') {
@@ -156,17 +161,25 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
     case TKeyAction::ChooseTool:
         chooseTool(aCommand.Tool, nullptr);
         return;
-    case TKeyAction::ScaleSelection:
+    case TKeyAction::ScaleSelection: {
         // Counted, not recorded: the key's release makes the steps one undo step.
-        scaleSelection(getSelectedShapes(false, false), false, aCommand.Amount, aCommand.Amount);
-        ++FUndoHistory.FRequireSnapshotScale;
+        const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
+        if (selection.empty()) return;
+        scaleSelection(selection, false, aCommand.Amount, aCommand.Amount);
+        FUndoHistory.noteScaling(1);
+        showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;
-    case TKeyAction::RotateSelection:
-        rotateShapes(getSelectedShapes(false, false), false, aCommand.Amount);
-        ++FUndoHistory.FRequireSnapshotRotate;
+    }
+    case TKeyAction::RotateSelection: {
+        const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
+        if (selection.empty()) return;
+        rotateShapes(selection, false, aCommand.Amount);
+        FUndoHistory.noteRotation(1);
+        showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;
+    }
     case TKeyAction::StitchThickness:
         if (FOptions) {
             if (aCommand.Amount > 0 && FOptions->FStitchThickness < 5.0f) FOptions->FStitchThickness += 1.0f;
@@ -318,10 +331,17 @@ void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) 
     Q_UNUSED(KeyChar)
     Q_UNUSED(Shift)
     flushPendingSnapshots();
+    if (Key == Qt::Key_Space) FSpacePanHeld = false;
     if (Key == Qt::Key_Shift && FLastShiftState.testFlag(Qt::ShiftModifier)) {
         FLastShiftState = {};
         repaintCanvas();
     }
+}
+
+void TfrmKorv::showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShapes) {
+    // The status line's range follows the turned or scaled shapes, as after a pick.
+    if (!aShapes.empty()) showShapeInfo(aShapes.back());
+    updateSelectionInfo();
 }
 
 bool TfrmKorv::moveSelectionBy(TPointF aDelta) {

@@ -34,17 +34,6 @@
 namespace {
 
 // The tab is narrow: a long caption takes a smaller font (the whole text stays in the tool tip).
-void fitCaption(QAbstractButton* aButton, int aRoom) {
-    if (!aButton) return;
-    const QString text = aButton->text().remove(QLatin1Char('&'));
-    aButton->setToolTip(text);
-    QFont f = aButton->parentWidget() ? aButton->parentWidget()->font() : aButton->font();
-    const int extra = qobject_cast<QCheckBox*>(aButton) ? 24 : 12;
-    for (int px = QFontInfo(f).pixelSize(); px > 8 && QFontMetrics(f).horizontalAdvance(text) + extra > aRoom; --px)
-        f.setPixelSize(px - 1);
-    aButton->setFont(f);
-}
-
 // The tools that make no sense repeated around a centre.
 constexpr TToolKind kToolsOffInMandala[] = {TToolKind::Text,       TToolKind::Stitch,       TToolKind::Mentori,
                                             TToolKind::CenterLine, TToolKind::DistMarkLine, TToolKind::DimensionLine};
@@ -441,11 +430,9 @@ void TfrmKorv::setMandalaMode(bool aOn) {
 }
 
 void TfrmKorv::fitMandalaCaptions() {
-    const int room = (tabRight ? tabRight->width() : 184) - 16;
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             btnMirrorMandalaItem, chkMandala_NoIntersectionCalc, chkMandala_RelativeDiameter, btnSetNewMandalaCenter,
-             btnMandala_ClearIntersections, btnMandala_CalcIntersections})
-        fitCaption(b, room);
+    // The narrow page breaks long captions into two lines.
+    if (QWidget* page = tabRight ? tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")) : nullptr)
+        wrapCaptionsToWidth(page, tabRight->width() - 6, 2);
 }
 
 void TfrmKorv::mandalaToolChosen() {

@@ -64,7 +64,9 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     FShapeCreated = false;
     FBezierEditInfo = findBezierHandleAt(X, Y);
     FLastShiftState = Shift;
-    if (Button == Qt::RightButton || Button == Qt::MiddleButton) {
+    if (Button == Qt::RightButton || Button == Qt::MiddleButton || (isLeft(Button) && FSpacePanHeld)) {
+        // A left press with the space bar held pans and does nothing else.
+        if (isLeft(Button)) FIsMouseDown = false;
         FIsScreenDragging = true;
         FOriginalOffset = FOffset;
         return;
@@ -119,8 +121,10 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // 5.-6. The pivot hover, backdrop and pivot drags.
     const bool backdropDrag = backdropMouseMove(X, Y, repaint);
 
-    // 7. Which drag the first moves start.
-    if (FIsMouseDown && !FIsShapeDragging && !backdropDrag) {
+    // 7. Which drag the first moves start. The backdrop tool moves trace
+    //    pictures only: its Undo steps through their placement, so it must
+    //    not move shapes it could not take back.
+    if (FIsMouseDown && !FIsShapeDragging && !backdropDrag && !toolIsDown(TToolKind::Backdrop)) {
         std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, false, X, Y);
         if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, false, X, Y);
         bool edgeDragStarted = false;
@@ -215,6 +219,13 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     // 1. The release of a double-click belongs to it.
     if (FDoubleClicked) {
         FDoubleClicked = false;
+        return;
+    }
+    // A pan with the space bar held ends here: it selects and draws nothing.
+    if (isLeft(Button) && FIsScreenDragging) {
+        FIsScreenDragging = false;
+        FIsMouseDown = false;
+        repaintCanvas();
         return;
     }
     // 2. A drag that ends where it began is a click.
@@ -333,6 +344,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     if (FBezierEditInfo.IsBezierEditing && leftWasDown) {
         const TBezierEditingInfo info = FBezierEditInfo;
         FBezierEditInfo = {};
+        // The handle's move and what the release does after it (the rounding
+        // tool rounds the selected lines) are one gesture: one undo step.
+        beginUndoGroup();
         if (!click && info.p && PathList->indexOf(info.p) >= 0) {
             TPointF target = screenToReal(FLastMousePos, true);
             if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) target = projectOntoHandleLine(info, target);
@@ -342,7 +356,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             repaintCanvas();
             saveUndoSnapshot(QStringLiteral("mouseup:bezier"));
         }
-        return tail();
+        tail();
+        endUndoGroup();
+        return;
     }
     // The click-linking of stitches takes a left click and does nothing else.
     if (isLeft(Button) && FSelectNextStitchingHoleMode && click) {
@@ -426,10 +442,10 @@ void TfrmKorv::updateStatusPosition(float X, float Y) {
     settings.InchDisplayMode = idmDecimal;
     auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
     const double scale = std::trunc(double(FScale.X) * 100.0) / 100.0;
-    QString text = QStringLiteral("Scale ") + QString::fromStdString(numtext::formatGeneral(scale, 15)) +
-                   QStringLiteral(", Pos: (") + length(p.X) + QStringLiteral(", ") + length(p.Y) +
-                   QStringLiteral(")");
-    if (FStickyExists) text += QStringLiteral("<Sticky>");
+    QString text = FMultiLang->formatTranslation(
+        FLangID, QStringLiteral("statusScalePos"),
+        {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});
+    if (FStickyExists) text += FMultiLang->getTranslation(FLangID, QStringLiteral("statusSticky"));
     if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
     lblStatus->setText(text);
 }

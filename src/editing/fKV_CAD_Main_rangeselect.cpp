@@ -4,9 +4,11 @@
 
 #include "editing/uRangeSelection.h"
 #include "geometry/UPathConnection.h"
+#include "mainwindow/uSteadyStroke.h"
 
 #include <QCheckBox>
 #include <QPainter>
+#include <QPainterPath>
 
 void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifiers aShift) {
     if (!aShift.testFlag(Qt::ControlModifier)) deselectAllShapes();
@@ -52,13 +54,17 @@ void TfrmKorv::invalidateSelectedGroupBounds() {
 
 void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {
     if (!PathList) return;
-    aCanvas.setPen(strokePen(0xFFFFFFFFu, 1.0f, TStrokeDash::Dot));
-    aCanvas.setBrush(Qt::NoBrush);
+    const QPen pen = strokePen(0xFFFFFFFFu, 1.0f, TStrokeDash::Dot);
     aCanvas.setOpacity(1.0);
+    // The dots stay where the rectangle's corner puts them, whatever part the
+    // canvas's edge cuts off: the rectangles go into the kept picture.
+    const QRectF canvas(0.0, 0.0, FPaintState.CanvasWidth, FPaintState.CanvasHeight);
     for (int id : getSelectedGroupIDs()) {
         const TRectF r = getGroupBoundary(id);
         const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
         const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
-        aCanvas.drawRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)));
+        QPainterPath outline;
+        outline.addRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized());
+        strokeSteady(aCanvas, outline, pen, FIsPrinting ? QRectF() : canvas);
     }
 }

@@ -209,7 +209,9 @@ void TfrmKorv::nbFontSizeChange() {
         repaintCanvas();
         return;
     }
-    if (FUndoHistory.FRequireSnapshotText++ == 0) updateSelectionInfo();
+    const bool first = FUndoHistory.FRequireSnapshotText == 0;
+    FUndoHistory.noteTextChange();
+    if (first) updateSelectionInfo();
     updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
     repaintCanvas();
 }

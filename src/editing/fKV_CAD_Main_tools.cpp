@@ -6,6 +6,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
+#include "mainwindow/fFormParts.h"
 #include "editing/uShapeDragging.h"
 #include "editing/uToolTable.h"
 #include "mainwindow/fNumberBox.h"
@@ -41,6 +42,11 @@ void TfrmKorv::chooseTool(TToolKind aTool, QToolButton* aSender) {
     QToolButton* b = toolButton(aTool);
     if (!b || !b->isEnabled()) return;
     b->setChecked(true);
+    // The leather simulator's key does what its button does: the Leather panel comes too.
+    if (aTool == TToolKind::LeatherSimulator) {
+        sbLeatherSimulatorClick();
+        return;
+    }
     sbToolsClick(aSender);
 }
 
@@ -92,6 +98,20 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     repaintCanvas();
     if (Sender && Sender != sbSelect && Sender != FLastUsedTool) FLastUsedTool = Sender;
     refreshLintWarnings();
+    showToolHint();
+}
+
+void TfrmKorv::showToolHint() {
+    if (!lblToolHint || !FMultiLang || !PathList) return;
+    TToolHintState st;
+    st.ClickedPoints = int(Clicked_Points.size());
+    for (const TKV_Path* s : getSelectedShapes(true, true)) {
+        ++st.SelectedShapes;
+        st.SelectedLines += s->FShapeType == ShapeTypes::Line;
+    }
+    st.StitchStarted = FStitchingCount > 0;
+    const QString key = toolHintKey(currentTool(), st);
+    lblToolHint->setFullText(key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, key));
 }
 
 void TfrmKorv::backToSelectMode() {
@@ -143,8 +163,9 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     // 3.
     if (!isClickNotDrag(X, Y)) {
         if (lblRange)
-            lblRange->setText(QStringLiteral("Mouse up pos is not same as the first pos. ") +
-                              QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15)));
+            lblRange->setText(FMultiLang->formatTranslation(
+                FLangID, QStringLiteral("statusMouseUpElsewhere"),
+                {QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15))}));
         return;
     }
     const TPointF point = toolPoint(X, Y);
@@ -233,6 +254,8 @@ void TfrmKorv::connectToolHandlers() {
     pbox->OnMouseUp = [this, pos](TPaintBox*, QMouseEvent* e) {
         const TPointF p = pos(e);
         pboxMouseUp(e->button(), e->modifiers(), p.X, p.Y);
+        // A click may have taken a point or changed the selection.
+        showToolHint();
     };
     // The second press of a double-click arrives as the double-click itself.
     pbox->OnDblClick = [this, pos](TPaintBox*, QMouseEvent* e) {
@@ -244,6 +267,7 @@ void TfrmKorv::connectToolHandlers() {
         int key = e->key();
         QChar ch = e->text().isEmpty() ? QChar() : e->text().front();
         FormKeyDown(key, ch, e->modifiers());
+        showToolHint();
         return true;
     };
     pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -260,7 +284,7 @@ void TfrmKorv::connectToolHandlers() {
         {TToolKind::DistMarkLine, "M"}, {TToolKind::Text, "T"}, {TToolKind::Arc, "V"}, {TToolKind::Trimming, "!"},
         {TToolKind::DimensionLine, "#"}, {TToolKind::Mandala, "Q"}, {TToolKind::LeatherSimulator, "U"}};
     for (const auto& [t, key] : hotkeys)
-        if (QToolButton* b = toolButton(t)) b->setToolTip(QStringLiteral("Hotkey: ") + QString::fromLatin1(key));
+        if (QToolButton* b = toolButton(t)) setToolTipKey(b, "hintHotkey", QString::fromLatin1(key));
     connect(FToolGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
         // The leather simulator's button runs its own handler, sbLeatherSimulatorClick.
         if (toolKindOfButton(b->objectName()) == TToolKind::LeatherSimulator) return;

@@ -24,12 +24,15 @@ void TfrmKorv::applyUndoOptions() {
 // without searching the window's widgets, which every step asks.
 bool TfrmKorv::isBackdropToolActive() const { return currentTool() == TToolKind::Backdrop; }
 
-void TfrmKorv::saveUndoSnapshot(const QString& aTag) {
+void TfrmKorv::saveUndoSnapshot(const QString& aTag) { saveUndoSnapshot(aTag, true); }
+
+void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
     debugLog(QStringLiteral("snap:") + aTag);
     if (!PathList || !FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
-    if ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
-        PathList->FNumAlwaysShowStitchSimulator > 0)
+    if (aRepairStitchOrder &&
+        ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
+         PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
     if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;
@@ -51,13 +54,17 @@ void TfrmKorv::endUndoGroup() {
 
 void TfrmKorv::flushPendingSnapshots() {
     flushPendingBackdropSnapshot();
-    if (FUndoHistory.isSnapshotPending()) saveUndoSnapshot(QStringLiteral("flush"));
+    if (!FUndoHistory.isSnapshotPending()) return;
+    // Steps that turned or scaled nothing (nothing selected, or back where
+    // they started) leave the history, and so the redo list, as it is.
+    if (!saveUndoSnapshotIfChanged(QStringLiteral("flush")) && FUndoHistory.FUndoGroupDepth == 0)
+        FUndoHistory.clearPending();
 }
 
 bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }
 
 QString TfrmKorv::pendingSnapshotText() const {
-    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr);
+    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *FMultiLang, FLangID);
 }
 
 void TfrmKorv::endTextEditOfRemovedShape() {

@@ -44,6 +44,8 @@ struct TCanvasDragPersistent {
     Qt::KeyboardModifiers FLastShiftState;
     TPointF FOriginalOffset{0.0f, 0.0f};
     bool FIsScreenDragging = false;
+    // The space bar is held on the canvas: a left drag pans, as a middle drag does.
+    bool FSpacePanHeld = false;
     bool FIsMouseDown = false;
     bool FIsRangeSelecting = false;
     bool FIsPasted = false;

@@ -2,6 +2,7 @@
 
 #include <Qt>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -84,6 +85,35 @@ QString toolPageName(TToolKind aTool) {
     for (const TToolRow& row : kTools)
         if (row.Kind == aTool) return QString::fromLatin1(row.Page);
     return QStringLiteral("tabTop_Home");
+}
+
+QString toolHintKey(TToolKind aTool, const TToolHintState& aState) {
+    const QString button = toolButtonName(aTool);
+    if (button.isEmpty()) return {};
+    const QString key = QStringLiteral("toolHint_") + button;
+    const auto step = [&key](int aStep) { return key + QLatin1Char('_') + QString::number(aStep); };
+    const int points = std::max(aState.ClickedPoints, 0);
+    switch (aTool) {
+    case TToolKind::Line:
+    case TToolKind::Rect:
+    case TToolKind::Circle:
+    case TToolKind::CenterLine:
+    case TToolKind::DistMarkLine:
+        return step(std::min(points, 1));
+    case TToolKind::Arc:
+    case TToolKind::DimensionLine:
+        return step(std::min(points, 2));
+    case TToolKind::Bezier:
+        return step(std::min(points, 3));
+    case TToolKind::Stitch:
+        return step(aState.StitchStarted ? 1 : 0);
+    case TToolKind::Mentori:
+        return step(aState.SelectedLines == 1 ? 1 : 0);
+    case TToolKind::Offset:
+        return step(aState.SelectedShapes > 0 ? 1 : 0);
+    default:
+        return key;
+    }
 }
 
 bool isDrawingTool(TToolKind aTool) {

@@ -85,6 +85,20 @@ enum class TKeyAction {
     EditShapeSize,
 };
 
+// What the status line's hint of the chosen tool reads from the window.
+struct TToolHintState {
+    int ClickedPoints = 0;      // points the tool has collected
+    int SelectedShapes = 0;     // selected shapes (dots and holes not counted)
+    int SelectedLines = 0;      // of them, lines
+    bool StitchStarted = false; // the stitch tool has its start point
+};
+
+// The text key of the one-line hint of what to click next with the tool:
+// "toolHint_" and the tool button's name, and for tools that take several
+// clicks "_" and the step ("toolHint_sbLine_1" after the line's first point).
+// Empty for no tool.
+QString toolHintKey(TToolKind aTool, const TToolHintState& aState);
+
 struct TKeyInput {
     int Key = 0;          // Qt::Key
     QChar Char;           // the typed character, null when none

@@ -45,6 +45,7 @@ int deleteDuplicateShapes(TShapeList& document, TIntersections& intersections, b
 // file is read: the one id counter (and the number in a new layer's name)
 // must be able to grow past the largest id without leaving the integer range.
 inline constexpr int kLargestReadId = 1000000000;
+static_assert(kLargestReadId < kFoldedReadIdBase, "ids folded into the integer range are renumbered");
 
 // A shape id a read record cannot keep: negative, or above kLargestReadId.
 inline bool isUnusableReadId(int id) { return id < 0 || id > kLargestReadId; }

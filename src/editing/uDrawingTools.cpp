@@ -296,7 +296,8 @@ void arcStep(TToolStep& step, const std::vector<TPointF>& clicked, TPointF point
             pts.pop_back();
             return;
         }
-        step.StatusText = QStringLiteral("Angle=") + QString::number(direction);
+        step.StatusKey = QStringLiteral("Angle=");
+        step.StatusValue = QString::number(direction);
         step.Shapes.push_back(arcShape(env, pass, centre, r, a, b, sweep));
         pts.clear();
         return;

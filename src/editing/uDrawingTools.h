@@ -92,8 +92,10 @@ struct TToolStep {
     // The line tool's first point offers the tangent points to circles as snap targets.
     std::vector<TPointF> NewSnapPoints;
     bool ClearSnapPoints = false;
-    // A text for the status line ("Angle=1" of a three-point arc); empty for none.
-    QString StatusText;
+    // The status line after the step ("Angle=1" of a three-point arc): the text
+    // of StatusKey followed by StatusValue; no key for none.
+    QString StatusKey;
+    QString StatusValue;
     TToolPreview Preview;
 };
 

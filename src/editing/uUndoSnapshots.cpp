@@ -455,9 +455,7 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
         FUndoGroupPending = true;
         return false;
     }
-    FRequireSnapshotRotate = 0;
-    FRequireSnapshotScale = 0;
-    FRequireSnapshotText = 0;
+    clearPending();
     aDocument.FLastOperatedTime = aNow;
     aDocument.FIsChanged = true;
     aDocument.FLastChangeTime = aNow;
@@ -501,16 +499,48 @@ bool TUndoHistory::endGroup() {
     return false;
 }
 
+void TUndoHistory::noteRotation(int aSteps) {
+    FRequireSnapshotRotate += aSteps;
+    FContinuousEditMade = true;
+}
+
+void TUndoHistory::noteScaling(int aSteps) {
+    FRequireSnapshotScale += aSteps;
+    FContinuousEditMade = true;
+}
+
+void TUndoHistory::noteTextChange() {
+    ++FRequireSnapshotText;
+    FContinuousEditMade = true;
+}
+
+void TUndoHistory::clearPending() {
+    FRequireSnapshotRotate = 0;
+    FRequireSnapshotScale = 0;
+    FRequireSnapshotText = 0;
+    FContinuousEditMade = false;
+}
+
 bool TUndoHistory::isSnapshotPending() const {
-    return FRequireSnapshotRotate != 0 || FRequireSnapshotScale != 0 || FRequireSnapshotText != 0;
+    return FContinuousEditMade || FRequireSnapshotRotate != 0 || FRequireSnapshotScale != 0 ||
+           FRequireSnapshotText != 0;
 }
 
 QString TUndoHistory::pendingSnapshotText(bool aBackdropPending) const {
+    static const TMultiLang english;
+    return pendingSnapshotText(aBackdropPending, english, QStringLiteral("en"));
+}
+
+QString TUndoHistory::pendingSnapshotText(bool aBackdropPending, const TMultiLang& aTexts,
+                                          const QString& aLangID) const {
     QStringList parts;
-    if (FRequireSnapshotRotate != 0) parts << QStringLiteral("Rotate: ") + QString::number(FRequireSnapshotRotate);
-    if (FRequireSnapshotScale != 0) parts << QStringLiteral("Scale: ") + QString::number(FRequireSnapshotScale);
-    if (FRequireSnapshotText != 0) parts << QStringLiteral("Text: ") + QString::number(FRequireSnapshotText);
-    if (aBackdropPending) parts << QStringLiteral("Trace");
+    auto count = [&](const char* key, int n) {
+        parts << aTexts.formatTranslation(aLangID, QString::fromLatin1(key), {n});
+    };
+    if (FRequireSnapshotRotate != 0) count("statusPendingRotate", FRequireSnapshotRotate);
+    if (FRequireSnapshotScale != 0) count("statusPendingScale", FRequireSnapshotScale);
+    if (FRequireSnapshotText != 0) count("statusPendingText", FRequireSnapshotText);
+    if (aBackdropPending) parts << aTexts.getTranslation(aLangID, QStringLiteral("statusPendingTrace"));
     return parts.join(QStringLiteral("; "));
 }
 

@@ -17,6 +17,8 @@
 #include "model/UKorvel_document.h"
 #include "model/UKorvel_intersections.h"
 
+#include "texts/uMultiLang.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -184,6 +186,10 @@ public:
     int FRequireSnapshotRotate = 0;
     int FRequireSnapshotScale = 0;
     int FRequireSnapshotText = 0;
+    // A continuous edit was made since the last snapshot, also when its steps
+    // cancel out (one wheel notch each way leaves the shapes turned by
+    // rounding), so that the flush still records what changed.
+    bool FContinuousEditMade = false;
 
     // From the options ("TrimUndoHistory", "GuaranteedUndoSteps").
     bool FTrimUndoHistory = true;
@@ -222,11 +228,22 @@ public:
     // one snapshot (tag "group"); the pending flag is cleared already.
     bool endGroup();
 
+    // A continuous edit of aSteps rotation or scaling steps, or one change of
+    // the edited text's attributes, made but not yet recorded.
+    void noteRotation(int aSteps);
+    void noteScaling(int aSteps);
+    void noteTextChange();
+    // Forgets what waits to be recorded (after a flush that found the
+    // document unchanged).
+    void clearPending();
+
     // Rotation, scaling or text edits wait to be recorded.
     bool isSnapshotPending() const;
     // "Rotate: n", "Scale: n", "Text: n" for the non-zero counters and "Trace"
     // for a pending backdrop placement, joined with "; "; empty when nothing waits.
+    // The first form in English, the second in the given language.
     QString pendingSnapshotText(bool aBackdropPending) const;
+    QString pendingSnapshotText(bool aBackdropPending, const TMultiLang& aTexts, const QString& aLangID) const;
 
     // Steps back: the current state moves to the redo list and the document
     // becomes the state before it, deselected. False (nothing changed) with

@@ -168,6 +168,12 @@ TfrmBoxJoint::TfrmBoxJoint(QWidget* parent) : QDialog(parent) {
     top->addLayout(buttons);
     top->addStretch(1);
 
+    lblBJ_PinWarning = label("lblBJ_PinWarning", "");
+    lblBJ_PinWarning->setWordWrap(true);
+    lblBJ_PinWarning->setStyleSheet(QStringLiteral("color: #E65100; font-weight: bold;"));
+    lblBJ_PinWarning->setVisible(false);
+    root->addWidget(lblBJ_PinWarning);
+
     pbBoxJoint = named(new TPaintBox, QStringLiteral("pbBoxJoint"));
     pbBoxJoint->setMinimumHeight(200);
     pbBoxJoint->OnPaint = [this](TPaintBox*, QPainter& p) { pbBoxJointPaint(p); };
@@ -186,6 +192,12 @@ TfrmBoxJoint::TfrmBoxJoint(QWidget* parent) : QDialog(parent) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { nbBJ_Thickness_2Change(box); });
     }
     connect(chkBJ_IsSameThickness, &QCheckBox::toggled, this, [this] { chkBJ_IsSameThicknessChange(); });
+    // Return in a number box takes the typed value and then presses the
+    // default button, "Make Pattern", as Return does elsewhere in a dialog.
+    for (TNumberBox* box : findChildren<TNumberBox*>())
+        box->OnReturn = [this](TNumberBox*) {
+            if (btnBJ_MakePattern->isEnabled()) btnBJ_MakePattern->click();
+        };
 
     // Start states: a closed box, so no lid choice; one thickness for all.
     rbBJ_OpenBoxChange();
@@ -240,6 +252,10 @@ void TfrmBoxJoint::readBoxJointInputs() {
 
 void TfrmBoxJoint::generateBoxJoint() {
     FOutlines = ::generateBoxJoint(FSettings);
+    // Said in words, not only drawn: a tenon past the face is easy to miss in the preview.
+    const QString warning = FMultilang && !FLangID.isEmpty() ? boxJointPinWarningText(*FMultilang, FLangID, FOutlines) : QString();
+    lblBJ_PinWarning->setText(warning);
+    lblBJ_PinWarning->setVisible(!warning.isEmpty());
     pbBoxJoint->update();
 }
 

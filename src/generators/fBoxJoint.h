@@ -100,6 +100,8 @@ public:
 
     QPushButton* btnBJ_MakePattern;
     QPushButton* btnBJ_Cancel;
+    // Shown only while a pin is wider than an inner edge of the box.
+    QLabel* lblBJ_PinWarning;
     TPaintBox* pbBoxJoint;
 
 protected:

@@ -17,6 +17,7 @@
 #include "generators/uFrustumPattern.h"
 #include "geometry/UPathConnection.h"
 #include "mainwindow/fNumberBox.h"
+#include "stitching/uStitchRoute.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -238,7 +239,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
         mark(upper.back()->FEndPt, cup.UpperMarkToward);
     }
     Clicked_Points.clear();
-    for (auto& shape : cup.SeamGuides) addGeneratedShape(std::move(shape));
+    std::vector<const TKV_Path*> seamGuides;
+    for (auto& shape : cup.SeamGuides) seamGuides.push_back(addGeneratedShape(std::move(shape)));
     if (rememberedPalette) selectPalette(rememberedPalette, true);
 
     // The bottom: the cut circle and its stitching circle.
@@ -261,6 +263,17 @@ void TfrmKorv::actMakeDiceCupExecute() {
         stitchLoopOfShape(*bottomStitch);
         if (PathList->indexOf(bottomStitch) >= 0) bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
     }
+    // Each run along its own line, as the stitch tool's route placement lays
+    // holes between two clicks, but on the line the run names.
+    const auto lineOf = [&](TDiceCupStitchRun::TAlong along) {
+        using TAlong = TDiceCupStitchRun::TAlong;
+        std::vector<const TKV_Path*> run;
+        if (along == TAlong::LowerLine) run.assign(lower.begin(), lower.end());
+        else if (along == TAlong::UpperLine) run.assign(upper.begin(), upper.end());
+        else if (along == TAlong::SeamM2M3 && seamGuides.size() > 0) run.push_back(seamGuides[0]);
+        else if (along == TAlong::SeamM1M4 && seamGuides.size() > 1) run.push_back(seamGuides[1]);
+        return run;
+    };
     for (const TDiceCupStitchRun& run : cup.StitchRuns) {
         if (run.MatchBottomCount) {
             if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
@@ -269,7 +282,17 @@ void TfrmKorv::actMakeDiceCupExecute() {
             rbAutoPitchAdjust->setChecked(true);
         }
         resetStitchTool();
-        stitchBetweenPoints(run.From, run.To);
+        const std::vector<const TKV_Path*> line = lineOf(run.Along);
+        if (line.empty()) continue;
+        TRouteStitchRequest request = routeAlongShapes(line, run.From, run.To);
+        // A hole already at the run's start (a corner the lower run laid)
+        // starts the stitch, as a first click on it would.
+        FStitchRealOrigin = FStitchRealLastPos = request.StartPoint;
+        const float boxPitch = float(readLengthMm(nbFixedPitchLen1, inch));
+        const THolePlacer finder(*PathList, currentStitchContext(), FStitchLinks);
+        const TKV_Path* skipped = finder.findHoleNearPoint(request.StartPoint, boxPitch / 2.0f);
+        FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
+        placeHolesAlongRoute(request);
     }
     resetStitchTool();
     if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(wasCount);

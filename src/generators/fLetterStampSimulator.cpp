@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString kFileFilter = QStringLiteral("Letter stamp file for Korvel (*.kvls)");
 
 // A width as the user typed it: the shortest text that reads back as the same single.
 QString widthText(float width) {
@@ -36,6 +35,11 @@ QString widthText(float width) {
 }
 
 } // namespace
+
+QString TfrmLetterStampSimulator::fileFilter() const {
+    const QString words = FMultiLang ? FMultiLang->getTranslation(FLangID, QStringLiteral("letterStampFileFilter")) : QString();
+    return (words.isEmpty() ? QStringLiteral("Letter stamp file for Korvel") : words) + QStringLiteral(" (*.kvls)");
+}
 
 TfrmLetterStampSimulator::TfrmLetterStampSimulator(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLetterStampSimulator"));
@@ -52,14 +56,14 @@ TfrmLetterStampSimulator::TfrmLetterStampSimulator(QWidget* parent) : QDialog(pa
                QMessageBox::Yes;
     };
     FPrompts.AskOpenFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), kFileFilter);
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(this, QString(), fileDialogPath(), fileFilter()));
     };
     FPrompts.AskSaveFileName = [this] {
-        QFileDialog dlg(this, QString(), QStringLiteral("letter_stamp_export_from_korvel"), kFileFilter);
+        QFileDialog dlg(this, QString(), fileDialogPath(QStringLiteral("letter_stamp_export_from_korvel")), fileFilter());
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("kvls"));
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front()
-                                                                                 : QString();
+        return rememberFileDialogChoice(
+            dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().front() : QString());
     };
     FPrompts.ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
     FPrompts.ShowNotice = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };

@@ -53,6 +53,8 @@ public:
     QString FAppDataPath;
     const TMultiLang* FMultiLang = nullptr;
     QString FLangID;
+    // The letter-stamp files' filter of the file dialogs, in the interface language.
+    QString fileFilter() const;
     TPointF FFrameSize;
     bool FFrameCreate = false;
     // A frame needs a block of some width and height: a text without a

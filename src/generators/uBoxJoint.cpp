@@ -246,6 +246,7 @@ TBoxJointOutlines generateBoxJoint(const TBoxJointSettings& input) {
     const float e = sliding ? GO + t(bjpTop) : 0.0f;
 
     out.ShownInnerHeight = dim.FInnerHeight;
+    out.PinWiderThanAnEdge = dim.FInnerWidth < P || dim.FInnerHeight < P || dim.FInnerDepth < P;
     if (lid) out.ShownInnerHeight -= t(bjpTop);
     if (sliding) out.ShownInnerHeight -= t(bjpTop) + GO;
 
@@ -389,6 +390,11 @@ QString boxJointInnerDimensionText(const TMultiLang& texts, const QString& langI
     return tr("BJ_STR_INNER_DIM") + QStringLiteral(" ") + tr("Width=") + len(dim.FInnerWidth) +
            QStringLiteral(" / ") + tr("Height=") + len(outlines.ShownInnerHeight) + QStringLiteral(" / ") +
            tr("Depth=") + len(dim.FInnerDepth);
+}
+
+QString boxJointPinWarningText(const TMultiLang& texts, const QString& langID, const TBoxJointOutlines& outlines) {
+    if (!outlines.PinWiderThanAnEdge) return {};
+    return texts.getTranslation(langID, QStringLiteral("BJ_STR_PIN_WIDER_THAN_EDGE"));
 }
 
 // ---- Adding the result ---------------------------------------------------------------------------

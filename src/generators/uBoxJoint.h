@@ -152,6 +152,9 @@ struct TBoxJointOutlines {
     // The inner height the preview shows: IH, less t(Top) with a loose lid,
     // less t(Top) + GO with a sliding lid.
     float ShownInnerHeight = 0.0f;
+    // An inner edge (IW, IH or ID) is shorter than the pin width: its single
+    // pin (the count never falls below 1) sticks out past the box's faces.
+    bool PinWiderThanAnEdge = false;
 };
 
 // The whole unfolded box from the settings (taken as validated() makes them).
@@ -188,6 +191,10 @@ QString boxJointPanelName(const QString& caption);
 // "Inner Dimension: Width=39.00 mm / Height=44.00 mm / Depth=54.00 mm" in the language.
 QString boxJointInnerDimensionText(const TMultiLang& texts, const QString& langID, const TBoxJointOutlines& outlines,
                                    const TLengthFormatSettings& format);
+
+// The dialog's warning when PinWiderThanAnEdge: the text of
+// "BJ_STR_PIN_WIDER_THAN_EDGE" in the language; empty otherwise.
+QString boxJointPinWarningText(const TMultiLang& texts, const QString& langID, const TBoxJointOutlines& outlines);
 
 // ---- Adding the result ---------------------------------------------------------------
 

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
+
+// Between the bottom disc and the closing edge's end, and at most between the disc and the panel (mm).
+constexpr double kDiscClearance = 4.0;
 
 double within(double value, double lo, double hi, double fallback) {
     if (!std::isfinite(value)) return fallback;
@@ -40,6 +44,18 @@ bool insidePolygon(const std::vector<TPointF>& polygon, double x, double y) {
         if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
     }
     return inside;
+}
+
+// Distance from p to the closed polygon's edges.
+double distanceToPolygon(const std::vector<TPointF>& polygon, TPointF p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const double ax = polygon[j].X, ay = polygon[j].Y, dx = polygon[i].X - ax, dy = polygon[i].Y - ay;
+        const double l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / l2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.X - (ax + t * dx), p.Y - (ay + t * dy)));
+    }
+    return best;
 }
 
 // A point just off the curve's middle on the side where the panel is, so
@@ -106,17 +122,20 @@ TPointF diceCupPlacement(const TRectF& outlineBounds, const TRectF& drawingBound
     return {static_cast<float>(drawingBounds.Right + 1.5 * bottomD - outlineBounds.Left), -outlineBounds.Top};
 }
 
-std::unique_ptr<TKV_Path> offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
-                                             const TGeneratorStyle& style, int id) {
+TGeneratedShapes offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
+                                    const TGeneratorStyle& style, const TShapeIdSource& ids) {
     const TBezier c = curveOf(curve);
     const TPointF mid = BezierPointAt(c, 0.5f);
     const TPointF d = BezierDerivativeAt(c, 0.5f);
     // A positive offset goes to (d.y, -d.x); take the sign that faces the point.
     const double side = double(d.Y) * (double(directionPoint.X) - mid.X) - double(d.X) * (double(directionPoint.Y) - mid.Y);
-    const TBezier o = OffsetCubicBezier(c, side >= 0 ? distance : -distance);
-    auto shape = newStyledShape(style, id);
-    shape->drawBezierPath(o.a, o.b, o.c, o.d);
-    return shape;
+    TGeneratedShapes pieces;
+    for (const TBezier& o : OffsetCubicBezierWithin(c, side >= 0 ? distance : -distance)) {
+        auto shape = newStyledShape(style, ids());
+        shape->drawBezierPath(o.a, o.b, o.c, o.d);
+        pieces.push_back(std::move(shape));
+    }
+    return pieces;
 }
 
 bool findDistanceMarkPoint(const std::vector<const TKV_Path*>& curves, TPointF centre, double distance, TPointF toward,
@@ -198,12 +217,14 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
     const TPathData flatOutline = closedOutline.flattened(0.1f);
     for (const TPathPoint& p : flatOutline.points())
         if (p.Kind != TPathPointKind::Close) panel.push_back(p.Point);
-    for (const TKV_Path* piece : inner)
-        out.LowerLine.push_back(
-            offsetBezierToward(*piece, pointInsidePanel(*piece, panel), static_cast<float>(s.OffsetSd), guide, ids()));
-    for (const TKV_Path* piece : outer)
-        out.UpperLine.push_back(
-            offsetBezierToward(*piece, pointInsidePanel(*piece, panel), static_cast<float>(s.OffsetSt), guide, ids()));
+    const auto offsetRim = [&](const std::vector<const TKV_Path*>& rim, double distance, TGeneratedShapes& line) {
+        for (const TKV_Path* piece : rim)
+            for (auto& shape : offsetBezierToward(*piece, pointInsidePanel(*piece, panel), static_cast<float>(distance),
+                                                  guide, ids))
+                line.push_back(std::move(shape));
+    };
+    offsetRim(inner, s.OffsetSd, out.LowerLine);
+    offsetRim(outer, s.OffsetSt, out.UpperLine);
 
     // The four corners of the stitch outline.
     out.LowerMarkToward = midpoint(inner.front()->FStartPt, inner.back()->FEndPt);
@@ -225,9 +246,16 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
 
     // The bottom disc left of and below the closing edge's end; its cut line
     // is the inner diameter itself, not the neutral one.
+    // A wider wedge reaches under that place: then the disc moves left until
+    // it clears the panel's box (the panel lies 1.5 Db right of the drawing,
+    // so it still clears the drawing).
     const double Db = s.BottomD;
     const TPointF end = out.ClosingEdge->FEndPt;
-    const TPointF C(static_cast<float>(end.X - (Db / 2.0 + 4.0)), static_cast<float>(end.Y + Db / 2.0));
+    TPointF C(static_cast<float>(end.X - (Db / 2.0 + kDiscClearance)), static_cast<float>(end.Y + Db / 2.0));
+    if (insidePolygon(panel, C.X, C.Y) || distanceToPolygon(panel, C) < Db / 2.0) {
+        const double clearance = std::min(kDiscClearance, Db / 4.0);
+        C.X = static_cast<float>(double(outline.pointBounds().Left) - Db / 2.0 - clearance);
+    }
     out.BottomCut = newStyledShape(current, ids());
     out.BottomCut->drawEllipsePath(C, static_cast<float>(Db), static_cast<float>(Db));
     const double stitchD = Db - 2.0 * s.OffsetSb;
@@ -238,10 +266,11 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& input, const TRectF& dr
     }
 
     if (out.MarksFound && out.BottomStitch) {
-        out.StitchRuns.push_back({M[0], M[1], true});
-        if (s.StitchTopRim) out.StitchRuns.push_back({M[2], M[3], false});
-        out.StitchRuns.push_back({M[1], M[2], false});
-        out.StitchRuns.push_back({M[0], M[3], false});
+        using TAlong = TDiceCupStitchRun::TAlong;
+        out.StitchRuns.push_back({M[0], M[1], TAlong::LowerLine, true});
+        if (s.StitchTopRim) out.StitchRuns.push_back({M[2], M[3], TAlong::UpperLine, false});
+        out.StitchRuns.push_back({M[1], M[2], TAlong::SeamM2M3, false});
+        out.StitchRuns.push_back({M[0], M[3], TAlong::SeamM1M4, false});
     }
     return out;
 }

@@ -50,11 +50,20 @@ TPathData buildDiceCupSideOutline(const TDiceCupSettings& settings);
 // The move that puts the outline 1.5 Db right of the drawing with its top at y = 0.
 TPointF diceCupPlacement(const TRectF& outlineBounds, const TRectF& drawingBounds, double bottomD);
 
-// One run of stitching holes the window lays with its stitch tool, between
-// two corners of the stitch outline.
+// One run of stitching holes the window lays with its stitch tool's route
+// placement, between two corners of the stitch outline and along the line it
+// names (never the network's shortest way, which for a wedge wider than about
+// 115 degrees runs round by the seam and the other rim).
 struct TDiceCupStitchRun {
+    enum class TAlong {
+        LowerLine,  // the lower stitch line, M1 to M2
+        UpperLine,  // the upper stitch line, M3 to M4
+        SeamM2M3,   // the seam guide from M2 to M3 (SeamGuides[0])
+        SeamM1M4,   // the seam guide from M1 to M4 (SeamGuides[1])
+    };
     TPointF From;
     TPointF To;
+    TAlong Along = TAlong::LowerLine;
     // Exactly as many holes as the bottom's stitching circle got; otherwise
     // the pitch is adjusted automatically.
     bool MatchBottomCount = false;
@@ -85,7 +94,9 @@ struct TDiceCupLayout {
     // M2-M3 and M1-M4 in the guide style.
     TGeneratedShapes SeamGuides;
     // The bottom: the cut circle of diameter Db (current style) and the
-    // stitching circle of Db - 2 sb (guide style; none when that is not above 0).
+    // stitching circle of Db - 2 sb (guide style; none when that is not above 0),
+    // left of and below the closing edge's end, and wholly left of the side
+    // panel, so that the pieces can be cut as drawn.
     std::unique_ptr<TKV_Path> BottomCut;
     std::unique_ptr<TKV_Path> BottomStitch;
     // Where the stitch tool is clicked to lay the bottom's holes: the
@@ -109,7 +120,9 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& settings, const TRectF&
 bool findDistanceMarkPoint(const std::vector<const TKV_Path*>& curves, TPointF centre, double distance, TPointF toward,
                            TPointF& point);
 
-// The "BEZIER" offset by distance to the side of the direction point: a new
-// shape in the style with the id (the Bezier offset tool's rule).
-std::unique_ptr<TKV_Path> offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
-                                             const TGeneratorStyle& style, int id);
+// The "BEZIER" offset by distance to the side of the direction point, within
+// kCurveOffsetToleranceMm of the true offset (the Bezier offset tool's rule):
+// one or more new shapes in the style, each with the next id, running on from
+// one another.
+TGeneratedShapes offsetBezierToward(const TKV_Path& curve, TPointF directionPoint, float distance,
+                                    const TGeneratorStyle& style, const TShapeIdSource& ids);

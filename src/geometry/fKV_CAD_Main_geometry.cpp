@@ -301,7 +301,8 @@ void TfrmKorv::connectGeometryCommands() {
 
 void registerGeometryTools(TToolTable& aTable) {
     // The offset is made at a click on no shape (pickShapesAt, in offset mode).
-    aTable.add(TToolKind::Offset, {.Chosen = toolChosenDeselectAndShowPage});
+    // It offsets the shapes selected before it was chosen, too.
+    aTable.add(TToolKind::Offset, {.Chosen = toolChosenShowPage});
     // The trimming tool takes repeated clicks too, at the point without snapping.
     aTable.add(TToolKind::Trimming,
                {.Chosen =

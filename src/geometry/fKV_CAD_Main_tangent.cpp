@@ -338,6 +338,7 @@ void TfrmKorv::connectTangentTool() {
     auto* top = new QHBoxLayout(rectTG_Top);
     top->setContentsMargins(10, 0, 2, 0);
     lblTG_Caption = named(new QLabel(QStringLiteral("Tangent Circle")), "lblTG_Caption");
+    lblTG_Caption->setProperty(kTextKeyProperty, QStringLiteral("chkTangentCircleMode"));
     top->addWidget(lblTG_Caption, 1);
     spdTG_Close = named(new QToolButton, "spdTG_Close");
     spdTG_Close->setText(QStringLiteral("X"));

@@ -82,21 +82,26 @@ TOffsetShapeMaker TOffsetShapeMaker::temporary() const {
 
 // ---- Pieces --------------------------------------------------------------------------
 
-std::unique_ptr<TKV_Path> offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMaker& maker) {
+TOffsetShapes offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMaker& maker) {
+    TOffsetShapes one;
     if (isType(S, ShapeTypes::Line)) {
         const Vec v = toVec(S.FEndPt) - toVec(S.FStartPt);
         const double L = norm(v);
         auto shape = maker.newShape();
-        if (L < kZeroLengthMm) return nullptr;
+        if (L < kZeroLengthMm) return one;
         const Vec o = Vec{v.y, -v.x} * (double(d) / L);
         shape->drawLinePath(toPoint(toVec(S.FStartPt) + o), toPoint(toVec(S.FEndPt) + o));
-        return shape;
+        one.push_back(std::move(shape));
+        return one;
     }
     if (isType(S, ShapeTypes::Bezier)) {
-        auto shape = maker.newShape();
-        const TBezier o = OffsetCubicBezier(curveOf(S), d);
-        shape->drawBezierPath(o.a, o.b, o.c, o.d);
-        return shape;
+        TOffsetShapes pieces;
+        for (const TBezier& o : OffsetCubicBezierWithin(curveOf(S), d)) {
+            auto shape = maker.newShape();
+            shape->drawBezierPath(o.a, o.b, o.c, o.d);
+            pieces.push_back(std::move(shape));
+        }
+        return pieces;
     }
     if (isType(S, ShapeTypes::Arc)) {
         auto shape = maker.newShape();
@@ -104,11 +109,11 @@ std::unique_ptr<TKV_Path> offsetChainPiece(const TKV_Path& S, float d, const TOf
         const TPointF newStart = toPoint(toVec(S.FStartPt) + toVec(calcUnitVector(c, S.FStartPt)) * d);
         const TPointF newEnd = toPoint(toVec(S.FEndPt) + toVec(calcUnitVector(c, S.FEndPt)) * d);
         const TPointF radii(S.FWidth + d, S.FHeight + d);
-        if (radii.X <= 0.0f || radii.Y <= 0.0f) return nullptr;
+        if (radii.X <= 0.0f || radii.Y <= 0.0f) return one;
         shape->drawArcPath(c, radii, newStart, newEnd, S.FSweepAngle);
-        return shape;
+        one.push_back(std::move(shape));
     }
-    return nullptr;
+    return one;
 }
 
 // The arc's tangent is taken along its travel, as for lines and curves: the
@@ -169,8 +174,17 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
         const std::vector<TPointF> Q = chainOutlinePolygon(aChain);
         if (Q.size() < 3) return 1;
         const bool inside0 = isPointInPolygon(P, Q);
-        // The probe piece is only measured, never shown or kept.
-        const std::unique_ptr<TKV_Path> O = offsetChainPiece(first, pieceDistance(first, 1, D), maker.temporary());
+        // The probe piece is only measured, never shown or kept; a single
+        // cubic tells the side as well as the offset to a tolerance would.
+        std::unique_ptr<TKV_Path> O;
+        if (isType(first, ShapeTypes::Bezier)) {
+            const TBezier o = OffsetCubicBezier(curveOf(first), pieceDistance(first, 1, D));
+            O = maker.temporary().newShape();
+            O->drawBezierPath(o.a, o.b, o.c, o.d);
+        } else {
+            TOffsetShapes probe = offsetChainPiece(first, pieceDistance(first, 1, D), maker.temporary());
+            if (!probe.empty()) O = std::move(probe.front());
+        }
         if (!O) return 1;
         const Vec m1 = toVec(pointAtHalfLength(first));
         const Vec m2 = toVec(pointAtHalfLength(*O));
@@ -357,6 +371,56 @@ void joinOffsetPieces(TKV_Path& A, TKV_Path& B, float aDistance, const TOffsetSh
     joinByMovingEnds(A, B, reach);
 }
 
+void joinOffsetGroups(TOffsetShapes& A, TOffsetShapes& B, float aDistance, const TOffsetShapeMaker& maker,
+                      TOffsetShapes& joins) {
+    if (A.empty() || B.empty()) return;
+    if (A.size() == 1 && B.size() == 1) {
+        joinOffsetPieces(*A.front(), *B.front(), aDistance, maker, joins);
+        return;
+    }
+    TKV_Path& a = *A.back();
+    TKV_Path& b = *B.front();
+    const TPointF tA = pieceEndDirection(a);
+    const TPointF tB = pieceStartDirection(b);
+    const double cross = double(tA.Y) * tB.X - double(tA.X) * tB.Y;
+    const bool withBezier = isType(a, ShapeTypes::Bezier) || isType(b, ShapeTypes::Bezier);
+    // An inner corner (the tangents meet behind A's end): the crossing may lie
+    // beyond the last shape of A or the first of B when a curve's offset came
+    // in several pieces, so every pair whose boxes meet is searched.
+    if (withBezier && std::fabs(cross) > 0.05 && dist(a.FEndPt, b.FStartPt) >= 0.05 &&
+        tangentMeetingParameter(a.FEndPt, b.FStartPt, tB, cross) < 0.0) {
+        double best = 1e30;
+        std::size_t bestI = 0, bestJ = 0;
+        TPointF bestX;
+        for (std::size_t i = A.size(); i-- > 0;) {
+            const TRectF boxA = A[i]->getBoundary(false).normalized();
+            for (std::size_t j = 0; j < B.size(); ++j) {
+                const TRectF boxB = B[j]->getBoundary(false).normalized();
+                if (boxA.Left > boxB.Right + 0.1f || boxB.Left > boxA.Right + 0.1f || boxA.Top > boxB.Bottom + 0.1f ||
+                    boxB.Top > boxA.Bottom + 0.1f)
+                    continue;
+                TPointF X;
+                if (!findPieceCrossing(*A[i], *B[j], X)) continue;
+                const double score = dist(X, a.FEndPt) + dist(X, b.FStartPt);
+                if (score < best) {
+                    best = score;
+                    bestI = i;
+                    bestJ = j;
+                    bestX = X;
+                }
+            }
+        }
+        if (best < 1e30) {
+            A.resize(bestI + 1);
+            B.erase(B.begin(), B.begin() + static_cast<std::ptrdiff_t>(bestJ));
+            cutPieceAt(*A.back(), bestX, true);
+            cutPieceAt(*B.front(), bestX, false);
+            return;
+        }
+    }
+    joinOffsetPieces(a, b, aDistance, maker, joins);
+}
+
 // ---- Outline polygon -------------------------------------------------------------------
 
 std::vector<TPointF> chainOutlinePolygon(const std::vector<TKV_Path*>& aChain) {
@@ -411,31 +475,37 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
 
     const int side = chooseChainOffsetSide(aChain, aDirectionPoint, aClosed, aDistance, maker);
 
-    TOffsetShapes present;
+    // Each present piece's offset: one shape, or several for a curve.
+    std::vector<TOffsetShapes> present;
     std::vector<std::size_t> presentSource;
     present.reserve(aChain.size());
     for (std::size_t i = 0; i < aChain.size(); ++i) {
         const TKV_Path* piece = aChain[i];
-        if (auto O = offsetChainPiece(*piece, pieceDistance(*piece, side, aDistance), maker)) {
-            present.push_back(std::move(O));
-            presentSource.push_back(i);
-        }
+        TOffsetShapes O = offsetChainPiece(*piece, pieceDistance(*piece, side, aDistance), maker);
+        if (O.empty()) continue;
+        present.push_back(std::move(O));
+        presentSource.push_back(i);
     }
     const std::size_t m = present.size();
     if (m == 0) return result;
 
-    // The first piece is kept at hand: the closing join may still move its start.
-    TKV_Path* first = present.front().get();
+    // All joins first (the closing one may still cut or move the first
+    // piece's start), then the outline in order.
+    std::vector<TOffsetShapes> joins(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        std::size_t next = k + 1;
+        if (next == m) {
+            if (!(aClosed && m >= 2)) break;
+            next = 0;
+        }
+        joinOffsetGroups(present[k], present[next], aDistance, maker, joins[k]);
+    }
     result.reserve(m * 2);
     std::vector<std::size_t> sourceOf;
     sourceOf.reserve(m * 2);
     for (std::size_t k = 0; k < m; ++k) {
-        TKV_Path* Ok = present[k].get();
-        TKV_Path* next = nullptr;
-        if (k + 1 < m) next = present[k + 1].get();
-        else if (aClosed && m >= 2) next = first;
-        result.push_back(std::move(present[k]));
-        if (next) joinOffsetPieces(*Ok, *next, aDistance, maker, result);
+        for (auto& shape : present[k]) result.push_back(std::move(shape));
+        for (auto& join : joins[k]) result.push_back(std::move(join));
         // The piece and the join lines after it come from the same source piece.
         sourceOf.resize(result.size(), presentSource[k]);
     }

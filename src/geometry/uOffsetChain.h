@@ -74,10 +74,11 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF aDirecti
 int bezierOffsetSide(const TKV_Path& aCurve, TPointF P, float D);
 
 // One piece offset by d: a "LINE" toward (T.y, -T.x) of its travel T, a
-// "BEZIER" by OffsetCubicBezier, an "ARC" with radii grown by d about the same
-// centre and sweep. None for a line shorter than 1e-9, an arc whose new radius
-// is 0 or less, or any other type.
-std::unique_ptr<TKV_Path> offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMaker& maker);
+// "BEZIER" within kCurveOffsetToleranceMm of its true offset (one or more
+// curves that run on from one another), an "ARC" with radii grown by d about
+// the same centre and sweep. Empty for a line shorter than 1e-9, an arc whose
+// new radius is 0 or less, or any other type.
+TOffsetShapes offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMaker& maker);
 
 // Unit tangents at a piece's end and start, pointing along its travel; (1, 0)
 // for a piece without a direction there.
@@ -90,6 +91,12 @@ TPointF pieceStartDirection(const TKV_Path& S);
 // meet behind A's end, both pieces cut back to their crossing; everywhere
 // else joinByMovingEnds. Join lines made are appended to joins.
 void joinOffsetPieces(TKV_Path& A, TKV_Path& B, float aDistance, const TOffsetShapeMaker& maker,
+                      TOffsetShapes& joins);
+// The same for the offsets of two pieces, each one or more shapes in travel
+// order: A's last shape is joined to B's first, and where the two are cut back
+// to their crossing, the crossing is looked for among all of A's and B's
+// shapes and the shapes beyond it are dropped.
+void joinOffsetGroups(TOffsetShapes& A, TOffsetShapes& B, float aDistance, const TOffsetShapeMaker& maker,
                       TOffsetShapes& joins);
 // Moves A's end and B's start to one point: the tangents' meeting point when
 // it lies within reach of A's end, else the midpoint of the two ends; held on

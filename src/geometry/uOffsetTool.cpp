@@ -113,8 +113,7 @@ std::unique_ptr<TKV_Path> createOffsetArc(TKV_Path& S, TPointF aMouse, float aDi
     return shape;
 }
 
-std::unique_ptr<TKV_Path> createOffsetShape(const TKV_Path& S, TPointF P, float aDistance,
-                                            const TOffsetShapeMaker& maker) {
+TOffsetShapes createOffsetShape(const TKV_Path& S, TPointF P, float aDistance, const TOffsetShapeMaker& maker) {
     const TPointF pts[] = {S.FStartPt, S.FBezierCp1, S.FBezierCp2, S.FEndPt};
     auto allSame = [&](auto coord) {
         for (const TPointF& p : pts)
@@ -125,16 +124,21 @@ std::unique_ptr<TKV_Path> createOffsetShape(const TKV_Path& S, TPointF P, float 
     if (allSame([](TPointF p) { return p.X; })) sx = P.X > S.FStartPt.X ? aDistance : -aDistance;
     else if (allSame([](TPointF p) { return p.Y; })) sy = P.Y > S.FStartPt.Y ? aDistance : -aDistance;
 
-    TBezier o;
+    std::vector<TBezier> pieces;
     if (sx != 0.0 || sy != 0.0) {
-        o = {shifted(pts[0], sx, sy), shifted(pts[1], sx, sy), shifted(pts[2], sx, sy), shifted(pts[3], sx, sy)};
+        pieces.push_back({shifted(pts[0], sx, sy), shifted(pts[1], sx, sy), shifted(pts[2], sx, sy),
+                          shifted(pts[3], sx, sy)});
     } else {
         const TBezier curve{S.FStartPt, S.FBezierCp1, S.FBezierCp2, S.FEndPt};
-        o = OffsetCubicBezier(curve, static_cast<float>(bezierOffsetSide(S, P, aDistance)) * aDistance);
+        pieces = OffsetCubicBezierWithin(curve, static_cast<float>(bezierOffsetSide(S, P, aDistance)) * aDistance);
     }
-    auto shape = maker.newShape();
-    shape->drawBezierPath(o.a, o.b, o.c, o.d);
-    return shape;
+    TOffsetShapes shapes;
+    for (const TBezier& o : pieces) {
+        auto shape = maker.newShape();
+        shape->drawBezierPath(o.a, o.b, o.c, o.d);
+        shapes.push_back(std::move(shape));
+    }
+    return shapes;
 }
 
 // ---- The tool ----------------------------------------------------------------------------
@@ -164,23 +168,24 @@ TOffsetToolResult offsetTool(const std::vector<TKV_Path*>& aSelection, const TOf
     }
 
     for (TKV_Path* S : aSelection) {
-        std::unique_ptr<TKV_Path> shape;
+        TOffsetShapes shapes;
         bool handles = false;
         if (isType(*S, ShapeTypes::Line)) {
-            shape = createOffsetLine(*S, M, d, maker);
+            shapes.push_back(createOffsetLine(*S, M, d, maker));
         } else if (isType(*S, ShapeTypes::Bezier)) {
-            shape = createOffsetShape(*S, M, d, maker);
+            shapes = createOffsetShape(*S, M, d, maker);
             handles = true;
         } else if (isType(*S, ShapeTypes::Ellipse)) {
-            shape = createOffsetCircle(*S, M, d, maker, result.Radius);
+            shapes.push_back(createOffsetCircle(*S, M, d, maker, result.Radius));
             result.HasRadius = true;
         } else if (isType(*S, ShapeTypes::Arc)) {
-            shape = createOffsetArc(*S, M, d, maker);
+            shapes.push_back(createOffsetArc(*S, M, d, maker));
         }
-        if (!shape) continue;
-        result.Items.push_back({std::move(shape), stroke, handles});
+        // The pieces of one curve's offset are drawn in one stroke.
+        for (auto& shape : shapes)
+            if (shape) result.Items.push_back({std::move(shape), stroke, handles});
         // The handles are drawn in blue, and the canvas keeps that stroke.
-        if (handles) stroke = kOffsetHandleColor;
+        if (handles && !shapes.empty()) stroke = kOffsetHandleColor;
     }
     return result;
 }

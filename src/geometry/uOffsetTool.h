@@ -103,9 +103,11 @@ std::unique_ptr<TKV_Path> createOffsetArc(TKV_Path& aArc, TPointF aMouse, float 
                                           const TOffsetShapeMaker& maker);
 // The "BEZIER" offset toward the side point: a curve whose four points share
 // one x (or else one y) moves along the axis, to the point's side; any other
-// is OffsetCubicBezier toward the side bezierOffsetSide finds.
-std::unique_ptr<TKV_Path> createOffsetShape(const TKV_Path& aBezier, TPointF aPoint, float aDistance,
-                                            const TOffsetShapeMaker& maker);
+// is offset toward the side bezierOffsetSide finds, within
+// kCurveOffsetToleranceMm of the true offset curve: one or more "BEZIER"
+// shapes that run on from one another, start to end.
+TOffsetShapes createOffsetShape(const TKV_Path& aBezier, TPointF aPoint, float aDistance,
+                                const TOffsetShapeMaker& maker);
 
 // The number the information panel shows after the text of key "radius": the
 // general form with up to 15 significant digits, "." as separator.

@@ -55,8 +55,8 @@ bool samePoint2(TPointF a, TPointF b) {
 void TfrmKorv::setupBackdrops() {
     FBackdropAlpha = 0.8f;
     FBackdropDialogs.AskOpenFileName = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(),
-                                            QStringLiteral("Image Files (*.jpg *.jpeg *.png *.pdf)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, QString(), fileDialogPath(), QStringLiteral("Image Files (*.jpg *.jpeg *.png *.pdf)")));
     };
     FBackdropDialogs.ExecPDFViewer = [](TfrmPDFViewer& viewer) { return viewer.exec(); };
     FBackdropDialogs.ShowError = [this](const QString& text) {
@@ -506,7 +506,10 @@ void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
 bool TfrmKorv::backdropUndoRedo(bool aRedo) {
     if (!isBackdropToolActive()) return false;
     const int index = cmbBackdrop->currentIndex();
-    if (index < 0 || index >= int(FBackdrops.size())) return true;
+    // Without a chosen picture Undo and Redo step through the drawing's
+    // history as in any tool: a change made to the drawing in this tool (a
+    // key, the wheel) is not out of reach.
+    if (index < 0 || index >= int(FBackdrops.size())) return false;
     TBackdrop& b = *FBackdrops[size_t(index)];
     const TBackdropUndoValues applied = aRedo ? b.performRedo() : b.performUndo();
     if (!(applied.Dpi > 0.0f)) return true;

@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <exception>
 
 TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
@@ -27,15 +29,15 @@ TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
 void TfrmKorv::connectExchangeCommands() {
     FExchangeDialogs.Exec = [](QDialog& d) { return d.exec(); };
     FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& request) {
-        QFileDialog dlg(this, request.Title, request.ProposedPath, request.Filter);
+        QFileDialog dlg(this, request.Title, fileDialogPath(request.ProposedPath), request.Filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setDefaultSuffix(request.DefaultSuffix);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-        return dlg.selectedFiles().constFirst();
+        return rememberFileDialogChoice(dlg.selectedFiles().constFirst());
     };
     FExchangeDialogs.AskOpenFileName = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(this, title, fileDialogPath(), filter));
     };
     FExchangeDialogs.Confirm = [this](const QString& q) {
         return QMessageBox::question(this, productCaption(), q, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -91,7 +93,11 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     TfrmSVGExportOptions& dlg = svgExportOptionsDialog();
     dlg.setFormat(fmt);
     localizeForm(&dlg);
-    dlg.setWindowTitle(exportFormatText(fmt) + QStringLiteral(" Export Options"));
+    dlg.setWindowTitle(
+        FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
+    // Sized for the translated captions; the wrapped note must not squeeze them.
+    dlg.setMinimumWidth(std::max(440, dlg.layout()->totalMinimumSize().width()));
+    dlg.adjustSize();
     // The options from the options file; the dialog's own boxes keep their state.
     TShapeExportSettings settings = dlg.settings();
     settings.loadFromOptions(*FOptions);
@@ -99,7 +105,11 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     if (!FExchangeDialogs.Exec || FExchangeDialogs.Exec(dlg) != QDialog::Accepted) return;
     dlg.settings().storeToOptions(*FOptions);
 
-    const TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    // The dialog's words in the interface language, the file pattern as it stands.
+    request.Title = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
+    request.Filter = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
+                     request.Filter.mid(request.Filter.indexOf(QStringLiteral(" (*.")));
     const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(request) : QString();
     if (fileName.isEmpty()) return;
 
@@ -139,7 +149,8 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
 void TfrmKorv::actImportSVGExecute() {
     if (!FExchangeDialogs.AskOpenFileName) return;
     const QString fileName = FExchangeDialogs.AskOpenFileName(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("actImportSVG")), QStringLiteral("SVG File (*.svg *.SVG)"));
+        FMultiLang->getTranslation(FLangID, QStringLiteral("actImportSVG")),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
     if (fileName.isEmpty()) return;
     deselectAllShapes();
     const bool explode = FExchangeDialogs.Confirm &&

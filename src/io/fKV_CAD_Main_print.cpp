@@ -3,17 +3,20 @@
 // the stretch-compensation dialog the box-stitch strip asks. The page
 // arithmetic and the painting of sheets are uPrintLayout's and uPrintJob's.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 #include "catalog/fPartsRepository.h"
 
 #include "io/fLengthAdjustDialog.h"
 #include "io/fPrintPreview.h"
 #include "io/uPrintJob.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QMessageBox>
@@ -51,6 +54,15 @@ void TfrmKorv::setupPrinting() {
         return dlg.exec() == QDialog::Accepted;
     };
     FPrintDialogs.ExecPreview = [](TfrmPreview& preview) { return preview.exec(); };
+    FPrintDialogs.AskPdfFileName = [this](const QString& suggested) {
+        QFileDialog dlg(this, action(QStringLiteral("actExportAsPDF"))->text().remove(QLatin1Char('&')),
+                        fileDialogPath(suggested), QStringLiteral("PDF (*.pdf)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setDefaultSuffix(QStringLiteral("pdf"));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
+        return rememberFileDialogChoice(dlg.selectedFiles().constFirst());
+    };
     FPrintDialogs.ExecLengthAdjust = [](TfrmLengthAdjustDialog& dialog) { return dialog.exec(); };
     FPrintDialogs.ShowMessage = [this](TPrintMessageKind kind, const QString& text) {
         if (kind == TPrintMessageKind::Error)
@@ -99,9 +111,8 @@ QString TfrmKorv::suggestedPdfFileName() const {
         const QFileInfo project(FFilename);
         return project.dir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("korvel.pdf"));
+    // In the folder last used, else the home folder.
+    return fileDialogPath(QStringLiteral("korvel.pdf"));
 }
 
 // ---- Commands ------------------------------------------------------------------------------
@@ -148,16 +159,38 @@ void TfrmKorv::actPrintExecute() {
 }
 
 void TfrmKorv::actExportAsPDFExecute() {
-    showPrintMessage(TPrintMessageKind::Information, QStringLiteral("NoPDFExport"));
-    // The print dialog opens with its file output chosen.
-    activePrinter().setOutputFormat(QPrinter::PdfFormat);
-    activePrinter().setOutputFileName(suggestedPdfFileName());
-    actPrintExecute();
+    // Here Qt writes PDF itself: one save dialog, then the pages as printing
+    // to a file would write them (the layout, paper and options of the last
+    // print), at true scale, without the print dialog and the preview.
+    if (frmRepository) frmRepository->hide();
+    if (!PathList || PathList->isEmpty()) {
+        showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
+        return;
+    }
+    const QString file = FPrintDialogs.AskPdfFileName ? FPrintDialogs.AskPdfFileName(suggestedPdfFileName()) : QString();
+    if (file.isEmpty()) return;
+    sbSelect->setChecked(true);
+    tabConTop->setCurrentWidget(tabTop_Home);
+    QPrinter& printer = activePrinter();
+    // The next Print still goes where the last one went.
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    const QString printerName = printer.printerName();
+    const QString outputFile = printer.outputFileName();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    // Before any print, the pages take the printer's paper as the preview would.
+    if (!(frmPreview->FLayout.FDPI > 0.0f)) frmPreview->applyPageSetup(printer);
+    printPages(false);
+    printer.setOutputFileName(outputFile);
+    if (format == QPrinter::NativeFormat) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        if (!printerName.isEmpty()) printer.setPrinterName(printerName);
+    }
 }
 
 void TfrmKorv::timerPrintTimer() {
     timerPrint->stop();
-    printPages();
+    printPages(true);
 }
 
 void TfrmKorv::actShowHidePrintAreasExecute() {
@@ -208,7 +241,7 @@ void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView
     FPrintLineFactor = 1.0f;
 }
 
-void TfrmKorv::printPages() {
+void TfrmKorv::printPages(bool aShowPreview) {
     activePrinter();
     TfrmPreview& preview = *frmPreview;
     TPrintLayout& layout = preview.FLayout;
@@ -241,6 +274,10 @@ void TfrmKorv::printPages() {
     }
     // 3.-5.
     localizeForm(&preview);
+    keepDialogOnScreen(&preview);
+    // Both tool rows in the preview's width: long captions take two lines.
+    fitCaptionsIntoRow(preview.pnlTools, preview.width());
+    fitCaptionsIntoRow(preview.pnlTools2, preview.width());
     preview.setPageSetupDialog(FPrinter.get(), FPrintDialogs.ExecPageSetup);
     FIsPrintAreaAvailable = true;
     layout.FCalibrationRatio = getPrintScaleFactor();
@@ -252,13 +289,16 @@ void TfrmKorv::printPages() {
     preview.chkPreview_RulerInside->setChecked(FOptions->FPrintRulerInside);
     // 6.-7.
     FIsPrinting = true;
-    FIsPrintPreviewing = true;
+    FIsPrintPreviewing = aShowPreview;
     preview.setPaintEvent([this](QPainter& canvas, const TCanvasView& view, float lineFactor) {
         paintDocumentForPrint(canvas, view, lineFactor);
     });
     preview.pbPreviewResize();
     preview.pnlTools2->setEnabled(true);
-    const int result = FPrintDialogs.ExecPreview ? FPrintDialogs.ExecPreview(preview) : int(QDialog::Rejected);
+    // Without the preview the pages go out as it last left them.
+    const int result = !aShowPreview             ? int(QDialog::Accepted)
+                       : FPrintDialogs.ExecPreview ? FPrintDialogs.ExecPreview(preview)
+                                                   : int(QDialog::Rejected);
     // 8.
     FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
     FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();

@@ -8,10 +8,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 TfrmLengthAdjustDialog::TfrmLengthAdjustDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmLengthAdjustDialog"));
@@ -24,7 +27,11 @@ TfrmLengthAdjustDialog::TfrmLengthAdjustDialog(QWidget* parent) : QDialog(parent
     lblLA_Title = named(new QLabel(QStringLiteral("Leather Length Compensation")), "lblLA_Title");
     QFont titleFont = lblLA_Title->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    // The program's font is set in pixels (its point size reads -1): scale what is set.
+    if (titleFont.pointSizeF() > 0.0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    else
+        titleFont.setPixelSize(int(std::lround(QFontInfo(titleFont).pixelSize() * 1.2)));
     lblLA_Title->setFont(titleFont);
     root->addWidget(lblLA_Title);
     lblLA_Description = named(

@@ -1,5 +1,6 @@
 #include "io/uAutosave.h"
 
+#include "platform/LockFiles.h"
 #include "platform/SafeFileWrite.h"
 
 #include <QDir>
@@ -30,37 +31,18 @@ QStringList listAutosaveFiles(const QString& appDataPath) {
     return paths;
 }
 
-QString recoveryFilePath(const QString& autosavePath) {
-    const QFileInfo info(autosavePath);
-    const QDir folder = info.dir();
-    QString name = info.fileName();
-    name.replace(QStringLiteral("autosave"), QStringLiteral("delete_anytime"));
-    static const QString kSuffix = QStringLiteral(".tmp");
-    while (QFileInfo::exists(folder.filePath(name))) {
-        if (name.endsWith(kSuffix))
-            name.insert(name.size() - kSuffix.size(), QLatin1Char('a'));
-        else
-            name += QLatin1Char('a');
-    }
-    return folder.filePath(name);
-}
-
-QString keepUnrecoveredAutosave(const QString& recoveryPath, const QString& autosavePath) {
-    const QString from =
-        !QFileInfo::exists(autosavePath) && QFile::rename(recoveryPath, autosavePath) ? autosavePath : recoveryPath;
-    const QString kept = keepUnreadableFile(from);
-    return kept.isEmpty() ? from : kept;
+QString keepUnrecoveredAutosave(const QString& autosavePath) {
+    const QString kept = keepUnreadableFile(autosavePath);
+    return kept.isEmpty() ? autosavePath : kept;
 }
 
 QString autosaveLockPath(const QString& autosavePath) { return autosavePath + QStringLiteral(".lock"); }
 
 std::unique_ptr<QLockFile> tryLockAutosaveFile(const QString& autosavePath) {
-    auto lock = std::make_unique<QLockFile>(autosaveLockPath(autosavePath));
-    // Only a lock whose process is gone counts as stale, never one that is
-    // merely old: a copy of the program may run for weeks.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return nullptr;
-    return lock;
+    // Only a lock no live process holds counts as stale, never one that is
+    // merely old (a copy of the program may run for weeks); an empty one left
+    // by a kill while it was being made never hides the autosave beside it.
+    return takeLockFile(autosaveLockPath(autosavePath), 0).Lock;
 }
 
 int removeStaleAutosaveLocks(const QString& appDataPath) {

@@ -1,8 +1,9 @@
 // Autosave files of the project document: their names in the data folder,
-// the rule for when the one-second timer writes a changed document, the name
-// a recovered file is moved to, and the lock by which a running copy of the
-// program keeps every other copy off its own autosave file. The main window
-// owns the timer and the lock and calls these.
+// the rule for when the one-second timer writes a changed document, where a
+// recovered file that did not load is kept, and the lock by which a running
+// copy of the program keeps every other copy off its own autosave file (and off
+// one it is recovering). The main window
+// owns the timer and the locks and calls these.
 #pragma once
 
 #include "model/UKorvel_document.h"
@@ -34,20 +35,14 @@ bool isAutosaveDue(const TShapeList& document, TDateTime now);
 // "autosave*.tmp", in name order.
 QStringList listAutosaveFiles(const QString& appDataPath);
 
-// The name a file is moved to before it is recovered: "autosave" in its file
-// name becomes "delete_anytime", and while a file of that name exists ".tmp"
-// becomes "a.tmp" (delete_anytime_12.tmp, delete_anytime_12a.tmp, ...). The
-// folder stays.
-QString recoveryFilePath(const QString& autosavePath);
-
-// A recovery file that did not load is the only copy of the lost work: it
-// goes back to its autosave name and from there aside, to
-// "<autosave name>.<date>.bak" (keepUnreadableFile), where neither a later
-// recovery nor a user clearing out "delete_anytime" files takes it. Returns
-// where the file is now (where a step that failed left it). The caller holds
-// the autosave file's lock meanwhile, so no other copy takes the file while
-// it passes through its autosave name.
-QString keepUnrecoveredAutosave(const QString& recoveryPath, const QString& autosavePath);
+// A recovered autosave file that did not load is the only copy of the lost
+// work: it goes aside, to "<autosave name>.<date>.bak" (keepUnreadableFile),
+// where neither a later recovery nor a user clearing out old files takes it.
+// Returns where the file is now (where it stayed when it could not be moved).
+// The caller holds the file's lock meanwhile, so no other copy takes it. (A
+// file being recovered keeps its autosave name and lock until a newer autosave
+// of its drawing is on disk: a crash meanwhile leaves it for the next start.)
+QString keepUnrecoveredAutosave(const QString& autosavePath);
 
 // The lock beside an autosave file: its path + ".lock" (which the
 // "autosave*.tmp" listing does not match).

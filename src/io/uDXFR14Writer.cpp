@@ -20,6 +20,10 @@ TPointF flipY(TPointF p) { return {p.X, -p.Y}; }
 
 } // namespace
 
+QStringList dxfUnitsHeaderLines() {
+    return {"9", "$INSUNITS", "70", "4", "9", "$MEASUREMENT", "70", "1"};
+}
+
 TDXFR14Writer::TDXFR14Writer() { Clear(); }
 
 void TDXFR14Writer::Clear() {
@@ -216,18 +220,8 @@ void TDXFR14Writer::writeEllipseEntity(TPointF Center, double Rx, double Ry, dou
         std::swap(major, minor);
         axisAngle = a + std::numbers::pi / 2.0;
     }
-    writeGroup(0, QStringLiteral("ELLIPSE"));
-    writeEntityHead(Layer, ColorACI, Style, "AcDbEllipse");
-    writeGroupFloat(10, Center.X);
-    writeGroupFloat(20, Center.Y);
-    writeGroupFloat(30, 0);
-    writeGroupFloat(11, major * std::cos(axisAngle));
-    writeGroupFloat(21, major * std::sin(axisAngle));
-    writeGroupFloat(31, 0);
-    writeGroupFloat(40, minor / major);
-    writeGroupFloat(41, 0);
-    writeGroupFloat(42, 2.0 * std::numbers::pi);
-    writeExtrusion();
+    writeEllipseGroups(Center.X, Center.Y, major * std::cos(axisAngle), major * std::sin(axisAngle), minor / major, 0,
+                       2.0 * std::numbers::pi, Layer, ColorACI, Style);
 }
 
 void TDXFR14Writer::writeSplineEntity(TPointF P0, TPointF P1, TPointF P2, TPointF P3, const QString& Layer,
@@ -282,16 +276,127 @@ void TDXFR14Writer::writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, dou
     if (!(t > w || std::fabs(w - t) <= AngleTolDeg)) std::swap(start, end);
 
     registerLayer(Layer);
+    writeArcGroups(Center.X, Center.Y, radius, start, end, Layer, ColorACI, Style);
+}
+
+void TDXFR14Writer::writeArcGroups(double cx, double cy, double radius, double startDeg, double endDeg,
+                                   const QString& Layer, int ColorACI, const TLineStyle& Style) {
     writeGroup(0, QStringLiteral("ARC"));
     writeEntityHead(Layer, ColorACI, Style, "AcDbCircle");
-    writeGroupFloat(10, Center.X);
-    writeGroupFloat(20, Center.Y);
+    writeGroupFloat(10, cx);
+    writeGroupFloat(20, cy);
     writeGroupFloat(30, 0);
     writeGroupFloat(40, radius);
     writeGroup(100, QStringLiteral("AcDbArc"));
-    writeGroupFloat(50, start);
-    writeGroupFloat(51, end);
+    writeGroupFloat(50, startDeg);
+    writeGroupFloat(51, endDeg);
     writeExtrusion();
+}
+
+void TDXFR14Writer::writeEllipseGroups(double cx, double cy, double majorX, double majorY, double ratio,
+                                       double start, double end, const QString& Layer, int ColorACI,
+                                       const TLineStyle& Style) {
+    writeGroup(0, QStringLiteral("ELLIPSE"));
+    writeEntityHead(Layer, ColorACI, Style, "AcDbEllipse");
+    writeGroupFloat(10, cx);
+    writeGroupFloat(20, cy);
+    writeGroupFloat(30, 0);
+    writeGroupFloat(11, majorX);
+    writeGroupFloat(21, majorY);
+    writeGroupFloat(31, 0);
+    writeGroupFloat(40, ratio);
+    writeGroupFloat(41, start);
+    writeGroupFloat(42, end);
+    writeExtrusion();
+}
+
+TDXFR14Writer::TArcGeometry TDXFR14Writer::arcGeometry(TPointF Center, double Rx, double Ry, double StartDeg,
+                                                     double SweepDeg) {
+    TArcGeometry g;
+    g.CX = Center.X;
+    g.CY = -double(Center.Y);
+    double t0 = StartDeg, sweep = SweepDeg;
+    if (!std::isfinite(Rx) || !std::isfinite(Ry) || !std::isfinite(t0) || !std::isfinite(sweep)) {
+        g.Empty = true;
+        return g;
+    }
+    // A negative radius mirrors the parameter: the same points, run the other way.
+    if (Rx < 0.0) {
+        Rx = -Rx;
+        t0 = 180.0 - t0;
+        sweep = -sweep;
+    }
+    if (Ry < 0.0) {
+        Ry = -Ry;
+        t0 = -t0;
+        sweep = -sweep;
+    }
+    if (Rx == 0.0 || Ry == 0.0 || sweep == 0.0) {
+        g.Empty = true;
+        return g;
+    }
+    const double run = std::min(std::fabs(sweep), 360.0);
+    g.Whole = run >= 360.0;
+    // With Y up the drawing's angle t is -t: a run that grows t shrinks the
+    // DXF angle, so the counter-clockwise run starts at its far end.
+    double theta0 = sweep > 0.0 ? -t0 - run : -t0;
+    // DXF measures an ellipse's parameter from its major axis; with the
+    // vertical radius the larger one that axis lies a quarter turn on.
+    const bool upright = Ry > Rx;
+    const double major = upright ? Ry : Rx;
+    const double minor = upright ? Rx : Ry;
+    g.MajorX = upright ? 0.0 : major;
+    g.MajorY = upright ? major : 0.0;
+    g.Ratio = minor / major;
+    if (upright) theta0 -= 90.0;
+    const double k = std::numbers::pi / 180.0;
+    // A whole turn keeps its start too: the same closed curve, drawn from where the shape's starts.
+    g.Start = normalizeAngle(theta0) * k;
+    g.End = g.Start + run * k;
+    return g;
+}
+
+TPathData TDXFR14Writer::arcGeometryPath(const TArcGeometry& g) {
+    TPathData path;
+    if (g.Empty) return path;
+    const double k = 180.0 / std::numbers::pi;
+    path.addArc(TPointF(0.0f, 0.0f), TPointF(1.0f, 1.0f), g.Start * k, (g.End - g.Start) * k);
+    // The unit circle onto the ellipse: cos u along the major axis, sin u
+    // along the minor one (a quarter turn counter-clockwise), then Y down again.
+    TPathMatrix m;
+    m.M11 = g.MajorX;
+    m.M12 = g.MajorY;
+    m.M21 = -g.MajorY * g.Ratio;
+    m.M22 = g.MajorX * g.Ratio;
+    m.DX = g.CX;
+    m.DY = g.CY;
+    path.applyMatrix(m.then(TPathMatrix::scaling(1.0, -1.0)));
+    return path;
+}
+
+void TDXFR14Writer::writeArcGeometry(const TArcGeometry& g, const QString& Layer, int ColorACI,
+                                     const TLineStyle& Style) {
+    if (g.Empty) return;
+    registerLayer(Layer);
+    const TPointF centre(float(g.CX), float(g.CY));
+    const double major = std::hypot(g.MajorX, g.MajorY);
+    if (g.Ratio == 1.0) {
+        if (g.Whole) {
+            writeCircleEntity(centre, major, Layer, ColorACI, Style);
+            return;
+        }
+        const double k = 180.0 / std::numbers::pi;
+        // The major axis of a circle lies along x, so parameter and angle agree.
+        writeArcGroups(g.CX, g.CY, major, normalizeAngle(g.Start * k), normalizeAngle(g.End * k), Layer, ColorACI,
+                       Style);
+        return;
+    }
+    writeEllipseGroups(g.CX, g.CY, g.MajorX, g.MajorY, g.Ratio, g.Start, g.End, Layer, ColorACI, Style);
+}
+
+void TDXFR14Writer::AddArcGeometry(const TArcGeometry& g, const QString& Layer, int ColorACI, TStrokeDash Dash) {
+    const TLineStyle style = styleForDash(Dash);
+    writeArcGeometry(g, Layer, ColorACI, style);
 }
 
 void TDXFR14Writer::writePathEntities(const TPathData* Path, const QString& Layer, int ColorACI,
@@ -492,7 +597,9 @@ void TDXFR14Writer::writeTablesSection(QStringList& out, const QStringList& line
 
 QByteArray TDXFR14Writer::fileText() const {
     QStringList lines;
-    lines << "0" << "SECTION" << "2" << "HEADER" << "9" << "$ACADVER" << "1" << "AC1014" << "0" << "ENDSEC";
+    lines << "0" << "SECTION" << "2" << "HEADER" << "9" << "$ACADVER" << "1" << "AC1014";
+    lines << dxfUnitsHeaderLines();
+    lines << "0" << "ENDSEC";
     writeTablesSection(lines, FLinetypes, FLayers, FLTypeDef);
     lines << "0" << "SECTION" << "2" << "ENTITIES";
     lines << FEntities;

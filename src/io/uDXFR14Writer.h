@@ -21,6 +21,11 @@
 #include <vector>
 
 
+// The header variables that state the drawing's units, millimetres, written
+// after $ACADVER by both releases: $INSUNITS 4 (millimetres) for the CAD
+// programs, $MEASUREMENT 1 (metric) for those that scale by it on import.
+QStringList dxfUnitsHeaderLines();
+
 class TDXFR14Writer {
 public:
     // Empty, with layer "0" and line type "CONTINUOUS" registered.
@@ -67,6 +72,32 @@ public:
     void AddArcCenterTwoPointsAbsSweep(TPointF Center, TPointF PtA, TPointF PtB, double AbsSweepDeg,
                                        const QString& Layer, int ColorACI, TStrokeDash Dash, double AngleTolDeg,
                                        double RadiusTol);
+
+    // An arc as the drawing holds it, in DXF's own terms (Y up): centre, end
+    // of the major axis relative to it, minor/major ratio, and the
+    // counter-clockwise run of the parameter (radians) from Start to End.
+    // arcGeometry takes the drawing's terms: centre, the radii Rx (along x)
+    // and Ry (along y), the start angle t of the point (Rx cos t, Ry sin t)
+    // from the centre (Y down) and the sweep, whose sign is the direction
+    // (positive runs the way the drawing's angles grow). Unlike
+    // AddArcCenterTwoPointsAbsSweep nothing is guessed, so the entity bends
+    // the way the drawn arc does for every sweep.
+    struct TArcGeometry {
+        double CX = 0, CY = 0;
+        double MajorX = 0, MajorY = 0;
+        double Ratio = 1;
+        double Start = 0, End = 0;
+        bool Whole = false;  // a full turn
+        bool Empty = false;  // no radius or no sweep: nothing is written
+    };
+    static TArcGeometry arcGeometry(TPointF Center, double Rx, double Ry, double StartDeg, double SweepDeg);
+    // The entity as a path in the drawing's units (Y down) of cubics of at
+    // most 90 degrees, for checking it against the drawn outline.
+    static TPathData arcGeometryPath(const TArcGeometry& g);
+    // Writes the geometry: equal radii give an ARC (a CIRCLE for a whole
+    // turn), others an ELLIPSE with its start and end parameters; an empty
+    // one writes nothing.
+    void AddArcGeometry(const TArcGeometry& g, const QString& Layer, int ColorACI, TStrokeDash Dash);
 
     // A whole outline as LINE and SPLINE entities. A null path writes nothing.
     void AddPathData(const TPathData* Path, const QString& Layer, int ColorACI);
@@ -126,6 +157,12 @@ private:
                            const TLineStyle& Style);
     void writeArcEntity(TPointF Center, TPointF PtA, TPointF PtB, double AbsSweepDeg, const QString& Layer,
                         int ColorACI, const TLineStyle& Style, double AngleTolDeg);
+    void writeArcGeometry(const TArcGeometry& g, const QString& Layer, int ColorACI, const TLineStyle& Style);
+    // The groups of one ARC (angles in degrees) and one ELLIPSE (parameters in radians).
+    void writeArcGroups(double cx, double cy, double radius, double startDeg, double endDeg, const QString& Layer,
+                        int ColorACI, const TLineStyle& Style);
+    void writeEllipseGroups(double cx, double cy, double majorX, double majorY, double ratio, double start, double end,
+                            const QString& Layer, int ColorACI, const TLineStyle& Style);
     void writePathEntities(const TPathData* Path, const QString& Layer, int ColorACI, const TLineStyle& Style);
 
     static void writeTablesSection(QStringList& out, const QStringList& linetypes, const QStringList& layers,

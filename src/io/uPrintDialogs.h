@@ -26,6 +26,9 @@ struct TPrintDialogs {
     std::function<int(TfrmPreview& aPreview)> ExecPreview;
     // The stretch-compensation dialog, modally; its result.
     std::function<int(TfrmLengthAdjustDialog& aDialog)> ExecLengthAdjust;
+    // The save dialog of "Export As PDF", opened at the suggested file: the
+    // PDF to write, empty when cancelled.
+    std::function<QString(const QString& aSuggested)> AskPdfFileName;
     // A message with one OK button.
     std::function<void(TPrintMessageKind aKind, const QString& aText)> ShowMessage;
 };

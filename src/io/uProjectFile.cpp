@@ -23,7 +23,9 @@
 #include <limits>
 #include <thread>
 #include <numbers>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -139,7 +141,7 @@ public:
         FUpkeep.shapesAdded(FAdded);
         FAdded.clear();
         const TReadIdRepairs repaired = repairReadIds(FDoc, FRenumber);
-        FResult.LayersRenumbered = repaired.Layers;
+        FResult.LayersRenumbered = repaired.Layers + addRepeatedLayers();
         FResult.GroupsRenumbered = repaired.Groups;
         FResult.MandalasRenumbered = repaired.Mandalas;
         FRenumber.clear();
@@ -153,20 +155,55 @@ private:
         if (const auto memo = jsonio::readOptionalText(*meta, "memo")) FDoc.FMemo = QString::fromStdString(*memo);
     }
 
+    // A record that cannot be read costs only itself: it is named and left out.
+    template <typename Fn>
+    void readOrSkip(const char* kind, std::size_t index, Fn&& fn) {
+        try {
+            forElement(kind, index, std::forward<Fn>(fn));
+        } catch (const std::exception& e) {
+            FResult.SkippedRecords << QString::fromUtf8(e.what());
+        }
+    }
+
+    struct TLayerRecord {
+        QString Name;
+        bool Visible = true;
+        std::optional<bool> Independent;
+    };
+
     void readLayers(const TJson& root) {
         const TJson* layers = jsonio::findMember(root, "layers");
         if (!layers || !layers->is_array()) return;
         for (std::size_t i = 0; i < layers->size(); ++i) {
-            forElement("layer", i, [&] {
+            readOrSkip("layer", i, [&] {
                 const TJson& element = (*layers)[i];
-                const int id = jsonio::readInt(element, "id");
-                const QString name = QString::fromStdString(jsonio::readText(element, "nam"));
-                const bool visible = jsonio::readBool(element, "chk");
-                const int added = FDoc.addLayer(id, name, visible);
-                if (const auto independent = jsonio::readOptionalBool(element, "indp"))
-                    FDoc.SetIsIndependentLayer(added, *independent);
+                const int id = foldReadId(jsonio::readInt64(element, "id"));
+                TLayerRecord layer{QString::fromStdString(jsonio::readText(element, "nam")),
+                                   jsonio::readBool(element, "chk"), jsonio::readOptionalBool(element, "indp")};
+                // A repeated id gets a new one once every id is known (finishIds);
+                // the shapes on that id stay with the first layer that had it.
+                const auto& order = FDoc.Layers();
+                if (std::find(order.begin(), order.end(), id) != order.end()) {
+                    FRepeatedLayers.push_back(std::move(layer));
+                    return;
+                }
+                const int added = FDoc.addLayer(id, layer.Name, layer.Visible);
+                if (layer.Independent) FDoc.SetIsIndependentLayer(added, *layer.Independent);
             });
         }
+    }
+
+    // The layers whose id repeated an earlier one, at the end of the layer
+    // order with ids above every layer id in use. Returns how many.
+    int addRepeatedLayers() {
+        int largest = -1;
+        for (int id : FDoc.Layers()) largest = std::max(largest, id);
+        for (const TKV_Path* s : FDoc) largest = std::max(largest, s->FLayerID);
+        for (const TLayerRecord& layer : FRepeatedLayers) {
+            const int added = FDoc.addLayer(++largest, layer.Name, layer.Visible);
+            if (layer.Independent) FDoc.SetIsIndependentLayer(added, *layer.Independent);
+        }
+        return int(std::exchange(FRepeatedLayers, {}).size());
     }
 
     void readShapes(const TJson& root, jsonio::TDeferredArrayText& text) {
@@ -174,7 +211,7 @@ private:
         if (!shapes || !shapes->is_array()) return;
         std::vector<TBuiltShape> built = buildShapeRecords(text, FContext);
         for (std::size_t i = 0; i < built.size(); ++i)
-            forElement("shape", i, [&] { readShape(built[i]); });
+            readOrSkip("shape", i, [&] { readShape(built[i]); });
     }
 
     // The iron of a record that names one, looked up when the record is
@@ -189,10 +226,10 @@ private:
     }
 
     void readShape(TBuiltShape& record) {
-        std::shared_ptr<TPrickingIron> iron = record.IronRead ? ironOfRecord(record) : nullptr;
         // A record that could not be read fails here, in document order, after
-        // the records before it were taken.
+        // the records before it were taken; it takes no iron.
         if (record.Error) std::rethrow_exception(record.Error);
+        std::shared_ptr<TPrickingIron> iron = record.IronRead ? ironOfRecord(record) : nullptr;
         std::unique_ptr<TKV_Path> shape = std::move(record.Shape);
         shape->FPrickingIron = std::move(iron);
         FResult.ValuesBounded += record.ValuesBounded;
@@ -212,6 +249,7 @@ private:
 
         const bool renumber = isUnusableReadId(shape->FID) || FMetIds.count(shape->FID) != 0;
         if (!renumber) FMetIds.insert(shape->FID);
+        const bool idTooLarge = shape->FID > kLargestReadId;
 
         if (shape->FShapeType == ShapeTypes::Line && isSamePoint(shape->FStartPt, shape->FEndPt, 0.0f)) {
             ++FResult.LinesDropped;
@@ -230,6 +268,7 @@ private:
         if (renumber) {
             FRenumber.push_back(added);
             ++FResult.ShapesRenumbered;
+            if (idTooLarge) ++FResult.ShapeIdsTooLarge;
         }
     }
 
@@ -336,7 +375,7 @@ private:
         std::vector<bool> targets;
         std::vector<int> scalePositions;
         for (std::size_t i = 0; i < areas->size(); ++i) {
-            forElement("print area", i, [&] {
+            readOrSkip("print area", i, [&] {
                 const TJson& element = (*areas)[i];
                 const TPointF offset = jsonToPointF(jsonio::requireMember(element, "offset"), "key \"offset\"");
                 const bool target = jsonio::readBool(element, "target");
@@ -365,6 +404,7 @@ private:
     std::vector<TKV_Path*> FAdded;  // the shapes read, in document order, waiting for their records
     std::unordered_set<int> FMetIds;
     std::vector<TKV_Path*> FRenumber;
+    std::vector<TLayerRecord> FRepeatedLayers;
     bool FIdsFinished = false;
 };
 

@@ -41,6 +41,7 @@
 #include "stitching/uPrickingIronGroups.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -154,7 +155,8 @@ struct TProjectReadResult {
 
     // What the repairs did, for the status line and for tests.
     int ShapesRenumbered = 0;       // negative, repeated or too large ids given new ones
-    int LayersRenumbered = 0;       // layer ids too large (or negative on a shape) given new ones
+    int ShapeIdsTooLarge = 0;       // of those, ids above kLargestReadId (or beyond the integer range)
+    int LayersRenumbered = 0;       // layer ids too large (or negative on a shape) or repeated given new ones
     int GroupsRenumbered = 0;       // group ids too large given new ones
     int MandalasRenumbered = 0;     // mandala ids too large given new ones
     int ValuesBounded = 0;          // palette indices and mandala section counts out of range
@@ -166,6 +168,12 @@ struct TProjectReadResult {
     // Ids of the shapes read without their intersection records (the budget
     // was spent), in document order.
     std::vector<int> CrossingsLeftOut;
+
+    // Records that could not be read (a layer, a shape or a print area, each as
+    // "shape 12: why"), in file order: left out, the rest read. The window
+    // names them in one message and keeps the file from being written over
+    // without the user's word.
+    QStringList SkippedRecords;
 };
 
 // The message of a read that left the records of these shapes out: how many,
@@ -179,10 +187,12 @@ QString crossingsLeftOutText(std::vector<int> ids);
 // given theirs), brings the id counter up to the read ids and renumbers the
 // shapes that need it, then repairs the stitch
 // links, restores the layers that shapes use and the list lacks, and counts
-// the shapes that always show the stitch simulator. A file that is no JSON
-// object leaves the empty document (NotAProject; the after-read repairs run).
-// A read that fails midway keeps what was read before (the after-read
-// repairs do not run). Never raises for the content of the file.
+// the shapes that always show the stitch simulator. A record that cannot be
+// read is left out and named (SkippedRecords); a layer id that repeats an
+// earlier one gets a new id (its shapes stay with the first). A file that is
+// no JSON object leaves the empty document (NotAProject; the after-read
+// repairs run); a file that cannot be opened fails. Never raises for the
+// content of the file.
 TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document, TIntersections& intersections,
                                    const TProjectReadContext& context);
 

@@ -1,5 +1,7 @@
 #include "io/uSVGExport.h"
 
+#include "io/uExportChecks.h"
+
 #include "mainwindow/uOptions.h"
 #include "platform/NumberText.h"
 #include "platform/TAlphaColorText.h"
@@ -42,21 +44,44 @@ pugi::xml_node appendOutlineElement(pugi::xml_node parent, const TKV_Path& shape
     return e;
 }
 
-// An arc as a path of cubics of at most 90 degrees each, in the form of a
-// single curve's element with one " C" per piece: one cubic over a half turn
-// strays from the circle by up to 2 % of the radius, and the stored outline
-// is only flattened. An arc the model will not convert keeps its outline.
+struct TCubicPiece {
+    TPointF Start, Cp1, Cp2, End;
+};
+
+std::vector<TCubicPiece> cubicPiecesOf(const TPathData& path) {
+    std::vector<TCubicPiece> pieces;
+    const auto& pts = path.points();
+    TPointF current;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        if (pts[i].Kind == TPathPointKind::CurveTo && i + 2 < pts.size()) {
+            pieces.push_back({current, pts[i].Point, pts[i + 1].Point, pts[i + 2].Point});
+            current = pts[i + 2].Point;
+            i += 2;
+        } else {
+            current = pts[i].Point;
+        }
+    }
+    return pieces;
+}
+
+// An arc as cubics of at most 90 degrees each (see arcCubicPath): one cubic
+// over a half turn strays from the circle by up to 2 % of the radius, and the
+// stored outline is only flattened. None when the arc is written as its outline.
+std::optional<std::vector<TCubicPiece>> arcPieces(const TKV_Path& arc) {
+    const std::optional<TPathData> path = arcCubicPath(arc);
+    if (!path) return std::nullopt;
+    return cubicPiecesOf(*path);
+}
+
+// The single element of an arc: one " C" per piece after the first "M".
 pugi::xml_node appendArcElement(pugi::xml_node parent, const TKV_Path& arc) {
-    std::unique_ptr<TKV_Path> last = arc.createCopy();
-    std::vector<std::unique_ptr<TKV_Path>> pieces = last->splitArc();
-    pieces.push_back(std::move(last));
+    const std::optional<std::vector<TCubicPiece>> pieces = arcPieces(arc);
+    if (!pieces) return appendOutlineElement(parent, arc);
     std::string d;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        TKV_Path& piece = *pieces[i];
-        piece.convertArcToBezier();
-        if (piece.FShapeType != ShapeTypes::Bezier) return appendOutlineElement(parent, arc);
-        if (i == 0) d = cat("M", pointText(piece.FStartPt));
-        d += cat(" C", pointText(piece.FBezierCp1), " ", pointText(piece.FBezierCp2), " ", pointText(piece.FEndPt));
+    for (std::size_t i = 0; i < pieces->size(); ++i) {
+        const TCubicPiece& piece = (*pieces)[i];
+        if (i == 0) d = cat("M", pointText(piece.Start));
+        d += cat(" C", pointText(piece.Cp1), " ", pointText(piece.Cp2), " ", pointText(piece.End));
     }
     pugi::xml_node e = parent.append_child("path");
     setAttr(e, "d", d);
@@ -153,7 +178,7 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
     } else if (type == ShapeTypes::Bezier) {
         e = appendBezierElement(svgNode, shape.FStartPt, shape.FBezierCp1, shape.FBezierCp2, shape.FEndPt);
         setDashArrayForSVG(e, shape);
-    } else if (type == ShapeTypes::Ellipse) {
+    } else if (type == ShapeTypes::Ellipse && !(shape.FWidth != shape.FHeight && !ellipseTurnAsDrawn(shape))) {
         const bool circle = shape.FWidth == shape.FHeight;
         e = svgNode.append_child(circle ? "circle" : "ellipse");
         setAttr(e, "cx", svgFixed(shape.FCenter.X));
@@ -166,9 +191,9 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
         }
         setAttr(e, "fill", "none");
         setDashArrayForSVG(e, shape);
-        // The axes turn with the shape; without this a turned ellipse would
-        // come out lying flat.
-        const double turn = std::isfinite(shape.FRotation) ? std::fmod(double(shape.FRotation), 360.0) : 0.0;
+        // The axes turn as the outline was drawn; without this a turned
+        // ellipse would come out lying flat.
+        const double turn = circle ? 0.0 : ellipseTurnAsDrawn(shape).value_or(0.0);
         if (!circle && turn != 0.0)
             setAttr(e, "transform",
                     cat("rotate(", svgFixed(turn), " ", svgFixed(shape.FCenter.X), " ", svgFixed(shape.FCenter.Y), ")"));
@@ -176,7 +201,8 @@ void addToSVG(pugi::xml_node svgNode, const TKV_Path& shape, bool ConvertHolesTo
         e = appendArcElement(svgNode, shape);
         setDashArrayForSVG(e, shape);
     } else if ((type == ShapeTypes::StitchHole && !ConvertHolesToDots) || type == ShapeTypes::Other ||
-               type == ShapeTypes::Text) {
+               type == ShapeTypes::Text || type == ShapeTypes::Ellipse) {
+        // An ellipse lands here only when no turn of its axes lies on its drawn outline.
         e = appendOutlineElement(svgNode, shape);
         setDashArrayForSVG(e, shape);
     } else if (type == ShapeTypes::Dot || type == ShapeTypes::StitchHole) {
@@ -201,14 +227,24 @@ std::string ToSVG_path(const TKV_Path& shape, bool Skip_M) {
         text += cat("C", pointText(shape.FBezierCp1), " ", pointText(shape.FBezierCp2), " ", pointText(shape.FEndPt), " ");
     } else if (type == ShapeTypes::Arc) {
         text.clear();
-        std::unique_ptr<TKV_Path> copy = shape.createCopy();
-        std::vector<std::unique_ptr<TKV_Path>> pieces = copy->splitArc();
-        pieces.push_back(std::move(copy));
-        for (const std::unique_ptr<TKV_Path>& piece : pieces) {
-            piece->convertArcToBezier();
-            if (!Skip_M) text += cat("M", pointText(piece->FStartPt, 4), " ");
-            text += cat("C", pointText(piece->FBezierCp1, 4), " ", pointText(piece->FBezierCp2, 4), " ",
-                        pointText(piece->FEndPt, 4), " ");
+        const std::optional<std::vector<TCubicPiece>> pieces = arcPieces(shape);
+        if (!pieces) {
+            // The drawn outline, continuing the chain from the arc's start.
+            bool first = true;
+            for (const TPathPoint& p : shape.FData.points()) {
+                if (p.Kind == TPathPointKind::Close) continue;
+                if (first) {
+                    if (!Skip_M) text += cat("M", pointText(p.Point, 4), " ");
+                    first = false;
+                } else {
+                    text += cat("L", pointText(p.Point, 4), " ");
+                }
+            }
+            return text;
+        }
+        for (const TCubicPiece& piece : *pieces) {
+            if (!Skip_M) text += cat("M", pointText(piece.Start, 4), " ");
+            text += cat("C", pointText(piece.Cp1, 4), " ", pointText(piece.Cp2, 4), " ", pointText(piece.End, 4), " ");
         }
     }
     return text;

@@ -14,17 +14,28 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <unordered_map>
 
 namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr size_t kMaxTransformText = 1024;
+constexpr size_t kMaxTransformText = 4096;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where a number's optional exponent (e or E, optional sign, digits) that
+// may begin at k ends; k itself when there is none.
+size_t afterExponent(std::string_view text, size_t k) {
+    const size_t n = text.size();
+    if (k >= n || (text[k] != 'e' && text[k] != 'E')) return k;
+    size_t m = k + 1;
+    if (m < n && (text[m] == '+' || text[m] == '-')) ++m;
+    if (m >= n || !isDigit(text[m])) return k;
+    while (m < n && isDigit(text[m])) ++m;
+    return m;
+}
 
 // The first number of text as parseSvgNumbers reads it; begin/end of the match.
 bool matchFirstNumber(std::string_view text, double& value, size_t& begin, size_t& end) {
@@ -40,14 +51,7 @@ bool matchFirstNumber(std::string_view text, double& value, size_t& begin, size_
         } else if (k == j) {
             continue;
         }
-        if (k < n && (text[k] == 'e' || text[k] == 'E')) {
-            size_t m = k + 1;
-            if (m < n && (text[m] == '+' || text[m] == '-')) ++m;
-            if (m < n && isDigit(text[m])) {
-                while (m < n && isDigit(text[m])) ++m;
-                k = m;
-            }
-        }
+        k = afterExponent(text, k);
         // from_chars takes no leading plus.
         const size_t from = text[i] == '+' ? i + 1 : i;
         double v = 0.0;
@@ -82,17 +86,15 @@ std::optional<double> plainNumber(std::string_view text) {
     return v;
 }
 
-double attrNumber(pugi::xml_node node, const char* name, double def) {
-    const pugi::xml_attribute a = node.attribute(name);
-    if (!a) return def;
-    return plainNumber(a.value()).value_or(def);
-}
+// A coordinate or size of an element in user units, units converted; a
+// percentage or anything that is no length gives the default.
+double attrLength(pugi::xml_node node, const char* name, double def);
 
-// The element's transform stack and the width factor as one matrix.
-TPathMatrix combinedMatrix(const std::vector<TPathMatrix>& stack, double widthFactor) {
+// The element's transform stack and the root's user units as one matrix.
+TPathMatrix combinedMatrix(const std::vector<TPathMatrix>& stack, const TSVGImportWalk& walk) {
     TPathMatrix m;
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) m = m.then(*it);
-    return m.then(TPathMatrix::scaling(widthFactor, widthFactor));
+    return m.then(TPathMatrix::scaling(walk.WidthFactor, walk.HeightFactor));
 }
 
 std::unique_ptr<TKV_Path> newShape(const TSVGImportStyle& style, TShapeList& ids, int groupId) {
@@ -143,7 +145,7 @@ bool withinImportRange(TPointF p) { return withinImportRange(p.X) && withinImpor
 
 void addOutline(TSVGImportWalk& walk, TPathData path, int groupId, const std::vector<TPathMatrix>& stack) {
     if (!hasSegment(path)) return;
-    path.applyMatrix(combinedMatrix(stack, walk.WidthFactor));
+    path.applyMatrix(combinedMatrix(stack, walk));
     // Far-off points would make huge flattened outlines and a size proposal
     // no one can use.
     const auto& points = path.points();
@@ -167,7 +169,7 @@ void addOutline(TSVGImportWalk& walk, TPathData path, int groupId, const std::ve
 // "ELLIPSE" shape; a turned or sheared one can only be an outline.
 void addEllipse(TSVGImportWalk& walk, double cx, double cy, double rx, double ry, int groupId,
                 const std::vector<TPathMatrix>& stack) {
-    const TPathMatrix m = combinedMatrix(stack, walk.WidthFactor);
+    const TPathMatrix m = combinedMatrix(stack, walk);
     const double ref = std::max({std::fabs(m.M11), std::fabs(m.M12), std::fabs(m.M21), std::fabs(m.M22)});
     if (!(ref > 0.0) || !std::isfinite(ref)) return;
     const TPointF centre = m.map(TPointF(float(cx), float(cy)));
@@ -216,12 +218,18 @@ std::vector<TPointF> readPoints(std::string_view text) {
     return points;
 }
 
+// The characters of a text element and its parts (tspan ...), collected up to
+// a number of bytes: past it the text is too long anyway.
 struct TextCollector : pugi::xml_tree_walker {
+    explicit TextCollector(std::size_t maxBytes) : FMaxBytes(maxBytes) {}
     std::string text;
     bool for_each(pugi::xml_node& node) override {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) text += node.value();
-        return true;
+        return text.size() <= FMaxBytes;
     }
+
+private:
+    std::size_t FMaxBytes;
 };
 
 bool isUndrawnContainer(std::string_view name) {
@@ -233,6 +241,116 @@ QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 } // namespace
 
+namespace {
+
+// A number of the SVG grammar at text[i]: optional sign, digits with an
+// optional fraction ("5.", ".5", "2.25"), optional exponent.
+bool scanSvgNumber(std::string_view text, size_t& i, double& value) {
+    const size_t n = text.size(), start = i;
+    size_t k = i;
+    if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+    size_t digits = 0;
+    while (k < n && isDigit(text[k])) ++k, ++digits;
+    if (k < n && text[k] == '.') {
+        ++k;
+        while (k < n && isDigit(text[k])) ++k, ++digits;
+    }
+    if (digits == 0) return false;
+    k = afterExponent(text, k);
+    std::string piece(text.substr(start, k - start));
+    if (!piece.empty() && piece.front() == '+') piece.erase(0, 1);
+    const std::optional<double> v = numtext::parseDouble(piece);
+    if (!v || !std::isfinite(*v)) return false;
+    value = *v;
+    i = k;
+    return true;
+}
+
+void skipBlanks(std::string_view text, size_t& i) {
+    while (i < text.size() && isBlank(text[i])) ++i;
+}
+
+// Blanks, at most one comma, blanks.
+void skipCommaBlanks(std::string_view text, size_t& i) {
+    skipBlanks(text, i);
+    if (i < text.size() && text[i] == ',') {
+        ++i;
+        skipBlanks(text, i);
+    }
+}
+
+TPathMatrix matrixOf(double a, double b, double c, double d, double e, double f) {
+    TPathMatrix m;
+    m.M11 = a, m.M12 = b, m.M21 = c, m.M22 = d, m.DX = e, m.DY = f;
+    return m;
+}
+
+// One transform function with its arguments; none when the name or the
+// number of arguments is not one SVG 1.1 defines.
+std::optional<TPathMatrix> transformFunction(std::string_view name, const std::vector<double>& v) {
+    const size_t n = v.size();
+    if (name == "matrix" && n == 6) return matrixOf(v[0], v[1], v[2], v[3], v[4], v[5]);
+    if (name == "translate" && (n == 1 || n == 2)) return TPathMatrix::translation(v[0], n == 2 ? v[1] : 0.0);
+    if (name == "scale" && (n == 1 || n == 2)) return TPathMatrix::scaling(v[0], n == 2 ? v[1] : v[0]);
+    if (name == "rotate" && (n == 1 || n == 3)) {
+        const TPathMatrix turn = TPathMatrix::rotation(v[0] * kDegToRad);
+        if (n == 1) return turn;
+        // About (cx, cy): there to the origin, turned, and back.
+        return TPathMatrix::translation(-v[1], -v[2]).then(turn).then(TPathMatrix::translation(v[1], v[2]));
+    }
+    // Skews were read in either letter case before lists were; kept so.
+    if ((name == "skewX" || name == "skewx") && n == 1) return matrixOf(1, 0, std::tan(v[0] * kDegToRad), 1, 0, 0);
+    if ((name == "skewY" || name == "skewy") && n == 1) return matrixOf(1, std::tan(v[0] * kDegToRad), 0, 1, 0, 0);
+    return std::nullopt;
+}
+
+// A transform list of SVG 1.1: functions separated by blanks and/or a comma,
+// arguments by blanks and/or a comma. The list means the functions applied
+// from the last to the first. None for anything else.
+std::optional<TPathMatrix> parseTransformList(std::string_view text) {
+    // A real list is short; a huge attribute is refused before it is read.
+    if (text.size() > kMaxTransformText) return std::nullopt;
+    std::vector<TPathMatrix> functions;
+    size_t i = 0;
+    skipBlanks(text, i);
+    while (i < text.size()) {
+        const size_t nameStart = i;
+        while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+        const std::string_view name = text.substr(nameStart, i - nameStart);
+        skipBlanks(text, i);
+        if (name.empty() || i >= text.size() || text[i] != '(') return std::nullopt;
+        ++i;
+        skipBlanks(text, i);
+        std::vector<double> args;
+        while (i < text.size() && text[i] != ')') {
+            if (!args.empty()) skipCommaBlanks(text, i);
+            double v = 0.0;
+            if (args.size() >= 6 || !scanSvgNumber(text, i, v)) return std::nullopt;
+            args.push_back(v);
+            skipBlanks(text, i);
+        }
+        if (i >= text.size()) return std::nullopt;
+        ++i;  // ')'
+        const std::optional<TPathMatrix> m = transformFunction(name, args);
+        if (!m) return std::nullopt;
+        functions.push_back(*m);
+        skipCommaBlanks(text, i);
+    }
+    if (functions.empty()) return std::nullopt;
+    TPathMatrix total;
+    for (auto it = functions.rbegin(); it != functions.rend(); ++it) total = total.then(*it);
+    return total;
+}
+
+double attrLength(pugi::xml_node node, const char* name, double def) {
+    const pugi::xml_attribute a = node.attribute(name);
+    if (!a) return def;
+    const std::optional<double> v = svgLengthInPx(a.value());
+    return v && std::isfinite(*v) ? *v : def;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- numbers and transforms
 
 double parseSvgNumbers(std::string_view text) {
@@ -241,81 +359,77 @@ double parseSvgNumbers(std::string_view text) {
     return matchFirstNumber(text, value, begin, end) ? value : 0.0;
 }
 
-std::optional<double> svgWidthInMm(std::string_view text) {
+std::optional<double> svgLengthInPx(std::string_view text) {
+    size_t i = 0;
+    skipBlanks(text, i);
     double value = 0.0;
-    size_t begin = 0, end = 0;
-    if (!matchFirstNumber(text, value, begin, end)) return 0.0;
+    if (!scanSvgNumber(text, i, value)) return std::nullopt;
     std::string unit;
-    for (char c : text.substr(end))
+    for (char c : text.substr(i))
         if (!isBlank(c)) unit += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (unit.empty() || unit == "px" || unit == "mm") return value;
-    if (unit == "cm") return value * 10.0;
-    if (unit == "in") return value * 25.4;
-    if (unit == "pt") return value * 25.4 / 72.0;
-    if (unit == "pc") return value * 25.4 / 6.0;
-    if (unit == "q") return value * 0.25;
+    constexpr double kPxPerMm = 96.0 / 25.4;
+    if (unit.empty() || unit == "px") return value;
+    if (unit == "mm") return value * kPxPerMm;
+    if (unit == "cm") return value * 10.0 * kPxPerMm;
+    if (unit == "in") return value * 96.0;
+    if (unit == "pt") return value * 96.0 / 72.0;
+    if (unit == "pc") return value * 16.0;
+    if (unit == "q") return value * kPxPerMm / 4.0;
     return std::nullopt;
 }
 
-std::optional<double> svgWidthFactor(const char* widthText, const char* viewBoxText, QString* error) {
-    if (!viewBoxText) return 1.0;
+std::optional<double> svgWidthInMm(std::string_view text) {
+    const std::optional<double> px = svgLengthInPx(text);
+    if (!px) return std::nullopt;
+    return *px * 25.4 / 96.0;
+}
+
+std::optional<TSvgUserUnits> svgUserUnits(const char* widthText, const char* heightText, const char* viewBoxText,
+                                          const char* preserveAspectRatio, QString* error) {
+    TSvgUserUnits units;
+    if (!viewBoxText) return units;
     const std::vector<std::string_view> values = splitAtSeparators(viewBoxText);
     const std::optional<double> viewWidth = values.size() >= 3 ? plainNumber(values[2]) : std::nullopt;
     if (!viewWidth) {
         if (error) *error = QStringLiteral("Invalid viewBox: ") + QString::fromUtf8(viewBoxText);
         return std::nullopt;
     }
-    if (*viewWidth > 0.0 && widthText && *widthText) {
-        const std::optional<double> mm = svgWidthInMm(widthText);
-        if (mm && *mm > 0.0 && std::isfinite(*mm / *viewWidth)) return *mm / *viewWidth;
+    const std::optional<double> viewHeight = values.size() >= 4 ? plainNumber(values[3]) : std::nullopt;
+    auto factor = [](const char* size, std::optional<double> view) -> std::optional<double> {
+        if (!size || !*size || !view || !(*view > 0.0)) return std::nullopt;
+        const std::optional<double> mm = svgWidthInMm(size);
+        if (!mm || !(*mm > 0.0) || !std::isfinite(*mm / *view)) return std::nullopt;
+        return *mm / *view;
+    };
+    const std::optional<double> sx = factor(widthText, viewWidth);
+    const std::optional<double> sy = factor(heightText, viewHeight);
+    if (sx && sy) {
+        const std::string_view align = preserveAspectRatio ? std::string_view(preserveAspectRatio) : std::string_view();
+        if (align.find("none") != std::string_view::npos) {
+            units.X = *sx;
+            units.Y = *sy;
+        } else {
+            units.X = units.Y = align.find("slice") != std::string_view::npos ? std::max(*sx, *sy) : std::min(*sx, *sy);
+        }
+    } else if (sx || sy) {
+        units.X = units.Y = sx ? *sx : *sy;
     }
-    return 1.0;
+    return units;
 }
+
+std::optional<double> svgWidthFactor(const char* widthText, const char* viewBoxText, QString* error) {
+    const std::optional<TSvgUserUnits> units = svgUserUnits(widthText, nullptr, viewBoxText, nullptr, error);
+    if (!units) return std::nullopt;
+    return units->X;
+}
+
 
 bool parseSvgTransform(std::string_view text, double& a, double& b, double& c, double& d, double& e, double& f) {
     a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-    // No transform of these forms is longer; the regular-expression engine
-    // recurses per character, so a huge attribute must not reach it.
-    if (text.size() > kMaxTransformText) return false;
-#define KV_N "(-?\\d+(?:\\.\\d+)?(?:[eE][+-]?\\d+)?)"
-    static const std::regex matrixCommas("matrix\\(" KV_N ",[ \\t]*" KV_N ",[ \\t]*" KV_N ",[ \\t]*" KV_N
-                                         ",[ \\t]*" KV_N ",[ \\t]*" KV_N "\\)");
-    static const std::regex matrixBlanks("matrix\\(" KV_N "[ \\t]+" KV_N "[ \\t]+" KV_N "[ \\t]+" KV_N
-                                         "[ \\t]+" KV_N "[ \\t]+" KV_N "\\)");
-    static const std::regex translate("translate\\(" KV_N ",[ \\t]*" KV_N "\\)");
-    static const std::regex scale("scale\\(" KV_N ",[ \\t]*" KV_N "\\)");
-    static const std::regex skewX("skew[Xx]\\(" KV_N "\\)");
-    static const std::regex skewY("skew[Yy]\\(" KV_N "\\)");
-#undef KV_N
-    const std::string s(text);
-    std::smatch m;
-    auto num = [&m](int i) { return plainNumber(m[i].str()); };
-    auto all = [&](int count) {
-        for (int i = 1; i <= count; ++i)
-            if (!num(i)) return false;
-        return true;
-    };
-    if ((std::regex_match(s, m, matrixCommas) || std::regex_match(s, m, matrixBlanks)) && all(6)) {
-        a = *num(1), b = *num(2), c = *num(3), d = *num(4), e = *num(5), f = *num(6);
-        return true;
-    }
-    if (std::regex_match(s, m, translate) && all(2)) {
-        e = *num(1), f = *num(2);
-        return true;
-    }
-    if (std::regex_match(s, m, scale) && all(2)) {
-        a = *num(1), d = *num(2);
-        return true;
-    }
-    if (std::regex_match(s, m, skewX) && all(1)) {
-        c = std::tan(*num(1) * kDegToRad);
-        return true;
-    }
-    if (std::regex_match(s, m, skewY) && all(1)) {
-        b = std::tan(*num(1) * kDegToRad);
-        return true;
-    }
-    return false;
+    const std::optional<TPathMatrix> m = parseTransformList(text);
+    if (!m) return false;
+    a = m->M11, b = m->M12, c = m->M21, d = m->M22, e = m->DX, f = m->DY;
+    return true;
 }
 
 QString invalidTransformWarning(std::string_view text) {
@@ -338,6 +452,65 @@ void applyTransformStack(const std::vector<TPathMatrix>& stack, TPathData& path)
 
 // ---------------------------------------------------------------- the walk
 
+namespace {
+
+// The element a "use" names ("#id" in href or xlink:href); none for
+// anything else.
+pugi::xml_node useTarget(const TSVGImportWalk& walk, pugi::xml_node use) {
+    pugi::xml_attribute href = use.attribute("href");
+    if (!href) href = use.attribute("xlink:href");
+    if (!href || !walk.ElementsById) return {};
+    const std::string_view ref = href.value();
+    if (ref.size() < 2 || ref.front() != '#') return {};
+    const auto found = walk.ElementsById->find(std::string(ref.substr(1)));
+    return found == walk.ElementsById->end() ? pugi::xml_node() : found->second;
+}
+
+// A symbol's viewBox onto the use's width and height, as the root's is
+// onto the page; the identity when either is missing.
+TPathMatrix symbolMatrix(pugi::xml_node symbol, pugi::xml_node use) {
+    const pugi::xml_attribute viewBox = symbol.attribute("viewBox");
+    if (!viewBox) return {};
+    const std::vector<std::string_view> v = splitAtSeparators(viewBox.value());
+    if (v.size() < 4) return {};
+    const std::optional<double> vx = plainNumber(v[0]), vy = plainNumber(v[1]), vw = plainNumber(v[2]),
+                                vh = plainNumber(v[3]);
+    const double w = attrLength(use, "width", 0.0), h = attrLength(use, "height", 0.0);
+    if (!vx || !vy || !vw || !vh || !(*vw > 0.0) || !(*vh > 0.0) || !(w > 0.0) || !(h > 0.0)) return {};
+    double sx = w / *vw, sy = h / *vh;
+    const std::string_view align = symbol.attribute("preserveAspectRatio").value();
+    if (align.find("none") == std::string_view::npos)
+        sx = sy = align.find("slice") != std::string_view::npos ? std::max(sx, sy) : std::min(sx, sy);
+    return TPathMatrix::translation(-*vx, -*vy).then(TPathMatrix::scaling(sx, sy));
+}
+
+} // namespace
+
+void drawUse(TSVGImportWalk& walk, pugi::xml_node use, int groupId, std::vector<TPathMatrix>& stack, int depth) {
+    const pugi::xml_node target = useTarget(walk, use);
+    if (!target || depth >= kMaxSvgNesting) return;
+    // A use inside what it draws would draw for ever.
+    if (std::find(walk.UseChain.begin(), walk.UseChain.end(), target) != walk.UseChain.end()) return;
+    for (pugi::xml_node up = use; up; up = up.parent())
+        if (up == target) return;
+    walk.UseChain.push_back(target);
+    // x and y move the content after the use's own transform (already on the stack).
+    stack.push_back(TPathMatrix::translation(attrLength(use, "x", 0.0), attrLength(use, "y", 0.0)));
+    if (std::string_view(target.name()) == "symbol") {
+        stack.push_back(symbolMatrix(target, use));
+        // The symbol's own transform, if any, comes between.
+        if (const pugi::xml_attribute t = target.attribute("transform"))
+            stack.push_back(parseTransformMatrix(t.value(), &walk.Warnings));
+        for (pugi::xml_node child : target.children()) importSvgElements(walk, child, groupId, stack, depth + 1);
+        if (target.attribute("transform")) stack.pop_back();
+        stack.pop_back();
+    } else {
+        importSvgElements(walk, target, groupId, stack, depth + 1);
+    }
+    stack.pop_back();
+    walk.UseChain.pop_back();
+}
+
 void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, std::vector<TPathMatrix>& stack,
                        int depth) {
     // Past the limit the file is refused; reading on would only cost time.
@@ -358,24 +531,24 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
                     ++walk.UnreadPaths;
             }
         } else if (name == "circle") {
-            const double r = attrNumber(node, "r", 1.0);
+            const double r = attrLength(node, "r", 1.0);
             // SVG draws nothing for a radius of zero or below.
-            if (r > 0.0) addEllipse(walk, attrNumber(node, "cx", 0.0), attrNumber(node, "cy", 0.0), r, r, groupId, stack);
+            if (r > 0.0) addEllipse(walk, attrLength(node, "cx", 0.0), attrLength(node, "cy", 0.0), r, r, groupId, stack);
         } else if (name == "ellipse") {
             // A missing radius takes the other one's value.
-            const double rx = attrNumber(node, "rx", attrNumber(node, "ry", 0.0));
-            const double ry = attrNumber(node, "ry", rx);
+            const double rx = attrLength(node, "rx", attrLength(node, "ry", 0.0));
+            const double ry = attrLength(node, "ry", rx);
             if (rx > 0.0 && ry > 0.0)
-                addEllipse(walk, attrNumber(node, "cx", 0.0), attrNumber(node, "cy", 0.0), rx, ry, groupId, stack);
+                addEllipse(walk, attrLength(node, "cx", 0.0), attrLength(node, "cy", 0.0), rx, ry, groupId, stack);
         } else if (name == "line") {
             TPathData path;
-            path.moveTo(TPointF(float(attrNumber(node, "x1", 0.0)), float(attrNumber(node, "y1", 0.0))));
-            path.lineTo(TPointF(float(attrNumber(node, "x2", 0.0)), float(attrNumber(node, "y2", 0.0))));
+            path.moveTo(TPointF(float(attrLength(node, "x1", 0.0)), float(attrLength(node, "y1", 0.0))));
+            path.lineTo(TPointF(float(attrLength(node, "x2", 0.0)), float(attrLength(node, "y2", 0.0))));
             addOutline(walk, std::move(path), groupId, stack);
         } else if (name == "rect") {
-            const double x = attrNumber(node, "x", 0.0), y = attrNumber(node, "y", 0.0);
-            const double x2 = node.attribute("width") ? x + attrNumber(node, "width", 0.0) : 0.0;
-            const double y2 = node.attribute("height") ? y + attrNumber(node, "height", 0.0) : 0.0;
+            const double x = attrLength(node, "x", 0.0), y = attrLength(node, "y", 0.0);
+            const double x2 = node.attribute("width") ? x + attrLength(node, "width", 0.0) : 0.0;
+            const double y2 = node.attribute("height") ? y + attrLength(node, "height", 0.0) : 0.0;
             TPathData path;
             path.moveTo(TPointF(float(x), float(y)));
             path.lineTo(TPointF(float(x2), float(y)));
@@ -398,18 +571,25 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
                     addOutline(walk, std::move(path), groupId, stack);
                 }
             }
+        } else if (name == "use") {
+            drawUse(walk, node, groupId, stack, depth);
         } else if (name == "text") {
-            TextCollector collector;
+            // Bounded before anything is outlined: a character takes at most
+            // four bytes, so this many bytes hold every text the budget allows.
+            const std::size_t budget = kMaxSvgImportTextCharacters - std::min(walk.TextCharacters, kMaxSvgImportTextCharacters);
+            TextCollector collector(4 * budget + 4);
             node.traverse(collector);
             const QString text = QString::fromUtf8(collector.text.c_str());
-            if (!text.trimmed().isEmpty()) {
-                const TPointF anchor = combinedMatrix(stack, walk.WidthFactor)
-                                           .map(TPointF(float(attrNumber(node, "x", 0.0)),
-                                                        float(attrNumber(node, "y", 0.0))));
-                if (!withinImportRange(anchor)) {
-                    ++walk.FarOffElements;
-                    return;
-                }
+            walk.TextCharacters += std::size_t(text.size());
+            const TPointF anchor = combinedMatrix(stack, walk)
+                                       .map(TPointF(float(attrLength(node, "x", 0.0)), float(attrLength(node, "y", 0.0))));
+            if (walk.TextCharacters > kMaxSvgImportTextCharacters) {
+                walk.Points = kMaxSvgImportPoints + 1;
+            } else if (text.trimmed().isEmpty()) {
+                // Nothing to draw.
+            } else if (!withinImportRange(anchor)) {
+                ++walk.FarOffElements;
+            } else {
                 ++walk.Pieces;
                 auto shape = newShape(walk.Style, walk.Ids, groupId);
                 shape->drawTextPath(text, anchor, 10.0f, 0.0f, walk.Style.FontFamily, 0.0f, 1.0f);
@@ -420,6 +600,11 @@ void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, s
         }
     }
 
+    // A text's parts (tspan, nested texts) were outlined with it.
+    if (name == "text") {
+        if (pushed) stack.pop_back();
+        return;
+    }
     const int childGroupId = walk.Ids.getNextID();
     if (depth < kMaxSvgNesting && !isUndrawnContainer(name))
         for (pugi::xml_node child : node.children()) importSvgElements(walk, child, childGroupId, stack, depth + 1);
@@ -438,17 +623,34 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
         return result;
     }
     const pugi::xml_node root = doc.document_element();
-    double widthFactor = 1.0;
+    TSvgUserUnits units;
     if (std::string_view(root.name()) == "svg") {
-        const pugi::xml_attribute width = root.attribute("width");
-        const pugi::xml_attribute viewBox = root.attribute("viewBox");
-        const std::optional<double> factor =
-            svgWidthFactor(width ? width.value() : nullptr, viewBox ? viewBox.value() : nullptr, &result.Error);
-        if (!factor) return result;
-        widthFactor = *factor;
+        auto text = [&root](const char* name) {
+            const pugi::xml_attribute a = root.attribute(name);
+            return a ? a.value() : nullptr;
+        };
+        const std::optional<TSvgUserUnits> read =
+            svgUserUnits(text("width"), text("height"), text("viewBox"), text("preserveAspectRatio"), &result.Error);
+        if (!read) return result;
+        units = *read;
     }
 
-    TSVGImportWalk walk(style, ids, widthFactor);
+    // What "use" elements may name.
+    std::unordered_map<std::string, pugi::xml_node> elementsById;
+    struct IdCollector : pugi::xml_tree_walker {
+        std::unordered_map<std::string, pugi::xml_node>* Map = nullptr;
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() == pugi::node_element)
+                if (const pugi::xml_attribute id = node.attribute("id")) Map->try_emplace(id.value(), node);
+            return true;
+        }
+    } collector;
+    collector.Map = &elementsById;
+    pugi::xml_node(root).traverse(collector);
+
+    TSVGImportWalk walk(style, ids, units.X);
+    walk.HeightFactor = units.Y;
+    walk.ElementsById = &elementsById;
     walk.CountSegments = Explode;
     std::vector<TPathMatrix> stack;
     for (pugi::xml_node child : root.children()) importSvgElements(walk, child, ids.getNextID(), stack, 1);
@@ -478,7 +680,8 @@ TSVGImportResult readSVGShapes(const QByteArray& svgText, bool Explode, const TS
     result.Ok = true;
     result.Warnings = std::move(walk.Warnings);
     result.UnreadPaths = walk.UnreadPaths;
-    result.WidthFactor = widthFactor;
+    result.WidthFactor = units.X;
+    result.HeightFactor = units.Y;
     return result;
 }
 

@@ -1,8 +1,9 @@
 // SVG import: reads an SVG file and makes shapes of its "path", "line",
 // "rect", "polygon", "polyline", "circle", "ellipse" and "text" elements,
-// following "g" groups and their "transform" attributes (matrix, translate,
-// scale, skewX, skewY), converting the root's width to millimetres through
-// its viewBox. Paths come in as one free path ("OTHER") each, or split into
+// following "g" groups, "use" references (to elements and "symbol"s) and
+// "transform" lists as SVG 1.1 defines them, and bringing the drawing in at
+// its true size: lengths in px (96 per inch), mm, cm, in, pt and pc, and the
+// root's viewBox mapped onto its width and height. Paths come in as one free path ("OTHER") each, or split into
 // "LINE" and "BEZIER" shapes. The imported drawing is then scaled to the
 // width the user asks for, cleared of duplicates and added to the document
 // selected, with its intersections.
@@ -27,7 +28,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using TShapeOwnerList = std::vector<std::unique_ptr<TKV_Path>>;
@@ -52,10 +55,14 @@ struct TSVGImportedPath {
 // The state of one walk over the elements.
 struct TSVGImportWalk {
     TSVGImportWalk(const TSVGImportStyle& style, TShapeList& ids, double widthFactor)
-        : Style(style), Ids(ids), WidthFactor(widthFactor) {}
+        : Style(style), Ids(ids), WidthFactor(widthFactor), HeightFactor(widthFactor) {}
     const TSVGImportStyle& Style;
     TShapeList& Ids;           // hands out shape and group ids
-    double WidthFactor = 1.0;  // millimetres per user unit
+    double WidthFactor = 1.0;  // millimetres per user unit of the root, along x
+    double HeightFactor = 1.0; // and along y (they differ only with preserveAspectRatio="none")
+    // Elements with an "id", for "use"; none: references are not followed.
+    const std::unordered_map<std::string, pugi::xml_node>* ElementsById = nullptr;
+    std::vector<pugi::xml_node> UseChain;  // the elements "use" is drawing now, so none draws itself
     std::vector<TSVGImportedPath> Paths;  // outlines, in document order
     TShapeOwnerList Shapes;               // circles, ellipses and texts, made at once
     QStringList Warnings;                 // transform texts that could not be read
@@ -64,6 +71,7 @@ struct TSVGImportWalk {
     std::size_t Pieces = 0;               // shapes the walk will make so far
     std::size_t Points = 0;               // outline points made so far (flattened curves count)
     int FarOffElements = 0;               // left out: beyond kMaxSvgImportCoordinate
+    std::size_t TextCharacters = 0;       // characters of the texts outlined so far
 };
 
 struct TSVGImportResult {
@@ -73,7 +81,8 @@ struct TSVGImportResult {
     int FarOffElements = 0; // elements left out for lying beyond kMaxSvgImportCoordinate
     QStringList Warnings;   // one per transform that was not understood
     int UnreadPaths = 0;
-    double WidthFactor = 1.0;
+    double WidthFactor = 1.0;   // millimetres per user unit along x
+    double HeightFactor = 1.0;  // and along y
     TShapeOwnerList Shapes; // the shapes made at once, then those made from the outlines
 };
 
@@ -97,6 +106,10 @@ inline constexpr std::size_t kMaxSvgImportPoints = 1000000;
 inline constexpr double kMaxSvgImportPairWork = 1.0e8;
 inline constexpr double kMaxSvgImportSizeMm = 10000.0;
 inline constexpr int kMaxSvgImportCrossings = 20000;
+// Texts are outlined glyph by glyph, the dearest work of an import: a file
+// whose texts hold more characters than this in all is refused as one with
+// too many outline points, before any of them is outlined.
+inline constexpr std::size_t kMaxSvgImportTextCharacters = 5000;
 
 // ---- Numbers, lengths and transforms ------------------------------------------
 
@@ -105,23 +118,38 @@ inline constexpr int kMaxSvgImportCrossings = 20000;
 // "210mm" gives 210, "100%" 100.
 double parseSvgNumbers(std::string_view text);
 
-// The root's width in millimetres: the first number of the text, converted
-// by its unit (mm, cm, in, pt, pc, q; px and no unit are taken as they
-// stand). None for "%", "em", "ex" and unknown units, which say nothing about
-// size.
+// A length of SVG 1.1 in user units (CSS pixels, 96 per inch): a number
+// with one of the units px (or none), mm, cm, in, pt (1/72 in), pc (1/6 in)
+// or q (1/4 mm), blanks around allowed. None for "%", "em", "ex", unknown
+// units and texts that are no length.
+std::optional<double> svgLengthInPx(std::string_view text);
+
+// The root's width in millimetres: svgLengthInPx at 96 px per inch. None
+// for what says nothing about size ("%", "em", unknown units).
 std::optional<double> svgWidthInMm(std::string_view text);
 
-// Millimetres per user unit from the root's "width" and "viewBox" texts: the
-// width in mm over the viewBox's third value when both are above 0, else 1.
+// Millimetres per user unit of the root along x and y. With a viewBox, its
+// width and height are mapped onto the root's "width" and "height" (either
+// alone sizes both ways); unless preserveAspectRatio is "none" the smaller
+// factor holds both ways ("slice": the larger). Without a viewBox, or
+// without a size to map it onto, a user unit is a CSS pixel (25.4 / 96 mm).
 // A viewBox with fewer than three values, or a third value that is not a
 // number, is refused (none, with the reason in error).
+struct TSvgUserUnits {
+    double X = 25.4 / 96.0;
+    double Y = 25.4 / 96.0;
+};
+std::optional<TSvgUserUnits> svgUserUnits(const char* widthText, const char* heightText, const char* viewBoxText,
+                                          const char* preserveAspectRatio, QString* error = nullptr);
+// The x factor of svgUserUnits from the width and viewBox alone.
 std::optional<double> svgWidthFactor(const char* widthText, const char* viewBoxText, QString* error = nullptr);
 
-// Reads one transform function in the exact forms matrix(a, b, c, d, e, f)
-// (commas, each optionally followed by blanks, or blanks alone),
-// translate(x, y), scale(x, y), skewX(t), skewY(t) (degrees; X and Y in
-// either case). Anything else (rotate, one-value translate or scale, lists of
-// functions, blanks around) gives false and the identity.
+// Reads a transform list as SVG 1.1 writes it: matrix(a b c d e f),
+// translate(x [y]), scale(x [y]), rotate(a [cx cy]), skewX(a), skewY(a)
+// (degrees; the skews also with a lower-case letter), arguments and
+// functions separated by blanks and/or a comma, the list acting from its last
+// function to its first. Anything else (an unknown function, a wrong count
+// of arguments, stray text) gives false and the identity.
 bool parseSvgTransform(std::string_view text, double& a, double& b, double& c, double& d, double& e, double& f);
 
 // The text of the warning for a transform that was not understood.
@@ -141,9 +169,14 @@ void applyTransformStack(const std::vector<TPathMatrix>& stack, TPathData& path)
 // Reads one node and, recursively, its children. Shapes and outlines made
 // here carry groupId; every node takes a new id for its children, whether it
 // has any or not. Content of "defs", "symbol", "clipPath", "mask", "marker",
-// "pattern" and "metadata" is never drawn by itself and is not read.
+// "pattern" and "metadata" is never drawn by itself and is not read; a "use"
+// draws the element it names (a symbol's content, its viewBox mapped onto
+// the use's width and height) moved by the use's x and y, unless that element
+// is being drawn already (a reference to itself draws nothing more).
 void importSvgElements(TSVGImportWalk& walk, pugi::xml_node node, int groupId, std::vector<TPathMatrix>& stack,
                        int depth = 0);
+// The content of one "use" element, as importSvgElements describes.
+void drawUse(TSVGImportWalk& walk, pugi::xml_node use, int groupId, std::vector<TPathMatrix>& stack, int depth);
 
 // Steps up to the shapes: parse, width factor, walk, shapes from outlines.
 // Ids come from ids.getNextID(). Nothing is added to any document.

@@ -1,5 +1,6 @@
 // The about box.
 #include "mainwindow/fAbout.h"
+#include "mainwindow/fFormParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -101,6 +102,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setProperty(kTextKeyProperty, QStringLiteral("commonOK"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setMinimumSize(100, 30);
     Button1->setDefault(true);

@@ -1,5 +1,6 @@
 // The documents dialog.
 #include "mainwindow/fDocuments.h"
+#include "mainwindow/fFormParts.h"
 
 #include "mainwindow/uDocumentTexts.h"
 
@@ -105,6 +106,7 @@ TfrmDocuments::TfrmDocuments(QWidget* parent) : QDialog(parent) {
     giftLayout->setContentsMargins(0, 0, 0, 0);
     btnDONATION_Gift = button(pnlGift, "btnDONATION_Gift", QStringLiteral("Amazon Gift"));
     btnDONATION_Gift->setMinimumSize(180, 36);
+    btnDONATION_Gift->setProperty(kTextKeyProperty, QStringLiteral("lblGift"));
     giftLayout->addWidget(btnDONATION_Gift);
     choices->addWidget(pnlGift);
     choices->addStretch(1);
@@ -201,6 +203,9 @@ void TfrmDocuments::applyView(const TDocumentsView& aView) {
     if (auto* target = tabDocuments->findChild<QWidget*>(aView.PageName)) tabDocuments->setCurrentWidget(target);
     btnRM_OK->setText(aView.OkText);
     btnRM_Cancel->setText(aView.CancelText);
+    // The form localiser gives them the interface language's words where the view names keys.
+    btnRM_OK->setProperty(kTextKeyProperty, aView.OkKey.isEmpty() ? QVariant() : QVariant(aView.OkKey));
+    btnRM_Cancel->setProperty(kTextKeyProperty, aView.CancelKey.isEmpty() ? QVariant() : QVariant(aView.CancelKey));
     btnRM_Cancel->setEnabled(aView.CancelEnabled);
 }
 

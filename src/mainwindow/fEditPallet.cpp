@@ -107,6 +107,7 @@ TfrmEditPallet::TfrmEditPallet(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(btnDefault = named(new QPushButton(QStringLiteral("Default")), "btnEP_Default"));
     buttons->addStretch(1);
     buttons->addWidget(btnOK = named(new QPushButton(QStringLiteral("OK")), "btnEP_OK"));
+    btnOK->setProperty(kTextKeyProperty, QStringLiteral("commonOK"));
     buttons->addWidget(btnCancel = named(new QPushButton(QStringLiteral("Cancel")), "btnCancel"));
     btnOK->setDefault(true);
     outer->addLayout(buttons);

@@ -1,5 +1,6 @@
 // The font list dialog.
 #include "mainwindow/fFontList.h"
+#include "mainwindow/fFormParts.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -36,6 +37,7 @@ TfrmFontList::TfrmFontList(QWidget* parent) : QDialog(parent) {
     auto* right = new QVBoxLayout;
     Label1 = new QLabel(QStringLiteral("Preview:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setProperty(kTextKeyProperty, QStringLiteral("lblFontPreview"));
     right->addWidget(Label1);
     cmbFontList = new QComboBox(this);
     cmbFontList->setObjectName(QStringLiteral("cmbFontList"));
@@ -53,12 +55,15 @@ TfrmFontList::TfrmFontList(QWidget* parent) : QDialog(parent) {
     auto* bar = new QHBoxLayout;
     Button1 = new QPushButton(QStringLiteral("Reset"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setProperty(kTextKeyProperty, QStringLiteral("btnCatalogItemReset"));
     bar->addWidget(Button1);
     bar->addStretch(1);
     btnBJ_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnBJ_Cancel->setObjectName(QStringLiteral("btnBJ_Cancel"));
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
+    // "btnOK" is also the STL dialog's save button; this one confirms.
+    btnOK->setProperty(kTextKeyProperty, QStringLiteral("commonOK"));
     for (QPushButton* b : {Button1, btnBJ_Cancel, btnOK}) {
         b->setMinimumSize(96, 28);
         b->setAutoDefault(false);

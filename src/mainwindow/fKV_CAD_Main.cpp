@@ -6,7 +6,9 @@
 #include "mainwindow/fOptions.h"
 #include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "mainwindow/uSessionEndReport.h"
 #include "platform/FontSubstitutions.h"
+#include "texts/uQtTexts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -83,6 +85,9 @@ void TfrmKorv::FormCreate() {
     // 4. Text table and Language menu.
     FMultiLang = std::make_unique<TMultiLang>();
     buildLanguageMenu();
+    // Message boxes and input dialogs: Qt's own button words from the table too.
+    FQtTexts = new TQtStandardTexts(*FMultiLang, this);
+    QCoreApplication::installTranslator(FQtTexts);
 
     // 5. FGroups and FGroupBoundary start empty.
     FRandomStr = QString::number(drawAutosaveNumber());
@@ -245,7 +250,13 @@ void TfrmKorv::FormCreate() {
     connectBezierCommands();
     connectMandalaCommands();
     connectExchangeCommands();
+    // What the last end on a signal could not save, in one message in the language now chosen.
+    if (const QStringList lastEnd = takeSessionEndReport(FAppDataPath); !lastEnd.isEmpty())
+        FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
+                                     QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
+    // What the settings, irons and shops are now: the timer writes what changes from here on.
+    saveUserFilesWhenChanged();
     TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
     if (!FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
@@ -313,6 +324,7 @@ void TfrmKorv::onFirstIdle() {
         nbDMS_Precision->setValue(2);
     }
     fitLeftScrollBox();
+    showToolHint();
 }
 
 void TfrmKorv::fitLeftScrollBox() {
@@ -344,7 +356,9 @@ void TfrmKorv::fitChangeThreadLabel() {
 void TfrmKorv::FormResize() {
     if (!FCreated || FDestroyed) return;
     placeChangeThreadButton();
-    arrangeRightPanels(width() >= 1081);
+    // Captions first: how many lines they take decides whether one column holds the side bar.
+    fitPanelCaptions();
+    arrangeRightPanels(width() >= 1081 && oneColumnHoldsSideBar());
     fitLeftScrollBox();
 }
 
@@ -374,6 +388,9 @@ void TfrmKorv::FormDestroy() {
     stopMcpServer();
     // No queued work of an update check or download may run against it either.
     stopBackgroundWork();
+    // Qt's button words come from the text table, which goes before the controls do.
+    delete FQtTexts;
+    FQtTexts = nullptr;
     // Nothing the controls still signal while they go may reach the freed document.
     if (TimerAutoSave) TimerAutoSave->stop();
     delete FProjectEvents;
@@ -411,6 +428,8 @@ void TfrmKorv::FormDestroy() {
     FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
+    // A recovered file not yet replaced stays for the next start.
+    FRecoveredAutosaveLock.reset();
     // The edge-drag list points into the document just freed.
     freeEdgeDragInfos(FDraggingEdges);
     freeLeatherCatalogAndRepository();

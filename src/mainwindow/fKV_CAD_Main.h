@@ -50,6 +50,7 @@
 #include <QList>
 #include <QLockFile>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -169,6 +170,31 @@ public:
     void installTerminationSignals();
     void endOnTerminationSignal(int aSignal);
     bool FEndingOnSignal = false;
+    // During an end on a signal, a message for the user goes to stderr and to
+    // the note the next start shows, never into a dialog: true when it went there.
+    bool noteIfEndingOnSignal(const QString& aText);
+    QStringList FSignalEndProblems;
+    // Where a message about a per-user file goes instead of a dialog: stderr
+    // and the note during an end on a signal, the status line during a save
+    // made when a change was made; and a text shown before is not shown again.
+    // True when it was taken care of here (no dialog).
+    bool fileProblemTakenCareOf(const QString& aText);
+
+    // Settings, irons and shops reach the disk when they change, not only at
+    // close: each tick of the autosave timer writes those that differ from
+    // what was last written (under the same lock and merge as at close). A
+    // save that fails is tried again after a pause, and at close.
+    void saveUserFilesWhenChanged();
+    // What was last written (or found at start) of each; Taken once the window is built.
+    struct TUserFilesWritten {
+        bool Taken = false;
+        std::string Options, Irons;
+        QString Catalog;
+        qint64 RetryAfterMs = 0;  // FStopwatch time before which no save is tried after a failure
+    } FUserFilesWritten;
+    bool FSavingWhenChanged = false;
+    std::string optionsTextNow() const;
+    QString catalogStateNow() const;
     // Whether the right-hand panels are in the wide arrangement (buttons at the
     // bottom, side bar inside the command column).
     bool isWideRightLayout() const { return FWideRightLayout; }
@@ -178,6 +204,13 @@ public:
     void applyLanguage(const QString& aLangID);
     void localizeForm(QWidget* aForm);
     void localizeActionsAndTrees(const QString& aLangID);
+    // The tooltip of a control that names its key (and the text for its "%s").
+    void localizeToolTip(QWidget* control);
+    // Gives a control the tooltip of a table key, now and after every language switch.
+    void setToolTipKey(QWidget* control, const char* key, const QString& arg = QString());
+    // Breaks or shortens the captions of the window's narrow panels and of the
+    // top bar's tool pages so that each shows whole in the current language.
+    void fitPanelCaptions();
     void buildLanguageMenu();
     void miSelectLangClick(QAction* item);
     void actImportTranslationFileExecute();
@@ -196,6 +229,11 @@ public:
     // window is being built it waits until the window runs (and speaks its language).
     void reportUserFileProblem(const TUserFileReport& aReport);
     void reportUserFileProblem(const QString& aText);
+    // A message about a per-user file is shown once per run: true the first
+    // time this text comes (a save that fails again, at the next change or at
+    // close, says nothing new).
+    bool firstTimeSaid(const QString& aText);
+    QSet<QString> FSaidFileProblems;
     void actOpenOptionsExecute();
     // The dialog filled from the options, translated and ready to show.
     TfrmOptions* prepareOptionsDialog();
@@ -254,14 +292,23 @@ public:
 private:
     void setupProjectCommands();
     // Reads a project into the window; false with the message in aFailure when the read failed (and, with
-    // aNotAProjectFails, when the file is no project).
-    bool readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails = false);
+    // aNotAProjectFails, when the file is no project). Records left out are named in a message, or, with
+    // aSkipped, handed to the caller there.
+    bool readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails = false,
+                         QStringList* aSkipped = nullptr);
     bool writeProjectFile(QString* aError);
     void showProjectError(const QString& aText);
     void showMemoText(const QString& aText);
     void setAllPalettesVisible();
     void placeDemoPanel();
     std::unique_ptr<QLockFile> FAutosaveLock;
+    // The autosave file the document was recovered from, with its lock: kept
+    // until a newer autosave of the recovered drawing is on disk (or the user
+    // saved or discarded it), so that a second crash before then loses nothing.
+    QString FRecoveredAutosave;
+    std::unique_ptr<QLockFile> FRecoveredAutosaveLock;
+    // The recovered file is replaced: deleted, its lock released.
+    void releaseRecoveredAutosave();
 
 public:
     // ==== 3-D template export (src/stl/fKV_CAD_Main_stl.cpp) ==================
@@ -285,6 +332,10 @@ public:
 
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
+    // The same without the repair of the stitch order that runs while the
+    // simulation shows (aRepairStitchOrder false): for a step whose new holes
+    // are unlinked by design, which that repair would chain.
+    void saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder);
     // The same for a command that may have changed nothing: no step, and the document not marked changed, while the
     // drawing still is the current undo state. True when a step was recorded (or asked for in a group).
     bool saveUndoSnapshotIfChanged(const QString& aTag);
@@ -550,6 +601,14 @@ public:
     bool isCursorOverPBox() const;
     void invalidateWorkspaceForGesture();
     void actResetViewExecute();
+    // The Leather panel says so when the catalog holds no leather.
+    void showLeatherCatalogNotice();
+    // The status line shows the selection after a key or the wheel turned or scaled it.
+    void showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShapes);
+    // The status line's hint of what to click next with the chosen tool.
+    void showToolHint();
+    // The canvas changed its size: a drawing wholly in view stays in view.
+    void pboxResize();
     void changeStrokeWidthByWheel(float aDelta);
 
     // The view, its switches and the paint caches are TCanvasViewState's and
@@ -583,6 +642,8 @@ public:
     // The leather panel.
     void buildLeatherPanel();
     class TKV_CatalogShop* selectedLeatherShop() const;
+    // The catalog exchange files' filter of the file dialogs, in the interface language.
+    QString catalogFileFilter() const;
     class TKV_CatalogGroup* selectedLeatherBrand() const;
     class TKV_Catalog* selectedLeatherItem() const;
     // Fills the shop list from the catalog and selects the entry (clamped; -1: none).
@@ -653,7 +714,8 @@ public:
     void actPrintExecute();
     void actExportAsPDFExecute();
     void timerPrintTimer();
-    void printPages();
+    // The preview (unless aShowPreview is false: the PDF export) and the page loop.
+    void printPages(bool aShowPreview);
     bool ensurePrinterAvailable();
     TPointF getPrintScaleFactor();
     TRectF getPrintPageRect(int aPageIndex) const;
@@ -1388,6 +1450,8 @@ private:
     void buildStatusBar();
     void buildRunTimeControls();
     void arrangeRightPanels(bool wide);
+    // Whether the window is tall enough for the side bar and the command buttons in one column.
+    bool oneColumnHoldsSideBar() const;
     void applyPinSideBar(bool pinned);
     void bindToAction(QWidget* control, QAction* act);
     QAction* addMenuItem(QMenu* menu, const QString& name, const QString& caption);

@@ -3,6 +3,7 @@
 // log and the display switches. The painting itself is TCanvasPainter's
 // (uCanvasPainter); these methods gather the window's state for it.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "geometry/UPathConnection.h"
 
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uCanvasOverlays.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -306,11 +308,41 @@ std::optional<TCanvasGesture> canvasGestureOf(QGestureEvent* event, QWidget* can
 
 } // namespace
 
+void TfrmKorv::pboxResize() {
+    const TPointF size(float(pbox->width()), float(pbox->height()));
+    const TPointF before = FCanvasSize;
+    FCanvasSize = size;
+    if (!PathList || size.identicalTo(before)) return;
+    // A view nobody moved since it was fitted (a drawing opened before the
+    // window took its size) is fitted to the new size again.
+    if (FFittedView && FFittedView->first.identicalTo(FScale) && FFittedView->second.identicalTo(FOffset)) {
+        actResetViewExecute();
+        return;
+    }
+    // A panel that opens beside the canvas (the pricking irons, the side bar)
+    // narrows it: a drawing that was wholly in view stays in view.
+    if (!isVisible() || PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
+    const TRectF box = calcBoundaryOfShapes(PathList->shapes());
+    const TPointF a = realToScreen({box.Left, box.Top});
+    const TPointF b = realToScreen({box.Right, box.Bottom});
+    const bool wasInView = a.X >= 0.0f && a.Y >= 0.0f && b.X <= before.X && b.Y <= before.Y;
+    if (wasInView && (b.X - a.X > size.X || b.Y - a.Y > size.Y)) {
+        // Too large for the smaller canvas at this zoom: fitted to it.
+        actResetViewExecute();
+        return;
+    }
+    const TPointF pan = panToKeepDrawingInView(TRectF(a, b), before, size);
+    if (pan.isZero()) return;
+    FOffset += TPointF(std::round(pan.X), std::round(pan.Y));
+    repaintCanvas();
+}
+
 void TfrmKorv::connectCanvasHandlers() {
     pbox->OnPaint = [this](TPaintBox*, QPainter& canvas) { pboxPaint(canvas); };
     pbRulerX->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
     pbRulerY->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
     pbRulerX->OnResize = [this](TPaintBox*) { repaintCanvas(); };
+    pbox->OnResize = [this](TPaintBox*) { pboxResize(); };
 
     pbox->setMouseTracking(true);
     pbox->setFocusPolicy(Qt::ClickFocus);

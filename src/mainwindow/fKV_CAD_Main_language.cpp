@@ -5,7 +5,9 @@
 #include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fNumberBox.h"
+#include "mainwindow/uCanvasRulers.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "texts/uQtTexts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -16,10 +18,12 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <exception>
@@ -48,8 +52,9 @@ QString TfrmKorv::getSystemLanguage() const {
 }
 
 void TfrmKorv::applyLanguage(const QString& aLangID) {
-    // 1. One code in three places.
+    // 1. One code in three places (and in Qt's standard button words).
     FLangID = aLangID;
+    if (FQtTexts) FQtTexts->setLanguage(aLangID);
     FOptions->FLangID = aLangID;
     if (PathList) PathList->FLangID = aLangID;
 
@@ -86,11 +91,23 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     // 7.
     fitChangeThreadLabel();
 
+    // The dimension tool's line types, the same words as the palette editor's.
+    if (cmbDim_Pallet) {
+        for (int i = 0; i < cmbDim_Pallet->count(); ++i)
+            cmbDim_Pallet->setItemText(i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+    }
+    // Captions too long for their panels are broken into lines.
+    fitPanelCaptions();
+
     // 8. The demo panel in the canvas's top-right corner fits its translated check box.
     if (pnlOpenDemoAtStartup && chkOpenDemoAtStartup) {
         const int w = chkOpenDemoAtStartup->sizeHint().width() + 48;
-        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, 5, w, pnlOpenDemoAtStartup->sizeHint().height());
+        // Below the scale bar, which shares the corner.
+        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, kScaleBarBottom + 5, w,
+                                          pnlOpenDemoAtStartup->sizeHint().height());
     }
+    showToolHint();
+    showLeatherCatalogNotice();
 }
 
 void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
@@ -160,10 +177,35 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             continue;
         }
         auto* control = qobject_cast<QWidget*>(component);
-        if (!control || !isTextControl(control)) continue;
+        if (!control) continue;
+        localizeToolTip(control);
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            const QVariant hintKey = edit->property(kPlaceholderKeyProperty);
+            const QString hint = hintKey.isValid() ? FMultiLang->getTranslation(FLangID, hintKey.toString()) : QString();
+            if (!hint.isEmpty()) edit->setPlaceholderText(hint);
+            continue;
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            const QStringList keys = combo->property(kItemKeysProperty).toStringList();
+            for (int i = 0; i < keys.size() && i < combo->count(); ++i) {
+                const QString text = FMultiLang->getTranslation(FLangID, keys[i]);
+                if (!text.isEmpty()) combo->setItemText(i, text);
+            }
+            continue;
+        }
+        if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
+            // A page's name is the key of its tab's title.
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QString text = FMultiLang->getTranslation(FLangID, tabs->widget(i)->objectName());
+                if (!text.isEmpty()) tabs->setTabText(i, menuCaption(text));
+            }
+            continue;
+        }
+        if (!isTextControl(control)) continue;
 
         QAction* act = qobject_cast<QAbstractButton*>(control) ? boundAction(control) : nullptr;
-        const QString key = act ? act->objectName() : control->objectName();
+        const QVariant ownKey = control->property(kTextKeyProperty);
+        const QString key = ownKey.isValid() ? ownKey.toString() : act ? act->objectName() : control->objectName();
         if (!key.isEmpty()) {
             const QString text = FMultiLang->getTranslation(FLangID, key);
             if (!text.isEmpty()) {
@@ -186,6 +228,24 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             fitQuietly(control);
         }
     }
+    // New captions of the window's narrow panels are broken into lines again.
+    if (aForm == this) fitPanelCaptions();
+}
+
+void TfrmKorv::localizeToolTip(QWidget* control) {
+    const QVariant key = control->property(kToolTipKeyProperty);
+    if (!key.isValid() || !FMultiLang) return;
+    const QVariant arg = control->property(kToolTipArgProperty);
+    const QString tip = arg.isValid()
+                            ? FMultiLang->formatTranslation(FLangID, key.toString(), {arg.toString()})
+                            : FMultiLang->getTranslation(FLangID, key.toString());
+    if (!tip.isEmpty()) control->setToolTip(tip);
+}
+
+void TfrmKorv::setToolTipKey(QWidget* control, const char* key, const QString& arg) {
+    control->setProperty(kToolTipKeyProperty, QString::fromLatin1(key));
+    control->setProperty(kToolTipArgProperty, arg.isEmpty() ? QVariant() : QVariant(arg));
+    localizeToolTip(control);
 }
 
 void TfrmKorv::buildLanguageMenu() {
@@ -222,8 +282,9 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 }
 
 void TfrmKorv::actImportTranslationFileExecute() {
-    const QString fileName = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("Korvel Translation TSV File (*.tsv)"));
+    const QString fileName = rememberFileDialogChoice(QFileDialog::getOpenFileName(
+        this, QString(), fileDialogPath(),
+        FMultiLang->getTranslation(FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }

@@ -31,10 +31,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -59,8 +61,9 @@ QFrame* rule() {
 
 QHBoxLayout* pageLayout(QWidget* page) {
     auto* l = new QHBoxLayout(page);
-    l->setContentsMargins(8, 4, 8, 4);
-    l->setSpacing(6);
+    // Small margins above and below leave room for captions broken into two lines.
+    l->setContentsMargins(8, 2, 8, 2);
+    l->setSpacing(5);
     return l;
 }
 
@@ -265,6 +268,10 @@ void TfrmKorv::buildRegions() {
 
     tabRight = named(new QTabWidget, "tabRight");
     tabRight->setFixedWidth(184);
+    // Three titles share the narrow column: each is shortened rather than scrolled out of sight.
+    tabRight->setUsesScrollButtons(false);
+    tabRight->setElideMode(Qt::ElideRight);
+    tabRight->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     for (const auto& [name, title] : {std::pair{"TabPrickingIrons", "Pricking Irons"},
                                       std::pair{"tabTop_Mandara", "Mandala"},
                                       std::pair{"tabTop_Leather", "Leather"}})
@@ -408,7 +415,8 @@ void TfrmKorv::buildToolPages() {
     {
         auto* l = pageLayout(page("tabTop_Text"));
         l->addWidget(edText = named(new QLineEdit, "edText"));
-        edText->setFixedWidth(180);
+        // Narrow enough to leave the translated captions of the row room.
+        edText->setFixedWidth(150);
         edText->setEnabled(false);
         l->addWidget(btnCancelTextEditing = named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
         btnCancelTextEditing->setEnabled(false);
@@ -427,7 +435,7 @@ void TfrmKorv::buildToolPages() {
         nbTextRotation->setValue(0);
         nbTextRotation->setFixedWidth(70);
         l->addWidget(cmbFontNames = named(new QComboBox, "cmbFontNames"));
-        cmbFontNames->setFixedWidth(170);
+        cmbFontNames->setFixedWidth(150);
         cmbFontNames->setMaxVisibleItems(20);
         l->addWidget(label("lblTextTracking", QStringLiteral("Tracking:")));
         l->addWidget(nbTextTracking = named(new TNumberBox, "nbTextTracking"));
@@ -438,15 +446,18 @@ void TfrmKorv::buildToolPages() {
         nbTextTracking->setVertIncrement(0.05f);
         nbTextTracking->setFixedWidth(70);
         nbTextTracking->setToolTip(QStringLiteral("Text Stretch"));
+        nbTextTracking->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextStretch"));
         l->addWidget(label("lblTextRadius", QStringLiteral("Radius:")));
         l->addWidget(nbTextRadius1 = lengthBox("nbTextRadius1", 0, 0, 10000));
         nbTextRadius1->setDecimals(1);
         nbTextRadius1->setToolTip(QStringLiteral("Text Radius"));
+        nbTextRadius1->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextRadius"));
         l->addWidget(unitLabel("lblTextRadiusUnit"));
         l->addWidget(chkTextFill = named(new QCheckBox(QStringLiteral("Fill Inside")), "chkTextFill"));
         chkTextFill->setChecked(true);
         l->addWidget(chkTextCCW = named(new QCheckBox(QStringLiteral("CCW")), "chkTextCCW"));
         chkTextCCW->setToolTip(QStringLiteral("Draw arched text counter-clockwise (badge bottom text)"));
+        chkTextCCW->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextCCW"));
         l->addStretch(1);
     }
     {   // Pricking: the stitch placement settings.
@@ -477,6 +488,8 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(cmbCornerMode = named(new QComboBox, "cmbCornerMode"));
         cmbCornerMode->addItems({QStringLiteral("SmartCorner"), QStringLiteral("AllJunctions"), QStringLiteral("Uniform")});
         cmbCornerMode->setCurrentIndex(-1);
+        // Its items are translated later; it must grow with them.
+        cmbCornerMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         l->addWidget(lblCornerAngle = label("lblCornerAngle", QStringLiteral("Thresh:")));
         l->addWidget(nbCornerAngle = named(new TNumberBox, "nbCornerAngle"));
         nbCornerAngle->setDecimals(0);
@@ -518,7 +531,9 @@ void TfrmKorv::buildToolPages() {
         auto* l = pageLayout(page("tabTop_DistMarking"));
         l->addWidget(label("lblMarkingPos1", QStringLiteral("Put a mark at")));
         l->addWidget(nbMarkingDistance1 = lengthBox("nbMarkingDistance1", 3, 0, 1000));
-        l->addWidget(label("lblMarkingPos2", QStringLiteral("mm from the clicked Point")));
+        // The unit stands on its own, so that no translation can hide it from the unit setting.
+        l->addWidget(unitLabel("lblMarkingPosUnit"));
+        l->addWidget(label("lblMarkingPos2", QStringLiteral("from the clicked point")));
         l->addWidget(label("lblMarkingLineLen", QStringLiteral("  Length:")));
         l->addWidget(nbMarkLen1 = lengthBox("nbMarkLen1", 3, 0.01, 1000));
         l->addWidget(unitLabel("lblMarkLenUnit"));
@@ -631,6 +646,12 @@ QWidget* TfrmKorv::buildToolColumn() {
         if (b->objectName() == QLatin1String("sbMandala")) sbMandala = b;
     }
     l->addStretch(1);
+    // The chosen tool stands out in the accent colour, not by a shade of grey.
+    pnlLeft->setStyleSheet(QStringLiteral(
+        "QToolButton { background-color: #3A3D41; border: 1px solid #232528; border-radius: 3px; padding: 1px; }"
+        "QToolButton:hover { background-color: #474B50; }"
+        "QToolButton:checked { background-color: #14B8A6; color: #0F1113; border: 1px solid #7EEADB; }"
+        "QToolButton:disabled { color: #7A7E85; }"));
     btnRecalcIntersections = named(new QToolButton, "btnRecalcIntersections");
     btnRecalcIntersections->setText(QStringLiteral("Recalc Intersections"));
     btnRecalcIntersections->setFixedSize(105, 30);
@@ -680,6 +701,7 @@ QWidget* TfrmKorv::buildDrawingArea() {
     v->addLayout(grid, 1);
 
     Expander1 = named(new TExpander(QStringLiteral("Memo"), 191), "Expander1");
+    Expander1->header()->setProperty(kTextKeyProperty, QStringLiteral("Expander1"));
     memoProject = named(new QPlainTextEdit, "memoProject");
     // The memo belongs to the project document and waits for it.
     memoProject->setEnabled(false);
@@ -705,13 +727,24 @@ QWidget* TfrmKorv::buildDrawingArea() {
 QWidget* TfrmKorv::buildSideBar() {
     pnlRight2 = panel("pnlRight2");
     pnlRight2->setFixedWidth(140);
-    auto* l = new QVBoxLayout(pnlRight2);
-    l->setContentsMargins(2, 6, 2, 6);
+    auto* frame = new QVBoxLayout(pnlRight2);
+    frame->setContentsMargins(0, 0, 0, 0);
+    // A window too short for every control of the side bar scrolls them, the
+    // palette near the top; the side bar never makes the window taller.
+    sbxSideBar = named(new QScrollArea, "sbxSideBar");
+    sbxSideBar->setFrameShape(QFrame::NoFrame);
+    sbxSideBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbxSideBar->setWidgetResizable(true);
+    frame->addWidget(sbxSideBar);
+    pnlSideBarContent = named(new QWidget, "pnlSideBarContent");
+    sbxSideBar->setWidget(pnlSideBarContent);
+    auto* l = new QVBoxLayout(pnlSideBarContent);
+    l->setContentsMargins(2, 4, 2, 4);
     // A size smaller, so the side bar's captions fit its narrow column.
     QFont small = pnlRight2->font();
     small.setPixelSize(std::max(10, QFontInfo(small).pixelSize() - 1));
     pnlRight2->setFont(small);
-    l->setSpacing(4);
+    l->setSpacing(3);
     l->addWidget(chkPinSideBar = named(new QCheckBox(QStringLiteral("Pin SideBar")), "chkPinSideBar"));
     chkPinSideBar->setChecked(true);
     l->addWidget(chkFillOn = named(new QCheckBox(QStringLiteral("Show filled shapes")), "chkFillOn"));
@@ -756,7 +789,7 @@ QWidget* TfrmKorv::buildSideBar() {
     layer->addWidget(label("lblLayerCaption", QStringLiteral("Layer")));
     layer->addWidget(lbLayers = named(new QListWidget, "lbLayers"), 1);
     lbLayers->setFocusPolicy(Qt::NoFocus);
-    lbLayers->setMinimumHeight(40);
+    lbLayers->setMinimumHeight(32);
     lbLayers->setEnabled(false);
     layer->addWidget(chkHighlightActiveLayer = named(new QCheckBox, "chkHighlightActiveLayer"));
     auto* buttons = new QVBoxLayout;
@@ -768,8 +801,8 @@ QWidget* TfrmKorv::buildSideBar() {
         b->setEnabled(false);
     }
     chkHighlightActiveLayer->setEnabled(false);
-    // Long captions are clipped rather than widening the side bar past its
-    // column, which would push the palette's right column out of sight.
+    // Long captions never widen the side bar past its column (which would push
+    // the palette's right column out of sight): fitPanelCaptions breaks them into lines.
     for (QWidget* wide : {static_cast<QWidget*>(chkHighlightActiveLayer), static_cast<QWidget*>(chkSimulatorOn),
                           static_cast<QWidget*>(chkFillOn)})
         wide->setSizePolicy(QSizePolicy::Ignored, wide->sizePolicy().verticalPolicy());
@@ -874,6 +907,46 @@ void TfrmKorv::arrangeRightPanels(bool wide) {
     pnlRight2->setVisible(pnlRight->isVisibleTo(this));
 }
 
+bool TfrmKorv::oneColumnHoldsSideBar() const {
+    // Stacked above the command buttons the side bar must show whole: a palette
+    // scrolled half out of sight is no palette. Measured from the window's own
+    // height, so that the choice does not depend on the arrangement it makes.
+    const int column = height() - (menuBar() ? menuBar()->sizeHint().height() : 0) -
+                       (StatusBar1 ? StatusBar1->height() : 0) - pnlTopBar->height();
+    const QMargins m = FRightLayout->contentsMargins();
+    const int needed = pnlSideBarContent->minimumSizeHint().height() + pnlRightButtons->sizeHint().height() +
+                       Label32->sizeHint().height() + 2 * FRightLayout->spacing() + m.top() + m.bottom();
+    return column >= needed;
+}
+
+void TfrmKorv::fitPanelCaptions() {
+    if (!pnlRight2 || !tabConTop || !pnlLogo || !tabRight) return;
+    // The side bar's narrow column: a caption may take up to three lines, and
+    // leaves room for the scroll bar when the column is too short for them all.
+    wrapCaptionsToWidth(pnlSideBarContent, 140, 3);
+    const int column = height() - (menuBar() ? menuBar()->sizeHint().height() : 0) -
+                       (StatusBar1 ? StatusBar1->height() : 0) - pnlTopBar->height();
+    if (pnlSideBarContent->minimumSizeHint().height() > column)
+        wrapCaptionsToWidth(pnlSideBarContent, 140 - sbxSideBar->verticalScrollBar()->sizeHint().width(), 3);
+    // The command buttons keep their width; a caption too long for it takes two lines and a taller button.
+    for (QToolButton* b : pnlRightButtons->findChildren<QToolButton*>()) {
+        const bool twoLines = wrapCaption(b, b->width() - 8, 2);
+        b->setFixedHeight(twoLines ? 2 * QFontMetrics(b->font()).lineSpacing() + 6 : 26);
+    }
+    // Each tool page of the top bar in one row beside the logo.
+    const int row = width() - pnlLogo->width();
+    for (int i = 0; i < tabConTop->count(); ++i) fitCaptionsIntoRow(tabConTop->widget(i), row);
+    // The tool pages at the right and the tangent panel over the canvas.
+    for (int i = 0; i < tabRight->count(); ++i) wrapCaptionsToWidth(tabRight->widget(i), tabRight->width() - 6, 2);
+    for (int i = 0; i < tabRight->count(); ++i) tabRight->setTabToolTip(i, tabRight->tabText(i).remove(u'&'));
+    if (LayoutTangent) {
+        if (LayoutTangentCircle2) wrapCaptionsToWidth(LayoutTangentCircle2, LayoutTangent->width(), 2);
+        if (auto* modes = LayoutTangent->findChild<QWidget*>(QStringLiteral("Layout2")))
+            fitCaptionsIntoRow(modes, LayoutTangent->width());
+        if (gbInOut) fitCaptionsIntoRow(gbInOut, LayoutTangent->width() - 24);
+    }
+}
+
 void TfrmKorv::applyPinSideBar(bool pinned) {
     chkPinSideBar->setChecked(pinned);
     pnlRight2->setVisible(pinned);
@@ -895,6 +968,8 @@ void TfrmKorv::buildStatusBar() {
     StatusBar1->setSizeGripEnabled(false);
     lblStatus = label("lblStatus", QStringLiteral("Cordinate Info:"));
     StatusBar1->addWidget(lblStatus, 1);
+    lblToolHint = named(new TElidedLabel, "lblToolHint");
+    StatusBar1->addWidget(lblToolHint, 2);
     for (QLabel** field : {&lblID, &lblRange, &lblLength, &lblNumOfStitches, &lblTotalLength}) {
         *field = new QLabel(QStringLiteral("-"));
         (*field)->setMinimumWidth(70);

@@ -42,7 +42,11 @@ void applyKorvelLook(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::Highlight, button);
     app.setPalette(p);
 
+    // Fonts of our own choosing for every script the text table uses, so that
+    // captions measure the same on every machine: Liberation Sans, DejaVu Sans
+    // for Armenian, Noto Sans CJK for Japanese and Chinese (scripts/setup installs them).
     QFont f(QStringLiteral("Liberation Sans"));
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK JP")});
     f.setPixelSize(12);
     app.setFont(f);
 }

@@ -47,7 +47,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
             }
         const TPointF v(shift ? 0.01f : 0.0f, ctrl ? 0.01f : 0.0f);
         if (count == 1 && !only->FCatalogGUID.isEmpty() && !v.isZero()) {
-            ++FUndoHistory.FRequireSnapshotScale;
+            FUndoHistory.noteScaling(1);
             only->FCatalogScale += v * (float(delta) / 200.0f);
             repaintCanvas();
             return;
@@ -60,14 +60,20 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     TPointF cursor(float(local.x()), float(local.y()));
     if (local.x() < 0 || local.y() < 0 || local.x() > pbox->width() || local.y() > pbox->height()) cursor = FLastMousePos;
 
-    if (ctrl && shift) {
-        // Counted, not recorded: the steps become one undo step later.
-        const float factor = delta < 1 ? 0.99f : 1.01f;
-        scaleSelection(getSelectedShapes(false, false), false, factor, factor);
-        FUndoHistory.FRequireSnapshotScale += delta < 1 ? -1 : 1;
-    } else if (ctrl) {
-        rotateShapes(getSelectedShapes(false, false), false, delta < 1 ? 1.0f : -1.0f);
-        FUndoHistory.FRequireSnapshotRotate += delta < 1 ? 1 : -1;
+    if (ctrl) {
+        // Counted, not recorded: the steps become one undo step later. With
+        // nothing selected there is nothing to turn or scale, and nothing to record.
+        const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
+        if (selection.empty()) {
+        } else if (shift) {
+            const float factor = delta < 1 ? 0.99f : 1.01f;
+            scaleSelection(selection, false, factor, factor);
+            FUndoHistory.noteScaling(delta < 1 ? -1 : 1);
+        } else {
+            rotateShapes(selection, false, delta < 1 ? 1.0f : -1.0f);
+            FUndoHistory.noteRotation(delta < 1 ? 1 : -1);
+        }
+        showTransformedSelectionInfo(selection);
     } else if (shift && alt) {
         FOffset.Y -= float(delta / 2);
     } else if (shift) {
@@ -102,7 +108,8 @@ void TfrmKorv::changeStrokeWidthByWheel(float aDelta) {
             updateMandalaReplicas(shape, false);
         }
     }
-    saveUndoSnapshot(QStringLiteral("L29803"));
+    // At the limits (or with nothing selected) the wheel changes nothing and takes no step.
+    saveUndoSnapshotIfChanged(QStringLiteral("L29803"));
     repaintCanvas();
 }
 
@@ -170,6 +177,7 @@ void TfrmKorv::actResetViewExecute() {
         fitViewToDrawing(box, pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
     FScale = view.FScale;
     FOffset = view.FOffset;
+    FFittedView = std::make_pair(FScale, FOffset);
     repaintCanvas();
     updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
     updateSelectionInfo();

@@ -1,5 +1,6 @@
 // The options between the window, its options file and the options dialog.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/fFormParts.h"
 
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fOptions.h"
@@ -114,8 +115,7 @@ bool TfrmKorv::saveOptions() {
     // A file that could not be read, nor moved aside, is never written over.
     if (!FOptionsFile.Writable) return false;
     const QString path = optionsFilePath(FAppDataPath);
-    const std::string mine =
-        writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, gatherOptionsWindowValues());
+    const std::string mine = optionsTextNow();
     QString error;
     const bool saved = updateSharedFile(
         path,
@@ -129,7 +129,7 @@ bool TfrmKorv::saveOptions() {
         FOptionsFile.Merge.commit();
         return true;
     }
-    lblStatus->setText(QStringLiteral("The settings could not be saved to ") + path);
+    lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
     reportUserFileProblem(userFileNotSavedText(path, error, *FMultiLang, FLangID));
     return false;
 }
@@ -144,8 +144,28 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
     reportUserFileProblem(userFileProblemText(aReport, *FMultiLang, FLangID));
 }
 
+bool TfrmKorv::firstTimeSaid(const QString& aText) {
+    if (FSaidFileProblems.contains(aText)) return false;
+    FSaidFileProblems.insert(aText);
+    return true;
+}
+
+std::string TfrmKorv::optionsTextNow() const {
+    return writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, gatherOptionsWindowValues());
+}
+
+bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
+    if (noteIfEndingOnSignal(aText)) return true;
+    if (FSavingWhenChanged) {
+        // A save nobody asked for opens no dialog; the close says it, once.
+        if (lblStatus) lblStatus->setText(aText);
+        return true;
+    }
+    return !firstTimeSaid(aText);
+}
+
 void TfrmKorv::reportUserFileProblem(const QString& aText) {
-    if (aText.isEmpty()) return;
+    if (aText.isEmpty() || fileProblemTakenCareOf(aText)) return;
     if (FServiceHooks.ShowWarning) FServiceHooks.ShowWarning(aText);
 }
 
@@ -156,6 +176,7 @@ TfrmOptions* TfrmKorv::prepareOptionsDialog() {
     frmOptions->alignNumberBoxes();
     frmOptions->setUnitMode(*FOptions);
     frmOptions->fillFromOptions(*FOptions);
+    keepDialogOnScreen(frmOptions);
     return frmOptions;
 }
 
@@ -173,6 +194,7 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     o.FAutoPitchStopGap = static_cast<float>(dlg.nbOP_AutoPitchGapAllowance->value());
     o.FUseAutoSave = dlg.chkUseAutoSave->isChecked();
     o.FIncrementalSelectionMode = dlg.chkIncrementalSelection->isChecked();
+    o.FMentoriWithoutCtrl = dlg.chkMentoriWithoutCtrl->isChecked();
     o.FTrimUndoHistory = dlg.chkOP_TrimUndoHistory->isChecked();
     o.FGuaranteedUndoSteps = static_cast<int>(rounding::roundTiesToEven(dlg.nbOP_GuaranteedUndoSteps->value()));
     if (o.FGuaranteedUndoSteps <= 0) o.FGuaranteedUndoSteps = 1;

@@ -32,18 +32,19 @@ QString boxCaption(int index) {
     return QString();
 }
 
-QString boxHint(int index) {
+// The key of the hint of a box with a fixed role ("#37 Stitching Hole"); none for the others.
+const char* boxHintKey(int index) {
     switch (index) {
     case kPalletStitchingHole:
-        return QStringLiteral("#37 Stitching Hole");
+        return "palletHintStitchingHole";
     case kPalletBoundary:
-        return QStringLiteral("#38 Boundary");
+        return "palletHintBoundary";
     case kPalletScale:
-        return QStringLiteral("#39 Scale");
+        return "palletHintScale";
     case kPalletOffsetPreview:
-        return QStringLiteral("#40 Offset Preview");
+        return "palletHintOffsetPreview";
     default:
-        return QStringLiteral("#%1").arg(index + 1, 2, 10, QLatin1Char('0'));
+        return nullptr;
     }
 }
 
@@ -65,7 +66,10 @@ void TfrmKorv::buildPalettePanel() {
             row->addWidget(caption);
             auto* box = new TPaintBox(panel);
             box->setObjectName(QStringLiteral("pbPallet%1").arg(index, 2, 10, QLatin1Char('0')));
-            box->setToolTip(boxHint(index));
+            if (const char* key = boxHintKey(index))
+                setToolTipKey(box, key, QString::number(index + 1));
+            else
+                box->setToolTip(QStringLiteral("#%1").arg(index + 1, 2, 10, QLatin1Char('0')));
             box->setMinimumHeight(12);
             box->setCursor(Qt::PointingHandCursor);
             box->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbPallet00Paint(sender, canvas); };
@@ -201,7 +205,8 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
         for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
             for (TKV_Path* shape : *PathList) shape->SetSelected(false);
-            saveUndoSnapshot(QStringLiteral("L25664"));
+            // Shapes that had the style already change nothing: no step.
+            saveUndoSnapshotIfChanged(QStringLiteral("L25664"));
         }
     }
     repaintCanvas();
@@ -216,6 +221,9 @@ void TfrmKorv::btnEditPaletteClick() {
     if (!frmEditPallet) frmEditPallet = new TfrmEditPallet(this);
     localizeForm(frmEditPallet);
     frmEditPallet->setPalletList(FPalletList);
+    for (int i = 0; i < frmEditPallet->cmbLineTypeNum->count(); ++i)
+        frmEditPallet->cmbLineTypeNum->setItemText(
+            i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
     frmEditPallet->selectEntry(getCurrentPaletteIndex());
     const int result = frmEditPallet->exec();
     if (result == TfrmEditPallet::ResultOK) {

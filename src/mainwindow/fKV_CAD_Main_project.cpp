@@ -5,6 +5,7 @@
 // uAutosave, uDemoProjects); these methods gather the window's state, call
 // them and apply the result.
 #include "mainwindow/fKV_CAD_Main.h"
+#include "mainwindow/uCanvasRulers.h"
 
 #include "geometry/uDrawingRepairs.h"
 #include "io/uAutosave.h"
@@ -12,6 +13,8 @@
 #include "io/uProjectFile.h"
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/uUserFileProblems.h"
+#include "platform/SafeFileWrite.h"
 #include "platform/ZipBase64.h"
 
 #include <QAction>
@@ -32,6 +35,7 @@
 #include <QToolButton>
 
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -80,15 +84,17 @@ void TfrmKorv::setupProjectCommands() {
         }
     };
     FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-        QFileDialog dialog(this, QStringLiteral("プロジェクトを保存"), suggested, QStringLiteral("Korvel (*.kvc)"));
+        QFileDialog dialog(this, FMultiLang->getTranslation(FLangID, QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
+                           QStringLiteral("Korvel (*.kvc)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("kvc"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-        return dialog.selectedFiles().first();
+        return rememberFileDialogChoice(dialog.selectedFiles().first());
     };
     FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("プロジェクトを開く"), startFolder,
-                                            QStringLiteral("Korvel (*.kvc)"));
+        return rememberFileDialogChoice(QFileDialog::getOpenFileName(
+            this, FMultiLang->getTranslation(FLangID, QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
+            QStringLiteral("Korvel (*.kvc)")));
     };
     FProjectDialogs.ShowError = [this](const QString& text) {
         QMessageBox::critical(this, productCaption(), text, QMessageBox::Ok);
@@ -147,7 +153,9 @@ void TfrmKorv::placeDemoPanel() {
     if (!pnlOpenDemoAtStartup || !pbox) return;
     pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
-    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin), margin);
+    // Below the scale bar, which shares the corner.
+    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin),
+                               kScaleBarBottom + 5);
     pnlOpenDemoAtStartup->raise();
 }
 
@@ -251,7 +259,8 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     }
     updateWindowCaption(FFilename);
     setModified(false);
-    lblStatus->setText(QStringLiteral("Saved ") + QFileInfo(FFilename).fileName());
+    lblStatus->setText(
+        FMultiLang->formatTranslation(FLangID, QStringLiteral("statusSaved"), {QFileInfo(FFilename).fileName()}));
     PathList->FLastSavedTime = currentTime();
     // The next tick comes one full interval after the save (a stopped timer stays stopped).
     if (TimerAutoSave->isActive()) TimerAutoSave->start();
@@ -259,7 +268,8 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
 }
 
 bool TfrmKorv::saveProjectToFile() {
-    if (FFilename.isEmpty()) return saveProjectAs();
+    // A file read only in part is written over only when the user names it again.
+    if (FFilename.isEmpty() || FFilename == FProtectedProjectFile) return saveProjectAs();
     QString error;
     if (writeProjectFile(&error)) return true;
     showProjectError(error);
@@ -275,10 +285,13 @@ bool TfrmKorv::saveProjectAs() {
     const QString chosen = FProjectDialogs.AskSaveFileName ? FProjectDialogs.AskSaveFileName(suggested) : QString();
     if (chosen.isEmpty()) return false;
     const QString previous = FFilename;
+    const QString protectedFile = std::exchange(FProtectedProjectFile, QString());
     FFilename = withProjectExtension(chosen);
+    // The user's word: the name chosen here, over an existing file only after the dialog asked.
     if (saveProjectToFile()) return true;
     // A write that failed leaves the document under its old name.
     FFilename = previous;
+    FProtectedProjectFile = protectedFile;
     return false;
 }
 
@@ -304,7 +317,8 @@ bool TfrmKorv::confirmSaveChanges() {
 // ------------------------------------------------------------------- reading
 
 // A file that is no project, with aNotAProjectFails: the message is then not shown, and nothing after the read runs.
-bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails) {
+bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails,
+                               QStringList* aSkipped) {
     sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
@@ -360,6 +374,22 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     takeBackdrops();
     for (const TProjectMessage& m : r.Messages)
         showProjectError((m.Key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, m.Key)) + m.Text);
+    // Numbers out of range or repeated were given new ones: said once.
+    if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
+        showProjectError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("ProjectIdsRenumbered"),
+            {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
+    // Records left out: named in one message, and the file is not written
+    // over without the user's word.
+    FProtectedProjectFile.clear();
+    if (aSkipped) *aSkipped = r.SkippedRecords;
+    if (!r.SkippedRecords.isEmpty()) {
+        FProtectedProjectFile = FFilename;
+        if (!aSkipped)
+            showProjectError(FMultiLang->formatTranslation(
+            FLangID, QStringLiteral("ProjectRecordsSkipped"),
+            {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
+    }
     actResetViewExecute();
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
@@ -426,6 +456,7 @@ void TfrmKorv::actNewProjectExecute() {
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
     FFilename.clear();
+    FProtectedProjectFile.clear();
     setAllPalettesVisible();
     updateWindowCaption(QString());
     FActiveLayer = 0;
@@ -460,22 +491,34 @@ QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppData
 void TfrmKorv::deleteAutosaveFile() {
     const QString path = getAutosaveFileName();
     if (QFileInfo::exists(path)) QFile::remove(path);
+    // Saved or discarded by the user: the recovered copy has done its work too.
+    releaseRecoveredAutosave();
+}
+
+void TfrmKorv::releaseRecoveredAutosave() {
+    if (FRecoveredAutosave.isEmpty()) return;
+    QFile::remove(FRecoveredAutosave);
+    FRecoveredAutosave.clear();
+    FRecoveredAutosaveLock.reset();
 }
 
 void TfrmKorv::TimerAutoSaveTimer() {
+    saveUserFilesWhenChanged();
     if (!PathList || !isAutosaveDue(*PathList, currentTime())) return;
     const QString remembered = FFilename;
-    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty();
+    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty() || FFilename == FProtectedProjectFile;
     if (toAutosaveFile) FFilename = getAutosaveFileName();
     QString error;
     const bool saved = writeProjectFile(&error);
     if (toAutosaveFile) FFilename = remembered;
+    // The recovered drawing is on disk again, newer: its old copy can go.
+    if (saved && toAutosaveFile) releaseRecoveredAutosave();
     // An autosave never makes the document count as saved: the user is still asked.
     PathList->FIsChanged = true;
     updateWindowCaption(FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) lblStatus->setText(QStringLiteral("Autosave failed: ") + error);
+    if (!saved) lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {
@@ -485,24 +528,22 @@ bool TfrmKorv::restoreAutosave() {
         // A file whose lock another running copy holds is that copy's own.
         std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
         if (!lock) continue;
-        const QString moved = recoveryFilePath(path);
-        QFile file(path);
-        if (!file.rename(moved)) {
-            showProjectError(QStringLiteral("Autosave data error: \n") + QDir::toNativeSeparators(path) +
-                             QLatin1Char('\n') + file.errorString());
-            continue;
-        }
         QString failure;
-        // A file that is no project (a torn write, another format) counts as
-        // unread too: it may be the only copy of the lost work.
-        if (!readProjectInto(moved, &failure, true)) {
+        // Read where it lies, under its own name and lock: until a newer
+        // autosave of this drawing is on disk it is the only copy, and a crash
+        // meanwhile must leave it for the next start to find. A file that is
+        // no project (a torn write, another format) counts as unread: it may
+        // be the only copy of the lost work.
+        QStringList skipped;
+        if (!readProjectInto(path, &failure, true, &skipped)) {
             // Kept aside under a dated name (the lock still keeps other copies
             // off it); start-up goes on from an empty document.
-            const QString kept = keepUnrecoveredAutosave(moved, path);
+            const QString kept = keepUnrecoveredAutosave(path);
             lock.reset();
-            showProjectError(QStringLiteral("Autosave data error: \n") +
-                             FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
-                                                           {failure, QDir::toNativeSeparators(kept)}));
+            showProjectError(FMultiLang->formatTranslation(
+                FLangID, QStringLiteral("autosaveDataError"),
+                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
+                                               {failure, QDir::toNativeSeparators(kept)})}));
             clearDocument();
             clearBackdrops();
             FFilename.clear();
@@ -510,9 +551,16 @@ bool TfrmKorv::restoreAutosave() {
             clearUndoList();
             continue;
         }
-        lock.reset();
+        // Records left out of it: its bytes are kept aside before it is replaced.
+        FProtectedProjectFile.clear();
+        if (!skipped.isEmpty())
+            showProjectError(FMultiLang->formatTranslation(
+                FLangID, QStringLiteral("autosaveDataError"),
+                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosavePartlyRecovered"),
+                                               {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))})}));
+        FRecoveredAutosave = path;
+        FRecoveredAutosaveLock = std::move(lock);
         Expander1->setExpanded(!PathList->FMemo.isEmpty());
-        QFile::remove(moved);
         FFilename.clear();
         updateWindowCaption(QString());
         setModified(true);
@@ -548,7 +596,8 @@ void TfrmKorv::unzipDemoProjects() {
         ::unzipDemoProjects(FAppDataPath);
     } catch (const std::exception& e) {
         // The demo command then reports the file as missing.
-        lblStatus->setText(QStringLiteral("The demo projects could not be unpacked: ") + QString::fromUtf8(e.what()));
+        lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusDemoNotUnpacked"),
+                                                         {QString::fromUtf8(e.what())}));
     }
 }
 
@@ -558,7 +607,8 @@ void TfrmKorv::actOpenDemoProjectExecute() {
     if (!QFileInfo::exists(file)) unzipDemoProjects();
     setAllPalettesVisible();
     if (!QFileInfo::exists(file)) {
-        showProjectError(QStringLiteral("Demo project file not found.\n") + QDir::toNativeSeparators(file));
+        showProjectError(
+            FMultiLang->formatTranslation(FLangID, QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
         return;
     }
     chkHighlightActiveLayer->setChecked(true);

@@ -193,19 +193,21 @@ bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
 void TfrmKorv::actShowReleaseNoteExecute() {
     TfrmDocuments dialog(this);
     dialog.showReadMe(FLangID);
+    localizeForm(&dialog);
     execDocuments(dialog);
 }
 
 void TfrmKorv::actShowLicenseAgreementExecute() {
     TfrmDocuments dialog(this);
     dialog.showLicense(FLangID, false);
+    localizeForm(&dialog);
     execDocuments(dialog);
 }
 
 void TfrmKorv::actShowDonationExecute() {
     TfrmDocuments dialog(this);
-    localizeForm(&dialog);
     dialog.showDonation(FLangID);
+    localizeForm(&dialog);
     execDocuments(dialog);
 }
 
@@ -217,6 +219,7 @@ void TfrmKorv::actShowAboutExecute() {
     frmAbout->FShortMessageURL = FWebAddresses.ShortMessageProfile;
     frmAbout->FPhotoURL = FWebAddresses.PhotoProfile;
     frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID);
+    localizeForm(frmAbout);
     frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
     frmAbout->lblWebsite->setText(QUrl(frmAbout->FWebsiteURL).host());
     frmAbout->move(geometry().center() - frmAbout->rect().center());
@@ -307,10 +310,9 @@ void TfrmKorv::fillFontList(QComboBox* combo) {
 
 void TfrmKorv::actEditFontListExecute() {
     TfrmFontList* dialog = fontListDialog();
+    // The confirm button shares its name with the STL export's save button; its
+    // "textKey" gives it the words of a plain OK.
     localizeForm(dialog);
-    // The confirm button shares its name (and so its table text) with the STL
-    // export's save button; here it only confirms.
-    dialog->btnOK->setText(QStringLiteral("OK"));
     QStringList names;
     for (int i = 0; i < cmbFontNames->count(); ++i) names.append(cmbFontNames->itemText(i));
     dialog->memoFontList->setPlainText(names.join(QLatin1Char('\n')));

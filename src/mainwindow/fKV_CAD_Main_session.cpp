@@ -1,9 +1,16 @@
 // The end of the desktop session: SIGTERM and SIGHUP reach the window through
 // the event loop and end the program as a close would, but without questions,
-// since nobody may be there to answer them.
+// since nobody may be there to answer them. And the settings, irons and shops
+// written when they change, so that no end of the session loses them.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "catalog/UKV_Catalog.h"
+#include "io/uProjectFile.h"
+#include "mainwindow/uSessionEndReport.h"
+#include "mainwindow/uUserFileProblems.h"
+#include "platform/SafeFileWrite.h"
 #include "platform/TerminationSignals.h"
+#include "stitching/uPrickingIronGroups.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -35,20 +42,97 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
         const QString remembered = FFilename;
         FFilename = getAutosaveFileName();
         QString error;
-        if (!writeProjectFile(&error)) std::fprintf(stderr, "Korvel: autosave failed: %s\n", qPrintable(error));
+        if (writeProjectFile(&error)) {
+            releaseRecoveredAutosave();
+        } else {
+            // The data folder refuses it: the drawing goes where it can still be written.
+            const std::string text = projectFileText(*PathList, FBackdrops, FKeptBackdropRecords);
+            noteIfEndingOnSignal(QStringLiteral("The drawing could not be autosaved: ") +
+                                 withRescuedCopy(FFilename, QByteArray::fromStdString(text), error));
+        }
         FFilename = remembered;
         PathList->FIsChanged = true;
     }
     // 2. The HTTP server answers what waits and lets its connections finish.
     stopMcpServer();
-    // 3. The settings and per-user files as at a normal close.
-    if (!saveOptions()) std::fprintf(stderr, "Korvel: the settings could not be saved\n");
+    // 3. The settings and per-user files as at a normal close; their failures
+    //    are noted, never shown in a dialog that nobody may be there to close.
+    saveOptions();
     saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
-        std::fprintf(stderr, "Korvel: the pricking irons could not be saved: %s\n", qPrintable(ironsError));
+        noteIfEndingOnSignal(
+            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *FMultiLang, FLangID));
+    if (!writeSessionEndReport(FAppDataPath, FSignalEndProblems))
+        std::fprintf(stderr, "Korvel: the note for the next start could not be written either\n");
     // 4. Every event loop ends, a modal dialog's included; the window closes
     //    without asking (closeEvent lets it go).
     hide();
     QCoreApplication::exit(0);
+}
+
+bool TfrmKorv::noteIfEndingOnSignal(const QString& aText) {
+    if (!FEndingOnSignal) return false;
+    std::fprintf(stderr, "Korvel: %s\n", qPrintable(aText));
+    FSignalEndProblems << aText;
+    return true;
+}
+
+// ---- Settings, irons and shops written when they change ------------------------------------------
+
+QString TfrmKorv::catalogStateNow() const {
+    if (!FCatalogDict) return {};
+    // The shops' order and which of them wait to be written.
+    QString state;
+    for (const auto& shop : FCatalogDict->FShops)
+        state += shop->getFileName() + (shop->FIsModified ? QStringLiteral("*\n") : QStringLiteral("\n"));
+    return state;
+}
+
+void TfrmKorv::saveUserFilesWhenChanged() {
+    if (!FCreated || FDestroyed || FEndingOnSignal || !FOptions) return;
+    TUserFilesWritten& written = FUserFilesWritten;
+    if (!written.Taken) {
+        // What the window holds once built is what the files hold (or will at close).
+        written.Options = optionsTextNow();
+        written.Irons = prickingIronGroupsFileText(FPrickingIronGroups);
+        written.Catalog = catalogStateNow();
+        written.Taken = true;
+        return;
+    }
+    if (FStopwatch.isValid() && FStopwatch.elapsed() < written.RetryAfterMs) return;
+    const std::string options = optionsTextNow();
+    const std::string irons = prickingIronGroupsFileText(FPrickingIronGroups);
+    const QString catalog = catalogStateNow();
+    if (options == written.Options && irons == written.Irons && catalog == written.Catalog) return;
+
+    FSavingWhenChanged = true;
+    bool failed = false;
+    if (options != written.Options) {
+        if (saveOptions())
+            written.Options = options;
+        else
+            failed = true;
+    }
+    if (irons != written.Irons) {
+        QString error;
+        if (savePrickingIronGroups(&error)) {
+            written.Irons = irons;
+        } else {
+            failed = true;
+            lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *FMultiLang, FLangID));
+        }
+    }
+    if (catalog != written.Catalog) {
+        QString error;
+        if (saveCatalogShops(&error)) {
+            written.Catalog = catalogStateNow();
+        } else {
+            failed = true;
+            lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+        }
+    }
+    FSavingWhenChanged = false;
+    // A lock held elsewhere or a folder that refuses: not again every second.
+    if (failed && FStopwatch.isValid()) written.RetryAfterMs = FStopwatch.elapsed() + 30000;
 }

@@ -272,6 +272,10 @@ TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     t.Catalog = FCatalogDict.get();
     t.Pending = &FPendingCatalogUpdates;
     t.SetStatusText = [this](const QString& text) { lblStatus->setText(text); };
+    // Copied here, on the main thread, before the pass runs.
+    t.Words.Updating = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogUpdating"));
+    t.Words.Importing = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogImporting"));
+    t.Words.ImportedCount = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogImportedCount"));
     t.SetBusyMessage = [this](const QString& text) { FBusyMessage = text; };
     t.Repaint = [this] { repaintCanvas(); };
     t.ImportCatalogText = [this](const QString& text, const TGUID& shop) { return importShopCatalogText(text, shop); };

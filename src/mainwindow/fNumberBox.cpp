@@ -298,7 +298,15 @@ void fitTextToControl(QWidget* control) {
     };
     const int size = QFontInfo(control->font()).pixelSize();
     if (control->property(kFitAlignedProperty).toBool()) {
-        const int s = fittedFontSize(size, control->property(kTagProperty).toInt(), fits);
+        // Fitted from the size the control was made with, not from the last
+        // fit: a caption that shrank for a longer translation gets its own
+        // size back with its own text, whatever languages came between.
+        QVariant design = control->property(kFitDesignSizeProperty);
+        if (!design.isValid()) {
+            design = size;
+            control->setProperty(kFitDesignSizeProperty, design);
+        }
+        const int s = fittedFontSize(design.toInt(), control->property(kTagProperty).toInt(), fits);
         if (s != size) {
             QFont f = control->font();
             f.setPixelSize(s);

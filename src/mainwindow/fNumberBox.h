@@ -127,6 +127,8 @@ void setControlText(QWidget* control, const QString& text);
 // how far its font may grow.
 inline constexpr const char* kFitAlignedProperty = "fitAligned";
 inline constexpr const char* kTagProperty = "Tag";
+// The pixel size a fitted control's font had before its first fit.
+inline constexpr const char* kFitDesignSizeProperty = "fitDesignPixelSize";
 
 // Fits a translated caption into its control: shrinks or grows the font of a
 // control that spans its parent, or widens any other fixed-width control to

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,7 +39,17 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(QStringLiteral("Settings"));
     resize(616, 748);
-    auto* root = new QVBoxLayout(this);
+    // The groups scroll above the closing row on a screen too short for them all.
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = named(new QScrollArea, "sbxOptions");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = named(new QWidget, "pnlOptionsContent");
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    auto* root = new QVBoxLayout(content);
+    root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(8);
 
     // Top row: pitch mode (left) and search parameters (right).
@@ -188,7 +199,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
     root->addWidget(groupLeatherSim);
     root->addStretch(1);
 
-    addOkCancelRow(this, root, Button1, Button2);
+    addOkCancelRow(this, outer, Button1, Button2);
 
     connect(chkOP_TrimUndoHistory, &QCheckBox::toggled, this, [this] { chkOP_TrimUndoHistoryChange(); });
     nbPrintCalibrationX->OnClick = [this](TNumberBox*) { nbPrintCalibrationXClick(); };
@@ -206,6 +217,7 @@ void TfrmOptions::fillFromOptions(const TKV_Options& o) {
     nbOP_AutoPitchGapAllowance->setValue(o.FAutoPitchStopGap);
     chkUseAutoSave->setChecked(o.FUseAutoSave);
     chkIncrementalSelection->setChecked(o.FIncrementalSelectionMode);
+    chkMentoriWithoutCtrl->setChecked(o.FMentoriWithoutCtrl);
     chkOP_TrimUndoHistory->setChecked(o.FTrimUndoHistory);
     nbOP_GuaranteedUndoSteps->setValue(o.FGuaranteedUndoSteps);
     chkOP_TrimUndoHistoryChange();
@@ -218,7 +230,6 @@ void TfrmOptions::fillFromOptions(const TKV_Options& o) {
     rbUnitModeImperial->setChecked(o.FUnitMode == umIN);
     chkAutoDownload->setChecked(o.FAutomaticallyDownloadLeatherSimImages);
     chkNotifyNewImages->setChecked(o.FNotifyNewOrUpdatedSimImages);
-    // chkMentoriWithoutCtrl is neither filled nor taken back: that option changes only through the file.
 }
 
 void TfrmOptions::setUnitMode(const TKV_Options& options) {

@@ -1,5 +1,6 @@
 #include "mainwindow/uCanvasPainter.h"
 
+#include "mainwindow/uSteadyStroke.h"
 #include "platform/StrokePen.h"
 
 #include "model/UKorvel_document.h"
@@ -7,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -43,6 +45,15 @@ constexpr int kMaxMendedChanges = 400;
 constexpr size_t kMaxTrailPieces = 1500;
 // The extent of a shape whose painter's reach is not known.
 const QRect kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+
+// Pictures of shapes and dots are copies of pixels: right on a screen or an
+// image, wrong on paper, where a printer or PDF page must get the outlines.
+bool paintsOnPixels(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    if (!device) return false;
+    const int type = device->devType();
+    return type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
+}
 // How far ahead the fingerprint's pass fetches shapes and their outlines.
 constexpr size_t kFetchShapeAhead = 8;
 constexpr size_t kFetchOutlineAhead = 4;
@@ -272,8 +283,11 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
             if (keptOver) over.Draw(layer);
         }
         // What the picture was drawn from, for mending it later.
-        for (TKeptShape& kept : FKeptNow)
+        for (TKeptShape& kept : FKeptNow) {
             kept.Extent = shapeExtent(*const_cast<TKV_Path*>(kept.Shape), device, &kept.Reach);
+            recordBatchRole(kept, *kept.Shape, device);
+        }
+        planHoleBatches(FKeptNow);
         FLayer.Shapes.swap(FKeptNow);
         FLayer.StateKey = stateKey;
         FLayer.HasOver = keptOver;
@@ -334,15 +348,23 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     std::vector<size_t> changed;
     size_t head = 0, tail = 0;
     matchKeptLists(before, now, [](const TKeptShape& k) { return k.Shape; }, head, tail);
+    // The shape each kept one was when the picture was drawn (none: new).
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    std::vector<size_t> beforeOf(now.size(), kNone);
     const TRectF visible = FState->View.getVisibleRealRect(FState->CanvasWidth, FState->CanvasHeight);
     // Shapes changed only in how they are drawn (selected, restyled): along
     // their outline and handles rather than their whole box.
     std::vector<size_t> restyled;
     auto takeOver = [&](size_t from, size_t to) -> bool {
         if (before[from].Hash == now[to].Hash) {
+            // Unchanged: drawn as before, in the same batch role.
+            beforeOf[to] = from;
             now[to].Extent = before[from].Extent;
             now[to].Reach = before[from].Reach;
             now[to].Drawn = before[from].Drawn;
+            now[to].Batch = before[from].Batch;
+            now[to].Look = before[from].Look;
+            now[to].Ink = before[from].Ink;
             return true;
         }
         changed.push_back(to);
@@ -369,6 +391,7 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         now[k].Extent = shapeExtent(shape, device, &now[k].Reach);
         now[k].Drawn = shape.inRange(visible.topLeft(), visible.bottomRight(), true) &&
                        isShapeShown(shape, lineStyleOf(shape));
+        recordBatchRole(now[k], shape, device);
         if (std::find(restyled.begin(), restyled.end(), k) != restyled.end()) {
             QRegion trail;
             if (now[k].Extent != kEverywhere &&
@@ -380,6 +403,11 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         }
         if (!damaged(now[k].Extent)) return false;
     }
+
+    // Dots whose batch now ends elsewhere, where that puts them above or below
+    // a shape that is not redrawn for its own change.
+    planHoleBatches(now);
+    if (!damageMovedBatches(before, now, beforeOf, head, tail, damaged)) return false;
 
     // The overlay's items, where its key changed.
     const bool keptOver = over.Draw && over.Key.has_value();
@@ -415,8 +443,34 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             break;
         }
     if (!damage.isEmpty() || last < now.size()) {
+        // Qt cuts a wide straight line to the bounds of the clip and rounds
+        // from the cut: such lines are drawn with the picture's two corners
+        // added to the clip, whose bounds are then the picture's own, as when
+        // it was drawn whole (see strokeLine); the corners keep their pixels.
+        const QPoint corners[2] = {bounds.topLeft(), bounds.bottomRight()};
+        TMendClip clip{damage, damage};
+        // (Both formats of the picture hold 32 bits a pixel, read and written as they are.)
+        auto pixelAt = [this](QPoint p) -> quint32& {
+            return reinterpret_cast<quint32*>(FLayer.Image.scanLine(p.y()))[p.x()];
+        };
+        std::vector<std::pair<QPoint, quint32>> kept;
+        for (const QPoint& corner : corners)
+            if (!damage.contains(corner)) {
+                clip.ForLines += QRect(corner, QSize(1, 1));
+                kept.emplace_back(corner, pixelAt(corner));
+            }
+        FMendClip = &clip;
+        struct MendEnd {
+            TCanvasPainter* painter;
+            const std::vector<std::pair<QPoint, quint32>>& kept;
+            const std::function<quint32&(QPoint)> pixelAt;
+            ~MendEnd() {
+                painter->FMendClip = nullptr;
+                for (const auto& [corner, pixel] : kept) pixelAt(corner) = pixel;
+            }
+        } mendEnd{this, kept, pixelAt};
         QPainter layer(&FLayer.Image);
-        layer.setClipRegion(damage);
+        layer.setClipRegion(clip.Damage);
         layer.setRenderHints(painter.renderHints());
         layer.setFont(painter.font());
         layer.setPen(painter.pen());
@@ -483,11 +537,11 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
         take(outline.topLeft());
         take(outline.bottomRight());
     }
+    // (A dot's end point is not drawn: it may lie anywhere, the origin even;
+    // nor is a curve's stored centre, which a file may leave at the origin too.)
     take(shape.FStartPt);
-    take(shape.FEndPt);
-    // A curve's stored centre is no point of its picture (a file may leave it
-    // at the origin, which would stretch its extent across the drawing).
     if (type != ShapeTypes::Bezier) take(shape.FCenter);
+    if (!dot) take(shape.FEndPt);
     if (type == ShapeTypes::Bezier) {
         take(shape.FBezierCp1);
         take(shape.FBezierCp2);
@@ -497,7 +551,7 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
         const float r = std::max(calcDistance(shape.FStartPt, shape.FCenter), calcDistance(shape.FEndPt, shape.FCenter));
         takeAround(shape.FCenter, r, r);
     }
-    if (shape.FShowArrowSt || shape.FShowArrowEd) {
+    if (!dot && (shape.FShowArrowSt || shape.FShowArrowEd)) {
         const float a = std::fabs(shape.FArrowLen);
         takeAround(shape.FStartPt, a, a);
         takeAround(shape.FEndPt, a, a);
@@ -656,6 +710,134 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
     return finite;
 }
 
+void TCanvasPainter::recordBatchRole(TKeptShape& kept, const TKV_Path& shape, const QTransform& device) const {
+    kept.Batch = TBatchRole::None;
+    const bool dot = shape.FShapeType == ShapeTypes::Dot || shape.FShapeType == ShapeTypes::StitchHole;
+    if (!kept.Drawn || !dot || (shape.FIsDimensionLine && !FState->ShowDimensionShapes)) return;
+    const TDotLook look = dotLook(shape, shapeStroke(shape));
+    if (!look.Batchable) {
+        kept.Batch = TBatchRole::Alone;
+        return;
+    }
+    kept.Batch = TBatchRole::Batched;
+    kept.Look = {look.Stroke.Color, look.Stroke.Thickness,  look.Stroke.Dash,
+                 look.Stroke.FillColor, look.OutlineOpacity, look.DotOpacity};
+    // Its outline (stroked, and filled as a shadow) and its centre dot, drawn
+    // from a picture reaching a pixel beyond the dot.
+    const double z = std::sqrt(std::fabs(device.determinant()));
+    const double reach = strokeReach(strokePen(look.Stroke), z);
+    const TRectF box = shape.FData.pointBounds();
+    const TCanvasView& v = FState->View;
+    const QRectF outline(QPointF(double(box.Left) * v.FScale.X + look.Offset.X, double(box.Top) * v.FScale.Y + look.Offset.Y),
+                         QPointF(double(box.Right) * v.FScale.X + look.Offset.X,
+                                 double(box.Bottom) * v.FScale.Y + look.Offset.Y));
+    const QRect ink = device.mapRect(outline.normalized().adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+    const QRect centre = device.mapRect(look.DotRect).toAlignedRect().adjusted(-2, -2, 2, 2);
+    kept.Ink = (shape.FData.isEmpty() ? centre : ink | centre).adjusted(-1, -1, 1, 1);
+}
+
+void TCanvasPainter::planHoleBatches(std::vector<TKeptShape>& list) {
+    size_t first = 0;  // the first dot of the open batch
+    bool open = false;
+    auto end = [&](size_t at) {
+        if (!open) return;
+        for (size_t k = first; k < at; ++k)
+            if (list[k].Batch == TBatchRole::Batched) list[k].BatchEnd = at;
+        open = false;
+    };
+    for (size_t k = 0; k < list.size(); ++k) {
+        const TKeptShape& kept = list[k];
+        if (kept.Batch == TBatchRole::Alone) {
+            end(k);
+        } else if (kept.Batch == TBatchRole::Batched) {
+            if (open && !(kept.Look == list[first].Look)) end(k);
+            if (!open) {
+                open = true;
+                first = k;
+            }
+        }
+    }
+    end(list.size());
+}
+
+bool TCanvasPainter::damageMovedBatches(const std::vector<TKeptShape>& before, const std::vector<TKeptShape>& now,
+                                        const std::vector<size_t>& beforeOf, size_t head, size_t tail,
+                                        const std::function<bool(const QRect&)>& damaged) const {
+    // Where a shape of the picture (or its end) stands in the list now; none
+    // for a shape since removed.
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    auto nowIndexOf = [&](size_t i) {
+        if (i >= before.size()) return now.size();
+        if (i < head) return i;
+        if (i >= before.size() - tail) return i - before.size() + now.size();
+        return kNone;
+    };
+    // Unchanged batched dots whose batch ends at another shape than before, by
+    // the two ends: the dots of one such group keep their order among
+    // themselves, and change it the same way against everything else.
+    std::map<std::pair<size_t, size_t>, std::vector<size_t>> groups;
+    for (size_t k = 0; k < now.size(); ++k) {
+        if (beforeOf[k] == kNone || now[k].Batch != TBatchRole::Batched) continue;
+        const size_t was = before[beforeOf[k]].BatchEnd;
+        if (nowIndexOf(was) != now[k].BatchEnd) groups[{was, now[k].BatchEnd}].push_back(k);
+    }
+    if (groups.empty()) return true;
+    constexpr size_t kMaxGroups = 16;
+    if (groups.size() > kMaxGroups) {
+        for (const auto& [ends, members] : groups)
+            for (size_t k : members)
+                if (!damaged(now[k].Ink)) return false;
+        return true;
+    }
+    auto sign = [](size_t a, size_t b) { return a < b ? -1 : a > b ? 1 : 0; };
+    std::vector<char> hit(now.size(), 0);
+    for (const auto& [ends, members] : groups) {
+        const auto [wasEnd, nowEnd] = ends;
+        QRect box;
+        for (size_t k : members) box |= now[k].Ink;
+        // The members by the cells of a coarse grid they cover, so each shape
+        // meets only the members near it.
+        constexpr int kCell = 64;
+        auto cellsOf = [&](const QRect& r) {
+            const QRect c = r.intersected(box);
+            return QRect(QPoint(c.left() / kCell - (c.left() < 0), c.top() / kCell - (c.top() < 0)),
+                         QPoint(c.right() / kCell - (c.right() < 0), c.bottom() / kCell - (c.bottom() < 0)));
+        };
+        std::unordered_map<quint64, std::vector<size_t>> grid;
+        auto cellKey = [](int x, int y) { return quint64(quint32(x)) << 32 | quint32(y); };
+        for (size_t k : members) {
+            const QRect c = cellsOf(now[k].Ink);
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                for (int x = c.left(); x <= c.right(); ++x) grid[cellKey(x, y)].push_back(k);
+        }
+        for (size_t e = 0; e < now.size(); ++e) {
+            const TKeptShape& other = now[e];
+            if (beforeOf[e] == kNone || !other.Drawn) continue;  // (changed: redrawn where it was and is)
+            const bool batched = other.Batch == TBatchRole::Batched;
+            const QRect& reach = batched ? other.Ink : other.Extent;
+            if (!reach.intersects(box)) continue;
+            // Whether the group went from above to below it, or the reverse
+            // (or, for a batched dot, out of or into its batch).
+            const TKeptShape& otherWas = before[beforeOf[e]];
+            const bool turned = batched ? sign(wasEnd, otherWas.BatchEnd) != sign(nowEnd, other.BatchEnd)
+                                        : (wasEnd <= beforeOf[e]) != (nowEnd <= e);
+            if (!turned) continue;
+            const QRect c = cellsOf(reach);
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                for (int x = c.left(); x <= c.right(); ++x) {
+                    const auto found = grid.find(cellKey(x, y));
+                    if (found == grid.end()) continue;
+                    for (size_t k : found->second) {
+                        if (hit[k] || k == e || !now[k].Ink.intersects(reach)) continue;
+                        hit[k] = 1;
+                        if (!damaged(now[k].Ink)) return false;
+                    }
+                }
+        }
+    }
+    return true;
+}
+
 void TCanvasPainter::drawShapesDirect(QPainter& painter) { drawShapesWhere(painter, nullptr); }
 
 void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw) {
@@ -676,7 +858,16 @@ void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool
 
     for (size_t k = 0; k < FPaintOrder.size(); ++k) {
         TKV_Path* shape = FPaintOrder[k];
-        if (draw && !draw(k)) continue;
+        if (draw && !draw(k)) {
+            // A dot left out still ends the batch before it, as on a whole frame:
+            // the dots batched so far go under the shapes that follow.
+            if (record && FHoleBatchValid) {
+                const TKeptShape& kept = FKeptNow[k];
+                if (kept.Batch == TBatchRole::Alone || (kept.Batch == TBatchRole::Batched && !(kept.Look == openBatchLook())))
+                    flushHoleBatch(painter);
+            }
+            continue;
+        }
         if (record) FKeptNow[k].Drawn = false;
         if (selectedOnly && !shape->FSelected) continue;
         if (!s.IsPrinting && !shape->inRange(topLeft, bottomRight, true)) continue;
@@ -707,7 +898,9 @@ bool TCanvasPainter::matchesNotForPrintPalette(const TKV_Path& shape) const {
     return ::matchesNotForPrintPalette(*FPalette, shape);
 }
 
-void TCanvasPainter::applyShapeStrokeStyle(const TKV_Path& shape) {
+void TCanvasPainter::applyShapeStrokeStyle(const TKV_Path& shape) { FStroke = shapeStroke(shape); }
+
+TCanvasStroke TCanvasPainter::shapeStroke(const TKV_Path& shape) const {
     const TCanvasPaintState& s = *FState;
     const TPalletList& list = *FPalette;
     TAlphaColor entryColor = shape.FColor;
@@ -717,27 +910,29 @@ void TCanvasPainter::applyShapeStrokeStyle(const TKV_Path& shape) {
         entryColor = e.getColor();
         entryDash = e.FDash;
     }
+    TCanvasStroke stroke;
     if (s.IsPrinting) {
         const TAlphaColor c = s.PrintInColor ? entryColor : 0xFF000000u;
-        FStroke.Color = c;
-        FStroke.FillColor = c;
-        FStroke.Thickness = shape.FThickness * s.PrintLineFactor;
+        stroke.Color = c;
+        stroke.FillColor = c;
+        stroke.Thickness = shape.FThickness * s.PrintLineFactor;
         if (matchesNotForPrintPalette(shape) && !(s.IsPrintPreviewing && s.ShowShapesIgnoredInPrinting))
-            FStroke.Thickness = 0.0f;
-        FStroke.Dash = shape.FDash;
-        return;
+            stroke.Thickness = 0.0f;
+        stroke.Dash = shape.FDash;
+        return stroke;
     }
-    FStroke.FillColor = entryColor;
+    stroke.FillColor = entryColor;
     if (shape.FIsSymmetryTarget) {
-        FStroke.Color = s.Colors.FColor_Centerline;
-        FStroke.Thickness = 2.5f;
-        FStroke.Dash = TStrokeDash::Dot;
-        return;
+        stroke.Color = s.Colors.FColor_Centerline;
+        stroke.Thickness = 2.5f;
+        stroke.Dash = TStrokeDash::Dot;
+        return stroke;
     }
-    FStroke.Color = shape.FSelected ? s.StrokeDefs.SelectionColor : entryColor;
+    stroke.Color = shape.FSelected ? s.StrokeDefs.SelectionColor : entryColor;
     // Lines grow slowly with the zoom; at 10 px/mm a shape has its own thickness.
-    FStroke.Thickness = shape.FThickness - 0.5f + std::log10(s.View.FScale.X) / 2.0f;
-    FStroke.Dash = entryDash;
+    stroke.Thickness = shape.FThickness - 0.5f + std::log10(s.View.FScale.X) / 2.0f;
+    stroke.Dash = entryDash;
+    return stroke;
 }
 
 // ---- Drawing primitives ----------------------------------------------------------------------------
@@ -803,11 +998,43 @@ QPainterPath TCanvasPainter::screenPath(const TPathData& outline, TPointF offset
     return path;
 }
 
+QRectF TCanvasPainter::steadyCanvas() const {
+    const TCanvasPaintState& s = *FState;
+    if (s.IsPrinting || s.IsPrintPreviewing || !(s.CanvasWidth > 0.0f && s.CanvasHeight > 0.0f)) return {};
+    return {0.0, 0.0, double(s.CanvasWidth), double(s.CanvasHeight)};
+}
+
+bool TCanvasPainter::meetsCanvasEdge(const QPainter& painter, const QPen& pen, const QRectF& box, bool line) const {
+    return paintsOnPixels(painter) && strokeMeetsCanvasEdge(painter, pen, box, steadyCanvas(), line);
+}
+
+void TCanvasPainter::strokeWithPen(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    strokeSteady(painter, path, pen, paintsOnPixels(painter) ? steadyCanvas() : QRectF());
+}
+
 void TCanvasPainter::strokeLine(QPainter& painter, QPointF a, QPointF b, float opacity) {
     const QPen pen = strokePen(FStroke);
     if (pen.style() == Qt::NoPen) return;
     painter.setOpacity(opacity);
+    if (meetsCanvasEdge(painter, pen, QRectF(a, b), true)) {
+        QPainterPath line(a);
+        line.lineTo(b);
+        strokeWithPen(painter, line, pen);
+        return;
+    }
     painter.setPen(pen);
+    if (FMendClip && !pen.isCosmetic()) {
+        // (The clip is given on the device.)
+        const QTransform world = painter.worldTransform();
+        painter.resetTransform();
+        painter.setClipRegion(FMendClip->ForLines);
+        painter.setWorldTransform(world);
+        painter.drawLine(a, b);
+        painter.resetTransform();
+        painter.setClipRegion(FMendClip->Damage);
+        painter.setWorldTransform(world);
+        return;
+    }
     painter.drawLine(a, b);
 }
 
@@ -815,7 +1042,7 @@ void TCanvasPainter::strokePath(QPainter& painter, const QPainterPath& path, flo
     const QPen pen = strokePen(FStroke);
     if (pen.style() == Qt::NoPen || path.isEmpty()) return;
     painter.setOpacity(opacity);
-    painter.strokePath(path, pen);
+    strokeWithPen(painter, path, pen);
 }
 
 void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, TPointF offset, float opacity) {
@@ -834,6 +1061,19 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
             FPolyline.push_back(q);
         }
         painter.setOpacity(opacity);
+        double x0 = FPolyline.front().x(), x1 = x0, y0 = FPolyline.front().y(), y1 = y0;
+        for (const QPointF& q : FPolyline) {
+            x0 = std::min(x0, q.x());
+            x1 = std::max(x1, q.x());
+            y0 = std::min(y0, q.y());
+            y1 = std::max(y1, q.y());
+        }
+        if (meetsCanvasEdge(painter, pen, QRectF(QPointF(x0, y0), QPointF(x1, y1)), false)) {
+            QPainterPath line(FPolyline.front());
+            for (size_t i = 1; i < FPolyline.size(); ++i) line.lineTo(FPolyline[i]);
+            strokeWithPen(painter, line, pen);
+            return;
+        }
         painter.setPen(pen);
         // Clipped to a small part of the canvas (a mended part of a kept
         // picture), a long outline is stroked only where it passes: the run
@@ -873,13 +1113,19 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
         return;
     }
     painter.setOpacity(opacity);
-    painter.strokePath(screenPath(outline, offset), pen);
+    strokeWithPen(painter, screenPath(outline, offset), pen);
 }
 
 void TCanvasPainter::strokeEllipse(QPainter& painter, const QRectF& rect, float opacity) {
     const QPen pen = strokePen(FStroke);
     if (pen.style() == Qt::NoPen) return;
     painter.setOpacity(opacity);
+    if (meetsCanvasEdge(painter, pen, rect, false)) {
+        QPainterPath ellipse;
+        ellipse.addEllipse(rect.normalized());
+        strokeWithPen(painter, ellipse, pen);
+        return;
+    }
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(rect.normalized());
@@ -889,6 +1135,12 @@ void TCanvasPainter::strokeRect(QPainter& painter, const QRectF& rect, float opa
     const QPen pen = strokePen(FStroke);
     if (pen.style() == Qt::NoPen) return;
     painter.setOpacity(opacity);
+    if (meetsCanvasEdge(painter, pen, rect, false)) {
+        QPainterPath box;
+        box.addRect(rect.normalized());
+        strokeWithPen(painter, box, pen);
+        return;
+    }
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect.normalized());
@@ -1115,49 +1367,59 @@ void TCanvasPainter::drawTextShape(QPainter& painter, TKV_Path& shape) {
     }
 }
 
-void TCanvasPainter::drawDotShape(QPainter& painter, TKV_Path& shape) {
+TCanvasPainter::TDotLook TCanvasPainter::dotLook(const TKV_Path& shape, const TCanvasStroke& styleStroke) const {
     const TCanvasPaintState& s = *FState;
+    TDotLook look;
     const QPointF S = toScreen(shape.FStartPt);
     const TEdgeDragPoints e = edgeDragPoints(shape);
-    const QPointF D(e.StScreen.X, e.StScreen.Y);
-    const QPointF displacement = D - S;
+    look.D = QPointF(e.StScreen.X, e.StScreen.Y);
+    const QPointF displacement = look.D - S;
+    look.Offset = s.View.FOffset + TPointF(float(displacement.x()), float(displacement.y()));
 
     const bool isHole = shape.FShapeType == ShapeTypes::StitchHole;
-    const bool patternSized = isHole && (s.ShowStitchPattern || shape.FAlwaysShowStitchSimulator) &&
-                              !s.SelectNextStitchingHoleMode;
-    const double r = dotRadiusPx(s.View.FScale.X, patternSized);
-    const float dotOpacity = patternSized ? 0.1f : 0.6f;
-    const QRectF dotRect(D.x() - r, D.y() - r, 2.0 * r, 2.0 * r);
+    look.PatternSized = isHole && (s.ShowStitchPattern || shape.FAlwaysShowStitchSimulator) &&
+                        !s.SelectNextStitchingHoleMode;
+    const double r = dotRadiusPx(s.View.FScale.X, look.PatternSized);
+    look.DotOpacity = look.PatternSized ? 0.1f : 0.6f;
+    look.DotRect = QRectF(look.D.x() - r, look.D.y() - r, 2.0 * r, 2.0 * r);
 
-    const bool printAsDot = s.IsPrinting && s.PrintStitchingHoleAsDot;
-    const bool batchable = !shape.FSelected && !shape.FTemp_OnPath && !printAsDot;
-    if (!batchable) flushHoleBatch(painter);
-    const TPointF offset = s.View.FOffset + TPointF(float(displacement.x()), float(displacement.y()));
+    look.PrintAsDot = s.IsPrinting && s.PrintStitchingHoleAsDot;
+    look.Batchable = !shape.FSelected && !shape.FTemp_OnPath && !look.PrintAsDot;
+    look.Stroke = styleStroke;
+    look.Pattern = !look.PrintAsDot && look.PatternSized && !shape.FSelected;
+    look.OutlineOpacity = getLayerOpacity(shape);
+    if (look.Pattern) {
+        look.Stroke.FillColor = 0xFF000000u;
+        look.Stroke.Color = 0xFFFFFFFFu;
+        look.Stroke.Dash = TStrokeDash::Solid;
+        look.Stroke.Thickness = patternOutlineWidth(shape.FWidth, s.View.FScale.X);
+        look.OutlineOpacity = 0.12f;
+    }
+    return look;
+}
 
-    if (printAsDot) {
+void TCanvasPainter::drawDotShape(QPainter& painter, TKV_Path& shape) {
+    const TCanvasPaintState& s = *FState;
+    const TDotLook look = dotLook(shape, FStroke);
+    const QPointF D = look.D;
+    if (!look.Batchable) flushHoleBatch(painter);
+
+    if (look.PrintAsDot) {
         const TPointF c = shape.FCenter;
         strokeEllipse(painter, QRectF(toScreen(c - TPointF(0.25f, 0.25f)), toScreen(c + TPointF(0.25f, 0.25f))),
                       1.0f);
-        fillEllipse(painter, dotRect, dotOpacity);
+        fillEllipse(painter, look.DotRect, look.DotOpacity);
     } else {
-        const bool pattern = patternSized && !shape.FSelected;
-        float outlineOpacity = getLayerOpacity(shape);
-        if (pattern) {
-            FStroke.FillColor = 0xFF000000u;
-            if (!batchable) fillPath(painter, screenPath(shape.FData, offset), 0.45f);
-            FStroke.Color = 0xFFFFFFFFu;
-            FStroke.Dash = TStrokeDash::Solid;
-            FStroke.Thickness = patternOutlineWidth(shape.FWidth, s.View.FScale.X);
-            outlineOpacity = 0.12f;
-        }
-        if (!batchable) {
-            strokePath(painter, screenPath(shape.FData, offset), outlineOpacity);
-            fillEllipse(painter, dotRect, dotOpacity);
+        FStroke = look.Stroke;
+        if (!look.Batchable) {
+            if (look.Pattern) fillPath(painter, screenPath(shape.FData, look.Offset), 0.45f);
+            strokePath(painter, screenPath(shape.FData, look.Offset), look.OutlineOpacity);
+            fillEllipse(painter, look.DotRect, look.DotOpacity);
         } else {
-            openHoleBatch(painter, outlineOpacity, dotOpacity);
-            if (pattern) FHoleShadows.push_back(screenPath(shape.FData, offset));
-            FHoleOutlines.push_back(screenPath(shape.FData, offset));
-            FHoleDots.push_back(dotRect);
+            openHoleBatch(painter, look.OutlineOpacity, look.DotOpacity);
+            if (look.Pattern) FHoleShadows.push_back(screenPath(shape.FData, look.Offset));
+            FHoleOutlines.push_back(screenPath(shape.FData, look.Offset));
+            FHoleDots.push_back(look.DotRect);
         }
     }
 
@@ -1229,6 +1491,11 @@ void TCanvasPainter::clearHoleBatch() {
     FHoleBatchFlushes = 0;
 }
 
+TCanvasPainter::THoleLook TCanvasPainter::openBatchLook() const {
+    return {FHoleBatchStroke,     FHoleBatchThickness,     FHoleBatchDash,
+            FHoleBatchFill,       FHoleBatchStrokeOpacity, FHoleBatchDotOpacity};
+}
+
 void TCanvasPainter::openHoleBatch(QPainter& painter, float strokeOpacity, float dotOpacity) {
     if (FHoleBatchValid &&
         (FHoleBatchStroke != FStroke.Color || FHoleBatchThickness != FStroke.Thickness ||
@@ -1272,16 +1539,17 @@ void TCanvasPainter::flushHoleBatch(QPainter& painter) {
                 // Hairlines are the exception: Qt strokes them in one go faster.
                 QPainterPath all;
                 for (const QPainterPath& outline : FHoleOutlines) all.addPath(outline);
-                painter.strokePath(all, pen);
+                strokeWithPen(painter, all, pen);
             } else {
-                for (const QPainterPath& outline : FHoleOutlines) painter.strokePath(outline, pen);
+                for (const QPainterPath& outline : FHoleOutlines) strokeWithPen(painter, outline, pen);
             }
         }
     }
     if (!FHoleDots.empty()) {
         painter.setOpacity(FHoleBatchDotOpacity);
         const QTransform device = painter.deviceTransform();
-        if (device.type() <= QTransform::TxScale && device.m11() > 0.0 && device.m11() == device.m22()) {
+        if (!FState->IsPrinting && paintsOnPixels(painter) && device.type() <= QTransform::TxScale &&
+            device.m11() > 0.0 && device.m11() == device.m22()) {
             // Thousands of equal dots: each is a copy of one small picture of
             // the dot, rendered once per quarter-pixel position.
             const double z = device.m11();
@@ -1365,6 +1633,7 @@ void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMod
     // and the outline's own box (not the shape's cached one, which a caller
     // may not have refreshed).
     quint64 fp = mixHash(quint64(mode), quint64(FStroke.Color));
+    fp = mixHash(fp, floatBits(opacity));
     fp = mixHash(fp, floatBits(FStroke.Thickness));
     fp = mixHash(fp, quint64(FStroke.Dash));
     fp = mixHash(fp, quint64(FStroke.FillColor));
@@ -1386,15 +1655,19 @@ void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMod
         maxY = std::max(maxY, p.Point.Y);
     }
 
-    // The box on the device, with room for the line width.
-    const double margin = (mode == TOutlineMode::Stroke ? std::max(1.0f, FStroke.Thickness) : 1.0f) * z / 2.0 + 2.0;
+    // The box on the device, with room for the line width and its mitred corners.
+    const double margin = mode == TOutlineMode::Stroke ? strokeReach(strokePen(FStroke), z) * z + 1.0 : z / 2.0 + 2.0;
     const QPointF a = device.map(toScreen({minX, minY}));
     const QPointF b = device.map(toScreen({maxX, maxY}));
     const double left = std::floor(std::min(a.x(), b.x()) - margin);
     const double top = std::floor(std::min(a.y(), b.y()) - margin);
     const double width = std::ceil(std::max(a.x(), b.x()) + margin) - left;
     const double height = std::ceil(std::max(a.y(), b.y()) + margin) - top;
-    if (!(width > 0.0 && height > 0.0 && width <= kMaxSpriteSide && height <= kMaxSpriteSide)) {
+    // A picture is moved with the view; one cut at the canvas's edge (see
+    // uSteadyStroke) would carry the cut along.
+    const bool cut = mode == TOutlineMode::Stroke &&
+                     meetsCanvasEdge(painter, strokePen(FStroke), QRectF(toScreen({minX, minY}), toScreen({maxX, maxY})), false);
+    if (!(width > 0.0 && height > 0.0 && width <= kMaxSpriteSide && height <= kMaxSpriteSide) || cut) {
         drawOutlineDirect(painter, shape.FData, mode, opacity);
         return;
     }
@@ -1423,7 +1696,9 @@ void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMod
             p.setRenderHints(painter.renderHints());
             // The same device coordinates as on the canvas, shifted by whole pixels.
             p.setTransform(QTransform(z, 0.0, 0.0, z, device.dx() - left, device.dy() - top));
-            drawOutlineDirect(p, shape.FData, mode, 1.0f);
+            // At its opacity: copied over the canvas it then blends exactly as
+            // the outline drawn straight onto it would.
+            drawOutlineDirect(p, shape.FData, mode, opacity);
         }
         image.setDevicePixelRatio(z);
         sprite.Image = std::move(image);
@@ -1434,7 +1709,7 @@ void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMod
         shift = QPointF();
     }
     sprite.LastFrame = FFrame;
-    painter.setOpacity(opacity);
+    painter.setOpacity(1.0);
     painter.drawImage(device.inverted().map(sprite.Origin + shift), sprite.Image);
 }
 
@@ -1444,7 +1719,8 @@ void TCanvasPainter::beginSpriteFrame(QPainter& painter) {
     const double z = painter.deviceTransform().m11();
     // While the zoom changes every picture would be drawn twice: draw directly.
     // Paper gets outlines, never pictures: a printer or PDF page keeps them sharp.
-    FSpritesEnabled = !FState->IsPrinting && scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
+    FSpritesEnabled =
+        !FState->IsPrinting && paintsOnPixels(painter) && scale.identicalTo(FSpriteScale) && z == FSpriteDeviceScale;
     if (!FSpritesEnabled) clearSprites();
     FSpriteScale = scale;
     FSpriteDeviceScale = z;
@@ -1470,19 +1746,22 @@ void TCanvasPainter::clearSprites() {
 // ---- The kept picture of the shapes -----------------------------------------------------------------
 
 std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
-    FKeptNow.clear();
     const TCanvasPaintState& s = *FState;
+    auto notKept = [this] {
+        FKeptNow.clear();
+        return std::nullopt;
+    };
     // Paper and shapes under the mouse are drawn anew every time, as are
     // those whose painters read window settings (see below).
-    if (s.IsPrinting || s.IsPrintPreviewing || s.ShapesFollowMouse) return std::nullopt;
+    if (s.IsPrinting || s.IsPrintPreviewing || s.ShapesFollowMouse || !paintsOnPixels(painter)) return notKept();
     const QTransform device = painter.deviceTransform();
     if (device.type() > QTransform::TxScale || !(device.m11() > 0.0) || device.m11() != device.m22() ||
         device.dx() < 0.0 || device.dy() < 0.0 || device.dx() != std::floor(device.dx()) ||
         device.dy() != std::floor(device.dy()))
-        return std::nullopt;
+        return notKept();
     const double pixels = (device.dx() + double(s.CanvasWidth) * device.m11()) *
                           (device.dy() + double(s.CanvasHeight) * device.m11());
-    if (!(s.CanvasWidth > 0.0f && s.CanvasHeight > 0.0f) || pixels > kMaxShapeLayerPixels) return std::nullopt;
+    if (!(s.CanvasWidth > 0.0f && s.CanvasHeight > 0.0f) || pixels > kMaxShapeLayerPixels) return notKept();
 
     auto bits = [](float f) { return floatBits(f); };
     auto point = [](TPointF p) { return (floatBits(p.X) << 32) | floatBits(p.Y); };
@@ -1527,6 +1806,9 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
     // The pass waits on memory (each shape and its outline are allocations
     // of their own): the shapes a few steps ahead are fetched meanwhile.
     const size_t count = FPaintOrder.size();
+    // The entries of an earlier frame are reused as they are: every field
+    // past the fingerprints is set where the picture is drawn or mended
+    // before it is read.
     FKeptNow.resize(count);
     for (size_t k = 0; k < count; ++k) {
         if (k + kFetchShapeAhead < count) {
@@ -1548,8 +1830,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
         const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
         if ((leatherFilled || offsetTicks) && shape->inRange(topLeft, bottomRight, true) &&
             isShapeShown(p, lineStyleOf(p))) {
-            FKeptNow.clear();
-            return std::nullopt;
+            return notKept();
         }
         // Where it is: its parameters and outline, in two independent lanes
         // (the hash of one shape is not one long chain).

@@ -22,7 +22,9 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -190,6 +192,11 @@ public:
     // or zoom costs no more than before, and mended where only a few shapes
     // or markers changed. Never while printing, with a closed free path on
     // show, while shapes follow the mouse, or on a rotated or uneven device.
+    // A mended or copied picture shows what the frame drawn whole shows:
+    // every shape reaching into the mended place is drawn again in order,
+    // hole batches end where they would on the whole frame, and strokes are
+    // the same on the window, in the picture and under the mend's clip
+    // (uSteadyStroke).
     void paintShapes(QPainter& painter);
     // Drawing of the caller's under the shapes (background, grid, pages) or
     // over them (markers). With a key (a fingerprint of all that decides its
@@ -277,6 +284,8 @@ public:
     float getLayerOpacity(const TKV_Path& shape) const;
     // Sets FStroke for drawing the shape (on screen or on paper).
     void applyShapeStrokeStyle(const TKV_Path& shape);
+    // The stroke applyShapeStrokeStyle sets.
+    TCanvasStroke shapeStroke(const TKV_Path& shape) const;
     // Some not-for-print style has the shape's colour, thickness and dash.
     bool matchesNotForPrintPalette(const TKV_Path& shape) const;
 
@@ -297,6 +306,29 @@ public:
     TCanvasStroke FStroke;
 
 private:
+    // How a dot or hole is drawn over the stroke its style gives: where, how
+    // large its centre dot, in which stroke and opacities, and whether it
+    // joins the hole batch.
+    struct TDotLook {
+        QPointF D;                  // its start on the canvas, any drag applied
+        TPointF Offset;             // where its outline is drawn: the view's offset plus the drag
+        QRectF DotRect;
+        float DotOpacity = 0.6f;
+        float OutlineOpacity = 1.0f;
+        bool PatternSized = false;
+        bool Pattern = false;       // drawn as stitch pattern (shadowed, white outline)
+        bool PrintAsDot = false;
+        bool Batchable = false;
+        TCanvasStroke Stroke;
+    };
+    TDotLook dotLook(const TKV_Path& shape, const TCanvasStroke& styleStroke) const;
+    // The canvas whose pixels the strokes keep the same on every device
+    // (see uSteadyStroke); none on paper.
+    QRectF steadyCanvas() const;
+    // Whether Qt may stroke a figure within `box` differently on devices of
+    // other extents (`line`: a single straight segment).
+    bool meetsCanvasEdge(const QPainter& painter, const QPen& pen, const QRectF& box, bool line) const;
+    void strokeWithPen(QPainter& painter, const QPainterPath& path, const QPen& pen);
     TEdgeDragPoints edgeDragPoints(const TKV_Path& shape) const;
     bool handlesShown(const TKV_Path& shape, bool testGroup) const;
     // Opens a batch with the current stroke and fill and these opacities,
@@ -371,6 +403,20 @@ private:
     bool FSpritesEnabled = false;
     TPointF FSpriteScale{0.0f, 0.0f};
     double FSpriteDeviceScale = 0.0;
+    // The look that decides which holes share a batch.
+    struct THoleLook {
+        TAlphaColor Stroke = 0;
+        float Thickness = 0.0f;
+        TStrokeDash Dash = TStrokeDash::Solid;
+        TAlphaColor Fill = 0;
+        float StrokeOpacity = 1.0f;
+        float DotOpacity = 1.0f;
+        bool operator==(const THoleLook&) const = default;
+    };
+    THoleLook openBatchLook() const;
+    // How a shape takes part in the hole batch: not at all, drawn at once
+    // (ending the batch before it), or batched with the dots of its look.
+    enum class TBatchRole : std::uint8_t { None, Alone, Batched };
     // The kept picture of the shapes: transparent, in device pixels from the
     // device's origin, with the stroke the painters left behind.
     // A shape of the kept picture: its fingerprint and, once drawn into the
@@ -384,7 +430,24 @@ private:
         bool Drawn = false;
         std::uint64_t OutlineStamp = 0;  // the outline's content stamp, and the hash of its points
         quint64 OutlineHash = 0;
+        // A batched dot is drawn when its batch ends, above the shapes drawn
+        // since: the look of its batch, the device pixels it covers, and
+        // the index of the shape that ends its batch (the list's size: the end).
+        TBatchRole Batch = TBatchRole::None;
+        THoleLook Look;
+        QRect Ink;
+        size_t BatchEnd = 0;
     };
+    // The role of a shape that showed (or not) in the hole batch.
+    void recordBatchRole(TKeptShape& kept, const TKV_Path& shape, const QTransform& device) const;
+    // Where each batched dot's batch ends, as the painting of the whole list ends it.
+    static void planHoleBatches(std::vector<TKeptShape>& list);
+    // Damages the batched dots whose batch ends elsewhere than when the
+    // picture was drawn, where that brings them above or below a shape that
+    // was not redrawn for its own change; false when there are too many.
+    bool damageMovedBatches(const std::vector<TKeptShape>& before, const std::vector<TKeptShape>& now,
+                            const std::vector<size_t>& beforeOf, size_t head, size_t tail,
+                            const std::function<bool(const QRect&)>& damaged) const;
     struct TShapeLayer {
         QImage Image;             // transparent, or opaque with an underlay in it
         quint64 Key = 0;          // of the picture in Image
@@ -405,6 +468,13 @@ private:
         std::vector<TKeptItem> OverItems;
     };
     TShapeLayer FLayer;
+    // While a picture is mended: the damage it is drawn in, and the same with
+    // the picture's corners for the wide straight lines (see mendShapeLayer).
+    struct TMendClip {
+        QRegion Damage;
+        QRegion ForLines;
+    };
+    const TMendClip* FMendClip = nullptr;
     quint64 FStateKeyNow = 0;
     std::vector<TKeptShape> FKeptNow;
     // Reused between shapes so the per-frame work allocates little.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -87,6 +88,11 @@ void drawLabelText(QPainter& painter, TRulerLabelCache& cache, TPointF position,
 }
 
 // ---- Rulers ---------------------------------------------------------------------------
+
+double rulerLabelCentre(double tick, double labelWidth, double rulerLength) {
+    if (!(labelWidth < rulerLength)) return tick;
+    return std::clamp(tick, labelWidth / 2.0, rulerLength - labelWidth / 2.0);
+}
 
 QString rulerTickLabel(double value, int counter, TUnitMode unitMode, const TLengthFormatSettings& settings) {
     TLengthFormatSettings s = settings;
@@ -185,27 +191,33 @@ void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInp
 
         const QString label = rulerTickLabel(v - origin, c, in.Grid.UnitMode, lf);
         const double width = label.isEmpty() ? 0.0 : fm.horizontalAdvance(label);
+        // Labels are centred on their ticks, but never cut at the ruler's
+        // ends: a "-4" half off the edge would read "4".
+        const double centre = rulerLabelCentre(pos, width, horizontal ? in.Width : in.Height);
         // Labels of full-height ticks are always written; any other label
         // keeps 5 px clear of the previous label and of the next full-height one.
-        // Labels are centred on their ticks: the gaps are measured between
-        // their actual ends, so labels of different widths never touch.
-        const bool roomBefore = (pos - width / 2.0) - (p + q / 2.0) > 5.0;
+        // The gaps are measured between the labels' actual ends, so labels of
+        // different widths never touch.
+        const bool roomBefore = (centre - width / 2.0) - (p + q / 2.0) > 5.0;
         bool roomAfter = true;
         if (c != 0 && roomBefore && !label.isEmpty()) {
             const double major = v + (large - c) * step;
             const double nextMajor = horizontal ? along({float(major), TL.Y}) : along({TL.X, float(major)});
             const QString majorLabel = rulerTickLabel(major - origin, 0, in.Grid.UnitMode, lf);
             const double majorHalf = majorLabel.isEmpty() ? 0.0 : fm.horizontalAdvance(majorLabel) / 2.0;
-            roomAfter = (nextMajor - majorHalf) - (pos + width / 2.0) > 5.0;
+            roomAfter = (nextMajor - majorHalf) - (centre + width / 2.0) > 5.0;
         }
-        if (!label.isEmpty() && (c == 0 || (roomBefore && roomAfter))) {
+        // A tick beyond either end of the ruler writes no label (one moved
+        // inwards would cover the first label on the ruler).
+        const bool onRuler = pos >= 0.0 && pos <= (horizontal ? in.Width : in.Height);
+        if (!label.isEmpty() && onRuler && (c == 0 || (roomBefore && roomAfter))) {
             q = width;
             painter.setPen(ink);
             // The tick's canvas point: (x, 0) or (0, y) up to the rounding of TL.
-            const TPointF at = horizontal ? TPointF(float(pos), TL.Y * view.FScale.Y + view.FOffset.Y)
-                                          : TPointF(TL.X * view.FScale.X + view.FOffset.X, float(pos));
+            const TPointF at = horizontal ? TPointF(float(centre), TL.Y * view.FScale.Y + view.FOffset.Y)
+                                          : TPointF(TL.X * view.FScale.X + view.FOffset.X, float(centre));
             drawLabelText(painter, cache, at, label, kRulerFontSize, true, 1.0f, !horizontal);
-            p = pos;
+            p = centre;
         }
         if (++c >= large) c = 0;
     }
@@ -226,7 +238,7 @@ void drawScaleBar(QPainter& painter, const TCanvasView& view, float canvasWidth,
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor ink = QColor::fromRgba(scaleStyle.getColor());
     painter.setOpacity(0.5);
-    painter.fillRect(QRectF(QPointF(bar.X0 - 3.0, 3.0), QPointF(bar.X0 + bar.Length + 3.0, 27.0)),
+    painter.fillRect(QRectF(QPointF(bar.X0 - 3.0, 3.0), QPointF(bar.X0 + bar.Length + 3.0, double(kScaleBarBottom))),
                      settings.BlackBackground ? QColor(0, 0, 0) : QColor(255, 255, 255));
     painter.setOpacity(1.0);
     const QPen pen = strokePen(scaleStyle.getColor(), scaleStyle.FThickness, scaleStyle.FDash);

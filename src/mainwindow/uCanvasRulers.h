@@ -64,12 +64,21 @@ struct TRulerPaintInput {
 // Paints one ruler (and chooses the grid step as the grid does).
 void paintRuler(QPainter& painter, TRulerLabelCache& cache, const TRulerPaintInput& input, TGridTickState& tick);
 
+// Where the label of a tick on the ruler is centred along it: on its tick,
+// moved inwards so far that the whole label stays on the ruler (a "-4" half
+// off the left end would read "4"); a label longer than the ruler stays on its
+// tick. Ticks beyond the ruler's ends get no label.
+double rulerLabelCentre(double tick, double labelWidth, double rulerLength);
+
 // The label of a ruler tick at distance `value` mm from the origin, or empty
 // when that tick gets none: millimetres with one decimal, whole values only;
 // inches as fractions, on multiples of SmallTickInterval only.
 QString rulerTickLabel(double value, int counter, TUnitMode unitMode, const TLengthFormatSettings& settings);
 
 // The scale bar: grid steps of the current unit in style 38 over a
-// half-transparent box, with its length written under it.
+// half-transparent box, with its length written under it. The box reaches
+// down to kScaleBarBottom px; what else sits in the canvas's top-right corner
+// stands below it.
+inline constexpr int kScaleBarBottom = 27;
 void drawScaleBar(QPainter& painter, const TCanvasView& view, float canvasWidth, float gridTick,
                   const TGridSettings& settings, const TDrawPallet& scaleStyle);

@@ -4,6 +4,9 @@
 // and warning bookkeeping). The window inherits both structs.
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "geometry/uDrawingChecks.h"
 #include "mainwindow/uCanvasGrid.h"
 #include "mainwindow/uCanvasOverlays.h"
@@ -43,6 +46,11 @@ struct TCanvasViewState {
 struct TCanvasPaintCache {
     float FGestureLastZoomDistance = 0.0f;
     TPointF FGesturePrevLocation{0.0f, 0.0f};
+    // The canvas's size before its last resize (0 × 0 before the first).
+    TPointF FCanvasSize{0.0f, 0.0f};
+    // The view the last fit to the drawing made; while the view is still
+    // that one, a new canvas size fits the drawing again.
+    std::optional<std::pair<TPointF, TPointF>> FFittedView;
     TPointF FPrevScale{0.0f, 0.0f};
     float FGridTick = 1.0f;
     // The drawing-check markers' pulse and the warning under the mouse.

@@ -3,6 +3,7 @@
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -82,7 +83,9 @@ TCanvasView fitViewToDrawing(const std::optional<TRectF>& drawingBox, float canv
         !(canvasWidth > 0.0f) || !(canvasHeight > 0.0f))
         return view;
     double s = std::min(double(canvasWidth) / w, double(canvasHeight) / h);
-    s = static_cast<double>(rounding::roundTiesToEven((s + 0.05) * 10.0)) / 10.0;
+    // Down to a tenth: a scale rounded up would push the far side of the
+    // drawing off the canvas, under whatever stands beside it.
+    s = std::floor(s * 10.0 + 1e-9) / 10.0;
     // Only a drawing of some 10^17 mm rounds to 0, which every division by
     // the scale would turn into infinities: the smallest zoom step instead.
     s = std::max(s, double(kMinViewScale));
@@ -95,8 +98,14 @@ TCanvasView fitViewToDrawing(const std::optional<TRectF>& drawingBox, float canv
     if (farthest * s > kLargestOffset) s = std::max(std::floor(kLargestOffset / farthest * 10.0) / 10.0, 0.1);
     const float scale = static_cast<float>(s);
     view.FScale = {scale, scale};
-    view.FOffset = {static_cast<float>(wholePixels(-left * double(scale)) - 5.0),
-                    static_cast<float>(wholePixels(-top * double(scale)) - 5.0)};
+    const double fs = double(scale);
+    if (w * fs <= double(canvasWidth) + 0.5 && h * fs <= double(canvasHeight) + 0.5) {
+        // Centred: the margins left and right are equal, and so are those above and below.
+        view.FOffset = {static_cast<float>(wholePixels(double(canvasWidth) / 2.0 - (left + w / 2.0) * fs)),
+                        static_cast<float>(wholePixels(double(canvasHeight) / 2.0 - (top + h / 2.0) * fs))};
+    } else {
+        view.FOffset = {static_cast<float>(wholePixels(-left * fs)), static_cast<float>(wholePixels(-top * fs))};
+    }
     return view;
 }
 
@@ -157,4 +166,14 @@ TScaleBarLayout layoutScaleBar(const TCanvasView& view, float canvasWidth, float
     bar.X0 = canvasWidth - length - 10.0f;
     bar.LengthMm = gridTick * n;
     return bar;
+}
+
+TPointF panToKeepDrawingInView(const TRectF& aDrawing, TPointF aOldSize, TPointF aNewSize) {
+    const auto along = [](float nearSide, float farSide, float oldSize, float newSize) {
+        if (!(nearSide >= 0.0f && farSide <= oldSize) || farSide <= newSize) return 0.0f;
+        // Back by what sticks out, but not so far that the near side leaves the canvas.
+        return -std::min(farSide - newSize, nearSide);
+    };
+    return {along(aDrawing.Left, aDrawing.Right, aOldSize.X, aNewSize.X),
+            along(aDrawing.Top, aDrawing.Bottom, aOldSize.Y, aNewSize.Y)};
 }

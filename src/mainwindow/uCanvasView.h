@@ -63,11 +63,20 @@ double wheelZoomFactor(double delta);
 // under `cursor` (canvas pixels) where it was.
 void zoomViewAbout(TCanvasView& view, float newScale, TPointF cursor);
 
+// How far to pan (canvas pixels) when the canvas changes from aOldSize to
+// aNewSize (a side panel comes or goes, the window is resized) so that a
+// drawing that lay wholly on the canvas (aDrawing, canvas pixels) stays
+// there: the least move that keeps its far side on the smaller canvas without
+// pushing its near side off. (0, 0) when the drawing was not wholly visible
+// before, or still is.
+TPointF panToKeepDrawingInView(const TRectF& aDrawing, TPointF aOldSize, TPointF aNewSize);
+
 // The view that fits the drawing box into a canvas of w × h pixels: the box
 // grown by 5 mm on every side, each side at least 10 mm; the scale the smaller
-// of the two ratios, raised to the next tenth (Round((s + 0.05) × 10) / 10,
-// halves to even); the offset the box's top-left at (-5, -5) px, rounded to
-// whole pixels. Without a box (an empty drawing), with a box whose corners are
+// of the two ratios, lowered to a tenth so that the grown box lies wholly on
+// the canvas; the box centred on the canvas (even margins left and right, top
+// and bottom), the offset rounded to whole pixels. A box that does not fit
+// even so (at the smallest scale) has its top-left at the canvas's. Without a box (an empty drawing), with a box whose corners are
 // not finite numbers, or with a canvas without a size: scale 10 and offset
 // (0, 0). The scale is not clamped to the zoom limits, but never falls below
 // kMinViewScale (a drawing too large to fit at any scale) nor rises so far

@@ -29,6 +29,8 @@ bool needsLicenseAgreement(const TKV_Options& aOptions) {
 
 TDocumentsView readMeView(const QString& aLangID) {
     TDocumentsView v;
+    v.OkKey = QStringLiteral("btnLS_Close");
+    v.CancelKey = QStringLiteral("btnCancel");
     if (isJapanese(aLangID)) {
         v.Caption = QStringLiteral("リリースノート");
         v.PageName = QStringLiteral("tabReadMe_ja");
@@ -46,6 +48,10 @@ TDocumentsView readMeView(const QString& aLangID) {
 TDocumentsView licenseView(const QString& aLangID, bool aNeedAgreement) {
     TDocumentsView v;
     v.CancelEnabled = aNeedAgreement;
+    if (!aNeedAgreement) {
+        v.OkKey = QStringLiteral("btnLS_Close");
+        v.CancelKey = QStringLiteral("btnCancel");
+    }
     if (isJapanese(aLangID)) {
         v.Caption = QStringLiteral("ライセンス同意書");
         v.PageName = QStringLiteral("tabLicense_ja");
@@ -63,6 +69,8 @@ TDocumentsView licenseView(const QString& aLangID, bool aNeedAgreement) {
 TDocumentsView donationView(const QString& aLangID) {
     TDocumentsView v;
     v.PageName = QStringLiteral("tabDonation");
+    v.OkKey = QStringLiteral("btnLS_Close");
+    v.CancelKey = QStringLiteral("btnCancel");
     if (isJapanese(aLangID)) {
         v.Caption = QStringLiteral("寄付について");
         v.OkText = QStringLiteral("閉じる");

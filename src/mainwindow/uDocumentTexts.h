@@ -26,6 +26,9 @@ struct TDocumentsView {
     QString PageName;        // tabReadMe_ja, tabReadMe_en, tabLicense_ja, tabLicense_en, tabDonation
     QString OkText;
     QString CancelText;
+    // Keys of the buttons' texts in the interface language; none for the agreement's own words.
+    QString OkKey;
+    QString CancelKey;
     bool CancelEnabled = false;
     bool GiftOffered = false;  // the support page's gift-card panel (Japanese only)
 };

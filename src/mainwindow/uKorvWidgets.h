@@ -17,6 +17,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class TElidedLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -226,6 +227,9 @@ struct TKorvWidgets {
     // ---- Right-hand side: side bar, background, palette, layers -------------
     QTabWidget* tabRight = nullptr;
     QFrame* pnlRight2 = nullptr;
+    // The side bar's controls scroll inside it when the window is too short for them.
+    QScrollArea* sbxSideBar = nullptr;
+    QWidget* pnlSideBarContent = nullptr;
     QCheckBox* chkPinSideBar = nullptr;
     QCheckBox* chkFillOn = nullptr;
     QCheckBox* chkSimulatorOn = nullptr;
@@ -254,6 +258,7 @@ struct TKorvWidgets {
     QComboBox* cmbLeatherShop = nullptr;
     QComboBox* cmbLeatherBrand = nullptr;
     QListWidget* lbLeatherItems = nullptr;
+    QLabel* lblLeatherCatalogEmpty = nullptr;
     QMenu* pmLeatherItems = nullptr;
     QAction* miLeather_MoveUp = nullptr;
     QAction* miLeather_MoveDown = nullptr;
@@ -268,6 +273,8 @@ struct TKorvWidgets {
     // ---- Status bar -----------------------------------------------------------
     QStatusBar* StatusBar1 = nullptr;
     QLabel* lblStatus = nullptr;
+    // The chosen tool's hint of what to click next (showToolHint).
+    TElidedLabel* lblToolHint = nullptr;
     QLabel* lblID = nullptr;
     QLabel* lblRange = nullptr;
     QLabel* lblLength = nullptr;

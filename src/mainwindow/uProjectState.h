@@ -30,6 +30,9 @@ struct TProjectState {
     std::unique_ptr<TShapeList> PathList;
     std::unique_ptr<TIntersections> FIntersections;
     QString FFilename;
+    // A project file the last load read only in part (records left out): no
+    // save writes over it without the user's word; Save goes to Save As.
+    QString FProtectedProjectFile;
     // The trace images of the document, saved and loaded with it.
     TBackdropList FBackdrops;
     // Backdrop records of the loaded project that gave no trace image (picture

@@ -10,13 +10,13 @@ namespace {
 // A message names at most this many left-out parts; the rest are counted.
 constexpr int kMaxListedParts = 8;
 
+} // namespace
+
 QString listedParts(const QStringList& parts) {
     QStringList shown = parts.mid(0, kMaxListedParts);
     if (parts.size() > kMaxListedParts) shown << QStringLiteral("… (+%1)").arg(parts.size() - kMaxListedParts);
     return shown.join(QStringLiteral("; "));
 }
-
-} // namespace
 
 TUserFileReport reportUnreadableFile(const QString& fileName, const QString& reason) {
     TUserFileReport report;

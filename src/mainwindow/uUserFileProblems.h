@@ -36,6 +36,9 @@ TUserFileReport reportUnreadableFile(const QString& fileName, const QString& rea
 // of the same bytes is enough). No parts, no report.
 TUserFileReport reportPartlyReadFile(const QString& fileName, const QStringList& skipped, bool settings = false);
 
+// Parts left out, for a message: the first eight, then how many more.
+QString listedParts(const QStringList& parts);
+
 // The message for a report (empty for a file that was read as it stands).
 QString userFileProblemText(const TUserFileReport& report, const TMultiLang& texts, const QString& langId);
 // The message for a file that could not be saved, with the system's reason.

@@ -20,6 +20,7 @@
 
 class QObject;
 class TNumberBox;
+class TQtStandardTexts;
 
 // The options, the text table and the interface language.
 struct TInterfaceSettings {
@@ -38,6 +39,8 @@ struct TInterfaceRunState {
     QHash<QObject*, QString> FMmInchDict;
     // Problems with per-user files met while the window was being built.
     std::vector<TUserFileReport> FPendingUserFileProblems;
+    // Qt's standard button words in the interface language (owned by the window).
+    TQtStandardTexts* FQtTexts = nullptr;
 };
 
 // The palette and the style of new shapes.

@@ -29,6 +29,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,14 @@ enum class TShapeFields {
     // The same without the selection flag.
     CopyButSelection,
 };
+
+// Ids a file may hold beyond the integer range (another program's numbering)
+// are read as 64-bit numbers and folded into the range from kFoldedReadIdBase
+// up, which a load renumbers (it lies above the largest id a read keeps), so
+// equal ids stay equal and a stitch link still names its hole. Ids below the
+// range become -1 (none).
+inline constexpr int kFoldedReadIdBase = 1500000000;
+int foldReadId(std::int64_t id);
 
 class TKV_Path {
 public:

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -272,10 +273,27 @@ bool TKV_Path::sameAs(const TKV_Path& o, TShapeFields aFields) const {
 
 // ---- Reading -------------------------------------------------------------------------
 
+int foldReadId(std::int64_t id) {
+    constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+    if (id >= std::numeric_limits<std::int32_t>::min() && id <= kIntMax) return static_cast<int>(id);
+    if (id < 0) return -1;
+    return kFoldedReadIdBase + static_cast<int>((id - kIntMax - 1) % (kIntMax - kFoldedReadIdBase + 1));
+}
+
+namespace {
+
+// An id key of a record, folded when it lies beyond the integer range.
+void readIdIfPresent(const TJson& jo, std::string_view key, int& field) {
+    std::int64_t wide = 0;
+    if (jsonio::readIfPresent(jo, key, wide)) field = foldReadId(wide);
+}
+
+} // namespace
+
 void TKV_Path::loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr) {
     using namespace jsonio;
 
-    FID = readInt(jo, "id");
+    FID = foldReadId(readInt64(jo, "id"));
     FShapeType = sharedShapeType(QString::fromStdString(readText(jo, "type")));
     FStartPt = readPoint(jo, "sp");
     FEndPt = readPoint(jo, "ep");
@@ -326,21 +344,21 @@ void TKV_Path::loadJson(const TJson& jo, std::shared_ptr<TPrickingIron> pr) {
     readTextIfPresent(jo, "ff", FFontFamily);
     readIfPresent(jo, "guid", FGUID);
     readTextIfPresent(jo, "nm", FName);
-    readIfPresent(jo, "gid", FGroupID);
+    readIdIfPresent(jo, "gid", FGroupID);
     readIfPresent(jo, "dim", FIsDimensionLine);
     readIfPresent(jo, "fang", FIsFreeAngle);
     readIfPresent(jo, "arst", FShowArrowSt);
     readIfPresent(jo, "ared", FShowArrowEd);
     readPointIfPresent(jo, "StcIn", FStitchIn);
     readPointIfPresent(jo, "StcOut", FStitchOut);
-    readIfPresent(jo, "PrevStId", FPrevStitchID);
-    readIfPresent(jo, "NextStId", FNextStitchID);
-    readIfPresent(jo, "manid", FMandalaID);
+    readIdIfPresent(jo, "PrevStId", FPrevStitchID);
+    readIdIfPresent(jo, "NextStId", FNextStitchID);
+    readIdIfPresent(jo, "manid", FMandalaID);
     readIfPresent(jo, "msecid", FMandalaSectionID);
     readPointIfPresent(jo, "mdrctr", FMandalaCenter);
     readIfPresent(jo, "nummndl", FNumMandalaSections);
     readIfPresent(jo, "mdrrtt", FMandalaRotation);
-    readIfPresent(jo, "layer", FLayerID);
+    readIdIfPresent(jo, "layer", FLayerID);
     readIfPresent(jo, "plidx", FPalletIndex);
 
     FCatalogGUID = readOptionalGUID(jo, "ctlg").value_or(TGUID::empty());

@@ -1,10 +1,19 @@
-// Offset (parallel) curves of cubic Beziers, approximated by one cubic: the
-// offset tools use it for Bezier shapes alone and inside chains. Single
-// precision throughout. Pure and stateless.
+// Offset (parallel) curves of cubic Beziers. One cubic fitted through four
+// offset points (single precision) serves where only the side matters; the
+// offset tools, which draw stitch lines that must keep their margin, use the
+// offset to a tolerance: as many cubics as it takes. Also the curve to a
+// stated accuracy that the hole walks need: sub-curves, the nearest point and
+// a polyline within a given deviation. Pure and stateless.
 #pragma once
 
 #include "model/uBezierArcLength.h"
 #include "platform/TPointF.h"
+
+#include <vector>
+
+// How far a curve's offset may stray from the curve moved sideways: a stitch
+// margin holds to this wherever the program offsets a curve (mm).
+inline constexpr double kCurveOffsetToleranceMm = 0.01;
 
 // A cubic approximating curve moved sideways by the signed offset: a positive
 // offset moves to the side the direction of travel turns to by -90 degrees
@@ -21,3 +30,32 @@ TPointF BezierDerivativeAt(const TBezier& curve, float t);
 // B(t) moved by offset along the unit normal (B'.y, -B'.x) / |B'|; B(t) itself
 // where |B'(t)| is below 1e-9.
 TPointF BezierOffsetPointAt(const TBezier& curve, float t, float offset);
+
+// ---- To a stated accuracy (double precision inside) ----------------------------
+
+// The offset of the curve by the signed offset (the side as OffsetCubicBezier),
+// within aTolerance of the true offset curve: the curve is cut in halves until
+// a cubic fitted to each piece's offset stays within the tolerance at every
+// one of its sample points (its points lie that close to the given distance
+// from the curve). Consecutive cubics meet end to start; the first starts at
+// the offset point of t = 0, the last ends at that of t = 1. Where the offset
+// is larger than the radius of curvature the true offset has a cusp; there the
+// halving stops at 128 pieces. Cost: a few dozen point-to-curve distances per
+// piece; a curve of moderate bend takes one to eight pieces.
+std::vector<TBezier> OffsetCubicBezierWithin(const TBezier& curve, float offset,
+                                             double aTolerance = kCurveOffsetToleranceMm);
+
+// The part of the curve from t0 to t1, as a cubic of its own (reversed when t1 < t0).
+TBezier BezierSubCurve(const TBezier& curve, double t0, double t1);
+
+// The parameter of the curve point nearest to p (the first of equally near
+// ones), to about 1e-9. Cost: 65 samples and a few Newton steps.
+double NearestBezierParameter(const TBezier& curve, TPointF p);
+
+// Points along the curve from t0 to t1 (t1 < t0 walks it backwards), at even
+// parameter steps few enough to stay cheap and many enough that every chord
+// lies within aMaxDeviation of the curve (from the bound 3/4 x the largest
+// second difference of the control points). The point at t0 is appended only
+// when withFirst; the point at t1 always. Cost: O(n) in the points made.
+void FlattenBezierWithin(const TBezier& curve, double t0, double t1, double aMaxDeviation,
+                         std::vector<TPointF>& out, bool withFirst = true);

@@ -1,11 +1,13 @@
 #include "platform/SafeFileWrite.h"
 
+#include "platform/LockFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -51,12 +53,10 @@ bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QS
         if (errorText) *errorText = reason;
         return false;
     };
-    QLockFile lock(fileName + QStringLiteral(".lock"));
-    // A copy that died while holding the lock must not block every later save;
-    // no honest write takes anywhere near this long.
-    lock.setStaleLockTime(30000);
-    if (!lock.tryLock(lockWaitMs))
-        return fail(QStringLiteral("another running copy holds the lock on %1").arg(fileName));
+    // A lock no live process holds (a copy that crashed, or was killed while
+    // making it) is stale at once: it never blocks a save.
+    const TLockAttempt lock = takeLockFile(fileName + QStringLiteral(".lock"), lockWaitMs);
+    if (!lock && !lock.Refused) return fail(lock.Reason);
 
     std::optional<QByteArray> onDisk;
     QFile current(fileName);
@@ -73,7 +73,38 @@ bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QS
         return fail(QString::fromStdString(e.what()));
     }
     if (!merged || (onDisk && *merged == *onDisk)) return true;
-    return writeFileReplacing(fileName, *merged, errorText);
+    // The folder refuses the lock, so it refuses the file too: the reason is the
+    // system's, and the change goes where it can still be written.
+    QString writeError;
+    if (!lock.Refused && writeFileReplacing(fileName, *merged, &writeError)) return true;
+    return fail(withRescuedCopy(fileName, *merged, lock.Refused ? lock.Reason : writeError));
+}
+
+namespace {
+
+// One private folder per run for the changes the data folder refused:
+// "korvel-unsaved-XXXXXX" in the system's temporary folder, made on first use.
+QString rescueFolder() {
+    static const QString folder = [] {
+        QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("korvel-unsaved-XXXXXX")));
+        if (!dir.isValid()) return QString();
+        dir.setAutoRemove(false);
+        return dir.path();
+    }();
+    return folder;
+}
+
+} // namespace
+
+QString withRescuedCopy(const QString& fileName, const QByteArray& bytes, const QString& reason) {
+    const QString folder = rescueFolder();
+    if (folder.isEmpty()) return reason;
+    const QString copy = QDir(folder).filePath(QFileInfo(fileName).fileName());
+    if (!writeFileReplacing(copy, bytes)) return reason;
+    return QStringLiteral("%1 (%2). The changes were written to %3 instead; copy that file there once %4 can be "
+                          "written")
+        .arg(reason, QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(copy),
+             QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()));
 }
 
 namespace {

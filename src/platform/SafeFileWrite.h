@@ -34,8 +34,18 @@ inline void writeFileReplacingOrThrow(const QString& fileName, const QByteArray&
 // writeFileReplacing. False, with the reason, when the lock could not be taken
 // within lockWaitMs, the merge refused or the write failed.
 using TSharedFileMerge = std::function<std::optional<QByteArray>(const std::optional<QByteArray>& onDisk)>;
+// A lock left by a copy that is no longer running is removed at once. When the
+// folder refuses the lock or the file (no write permission, a read-only file
+// system), the reason is the system's and the merged bytes are written to a
+// private folder of this run in the system's temporary folder instead; the
+// reason then says where (withRescuedCopy), and the result is still false.
 bool updateSharedFile(const QString& fileName, const TSharedFileMerge& merge, QString* errorText = nullptr,
                       int lockWaitMs = 5000);
+
+// Writes bytes meant for fileName to this run's folder for refused changes and
+// returns the reason followed by where they went (the reason alone when they
+// could not be written there either).
+QString withRescuedCopy(const QString& fileName, const QByteArray& bytes, const QString& reason);
 
 // Moves a file the program could not read out of the way of a later save:
 // renamed beside itself to "<name>.<yyyyMMdd-hhmmss>.bak" (a counter is added

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -37,6 +38,12 @@ DPoint bezierPoint(const DPoint& p0, const DPoint& p1, const DPoint& p2, const D
 // Sine and cosine of an angle in degrees, exact at multiples of 90 degrees so
 // quarter points of arcs land exactly on the axes.
 void sinCosDegrees(double degrees, double& s, double& c) {
+    // No angle at all (never converted to a whole number below): no turn.
+    if (!std::isfinite(degrees)) {
+        s = 0.0;
+        c = 1.0;
+        return;
+    }
     const double quadrant = std::nearbyint(degrees / 90.0);
     const double rest = (degrees - quadrant * 90.0) * (kPi / 180.0);
     const double sr = std::sin(rest);
@@ -404,11 +411,15 @@ private:
         const double hy = (start.Y - end.Y) / 2.0;
         const double x1 = cosPhi * hx + sinPhi * hy;
         const double y1 = -sinPhi * hx + cosPhi * hy;
-        const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-        if (lambda > 1.0) {  // radii too small to reach: scale them up
-            const double s = std::sqrt(lambda);
-            rx *= s;
-            ry *= s;
+        // Radii too small to reach the end are scaled up by sqrt(lambda),
+        // lambda = (x1/rx)^2 + (y1/ry)^2. Written with hypot and the ratio of
+        // the radii so that tiny radii (1e-300) neither overflow the squares
+        // nor end as infinity times zero.
+        if (std::hypot(x1 / rx, y1 / ry) > 1.0) {
+            const double scaledRx = std::hypot(x1, y1 * (rx / ry));
+            const double scaledRy = std::hypot(x1 * (ry / rx), y1);
+            rx = scaledRx;
+            ry = scaledRy;
         }
         const double rx2 = rx * rx, ry2 = ry * ry;
         const double den = rx2 * y1 * y1 + ry2 * x1 * x1;
@@ -427,6 +438,14 @@ private:
         double delta = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
         if (!sweep && delta > 0.0) delta -= 2.0 * kPi;
         if (sweep && delta < 0.0) delta += 2.0 * kPi;
+        // An arc no single-precision point can describe (radii of wildly
+        // different sizes, ends beyond the float range) is drawn as its chord;
+        // nothing that is not finite reaches the piece count below.
+        const double reach = std::max(std::fabs(cx), std::fabs(cy)) + std::max(rx, ry);
+        if (!(std::isfinite(delta) && reach <= double(std::numeric_limits<float>::max()))) {
+            FOut->lineTo(toSingle(end.X, end.Y));
+            return;
+        }
 
         const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2.0) - kWholeCountSlack)));
         const double step = delta / pieces;

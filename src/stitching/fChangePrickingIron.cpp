@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <string_view>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,7 @@ TfrmChangeStitchingHoleType::TfrmChangeStitchingHoleType(QWidget* aParent) : QDi
         if (unit) {
             auto* u = new QLabel(QString::fromUtf8(unit), pnlProperties);
             u->setObjectName(QStringLiteral("lblUnit_") + QString::fromLatin1(labelName));
+            if (std::string_view(unit) == "degree") u->setProperty(kTextKeyProperty, QStringLiteral("unitDegree"));
             u->setGeometry(80 + fieldWidth + 4, y + 3, 50, 22);
         }
         y += 36;
@@ -168,6 +170,8 @@ TfrmChangeStitchingHoleType::TfrmChangeStitchingHoleType(QWidget* aParent) : QDi
     Button1->setGeometry(462, 530, 80, 30);
     Button1->setDefault(true);
     Button2 = named(new QPushButton(QStringLiteral("Cancel"), this), "Button2");
+    Button1->setProperty(kTextKeyProperty, QStringLiteral("commonOK"));
+    Button2->setProperty(kTextKeyProperty, QStringLiteral("btnCancel"));
     Button2->setGeometry(552, 530, 84, 30);
 
     Timer1 = named(new QTimer(this), "Timer1");
@@ -355,8 +359,10 @@ void TfrmChangeStitchingHoleType::btnDeletePrickingIronGroupClick() {
         return;
     }
     const QString name = group->FPrickingIron->FName;
-    const QString ask = text("OK2DeletePrickingIron", "Are you sure to delete ");
-    const QString question = FLangID == QLatin1String("ja") ? name + ask : ask + name + QStringLiteral("?");
+    // One text with the name in its place keeps every language's word order.
+    const QString question = FMultiLang
+                                 ? FMultiLang->formatTranslation(FLangID, QStringLiteral("OK2DeletePrickingIron"), {name})
+                                 : QStringLiteral("Are you sure you want to delete %1?").arg(name);
     if (AskQuestion(question, QMessageBox::Yes | QMessageBox::Cancel) == QMessageBox::Cancel) return;
     auto it = std::find_if(FPrickingIronGroups->begin(), FPrickingIronGroups->end(),
                            [group](const auto& g) { return g.get() == group; });

@@ -191,14 +191,10 @@ void TfrmKorv::connectStitchingCommands() {
                 const QString text = a->text().remove(QLatin1Char('&'));
                 btnOpenPrickingToolbox->setToolTip(text);
                 btnOpenPrickingToolbox->setEnabled(a->isEnabled());
-                if (text == btnOpenPrickingToolbox->text()) return;
+                if (text == unwrappedCaption(btnOpenPrickingToolbox)) return;
                 btnOpenPrickingToolbox->setText(text);
-                // The side panel is narrow: a long caption takes a smaller font.
-                QFont f = font();
-                const int room = (tabRight ? tabRight->width() : 184) - 30;
-                for (int px = QFontInfo(f).pixelSize(); px > 9 && QFontMetrics(f).horizontalAdvance(text) > room; --px)
-                    f.setPixelSize(px - 1);
-                btnOpenPrickingToolbox->setFont(f);
+                // The side panel is narrow: a long caption takes two lines.
+                wrapCaption(btnOpenPrickingToolbox, (tabRight ? tabRight->width() : 184) - 30, 2);
             };
             connect(a, &QAction::changed, ctx, follow);
             connect(btnOpenPrickingToolbox, &QPushButton::clicked, ctx, [a] { a->trigger(); });

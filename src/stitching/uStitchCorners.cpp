@@ -4,6 +4,7 @@
 #include "geometry/uIntersectionUpkeep.h"
 #include "platform/NumberText.h"
 #include "platform/Tolerances.h"
+#include "stitching/uStitchPaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ struct ShapeGeom {
 
 ShapeGeom geomOf(const TKV_Path& s) {
     ShapeGeom g;
-    for (const TRectF& r : s.getIntervals(false)) {
+    for (const TRectF& r : walkPathCopy(s)->getIntervals(false)) {
         Segment seg{r.topLeft(), r.bottomRight(), 0.0};
         seg.Len = std::hypot(double(seg.Ed.X) - seg.St.X, double(seg.Ed.Y) - seg.St.Y);
         g.Length += seg.Len;
@@ -115,12 +116,17 @@ public:
 
     void placeOneHole(double aSpacing, TPointF aPoint, TPointF aDirection) {
         ++Count;
-        if (FCountingOnly) return;
+        if (FCountingOnly) {
+            Positions.push_back(aPoint);
+            return;
+        }
         const float spacing = static_cast<float>(aSpacing);
         if (TKV_Path* reused = FPlacer.findHoleNearPoint(aPoint, spacing / 2.0f)) {
             FLatestReused = reused;
+            Positions.push_back(reused->FCenter);
             return;
         }
+        Positions.push_back(aPoint);
         FLatestReused = nullptr;
         float angle = 0.0f;
         calcDirectionAndAngle({0.0f, 0.0f}, aDirection, angle);
@@ -148,6 +154,7 @@ public:
     }
 
     int Count = 0;
+    std::vector<TPointF> Positions;
 
 private:
     THolePlacer& FPlacer;
@@ -265,6 +272,7 @@ TCornerPlacementResult placeHolesPerShape(THolePlacer& aPlacer, float aPitch, co
     }
     place.closeLinks(aClosed);
     result.Count = place.Count;
+    result.Positions = std::move(place.Positions);
     return result;
 }
 
@@ -394,5 +402,6 @@ TCornerPlacementResult placeHolesBetweenCorners(THolePlacer& aPlacer, float aPit
     }
     place.closeLinks(aClosed);
     result.Count = place.Count;
+    result.Positions = std::move(place.Positions);
     return result;
 }

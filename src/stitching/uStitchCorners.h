@@ -4,6 +4,8 @@
 // between runs (smart-corner mode), or shape by shape so that a hole falls on
 // every junction (all-junctions mode). The route and loop placements and the
 // HTTP interface's along-path route hand their chains here in auto-pitch mode.
+// Shapes are measured and walked along outlines within kHoleWalkDeviationMm
+// of their true paths (walkPathCopy), so the holes lie on them.
 #pragma once
 
 #include "stitching/uStitchHoles.h"
@@ -14,6 +16,9 @@
 struct TCornerPlacementResult {
     // Positions placed: new holes, reused holes and counted-only positions alike.
     int Count = 0;
+    // Where they lie, in order: a new hole's centre, a reused hole's centre,
+    // the point of a counted-only position.
+    std::vector<TPointF> Positions;
     TStitchError Error = TStitchError::None;
 };
 

@@ -49,11 +49,20 @@ TLoopStitchRequest loopStitchRequestForShape(const TShapeList& aDocument, TKV_Pa
 // ---- TLoopWalker ------------------------------------------------------------------------------
 
 TLoopWalker::TLoopWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop)
-    : FLookup(aDocument, aLoop) {}
+    : FPaths(walkPathCopies(aLoop)), FLookup(aDocument, rawShapes(FPaths)) {}
 
 bool TLoopWalker::isBetweenWalkedSteps(TPointF aC) const {
     if (FWalked.size() < 2) return false;
-    const auto between = [aC](const Pair& p) {
+    // A step that found nowhere to go stays on its point: the walk ends.
+    const TPointF last = FWalked.back();
+    if (roundToHundredth(calcDistance(last, aC)) == 0.0f) return true;
+    // The pair the step came along does not count once the walk has more:
+    // at an acute corner (a notch's tip) the next point lies between those
+    // two, and the walk would end there instead of going on round the loop.
+    const std::size_t n = FWalked.size();
+    const bool skipLast = n >= 3;
+    const auto between = [aC, skipLast, this, n](const Pair& p) {
+        if (skipLast && p.B.identicalTo(FWalked[n - 1]) && p.A.identicalTo(FWalked[n - 2])) return false;
         const float ab = roundToHundredth(p.Len);
         return ab >= roundToHundredth(calcDistance(p.A, aC)) && ab >= roundToHundredth(calcDistance(p.B, aC));
     };
@@ -87,6 +96,7 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
     FWalked.clear();
     FShortPairs.clear();
     FLongPairs.clear();
+    FHoleCentres.clear();
     const float w = aPitch;
     if (!(w > 0.0f) || !std::isfinite(w)) return kInfinity;
     FShortPair = 2.0f * w;
@@ -102,7 +112,10 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
             return kInfinity;
         }
         std::vector<TPointF> candidates;
-        for (const TShapeLookup::TCrossing& x : FLookup.crossingsWith(FCircle.at(c, w))) candidates.push_back(x.Point);
+        for (const TShapeLookup::TCrossing& x : FLookup.crossingsWith(FCircle.at(c, w))) {
+            TPointF q = x.Point;
+            if (crossingOntoOutline(*x.Shape, q, w / 4.0f)) candidates.push_back(q);
+        }
         TPointF dir{0.0f, 0.0f};
         TKV_Path* through = nullptr;
         const bool onSegment = FLookup.segmentDirectionAt(c, dir, through);
@@ -122,13 +135,18 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
                 }
             }
         }
-        if (aPlacer && !aPlacer->findHoleNearPoint(c, w / 2.0f)) {
-            float angle = 0.0f;
-            calcDirectionAndAngle({0.0f, 0.0f}, dir, angle);
-            TKV_Path* laid = aPlacer->lay(aPlacer->makeHole(aPlacer->context().ToolStyle, c, angle));
-            aPlacer->linkToPreviousHole(*laid, w);
-            aPlacer->setLastStitch(laid);
-            if (!firstLaid) firstLaid = laid;
+        if (aPlacer) {
+            if (const TKV_Path* reused = aPlacer->findHoleNearPoint(c, w / 2.0f)) {
+                FHoleCentres.push_back(reused->FCenter);
+            } else {
+                float angle = 0.0f;
+                calcDirectionAndAngle({0.0f, 0.0f}, dir, angle);
+                TKV_Path* laid = aPlacer->lay(aPlacer->makeHole(aPlacer->context().ToolStyle, c, angle));
+                aPlacer->linkToPreviousHole(*laid, w);
+                aPlacer->setLastStitch(laid);
+                if (!firstLaid) firstLaid = laid;
+                FHoleCentres.push_back(laid->FCenter);
+            }
         }
         ++aCount;
         addWalkedStep(c);
@@ -172,8 +190,7 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
             }
             THolePlacement result = placer.takePlacement();
             result.Count = r.Count;
-            result.Pitch = P;
-            if (r.Count > 1) result.Pitch = calcChainLength(chain) / float(closed ? r.Count : r.Count - 1);
+            result.Pitch = r.Count > 1 ? meanSpacing(r.Positions, closed) : P;
             return result;
         }
     }
@@ -258,6 +275,7 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
     }
     THolePlacement result = placer.takePlacement();
     result.Count = count;
-    result.Pitch = count >= 2 ? calcChainLength(loop) / float(count) : bestPitch;
+    const float laid = meanSpacing(walker.holeCentres(), true);
+    result.Pitch = laid > 0.0f ? laid : bestPitch;
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "stitching/uStitchHoles.h"
 #include "stitching/uStitchLookups.h"
+#include "stitching/uStitchPaths.h"
 
 #include <vector>
 
@@ -22,7 +23,8 @@ struct TLoopStitchRequest {
 };
 TLoopStitchRequest loopStitchRequestForShape(const TShapeList& aDocument, TKV_Path& aShape);
 
-// Walks one loop; the shapes are not owned.
+// Walks one loop; the shapes are not owned. It walks copies of them whose
+// outlines lie within kHoleWalkDeviationMm of the true paths (walkPathCopy).
 class TLoopWalker {
 public:
     TLoopWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop);
@@ -37,15 +39,22 @@ public:
     // (tooManySteps then tells).
     float walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStart, THolePlacer* aPlacer);
     bool tooManySteps() const { return FTooMany; }
+    // The centres of the holes that stand at the last walk's steps (laid or
+    // reused), in walk order; empty after a walk that only counted.
+    const std::vector<TPointF>& holeCentres() const { return FHoleCentres; }
 
 private:
-    // aC lies between two consecutive walked points (all three distances rounded to 0.01).
+    // aC lies between two consecutive walked points (all three distances
+    // rounded to 0.01), not counting the last pair once there are three
+    // points; or aC is the last walked point (the walk did not move).
     bool isBetweenWalkedSteps(TPointF aC) const;
     void addWalkedStep(TPointF p);
 
+    std::vector<std::unique_ptr<TKV_Path>> FPaths;
     TShapeLookup FLookup;
     TCircleProbe FCircle;
     std::vector<TPointF> FWalked;
+    std::vector<TPointF> FHoleCentres;
     // Consecutive pairs of walked points: the short ones filed by the cell of
     // their first point, the long ones apart.
     struct Pair {
@@ -61,7 +70,8 @@ private:
 
 // The loop placement (placeHolesAlongChain): the placement's Count is the
 // number of positions of the final walk (or of the corner placement) and
-// Pitch the spacing to report. Undo and labels belong to the caller.
+// Pitch the spacing to report: the mean distance between the holes round the
+// loop, as laid. Undo and labels belong to the caller.
 THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::vector<TKV_Path*>& aLoop,
                                       TPointF aStart, const TStitchSettings& aSettings,
                                       const TStitchContext& aContext, const TStitchLinks& aLinks);

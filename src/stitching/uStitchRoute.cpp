@@ -2,10 +2,12 @@
 #include "stitching/uStitchRoute.h"
 
 #include "geometry/uIntersectionUpkeep.h"
+#include "model/uBezier.h"
 #include "stitching/uStitchCorners.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -70,11 +72,117 @@ TRouteStitchRequest makeRouteStitchRequest(const TVertexNetwork& aNetwork, const
     return r;
 }
 
+namespace {
+
+// Where along a run of shapes a point lies nearest: the shape's index and the
+// parameter on it (0 at its start, 1 at its end).
+struct RunPlace {
+    std::size_t Index = 0;
+    double T = 0.0;
+};
+
+TBezier cubicOf(const TKV_Path& s) { return {s.FStartPt, s.FBezierCp1, s.FBezierCp2, s.FEndPt}; }
+
+TPointF pointOfRun(const TKV_Path& s, double t) {
+    if (s.FShapeType == ShapeTypes::Bezier) return EvalBezierPoint(cubicOf(s), t);
+    const double x = s.FStartPt.X + t * (double(s.FEndPt.X) - s.FStartPt.X);
+    const double y = s.FStartPt.Y + t * (double(s.FEndPt.Y) - s.FStartPt.Y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+RunPlace nearestOnRun(const std::vector<const TKV_Path*>& aLine, TPointF p) {
+    RunPlace best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < aLine.size(); ++i) {
+        const TKV_Path& s = *aLine[i];
+        double t = 0.0;
+        if (s.FShapeType == ShapeTypes::Bezier) {
+            t = NearestBezierParameter(cubicOf(s), p);
+        } else {
+            const double dx = double(s.FEndPt.X) - s.FStartPt.X, dy = double(s.FEndPt.Y) - s.FStartPt.Y;
+            const double l2 = dx * dx + dy * dy;
+            if (s.FShapeType == ShapeTypes::Line && l2 > 0.0)
+                t = std::clamp(((double(p.X) - s.FStartPt.X) * dx + (double(p.Y) - s.FStartPt.Y) * dy) / l2, 0.0, 1.0);
+            else
+                t = calcDistance(p, s.FEndPt) < calcDistance(p, s.FStartPt) ? 1.0 : 0.0;
+        }
+        const double d = calcDistance(pointOfRun(s, t), p);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = {i, t};
+        }
+    }
+    return best;
+}
+
+// The stretch of one shape from t0 to t1, in that direction.
+std::unique_ptr<TKV_Path> cutOfRun(const TKV_Path& s, double t0, double t1) {
+    std::unique_ptr<TKV_Path> piece = s.createCopy();
+    if (s.FShapeType == ShapeTypes::Bezier) {
+        const TBezier c = BezierSubCurve(cubicOf(s), t0, t1);
+        piece->drawBezierPath(c.a, c.b, c.c, c.d);
+    } else if (s.FShapeType == ShapeTypes::Line) {
+        piece->drawLinePath(pointOfRun(s, t0), pointOfRun(s, t1));
+    } else if (t0 > t1) {
+        piece->reversePath();
+    }
+    return piece;
+}
+
+double runPieceLength(const TKV_Path& s) {
+    if (s.FShapeType == ShapeTypes::Bezier) return BezierLength(cubicOf(s));
+    if (s.FShapeType == ShapeTypes::Line) return calcDistance(s.FStartPt, s.FEndPt);
+    return s.calcTotalLength();
+}
+
+} // namespace
+
+TRouteStitchRequest routeAlongShapes(const std::vector<const TKV_Path*>& aLine, TPointF aFrom, TPointF aTo) {
+    TRouteStitchRequest r;
+    r.StartPoint = aFrom;
+    r.EndPoint = aTo;
+    r.HintPoint = aTo;
+    if (aLine.empty()) return r;
+    const RunPlace from = nearestOnRun(aLine, aFrom), to = nearestOnRun(aLine, aTo);
+    const bool forward = from.Index < to.Index || (from.Index == to.Index && from.T <= to.T);
+    const RunPlace lo = forward ? from : to, hi = forward ? to : from;
+    std::vector<std::unique_ptr<TKV_Path>> travel;
+    for (std::size_t i = lo.Index; i <= hi.Index; ++i) {
+        const double t0 = i == lo.Index ? lo.T : 0.0, t1 = i == hi.Index ? hi.T : 1.0;
+        if (t1 <= t0 && lo.Index != hi.Index) continue;
+        travel.push_back(forward ? cutOfRun(*aLine[i], t0, t1) : cutOfRun(*aLine[i], t1, t0));
+    }
+    if (!forward) std::reverse(travel.begin(), travel.end());
+    r.StartPoint = pointOfRun(*aLine[from.Index], from.T);
+    r.EndPoint = pointOfRun(*aLine[to.Index], to.T);
+    double length = 0.0;
+    for (const auto& piece : travel) length += runPieceLength(*piece);
+    r.RouteLength = static_cast<float>(length);
+    if (!travel.empty()) r.HintPoint = travel.front()->FEndPt;
+    // The route is held from its end back to its start.
+    for (auto it = travel.rbegin(); it != travel.rend(); ++it) r.Route.push_back(std::move(*it));
+    return r;
+}
+
 // ---- TRouteWalker ------------------------------------------------------------------------
 
 TRouteWalker::TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute,
                            const THolePlacer& aPlacer)
-    : FPlacer(aPlacer), FLookup(aDocument, aRoute) {}
+    : FPlacer(aPlacer), FPaths(walkPathCopies(aRoute)), FLookup(aDocument, rawShapes(FPaths)) {}
+
+TPointF TRouteWalker::onRoute(TPointF p) const {
+    TPointF best = p;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const auto& path : FPaths) {
+        TPointF foot;
+        double d = 0.0;
+        if (nearestOnOutline(*path, p, foot, d) && d < bestDistance) {
+            bestDistance = d;
+            best = foot;
+        }
+    }
+    return best;
+}
 
 bool TRouteWalker::isNearRecordedPoint(TPointF q, float radius) const {
     const int cx = cellOf(q.X, FRecordCell), cy = cellOf(q.Y, FRecordCell);
@@ -103,7 +211,8 @@ bool TRouteWalker::findNextRoutePoint(TPointF c, TPointF prev, TPointF aHint, TP
     bool found = false;
     const TKV_Path* nextShape = nullptr;
     for (const TShapeLookup::TCrossing& x : crossings) {
-        const TPointF q = x.Point;
+        TPointF q = x.Point;
+        if (!crossingOntoOutline(*x.Shape, q, w / 4.0f)) continue;
         if (isNearRecordedPoint(q, w / 2.0f) || FPlacer.findHoleNearPoint(q, w / 2.0f)) continue;
         // Behind the heading; a crossing straight across (a right-angled
         // corner at the current point) is not behind, whatever the rounding
@@ -160,6 +269,8 @@ float TRouteWalker::walkRouteWithPitch(TPointF aStart, TPointF aEnd, TPointF aHi
     const float w = aPitch;
     if (!(w > 0.0f) || !std::isfinite(w)) return 0.0f;
     FRecordCell = std::max(w, 1e-3f);
+    aStart = onRoute(aStart);
+    aEnd = onRoute(aEnd);
 
     TPointF c = aStart;
     TPointF prev{0.0f, 0.0f};
@@ -253,7 +364,7 @@ bool placeRouteAtCorners(const TShapeList& aDocument, const TRouteStitchRequest&
     aResult.ResetsTool = true;
     aResult.Count = r.Count;
     aResult.PitchLabelKey = QStringLiteral("AutoPitch");
-    aResult.Pitch = r.Count > 1 ? calcChainLength(chain) / float(r.Count - 1) : pitch;
+    aResult.Pitch = r.Count > 1 ? meanSpacing(r.Positions, false) : pitch;
     return true;
 }
 
@@ -325,9 +436,10 @@ THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteS
     // Laying.
     const float P = trial.BestPitch;
     std::vector<TPointF>& points = trial.BestPoints;
+    const TPointF end = walker.onRoute(aRequest.EndPoint);
     if (!points.empty() && aSettings.isAutoPitch() && aSettings.ForceFitLastPrick &&
-        calcDistance(points.back(), aRequest.EndPoint) < P / 2.0f)
-        points.back() = aRequest.EndPoint;
+        calcDistance(points.back(), end) < P / 2.0f)
+        points.back() = end;
     double spacingSum = 0.0;
     const TKV_Path* previousLaid = nullptr;
     for (std::size_t i = 0; i < points.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "geometry/UPathConnection.h"
 #include "stitching/uStitchHoles.h"
 #include "stitching/uStitchLookups.h"
+#include "stitching/uStitchPaths.h"
 
 #include <memory>
 #include <optional>
@@ -39,6 +40,15 @@ struct TRouteStitchRequest {
 TRouteStitchRequest makeRouteStitchRequest(const TVertexNetwork& aNetwork, const TRouteVertex& aClicked,
                                            TPointF aClickPoint, TPointF aOrigin, TPointF aLastPos);
 
+// The request for a route along given shapes, without a route network: the
+// run of "LINE" and "BEZIER" shapes aLine (each ending where the next starts,
+// in order) from its point nearest aFrom to its point nearest aTo, either way
+// along it; cut copies of the stretch (curves cut at their own parameters),
+// the route length measured along the curves. For a run the route network
+// need not choose: a stitch line that must get its holes whatever shorter
+// way round the drawing offers. Other types are taken whole.
+TRouteStitchRequest routeAlongShapes(const std::vector<const TKV_Path*>& aLine, TPointF aFrom, TPointF aTo);
+
 // The trial record of one placement: the best trial so far and the trial
 // being made. The HTTP along-path route builds its own and runs
 // tryStitchPlacement on it.
@@ -58,11 +68,17 @@ struct TRouteTrial {
     bool TooManyPositions = false;
 };
 
-// Walks routes of one placement. Holds the route shapes (not owned), a look-up
-// over them and the placer whose holes count as occupied.
+// Walks routes of one placement. Holds copies of the route shapes whose
+// outlines lie within kHoleWalkDeviationMm of the true paths (walkPathCopy), a
+// look-up over them and the placer whose holes count as occupied.
 class TRouteWalker {
 public:
     TRouteWalker(const TShapeList& aDocument, const std::vector<TKV_Path*>& aRoute, const THolePlacer& aPlacer);
+
+    // The point of the route nearest to p: a route's start and end (a route
+    // vertex is kept to 0.01 mm, a crossing of curves to their drawn
+    // outlines) are walked from and laid there. p itself for an empty route.
+    TPointF onRoute(TPointF p) const;
 
     // One walk with pitch aPitch from aStart toward aEnd: fills aPoints and
     // aDirections and returns the pitch that divides the route evenly with the
@@ -85,6 +101,7 @@ private:
     void recordPoint(TPointF p, float w);
 
     const THolePlacer& FPlacer;
+    std::vector<std::unique_ptr<TKV_Path>> FPaths;
     TShapeLookup FLookup;
     TCircleProbe FCircle;
     // The walk's visited shapes and the one visited last: a walk never
@@ -113,7 +130,8 @@ void tryStitchPlacement(TRouteWalker& aWalker, TRouteTrial& aTrial);
 // placement's ResetsTool says whether the tool starts over (and the window
 // takes its undo snapshot); Count and Pitch fill the labels, Count -1 when
 // nothing is shown (hole-count mode without a route length or with a wanted
-// count of 1 or less).
+// count of 1 or less). Pitch is the mean spacing of the holes laid, except in
+// fixed-pitch mode (the estimated best pitch).
 // Cost: up to 2 * AutoPitchSteps + 1 trial pitches of one or two walks each; a
 // walk step looks only at the route shapes near the pitch circle (grid look-up), so
 // a walk grows about linearly with the holes it lays.

@@ -125,9 +125,10 @@ TfrmSTLExportOptions::TfrmSTLExportOptions(QWidget* parent) : QDialog(parent) {
             FSaveDialog->setNameFilter(isJigMode() ? QStringLiteral("STL (*.stl)")
                                                    : QStringLiteral("STL files (*.stl)"));
         }
-        if (!proposedName.isEmpty()) FSaveDialog->selectFile(proposedName);
+        FSaveDialog->setDirectory(fileDialogPath());
+        if (!proposedName.isEmpty()) FSaveDialog->selectFile(fileDialogPath(proposedName));
         if (FSaveDialog->exec() != QDialog::Accepted || FSaveDialog->selectedFiles().isEmpty()) return QString();
-        return FSaveDialog->selectedFiles().first();
+        return rememberFileDialogChoice(FSaveDialog->selectedFiles().first());
     };
     connect(this, &QDialog::finished, this, [this] { FormClose(); });
 }
@@ -466,6 +467,7 @@ void TfrmSTLExportOptions::FormShow() {
     // 1.
     FInitialFrameDone = false;
     FNoClosedShapes = false;
+    FRefusalShown = false;
     ResetOpenShapeWarning();
     {
         TFlagGuard filling(FFillingControls);
@@ -1009,6 +1011,20 @@ void TfrmSTLExportOptions::RebuildJigMesh() {
 }
 
 bool TfrmSTLExportOptions::takeModel(TSTLModel& model) {
+    FRefusalText.clear();
+    if (model.OutlinesCross) {
+        FRefusalText = formatKey(QStringLiteral("stl_msg_outlines_cross"),
+                                 QStringLiteral("No 3D pattern: outlines cross each other near x %.1f, y %.1f mm. "
+                                                "Select outlines that do not cross; holes on a stitch line are cut "
+                                                "out of the body."),
+                                 {double(model.CrossingPoint.X), double(model.CrossingPoint.Y)});
+        showStatus(FRefusalText);
+        if (!FRefusalShown && FDialogs.ShowMessage) {
+            FRefusalShown = true;
+            FDialogs.ShowMessage(FRefusalText);
+        }
+        return false;
+    }
     if (model.NoClosedShapes) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_no_closed_shapes")));
         FNoClosedShapes = true;
@@ -1020,7 +1036,31 @@ bool TfrmSTLExportOptions::takeModel(TSTLModel& model) {
         showStatus(TranslateKey(QStringLiteral("stl_msg_preview_failed_prefix")) + model.Error);
         return false;
     }
+    if (!FCurrentTris.empty() && !model.Solid.isSolid()) {
+        // Shown, so the user sees what is wrong; saving refuses it.
+        FRefusalText = notSolidText(model.Solid);
+        showModelOrStatus(true);
+        showStatus(FRefusalText);
+        return false;
+    }
     return true;
+}
+
+QString TfrmSTLExportOptions::notSolidText(const TSTLSolidReport& report) const {
+    return formatKey(QStringLiteral("stl_msg_not_solid"),
+                     QStringLiteral("The model is not a closed solid (%d open edges, %d edges shared by more than two "
+                                    "faces, %d parts facing inward): it cannot be saved as STL. Check that the "
+                                    "selected outlines are closed and do not cross."),
+                     {int(report.OpenEdges), int(report.OverusedEdges), int(report.InvertedShells)});
+}
+
+QString TfrmSTLExportOptions::formatKey(const QString& key, const QString& english,
+                                        const std::vector<TTextArg>& args) const {
+    if (FMultiLang) {
+        const QString text = FMultiLang->formatTranslation(FLangID, key, args);
+        if (!text.isEmpty() && text != key) return text;
+    }
+    return formatText(english, args);
 }
 
 void TfrmSTLExportOptions::showModelOrStatus(bool keepStatus) {
@@ -1064,6 +1104,10 @@ bool TfrmSTLExportOptions::saveModel(TSTLWriteKind kind, const QString& proposed
     const bool multiColor = chkMultiColor->isChecked() && !FTextTris.empty();
     try {
         SaveSTLModel(fileName, model, chkMultiColor->isChecked(), kind);
+    } catch (const TSTLNotSolidError& e) {
+        // Nothing was written: the writer checks every file first.
+        if (FDialogs.ShowMessage) FDialogs.ShowMessage(notSolidText(e.report()));
+        return false;
     } catch (const std::exception& e) {
         // The old file stays as it was; the dialog stays open for another try.
         if (FDialogs.ShowMessage) FDialogs.ShowMessage(QString::fromUtf8(e.what()));
@@ -1079,7 +1123,9 @@ bool TfrmSTLExportOptions::saveModel(TSTLWriteKind kind, const QString& proposed
 
 bool TfrmSTLExportOptions::SavePatternSTL() {
     if (FCurrentTris.empty()) {
-        if (FDialogs.ShowMessage) FDialogs.ShowMessage(TranslateKey(QStringLiteral("stl_msg_no_mesh_to_save")));
+        if (FDialogs.ShowMessage)
+            FDialogs.ShowMessage(!FRefusalText.isEmpty() ? FRefusalText
+                                                         : TranslateKey(QStringLiteral("stl_msg_no_mesh_to_save")));
         return false;
     }
     if (!saveModel(TSTLWriteKind::Pattern, QString())) return false;

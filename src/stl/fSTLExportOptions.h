@@ -12,6 +12,7 @@
 #include "stl/uSTLExportModel.h"
 #include "stl/uSTLExportSettings.h"
 #include "stl/uSTLPreviewMesh.h"
+#include "texts/uMultiLang.h"
 
 #include <QDialog>
 #include <QHash>
@@ -149,6 +150,10 @@ public:
     bool FInitialFrameDone = false;
     bool FInUpdate = false;
     bool FNoClosedShapes = false;
+    // Why the last rebuild made no model a user could save (outlines that
+    // cross), said in the status line and, once per showing, in a message.
+    QString FRefusalText;
+    bool FRefusalShown = false;
     bool FTplUIBuilt = false;
     bool FPreviewBuilt = false;
     // Set while controls are filled from the file or retranslated: their
@@ -262,6 +267,8 @@ private:
     void SetupNumberBox(TNumberBox* box, std::function<void()> handler);
     void AddToOptionStack(QGroupBox* group);
     QString TranslateKey(const QString& key) const;
+    // A translation filled with numbers; the English text when no table is set.
+    QString formatKey(const QString& key, const QString& english, const std::vector<TTextArg>& args) const;
     void UpdateStitchSizesEnabled();
     // Step 10 of a rebuild: framing once per showing, the meshes, the material
     // and the readout (kept off the status line when it reports skipped regions).
@@ -269,6 +276,8 @@ private:
     // A rebuild's model: its triangles taken over, or the status line saying
     // why there are none (false: the rebuild stops there).
     bool takeModel(TSTLModel& model);
+    // The message for a model that is not a closed solid, with its counts.
+    QString notSolidText(const TSTLSolidReport& report) const;
     // showModel, a failure of it reported on the status line.
     void showModelOrStatus(bool keepStatus);
     void showStatus(const QString& text);

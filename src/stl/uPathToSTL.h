@@ -11,12 +11,14 @@
 #include "platform/Tolerances.h"
 #include "stl/uPolygonClipping.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 class TPathData;
@@ -120,9 +122,43 @@ struct TBevelStackItem {
 // welding made degenerate. Linear: one hash lookup over 27 cells per vertex.
 void WeldVertices(TTriangleList& triangles, double tolerance);
 
-// Welds a copy at 0.001 mm and writes it as binary STL (header "Korvel STL").
-// The file is replaced; on failure std::runtime_error carries the system's
-// message and an existing file stays as it was.
+// What makes a mesh a closed, consistently oriented solid, as a slicer
+// needs it: every edge shared by exactly two facets, which run along it in
+// opposite directions, and every connected shell enclosing a positive
+// volume (facets facing outward). Vertices count as one only when equal, so
+// a mesh is checked after welding.
+struct TSTLSolidReport {
+    size_t Facets = 0;
+    size_t OpenEdges = 0;        // used by one facet only (or twice the same way): a gap in the surface
+    size_t OverusedEdges = 0;    // shared by more than two facets: solids touching along an edge
+    size_t InvertedShells = 0;   // shells whose facets face inward (negative or no volume)
+    double Volume = 0.0;         // mm^3, all shells together
+
+    bool isSolid() const { return Facets > 0 && OpenEdges == 0 && OverusedEdges == 0 && InvertedShells == 0; }
+};
+// Cost: one hash lookup per edge, and one pass over the facets per shell.
+TSTLSolidReport CheckClosedSolid(const TTriangleList& welded);
+
+// Raised by the writer instead of writing a mesh that is not a closed solid;
+// the report says what is wrong and no file is touched.
+class TSTLNotSolidError : public std::runtime_error {
+public:
+    explicit TSTLNotSolidError(const TSTLSolidReport& report);
+    const TSTLSolidReport& report() const { return FReport; }
+
+private:
+    TSTLSolidReport FReport;
+};
+
+// The bytes of a binary STL file of the triangles as they are (header
+// "Korvel STL", count, one 50-byte record each), without welding or checks.
+QByteArray EncodeBinarySTL(const TTriangleList& triangles);
+
+// Welds a copy at 0.001 mm, checks that it is a closed solid (CheckClosedSolid;
+// TSTLNotSolidError when not, an empty mesh included) and writes it as binary
+// STL. The file is replaced; on failure std::runtime_error carries the
+// system's message and an existing file stays as it was. Every STL file the
+// program writes goes through here.
 void WriteBinarySTL(const QString& fileName, const TTriangleList& triangles);
 
 // Welds a copy at 0.0001 mm first, then writes it with WriteBinarySTL.

@@ -19,16 +19,6 @@ bool engraving(TSTLEngraveSide side) { return side != TSTLEngraveSide::None; }
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
-// Each contour cleaned and turned counter-clockwise, as the solids expect.
-std::vector<TPolyRegion> orientedRegions(const TPathData& path) {
-    std::vector<TPolyRegion> regions = BuildPolyRegions(FlattenPathData(path, kFlattenSegments, kFlattenMinDistance));
-    for (TPolyRegion& r : regions) {
-        r.Outer = OrientPositive(CleanPolygon(r.Outer, kSTLCleanTolerance));
-        for (TPolygon& h : r.Holes) h = OrientPositive(CleanPolygon(h, kSTLCleanTolerance));
-    }
-    return regions;
-}
-
 // The text regions whose vertex centroid lies inside the base region's outer
 // contour, mirrored about the region's middle for the bottom face so the
 // text reads right from below.
@@ -46,7 +36,135 @@ std::vector<TPolyRegion> textOfRegion(const TPolyRegion& base, const std::vector
     return inside;
 }
 
+// ---- crossings
+
+struct TSegment {
+    TPointF A, B;
+    int Owner;  // which polygon
+    int Index;  // which of its edges
+    int Count;  // how many edges it has
+    float MinX, MaxX, MinY, MaxY;
+};
+
+void addEdges(std::vector<TSegment>& out, const TPolygon& poly, int owner) {
+    const int n = int(poly.size());
+    for (int i = 0; i < n; ++i) {
+        const TPointF a = poly[size_t(i)], b = poly[size_t((i + 1) % n)];
+        out.push_back({a, b, owner, i, n, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y),
+                       std::max(a.Y, b.Y)});
+    }
+}
+
+double cross(TPointF o, TPointF a, TPointF b) {
+    return (double(a.X) - o.X) * (double(b.Y) - o.Y) - (double(a.Y) - o.Y) * (double(b.X) - o.X);
+}
+
+// Proper crossings only: edges that merely touch or run along each other
+// are not outlines crossing.
+bool edgesCross(const TSegment& s, const TSegment& t, TPointF& at) {
+    const double d1 = cross(s.A, s.B, t.A), d2 = cross(s.A, s.B, t.B);
+    const double d3 = cross(t.A, t.B, s.A), d4 = cross(t.A, t.B, s.B);
+    if (!((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) || !((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+    const double k = d1 / (d1 - d2);
+    at = {float(t.A.X + k * (double(t.B.X) - t.A.X)), float(t.A.Y + k * (double(t.B.Y) - t.A.Y))};
+    return true;
+}
+
+bool neighbours(const TSegment& s, const TSegment& t) {
+    if (s.Owner != t.Owner) return false;
+    const int d = std::abs(s.Index - t.Index);
+    return d <= 1 || d == s.Count - 1;
+}
+
+// The first crossing of two edges, found by sweeping along x: edges of
+// different polygons, and of one polygon unless they are neighbours there.
+std::optional<TPointF> firstCrossing(std::vector<TSegment> segments) {
+    std::sort(segments.begin(), segments.end(), [](const TSegment& a, const TSegment& b) { return a.MinX < b.MinX; });
+    std::vector<const TSegment*> active;
+    for (const TSegment& s : segments) {
+        std::erase_if(active, [&s](const TSegment* t) { return t->MaxX < s.MinX; });
+        for (const TSegment* t : active) {
+            if (t->MaxY < s.MinY || s.MaxY < t->MinY || neighbours(s, *t)) continue;
+            TPointF at;
+            if (edgesCross(s, *t, at)) return at;
+        }
+        active.push_back(&s);
+    }
+    return std::nullopt;
+}
+
+bool boxesMeet(const TRectF& a, const TRectF& b) {
+    return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+// Whether any of the holes crosses the polygon's edge: some of its corners
+// lie inside the polygon and some outside (a hole centred on a line has
+// corners on it too, where edges only touch).
+bool crossedByHoles(const TPolygon& poly, const std::vector<TPolygon>& holes) {
+    const TRectF box = PolygonBounds(poly);
+    for (const TPolygon& hole : holes) {
+        if (!boxesMeet(box, PolygonBounds(hole))) continue;
+        bool in = false, out = false;
+        for (TPointF p : hole) (PointInPolygon(p, poly) ? in : out) = true;
+        if (in && out) return true;
+    }
+    return false;
+}
+
+// Outlines are read on a grid of a ten-thousandth of a millimetre.
+constexpr int kBodyPrecision = 4;
+
 } // namespace
+
+TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outlines) {
+    TSTLPatternBody body;
+    std::vector<TPolygon> shapes, holes;
+    for (const TSTLPreparedOutline& outline : outlines) {
+        const std::unique_ptr<TPathData> path = PathDataFromText(outline.Text);
+        if (!path) continue;
+        if (!outline.StitchHole && !outline.Closed) {
+            ++body.OpenLeftOut;
+            continue;
+        }
+        for (const TPolygon& poly : FlattenPathData(*path, kFlattenSegments, kFlattenMinDistance)) {
+            TPolygon clean = CleanPolygon(poly, kSTLCleanTolerance);
+            if (clean.size() < 3) continue;
+            (outline.StitchHole ? holes : shapes).push_back(std::move(clean));
+        }
+    }
+    // A closed line inside another outline that holes cross is where they
+    // were punched along: a stitch line, not a cut.
+    std::vector<const TPolygon*> kept;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        bool inside = false;
+        for (size_t j = 0; j < shapes.size() && !inside; ++j)
+            inside = j != i && PointInPolygon(shapes[i].front(), shapes[j]);
+        if (inside && crossedByHoles(shapes[i], holes))
+            ++body.StitchLinesLeftOut;
+        else
+            kept.push_back(&shapes[i]);
+    }
+    std::vector<TSegment> segments;
+    for (size_t i = 0; i < kept.size(); ++i) addEdges(segments, *kept[i], int(i));
+    if (const std::optional<TPointF> at = firstCrossing(std::move(segments))) {
+        body.Crossing = true;
+        body.CrossingPoint = *at;
+        return body;
+    }
+    TPathsD outlinePaths, holePaths;
+    for (const TPolygon* poly : kept) outlinePaths.push_back(PolygonToPathD(*poly));
+    for (const TPolygon& hole : holes) holePaths.push_back(PolygonToPathD(hole));
+    TPathsD area = clipping::Union(outlinePaths, TFillRule::frEvenOdd, kBodyPrecision);
+    if (!area.empty() && !holePaths.empty())
+        area = clipping::Difference(area, clipping::Union(holePaths, TFillRule::frNonZero, kBodyPrecision),
+                                    TFillRule::frEvenOdd, kBodyPrecision);
+    for (TPolyRegion& r : BuildPolyRegions(PathsToPolygons(area))) {
+        r.Outer = OrientPositive(CleanPolygon(r.Outer, kSTLCleanTolerance));
+        for (TPolygon& h : r.Holes) h = OrientPositive(CleanPolygon(h, kSTLCleanTolerance));
+        body.Regions.push_back(std::move(r));
+    }
+    return body;
+}
 
 TSTLModel BuildPatternModel(std::vector<TKV_Path*>& selection, const std::vector<int>& groupIds,
                             const TSTLPatternRequest& request, const TSTLTempShapeStyle& tempStyle,
@@ -59,7 +177,19 @@ TSTLModel BuildPatternModel(std::vector<TKV_Path*>& selection, const std::vector
             model.NoClosedShapes = true;
             return model;
         }
-        const std::vector<TPolyRegion> bases = orientedRegions(*prepared.BasePath);
+        const TSTLPatternBody body = BuildPatternBody(prepared.Outlines);
+        model.IgnoredOpenCount += body.OpenLeftOut;
+        model.StitchLinesLeftOut = body.StitchLinesLeftOut;
+        if (body.Crossing) {
+            model.OutlinesCross = true;
+            model.CrossingPoint = body.CrossingPoint;
+            return model;
+        }
+        if (body.Regions.empty()) {
+            model.NoClosedShapes = true;
+            return model;
+        }
+        const std::vector<TPolyRegion>& bases = body.Regions;
         const TExtrudeSettings& settings = request.Extrude;
         const bool engrave = prepared.TextCutPath && engraving(request.Engrave);
 
@@ -111,6 +241,7 @@ TSTLModel BuildPatternModel(std::vector<TKV_Path*>& selection, const std::vector
     } catch (const std::exception& e) {
         model.Error = errorText(e);
     }
+    model.Solid = CheckModelSolid(model, request.MultiColor, TSTLWriteKind::Pattern);
     return model;
 }
 
@@ -163,6 +294,7 @@ TSTLModel BuildJigModel(const std::vector<TKV_Path*>& selection, const std::vect
     } catch (const std::exception& e) {
         model.Error = errorText(e);
     }
+    model.Solid = CheckModelSolid(model, request.MultiColor, TSTLWriteKind::Jig);
     return model;
 }
 
@@ -173,26 +305,60 @@ QString textSTLFileName(const QString& chosen) {
     return chosen.left(dot) + QStringLiteral("_text") + chosen.mid(dot);
 }
 
+namespace {
+// The mesh as the writer checks it. The builders share their vertices
+// exactly, so a mesh that is a closed solid as it stands is checked without
+// welding first (welding costs more than the rest of a rebuild); any other is
+// welded as the writer welds it, which may close it.
+TSTLSolidReport weldedReport(const TTriangleList& tris, TSTLWriteKind kind) {
+    const TSTLSolidReport asBuilt = CheckClosedSolid(tris);
+    if (asBuilt.isSolid()) return asBuilt;
+    TTriangleList welded = tris;
+    if (kind == TSTLWriteKind::Jig) WeldVertices(welded, 0.0001);
+    WeldVertices(welded, 0.001);
+    return CheckClosedSolid(welded);
+}
+} // namespace
+
+TSTLSolidReport CheckModelSolid(const TSTLModel& model, bool multiColor, TSTLWriteKind kind) {
+    if (multiColor && !model.TextTris.empty()) {
+        const TTriangleList base = model.baseTris();
+        if (!base.empty()) {
+            const TSTLSolidReport report = weldedReport(base, kind);
+            if (!report.isSolid()) return report;
+        }
+        // The text solids are welded twice, as their file is written.
+        return weldedReport(model.TextTris, TSTLWriteKind::Jig);
+    }
+    return weldedReport(model.Tris, kind);
+}
+
 QStringList SaveSTLModel(const QString& fileName, const TSTLModel& model, bool multiColor, TSTLWriteKind kind) {
+    auto write = [kind](const QString& name, const TTriangleList& tris) {
+        if (kind == TSTLWriteKind::Jig)
+            SaveTrianglesAsSTL(name, tris);
+        else
+            WriteBinarySTL(name, tris);
+    };
+    // Every file is checked before the first is written, so a refused model
+    // leaves no half of a pair behind. An empty base part is no solid and no
+    // file.
+    const TSTLSolidReport report = CheckModelSolid(model, multiColor, kind);
+    if (!report.isSolid()) throw TSTLNotSolidError(report);
     QStringList written;
     if (multiColor && !model.TextTris.empty()) {
         const TTriangleList base = model.baseTris();
         const QString textName = textSTLFileName(fileName);
-        if (kind == TSTLWriteKind::Jig) {
-            SaveTrianglesAsSTL(fileName, base);
-            written << fileName;
-        } else if (!base.empty()) {
-            WriteBinarySTL(fileName, base);
+        if (!base.empty()) {
+            write(fileName, base);
             written << fileName;
         }
+        // The text solids are printed apart; both kinds weld them twice, as the jig does.
         SaveTrianglesAsSTL(textName, model.TextTris);
         written << textName;
         return written;
     }
-    if (kind == TSTLWriteKind::Jig)
-        SaveTrianglesAsSTL(fileName, model.Tris);
-    else
-        WriteBinarySTL(fileName, model.Tris);
+    write(fileName, model.Tris);
     written << fileName;
     return written;
 }

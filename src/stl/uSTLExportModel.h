@@ -49,12 +49,37 @@ struct TSTLModel {
     TTriangleList TextTris;
     bool NoClosedShapes = false;  // no closed outline: nothing was built
     int SkippedRegions = 0;       // pattern regions left out because their solid failed
-    int IgnoredOpenCount = 0;     // outlines left out because they enclose no area
+    int IgnoredOpenCount = 0;     // outlines left out because they enclose no area (or are open)
     QString Error;                // the message of an error that ended the rebuild
+    // The pattern's outlines cross each other (or one crosses itself) near
+    // CrossingPoint: no body a user could mean, so nothing was built.
+    bool OutlinesCross = false;
+    TPointF CrossingPoint;
+    int StitchLinesLeftOut = 0;   // closed lines inside the body that stitching holes lie on
+    // The built mesh checked as the writer will check it (welded); a model
+    // that is not a closed solid cannot be saved.
+    TSTLSolidReport Solid;
 
     size_t baseCount() const { return Tris.size() - std::min(Tris.size(), TextTris.size()); }
     TTriangleList baseTris() const { return TTriangleList(Tris.begin(), Tris.begin() + long(baseCount())); }
 };
+
+// The body a pattern's outlines make, as a user means it: closed outlines
+// nest (an outline inside another cuts it, one inside that is an island
+// again), stitching holes and the other holes are cut out of the body they
+// lie in, wherever they cross its edges. A closed outline inside the body
+// that stitching holes cross is a stitch line, a mark on the piece rather than
+// a cut: it is left out. Open outlines enclose nothing and are left out too.
+// Outlines that cross each other (or themselves) make no body: `crossing`
+// is set and no region comes back.
+struct TSTLPatternBody {
+    std::vector<TPolyRegion> Regions;  // cleaned, every contour counter-clockwise
+    bool Crossing = false;
+    TPointF CrossingPoint;
+    int StitchLinesLeftOut = 0;
+    int OpenLeftOut = 0;
+};
+TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outlines);
 
 // The extruded pattern. `selection` comes back refilled in processing order
 // and chain shapes running backwards are reversed in place (see
@@ -81,8 +106,14 @@ enum class TSTLWriteKind {
     Jig       // welded at 0.0001 mm first (SaveTrianglesAsSTL)
 };
 
+// The files SaveSTLModel would write checked as closed solids (welded as the
+// writer welds them): the first report that fails, or the last one.
+TSTLSolidReport CheckModelSolid(const TSTLModel& model, bool multiColor, TSTLWriteKind kind);
+
 // Writes the model: with `multiColor` and text solids, the base part to
-// `fileName` and the text solids to textSTLFileName(fileName); otherwise the
-// whole model to `fileName`. Returns the files written. Errors of the writer
-// (std::runtime_error) reach the caller.
+// `fileName` (unless it is empty) and the text solids to
+// textSTLFileName(fileName); otherwise the whole model to `fileName`. Every
+// file must be a closed solid: all are checked before the first is written,
+// and TSTLNotSolidError says which is not. Returns the files written. Errors
+// of the writer (std::runtime_error) reach the caller.
 QStringList SaveSTLModel(const QString& fileName, const TSTLModel& model, bool multiColor, TSTLWriteKind kind);

@@ -4,6 +4,7 @@
 // text (does it enclose an area, does a point lie inside it).
 #include "stl/uSTLPathPrep.h"
 
+#include "io/uExportChecks.h"
 #include "model/UKorvel.h"
 #include "platform/NumberText.h"
 #include "platform/TPathData.h"
@@ -70,20 +71,27 @@ std::string circleQuarters(TPointF centre, float radius, bool continuation, cons
     return out;
 }
 
-// An arc as cubics of at most 90 degrees, cut and converted on copies so the
-// shape itself stays as drawn. An arc the model will not convert (a sweep that
-// is not a number) keeps its own outline.
+// An arc as cubics of at most 90 degrees that run along its drawn outline
+// (arcCubicPath), made on copies so the shape itself stays as drawn. An arc
+// that cannot be written so keeps its own outline, continuing the chain.
 std::string arcCubics(const TKV_Path& shape, bool continuation) {
-    std::unique_ptr<TKV_Path> last = shape.createCopy();
-    std::vector<std::unique_ptr<TKV_Path>> pieces = last->splitArc();
-    pieces.push_back(std::move(last));
+    const std::optional<TPathData> path = arcCubicPath(shape);
+    const TPathData& points = path ? *path : shape.FData;
     std::string out;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        TKV_Path& piece = *pieces[i];
-        piece.convertArcToBezier();
-        if (piece.FShapeType != ShapeTypes::Bezier) return shape.FData.toSvgText();
-        if (i == 0 && !continuation) appendCommand(out, 'M', piece.FStartPt);
-        appendCurve(out, piece.FBezierCp1, piece.FBezierCp2, piece.FEndPt);
+    const auto& pts = points.points();
+    bool first = true;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const TPathPoint& p = pts[i];
+        if (p.Kind == TPathPointKind::Close) continue;
+        if (first) {
+            if (!continuation) appendCommand(out, 'M', p.Point);
+            first = false;
+        } else if (p.Kind == TPathPointKind::CurveTo && i + 2 < pts.size()) {
+            appendCurve(out, p.Point, pts[i + 1].Point, pts[i + 2].Point);
+            i += 2;
+        } else {
+            appendCommand(out, 'L', p.Point);
+        }
     }
     return out;
 }

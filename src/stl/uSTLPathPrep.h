@@ -40,10 +40,21 @@ struct TSTLPathPrepOptions {
 
 // The prepared outlines, owned by the receiver; a path is null when nothing
 // qualified. Users of this record include the path type's header.
+// One outline of the base path as the selection gave it: its path text,
+// whether it stands for a stitching hole, and whether every figure of it
+// returns to its start (an open chain of three or more points encloses an
+// area only once flattening closes it).
+struct TSTLPreparedOutline {
+    std::string Text;
+    bool StitchHole = false;
+    bool Closed = true;
+};
+
 struct TSTLPreparedPaths {
     std::unique_ptr<TPathData> BasePath;     // every closed outline of the selection
     std::unique_ptr<TPathData> TextCutPath;  // text outlines lying inside the base outlines
     int32_t IgnoredOpenCount = 0;            // outlines left out because they enclose no area
+    std::vector<TSTLPreparedOutline> Outlines;  // the outlines of BasePath, one by one, in its order
 };
 
 // The main window's shape-moving routine, handed through the export dialog to

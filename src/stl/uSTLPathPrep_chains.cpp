@@ -35,6 +35,38 @@ bool sameLineStyle(const TKV_Path& a, const TKV_Path& b) {
     return a.FColor == b.FColor && a.FThickness == b.FThickness && a.FDash == b.FDash;
 }
 
+// Every figure of the path text ends where it began (closed by a close
+// command, or its last point within `tolerance` of its first).
+bool figuresReturnToStart(const std::string& text, float tolerance) {
+    const std::unique_ptr<TPathData> path = PathDataFromText(text);
+    if (!path) return false;
+    bool open = false, any = false;
+    TPointF start, last;
+    auto endFigure = [&] {
+        if (open && gap(start, last) >= tolerance) return false;
+        open = false;
+        return true;
+    };
+    for (const TPathPoint& p : path->points()) {
+        switch (p.Kind) {
+        case TPathPointKind::MoveTo:
+            if (!endFigure()) return false;
+            start = last = p.Point;
+            break;
+        case TPathPointKind::LineTo:
+        case TPathPointKind::CurveTo:
+            last = p.Point;
+            open = any = true;
+            break;
+        case TPathPointKind::Close:
+            open = false;
+            last = start;
+            break;
+        }
+    }
+    return endFigure() && any;
+}
+
 void removeFrom(std::vector<TKV_Path*>& list, const TKV_Path* shape) {
     for (auto it = list.begin(); it != list.end(); ++it)
         if (*it == shape) {
@@ -115,13 +147,15 @@ TSTLPreparedPaths PrepareShapesForSTL(std::vector<TKV_Path*>& selection, const s
     selection.clear();
 
     std::vector<std::string> outlines;
-    auto offer = [&](std::string text) {
-        if (HasClosedPolygons(text))
-            outlines.push_back(std::move(text));
-        else
-            ++result.IgnoredOpenCount;
-    };
     const float tolerance = options.CloseTolerance;
+    auto offer = [&](std::string text, bool stitchHole = false) {
+        if (!HasClosedPolygons(text)) {
+            ++result.IgnoredOpenCount;
+            return;
+        }
+        result.Outlines.push_back({text, stitchHole, figuresReturnToStart(text, tolerance)});
+        outlines.push_back(std::move(text));
+    };
 
     // Chains within each group.
     for (std::vector<TKV_Path*>& group : groups) {
@@ -155,7 +189,8 @@ TSTLPreparedPaths PrepareShapesForSTL(std::vector<TKV_Path*>& selection, const s
             pending = next;
 
             if ((!inChain && !next) || !chainType(current)) {
-                offer(ShapeToSTLPathText(*current, false, options, tempStyle));
+                offer(ShapeToSTLPathText(*current, false, options, tempStyle),
+                      current->FShapeType == ShapeTypes::StitchHole);
                 inChain = false;
                 chain.clear();
             } else {

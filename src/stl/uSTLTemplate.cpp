@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,87 @@ TPolyRegion orientedRegion(const TPolyRegion& region) {
     r.Outer = OrientPositive(CleanPolygon(region.Outer, kSTLCleanTolerance));
     for (const TPolygon& hole : region.Holes) r.Holes.push_back(OrientPositive(CleanPolygon(hole, kSTLCleanTolerance)));
     return r;
+}
+
+bool atHeight(const TVec3& v, double z) { return std::fabs(v.Z - z) <= kZeroLengthMm; }
+
+// The facets of `tris` that lie in the plane z and face up (or down), taken
+// out of the list and returned as counter-clockwise paths; their corners are
+// added to `corners`.
+TPathsD takeFaceAt(TTriangleList& tris, double z, bool facingUp, std::vector<TPointD>& corners) {
+    TPathsD face;
+    std::erase_if(tris, [&](const TTriangle3D& t) {
+        if (!atHeight(t.A, z) || !atHeight(t.B, z) || !atHeight(t.C, z)) return false;
+        const double nz = (t.B - t.A).cross(t.C - t.A).Z;
+        if (facingUp ? !(nz > 0.0) : !(nz < 0.0)) return false;
+        const TVec3& second = facingUp ? t.B : t.C;
+        const TVec3& third = facingUp ? t.C : t.B;
+        face.push_back({{t.A.X, t.A.Y}, {second.X, second.Y}, {third.X, third.Y}});
+        for (const TVec3* v : {&t.A, &t.B, &t.C}) corners.push_back({v->X, v->Y});
+        return true;
+    });
+    return face;
+}
+
+// The Boolean operations put points on a grid of a millionth of a mm; a
+// point that came from a corner of the faces taken out gets that corner's
+// own coordinates back, so the new faces meet the walls exactly.
+class TCornerSnap {
+public:
+    explicit TCornerSnap(const std::vector<TPointD>& corners) {
+        for (const TPointD& p : corners) FCells.emplace(key(cell(p.X), cell(p.Y)), p);
+    }
+    TPointD snap(const TPointD& p) const {
+        const long long cx = cell(p.X), cy = cell(p.Y);
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto [from, to] = FCells.equal_range(key(cx + dx, cy + dy));
+                for (auto it = from; it != to; ++it)
+                    if (std::fabs(it->second.X - p.X) <= kReach && std::fabs(it->second.Y - p.Y) <= kReach)
+                        return it->second;
+            }
+        return p;
+    }
+
+private:
+    static constexpr double kReach = 5e-5;
+    static long long cell(double v) { return std::llround(std::floor(v / kReach)); }
+    static unsigned long long key(long long x, long long y) {
+        return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(y);
+    }
+    std::unordered_multimap<unsigned long long, TPointD> FCells;
+};
+
+void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facingUp, TTriangleList& tris) {
+    if (area.empty()) return;
+    TPathsD triangles;
+    if (clipping::Triangulate(area, 6, triangles) != TTriangulateResult::success) return;
+    for (const TPathD& t : triangles) {
+        if (t.size() != 3) continue;
+        const TPointD p0 = snap.snap(t[0]), p1 = snap.snap(t[1]), p2 = snap.snap(t[2]);
+        const TVec3 a{p0.X, p0.Y, z}, b{p1.X, p1.Y, z}, c{p2.X, p2.Y, z};
+        tris.push_back(facingUp ? TTriangle3D{a, b, c} : TTriangle3D{c, b, a});
+    }
+}
+
+// Two slabs stacked at z would be two solids touching along the plane
+// between them, their outer edges shared by four facets, which slicers and
+// the STL writer take for a broken surface. Where the lower slab's top face
+// and the upper slab's bottom face overlap both go; what is left of either
+// stays as a face, so the stack is one closed solid. The walls of both meet
+// along the contours they share.
+// The faces' areas are given where known (their paths, cheaper than a union
+// of their triangles); else they are the union of the facets taken out.
+void fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD* lowerTop,
+                 const TPathsD* upperBottom) {
+    std::vector<TPointD> corners;
+    const TPathsD topFacets = takeFaceAt(lower, z, true, corners);
+    const TPathsD bottomFacets = takeFaceAt(upper, z, false, corners);
+    const TPathsD top = lowerTop ? *lowerTop : clipping::Union(topFacets, TFillRule::frNonZero, 6);
+    const TPathsD bottom = upperBottom ? *upperBottom : clipping::Union(bottomFacets, TFillRule::frNonZero, 6);
+    const TCornerSnap snap(corners);
+    addFace(clipping::Difference(top, bottom, TFillRule::frEvenOdd, 6), snap, z, true, lower);
+    addFace(clipping::Difference(bottom, top, TFillRule::frEvenOdd, 6), snap, z, false, upper);
 }
 
 TExtrudeSettings slabSettings(double height) {
@@ -301,6 +384,8 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
         floor = FilterPolygons(floor, kMinPolygonArea, 0.0);
         const std::vector<TPolyRegion> floorRegions = PathsDToRegions(floor);
 
+        // The floor and the walls are built apart, then fused at the floor's top.
+        TTriangleList floorTris;
         const bool engrave = settings.EngraveDepth > 1e-6 && !settings.EngraveContours.empty();
         if (engrave) {
             const std::vector<TPolyRegion> text = BuildPolyRegions(settings.EngraveContours);
@@ -314,8 +399,8 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
                     const double c = (double(b.Left) + b.Right) / 2.0;
                     for (TPolyRegion& t : inside) t = MirrorRegionX(t, c);
                 }
-                ExtrudeEngravedRegionBetween(region, inside, !settings.EngraveOnBottom, result, settings.EngraveDepth,
-                                             0.0, floorTop);
+                ExtrudeEngravedRegionBetween(region, inside, !settings.EngraveOnBottom, floorTris,
+                                             settings.EngraveDepth, 0.0, floorTop);
                 if (textTris) {
                     const TExtrudeSettings textSettings = slabSettings(settings.EngraveDepth);
                     const size_t n = textTris->size();
@@ -324,11 +409,18 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
                 }
             }
         } else {
-            for (const TPolyRegion& region : floorRegions) ExtrudeRegionBetween(region, result, 0.0, floorTop);
+            for (const TPolyRegion& region : floorRegions) ExtrudeRegionBetween(region, floorTris, 0.0, floorTop);
         }
 
         const TPathsD walls = FilterPolygons(differenceEvenOdd(outer, pocket), kMinPolygonArea, 0.0);
-        for (const TPolyRegion& region : PathsDToRegions(walls)) ExtrudeRegionBetween(region, result, floorTop, h);
+        TTriangleList wallTris;
+        for (const TPolyRegion& region : PathsDToRegions(walls)) ExtrudeRegionBetween(region, wallTris, floorTop, h);
+        // With text engraved into the floor's top its face is the floor less
+        // the text, read back from its facets.
+        const bool engravedTop = engrave && !settings.EngraveOnBottom;
+        fuseSlabsAt(floorTris, wallTris, floorTop, engravedTop ? nullptr : &floor, &walls);
+        result.insert(result.end(), floorTris.begin(), floorTris.end());
+        result.insert(result.end(), wallTris.begin(), wallTris.end());
     }
 
     if (settings.FlipZForPreview) {

@@ -328,15 +328,21 @@ TEST(CatalogPass, InstalledAtTheSameVersionNothingHappens) {
     EXPECT_EQ(rig.BusyMessages.back(), QString());  // cleared at the end
 }
 
-TEST(CatalogPass, AnOlderInstalledShopIsFetchedAndImported) {
-    PassRig rig;
+// A shop "Shop" at version 1 installed, its version 3 ("Shop v3", 4 leathers)
+// on the server; the catalog line that says so.
+QString installOlderShopServeNewer(PassRig& rig, const QString& url) {
     auto s = shop("Shop", 1, 2);
     const TGUID guid = s->FGUID;
     rig.Inst.install(std::move(s));
-    const QString url = QStringLiteral("https://example.com/s.ctlg");
     rig.Served[url] = exchangeOf(guid, 3, "Shop v3", 4);
-    const TCatalogPassOutcome out =
-        checkUpdateProcessCatalog(PassRig::automatic(), lineOf(guid, 3, url), rig.hooks(), rig.target());
+    return lineOf(guid, 3, url);
+}
+
+TEST(CatalogPass, AnOlderInstalledShopIsFetchedAndImported) {
+    PassRig rig;
+    const QString url = QStringLiteral("https://example.com/s.ctlg");
+    const QString line = installOlderShopServeNewer(rig, url);
+    const TCatalogPassOutcome out = checkUpdateProcessCatalog(PassRig::automatic(), line, rig.hooks(), rig.target());
     EXPECT_FALSE(out.Failed);
     EXPECT_EQ(out.ImportedCount, 1);
     EXPECT_EQ(rig.Fetched, QStringList{url});
@@ -345,6 +351,18 @@ TEST(CatalogPass, AnOlderInstalledShopIsFetchedAndImported) {
     EXPECT_EQ(rig.StatusTexts.back(), QStringLiteral("Imported shop catalog count: 1"));
     EXPECT_EQ(rig.Inst.Catalog.FShops[0]->FName, QStringLiteral("Shop v3"));
     EXPECT_EQ(rig.Inst.Catalog.leatherCount(), 4);
+}
+
+// The status line says what the window's words say (its interface language), values in their places.
+TEST(CatalogPass, TheStatusLineSpeaksTheWordsItIsGiven) {
+    PassRig rig;
+    const QString line = installOlderShopServeNewer(rig, QStringLiteral("https://example.com/s.ctlg"));
+    TCatalogPassTarget target = rig.target();
+    target.Words.Updating = QStringLiteral("Shop-Katalog wird aktualisiert: %s");
+    target.Words.ImportedCount = QStringLiteral("Importierte Shop-Kataloge: %d");
+    checkUpdateProcessCatalog(PassRig::automatic(), line, rig.hooks(), target);
+    EXPECT_TRUE(rig.StatusTexts.contains(QStringLiteral("Shop-Katalog wird aktualisiert: Shop")));
+    EXPECT_EQ(rig.StatusTexts.back(), QStringLiteral("Importierte Shop-Kataloge: 1"));
 }
 
 // A shop the user made keeps its leathers whatever a server lists: a line

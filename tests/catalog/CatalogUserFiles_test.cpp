@@ -520,3 +520,26 @@ TEST(CatalogUserFiles, APartFileGoesOnlyWithTheLastEntryThatStandsForIt) {
     deleteRepositoryPart(store, store.FPartRepository[0].get());
     EXPECT_FALSE(QFileInfo::exists(file));
 }
+
+// A repository or shop index replaced by a folder (by hand, by a sync tool):
+// the window starts and closes, and one message names the whole path, once.
+TEST(CatalogUserFiles, AnIndexReplacedByAFolderIsNamedOnceWithItsWholePath) {
+    const char* indexes[] = {"repository/repository_index.txt", "catalogs/v2/shop_index.txt"};
+    for (const char* relative : indexes) {
+        SCOPED_TRACE(relative);
+        TemporaryHome home;
+        writeTestCatalog(home.path());
+        const QString index = dataFile(home, relative);
+        QFile::remove(index);
+        ASSERT_TRUE(QDir().mkpath(index + "/inside"));
+        RecordedWindow w;
+        // Something to save in both: a part of the user's and a changed shop list.
+        w->FRepository->FPartRepository.push_back(cardSlotPart("Card slot"));
+        w.close();
+        const QStringList all = w.messages();
+        ASSERT_EQ(all.size(), 1) << all.join("\n").toStdString();
+        EXPECT_TRUE(all.first().contains(index + ": ")) << "the whole path: " << all.first().toStdString();
+        EXPECT_TRUE(all.first().contains("directory")) << all.first().toStdString();
+        EXPECT_TRUE(QFileInfo(index).isDir()) << "the folder is left alone";
+    }
+}

@@ -50,3 +50,19 @@ private:
     unsigned long long FOldSoftLimit = 0;
     void (*FOldHandler)(int) = nullptr;
 };
+
+// While it lives, the calling thread obeys file permissions even when it runs
+// as root (the tests in a container often do): the capabilities that override
+// them leave its effective set, and come back at the end. A folder made
+// read-only for its owner then refuses new files with "Permission denied".
+class ObeyFilePermissions {
+public:
+    ObeyFilePermissions();
+    ~ObeyFilePermissions();
+    ObeyFilePermissions(const ObeyFilePermissions&) = delete;
+    ObeyFilePermissions& operator=(const ObeyFilePermissions&) = delete;
+
+private:
+    unsigned FOldEffective[2] = {0, 0};
+    bool FChanged = false;
+};

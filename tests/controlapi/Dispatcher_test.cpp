@@ -55,6 +55,19 @@ TEST(McpDispatcher, RouteMatchingFollowsTheTableRules) {
     }
 }
 
+TEST(McpDispatcher, TheMethodsServedAtAPathFollowTheMatchingRules) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(TKVMCPDispatcher::methodsServedAt("/doc"), (V{"GET", "HEAD"}));
+    EXPECT_EQ(TKVMCPDispatcher::methodsServedAt("/PATHS"), (V{"GET", "HEAD"}));
+    EXPECT_EQ(TKVMCPDispatcher::methodsServedAt("/shapes/7"), (V{"GET", "HEAD", "PUT", "DELETE"}));
+    EXPECT_EQ(TKVMCPDispatcher::methodsServedAt("/shapes/line"), (V{"GET", "HEAD", "POST", "PUT", "DELETE"}));
+    EXPECT_EQ(TKVMCPDispatcher::methodsServedAt("/shapes/"), (V{"PUT"}));
+    EXPECT_EQ(TKVMCPDispatcher::methodsServedAt("/shapes"), (V{"DELETE"}));
+    EXPECT_EQ(TKVMCPDispatcher::methodsServedAt("/undo"), (V{"POST"}));
+    EXPECT_TRUE(TKVMCPDispatcher::methodsServedAt("/paths/").empty());
+    EXPECT_TRUE(TKVMCPDispatcher::methodsServedAt("/Shapes/7").empty());
+}
+
 TEST(McpDispatcher, NotFoundRepliesEchoMethodAndPathAsJsonStrings) {
     Api api;
     const TKVMCPReply r = api.send("PATCH", "/a\"b\\c\x01/\xC3\xA9\xFF");

@@ -516,6 +516,38 @@ TEST(McpStitchRoutes, AlongPathRefusalsAndTheCornerModeOnAnLShapedRoute) {
     EXPECT_EQ(api.W.Tags.back(), QStringLiteral("L43377"));
 }
 
+// The pitch the routes report is the one laid: the created holes' mean
+// spacing, along the route (open) or round the loop (closed), to the three
+// decimals the reply carries.
+TEST(McpStitchRoutes, TheReportedPitchIsTheMeanSpacingOfTheHolesLaid) {
+    const auto meanSpacing = [](Api& api, const TJson& ids, bool closed) {
+        std::vector<TPointF> c;
+        for (const auto& id : ids) c.push_back(api.shape(id.get<int>())->GetCenter());
+        double sum = 0.0;
+        for (std::size_t i = 1; i < c.size(); ++i) sum += calcDistance(c[i - 1], c[i]);
+        if (closed) sum += calcDistance(c.back(), c.front());
+        return sum / double(closed ? c.size() : c.size() - 1);
+    };
+    const char* const bodies[] = {
+        "{\"startPoint\":{\"x\":0,\"y\":0},\"endPoint\":{\"x\":40,\"y\":20},\"pitchMm\":3.85}",
+        "{\"startPoint\":{\"x\":0,\"y\":0},\"endPoint\":{\"x\":40,\"y\":20},\"pitchMm\":3.85,\"cornerMode\":0}",
+        "{\"startPoint\":{\"x\":0,\"y\":0},\"endPoint\":{\"x\":40,\"y\":20},\"pitchMm\":3.38,\"cornerMode\":1}"};
+    for (const char* body : bodies) {
+        Api api;
+        api.addLine(0, 0, 40, 0);
+        api.addLine(40, 0, 40, 20);
+        const TJson r = Api::json(api.send("POST", "/stitch/along_path", body));
+        ASSERT_TRUE(r.value("ok", false)) << r.dump();
+        ASSERT_GE(r["createdIds"].size(), 5u) << body;
+        EXPECT_NEAR(r.value("actualPitchMm", 0.0), meanSpacing(api, r["createdIds"], false), 0.0006) << body;
+    }
+    Api api;
+    api.send("POST", "/shapes/circle", "{\"cx\":0,\"cy\":0,\"r\":20}");
+    const TJson r = Api::json(api.send("POST", "/stitch/loop", "{\"pointOnLoop\":{\"x\":20,\"y\":0},\"pitchMm\":3.85}"));
+    ASSERT_TRUE(r.value("ok", false)) << r.dump();
+    EXPECT_NEAR(r.value("actualPitchMm", 0.0), meanSpacing(api, r["createdIds"], true), 0.0006);
+}
+
 TEST(McpGeometryRoutes, OffsetOfAnArcGrowsTowardAPointBeyondItAndShrinksOtherwise) {
     const struct {
         float px, py;

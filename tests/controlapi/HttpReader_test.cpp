@@ -169,6 +169,7 @@ TEST(McpHttpReader, MalformedRequestsAreRefusedWithTheirStatus) {
         {"two Host headers", "GET / HTTP/1.1\r\nHost: 127.0.0.1:7777\r\nHost: evil:7777\r\n\r\n", 400},
         {"request line too long", "GET " + longTarget + " HTTP/1.1\r\n\r\n", 414},
         {"request line too long, not ended", "GET " + longTarget, 414},
+        {"a megabyte's request line in a whole head", "GET /" + std::string(1 << 20, 'm') + " HTTP/1.1\r\n\r\n", 414},
         {"too many headers", "GET / HTTP/1.1\r\n" + manyHeaders + "\r\n", 431},
         {"head too large, not ended", "GET / HTTP/1.1\r\nX-Big: " + std::string(kMCPMaxHeaderBytes, 'b'), 431},
     };

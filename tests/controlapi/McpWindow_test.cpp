@@ -131,6 +131,28 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     EXPECT_EQ(slash.Body, "{\"error\":\"unknown endpoint\",\"method\":\"GET\",\"path\":\"/paths/\"}");
 }
 
+TEST(McpWindow, HeadIsGetWithoutTheBodyAndUnservedMethodsSayWhatIsServed) {
+    ServedWindow s;
+    ASSERT_EQ(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0)).Status, 200);
+    const HttpReply get = s.send("GET", "/doc");
+    const HttpReply head = s.send("HEAD", "/doc");
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_TRUE(head.Body.empty());
+    EXPECT_EQ(head.Headers.find("Content-Length")->second, std::to_string(get.Body.size()));
+    EXPECT_EQ(s.send("HEAD", "/nowhere").Status, 404);
+    // The server knows from the routes what each path serves.
+    const HttpReply patch = s.send("PATCH", "/shapes/1");
+    EXPECT_EQ(patch.Status, 405);
+    ASSERT_TRUE(patch.hasHeader("Allow"));
+    EXPECT_EQ(patch.Headers.find("Allow")->second, "GET, HEAD, PUT, DELETE");
+    const HttpReply brew = s.send("BREW", "/coffee");
+    EXPECT_EQ(brew.Status, 501);
+    EXPECT_FALSE(brew.hasHeader("Allow"));
+    // Served methods keep the dispatcher's own answer for a path they do not serve.
+    EXPECT_EQ(s.send("POST", "/doc").Status, 404);
+    EXPECT_EQ(s.W.PathList->count(), 1);
+}
+
 TEST(McpWindow, RefusedRequestsChangeNothing) {
     ServedWindow s;
     const int id = parsed(s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0))).value("id", -1);
@@ -214,6 +236,35 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
               "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
     EXPECT_EQ(s.W.PathList->count(), holes);
     EXPECT_EQ(s.W.undoDepth(), depth + 1);
+}
+
+// POST /thread shows the stitch simulation (an option kept with the settings);
+// while it shows, every step repairs the stitch order. The walk's holes are
+// still never linked, whatever thread request came before, also by later walks.
+TEST(McpWindow, TheHolesOfAWalkStayUnlinkedAfterAThreadRequest) {
+    for (const char* threadBody : {"{}", R"({"code":"MEISI_SF:MS101","diameterMm":0.6})"}) {
+        SCOPED_TRACE(threadBody);
+        ServedWindow s;
+        s.W.FOptions->FShowStitchPattern = false;
+        s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
+        s.send("POST", "/shapes/line", lineBody(0, 30, 60, 30));
+        ASSERT_TRUE(parsed(s.send("POST", "/thread", threadBody)).value("ok", false));
+        ASSERT_TRUE(s.W.FOptions->FShowStitchPattern);
+        std::vector<int> laid;
+        for (const char* walk : {R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"fixed","pitchMm":4})",
+                                 R"({"startPoint":{"x":0,"y":30},"endPoint":{"x":60,"y":30},"mode":"fixed","pitchMm":4})"}) {
+            const TJson r = parsed(s.send("POST", "/stitch/along_path", walk));
+            ASSERT_TRUE(r.value("ok", false)) << r.dump();
+            ASSERT_GT(r["createdIds"].size(), 10u);
+            for (const TJson& id : r["createdIds"]) laid.push_back(id.get<int>());
+        }
+        for (int id : laid) {
+            const TKV_Path* h = s.W.PathList->findShapeByID(id);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(h->FPrevStitchID, -1) << id;
+            EXPECT_EQ(h->FNextStitchID, -1) << id;
+        }
+    }
 }
 
 TEST(McpWindow, NewDocumentAndViewport) {

@@ -400,16 +400,19 @@ TEST(RouteRobustness, ProbesFarOutsideTheViewStillAnswerJson) {
 // An offset beyond the coordinate range adds nothing.
 TEST(RouteRobustness, OffsetsBeyondTheCoordinateRangeAddNothing) {
     Window w;
-    const int arc = w.created("POST", "/shapes/arc", R"({"cx":0,"cy":0,"r":3e38,"startAngle":0,"endAngle":1})");
+    // The routes draw nothing this large any more; a project file may still hold it.
+    const float r = 3e38f;
+    const int arc = w.direct([r](TKV_Path& s) {
+        s.drawArcPath({0, 0}, {r, r}, {r, 0}, {r * std::cos(1.0f), r * std::sin(1.0f)}, 57.29578f);
+    });
+    w.W.saveUndoSnapshot(QStringLiteral("far arc"));
     const std::string id = std::to_string(arc);
-    const std::string before = w.state();
-    int status = 0;
-    const std::string reply = w.W.routeMcpRequest(
+    // An offset that would leave the single's range is refused: its distance
+    // and point lie beyond the drawing's limits.
+    const std::string reply = w.refused(
         "POST", "/shapes/offset",
-        "{\"distanceMm\":3e38,\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"shapeIds\":[" + id + "]}", status);
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(reply, "{\"ok\":true,\"createdIds\":[],\"skippedIds\":[" + id + "]}");
-    EXPECT_EQ(w.state(), before);
+        "{\"distanceMm\":3e38,\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"shapeIds\":[" + id + "]}", "500");
+    EXPECT_NE(reply.find("lies beyond the drawing's limits"), std::string::npos) << reply;
     w.refused("POST", "/shapes/offset/smart",
               "{\"shapeIds\":[" + id + "],\"directionPoint\":{\"x\":3.3e38,\"y\":3.3e38},\"distanceMm\":3e38}", "500");
 }

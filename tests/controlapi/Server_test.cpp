@@ -7,6 +7,7 @@
 #include "controlapi/uKVMCPServer.h"
 
 #include "HttpClient.h"
+#include "RawConnection.h"
 
 #include "platform/JsonIO.h"
 
@@ -60,95 +61,6 @@ std::pair<int, std::string> rawExchange(int port, const QByteArray& request) {
         }
     }
     return {0, reply.toStdString()};
-}
-
-// A plain blocking socket to the server, for clients that behave as no
-// library would: sending a request in pieces, pausing, never finishing.
-class RawConnection {
-public:
-    explicit RawConnection(int port) {
-        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        FConnected = ::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~RawConnection() { ::close(FFd); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool connected() const { return FConnected; }
-    bool send(const std::string& bytes) {
-        return ::send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-    }
-    void shutdownWrite() { ::shutdown(FFd, SHUT_WR); }
-    // Bytes until the server closes or nothing comes for aQuiet.
-    std::string readAll(std::chrono::milliseconds aQuiet = std::chrono::milliseconds(30000)) {
-        std::string out;
-        while (waitReadable(aQuiet)) {
-            char buf[65536];
-            const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
-            if (n <= 0) {
-                FClosed = true;
-                break;
-            }
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-    // One whole reply (head and Content-Length bytes of body); empty when the
-    // server closed first or nothing came for 30 s.
-    std::string readReply() {
-        while (true) {
-            const std::size_t end = FBuffer.find("\r\n\r\n");
-            if (end != std::string::npos) {
-                std::size_t length = 0;
-                const std::size_t at = FBuffer.find("Content-Length: ");
-                if (at != std::string::npos && at < end) length = std::stoul(FBuffer.substr(at + 16));
-                if (FBuffer.size() >= end + 4 + length) {
-                    std::string reply = FBuffer.substr(0, end + 4 + length);
-                    FBuffer.erase(0, end + 4 + length);
-                    return reply;
-                }
-            }
-            if (!waitReadable(std::chrono::milliseconds(30000))) return {};
-            char buf[65536];
-            const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
-            if (n <= 0) {
-                FClosed = true;
-                return {};
-            }
-            FBuffer.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-    // The server closed the connection (end of data) within aWait, without sending anything.
-    bool closedQuietly(std::chrono::milliseconds aWait) {
-        if (!waitReadable(aWait)) return false;
-        char c;
-        return ::recv(FFd, &c, 1, 0) == 0 && FBuffer.empty();
-    }
-    bool closed() const { return FClosed; }
-
-private:
-    bool waitReadable(std::chrono::milliseconds aWait) {
-        pollfd p{FFd, POLLIN, 0};
-        return ::poll(&p, 1, static_cast<int>(aWait.count())) > 0;
-    }
-    int FFd = -1;
-    bool FConnected = false;
-    bool FClosed = false;
-    std::string FBuffer;
-};
-
-int statusOf(const std::string& reply) { return reply.size() >= 12 ? std::stoi(reply.substr(9, 3)) : 0; }
-std::string bodyOf(const std::string& reply) {
-    const std::size_t end = reply.find("\r\n\r\n");
-    return end == std::string::npos ? std::string() : reply.substr(end + 4);
-}
-
-std::string getRequest(int port, const std::string& path, const std::string& extra = {}) {
-    return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + extra + "\r\n";
 }
 
 bool waitUntil(const std::function<bool()>& condition) {
@@ -457,7 +369,7 @@ TEST(McpServer, ARequestBeingAnsweredOutlastsEveryTimeOut) {
     TKVMCPServerLimits limits;
     limits.RequestDeadline = std::chrono::milliseconds(50);
     limits.IdleTimeout = std::chrono::milliseconds(50);
-    limits.WriteStall = std::chrono::milliseconds(50);
+    limits.ReplyDeadline = std::chrono::milliseconds(50);
     TKVMCPServer server(0, [](const std::string& m, const std::string& p, const std::string& b, int& s,
                               std::string& t) {
         // Like a route that waits for the GUI thread longer than any time-out.

@@ -149,6 +149,53 @@ TEST(McpShapes, ALineOfLengthZeroIsCreated) {
     EXPECT_EQ(Api::json(api.send("GET", "/shapes/" + std::to_string(id))).value("length", -1.0), 0.0);
 }
 
+TEST(McpShapes, CoordinatesAndSizesBeyondTheDrawingsLimitsAreRefused) {
+    // Far out, a circle's outline alone would take hundreds of thousands of
+    // points. At the limit itself the shape is drawn; beyond it nothing is.
+    const struct {
+        const char* path;
+        const char* atLimit;
+        const char* beyond;
+        const char* message;
+    } cases[] = {
+        {"/shapes/line", R"({"x1":-10000,"y1":0,"x2":10000,"y2":10000})", R"({"x1":-1e12,"y1":0,"x2":10,"y2":0})",
+         "member \"x1\" lies beyond the drawing's limits of 10000 mm either way"},
+        {"/shapes/circle", R"({"cx":0,"cy":0,"r":10000})", R"({"cx":0,"cy":0,"r":1e8})",
+         "member \"r\" lies beyond the drawing's limits of 10000 mm either way"},
+        {"/shapes/circle", R"({"cx":0,"cy":-10000,"r":1})", R"({"cx":0,"cy":-10000.01,"r":1})",
+         "member \"cy\" lies beyond the drawing's limits of 10000 mm either way"},
+        {"/shapes/arc", R"({"cx":10000,"cy":0,"r":10000,"startAngle":0,"endAngle":1})",
+         R"({"cx":0,"cy":0,"r":3.4e38,"startAngle":0,"endAngle":1})",
+         "member \"r\" lies beyond the drawing's limits of 10000 mm either way"},
+        {"/shapes/bezier", R"({"points":[{"x":0,"y":0},{"x":10000,"y":0},{"x":0,"y":10000},{"x":5,"y":5}]})",
+         R"({"points":[{"x":0,"y":0},{"x":1,"y":1},{"x":2,"y":2e5},{"x":3,"y":3}]})",
+         "element 2 of \"points\".y lies beyond the drawing's limits of 10000 mm either way"},
+        {"/shapes/stitch_hole", R"({"cx":9999,"cy":-9999})", R"({"cx":20000,"cy":0})",
+         "member \"cx\" lies beyond the drawing's limits of 10000 mm either way"},
+    };
+    for (const auto& c : cases) {
+        Api api;
+        const TKVMCPReply beyond = api.send("POST", c.path, c.beyond);
+        EXPECT_EQ(beyond.Status, 500) << c.beyond;
+        EXPECT_EQ(Api::json(beyond).value("error", ""), c.message) << c.beyond;
+        EXPECT_TRUE(api.W.Doc.isEmpty()) << c.beyond;
+        EXPECT_TRUE(api.W.Tags.empty()) << c.beyond;
+        const TKVMCPReply at = api.send("POST", c.path, c.atLimit);
+        EXPECT_EQ(at.Status, 200) << c.atLimit << ": " << at.Body;
+        EXPECT_EQ(api.W.Doc.count(), 1) << c.atLimit;
+    }
+    // Changing a shape is held to the same limits, and a refusal leaves it as it was.
+    Api api;
+    ASSERT_EQ(api.send("POST", "/shapes/circle", R"({"cx":0,"cy":0,"r":5})").Status, 200);
+    const std::string before = api.send("GET", "/shapes/1").Body;
+    for (const char* body : {R"({"cx":0,"cy":0,"r":5e4})", R"({"cx":0,"cy":0,"rx":5,"ry":-2e4})",
+                             R"({"cx":1e6,"cy":0,"r":5})"}) {
+        EXPECT_EQ(api.send("PUT", "/shapes/1", body).Status, 500) << body;
+        EXPECT_EQ(api.send("GET", "/shapes/1").Body, before) << body;
+    }
+    EXPECT_EQ(api.W.Tags.size(), 1u);
+}
+
 TEST(McpShapes, NewShapesBringTheirIntersections) {
     Api api;
     const int a = api.addLine(0, 0, 10, 10);

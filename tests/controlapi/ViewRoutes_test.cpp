@@ -38,9 +38,10 @@ TEST(McpView, FitViewportRepliesScaleAndOffsetWithAtMostThreeDecimals) {
     EXPECT_EQ(api.send("POST", "/viewport/fit").Body, "{\"ok\":true,\"scale\":10,\"offsetX\":0,\"offsetY\":0}");
     api.addLine(0, 0, 100, 0);
     const TKVMCPReply r = api.send("POST", "/viewport/fit");
-    // The box grown by 5 mm: 110 x 10 mm into 800 x 600 px: scale 800/110 = 7.27 raised to 7.3.
-    EXPECT_EQ(r.Body, "{\"ok\":true,\"scale\":7.3,\"offsetX\":32,\"offsetY\":32}") << r.Body;
-    EXPECT_FLOAT_EQ(api.W.View.FScale.X, 7.3f);
+    // The box grown by 5 mm: 110 x 10 mm into 800 x 600 px: scale 800/110 = 7.27 down to 7.2,
+    // its centre (50, 0) at the canvas's (400, 300): offset 400 - 50 x 7.2 = 40 and 300.
+    EXPECT_EQ(r.Body, "{\"ok\":true,\"scale\":7.2,\"offsetX\":40,\"offsetY\":300}") << r.Body;
+    EXPECT_FLOAT_EQ(api.W.View.FScale.X, 7.2f);
 }
 
 TEST(McpView, SetViewportClampsTheScaleAndCentresTheGivenPoint) {

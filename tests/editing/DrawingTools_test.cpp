@@ -34,7 +34,7 @@ struct Tool {
         TToolStep step = drawingToolStep(tool, clicked, p, shift, settings, env(true), TToolPass::Commit);
         clicked = step.ClickedPoints;
         for (auto& s : step.Shapes) made.push_back(std::move(s));
-        status = step.StatusText;
+        status = step.StatusKey + step.StatusValue;
         return clicked;
     }
     TToolStep preview(TDrawingTool tool, TPointF mouse, bool shift = false) {

@@ -91,22 +91,34 @@ TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
 TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
     TemporaryHome home;
     TfrmKorv w;
-    addToWindow(w, line({0, 0}, {10, 0}, 0));
+    TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
     const int depth = w.undoDepth();
+    const auto turn = [&](int step) {
+        w.rotateShapes({a}, false, float(step));
+        w.FUndoHistory.noteRotation(step);
+    };
 
     // Three wheel steps one way and one back.
-    for (int step : {+1, +1, +1, -1}) w.FUndoHistory.FRequireSnapshotRotate += step;
+    for (int step : {+1, +1, +1, -1}) turn(step);
     EXPECT_TRUE(w.isSnapshotPending());
     EXPECT_EQ(w.pendingSnapshotText(), QStringLiteral("Rotate: 2"));
     w.flushPendingSnapshots();
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_FALSE(w.isSnapshotPending());
 
-    // Three one way and three back.
-    for (int step : {+1, +1, +1, -1, -1, -1}) w.FUndoHistory.FRequireSnapshotRotate += step;
+    // Steps that changed nothing (the counters alone) take no step.
+    for (int step : {+1, +1, +1, -1, -1, -1}) w.FUndoHistory.noteRotation(step);
+    EXPECT_TRUE(w.isSnapshotPending());
     w.flushPendingSnapshots();
     EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.isSnapshotPending());
+
+    // Three one way and three back leave the line turned by rounding: still one step.
+    for (int step : {+1, +1, +1, -1, -1, -1}) turn(step);
+    w.flushPendingSnapshots();
+    EXPECT_LE(w.undoDepth(), depth + 2);
+    EXPECT_FALSE(w.isSnapshotPending());
 }
 
 TEST(EditingWindow, UndoRecordsAPendingEditFirstAndThenUndoesIt) {

@@ -82,7 +82,7 @@ TEST(WindowJoins, NewProjectEndsTheEditOfATextNotYetInTheDocument) {
     EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
 }
 
-TEST(WindowJoins, PaletteRestyleAndWheelThicknessEachTakeOneSnapshot) {
+TEST(WindowJoins, PaletteRestyleAndWheelThicknessTakeOneSnapshotWhenTheyChangeSomething) {
     TemporaryHome home;
     TfrmKorv w;
     TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
@@ -102,10 +102,18 @@ TEST(WindowJoins, PaletteRestyleAndWheelThicknessEachTakeOneSnapshot) {
     w.changeStrokeWidthByWheel(120.0f);
     EXPECT_FLOAT_EQ(l->FThickness, thickness + 0.5f);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    // Also when nothing changed.
+    // A notch that changes nothing (nothing selected) takes no step.
     l->SetSelected(false);
     w.changeStrokeWidthByWheel(120.0f);
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.undoDepth(), depth + 1);
+    // Nor one at the thickest line.
+    l->SetSelected(true);
+    l->FThickness = 20.0f;
+    w.saveUndoSnapshot(QStringLiteral("test"));
+    depth = w.undoDepth();
+    w.changeStrokeWidthByWheel(120.0f);
+    EXPECT_FLOAT_EQ(l->FThickness, 20.0f);
+    EXPECT_EQ(w.undoDepth(), depth);
 }
 
 TEST(WindowJoins, DoubleClickOnAShapeOfAnotherLayerMakesThatLayerActive) {

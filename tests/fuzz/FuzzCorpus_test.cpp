@@ -43,7 +43,7 @@ TEST(FuzzCorpus, EveryReaderHasACorpusFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, FuzzCorpus,
                          ::testing::Values("project", "irons", "svg", "texts", "catalog", "repository", "backdrop",
-                                           "http", "letterstamps", "options"),
+                                           "http", "httpwire", "letterstamps", "options"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -533,6 +533,36 @@ TEST(BoxJointPreview, InnerDimensionLineInEnglishAndInInches) {
               "Inner Dimension: Width=39.00 mm / Height=42.00 mm / Depth=54.00 mm");
 }
 
+// A box whose inner width (10 - 2 x 3 = 4 mm) and height (12 - 6 = 6 mm) are
+// shorter than its 8 mm pins: each such edge still gets one pin, which then
+// reaches past the inner length into the mating panel and out of the box's
+// face; the dialog says so, in every language of the table.
+TEST(BoxJointPreview, PinsWiderThanAnInnerEdgeAreReported) {
+    TBoxJointSettings narrow;
+    narrow.BoxWidth = 10;
+    narrow.BoxHeight = 12;
+    narrow.BoxDepth = 40;
+    narrow.PinWidth = 8;
+    const TBoxJointOutlines out = generateBoxJoint(narrow);
+    EXPECT_FLOAT_EQ(out.Dimensions.FInnerWidth, 4.0f);
+    EXPECT_EQ(out.Dimensions.PinCountW, 1);
+    EXPECT_TRUE(out.PinWiderThanAnEdge);
+    TMultiLang texts;
+    EXPECT_EQ(boxJointPinWarningText(texts, "en", out),
+              "A pin is wider than an inner edge of the box: it sticks out past the box's face. Make the pins "
+              "narrower or the box larger.");
+    for (const QString& code : texts.languageCodes()) {
+        const QString text = boxJointPinWarningText(texts, code, out);
+        EXPECT_FALSE(text.isEmpty()) << code.toStdString();
+        if (code != "en") EXPECT_NE(text, boxJointPinWarningText(texts, "en", out)) << code.toStdString();
+    }
+    // Pins of 4 mm fit every inner edge; the defaults too.
+    narrow.PinWidth = 4;
+    EXPECT_FALSE(generateBoxJoint(narrow).PinWiderThanAnEdge);
+    EXPECT_TRUE(boxJointPinWarningText(texts, "en", generateBoxJoint(narrow)).isEmpty());
+    EXPECT_FALSE(generateBoxJoint(TBoxJointSettings::Default()).PinWiderThanAnEdge);
+}
+
 // ------------------------------------------------------------------- adding
 
 TEST(BoxJointAdd, ThePlacementIsFiveMillimetresRightOfTheDrawing) {

@@ -164,15 +164,17 @@ TEST(DiceCupStitches, RunsWithAndWithoutTheTopRim) {
         int next = 0;
         const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), kCut, kGuide, counter(next));
         const auto& M = cup.Marks;
-        std::vector<TDiceCupStitchRun> expected = {{M[0], M[1], true}};
-        if (top) expected.push_back({M[2], M[3], false});
-        expected.push_back({M[1], M[2], false});
-        expected.push_back({M[0], M[3], false});
+        using TAlong = TDiceCupStitchRun::TAlong;
+        std::vector<TDiceCupStitchRun> expected = {{M[0], M[1], TAlong::LowerLine, true}};
+        if (top) expected.push_back({M[2], M[3], TAlong::UpperLine, false});
+        expected.push_back({M[1], M[2], TAlong::SeamM2M3, false});
+        expected.push_back({M[0], M[3], TAlong::SeamM1M4, false});
         ASSERT_EQ(cup.StitchRuns.size(), expected.size()) << top;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(cup.StitchRuns[i].From, expected[i].From);
             EXPECT_EQ(cup.StitchRuns[i].To, expected[i].To);
             EXPECT_EQ(cup.StitchRuns[i].MatchBottomCount, expected[i].MatchBottomCount);
+            EXPECT_EQ(cup.StitchRuns[i].Along, expected[i].Along);
         }
         // The upper line is drawn either way.
         EXPECT_EQ(cup.UpperLine.size(), 1u);
@@ -309,11 +311,16 @@ TEST(DiceCupTools, DistanceMarkPointOnALineAndACurve) {
 TEST(DiceCupTools, OffsetGoesToTheSideOfTheDirectionPoint) {
     TKV_Path curve(0, 0, 1, TStrokeDash::Solid, 1);
     curve.drawBezierPath({0, 0}, {3, 0}, {7, 0}, {10, 0});
-    auto down = offsetBezierToward(curve, {5, 5}, 2, kGuide, 9);
-    EXPECT_NEAR(down->FStartPt.Y, 2.0f, 1e-5f);
-    EXPECT_NEAR(down->FEndPt.Y, 2.0f, 1e-5f);
-    EXPECT_EQ(down->FID, 9);
-    EXPECT_EQ(down->FShapeType, ShapeTypes::Bezier);
-    auto up = offsetBezierToward(curve, {5, -5}, 2, kGuide, 10);
-    EXPECT_NEAR(up->FStartPt.Y, -2.0f, 1e-5f);
+    int next = 8;
+    const TShapeIdSource ids = [&next] { return ++next; };
+    const auto down = offsetBezierToward(curve, {5, 5}, 2, kGuide, ids);
+    ASSERT_EQ(down.size(), 1u) << "a straight curve's offset is one curve";
+    EXPECT_NEAR(down[0]->FStartPt.Y, 2.0f, 1e-5f);
+    EXPECT_NEAR(down[0]->FEndPt.Y, 2.0f, 1e-5f);
+    EXPECT_EQ(down[0]->FID, 9);
+    EXPECT_EQ(down[0]->FShapeType, ShapeTypes::Bezier);
+    const auto up = offsetBezierToward(curve, {5, -5}, 2, kGuide, ids);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_NEAR(up[0]->FStartPt.Y, -2.0f, 1e-5f);
+    EXPECT_EQ(up[0]->FID, 10);
 }

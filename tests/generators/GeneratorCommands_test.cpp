@@ -5,6 +5,7 @@
 // hook, so nothing waits for a click.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "common/ExactOutline.h"
 #include "common/TestSupport.h"
 #include "generators/fBoxJoint.h"
 #include "generators/fDiceCup.h"
@@ -14,8 +15,11 @@
 #include "generators/fWatchWizard.h"
 #include "generators/uCapPatternGen.h"
 #include "generators/uDesignHelpers.h"
+#include "generators/uDiceCup.h"
+#include "generators/uFrustumPattern.h"
 #include "mainwindow/fColorQuad.h"
 #include "mainwindow/fNumberBox.h"
+#include "stitching/uStitchPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,8 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <numbers>
@@ -95,6 +101,30 @@ TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
     std::set<int> ids;
     for (TKV_Path* s : g.shapes()) ids.insert(s->FID);
     EXPECT_EQ(ids.size(), g.shapes().size()) << "every shape has its own id";
+}
+
+TEST(BoxJointCommand, TheDialogWarnsOfPinsWiderThanAnInnerEdge) {
+    TGeneratorWindow g;
+    bool shownAtFirst = true, shownWhenNarrow = false, shownWhenFixed = true;
+    QString text;
+    g.answer<TfrmBoxJoint>([&](TfrmBoxJoint& d) {
+        d.btnBJ_MakeBoxJointClick();
+        shownAtFirst = !d.lblBJ_PinWarning->isHidden();
+        d.nbBJ_BoxWidth->setValue(10);
+        d.nbBJ_BoxHeight->setValue(12);
+        d.nbBJ_BoxDepth->setValue(40);
+        d.nbBJ_PinWidth->setValue(8);
+        shownWhenNarrow = !d.lblBJ_PinWarning->isHidden();
+        text = d.lblBJ_PinWarning->text();
+        d.nbBJ_PinWidth->setValue(3);
+        shownWhenFixed = !d.lblBJ_PinWarning->isHidden();
+    }, QDialog::Rejected);
+    g.W.action("actBoxJoint")->trigger();
+    EXPECT_FALSE(shownAtFirst) << "the default box fits its pins";
+    EXPECT_TRUE(shownWhenNarrow);
+    EXPECT_EQ(text, g.W.FMultiLang->getTranslation(g.W.FLangID, "BJ_STR_PIN_WIDER_THAN_EDGE"));
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(shownWhenFixed);
 }
 
 TEST(BoxJointCommand, ALooseLidAddsScoreLinesInEntryOneBesideTheDrawing) {
@@ -374,6 +404,103 @@ TEST(DiceCupCommand, ACylinderIsARectangleOfTheNeutralCircumference) {
     // The first long side runs pi Db' along y, Db' = 50 + 2 x 0.58 x 2.
     EXPECT_NEAR(first->FEndPt.Y - first->FStartPt.Y, std::numbers::pi * 52.32, 1e-2);
 }
+
+// Every wedge the dialog allows, with cups that once went wrong: Dt 100, Db 80 at
+// heights 35, 30 and 25 (98.9, 113.8 and 133.7 degrees) and Dt 120, Db 100,
+// h 20 (161 degrees); the wider two once sent the upper run round by the seam
+// and the lower line. Each hole is measured against the drawn lines
+// themselves, sampled densely (exact_outline), not against the program's
+// outlines.
+struct TDiceCupCase {
+    double TopD, BottomD, Height, SectorDeg;
+};
+
+class DiceCupWedges : public ::testing::TestWithParam<TDiceCupCase> {};
+
+TEST_P(DiceCupWedges, TheBottomSeamMatchesTheDiscAndEveryHoleLiesOnItsLine) {
+    const TDiceCupCase c = GetParam();
+    TGeneratorWindow g;
+    g.answer<TfrmDiceCup>([c](TfrmDiceCup& d) {
+        d.nbDC_TopD->setValue(c.TopD);
+        d.nbDC_BottomD->setValue(c.BottomD);
+        d.nbDC_CupHeight->setValue(c.Height);
+    });
+    g.W.action("actMakeDiceCup")->trigger();
+    TDiceCupSettings s;
+    s.TopD = c.TopD;
+    s.BottomD = c.BottomD;
+    s.CupHeight = c.Height;
+    EXPECT_NEAR(ComputeFrustumPattern(s.neutralTopD(), s.neutralBottomD(), s.CupHeight).SectorAngleDeg, c.SectorDeg, 0.05);
+    const TDiceCupLayout cup = makeDiceCupLayout(s, TRectF(), {}, {}, counter());
+    ASSERT_TRUE(cup.MarksFound);
+
+    // The document in the command's order: panel, closing edge, lower and
+    // upper lines, four markings, two seam guides, cut and stitching circles.
+    std::size_t at = 0;
+    const auto take = [&](std::size_t n) {
+        std::vector<const TKV_Path*> r;
+        for (std::size_t i = 0; i < n; ++i) r.push_back(g.W.PathList->items(static_cast<int>(at++)));
+        return r;
+    };
+    const std::vector<const TKV_Path*> panel = take(cup.SidePanel.size() + 1);
+    const std::vector<const TKV_Path*> lower = take(cup.LowerLine.size());
+    const std::vector<const TKV_Path*> upper = take(cup.UpperLine.size());
+    take(4);
+    const std::vector<const TKV_Path*> seams = take(2);
+    const TKV_Path* disc = take(1).front();
+    const TKV_Path* discStitch = take(1).front();
+    ASSERT_EQ(disc->FShapeType, ShapeTypes::Ellipse);
+    ASSERT_EQ(discStitch->FShapeType, ShapeTypes::Ellipse);
+
+    const auto outlineOf = [](const std::vector<const TKV_Path*>& shapes) {
+        exact_outline::Outline o;
+        for (const TKV_Path* p : shapes) o.shape(*p);
+        return o;
+    };
+    const exact_outline::Outline lowerLine = outlineOf(lower), upperLine = outlineOf(upper);
+    const exact_outline::Outline seamLines = outlineOf(seams), discLine = outlineOf({discStitch});
+    int onDisc = 0, onLower = 0, onUpper = 0, onSeams = 0;
+    for (const TKV_Path* h : g.shapes()) {
+        if (h->FShapeType != ShapeTypes::StitchHole) continue;
+        const double dDisc = discLine.distance(h->FCenter), dLower = lowerLine.distance(h->FCenter);
+        const double dUpper = upperLine.distance(h->FCenter), dSeam = seamLines.distance(h->FCenter);
+        EXPECT_LE(std::min({dDisc, dLower, dUpper, dSeam}), kHoleOnPathMm)
+            << "hole at (" << h->FCenter.X << ", " << h->FCenter.Y << ") lies on no line";
+        onDisc += dDisc <= kHoleOnPathMm;
+        onLower += dLower <= kHoleOnPathMm;
+        onUpper += dUpper <= kHoleOnPathMm;
+        onSeams += dSeam <= kHoleOnPathMm;
+    }
+    EXPECT_GT(onDisc, 20);
+    EXPECT_EQ(onLower, onDisc) << "the bottom seam is sewn hole to hole to the disc";
+    // The top rim is stitched all along, not only at its two corners.
+    EXPECT_GT(onUpper, onLower);
+    EXPECT_GT(onSeams, 4);
+
+    // The disc lies beside the panel: no point of the one inside the other.
+    std::vector<TPointF> panelPolygon;
+    for (const TKV_Path* p : panel)
+        for (const TRectF& seg : p->getIntervals(false)) panelPolygon.push_back(seg.topLeft());
+    const auto insidePanel = [&panelPolygon](double x, double y) {
+        bool inside = false;
+        for (std::size_t i = 0, j = panelPolygon.size() - 1; i < panelPolygon.size(); j = i++) {
+            const double xi = panelPolygon[i].X, yi = panelPolygon[i].Y, xj = panelPolygon[j].X, yj = panelPolygon[j].Y;
+            if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+        }
+        return inside;
+    };
+    const double r = disc->FWidth / 2.0;
+    for (int k = 0; k < 360; ++k) {
+        const double a = k * std::numbers::pi / 180.0;
+        EXPECT_FALSE(insidePanel(disc->FCenter.X + r * std::cos(a), disc->FCenter.Y + r * std::sin(a))) << k;
+    }
+    for (TPointF p : panelPolygon) EXPECT_GT(calcDistance(p, disc->FCenter), r);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReviewedCups, DiceCupWedges,
+                         ::testing::Values(TDiceCupCase{100, 80, 35, 98.9}, TDiceCupCase{100, 80, 30, 113.8},
+                                           TDiceCupCase{100, 80, 25, 133.7}, TDiceCupCase{120, 100, 20, 161.0},
+                                           TDiceCupCase{60, 50, 90, 19.97}));
 
 // ---- Golden spiral and guides -------------------------------------------------------------------
 
@@ -753,4 +880,31 @@ TEST(DyeSimulatorCommand, OneDialogForTheProgramsRun) {
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(g.W.frmDyeSimulator, first);
     EXPECT_EQ(g.count(), 0);
+}
+
+TEST(BoxJointCommand, ReturnInANumberBoxTakesTheValueAndMakesThePattern) {
+    TGeneratorWindow g;
+    g.W.show();
+    // The dialog runs for real; typed into and confirmed with Return, as a user does.
+    double width = 0.0;
+    g.W.FGeneratorDialogs.Exec = [&width](QDialog& d) {
+        auto* dialog = qobject_cast<TfrmBoxJoint*>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            QTimer::singleShot(0, dialog, [dialog, &width] {
+                TNumberBox* box = dialog->nbBJ_BoxWidth;
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, QStringLiteral("60+20"));
+                QTest::keyClick(box, Qt::Key_Return);
+                width = box->value();
+                // Still open means Return did not press "Make Pattern".
+                if (dialog->isVisible()) dialog->reject();
+            });
+        return d.exec();
+    };
+    g.W.action("actBoxJoint")->trigger();
+    EXPECT_DOUBLE_EQ(width, 80.0) << "the expression is taken first";
+    EXPECT_GT(g.count(), 0) << "Make Pattern added the box's panels";
+    EXPECT_FLOAT_EQ(g.W.frmBoxJoint->nbBJ_BoxWidth->value(), 80.0f);
 }

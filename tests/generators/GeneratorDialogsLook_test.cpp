@@ -10,6 +10,7 @@
 #include "generators/fJigsaw.h"
 #include "generators/fLetterStampSimulator.h"
 #include "generators/fWatchWizard.h"
+#include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,13 @@ TEST(GeneratorDialogsLook, GrabEveryDialog) {
     box.rbBJ_OpenBox->setChecked(true);
     box.rbBJ_WithSlidingLid->setChecked(true);
     grab(box, folder, "boxjoint_sliding_" + lang);
+    // Pins wider than the box's inner width and height: the warning shows.
+    box.rbBJ_ClosedBox->setChecked(true);
+    box.nbBJ_BoxWidth->setValue(10);
+    box.nbBJ_BoxHeight->setValue(12);
+    box.nbBJ_BoxDepth->setValue(40);
+    box.nbBJ_PinWidth->setValue(8);
+    grab(box, folder, "boxjoint_pinwarning_" + lang);
 
     TfrmWatchWizard watch(&w);
     w.localizeForm(&watch);

@@ -4,8 +4,10 @@
 // meeting points of tangents); tolerances allow for single precision.
 #include "geometry/uOffsetChain.h"
 
+#include "common/ExactOutline.h"
 #include "common/ShapeFixtures.h"
 #include "model/UKorvel_document.h"
+#include "model/uBezier.h"
 
 #include <gtest/gtest.h>
 
@@ -401,4 +403,72 @@ TEST(OffsetChainSteps, ArcEndsMoveAlongTheCircle) {
     cutPieceAt(*b, {5, 7.5f}, true); // the top of the curve is its t = 0.5
     expectNear(b->FEndPt, {5, 7.5f}, 1e-4f);
     expectNear(b->FBezierCp1, {0, 5}, 1e-4f);
+}
+
+// ---- Curves keep the margin -------------------------------------------------------------
+
+namespace {
+
+// A pouch: its flap a curve from (120,30) over y = 75 down to (0,30), closed
+// by three straight sides below it.
+std::vector<ShapePtr> pouch() {
+    return chainOf(bezier({120, 30}, {110, 75}, {10, 75}, {0, 30}), line({0, 30}, {0, -40}),
+                   line({0, -40}, {120, -40}), line({120, -40}, {120, 30}));
+}
+
+exact_outline::Outline exactOf(const std::vector<TKV_Path*>& shapes) {
+    exact_outline::Outline o;
+    for (const TKV_Path* s : shapes) o.shape(*s);
+    return o;
+}
+
+// The largest amount by which the result's points (sampled along each shape's
+// own definition, at least aPerShape a shape) miss the margin from the outline.
+double worstMarginError(const std::vector<TKV_Path*>& result, const exact_outline::Outline& outline, double margin,
+                        int& checked) {
+    double worst = 0.0;
+    for (const TKV_Path* s : result) {
+        const exact_outline::Outline own = exactOf({const_cast<TKV_Path*>(s)});
+        for (const exact_outline::Pt& p : own.samples(400)) {
+            worst = std::max(worst, std::fabs(outline.distance(p) - margin));
+            ++checked;
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(SmartOffsetChain, ThePouchFlapsStitchLineKeepsItsMarginEverywhere) {
+    const auto pieces = pouch();
+    const std::vector<TKV_Path*> chain = raw(pieces);
+    const TOffsetShapes r = smartOffsetChain(chain, {60, 0}, true, 4.0f, kPreview);
+    std::vector<TKV_Path*> result;
+    for (const auto& s : r) result.push_back(s.get());
+    ASSERT_GE(result.size(), 5u) << "the flap's offset takes more than one curve";
+    // A closed outline: every shape ends where the next starts.
+    for (std::size_t i = 0; i < result.size(); ++i)
+        expectNear(result[i]->FEndPt, result[(i + 1) % result.size()]->FStartPt, 1e-3f, std::to_string(i));
+    // Inward from a convex outline every point of the stitch line, corners
+    // included, lies 4 mm from the outline.
+    int checked = 0;
+    const double worst = worstMarginError(result, exactOf(chain), 4.0, checked);
+    EXPECT_GE(checked, 200);
+    EXPECT_LE(worst, kCurveOffsetToleranceMm);
+}
+
+TEST(SmartOffsetChain, AnInnerCornerCrossingBeyondTheFirstPieceOfACurvesOffsetIsFound) {
+    // The flap alone, open, followed by a line that turns back sharply inside:
+    // the crossing of the two offsets lies well inside the curve's offset.
+    auto pieces = chainOf(bezier({120, 30}, {110, 75}, {10, 75}, {0, 30}), line({0, 30}, {40, 10}));
+    const TOffsetShapes r = smartOffsetChain(raw(pieces), {60, 40}, false, 4.0f, kPreview);
+    ASSERT_GE(r.size(), 2u);
+    const TKV_Path& last = *r.back();
+    ASSERT_EQ(last.FShapeType, ShapeTypes::Line);
+    // The two offsets meet: the last curve piece ends where the line's offset starts.
+    expectNear(r[r.size() - 2]->FEndPt, last.FStartPt, 1e-3f);
+    int checked = 0;
+    std::vector<TKV_Path*> result;
+    for (const auto& s : r) result.push_back(s.get());
+    EXPECT_LE(worstMarginError(result, exactOf(raw(pieces)), 4.0, checked), kCurveOffsetToleranceMm);
 }

@@ -202,16 +202,16 @@ TEST(OffsetTool, BezierGoesToTheMouseSideOfItsNearestPoint) {
         {"on the curve", {0, 0}, 1},
     };
     for (const Case& c : cases) {
-        auto o = createOffsetShape(*arch, c.mouse, 1.0f, kPreview);
-        ASSERT_TRUE(o) << c.name;
-        EXPECT_NEAR(o->FStartPt.X, c.startX, 1e-4) << c.name;
-        EXPECT_NEAR(o->FStartPt.Y, 0.0, 1e-4) << c.name;
+        const TOffsetShapes o = createOffsetShape(*arch, c.mouse, 1.0f, kPreview);
+        ASSERT_FALSE(o.empty()) << c.name;
+        EXPECT_NEAR(o.front()->FStartPt.X, c.startX, 1e-4) << c.name;
+        EXPECT_NEAR(o.front()->FStartPt.Y, 0.0, 1e-4) << c.name;
     }
     // A horizontal straight curve moves along y.
     auto flat = bezier({0, 2}, {3, 2}, {7, 2}, {10, 2});
-    expectNear(createOffsetShape(*flat, {4, 0}, 1.5f, kPreview)->FBezierCp1, {3, 0.5f}, 1e-6f);
-    expectNear(createOffsetShape(*flat, {4, 2}, 1.5f, kPreview)->FBezierCp1, {3, 0.5f}, 1e-6f); // level: -y
-    expectNear(createOffsetShape(*flat, {4, 2.1f}, 1.5f, kPreview)->FBezierCp1, {3, 3.5f}, 1e-6f);
+    expectNear(createOffsetShape(*flat, {4, 0}, 1.5f, kPreview).front()->FBezierCp1, {3, 0.5f}, 1e-6f);
+    expectNear(createOffsetShape(*flat, {4, 2}, 1.5f, kPreview).front()->FBezierCp1, {3, 0.5f}, 1e-6f); // level: -y
+    expectNear(createOffsetShape(*flat, {4, 2.1f}, 1.5f, kPreview).front()->FBezierCp1, {3, 3.5f}, 1e-6f);
 }
 
 TEST(OffsetTool, SeparateShapesEachGoToTheirOwnMouseSide) {
@@ -269,9 +269,13 @@ TEST(OffsetTool, PreviewAndCommitComputeTheSameShapes) {
     const TOffsetToolResult preview = offsetTool(raw(sel), inputAt({25, 8}), true, &doc);
     EXPECT_EQ(doc.FLastID, 10); // a preview hands out no ids
     const TOffsetToolResult commit = offsetTool(raw(sel), inputAt({25, 8}), false, &doc);
-    ASSERT_EQ(preview.Items.size(), 5u);
-    ASSERT_EQ(commit.Items.size(), 5u);
-    for (std::size_t i = 0; i < 5; ++i) {
+    // The curve's offset comes in as many pieces as its margin needs; the
+    // other four shapes give one each.
+    const std::size_t n = preview.Items.size();
+    ASSERT_EQ(commit.Items.size(), n);
+    ASSERT_GE(n, 5u);
+    const std::size_t curvePieces = n - 4;
+    for (std::size_t i = 0; i < n; ++i) {
         const TKV_Path& p = *preview.Items[i].Shape;
         const TKV_Path& c = *commit.Items[i].Shape;
         EXPECT_EQ(p.FID, -1);
@@ -281,13 +285,13 @@ TEST(OffsetTool, PreviewAndCommitComputeTheSameShapes) {
         EXPECT_EQ(c.FThickness, kStyle.Thickness);
         EXPECT_EQ(c.FDash, kStyle.Dash);
         EXPECT_TRUE(p.FData.identicalTo(c.FData)) << i;
-    }
-    // The preview's stroke: the offset colour until a Bezier's blue handles,
-    // which the canvas keeps for what follows.
-    const TAlphaColor want[] = {0xFFBB00BBu, 0xFFBB00BBu, kOffsetHandleColor, kOffsetHandleColor, kOffsetHandleColor};
-    for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(preview.Items[i].StrokeColor, want[i]) << i;
-        EXPECT_EQ(preview.Items[i].ShowHandles, i == 1) << i;
+        const bool curve = i >= 1 && i <= curvePieces;
+        EXPECT_EQ(c.FShapeType, curve ? ShapeTypes::Bezier : sel[i < 1 ? 0 : i - curvePieces + 1]->FShapeType) << i;
+        // The preview's stroke: the offset colour until the curve's blue
+        // handles, which the canvas keeps for what follows; the pieces of the
+        // curve's offset all in the offset colour, each with its handles.
+        EXPECT_EQ(preview.Items[i].StrokeColor, i <= curvePieces ? 0xFFBB00BBu : kOffsetHandleColor) << i;
+        EXPECT_EQ(preview.Items[i].ShowHandles, curve) << i;
     }
 }
 

@@ -82,27 +82,15 @@ TEST(Autosave, DueOnlyForAChangedDocumentAfterThreeQuietSeconds) {
     EXPECT_NEAR(secondsBetween(t0, t0 + 3 * kSecond), 3.0, 1e-6);
 }
 
-TEST(Autosave, RecoveryNameAvoidsExistingFiles) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath("autosave_12.tmp");
-    EXPECT_EQ(recoveryFilePath(file), dir.filePath("delete_anytime_12.tmp"));
-    touch(dir.filePath("delete_anytime_12.tmp"));
-    EXPECT_EQ(recoveryFilePath(file), dir.filePath("delete_anytime_12a.tmp"));
-    touch(dir.filePath("delete_anytime_12a.tmp"));
-    EXPECT_EQ(recoveryFilePath(file), dir.filePath("delete_anytime_12aa.tmp"));
-}
-
 TEST(Autosave, AFileThatDidNotLoadIsKeptAsideUnderItsAutosaveNameAndADate) {
     QTemporaryDir dir;
     const QString autosave = autosaveFilePath(dir.path(), QStringLiteral("12"));
-    const QString recovery = recoveryFilePath(autosave);
     {
-        QFile f(recovery);
+        QFile f(autosave);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half a project");
     }
-    const QString kept = keepUnrecoveredAutosave(recovery, autosave);
+    const QString kept = keepUnrecoveredAutosave(autosave);
     EXPECT_TRUE(QFileInfo(kept).fileName().startsWith(QStringLiteral("autosave_12.tmp.")));
     EXPECT_TRUE(kept.endsWith(QStringLiteral(".bak")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QFileInfo(kept).fileName()}));
@@ -110,13 +98,8 @@ TEST(Autosave, AFileThatDidNotLoadIsKeptAsideUnderItsAutosaveNameAndADate) {
     QFile f(kept);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("half a project"));
-
-    // When its autosave name is taken meanwhile, it goes aside from where it is.
-    touch(autosave);
-    touch(recovery);
-    const QString second = keepUnrecoveredAutosave(recovery, autosave);
-    EXPECT_TRUE(QFileInfo(second).fileName().startsWith(QStringLiteral("delete_anytime_12.tmp.")));
-    EXPECT_TRUE(QFileInfo::exists(autosave));
+    // A file that is gone stays where it was asked for.
+    EXPECT_EQ(keepUnrecoveredAutosave(autosave), autosave);
 }
 
 TEST(Autosave, ListingTakesTheFolderOwnAutosaveFilesOnly) {

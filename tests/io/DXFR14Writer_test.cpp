@@ -131,7 +131,8 @@ TEST(DXFR14Writer, NumbersIgnoreTheUserLocale) {
 TEST(DXFR14Writer, FreshWriterWritesTheMinimalFile) {
     TDXFR14Writer w;
     const QByteArray expected =
-        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n0\nENDSEC\n"
+        "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1014\n"
+        "9\n$INSUNITS\n70\n4\n9\n$MEASUREMENT\n70\n1\n0\nENDSEC\n"
         "0\nSECTION\n2\nTABLES\n"
         "0\nTABLE\n2\nLTYPE\n70\n1\n"
         "0\nLTYPE\n2\nCONTINUOUS\n70\n0\n3\nFMX dash\n72\n65\n73\n0\n40\n0\n"

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -146,6 +148,24 @@ TEST(ExchangeCommands, EmptyDocumentHasNothingToExport) {
     EXPECT_TRUE(x.steps.isEmpty()) << "no dialog for an empty drawing";
     ASSERT_EQ(x.messages, QStringList{x.text("NothingToExport")});
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+}
+
+// The options dialog and the file dialog speak the interface language; the file pattern stays.
+TEST(ExchangeCommands, ExportDialogsSpeakTheInterfaceLanguage) {
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"de", "SVG-Exportoptionen", "SVG-Export", "SVG-Format (*.svg)"},
+        {"ja", "SVG 書き出しオプション", "SVG 書き出し", "SVG 形式 (*.svg)"},
+        {"en", "SVG Export Options", "SVG Export", "SVG Format (*.svg)"},
+    };
+    for (const auto& [lang, caption, title, filter] : cases) {
+        ExchangeWindow x;
+        x.w.applyLanguage(QString::fromLatin1(lang));
+        x.addDrawing();
+        x.w.action("actExportAsSVG")->trigger();
+        EXPECT_EQ(x.dialogCaption, QString::fromUtf8(caption)) << lang;
+        EXPECT_EQ(x.saveRequest.Title, QString::fromUtf8(title)) << lang;
+        EXPECT_EQ(x.saveRequest.Filter, QString::fromUtf8(filter)) << lang;
+    }
 }
 
 TEST(ExchangeCommands, SvgExportEndToEnd) {
@@ -539,12 +559,12 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     x.kinds.clear();
     x.openTarget = writeFile(x.out, "rot.svg",
                              "<svg xmlns='http://www.w3.org/2000/svg'>"
-                             "<line transform='rotate(30)' x1='0' y1='0' x2='10' y2='0'/></svg>");
+                             "<line transform='rotate(30, 1)' x1='0' y1='0' x2='10' y2='0'/></svg>");
     x.sizeAnswers = {QString("10")};
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Warning);
-    EXPECT_TRUE(x.messages.front().startsWith("Warning: Invalid transform string format: rotate(30)"));
+    EXPECT_TRUE(x.messages.front().startsWith("Warning: Invalid transform string format: rotate(30, 1)"));
     EXPECT_EQ(x.w.PathList->count(), 1) << "imported untransformed";
 
     x.messages.clear();

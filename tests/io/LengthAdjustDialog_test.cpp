@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QFontInfo>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -150,4 +152,25 @@ TEST(LengthAdjustDialog, TheWindowAsksAndCancelGivesNoFactor) {
     TfrmLengthAdjustDialog* first = w.frmLengthAdjustDialog;
     w.askStretchCompensation(100.0f);
     EXPECT_EQ(w.frmLengthAdjustDialog, first);
+}
+
+namespace {
+QStringList gFontWarnings;
+void keepFontWarnings(QtMsgType, const QMessageLogContext&, const QString& text) { gFontWarnings << text; }
+} // namespace
+
+TEST(LengthAdjustDialog, TheTitleIsLargerThanTheTextInAFontSetInPixels) {
+    // The program's font is set in pixels, so its point size reads -1.
+    QFont pixels(QStringLiteral("Liberation Sans"));
+    pixels.setPixelSize(12);
+    const QFont before = QApplication::font();
+    QApplication::setFont(pixels);
+    gFontWarnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(keepFontWarnings);
+    TfrmLengthAdjustDialog dlg;
+    qInstallMessageHandler(old);
+    QApplication::setFont(before);
+    for (const QString& w : gFontWarnings) EXPECT_FALSE(w.contains(QStringLiteral("Point size"))) << w.toStdString();
+    EXPECT_EQ(QFontInfo(dlg.lblLA_Title->font()).pixelSize(), 14);
+    EXPECT_TRUE(dlg.lblLA_Title->font().bold());
 }

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace printtest;
 
 namespace {
@@ -177,6 +179,41 @@ TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
     EXPECT_LE(images->trimmed().split('\n').size(), 2) << images->toStdString();
 }
 
+// Stitching holes printed to PDF are paths: no picture in the file (the
+// canvas keeps a small picture of a hole's dot for the screen), and every
+// hole is on the page where it is drawn.
+TEST(PrintCommand, HolesPrintAsPathsNotPictures) {
+    for (const bool asDots : {false, true}) {
+        PrintWindow p;
+        addLine(*p.w.PathList, {10, 10}, {110, 10});
+        std::vector<TPointF> centres;
+        for (int i = 0; i < 40; ++i) {
+            auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFF000000u, 1.0f, TStrokeDash::Solid,
+                                                p.w.PathList->getNextID());
+            const TPointF c(float(12 + 2.5 * i), 20.0f);
+            h->createStichPath(c, false, p.w.FSelectedPrickingIron, 0, 0);
+            p.w.PathList->add(std::move(h), 0);
+            centres.push_back(c);
+        }
+        p.inPreview = [asDots](TfrmPreview& preview) { preview.chkPrintStitchingHoleAsDot->setChecked(asDots); };
+        p.print();
+        ASSERT_TRUE(QFileInfo::exists(p.pdf));
+        if (tool("pdfimages").isEmpty() || tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+        const auto images = runTool(tool("pdfimages"), {"-list", p.pdf});
+        ASSERT_TRUE(images.has_value());
+        EXPECT_EQ(images->trimmed().split('\n').size(), 2) << "no image objects:\n" << images->toStdString();
+        // At 10 px per mm the page's printable area starts 15 mm in; the
+        // boundary starts 5 mm left of and above the drawing.
+        const QImage img = renderPdfPage(p.pdf, 254);
+        ASSERT_FALSE(img.isNull());
+        for (TPointF c : centres) {
+            const int x = int(std::lround((c.X - 10 + 5 + 15) * 10)), y = int(std::lround((c.Y - 10 + 5 + 15) * 10));
+            EXPECT_TRUE(anyInk(img, x - 6, y - 6, x + 6, y + 6)) << "hole at " << c.X << (asDots ? " (dots)" : "");
+        }
+        EXPECT_TRUE(saveIfAsked(img.copy(150, 150, 1300, 300), asDots ? "printed_holes_dots.png" : "printed_holes.png"));
+    }
+}
+
 TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {
     PrintWindow p;
     p.addPattern();
@@ -228,21 +265,77 @@ TEST(PrintCommand, CalibrationFromTheOptionsReachesThePreview) {
     EXPECT_FLOAT_EQ(seen.Y, 1.0f);
 }
 
-TEST(PrintCommand, PdfCommandExplainsThenPrintsToAFile) {
+TEST(PrintCommand, PdfCommandWritesWhatPrintingToAFileWritesThroughOneFileDialog) {
     PrintWindow p;
     p.addPattern();
-    QPrinter::OutputFormat format = QPrinter::NativeFormat;
+    // First a print to a file, through its dialogs and the preview.
+    p.print();
+    ASSERT_TRUE(QFileInfo::exists(p.pdf));
+    // Then Export As PDF: one save dialog, nothing else.
+    const QString exported = p.out.filePath(QStringLiteral("exported.pdf"));
     QString suggested;
-    p.w.FPrintDialogs.ExecPrintDialog = [&](QPrinter& printer) {
-        format = printer.outputFormat();
-        suggested = printer.outputFileName();
-        return false;
+    p.steps.clear();
+    p.messages.clear();
+    p.w.FPrintDialogs.AskPdfFileName = [&](const QString& aSuggested) {
+        p.steps << "save dialog";
+        suggested = aSuggested;
+        return exported;
     };
     p.w.action("actExportAsPDF")->trigger();
-    ASSERT_FALSE(p.messages.isEmpty());
-    EXPECT_EQ(p.messages.first(), p.text("NoPDFExport"));
-    EXPECT_EQ(format, QPrinter::PdfFormat);
+    EXPECT_EQ(p.steps, QStringList({"save dialog"}));
+    EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
     EXPECT_TRUE(suggested.endsWith(".pdf")) << suggested.toStdString();
+    EXPECT_TRUE(QFileInfo(suggested).isAbsolute()) << "the dialog opens in a folder of the user's, not the program's";
+    ASSERT_TRUE(QFileInfo::exists(exported));
+    // The next print still goes where the last went.
+    EXPECT_EQ(p.w.activePrinter().outputFileName(), p.pdf);
+
+    if (tool("pdfinfo").isEmpty() || tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    const auto printed = runTool(tool("pdfinfo"), {p.pdf});
+    const auto written = runTool(tool("pdfinfo"), {exported});
+    ASSERT_TRUE(printed && written);
+    EXPECT_EQ(pdfinfoField(*written, "Pages"), pdfinfoField(*printed, "Pages"));
+    EXPECT_EQ(pdfinfoField(*written, "Page size"), pdfinfoField(*printed, "Page size"));
+    // The same sheet, pixel for pixel, with its lines at true scale.
+    const QImage a = renderPdfPage(p.pdf, 254);
+    const QImage b = renderPdfPage(exported, 254);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_EQ(a, b);
+    EXPECT_NEAR(longestRowRun(b, 195, 205), 1000, 2) << "100 mm across";
+    EXPECT_NEAR(longestColRun(b, 195, 205, 300, b.height() - 1), 1000, 2) << "100 mm down";
+}
+
+TEST(PrintCommand, PdfCommandBeforeAnyPrintWritesTheTrueScaleSheetOfThePrintersPaper) {
+    PrintWindow p;
+    p.addPattern();
+    p.w.activePrinter().setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                                  QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    const QString exported = p.out.filePath(QStringLiteral("first.pdf"));
+    int asked = 0;
+    p.w.FPrintDialogs.AskPdfFileName = [&](const QString&) {
+        ++asked;
+        return exported;
+    };
+    p.w.action("actExportAsPDF")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(p.steps.isEmpty()) << p.steps.join(", ").toStdString();
+    ASSERT_TRUE(QFileInfo::exists(exported));
+    // Cancelled: nothing written, nothing asked further.
+    p.w.FPrintDialogs.AskPdfFileName = [&](const QString&) { return QString(); };
+    const QString other = p.out.filePath(QStringLiteral("korvel.pdf"));
+    p.w.action("actExportAsPDF")->trigger();
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_TRUE(p.messages.isEmpty()) << p.messages.join(" | ").toStdString();
+
+    if (tool("pdfinfo").isEmpty() || tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
+    const auto info = runTool(tool("pdfinfo"), {exported});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(pdfinfoField(*info, "Pages"), "1");
+    EXPECT_TRUE(pdfinfoField(*info, "Page size").startsWith("595 x 842 pts")) << info->toStdString();
+    const QImage img = renderPdfPage(exported, 254);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_NEAR(longestRowRun(img, 195, 205), 1000, 2) << "100 mm across";
 }
 
 TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {

@@ -261,15 +261,18 @@ TEST(ProjectFile, TextThatIsNoJsonObjectIsNotAProject) {
     }
 }
 
-TEST(ProjectFile, AMissingRequiredKeyStopsTheLoadAndLeavesNoFileName) {
+// A record that cannot be read costs only itself: it is left out and named,
+// everything after it is read, and the file is read as a project.
+TEST(ProjectFile, AMissingRequiredKeyLeavesOutThatRecordAndReadsTheRest) {
     Loader l;
     TProjectReadResult r = l.load(fixture("missing_key.kvc"));
-    EXPECT_EQ(r.Status, TProjectReadStatus::Failed);
-    EXPECT_TRUE(r.FileName.isEmpty());
-    EXPECT_NE(r.ErrorText.indexOf(QStringLiteral("shape 2")), -1) << r.ErrorText.toStdString();
-    EXPECT_NE(r.ErrorText.indexOf(QStringLiteral("sp")), -1) << r.ErrorText.toStdString();
-    // What was read stays, with unique ids: the repeated 5 got the next id.
-    EXPECT_EQ(l.ids(), (std::vector<int>{5, 6}));
+    EXPECT_EQ(r.Status, TProjectReadStatus::Loaded) << r.ErrorText.toStdString();
+    EXPECT_FALSE(r.FileName.isEmpty());
+    ASSERT_EQ(r.SkippedRecords.size(), 1);
+    EXPECT_TRUE(r.SkippedRecords.first().startsWith("shape 2: ")) << r.SkippedRecords.first().toStdString();
+    EXPECT_NE(r.SkippedRecords.first().indexOf(QStringLiteral("sp")), -1) << r.SkippedRecords.first().toStdString();
+    // The repeated 5 got the next id after the largest read, the record after the damaged one is there.
+    EXPECT_EQ(l.ids(), (std::vector<int>{5, 6, 3}));
     EXPECT_EQ(l.doc.Layers(), std::vector<int>{0});
 }
 
@@ -283,25 +286,65 @@ TEST(ProjectFile, AFileThatCantBeReadFails) {
     EXPECT_EQ(l.doc.Layers(), std::vector<int>{0});
 }
 
-TEST(ProjectFile, ARepeatedLayerIdStopsTheLoad) {
+// A layer list that repeats an id: the repeat gets a new id after every id in
+// use, keeps its name and flags, and the shapes on that id stay with the first.
+TEST(ProjectFile, ARepeatedLayerIdGetsANewOne) {
     Loader l;
-    const QByteArray text = R"({"layers":[{"id":1,"nam":"a","chk":"-1"},{"id":1,"nam":"b","chk":"0"}]})";
+    const QByteArray text = R"({"layers":[{"id":1,"nam":"a","chk":"-1"},{"id":1,"nam":"b","chk":"0","indp":"-1"},)"
+                            R"({"id":4,"nam":"c","chk":"-1"}]})";
     TProjectReadResult r = readProjectFromBytes(text, QStringLiteral("/tmp/x.kvc"), l.doc, l.intersections, l.context);
-    EXPECT_EQ(r.Status, TProjectReadStatus::Failed);
-    EXPECT_NE(r.ErrorText.indexOf(QStringLiteral("layer 1")), -1) << r.ErrorText.toStdString();
-    EXPECT_EQ(l.doc.Layers(), std::vector<int>{1});
+    EXPECT_EQ(r.Status, TProjectReadStatus::Loaded) << r.ErrorText.toStdString();
+    EXPECT_TRUE(r.SkippedRecords.isEmpty());
+    EXPECT_EQ(r.LayersRenumbered, 1);
+    EXPECT_EQ(l.doc.Layers(), (std::vector<int>{1, 4, 5}));
+    EXPECT_EQ(l.doc.GetLayerName(1), "a");
+    EXPECT_EQ(l.doc.GetLayerName(5), "b");
+    EXPECT_FALSE(l.doc.GetlayerVisible(5));
+    EXPECT_TRUE(l.doc.GetIsIndependentLayer(5));
 }
 
-TEST(ProjectFile, ElementsThatAreNoObjectsFailInAControlledWay) {
+TEST(ProjectFile, ElementsThatAreNoObjectsAreLeftOutInAControlledWay) {
     const char* texts[] = {R"({"layers":[3]})", R"({"shapes":["x"]})", R"({"printareas":[[0,0]]})",
                            R"({"printareas":[{"offset":[1],"target":true,"scalepos":0}]})"};
     for (const char* text : texts) {
         Loader l;
         TProjectReadResult r = readProjectFromBytes(text, QStringLiteral("/tmp/x.kvc"), l.doc, l.intersections, l.context);
-        EXPECT_EQ(r.Status, TProjectReadStatus::Failed) << text;
+        EXPECT_EQ(r.Status, TProjectReadStatus::Loaded) << text;
+        EXPECT_EQ(r.SkippedRecords.size(), 1) << text;
         EXPECT_FALSE(l.doc.Layers().empty()) << text;
         EXPECT_EQ(l.doc.FPrintOffset.size(), 1u) << text; // the default area stays
     }
+}
+
+// Ids and layer numbers beyond the integer range (another program's
+// numbering) are renumbered like those at the top of it: links follow, the
+// layer keeps its place, name and shapes.
+TEST(ProjectFile, IdsBeyondTheIntegerRangeAreRenumberedWithTheirLinks) {
+    Loader l;
+    const QByteArray text =
+        R"({"layers":[{"id":0,"nam":"Outline","chk":"-1"},{"id":"4294967297","nam":"Stitching","chk":"-1"}],"shapes":[)"
+        R"({"id":"2147483648","type":"S_HOLE","sp":[0,0],"ep":[0,0],"ct":[0,0],"w":"1","h":"1","color":"White",)"
+        R"("dash":"Solid","path":"M0,0 L1,0 L1,1 Z","rt":"0","st":"D","inv":"0","bz1":[0,0],"bz2":[0,0],"thk":"1",)"
+        R"("la":"0","lb":"0","iv":"0","ih":"0","sta":"0","swa":"0","NextStId":"9999999999","layer":"4294967297"},)"
+        R"({"id":"9999999999","type":"S_HOLE","sp":[4,0],"ep":[4,0],"ct":[4,0],"w":"1","h":"1","color":"White",)"
+        R"("dash":"Solid","path":"M4,0 L5,0 L5,1 Z","rt":"0","st":"D","inv":"0","bz1":[0,0],"bz2":[0,0],"thk":"1",)"
+        R"("la":"0","lb":"0","iv":"0","ih":"0","sta":"0","swa":"0","PrevStId":"2147483648","layer":"4294967297",)"
+        R"("gid":"-99999999999"}]})";
+    TProjectReadResult r = readProjectFromBytes(text, QStringLiteral("/tmp/x.kvc"), l.doc, l.intersections, l.context);
+    ASSERT_EQ(r.Status, TProjectReadStatus::Loaded) << r.ErrorText.toStdString();
+    EXPECT_TRUE(r.SkippedRecords.isEmpty()) << r.SkippedRecords.join("|").toStdString();
+    EXPECT_EQ(r.ShapeIdsTooLarge, 2);
+    EXPECT_EQ(r.LayersRenumbered, 1);
+    EXPECT_EQ(l.ids(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(l.doc.Layers(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(l.doc.GetLayerName(1), "Stitching");
+    const TKV_Path& first = *l.doc.items(0);
+    const TKV_Path& second = *l.doc.items(1);
+    EXPECT_EQ(first.FLayerID, 1);
+    EXPECT_EQ(second.FLayerID, 1);
+    EXPECT_EQ(first.FNextStitchID, 2) << "the link follows its hole";
+    EXPECT_EQ(second.FPrevStitchID, 1);
+    EXPECT_EQ(second.FGroupID, -1);
 }
 
 // ---- Defaults for what a file leaves out ---------------------------------------------------
@@ -924,10 +967,10 @@ TEST(ProjectFileText, ALargeDrawingWrittenInRunsIsTheSameText) {
 }
 
 // A large drawing's records are built on several threads and taken in
-// document order, each with its iron. A record that can't be read stops the
-// load where it stands: the records before it stay, and irons are counted as
-// a record-by-record read counts them (a record's iron is looked up before
-// the record is read).
+// document order, each with its iron. A record that can't be read is left
+// out and named; the records around it stay, and irons are counted as a
+// record-by-record read counts them (a record's iron is looked up when the
+// record is taken).
 TEST(ProjectFileText, ALargeDrawingIsReadInRunsRecordForRecord) {
     Loader big;
     for (int piece = 0; piece < 170; ++piece) drawPatternPiece(big);
@@ -966,12 +1009,17 @@ TEST(ProjectFileText, ALargeDrawingIsReadInRunsRecordForRecord) {
     shapes[k].erase("color");
     Loader l;
     TProjectReadResult r = read(l, jsonio::write(*root));
-    EXPECT_EQ(r.Status, TProjectReadStatus::Failed);
-    EXPECT_EQ(r.ErrorText.toStdString().rfind("shape " + std::to_string(k) + ": ", 0), 0u) << r.ErrorText.toStdString();
-    ASSERT_EQ(l.doc.count(), int(k));
-    for (std::size_t i = 0; i < k; ++i) ASSERT_EQ(l.doc.items(int(i))->FID, big.doc.items(int(i))->FID) << i;
+    EXPECT_EQ(r.Status, TProjectReadStatus::Loaded) << r.ErrorText.toStdString();
+    ASSERT_EQ(r.SkippedRecords.size(), 1);
+    EXPECT_EQ(r.SkippedRecords.first().toStdString().rfind("shape " + std::to_string(k) + ": ", 0), 0u)
+        << r.SkippedRecords.first().toStdString();
+    // Every other record is read, in order, each with its iron.
+    ASSERT_EQ(l.doc.count(), big.doc.count() - 1);
+    for (int i = 0; i < l.doc.count(); ++i)
+        ASSERT_EQ(l.doc.items(i)->FID, big.doc.items(i < int(k) ? i : i + 1)->FID) << i;
     EXPECT_EQ(ironText(*l.doc.items(int(k) - 1)), QStringLiteral("Q3"));
-    EXPECT_EQ(r.StandAloneIrons, 2);
+    EXPECT_EQ(ironText(*l.doc.items(int(k))), QStringLiteral("Q3"));
+    EXPECT_EQ(r.StandAloneIrons, 2) << "the skipped record takes no iron";
 }
 
 // ---- Shapes heaped on one another ------------------------------------------------------------

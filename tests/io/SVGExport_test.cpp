@@ -285,10 +285,20 @@ TEST(SVGExport, ElementsByShapeType) {
     auto ellipse = shape(doc);
     ellipse->drawEllipsePath({10, 20}, 10, 6);
     addToSVG(g, *ellipse, true, 0.5f);
+    // Turned by 30 degrees: its outline drawn so, its rotation stored.
     auto turned = shape(doc);
     turned->drawEllipsePath({10, 20}, 10, 6);
+    turned->FData.applyMatrix(TPathMatrix::translation(-10, -20)
+                                  .then(TPathMatrix::rotation(30 * M_PI / 180))
+                                  .then(TPathMatrix::translation(10, 20)));
     turned->FRotation = 30;
     addToSVG(g, *turned, true, 0.5f);
+    // A stored rotation the outline does not show is not written either:
+    // the file shows what the canvas does.
+    auto upright = shape(doc);
+    upright->drawEllipsePath({10, 20}, 10, 6);
+    upright->FRotation = 30;
+    addToSVG(g, *upright, true, 0.5f);
     auto dot = shape(doc);
     dot->drawDotPath({3, 4}, 2.5f);
     addToSVG(g, *dot, true, 0.5f);
@@ -299,7 +309,7 @@ TEST(SVGExport, ElementsByShapeType) {
 
     std::vector<pugi::xml_node> e;
     for (pugi::xml_node n : g.children()) e.push_back(n);
-    ASSERT_EQ(e.size(), 6u);
+    ASSERT_EQ(e.size(), 7u);
     EXPECT_STREQ(e[0].name(), "path");
     EXPECT_EQ(attr(e[0], "d"), "M0.000,0.000 C1.000,2.000 3.000,4.000 5.000,6.000");
     EXPECT_STREQ(e[1].name(), "circle");
@@ -311,12 +321,14 @@ TEST(SVGExport, ElementsByShapeType) {
     EXPECT_EQ(attr(e[2], "ry"), "3.000");
     EXPECT_FALSE(e[2].attribute("transform"));
     EXPECT_EQ(attr(e[3], "transform"), "rotate(30.000 10.000 20.000)");
+    EXPECT_STREQ(e[4].name(), "ellipse");
+    EXPECT_FALSE(e[4].attribute("transform"));
     // A dot of any size is a circle of the dot radius, two decimals.
-    EXPECT_STREQ(e[4].name(), "circle");
-    EXPECT_EQ(attr(e[4], "r"), "0.50");
-    EXPECT_EQ(attr(e[4], "cx"), "3.000");
-    EXPECT_STREQ(e[5].name(), "path");
-    EXPECT_EQ(attr(e[5], "d"), other->FData.toSvgText());
+    EXPECT_STREQ(e[5].name(), "circle");
+    EXPECT_EQ(attr(e[5], "r"), "0.50");
+    EXPECT_EQ(attr(e[5], "cx"), "3.000");
+    EXPECT_STREQ(e[6].name(), "path");
+    EXPECT_EQ(attr(e[6], "d"), other->FData.toSvgText());
 }
 
 namespace {

@@ -73,6 +73,14 @@ std::string stretchedCircle() {
            "<path d='M 10 10 C 20 200 180 -100 190 190'/>";
 }
 
+// Texts nested in texts, each with a few characters of its own.
+std::string nestedTexts(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += "<text x='10' y='10'>Wallet " + std::to_string(i);
+    for (int i = 0; i < depth; ++i) body += "</text>";
+    return body;
+}
+
 } // namespace
 
 TEST(SVGImportBounds, StretchedCircleIsLeftOutAndTheRestImports) {
@@ -142,11 +150,20 @@ TEST(SVGImportBounds, RefusedFilesLeaveTheDrawingAndItsIntersectionsAlone) {
         grid += "<line x1='" + at + "' y1='0' x2='" + at + "' y2='195'/><line x1='0' y1='" + at + "' x2='195' y2='" +
                 at + "'/>";
     }
+    // Texts beyond their bound, refused before any is outlined (see
+    // TextsAreBoundedBeforeTheyAreOutlined): nested texts (201 kB), one text
+    // of 550,000 characters, 80,000 W's.
+    const std::string nested = nestedTexts(20000);
+    const std::string longText = "<text x='5' y='20'>" + std::string(550000, 'a') + "</text>";
+    const std::string manyWs = "<text x='5' y='20'>" + std::string(80000, 'W') + "</text>";
     const struct {
         const char* name;
         const std::string& body;
         TSVGImportRefusal expected;
     } cases[] = {{"many.svg", tooMany, TSVGImportRefusal::TooManyShapes},
+                 {"nested texts.svg", nested, TSVGImportRefusal::TooManyShapes},
+                 {"long text.svg", longText, TSVGImportRefusal::TooManyShapes},
+                 {"many Ws.svg", manyWs, TSVGImportRefusal::TooManyShapes},
                  {"heaped.svg", heaped, TSVGImportRefusal::TooManyCrossings},
                  {"grid.svg", grid, TSVGImportRefusal::TooManyCrossings}};
     for (const auto& c : cases) {
@@ -164,6 +181,44 @@ TEST(SVGImportBounds, RefusedFilesLeaveTheDrawingAndItsIntersectionsAlone) {
         EXPECT_EQ(run.intersections.count(), records);
         for (TKV_Path* s : run.doc) EXPECT_FALSE(s->FSelected);
     }
+}
+
+// Texts are bounded before any of them is outlined: a file whose texts hold
+// more than kMaxSvgImportTextCharacters characters is refused whole, as one with
+// too many outline points; a text's parts (tspan, even nested texts) are one
+// text with it, collected once. Before the bound, a review measured the
+// files of RefusedFilesLeaveTheDrawingAndItsIntersectionsAlone at 10 s (nested
+// texts), 122 s (550,000 characters) and 8.6 s (80,000 W's);
+// bench/SVGImportWorstCase_bench.cpp times them now.
+TEST(SVGImportBounds, TextsAreBoundedBeforeTheyAreOutlined) {
+    // Beyond the bound, split or not: refused whole.
+    const std::string manyWs = "<text x='5' y='20'>" + std::string(kMaxSvgImportTextCharacters + 1, 'W') + "</text>";
+    for (const bool explode : {true, false}) {
+        BoundedRun run;
+        const int shapes = run.doc.count();
+        QTemporaryDir dir;
+        const TSVGImportOutcome out = run.run(writeSvg(dir, "ws.svg", manyWs), explode);
+        EXPECT_EQ(out.Status, TSVGImportStatus::Refused) << explode;
+        ASSERT_EQ(run.refused.size(), 1u);
+        EXPECT_EQ(run.refused[0].first, TSVGImportRefusal::TooManyShapes);
+        EXPECT_EQ(run.doc.count(), shapes);
+    }
+
+    // Within the bound: a label with its parts is one text shape, the nested
+    // text of a few levels too, and the file's other shapes come with them.
+    BoundedRun run;
+    const int shapes = run.doc.count();
+    QTemporaryDir dir;
+    run.answers = {QString("150")};
+    const std::string label = "<text x='10' y='30'>Card <tspan>holder</tspan></text>" + nestedTexts(3) +
+                              "<line x1='0' y1='0' x2='100' y2='0'/>";
+    const TSVGImportOutcome out = run.run(writeSvg(dir, "label.svg", label), false);
+    ASSERT_EQ(out.Status, TSVGImportStatus::Imported);
+    EXPECT_EQ(run.doc.count(), shapes + 3);
+    QStringList texts;
+    for (const TKV_Path* s : run.doc)
+        if (s->FShapeType == ShapeTypes::Text) texts << s->FText;
+    EXPECT_EQ(texts, QStringList({"Card holder", "Wallet 0Wallet 1Wallet 2"}));
 }
 
 TEST(SVGImportBounds, HeapedCurvesStillImportWithoutSplitting) {

@@ -27,8 +27,17 @@ TSVGImportResult readFixture(const char* name, bool explode, TShapeList& ids) {
     return readSVGFile(fixture(name), explode, TSVGImportStyle{}, ids);
 }
 
+// The walk tests draw in millimetres: a bare "<svg>" root is given a viewBox
+// that maps one user unit onto 1 mm (bare, its units would be pixels).
+QByteArray inMillimetres(std::string svg) {
+    const std::string bare = "<svg>";
+    if (svg.rfind(bare, 0) == 0)
+        svg.replace(0, bare.size(), R"(<svg width="1000mm" height="1000mm" viewBox="0 0 1000 1000">)");
+    return QByteArray::fromStdString(svg);
+}
+
 TSVGImportResult readText(const char* svg, bool explode, TShapeList& ids) {
-    return readSVGShapes(QByteArray(svg), explode, TSVGImportStyle{}, ids);
+    return readSVGShapes(inMillimetres(svg), explode, TSVGImportStyle{}, ids);
 }
 
 void expectPoint(TPointF p, double x, double y, const std::string& what, double tol = 1e-4) {
@@ -64,9 +73,10 @@ TEST(SVGImport, RootWidthInMillimetres) {
         const char* text;
         std::optional<double> mm;
     };
+    // px, and a number alone, are CSS pixels: 96 to the inch.
     const Case cases[] = {{"210mm", 210.0}, {"21cm", 210.0},   {"8.5in", 215.9},     {"72pt", 25.4},
-                          {"6pc", 25.4},    {"40Q", 10.0},     {"800", 800.0},       {"800px", 800.0},
-                          {"100%", std::nullopt}, {"2em", std::nullopt}, {" 210 mm ", 210.0}};
+                          {"6pc", 25.4},    {"40Q", 10.0},     {"96", 25.4},         {"960px", 254.0},
+                          {"100%", std::nullopt}, {"2em", std::nullopt}, {" 210 mm ", 210.0}, {"mm", std::nullopt}};
     for (const Case& c : cases) {
         const std::optional<double> mm = svgWidthInMm(c.text);
         ASSERT_EQ(mm.has_value(), c.mm.has_value()) << c.text;
@@ -82,27 +92,69 @@ TEST(SVGImport, WidthFactorFromWidthAndViewBox) {
         const char* viewBox;
         std::optional<double> factor;
     };
+    const double px = 25.4 / 96.0;  // a user unit with nothing to map it onto
     const Case cases[] = {
         {"210mm", "0 0 793.7 1122.5", 210.0 / 793.7},
-        {nullptr, "0 0 793.7 1122.5", 1.0},
-        {"210mm", nullptr, 1.0},
-        {"", "0 0 100 100", 1.0},
-        {"100%", "0 0 100 100", 1.0},      // a share of the viewport says nothing about size
-        {"0mm", "0 0 100 100", 1.0},       // no size: not a factor of 0
-        {"50mm", "0 0 0 100", 1.0},
+        {nullptr, "0 0 793.7 1122.5", px},
+        {"210mm", nullptr, px},            // the page is 210 mm wide, its user units are pixels
+        {"", "0 0 100 100", px},
+        {"100%", "0 0 100 100", px},       // a share of the viewport says nothing about size
+        {"0mm", "0 0 100 100", px},        // no size: not a factor of 0
+        {"50mm", "0 0 0 100", px},
         {"50mm", "0, 0, 100, 100", 0.5},   // commas with blanks
         {"8.5in", "0,0,850,1100", 0.254},
+        {"377.95276", "0 0 377.95276 377.95276", px},  // a width in pixels over a viewBox in pixels
+        {"283.46457pt", "0 0 283.46457 283.46457", 25.4 / 72.0},
         {"50mm", "0 0", std::nullopt},
         {"50mm", "0 0 wide 100", std::nullopt},
     };
     for (const Case& c : cases) {
         QString error;
         const std::optional<double> f = svgWidthFactor(c.width, c.viewBox, &error);
-        ASSERT_EQ(f.has_value(), c.factor.has_value()) << (c.width ? c.width : "-") << " / " << c.viewBox;
+        ASSERT_EQ(f.has_value(), c.factor.has_value()) << (c.width ? c.width : "-") << " / " << (c.viewBox ? c.viewBox : "-");
         if (f) {
-            EXPECT_NEAR(*f, *c.factor, 1e-12) << c.viewBox;
+            EXPECT_NEAR(*f, *c.factor, 1e-9) << (c.viewBox ? c.viewBox : "-");
         } else {
             EXPECT_TRUE(error.contains("viewBox")) << error.toStdString();
+        }
+    }
+}
+
+TEST(SVGImport, UserUnitsBothWays) {
+    // Width and height onto the viewBox: one factor unless the aspect may change.
+    struct Case {
+        const char *width, *height, *viewBox, *aspect;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"200mm", "100mm", "0 0 200 100", nullptr, 1, 1},
+        {"200mm", "100mm", "0 0 100 100", nullptr, 1, 1},      // meet: the smaller factor
+        {"200mm", "100mm", "0 0 100 100", "xMinYMin slice", 2, 2},
+        {"200mm", "100mm", "0 0 100 100", "none", 2, 1},
+        {nullptr, "100mm", "0 0 50 50", nullptr, 2, 2},       // the height alone sizes both ways
+    };
+    for (const Case& c : cases) {
+        const std::optional<TSvgUserUnits> u = svgUserUnits(c.width, c.height, c.viewBox, c.aspect);
+        ASSERT_TRUE(u.has_value()) << c.viewBox;
+        EXPECT_NEAR(u->X, c.x, 1e-12) << c.viewBox << " " << (c.aspect ? c.aspect : "-");
+        EXPECT_NEAR(u->Y, c.y, 1e-12) << c.viewBox << " " << (c.aspect ? c.aspect : "-");
+    }
+}
+
+TEST(SVGImport, ElementLengthsWithUnits) {
+    const double mm = 96.0 / 25.4;
+    struct Case {
+        const char* text;
+        std::optional<double> px;
+    };
+    const Case cases[] = {{"10", 10}, {"10px", 10}, {"10mm", 10 * mm}, {"1cm", 10 * mm}, {"1in", 96},
+                          {"72pt", 96}, {"1pc", 16}, {" -2.5e1 px ", -25}, {"50%", std::nullopt},
+                          {"1em", std::nullopt}, {"", std::nullopt}, {"ten", std::nullopt}};
+    for (const Case& c : cases) {
+        const std::optional<double> v = svgLengthInPx(c.text);
+        ASSERT_EQ(v.has_value(), c.px.has_value()) << c.text;
+        if (v) {
+            EXPECT_NEAR(*v, *c.px, 1e-9) << c.text;
         }
     }
 }
@@ -114,6 +166,7 @@ TEST(SVGImport, TransformForms) {
         double a, b, c, d, e, f;
     };
     const double t45 = std::tan(std::numbers::pi / 4);
+    const double c30 = std::cos(std::numbers::pi / 6), s30 = std::sin(std::numbers::pi / 6);
     const Case cases[] = {
         {"matrix(1, 2, 3, 4, 5, 6)", true, 1, 2, 3, 4, 5, 6},
         {"matrix(1,2,3,4,5,6)", true, 1, 2, 3, 4, 5, 6},
@@ -121,19 +174,30 @@ TEST(SVGImport, TransformForms) {
         {"matrix(1.5e1 0 0 -1 0 2E-1)", true, 15, 0, 0, -1, 0, 0.2},
         {"translate(10,20)", true, 1, 0, 0, 1, 10, 20},
         {"translate(10, -20.5)", true, 1, 0, 0, 1, 10, -20.5},
+        {"translate(10 10)", true, 1, 0, 0, 1, 10, 10},
+        {"translate(10)", true, 1, 0, 0, 1, 10, 0},
+        {"translate(+1,2)", true, 1, 0, 0, 1, 1, 2},
+        {"translate(.5,2.)", true, 1, 0, 0, 1, 0.5, 2},
+        {"translate(1-2)", true, 1, 0, 0, 1, 1, -2},
+        {" translate(1,2) ", true, 1, 0, 0, 1, 1, 2},
         {"scale(2,3)", true, 2, 0, 0, 3, 0, 0},
+        {"scale(2)", true, 2, 0, 0, 2, 0, 0},
         {"skewX(45)", true, 1, 0, t45, 1, 0, 0},
         {"skewx(45)", true, 1, 0, t45, 1, 0, 0},
         {"skewY(45)", true, 1, t45, 0, 1, 0, 0},
-        {"rotate(30)", false, 1, 0, 0, 1, 0, 0},
-        {"translate(10)", false, 1, 0, 0, 1, 0, 0},
-        {"scale(2)", false, 1, 0, 0, 1, 0, 0},
-        {"translate(10 20)", false, 1, 0, 0, 1, 0, 0},
-        {" translate(1,2)", false, 1, 0, 0, 1, 0, 0},
-        {"translate(1,2) scale(2,2)", false, 1, 0, 0, 1, 0, 0},
-        {"translate(+1,2)", false, 1, 0, 0, 1, 0, 0},
-        {"translate(.5,2)", false, 1, 0, 0, 1, 0, 0},
+        {"rotate(30)", true, c30, s30, -s30, c30, 0, 0},
+        // About (50, 50): the centre stays where it is.
+        {"rotate(30 50 50)", true, c30, s30, -s30, c30, 50 - 50 * c30 + 50 * s30, 50 - 50 * s30 - 50 * c30},
+        // A list acts from its last function to its first.
+        {"translate(1,2) scale(2,2)", true, 2, 0, 0, 2, 1, 2},
+        {"scale(2) translate(1,2)", true, 2, 0, 0, 2, 2, 4},
+        {"translate(1,2),scale(2)", true, 2, 0, 0, 2, 1, 2},
+        {"rotate(30, 50)", false, 1, 0, 0, 1, 0, 0},
         {"matrix(1, 2, 3, 4, 5)", false, 1, 0, 0, 1, 0, 0},
+        {"translate(1,2", false, 1, 0, 0, 1, 0, 0},
+        {"turn(1)", false, 1, 0, 0, 1, 0, 0},
+        {"translate(1,2) x", false, 1, 0, 0, 1, 0, 0},
+        {"", false, 1, 0, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         double a, b, cc, d, e, f;
@@ -142,15 +206,19 @@ TEST(SVGImport, TransformForms) {
         EXPECT_NEAR(b, c.b, 1e-12) << c.text;
         EXPECT_NEAR(cc, c.c, 1e-12) << c.text;
         EXPECT_NEAR(d, c.d, 1e-12) << c.text;
-        EXPECT_NEAR(e, c.e, 1e-12) << c.text;
-        EXPECT_NEAR(f, c.f, 1e-12) << c.text;
+        EXPECT_NEAR(e, c.e, 1e-9) << c.text;
+        EXPECT_NEAR(f, c.f, 1e-9) << c.text;
         QStringList warnings;
         parseTransformMatrix(c.text, &warnings);
-        EXPECT_EQ(warnings.size(), c.valid ? 0 : 1) << c.text;
+        ASSERT_EQ(warnings.size(), c.valid ? 0 : 1) << c.text;
         if (!c.valid) {
             EXPECT_EQ(warnings.front(), QStringLiteral("Warning: Invalid transform string format: ") + c.text);
         }
     }
+    // rotate(30 50 50) keeps its centre and turns (60, 50) about it.
+    const TPathMatrix m = parseTransformMatrix("rotate(30 50 50)");
+    expectPoint(mapped(m, 50, 50), 50, 50, "centre");
+    expectPoint(mapped(m, 60, 50), 50 + 10 * c30, 50 + 10 * s30, "turned");
 }
 
 TEST(SVGImport, HugeTransformTextIsRefusedQuickly) {
@@ -214,11 +282,11 @@ TEST(SVGImport, UnreadableTransformsWarnAndImportUntransformed) {
     const TSVGImportResult r = readFixture("invalid_transforms.svg", true, ids);
     ASSERT_TRUE(r.Ok);
     ASSERT_EQ(r.Warnings.size(), 2);
-    EXPECT_EQ(r.Warnings[0], "Warning: Invalid transform string format: rotate(30)");
-    EXPECT_EQ(r.Warnings[1], "Warning: Invalid transform string format: translate(10)");
+    EXPECT_EQ(r.Warnings[0], "Warning: Invalid transform string format: rotate(30, 50)");
+    EXPECT_EQ(r.Warnings[1], "Warning: Invalid transform string format: turn(10)");
     ASSERT_EQ(r.Shapes.size(), 2u);
-    expectLine(*r.Shapes[0], 0, 0, 10, 0, "rotate(30) ignored");
-    expectLine(*r.Shapes[1], 0, 5, 10, 5, "translate(10) ignored");
+    expectLine(*r.Shapes[0], 0, 0, 10, 0, "rotate with two numbers ignored");
+    expectLine(*r.Shapes[1], 0, 5, 10, 5, "an unknown function ignored");
 }
 
 TEST(SVGImport, BasicElementsSplit) {
@@ -379,7 +447,7 @@ TEST(SVGImport, NewShapesTakeTheCurrentStyleAndNewIds) {
     style.Color = 0xFF112233u;
     style.Thickness = 3.0f;
     style.Dash = TStrokeDash::Dot;
-    const TSVGImportResult r = readSVGShapes(R"(<svg><line x2="5"/><circle r="2"/></svg>)", true, style, ids);
+    const TSVGImportResult r = readSVGShapes(inMillimetres(R"(<svg><line x2="5"/><circle r="2"/></svg>)"), true, style, ids);
     ASSERT_EQ(r.Shapes.size(), 2u);
     for (const auto& s : r.Shapes) {
         EXPECT_EQ(s->FPalletIndex, 4);
@@ -392,15 +460,18 @@ TEST(SVGImport, NewShapesTakeTheCurrentStyleAndNewIds) {
     EXPECT_LE(std::max(r.Shapes[0]->FID, r.Shapes[1]->FID), ids.FLastID);
 }
 
-TEST(SVGImport, AttributeNumbersAreOnlyPlainNumbers) {
+TEST(SVGImport, AttributeLengthsTakeTheirUnits) {
     TShapeList ids(nullptr, "en");
-    // "10mm" is not a plain number: the default 0 is taken.
-    const TSVGImportResult r =
-        readText(R"(<svg><line x1="10mm" y1="1" x2="5" y2="1"/><rect x="1" y="1" width="4"/></svg>)", true, ids);
-    ASSERT_EQ(r.Shapes.size(), 5u);
-    expectLine(*r.Shapes[0], 0, 1, 5, 1, "unit on x1");
+    // "10mm" is 10 mm at 96 px per inch in user units, here a millimetre
+    // each; a percentage says nothing and the default 0 is taken.
+    const TSVGImportResult r = readText(
+        R"(<svg><line x1="10mm" y1="1" x2="5" y2="1"/><rect x="1" y="1" width="4"/><line x1="50%" x2="1in"/></svg>)",
+        true, ids);
+    ASSERT_EQ(r.Shapes.size(), 6u);
+    expectLine(*r.Shapes[0], 10 * 96 / 25.4, 1, 5, 1, "mm on x1");
     // A rect without height has its bottom edge at 0.
     expectLine(*r.Shapes[2], 5, 1, 5, 0, "rect without height");
+    expectLine(*r.Shapes[5], 0, 0, 96, 0, "percent and inches");
 }
 
 TEST(SVGImport, DeepNestingIsCutOff) {
@@ -410,7 +481,7 @@ TEST(SVGImport, DeepNestingIsCutOff) {
     for (int i = 0; i < 5000; ++i) svg += "</g>";
     svg += "<line x2=\"2\"/></svg>";
     TShapeList ids(nullptr, "en");
-    const TSVGImportResult r = readSVGShapes(QByteArray::fromStdString(svg), true, TSVGImportStyle{}, ids);
+    const TSVGImportResult r = readSVGShapes(inMillimetres(svg), true, TSVGImportStyle{}, ids);
     ASSERT_TRUE(r.Ok);
     ASSERT_EQ(r.Shapes.size(), 1u);
     expectLine(*r.Shapes[0], 0, 0, 2, 0, "the line beside the deep nest");
@@ -568,13 +639,13 @@ TEST(SVGImport, ImportedShapesArriveSelectedOnTheActiveLayerWithIntersections) {
     QTemporaryDir dir;
     const QString file = writeTemp(dir, "cross.svg",
                                    R"svg(<svg><line x1="0" y1="0" x2="10" y2="0"/><line x1="0" y1="0" x2="10" y2="0"/>)svg"
-                                   R"svg(<line x1="0" y1="2" x2="10" y2="2" transform="rotate(5)"/></svg>)svg");
+                                   R"svg(<line x1="0" y1="2" x2="10" y2="2" transform="rotate(5, 1)"/></svg>)svg");
     run.answers = {QString("10")};
     const TSVGImportOutcome out = run.run(file, true, layer);
     ASSERT_EQ(out.Status, TSVGImportStatus::Imported);
     EXPECT_EQ(out.Added, 2);  // the duplicate went
     ASSERT_EQ(run.warned.size(), 1);
-    EXPECT_TRUE(run.warned[0].contains("rotate(5)"));
+    EXPECT_TRUE(run.warned[0].contains("rotate(5, 1)"));
     ASSERT_EQ(run.doc.count(), 3);
     EXPECT_FALSE(existing->FSelected);
     for (int i = 1; i < 3; ++i) {

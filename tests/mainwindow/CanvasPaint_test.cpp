@@ -1,8 +1,11 @@
 // Painting the canvas into offscreen images: the background of both schemes,
 // the paint order of holes, the paint-error log, culling and visibility, the
-// hole batch, stroke styles, the kept pictures of small shapes and the grid.
+// hole batch, stroke styles, the kept pictures of small shapes, the kept and
+// mended picture of all shapes against frames painted plainly (also on a
+// window whose device reaches past the canvas), and the grid.
 #include "CanvasFixture.h"
 
+#include "editing/uDimensionLines.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/uCanvasGrid.h"
@@ -15,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -518,6 +522,26 @@ void fillTwoLayers(TfrmKorv& w) {
     w.FShowGrid = true;
 }
 
+// One edit of a random shape, as a user makes them (edit 0, 1 or 2): moved
+// by up to `reach` mm each way, its selection toggled, or deleted while more
+// than `keep` shapes remain. Says what it did.
+std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float reach, int keep) {
+    auto pick = [&]() -> TKV_Path& { return *w.PathList->items(int(random() % unsigned(w.PathList->count()))); };
+    auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
+    if (edit == 0) {
+        TKV_Path& s = pick();
+        moveShapeBy(s, {coordinate(-reach, reach), coordinate(-reach, reach)}, false);
+        return "moved " + s.FShapeType.toStdString();
+    }
+    if (edit == 1) {
+        TKV_Path& s = pick();
+        s.SetSelected(!s.FSelected);
+        return "selection of " + s.FShapeType.toStdString() + " toggled";
+    }
+    if (w.PathList->count() > keep) w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+    return "a shape deleted";
+}
+
 // A frame painted with nothing kept: every shape drawn onto the canvas.
 QImage paintAnew(TfrmKorv& w) {
     w.FCanvasPainter.dropShapeLayer();
@@ -659,22 +683,11 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     int mended = 0;
     for (int step = 0; step < 40; ++step) {
         std::string what;
-        switch (random() % 6) {
-        case 0: {
-            TKV_Path& s = pick();
-            what = "moved " + s.FShapeType.toStdString();
-            moveShapeBy(s, {coordinate(-15, 15), coordinate(-15, 15)}, false);
-            break;
-        }
-        case 1: {
-            TKV_Path& s = pick();
-            what = "selection of " + s.FShapeType.toStdString() + " toggled";
-            s.SetSelected(!s.FSelected);
-            break;
-        }
+        switch (const int edit = int(random() % 6)) {
+        case 0:
+        case 1:
         case 2:
-            what = "a shape deleted";
-            if (w.PathList->count() > 10) w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+            what = editRandomShape(w, random, edit, 15.0f, 10);
             break;
         case 3:
             what = "a line added";
@@ -723,6 +736,346 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
     EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
     w.FIsPrinting = false;
+}
+
+// ---- Exactness of the kept picture ------------------------------------------------------------------
+
+namespace {
+
+TKV_Path* addDot(TfrmKorv& w, int palette, TPointF at) {
+    auto d = canvasfixture::styled(*w.PathList, w.FPalletList, palette);
+    d->drawDotPath(at, 0.45f);
+    d->FShapeType = ShapeTypes::Dot;
+    TKV_Path* dot = d.get();
+    w.PathList->add(std::move(d), 0);
+    return dot;
+}
+
+// Pixels of two images of one size that differ by more than `tolerance` in any channel.
+int differingPixels(const QImage& a, const QImage& b, int tolerance) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            count += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                               std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))}) > tolerance;
+        }
+    return count;
+}
+
+// A white dot under a thick green line, at 10 px/mm without the grid; in the
+// document between them a dot of style `farStyle` far away, and after the
+// line another white dot. The white dots share a batch unless the far dot
+// ends it: then the first goes under the line.
+constexpr TPointF kCoveredDot(15.0f, 15.0f);
+struct TCoveredDotScene {
+    TKV_Path* Far = nullptr;
+    TKV_Path* Last = nullptr;
+};
+TCoveredDotScene coverADot(TfrmKorv& w, int farStyle, TPointF far, TPointF last) {
+    w.FShowGrid = false;
+    w.FScale = {10.0f, 10.0f};
+    w.FOffset = {0.0f, 0.0f};
+    TCoveredDotScene scene;
+    addDot(w, 2, kCoveredDot);
+    scene.Far = addDot(w, farStyle, far);
+    addLine(w, 1, {10.0f, 10.2f}, {20.0f, 19.8f})->FThickness = 6.0f;
+    scene.Last = addDot(w, 2, last);
+    return scene;
+}
+
+} // namespace
+
+// Dots of one look are drawn together once a dot of another look (or the end)
+// comes: a dot followed by a dot of another look lies under the lines after
+// it. Mending the picture where another dot moved must keep it there, though
+// the dot of the other look lies far from the mended place.
+TEST(CanvasLayer, AMendedFrameKeepsACoveredDotUnderTheLineAfterIt) {
+    TemporaryHome home;
+    TfrmKorv w;
+    // The red dot far away ends the white dots' batch.
+    TKV_Path* moved = coverADot(w, 10, {35.0f, 25.0f}, {30.0f, 5.0f}).Last;
+    const TPointF covered = kCoveredDot;
+    paintWindow(w, 800, 600);
+    paintWindow(w, 800, 600);
+    const QImage still = paintWindow(w, 800, 600);
+    ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_LT(at(still, w, covered).red(), 60) << "the line covers the dot";
+    // The white dot moves beside the covered one.
+    moveShapeBy(*moved, covered + TPointF(2.0f, -1.0f) - moved->FStartPt, false);
+    const QImage mended = paintWindow(w, 800, 600);
+    EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended());
+    const QImage next = paintWindow(w, 800, 600);
+    const QImage anew = paintAnew(w);
+    EXPECT_EQ(differingPixels(mended, anew, 2), 0);
+    EXPECT_EQ(differingPixels(next, anew, 2), 0) << "the still frame after copies the mended picture";
+    EXPECT_LT(at(mended, w, covered).red(), 60);
+}
+
+// A dot far from the covered one decides, by its look, whether the covered
+// one is drawn before the line over it (its batch ends there) or after it
+// (its batch runs on past the line): changing that dot changes the covered
+// dot's pixels, though nothing near it changed.
+TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
+    struct Case {
+        const char* what;
+        bool coveredBefore;  // whether the line covers the dot before the change
+        std::function<void(TfrmKorv&, TKV_Path& far)> change;
+        bool coveredAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the dot of another look deleted", true,
+         [](TfrmKorv& w, TKV_Path& far) { w.PathList->deleteAt(w.PathList->indexOf(&far)); }, false},
+        {"the dot of another look restyled like the others", true,
+         [](TfrmKorv& w, TKV_Path& far) {
+             far.FPalletIndex = 2;
+             far.FThickness = w.FPalletList[2]->FThickness;
+         },
+         false},
+        {"the dot of another look moved out of view", true,
+         [](TfrmKorv&, TKV_Path& far) { moveShapeBy(far, {500.0f, 0.0f}, false); }, false},
+        {"a dot of the same look selected", false, [](TfrmKorv&, TKV_Path& far) { far.SetSelected(true); }, true},
+        {"a dot of the same look restyled", false, [](TfrmKorv&, TKV_Path& far) { far.FPalletIndex = 10; }, true},
+    };
+    for (const Case& c : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        TKV_Path* far = coverADot(w, c.coveredBefore ? 10 : 2, {60.0f, 45.0f}, {70.0f, 5.0f}).Far;
+        const TPointF covered = kCoveredDot;
+        paintWindow(w, 800, 600);
+        paintWindow(w, 800, 600);
+        const QImage before = paintWindow(w, 800, 600);
+        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        // Under the green line the white dot leaves no red.
+        EXPECT_EQ(at(before, w, covered).red() < 60, c.coveredBefore) << c.what;
+        c.change(w, *far);
+        const QImage mended = paintWindow(w, 800, 600);
+        EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended()) << c.what;
+        const QImage anew = paintAnew(w);
+        EXPECT_EQ(differingPixels(mended, anew, 2), 0) << c.what;
+        EXPECT_EQ(at(mended, w, covered).red() < 60, c.coveredAfter) << c.what;
+    }
+}
+
+namespace {
+
+// A frame as the window paints it on screen: the canvas is a part of the
+// window's larger picture, at an offset, and Qt's device reaches beyond it.
+QImage paintOnScreen(TfrmKorv& w) {
+    const int width = w.pbox->width(), height = w.pbox->height();
+    QImage window(width + 120, height + 90, QImage::Format_RGB32);
+    window.fill(Qt::magenta);
+    w.pbox->render(&window, QPoint(40, 30));
+    return window.copy(40, 30, width, height);
+}
+
+// The window laid out as on screen, its canvas of the given size.
+void layOutWindow(TfrmKorv& w, int width, int height) {
+    w.pbox->setFixedSize(width, height);
+    w.resize(900, 640);
+    w.show();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// A dashed shape that runs out of the canvas shows its dashes where its own
+// start puts them, whatever the extent of the device it is drawn on: the first
+// frame after a zoom (drawn onto the window) and the frames after it (copies
+// of the kept picture) show the same dashes.
+TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FShowGrid = false;
+    // Dashed and dotted lines, thin and thick, both ways, an ellipse, a curve
+    // and an arc, each crossing the right or the bottom edge.
+    const std::vector<std::pair<TPointF, TPointF>> lines = {
+        {{5, 5}, {70, 22}}, {{70, 27}, {5, 10}}, {{10, 60}, {30, 5}}, {{40, 5}, {25, 60}}};
+    int n = 0;
+    for (int style : {3, 4, 5, 6, 8}) {
+        for (const auto& [a, b] : lines) {
+            TKV_Path* l = addLine(w, style, a + TPointF(0.7f * float(n), 0.3f * float(n)), b);
+            if (n % 3 == 1) l->FThickness = 3.0f;
+            ++n;
+        }
+    }
+    auto ellipse = canvasfixture::styled(*w.PathList, w.FPalletList, 4);
+    ellipse->drawEllipsePath({45, 30}, 30, 16);
+    w.PathList->add(std::move(ellipse), 0);
+    auto curve = canvasfixture::styled(*w.PathList, w.FPalletList, 3);
+    curve->drawBezierPath({10, 40}, {80, 10}, {70, 70}, {15, 45});
+    w.PathList->add(std::move(curve), 0);
+    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 8);
+    arc->drawArcPath({30, 35}, {25, 25}, {5, 35}, {55, 35}, 180.0f);
+    w.PathList->add(std::move(arc), 0);
+    layOutWindow(w, 400, 300);
+    for (float scale : {7.3f, 8.9f, 11.0f}) {
+        w.FScale = {scale, scale};
+        w.FOffset = {3.5f, 2.0f};
+        const QImage first = paintOnScreen(w);  // the view changed: drawn onto the window
+        EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+        paintOnScreen(w);
+        const QImage kept = paintOnScreen(w);
+        EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+        ASSERT_EQ(first.size(), kept.size());
+        EXPECT_EQ(differingPixels(first, kept, 2), 0) << "scale " << scale;
+    }
+}
+
+namespace {
+
+// A frame painted with nothing kept from earlier frames (no kept picture, no
+// pictures of small shapes), onto the window; the painter's memory is then
+// given back, so the frames after it go on as if it had not been painted.
+QImage paintPlainOnScreen(TfrmKorv& w) {
+    TCanvasPainter kept = std::move(w.FCanvasPainter);
+    w.FCanvasPainter = TCanvasPainter();
+    w.FCanvasPainter.Hooks = kept.Hooks;
+    const QImage plain = paintOnScreen(w);
+    w.FCanvasPainter = std::move(kept);
+    return plain;
+}
+
+// One shape of a dense drawing, of any kind, many of them thick or dashed and
+// running out of the canvas (about 80 × 60 mm from the origin).
+void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
+    auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
+    auto point = [&] { return TPointF(coordinate(-15, 95), coordinate(-15, 75)); };
+    const int styles[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 7};
+    const int style = styles[random() % std::size(styles)];
+    auto shape = canvasfixture::styled(*w.PathList, w.FPalletList, style);
+    const float thicknesses[] = {0.0f, 0.0f, 0.3f, 3.0f, 6.0f};
+    if (const float t = thicknesses[random() % std::size(thicknesses)]; t > 0.0f) shape->FThickness = t;
+    switch (random() % 9) {
+    case 0:
+    case 1:
+        shape->drawLinePath(point(), point());
+        break;
+    case 2: {
+        shape->drawDotPath(point(), 0.45f);
+        break;
+    }
+    case 3:
+        shape->drawEllipsePath(point(), coordinate(2, 50), coordinate(2, 40));
+        break;
+    case 4: {
+        const TPointF c = point();
+        const float r = coordinate(2, 30), a = coordinate(0, 6.28f), b = a + coordinate(0.3f, 5.0f);
+        shape->drawArcPath(c, {r, r}, c + TPointF(r * std::cos(a), r * std::sin(a)),
+                           c + TPointF(r * std::cos(b), r * std::sin(b)), (b - a) * 57.29578f);
+        break;
+    }
+    case 5:
+        shape->drawBezierPath(point(), point(), point(), point());
+        break;
+    case 6: {
+        shape->FStartPt = point();
+        shape->drawTextPath(QStringLiteral("Korvel %1").arg(random() % 100), shape->FStartPt, coordinate(3, 9),
+                            coordinate(-40, 40), QStringLiteral("Liberation Sans"), 0.0f, 1.0f);
+        shape->FTextFill = random() % 2 == 0;
+        break;
+    }
+    case 7: {
+        TDimensionSettings settings;
+        settings.FontSize = 3.0f;
+        const TPointF a = point(), b = point();
+        for (auto& piece : buildLinearDimension(settings, a, b, (a + b) / 2.0f + TPointF(0.0f, coordinate(-8, 8)), true,
+                                                [&] { return w.PathList->getNextID(); }))
+            w.PathList->add(std::move(piece), layer);
+        return;
+    }
+    default:
+        canvasfixture::addHoleRow(*w.PathList, w.FPalletList, random() % 2 ? "D" : "R", point(), 3);
+        return;
+    }
+    w.PathList->add(std::move(shape), layer);
+}
+
+} // namespace
+
+// Edits one after another on a dense drawing (thick and dashed shapes across
+// the canvas's edges, dots, holes, texts, dimension lines on two layers), now
+// and then a pan or zoom, each followed by the frames it causes on the window:
+// the mended or first frame, the one that keeps the picture, and a copy of it.
+// Each equals a frame painted plainly, with nothing kept, within rounding.
+TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
+    TemporaryHome home;
+    TfrmKorv w;
+    layOutWindow(w, 480, 360);
+    std::mt19937 random(20261217);
+    const int lining = w.PathList->addLayer(-1, {}, true);
+    for (int i = 0; i < 260; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
+    w.FScale = {6.0f, 6.0f};
+    w.FOffset = {0.0f, 0.0f};
+    auto pick = [&]() -> TKV_Path& { return *w.PathList->items(int(random() % unsigned(w.PathList->count()))); };
+    auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
+    paintOnScreen(w);
+    paintOnScreen(w);
+    int mended = 0, reused = 0;
+    constexpr int kSteps = 240;
+    for (int step = 0; step < kSteps; ++step) {
+        std::string what;
+        bool viewMoved = false;
+        switch (const int edit = int(random() % 10)) {
+        case 0:
+        case 1:
+            what = editRandomShape(w, random, 0, 12.0f, 0);
+            break;
+        case 2:
+        case 3:
+            what = editRandomShape(w, random, edit - 1, 12.0f, 0);
+            break;
+        case 4:
+            what = "a shape added";
+            addRandomShape(w, random, random() % 4 == 0 ? lining : 0);
+            break;
+        case 5: {
+            TKV_Path& s = pick();
+            what = "restyled " + s.FShapeType.toStdString();
+            const int styles[] = {0, 2, 3, 4, 6, 8, 10};
+            s.FPalletIndex = styles[random() % std::size(styles)];
+            break;
+        }
+        case 6: {
+            TKV_Path& s = pick();
+            what = "thickness of " + s.FShapeType.toStdString() + " changed";
+            s.FThickness = coordinate(0.2f, 7.0f);
+            break;
+        }
+        case 7:
+            what = "the view panned";
+            viewMoved = true;
+            w.FOffset += TPointF(float(int(random() % 41) - 20), float(int(random() % 31) - 15));
+            break;
+        case 8:
+            what = "the view zoomed";
+            viewMoved = true;
+            w.FScale = TPointF(1.0f, 1.0f) * std::clamp(w.FScale.X * coordinate(0.8f, 1.25f), 4.0f, 9.0f);
+            break;
+        default:
+            what = "the other layer shown or hidden";
+            w.PathList->SetlayerVisible(lining, !w.PathList->GetlayerVisible(lining));
+            break;
+        }
+        QImage first = paintOnScreen(w);
+        if (viewMoved) {
+            ASSERT_EQ(differingPixels(first, paintPlainOnScreen(w), 2), 0) << "step " << step << ": " << what;
+            // The view rests: the settle timer has the grid drawn sharp again.
+            w.FGrid.FGridCacheKey.clear();
+            first = paintOnScreen(w);
+        }
+        mended += w.FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        const QImage second = paintOnScreen(w);
+        const QImage third = paintOnScreen(w);
+        reused += w.FCanvasPainter.shapeLayerReused() ? 1 : 0;
+        const QImage plain = paintPlainOnScreen(w);
+        ASSERT_EQ(differingPixels(first, plain, 2), 0) << "step " << step << ": " << what;
+        ASSERT_EQ(differingPixels(second, plain, 2), 0) << "step " << step << ": " << what;
+        ASSERT_EQ(differingPixels(third, plain, 2), 0) << "step " << step << ": " << what;
+    }
+    // Most edits mend the picture; every still frame copies it.
+    EXPECT_GE(mended, kSteps / 3);
+    EXPECT_EQ(reused, kSteps);
 }
 
 // ---- Grid ----------------------------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+
 #include <cmath>
 #include <limits>
 
@@ -134,13 +137,37 @@ TEST(CanvasFit, EmptyDrawingGivesTheStartView) {
 
 TEST(CanvasFit, KnownBoxByHand) {
     // (1, 1)-(101, 51) grows to (-4, -4)-(106, 56): 110 × 60 mm in 800 × 600 px.
-    // s = min(7.2727, 10) = 7.2727; Round(73.227) / 10 = 7.3; offset 4 × 7.3 = 29.2
-    // rounds to 29, minus 5: 24.
+    // s = min(7.2727, 10) = 7.2727, down to the tenth: 7.2 (792 × 432 px).
+    // The box's centre (51, 26) goes to the canvas's (400, 300):
+    // 400 - 51 × 7.2 = 32.8 rounds to 33; 300 - 26 × 7.2 = 112.8 rounds to 113.
     const TCanvasView v = fitViewToDrawing(TRectF(1, 1, 101, 51), 800, 600);
-    EXPECT_FLOAT_EQ(v.FScale.X, 7.3f);
-    EXPECT_FLOAT_EQ(v.FScale.Y, 7.3f);
-    EXPECT_FLOAT_EQ(v.FOffset.X, 24.0f);
-    EXPECT_FLOAT_EQ(v.FOffset.Y, 24.0f);
+    EXPECT_FLOAT_EQ(v.FScale.X, 7.2f);
+    EXPECT_FLOAT_EQ(v.FScale.Y, 7.2f);
+    EXPECT_FLOAT_EQ(v.FOffset.X, 33.0f);
+    EXPECT_FLOAT_EQ(v.FOffset.Y, 113.0f);
+}
+
+TEST(CanvasFit, TheDrawingLiesWhollyOnTheCanvasWithEvenMargins) {
+    // Boxes whose ratio rounded up would not fit: the far side stays on the canvas,
+    // and the margins either side of the drawing differ by at most a pixel.
+    const struct {
+        TRectF box;
+        float width, height;
+    } cases[] = {{TRectF(16, 11, 56, 41), 985, 588},  // a rectangle at 1280 × 720, pinned side bar
+                 {TRectF(0, 0, 100, 50), 1303, 700},
+                 {TRectF(-30, 5, 10, 200), 640, 480},
+                 {TRectF(3, 3, 4, 4), 333, 777}};
+    for (const auto& c : cases) {
+        const TCanvasView v = fitViewToDrawing(c.box, c.width, c.height);
+        const TPointF tl = v.realToScreen({c.box.Left, c.box.Top});
+        const TPointF br = v.realToScreen({c.box.Right, c.box.Bottom});
+        EXPECT_GE(tl.X, 0.0f);
+        EXPECT_GE(tl.Y, 0.0f);
+        EXPECT_LE(br.X, c.width);
+        EXPECT_LE(br.Y, c.height);
+        EXPECT_NEAR(tl.X, c.width - br.X, 1.0f) << "left and right margins";
+        EXPECT_NEAR(tl.Y, c.height - br.Y, 1.0f) << "top and bottom margins";
+    }
 }
 
 TEST(CanvasFit, SmallDrawingsGetAtLeastATenMillimetreBox) {
@@ -156,9 +183,9 @@ TEST(CanvasFit, ASingleDotFitsItsOwnBoxGrownByFiveMillimetres) {
     const std::optional<TRectF> box = calcBoundaryOfShapes({dot.get()});
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->width(), 0.9f, 1e-5f);
-    // 0.9 + 10 = 10.9 mm in 400 px: 36.697, raised to the next tenth.
+    // 0.9 + 10 = 10.9 mm in 400 px: 36.697, down to the tenth.
     const TCanvasView v = fitViewToDrawing(box, 500, 400);
-    EXPECT_FLOAT_EQ(v.FScale.X, 36.7f);
+    EXPECT_FLOAT_EQ(v.FScale.X, 36.6f);
 }
 
 TEST(CanvasFit, AHugeDrawingNeverGetsScaleZero) {
@@ -312,15 +339,32 @@ TEST(ScaleBar, TenStepsOrHalvedUntilAQuarterOfTheCanvas) {
     EXPECT_DOUBLE_EQ(layoutScaleBar(v, 2000, 1.0f, umMM).Steps, 10.0);
 }
 
+TEST(RulerLabels, ALabelAtAnEndOfTheRulerIsMovedInwardsWhole) {
+    // A 14 px label on a 500 px ruler.
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(250.0, 14.0, 500.0), 250.0) << "in the middle: on its tick";
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(3.0, 14.0, 500.0), 7.0) << "at the left end: from x = 0";
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(-2.0, 14.0, 500.0), 7.0);
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(497.0, 14.0, 500.0), 493.0) << "at the right end: up to its end";
+    EXPECT_DOUBLE_EQ(rulerLabelCentre(10.0, 600.0, 500.0), 10.0) << "longer than the ruler: on its tick";
+}
+
 TEST(RulerLabelCache, OneEntryPerTextSizeColourAndDisplayScale) {
     TRulerLabelCache cache;
-    const QFont font;
-    const QImage& a = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0);
-    EXPECT_GE(a.height(), a.width());  // turned by -90°: taller than wide
+    // The program's font, named: the machine's default font must not decide.
+    const QFont font(QStringLiteral("Liberation Sans"));
+    ASSERT_EQ(QFontInfo(font).family(), QStringLiteral("Liberation Sans")) << "scripts/setup installs it";
+    const QSize a = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0).size();
+    // Turned by -90°: as wide as the text is high, as high as it is wide.
+    QFont sized = font;
+    sized.setPixelSize(15);
+    const QFontMetricsF fm(sized);
+    EXPECT_EQ(a.width(), int(std::ceil(fm.height())));
+    EXPECT_EQ(a.height(), int(std::ceil(fm.horizontalAdvance("12"))));
+    EXPECT_GT(cache.rulerLabelBitmap(font, "-120", 15, 0xFFFFFFFFu, 1.0).height(), a.width());
     cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 1.0);
-    EXPECT_EQ(cache.count(), 1);
-    const QImage& b = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 2.0);
     EXPECT_EQ(cache.count(), 2);
+    const QImage& b = cache.rulerLabelBitmap(font, "12", 15, 0xFFFFFFFFu, 2.0);
+    EXPECT_EQ(cache.count(), 3);
     EXPECT_DOUBLE_EQ(b.devicePixelRatio(), 2.0);
     EXPECT_EQ(TRulerLabelCache::key("12", 15, 0xFF000000u, 1.0), "12|15|FF000000|100");
     // Beyond 256 bitmaps the cache starts afresh.

@@ -1,6 +1,7 @@
 // The main window's start-up, regions, menus, actions and interface language,
 // offscreen with HOME in a temporary folder.
 #include "mainwindow/fExpander.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uMainWindowCommands.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QTabWidget>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -325,13 +329,15 @@ TEST(MainWindowLayout, RightPanelsSwitchAt1081) {
         QApplication::processEvents();
         return w.pnlRightButtons->geometry().top() > w.pnlRightBase->geometry().top();
     };
-    w.resize(1081, 720);
+    // Tall enough for the side bar above the buttons in one column.
+    const int tall = 1250;
+    w.resize(1081, tall);
     QApplication::processEvents();
     EXPECT_TRUE(w.isWideRightLayout());
     EXPECT_TRUE(w.pnlRightBase->isAncestorOf(w.pnlRight2));
     EXPECT_TRUE(buttonsBelowBase());
 
-    w.resize(1080, 720);
+    w.resize(1080, tall);
     QApplication::processEvents();
     ASSERT_EQ(w.width(), 1080);
     EXPECT_FALSE(w.isWideRightLayout());
@@ -341,11 +347,21 @@ TEST(MainWindowLayout, RightPanelsSwitchAt1081) {
     EXPECT_LT(w.pnlRight2->geometry().right(), w.pnlRight->geometry().left());
     EXPECT_TRUE(w.pnlRight2->isVisible());
 
-    w.resize(1280, 720);
+    w.resize(1280, tall);
     QApplication::processEvents();
     EXPECT_TRUE(w.isWideRightLayout());
     EXPECT_TRUE(w.pnlRightBase->isAncestorOf(w.pnlRight2));
     EXPECT_TRUE(w.pnlRight2->isVisible());
+
+    // Too short for one column, the side bar keeps a column of its own, so
+    // that its palette shows whole instead of scrolled half out of sight.
+    w.resize(1280, 720);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isWideRightLayout());
+    EXPECT_EQ(w.pnlRight2->parentWidget(), w.centralWidget());
+    EXPECT_LT(w.pnlRight2->geometry().right(), w.pnlRight->geometry().left());
+    const QRect palette(w.pnlPallet->mapTo(w.sbxSideBar->viewport(), QPoint(0, 0)), w.pnlPallet->size());
+    EXPECT_TRUE(w.sbxSideBar->viewport()->rect().contains(palette));
     w.close();
 }
 
@@ -397,7 +413,8 @@ TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
     EXPECT_EQ(w.miFile->title(), "&Datei");
     EXPECT_EQ(w.findChild<QMenu*>("miRotation")->title(), "Drehen/Skalieren");
     EXPECT_EQ(w.sbSelect->text(), "AUSWAHL");
-    EXPECT_EQ(w.chkPinSideBar->text(), "Seitenleiste anheften");
+    // Side-bar captions may be broken into lines to fit the narrow column.
+    EXPECT_EQ(unwrappedCaption(w.chkPinSideBar), "Seitenleiste anheften");
     EXPECT_EQ(w.cmbCornerMode->itemText(1), "Alle Verbindungen");
     EXPECT_EQ(w.cmbCornerMode->currentIndex(), 2);
     // Texts without a German entry show the English one; the Language menu's title never changes.
@@ -405,7 +422,7 @@ TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
     EXPECT_EQ(w.miLanguage->title(), QString::fromUtf8("言語(Language)"));
     // Texts set from keys that are not component names.
     EXPECT_EQ(w.btnAddLayer->text(), "Add a new layer");
-    EXPECT_EQ(w.chkHighlightActiveLayer->text(), "Toggle Highlighting the shapes on the active layer");
+    EXPECT_EQ(unwrappedCaption(w.chkHighlightActiveLayer), "Toggle Highlighting the shapes on the active layer");
 
     w.miLanguage->findChild<QAction*>("miLang_en")->trigger();
     EXPECT_EQ(w.FLangID, "en");
@@ -469,15 +486,81 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
     }
     w.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);
-    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].inInches)) << i;
-    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in from the clicked Point");
+    // The labels stand in the side bar, whose narrow column may break them into lines.
+    for (int i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(unwrappedCaption(labels[i]), QString::fromUtf8(cases[i].inInches)) << i;
+    // The marking distance's unit stands in a label of its own, outside the translated words.
+    EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "in");
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     EXPECT_EQ(labelNamed(w, "lblLineLengthUnit")->text(), "in");
 
     w.FOptions->applyUnitMode(umMM);
     w.localizeForm(&w);
-    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i]->text(), QString::fromUtf8(cases[i].text)) << i;
-    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm from the clicked Point");
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(unwrappedCaption(labels[i]), QString::fromUtf8(cases[i].text)) << i;
+    EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     EXPECT_EQ(labelNamed(w, "lblLineLengthUnit")->text(), "mm");
+}
+
+// The marking distance's unit comes from the unit setting in every language:
+// it stands in a label of its own, and no translation carries "mm" in its words.
+TEST(MainWindowLanguage, TheMarkingDistanceShowsTheUnitOfTheSettingInEveryLanguage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    w.FOptions->applyUnitMode(umIN);
+    for (const QString& code : w.FMultiLang->languageCodes()) {
+        w.applyLanguage(code);
+        EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "in") << code.toStdString();
+        for (const char* words : {"lblMarkingPos1", "lblMarkingPos2"})
+            EXPECT_FALSE(labelNamed(w, words)->text().contains(QStringLiteral("mm"))) << code.toStdString() << " " << words;
+    }
+    w.FOptions->applyUnitMode(umMM);
+    w.applyLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
+}
+
+// Tooltips, tab titles, the memo's title and the status line follow the language and come back.
+TEST(MainWindowLanguage, TooltipsTabsAndTheStatusLineFollowTheLanguage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    QWidget* memoHeader = w.Expander1->header();
+    w.applyLanguage(QStringLiteral("de"));
+    EXPECT_EQ(w.sbSelect->toolTip(), QStringLiteral("Tastenkürzel: A"));
+    EXPECT_EQ(w.tabRight->tabText(0), QStringLiteral("Stecheisen"));
+    EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Notizen"));
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Koordinaten:"));
+    w.updateStatusPosition(10, 10);
+    EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("Maßstab "))) << w.lblStatus->text().toStdString();
+    w.applyLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(w.sbSelect->toolTip(), QString::fromUtf8("ショートカットキー: A"));
+    EXPECT_EQ(w.tabRight->tabText(1), QString::fromUtf8("マンダラ"));
+    w.applyLanguage(QStringLiteral("en"));
+    EXPECT_EQ(w.sbSelect->toolTip(), QStringLiteral("Hotkey: A"));
+    EXPECT_EQ(w.tabRight->tabText(0), QStringLiteral("Pricking Irons"));
+    EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Memo"));
+    w.updateStatusPosition(10, 10);
+    EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("Scale "))) << w.lblStatus->text().toStdString();
+}
+
+// A message box's standard buttons speak the interface language too.
+TEST(MainWindowLanguage, StandardButtonsOfMessageBoxesSpeakTheLanguage) {
+    TemporaryHome home;
+    TfrmKorv w;
+    const std::pair<const char*, QStringList> cases[] = {
+        {"de", {"&Ja", "&Nein", "Abbrechen", "OK"}},
+        {"ja", {QString::fromUtf8("はい(&Y)"), QString::fromUtf8("いいえ(&N)"), QString::fromUtf8("キャンセル"), "OK"}},
+        {"zh-cn", {QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)"), QString::fromUtf8("取消"),
+                   QString::fromUtf8("确定")}},
+        {"en", {"&Yes", "&No", "Cancel", "OK"}},
+    };
+    for (const auto& [lang, words] : cases) {
+        w.applyLanguage(QString::fromLatin1(lang));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Korvel"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Ok, &w);
+        const QStringList shown = {box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+                                   box.button(QMessageBox::Cancel)->text(), box.button(QMessageBox::Ok)->text()};
+        EXPECT_EQ(shown, words) << lang;
+    }
 }
 
 TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillimetres) {
@@ -487,7 +570,7 @@ TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillime
     w.FMultiLang->addTranslation("de", "lblMarkingPos2", "mm vom geklickten Punkt");
     w.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);
-    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in from the clicked Point");
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     w.applyLanguage("de");
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in vom geklickten Punkt");
     w.FOptions->applyUnitMode(umMM);
@@ -495,7 +578,7 @@ TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillime
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm vom geklickten Punkt");
     // Switching the language in millimetres must not bring an older text back.
     w.applyLanguage("en");
-    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm from the clicked Point");
+    EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
 }
 
 TEST(MainWindowLanguage, ImportReplacesTheLanguagesOfTheMenu) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -252,24 +254,32 @@ TEST(FitText, ControlWithoutTextRaises) {
 }
 
 TEST(FitText, SpanningControlShrinksItsFontToTheRoom) {
-    QToolButton b;
-    QFont f = b.font();
-    f.setPixelSize(13);
-    b.setFont(f);
-    b.setFixedSize(105, 30);
-    b.setProperty(kFitAlignedProperty, true);
-    b.setProperty(kTagProperty, 11);
-    b.setText("A very long caption for a tool button");
-    fitTextToControl(&b);
-    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 10);  // never below the smallest fitted size
-    b.setText("Dot");
-    fitTextToControl(&b);
-    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 10);  // a size of 10 or less is never changed
-    f.setPixelSize(11);
-    b.setFont(f);
-    fitTextToControl(&b);
-    EXPECT_EQ(QFontInfo(b.font()).pixelSize(), 12);  // grows at most one step beyond its Tag
-    EXPECT_EQ(b.width(), 105);
+    // A tool button spanning its column, made at the given pixel size.
+    const auto spanning = [](int aPixelSize, int aTag) {
+        auto b = std::make_unique<QToolButton>();
+        QFont f = b->font();
+        f.setPixelSize(aPixelSize);
+        b->setFont(f);
+        b->setFixedSize(105, 30);
+        b->setProperty(kFitAlignedProperty, true);
+        if (aTag > 0) b->setProperty(kTagProperty, aTag);
+        return b;
+    };
+    const auto fitted = [](QToolButton& b, const char* text) {
+        b.setText(QString::fromLatin1(text));
+        fitTextToControl(&b);
+        return QFontInfo(b.font()).pixelSize();
+    };
+    const std::unique_ptr<QToolButton> b = spanning(13, 11);
+    EXPECT_EQ(fitted(*b, "A very long caption for a tool button"), 10);  // never below the smallest fitted size
+    // A short caption (another language) gets the size the button was made
+    // with back: fitting starts from it, not from the last fit.
+    EXPECT_EQ(fitted(*b, "Dot"), 13);
+    EXPECT_EQ(b->width(), 105);
+    // A button made at 11 grows at most one step beyond its Tag.
+    EXPECT_EQ(fitted(*spanning(11, 11), "Dot"), 12);
+    // One made at 10 or less is never changed.
+    EXPECT_EQ(fitted(*spanning(10, 0), "Dot"), 10);
 }
 
 TEST(FitText, OtherFixedWidthControlsTakeTheWidthOfTheirText) {

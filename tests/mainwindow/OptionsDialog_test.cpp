@@ -76,7 +76,7 @@ TEST(OptionsDialog, OkAppliesTheValues) {
     dlg->chkOP_ReverseZoomDirection->setChecked(true);
     dlg->chkOP_ReverseKeyboardPanDirection->setChecked(false);
     dlg->chkAutoDownload->setChecked(true);
-    dlg->chkMentoriWithoutCtrl->setChecked(false);  // not taken back
+    dlg->chkMentoriWithoutCtrl->setChecked(false);
     w.applyOptionsDialog(*dlg);
 
     const TKV_Options& o = *w.FOptions;
@@ -96,7 +96,7 @@ TEST(OptionsDialog, OkAppliesTheValues) {
     EXPECT_TRUE(o.FReverseMouseWheelZoomDirection);
     EXPECT_FALSE(o.FReverseCursorKeyGridAreaMove);
     EXPECT_TRUE(o.FAutomaticallyDownloadLeatherSimImages);
-    EXPECT_TRUE(o.FMentoriWithoutCtrl);
+    EXPECT_FALSE(o.FMentoriWithoutCtrl);
     EXPECT_TRUE(o.FLeatherSimImageChoiseMade);
     EXPECT_TRUE(w.timerCheckUpdate->isActive());
     // The unit did not change: nothing converted.

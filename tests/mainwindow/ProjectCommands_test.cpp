@@ -339,16 +339,38 @@ TEST(ProjectRecovery, APlainStartRecoversTheAutosaveFileUntitledAndChanged) {
     EXPECT_TRUE(w->PathList->FIsChanged) << "so it is autosaved again and the user is asked to save it";
     EXPECT_EQ(w->memoProject->toPlainText(), "half-finished");
     EXPECT_TRUE(w->Expander1->isExpanded());
-    EXPECT_EQ(dataFiles(home, "autosave*.tmp"), QStringList()) << "read, then deleted";
+    // The recovered file stays, held by this copy, while the drawing lives only
+    // in memory: a crash now must not lose it.
+    EXPECT_EQ(dataFiles(home, "autosave*.tmp"), QStringList({"autosave_12.tmp"})) << "read, and kept";
+    EXPECT_EQ(tryLockAutosaveFile(dataPath(home, "autosave_12.tmp")), nullptr);
     EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList({"delete_anytime_12.tmp"}))
-        << "the restored file went through delete_anytime_12a.tmp, the older leftover stays";
+        << "the older leftover stays";
     EXPECT_EQ(w->undoDepth(), 1);
     EXPECT_TRUE(w->FPendingStartupErrors.isEmpty());
 
-    // It is autosaved again under this copy's own name.
+    // It is autosaved again under this copy's own name; then the old file goes.
     w.Clock.advance(5);
     w->TimerAutoSaveTimer();
     EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "replaced by the newer autosave";
+}
+
+// Saving or discarding the recovered drawing ends the recovered file's work too.
+TEST(ProjectRecovery, SavingOrDiscardingTheRecoveredDrawingDeletesTheRecoveredFile) {
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "discarded");
+        TemporaryHome home;
+        QDir(home.path()).mkpath("korvel");
+        writeProject(dataPath(home, "autosave_12.tmp"), 2, "");
+        Window w;
+        ASSERT_EQ(w->PathList->count(), 2);
+        ASSERT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
+        w.D.SaveAnswers = {save ? TSaveAnswer::Yes : TSaveAnswer::No};
+        w.D.SaveNames = {home.path() + "/bag.kvc"};
+        EXPECT_TRUE(w->confirmSaveChanges());
+        EXPECT_FALSE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
+        EXPECT_EQ(QFileInfo::exists(home.path() + "/bag.kvc"), save);
+    }
 }
 
 TEST(ProjectRecovery, ASecondWindowNeitherRecoversNorTakesAFirstSnapshot) {
@@ -379,14 +401,27 @@ TEST(ProjectRecovery, TheFileOfACopyThatIsStillRunningIsLeftAlone) {
     // Once that copy has gone (here: released its lock), the next start recovers it.
     Window later;
     EXPECT_EQ(later->PathList->count(), 2);
-    EXPECT_FALSE(QFileInfo::exists(running));
+    EXPECT_EQ(tryLockAutosaveFile(running), nullptr) << "now held by the copy that recovered it";
+}
+
+// A kill while a lock file was being made leaves it empty. No live process
+// holds it, so it hides nothing: the next start recovers the autosave beside
+// it at once, whatever the lock's age.
+TEST(ProjectRecovery, AnEmptyLockLeftByAKillHidesNoAutosave) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeProject(dataPath(home, "autosave_12.tmp"), 2, "");
+    writeBytes(dataPath(home, "autosave_12.tmp.lock"), "");
+    Window w;
+    EXPECT_EQ(w->PathList->count(), 2);
+    EXPECT_TRUE(w->PathList->FIsChanged);
 }
 
 TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     TemporaryHome home;
     QDir(home.path()).mkpath("korvel");
-    // A project with a layer lacking its required name: the read stops with an error.
-    const QByteArray damaged = "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[]}";
+    // A torn write: the read finds no project in it.
+    const QByteArray damaged = "{\"layers\":[{\"id\":0,\"chk\":\"-1\"}],\"shapes\":[";
     writeBytes(dataPath(home, "autosave_1.tmp"), damaged);
     writeProject(dataPath(home, "autosave_2.tmp"), 3, "");
     Window w;
@@ -398,7 +433,7 @@ TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     const QString message = w->FPendingStartupErrors.first();
     EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
     EXPECT_TRUE(message.contains(dataPath(home, "") + kept.first())) << message.toStdString();
-    EXPECT_TRUE(message.contains("nam")) << "the reason names the key: " << message.toStdString();
+    EXPECT_TRUE(message.contains("not JSON")) << "the reason: " << message.toStdString();
     EXPECT_EQ(w->PathList->count(), 3) << "the second file was recovered";
     EXPECT_TRUE(w->PathList->FIsChanged);
     // The message shows once the window runs.

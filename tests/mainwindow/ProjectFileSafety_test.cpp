@@ -188,7 +188,11 @@ TEST(ProjectLoadRepairs, IdsAtTheTopOfTheRangeAreReplacedAndStayAcrossSaveAndLoa
     writeBytes(file, projectBytes(root));
 
     loadThroughWindow(w, file);
-    ASSERT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
+    // Said once, with what was renumbered.
+    ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
+    EXPECT_EQ(w.D.Errors.first(), "Some numbers in this project were out of range or repeated and were given new ones "
+                                  "(stitch links follow): shape ids 1, layer ids 1, group ids 0.");
+    w.D.Errors.clear();
     const std::vector<int> loaded = idsOf(*w->PathList);
     for (int id : loaded) EXPECT_GT(id, 0);
     EXPECT_EQ(w->PathList->Layers(), (std::vector<int>{0, 3, 2})) << "the stitching layer keeps its place";
@@ -292,7 +296,6 @@ TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) 
         {"a list at the top", QByteArray("[") + whole.mid(3).trimmed() + "]"},
         {"an empty file", QByteArray()},
         {"a stray comma", QByteArray(whole).replace("\"shapes\":[", "\"shapes\":[,")},
-        {"a required key missing", QByteArray(whole).replace("\"nam\":", "\"name\":")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +324,121 @@ TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) 
         w.W.reset();
         EXPECT_EQ(readFile(keptPath), c.bytes);
     }
+}
+
+// An autosave with records that cannot be read (here every layer lacks its
+// name) is recovered with everything else; its bytes are kept aside before
+// a newer autosave replaces it, and one message names the records and the copy.
+TEST(ProjectRecovery, APartlyReadAutosaveIsRecoveredAndItsBytesKept) {
+    const QByteArray damaged = QByteArray(projectBytes(cardHolderJson())).replace("\"nam\":", "\"name\":");
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    writeBytes(dataPath(home, "autosave_7.tmp"), damaged);
+    Window w;
+    EXPECT_EQ(w->PathList->count(), 32) << "every shape";
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_TRUE(w->FFilename.isEmpty());
+    const QStringList kept = dataFiles(home, "autosave_7.tmp.*.bak");
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = dataPath(home, "") + kept.first();
+    EXPECT_EQ(readFile(keptPath), damaged) << "byte for byte";
+    ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << w->FPendingStartupErrors.join("|").toStdString();
+    const QString message = w->FPendingStartupErrors.first();
+    EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
+    EXPECT_TRUE(message.contains("layer 0: key \"nam\" is missing")) << message.toStdString();
+    EXPECT_TRUE(message.contains(keptPath)) << message.toStdString();
+
+    // The newer autosave replaces the recovered file; the kept bytes stay.
+    w.Clock.advance(5);
+    w->TimerAutoSaveTimer();
+    EXPECT_FALSE(QFileInfo::exists(dataPath(home, "autosave_7.tmp")));
+    EXPECT_EQ(readFile(keptPath), damaged);
+}
+
+// ---- Projects from elsewhere ---------------------------------------------------------------------
+
+// Another program's numbering: a shape id beyond the integer range and a layer
+// list that repeats an id. Every shape opens; the renumbering is said once.
+TEST(ProjectsFromElsewhere, IdsBeyondTheIntegerRangeAndARepeatedLayerOpenEveryShape) {
+    TemporaryHome home;
+    Window w;
+    TJson root = cardHolderJson();
+    const int shapes = int(root["shapes"].size());
+    root["shapes"][0]["id"] = "2147483648";
+    root["shapes"][1]["layer"] = "3000000000";
+    root["layers"].push_back(TJson::parse(R"({"id":0,"chk":"-1","nam":"Copied outline","indp":"0"})"));
+    const QString file = home.path() + "/from elsewhere.kvc";
+    writeBytes(file, projectBytes(root));
+    loadThroughWindow(w, file);
+    EXPECT_EQ(w->PathList->count(), shapes) << "every shape opens";
+    EXPECT_EQ(w->FFilename, file);
+    ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
+    EXPECT_TRUE(w.D.Errors.first().endsWith("shape ids 1, layer ids 2, group ids 0.")) << w.D.Errors.first().toStdString();
+    std::set<int> ids;
+    for (const TKV_Path* s : *w->PathList) EXPECT_TRUE(ids.insert(s->FID).second) << "ids are unique";
+    const std::vector<int> layers = w->PathList->Layers();
+    EXPECT_EQ(std::set<int>(layers.begin(), layers.end()).size(), layers.size()) << "layer ids are unique";
+    EXPECT_EQ(std::count_if(layers.begin(), layers.end(),
+                            [&](int id) { return w->PathList->GetLayerName(id) == "Copied outline"; }),
+              1);
+    // A project read whole is saved in place, without asking.
+    w->action("actSaveProject")->trigger();
+    EXPECT_TRUE(w.D.SaveSuggestions.isEmpty());
+}
+
+// One damaged record among 6,000 (a point written as text, an id that is no
+// number): the rest opens, one message names the records left out, and the
+// file is not written over without the user's word.
+TEST(ProjectsFromElsewhere, DamagedRecordsAmongThousandsAreLeftOutAndTheFileIsKept) {
+    TemporaryHome home;
+    Window w;
+    TShapeList doc(nullptr, QStringLiteral("en"));
+    for (int i = 0; i < 6000; ++i) {
+        auto line = newShape(doc);
+        line->drawLinePath(TPointF(float(i % 100) * 3.0f, float(i / 100) * 3.0f),
+                           TPointF(float(i % 100) * 3.0f + 2.0f, float(i / 100) * 3.0f));
+        put(doc, std::move(line), 0);
+    }
+    doc.clearPrintPagesInfo();
+    TBackdropList none;
+    TJson root = projectToJson(doc, none);
+    root["shapes"][2999]["sp"] = "12.5, 40";
+    root["shapes"][4499]["id"] = "four";
+    const QByteArray bytes = projectBytes(root);
+    const QString file = home.path() + "/strap.kvc";
+    writeBytes(file, bytes);
+
+    loadThroughWindow(w, file);
+    EXPECT_EQ(w->PathList->count(), 5998) << "every record but the two";
+    EXPECT_EQ(w->FFilename, file);
+    ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
+    const QString message = w.D.Errors.first();
+    EXPECT_TRUE(message.startsWith("2 record(s) of " + file + " could not be read and were left out")) << message.toStdString();
+    EXPECT_TRUE(message.contains("shape 2999: key \"sp\"")) << message.toStdString();
+    EXPECT_TRUE(message.contains("shape 4499: key \"id\"")) << message.toStdString();
+
+    // Save asks for a name; cancelled, nothing is written.
+    addLine(*w, {0, -10}, {20, -10});
+    w->action("actSaveProject")->trigger();
+    EXPECT_EQ(w.D.SaveSuggestions.size(), 1);
+    EXPECT_EQ(readFile(file), bytes);
+    EXPECT_TRUE(w->PathList->FIsChanged);
+    // An autosave into the project file goes to the autosave file instead.
+    w->FOptions->FUseAutoSave = true;
+    w.Clock.advance(5);
+    w->TimerAutoSaveTimer();
+    EXPECT_EQ(readFile(file), bytes);
+    EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
+    // The user names the file again: that is their word.
+    w.D.SaveNames = {file};
+    w->action("actSaveProject")->trigger();
+    EXPECT_NE(readFile(file), bytes);
+    EXPECT_FALSE(w->PathList->FIsChanged);
+    // From then on Save writes in place.
+    addLine(*w, {0, -20}, {20, -20});
+    w->action("actSaveProject")->trigger();
+    EXPECT_EQ(w.D.SaveSuggestions.size(), 2);
+    EXPECT_FALSE(w->PathList->FIsChanged);
 }
 
 // ---- Trace images ---------------------------------------------------------------------------------

@@ -9,38 +9,38 @@
 // this test executable started again on the disabled test below.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "ChildProgram.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr const char* kChildVariable = "KORVEL_SESSION_END_CHILD";
-
-void request(TfrmKorv& w, const char* method, const char* path, const std::string& body) {
-    int status = 0;
-    w.routeMcpRequest(method, path, body, status);
-    ASSERT_EQ(status, 200) << method << " " << path;
-}
+constexpr const char* kObeyVariable = "KORVEL_SESSION_END_OBEY_PERMISSIONS";
 
 // The program as a user runs it, ended by the session. Run only as the child
 // of the test after it.
 TEST(SessionEnd, DISABLED_ProgramEndedByTheSession) {
     if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs only as a child process";
+    // A data folder made read-only must refuse this process too, root or not.
+    std::optional<ObeyFilePermissions> obey;
+    if (qEnvironmentVariableIsSet(kObeyVariable)) obey.emplace();
     TfrmKorv w;
     ASSERT_TRUE(w.startMcpServer(0));
-    // A card holder's outline: a strap line and two rounded ends, not saved.
-    request(w, "POST", "/shapes/line", R"({"x1":0,"y1":0,"x2":80,"y2":0})");
-    request(w, "POST", "/shapes/circle", R"({"cx":0,"cy":20,"r":10})");
-    request(w, "POST", "/shapes/circle", R"({"cx":80,"cy":20,"r":10})");
+    drawCardHolderOverHttp(w);
     ASSERT_TRUE(w.PathList->FIsChanged);
     w.installTerminationSignals();
     w.show();
@@ -61,34 +61,18 @@ TEST(SessionEnd, TerminationSignalsKeepTheWorkAndEndTheProgramCleanly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryHome home;
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kChildVariable, "1");
-        // The child runs one test by name: a shard of the parent's run would filter it away.
-        env.remove("GTEST_TOTAL_SHARDS");
-        env.remove("GTEST_SHARD_INDEX");
-        env.insert("HOME", home.path());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=SessionEnd.DISABLED_ProgramEndedByTheSession", "--gtest_also_run_disabled_tests"});
-        ASSERT_TRUE(child.waitForStarted(60000));
-        QByteArray out;
-        while (!out.contains("ready ") || !out.endsWith('\n')) {
-            ASSERT_TRUE(child.waitForReadyRead(60000)) << "the child never got ready: " << out.toStdString()
-                                                       << child.readAllStandardError().toStdString();
-            out += child.readAllStandardOutput();
-        }
-        const QString autosave = QString::fromUtf8(out.mid(out.indexOf("ready ") + 6).trimmed());
+        ChildProgram child("SessionEnd.DISABLED_ProgramEndedByTheSession", kChildVariable, home.path());
+        ASSERT_TRUE(child.started());
+        const auto ready = child.waitForLine("ready ");
+        ASSERT_TRUE(ready) << "the child never got ready: " << child.err().toStdString();
+        const QString autosave = QString::fromUtf8(*ready);
         EXPECT_FALSE(QFileInfo::exists(autosave));
 
-        ::kill(pid_t(child.processId()), c.signal);
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QByteArray err = child.readAllStandardError();
-        out += child.readAllStandardOutput();
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
-        EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << err.toStdString();
-        EXPECT_TRUE(err.contains("ending on signal " + QByteArray::number(c.signal))) << err.toStdString();
+        child.signal(c.signal);
+        ASSERT_TRUE(child.finished());
+        EXPECT_EQ(child.process().exitStatus(), QProcess::NormalExit) << "not killed by the signal";
+        EXPECT_EQ(child.process().exitCode(), 0) << child.out().toStdString() << child.err().toStdString();
+        EXPECT_TRUE(child.err().contains("ending on signal " + QByteArray::number(c.signal))) << child.err().toStdString();
         EXPECT_TRUE(QFileInfo::exists(autosave)) << "the work is in the autosave file";
         EXPECT_TRUE(QFileInfo::exists(home.path() + "/korvel/kv_options.ini")) << "the settings are written";
 
@@ -96,7 +80,67 @@ TEST(SessionEnd, TerminationSignalsKeepTheWorkAndEndTheProgramCleanly) {
         TfrmKorv again;
         EXPECT_EQ(again.PathList->count(), 3);
         EXPECT_TRUE(again.PathList->FIsChanged);
-        EXPECT_FALSE(QFileInfo::exists(autosave));
+        EXPECT_TRUE(QFileInfo::exists(autosave)) << "kept until a newer autosave of the drawing is on disk";
+        EXPECT_TRUE(again.FPendingStartupErrors.isEmpty()) << "nothing failed";
+    }
+}
+
+// Saves that fail while the program ends on a signal (the settings' lock held
+// by another running copy; a data folder that refuses every write) never wait
+// on a dialog: the program reports them on stderr and ends, and the next start
+// names them in one message, with where the refused changes went.
+TEST(SessionEnd, FailedSavesAtASignalAreReportedAndNeverWaitOnADialog) {
+    for (const bool readOnlyFolder : {false, true}) {
+        SCOPED_TRACE(readOnlyFolder ? "a data folder that refuses writes" : "the settings' lock held by another copy");
+        TemporaryHome home;
+        const QString data = home.path() + "/korvel";
+        ChildProgram child("SessionEnd.DISABLED_ProgramEndedByTheSession", kChildVariable, home.path(),
+                           readOnlyFolder ? QStringList{QString::fromLatin1(kObeyVariable) + "=1"} : QStringList{});
+        ASSERT_TRUE(child.started());
+        ASSERT_TRUE(child.waitForLine("ready ")) << child.err().toStdString();
+        QLockFile otherCopy(data + "/kv_options.ini.lock");
+        if (readOnlyFolder)
+            ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            ASSERT_TRUE(otherCopy.tryLock(0));
+
+        child.signal(SIGTERM);
+        const bool ended = child.finished(30000);
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        otherCopy.unlock();
+        ASSERT_TRUE(ended) << "the program waits on something: " << child.err().toStdString();
+        EXPECT_EQ(child.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.process().exitCode(), 0);
+        const QString err = QString::fromUtf8(child.err());
+        EXPECT_TRUE(err.contains("kv_options.ini")) << err.toStdString();
+        EXPECT_TRUE(err.contains(readOnlyFolder ? "Permission denied" : "another running copy")) << err.toStdString();
+
+        QString message;
+        int recovered = 0;
+        {
+            TfrmKorv again;
+            ASSERT_EQ(again.FPendingStartupErrors.size(), 1) << again.FPendingStartupErrors.join("|").toStdString();
+            message = again.FPendingStartupErrors.first();
+            recovered = again.PathList->count();
+        }
+        EXPECT_TRUE(message.startsWith("When Korvel last ended at the request of the system")) << message.toStdString();
+        EXPECT_TRUE(message.contains("kv_options.ini")) << message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(data + "/last_end_problems.txt")) << "shown once";
+        if (!readOnlyFolder) {
+            EXPECT_EQ(recovered, 3) << "the drawing was autosaved";
+            continue;
+        }
+        // The drawing could not go to the data folder: the message says where it went.
+        const qsizetype at = message.indexOf("The drawing could not be autosaved");
+        ASSERT_GE(at, 0) << message.toStdString();
+        EXPECT_GE(message.indexOf("Permission denied", at), 0) << message.toStdString();
+        const qsizetype from = message.indexOf("written to ", at) + 11;
+        const QString rescued = message.mid(from, message.indexOf(" instead", from) - from);
+        {
+            TfrmKorv fromRescue({rescued});
+            EXPECT_EQ(fromRescue.PathList->count(), 3) << rescued.toStdString();
+        }
+        QFileInfo(rescued).dir().removeRecursively();
     }
 }
 

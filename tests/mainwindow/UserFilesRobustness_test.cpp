@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -429,4 +430,77 @@ TEST(UserFilesRobustness, AHugeFontCountStartsAtOnceAndIsRepairedWithTheOriginal
     TfrmKorv w({}, nullptr, TStartMode::Quiet, again.hooks());
     QCoreApplication::processEvents();
     EXPECT_TRUE(again.Messages.isEmpty()) << again.Messages.join("\n").toStdString();
+}
+
+// A data folder this user may not write to: the close names the system's
+// reason for every file it could not write (never another copy's lock), once
+// each, and where the changes went instead; nothing the user changed is lost.
+TEST(UserFilesRobustness, AFolderThatRefusesWritesIsNamedWithTheSystemsReasonAndTheChangesKept) {
+    TemporaryHome home;
+    {
+        TfrmKorv earlier;
+        earlier.close();
+    }
+    const QString data = QDir(home.path()).filePath("korvel");
+    TMessageCatcher catcher;
+    auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
+    catcher.attach(*w);
+    w->TimerAutoSave->stop();
+    w->FOptions->FThreadCycleMm = 555.0f;
+    auto group = std::make_unique<TPrickingIronGroup>(false);
+    group->FPrickingIron->FName = QStringLiteral("Read-only test iron");
+    w->FPrickingIronGroups.push_back(std::move(group));
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
+    {
+        ObeyFilePermissions obey;
+        w->close();
+    }
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    w.reset();
+    QStringList rescued;
+    for (const char* file : {"kv_options.ini", "prickingirons.kvcp"}) {
+        SCOPED_TRACE(file);
+        const QString path = QDir(data).filePath(file);
+        QStringList naming;
+        for (const QString& m : catcher.Messages)
+            if (m.contains(path)) naming << m;
+        ASSERT_EQ(naming.size(), 1) << catcher.Messages.join("\n").toStdString();
+        EXPECT_TRUE(naming.first().contains("Permission denied")) << naming.first().toStdString();
+        EXPECT_FALSE(naming.first().contains("another running copy")) << naming.first().toStdString();
+        const qsizetype from = naming.first().indexOf("written to ") + 11;
+        ASSERT_GT(from, 10) << naming.first().toStdString();
+        rescued << naming.first().mid(from, naming.first().indexOf(" instead", from) - from);
+    }
+    EXPECT_TRUE(readBytes(rescued[0]).contains("ThreadCycleMm=555")) << rescued[0].toStdString();
+    EXPECT_TRUE(readBytes(rescued[1]).contains("Read-only test iron")) << rescued[1].toStdString();
+    EXPECT_FALSE(readBytes(QDir(data).filePath("kv_options.ini")).contains("ThreadCycleMm=555"));
+    QFileInfo(rescued[0]).dir().removeRecursively();
+}
+
+// A kill while a lock file was being made leaves it empty: nobody holds it,
+// so the closing copy's change is saved at once, without waiting on it.
+TEST(UserFilesRobustness, AnEmptyLockLeftByAKillNeverCostsAClosingCopyItsChange) {
+    TemporaryHome home;
+    {
+        TfrmKorv earlier;
+        earlier.close();
+    }
+    const QString data = QDir(home.path()).filePath("korvel");
+    for (const char* lock : {"kv_options.ini.lock", "prickingirons.kvcp.lock"}) writeBytes(QDir(data).filePath(lock), "");
+    TMessageCatcher catcher;
+    auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
+    catcher.attach(*w);
+    w->TimerAutoSave->stop();
+    w->FOptions->FThreadCycleMm = 444.0f;
+    auto group = std::make_unique<TPrickingIronGroup>(false);
+    group->FPrickingIron->FName = QStringLiteral("Empty lock test iron");
+    w->FPrickingIronGroups.push_back(std::move(group));
+    QElapsedTimer clock;
+    clock.start();
+    w->close();
+    EXPECT_LT(clock.elapsed(), 4000) << "no save waited on a lock nobody holds";
+    w.reset();
+    EXPECT_TRUE(catcher.Messages.isEmpty()) << catcher.Messages.join("\n").toStdString();
+    EXPECT_TRUE(readBytes(QDir(data).filePath("kv_options.ini")).contains("ThreadCycleMm=444"));
+    EXPECT_TRUE(readBytes(QDir(data).filePath("prickingirons.kvcp")).contains("Empty lock test iron"));
 }

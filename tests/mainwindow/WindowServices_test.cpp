@@ -39,6 +39,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -575,7 +576,8 @@ TEST(SideBar, TheCalloutTabBringsTheSideBarBackWithAShortFade) {
     EXPECT_FALSE(w->pnlRight2->isHidden());
     EXPECT_TRUE(w->CalloutPanel1->isHidden());
     EXPECT_NE(w->pnlRight->graphicsEffect(), nullptr) << "fading in";
-    spin(400);
-    EXPECT_EQ(w->pnlRight->graphicsEffect(), nullptr) << "at full opacity the effect goes";
+    // The fade takes 0.2 s; a busy machine may deliver its last step later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->pnlRight->graphicsEffect() == nullptr; }, 5000))
+        << "at full opacity the effect goes";
     EXPECT_EQ(w->pnlRight2->graphicsEffect(), nullptr);
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -229,6 +231,140 @@ TEST(BezierOffset, StepsOfTheOffset) {
     expectPointNear(BezierOffsetPointAt(kSCurve, 0.0f, 5.0f), {4.0f, -3.0f}, 1e-5, "offset point");
     for (int i = 0; i <= 10; ++i)
         expectPointNear(BezierPointAt(kSCurve, i / 10.0f), EvalBezierPoint(kSCurve, i / 10.0), 1e-4, "single vs double");
+}
+
+// ---- Offset to a tolerance ------------------------------------------------------------
+
+// The independent measure: both curves sampled densely in double precision
+// (the given one at 20,000 points, so its polyline lies within 1e-6 of it),
+// and each sample of one side's distance from the other's polyline.
+std::vector<TPointF> denseSamples(const std::vector<TBezier>& pieces, int perPiece) {
+    std::vector<TPointF> pts;
+    for (const TBezier& c : pieces)
+        for (int i = 0; i <= perPiece; ++i) pts.push_back(EvalBezierPoint(c, double(i) / perPiece));
+    return pts;
+}
+
+double distanceToPolyline(TPointF p, const std::vector<TPointF>& poly) {
+    double best = 1e300;
+    for (std::size_t i = 0; i + 1 < poly.size(); ++i) {
+        const double ax = poly[i].X, ay = poly[i].Y, bx = poly[i + 1].X, by = poly[i + 1].Y;
+        const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((p.X - ax) * dx + (p.Y - ay) * dy) / l2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.X - (ax + t * dx), p.Y - (ay + t * dy)));
+    }
+    return best;
+}
+
+struct OffsetCase {
+    const char* name;
+    TBezier curve;
+    float offset;
+};
+
+class BezierOffsetWithin : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(BezierOffsetWithin, EveryPointKeepsTheDistanceBothWays) {
+    const OffsetCase& c = GetParam();
+    const std::vector<TBezier> pieces = OffsetCubicBezierWithin(c.curve, c.offset);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_LE(pieces.size(), 16u) << "a curve of moderate bend takes few pieces";
+    // The pieces run on from one another, from the offset point of t = 0 to
+    // that of t = 1 (also where the start handle vanishes and the plain
+    // offset point would stay on the curve).
+    EXPECT_NEAR((pieces.front().a - c.curve.a).length(), std::fabs(c.offset), 1e-4);
+    EXPECT_NEAR((pieces.back().d - c.curve.d).length(), std::fabs(c.offset), 1e-4);
+    if (!c.curve.b.identicalTo(c.curve.a))
+        expectPointNear(pieces.front().a, BezierOffsetPointAt(c.curve, 0.0f, c.offset), 1e-4, "first start");
+    expectPointNear(pieces.back().d, BezierOffsetPointAt(c.curve, 1.0f, c.offset), 1e-4, "last end");
+    for (std::size_t i = 1; i < pieces.size(); ++i) EXPECT_TRUE(pieces[i].a.identicalTo(pieces[i - 1].d)) << i;
+
+    const std::vector<TPointF> base = denseSamples({c.curve}, 20000);
+    const std::vector<TPointF> offset = denseSamples(pieces, 4000 / int(pieces.size()) + 1);
+    const double d = std::fabs(c.offset);
+    // At least 200 points each way; every one within 0.01 mm of the distance.
+    int checked = 0;
+    double worst = 0.0;
+    for (std::size_t i = 0; i < offset.size(); i += 10, ++checked)
+        worst = std::max(worst, std::fabs(distanceToPolyline(offset[i], base) - d));
+    const std::vector<TPointF> sparseBase = denseSamples({c.curve}, 300);
+    for (TPointF p : sparseBase) {
+        worst = std::max(worst, std::fabs(distanceToPolyline(p, offset) - d));
+        ++checked;
+    }
+    EXPECT_GE(checked, 400);
+    EXPECT_LE(worst, kCurveOffsetToleranceMm) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, BezierOffsetWithin,
+    ::testing::Values(
+        // The pouch flap, its stitch line 4 mm inward (toward its chord) and outward.
+        OffsetCase{"FlapInward", {{120, 30}, {110, 75}, {10, 75}, {0, 30}}, -4.0f},
+        OffsetCase{"FlapOutward", {{120, 30}, {110, 75}, {10, 75}, {0, 30}}, 4.0f},
+        OffsetCase{"SCurve", {{0, 0}, {30, 40}, {60, -40}, {90, 10}}, 5.0f},
+        OffsetCase{"SCurveOtherSide", {{0, 0}, {30, 40}, {60, -40}, {90, 10}}, -3.0f},
+        OffsetCase{"QuarterCircleInside", quarterCircle(10.0f), 3.0f},
+        OffsetCase{"KeyFobTip", {{0, 0}, {0, 12}, {20, 12}, {20, 0}}, -2.5f},
+        OffsetCase{"VanishingStartHandle", {{0, 0}, {0, 0}, {40, 30}, {60, 0}}, 3.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A single cubic cannot follow the flap's offset: the fit through four offset
+// points lies half a millimetre off at the middle, which is what the offset
+// to a tolerance mends.
+TEST(BezierOffsetWithin, TheSingleFitMissesTheFlapsMargin) {
+    const TBezier flap{{120, 30}, {110, 75}, {10, 75}, {0, 30}};
+    const std::vector<TPointF> base = denseSamples({flap}, 20000);
+    const std::vector<TPointF> single = denseSamples({OffsetCubicBezier(flap, -4.0f)}, 400);
+    double worst = 0.0;
+    for (TPointF p : single) worst = std::max(worst, std::fabs(distanceToPolyline(p, base) - 4.0));
+    EXPECT_GT(worst, 0.3);
+    EXPECT_GT(OffsetCubicBezierWithin(flap, -4.0f).size(), 1u);
+}
+
+TEST(BezierOffsetWithin, ZeroOffsetAndStraightCurvesTakeOnePiece) {
+    const std::vector<TBezier> same = OffsetCubicBezierWithin(kSCurve, 0.0f);
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_TRUE(same[0].b.identicalTo(kSCurve.b));
+    const std::vector<TBezier> moved = OffsetCubicBezierWithin(kStraight, 1.0f);
+    ASSERT_EQ(moved.size(), 1u);
+    expectPointNear(moved[0].a, {0, -1}, 1e-5, "start");
+    expectPointNear(moved[0].d, {3, -1}, 1e-5, "end");
+}
+
+// ---- Curve to a stated accuracy ------------------------------------------------------
+
+TEST(BezierAccuracy, FlatteningStaysWithinItsDeviation) {
+    for (double tol : {0.1, 0.01, 0.002}) {
+        std::vector<TPointF> pts;
+        FlattenBezierWithin(kSCurve, 0.0, 1.0, tol, pts);
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_TRUE(pts.front().identicalTo(kSCurve.a));
+        EXPECT_TRUE(pts.back().identicalTo(kSCurve.d));
+        double worst = 0.0;
+        for (TPointF p : denseSamples({kSCurve}, 5000)) worst = std::max(worst, distanceToPolyline(p, pts));
+        EXPECT_LE(worst, tol + 1e-5) << tol;
+    }
+    // Backwards from 0.75 to 0.25, without the first point.
+    std::vector<TPointF> part;
+    FlattenBezierWithin(kSCurve, 0.75, 0.25, 0.01, part, false);
+    expectPointNear(part.back(), EvalBezierPoint(kSCurve, 0.25), 1e-4, "ends at t = 0.25");
+    EXPECT_GT(distanceToPolyline(EvalBezierPoint(kSCurve, 0.75), part), 1e-3) << "t = 0.75 left out";
+}
+
+TEST(BezierAccuracy, SubCurveAndNearestParameter) {
+    const TBezier part = BezierSubCurve(kSCurve, 0.2, 0.6);
+    for (int i = 0; i <= 10; ++i) {
+        const double s = i / 10.0;
+        expectPointNear(EvalBezierPoint(part, s), EvalBezierPoint(kSCurve, 0.2 + 0.4 * s), 1e-4, "on the curve");
+    }
+    const TBezier back = BezierSubCurve(kSCurve, 0.6, 0.2);
+    expectPointNear(back.a, EvalBezierPoint(kSCurve, 0.6), 1e-4, "reversed start");
+    for (double t : {0.0, 0.137, 0.5, 0.81, 1.0})
+        EXPECT_NEAR(NearestBezierParameter(kSCurve, EvalBezierPoint(kSCurve, t)), t, 1e-5) << t;
+    // A point off the curve: its nearest parameter has the offset along the normal.
+    const TPointF off = BezierOffsetPointAt(kSCurve, 0.3f, 2.0f);
+    EXPECT_NEAR(NearestBezierParameter(kSCurve, off), 0.3, 1e-4);
 }
 
 } // namespace

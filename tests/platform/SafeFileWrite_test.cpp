@@ -7,12 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <stdexcept>
+
+#include <unistd.h>
 
 TEST(SharedFile, MergeSeesWhatIsOnDiskAndWritesItsResult) {
     QTemporaryDir dir;
@@ -89,4 +97,121 @@ TEST(SafeFileWrite, AWriteThatRunsOutOfSpaceKeepsTheOldFileAndSaysWhy) {
         EXPECT_TRUE(error.contains("File too large")) << size << ": " << error.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"bag.kvc"})) << "no temporary file is left";
     }
+}
+
+// A lock no live process holds is stale at once, whatever its age or contents:
+// an empty one (a kill while it was being made), one naming a process that is
+// gone, and one naming a live process that never locked it (a reused number).
+// None of them delays a save; a lock a live copy holds still does.
+TEST(SharedFile, ALockNoLiveProcessHoldsIsStaleAtOnce) {
+    const struct {
+        const char* name;
+        QByteArray contents;
+    } cases[] = {
+        {"empty", ""},
+        {"a process that is gone", "2147480000\nKorvel\nsomehost\n"},
+        {"a live process that never locked it", QByteArray::number(qint64(::getpid())) + "\nKorvel\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("kv_options.ini");
+        writeFile(path, "[A]\nx=1\n");
+        writeFile(path + ".lock", c.contents);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        EXPECT_TRUE(updateSharedFile(
+            path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("[A]\nx=2\n"); }, &error))
+            << error.toStdString();
+        EXPECT_LT(clock.elapsed(), 1000) << "no waiting for a lock nobody holds";
+        EXPECT_EQ(readFile(path), QByteArray("[A]\nx=2\n"));
+        EXPECT_FALSE(QFile::exists(path + ".lock"));
+    }
+
+    // A lock a live copy holds: the save waits for it and then names it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kv_options.ini");
+    writeFile(path, "old");
+    QLockFile held(path + ".lock");
+    ASSERT_TRUE(held.tryLock(0));
+    QString error;
+    EXPECT_FALSE(updateSharedFile(
+        path, [](const std::optional<QByteArray>&) { return std::optional<QByteArray>("new"); }, &error, 100));
+    EXPECT_TRUE(error.contains("another running copy (process " + QString::number(::getpid()) + ")"))
+        << error.toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+    EXPECT_TRUE(QFile::exists(path + ".lock")) << "a held lock is never removed";
+}
+
+// A folder the program may not write to: the message gives the system's reason,
+// not another copy's lock, and where the change went instead.
+TEST(SharedFile, AFolderThatRefusesWritesNamesTheReasonAndWhereTheChangeWent) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prickingirons.kvcp");
+    writeFile(path, "old");
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QString error;
+    bool saved = true;
+    {
+        ObeyFilePermissions obey;
+        saved = updateSharedFile(
+            path, [](const std::optional<QByteArray>& disk) { return std::optional<QByteArray>(*disk + "+mine"); },
+            &error);
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFile(path), QByteArray("old"));
+    EXPECT_TRUE(error.startsWith("Permission denied")) << error.toStdString();
+    EXPECT_FALSE(error.contains("another running copy")) << error.toStdString();
+    const qsizetype at = error.indexOf("written to ");
+    ASSERT_GE(at, 0) << error.toStdString();
+    const QString copy = error.mid(at + 11, error.indexOf(" instead") - at - 11);
+    EXPECT_TRUE(copy.endsWith("/prickingirons.kvcp")) << copy.toStdString();
+    EXPECT_EQ(readFile(copy), QByteArray("old+mine")) << "the merged change is kept";
+    EXPECT_FALSE(QFile::exists(path + ".lock"));
+    QFileInfo(copy).dir().removeRecursively();
+}
+
+// A read-only file system (a mount the child process sees read-only): the
+// reason is the system's, "Read-only file system". The child runs in a mount
+// namespace of its own (unshare), so nothing outside it changes; where the
+// system offers no such namespace the test is skipped.
+TEST(SharedFile, DISABLED_ReadOnlyFileSystemChild) {
+    const QString path = qEnvironmentVariable("KORVEL_READ_ONLY_FILE");
+    if (path.isEmpty()) GTEST_SKIP() << "runs only as a child process";
+    QString error;
+    EXPECT_FALSE(updateSharedFile(
+        path, [](const std::optional<QByteArray>& disk) { return std::optional<QByteArray>(*disk + "+mine"); }, &error));
+    std::printf("reason %s\n", qPrintable(error));
+    EXPECT_TRUE(error.startsWith("Read-only file system")) << error.toStdString();
+    const qsizetype from = error.indexOf("written to ") + 11;
+    ASSERT_GT(from, 10) << error.toStdString();
+    const QString copy = error.mid(from, error.indexOf(" instead", from) - from);
+    EXPECT_EQ(readFile(copy), QByteArray("old+mine"));
+    QFileInfo(copy).dir().removeRecursively();
+}
+
+TEST(SharedFile, AReadOnlyFileSystemIsNamedAsSuch) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("korvel");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/kv_options.ini", "old");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORVEL_READ_ONLY_FILE", folder + "/kv_options.ini");
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
+    child.setProcessEnvironment(env);
+    const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" || exit 77; "
+                                          "exec \"$2\" --gtest_filter=SharedFile.DISABLED_ReadOnlyFileSystemChild "
+                                          "--gtest_also_run_disabled_tests");
+    child.start("unshare", {"-rm", "sh", "-c", script, "sh", folder, QCoreApplication::applicationFilePath()});
+    if (!child.waitForStarted(10000)) GTEST_SKIP() << "no unshare here";
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
+    if (child.exitCode() == 77 || out.contains("unshare failed")) GTEST_SKIP() << "no mount namespace here: " << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("reason Read-only file system")) << out.toStdString();
+    EXPECT_EQ(readFile(folder + "/kv_options.ini"), QByteArray("old"));
 }

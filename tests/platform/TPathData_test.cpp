@@ -207,6 +207,41 @@ TEST(TPathDataSvg, RotatedLargeArcStaysOnItsEllipse) {
     EXPECT_EQ(large.count(), 1 + 9);
 }
 
+// Radii far too small to reach the end are scaled up as SVG's arc rules say
+// (by the square root of lambda) without their squares overflowing: equal tiny
+// radii give the half circle over the chord, centred on its midpoint. Radii of
+// sizes no single-precision drawing can hold give the chord. Every point is finite.
+TEST(TPathDataSvg, TinyRadiiAreScaledUpWithoutOverflow) {
+    const struct {
+        const char* name;
+        const char* text;
+        bool halfCircle;  // else the chord alone
+    } cases[] = {
+        {"radii 1e-300", "M0 0 A1e-300 1e-300 0 0 1 30 30", true},
+        {"radii at the bottom of the double range", "M0 0 A4.9e-324 4.9e-324 0 0 1 30 30", true},
+        {"tiny radii, turned", "M0 0 A1e-300 1e-300 33 1 0 30 30", true},
+        {"relative", "M0 0 a1e-300,1e-300 0 0,1 30,30", true},
+        {"one radius tiny, the other 1: an ellipse beyond the float range", "M0 0 A1e-300 1 0 0 1 30 30", false},
+    };
+    const double r = std::hypot(15.0, 15.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPathData p = parsed(c.text);
+        for (int i = 0; i < p.count(); ++i)
+            ASSERT_TRUE(std::isfinite(p.point(i).X) && std::isfinite(p.point(i).Y)) << i;
+        ASSERT_GE(p.count(), 2);
+        EXPECT_TRUE(p.point(p.count() - 1).identicalTo({30, 30}));
+        if (!c.halfCircle) {
+            ASSERT_EQ(p.count(), 2);
+            EXPECT_EQ(p.kind(1), K::LineTo);
+            continue;
+        }
+        ASSERT_EQ(p.count(), 7) << "a half circle in two quarter cubics";
+        for (int i = 3; i < p.count(); i += 3)
+            EXPECT_NEAR(std::hypot(p.point(i).X - 15.0, p.point(i).Y - 15.0), r, 1e-4) << i;
+    }
+}
+
 TEST(TPathDataSvg, RefusesMalformedOrTruncatedText) {
     const char* bad[] = {
         "M 10",                      // truncated pair

@@ -50,7 +50,11 @@ TEST(HolesAroundLoops, CircleWithFixedPitchIsWalkedAtThePitch) {
     EXPECT_EQ(c.front(), TPointF(80, 100));
     // The stitch is closed round the loop.
     EXPECT_EQ(p.NewShapes.back()->FNextStitchID, p.NewShapes.front()->FID);
-    EXPECT_NEAR(p.Pitch, calcChainLength({circle}) / p.Count, 1e-4);
+    // The pitch reported is the holes' mean spacing round the loop: thirty
+    // chords of 4 mm and the closing one from the last hole to the first.
+    double round = calcDistance(c.back(), c.front());
+    for (std::size_t i = 1; i < c.size(); ++i) round += calcDistance(c[i - 1], c[i]);
+    EXPECT_NEAR(p.Pitch, round / double(c.size()), 1e-4);
 }
 
 // Auto pitch: the count within 20 of the walked count whose chord 40 sin(pi/n)

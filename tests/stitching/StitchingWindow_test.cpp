@@ -506,7 +506,7 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
     const std::size_t groups = w.FPrickingIronGroups.size();
     w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
         d.AskQuestion = [](const QString& question, QMessageBox::StandardButtons) {
-            EXPECT_EQ(question, QStringLiteral("Are you sure to delete Spare?"));
+            EXPECT_EQ(question, QStringLiteral("Are you sure you want to delete \"Spare\"?"));
             return QMessageBox::Yes;
         };
         d.lbPrickingIronGroups->setCurrentRow(int(groups) - 1);
@@ -517,6 +517,36 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
     EXPECT_EQ(w.FPrickingIronGroups.size(), groups - 1);
     EXPECT_EQ(w.tvPrickingIrons->topLevelItemCount(), int(groups) - 1);
     EXPECT_EQ(spare->FName, QStringLiteral("Spare")) << "the iron lives on for its holes";
+}
+
+// The question names the iron where each language's word order puts it.
+TEST(StitchingWindow, TheDeleteQuestionPutsTheIronsNameWhereTheLanguageWantsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"en", "Are you sure you want to delete \"Spare\"?"},
+        {"ja", "「Spare」を削除してもよろしいですか？"},
+        {"de", "Möchten Sie „Spare“ wirklich löschen?"},
+    };
+    for (const auto& [lang, expected] : cases) {
+        TemporaryHome home;
+        TfrmKorv w;
+        w.applyLanguage(QString::fromLatin1(lang));
+        auto extra = std::make_unique<TPrickingIronGroup>(false);
+        extra->FPrickingIron->FName = QStringLiteral("Spare");
+        w.FPrickingIronGroups.push_back(std::move(extra));
+        const int last = int(w.FPrickingIronGroups.size()) - 1;
+        QString asked;
+        w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
+            d.AskQuestion = [&](const QString& question, QMessageBox::StandardButtons) {
+                asked = question;
+                return QMessageBox::Cancel;
+            };
+            d.lbPrickingIronGroups->setCurrentRow(last);
+            d.btnDeletePrickingIronGroupClick();
+            return int(QDialog::Rejected);
+        };
+        w.actChangeStitchingHoleShapeExecute();
+        EXPECT_EQ(asked, QString::fromUtf8(expected)) << lang;
+    }
 }
 
 // ---- The simulator and the thread list ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "MeshCheck.h"
 #include "STLTestShapes.h"
 #include "common/TestSupport.h"
+#include "common/WindowShapes.h"
 
 #include "mainwindow/fColorQuad.h"
 #include "mainwindow/fKV_CAD_Main.h"
@@ -73,17 +74,6 @@ void writeIni(const TemporaryHome& home, const char* text) {
     QFile f(QDir(home.path()).filePath("korvel/STLExport.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
-}
-
-// A closed 30 x 10 mm rectangle of four selected lines on layer 0.
-void addSelectedRectangle(TfrmKorv& w) {
-    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
-                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
-        s->drawLinePath(a, b);
-        s->SetSelected(true);
-        w.PathList->add(std::move(s), 0);
-    }
 }
 
 } // namespace
@@ -398,14 +388,15 @@ TEST(STLExportDialog, NothingToSaveSaysSo) {
               (QStringList{"No mesh to save. Please check the preview.", "No triangles to save."}));
 }
 
-TEST(STLExportDialog, WarningOncePerShowingAndNoRebuildInsideARebuild) {
+TEST(STLExportDialog, RefusalOncePerShowingAndNoRebuildInsideARebuild) {
     DialogFixture f;
-    // A bow tie crosses itself: its faces cannot be triangulated.
+    // A bow tie crosses itself: it makes no body, which is said (with where
+    // it crosses) rather than built.
     TKV_Path* bowTie = f.d.add();
     ASSERT_TRUE(bowTie->FData.fromSvgText("M50,0 L60,10 L60,0 L50,10 Z"));
     f.shapes.push_back(bowTie);
     f.dlg.SetupForExport(f.shapes, {}, 0, 0, 1, TStrokeDash::Solid, 100, nullptr, umMM);
-    // The warning arrives while the rebuild runs; a change made meanwhile
+    // The message arrives while the rebuild runs; a change made meanwhile
     // (as a control might signal) must not start a second rebuild inside it.
     int warnings = 0;
     f.dlg.FDialogs.ShowMessage = [&](const QString& m) {
@@ -415,14 +406,23 @@ TEST(STLExportDialog, WarningOncePerShowingAndNoRebuildInsideARebuild) {
     };
     f.show();
     EXPECT_EQ(warnings, 1);
-    EXPECT_TRUE(f.messages.value(0).startsWith("An error occurred during 3D modeling.")) << f.messages.value(0).toStdString();
+    EXPECT_TRUE(f.messages.value(0).startsWith("No 3D pattern: outlines cross each other near x 55.0, y 5.0 mm."))
+        << f.messages.value(0).toStdString();
+    EXPECT_EQ(f.dlg.lblStatus->text(), f.messages.value(0));
     EXPECT_DOUBLE_EQ(f.dlg.nbThickness->value(), 7);
-    EXPECT_DOUBLE_EQ(zRange(f.dlg.FCurrentTris).second, 2.5);  // the change came too early to count
+    EXPECT_TRUE(f.dlg.FCurrentTris.empty());
     EXPECT_FALSE(f.dlg.FInUpdate);
-    // Once per showing: later rebuilds stay quiet.
+    // Once per showing: later rebuilds stay quiet; saving says why there is nothing.
     f.dlg.nbThickness->setValue(3);
     EXPECT_EQ(warnings, 1);
-    EXPECT_DOUBLE_EQ(zRange(f.dlg.FCurrentTris).second, 3.0);
+    f.dlg.FDialogs.ShowMessage = [&](const QString& m) { f.messages << m; };
+    EXPECT_FALSE(f.dlg.SavePatternSTL());
+    EXPECT_EQ(f.messages.size(), 2);
+    EXPECT_EQ(f.messages.value(1), f.messages.value(0));
+    f.dlg.FDialogs.ShowMessage = [&](const QString& m) {
+        f.messages << m;
+        ++warnings;
+    };
     f.dlg.reject();
     f.show();
     EXPECT_EQ(warnings, 2);

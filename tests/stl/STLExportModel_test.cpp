@@ -304,21 +304,51 @@ TEST(STLExportModel, TextFileNames) {
     for (const auto& [chosen, text] : cases) EXPECT_EQ(textSTLFileName(chosen), QString(text)) << chosen;
 }
 
-TEST(STLExportModel, PatternMultiColourWithoutBaseWritesOnlyTheTextFile) {
+TEST(STLExportModel, MultiColourWithoutBaseWritesOnlyTheTextFile) {
     TSTLModel model;
-    model.TextTris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+    TPolyRegion square;
+    square.Outer = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    ExtrudeRegionFlat(square, TExtrudeSettings::Default(), model.TextTris);
     model.Tris = model.TextTris;  // no base part
     QTemporaryDir dir;
     const QString file = dir.filePath("x.stl");
     EXPECT_EQ(SaveSTLModel(file, model, true, TSTLWriteKind::Pattern), QStringList{dir.filePath("x_text.stl")});
     EXPECT_FALSE(QFile::exists(file));
-    // The jig writes its (empty) base file all the same.
-    EXPECT_EQ(SaveSTLModel(file, model, true, TSTLWriteKind::Jig), (QStringList{file, dir.filePath("x_text.stl")}));
-    EXPECT_EQ(QFile(file).size(), 84);
+    // Nor does the jig write an empty base: a file without a solid is refused.
+    EXPECT_EQ(SaveSTLModel(file, model, true, TSTLWriteKind::Jig), QStringList{dir.filePath("x_text.stl")});
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(STLExportModel, AModelThatIsNoSolidWritesNoFile) {
+    // A face without walls, and a base that is sound beside text that is not:
+    // neither file of the pair is written.
+    TSTLModel open;
+    open.Tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+    TSTLModel pair;
+    TPolyRegion square;
+    square.Outer = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    ExtrudeRegionFlat(square, TExtrudeSettings::Default(), pair.Tris);
+    pair.TextTris = open.Tris;
+    pair.Tris.insert(pair.Tris.end(), pair.TextTris.begin(), pair.TextTris.end());
+    QTemporaryDir dir;
+    const QString file = dir.filePath("x.stl");
+    for (TSTLWriteKind kind : {TSTLWriteKind::Pattern, TSTLWriteKind::Jig}) {
+        try {
+            SaveSTLModel(file, open, false, kind);
+            ADD_FAILURE() << "an open face was written";
+        } catch (const TSTLNotSolidError& e) {
+            EXPECT_EQ(e.report().OpenEdges, 3u);
+        }
+        EXPECT_THROW(SaveSTLModel(file, pair, true, kind), TSTLNotSolidError);
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_FALSE(QFile::exists(dir.filePath("x_text.stl")));
+    }
 }
 
 TEST(STLExportModel, UnwritableFileRaisesTheWritersError) {
     TSTLModel model;
-    model.Tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+    TPolyRegion square;
+    square.Outer = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    ExtrudeRegionFlat(square, TExtrudeSettings::Default(), model.Tris);
     EXPECT_THROW(SaveSTLModel("/nonexistent-folder/x.stl", model, false, TSTLWriteKind::Pattern), std::runtime_error);
 }

@@ -56,10 +56,7 @@ float readF32(const char* p) {
     return f;
 }
 
-StlFile readStl(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray data = f.readAll();
+StlFile parseStl(const QByteArray& data) {
     StlFile out;
     out.size = data.size();
     if (data.size() < 84) return out;
@@ -78,6 +75,12 @@ StlFile readStl(const QString& path) {
         out.records.push_back(r);
     }
     return out;
+}
+
+StlFile readStl(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return parseStl(f.readAll());
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -154,10 +157,7 @@ TEST(STLWriter, WeldToleranceOfZeroOrLessMeansAThousandth) {
 // -------------------------------------------------------------------- the file
 
 TEST(STLWriter, EmptyListGivesHeaderAndZeroCount) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("empty.stl");
-    WriteBinarySTL(path, {});
-    const QByteArray data = fileBytes(path);
+    const QByteArray data = EncodeBinarySTL({});
     ASSERT_EQ(data.size(), 84);
     EXPECT_EQ(data.left(10), QByteArray("Korvel STL"));
     EXPECT_EQ(data.mid(10, 70), QByteArray(70, '\0'));
@@ -165,11 +165,8 @@ TEST(STLWriter, EmptyListGivesHeaderAndZeroCount) {
 }
 
 TEST(STLWriter, RecordsHoldNormalVerticesAndZeroAttribute) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("one.stl");
     // Z = 5.0 is stored as 5.0: no offset or scaling.
-    WriteBinarySTL(path, {tri(v(1, 2, 5), v(4, 2, 5), v(1, 6, 5))});
-    const StlFile f = readStl(path);
+    const StlFile f = parseStl(EncodeBinarySTL({tri(v(1, 2, 5), v(4, 2, 5), v(1, 6, 5))}));
     EXPECT_EQ(f.size, 84 + 50);
     ASSERT_EQ(f.count, 1u);
     ASSERT_EQ(f.records.size(), 1u);
@@ -182,10 +179,7 @@ TEST(STLWriter, RecordsHoldNormalVerticesAndZeroAttribute) {
 }
 
 TEST(STLWriter, NeedleTriangleGetsAZeroNormal) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("needle.stl");
-    WriteBinarySTL(path, {tri(v(0, 0, 0), v(1, 0, 0), v(2, 0, 0))});
-    const StlFile f = readStl(path);
+    const StlFile f = parseStl(EncodeBinarySTL({tri(v(0, 0, 0), v(1, 0, 0), v(2, 0, 0))}));
     ASSERT_EQ(f.records.size(), 1u);
     EXPECT_EQ(f.records[0].normal, (std::array<float, 3>{0, 0, 0}));
 }
@@ -193,15 +187,19 @@ TEST(STLWriter, NeedleTriangleGetsAZeroNormal) {
 TEST(STLWriter, WritingWeldsACopyAndCountsTheSurvivors) {
     QTemporaryDir dir;
     const QString path = dir.filePath("weld.stl");
-    const TTriangleList input = {tri(v(0, 0, 0), v(1, 0, 0), v(0, 1, 0)),
-                                 tri(v(0.0005, 0, 0), v(1, 1, 0), v(1.0004, 1, 0))};
+    // The box, one corner given a twin 0.0005 away, and a sliver whose
+    // corners weld together: the twin becomes the corner, the sliver goes.
+    TTriangleList input = box10x10x5();
+    input[1].A = v(0.0005, 0, 0);
+    input.push_back(tri(v(5, 5, 5), v(5.0004, 5, 5), v(5, 5.0004, 5)));
     WriteBinarySTL(path, input);
     // The caller's triangles stay as they were.
     EXPECT_EQ(input[1].A.X, 0.0005);
-    ASSERT_EQ(input.size(), 2u);
+    ASSERT_EQ(input.size(), 13u);
     const StlFile f = readStl(path);
-    EXPECT_EQ(f.count, 1u);
-    EXPECT_EQ(f.size, 84 + 50);
+    EXPECT_EQ(f.count, 12u);
+    EXPECT_EQ(f.size, 84 + 12 * 50);
+    EXPECT_EQ(f.records[1].a, (std::array<float, 3>{0, 0, 0}));
 }
 
 TEST(STLWriter, BothEntryPointsAgreeOnAWellSpacedMesh) {
@@ -216,8 +214,58 @@ TEST(STLWriter, ExistingFileIsReplaced) {
     QTemporaryDir dir;
     const QString path = dir.filePath("again.stl");
     WriteBinarySTL(path, box10x10x5());
-    WriteBinarySTL(path, {});
-    EXPECT_EQ(fileBytes(path).size(), 84);
+    const TTriangleList tetrahedron = {tri(v(0, 0, 0), v(0, 1, 0), v(1, 0, 0)), tri(v(0, 0, 0), v(1, 0, 0), v(0, 0, 1)),
+                                       tri(v(0, 0, 0), v(0, 0, 1), v(0, 1, 0)), tri(v(1, 0, 0), v(0, 1, 0), v(0, 0, 1))};
+    WriteBinarySTL(path, tetrahedron);
+    EXPECT_EQ(fileBytes(path).size(), 84 + 4 * 50);
+}
+
+// Meshes a slicer cannot print, each with what the check finds; the writer
+// refuses every one and leaves the file that was there.
+TEST(STLWriter, RefusesWhatIsNotAClosedSolid) {
+    TTriangleList lidless = box10x10x5();
+    lidless.erase(lidless.begin() + 2, lidless.begin() + 4);
+    TTriangleList inverted = box10x10x5();
+    for (TTriangle3D& t : inverted) std::swap(t.B, t.C);
+    TTriangleList halfTurned = box10x10x5();
+    std::swap(halfTurned[0].B, halfTurned[0].C);
+    // Two boxes touching along one edge: four facets on it.
+    TTriangleList touching = box10x10x5();
+    for (TTriangle3D t : box10x10x5()) {
+        for (TVec3* p : {&t.A, &t.B, &t.C}) *p = *p + v(10, 10, 0);
+        touching.push_back(t);
+    }
+    struct Case {
+        const char* what;
+        TTriangleList mesh;
+        size_t open, overused, inverted;
+    } cases[] = {
+        {"empty", {}, 0, 0, 0},
+        {"one face", {tri(v(0, 0, 0), v(1, 0, 0), v(0, 1, 0))}, 3, 0, 1},
+        {"a box without its lid", lidless, 4, 0, 0},
+        {"a box facing inward", inverted, 0, 0, 1},
+        {"a box with one facet turned", halfTurned, 3, 0, 1},  // the facet alone faces in
+        {"two boxes along an edge", touching, 0, 1, 0},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.stl");
+    WriteBinarySTL(path, box10x10x5());
+    const QByteArray before = fileBytes(path);
+    for (const Case& c : cases) {
+        TTriangleList welded = c.mesh;
+        WeldVertices(welded, 0.001);
+        const TSTLSolidReport r = CheckClosedSolid(welded);
+        EXPECT_FALSE(r.isSolid()) << c.what;
+        EXPECT_EQ(r.OpenEdges, c.open) << c.what;
+        EXPECT_EQ(r.OverusedEdges, c.overused) << c.what;
+        EXPECT_EQ(r.InvertedShells, c.inverted) << c.what;
+        EXPECT_THROW(WriteBinarySTL(path, c.mesh), TSTLNotSolidError) << c.what;
+        EXPECT_THROW(SaveTrianglesAsSTL(path, c.mesh), TSTLNotSolidError) << c.what;
+        EXPECT_EQ(fileBytes(path), before) << c.what;
+    }
+    const TSTLSolidReport box = CheckClosedSolid(box10x10x5());
+    EXPECT_TRUE(box.isSolid());
+    EXPECT_NEAR(box.Volume, 500.0, 1e-9);
 }
 
 TEST(STLWriter, UnwritablePlaceThrows) {

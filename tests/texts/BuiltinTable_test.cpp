@@ -24,12 +24,51 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "NotAPictureFile", "NotAPDFFile", "PDFWrongPassword", "btnPDFViewer_cancel",
                                      "lblDim_Gap", "lblDMS_FontSize", "btnSVG_Export",
                                      "dataFileUnreadableKept", "dataFileUnreadableLeft", "ProjectNotSaved", "ProjectNotRead",
-                                     "AutosaveKeptAs", "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
+                                     "AutosaveKeptAs", "AutosavePartlyRecovered", "ProjectIdsRenumbered", "ProjectRecordsSkipped", "LastEndNotSaved",
+                                     "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
                                      "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
                                      "LS_NothingToFrame",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
-                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable"};
+                                     "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable",
+                                     // Captions of panels, dialogs and the status line that the lists leave out.
+                                     "TabPrickingIrons", "tabTop_Mandara", "tabTop_Leather", "Expander1", "lblStatus",
+                                     "hintHotkey", "hintTextStretch", "hintTextRadius", "hintTextCCW", "LineTypeNumber",
+                                     "gbInOut", "lblShopURLCaption", "lblBrandURLCaption", "lblLeatherPriceCaption",
+                                     "rbSolid", "rbDash", "rbDot", "rbDashDot", "rbDashDotDot", "btnEP_Default",
+                                     "frmCatalogShop", "frmCatalogGroup", "frmCatalogItem", "lblCatalogName",
+                                     "lblCatalogGroupName", "lblCatalogURL", "lblCatalogMemo", "lblCI_DPI", "hintPriceUnit",
+                                     "catalogCategoryLeather", "frmFontList", "lblFontList", "lblFontPreview", "frmOptions",
+                                     "frmEditPallet", "frmChangeShapeSize", "frmChangeStitchingHoleType", "frmRepository",
+                                     "ExportOptionsTitle", "rbDxfR12", "rbDxfR14", "frmLengthAdjustDialog", "frmPreview", "btnAddPage",
+                                     "btnRemovePage", "unitDegree", "lblYouTube", "btnDONATION_Online",
+                                     "statusScalePos", "statusSticky", "statusPendingRotate", "statusPendingScale",
+                                     "statusPendingText", "statusPendingTrace", "statusSaved", "statusAutosaveFailed",
+                                     "statusOptionsNotSaved", "statusDemoNotUnpacked", "statusMouseUpElsewhere", "Angle=",
+                                     "palletHintStitchingHole", "palletHintBoundary", "palletHintScale",
+                                     "palletHintOffsetPreview", "builtinPartsNotUnpacked", "partsIndexNotSaved",
+                                     "filesNotCopied", "partNotSaved", "catalogItemNeedsName", "catalogItemNeedsImage",
+                                     "pictureNotRead", "needShopFirst", "needBrandFirst", "catalogNothingToExport",
+                                     "catalogNotWritten", "catalogNotReadFrom", "leatherCatalogNotSaved",
+                                     "partsRepositoryNotSaved", "notALeatherCatalog", "autosaveDataError",
+                                     "demoFileNotFound", "marginCaption", "marginPrompt", "commonYes", "commonNo",
+                                     "sdSaveAs", "odOpenProject", "ExportDialogTitle", "ExportFileFilter", "svgFileFilter",
+                                     "sdCatalogExport", "odCatalogImport", "catalogFileFilter", "imageFileFilter",
+                                     "letterStampFileFilter", "translationFileFilter", "statusCatalogUpdating",
+                                     "statusCatalogImporting", "statusCatalogImportedCount", "catalogAlreadyInstalled",
+                                     "stl_msg_outlines_cross", "stl_msg_not_solid", "BJ_STR_PIN_WIDER_THAN_EDGE"};
+
+// The status line's hints of what to click next with each tool, and the
+// Leather panel's note on an empty catalog: texts of our own, too.
+const QStringList kHintKeys = {
+    "lblLeatherCatalogEmpty", "toolHint_sbSelect", "toolHint_sbDot", "toolHint_sbLine_0", "toolHint_sbLine_1",
+    "toolHint_sbBezier_0", "toolHint_sbBezier_1", "toolHint_sbBezier_2", "toolHint_sbBezier_3", "toolHint_sbCircle_0",
+    "toolHint_sbCircle_1", "toolHint_sbArc_0", "toolHint_sbArc_1", "toolHint_sbArc_2", "toolHint_sbRect_0",
+    "toolHint_sbRect_1", "toolHint_sbText", "toolHint_sbStitch_0", "toolHint_sbStitch_1", "toolHint_sbMentori_0",
+    "toolHint_sbMentori_1", "toolHint_sbOffset_0", "toolHint_sbOffset_1", "toolHint_sbCenterLine_0",
+    "toolHint_sbCenterLine_1", "toolHint_sbDistMarkLine_0", "toolHint_sbDistMarkLine_1", "toolHint_sbTrimming",
+    "toolHint_sbDimensionLine_0", "toolHint_sbDimensionLine_1", "toolHint_sbDimensionLine_2", "toolHint_sbMandala",
+    "toolHint_sbBackdrop", "toolHint_sbLeatherSimulator"};
 
 QString unescape(const QString& text) {
     QString out;
@@ -93,6 +132,10 @@ TEST(BuiltinTable, EveryKeyHasItsEnglishText) {
     EXPECT_EQ(checked, 180 + 3 + 481);
     EXPECT_EQ(expectedKeys.size(), 654);
     for (const QString& key : kOwnEnglishKeys) {
+        expectedKeys.insert(key);
+        EXPECT_FALSE(english.value(key).isEmpty()) << key.toStdString();
+    }
+    for (const QString& key : kHintKeys) {
         expectedKeys.insert(key);
         EXPECT_FALSE(english.value(key).isEmpty()) << key.toStdString();
     }

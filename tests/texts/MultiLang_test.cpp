@@ -57,7 +57,8 @@ TEST(MultiLang, BuiltinLookupsWithFallback) {
 
 TEST(MultiLang, BuiltinTranslationsAreComplete) {
     TMultiLang table;
-    EXPECT_EQ(table.getTranslation("zh-cn", "LanguageName"), QString::fromUtf8("简体中文(Simplified Chinese )"));
+    // Each language is named in its own words, without a stray blank.
+    EXPECT_EQ(table.getTranslation("zh-cn", "LanguageName"), QString::fromUtf8("简体中文"));
     const TIndividualLang english = table.languageTable("en");
     for (const QString& code : table.languageCodes()) {
         for (auto it = english.cbegin(); it != english.cend(); ++it) {

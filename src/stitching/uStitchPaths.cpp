@@ -1,0 +1,290 @@
+// The paths the hole placements walk (see the header).
+#include "stitching/uStitchPaths.h"
+
+#include "model/uBezier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// The intersection finder's slack past a segment's end, as a fraction of the
+// segment's length.
+constexpr double kFinderEndSlack = 0.008;
+// Ends this close are the same point of an outline.
+constexpr double kSameEnd = 1e-3;
+// An arc's stretch found from its outline's ends that overshoots the sweep by
+// less than this (degrees) is the whole sweep; by more, the ends wrapped round.
+constexpr double kSweepWrap = 0.5;
+
+double dist(TPointF a, TPointF b) { return std::hypot(double(a.X) - b.X, double(a.Y) - b.Y); }
+
+// The outline's straight points in order: moves and lines, curves taken as
+// their end points, closes back to the figure's start. A move with nothing
+// drawn from it (an ellipse's outline starts with one to its centre) gives way
+// to the next.
+std::vector<TPointF> outlinePoints(const TPathData& path) {
+    std::vector<TPointF> pts;
+    TPointF start;
+    for (const TPathPoint& p : path.points()) {
+        if (p.Kind == TPathPointKind::MoveTo) {
+            start = p.Point;
+            if (pts.size() <= 1) pts.assign(1, p.Point);
+        } else if (p.Kind == TPathPointKind::Close) {
+            pts.push_back(start);
+        } else {
+            pts.push_back(p.Point);
+        }
+    }
+    return pts;
+}
+
+void setPolyline(TKV_Path& s, const std::vector<TPointF>& pts) {
+    TPathData path;
+    path.moveTo(pts.front());
+    for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(pts[i]);
+    s.FData = std::move(path);
+    s.resetBoundary();
+}
+
+// Angle of p on the ellipse about c with radii (rx, ry), as the parameter of
+// c + (rx cos a, ry sin a), in degrees.
+double ellipseAngle(TPointF c, double rx, double ry, TPointF p) {
+    return std::atan2((double(p.Y) - c.Y) / ry, (double(p.X) - c.X) / rx) * 180.0 / std::numbers::pi;
+}
+
+// Points on the ellipse from angle a0 through sweep (degrees), chords within
+// the walk's deviation.
+std::vector<TPointF> ellipseStretch(TPointF c, double rx, double ry, double a0, double sweep) {
+    const double r = std::max(rx, ry);
+    const double maxStep =
+        r > kHoleWalkDeviationMm ? 2.0 * std::acos(1.0 - kHoleWalkDeviationMm / r) * 180.0 / std::numbers::pi : 90.0;
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / maxStep)), 1, 100000);
+    std::vector<TPointF> pts;
+    pts.reserve(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double a = (a0 + sweep * i / n) * std::numbers::pi / 180.0;
+        pts.push_back({static_cast<float>(c.X + rx * std::cos(a)), static_cast<float>(c.Y + ry * std::sin(a))});
+    }
+    return pts;
+}
+
+// The turn from angle a0 to a1 in the direction of sign (degrees, 0 ... 360).
+double turnFrom(double a0, double a1, double sign) {
+    double t = sign >= 0.0 ? a1 - a0 : a0 - a1;
+    t = std::fmod(t, 360.0);
+    if (t < 0.0) t += 360.0;
+    return t;
+}
+
+void refineArc(TKV_Path& s, const std::vector<TPointF>& coarse) {
+    const double rx = s.FWidth, ry = s.FHeight;
+    if (!(rx > 0.0) || !(ry > 0.0) || coarse.size() < 2) return;
+    const TPointF p0 = coarse.front(), p1 = coarse.back();
+    const double sign = s.FSweepAngle >= 0.0f ? 1.0 : -1.0;
+    const double whole = std::fabs(double(s.FSweepAngle));
+    double a0, turn;
+    if (dist(p0, s.FStartPt) <= kSameEnd && dist(p1, s.FEndPt) <= kSameEnd) {
+        a0 = ellipseAngle(s.FCenter, rx, ry, s.FStartPt);
+        turn = whole;
+    } else {
+        a0 = ellipseAngle(s.FCenter, rx, ry, p0);
+        turn = turnFrom(a0, ellipseAngle(s.FCenter, rx, ry, p1), sign);
+        if (turn > whole + kSweepWrap) turn = turn > 180.0 + whole / 2.0 ? 0.0 : whole;
+        turn = std::min(turn, whole);
+    }
+    if (!(turn > 0.0)) return;
+    setPolyline(s, ellipseStretch(s.FCenter, rx, ry, a0, sign * turn));
+}
+
+void refineEllipse(TKV_Path& s, const std::vector<TPointF>& coarse) {
+    const double rx = s.FWidth / 2.0, ry = s.FHeight / 2.0;
+    if (!(rx > 0.0) || !(ry > 0.0) || coarse.size() < 3) return;
+    const TPointF p0 = coarse.front(), p1 = coarse.back();
+    // The way round the outline runs, from its first chord.
+    const double cross = (double(p0.X) - s.FCenter.X) * (double(coarse[1].Y) - p0.Y) -
+                         (double(p0.Y) - s.FCenter.Y) * (double(coarse[1].X) - p0.X);
+    const double sign = cross >= 0.0 ? 1.0 : -1.0;
+    const double a0 = ellipseAngle(s.FCenter, rx, ry, p0);
+    double turn = dist(p0, p1) <= kSameEnd ? 360.0 : turnFrom(a0, ellipseAngle(s.FCenter, rx, ry, p1), sign);
+    if (!(turn > 0.0)) return;
+    setPolyline(s, ellipseStretch(s.FCenter, rx, ry, a0, sign * turn));
+}
+
+void refineBezier(TKV_Path& s, const std::vector<TPointF>& coarse) {
+    if (coarse.size() < 2) return;
+    const TBezier c{s.FStartPt, s.FBezierCp1, s.FBezierCp2, s.FEndPt};
+    const TPointF p0 = coarse.front(), p1 = coarse.back();
+    const double t0 = p0.identicalTo(s.FStartPt) ? 0.0 : p0.identicalTo(s.FEndPt) ? 1.0 : NearestBezierParameter(c, p0);
+    const double t1 = p1.identicalTo(s.FEndPt) ? 1.0 : p1.identicalTo(s.FStartPt) ? 0.0 : NearestBezierParameter(c, p1);
+    if (t0 == t1) return;
+    std::vector<TPointF> pts;
+    FlattenBezierWithin(c, t0, t1, kHoleWalkDeviationMm, pts);
+    setPolyline(s, pts);
+}
+
+} // namespace
+
+std::unique_ptr<TKV_Path> walkPathCopy(const TKV_Path& aShape) {
+    std::unique_ptr<TKV_Path> copy = aShape.createCopy();
+    const std::vector<TPointF> coarse = outlinePoints(aShape.FData);
+    if (aShape.FShapeType == ShapeTypes::Bezier) refineBezier(*copy, coarse);
+    else if (aShape.FShapeType == ShapeTypes::Arc) refineArc(*copy, coarse);
+    else if (aShape.FShapeType == ShapeTypes::Ellipse) refineEllipse(*copy, coarse);
+    return copy;
+}
+
+std::vector<std::unique_ptr<TKV_Path>> walkPathCopies(const std::vector<TKV_Path*>& aShapes) {
+    std::vector<std::unique_ptr<TKV_Path>> copies;
+    copies.reserve(aShapes.size());
+    for (const TKV_Path* s : aShapes) copies.push_back(walkPathCopy(*s));
+    return copies;
+}
+
+std::vector<TKV_Path*> rawShapes(const std::vector<std::unique_ptr<TKV_Path>>& aShapes) {
+    std::vector<TKV_Path*> r;
+    r.reserve(aShapes.size());
+    for (const auto& s : aShapes) r.push_back(s.get());
+    return r;
+}
+
+namespace {
+
+struct Foot {
+    TPointF Point;
+    double Distance = 0.0;
+    // Where along its segment the unclamped foot fell (0 ... 1 within it),
+    // and that segment's length; whether it is the outline's first or last.
+    double Along = 0.0;
+    double SegmentLength = 0.0;
+    bool FirstSegment = false;
+    bool LastSegment = false;
+};
+
+bool nearestFoot(const TKV_Path& aShape, TPointF p, Foot& best) {
+    const std::vector<TPathInterval> segs = aShape.getIntervalsFast(false);
+    bool found = false;
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+        const double ax = segs[i].St.X, ay = segs[i].St.Y, dx = double(segs[i].Ed.X) - ax, dy = double(segs[i].Ed.Y) - ay;
+        const double l2 = dx * dx + dy * dy;
+        const double along = l2 > 0.0 ? ((double(p.X) - ax) * dx + (double(p.Y) - ay) * dy) / l2 : 0.0;
+        const double t = std::clamp(along, 0.0, 1.0);
+        const TPointF f{static_cast<float>(ax + t * dx), static_cast<float>(ay + t * dy)};
+        const double d = dist(p, f);
+        if (!found || d < best.Distance) {
+            found = true;
+            best = {f, d, along, std::sqrt(l2), i == 0, i + 1 == segs.size()};
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool nearestOnOutline(const TKV_Path& aShape, TPointF p, TPointF& aFoot, double& aDistance) {
+    Foot f;
+    if (!nearestFoot(aShape, p, f)) return false;
+    aFoot = f.Point;
+    aDistance = f.Distance;
+    return true;
+}
+
+namespace {
+
+// Where p lies against the straight segment a-b: its parameter along it (0 at
+// a, 1 at b) and its distance from the segment's line.
+void againstSegment(TPointF a, TPointF b, TPointF p, double& along, double& offLine, double& length) {
+    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+    length = std::hypot(dx, dy);
+    if (!(length > 0.0)) {
+        along = 0.0;
+        offLine = dist(a, p);
+        return;
+    }
+    along = ((double(p.X) - a.X) * dx + (double(p.Y) - a.Y) * dy) / (length * length);
+    offLine = std::fabs((double(p.X) - a.X) * dy - (double(p.Y) - a.Y) * dx) / length;
+}
+
+// The first two and last two distinct points of the outline, without copying it.
+bool outlineEnds(const TPathData& path, TPointF& first, TPointF& second, TPointF& beforeLast, TPointF& last) {
+    const auto& pts = path.points();
+    std::size_t i = 0;
+    while (i + 1 < pts.size() && pts[i + 1].Kind == TPathPointKind::MoveTo) ++i;
+    if (i + 1 >= pts.size()) return false;
+    first = pts[i].Point;
+    std::size_t j = i + 1;
+    while (j + 1 < pts.size() && pts[j].Point.identicalTo(first)) ++j;
+    second = pts[j].Point;
+    std::size_t k = pts.size() - 1;
+    last = pts[k].Kind == TPathPointKind::Close ? first : pts[k].Point;
+    while (k > i && (pts[k].Point.identicalTo(last) || pts[k].Kind == TPathPointKind::Close)) --k;
+    beforeLast = pts[k].Point;
+    return true;
+}
+
+} // namespace
+
+bool crossingOntoOutline(const TKV_Path& aShape, TPointF& aPoint, double aMaxShift) {
+    TPointF first, second, beforeLast, last;
+    if (!outlineEnds(aShape.FData, first, second, beforeLast, last)) return false;
+    const TPointF p = aPoint;
+    const auto slackOf = [aMaxShift](double segment) {
+        return std::min(kFinderEndSlack * segment + kHoleOnPathMm, aMaxShift);
+    };
+    // A circle's crossings lie on the circle (within the outline's deviation
+    // of it); only its stretch decides, by angle.
+    const bool round = aShape.FShapeType == ShapeTypes::Arc || aShape.FShapeType == ShapeTypes::Ellipse;
+    if (round) {
+        const double rx = aShape.FShapeType == ShapeTypes::Arc ? aShape.FWidth : aShape.FWidth / 2.0;
+        const double ry = aShape.FShapeType == ShapeTypes::Arc ? aShape.FHeight : aShape.FHeight / 2.0;
+        if (!(rx > 0.0) || !(ry > 0.0) || dist(first, last) <= kSameEnd) return true;
+        const TPointF c = aShape.FCenter;
+        double sign = aShape.FSweepAngle >= 0.0f ? 1.0 : -1.0;
+        if (aShape.FShapeType == ShapeTypes::Ellipse)
+            sign = (double(first.X) - c.X) * (double(second.Y) - first.Y) - (double(first.Y) - c.Y) * (double(second.X) - first.X) >= 0.0 ? 1.0 : -1.0;
+        const double a0 = ellipseAngle(c, rx, ry, first);
+        const double stretch = turnFrom(a0, ellipseAngle(c, rx, ry, last), sign);
+        const double at = turnFrom(a0, ellipseAngle(c, rx, ry, p), sign);
+        if (at <= stretch + 1e-9) return true;
+        // Past one end: nearer to the one it passed.
+        const bool pastEnd = at - stretch < 360.0 - at;
+        const TPointF end = pastEnd ? last : first;
+        const double segment = pastEnd ? dist(beforeLast, last) : dist(first, second);
+        if (dist(p, end) > slackOf(segment)) return false;
+        aPoint = end;
+        return true;
+    }
+    // Lines and curves: the finder's crossings lie on the outline's
+    // segments, or run past the first or the last one by its slack.
+    double along = 0.0, offLine = 0.0, length = 0.0;
+    againstSegment(first, second, p, along, offLine, length);
+    if (along < 0.0 && offLine <= kHoleOnPathMm + kFinderEndSlack * length) {
+        if (dist(p, first) > slackOf(length)) return false;
+        aPoint = first;
+        return true;
+    }
+    againstSegment(beforeLast, last, p, along, offLine, length);
+    if (along > 1.0 && offLine <= kHoleOnPathMm + kFinderEndSlack * length) {
+        if (dist(p, last) > slackOf(length)) return false;
+        aPoint = last;
+        return true;
+    }
+    return true;
+}
+
+float meanSpacing(const std::vector<TPointF>& aPoints, bool aClosed) {
+    std::vector<TPointF> pts;
+    for (TPointF p : aPoints)
+        if (pts.empty() || !p.identicalTo(pts.back())) pts.push_back(p);
+    if (aClosed && pts.size() > 1 && pts.back().identicalTo(pts.front())) pts.pop_back();
+    if (pts.size() < 2) return 0.0f;
+    double sum = 0.0;
+    for (std::size_t i = 1; i < pts.size(); ++i) sum += dist(pts[i - 1], pts[i]);
+    std::size_t gaps = pts.size() - 1;
+    if (aClosed) {
+        sum += dist(pts.back(), pts.front());
+        ++gaps;
+    }
+    return static_cast<float>(sum / double(gaps));
+}

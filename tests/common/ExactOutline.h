@@ -1,0 +1,99 @@
+// The tests' own model of an outline, independent of the program's outlines
+// and flattening: lines, circular arcs and cubic curves kept as their exact
+// definitions, sampled densely in double precision, and the distance of a
+// point to them. The stitching and offset tests measure the program's results
+// against it (hole centres on their path, an offset's margin).
+#pragma once
+
+#include "model/UKorvel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace exact_outline {
+
+struct Pt {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A polyline through the piece within about 1e-6 mm of it: lines exactly, an
+// arc at steps of 1/20000 of its sweep, a cubic at t steps of 1/20000.
+class Outline {
+public:
+    void line(Pt a, Pt b) {
+        beginAt(a);
+        add(b);
+    }
+    // About c with radius r from angle a0 through sweep (degrees, signed).
+    void arc(Pt c, double r, double a0Deg, double sweepDeg) {
+        constexpr int kSteps = 20000;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double a = (a0Deg + sweepDeg * i / kSteps) * std::numbers::pi / 180.0;
+            const Pt p{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+            if (i == 0) beginAt(p);
+            else add(p);
+        }
+    }
+    void cubic(Pt a, Pt b, Pt c, Pt d) {
+        constexpr int kSteps = 20000;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double t = double(i) / kSteps, u = 1.0 - t;
+            const double k0 = u * u * u, k1 = 3 * t * u * u, k2 = 3 * t * t * u, k3 = t * t * t;
+            const Pt p{k0 * a.x + k1 * b.x + k2 * c.x + k3 * d.x, k0 * a.y + k1 * b.y + k2 * c.y + k3 * d.y};
+            if (i == 0) beginAt(p);
+            else add(p);
+        }
+    }
+    // The piece a shape of the program stands for, from its defining fields
+    // (start, end, handles, centre, radius, sweep), not its outline.
+    void shape(const TKV_Path& s) {
+        const auto P = [](TPointF p) { return Pt{p.X, p.Y}; };
+        if (s.FShapeType == ShapeTypes::Line) line(P(s.FStartPt), P(s.FEndPt));
+        else if (s.FShapeType == ShapeTypes::Bezier) cubic(P(s.FStartPt), P(s.FBezierCp1), P(s.FBezierCp2), P(s.FEndPt));
+        else if (s.FShapeType == ShapeTypes::Arc) {
+            const double a0 = std::atan2(double(s.FStartPt.Y) - s.FCenter.Y, double(s.FStartPt.X) - s.FCenter.X);
+            arc(P(s.FCenter), s.FWidth, a0 * 180.0 / std::numbers::pi, s.FSweepAngle);
+        } else if (s.FShapeType == ShapeTypes::Ellipse)
+            arc(P(s.FCenter), s.FWidth / 2.0, 0.0, 360.0);
+    }
+
+    // The distance from p to the nearest piece.
+    double distance(Pt p) const {
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i + 1 < FPts.size(); ++i) {
+            if (FBreak[i + 1]) continue;
+            const Pt a = FPts[i], b = FPts[i + 1];
+            const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+            const double t = l2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+        }
+        return best;
+    }
+    double distance(TPointF p) const { return distance(Pt{p.X, p.Y}); }
+
+    // Every n-th sample point, for measuring in the other direction.
+    std::vector<Pt> samples(std::size_t every) const {
+        std::vector<Pt> r;
+        for (std::size_t i = 0; i < FPts.size(); i += every) r.push_back(FPts[i]);
+        return r;
+    }
+
+private:
+    void beginAt(Pt p) {
+        FPts.push_back(p);
+        FBreak.push_back(true);
+    }
+    void add(Pt p) {
+        FPts.push_back(p);
+        FBreak.push_back(false);
+    }
+    std::vector<Pt> FPts;
+    // A point that starts a new piece (no segment joins it to the one before).
+    std::vector<bool> FBreak;
+};
+
+} // namespace exact_outline

@@ -1,0 +1,20 @@
+// Shapes put straight into a main window's drawing, for the window tests that
+// need something drawn and selected before they open a command.
+#pragma once
+
+#include "mainwindow/fKV_CAD_Main.h"
+#include "model/UKorvel.h"
+
+#include <memory>
+#include <utility>
+
+// A closed 30 x 10 mm rectangle of four selected lines on layer 0.
+inline void addSelectedRectangle(TfrmKorv& w) {
+    for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
+                               {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+        s->drawLinePath(a, b);
+        s->SetSelected(true);
+        w.PathList->add(std::move(s), 0);
+    }
+}

@@ -1,0 +1,106 @@
+// The built-in translations as a native crafter reads them: one word per
+// concept in each language, the right meaning for a tool, and menus that Alt
+// can reach in Japanese and Chinese.
+#include "texts/uMultiLang.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <map>
+
+namespace {
+
+using TermsByLanguage = std::map<QString, QString>;  // code -> pattern every text of the concept holds
+
+// Every key whose English text matches `english` must use the language's term.
+void expectTerm(const TMultiLang& table, const char* what, const QString& english, const TermsByLanguage& terms) {
+    const QRegularExpression englishTerm(english, QRegularExpression::CaseInsensitiveOption);
+    const TIndividualLang en = table.languageTable(QStringLiteral("en"));
+    int keys = 0;
+    for (auto it = en.cbegin(); it != en.cend(); ++it) {
+        if (!englishTerm.match(it.value()).hasMatch()) continue;
+        ++keys;
+        for (const auto& [code, pattern] : terms) {
+            const QString text = table.languageTable(code).value(it.key());
+            if (text.isEmpty()) continue;  // English stands in
+            EXPECT_TRUE(QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption).match(text).hasMatch())
+                << what << ": " << code.toStdString() << " " << it.key().toStdString() << " \"" << text.toStdString()
+                << "\" lacks " << pattern.toStdString();
+        }
+    }
+    EXPECT_GT(keys, 1) << what;
+}
+
+} // namespace
+
+// The pricking iron, the stitch pitch and the stitching hole are one word each
+// in a language, the word of the pricking-iron toolbox and the stitch tool.
+TEST(Terminology, OneTermPerConceptInEachLanguage) {
+    const TMultiLang table;
+    expectTerm(table, "pricking iron", QStringLiteral("pricking[- ]iron"),
+               {{"ja", "菱目打ち"}, {"am", "ծակիչ"}, {"de", "Stecheisen"}, {"es", "cincel"}, {"fr", "griffe"},
+                {"it", "pricell"}, {"no", "stingmeis"}, {"pl", "przebijak"}, {"pb", "garfo"}, {"ro", "d[ăa]l[țt]"},
+                {"ru", "пробойник"}, {"tr", "çatal zımba"}, {"zh-cn", "菱斩"}, {"uk", "пробійник"}});
+    expectTerm(table, "pitch", QStringLiteral("\\bpitch\\b"),
+               {{"ja", "ピッチ"}, {"am", "քայլ"}, {"de", "Stichabstand"}, {"es", "paso"}, {"fr", "\\bpas\\b"},
+                {"it", "passo"}, {"no", "stingavstand"}, {"pl", "rozstaw"}, {"pb", "passo"}, {"ro", "\\bpas"},
+                {"ru", "шаг"}, {"tr", "aralı"}, {"zh-cn", "针距"}, {"uk", "крок"}});
+    expectTerm(table, "stitching hole", QStringLiteral("stitching holes?(?! type)"),
+               {{"ja", "縫い穴"}, {"am", "անցք"}, {"de", "Stichl"}, {"es", "agujero"}, {"fr", "trou"},
+                {"it", "for[oi]"}, {"no", "stinghull"}, {"pl", "otw"}, {"pb", "furo"}, {"ro", "g[ăa]ur"},
+                {"ru", "отверсти"}, {"tr", "deli[kğ]"}, {"zh-cn", "缝线孔"}, {"uk", "отв[оі]р"}});
+}
+
+// Words with the wrong meaning: the corner tool rounds with a radius (no
+// chamfer word), and the box-joint generator makes a box joint (no splice).
+TEST(Terminology, ToolsAreNamedForWhatTheyDo) {
+    const TMultiLang table;
+    struct Case {
+        const char* key;
+        const char* lang;
+        const char* required;
+        const char* wrong;
+    };
+    const Case cases[] = {
+        {"sbMentori", "zh-cn", "圆角", "倒角"},          {"lblMentoriRadius", "zh-cn", "圆角", "倒角"},
+        {"CantMentori", "zh-cn", "圆角", "倒角"},        {"BevelRadiusTooLarge", "zh-cn", "圆角", "倒角"},
+        {"chkMentoriWithoutCtrl", "zh-cn", "圆角", "倒角"}, {"sbMentori", "it", "rrotond", "muss"},
+        {"lblMentoriRadius", "it", "rrotond", "muss"},   {"CantMentori", "it", "rrotond", "muss"},
+        {"BevelRadiusTooLarge", "it", "rrotond", "muss"}, {"chkMentoriWithoutCtrl", "it", "rrotond", "muss"},
+        {"sbMentori", "ro", "otunj", "teși"},            {"lblMentoriRadius", "ro", "otunj", "teși"},
+        {"CantMentori", "ro", "otunj", "teși"},          {"BevelRadiusTooLarge", "ro", "otunj", "teși"},
+        {"chkMentoriWithoutCtrl", "ro", "otunj", "teși"}, {"sbMentori", "tr", "yuvarla", "pah"},
+        {"lblMentoriRadius", "tr", "yuvarla", "pah"},    {"CantMentori", "tr", "yuvarla", "pah"},
+        {"BevelRadiusTooLarge", "tr", "yuvarla", "pah"}, {"chkMentoriWithoutCtrl", "tr", "yuvarla", "pah"},
+        {"actBoxJoint", "fr", "queues droites", "entures"},
+    };
+    for (const Case& c : cases) {
+        const QString text = table.languageTable(QString::fromLatin1(c.lang)).value(QString::fromLatin1(c.key));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.required), Qt::CaseInsensitive)) << c.lang << " " << c.key;
+        EXPECT_FALSE(text.contains(QString::fromUtf8(c.wrong), Qt::CaseInsensitive)) << c.lang << " " << c.key;
+    }
+}
+
+// Alt reaches a Japanese or Chinese menu through a Latin letter: "ファイル(&F)",
+// the letter English marks, after the caption (before "...").
+TEST(Terminology, JapaneseAndChineseMnemonicsAreLatinLettersInBrackets) {
+    const TMultiLang table;
+    const TIndividualLang en = table.languageTable(QStringLiteral("en"));
+    const QRegularExpression mnemonic(QStringLiteral("&(?![& ])"));
+    const QRegularExpression bracketed(QStringLiteral("^[^&]+\\(&([A-Z])\\)(\\.\\.\\.)?$"));
+    int checked = 0;
+    for (auto it = en.cbegin(); it != en.cend(); ++it) {
+        const QRegularExpressionMatch english = mnemonic.match(it.value());
+        if (!english.hasMatch()) continue;
+        const QChar letter = it.value().at(english.capturedEnd()).toUpper();
+        for (const char* code : {"ja", "zh-cn"}) {
+            const QString text = table.languageTable(QString::fromLatin1(code)).value(it.key());
+            const QRegularExpressionMatch m = bracketed.match(text);
+            ASSERT_TRUE(m.hasMatch()) << code << " " << it.key().toStdString() << " \"" << text.toStdString() << "\"";
+            EXPECT_EQ(m.captured(1), QString(letter)) << code << " " << it.key().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 14);
+}
