@@ -91,7 +91,7 @@ struct Workspace {
         qputenv("HOME", home.path().toLocal8Bit());
         window = std::make_unique<TfrmKorv>();
         fillDocument(*window->PathList, window->FPalletList);
-        window->pbox->resize(kCanvasWidth, kCanvasHeight);
+        window->ui.pbox->resize(kCanvasWidth, kCanvasHeight);
     }
     ~Workspace() {
         window.reset();

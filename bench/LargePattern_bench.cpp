@@ -200,7 +200,7 @@ struct Workspace {
         window = std::make_unique<TfrmKorv>();
         window->resize(1600, 1000);
         window->show();
-        window->pbox->installEventFilter(&paints);
+        window->ui.pbox->installEventFilter(&paints);
         // Messages of a load (shapes read without their crossings) are kept, not shown.
         window->FProjectDialogs.ShowError = [this](const QString& text) { messages << text; };
         use(kPattern, 5000);
@@ -500,7 +500,7 @@ void paintPattern(benchmark::State& state, bool changedEachFrame) {
     w.window->loadProject(patternFiles().project(int(state.range(0))));
     w.loaded = {-1, 0};
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    w.window->pbox->resize(image.width(), image.height());
+    w.window->ui.pbox->resize(image.width(), image.height());
     w.window->actResetViewExecute();
     auto paint = [&] {
         QPainter p(&image);
@@ -527,7 +527,7 @@ void BM_PatternPaintFit(benchmark::State& state) { paintPattern(state, false); }
 // window's own view (as the HTTP benchmarks paint), in a 1600 x 1000 image.
 void BM_PatternPaintAfterAddLine(benchmark::State& state) {
     Workspace& w = workspaceFor(state);
-    QImage image(w.window->pbox->width(), w.window->pbox->height(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(w.window->ui.pbox->width(), w.window->ui.pbox->height(), QImage::Format_ARGB32_Premultiplied);
     auto paint = [&] {
         QPainter p(&image);
         w.window->pboxPaint(p);

@@ -33,7 +33,7 @@ TLeatherRegionContext regionContext(TfrmKorv& w) {
 } // namespace
 
 void TfrmKorv::listItemLeatherClick(QListWidgetItem* aItem) {
-    const int row = aItem ? lbLeatherItems->row(aItem) : -1;
+    const int row = aItem ? ui.lbLeatherItems->row(aItem) : -1;
     if (row < 0 || row >= int(FLeatherListItems.size())) return;
     applyLeatherToSelection(FLeatherListItems[size_t(row)]);
 }
@@ -59,7 +59,7 @@ void TfrmKorv::actSimulateWithLeatherPictureExecute() {
     if (!PathList) return;
     const std::vector<TKV_Path*> made =
         makeRegionsOfSelectedLoops(*PathList, getSelectedShapes(true, true), regionContext(*this));
-    if (sbLeatherSimulator) sbLeatherSimulator->setChecked(true);
+    if (ui.sbLeatherSimulator) ui.sbLeatherSimulator->setChecked(true);
     sbLeatherSimulatorClick();
     updateSelectionInfo();
     repaintCanvas();
@@ -90,19 +90,19 @@ void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
 }
 
 void TfrmKorv::sbLeatherSimulatorClick() {
-    sbToolsClick(sbLeatherSimulator);
-    tabRight->setCurrentWidget(tabTop_Leather);
-    tabRight->setVisible(true);
+    sbToolsClick(ui.sbLeatherSimulator);
+    ui.tabRight->setCurrentWidget(ui.tabTop_Leather);
+    ui.tabRight->setVisible(true);
     showLeatherCatalogNotice();
     action(QStringLiteral("actExportCatalog"))->setEnabled(true);
-    if (sbLeatherSimulator && sbLeatherSimulator->isChecked() && PathList && ::repairStitchOrderIfNeeded(*PathList))
+    if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked() && PathList && ::repairStitchOrderIfNeeded(*PathList))
         repaintCanvas();
     updateHideStrokeLines();
     placeChangeThreadButton();
 }
 
 void TfrmKorv::chkFillOnChange() {
-    chkSimulatorOn->setEnabled(chkFillOn->isChecked());
+    ui.chkSimulatorOn->setEnabled(ui.chkFillOn->isChecked());
     repaintCanvas();
 }
 
@@ -112,8 +112,8 @@ void TfrmKorv::fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas,
                                     const QPainterPath& aOutline) {
     TLeatherFillContext context;
     context.Catalog = FCatalogDict.get();
-    context.FillOn = chkFillOn && chkFillOn->isChecked();
-    context.SimulatorOn = chkSimulatorOn && chkSimulatorOn->isChecked();
+    context.FillOn = ui.chkFillOn && ui.chkFillOn->isChecked();
+    context.SimulatorOn = ui.chkSimulatorOn && ui.chkSimulatorOn->isChecked();
     ::fillShapeWithLeather(aPainter, aCanvas, aShape, aOutline, context);
 }
 

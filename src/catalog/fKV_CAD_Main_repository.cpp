@@ -36,19 +36,19 @@ void TfrmKorv::setupPartsRepository() {
     FRepository->loadRepositoryTree(&unreadable);
     reportUnreadableFiles(unreadable);
 
-    frmRepository = new TfrmRepository(this);
-    frmRepository->InputQuery = [this](const QString& caption, const QString& prompt,
+    ui.frmRepository = new TfrmRepository(this);
+    ui.frmRepository->InputQuery = [this](const QString& caption, const QString& prompt,
                                        const QString& preset) -> std::optional<QString> {
         return FLeatherDialogs.InputQuery ? FLeatherDialogs.InputQuery(caption, prompt, preset) : std::nullopt;
     };
-    frmRepository->Confirm = [this](const QString& text) {
+    ui.frmRepository->Confirm = [this](const QString& text) {
         return FLeatherDialogs.Confirm && FLeatherDialogs.Confirm(text);
     };
 }
 
 void TfrmKorv::btnOpenRepositoryClick() {
-    if (!FRepository || !frmRepository) return;
-    TfrmRepository& w = *frmRepository;
+    if (!FRepository || !ui.frmRepository) return;
+    TfrmRepository& w = *ui.frmRepository;
     localizeForm(&w);
     w.clearMoveStatus();
     w.FStore = FRepository.get();
@@ -90,15 +90,15 @@ TKV_Path* TfrmKorv::addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF 
 // While the repository window is open with a part chosen, places that part centred on the drawing point, turned to
 // the direction.
 bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
-    if (!frmRepository || !frmRepository->isVisible()) return false;
-    TKV_Path* part = frmRepository->getSelectedTemplate();
+    if (!ui.frmRepository || !ui.frmRepository->isVisible()) return false;
+    TKV_Path* part = ui.frmRepository->getSelectedTemplate();
     if (!part) return false;
     return addPartToCanvas(part, aPoint, aDirection) != nullptr;
 }
 
 void TfrmKorv::miToPartsClick() {
     if (!FRepository || !PathList) return;
-    if (frmRepository) frmRepository->hide();
+    if (ui.frmRepository) ui.frmRepository->hide();
     const auto text = [this](const char* key) { return FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)); };
     // Asking for a name first would end in silence after the user typed one.
     if (getSelectedShapes(false, false).empty()) {
@@ -129,7 +129,7 @@ void TfrmKorv::miToPartsClick() {
 
 void TfrmKorv::actImportRepositoryExecute() {
     if (!FRepository) return;
-    if (frmRepository) frmRepository->hide();
+    if (ui.frmRepository) ui.frmRepository->hide();
     const QString folder = FLeatherDialogs.AskFolder ? FLeatherDialogs.AskFolder(QStringLiteral("Select Folder"))
                                                      : QString();
     if (folder.isEmpty()) return;

@@ -85,8 +85,8 @@ public:
         // 1. Text editing ends (the edited shape goes with the document) and
         //    the memo and the demo panel are cleared away.
         W.endTextEditOfRemovedShape();
-        W.memoProject->clear();
-        W.pnlOpenDemoAtStartup->hide();
+        W.ui.memoProject->clear();
+        W.ui.pnlOpenDemoAtStartup->hide();
         // 2. History, selection and document. The intersection records leave
         //    before the shapes they name.
         W.clearUndoList();
@@ -106,8 +106,8 @@ public:
         W.setModified(false);
         // 5. The view fits the (empty) drawing.
         W.actResetViewExecute();
-        W.chkHighlightActiveLayer->setChecked(false);
-        W.Expander1->setExpanded(false);
+        W.ui.chkHighlightActiveLayer->setChecked(false);
+        W.ui.Expander1->setExpanded(false);
     }
 
     void actResetViewExecute() override { W.actResetViewExecute(); }
@@ -117,7 +117,7 @@ public:
         W.FOffset = aView.FOffset;
     }
     TPointF canvasSize() const override {
-        return W.pbox ? TPointF(float(W.pbox->width()), float(W.pbox->height())) : TPointF(0.0f, 0.0f);
+        return W.ui.pbox ? TPointF(float(W.ui.pbox->width()), float(W.ui.pbox->height())) : TPointF(0.0f, 0.0f);
     }
 
     // The window's own commands, with its status line, messages and stitch state.
@@ -188,12 +188,12 @@ bool TfrmKorv::startMcpServer(int aPort) {
                          .toLocal8Bit()
                          .constData());
         const QString status = FMultiLang->formatTranslation(FLangID, QStringLiteral("HttpPortUnavailable"), args);
-        if (lblStatus) lblStatus->setText(status);
+        if (ui.lblStatus) ui.lblStatus->setText(status);
         // At start-up later steps write the status line too; the reason is
         // shown again once the window runs.
         if (!FCreated)
             QTimer::singleShot(0, this, [this, status] {
-                if (lblStatus && !FDestroyed) lblStatus->setText(status);
+                if (ui.lblStatus && !FDestroyed) ui.lblStatus->setText(status);
             });
         return false;
     }
@@ -256,7 +256,7 @@ std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::str
         std::function<void(const QString&)> Saved;
         explicit TStatusLineMessages(TfrmKorv& w) : W(w), Saved(std::move(w.FGeometryDialogs.ShowMessage)) {
             W.FGeometryDialogs.ShowMessage = [&w](const QString& t) {
-                if (w.lblStatus) w.lblStatus->setText(t);
+                if (w.ui.lblStatus) w.ui.lblStatus->setText(t);
             };
         }
         ~TStatusLineMessages() { W.FGeometryDialogs.ShowMessage = std::move(Saved); }

@@ -16,11 +16,11 @@
 
 TDimensionSettings TfrmKorv::dimensionSettings() const {
     TDimensionSettings s;
-    s.SingleLine = chkDms_SingleLine->isChecked();
-    s.TextInside = chkDms_TextInside->isChecked();
-    s.ArrowOnly = chkDms_ArrowOnly->isChecked();
-    s.TextReverse = chkDms_TextReverse->isChecked();
-    const int index = cmbDim_Pallet->currentIndex();
+    s.SingleLine = ui.chkDms_SingleLine->isChecked();
+    s.TextInside = ui.chkDms_TextInside->isChecked();
+    s.ArrowOnly = ui.chkDms_ArrowOnly->isChecked();
+    s.TextReverse = ui.chkDms_TextReverse->isChecked();
+    const int index = ui.cmbDim_Pallet->currentIndex();
     if (index >= 0 && index < static_cast<int>(FPalletList.size())) {
         const TDrawPallet& entry = *FPalletList[static_cast<std::size_t>(index)];
         s.PalletIndex = index;
@@ -34,9 +34,9 @@ TDimensionSettings TfrmKorv::dimensionSettings() const {
         s.Dash = FCurrentDash;
     }
     const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    s.GapMm = static_cast<float>(readLengthMm(nbDim_Gap1, inch));
-    s.FontSize = static_cast<float>(nbDMS_FontSize->value());
-    s.Precision = static_cast<int>(rounding::roundTiesToEven(nbDMS_Precision->value()));
+    s.GapMm = static_cast<float>(readLengthMm(ui.nbDim_Gap1, inch));
+    s.FontSize = static_cast<float>(ui.nbDMS_FontSize->value());
+    s.Precision = static_cast<int>(rounding::roundTiesToEven(ui.nbDMS_Precision->value()));
     if (FOptions) s.Format = FOptions->FLengthFormatSettings;
     return s;
 }
@@ -44,9 +44,9 @@ TDimensionSettings TfrmKorv::dimensionSettings() const {
 bool TfrmKorv::dimensionToolClick(TPointF aPoint) {
     // 1.
     Clicked_Points.push_back(aPoint);
-    if (QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Dimension"));
-        page && tabConTop->currentWidget() != page)
-        tabConTop->setCurrentWidget(page);
+    if (QWidget* page = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Dimension"));
+        page && ui.tabConTop->currentWidget() != page)
+        ui.tabConTop->setCurrentWidget(page);
     const std::size_t n = Clicked_Points.size();
     if (n == 1) {
         // 2.
@@ -122,7 +122,7 @@ void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
 }
 
 void TfrmKorv::chkDms_SingleLineChange() {
-    chkDms_TextInside->setEnabled(chkDms_SingleLine->isChecked());
+    ui.chkDms_TextInside->setEnabled(ui.chkDms_SingleLine->isChecked());
     repaintCanvas();
 }
 
@@ -133,8 +133,8 @@ void TfrmKorv::toggleDimensionOption(QCheckBox* aBox) {
 }
 
 void TfrmKorv::connectDimensionTool() {
-    connect(chkDms_SingleLine, &QCheckBox::toggled, this, [this] { chkDms_SingleLineChange(); });
-    for (QCheckBox* box : {chkDms_TextReverse, chkDms_ArrowOnly, chkDms_TextInside})
+    connect(ui.chkDms_SingleLine, &QCheckBox::toggled, this, [this] { chkDms_SingleLineChange(); });
+    for (QCheckBox* box : {ui.chkDms_TextReverse, ui.chkDms_ArrowOnly, ui.chkDms_TextInside})
         connect(box, &QCheckBox::clicked, this, [this] { repaintCanvas(); });
 }
 

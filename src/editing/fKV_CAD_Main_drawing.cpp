@@ -33,27 +33,27 @@ TDrawingToolSettings TfrmKorv::drawingToolSettings() const {
     auto mm = [inch](const TNumberBox* box, float fallback) {
         return box ? float(readLengthMm(box, inch)) : fallback;
     };
-    QWidget* pages = tabConTop;
+    QWidget* pages = ui.tabConTop;
     if (checked(pages, "rbLineRelativeAngle"))
         s.LineAngleMode = TLineAngleMode::Relative;
     else if (checked(pages, "rbLineHorizontal"))
         s.LineAngleMode = TLineAngleMode::HorizontalVertical;
     if (const auto* angle = pageControl<TNumberBox>(pages, "nbLineAngle")) s.LineAngle = float(angle->value());
     s.FixedLineLength = checked(pages, "chkLineLength");
-    s.LineLength = mm(nbLineLength1, s.LineLength);
+    s.LineLength = mm(ui.nbLineLength1, s.LineLength);
     s.FixedRectWidth = checked(pages, "chkRectWidth");
-    s.RectWidth = mm(nbRectWidth1, s.RectWidth);
+    s.RectWidth = mm(ui.nbRectWidth1, s.RectWidth);
     s.FixedRectHeight = checked(pages, "chkRectHeight");
-    s.RectHeight = mm(nbRectHeight1, s.RectHeight);
+    s.RectHeight = mm(ui.nbRectHeight1, s.RectHeight);
     s.FixedEllipseX = checked(pages, "chkEllipseXlen");
-    s.EllipseX = mm(nbEllipseXlen1, s.EllipseX);
+    s.EllipseX = mm(ui.nbEllipseXlen1, s.EllipseX);
     s.FixedEllipseY = s.FixedEllipseX && checked(pages, "chkEllipseYlen");
-    s.EllipseY = mm(nbEllipseYlen1, s.EllipseY);
+    s.EllipseY = mm(ui.nbEllipseYlen1, s.EllipseY);
     if (checked(pages, "rbArc_R"))
         s.ArcMode = TArcMode::Radius;
     else if (checked(pages, "rbArc_HalfMoonRatio"))
         s.ArcMode = TArcMode::HalfMoon;
-    s.ArcRadius = mm(nbRforArc1, s.ArcRadius);
+    s.ArcRadius = mm(ui.nbRforArc1, s.ArcRadius);
     if (const auto* ratio = pageControl<TNumberBox>(pages, "nbArc_HalfMoonRatio")) s.HalfMoonRatio = float(ratio->value());
     s.DotRadius = FStrokeDefs.DotRadius;
     return s;
@@ -146,8 +146,8 @@ TKV_Path* TfrmKorv::arcToolClick(TPointF aPoint, bool aSelect) {
     TToolStep step = drawingToolStep(TDrawingTool::Arc, Clicked_Points, aPoint, false, drawingToolSettings(),
                                      drawingToolEnv(true), TToolPass::Commit);
     Clicked_Points = step.ClickedPoints;
-    if (!step.StatusKey.isEmpty() && lblStatus)
-        lblStatus->setText(FMultiLang->getTranslation(FLangID, step.StatusKey) + step.StatusValue);
+    if (!step.StatusKey.isEmpty() && ui.lblStatus)
+        ui.lblStatus->setText(FMultiLang->getTranslation(FLangID, step.StatusKey) + step.StatusValue);
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* made = step.Shapes.front().get();
     addToolShape(std::move(step.Shapes.front()), aSelect, true);
@@ -201,13 +201,13 @@ std::optional<TPointF> TfrmKorv::snapCircleTangentToLine(const TKV_Path& aCircle
 void TfrmKorv::nbLineLength1KeyDown(TNumberBox* aBox) {
     if (!PathList || !aBox) return;
     const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    if (aBox == nbLineLength1) {
-        setSelectedLinesLength(float(readLengthMm(nbLineLength1, inch)));
-    } else if (aBox == nbEllipseXlen1 || aBox == nbEllipseYlen1) {
-        const bool xOn = checked(tabConTop, "chkEllipseXlen");
-        const bool yOn = checked(tabConTop, "chkEllipseYlen");
-        const float x = float(readLengthMm(nbEllipseXlen1, inch));
-        const float y = float(readLengthMm(nbEllipseYlen1, inch));
+    if (aBox == ui.nbLineLength1) {
+        setSelectedLinesLength(float(readLengthMm(ui.nbLineLength1, inch)));
+    } else if (aBox == ui.nbEllipseXlen1 || aBox == ui.nbEllipseYlen1) {
+        const bool xOn = checked(ui.tabConTop, "chkEllipseXlen");
+        const bool yOn = checked(ui.tabConTop, "chkEllipseYlen");
+        const float x = float(readLengthMm(ui.nbEllipseXlen1, inch));
+        const float y = float(readLengthMm(ui.nbEllipseYlen1, inch));
         // Only the height checked makes circles of that height.
         if (xOn && yOn)
             setSelectedEllipsesSize(x, y);

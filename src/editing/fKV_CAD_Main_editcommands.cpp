@@ -143,17 +143,17 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
     // Without a selection there is nothing to move, and a paste would bring
     // back whatever the clipboard held from before.
     if (countSelectedShapes(false, false) == 0) return;
-    if (!frmMoveOrCopy) frmMoveOrCopy = new TfrmMoveOrCopy(this);
-    localizeForm(frmMoveOrCopy);
-    frmMoveOrCopy->setUnitMode(*FOptions);
-    if (FEditDialogs.Exec(*frmMoveOrCopy) != QDialog::Accepted) return;
+    if (!ui.frmMoveOrCopy) ui.frmMoveOrCopy = new TfrmMoveOrCopy(this);
+    localizeForm(ui.frmMoveOrCopy);
+    ui.frmMoveOrCopy->setUnitMode(*FOptions);
+    if (FEditDialogs.Exec(*ui.frmMoveOrCopy) != QDialog::Accepted) return;
     if (countSelectedShapes(false, false) == 0) return;
 
     const bool inch = FOptions->FUnitMode == umIN;
-    const TPointF distance(static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceX, inch)),
-                           static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceY, inch)));
+    const TPointF distance(static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceX, inch)),
+                           static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceY, inch)));
     FShow_intersections = true;
-    if (!frmMoveOrCopy->chkCopyInsteadOfMove->isChecked()) {
+    if (!ui.frmMoveOrCopy->chkCopyInsteadOfMove->isChecked()) {
         // A move keeps the shapes themselves: their ids, groups, mandala
         // members and the stitch links of holes stay as they are.
         if (!moveSelectionBy(distance)) return;
@@ -238,7 +238,7 @@ void TfrmKorv::connectEditCommands() {
         QMessageBox::question(this, productCaption(), text, QMessageBox::StandardButtons(QMessageBox::Yes));
     };
 
-    frmChangeShapeSize = new TfrmChangeShapeSize(this);
+    ui.frmChangeShapeSize = new TfrmChangeShapeSize(this);
 
     auto bind = [this](const char* name, auto slot, bool alwaysEnabled = true) {
         QAction* a = action(QString::fromLatin1(name));
@@ -314,8 +314,8 @@ void TfrmKorv::connectEditCommands() {
          bySelection);
 
     // The layer list's context menu, as the Layer menu without its head.
-    pmnLayerList = new QMenu(this);
-    pmnLayerList->setObjectName(QStringLiteral("pmnLayerList"));
+    ui.pmnLayerList = new QMenu(this);
+    ui.pmnLayerList->setObjectName(QStringLiteral("pmnLayerList"));
     const char* entries[] = {"actLayer_AddNewLayer", "actLayer_DeleteLayer", nullptr, "actLayer_ChangeName",
                              "actLayer_MoveUp", "actLayer_MoveDown", "actLayer_ToggleIndependentLayer", nullptr,
                              "actLayer_HideOtherLayers", "actLayer_ShowAllLayers", "actLayer_IgnoreLayer",
@@ -324,9 +324,9 @@ void TfrmKorv::connectEditCommands() {
                              "actLayer_DuplicateSelectedShapesOnBelowLayer", "actLayer_MoveToAnotherLayer"};
     for (const char* name : entries) {
         if (name)
-            pmnLayerList->addAction(action(QString::fromLatin1(name)));
+            ui.pmnLayerList->addAction(action(QString::fromLatin1(name)));
         else
-            pmnLayerList->addSeparator();
+            ui.pmnLayerList->addSeparator();
     }
 
     connectLayerList();

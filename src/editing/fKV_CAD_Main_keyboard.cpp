@@ -72,9 +72,9 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             repaintCanvas();
             return;
         }
-        if (edText && edText->hasFocus()) {
-            if (FEditingText) edText->setText(FEditingText->FText);
-            edText->clearFocus();
+        if (ui.edText && ui.edText->hasFocus()) {
+            if (FEditingText) ui.edText->setText(FEditingText->FText);
+            ui.edText->clearFocus();
             return;
         }
         if (!FIsShapeDragging) applyEscapeLadder();
@@ -192,11 +192,11 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::CycleStitchDisplay: {
         // Both -> odd only -> even only -> both; neither -> both.
-        if (!chkShowOddStitches || !chkShowEvenStitches) return;
-        const bool odd = chkShowOddStitches->isChecked();
-        const bool even = chkShowEvenStitches->isChecked();
-        chkShowOddStitches->setChecked(!(odd && !even));
-        chkShowEvenStitches->setChecked(!(odd && even));
+        if (!ui.chkShowOddStitches || !ui.chkShowEvenStitches) return;
+        const bool odd = ui.chkShowOddStitches->isChecked();
+        const bool even = ui.chkShowEvenStitches->isChecked();
+        ui.chkShowOddStitches->setChecked(!(odd && !even));
+        ui.chkShowEvenStitches->setChecked(!(odd && even));
         repaintCanvas();
         return;
     }
@@ -205,16 +205,16 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         repaintCanvas();
         return;
     case TKeyAction::DimensionTextReverse:
-        toggleDimensionOption(chkDms_TextReverse);
+        toggleDimensionOption(ui.chkDms_TextReverse);
         return;
     case TKeyAction::DimensionArrowOnly:
-        toggleDimensionOption(chkDms_ArrowOnly);
+        toggleDimensionOption(ui.chkDms_ArrowOnly);
         return;
     case TKeyAction::DimensionTextInside:
-        toggleDimensionOption(chkDms_TextInside);
+        toggleDimensionOption(ui.chkDms_TextInside);
         return;
     case TKeyAction::DimensionSingleLine:
-        toggleDimensionOption(chkDms_SingleLine);
+        toggleDimensionOption(ui.chkDms_SingleLine);
         return;
     case TKeyAction::MandalaModeOff:
         setMandalaMode(false);
@@ -311,7 +311,7 @@ void TfrmKorv::applyEscapeLadder() {
             resetStitchTool();
         } else {
             FLastUsedTool->setChecked(true);
-            sbToolsClick(sbSelect);
+            sbToolsClick(ui.sbSelect);
         }
         repaintCanvas();
         return;

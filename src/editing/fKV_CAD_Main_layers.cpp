@@ -45,32 +45,32 @@ int layerIdOf(const QListWidgetItem* item) { return item ? item->data(kLayerIdRo
 // ---- The list ------------------------------------------------------------------------------
 
 void TfrmKorv::refreshLayerList() {
-    if (!lbLayers || !PathList) return;
+    if (!ui.lbLayers || !PathList) return;
     FActiveLayer = resolveActiveLayer(*PathList, FActiveLayer);
     FOldActiveLayer = FActiveLayer;
     const std::vector<TLayerListItem> layers = layerListItems(*PathList);
     // Undo, redo and most commands leave the layers as they were: a list that
     // already shows them stays (rebuilding it costs more than the command).
     const auto shows = [&](int row, const TLayerListItem& layer) {
-        const QListWidgetItem* item = lbLayers->item(row);
+        const QListWidgetItem* item = ui.lbLayers->item(row);
         const QVariant foreground = item->data(Qt::ForegroundRole);
         return item->text() == layer.Text && layerIdOf(item) == layer.ID &&
                item->checkState() == (layer.Visible ? Qt::Checked : Qt::Unchecked) &&
                foreground.isValid() == layer.Independent &&
                (!layer.Independent || item->foreground().color() == QColor(255, 0, 0));
     };
-    bool same = lbLayers->count() == int(layers.size());
+    bool same = ui.lbLayers->count() == int(layers.size());
     int shownRow = -1;
     for (int row = 0; same && row < int(layers.size()); ++row) {
         same = shows(row, layers[std::size_t(row)]);
         if (layers[std::size_t(row)].ID == FActiveLayer) shownRow = row;
     }
-    if (same && lbLayers->currentRow() == shownRow) {
+    if (same && ui.lbLayers->currentRow() == shownRow) {
         updateLayerActions();
         return;
     }
     FLayerListUpdating = true;
-    lbLayers->clear();
+    ui.lbLayers->clear();
     int activeRow = -1;
     for (const TLayerListItem& layer : layers) {
         auto* item = new QListWidgetItem(layer.Text);
@@ -78,25 +78,25 @@ void TfrmKorv::refreshLayerList() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(layer.Visible ? Qt::Checked : Qt::Unchecked);
         if (layer.Independent) item->setForeground(QColor(255, 0, 0));
-        lbLayers->addItem(item);
-        if (layer.ID == FActiveLayer) activeRow = lbLayers->count() - 1;
+        ui.lbLayers->addItem(item);
+        if (layer.ID == FActiveLayer) activeRow = ui.lbLayers->count() - 1;
     }
-    lbLayers->setCurrentRow(activeRow);
+    ui.lbLayers->setCurrentRow(activeRow);
     FLayerListUpdating = false;
     updateLayerActions();
 }
 
 void TfrmKorv::selectLayerInList(int aLayerID) {
-    for (int row = 0; row < lbLayers->count(); ++row)
-        if (layerIdOf(lbLayers->item(row)) == aLayerID) {
-            lbLayers->setCurrentRow(row);
+    for (int row = 0; row < ui.lbLayers->count(); ++row)
+        if (layerIdOf(ui.lbLayers->item(row)) == aLayerID) {
+            ui.lbLayers->setCurrentRow(row);
             return;
         }
 }
 
 void TfrmKorv::updateLayerActions() {
-    if (!lbLayers) return;
-    const TLayerActionStates s = layerActionStates(lbLayers->count(), lbLayers->currentRow());
+    if (!ui.lbLayers) return;
+    const TLayerActionStates s = layerActionStates(ui.lbLayers->count(), ui.lbLayers->currentRow());
     const std::pair<const char*, bool> states[] = {
         {"actLayer_MoveUp", s.MoveUp},         {"actLayer_MoveDown", s.MoveDown},
         {"actLayer_MergeIntoBelow", s.MergeIntoBelow}, {"actLayer_FlattenAllLayers", s.Flatten},
@@ -130,7 +130,7 @@ void TfrmKorv::lbLayersClick() { FLayerItemClicked = true; }
 
 void TfrmKorv::lbLayersChange() {
     if (FLayerListUpdating) return;
-    const int id = layerIdOf(lbLayers->currentItem());
+    const int id = layerIdOf(ui.lbLayers->currentItem());
     if (id < 0 || id == FActiveLayer) {
         FLayerItemClicked = false;
         return;
@@ -183,43 +183,43 @@ void TfrmKorv::saveLayerVisibilityStep(const std::vector<bool>& aBefore) {
 void TfrmKorv::chkHighlightActiveLayerClick() { repaintCanvas(); }
 
 bool TfrmKorv::layerIndicatorHit(QPoint aPos) const {
-    QListWidgetItem* item = lbLayers->itemAt(aPos);
+    QListWidgetItem* item = ui.lbLayers->itemAt(aPos);
     if (!item) return false;
     QStyleOptionViewItem option;
-    option.initFrom(lbLayers);
-    option.rect = lbLayers->visualItemRect(item);
+    option.initFrom(ui.lbLayers);
+    option.rect = ui.lbLayers->visualItemRect(item);
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
     option.text = item->text();
     option.checkState = item->checkState();
     option.showDecorationSelected = true;
-    const QRect indicator = lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, lbLayers);
+    const QRect indicator = ui.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, ui.lbLayers);
     // A little slack around the box, as a finger on a trackpad is not a pixel.
     return indicator.adjusted(-2, -2, 2, 2).contains(aPos);
 }
 
 void TfrmKorv::connectLayerList() {
-    lbLayers->setEnabled(true);
-    chkHighlightActiveLayer->setEnabled(true);
-    connect(chkHighlightActiveLayer, &QCheckBox::toggled, this, [this] { chkHighlightActiveLayerClick(); });
-    bindToAction(btnAddLayer, action(QStringLiteral("actLayer_AddNewLayer")));
-    bindToAction(btnDeleteLayer, action(QStringLiteral("actLayer_DeleteLayer")));
+    ui.lbLayers->setEnabled(true);
+    ui.chkHighlightActiveLayer->setEnabled(true);
+    connect(ui.chkHighlightActiveLayer, &QCheckBox::toggled, this, [this] { chkHighlightActiveLayerClick(); });
+    bindToAction(ui.btnAddLayer, action(QStringLiteral("actLayer_AddNewLayer")));
+    bindToAction(ui.btnDeleteLayer, action(QStringLiteral("actLayer_DeleteLayer")));
 
-    lbLayers->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lbLayers, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pmnLayerList->popup(lbLayers->viewport()->mapToGlobal(pos)); });
-    connect(lbLayers, &QListWidget::currentRowChanged, this, [this] { lbLayersChange(); });
-    connect(lbLayers, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { lbLayersChangeCheck(item); });
-    connect(lbLayers, &QListWidget::itemDoubleClicked, this,
+    ui.lbLayers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui.lbLayers, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { ui.pmnLayerList->popup(ui.lbLayers->viewport()->mapToGlobal(pos)); });
+    connect(ui.lbLayers, &QListWidget::currentRowChanged, this, [this] { lbLayersChange(); });
+    connect(ui.lbLayers, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { lbLayersChangeCheck(item); });
+    connect(ui.lbLayers, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { lbLayersDblClick(item); });
 
     // A press on an item's box toggles the layer's visibility and leaves the
     // selection alone; a press anywhere else on an item is a click on it.
-    FLayerListEvents = new TEventHook(this, [this](QEvent* event) {
+    ui.FLayerListEvents = new TEventHook(this, [this](QEvent* event) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            QListWidgetItem* item = lbLayers->itemAt(pos);
+            QListWidgetItem* item = ui.lbLayers->itemAt(pos);
             if (!item) return false;
             if (layerIndicatorHit(pos)) {
                 item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -237,7 +237,7 @@ void TfrmKorv::connectLayerList() {
             return false;
         }
     });
-    lbLayers->viewport()->installEventFilter(FLayerListEvents);
+    ui.lbLayers->viewport()->installEventFilter(ui.FLayerListEvents);
 }
 
 // ---- Moving and duplicating the selection ------------------------------------------------------
@@ -312,7 +312,7 @@ void TfrmKorv::actLayer_MoveDownExecute() {
 }
 
 void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
-    const int id = lbLayers->currentItem() ? layerIdOf(lbLayers->currentItem()) : FActiveLayer;
+    const int id = ui.lbLayers->currentItem() ? layerIdOf(ui.lbLayers->currentItem()) : FActiveLayer;
     if (layerPosition(*PathList, id) < 0) return;
     // Independence decides which shapes meet: every record is computed anew.
     // The change and the new records are one step.
@@ -348,7 +348,7 @@ void TfrmKorv::actLayer_IgnoreLayerExecute() {
 
 void TfrmKorv::actLayer_HighlightShapesOnCurrentLayerExecute() {
     // The box's own handler repaints.
-    chkHighlightActiveLayer->toggle();
+    ui.chkHighlightActiveLayer->toggle();
 }
 
 void TfrmKorv::actLayer_MergeIntoBelowExecute() {

@@ -43,7 +43,7 @@ constexpr TToolKind kToolsOffInMandala[] = {TToolKind::Text,       TToolKind::St
 // ---- The tab ------------------------------------------------------------------------------------------
 
 void TfrmKorv::buildMandalaPanel() {
-    QWidget* page = tabRight ? tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")) : nullptr;
+    QWidget* page = ui.tabRight ? ui.tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")) : nullptr;
     if (!page) return;
     auto* l = new QVBoxLayout(page);
     l->setContentsMargins(4, 4, 4, 4);
@@ -59,54 +59,54 @@ void TfrmKorv::buildMandalaPanel() {
         r->addStretch(1);
         l->addLayout(r);
     };
-    swMandalaMode = named(new QCheckBox, "swMandalaMode");
-    row(label("lblMandalaMode", "Mandala Mode:"), swMandalaMode);
+    ui.swMandalaMode = named(new QCheckBox, "swMandalaMode");
+    row(label("lblMandalaMode", "Mandala Mode:"), ui.swMandalaMode);
     l->addWidget(label("lblMandala_Num_Sections", "Number of sections:"));
-    nbMandala_NumSections = named(new TNumberBox, "nbMandala_NumSections");
-    nbMandala_NumSections->setDecimals(0);
-    nbMandala_NumSections->setRange(2, kMaxMandalaSections);
-    nbMandala_NumSections->setValue(6);
-    nbMandala_NumSections->setFixedWidth(70);
-    l->addWidget(nbMandala_NumSections);
+    ui.nbMandala_NumSections = named(new TNumberBox, "nbMandala_NumSections");
+    ui.nbMandala_NumSections->setDecimals(0);
+    ui.nbMandala_NumSections->setRange(2, kMaxMandalaSections);
+    ui.nbMandala_NumSections->setValue(6);
+    ui.nbMandala_NumSections->setFixedWidth(70);
+    l->addWidget(ui.nbMandala_NumSections);
     l->addWidget(label("lblMandala_rotation", "Angle:"));
-    nbMandala_Rotation = named(new TNumberBox, "nbMandala_Rotation");
-    nbMandala_Rotation->setDecimals(1);
-    nbMandala_Rotation->setRange(-180, 180);
-    nbMandala_Rotation->setValue(0);
-    nbMandala_Rotation->setFixedWidth(70);
-    l->addWidget(nbMandala_Rotation);
+    ui.nbMandala_Rotation = named(new TNumberBox, "nbMandala_Rotation");
+    ui.nbMandala_Rotation->setDecimals(1);
+    ui.nbMandala_Rotation->setRange(-180, 180);
+    ui.nbMandala_Rotation->setValue(0);
+    ui.nbMandala_Rotation->setFixedWidth(70);
+    l->addWidget(ui.nbMandala_Rotation);
     l->addWidget(label("lblMandala_ratio", "Circle Guide:"));
-    edMandala_circle_template = named(new QLineEdit(QStringLiteral("5 10 10 15 20 30")), "edMandala_circle_template");
-    l->addWidget(edMandala_circle_template);
-    nbMandala_circle_factor = named(new TNumberBox, "nbMandala_circle_factor");
-    nbMandala_circle_factor->setDecimals(2);
-    nbMandala_circle_factor->setRange(0.1, 1000);
-    nbMandala_circle_factor->setValue(1);
-    nbMandala_circle_factor->setHorzIncrement(0.1f);
-    nbMandala_circle_factor->setVertIncrement(0.1f);
-    nbMandala_circle_factor->setFixedWidth(70);
-    row(label("lblMandala_Circle_factor", "Multiplier:"), nbMandala_circle_factor);
-    chkMandala_RelativeDiameter = named(new QCheckBox(QStringLiteral("Relative Diameter")), "chkMandala_RelativeDiameter");
-    chkMandala_RelativeDiameter->setChecked(true);
-    l->addWidget(chkMandala_RelativeDiameter);
-    btnSetNewMandalaCenter = named(new QPushButton(QStringLiteral("Change Mandala center")), "btnSetNewMandalaCenter");
-    l->addWidget(btnSetNewMandalaCenter);
-    btnMirrorMandalaItem = named(new QToolButton, "btnMirrorMandalaItem");
-    btnMirrorMandalaItem->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    btnMirrorMandalaItem->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    l->addWidget(btnMirrorMandalaItem);
+    ui.edMandala_circle_template = named(new QLineEdit(QStringLiteral("5 10 10 15 20 30")), "edMandala_circle_template");
+    l->addWidget(ui.edMandala_circle_template);
+    ui.nbMandala_circle_factor = named(new TNumberBox, "nbMandala_circle_factor");
+    ui.nbMandala_circle_factor->setDecimals(2);
+    ui.nbMandala_circle_factor->setRange(0.1, 1000);
+    ui.nbMandala_circle_factor->setValue(1);
+    ui.nbMandala_circle_factor->setHorzIncrement(0.1f);
+    ui.nbMandala_circle_factor->setVertIncrement(0.1f);
+    ui.nbMandala_circle_factor->setFixedWidth(70);
+    row(label("lblMandala_Circle_factor", "Multiplier:"), ui.nbMandala_circle_factor);
+    ui.chkMandala_RelativeDiameter = named(new QCheckBox(QStringLiteral("Relative Diameter")), "chkMandala_RelativeDiameter");
+    ui.chkMandala_RelativeDiameter->setChecked(true);
+    l->addWidget(ui.chkMandala_RelativeDiameter);
+    ui.btnSetNewMandalaCenter = named(new QPushButton(QStringLiteral("Change Mandala center")), "btnSetNewMandalaCenter");
+    l->addWidget(ui.btnSetNewMandalaCenter);
+    ui.btnMirrorMandalaItem = named(new QToolButton, "btnMirrorMandalaItem");
+    ui.btnMirrorMandalaItem->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ui.btnMirrorMandalaItem->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    l->addWidget(ui.btnMirrorMandalaItem);
     l->addSpacing(8);
-    chkMandala_NoIntersectionCalc =
+    ui.chkMandala_NoIntersectionCalc =
         named(new QCheckBox(QStringLiteral("Skip Intersection Calculation")), "chkMandala_NoIntersectionCalc");
-    l->addWidget(chkMandala_NoIntersectionCalc);
-    btnMandala_ClearIntersections =
+    l->addWidget(ui.chkMandala_NoIntersectionCalc);
+    ui.btnMandala_ClearIntersections =
         named(new QPushButton(QStringLiteral("Clear Intersections")), "btnMandala_ClearIntersections");
-    l->addWidget(btnMandala_ClearIntersections);
-    btnMandala_CalcIntersections =
+    l->addWidget(ui.btnMandala_ClearIntersections);
+    ui.btnMandala_CalcIntersections =
         named(new QPushButton(QStringLiteral("Recalc Intersections")), "btnMandala_CalcIntersections");
-    l->addWidget(btnMandala_CalcIntersections);
+    l->addWidget(ui.btnMandala_CalcIntersections);
     l->addStretch(1);
-    for (QWidget* w : page->findChildren<QWidget*>()) w->setFocusPolicy(w == edMandala_circle_template ||
+    for (QWidget* w : page->findChildren<QWidget*>()) w->setFocusPolicy(w == ui.edMandala_circle_template ||
                                                                           qobject_cast<TNumberBox*>(w)
                                                                           ? Qt::StrongFocus
                                                                           : Qt::NoFocus);
@@ -114,35 +114,35 @@ void TfrmKorv::buildMandalaPanel() {
 
 void TfrmKorv::connectMandalaCommands() {
     // Every handler hangs on this object, which goes with the window.
-    FMandalaEvents = new QObject(this);
-    QObject* const ctx = FMandalaEvents;
-    if (swMandalaMode) connect(swMandalaMode, &QCheckBox::toggled, ctx, [this] { chkMandalaModeChange(); });
-    if (nbMandala_NumSections)
-        connect(nbMandala_NumSections, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_NumSectionsChange(); });
-    if (nbMandala_Rotation)
-        connect(nbMandala_Rotation, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_RotationChange(); });
-    if (edMandala_circle_template)
-        connect(edMandala_circle_template, &QLineEdit::textChanged, ctx, [this] { edMandala_circle_templateChange(); });
-    if (nbMandala_circle_factor)
-        connect(nbMandala_circle_factor, &QDoubleSpinBox::valueChanged, ctx,
+    ui.FMandalaEvents = new QObject(this);
+    QObject* const ctx = ui.FMandalaEvents;
+    if (ui.swMandalaMode) connect(ui.swMandalaMode, &QCheckBox::toggled, ctx, [this] { chkMandalaModeChange(); });
+    if (ui.nbMandala_NumSections)
+        connect(ui.nbMandala_NumSections, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_NumSectionsChange(); });
+    if (ui.nbMandala_Rotation)
+        connect(ui.nbMandala_Rotation, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_RotationChange(); });
+    if (ui.edMandala_circle_template)
+        connect(ui.edMandala_circle_template, &QLineEdit::textChanged, ctx, [this] { edMandala_circle_templateChange(); });
+    if (ui.nbMandala_circle_factor)
+        connect(ui.nbMandala_circle_factor, &QDoubleSpinBox::valueChanged, ctx,
                 [this] { edMandala_circle_templateChange(); });
-    if (chkMandala_RelativeDiameter)
-        connect(chkMandala_RelativeDiameter, &QCheckBox::toggled, ctx, [this] { edMandala_circle_templateChange(); });
-    if (btnSetNewMandalaCenter)
-        connect(btnSetNewMandalaCenter, &QPushButton::clicked, ctx, [this] { btnSetNewMandalaCenterClick(); });
-    if (chkMandala_NoIntersectionCalc)
-        connect(chkMandala_NoIntersectionCalc, &QCheckBox::toggled, ctx,
+    if (ui.chkMandala_RelativeDiameter)
+        connect(ui.chkMandala_RelativeDiameter, &QCheckBox::toggled, ctx, [this] { edMandala_circle_templateChange(); });
+    if (ui.btnSetNewMandalaCenter)
+        connect(ui.btnSetNewMandalaCenter, &QPushButton::clicked, ctx, [this] { btnSetNewMandalaCenterClick(); });
+    if (ui.chkMandala_NoIntersectionCalc)
+        connect(ui.chkMandala_NoIntersectionCalc, &QCheckBox::toggled, ctx,
                 [this] { chkMandala_NoIntersectionCalcChange(); });
-    if (btnMandala_ClearIntersections)
-        connect(btnMandala_ClearIntersections, &QPushButton::clicked, ctx,
+    if (ui.btnMandala_ClearIntersections)
+        connect(ui.btnMandala_ClearIntersections, &QPushButton::clicked, ctx,
                 [this] { btnMandala_ClearIntersectionsClick(); });
-    if (btnMandala_CalcIntersections)
-        connect(btnMandala_CalcIntersections, &QPushButton::clicked, ctx,
+    if (ui.btnMandala_CalcIntersections)
+        connect(ui.btnMandala_CalcIntersections, &QPushButton::clicked, ctx,
                 [this] { btnMandala_CalcIntersectionsClick(); });
     if (QAction* a = action(QStringLiteral("actMirrorMandalaItem"))) {
         // The selection decides its state (updateSelectionInfo).
         connect(a, &QAction::triggered, ctx, [this] { actMirrorMandalaItemExecute(); });
-        if (btnMirrorMandalaItem) btnMirrorMandalaItem->setDefaultAction(a);
+        if (ui.btnMirrorMandalaItem) ui.btnMirrorMandalaItem->setDefaultAction(a);
     }
     if (QToolButton* b = toolButton(TToolKind::Mandala)) b->setEnabled(true);
     fitMandalaCaptions();
@@ -152,10 +152,10 @@ void TfrmKorv::connectMandalaCommands() {
 // ---- Settings of new groups ------------------------------------------------------------------------------
 
 int TfrmKorv::mandalaNumSections() const {
-    return nbMandala_NumSections ? int(std::lround(nbMandala_NumSections->value())) : 6;
+    return ui.nbMandala_NumSections ? int(std::lround(ui.nbMandala_NumSections->value())) : 6;
 }
 
-float TfrmKorv::mandalaRotation() const { return nbMandala_Rotation ? float(nbMandala_Rotation->value()) : 0.0f; }
+float TfrmKorv::mandalaRotation() const { return ui.nbMandala_Rotation ? float(ui.nbMandala_Rotation->value()) : 0.0f; }
 
 TMandalaSettings TfrmKorv::currentMandalaSettings() const {
     TMandalaSettings m;
@@ -389,7 +389,7 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
 // ---- Mode, centre and view -----------------------------------------------------------------------------
 
 void TfrmKorv::chkMandalaModeChange() {
-    const bool on = swMandalaMode && swMandalaMode->isChecked();
+    const bool on = ui.swMandalaMode && ui.swMandalaMode->isChecked();
     FIsMandalaMode = on;
     if (on) {
         const TRectF visible = getVisibleRealRect();
@@ -409,30 +409,30 @@ void TfrmKorv::chkMandalaModeChange() {
         for (TToolKind t : FToolsOffInMandala)
             if (QToolButton* b = toolButton(t)) b->setEnabled(true);
         FToolsOffInMandala.clear();
-        if (sbSelect && !sbSelect->isChecked()) {
-            sbSelect->setChecked(true);
-            sbToolsClick(sbSelect);
+        if (ui.sbSelect && !ui.sbSelect->isChecked()) {
+            ui.sbSelect->setChecked(true);
+            sbToolsClick(ui.sbSelect);
         }
-        if (tabRight && tabRight->isVisible() && currentTool() != TToolKind::Stitch) tabRight->setVisible(false);
+        if (ui.tabRight && ui.tabRight->isVisible() && currentTool() != TToolKind::Stitch) ui.tabRight->setVisible(false);
     }
     edMandala_circle_templateChange();
 }
 
 void TfrmKorv::setMandalaMode(bool aOn) {
-    if (!swMandalaMode) {
+    if (!ui.swMandalaMode) {
         FIsMandalaMode = aOn;
         return;
     }
-    if (swMandalaMode->isChecked() == aOn)
+    if (ui.swMandalaMode->isChecked() == aOn)
         chkMandalaModeChange();
     else
-        swMandalaMode->setChecked(aOn);
+        ui.swMandalaMode->setChecked(aOn);
 }
 
 void TfrmKorv::fitMandalaCaptions() {
     // The narrow page breaks long captions into two lines.
-    if (QWidget* page = tabRight ? tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")) : nullptr)
-        wrapCaptionsToWidth(page, tabRight->width() - 6, 2);
+    if (QWidget* page = ui.tabRight ? ui.tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")) : nullptr)
+        wrapCaptionsToWidth(page, ui.tabRight->width() - 6, 2);
 }
 
 void TfrmKorv::mandalaToolChosen() {
@@ -443,10 +443,10 @@ void TfrmKorv::mandalaToolChosen() {
     }
     setMandalaMode(true);
     deselectAllShapes();
-    if (tabRight) {
-        tabRight->setVisible(true);
-        if (QWidget* page = tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")))
-            tabRight->setCurrentWidget(page);
+    if (ui.tabRight) {
+        ui.tabRight->setVisible(true);
+        if (QWidget* page = ui.tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")))
+            ui.tabRight->setCurrentWidget(page);
     }
 }
 
@@ -455,18 +455,18 @@ void TfrmKorv::nbMandala_NumSectionsChange() { repaintCanvas(); }
 void TfrmKorv::nbMandala_RotationChange() { repaintCanvas(); }
 
 void TfrmKorv::edMandala_circle_templateChange() {
-    FMandala_Circle_Factor = nbMandala_circle_factor ? float(nbMandala_circle_factor->value()) : 1.0f;
-    const bool relative = !chkMandala_RelativeDiameter || chkMandala_RelativeDiameter->isChecked();
+    FMandala_Circle_Factor = ui.nbMandala_circle_factor ? float(ui.nbMandala_circle_factor->value()) : 1.0f;
+    const bool relative = !ui.chkMandala_RelativeDiameter || ui.chkMandala_RelativeDiameter->isChecked();
     FMandala_Circle_Guides = parseMandalaCircleTemplate(
-        edMandala_circle_template ? edMandala_circle_template->text() : QStringLiteral("5 10 10 15 20 30"), relative);
+        ui.edMandala_circle_template ? ui.edMandala_circle_template->text() : QStringLiteral("5 10 10 15 20 30"), relative);
     repaintCanvas();
 }
 
 void TfrmKorv::btnSetNewMandalaCenterClick() { FIsMandalaCenterChangeMode = true; }
 
 void TfrmKorv::centerViewOnMandala() {
-    const float w = pbox ? float(pbox->width()) : 0.0f;
-    const float h = pbox ? float(pbox->height()) : 0.0f;
+    const float w = ui.pbox ? float(ui.pbox->width()) : 0.0f;
+    const float h = ui.pbox ? float(ui.pbox->height()) : 0.0f;
     FScale = {3.0f, 3.0f};
     FOffset = {w / 2.0f - FLastMandalaCenter.X * 3.0f, h / 2.0f - FLastMandalaCenter.Y * 3.0f};
     repaintCanvas();
@@ -475,15 +475,15 @@ void TfrmKorv::centerViewOnMandala() {
 void TfrmKorv::takeMandalaOfShape(const TKV_Path& aShape) {
     if (aShape.FMandalaID <= 0) return;
     FLastMandalaCenter = aShape.FMandalaCenter;
-    const QSignalBlocker a(nbMandala_NumSections), b(nbMandala_Rotation);
-    if (nbMandala_NumSections && aShape.FNumMandalaSections > 0) nbMandala_NumSections->setValue(aShape.FNumMandalaSections);
-    if (nbMandala_Rotation) nbMandala_Rotation->setValue(aShape.FMandalaRotation);
+    const QSignalBlocker a(ui.nbMandala_NumSections), b(ui.nbMandala_Rotation);
+    if (ui.nbMandala_NumSections && aShape.FNumMandalaSections > 0) ui.nbMandala_NumSections->setValue(aShape.FNumMandalaSections);
+    if (ui.nbMandala_Rotation) ui.nbMandala_Rotation->setValue(aShape.FMandalaRotation);
 }
 
 // ---- Intersections of the members ---------------------------------------------------------------------
 
 void TfrmKorv::chkMandala_NoIntersectionCalcChange() {
-    FSkipMandalaIntersections = chkMandala_NoIntersectionCalc && chkMandala_NoIntersectionCalc->isChecked();
+    FSkipMandalaIntersections = ui.chkMandala_NoIntersectionCalc && ui.chkMandala_NoIntersectionCalc->isChecked();
 }
 
 void TfrmKorv::btnMandala_ClearIntersectionsClick() {

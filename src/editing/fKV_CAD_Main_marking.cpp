@@ -91,8 +91,8 @@ bool TfrmKorv::centerLineToolClick(TPointF aPoint) {
     if (Clicked_Points.size() >= 2) {
         const bool inch = FOptions && FOptions->FUnitMode == umIN;
         addCenterLines(Clicked_Points[0], Clicked_Points[1],
-                       static_cast<int>(rounding::roundTiesToEven(nbNumDividingCenter->value())),
-                       chkDrawEdges->isChecked(), false, static_cast<float>(readLengthMm(nbCenterLineLength1, inch)));
+                       static_cast<int>(rounding::roundTiesToEven(ui.nbNumDividingCenter->value())),
+                       ui.chkDrawEdges->isChecked(), false, static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch)));
         Clicked_Points.clear();
     }
     repaintCanvas();
@@ -107,8 +107,8 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
     if (!aRefShape || !PathList) return nullptr;
     // 1.
     const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    float length = static_cast<float>(readLengthMm(nbMarkLen1, inch));
-    TKV_Path* part = frmRepository && frmRepository->isVisible() ? frmRepository->getSelectedTemplate() : nullptr;
+    float length = static_cast<float>(readLengthMm(ui.nbMarkLen1, inch));
+    TKV_Path* part = ui.frmRepository && ui.frmRepository->isVisible() ? ui.frmRepository->getSelectedTemplate() : nullptr;
     if (part) length = 0.1f;
     // 2.
     TPointF from, to, d;
@@ -167,7 +167,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
             FTempDistMarkLine = last;
             repaintCanvas();
         }
-        if (chkDrawFirstPos->isChecked() && !edges.empty()) {
+        if (ui.chkDrawFirstPos->isChecked() && !edges.empty()) {
             const TEdgeDraggingInfo& e = edges.front();
             TKV_Path* shape = e.FIntersection ? e.FIntersection->FPath1 : e.FKVPath;
             if (shape && createDistanceMark(shape, start, false, nullptr))
@@ -178,7 +178,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
     // 3.-4.
     const TPointF start = Clicked_Points.front();
     const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    const float distance = static_cast<float>(readLengthMm(nbMarkingDistance1, inch));
+    const float distance = static_cast<float>(readLengthMm(ui.nbMarkingDistance1, inch));
     TPointF point;
     TKV_Path* shape = nullptr;
     if (!findDistanceMarkPoint(*FIntersections, shapesOfEdges(getEdgesAtPoint(start)), start, distance, aPoint,
@@ -190,7 +190,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
         Clicked_Points.clear();
         discardTempDistMarkLine();
         saveUndoSnapshot(QStringLiteral("L8208"));
-        if (chkContinuousDistanceMarking->isChecked()) Clicked_Points.push_back(point);
+        if (ui.chkContinuousDistanceMarking->isChecked()) Clicked_Points.push_back(point);
     }
     return mark;
 }
@@ -224,11 +224,11 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
             aCanvas.drawLine(QPointF(ms.X, ms.Y), QPointF(cs.X, cs.Y));
             const TPointF u = rotateVector(calcUnitVector(m, c), 90.0f);
             const bool inch = FOptions && FOptions->FUnitMode == umIN;
-            const float length = static_cast<float>(readLengthMm(nbCenterLineLength1, inch));
+            const float length = static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch));
             aCanvas.setPen(overlayPen(FCurrentColor, 2.0f * FCurrentThickness, FCurrentDash));
             for (TPointF p : centerLinePoints(m, c, static_cast<int>(rounding::roundTiesToEven(
-                                                        nbNumDividingCenter->value())),
-                                              chkDrawEdges->isChecked())) {
+                                                        ui.nbNumDividingCenter->value())),
+                                              ui.chkDrawEdges->isChecked())) {
                 const TPointF a = realToScreen(p + u * (length / 2.0f)), b = realToScreen(p - u * (length / 2.0f));
                 aCanvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
             }
@@ -252,7 +252,7 @@ void TfrmKorv::connectMarkingTools() {
         a->setEnabled(true);
     }
     // Typing in the marking boxes moves the preview at once.
-    for (TNumberBox* box : {nbMarkingDistance1, nbMarkLen1})
+    for (TNumberBox* box : {ui.nbMarkingDistance1, ui.nbMarkLen1})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { repaintCanvas(); });
 }
 

@@ -49,7 +49,7 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     if (!PathList) return;
     flushPendingSnapshots();
     // Keys typed next go to the canvas, not on into the guide template.
-    if (edMandala_circle_template && edMandala_circle_template->hasFocus()) edMandala_circle_template->clearFocus();
+    if (ui.edMandala_circle_template && ui.edMandala_circle_template->hasFocus()) ui.edMandala_circle_template->clearFocus();
     // A row of the thread list opens its shops and takes the press.
     if (QString key; isLeft(Button) && getThreadListKeyAt(key, X, Y)) {
         showThreadSiteMenu(key);
@@ -85,16 +85,16 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // 1. Keys reach the canvas: the number boxes and other controls give up
     //    the focus, the memo hands its text to the document; only the text
     //    tool's box keeps it.
-    if (memoProject && memoProject->hasFocus()) {
-        memoProject->clearFocus();
-        if (memoProject->toPlainText() != PathList->FMemo) {
-            PathList->FMemo = memoProject->toPlainText();
+    if (ui.memoProject && ui.memoProject->hasFocus()) {
+        ui.memoProject->clearFocus();
+        if (ui.memoProject->toPlainText() != PathList->FMemo) {
+            PathList->FMemo = ui.memoProject->toPlainText();
             PathList->FIsChanged = true;
             PathList->FLastChangeTime = dateTimeNow();
         }
     }
-    if (QWidget* focus = QApplication::focusWidget(); focus != edText && focus != pbox && isActiveWindow())
-        pbox->setFocus(Qt::MouseFocusReason);
+    if (QWidget* focus = QApplication::focusWidget(); focus != ui.edText && focus != ui.pbox && isActiveWindow())
+        ui.pbox->setFocus(Qt::MouseFocusReason);
     // 2. The input source stays ASCII on the canvas: input methods are off on it.
     // 3. The thread-list and drawing-warning hovers.
     updateThreadListHover(X, Y);
@@ -102,10 +102,10 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // The tangent scene follows the mouse; its candidates change with every move.
     const bool tangentSceneMoved = tangentSceneMouseMove(X, Y);
     // 4. The side bar follows its pin.
-    if (chkPinSideBar && pnlRight && CalloutPanel1) {
-        if (chkPinSideBar->isChecked()) {
-            if (!pnlRight->isVisibleTo(this)) applyPinSideBar(true);
-        } else if (!CalloutPanel1->isVisibleTo(this) || pnlRight->isVisibleTo(this)) {
+    if (ui.chkPinSideBar && ui.pnlRight && ui.CalloutPanel1) {
+        if (ui.chkPinSideBar->isChecked()) {
+            if (!ui.pnlRight->isVisibleTo(this)) applyPinSideBar(true);
+        } else if (!ui.CalloutPanel1->isVisibleTo(this) || ui.pnlRight->isVisibleTo(this)) {
             applyPinSideBar(false);
         }
     }
@@ -396,7 +396,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             FLastRightClickMousePosItem = shape;
             FLastRightClickMousePosItemID = shape ? shape->FID : -1;
             prepareShapeMenu(shape);
-            if (pmForSelectedItems) pmForSelectedItems->popup(pbox->mapToGlobal(QPoint(int(X), int(Y))));
+            if (ui.pmForSelectedItems) ui.pmForSelectedItems->popup(ui.pbox->mapToGlobal(QPoint(int(X), int(Y))));
         }
     } else if (isLeft(Button) && !FShapeCreated) {
         dispatchToolClick(Shift, X, Y);
@@ -436,7 +436,7 @@ void TfrmKorv::pboxDblClick() {
 // ---- Status line -----------------------------------------------------------------------------------
 
 void TfrmKorv::updateStatusPosition(float X, float Y) {
-    if (!lblStatus || !FOptions) return;
+    if (!ui.lblStatus || !FOptions) return;
     TPointF p = FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
     TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
     settings.InchDisplayMode = idmDecimal;
@@ -447,5 +447,5 @@ void TfrmKorv::updateStatusPosition(float X, float Y) {
         {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});
     if (FStickyExists) text += FMultiLang->getTranslation(FLangID, QStringLiteral("statusSticky"));
     if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
-    lblStatus->setText(text);
+    ui.lblStatus->setText(text);
 }

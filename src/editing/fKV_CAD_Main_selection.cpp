@@ -92,10 +92,10 @@ void TfrmKorv::deselectAllShapes() {
     FSelectionCount = 0;
     if (::deselectAllShapes(*PathList, FEditingText)) {
         FEditingText = nullptr;
-        edText->clear();
-        edText->setEnabled(false);
-        if (nbTextRotation) nbTextRotation->setValue(0.0);
-        tabConTop->setCurrentWidget(tabTop_Home);
+        ui.edText->clear();
+        ui.edText->setEnabled(false);
+        if (ui.nbTextRotation) ui.nbTextRotation->setValue(0.0);
+        ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     }
     discardTempDistMarkLine();
     FIsRotationCenterSpecified = false;
@@ -135,9 +135,9 @@ void TfrmKorv::updateSelectionInfo() {
     const bool backdrop = isBackdropToolActive();
     ctx.UndoEnabled = FUndoHistory.canUndo() || backdrop || FUndoHistory.isSnapshotPending();
     ctx.RedoEnabled = FUndoHistory.canRedo() || backdrop;
-    if (tabRight && tabRight->isVisible() && tabRight->currentWidget())
-        ctx.PrickingIronTabShown = tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
-    if (lbLayers) ctx.LayerBelowExists = lbLayers->currentRow() >= 0 && lbLayers->currentRow() < lbLayers->count() - 1;
+    if (ui.tabRight && ui.tabRight->isVisible() && ui.tabRight->currentWidget())
+        ctx.PrickingIronTabShown = ui.tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
+    if (ui.lbLayers) ctx.LayerBelowExists = ui.lbLayers->currentRow() >= 0 && ui.lbLayers->currentRow() < ui.lbLayers->count() - 1;
     TKV_Path* underMouse = nullptr;
     ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, FLastMousePos.X, FLastMousePos.Y);
     if (FOptions) ctx.LengthFormat = FOptions->FLengthFormatSettings;
@@ -150,11 +150,11 @@ void TfrmKorv::updateSelectionInfo() {
     if (QAction* a = action(QStringLiteral("actLineSymmetry"))) a->setEnabled(info.LineSymmetryEnabled);
     // The labels keep their start texts ("-") until the window is up.
     if (!FCreated) return;
-    setLabel(lblID, info.ID);
-    setLabel(lblRange, info.Range);
-    setLabel(lblLength, info.Length);
-    setLabel(lblNumOfStitches, info.NumOfStitches);
-    setLabel(lblTotalLength, info.TotalLength);
+    setLabel(ui.lblID, info.ID);
+    setLabel(ui.lblRange, info.Range);
+    setLabel(ui.lblLength, info.Length);
+    setLabel(ui.lblNumOfStitches, info.NumOfStitches);
+    setLabel(ui.lblTotalLength, info.TotalLength);
 }
 
 void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
@@ -162,9 +162,9 @@ void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
     const TShapeInfoTexts t = shapeInfoTexts(*aShape, FSelectionCount,
                                              FOptions ? FOptions->FLengthFormatSettings : TLengthFormatSettings{},
                                              FMultiLang.get(), FLangID);
-    lblID->setText(t.ID);
-    lblRange->setText(t.Range);
-    lblLength->setText(t.Length);
+    ui.lblID->setText(t.ID);
+    ui.lblRange->setText(t.Range);
+    ui.lblLength->setText(t.Length);
 }
 
 void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala) {

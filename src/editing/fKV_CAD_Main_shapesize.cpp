@@ -13,7 +13,7 @@
 TKV_Path* TfrmKorv::getResizableShape() const { return ::getResizableShape(*PathList); }
 
 void TfrmKorv::actEditShapeSizeExecute() {
-    TfrmChangeShapeSize& dlg = *frmChangeShapeSize;
+    TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
     localizeForm(&dlg);
     dlg.setUnitMode(*FOptions);
     TKV_Path* R = getResizableShape();
@@ -59,7 +59,7 @@ void TfrmKorv::actEditShapeSizeExecute() {
 }
 
 void TfrmKorv::actEditLineAngleExecute() {
-    TfrmChangeShapeSize& dlg = *frmChangeShapeSize;
+    TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
     dlg.setUnitMode(*FOptions);
     bool joined = false;
     const std::optional<TLineAngleSetup> setup = prepareLineAngle(*PathList, &joined);
@@ -87,5 +87,5 @@ void TfrmKorv::actEditLineAngleExecute() {
 
 void TfrmKorv::showSelectionStatus() {
     const QString angles = selectionAngleStatus(*PathList, *FIntersections);
-    if (!angles.isEmpty()) lblID->setText(angles + lblID->text());
+    if (!angles.isEmpty()) ui.lblID->setText(angles + ui.lblID->text());
 }

@@ -16,7 +16,7 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.ExtraPoints = &FSnapPoints;
     ctx.View = canvasView();
     ctx.ShapeDragging = FIsShapeDragging;
-    ctx.SelectToolDown = sbSelect && sbSelect->isChecked();
+    ctx.SelectToolDown = ui.sbSelect && ui.sbSelect->isChecked();
     ctx.BezierHandleEditing = FBezierEditInfo.IsBezierEditing;
     ctx.EdgesDragging = !FDraggingEdges.empty();
     ctx.GridShown = FShowGrid;

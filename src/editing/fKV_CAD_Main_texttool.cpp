@@ -47,8 +47,8 @@ private:
 } // namespace
 
 float TfrmKorv::getSignedTextRadius() const {
-    const float r = static_cast<float>(readLengthMm(nbTextRadius1, FOptions && FOptions->FUnitMode == umIN));
-    return chkTextCCW && chkTextCCW->isChecked() ? -r : r;
+    const float r = static_cast<float>(readLengthMm(ui.nbTextRadius1, FOptions && FOptions->FUnitMode == umIN));
+    return ui.chkTextCCW && ui.chkTextCCW->isChecked() ? -r : r;
 }
 
 TPointF TfrmKorv::measureTextSize(const QString& aText, const QString& aFontFamily, float aFontSize) const {
@@ -61,25 +61,25 @@ void TfrmKorv::startNewText() {
     FEditingText = nullptr;
     FPendingText.reset();
     {
-        const QSignalBlocker quiet(edText);
-        edText->clear();
+        const QSignalBlocker quiet(ui.edText);
+        ui.edText->clear();
     }
     FTextEditPosRp = p;
     // 2. Nothing is edited while the boxes are reset, so their handlers do nothing.
-    nbTextTracking->setValue(1.0);
-    if (FOptions) setLengthValue(nbTextRadius1, FOptions->FLengthFormatSettings, 0.0);
-    chkTextCCW->setChecked(false);
+    ui.nbTextTracking->setValue(1.0);
+    if (FOptions) setLengthValue(ui.nbTextRadius1, FOptions->FLengthFormatSettings, 0.0);
+    ui.chkTextCCW->setChecked(false);
     // 3.
-    edText->setEnabled(true);
-    btnCancelTextEditing->setEnabled(true);
-    edText->setFocus(Qt::OtherFocusReason);
+    ui.edText->setEnabled(true);
+    ui.btnCancelTextEditing->setEnabled(true);
+    ui.edText->setFocus(Qt::OtherFocusReason);
     enableKanjiInput();
     repaintCanvas();
     // 4. The new shape stays outside the document until it gets its first text.
     FPendingText = std::make_unique<TKV_Path>(getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness,
                                               FCurrentDash, PathList->getNextID());
     FPendingText->FStartPt = p;
-    FPendingText->FTextFill = chkTextFill->isChecked();
+    FPendingText->FTextFill = ui.chkTextFill->isChecked();
     FPendingText->FLayerID = FActiveLayer;
     FEditingText = FPendingText.get();
 }
@@ -90,8 +90,8 @@ void TfrmKorv::finishTextEditing() {
             cancelTextEditing(true);
         } else {
             FInTextCommit = true;
-            edText->setText(FEditingText->FText);
-            resetFocusIfFocused(edText);
+            ui.edText->setText(FEditingText->FText);
+            resetFocusIfFocused(ui.edText);
             FInTextCommit = false;
         }
     }
@@ -104,14 +104,14 @@ void TfrmKorv::cancelTextEditing(bool aFreeShape) {
     // Only the new text outside the document is ours to free; a document
     // shape belongs to the document whatever the caller asks.
     if (FPendingText && (aFreeShape || s == FPendingText.get() || !s)) FPendingText.reset();
-    if (!edText) return;
+    if (!ui.edText) return;
     FInTextCommit = true;
-    edText->clear();
-    resetFocusIfFocused(edText);
+    ui.edText->clear();
+    resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
     textTransient() = {};
-    edText->setEnabled(false);
-    if (btnCancelTextEditing) btnCancelTextEditing->setEnabled(false);
+    ui.edText->setEnabled(false);
+    if (ui.btnCancelTextEditing) ui.btnCancelTextEditing->setEnabled(false);
 }
 
 void TfrmKorv::edTextChange() {
@@ -119,21 +119,21 @@ void TfrmKorv::edTextChange() {
     if (!FEditingText || FInTextCommit || !PathList) return;
     FInTextCommit = true;
     disableKanjiInput(true);
-    resetFocusIfFocused(edText);
+    resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
     TKV_Path* s = FEditingText;
     const bool inDocument = PathList->indexOf(s) >= 0;
     // 2.
-    const QString text = edText->text().trimmed();
+    const QString text = ui.edText->text().trimmed();
     // The same text committed again changes nothing and records nothing.
     if (inDocument && s->FShapeType == ShapeTypes::Text && text == s->FText) return;
     // 3.
     if (!text.isEmpty()) {
-        const QString family = cmbFontNames->currentIndex() >= 0 ? cmbFontNames->currentText() : s->FFontFamily;
-        s->drawTextPath(text, s->FStartPt, static_cast<float>(nbFontSize->value()),
-                        static_cast<float>(nbTextRotation->value()), family, getSignedTextRadius(),
-                        static_cast<float>(nbTextTracking->value()));
-        s->FTextFill = chkTextFill->isChecked();
+        const QString family = ui.cmbFontNames->currentIndex() >= 0 ? ui.cmbFontNames->currentText() : s->FFontFamily;
+        s->drawTextPath(text, s->FStartPt, static_cast<float>(ui.nbFontSize->value()),
+                        static_cast<float>(ui.nbTextRotation->value()), family, getSignedTextRadius(),
+                        static_cast<float>(ui.nbTextTracking->value()));
+        s->FTextFill = ui.chkTextFill->isChecked();
     }
     if (text.isEmpty() || s->FData.count() == 0) {
         // 4.
@@ -191,12 +191,12 @@ void TfrmKorv::btnCancelTextEditingClick() {
 void TfrmKorv::nbFontSizeChange() {
     TKV_Path* s = FEditingText;
     if (!s) return;
-    const QString family = cmbFontNames->currentIndex() >= 0 ? cmbFontNames->currentText() : s->FFontFamily;
-    const float size = static_cast<float>(nbFontSize->value());
-    const float rotation = static_cast<float>(nbTextRotation->value());
-    const float stretch = static_cast<float>(nbTextTracking->value());
+    const QString family = ui.cmbFontNames->currentIndex() >= 0 ? ui.cmbFontNames->currentText() : s->FFontFamily;
+    const float size = static_cast<float>(ui.nbFontSize->value());
+    const float rotation = static_cast<float>(ui.nbTextRotation->value());
+    const float stretch = static_cast<float>(ui.nbTextTracking->value());
     const float radius = getSignedTextRadius();
-    const bool fill = chkTextFill->isChecked();
+    const bool fill = ui.chkTextFill->isChecked();
     if (s->FFontSize == size && s->FRotation == rotation && s->FFontFamily == family && s->FTextStretch == stretch &&
         s->FTextRadius == radius && s->FTextFill == fill)
         return;
@@ -223,46 +223,46 @@ void TfrmKorv::nbFontSizeClick(TNumberBox* aSender) {
 void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
     if (!aShape || aShape->FShapeType != ShapeTypes::Text) return;
     if (aShape->FSelected) {
-        if (edText->hasFocus()) edTextChange();
+        if (ui.edText->hasFocus()) edTextChange();
         FEditingText = nullptr;
         FPendingText.reset();
         {
-            const QSignalBlocker quiet(edText);
-            edText->setText(aShape->FText);
+            const QSignalBlocker quiet(ui.edText);
+            ui.edText->setText(aShape->FText);
         }
-        if (const int i = cmbFontNames->findText(aShape->FFontFamily); i >= 0) cmbFontNames->setCurrentIndex(i);
-        nbFontSize->setValue(aShape->FFontSize);
-        nbTextRotation->setValue(aShape->FRotation);
-        nbTextTracking->setValue(aShape->FTextStretch);
-        chkTextFill->setChecked(aShape->FTextFill);
-        chkTextCCW->setChecked(aShape->FTextRadius < 0.0f);
-        if (FOptions) setLengthValue(nbTextRadius1, FOptions->FLengthFormatSettings, std::fabs(aShape->FTextRadius));
-        if (QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text")))
-            tabConTop->setCurrentWidget(page);
-        edText->setEnabled(true);
-        btnCancelTextEditing->setEnabled(true);
+        if (const int i = ui.cmbFontNames->findText(aShape->FFontFamily); i >= 0) ui.cmbFontNames->setCurrentIndex(i);
+        ui.nbFontSize->setValue(aShape->FFontSize);
+        ui.nbTextRotation->setValue(aShape->FRotation);
+        ui.nbTextTracking->setValue(aShape->FTextStretch);
+        ui.chkTextFill->setChecked(aShape->FTextFill);
+        ui.chkTextCCW->setChecked(aShape->FTextRadius < 0.0f);
+        if (FOptions) setLengthValue(ui.nbTextRadius1, FOptions->FLengthFormatSettings, std::fabs(aShape->FTextRadius));
+        if (QWidget* page = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text")))
+            ui.tabConTop->setCurrentWidget(page);
+        ui.edText->setEnabled(true);
+        ui.btnCancelTextEditing->setEnabled(true);
         FTextEditPosRp = aShape->FStartPt;
         FEditingText = aShape;
     } else if (aShape == FEditingText) {
         FEditingText = nullptr;
-        const QSignalBlocker quiet(edText);
-        edText->clear();
-        nbTextRotation->setValue(0.0);
-        edText->setEnabled(false);
+        const QSignalBlocker quiet(ui.edText);
+        ui.edText->clear();
+        ui.nbTextRotation->setValue(0.0);
+        ui.edText->setEnabled(false);
     }
 }
 
 void TfrmKorv::connectTextTool() {
-    connect(edText, &QLineEdit::editingFinished, this, [this] { edTextChange(); });
-    edText->installEventFilter(new TTextBoxFilter(this));
-    connect(btnCancelTextEditing, &QPushButton::clicked, this, [this] { btnCancelTextEditingClick(); });
-    for (TNumberBox* box : {nbFontSize, nbTextRotation, nbTextTracking, nbTextRadius1}) {
+    connect(ui.edText, &QLineEdit::editingFinished, this, [this] { edTextChange(); });
+    ui.edText->installEventFilter(new TTextBoxFilter(this));
+    connect(ui.btnCancelTextEditing, &QPushButton::clicked, this, [this] { btnCancelTextEditingClick(); });
+    for (TNumberBox* box : {ui.nbFontSize, ui.nbTextRotation, ui.nbTextTracking, ui.nbTextRadius1}) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { nbFontSizeChange(); });
         box->OnClick = [this](TNumberBox* b) { nbFontSizeClick(b); };
     }
-    connect(cmbFontNames, &QComboBox::currentIndexChanged, this, [this] { nbFontSizeChange(); });
-    connect(chkTextFill, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
-    connect(chkTextCCW, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
+    connect(ui.cmbFontNames, &QComboBox::currentIndexChanged, this, [this] { nbFontSizeChange(); });
+    connect(ui.chkTextFill, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
+    connect(ui.chkTextCCW, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
 }
 
 // ---- The text tool in the table of tools ------------------------------------------------------
@@ -274,10 +274,10 @@ void registerTextTool(TToolTable& aTable) {
                 .EmptyClick =
                     [](TfrmKorv& w, const TToolClick&) {
                         w.startNewText();
-                        QWidget* page = w.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
-                        if (page && w.tabConTop->currentWidget() != page) {
-                            w.tabConTop->setCurrentWidget(page);
-                            w.edText->setFocus(Qt::OtherFocusReason);
+                        QWidget* page = w.ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
+                        if (page && w.ui.tabConTop->currentWidget() != page) {
+                            w.ui.tabConTop->setCurrentWidget(page);
+                            w.ui.edText->setFocus(Qt::OtherFocusReason);
                         }
                         w.repaintCanvas();
                     },

@@ -28,13 +28,13 @@
 #include <QKeyEvent>
 
 QToolButton* TfrmKorv::toolButton(TToolKind aTool) const {
-    if (!pnlLeft || aTool == TToolKind::None) return nullptr;
-    return pnlLeft->findChild<QToolButton*>(toolButtonName(aTool));
+    if (!ui.pnlLeft || aTool == TToolKind::None) return nullptr;
+    return ui.pnlLeft->findChild<QToolButton*>(toolButtonName(aTool));
 }
 
 TToolKind TfrmKorv::currentTool() const {
-    if (!FToolGroup) return TToolKind::None;
-    const QAbstractButton* b = FToolGroup->checkedButton();
+    if (!ui.FToolGroup) return TToolKind::None;
+    const QAbstractButton* b = ui.FToolGroup->checkedButton();
     return b ? toolKindOfButton(b->objectName()) : TToolKind::None;
 }
 
@@ -51,7 +51,7 @@ void TfrmKorv::chooseTool(TToolKind aTool, QToolButton* aSender) {
 }
 
 void TfrmKorv::showToolPage(TToolKind aTool) {
-    if (QWidget* w = tabConTop->findChild<QWidget*>(toolPageName(aTool))) tabConTop->setCurrentWidget(w);
+    if (QWidget* w = ui.tabConTop->findChild<QWidget*>(toolPageName(aTool))) ui.tabConTop->setCurrentWidget(w);
 }
 
 void TfrmKorv::sbToolsClick(QToolButton* Sender) {
@@ -61,7 +61,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 1.
     flushPendingSnapshots();
     FIsNotchMode = false;
-    if (chkTangentCircleMode) chkTangentCircleMode->setChecked(false);
+    if (ui.chkTangentCircleMode) ui.chkTangentCircleMode->setChecked(false);
     if (QAction* a = action(QStringLiteral("actExportCatalog"))) a->setEnabled(false);
     FShowDblClickLilneTypeChangeWarning = false;
     FSplitNotSelectedWarning = false;
@@ -72,13 +72,13 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 3.
     if (tool != TToolKind::Text) finishTextEditing();
     discardTempDistMarkLine();
-    if (tool != TToolKind::Mandala && !FIsMandalaMode && tabRight && tabRight->isVisible()) tabRight->setVisible(false);
+    if (tool != TToolKind::Mandala && !FIsMandalaMode && ui.tabRight && ui.tabRight->isVisible()) ui.tabRight->setVisible(false);
     FIsCenterLineMode = false;
     // 4.
     FShow_intersections = entry.ShowsIntersections;
     // 5.
     clicksTransient() = {};
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     resetStitchTool();
     // 6. The tool's page and set-up.
     if (entry.Chosen) entry.Chosen(*this, tool);
@@ -86,23 +86,23 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     FIsOffsetMode = tool == TToolKind::Offset;
     FIsMentoriMode = tool == TToolKind::Mentori;
     FIsStitchTool = tool == TToolKind::Stitch;
-    if (tabRight) {
+    if (ui.tabRight) {
         const bool right = entry.UsesRightPanel || FIsMandalaMode;
         if (entry.RightPanelPage)
-            if (QWidget* page = tabRight->findChild<QWidget*>(QString::fromLatin1(entry.RightPanelPage)))
-                tabRight->setCurrentWidget(page);
-        tabRight->setVisible(right);
+            if (QWidget* page = ui.tabRight->findChild<QWidget*>(QString::fromLatin1(entry.RightPanelPage)))
+                ui.tabRight->setCurrentWidget(page);
+        ui.tabRight->setVisible(right);
         if (right) updateSelectionInfo();
     }
     // 8.
     repaintCanvas();
-    if (Sender && Sender != sbSelect && Sender != FLastUsedTool) FLastUsedTool = Sender;
+    if (Sender && Sender != ui.sbSelect && Sender != FLastUsedTool) FLastUsedTool = Sender;
     refreshLintWarnings();
     showToolHint();
 }
 
 void TfrmKorv::showToolHint() {
-    if (!lblToolHint || !FMultiLang || !PathList) return;
+    if (!ui.lblToolHint || !FMultiLang || !PathList) return;
     TToolHintState st;
     st.ClickedPoints = int(Clicked_Points.size());
     for (const TKV_Path* s : getSelectedShapes(true, true)) {
@@ -111,37 +111,37 @@ void TfrmKorv::showToolHint() {
     }
     st.StitchStarted = FStitchingCount > 0;
     const QString key = toolHintKey(currentTool(), st);
-    lblToolHint->setFullText(key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, key));
+    ui.lblToolHint->setFullText(key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, key));
 }
 
 void TfrmKorv::backToSelectMode() {
-    sbSelect->setChecked(true);
-    tabConTop->setCurrentWidget(tabTop_Home);
-    sbToolsClick(sbSelect);
+    ui.sbSelect->setChecked(true);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
+    sbToolsClick(ui.sbSelect);
 }
 
 void TfrmKorv::actBackToSelectModeExecute() { backToSelectMode(); }
 
 void TfrmKorv::resetToSelectTool() {
-    if (FChkHideStrokes) FChkHideStrokes->setChecked(false);
-    if (sbSelect->isChecked()) {
-        if (FChkHideStrokes) FChkHideStrokes->setVisible(toolIsDown(TToolKind::LeatherSimulator));
+    if (ui.FChkHideStrokes) ui.FChkHideStrokes->setChecked(false);
+    if (ui.sbSelect->isChecked()) {
+        if (ui.FChkHideStrokes) ui.FChkHideStrokes->setVisible(toolIsDown(TToolKind::LeatherSimulator));
         return;
     }
-    sbSelect->setChecked(true);
-    sbToolsClick(sbSelect);
+    ui.sbSelect->setChecked(true);
+    sbToolsClick(ui.sbSelect);
 }
 
 void TfrmKorv::setMentoriMode(bool aOn) {
     if (aOn) {
         FIsMentoriMode = true;
         deselectAllShapes();
-        if (QWidget* w = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Mentori"))) tabConTop->setCurrentWidget(w);
+        if (QWidget* w = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Mentori"))) ui.tabConTop->setCurrentWidget(w);
         return;
     }
     if (!FIsMentoriMode) return;
-    sbSelect->setChecked(true);
-    sbToolsClick(sbSelect);
+    ui.sbSelect->setChecked(true);
+    sbToolsClick(ui.sbSelect);
     FIsMentoriMode = false;
 }
 
@@ -155,15 +155,15 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     // 1. An Alt-click that split a shape ended at the release already.
     FSplitNotSelectedWarning = false;
     // A text being typed is committed before the click can end its editing.
-    if (FEditingText && edText && edText->hasFocus()) edTextChange();
+    if (FEditingText && ui.edText && ui.edText->hasFocus()) edTextChange();
     // 2.
     if (!shift && !ctrl && !FIsOffsetMode && !(FOptions && FOptions->FIncrementalSelectionMode) &&
         !(tool == TToolKind::Mentori && FOptions && FOptions->FMentoriWithoutCtrl))
         deselectAllShapes();
     // 3.
     if (!isClickNotDrag(X, Y)) {
-        if (lblRange)
-            lblRange->setText(FMultiLang->formatTranslation(
+        if (ui.lblRange)
+            ui.lblRange->setText(FMultiLang->formatTranslation(
                 FLangID, QStringLiteral("statusMouseUpElsewhere"),
                 {QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15))}));
         return;
@@ -243,34 +243,34 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
 
 void TfrmKorv::connectToolHandlers() {
     auto pos = [](QMouseEvent* e) { return TPointF(float(e->position().x()), float(e->position().y())); };
-    pbox->OnMouseDown = [this, pos](TPaintBox*, QMouseEvent* e) {
+    ui.pbox->OnMouseDown = [this, pos](TPaintBox*, QMouseEvent* e) {
         const TPointF p = pos(e);
         pboxMouseDown(e->button(), e->modifiers(), p.X, p.Y);
     };
-    pbox->OnMouseMove = [this, pos](TPaintBox*, QMouseEvent* e) {
+    ui.pbox->OnMouseMove = [this, pos](TPaintBox*, QMouseEvent* e) {
         const TPointF p = pos(e);
         pboxMouseMove(e->modifiers(), p.X, p.Y);
     };
-    pbox->OnMouseUp = [this, pos](TPaintBox*, QMouseEvent* e) {
+    ui.pbox->OnMouseUp = [this, pos](TPaintBox*, QMouseEvent* e) {
         const TPointF p = pos(e);
         pboxMouseUp(e->button(), e->modifiers(), p.X, p.Y);
         // A click may have taken a point or changed the selection.
         showToolHint();
     };
     // The second press of a double-click arrives as the double-click itself.
-    pbox->OnDblClick = [this, pos](TPaintBox*, QMouseEvent* e) {
+    ui.pbox->OnDblClick = [this, pos](TPaintBox*, QMouseEvent* e) {
         const TPointF p = pos(e);
         pboxMouseDown(e->button(), e->modifiers(), p.X, p.Y);
         if (e->button() == Qt::LeftButton) pboxDblClick();
     };
-    pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
+    ui.pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
         int key = e->key();
         QChar ch = e->text().isEmpty() ? QChar() : e->text().front();
         FormKeyDown(key, ch, e->modifiers());
         showToolHint();
         return true;
     };
-    pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui.pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
 
     // The tool column: the tools that exist take their buttons; the others
     // stay disabled until their own Parts bring them.
@@ -285,7 +285,7 @@ void TfrmKorv::connectToolHandlers() {
         {TToolKind::DimensionLine, "#"}, {TToolKind::Mandala, "Q"}, {TToolKind::LeatherSimulator, "U"}};
     for (const auto& [t, key] : hotkeys)
         if (QToolButton* b = toolButton(t)) setToolTipKey(b, "hintHotkey", QString::fromLatin1(key));
-    connect(FToolGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
+    connect(ui.FToolGroup, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
         // The leather simulator's button runs its own handler, sbLeatherSimulatorClick.
         if (toolKindOfButton(b->objectName()) == TToolKind::LeatherSimulator) return;
         sbToolsClick(qobject_cast<QToolButton*>(b));
@@ -296,7 +296,7 @@ void TfrmKorv::connectToolHandlers() {
     }
 
     // The tools' tabs.
-    auto control = [this](const char* name) { return tabConTop->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+    auto control = [this](const char* name) { return ui.tabConTop->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
     if (QAbstractButton* none = control("rbLineAngleNone")) none->setChecked(true);
     auto tracking = [this](TNumberBox* box, QAbstractButton* check) {
         if (!box || !check) return;
@@ -305,22 +305,22 @@ void TfrmKorv::connectToolHandlers() {
             if (box->updatesEnabled()) check->setChecked(true);
         });
     };
-    tracking(nbLineLength1, control("chkLineLength"));
-    tracking(nbRectWidth1, control("chkRectWidth"));
-    tracking(nbRectHeight1, control("chkRectHeight"));
-    tracking(nbEllipseXlen1, control("chkEllipseXlen"));
-    tracking(nbEllipseYlen1, control("chkEllipseYlen"));
-    tracking(tabConTop->findChild<TNumberBox*>(QStringLiteral("nbLineAngle")), control("rbLineRelativeAngle"));
+    tracking(ui.nbLineLength1, control("chkLineLength"));
+    tracking(ui.nbRectWidth1, control("chkRectWidth"));
+    tracking(ui.nbRectHeight1, control("chkRectHeight"));
+    tracking(ui.nbEllipseXlen1, control("chkEllipseXlen"));
+    tracking(ui.nbEllipseYlen1, control("chkEllipseYlen"));
+    tracking(ui.tabConTop->findChild<TNumberBox*>(QStringLiteral("nbLineAngle")), control("rbLineRelativeAngle"));
     if (auto* x = qobject_cast<QCheckBox*>(control("chkEllipseXlen"))) {
         auto follow = [this, x] {
-            if (QAbstractButton* y = tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseYlen")))
+            if (QAbstractButton* y = ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseYlen")))
                 y->setEnabled(x->isChecked());
-            nbEllipseYlen1->setEnabled(x->isChecked());
+            ui.nbEllipseYlen1->setEnabled(x->isChecked());
         };
         connect(x, &QCheckBox::toggled, this, follow);
         follow();
     }
-    for (TNumberBox* box : {nbLineLength1, nbEllipseXlen1, nbEllipseYlen1})
+    for (TNumberBox* box : {ui.nbLineLength1, ui.nbEllipseXlen1, ui.nbEllipseYlen1})
         box->OnReturn = [this](TNumberBox* b) { nbLineLength1KeyDown(b); };
 
     // The painters draw end drags, the lone dragged circle and live Bezier edits.

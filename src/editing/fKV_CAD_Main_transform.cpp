@@ -24,12 +24,12 @@ void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSna
     const bool changed = !aShapes.empty() && ::rotateShapes(editContext(), aShapes, FRotationCenter, aAngle);
     if (changed && aShapes.size() == 1 && aShapes.front()->FShapeType == ShapeTypes::Text) {
         // Shown only: the box's own rounding must not redraw the text.
-        const QSignalBlocker quiet(nbTextRotation);
-        nbTextRotation->setValue(aShapes.front()->FRotation);
+        const QSignalBlocker quiet(ui.nbTextRotation);
+        ui.nbTextRotation->setValue(aShapes.front()->FRotation);
     }
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -49,7 +49,7 @@ void TfrmKorv::scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeS
     const bool changed = !aShapes.empty() && ::scaleShapes(editContext(), aShapes, FRotationCenter, aSx, aSy);
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -133,7 +133,7 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
 }
 
 void TfrmKorv::actLineSymmetryExecute() {
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
         s->FIsSymmetryTarget = true;
         s->SetSelected(false);

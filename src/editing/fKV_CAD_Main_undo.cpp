@@ -196,6 +196,6 @@ void TfrmKorv::connectEditingCommands() {
                        bind("actClearAll", [this] { btnClearAllClick(); })})
         a->setEnabled(true);
     // The shape context menu shows the states of the moment.
-    connect(pmForSelectedItems, &QMenu::aboutToShow, this, [this] { updateSelectionInfo(); });
+    connect(ui.pmForSelectedItems, &QMenu::aboutToShow, this, [this] { updateSelectionInfo(); });
     updateSelectionInfo();
 }

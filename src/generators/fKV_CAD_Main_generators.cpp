@@ -94,21 +94,21 @@ TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
 void TfrmKorv::actBoxJointExecute() {
     actDeselectAllExecute();
     const TPointF placement = boxJointPlacement(*PathList);
-    if (!frmBoxJoint) frmBoxJoint = new TfrmBoxJoint(this);
-    frmBoxJoint->FMultilang = FMultiLang.get();
-    frmBoxJoint->FLangID = FLangID;
-    localizeForm(frmBoxJoint);
-    frmBoxJoint->setUnitMode(*FOptions);
-    frmBoxJoint->setWindowTitle(plainCaption(action(QStringLiteral("actBoxJoint"))->text()));
-    if (execGeneratorDialog(*frmBoxJoint) != QDialog::Accepted) return;
+    if (!ui.frmBoxJoint) ui.frmBoxJoint = new TfrmBoxJoint(this);
+    ui.frmBoxJoint->FMultilang = FMultiLang.get();
+    ui.frmBoxJoint->FLangID = FLangID;
+    localizeForm(ui.frmBoxJoint);
+    ui.frmBoxJoint->setUnitMode(*FOptions);
+    ui.frmBoxJoint->setWindowTitle(plainCaption(action(QStringLiteral("actBoxJoint"))->text()));
+    if (execGeneratorDialog(*ui.frmBoxJoint) != QDialog::Accepted) return;
 
     deselectAllShapes();
-    frmBoxJoint->readBoxJointInputs();
-    frmBoxJoint->generateBoxJoint();
+    ui.frmBoxJoint->readBoxJointInputs();
+    ui.frmBoxJoint->generateBoxJoint();
     const std::array<TGeneratorStyle, 3> styles = {paletteGeneratorStyle(0), paletteGeneratorStyle(1),
                                                    paletteGeneratorStyle(2)};
     std::vector<TBoxJointShapeGroup> groups =
-        makeBoxJointShapes(frmBoxJoint->FOutlines, placement, styles, documentIdSource(*PathList));
+        makeBoxJointShapes(ui.frmBoxJoint->FOutlines, placement, styles, documentIdSource(*PathList));
     for (TBoxJointShapeGroup& group : groups) {
         // The palette entry of the outline becomes the current style, as it stays afterwards.
         selectPalette(FPalletList[static_cast<std::size_t>(group.PaletteEntry)].get(), true);
@@ -130,20 +130,20 @@ void TfrmKorv::btnWatchBandClick() {
             FGeneratorDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("RequireNewProject")));
         return;
     }
-    if (!frmWatchWizard) frmWatchWizard = new TfrmWatchWizard(this);
-    frmWatchWizard->btnWB_Create->setEnabled(false);
-    localizeForm(frmWatchWizard);
-    frmWatchWizard->setUnitMode(*FOptions);
-    if (execGeneratorDialog(*frmWatchWizard) != QDialog::Accepted) return;
+    if (!ui.frmWatchWizard) ui.frmWatchWizard = new TfrmWatchWizard(this);
+    ui.frmWatchWizard->btnWB_Create->setEnabled(false);
+    localizeForm(ui.frmWatchWizard);
+    ui.frmWatchWizard->setUnitMode(*FOptions);
+    if (execGeneratorDialog(*ui.frmWatchWizard) != QDialog::Accepted) return;
 
     // The lengths of the last calculation; the widths as the boxes hold them now.
-    const TWatchBandWizardSettings s = frmWatchWizard->settings();
+    const TWatchBandWizardSettings s = ui.frmWatchWizard->settings();
     const TGeneratorStyle current = currentGeneratorStyle();
     // Entry 4 becomes the current style for the guide lines, as a click on its box makes it.
-    if (pbPallet[4]) pbPallet00MouseDown(pbPallet[4], Qt::LeftButton, Qt::NoModifier, QPoint());
-    TGeneratedShapes shapes = makeWatchBandShapes(frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle,
+    if (ui.pbPallet[4]) pbPallet00MouseDown(ui.pbPallet[4], Qt::LeftButton, Qt::NoModifier, QPoint());
+    TGeneratedShapes shapes = makeWatchBandShapes(ui.frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle,
                                                   current, currentGeneratorStyle(), documentIdSource(*PathList));
-    if (pbPallet[0]) pbPallet00MouseDown(pbPallet[0], Qt::LeftButton, Qt::NoModifier, QPoint());
+    if (ui.pbPallet[0]) pbPallet00MouseDown(ui.pbPallet[0], Qt::LeftButton, Qt::NoModifier, QPoint());
     for (auto& shape : shapes) addGeneratedShape(std::move(shape));
     actResetViewExecute();
     saveUndoSnapshot(QStringLiteral("L11201"));
@@ -152,13 +152,13 @@ void TfrmKorv::btnWatchBandClick() {
 // ---- Jigsaw ---------------------------------------------------------------------------------------
 
 void TfrmKorv::btnJigSawClick() {
-    if (!frmJigsaw) frmJigsaw = new TfrmJigsaw(this);
-    localizeForm(frmJigsaw);
-    frmJigsaw->setUnitMode(*FOptions);
-    if (execGeneratorDialog(*frmJigsaw) != QDialog::Accepted) return;
+    if (!ui.frmJigsaw) ui.frmJigsaw = new TfrmJigsaw(this);
+    localizeForm(ui.frmJigsaw);
+    ui.frmJigsaw->setUnitMode(*FOptions);
+    if (execGeneratorDialog(*ui.frmJigsaw) != QDialog::Accepted) return;
 
     TJigsawPuzzle puzzle =
-        buildJigsawPuzzle(frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*PathList));
+        buildJigsawPuzzle(ui.frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*PathList));
     // The edges meet only end to end; like the rows and columns themselves,
     // they are added without crossing records.
     for (auto& shape : puzzle.Shapes) PathList->add(std::move(shape), FActiveLayer);
@@ -182,14 +182,14 @@ void TfrmKorv::actMakeCapPatternExecute() {
 // ---- Dice cup -------------------------------------------------------------------------------------
 
 void TfrmKorv::actMakeDiceCupExecute() {
-    if (!frmDiceCup) frmDiceCup = new TfrmDiceCup(this);
+    if (!ui.frmDiceCup) ui.frmDiceCup = new TfrmDiceCup(this);
     FStickyExists = false;
-    localizeForm(frmDiceCup);
-    frmDiceCup->setWindowTitle(plainCaption(action(QStringLiteral("actMakeDiceCup"))->text()));
-    frmDiceCup->setUnitMode(*FOptions);
-    if (execGeneratorDialog(*frmDiceCup) != QDialog::Accepted) return;
+    localizeForm(ui.frmDiceCup);
+    ui.frmDiceCup->setWindowTitle(plainCaption(action(QStringLiteral("actMakeDiceCup"))->text()));
+    ui.frmDiceCup->setUnitMode(*FOptions);
+    if (execGeneratorDialog(*ui.frmDiceCup) != QDialog::Accepted) return;
 
-    const TDiceCupSettings settings = frmDiceCup->settings();
+    const TDiceCupSettings settings = ui.frmDiceCup->settings();
     const TRectF drawing = PathList->isEmpty() ? TRectF() : calcBoundaryOfShapes(PathList->shapes());
     TDiceCupLayout cup;
     try {
@@ -220,8 +220,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
     TDrawPallet* rememberedPalette = getSelectedPalette();
     if (FPalletList.size() > 3) selectPalette(FPalletList[3].get(), false);
     const bool inch = FOptions->FUnitMode == umIN;
-    const double rememberedMarking = readLengthMm(nbMarkingDistance1, inch);
-    setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, settings.OffsetSs);
+    const double rememberedMarking = readLengthMm(ui.nbMarkingDistance1, inch);
+    setLengthValue(ui.nbMarkingDistance1, FOptions->FLengthFormatSettings, settings.OffsetSs);
     // The marking tool marks ss from each end of the two stitch lines; the
     // marks' midpoints are the stitch outline's corners the runs below join.
     // Each mark starts afresh, whatever the continuous-marking option left.
@@ -250,8 +250,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // The holes, with the stitch tool's options kept as they were.
     auto* rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
     auto* nbNumOfStitchingHoles = findChild<TNumberBox*>(QStringLiteral("nbNumOfStitchingHoles"));
-    const bool wasAuto = rbAutoPitchAdjust && rbAutoPitchAdjust->isChecked();
-    const bool wasFixed = rbFixedPitch && rbFixedPitch->isChecked();
+    const bool wasAuto = ui.rbAutoPitchAdjust && ui.rbAutoPitchAdjust->isChecked();
+    const bool wasFixed = ui.rbFixedPitch && ui.rbFixedPitch->isChecked();
     const bool wasCount = rbSetNumOfHoles && rbSetNumOfHoles->isChecked();
     const double rememberedCount = nbNumOfStitchingHoles ? nbNumOfStitchingHoles->value() : 0.0;
     // The bottom's stitching circle is stitched round as a loop click of the
@@ -278,8 +278,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
         if (run.MatchBottomCount) {
             if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
             if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(bottomHoles);
-        } else if (rbAutoPitchAdjust) {
-            rbAutoPitchAdjust->setChecked(true);
+        } else if (ui.rbAutoPitchAdjust) {
+            ui.rbAutoPitchAdjust->setChecked(true);
         }
         resetStitchTool();
         const std::vector<const TKV_Path*> line = lineOf(run.Along);
@@ -288,7 +288,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
         // A hole already at the run's start (a corner the lower run laid)
         // starts the stitch, as a first click on it would.
         FStitchRealOrigin = FStitchRealLastPos = request.StartPoint;
-        const float boxPitch = float(readLengthMm(nbFixedPitchLen1, inch));
+        const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
         const THolePlacer finder(*PathList, currentStitchContext(), FStitchLinks);
         const TKV_Path* skipped = finder.findHoleNearPoint(request.StartPoint, boxPitch / 2.0f);
         FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
@@ -296,10 +296,10 @@ void TfrmKorv::actMakeDiceCupExecute() {
     }
     resetStitchTool();
     if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(wasCount);
-    if (rbFixedPitch) rbFixedPitch->setChecked(wasFixed);
-    if (rbAutoPitchAdjust) rbAutoPitchAdjust->setChecked(wasAuto);
+    if (ui.rbFixedPitch) ui.rbFixedPitch->setChecked(wasFixed);
+    if (ui.rbAutoPitchAdjust) ui.rbAutoPitchAdjust->setChecked(wasAuto);
     if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(rememberedCount);
-    setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, rememberedMarking);
+    setLengthValue(ui.nbMarkingDistance1, FOptions->FLengthFormatSettings, rememberedMarking);
 
     saveUndoSnapshot(QStringLiteral("L6741"));
     actResetViewExecute();
@@ -376,13 +376,13 @@ void TfrmKorv::actDesignHelper_WhiteSilverRatioExecute() {
 
 void TfrmKorv::actDyeSimulatorExecute() {
     // One dialog for the program's run: it shows the recipe and target of its last use.
-    if (!frmDyeSimulator) frmDyeSimulator = new TfrmDyeSimulator(this);
-    execGeneratorDialog(*frmDyeSimulator);
+    if (!ui.frmDyeSimulator) ui.frmDyeSimulator = new TfrmDyeSimulator(this);
+    execGeneratorDialog(*ui.frmDyeSimulator);
 }
 
 void TfrmKorv::actLetterStampSimulatorExecute() {
-    if (!frmLetterStampSimulator) frmLetterStampSimulator = new TfrmLetterStampSimulator(this);
-    TfrmLetterStampSimulator& dlg = *frmLetterStampSimulator;
+    if (!ui.frmLetterStampSimulator) ui.frmLetterStampSimulator = new TfrmLetterStampSimulator(this);
+    TfrmLetterStampSimulator& dlg = *ui.frmLetterStampSimulator;
     localizeForm(&dlg);
     dlg.FAppDataPath = FAppDataPath;
     dlg.FMultiLang = FMultiLang.get();

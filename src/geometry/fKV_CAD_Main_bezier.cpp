@@ -47,12 +47,12 @@ void TfrmKorv::connectBezierCommands() {
     if (QAction* a = action(QStringLiteral("actShowHideBeizerOffsetSupportLInes")))
         connect(a, &QAction::triggered, this, &TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute);
 
-    pmForBezierControlPoints = new QMenu(this);
-    pmForBezierControlPoints->setObjectName(QStringLiteral("pmForBezierControlPoints"));
+    ui.pmForBezierControlPoints = new QMenu(this);
+    ui.pmForBezierControlPoints->setObjectName(QStringLiteral("pmForBezierControlPoints"));
     // A menu closed without a command leaves no handle edit behind: the edit
     // suspends the intersection upkeep. A chosen command runs right after the
     // menu hides, before this deferred clear.
-    connect(pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
+    connect(ui.pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
         QTimer::singleShot(0, this, [this] {
             if (!FIsMouseDown) FBezierEditInfo.IsBezierEditing = false;
         });
@@ -61,9 +61,9 @@ void TfrmKorv::connectBezierCommands() {
                              "actBezierCp_makeOpponentSymmetric", "-", "actBezier_G1Smoothing",
                              "actBezier_G2Smoothing"}) {
         if (QString::fromLatin1(name) == QLatin1String("-"))
-            pmForBezierControlPoints->addSeparator();
+            ui.pmForBezierControlPoints->addSeparator();
         else if (QAction* a = action(QString::fromLatin1(name)))
-            pmForBezierControlPoints->addAction(a);
+            ui.pmForBezierControlPoints->addAction(a);
     }
 }
 
@@ -127,9 +127,9 @@ void TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute() {
 
 bool TfrmKorv::popupBezierHandleMenu(float X, float Y) {
     const TBezierEditingInfo handle = findBezierHandleAt(X, Y);
-    if (!handle.IsBezierEditing || !pmForBezierControlPoints) return false;
+    if (!handle.IsBezierEditing || !ui.pmForBezierControlPoints) return false;
     FBezierEditInfo = handle;
-    pmForBezierControlPoints->popup(pbox->mapToGlobal(QPoint(int(X), int(Y))));
+    ui.pmForBezierControlPoints->popup(ui.pbox->mapToGlobal(QPoint(int(X), int(Y))));
     return true;
 }
 
@@ -159,7 +159,7 @@ void runSmoothingCommand(TfrmKorv& w, bool aG2) {
     if (request.empty()) return;
     const QString reply = aG2 ? w.smoothBezierChainG2(QString::fromStdString(request))
                               : w.smoothBezierChainG1(QString::fromStdString(request));
-    if (w.lblID) w.lblID->setText(reply);
+    if (w.ui.lblID) w.ui.lblID->setText(reply);
 }
 
 } // namespace
@@ -212,8 +212,8 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
         }
     }
 
-    if (aShape.FShowBezierOffsetSupport && nbOffsetDist1) {
+    if (aShape.FShowBezierOffsetSupport && ui.nbOffsetDist1) {
         const bool inch = FOptions && FOptions->FUnitMode == umIN;
-        drawTicksAlongShape(aCanvas, shown, float(readLengthMm(nbOffsetDist1, inch)), 0.5f);
+        drawTicksAlongShape(aCanvas, shown, float(readLengthMm(ui.nbOffsetDist1, inch)), 0.5f);
     }
 }

@@ -88,15 +88,15 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     if (!PathList || !FIntersections || !FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     TOffsetToolInput input;
-    input.Distance = float(readLengthMm(nbOffsetDist1, FOptions->FUnitMode == umIN));
+    input.Distance = float(readLengthMm(ui.nbOffsetDist1, FOptions->FUnitMode == umIN));
     input.MouseScreen = FLastMousePos;
     input.Scale = FScale.X;
     input.ViewOffset = FOffset;
     input.PreviewColor = FStrokeDefs.OffsetTempColor;
     input.Style = currentShapeStyle();
     TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : PathList.get());
-    if (result.HasRadius && lblLength && FMultiLang)
-        lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
+    if (result.HasRadius && ui.lblLength && FMultiLang)
+        ui.lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
                            QString::fromStdString(offsetRadiusText(result.Radius)));
     if (aPreview) {
         if (aCanvas) drawOffsetPreview(*aCanvas, canvasView(), result.Items, std::max(FCanvasPainter.FStroke.Thickness, 1.0f));
@@ -146,8 +146,8 @@ bool TfrmKorv::trimAtPoint(TPointF aPoint) {
 bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
     if (!PathList || !FIntersections || !FOptions) return false;
     TNotchSettings settings;
-    settings.Depth = float(readLengthMm(nbNotchDepth1, FOptions->FUnitMode == umIN));
-    settings.AngleDeg = nbNotchAngle ? float(nbNotchAngle->value()) : FOptions->FNotchAngle;
+    settings.Depth = float(readLengthMm(ui.nbNotchDepth1, FOptions->FUnitMode == umIN));
+    settings.AngleDeg = ui.nbNotchAngle ? float(ui.nbNotchAngle->value()) : FOptions->FNotchAngle;
     settings.Style = currentShapeStyle();
     if (aCanvas) {
         TNotchPreview preview;
@@ -164,7 +164,7 @@ bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
     bool made = false;
     {
         TBusyCursor busy;
-        const auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+        const auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
         made = notch && notch->isChecked() ? makeNotch(nullptr, aPoint) : trimAtPoint(aPoint);
     }
     repaintCanvas();
@@ -172,7 +172,7 @@ bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
 }
 
 void TfrmKorv::chkTrim_NotchModeChange() {
-    const auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+    const auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
     FIsNotchMode = notch && notch->isChecked();
     // A base point of the other mode means nothing to this one.
     Clicked_Points.clear();
@@ -202,7 +202,7 @@ bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
 
 bool TfrmKorv::roundCornersOfSelectedLines() {
     if (!PathList || !FIntersections || !FOptions) return false;
-    const float radius = float(readLengthMm(nbR, FOptions->FUnitMode == umIN));
+    const float radius = float(readLengthMm(ui.nbR, FOptions->FUnitMode == umIN));
     const TToolOutcome outcome = ::roundCornersOfSelectedLines(geometryToolContext(), radius);
     applyToolOutcome(outcome, kTagBevel);
     if (outcome.Result) updateSelectionInfo();
@@ -239,8 +239,8 @@ bool TfrmKorv::mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAx
 
 void TfrmKorv::connectGeometryCommands() {
     // Every handler hangs on this object, which FormDestroy frees first.
-    FGeometryEvents = new QObject(this);
-    QObject* const ctx = FGeometryEvents;
+    ui.FGeometryEvents = new QObject(this);
+    QObject* const ctx = ui.FGeometryEvents;
     FGeometryDialogs.ShowMessage = [this](const QString& t) { QMessageBox::information(this, productCaption(), t); };
 
     // The tools of this block take their buttons.
@@ -248,41 +248,41 @@ void TfrmKorv::connectGeometryCommands() {
         if (QToolButton* b = toolButton(t)) b->setEnabled(true);
 
     // The notch angle beside its depth on the trimming tool's bar.
-    if (QWidget* page = tabConTop ? tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
+    if (QWidget* page = ui.tabConTop ? ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
         if (auto* row = qobject_cast<QBoxLayout*>(page->layout())) {
             auto* label = new QLabel(FMultiLang->getTranslation(FLangID, QStringLiteral("lblNotchAngle")));
             label->setObjectName(QStringLiteral("lblNotchAngle"));
-            nbNotchAngle = new TNumberBox;
-            nbNotchAngle->setObjectName(QStringLiteral("nbNotchAngle"));
-            nbNotchAngle->setDecimals(1);
-            nbNotchAngle->setRange(5.0, 120.0);
-            nbNotchAngle->setValue(std::clamp(double(FOptions->FNotchAngle), 5.0, 120.0));
+            ui.nbNotchAngle = new TNumberBox;
+            ui.nbNotchAngle->setObjectName(QStringLiteral("nbNotchAngle"));
+            ui.nbNotchAngle->setDecimals(1);
+            ui.nbNotchAngle->setRange(5.0, 120.0);
+            ui.nbNotchAngle->setValue(std::clamp(double(FOptions->FNotchAngle), 5.0, 120.0));
             auto* unit = new QLabel(QStringLiteral("°"));
             unit->setObjectName(QStringLiteral("lblNotchAngleUnit"));
             const int at = std::max(0, row->count() - 1);  // before the closing stretch
             row->insertWidget(at, label);
-            row->insertWidget(at + 1, nbNotchAngle);
+            row->insertWidget(at + 1, ui.nbNotchAngle);
             row->insertWidget(at + 2, unit);
-            connect(nbNotchAngle, &QDoubleSpinBox::valueChanged, ctx,
+            connect(ui.nbNotchAngle, &QDoubleSpinBox::valueChanged, ctx,
                     [this](double v) { FOptions->FNotchAngle = float(v); });
         }
-    if (nbNotchDepth1)
-        connect(nbNotchDepth1, &QDoubleSpinBox::valueChanged, ctx, [this] {
-            FOptions->FNotchDepth = float(readLengthMm(nbNotchDepth1, FOptions->FUnitMode == umIN));
+    if (ui.nbNotchDepth1)
+        connect(ui.nbNotchDepth1, &QDoubleSpinBox::valueChanged, ctx, [this] {
+            FOptions->FNotchDepth = float(readLengthMm(ui.nbNotchDepth1, FOptions->FUnitMode == umIN));
         });
-    if (auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr)
+    if (auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr)
         connect(notch, &QCheckBox::toggled, ctx, [this] { chkTrim_NotchModeChange(); });
 
     // The drawing checks: the blink, the View-menu switch, the fix items.
-    if (FLintAnimTimer) connect(FLintAnimTimer, &QTimer::timeout, ctx, [this] { onLintAnimTimer(); });
-    if (FMiShowLintWarnings) {
-        FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
-        FMiShowLintWarnings->setEnabled(true);
-        connect(FMiShowLintWarnings, &QAction::triggered, ctx, [this] { onShowLintWarningsClick(); });
+    if (ui.FLintAnimTimer) connect(ui.FLintAnimTimer, &QTimer::timeout, ctx, [this] { onLintAnimTimer(); });
+    if (ui.FMiShowLintWarnings) {
+        ui.FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+        ui.FMiShowLintWarnings->setEnabled(true);
+        connect(ui.FMiShowLintWarnings, &QAction::triggered, ctx, [this] { onShowLintWarningsClick(); });
     }
-    if (FMiTrimToClose) {
-        FMiTrimToClose->setEnabled(true);
-        connect(FMiTrimToClose, &QAction::triggered, ctx, [this] { onTrimToCloseClick(); });
+    if (ui.FMiTrimToClose) {
+        ui.FMiTrimToClose->setEnabled(true);
+        connect(ui.FMiTrimToClose, &QAction::triggered, ctx, [this] { onTrimToCloseClick(); });
     }
     const auto command = [this, ctx](const char* name, auto slot, bool enabled) {
         QAction* a = action(QString::fromLatin1(name));
@@ -308,7 +308,7 @@ void registerGeometryTools(TToolTable& aTable) {
                {.Chosen =
                     [](TfrmKorv& w, TToolKind t) {
                         toolChosenDeselectAndShowPage(w, t);
-                        if (auto* notch = w.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")))
+                        if (auto* notch = w.ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")))
                             notch->setChecked(false);
                     },
                 .EveryClick =

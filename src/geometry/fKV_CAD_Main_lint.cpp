@@ -59,13 +59,13 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
 }
 
 void TfrmKorv::updateLintAnimTimer() {
-    if (!FLintAnimTimer) return;
+    if (!ui.FLintAnimTimer) return;
     FLintAnimPhase = 0.0f;
     const bool blink = FShow_intersections && !FLintWarnings.empty();
-    if (blink && !FLintAnimTimer->isActive())
-        FLintAnimTimer->start();
+    if (blink && !ui.FLintAnimTimer->isActive())
+        ui.FLintAnimTimer->start();
     else if (!blink)
-        FLintAnimTimer->stop();
+        ui.FLintAnimTimer->stop();
 }
 
 void TfrmKorv::onLintAnimTimer() {
@@ -87,7 +87,7 @@ void TfrmKorv::updateLintHover(float aX, float aY) {
 void TfrmKorv::onShowLintWarningsClick() {
     if (!FOptions) return;
     FOptions->FShowLintWarnings = !FOptions->FShowLintWarnings;
-    if (FMiShowLintWarnings) FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+    if (ui.FMiShowLintWarnings) ui.FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
     refreshLintWarnings();
 }
 
@@ -96,8 +96,8 @@ bool TfrmKorv::shapeHasIssues(const TKV_Path* aShape) const {
 }
 
 void TfrmKorv::prepareShapeMenu(TKV_Path* aShape) {
-    if (FMiResolveIssues) FMiResolveIssues->setVisible(aShape && shapeHasIssues(aShape));
-    if (FMiTrimToClose) FMiTrimToClose->setVisible(aShape && isLineArcOrBezier(aShape));
+    if (ui.FMiResolveIssues) ui.FMiResolveIssues->setVisible(aShape && shapeHasIssues(aShape));
+    if (ui.FMiTrimToClose) ui.FMiTrimToClose->setVisible(aShape && isLineArcOrBezier(aShape));
 }
 
 // ---- Fixes ---------------------------------------------------------------------------------------
@@ -142,7 +142,7 @@ int TfrmKorv::regularizeAllShapes() {
         saveUndoSnapshot(kTagRegularize);
         repaintCanvas();
     }
-    if (lblStatus) lblStatus->setText(regularizeStatusText(result, *FMultiLang, FLangID));
+    if (ui.lblStatus) ui.lblStatus->setText(regularizeStatusText(result, *FMultiLang, FLangID));
     return result.Total;
 }
 
@@ -163,6 +163,6 @@ bool TfrmKorv::trimToClose(TKV_Path* aShape) {
     // An outline that was closed already is left as it was: nothing to record.
     if (result.Changed) saveUndoSnapshot(kTagTrimToClose);
     repaintCanvas();
-    if (lblStatus) lblStatus->setText(trimToCloseStatusText(result.Closed, *FMultiLang, FLangID));
+    if (ui.lblStatus) ui.lblStatus->setText(trimToCloseStatusText(result.Closed, *FMultiLang, FLangID));
     return result.Closed;
 }

@@ -77,24 +77,24 @@ private:
 
 // ---- the tool ------------------------------------------------------------------------------------
 
-bool TfrmKorv::isTangentCircleMode() const { return chkTangentCircleMode && chkTangentCircleMode->isChecked(); }
+bool TfrmKorv::isTangentCircleMode() const { return ui.chkTangentCircleMode && ui.chkTangentCircleMode->isChecked(); }
 
 void TfrmKorv::setupTangentScene() {
     if (!PathList) return;
     ++FTangentToolGeneration;
     // 1.
-    if (lblTG_Caption && FMultiLang) {
+    if (ui.lblTG_Caption && FMultiLang) {
         const QString caption = FMultiLang->getTranslation(FLangID, QStringLiteral("chkTangentCircleMode"));
-        if (!caption.isEmpty()) lblTG_Caption->setText(caption);
+        if (!caption.isEmpty()) ui.lblTG_Caption->setText(caption);
     }
     Clicked_Points.clear();
     // 2.
     const uTangentTool::TTangentSelection sel = uTangentTool::collectTangentPrimitives(*PathList);
     // 3.
     const bool twoCircles = sel.twoCirclesOnly();
-    chkTG_ArcMode->setEnabled(twoCircles);
-    chkTG_SymmetryMode->setEnabled(twoCircles);
-    LayoutTangentCircle2->setVisible(rbTG_TangentCircle->isChecked());
+    ui.chkTG_ArcMode->setEnabled(twoCircles);
+    ui.chkTG_SymmetryMode->setEnabled(twoCircles);
+    ui.LayoutTangentCircle2->setVisible(ui.rbTG_TangentCircle->isChecked());
     auto toScreen = [this](const TPointF& p) { return realToScreen(p); };
     auto toReal = [this](const TPointF& p, bool sticky, bool ignoreHoles) {
         TPointF snapped;
@@ -109,20 +109,20 @@ void TfrmKorv::setupTangentScene() {
         scene->FOnGetVirtualPos = toScreen;
         scene->FOnGetRealPos = toReal;
         scene->FOnResolved = [this](TGeomTangentScene* s, const TGeomResolvedResult& r) { onTangentResolved(s, r); };
-        scene->SetMode(rbTG_TangentCircle->isChecked() ? gmTangentCircle : gmCommonTangent);
+        scene->SetMode(ui.rbTG_TangentCircle->isChecked() ? gmTangentCircle : gmCommonTangent);
         scene->FUseSticky = true;
-        scene->FIsSymmetryMode = chkTG_SymmetryMode->isChecked() && chkTG_SymmetryMode->isEnabled();
+        scene->FIsSymmetryMode = ui.chkTG_SymmetryMode->isChecked() && ui.chkTG_SymmetryMode->isEnabled();
         scene->FDrawBaseCircles = false;
         scene->FDrawEnabled = true;
-        scene->FHighlightArc = chkTG_ArcMode->isChecked() && chkTG_ArcMode->isEnabled();
+        scene->FHighlightArc = ui.chkTG_ArcMode->isChecked() && ui.chkTG_ArcMode->isEnabled();
         scene->FHighlightThicknessScale = 1.6f;
         scene->FArcThicknessScale = 1.25f;
-        const auto* fixed = tabConTop ? tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")) : nullptr;
+        const auto* fixed = ui.tabConTop ? ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")) : nullptr;
         scene->FUseFixedRadius = fixed && fixed->isChecked();
         // The box holds a diameter, in the unit shown.
-        scene->FFixedRadius = readLengthMm(nbEllipseXlen1, FOptions && FOptions->FUnitMode == umIN) / 2.0;
-        scene->SetCircleFilter(rbTG_InscribedCircles->isChecked()       ? tcfInternalOnly
-                               : rbTG_CircumscribedCircles->isChecked() ? tcfExternalOnly
+        scene->FFixedRadius = readLengthMm(ui.nbEllipseXlen1, FOptions && FOptions->FUnitMode == umIN) / 2.0;
+        scene->SetCircleFilter(ui.rbTG_InscribedCircles->isChecked()       ? tcfInternalOnly
+                               : ui.rbTG_CircumscribedCircles->isChecked() ? tcfExternalOnly
                                                                         : tcfAll);
         scene->SetPrimitives(sel.Primitives[0], sel.Primitives[1]);
         scene->MouseMove(FLastMousePos);
@@ -161,10 +161,10 @@ void TfrmKorv::setupTangentScene() {
 void TfrmKorv::closeTangentTool() {
     ++FTangentToolGeneration;
     FGeomMessage.clear();
-    if (LayoutTangent) LayoutTangent->setVisible(false);
+    if (ui.LayoutTangent) ui.LayoutTangent->setVisible(false);
     FLayoutTG_Dragging = false;
     // Unchecking calls back here through the box's handler; the scenes go either way.
-    if (chkTangentCircleMode && chkTangentCircleMode->isChecked()) chkTangentCircleMode->setChecked(false);
+    if (ui.chkTangentCircleMode && ui.chkTangentCircleMode->isChecked()) ui.chkTangentCircleMode->setChecked(false);
     tangentTransient() = {};
     repaintCanvas();
 }
@@ -262,7 +262,7 @@ bool TfrmKorv::closeTangentSceneByEscape() {
     if (!FGeomTangentScene2 && !FGeomTangentScene3) return false;
     ++FTangentToolGeneration;
     tangentTransient() = {};
-    if (chkTangentCircleMode) chkTangentCircleMode->setChecked(false);
+    if (ui.chkTangentCircleMode) ui.chkTangentCircleMode->setChecked(false);
     repaintCanvas();
     return true;
 }
@@ -271,12 +271,12 @@ bool TfrmKorv::closeTangentSceneByEscape() {
 
 void TfrmKorv::chkTangentCircleModeChange() {
     const bool on = isTangentCircleMode();
-    LayoutTangent->setVisible(on);
+    ui.LayoutTangent->setVisible(on);
     if (on) {
         // The top right corner of the canvas, clear of the drawing's origin.
-        const int x = std::max(0, pbox->width() - LayoutTangent->width() - 8);
-        LayoutTangent->move(x, 8);
-        LayoutTangent->raise();
+        const int x = std::max(0, ui.pbox->width() - ui.LayoutTangent->width() - 8);
+        ui.LayoutTangent->move(x, 8);
+        ui.LayoutTangent->raise();
         setupTangentScene();
     } else {
         closeTangentTool();
@@ -287,13 +287,13 @@ void TfrmKorv::rectTG_TopMouseDown(Qt::MouseButton Button, float X, float Y) {
     if (Button != Qt::LeftButton) return;
     FLayoutTG_Dragging = true;
     FLayoutTG_DragOffset = {X, Y};
-    LayoutTangent->raise();
+    ui.LayoutTangent->raise();
 }
 
 void TfrmKorv::rectTG_TopMouseMove(float X, float Y) {
     if (!FLayoutTG_Dragging) return;
-    const QPoint p = LayoutTangent->pos();
-    LayoutTangent->move(int(std::lround(p.x() + X - FLayoutTG_DragOffset.X)),
+    const QPoint p = ui.LayoutTangent->pos();
+    ui.LayoutTangent->move(int(std::lround(p.x() + X - FLayoutTG_DragOffset.X)),
                         int(std::lround(p.y() + Y - FLayoutTG_DragOffset.Y)));
 }
 
@@ -311,107 +311,107 @@ void TfrmKorv::rbTG_TangentCircleChange() {
 void TfrmKorv::actDrawCommonTangentExecute() {
     // The tool switch unchecks the box first, so the tool is always built afresh.
     chooseTool(TToolKind::Circle, toolButton(TToolKind::Circle));
-    if (toolIsDown(TToolKind::Circle)) chkTangentCircleMode->setChecked(true);
+    if (toolIsDown(TToolKind::Circle)) ui.chkTangentCircleMode->setChecked(true);
 }
 
 void TfrmKorv::connectTangentTool() {
     // The panel: a dark rounded card with a header to drag it by.
-    LayoutTangent->setFixedSize(346, 242);
-    LayoutTangent->setAutoFillBackground(false);
-    LayoutTangent->setStyleSheet(QStringLiteral(
+    ui.LayoutTangent->setFixedSize(346, 242);
+    ui.LayoutTangent->setAutoFillBackground(false);
+    ui.LayoutTangent->setStyleSheet(QStringLiteral(
         "QFrame#LayoutTangent { background-color: rgba(43, 43, 43, 221); border-radius: 10px; }"
         "QFrame#rectTG_Top { background-color: #3A3A3A; border-top-left-radius: 10px;"
         " border-top-right-radius: 10px; }"
         "QLabel, QRadioButton, QCheckBox, QGroupBox { color: #EEEEEE; }"
         "QToolButton#spdTG_Close { color: #EEEEEE; border: none; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(LayoutTangent);
+    auto* shadow = new QGraphicsDropShadowEffect(ui.LayoutTangent);
     shadow->setOffset(2.1, 2.1); // distance 3 in the direction of 45 degrees
     shadow->setBlurRadius(9.0);
     shadow->setColor(QColor(0, 0, 0, 153));
-    LayoutTangent->setGraphicsEffect(shadow);
+    ui.LayoutTangent->setGraphicsEffect(shadow);
 
-    auto* v = new QVBoxLayout(LayoutTangent);
+    auto* v = new QVBoxLayout(ui.LayoutTangent);
     v->setContentsMargins(0, 0, 0, 8);
     v->setSpacing(4);
-    rectTG_Top = named(new QFrame(LayoutTangent), "rectTG_Top");
-    rectTG_Top->setFixedHeight(34);
-    auto* top = new QHBoxLayout(rectTG_Top);
+    ui.rectTG_Top = named(new QFrame(ui.LayoutTangent), "rectTG_Top");
+    ui.rectTG_Top->setFixedHeight(34);
+    auto* top = new QHBoxLayout(ui.rectTG_Top);
     top->setContentsMargins(10, 0, 2, 0);
-    lblTG_Caption = named(new QLabel(QStringLiteral("Tangent Circle")), "lblTG_Caption");
-    lblTG_Caption->setProperty(kTextKeyProperty, QStringLiteral("chkTangentCircleMode"));
-    top->addWidget(lblTG_Caption, 1);
-    spdTG_Close = named(new QToolButton, "spdTG_Close");
-    spdTG_Close->setText(QStringLiteral("X"));
-    spdTG_Close->setFixedSize(32, 30);
-    top->addWidget(spdTG_Close);
-    v->addWidget(rectTG_Top);
+    ui.lblTG_Caption = named(new QLabel(QStringLiteral("Tangent Circle")), "lblTG_Caption");
+    ui.lblTG_Caption->setProperty(kTextKeyProperty, QStringLiteral("chkTangentCircleMode"));
+    top->addWidget(ui.lblTG_Caption, 1);
+    ui.spdTG_Close = named(new QToolButton, "spdTG_Close");
+    ui.spdTG_Close->setText(QStringLiteral("X"));
+    ui.spdTG_Close->setFixedSize(32, 30);
+    top->addWidget(ui.spdTG_Close);
+    v->addWidget(ui.rectTG_Top);
 
     auto* modeRow = named(new QWidget, "Layout2");
     modeRow->setFixedHeight(48);
     auto* modes = new QHBoxLayout(modeRow);
     modes->setContentsMargins(10, 0, 10, 0);
-    rbTG_TangentCircle = named(new QRadioButton(QStringLiteral("Tangent Circle")), "rbTG_TangentCircle");
-    rbTG_CommonTangent = named(new QRadioButton(QStringLiteral("Common Tangent")), "rbTG_CommonTangent");
+    ui.rbTG_TangentCircle = named(new QRadioButton(QStringLiteral("Tangent Circle")), "rbTG_TangentCircle");
+    ui.rbTG_CommonTangent = named(new QRadioButton(QStringLiteral("Common Tangent")), "rbTG_CommonTangent");
     auto* modeGroup = new QButtonGroup(modeRow);
-    modeGroup->addButton(rbTG_TangentCircle);
-    modeGroup->addButton(rbTG_CommonTangent);
-    rbTG_TangentCircle->setChecked(true);
-    modes->addWidget(rbTG_TangentCircle);
-    modes->addWidget(rbTG_CommonTangent);
+    modeGroup->addButton(ui.rbTG_TangentCircle);
+    modeGroup->addButton(ui.rbTG_CommonTangent);
+    ui.rbTG_TangentCircle->setChecked(true);
+    modes->addWidget(ui.rbTG_TangentCircle);
+    modes->addWidget(ui.rbTG_CommonTangent);
     v->addWidget(modeRow);
 
-    LayoutTangentCircle2 = named(new QWidget, "LayoutTangentCircle2");
-    auto* circleOptions = new QVBoxLayout(LayoutTangentCircle2);
+    ui.LayoutTangentCircle2 = named(new QWidget, "LayoutTangentCircle2");
+    auto* circleOptions = new QVBoxLayout(ui.LayoutTangentCircle2);
     circleOptions->setContentsMargins(10, 0, 10, 0);
-    gbInOut = named(new QGroupBox(QStringLiteral("Inscribed / Circumscribed")), "gbInOut");
-    gbInOut->setFixedHeight(73);
-    auto* inOut = new QHBoxLayout(gbInOut);
-    rbTG_InscribedCircles = named(new QRadioButton(QStringLiteral("Inscribed")), "rbTG_InscribedCircles");
-    rbTG_CircumscribedCircles =
+    ui.gbInOut = named(new QGroupBox(QStringLiteral("Inscribed / Circumscribed")), "gbInOut");
+    ui.gbInOut->setFixedHeight(73);
+    auto* inOut = new QHBoxLayout(ui.gbInOut);
+    ui.rbTG_InscribedCircles = named(new QRadioButton(QStringLiteral("Inscribed")), "rbTG_InscribedCircles");
+    ui.rbTG_CircumscribedCircles =
         named(new QRadioButton(QStringLiteral("Circumscribed")), "rbTG_CircumscribedCircles");
-    rbTG_BothCircles = named(new QRadioButton(QStringLiteral("Both")), "rbTG_BothCircles");
-    auto* inOutGroup = new QButtonGroup(gbInOut);
-    for (QRadioButton* b : {rbTG_InscribedCircles, rbTG_CircumscribedCircles, rbTG_BothCircles}) {
+    ui.rbTG_BothCircles = named(new QRadioButton(QStringLiteral("Both")), "rbTG_BothCircles");
+    auto* inOutGroup = new QButtonGroup(ui.gbInOut);
+    for (QRadioButton* b : {ui.rbTG_InscribedCircles, ui.rbTG_CircumscribedCircles, ui.rbTG_BothCircles}) {
         inOutGroup->addButton(b);
         inOut->addWidget(b);
     }
-    rbTG_BothCircles->setChecked(true);
-    circleOptions->addWidget(gbInOut);
-    chkTG_ArcMode = named(new QCheckBox(QStringLiteral("Arc mode")), "chkTG_ArcMode");
-    chkTG_SymmetryMode = named(new QCheckBox(QStringLiteral("Symmetry Mode")), "chkTG_SymmetryMode");
-    circleOptions->addWidget(chkTG_ArcMode);
-    circleOptions->addWidget(chkTG_SymmetryMode);
+    ui.rbTG_BothCircles->setChecked(true);
+    circleOptions->addWidget(ui.gbInOut);
+    ui.chkTG_ArcMode = named(new QCheckBox(QStringLiteral("Arc mode")), "chkTG_ArcMode");
+    ui.chkTG_SymmetryMode = named(new QCheckBox(QStringLiteral("Symmetry Mode")), "chkTG_SymmetryMode");
+    circleOptions->addWidget(ui.chkTG_ArcMode);
+    circleOptions->addWidget(ui.chkTG_SymmetryMode);
     circleOptions->addStretch(1);
-    v->addWidget(LayoutTangentCircle2, 1);
+    v->addWidget(ui.LayoutTangentCircle2, 1);
 
     // Dragging by the panel itself, outside its controls.
     auto* drag = new TangentPanelDrag(
-        LayoutTangent, [this](Qt::MouseButton b, float x, float y) { rectTG_TopMouseDown(b, x, y); },
+        ui.LayoutTangent, [this](Qt::MouseButton b, float x, float y) { rectTG_TopMouseDown(b, x, y); },
         [this](float x, float y) { rectTG_TopMouseMove(x, y); }, [this] { rectTG_TopMouseUp(); },
         [this] { LayoutTangentMouseLeave(); });
-    for (QWidget* w : {static_cast<QWidget*>(LayoutTangent), static_cast<QWidget*>(rectTG_Top),
-                       static_cast<QWidget*>(lblTG_Caption), modeRow, LayoutTangentCircle2,
-                       static_cast<QWidget*>(gbInOut)})
+    for (QWidget* w : {static_cast<QWidget*>(ui.LayoutTangent), static_cast<QWidget*>(ui.rectTG_Top),
+                       static_cast<QWidget*>(ui.lblTG_Caption), modeRow, ui.LayoutTangentCircle2,
+                       static_cast<QWidget*>(ui.gbInOut)})
         w->installEventFilter(drag);
 
     // Every option rebuilds the tool; a radio button reports once, when it turns on.
-    for (QRadioButton* b : {rbTG_TangentCircle, rbTG_CommonTangent, rbTG_InscribedCircles, rbTG_CircumscribedCircles,
-                            rbTG_BothCircles})
+    for (QRadioButton* b : {ui.rbTG_TangentCircle, ui.rbTG_CommonTangent, ui.rbTG_InscribedCircles, ui.rbTG_CircumscribedCircles,
+                            ui.rbTG_BothCircles})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on) rbTG_TangentCircleChange();
         });
-    for (QCheckBox* c : {chkTG_ArcMode, chkTG_SymmetryMode})
+    for (QCheckBox* c : {ui.chkTG_ArcMode, ui.chkTG_SymmetryMode})
         connect(c, &QCheckBox::toggled, this, [this] { rbTG_TangentCircleChange(); });
-    connect(spdTG_Close, &QToolButton::clicked, this, [this] { spdTG_CloseClick(); });
+    connect(ui.spdTG_Close, &QToolButton::clicked, this, [this] { spdTG_CloseClick(); });
 
     // The switch on the circle tool's page, and the fixed diameter it reads.
-    chkTangentCircleMode->setEnabled(true);
-    connect(chkTangentCircleMode, &QCheckBox::toggled, this, [this] { chkTangentCircleModeChange(); });
-    if (auto* fixed = tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")))
+    ui.chkTangentCircleMode->setEnabled(true);
+    connect(ui.chkTangentCircleMode, &QCheckBox::toggled, this, [this] { chkTangentCircleModeChange(); });
+    if (auto* fixed = ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")))
         connect(fixed, &QAbstractButton::toggled, this, [this] {
             if (isTangentCircleMode()) setupTangentScene();
         });
-    connect(nbEllipseXlen1, &QDoubleSpinBox::valueChanged, this, [this] {
+    connect(ui.nbEllipseXlen1, &QDoubleSpinBox::valueChanged, this, [this] {
         if (isTangentCircleMode()) setupTangentScene();
     });
 
@@ -419,6 +419,6 @@ void TfrmKorv::connectTangentTool() {
         connect(a, &QAction::triggered, this, [this] { actDrawCommonTangentExecute(); });
         a->setEnabled(true);
     }
-    localizeForm(LayoutTangent);
-    LayoutTangent->setVisible(false);
+    localizeForm(ui.LayoutTangent);
+    ui.LayoutTangent->setVisible(false);
 }

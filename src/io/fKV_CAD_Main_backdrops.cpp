@@ -70,12 +70,12 @@ void TfrmKorv::setupBackdrops() {
     };
     bind("actAddBackdrop", [this] { actAddBackdropExecute(); });
     bind("actShowHideTracings", [this] { actShowHideTracingsExecute(); });
-    connect(btnAddBackdrop, &QPushButton::clicked, this, [this] { actAddBackdropExecute(); });
-    connect(btnDeleteBackdrop, &QPushButton::clicked, this, [this] { btnDeleteBackdropClick(); });
-    connect(cmbBackdrop, &QComboBox::currentIndexChanged, this, [this] { cmbBackdropChange(); });
-    connect(tbOpacity, &QSlider::valueChanged, this, [this] { tbOpacityChange(); });
-    connect(chkOpacity, &QCheckBox::toggled, this, [this] { chkOpacityChange(); });
-    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi}) {
+    connect(ui.btnAddBackdrop, &QPushButton::clicked, this, [this] { actAddBackdropExecute(); });
+    connect(ui.btnDeleteBackdrop, &QPushButton::clicked, this, [this] { btnDeleteBackdropClick(); });
+    connect(ui.cmbBackdrop, &QComboBox::currentIndexChanged, this, [this] { cmbBackdropChange(); });
+    connect(ui.tbOpacity, &QSlider::valueChanged, this, [this] { tbOpacityChange(); });
+    connect(ui.chkOpacity, &QCheckBox::toggled, this, [this] { chkOpacityChange(); });
+    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi}) {
         // The picture follows the typing, not only Return: each run of edits
         // of one kind is still one undo step.
         box->setKeyboardTracking(true);
@@ -85,7 +85,7 @@ void TfrmKorv::setupBackdrops() {
         });
         box->setEnabled(false);
     }
-    btnDeleteBackdrop->setEnabled(false);
+    ui.btnDeleteBackdrop->setEnabled(false);
     if (QToolButton* b = toolButton(TToolKind::Backdrop)) b->setEnabled(true);
 }
 
@@ -97,7 +97,7 @@ void TfrmKorv::actAddBackdropExecute() {
     if (addBackdropFromFile(QString(), file)) saveUndoSnapshot(QStringLiteral("L2527"));
     repaintCanvas();
     // Enabled with a backdrop to delete, never for nothing.
-    btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+    ui.btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
 }
 
 TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const QString& aFileName) {
@@ -135,13 +135,13 @@ TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRi
             FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
     };
     // 1.
-    if (!frmPDFViewer) frmPDFViewer = new TfrmPDFViewer(this);
+    if (!ui.frmPDFViewer) ui.frmPDFViewer = new TfrmPDFViewer(this);
     if (!QFileInfo::exists(aFileName)) {
         error("FileNotFound", aFileName);
         return {};
     }
     // 2.
-    TfrmPDFViewer& viewer = *frmPDFViewer;
+    TfrmPDFViewer& viewer = *ui.frmPDFViewer;
     if (FBackdropDialogs.AskPassword) viewer.AskPassword = FBackdropDialogs.AskPassword;
     localizeForm(&viewer);
     std::optional<TDialogCursor> dialogCursor(std::in_place);
@@ -194,12 +194,12 @@ TBackdrop* TfrmKorv::appendBackdrop(std::unique_ptr<TBackdrop> aBackdrop) {
     FBackdrops.push_back(std::move(aBackdrop));
     {
         // The entry is chosen below, which runs the change handler once.
-        const QSignalBlocker quiet(cmbBackdrop);
-        cmbBackdrop->addItem(backdropDisplayName(added->FFullPath));
-        cmbBackdrop->setCurrentIndex(cmbBackdrop->count() - 1);
+        const QSignalBlocker quiet(ui.cmbBackdrop);
+        ui.cmbBackdrop->addItem(backdropDisplayName(added->FFullPath));
+        ui.cmbBackdrop->setCurrentIndex(ui.cmbBackdrop->count() - 1);
     }
     cmbBackdropChange();
-    btnDeleteBackdrop->setEnabled(true);
+    ui.btnDeleteBackdrop->setEnabled(true);
     return added;
 }
 
@@ -212,19 +212,19 @@ void TfrmKorv::cmbBackdropChange() {
     FBackdropSelectionChanging = true;
     deselectAllBackdrops();
     // 3.
-    const int index = cmbBackdrop->currentIndex();
-    const bool chosen = index >= 0 && cmbBackdrop->count() == int(FBackdrops.size());
-    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi}) box->setEnabled(chosen);
+    const int index = ui.cmbBackdrop->currentIndex();
+    const bool chosen = index >= 0 && ui.cmbBackdrop->count() == int(FBackdrops.size());
+    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi}) box->setEnabled(chosen);
     if (chosen) {
         TBackdrop& b = *FBackdrops[size_t(index)];
         b.FIsSelected = true;
-        cmbBackdrop->setToolTip(b.FFullPath);
-        setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
-        setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
-        nbBackdropAngle->setValue(b.FAngle);
-        nbBackdropDpi->setValue(b.FDpi);
+        ui.cmbBackdrop->setToolTip(b.FFullPath);
+        setLengthValue(ui.nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(ui.nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        ui.nbBackdropAngle->setValue(b.FAngle);
+        ui.nbBackdropDpi->setValue(b.FDpi);
     } else {
-        cmbBackdrop->setToolTip(QString());
+        ui.cmbBackdrop->setToolTip(QString());
     }
     // 4.
     FBackdropSelectionChanging = false;
@@ -233,10 +233,10 @@ void TfrmKorv::cmbBackdropChange() {
 }
 
 void TfrmKorv::readBackdropBoxes() {
-    const std::optional<float> x = parseBackdropBoxText(nbBackdropX1->numberText());
-    const std::optional<float> y = parseBackdropBoxText(nbBackdropY1->numberText());
-    const std::optional<float> angle = parseBackdropBoxText(nbBackdropAngle->numberText());
-    const std::optional<float> dpi = parseBackdropBoxText(nbBackdropDpi->numberText());
+    const std::optional<float> x = parseBackdropBoxText(ui.nbBackdropX1->numberText());
+    const std::optional<float> y = parseBackdropBoxText(ui.nbBackdropY1->numberText());
+    const std::optional<float> angle = parseBackdropBoxText(ui.nbBackdropAngle->numberText());
+    const std::optional<float> dpi = parseBackdropBoxText(ui.nbBackdropDpi->numberText());
     FBackdropBoxValid = x && y && angle && dpi;
     if (!FBackdropBoxValid) return;
     const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
@@ -247,12 +247,12 @@ void TfrmKorv::readBackdropBoxes() {
 
 void TfrmKorv::applyBackdropBoxes() {
     // 1.
-    const int index = cmbBackdrop->currentIndex();
+    const int index = ui.cmbBackdrop->currentIndex();
     if (FBackdropSelectionChanging || index < 0 || index >= int(FBackdrops.size())) return;
-    const std::optional<float> x = parseBackdropBoxText(nbBackdropX1->numberText());
-    const std::optional<float> y = parseBackdropBoxText(nbBackdropY1->numberText());
-    const std::optional<float> angle = parseBackdropBoxText(nbBackdropAngle->numberText());
-    const std::optional<float> dpi = parseBackdropBoxText(nbBackdropDpi->numberText());
+    const std::optional<float> x = parseBackdropBoxText(ui.nbBackdropX1->numberText());
+    const std::optional<float> y = parseBackdropBoxText(ui.nbBackdropY1->numberText());
+    const std::optional<float> angle = parseBackdropBoxText(ui.nbBackdropAngle->numberText());
+    const std::optional<float> dpi = parseBackdropBoxText(ui.nbBackdropDpi->numberText());
     if (!x || !y || !angle || !dpi) return;
     // 2.
     TBackdrop& b = *FBackdrops[size_t(index)];
@@ -271,8 +271,8 @@ void TfrmKorv::applyBackdropBoxes() {
     applyBackdropBoxValues(b, previous, typed);
     if (kind == bckResolution) {
         FBackdropSelectionChanging = true;
-        setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
-        setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        setLengthValue(ui.nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(ui.nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
         FBackdropSelectionChanging = false;
     }
     // 7.
@@ -290,16 +290,16 @@ void TfrmKorv::applyBackdropBoxes() {
 void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
     if (!aBackdrop) return;
     FBackdropSelectionChanging = true;
-    setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
-    setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
-    nbBackdropAngle->setValue(aBackdrop->FAngle);
-    nbBackdropDpi->setValue(aBackdrop->FDpi);
+    setLengthValue(ui.nbBackdropX1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
+    setLengthValue(ui.nbBackdropY1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
+    ui.nbBackdropAngle->setValue(aBackdrop->FAngle);
+    ui.nbBackdropDpi->setValue(aBackdrop->FDpi);
     FBackdropSelectionChanging = false;
     readBackdropBoxes();
 }
 
 void TfrmKorv::refreshBackdropBoxes() {
-    const int index = cmbBackdrop ? cmbBackdrop->currentIndex() : -1;
+    const int index = ui.cmbBackdrop ? ui.cmbBackdrop->currentIndex() : -1;
     if (index >= 0 && index < int(FBackdrops.size()))
         showBackdropValues(FBackdrops[size_t(index)].get());
     else
@@ -307,16 +307,16 @@ void TfrmKorv::refreshBackdropBoxes() {
 }
 
 void TfrmKorv::tbOpacityChange() {
-    FBackdropAlpha = float(tbOpacity->value()) / 100.0f;
+    FBackdropAlpha = float(ui.tbOpacity->value()) / 100.0f;
     repaintCanvas();
 }
 
 void TfrmKorv::chkOpacityChange() { repaintCanvas(); }
 
-void TfrmKorv::actShowHideTracingsExecute() { chkOpacity->toggle(); }
+void TfrmKorv::actShowHideTracingsExecute() { ui.chkOpacity->toggle(); }
 
 void TfrmKorv::btnDeleteBackdropClick() {
-    const int index = cmbBackdrop->currentIndex();
+    const int index = ui.cmbBackdrop->currentIndex();
     if (index < 0 || index >= int(FBackdrops.size())) return;
     TBackdrop* going = FBackdrops[size_t(index)].get();
     if (FRequireSnapshotBackdrop == going) {
@@ -327,12 +327,12 @@ void TfrmKorv::btnDeleteBackdropClick() {
     if (FDraggingPivot == going) FDraggingPivot = nullptr;
     FBackdrops.erase(FBackdrops.begin() + index);
     {
-        const QSignalBlocker quiet(cmbBackdrop);
-        cmbBackdrop->removeItem(index);
-        if (!FBackdrops.empty()) cmbBackdrop->setCurrentIndex(0);
+        const QSignalBlocker quiet(ui.cmbBackdrop);
+        ui.cmbBackdrop->removeItem(index);
+        if (!FBackdrops.empty()) ui.cmbBackdrop->setCurrentIndex(0);
     }
     cmbBackdropChange();
-    btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+    ui.btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
     // The project's pictures changed: a save must not be skipped.
     setModified(true);
     repaintCanvas();
@@ -342,22 +342,22 @@ void TfrmKorv::clearBackdrops() {
     FRequireSnapshotBackdrop = nullptr;
     FRequireSnapshotBackdropKind = 0;
     backdropTransient() = {};
-    if (cmbBackdrop) {
-        const QSignalBlocker quiet(cmbBackdrop);
-        cmbBackdrop->clear();
-        cmbBackdrop->setToolTip(QString());
+    if (ui.cmbBackdrop) {
+        const QSignalBlocker quiet(ui.cmbBackdrop);
+        ui.cmbBackdrop->clear();
+        ui.cmbBackdrop->setToolTip(QString());
     }
     FBackdrops.clear();
     FKeptBackdropRecords.clear();
-    if (btnDeleteBackdrop) btnDeleteBackdrop->setEnabled(false);
-    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi})
+    if (ui.btnDeleteBackdrop) ui.btnDeleteBackdrop->setEnabled(false);
+    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi})
         if (box) box->setEnabled(false);
 }
 
 void TfrmKorv::resetBackdropDisplay() {
     FBackdropAlpha = 0.8f;
-    if (tbOpacity) tbOpacity->setValue(80);
-    if (chkOpacity) chkOpacity->setChecked(true);
+    if (ui.tbOpacity) ui.tbOpacity->setValue(80);
+    if (ui.chkOpacity) ui.chkOpacity->setChecked(true);
 }
 
 void TfrmKorv::deselectAllBackdrops() {
@@ -369,8 +369,8 @@ void TfrmKorv::deselectAllBackdrops() {
 TBackdrop* TfrmKorv::findBackdropAt(TPointF aPoint) const { return ::findBackdropAt(FBackdrops, aPoint); }
 
 TBackdrop* TfrmKorv::getSelectedBackdrop() const {
-    if (!toolIsDown(TToolKind::Backdrop) || !cmbBackdrop) return nullptr;
-    const int index = cmbBackdrop->currentIndex();
+    if (!toolIsDown(TToolKind::Backdrop) || !ui.cmbBackdrop) return nullptr;
+    const int index = ui.cmbBackdrop->currentIndex();
     if (index < 0 || index >= int(FBackdrops.size())) return nullptr;
     return FBackdrops[size_t(index)].get();
 }
@@ -383,7 +383,7 @@ bool TfrmKorv::isOverBackdropPivot(TPointF aScreenPt) const {
 // ---- Painting -------------------------------------------------------------------------------
 
 void TfrmKorv::drawBackdrops(QPainter& aCanvas) {
-    if (FBackdrops.empty() || !chkOpacity || !chkOpacity->isChecked()) return;
+    if (FBackdrops.empty() || !ui.chkOpacity || !ui.chkOpacity->isChecked()) return;
     for (const auto& b : FBackdrops) drawBackdrop(aCanvas, *b);
 }
 
@@ -414,8 +414,8 @@ void TfrmKorv::backdropMouseDown(float X, float Y) {
     if (!FDraggingBackdrop) return;
     FBackDropOrgTopLeft = FDraggingBackdrop->FLeftTop;
     for (size_t i = 0; i < FBackdrops.size(); ++i)
-        if (FBackdrops[i].get() == FDraggingBackdrop && cmbBackdrop->currentIndex() != int(i))
-            cmbBackdrop->setCurrentIndex(int(i));
+        if (FBackdrops[i].get() == FDraggingBackdrop && ui.cmbBackdrop->currentIndex() != int(i))
+            ui.cmbBackdrop->setCurrentIndex(int(i));
 }
 
 bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
@@ -424,9 +424,9 @@ bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
         if (over != FPivotHover) {
             FPivotHover = over;
             if (over)
-                pbox->setCursor(Qt::SizeAllCursor);
+                ui.pbox->setCursor(Qt::SizeAllCursor);
             else
-                pbox->unsetCursor();
+                ui.pbox->unsetCursor();
             aRepaint = true;
         }
     }
@@ -472,7 +472,7 @@ bool TfrmKorv::backdropMouseUp(float X, float Y) {
 
 bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
     backdropTransient() = {};
-    if (!chkOpacity->isChecked()) return false;
+    if (!ui.chkOpacity->isChecked()) return false;
     TBackdrop* b = findBackdropAt(screenToReal(aScreenPt, false));
     if (!b) return false;
     if (!toolIsDown(TToolKind::Backdrop)) {
@@ -481,8 +481,8 @@ bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
     }
     for (size_t i = 0; i < FBackdrops.size(); ++i)
         if (FBackdrops[i].get() == b) {
-            const QSignalBlocker quiet(cmbBackdrop);
-            cmbBackdrop->setCurrentIndex(int(i));
+            const QSignalBlocker quiet(ui.cmbBackdrop);
+            ui.cmbBackdrop->setCurrentIndex(int(i));
         }
     cmbBackdropChange();
     return true;
@@ -493,19 +493,19 @@ void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
         backdropTransient() = {};
         if (FPivotHover) {
             FPivotHover = false;
-            if (pbox) pbox->unsetCursor();
+            if (ui.pbox) ui.pbox->unsetCursor();
         }
     }
     deselectAllBackdrops();
-    if (!aBackdropTool || !cmbBackdrop) return;
-    const int index = cmbBackdrop->currentIndex();
+    if (!aBackdropTool || !ui.cmbBackdrop) return;
+    const int index = ui.cmbBackdrop->currentIndex();
     if (index >= 0 && index < int(FBackdrops.size())) FBackdrops[size_t(index)]->FIsSelected = true;
-    if (tbOpacity) tbOpacity->setValue(int(std::lround(FBackdropAlpha * 100.0f)));
+    if (ui.tbOpacity) ui.tbOpacity->setValue(int(std::lround(FBackdropAlpha * 100.0f)));
 }
 
 bool TfrmKorv::backdropUndoRedo(bool aRedo) {
     if (!isBackdropToolActive()) return false;
-    const int index = cmbBackdrop->currentIndex();
+    const int index = ui.cmbBackdrop->currentIndex();
     // Without a chosen picture Undo and Redo step through the drawing's
     // history as in any tool: a change made to the drawing in this tool (a
     // key, the wheel) is not out of reach.

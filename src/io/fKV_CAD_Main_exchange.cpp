@@ -22,8 +22,8 @@
 #include <exception>
 
 TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
-    if (!frmSVGExportOptions) frmSVGExportOptions = new TfrmSVGExportOptions(this);
-    return *frmSVGExportOptions;
+    if (!ui.frmSVGExportOptions) ui.frmSVGExportOptions = new TfrmSVGExportOptions(this);
+    return *ui.frmSVGExportOptions;
 }
 
 void TfrmKorv::connectExchangeCommands() {
@@ -167,7 +167,7 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
     style.Color = FCurrentColor;
     style.Thickness = FCurrentThickness;
     style.Dash = FCurrentDash;
-    if (cmbFontNames) style.FontFamily = cmbFontNames->currentText();
+    if (ui.cmbFontNames) style.FontFamily = ui.cmbFontNames->currentText();
 
     TSVGImportCallbacks callbacks;
     callbacks.Warn = [show](const QString& text) { show(TExchangeMessageKind::Warning, text); };

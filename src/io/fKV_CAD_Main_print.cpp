@@ -35,15 +35,15 @@
 void TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
 
 void TfrmKorv::setupPrinting() {
-    frmPreview = new TfrmPreview(this);
-    frmPreview->FLayout.FProject = PathList.get();
-    frmPreview->FLayout.OnChanged = [this] { setModified(true); };
+    ui.frmPreview = new TfrmPreview(this);
+    ui.frmPreview->FLayout.FProject = PathList.get();
+    ui.frmPreview->FLayout.OnChanged = [this] { setModified(true); };
 
-    timerPrint = new QTimer(this);
-    timerPrint->setObjectName(QStringLiteral("timerPrint"));
-    timerPrint->setSingleShot(true);
-    timerPrint->setInterval(100);
-    connect(timerPrint, &QTimer::timeout, this, [this] { timerPrintTimer(); });
+    ui.timerPrint = new QTimer(this);
+    ui.timerPrint->setObjectName(QStringLiteral("timerPrint"));
+    ui.timerPrint->setSingleShot(true);
+    ui.timerPrint->setInterval(100);
+    connect(ui.timerPrint, &QTimer::timeout, this, [this] { timerPrintTimer(); });
 
     FPrintDialogs.ExecPrintDialog = [this](QPrinter& printer) {
         QPrintDialog dlg(&printer, this);
@@ -74,9 +74,9 @@ void TfrmKorv::setupPrinting() {
     // The page frames on the canvas.
     FCanvasPainter.Hooks.printPageRects = [this] {
         std::vector<TRectF> rects;
-        if (!frmPreview || !PathList) return rects;
-        frmPreview->FLayout.FProject = PathList.get();
-        for (int i = 0; i < frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
+        if (!ui.frmPreview || !PathList) return rects;
+        ui.frmPreview->FLayout.FProject = PathList.get();
+        for (int i = 0; i < ui.frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
         return rects;
     };
     FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) { drawPageOverlapMarks(canvas, page); };
@@ -135,13 +135,13 @@ bool TfrmKorv::ensurePrinterAvailable() {
 }
 
 void TfrmKorv::actPrintExecute() {
-    if (frmRepository) frmRepository->hide();
+    if (ui.frmRepository) ui.frmRepository->hide();
     if (!PathList || PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
         return;
     }
-    sbSelect->setChecked(true);
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.sbSelect->setChecked(true);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     if (!ensurePrinterAvailable()) return;
     if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*FPrinter)) return;
     // The dialog has bound the printer it chose to FPrinter.
@@ -153,24 +153,24 @@ void TfrmKorv::actPrintExecute() {
     pl.setUnits(QPageLayout::Millimeter);
     FPrinter->setPageLayout(pl);
     if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(*FPrinter)) return;
-    frmPreview->applyPageSetup(*FPrinter);
+    ui.frmPreview->applyPageSetup(*FPrinter);
     showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintCalibrationMac"));
-    timerPrint->start();
+    ui.timerPrint->start();
 }
 
 void TfrmKorv::actExportAsPDFExecute() {
     // Here Qt writes PDF itself: one save dialog, then the pages as printing
     // to a file would write them (the layout, paper and options of the last
     // print), at true scale, without the print dialog and the preview.
-    if (frmRepository) frmRepository->hide();
+    if (ui.frmRepository) ui.frmRepository->hide();
     if (!PathList || PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
         return;
     }
     const QString file = FPrintDialogs.AskPdfFileName ? FPrintDialogs.AskPdfFileName(suggestedPdfFileName()) : QString();
     if (file.isEmpty()) return;
-    sbSelect->setChecked(true);
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.sbSelect->setChecked(true);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     QPrinter& printer = activePrinter();
     // The next Print still goes where the last one went.
     const QPrinter::OutputFormat format = printer.outputFormat();
@@ -179,7 +179,7 @@ void TfrmKorv::actExportAsPDFExecute() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
     // Before any print, the pages take the printer's paper as the preview would.
-    if (!(frmPreview->FLayout.FDPI > 0.0f)) frmPreview->applyPageSetup(printer);
+    if (!(ui.frmPreview->FLayout.FDPI > 0.0f)) ui.frmPreview->applyPageSetup(printer);
     printPages(false);
     printer.setOutputFileName(outputFile);
     if (format == QPrinter::NativeFormat) {
@@ -189,7 +189,7 @@ void TfrmKorv::actExportAsPDFExecute() {
 }
 
 void TfrmKorv::timerPrintTimer() {
-    timerPrint->stop();
+    ui.timerPrint->stop();
     printPages(true);
 }
 
@@ -211,20 +211,20 @@ TPointF TfrmKorv::getPrintScaleFactor() {
     return ::getPrintScaleFactor(FOptions->FPrintCalibration, printer.width(), printer.height());
 }
 
-TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return frmPreview->FLayout.getPrintPageRect(aPageIndex); }
+TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return ui.frmPreview->FLayout.getPrintPageRect(aPageIndex); }
 
 void TfrmKorv::drawPageOverlapMarks(QPainter& aCanvas, int aPageIndex) {
-    ::drawPageOverlapMarks(aCanvas, canvasView(), getPrintPageRect(aPageIndex), frmPreview->nbTileOverlapLen->value(),
+    ::drawPageOverlapMarks(aCanvas, canvasView(), getPrintPageRect(aPageIndex), ui.frmPreview->nbTileOverlapLen->value(),
                            1.0f);
 }
 
 void TfrmKorv::gatherPrintPreviewState(TCanvasPaintState& aState) const {
-    if (!frmPreview) return;
-    aState.PrintSelectedShapesOnly = frmPreview->chkPrintSelectedShapesOnly->isChecked();
-    aState.PrintStitchingHoleAsDot = frmPreview->chkPrintStitchingHoleAsDot->isChecked();
-    aState.PrintInColor = frmPreview->chkPrintInColor->isChecked();
-    aState.ShowShapesIgnoredInPrinting = frmPreview->chkShowNotForPrintLines->isChecked();
-    aState.TilePrint = frmPreview->chkTilePrint->isChecked();
+    if (!ui.frmPreview) return;
+    aState.PrintSelectedShapesOnly = ui.frmPreview->chkPrintSelectedShapesOnly->isChecked();
+    aState.PrintStitchingHoleAsDot = ui.frmPreview->chkPrintStitchingHoleAsDot->isChecked();
+    aState.PrintInColor = ui.frmPreview->chkPrintInColor->isChecked();
+    aState.ShowShapesIgnoredInPrinting = ui.frmPreview->chkShowNotForPrintLines->isChecked();
+    aState.TilePrint = ui.frmPreview->chkTilePrint->isChecked();
 }
 
 void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView, float aLineFactor) {
@@ -243,7 +243,7 @@ void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView
 
 void TfrmKorv::printPages(bool aShowPreview) {
     activePrinter();
-    TfrmPreview& preview = *frmPreview;
+    TfrmPreview& preview = *ui.frmPreview;
     TPrintLayout& layout = preview.FLayout;
     layout.FProject = PathList.get();
     const TPointF savedScale = FScale;
@@ -337,8 +337,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
 // ---- Stretch compensation ----------------------------------------------------------------------
 
 std::optional<float> TfrmKorv::askStretchCompensation(float aDevelopedLength) {
-    if (!frmLengthAdjustDialog) frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
-    TfrmLengthAdjustDialog& dlg = *frmLengthAdjustDialog;
+    if (!ui.frmLengthAdjustDialog) ui.frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
+    TfrmLengthAdjustDialog& dlg = *ui.frmLengthAdjustDialog;
     localizeForm(&dlg);
     dlg.setUnitMode(*FOptions);
     dlg.setDevelopedLength(aDevelopedLength);

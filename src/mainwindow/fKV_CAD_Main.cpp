@@ -76,11 +76,11 @@ void TfrmKorv::FormCreate() {
     FStopwatchDict.clear();
 
     // 3. Initial control states.
-    btnRecalcIntersections->setVisible(false);
-    chkTangentCircleMode->setChecked(false);
-    LayoutTangent->setVisible(false);
-    rbArc_3_points->setChecked(true);
-    sbMandala->setVisible(true);
+    ui.btnRecalcIntersections->setVisible(false);
+    ui.chkTangentCircleMode->setChecked(false);
+    ui.LayoutTangent->setVisible(false);
+    ui.rbArc_3_points->setChecked(true);
+    ui.sbMandala->setVisible(true);
 
     // 4. Text table and Language menu.
     FMultiLang = std::make_unique<TMultiLang>();
@@ -130,25 +130,25 @@ void TfrmKorv::FormCreate() {
     //     options, the newer built-in sets once; then the iron stitching starts with.
     //     The interface language is not applied yet, so built-in sets get English names.
     const bool builtInIronsJustInstalled = loadPrickingIronGroupsAtStart();
-    sbSelect->setChecked(true);
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.sbSelect->setChecked(true);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     loadOptions();
     addNewerPrickingIronsOnce(FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
                               FLangID);
     buildStitchingControls();
     buildMandalaPanel();
-    fillPrickingIronTree(tvPrickingIrons);
+    fillPrickingIronTree(ui.tvPrickingIrons);
     selectDefaultPrickingIron();
     // The options file may have restyled the hole entry the scheme takes its colour from.
     applyThemeColors(FIsBlackBackgroundMode);
 
     // 16. Fonts.
-    if (cmbFontNames->count() == 0) fillFontList(cmbFontNames);
+    if (ui.cmbFontNames->count() == 0) fillFontList(ui.cmbFontNames);
 
     // 17. The notch depth; the demo panel shows while the option asks for the demo at start.
-    nbNotchDepth1->setValue(FOptions->FNotchDepth);
-    pnlOpenDemoAtStartup->setVisible(FOptions->FLoadDemoProjectAtStartup);
-    chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
+    ui.nbNotchDepth1->setValue(FOptions->FNotchDepth);
+    ui.pnlOpenDemoAtStartup->setVisible(FOptions->FLoadDemoProjectAtStartup);
+    ui.chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
 
     // 18. Language.
     applyLanguage(chooseStartLanguage(FOptions->FLangID, getSystemLanguage(),
@@ -158,7 +158,7 @@ void TfrmKorv::FormCreate() {
     if (FOptions->FDefaultFont.isEmpty()) {
         if (FLangID == QLatin1String("ja"))
             FOptions->FDefaultFont = QStringLiteral("Osaka");
-        else if (cmbFontNames->findText(QStringLiteral("Helvetica")) >= 0)
+        else if (ui.cmbFontNames->findText(QStringLiteral("Helvetica")) >= 0)
             FOptions->FDefaultFont = QStringLiteral("Helvetica");
         else
             FOptions->FDefaultFont = QStringLiteral("Arial");
@@ -167,9 +167,9 @@ void TfrmKorv::FormCreate() {
     // its place ("Arial" is drawn in Liberation Sans on Linux), not whatever
     // the list happens to start with.
     QStringList listedFonts;
-    for (int i = 0; i < cmbFontNames->count(); ++i) listedFonts.append(cmbFontNames->itemText(i));
-    const int fontIndex = cmbFontNames->findText(resolveListedFamily(FOptions->FDefaultFont, listedFonts));
-    cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
+    for (int i = 0; i < ui.cmbFontNames->count(); ++i) listedFonts.append(ui.cmbFontNames->itemText(i));
+    const int fontIndex = ui.cmbFontNames->findText(resolveListedFamily(FOptions->FDefaultFont, listedFonts));
+    ui.cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (ui.cmbFontNames->count() > 0 ? 0 : -1));
 
     // 20. The leather catalog, with the leather panel that shows it, and the web
     //     addresses of the options file.
@@ -180,10 +180,10 @@ void TfrmKorv::FormCreate() {
     PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
     PathList->clearPrintPagesInfo();
     FIntersections = std::make_unique<TIntersections>();
-    Expander1->setExpanded(false);
-    FLintAnimTimer = new QTimer(this);
-    FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
-    FLintAnimTimer->setInterval(450);  // its handler: connectGeometryCommands
+    ui.Expander1->setExpanded(false);
+    ui.FLintAnimTimer = new QTimer(this);
+    ui.FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
+    ui.FLintAnimTimer->setInterval(450);  // its handler: connectGeometryCommands
 
     // 22. Controls built at start in addition to the design.
     buildRunTimeControls();
@@ -228,7 +228,7 @@ void TfrmKorv::FormCreate() {
     if (FStartMode == TStartMode::Interactive && startsEmpty && FOptions->FLoadDemoProjectAtStartup) {
         actOpenDemoProjectExecute();
     } else {
-        pnlOpenDemoAtStartup->setVisible(false);
+        ui.pnlOpenDemoAtStartup->setVisible(false);
         if (PathList->FPrintOffset.empty()) PathList->clearPrintPagesInfo();
     }
     // 28. The first-run question about leather pictures, which also starts the
@@ -257,7 +257,7 @@ void TfrmKorv::FormCreate() {
     FCreated = true;
     // What the settings, irons and shops are now: the timer writes what changes from here on.
     saveUserFilesWhenChanged();
-    TimerAutoSave->start();
+    ui.TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
     if (!FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
         QTimer::singleShot(0, this, [this] {
@@ -305,9 +305,9 @@ void TfrmKorv::FormShow() {
 }
 
 void TfrmKorv::FormActivate() {
-    if (!FCreated || FDestroyed || !edText || !memoProject) return;
+    if (!FCreated || FDestroyed || !ui.edText || !ui.memoProject) return;
     if (!FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
-    if (!edText->hasFocus() && !memoProject->hasFocus()) disableKanjiInput(true);
+    if (!ui.edText->hasFocus() && !ui.memoProject->hasFocus()) disableKanjiInput(true);
 }
 
 void TfrmKorv::onFirstIdle() {
@@ -318,39 +318,39 @@ void TfrmKorv::onFirstIdle() {
     if (FOptions->FUnitMode == umIN) {
         switchNumberBoxUnits(FNBList, FOptions->FLengthFormatSettings);
         refreshBackdropBoxes();
-        nbDMS_Precision->setValue(4);
+        ui.nbDMS_Precision->setValue(4);
         QCoreApplication::processEvents();
     } else {
-        nbDMS_Precision->setValue(2);
+        ui.nbDMS_Precision->setValue(2);
     }
     fitLeftScrollBox();
     showToolHint();
 }
 
 void TfrmKorv::fitLeftScrollBox() {
-    if (!vscrollLeft || !pnlLeft) return;
-    const int panelHeight = pnlLeft->sizeHint().height();
-    const bool needsBar = panelHeight - 1 > vscrollLeft->height();
-    const int bar = needsBar ? vscrollLeft->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    const int wanted = pnlLeft->sizeHint().width() + bar + 2 * vscrollLeft->frameWidth();
-    if (std::abs(wanted - vscrollLeft->width()) > 0.5) vscrollLeft->setFixedWidth(wanted);
+    if (!ui.vscrollLeft || !ui.pnlLeft) return;
+    const int panelHeight = ui.pnlLeft->sizeHint().height();
+    const bool needsBar = panelHeight - 1 > ui.vscrollLeft->height();
+    const int bar = needsBar ? ui.vscrollLeft->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int wanted = ui.pnlLeft->sizeHint().width() + bar + 2 * ui.vscrollLeft->frameWidth();
+    if (std::abs(wanted - ui.vscrollLeft->width()) > 0.5) ui.vscrollLeft->setFixedWidth(wanted);
 }
 
 void TfrmKorv::fitChangeThreadLabel() {
-    if (!FBtnChangeThreadLbl || !FBtnChangeThread) return;
+    if (!ui.FBtnChangeThreadLbl || !ui.FBtnChangeThread) return;
     // Sizes in the design's pixel units, in half steps from 17 down to 11.
-    const double room = FBtnChangeThread->width() - 16;
+    const double room = ui.FBtnChangeThread->width() - 16;
     double size = 17.0;
-    QFont f = FBtnChangeThreadLbl->font();
+    QFont f = ui.FBtnChangeThreadLbl->font();
     while (size > 11.0) {
         f.setPointSizeF(size * 0.75);
-        if (QFontMetricsF(f).horizontalAdvance(FBtnChangeThreadLbl->text()) > room)
+        if (QFontMetricsF(f).horizontalAdvance(ui.FBtnChangeThreadLbl->text()) > room)
             size -= 0.5;
         else
             break;
     }
     f.setPointSizeF(size * 0.75);
-    FBtnChangeThreadLbl->setFont(f);
+    ui.FBtnChangeThreadLbl->setFont(f);
 }
 
 void TfrmKorv::FormResize() {
@@ -392,14 +392,14 @@ void TfrmKorv::FormDestroy() {
     delete FQtTexts;
     FQtTexts = nullptr;
     // Nothing the controls still signal while they go may reach the freed document.
-    if (TimerAutoSave) TimerAutoSave->stop();
-    delete FProjectEvents;
-    FProjectEvents = nullptr;
-    delete FStitchingEvents;
-    FStitchingEvents = nullptr;
-    delete FGeometryEvents;
-    FGeometryEvents = nullptr;
-    for (QObject* sender : std::initializer_list<QObject*>{memoProject, chkOpenDemoAtStartup, sbCloseDemoPanel})
+    if (ui.TimerAutoSave) ui.TimerAutoSave->stop();
+    delete ui.FProjectEvents;
+    ui.FProjectEvents = nullptr;
+    delete ui.FStitchingEvents;
+    ui.FStitchingEvents = nullptr;
+    delete ui.FGeometryEvents;
+    ui.FGeometryEvents = nullptr;
+    for (QObject* sender : std::initializer_list<QObject*>{ui.memoProject, ui.chkOpenDemoAtStartup, ui.sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
     FNBList.clear();
     FMmInchDict.clear();

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TKorvWidgets,        // every control, menu, timer and dialog
                  public TProjectState,       // the document, its file, trace images and irons
                  public TProjectRunState,    // start mode, command line, clock, start-up errors
                  public TCanvasViewState,    // view transform, display switches, theme colours
@@ -127,6 +126,8 @@ class TfrmKorv : public QMainWindow,
                  public TBackdropToolState {
     Q_OBJECT
 public:
+    // ---- The window's parts ----
+    TKorvWidgets ui;                        // every control, menu, timer and dialog
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

@@ -28,16 +28,16 @@
 #include <stdexcept>
 
 TRectF TfrmKorv::getVisibleRealRect() const {
-    return canvasView().getVisibleRealRect(pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
+    return canvasView().getVisibleRealRect(ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
 }
 
 void TfrmKorv::repaintCanvas(bool aRulersOnly) {
     if (!aRulersOnly) {
         placeChangeThreadButton();
-        if (pbox) pbox->update();
+        if (ui.pbox) ui.pbox->update();
     }
-    if (pbRulerY) pbRulerY->update();
-    if (pbRulerX) pbRulerX->update();
+    if (ui.pbRulerY) ui.pbRulerY->update();
+    if (ui.pbRulerX) ui.pbRulerX->update();
 }
 
 // ---- Colour scheme ---------------------------------------------------------------------
@@ -90,8 +90,8 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.IsPrintPreviewing = FIsPrintPreviewing;
     s.PrintLineFactor = FPrintLineFactor;
     gatherPrintPreviewState(s);
-    s.LeatherFillShown = chkSimulatorOn && chkFillOn && chkSimulatorOn->isChecked() && chkFillOn->isChecked();
-    s.NoLayerHighlight = chkHighlightActiveLayer && chkHighlightActiveLayer->isChecked();
+    s.LeatherFillShown = ui.chkSimulatorOn && ui.chkFillOn && ui.chkSimulatorOn->isChecked() && ui.chkFillOn->isChecked();
+    s.NoLayerHighlight = ui.chkHighlightActiveLayer && ui.chkHighlightActiveLayer->isChecked();
     s.IgnoreLayer = FIgnoreLayer;
     s.ActiveLayer = FActiveLayer;
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
@@ -143,7 +143,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             // 6. Print pages.
             if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(canvas);
         };
-        const bool backdropsShown = !FBackdrops.empty() && chkOpacity && chkOpacity->isChecked();
+        const bool backdropsShown = !FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
         if (qAlpha(background) == 255 && !backdropsShown && !(FShowPrintAreas && FIsPrintAreaAvailable)) {
             std::optional<quint64> grid = quint64(0);
             if (FShowGrid && !FIsPrinting) {
@@ -232,7 +232,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!FIsPrinting) {
             drawScaleBar(aCanvas, w);
-            if (sbLeatherSimulator && sbLeatherSimulator->isChecked()) {
+            if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked()) {
                 drawThreadListOverlay(aCanvas);
             } else {
                 FThreadListRows.clear();
@@ -241,7 +241,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         }
         if (FThreadListRows.empty() && FThreadListHover >= 0) {
             FThreadListHover = -1;
-            if (pbox) pbox->unsetCursor();
+            if (ui.pbox) ui.pbox->unsetCursor();
         }
     } catch (const std::exception& e) {
         logPaintError(e, nullptr);
@@ -309,7 +309,7 @@ std::optional<TCanvasGesture> canvasGestureOf(QGestureEvent* event, QWidget* can
 } // namespace
 
 void TfrmKorv::pboxResize() {
-    const TPointF size(float(pbox->width()), float(pbox->height()));
+    const TPointF size(float(ui.pbox->width()), float(ui.pbox->height()));
     const TPointF before = FCanvasSize;
     FCanvasSize = size;
     if (!PathList || size.identicalTo(before)) return;
@@ -338,15 +338,15 @@ void TfrmKorv::pboxResize() {
 }
 
 void TfrmKorv::connectCanvasHandlers() {
-    pbox->OnPaint = [this](TPaintBox*, QPainter& canvas) { pboxPaint(canvas); };
-    pbRulerX->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
-    pbRulerY->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
-    pbRulerX->OnResize = [this](TPaintBox*) { repaintCanvas(); };
-    pbox->OnResize = [this](TPaintBox*) { pboxResize(); };
+    ui.pbox->OnPaint = [this](TPaintBox*, QPainter& canvas) { pboxPaint(canvas); };
+    ui.pbRulerX->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
+    ui.pbRulerY->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
+    ui.pbRulerX->OnResize = [this](TPaintBox*) { repaintCanvas(); };
+    ui.pbox->OnResize = [this](TPaintBox*) { pboxResize(); };
 
-    pbox->setMouseTracking(true);
-    pbox->setFocusPolicy(Qt::ClickFocus);
-    pbox->OnMouseWheel = [this](TPaintBox*, QWheelEvent* e) {
+    ui.pbox->setMouseTracking(true);
+    ui.pbox->setFocusPolicy(Qt::ClickFocus);
+    ui.pbox->OnMouseWheel = [this](TPaintBox*, QWheelEvent* e) {
         if (e->phase() != Qt::NoScrollPhase) {
             // Two-finger scrolling on a trackpad pans.
             if (!e->pixelDelta().isNull())
@@ -359,22 +359,22 @@ void TfrmKorv::connectCanvasHandlers() {
         pboxMouseWheel(e->modifiers(), delta, handled);
         return handled;
     };
-    pbox->grabGesture(Qt::PinchGesture);
-    pbox->grabGesture(Qt::PanGesture);
-    pbox->OnGesture = [this](TPaintBox* sender, QGestureEvent* e) {
+    ui.pbox->grabGesture(Qt::PinchGesture);
+    ui.pbox->grabGesture(Qt::PanGesture);
+    ui.pbox->OnGesture = [this](TPaintBox* sender, QGestureEvent* e) {
         const std::optional<TCanvasGesture> g = canvasGestureOf(e, sender);
         if (!g) return false;
         bool handled = false;
         pboxGesture(*g, handled);
         return handled;
     };
-    pbox->OnNativeGesture = [this](TPaintBox*, QNativeGestureEvent* e) {
+    ui.pbox->OnNativeGesture = [this](TPaintBox*, QNativeGestureEvent* e) {
         if (e->gestureType() != Qt::ZoomNativeGesture) return false;
         macTrackpadMagnify(float(e->value()));
         return true;
     };
     // The digit keys choose line styles (Ctrl with a digit shows or hides one).
-    pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
+    ui.pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
         if (e->key() < Qt::Key_0 || e->key() > Qt::Key_9) return false;
         selectPaletteByDigitKey(QChar(char16_t(u'0' + (e->key() - Qt::Key_0))), e->modifiers());
         return true;
@@ -390,6 +390,6 @@ void TfrmKorv::connectCanvasHandlers() {
     enable("actShowHideDimensionLines", [this] { actShowHideDimensionLinesExecute(); });
     enable("actSetGridBackgroundBlack", [this] { actSetGridBackgroundBlackExecute(); });
     enable("actSetGridBackgroundWhite", [this] { actSetGridBackgroundWhiteExecute(); });
-    for (QCheckBox* box : {chkFillOn, chkSimulatorOn, chkHighlightActiveLayer})
+    for (QCheckBox* box : {ui.chkFillOn, ui.chkSimulatorOn, ui.chkHighlightActiveLayer})
         if (box) connect(box, &QCheckBox::toggled, this, [this] { repaintCanvas(); });
 }

@@ -21,19 +21,19 @@ void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceSc
     FGridTick = tick.FGridTick;
     FPrevScale = tick.FPrevScale;
     if (!moved) return;
-    if (!FGridSettleTimer) {
-        FGridSettleTimer = new QTimer(this);
-        FGridSettleTimer->setObjectName(QStringLiteral("FGridSettleTimer"));
-        FGridSettleTimer->setSingleShot(true);
-        FGridSettleTimer->setInterval(kGridSettleMs);
-        connect(FGridSettleTimer, &QTimer::timeout, this, [this] { onGridSettleTimer(); });
+    if (!ui.FGridSettleTimer) {
+        ui.FGridSettleTimer = new QTimer(this);
+        ui.FGridSettleTimer->setObjectName(QStringLiteral("FGridSettleTimer"));
+        ui.FGridSettleTimer->setSingleShot(true);
+        ui.FGridSettleTimer->setInterval(kGridSettleMs);
+        connect(ui.FGridSettleTimer, &QTimer::timeout, this, [this] { onGridSettleTimer(); });
     }
     // Fires 140 ms after the last paint of a moving view.
-    FGridSettleTimer->start();
+    ui.FGridSettleTimer->start();
 }
 
 void TfrmKorv::onGridSettleTimer() {
-    if (FGridSettleTimer) FGridSettleTimer->stop();
+    if (ui.FGridSettleTimer) ui.FGridSettleTimer->stop();
     FGrid.FGridCacheKey.clear();
     repaintCanvas();
 }
@@ -61,7 +61,7 @@ void stylePalettePanels(const std::initializer_list<QFrame*>& panels, bool black
 void TfrmKorv::actSetGridBackgroundBlackExecute() {
     FIsBlackBackgroundMode = true;
     applyThemeColors(true);
-    stylePalettePanels({pnlPalletLeft, pnlPalletRight, pnlPallet}, true);
+    stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, true);
     action(QStringLiteral("actSetGridBackgroundBlack"))->setChecked(true);
     for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = true;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
@@ -76,7 +76,7 @@ void TfrmKorv::actSetGridBackgroundBlackExecute() {
 void TfrmKorv::actSetGridBackgroundWhiteExecute() {
     FIsBlackBackgroundMode = false;
     applyThemeColors(false);
-    stylePalettePanels({pnlPalletLeft, pnlPalletRight, pnlPallet}, false);
+    stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, false);
     action(QStringLiteral("actSetGridBackgroundWhite"))->setChecked(true);
     for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = false;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {

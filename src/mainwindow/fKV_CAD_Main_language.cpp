@@ -59,7 +59,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     if (PathList) PathList->FLangID = aLangID;
 
     // 2. Check marks of the language items.
-    for (QAction* item : miLanguage->actions()) {
+    for (QAction* item : ui.miLanguage->actions()) {
         const QString key = item->data().toString();
         if (key.isEmpty()) continue;  // the fixed items
         item->setChecked(FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) == aLangID);
@@ -67,11 +67,11 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
 
     // 3. Widths of the Home page buttons.
     const TToolButtonWidths widths = toolButtonWidths(aLangID);
-    if (widths.btnUndo) btnUndo->setFixedWidth(*widths.btnUndo);
-    if (widths.BtnRedo) BtnRedo->setFixedWidth(*widths.BtnRedo);
-    btnLineSymmetry->setFixedWidth(widths.btnLineSymmetry);
-    btnDelete->setFixedWidth(widths.btnDelete);
-    btnResetView->setFixedWidth(widths.btnResetView);
+    if (widths.btnUndo) ui.btnUndo->setFixedWidth(*widths.btnUndo);
+    if (widths.BtnRedo) ui.BtnRedo->setFixedWidth(*widths.BtnRedo);
+    ui.btnLineSymmetry->setFixedWidth(widths.btnLineSymmetry);
+    ui.btnDelete->setFixedWidth(widths.btnDelete);
+    ui.btnResetView->setFixedWidth(widths.btnResetView);
 
     // 4., 5.
     localizeActionsAndTrees(FLangID);
@@ -83,28 +83,28 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
         const QString text = FMultiLang->getTranslation(FLangID, QString::fromLatin1(key));
         if (!text.isEmpty()) control->setText(menuCaption(text));
     };
-    setFrom(chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
-    setFrom(btnAddLayer, "actLayer_AddNewLayer");
-    setFrom(btnDeleteLayer, "actLayer_DeleteLayer");
-    setFrom(FMiShowLintWarnings, "showLintWarnings");
+    setFrom(ui.chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
+    setFrom(ui.btnAddLayer, "actLayer_AddNewLayer");
+    setFrom(ui.btnDeleteLayer, "actLayer_DeleteLayer");
+    setFrom(ui.FMiShowLintWarnings, "showLintWarnings");
 
     // 7.
     fitChangeThreadLabel();
 
     // The dimension tool's line types, the same words as the palette editor's.
-    if (cmbDim_Pallet) {
-        for (int i = 0; i < cmbDim_Pallet->count(); ++i)
-            cmbDim_Pallet->setItemText(i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+    if (ui.cmbDim_Pallet) {
+        for (int i = 0; i < ui.cmbDim_Pallet->count(); ++i)
+            ui.cmbDim_Pallet->setItemText(i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
     }
     // Captions too long for their panels are broken into lines.
     fitPanelCaptions();
 
     // 8. The demo panel in the canvas's top-right corner fits its translated check box.
-    if (pnlOpenDemoAtStartup && chkOpenDemoAtStartup) {
-        const int w = chkOpenDemoAtStartup->sizeHint().width() + 48;
+    if (ui.pnlOpenDemoAtStartup && ui.chkOpenDemoAtStartup) {
+        const int w = ui.chkOpenDemoAtStartup->sizeHint().width() + 48;
         // Below the scale bar, which shares the corner.
-        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, kScaleBarBottom + 5, w,
-                                          pnlOpenDemoAtStartup->sizeHint().height());
+        ui.pnlOpenDemoAtStartup->setGeometry(ui.pbox->width() - w - 5, kScaleBarBottom + 5, w,
+                                          ui.pnlOpenDemoAtStartup->sizeHint().height());
     }
     showToolHint();
     showLeatherCatalogNotice();
@@ -130,15 +130,15 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
             }
         }
     };
-    translateTopLevel(MainMenu1->actions());
-    translateTopLevel(pmForSelectedItems->actions());
+    translateTopLevel(ui.MainMenu1->actions());
+    translateTopLevel(ui.pmForSelectedItems->actions());
     // 3., 4. The pricking-iron names and their tree.
     localizePrickingIronTree(aLangID);
     // 5. Corner modes; the chosen one stays chosen.
-    if (cmbCornerMode) {
-        for (int i = 0; i < 3 && i < cmbCornerMode->count(); ++i) {
+    if (ui.cmbCornerMode) {
+        for (int i = 0; i < 3 && i < ui.cmbCornerMode->count(); ++i) {
             const QString text = FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
-            if (!text.isEmpty()) cmbCornerMode->setItemText(i, text);
+            if (!text.isEmpty()) ui.cmbCornerMode->setItemText(i, text);
         }
     }
 }
@@ -162,7 +162,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
     for (QObject* component : components) {
         if (auto* menu = qobject_cast<QMenu*>(component)) {
             // The Language menu's title is the same in every language.
-            if (FMenuHeaders.contains(menu) || menu == miLanguage || menu->objectName().isEmpty()) continue;
+            if (FMenuHeaders.contains(menu) || menu == ui.miLanguage || menu->objectName().isEmpty()) continue;
             const QString text = FMultiLang->getTranslation(FLangID, menu->objectName());
             if (!text.isEmpty()) menu->setTitle(menuCaption(text));
             continue;
@@ -250,26 +250,26 @@ void TfrmKorv::setToolTipKey(QWidget* control, const char* key, const QString& a
 
 void TfrmKorv::buildLanguageMenu() {
     // 1. Out with every item; the language items are freed, the fixed ones kept.
-    const QList<QAction*> items = miLanguage->actions();
+    const QList<QAction*> items = ui.miLanguage->actions();
     for (QAction* item : items) {
-        miLanguage->removeAction(item);
-        if (item != miSplitter && item != miBecomeATranslator && item != miImportTranslationFile) delete item;
+        ui.miLanguage->removeAction(item);
+        if (item != ui.miSplitter && item != ui.miBecomeATranslator && item != ui.miImportTranslationFile) delete item;
     }
     // 2., 3. One item per language that names itself.
     for (const QString& code : sortedLanguageCodes(FMultiLang->languageCodes())) {
         const QString name = FMultiLang->languageTable(code).value(QStringLiteral("LanguageName"));
         if (name.isEmpty()) continue;
-        auto* item = new QAction(name, miLanguage);
+        auto* item = new QAction(name, ui.miLanguage);
         item->setObjectName(QStringLiteral("miLang_") + code);
         item->setData(code);
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item] { miSelectLangClick(item); });
-        miLanguage->addAction(item);
+        ui.miLanguage->addAction(item);
     }
     // 4. The fixed items at the end.
-    miLanguage->addAction(miSplitter);
-    miLanguage->addAction(miBecomeATranslator);
-    miLanguage->addAction(miImportTranslationFile);
+    ui.miLanguage->addAction(ui.miSplitter);
+    ui.miLanguage->addAction(ui.miBecomeATranslator);
+    ui.miLanguage->addAction(ui.miImportTranslationFile);
 }
 
 void TfrmKorv::miSelectLangClick(QAction* item) {

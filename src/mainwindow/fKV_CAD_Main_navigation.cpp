@@ -30,7 +30,7 @@ bool hasStrokeWidth(const TKV_Path& shape) {
 
 void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled) {
     aHandled = true;
-    if (!PathList || !pbox) return;
+    if (!PathList || !ui.pbox) return;
     const int delta = (FOptions && FOptions->FReverseMouseWheelZoomDirection) ? -aWheelDelta : aWheelDelta;
     const bool shift = aShift & Qt::ShiftModifier;
     const bool ctrl = aShift & Qt::ControlModifier;
@@ -56,9 +56,9 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
 
     // The cursor on the canvas; a wheel that reaches the canvas from outside
     // zooms about the last mouse position on it.
-    const QPoint local = pbox->mapFromGlobal(QCursor::pos());
+    const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
     TPointF cursor(float(local.x()), float(local.y()));
-    if (local.x() < 0 || local.y() < 0 || local.x() > pbox->width() || local.y() > pbox->height()) cursor = FLastMousePos;
+    if (local.x() < 0 || local.y() < 0 || local.x() > ui.pbox->width() || local.y() > ui.pbox->height()) cursor = FLastMousePos;
 
     if (ctrl) {
         // Counted, not recorded: the steps become one undo step later. With
@@ -83,7 +83,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
         const auto* radius = findChild<QRadioButton*>(QStringLiteral("rbArc_R"));
         const auto* halfMoon = findChild<QRadioButton*>(QStringLiteral("rbArc_HalfMoonRatio"));
         TNumberBox* box = nullptr;
-        if (radius && radius->isChecked()) box = nbRforArc1;
+        if (radius && radius->isChecked()) box = ui.nbRforArc1;
         else if (halfMoon && halfMoon->isChecked()) box = findChild<TNumberBox*>(QStringLiteral("nbArc_HalfMoonRatio"));
         if (box) box->setValue(box->value() + (delta < 1 ? -box->horzIncrement() : box->horzIncrement()));
     } else if (alt) {
@@ -147,10 +147,10 @@ bool TfrmKorv::macTrackpadScroll(float aDeltaX, float aDeltaY) {
 }
 
 void TfrmKorv::macTrackpadMagnify(float aMagnification) {
-    if (!isCursorOverPBox() || !pbox) return;
+    if (!isCursorOverPBox() || !ui.pbox) return;
     const float factor = 1.0f + 1.5f * aMagnification;
     if (factor <= 0.0f || std::fabs(factor - 1.0f) <= 0.0001f) return;
-    const QPoint local = pbox->mapFromGlobal(QCursor::pos());
+    const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
     TCanvasView view = canvasView();
     zoomViewAbout(view, view.FScale.X * factor, TPointF(float(local.x()), float(local.y())));
     FScale = view.FScale;
@@ -159,22 +159,22 @@ void TfrmKorv::macTrackpadMagnify(float aMagnification) {
 }
 
 bool TfrmKorv::isCursorOverPBox() const {
-    if (!pbox) return false;
+    if (!ui.pbox) return false;
     const QWidget* under = QApplication::widgetAt(QCursor::pos());
-    return under && (under == pbox || pbox->isAncestorOf(under));
+    return under && (under == ui.pbox || ui.pbox->isAncestorOf(under));
 }
 
 void TfrmKorv::invalidateWorkspaceForGesture() {
-    if (pbox) pbox->update();
-    if (pbRulerY) pbRulerY->update();
-    if (pbRulerX) pbRulerX->update();
+    if (ui.pbox) ui.pbox->update();
+    if (ui.pbRulerY) ui.pbRulerY->update();
+    if (ui.pbRulerX) ui.pbRulerX->update();
 }
 
 void TfrmKorv::actResetViewExecute() {
     std::optional<TRectF> box;
     if (PathList && !PathList->isEmpty()) box = calcBoundaryOfShapes(PathList->shapes());
     const TCanvasView view =
-        fitViewToDrawing(box, pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
+        fitViewToDrawing(box, ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
     FScale = view.FScale;
     FOffset = view.FOffset;
     FFittedView = std::make_pair(FScale, FOffset);

@@ -19,16 +19,16 @@
 
 TOptionsWindowValues TfrmKorv::gatherOptionsWindowValues() const {
     TOptionsWindowValues v;
-    v.DimLineType = cmbDim_Pallet->currentIndex();
-    v.DimGapMm = static_cast<float>(readLengthMm(nbDim_Gap1, FOptions->FUnitMode == umIN));
-    v.DimFontSize = static_cast<float>(nbDMS_FontSize->value());
-    v.DimPrecision = static_cast<int>(rounding::roundTiesToEven(nbDMS_Precision->value()));
-    v.TextFontSize = static_cast<float>(nbFontSize->value());
-    if (cmbFontNames->currentIndex() >= 0) v.SelectedFontName = cmbFontNames->currentText();
-    v.PinSideBarChecked = chkPinSideBar->isChecked();
-    v.DemoAtStartupChecked = chkOpenDemoAtStartup->isChecked();
+    v.DimLineType = ui.cmbDim_Pallet->currentIndex();
+    v.DimGapMm = static_cast<float>(readLengthMm(ui.nbDim_Gap1, FOptions->FUnitMode == umIN));
+    v.DimFontSize = static_cast<float>(ui.nbDMS_FontSize->value());
+    v.DimPrecision = static_cast<int>(rounding::roundTiesToEven(ui.nbDMS_Precision->value()));
+    v.TextFontSize = static_cast<float>(ui.nbFontSize->value());
+    if (ui.cmbFontNames->currentIndex() >= 0) v.SelectedFontName = ui.cmbFontNames->currentText();
+    v.PinSideBarChecked = ui.chkPinSideBar->isChecked();
+    v.DemoAtStartupChecked = ui.chkOpenDemoAtStartup->isChecked();
     v.LangID = FLangID;
-    for (int i = 0; i < cmbFontNames->count(); ++i) v.FontNames.push_back(cmbFontNames->itemText(i));
+    for (int i = 0; i < ui.cmbFontNames->count(); ++i) v.FontNames.push_back(ui.cmbFontNames->itemText(i));
     return v;
 }
 
@@ -47,29 +47,29 @@ void showCornerModeOption(const TKV_Options& aOptions, QComboBox* aMode, TNumber
 } // namespace
 
 void TfrmKorv::applyOptionsWindowValues(const TOptionsWindowValues& v, const TLengthFormatSettings& settingsBefore) {
-    rbFixedPitch->setChecked(FOptions->FIsFixedPitchDefault);
-    rbAutoPitchAdjust->setChecked(!FOptions->FIsFixedPitchDefault);
-    showCornerModeOption(*FOptions, cmbCornerMode, nbCornerAngle, lblCornerAngle);
-    if (v.DimLineType >= 0 && v.DimLineType < cmbDim_Pallet->count()) cmbDim_Pallet->setCurrentIndex(v.DimLineType);
+    ui.rbFixedPitch->setChecked(FOptions->FIsFixedPitchDefault);
+    ui.rbAutoPitchAdjust->setChecked(!FOptions->FIsFixedPitchDefault);
+    showCornerModeOption(*FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
+    if (v.DimLineType >= 0 && v.DimLineType < ui.cmbDim_Pallet->count()) ui.cmbDim_Pallet->setCurrentIndex(v.DimLineType);
     // Read while the boxes are still in the unit they were designed in.
-    setLengthValue(nbDim_Gap1, settingsBefore, v.DimGapMm);
-    nbDMS_FontSize->setValue(v.DimFontSize);
-    nbDMS_Precision->setValue(v.DimPrecision);
-    nbFontSize->setValue(v.TextFontSize);
-    chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+    setLengthValue(ui.nbDim_Gap1, settingsBefore, v.DimGapMm);
+    ui.nbDMS_FontSize->setValue(v.DimFontSize);
+    ui.nbDMS_Precision->setValue(v.DimPrecision);
+    ui.nbFontSize->setValue(v.TextFontSize);
+    ui.chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
     if (v.FontListFromSystem) {
-        fillFontList(cmbFontNames);
+        fillFontList(ui.cmbFontNames);
     } else {
-        for (const QString& name : v.FontNames) cmbFontNames->addItem(name);
+        for (const QString& name : v.FontNames) ui.cmbFontNames->addItem(name);
     }
     applyPinSideBar(FOptions->FPinSideBar);
-    chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
+    ui.chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
 }
 
 void TfrmKorv::loadOptions() {
     // Without a file the controls bound to options still show the built-in
     // defaults, so that the first save writes those and not an empty choice.
-    showCornerModeOption(*FOptions, cmbCornerMode, nbCornerAngle, lblCornerAngle);
+    showCornerModeOption(*FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
     const QString path = optionsFilePath(FAppDataPath);
     QString error;
     const std::optional<std::string> text = readOptionsFile(path, &error);
@@ -110,8 +110,8 @@ void TfrmKorv::loadOptions() {
 
 // The changes go into the options file as it is now (another running copy may have written it).
 bool TfrmKorv::saveOptions() {
-    FOptions->FAutoPrickMode = cmbCornerMode->currentIndex();
-    FOptions->FCornerAngleThreshold = static_cast<float>(nbCornerAngle->value());
+    FOptions->FAutoPrickMode = ui.cmbCornerMode->currentIndex();
+    FOptions->FCornerAngleThreshold = static_cast<float>(ui.nbCornerAngle->value());
     // A file that could not be read, nor moved aside, is never written over.
     if (!FOptionsFile.Writable) return false;
     const QString path = optionsFilePath(FAppDataPath);
@@ -129,7 +129,7 @@ bool TfrmKorv::saveOptions() {
         FOptionsFile.Merge.commit();
         return true;
     }
-    lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
+    ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
     reportUserFileProblem(userFileNotSavedText(path, error, *FMultiLang, FLangID));
     return false;
 }
@@ -158,7 +158,7 @@ bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
     if (noteIfEndingOnSignal(aText)) return true;
     if (FSavingWhenChanged) {
         // A save nobody asked for opens no dialog; the close says it, once.
-        if (lblStatus) lblStatus->setText(aText);
+        if (ui.lblStatus) ui.lblStatus->setText(aText);
         return true;
     }
     return !firstTimeSaid(aText);
@@ -170,14 +170,14 @@ void TfrmKorv::reportUserFileProblem(const QString& aText) {
 }
 
 TfrmOptions* TfrmKorv::prepareOptionsDialog() {
-    if (!frmOptions) frmOptions = new TfrmOptions(this);
-    localizeForm(frmOptions);
-    frmOptions->fitControlsToTranslatedLabels();
-    frmOptions->alignNumberBoxes();
-    frmOptions->setUnitMode(*FOptions);
-    frmOptions->fillFromOptions(*FOptions);
-    keepDialogOnScreen(frmOptions);
-    return frmOptions;
+    if (!ui.frmOptions) ui.frmOptions = new TfrmOptions(this);
+    localizeForm(ui.frmOptions);
+    ui.frmOptions->fitControlsToTranslatedLabels();
+    ui.frmOptions->alignNumberBoxes();
+    ui.frmOptions->setUnitMode(*FOptions);
+    ui.frmOptions->fillFromOptions(*FOptions);
+    keepDialogOnScreen(ui.frmOptions);
+    return ui.frmOptions;
 }
 
 void TfrmKorv::actOpenOptionsExecute() {
@@ -201,8 +201,8 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     trimUndoHistory();
     o.FPrintCalibration = TPointF(static_cast<float>(dlg.nbPrintCalibrationX->value()),
                                   static_cast<float>(dlg.nbPrintCalibrationY->value()));
-    rbFixedPitch->setChecked(o.FIsFixedPitchDefault);
-    rbAutoPitchAdjust->setChecked(!o.FIsFixedPitchDefault);
+    ui.rbFixedPitch->setChecked(o.FIsFixedPitchDefault);
+    ui.rbAutoPitchAdjust->setChecked(!o.FIsFixedPitchDefault);
     // Read in the unit the box shows, before any change of unit below.
     o.FBoxStitchDistance = static_cast<float>(readLengthMm(dlg.nbBoxStitchDistance, o.FUnitMode == umIN));
     o.FReverseMouseWheelZoomDirection = dlg.chkOP_ReverseZoomDirection->isChecked();
@@ -210,9 +210,9 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     o.FAutomaticallyDownloadLeatherSimImages = dlg.chkAutoDownload->isChecked();
     o.FNotifyNewOrUpdatedSimImages = dlg.chkNotifyNewImages->isChecked();
     if (o.FAutomaticallyDownloadLeatherSimImages || o.FNotifyNewOrUpdatedSimImages)
-        timerCheckUpdate->start();
+        ui.timerCheckUpdate->start();
     else
-        timerCheckUpdate->stop();
+        ui.timerCheckUpdate->stop();
     o.FLeatherSimImageChoiseMade = true;
 
     const TUnitMode unit = dlg.rbUnitModeImperial->isChecked() ? umIN : umMM;
@@ -221,11 +221,11 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
         localizeForm(this);
         switchNumberBoxUnits(FNBList, o.FLengthFormatSettings);
         refreshBackdropBoxes();
-        nbDMS_Precision->setValue(unit == umIN ? 4 : 2);
+        ui.nbDMS_Precision->setValue(unit == umIN ? 4 : 2);
         QCoreApplication::processEvents();
-        pbox->update();
-        pbRulerX->update();
-        pbRulerY->update();
+        ui.pbox->update();
+        ui.pbRulerX->update();
+        ui.pbRulerY->update();
     }
     // The options are written when the window closes.
 }

@@ -77,20 +77,20 @@ void TfrmKorv::buildPalettePanel() {
                 pbPallet00MouseDown(sender, e->button(), e->modifiers(), e->globalPosition().toPoint());
             };
             box->OnDblClick = [this](TPaintBox* sender, QMouseEvent*) { pbPallet00DblClick(sender); };
-            pbPallet[size_t(index)] = box;
+            ui.pbPallet[size_t(index)] = box;
             row->addWidget(box, 1);
             column->addLayout(row, 1);
         }
     };
-    fill(pnlPalletLeft, kLeftColumn, int(std::size(kLeftColumn)));
-    fill(pnlPalletRight, kRightColumn, int(std::size(kRightColumn)));
-    for (size_t i = 0; i < FPalletList.size() && i < pbPallet.size(); ++i) pbPallet[i]->TagObject = FPalletList[i].get();
+    fill(ui.pnlPalletLeft, kLeftColumn, int(std::size(kLeftColumn)));
+    fill(ui.pnlPalletRight, kRightColumn, int(std::size(kRightColumn)));
+    for (size_t i = 0; i < FPalletList.size() && i < ui.pbPallet.size(); ++i) ui.pbPallet[i]->TagObject = FPalletList[i].get();
 
-    pmLinePalette = new QMenu(this);
-    pmLinePalette->setObjectName(QStringLiteral("pmLinePalette"));
+    ui.pmLinePalette = new QMenu(this);
+    ui.pmLinePalette->setObjectName(QStringLiteral("pmLinePalette"));
     auto command = [this](const char* name, auto handler) {
         QAction* a = action(QString::fromLatin1(name));
-        pmLinePalette->addAction(a);
+        ui.pmLinePalette->addAction(a);
         connect(a, &QAction::triggered, this, handler);
         a->setEnabled(true);
     };
@@ -99,9 +99,9 @@ void TfrmKorv::buildPalettePanel() {
     command("actLinePaletteUnselectLineType", [this] { actLinePaletteUnselectLineTypeExecute(); });
     command("actLinePaletteUnselectOthers", [this] { actLinePaletteUnselectOthersExecute(); });
 
-    connect(btnEditPalette, &QPushButton::clicked, this, [this] { btnEditPaletteClick(); });
-    btnEditPalette->setEnabled(true);
-    if (FChkHideStrokes) connect(FChkHideStrokes, &QCheckBox::toggled, this, [this] { chkHideStrokeLinesChange(); });
+    connect(ui.btnEditPalette, &QPushButton::clicked, this, [this] { btnEditPaletteClick(); });
+    ui.btnEditPalette->setEnabled(true);
+    if (ui.FChkHideStrokes) connect(ui.FChkHideStrokes, &QCheckBox::toggled, this, [this] { chkHideStrokeLinesChange(); });
 }
 
 void TfrmKorv::selectPalette(TDrawPallet* aEntry, bool aRepaintPanels) {
@@ -132,20 +132,20 @@ void TfrmKorv::togglePaletteVisible(TDrawPallet* aEntry) {
 }
 
 void TfrmKorv::repaintPalettePanels() {
-    if (pnlPalletRight) pnlPalletRight->update();
-    if (pnlPalletLeft) pnlPalletLeft->update();
-    for (TPaintBox* box : pbPallet)
+    if (ui.pnlPalletRight) ui.pnlPalletRight->update();
+    if (ui.pnlPalletLeft) ui.pnlPalletLeft->update();
+    for (TPaintBox* box : ui.pbPallet)
         if (box) box->update();
 }
 
 void TfrmKorv::selectPaletteByDigitKey(QChar aKey, Qt::KeyboardModifiers aShift) {
     if (aKey < QLatin1Char('0') || aKey > QLatin1Char('9')) return;
     const int index = aKey == QLatin1Char('0') ? 9 : aKey.digitValue() - 1;
-    if (TPaintBox* box = pbPallet[size_t(index)]) pbPallet00MouseDown(box, Qt::LeftButton, aShift, QPoint());
+    if (TPaintBox* box = ui.pbPallet[size_t(index)]) pbPallet00MouseDown(box, Qt::LeftButton, aShift, QPoint());
 }
 
 void TfrmKorv::freePalette() {
-    for (TPaintBox* box : pbPallet)
+    for (TPaintBox* box : ui.pbPallet)
         if (box) box->TagObject = nullptr;
     FSelectedPalette = nullptr;
     FPalletList.clear();
@@ -155,7 +155,7 @@ void TfrmKorv::pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas) {
     auto* entry = static_cast<TDrawPallet*>(aSender ? aSender->TagObject : nullptr);
     if (!entry) return;
     // All boxes share the size of the first one.
-    const TPaintBox* first = pbPallet[0] ? pbPallet[0] : aSender;
+    const TPaintBox* first = ui.pbPallet[0] ? ui.pbPallet[0] : aSender;
     const double W = first->width();
     const double H = first->height();
     aCanvas.setRenderHint(QPainter::Antialiasing, true);
@@ -183,7 +183,7 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
     if (!entry) return;
     if (aButton == Qt::RightButton) {
         FSelectedPalette = entry;
-        pmLinePalette->popup(aGlobalPos);
+        ui.pmLinePalette->popup(aGlobalPos);
         return;
     }
     if (aButton != Qt::LeftButton) return;
@@ -218,16 +218,16 @@ void TfrmKorv::pbPallet00DblClick(TPaintBox*) {
 }
 
 void TfrmKorv::btnEditPaletteClick() {
-    if (!frmEditPallet) frmEditPallet = new TfrmEditPallet(this);
-    localizeForm(frmEditPallet);
-    frmEditPallet->setPalletList(FPalletList);
-    for (int i = 0; i < frmEditPallet->cmbLineTypeNum->count(); ++i)
-        frmEditPallet->cmbLineTypeNum->setItemText(
+    if (!ui.frmEditPallet) ui.frmEditPallet = new TfrmEditPallet(this);
+    localizeForm(ui.frmEditPallet);
+    ui.frmEditPallet->setPalletList(FPalletList);
+    for (int i = 0; i < ui.frmEditPallet->cmbLineTypeNum->count(); ++i)
+        ui.frmEditPallet->cmbLineTypeNum->setItemText(
             i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
-    frmEditPallet->selectEntry(getCurrentPaletteIndex());
-    const int result = frmEditPallet->exec();
+    ui.frmEditPallet->selectEntry(getCurrentPaletteIndex());
+    const int result = ui.frmEditPallet->exec();
     if (result == TfrmEditPallet::ResultOK) {
-        frmEditPallet->copyTo(FPalletList);
+        ui.frmEditPallet->copyTo(FPalletList);
     } else if (result == TfrmEditPallet::ResultDefault) {
         buildDefaultPalette(FPalletList, false);
     } else {
@@ -268,9 +268,9 @@ void TfrmKorv::actLinePaletteUnselectOthersExecute() {
 void TfrmKorv::chkHideStrokeLinesChange() { updateHideStrokeLines(); }
 
 void TfrmKorv::updateHideStrokeLines() {
-    if (!FChkHideStrokes) return;
+    if (!ui.FChkHideStrokes) return;
     const auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
-    const bool hide = FChkHideStrokes->isChecked() && leather && leather->isChecked();
+    const bool hide = ui.FChkHideStrokes->isChecked() && leather && leather->isChecked();
     if (hide == FHideStrokeLines) return;
     FHideStrokeLines = hide;
     repaintCanvas();

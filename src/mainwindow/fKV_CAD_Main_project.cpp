@@ -45,14 +45,14 @@ public:
     TProjectEvents(TfrmKorv* window) : QObject(window), FWindow(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == FWindow->memoProject) {
+        if (watched == FWindow->ui.memoProject) {
             switch (event->type()) {
             case QEvent::FocusIn: FWindow->memoProjectEnter(); break;
             case QEvent::FocusOut: FWindow->memoProjectExit(); break;
             case QEvent::Leave: FWindow->memoProjectMouseLeave(); break;
             default: break;
             }
-        } else if (watched == FWindow->pbox && event->type() == QEvent::Resize) {
+        } else if (watched == FWindow->ui.pbox && event->type() == QEvent::Resize) {
             FPlaceDemoPanel();
         }
         return QObject::eventFilter(watched, event);
@@ -101,10 +101,10 @@ void TfrmKorv::setupProjectCommands() {
     };
 
     // The timer ticks from the moment the window exists; FormCreate starts it.
-    TimerAutoSave = new QTimer(this);
-    TimerAutoSave->setObjectName(QStringLiteral("TimerAutoSave"));
-    TimerAutoSave->setInterval(1000);
-    connect(TimerAutoSave, &QTimer::timeout, this, [this] { TimerAutoSaveTimer(); });
+    ui.TimerAutoSave = new QTimer(this);
+    ui.TimerAutoSave->setObjectName(QStringLiteral("TimerAutoSave"));
+    ui.TimerAutoSave->setInterval(1000);
+    connect(ui.TimerAutoSave, &QTimer::timeout, this, [this] { TimerAutoSaveTimer(); });
 
     auto bind = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));
@@ -117,28 +117,28 @@ void TfrmKorv::setupProjectCommands() {
     bind("actSaveProjectAs", [this] { actSaveProjectAsExecute(); });
     bind("actOpenDemoProject", [this] { actOpenDemoProjectExecute(); });
 
-    memoProject->setEnabled(true);
-    connect(memoProject, &QPlainTextEdit::textChanged, this, [this] { memoProjectChangeTracking(); });
+    ui.memoProject->setEnabled(true);
+    connect(ui.memoProject, &QPlainTextEdit::textChanged, this, [this] { memoProjectChangeTracking(); });
 
     // The demo panel: the check box shows and sets the option, "X" closes it;
     // it sits at the canvas's top right, a little transparent.
-    sbCloseDemoPanel = new QToolButton(pnlOpenDemoAtStartup);
-    sbCloseDemoPanel->setObjectName(QStringLiteral("sbCloseDemoPanel"));
-    sbCloseDemoPanel->setText(QStringLiteral("X"));
-    sbCloseDemoPanel->setAutoRaise(true);
-    if (auto* row = qobject_cast<QHBoxLayout*>(pnlOpenDemoAtStartup->layout())) row->addWidget(sbCloseDemoPanel);
-    connect(sbCloseDemoPanel, &QToolButton::clicked, this, [this] { sbCloseDemoPanelClick(); });
-    connect(chkOpenDemoAtStartup, &QCheckBox::toggled, this,
+    ui.sbCloseDemoPanel = new QToolButton(ui.pnlOpenDemoAtStartup);
+    ui.sbCloseDemoPanel->setObjectName(QStringLiteral("sbCloseDemoPanel"));
+    ui.sbCloseDemoPanel->setText(QStringLiteral("X"));
+    ui.sbCloseDemoPanel->setAutoRaise(true);
+    if (auto* row = qobject_cast<QHBoxLayout*>(ui.pnlOpenDemoAtStartup->layout())) row->addWidget(ui.sbCloseDemoPanel);
+    connect(ui.sbCloseDemoPanel, &QToolButton::clicked, this, [this] { sbCloseDemoPanelClick(); });
+    connect(ui.chkOpenDemoAtStartup, &QCheckBox::toggled, this,
             [this](bool on) { FOptions->FLoadDemoProjectAtStartup = on; });
-    auto* opacity = new QGraphicsOpacityEffect(pnlOpenDemoAtStartup);
+    auto* opacity = new QGraphicsOpacityEffect(ui.pnlOpenDemoAtStartup);
     opacity->setOpacity(0.7);
-    pnlOpenDemoAtStartup->setGraphicsEffect(opacity);
+    ui.pnlOpenDemoAtStartup->setGraphicsEffect(opacity);
 
     auto* events = new TProjectEvents(this);
     events->FPlaceDemoPanel = [this] { placeDemoPanel(); };
-    memoProject->installEventFilter(events);
-    pbox->installEventFilter(events);
-    FProjectEvents = events;
+    ui.memoProject->installEventFilter(events);
+    ui.pbox->installEventFilter(events);
+    ui.FProjectEvents = events;
     placeDemoPanel();
 
     // This copy's autosave file, locked for its whole life so that another copy
@@ -150,13 +150,13 @@ void TfrmKorv::setupProjectCommands() {
 }
 
 void TfrmKorv::placeDemoPanel() {
-    if (!pnlOpenDemoAtStartup || !pbox) return;
-    pnlOpenDemoAtStartup->adjustSize();
+    if (!ui.pnlOpenDemoAtStartup || !ui.pbox) return;
+    ui.pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
     // Below the scale bar, which shares the corner.
-    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin),
+    ui.pnlOpenDemoAtStartup->move(std::max(0, ui.pbox->width() - ui.pnlOpenDemoAtStartup->width() - margin),
                                kScaleBarBottom + 5);
-    pnlOpenDemoAtStartup->raise();
+    ui.pnlOpenDemoAtStartup->raise();
 }
 
 TDateTime TfrmKorv::currentTime() const { return FClock ? FClock() : dateTimeNow(); }
@@ -173,8 +173,8 @@ void TfrmKorv::showProjectError(const QString& aText) {
 
 void TfrmKorv::showMemoText(const QString& aText) {
     // Putting the document's own memo into the box is no edit.
-    const QSignalBlocker quiet(memoProject);
-    memoProject->setPlainText(aText);
+    const QSignalBlocker quiet(ui.memoProject);
+    ui.memoProject->setPlainText(aText);
 }
 
 void TfrmKorv::setAllPalettesVisible() {
@@ -198,12 +198,12 @@ void TfrmKorv::setModified(bool aChanged) {
 
 void TfrmKorv::memoProjectChangeTracking() {
     if (!PathList || PathList->FIsChanged) return;
-    if (memoProject->toPlainText() != PathList->FMemo) setModified(true);
+    if (ui.memoProject->toPlainText() != PathList->FMemo) setModified(true);
 }
 
 void TfrmKorv::memoProjectExit() {
     if (!PathList) return;
-    const QString text = memoProject->toPlainText();
+    const QString text = ui.memoProject->toPlainText();
     if (text != PathList->FMemo) {
         PathList->FMemo = text;
         setModified(true);
@@ -212,8 +212,8 @@ void TfrmKorv::memoProjectExit() {
 }
 
 void TfrmKorv::memoProjectMouseLeave() {
-    if (!PathList || !memoProject->hasFocus()) return;
-    const QString text = memoProject->toPlainText();
+    if (!PathList || !ui.memoProject->hasFocus()) return;
+    const QString text = ui.memoProject->toPlainText();
     if (text != PathList->FMemo) {
         PathList->FMemo = text;
         setModified(true);
@@ -248,7 +248,7 @@ void TfrmKorv::clearDocument() {
 
 bool TfrmKorv::writeProjectFile(QString* aError) {
     // A memo still being typed is saved too.
-    const QString memo = memoProject->toPlainText();
+    const QString memo = ui.memoProject->toPlainText();
     if (memo != PathList->FMemo) PathList->FMemo = memo;
     const TProjectSaveResult r = saveProjectFile(FFilename, *PathList, FBackdrops, FKeptBackdropRecords);
     if (!r.Saved) {
@@ -259,11 +259,11 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     }
     updateWindowCaption(FFilename);
     setModified(false);
-    lblStatus->setText(
+    ui.lblStatus->setText(
         FMultiLang->formatTranslation(FLangID, QStringLiteral("statusSaved"), {QFileInfo(FFilename).fileName()}));
     PathList->FLastSavedTime = currentTime();
     // The next tick comes one full interval after the save (a stopped timer stays stopped).
-    if (TimerAutoSave->isActive()) TimerAutoSave->start();
+    if (ui.TimerAutoSave->isActive()) ui.TimerAutoSave->start();
     return true;
 }
 
@@ -319,7 +319,7 @@ bool TfrmKorv::confirmSaveChanges() {
 // A file that is no project, with aNotAProjectFails: the message is then not shown, and nothing after the read runs.
 bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails,
                                QStringList* aSkipped) {
-    sbSelect->setChecked(true);
+    ui.sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
     clearBackdrops();
@@ -445,8 +445,8 @@ void TfrmKorv::actNewProjectExecute() {
     if (!confirmSaveChanges()) return;
     showMemoText(QString());
     cancelTextEditing(false);
-    pnlOpenDemoAtStartup->hide();
-    sbSelect->setChecked(true);
+    ui.pnlOpenDemoAtStartup->hide();
+    ui.sbSelect->setChecked(true);
     clearUndoList();
     deselectAllShapes();
     clearDocument();
@@ -464,8 +464,8 @@ void TfrmKorv::actNewProjectExecute() {
     saveUndoSnapshot(QStringLiteral("L5494"));
     setModified(false);
     actResetViewExecute();
-    chkHighlightActiveLayer->setChecked(false);
-    Expander1->setExpanded(false);
+    ui.chkHighlightActiveLayer->setChecked(false);
+    ui.Expander1->setExpanded(false);
     repaintCanvas();
 }
 
@@ -476,12 +476,12 @@ void TfrmKorv::actLoadProjectExecute() {
     const QString file = FProjectDialogs.AskOpenFileName ? FProjectDialogs.AskOpenFileName(startFolder) : QString();
     if (file.isEmpty()) return;
     cancelTextEditing(false);
-    pnlOpenDemoAtStartup->hide();
-    chkHighlightActiveLayer->setChecked(false);
+    ui.pnlOpenDemoAtStartup->hide();
+    ui.chkHighlightActiveLayer->setChecked(false);
     PathList->clearPrintPagesInfo();
     setAllPalettesVisible();
     loadProject(file);
-    Expander1->setExpanded(!PathList->FMemo.isEmpty());
+    ui.Expander1->setExpanded(!PathList->FMemo.isEmpty());
 }
 
 // ------------------------------------------------------------------ autosave
@@ -518,7 +518,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
     updateWindowCaption(FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
+    if (!saved) ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {
@@ -560,7 +560,7 @@ bool TfrmKorv::restoreAutosave() {
                                                {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))})}));
         FRecoveredAutosave = path;
         FRecoveredAutosaveLock = std::move(lock);
-        Expander1->setExpanded(!PathList->FMemo.isEmpty());
+        ui.Expander1->setExpanded(!PathList->FMemo.isEmpty());
         FFilename.clear();
         updateWindowCaption(QString());
         setModified(true);
@@ -596,7 +596,7 @@ void TfrmKorv::unzipDemoProjects() {
         ::unzipDemoProjects(FAppDataPath);
     } catch (const std::exception& e) {
         // The demo command then reports the file as missing.
-        lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusDemoNotUnpacked"),
+        ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusDemoNotUnpacked"),
                                                          {QString::fromUtf8(e.what())}));
     }
 }
@@ -611,16 +611,16 @@ void TfrmKorv::actOpenDemoProjectExecute() {
             FMultiLang->formatTranslation(FLangID, QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
         return;
     }
-    chkHighlightActiveLayer->setChecked(true);
+    ui.chkHighlightActiveLayer->setChecked(true);
     if (!loadProject(file)) return;
     regularizeAllShapes();
     FShow_intersections = false;
     updateLintAnimTimer();
     setModified(false);
     repaintCanvas();
-    pnlOpenDemoAtStartup->show();
+    ui.pnlOpenDemoAtStartup->show();
     placeDemoPanel();
-    Expander1->setExpanded(false);
+    ui.Expander1->setExpanded(false);
 }
 
-void TfrmKorv::sbCloseDemoPanelClick() { pnlOpenDemoAtStartup->hide(); }
+void TfrmKorv::sbCloseDemoPanelClick() { ui.pnlOpenDemoAtStartup->hide(); }

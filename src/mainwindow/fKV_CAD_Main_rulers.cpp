@@ -9,13 +9,13 @@
 #include <QPainter>
 
 void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
-    if (!PathList || !FOptions || !aSender || !pbox) return;
+    if (!PathList || !FOptions || !aSender || !ui.pbox) return;
     TRulerPaintInput in;
-    in.Horizontal = aSender == pbRulerX;
+    in.Horizontal = aSender == ui.pbRulerX;
     in.Width = float(aSender->width());
     in.Height = float(aSender->height());
-    in.CanvasWidth = float(pbox->width());
-    in.CanvasHeight = float(pbox->height());
+    in.CanvasWidth = float(ui.pbox->width());
+    in.CanvasHeight = float(ui.pbox->height());
     in.DeviceScale = float(aSender->devicePixelRatioF());
     in.View = canvasView();
     in.Grid.UnitMode = FOptions->FUnitMode;

@@ -87,10 +87,10 @@ void TfrmKorv::setupServices() {
             return QProcess::startDetached(program, arguments);
         };
     FWebAddresses = defaultWebAddresses();
-    timerCheckUpdate->setInterval(kFirstUpdateCheckDelayMs);
-    connect(timerCheckUpdate, &QTimer::timeout, this, [this] { timerCheckUpdateTimer(); });
+    ui.timerCheckUpdate->setInterval(kFirstUpdateCheckDelayMs);
+    connect(ui.timerCheckUpdate, &QTimer::timeout, this, [this] { timerCheckUpdateTimer(); });
     // Single-key shortcuts reach the canvas whatever input method text fields use.
-    pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui.pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void TfrmKorv::connectServiceCommands() {
@@ -112,13 +112,13 @@ void TfrmKorv::connectServiceCommands() {
     enable("actShowAbout", [this] { actShowAboutExecute(); });
     enable("actOpenNewWindow", [this] { actOpenNewWindowExecute(); });
     enable("actEditFontList", [this] { actEditFontListExecute(); });
-    if (miBecomeATranslator) {
-        connect(miBecomeATranslator, &QAction::triggered, this, [this] { miBecomeATranslatorClick(); });
-        miBecomeATranslator->setEnabled(true);
+    if (ui.miBecomeATranslator) {
+        connect(ui.miBecomeATranslator, &QAction::triggered, this, [this] { miBecomeATranslatorClick(); });
+        ui.miBecomeATranslator->setEnabled(true);
     }
-    new TEventHook(chkPinSideBar, QEvent::Enter, [this] { chkPinSideBarEnter(); });
+    new TEventHook(ui.chkPinSideBar, QEvent::Enter, [this] { chkPinSideBarEnter(); });
     // Text fields bring the input method back; leaving them hands the keys to the canvas again.
-    for (QWidget* field : std::initializer_list<QWidget*>{edText, memoProject}) {
+    for (QWidget* field : std::initializer_list<QWidget*>{ui.edText, ui.memoProject}) {
         new TEventHook(field, QEvent::FocusIn, [this] { enableKanjiInput(); });
         new TEventHook(field, QEvent::FocusOut, [this] { disableKanjiInput(false); });
     }
@@ -212,28 +212,28 @@ void TfrmKorv::actShowDonationExecute() {
 }
 
 void TfrmKorv::actShowAboutExecute() {
-    if (!frmAbout) {
-        frmAbout = new TfrmAbout(this);
-        frmAbout->OnOpenURL = [this](const QString& url) { openURL(url); };
+    if (!ui.frmAbout) {
+        ui.frmAbout = new TfrmAbout(this);
+        ui.frmAbout->OnOpenURL = [this](const QString& url) { openURL(url); };
     }
-    frmAbout->FShortMessageURL = FWebAddresses.ShortMessageProfile;
-    frmAbout->FPhotoURL = FWebAddresses.PhotoProfile;
-    frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID);
-    localizeForm(frmAbout);
-    frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
-    frmAbout->lblWebsite->setText(QUrl(frmAbout->FWebsiteURL).host());
-    frmAbout->move(geometry().center() - frmAbout->rect().center());
+    ui.frmAbout->FShortMessageURL = FWebAddresses.ShortMessageProfile;
+    ui.frmAbout->FPhotoURL = FWebAddresses.PhotoProfile;
+    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID);
+    localizeForm(ui.frmAbout);
+    ui.frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
+    ui.frmAbout->lblWebsite->setText(QUrl(ui.frmAbout->FWebsiteURL).host());
+    ui.frmAbout->move(geometry().center() - ui.frmAbout->rect().center());
     // Beside the window, not blocking it.
-    frmAbout->show();
-    frmAbout->raise();
+    ui.frmAbout->show();
+    ui.frmAbout->raise();
 }
 
 void TfrmKorv::chkPinSideBarEnter() {
-    if (chkPinSideBar->toolTip() != chkPinSideBar->text()) chkPinSideBar->setToolTip(chkPinSideBar->text());
+    if (ui.chkPinSideBar->toolTip() != ui.chkPinSideBar->text()) ui.chkPinSideBar->setToolTip(ui.chkPinSideBar->text());
 }
 
 void TfrmKorv::fadeInSideBar() {
-    for (QWidget* panel : {static_cast<QWidget*>(pnlRight), static_cast<QWidget*>(pnlRight2)}) {
+    for (QWidget* panel : {static_cast<QWidget*>(ui.pnlRight), static_cast<QWidget*>(ui.pnlRight2)}) {
         auto* effect = new QGraphicsOpacityEffect(panel);
         effect->setOpacity(0.0);
         panel->setGraphicsEffect(effect);
@@ -295,8 +295,8 @@ void TfrmKorv::debugLog(const QString& aText) { Q_UNUSED(aText); }
 
 TfrmFontList* TfrmKorv::fontListDialog() {
     // One dialog for the run: the user's preview text stays between openings.
-    if (!frmFontList) frmFontList = new TfrmFontList(this);
-    return frmFontList;
+    if (!ui.frmFontList) ui.frmFontList = new TfrmFontList(this);
+    return ui.frmFontList;
 }
 
 void TfrmKorv::fillFontList(QComboBox* combo) {
@@ -314,7 +314,7 @@ void TfrmKorv::actEditFontListExecute() {
     // "textKey" gives it the words of a plain OK.
     localizeForm(dialog);
     QStringList names;
-    for (int i = 0; i < cmbFontNames->count(); ++i) names.append(cmbFontNames->itemText(i));
+    for (int i = 0; i < ui.cmbFontNames->count(); ++i) names.append(ui.cmbFontNames->itemText(i));
     dialog->memoFontList->setPlainText(names.join(QLatin1Char('\n')));
     if (dialog->memoPreviewText->toPlainText().isEmpty()) {
         QStringList sample = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
@@ -326,7 +326,7 @@ void TfrmKorv::actEditFontListExecute() {
     }
     if (FServiceHooks.ExecFontList(*dialog) != QDialog::Accepted) return;
     const QStringList chosen = dialog->fontNames();
-    cmbFontNames->clear();
-    cmbFontNames->addItems(chosen);
-    if (!chosen.isEmpty()) cmbFontNames->setCurrentIndex(0);
+    ui.cmbFontNames->clear();
+    ui.cmbFontNames->addItems(chosen);
+    if (!chosen.isEmpty()) ui.cmbFontNames->setCurrentIndex(0);
 }

@@ -22,9 +22,9 @@
 // endOnTerminationSignal keeps unsaved work in the autosave file, lets the HTTP server finish, saves the settings and
 // quits every event loop without questions.
 void TfrmKorv::installTerminationSignals() {
-    if (FTerminationSignals) return;
+    if (ui.FTerminationSignals) return;
     try {
-        FTerminationSignals = new TTerminationSignals([this](int aSignal) { endOnTerminationSignal(aSignal); }, this);
+        ui.FTerminationSignals = new TTerminationSignals([this](int aSignal) { endOnTerminationSignal(aSignal); }, this);
     } catch (const std::exception& e) {
         // The program still runs; only a logout would end it abruptly, as before.
         std::fprintf(stderr, "Korvel: %s\n", e.what());
@@ -35,7 +35,7 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     if (FEndingOnSignal || FDestroyed || FStartDeclined) return;
     FEndingOnSignal = true;
     std::fprintf(stderr, "Korvel: ending on signal %d\n", aSignal);
-    if (TimerAutoSave) TimerAutoSave->stop();
+    if (ui.TimerAutoSave) ui.TimerAutoSave->stop();
     // 1. Unsaved work goes to this copy's autosave file, which the next start
     //    recovers; the user's own project file is not written without them.
     if (PathList && PathList->FIsChanged) {
@@ -120,7 +120,7 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Irons = irons;
         } else {
             failed = true;
-            lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *FMultiLang, FLangID));
+            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *FMultiLang, FLangID));
         }
     }
     if (catalog != written.Catalog) {
@@ -129,7 +129,7 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Catalog = catalogStateNow();
         } else {
             failed = true;
-            lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+            ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
         }
     }
     FSavingWhenChanged = false;

@@ -224,7 +224,7 @@ QString TfrmKorv::retrieveContent(const QString& aURL, const TFetchLimits& aLimi
 
 void TfrmKorv::timerCheckUpdateTimer() {
     // Off at once: a slow check never overlaps the next tick.
-    timerCheckUpdate->stop();
+    ui.timerCheckUpdate->stop();
     if (!catalogUpdateCheckWanted(*FOptions) || FUpdateCheckRunning || FDestroyed) return;
     debugLog(QStringLiteral("update check"));
     const TUpdateCheckSettings settings =
@@ -251,8 +251,8 @@ void TfrmKorv::showNewVersionDialog(const QString& aVersion, const QString& aNot
 }
 
 void TfrmKorv::rearmUpdateTimer() {
-    timerCheckUpdate->setInterval(kUpdateCheckIntervalMs);
-    timerCheckUpdate->start();
+    ui.timerCheckUpdate->setInterval(kUpdateCheckIntervalMs);
+    ui.timerCheckUpdate->start();
 }
 
 void TfrmKorv::askLeatherImageDownload() {
@@ -262,7 +262,7 @@ void TfrmKorv::askLeatherImageDownload() {
         applyLeatherImageDownloadChoice(*FOptions, yes);
         saveOptions();
     }
-    if (catalogUpdateCheckWanted(*FOptions)) timerCheckUpdate->start();
+    if (catalogUpdateCheckWanted(*FOptions)) ui.timerCheckUpdate->start();
 }
 
 // ---- The catalog's side -----------------------------------------------------------------------
@@ -271,7 +271,7 @@ TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     TCatalogPassTarget t;
     t.Catalog = FCatalogDict.get();
     t.Pending = &FPendingCatalogUpdates;
-    t.SetStatusText = [this](const QString& text) { lblStatus->setText(text); };
+    t.SetStatusText = [this](const QString& text) { ui.lblStatus->setText(text); };
     // Copied here, on the main thread, before the pass runs.
     t.Words.Updating = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogUpdating"));
     t.Words.Importing = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogImporting"));

@@ -49,13 +49,13 @@ void TfrmKorv::selectDefaultPrickingIron() {
     FSelectedPrickingIron = selection.Iron;
     FSelectedNumOfBlades = selection.NumOfBlades;
     // At start-up every number box still works in millimetres.
-    nbFixedPitchLen1->setValue(selection.Iron->FPitch);
-    if (!tvPrickingIrons) return;
-    for (int i = 0; i < tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tvPrickingIrons->topLevelItem(i);
+    ui.nbFixedPitchLen1->setValue(selection.Iron->FPitch);
+    if (!ui.tvPrickingIrons) return;
+    for (int i = 0; i < ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = ui.tvPrickingIrons->topLevelItem(i);
         if (QTreeWidgetItem* child = findTreeChildItem(top, selection.Group, selection.NumOfBlades)) {
             top->setExpanded(true);
-            tvPrickingIrons->setCurrentItem(child);
+            ui.tvPrickingIrons->setCurrentItem(child);
         }
     }
 }
@@ -110,27 +110,27 @@ void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
         FSelectedPrickingIron = group->FPrickingIron;
         TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
         settings.UnitMode = FOptions->FUnitMode;
-        setLengthValue(nbFixedPitchLen1, settings, double(group->FPrickingIron->FPitch));
+        setLengthValue(ui.nbFixedPitchLen1, settings, double(group->FPrickingIron->FPitch));
         FSelectedNumOfBlades = count;
         updateIronReach();
         repaintCanvas();
         return;
     }
     if (aItem->isExpanded()) return;
-    tvPrickingIrons->collapseAll();
+    ui.tvPrickingIrons->collapseAll();
     aItem->setExpanded(true);
     if (aItem->childCount() > 0) {
         QTreeWidgetItem* first = aItem->child(0);
-        tvPrickingIrons->setCurrentItem(first);
+        ui.tvPrickingIrons->setCurrentItem(first);
         ClickedPrickingIron(first);
     }
 }
 
 void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
     for (const auto& g : FPrickingIronGroups) g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
-    if (!tvPrickingIrons) return;
-    for (int i = 0; i < tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tvPrickingIrons->topLevelItem(i);
+    if (!ui.tvPrickingIrons) return;
+    for (int i = 0; i < ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = ui.tvPrickingIrons->topLevelItem(i);
         const TPrickingIronGroup* group = groupOfItem(top);
         if (!group) continue;
         top->setText(0, group->FPrickingIron->FName);
@@ -140,7 +140,7 @@ void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
 }
 
 void TfrmKorv::chkInvertedChange() {
-    FIsInvertedStitchMode = chkInverted && chkInverted->isChecked();
+    FIsInvertedStitchMode = ui.chkInverted && ui.chkInverted->isChecked();
     repaintCanvas();
 }
 
@@ -168,7 +168,7 @@ void TfrmKorv::actChangeStitchingHoleShapeExecute() {
         }
     }
     if (dialog.FIsUpdated) {
-        fillPrickingIronTree(tvPrickingIrons);
+        fillPrickingIronTree(ui.tvPrickingIrons);
         rebuildAllStitchingHoles();
     }
     // Holes given the iron they already had, or irons edited without effect

@@ -33,8 +33,8 @@ bool isLeatherSimulatorDown(const QWidget* window) {
 void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
     if (!PathList || !FOptions) return;
     TStitchSimulationState s = stitchSimulationStateFromOptions(*FOptions, canvasView());
-    s.ShowOdd = !chkShowOddStitches || chkShowOddStitches->isChecked();
-    s.ShowEven = !chkShowEvenStitches || chkShowEvenStitches->isChecked();
+    s.ShowOdd = !ui.chkShowOddStitches || ui.chkShowOddStitches->isChecked();
+    s.ShowEven = !ui.chkShowEvenStitches || ui.chkShowEvenStitches->isChecked();
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     s.ThreadDialogOpen = FThreadDialogOpen;
     s.HandleColor = FHandleColor;
@@ -45,8 +45,8 @@ void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
 
 void TfrmKorv::setStitchPatternVisible(bool aVisible) {
     if (!FOptions) return;
-    if (FChkHideStrokes) {
-        FChkHideStrokes->setEnabled(aVisible);
+    if (ui.FChkHideStrokes) {
+        ui.FChkHideStrokes->setEnabled(aVisible);
         updateHideStrokeLines();
     }
     bool changed = false;
@@ -58,8 +58,8 @@ void TfrmKorv::setStitchPatternVisible(bool aVisible) {
         changed = true;
     }
     if (!changed) return;
-    if (chkShowStitchPattern && chkShowStitchPattern->isChecked() != aVisible)
-        chkShowStitchPattern->setChecked(aVisible);  // its handler runs
+    if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked() != aVisible)
+        ui.chkShowStitchPattern->setChecked(aVisible);  // its handler runs
     else
         chkShowStitchPatternChange();
     repaintCanvas();
@@ -67,7 +67,7 @@ void TfrmKorv::setStitchPatternVisible(bool aVisible) {
 
 void TfrmKorv::chkShowStitchPatternChange() {
     if (!FOptions) return;
-    FOptions->FShowStitchPattern = chkShowStitchPattern && chkShowStitchPattern->isChecked();
+    FOptions->FShowStitchPattern = ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked();
     if (FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
     placeChangeThreadButton();
     repaintCanvas();
@@ -78,8 +78,8 @@ void TfrmKorv::actShowHideStitchingSimulatorExecute() {
     // One key press may reach both the action and the canvas's key handler.
     if (debounceByKey(QStringLiteral("F6"), 400)) return;
     FOptions->FShowStitchPattern = !FOptions->FShowStitchPattern;
-    if (chkShowStitchPattern && chkShowStitchPattern->isChecked() != FOptions->FShowStitchPattern)
-        chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+    if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked() != FOptions->FShowStitchPattern)
+        ui.chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
     if (FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
     placeChangeThreadButton();
     repaintCanvas();
@@ -101,17 +101,17 @@ void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
 }
 
 void TfrmKorv::placeChangeThreadButton() {
-    if (!FBtnChangeThread || !pbox || !FOptions) return;
+    if (!ui.FBtnChangeThread || !ui.pbox || !FOptions) return;
     const bool visible = FOptions->FShowStitchPattern || isLeatherSimulatorDown(this);
-    if (FBtnChangeThread->isHidden() == visible) FBtnChangeThread->setVisible(visible);
+    if (ui.FBtnChangeThread->isHidden() == visible) ui.FBtnChangeThread->setVisible(visible);
     if (!visible) return;
-    QWidget* parent = FBtnChangeThread->parentWidget();
-    const QPoint origin = parent ? pbox->mapTo(parent, QPoint(0, 0)) : pbox->pos();
-    const QPoint at(origin.x() + pbox->width() - FBtnChangeThread->width() - 12,
-                    origin.y() + pbox->height() - FBtnChangeThread->height() - 12);
-    if (FBtnChangeThread->pos() != at) {
-        FBtnChangeThread->move(at);
-        FBtnChangeThread->raise();
+    QWidget* parent = ui.FBtnChangeThread->parentWidget();
+    const QPoint origin = parent ? ui.pbox->mapTo(parent, QPoint(0, 0)) : ui.pbox->pos();
+    const QPoint at(origin.x() + ui.pbox->width() - ui.FBtnChangeThread->width() - 12,
+                    origin.y() + ui.pbox->height() - ui.FBtnChangeThread->height() - 12);
+    if (ui.FBtnChangeThread->pos() != at) {
+        ui.FBtnChangeThread->move(at);
+        ui.FBtnChangeThread->raise();
     }
 }
 
@@ -129,8 +129,8 @@ void TfrmKorv::actFixStitchingOrderExecute() {
 void TfrmKorv::actSelectNextStitchingHoleExecute() {
     FSelectNextStitchingHoleMode = true;
     if (FOptions) FOptions->FShowStitchPattern = true;
-    if (chkShowStitchPattern && !chkShowStitchPattern->isChecked())
-        chkShowStitchPattern->setChecked(true);
+    if (ui.chkShowStitchPattern && !ui.chkShowStitchPattern->isChecked())
+        ui.chkShowStitchPattern->setChecked(true);
     else
         chkShowStitchPatternChange();
     if (TKV_Path* hole = firstSelectedStitchingHole(*PathList)) {

@@ -40,17 +40,17 @@ const QString kTagDeleteHoles = QStringLiteral("L61090");
 
 TStitchSettings TfrmKorv::currentStitchSettings() const {
     TStitchSettings s;
-    if (rbFixedPitch && rbFixedPitch->isChecked())
+    if (ui.rbFixedPitch && ui.rbFixedPitch->isChecked())
         s.PitchMode = TPitchMode::FixedPitch;
-    else if (rbSetNumOfHoles && rbSetNumOfHoles->isChecked())
+    else if (ui.rbSetNumOfHoles && ui.rbSetNumOfHoles->isChecked())
         s.PitchMode = TPitchMode::HoleCount;
     else
         s.PitchMode = TPitchMode::AutoPitch;
     const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    if (nbFixedPitchLen1) s.FixedPitch = float(readLengthMm(nbFixedPitchLen1, inch));
-    if (nbNumOfStitchingHoles) s.WantedHoleCount = nbNumOfStitchingHoles->value();
-    if (cmbCornerMode) s.CornerMode = cmbCornerMode->currentIndex();
-    if (nbCornerAngle) s.CornerAngleThreshold = float(nbCornerAngle->value());
+    if (ui.nbFixedPitchLen1) s.FixedPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
+    if (ui.nbNumOfStitchingHoles) s.WantedHoleCount = ui.nbNumOfStitchingHoles->value();
+    if (ui.cmbCornerMode) s.CornerMode = ui.cmbCornerMode->currentIndex();
+    if (ui.nbCornerAngle) s.CornerAngleThreshold = float(ui.nbCornerAngle->value());
     if (FOptions) takeSearchOptions(s, *FOptions);
     return s;
 }
@@ -115,7 +115,7 @@ void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF 
     } catch (const std::exception& e) {
         // The document keeps what it had; the stitch starts over.
         resetStitchTool();
-        if (lblStatus) lblStatus->setText(QString::fromUtf8(e.what()));
+        if (ui.lblStatus) ui.lblStatus->setText(QString::fromUtf8(e.what()));
     }
     repaintCanvas();
 }
@@ -131,7 +131,7 @@ void TfrmKorv::stitchToolEscape() {
 bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCrossingPoint(FStitchIntersections, aPoint); }
 
 void TfrmKorv::updateIronReach() {
-    FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, FStitchingCount, chkReduceOneBlade && chkReduceOneBlade->isChecked());
+    FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, FStitchingCount, ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
     if (!FSelectedPrickingIron || !PathList) {
         clearIntersectionList(FStitchIntersections);
         return;
@@ -178,7 +178,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
 
     // 6.-8.
     ++FStitchingCount;
-    const float boxPitch = float(readLengthMm(nbFixedPitchLen1, FOptions && FOptions->FUnitMode == umIN));
+    const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, FOptions && FOptions->FUnitMode == umIN));
     if (FStitchingCount == 1) {
         FStitchRealOrigin = p;
         FStitchRealLastPos = p;
@@ -254,10 +254,10 @@ bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
     // A loop whose every position holds a hole already lays nothing to record.
     if (changed) saveUndoSnapshot(kTagLoopStitch);
     FIsStitchTool = false;
-    if (sbSelect) sbSelect->click();
-    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+    if (ui.sbSelect) ui.sbSelect->click();
+    ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
                               QString::number(count) + QStringLiteral("  "));
-    lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("AutoPitch")) +
+    ui.lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("AutoPitch")) +
                        lengthText(FOptions.get(), pitch) + QStringLiteral("  "));
     return true;
 }
@@ -310,9 +310,9 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     repaintCanvas();
     if (changed) saveUndoSnapshot(kTagRouteStitch);
     if (placement.Count >= 0)
-        lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+        ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
                                   QString::number(placement.Count) + QStringLiteral("  "));
-    lblLength->setText(FMultiLang->getTranslation(FLangID, placement.PitchLabelKey) +
+    ui.lblLength->setText(FMultiLang->getTranslation(FLangID, placement.PitchLabelKey) +
                        lengthText(FOptions.get(), placement.Pitch) + QStringLiteral("  "));
 }
 
@@ -360,21 +360,21 @@ int TfrmKorv::placeHolesPerShape(float aPitch, const std::vector<TKV_Path*>& aCh
 // ---- The pricking tab -------------------------------------------------------------------------------
 
 void TfrmKorv::rbFixedPitchChange() {
-    if (nbFixedPitchLen1 && rbFixedPitch) nbFixedPitchLen1->setEnabled(rbFixedPitch->isChecked());
+    if (ui.nbFixedPitchLen1 && ui.rbFixedPitch) ui.nbFixedPitchLen1->setEnabled(ui.rbFixedPitch->isChecked());
 }
 
 void TfrmKorv::rbSetNumOfHolesChange() {
-    if (nbNumOfStitchingHoles && rbSetNumOfHoles) nbNumOfStitchingHoles->setEnabled(rbSetNumOfHoles->isChecked());
+    if (ui.nbNumOfStitchingHoles && ui.rbSetNumOfHoles) ui.nbNumOfStitchingHoles->setEnabled(ui.rbSetNumOfHoles->isChecked());
 }
 
 void TfrmKorv::nbNumOfStitchingHolesChange() {
-    if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
+    if (ui.rbSetNumOfHoles) ui.rbSetNumOfHoles->setChecked(true);
 }
 
 void TfrmKorv::cmbCornerModeChange() {
-    const int mode = cmbCornerMode ? cmbCornerMode->currentIndex() : -1;
-    if (nbCornerAngle) nbCornerAngle->setEnabled(isCornerAngleEnabled(mode));
-    if (lblCornerAngle) lblCornerAngle->setEnabled(isCornerAngleEnabled(mode));
+    const int mode = ui.cmbCornerMode ? ui.cmbCornerMode->currentIndex() : -1;
+    if (ui.nbCornerAngle) ui.nbCornerAngle->setEnabled(isCornerAngleEnabled(mode));
+    if (ui.lblCornerAngle) ui.lblCornerAngle->setEnabled(isCornerAngleEnabled(mode));
     if (FOptions) FOptions->FAutoPrickMode = mode;
 }
 
@@ -384,7 +384,7 @@ void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
 
 std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV_Path*>& aShapes) {
     std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*PathList, aShapes);
-    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
+    ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
                               QString::number(holes.size()) + QStringLiteral("  "));
     return holes;
 }

@@ -32,18 +32,18 @@ TThreadPickerChoice choiceOf(const TThreadPickerForm& picker) {
 // ---- Changing the thread -------------------------------------------------------------------------
 
 void TfrmKorv::setHideStrokeLinesChecked(bool aChecked) {
-    if (!FChkHideStrokes) return;
-    if (FChkHideStrokes->isChecked() == aChecked)
+    if (!ui.FChkHideStrokes) return;
+    if (ui.FChkHideStrokes->isChecked() == aChecked)
         updateHideStrokeLines();
     else
-        FChkHideStrokes->setChecked(aChecked);  // its change handler updates the lines
+        ui.FChkHideStrokes->setChecked(aChecked);  // its change handler updates the lines
 }
 
 void TfrmKorv::actChangeThreadColorExecute() {
     if (!PathList || !FOptions) return;
     // 1. The canvas shows the leather simulator.
-    if (sbLeatherSimulator && !sbLeatherSimulator->isChecked()) {
-        sbLeatherSimulator->setChecked(true);
+    if (ui.sbLeatherSimulator && !ui.sbLeatherSimulator->isChecked()) {
+        ui.sbLeatherSimulator->setChecked(true);
         sbLeatherSimulatorClick();
     }
     // 2.-4.
@@ -52,11 +52,11 @@ void TfrmKorv::actChangeThreadColorExecute() {
     const TInitialThread initial = initialThreadChoice(targets, *FOptions);
     const TThreadChangeBackup backup = backupThreads(targets, *FOptions);
     const auto syncShowStitches = [this] {
-        if (!chkShowStitchPattern) return;
+        if (!ui.chkShowStitchPattern) return;
         // Only the box follows: the option is already set, and relinking here
         // would change holes the backup does not hold.
-        const QSignalBlocker block(chkShowStitchPattern);
-        chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+        const QSignalBlocker block(ui.chkShowStitchPattern);
+        ui.chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
     };
 
     // 5.-6.
@@ -122,11 +122,11 @@ void TfrmKorv::updateThreadListHover(float aX, float aY) {
     const int row = threadListRowAt(FThreadListRows, FThreadListKeys, aX, aY, true);
     if (row == FThreadListHover) return;
     FThreadListHover = row;
-    if (pbox) {
+    if (ui.pbox) {
         if (row >= 0)
-            pbox->setCursor(Qt::PointingHandCursor);
+            ui.pbox->setCursor(Qt::PointingHandCursor);
         else
-            pbox->unsetCursor();
+            ui.pbox->unsetCursor();
     }
     repaintCanvas();
 }
@@ -137,19 +137,19 @@ void TfrmKorv::showThreadSiteMenu(const QString& aKey) {
     if (index < 0) return;
     const TThreadSeriesInfo series = getThreadSeries(index);
     if (series.Sites.empty()) return;
-    delete FThreadSiteMenu;
-    FThreadSiteMenu = new QMenu(this);
-    FThreadSiteMenu->setObjectName(QStringLiteral("FThreadSiteMenu"));
+    delete ui.FThreadSiteMenu;
+    ui.FThreadSiteMenu = new QMenu(this);
+    ui.FThreadSiteMenu->setObjectName(QStringLiteral("FThreadSiteMenu"));
     FThreadSiteURLs.clear();
     for (std::size_t i = 0; i < series.Sites.size(); ++i) {
         FThreadSiteURLs.push_back(series.Sites[i].URL);
-        QAction* item = FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], FLangID));
+        QAction* item = ui.FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], FLangID));
         item->setData(int(i));
         // A shop without a web address of ours shows, but opens nothing.
         item->setEnabled(isThreadSiteUrlOpenable(series.Sites[i].URL));
         connect(item, &QAction::triggered, this, [this, item] { threadSiteMenuItemClick(item); });
     }
-    if (FStitchingDialogs.PopupMenu) FStitchingDialogs.PopupMenu(*FThreadSiteMenu);
+    if (FStitchingDialogs.PopupMenu) FStitchingDialogs.PopupMenu(*ui.FThreadSiteMenu);
 }
 
 void TfrmKorv::threadSiteMenuItemClick(QAction* aSender) {

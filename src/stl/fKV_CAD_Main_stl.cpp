@@ -9,8 +9,8 @@
 #include <exception>
 
 TfrmSTLExportOptions& TfrmKorv::stlExportDialog() {
-    if (!frmSTLExportOptions) frmSTLExportOptions = new TfrmSTLExportOptions(this);
-    return *frmSTLExportOptions;
+    if (!ui.frmSTLExportOptions) ui.frmSTLExportOptions = new TfrmSTLExportOptions(this);
+    return *ui.frmSTLExportOptions;
 }
 
 void TfrmKorv::connectSTLExportCommands() {

@@ -57,7 +57,7 @@ struct RecordedWindow {
 
     explicit RecordedWindow(TServiceHooks hooks = {}) {
         W = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, std::move(hooks));
-        W->TimerAutoSave->stop();
+        W->ui.TimerAutoSave->stop();
         recordDialogs(*W, R);
         W->FProjectDialogs.ShowError = [this](const QString& text) { StartupMessages << text; };
         W->FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
@@ -249,8 +249,8 @@ namespace {
 // Edits the leather in row `row` of the shop's first brand through the
 // leather editor: a new name and price, the picture kept.
 void editLeather(RecordedWindow& w, int shop, int row, const QString& name, double price) {
-    w->cmbLeatherShop->setCurrentIndex(shop);
-    w->lbLeatherItems->setCurrentRow(row);
+    w->ui.cmbLeatherShop->setCurrentIndex(shop);
+    w->ui.lbLeatherItems->setCurrentRow(row);
     w.R.OnExec = [name, price](QDialog& d) {
         auto& item = static_cast<TfrmCatalogItem&>(d);
         item.edName->setText(name);
@@ -324,8 +324,8 @@ TEST(CatalogUserFiles, ShopsDeletedOneByOneDoNotComeBackFromAnOlderCatalogFile) 
     {
         RecordedWindow w;
         ASSERT_EQ(shopNames(*w.W), (QStringList{"Alpha", "Beta"}));
-        while (w->cmbLeatherShop->count() > 0) {
-            w->cmbLeatherShop->setCurrentIndex(0);
+        while (w->ui.cmbLeatherShop->count() > 0) {
+            w->ui.cmbLeatherShop->setCurrentIndex(0);
             w->sbLeather_deleteShopClick();
         }
         EXPECT_TRUE(w->FCatalogDict->FShops.empty());
@@ -334,7 +334,7 @@ TEST(CatalogUserFiles, ShopsDeletedOneByOneDoNotComeBackFromAnOlderCatalogFile) 
     for (int start = 0; start < 2; ++start) {
         RecordedWindow again;
         EXPECT_TRUE(again->FCatalogDict->FShops.empty()) << shopNames(*again.W).join(", ").toStdString();
-        EXPECT_EQ(again->cmbLeatherShop->count(), 0);
+        EXPECT_EQ(again->ui.cmbLeatherShop->count(), 0);
         again.close();
     }
     EXPECT_TRUE(QFileInfo::exists(legacy)) << "the old file itself is left alone";
@@ -483,7 +483,7 @@ TEST(CatalogUserFiles, APartListedTwiceLoadsOnceAndIsDeletedCleanly) {
             if (p->FGUID == part->FGUID) ++copies;
         EXPECT_EQ(copies, 1);
         w->btnOpenRepositoryClick();
-        TfrmRepository* repo = w->frmRepository;
+        TfrmRepository* repo = w->ui.frmRepository;
         QTreeWidgetItem* item = repo->findTreeViewItemFromShape(w->FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid));
         ASSERT_NE(item, nullptr);
         int shown = 0;

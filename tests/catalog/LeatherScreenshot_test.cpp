@@ -134,18 +134,18 @@ TEST(LeatherScreenshot, PanelWithAFilledPattern) {
         w.PathList->add(std::move(arc), 0);
     }
     TKV_Path* pocket = addClosedPath(w, {140, 10}, 60, false);
-    w.sbLeatherSimulator->click();
-    w.listItemLeatherClick(w.lbLeatherItems->item(1));
+    w.ui.sbLeatherSimulator->click();
+    w.listItemLeatherClick(w.ui.lbLeatherItems->item(1));
     EXPECT_TRUE(r.Errors.isEmpty());
     EXPECT_EQ(w.PathList->count(), 8);  // the outline's filled path joined the drawing
     w.actDeselectAllExecute();
     pocket->SetSelected(true);
-    w.listItemLeatherClick(w.lbLeatherItems->item(3));
-    w.lbLeatherItems->setCurrentRow(1);
+    w.listItemLeatherClick(w.ui.lbLeatherItems->item(3));
+    w.ui.lbLeatherItems->setCurrentRow(1);
     w.actResetViewExecute();
     settle();
     saveIfAsked(w, "leather_panel.png");
-    w.chkSimulatorOn->setChecked(false);
+    w.ui.chkSimulatorOn->setChecked(false);
     settle(100);
     saveIfAsked(w, "leather_fill_off.png");
     w.hide();
@@ -197,7 +197,7 @@ TEST(LeatherScreenshot, RepositoryWindow) {
     w.resize(1400, 900);
     ASSERT_TRUE(showAndWait(w));
     w.btnOpenRepositoryClick();
-    TfrmRepository& repo = *w.frmRepository;
+    TfrmRepository& repo = *w.ui.frmRepository;
     repo.tvRepository->expandAll();
     for (QTreeWidgetItemIterator it(repo.tvRepository); *it; ++it)
         if (repo.partOfItem(*it)) {

@@ -50,39 +50,39 @@ struct LeatherWindow : ::testing::Test {
         w = std::make_unique<TfrmKorv>();
         recordDialogs(*w, r);
     }
-    void clickLeather(int row) { w->listItemLeatherClick(w->lbLeatherItems->item(row)); }
+    void clickLeather(int row) { w->listItemLeatherClick(w->ui.lbLeatherItems->item(row)); }
 };
 
 // ---- The panel ---------------------------------------------------------------------------------------
 
 TEST_F(LeatherWindow, PanelListsShopsBrandsAndLeathersOfTheCatalog) {
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", "Beta"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 0);
-    EXPECT_EQ(comboTexts(w->cmbLeatherBrand), QStringList({"A1", "A2"}));
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 0);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherBrand), QStringList({"A1", "A2"}));
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L0", "Alpha L1"}));
-    EXPECT_EQ(w->lbLeatherItems->currentRow(), 0);
+    EXPECT_EQ(w->ui.lbLeatherItems->currentRow(), 0);
     // Item heights: 70 for "-", 96 for a leather.
-    EXPECT_EQ(w->lbLeatherItems->item(0)->sizeHint().height(), 70);
-    EXPECT_EQ(w->lbLeatherItems->item(1)->sizeHint().height(), 96);
+    EXPECT_EQ(w->ui.lbLeatherItems->item(0)->sizeHint().height(), 70);
+    EXPECT_EQ(w->ui.lbLeatherItems->item(1)->sizeHint().height(), 96);
     // A leather's details: addresses, price, memo falling back to the shop's.
-    w->lbLeatherItems->setCurrentRow(1);
-    EXPECT_EQ(w->lblShopURL->text(), "https://alpha.example");
-    EXPECT_EQ(w->lblShopURL->toolTip(), "Alpha memo");
-    EXPECT_EQ(w->lblBrandURL->text(), "https://alpha.example/a1");
-    EXPECT_EQ(w->lblLeatherPrice->text(), "12.5 dm2");
-    EXPECT_FALSE(w->lblLeatherPrice->font().underline());  // the leather has no address
-    EXPECT_TRUE(w->lblShopURL->font().underline());
-    EXPECT_EQ(w->memoLeatherDescription->toPlainText(), "Alpha memo");
+    w->ui.lbLeatherItems->setCurrentRow(1);
+    EXPECT_EQ(w->ui.lblShopURL->text(), "https://alpha.example");
+    EXPECT_EQ(w->ui.lblShopURL->toolTip(), "Alpha memo");
+    EXPECT_EQ(w->ui.lblBrandURL->text(), "https://alpha.example/a1");
+    EXPECT_EQ(w->ui.lblLeatherPrice->text(), "12.5 dm2");
+    EXPECT_FALSE(w->ui.lblLeatherPrice->font().underline());  // the leather has no address
+    EXPECT_TRUE(w->ui.lblShopURL->font().underline());
+    EXPECT_EQ(w->ui.memoLeatherDescription->toPlainText(), "Alpha memo");
     // A click on an address opens it.
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
-    QApplication::sendEvent(w->lblShopURL, &release);
+    QApplication::sendEvent(w->ui.lblShopURL, &release);
     EXPECT_EQ(r.OpenedUrls, QStringList({"https://alpha.example"}));
     // The cascade: another brand, another shop.
-    w->cmbLeatherBrand->setCurrentIndex(1);
+    w->ui.cmbLeatherBrand->setCurrentIndex(1);
     EXPECT_EQ(leatherNames(*w), QStringList({"-"}));
-    w->cmbLeatherShop->setCurrentIndex(1);
-    EXPECT_EQ(comboTexts(w->cmbLeatherBrand), QStringList({"Beta brand"}));
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherBrand), QStringList({"Beta brand"}));
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Beta L0"}));
 }
 
@@ -90,7 +90,7 @@ TEST_F(LeatherWindow, PicturesMovedToTheCacheAtStartAndShownInTheItems) {
     const TKV_Catalog* first = w->FLeatherListItems[1];
     EXPECT_TRUE(first->FImageCached);
     EXPECT_TRUE(QFile::exists(first->getCacheFileName()));
-    auto* image = w->lbLeatherItems->itemWidget(w->lbLeatherItems->item(1))->findChild<QLabel*>("imgLeatherItem");
+    auto* image = w->ui.lbLeatherItems->itemWidget(w->ui.lbLeatherItems->item(1))->findChild<QLabel*>("imgLeatherItem");
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->pixmap().isNull());
     EXPECT_EQ(image->pixmap().toImage().pixel(5, 5) & 0xFFFFFFu, qRgb(150, 90, 30) & 0xFFFFFFu);
@@ -104,12 +104,12 @@ TEST_F(LeatherWindow, ShopsAddedEditedAndDeletedThroughTheDialog) {
         return int(QDialog::Accepted);
     };
     w->sbLeather_addShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", "Beta", "Gamma"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 2);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 2);
     TKV_CatalogShop* gamma = w->selectedLeatherShop();
     EXPECT_EQ(gamma->FURL, "https://gamma.example");
     EXPECT_TRUE(gamma->FIsModified);
-    EXPECT_TRUE(w->cmbLeatherBrand->count() == 0);
+    EXPECT_TRUE(w->ui.cmbLeatherBrand->count() == 0);
     EXPECT_EQ(leatherNames(*w), QStringList({"-"}));
     // A leather needs a brand first.
     w->sbLeather_addLeatherClick();
@@ -120,41 +120,41 @@ TEST_F(LeatherWindow, ShopsAddedEditedAndDeletedThroughTheDialog) {
         return int(QDialog::Accepted);
     };
     w->sbLeather_editShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", "Beta", ""}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 2);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", "Beta", ""}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 2);
     // Deleting the second of three selects the new second; the last, the one before.
-    w->cmbLeatherShop->setCurrentIndex(1);
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
     w->sbLeather_deleteShopClick();
     ASSERT_EQ(r.Questions.size(), 1);
     EXPECT_TRUE(r.Questions[0].endsWith("\r\nBeta"));
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", ""}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 1);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", ""}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 1);
     w->sbLeather_deleteShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 0);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 0);
     // No: nothing changes.
     r.ConfirmAnswer = false;
     w->sbLeather_deleteShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha"}));
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha"}));
 }
 
 TEST_F(LeatherWindow, DeletedShopDoesNotComeBackAfterARestart) {
     const QString betaFile = QDir(home.path()).filePath(QStringLiteral("korvel/catalogs/v2/") +
                                                         w->FCatalogDict->FShops[1]->getFileName());
     ASSERT_TRUE(QFile::exists(betaFile));
-    w->cmbLeatherShop->setCurrentIndex(1);
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
     w->sbLeather_deleteShopClick();
     EXPECT_FALSE(QFile::exists(betaFile));
     w->saveLeatherCatalogAndRepository();
     w.reset();
     TfrmKorv again;
-    EXPECT_EQ(comboTexts(again.cmbLeatherShop), QStringList({"Alpha"}));
+    EXPECT_EQ(comboTexts(again.ui.cmbLeatherShop), QStringList({"Alpha"}));
 }
 
 TEST_F(LeatherWindow, DeletingTheLastBrandLeavesOnlyTheNoLeatherEntry) {
-    w->cmbLeatherShop->setCurrentIndex(1);  // Beta: one brand
+    w->ui.cmbLeatherShop->setCurrentIndex(1);  // Beta: one brand
     w->sbLeather_deleteBrandClick();
-    EXPECT_EQ(w->cmbLeatherBrand->count(), 0);
+    EXPECT_EQ(w->ui.cmbLeatherBrand->count(), 0);
     EXPECT_EQ(leatherNames(*w), QStringList({"-"}));
     EXPECT_TRUE(w->selectedLeatherShop()->FIsModified);
     EXPECT_EQ(w->FCatalogDict->leatherCount(), 2);
@@ -192,9 +192,9 @@ TEST_F(LeatherWindow, EditingALeatherWithoutPictureStartsWithoutAPhoto) {
     // A photo left from an earlier use of the dialog must not become this leather's picture.
     QImage photo(300, 200, QImage::Format_ARGB32);
     photo.fill(Qt::red);
-    w->frmCatalogItem->setImage(&photo, 300.0);
-    w->cmbLeatherShop->setCurrentIndex(1);
-    w->lbLeatherItems->setCurrentRow(1);
+    w->ui.frmCatalogItem->setImage(&photo, 300.0);
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
+    w->ui.lbLeatherItems->setCurrentRow(1);
     bool refused = false;
     r.OnExec = [&refused](QDialog& d) {
         auto& editor = static_cast<TfrmCatalogItem&>(d);
@@ -212,29 +212,29 @@ TEST_F(LeatherWindow, EditingALeatherWithoutPictureStartsWithoutAPhoto) {
 }
 
 TEST_F(LeatherWindow, PopupMovesLeathersWithinTheBrand) {
-    w->lbLeatherItems->setCurrentRow(1);
+    w->ui.lbLeatherItems->setCurrentRow(1);
     w->pmLeatherItemsPopup();
-    EXPECT_FALSE(w->miLeather_MoveUp->isEnabled());
-    EXPECT_TRUE(w->miLeather_MoveDown->isEnabled());
-    w->lbLeatherItems->setCurrentRow(2);
+    EXPECT_FALSE(w->ui.miLeather_MoveUp->isEnabled());
+    EXPECT_TRUE(w->ui.miLeather_MoveDown->isEnabled());
+    w->ui.lbLeatherItems->setCurrentRow(2);
     w->pmLeatherItemsPopup();
-    EXPECT_TRUE(w->miLeather_MoveUp->isEnabled());
-    EXPECT_FALSE(w->miLeather_MoveDown->isEnabled());
+    EXPECT_TRUE(w->ui.miLeather_MoveUp->isEnabled());
+    EXPECT_FALSE(w->ui.miLeather_MoveDown->isEnabled());
     w->miLeather_MoveUpClick();
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L1", "Alpha L0"}));
     EXPECT_EQ(w->selectedLeatherBrand()->FItems[0]->FName, "Alpha L1");
-    EXPECT_EQ(w->lbLeatherItems->currentRow(), 1);
-    w->lbLeatherItems->setCurrentRow(0);
+    EXPECT_EQ(w->ui.lbLeatherItems->currentRow(), 1);
+    w->ui.lbLeatherItems->setCurrentRow(0);
     w->pmLeatherItemsPopup();
-    EXPECT_FALSE(w->miLeather_Edit->isEnabled());
-    EXPECT_FALSE(w->miLeather_Delete->isEnabled());
+    EXPECT_FALSE(w->ui.miLeather_Edit->isEnabled());
+    EXPECT_FALSE(w->ui.miLeather_Delete->isEnabled());
 }
 
 TEST_F(LeatherWindow, DeletingALeatherLeavesShapesWithItsGuid) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
     clickLeather(1);
     const TGUID guid = path->FCatalogGUID;
-    w->lbLeatherItems->setCurrentRow(1);
+    w->ui.lbLeatherItems->setCurrentRow(1);
     w->sbLeather_deleteLeatherClick();
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L1"}));
     EXPECT_EQ(w->FCatalogDict->findCatalogItem(guid), nullptr);
@@ -339,28 +339,28 @@ TEST_F(LeatherWindow, SimulateWithLeatherPictureMakesPathsAndSwitchesToTheSimula
     w->action("actSimulateWithLeatherPicture")->trigger();
     EXPECT_EQ(w->PathList->count(), 4);
     EXPECT_TRUE(w->PathList->items(3)->fillPath());
-    EXPECT_TRUE(w->sbLeatherSimulator->isChecked());
+    EXPECT_TRUE(w->ui.sbLeatherSimulator->isChecked());
     EXPECT_EQ(w->undoDepth(), undo + 1);
 }
 
 TEST_F(LeatherWindow, SimulatorToolShowsThePanelAndOffersExport) {
     EXPECT_FALSE(w->action("actExportCatalog")->isEnabled());
     w->show();
-    w->sbLeatherSimulator->click();
-    EXPECT_TRUE(w->tabRight->isVisible());
-    EXPECT_EQ(w->tabRight->currentWidget(), w->tabTop_Leather);
+    w->ui.sbLeatherSimulator->click();
+    EXPECT_TRUE(w->ui.tabRight->isVisible());
+    EXPECT_EQ(w->ui.tabRight->currentWidget(), w->ui.tabTop_Leather);
     EXPECT_TRUE(w->action("actExportCatalog")->isEnabled());
     // Hiding drawing lines takes the check box and the simulator.
-    w->FChkHideStrokes->setChecked(true);
+    w->ui.FChkHideStrokes->setChecked(true);
     EXPECT_TRUE(w->FHideStrokeLines);
-    w->sbSelect->click();
+    w->ui.sbSelect->click();
     EXPECT_FALSE(w->action("actExportCatalog")->isEnabled());
     EXPECT_FALSE(w->FHideStrokeLines);
     // "Show leather simulation" follows "Show filled shapes".
-    w->chkFillOn->setChecked(false);
-    EXPECT_FALSE(w->chkSimulatorOn->isEnabled());
-    w->chkFillOn->setChecked(true);
-    EXPECT_TRUE(w->chkSimulatorOn->isEnabled());
+    w->ui.chkFillOn->setChecked(false);
+    EXPECT_FALSE(w->ui.chkSimulatorOn->isEnabled());
+    w->ui.chkFillOn->setChecked(true);
+    EXPECT_TRUE(w->ui.chkSimulatorOn->isEnabled());
 }
 
 TEST_F(LeatherWindow, TheCanvasFillsAClosedRectangleWithThePicture) {
@@ -387,7 +387,7 @@ TEST_F(LeatherWindow, TheCanvasFillsAClosedRectangleWithThePicture) {
 
 TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
     // Export is offered with the simulator only; without a shop there is nothing to export.
-    w->sbLeatherSimulator->click();
+    w->ui.sbLeatherSimulator->click();
     ASSERT_TRUE(w->action("actExportCatalog")->isEnabled());
     const QString file = QDir(home.path()).filePath(QStringLiteral("out/alpha"));
     QDir().mkpath(QFileInfo(file).path());
@@ -399,12 +399,12 @@ TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
 
     // Gone from the catalog, then back from the file with its brands and leathers.
     w->sbLeather_deleteShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Beta"}));
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Beta"}));
     r.OpenFileName = written;
     w->action("actImportCatalog")->trigger();
     EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join("\n").toStdString();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Beta", "Alpha"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 0);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Beta", "Alpha"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 0);
     TKV_CatalogShop* alpha = w->FCatalogDict->findShopByGUID(alphaGuid);
     ASSERT_NE(alpha, nullptr);
     ASSERT_EQ(alpha->FItems.size(), 2u);

@@ -51,7 +51,7 @@ struct RepositoryWindow : ::testing::Test {
         w = std::make_unique<TfrmKorv>();
         recordDialogs(*w, r);
         w->btnOpenRepositoryClick();
-        repo = w->frmRepository;
+        repo = w->ui.frmRepository;
     }
     QString partFile(const TKV_Path* p) const {
         return w->FRepository->partFilePath(QString::fromStdString(p->FGUID.toString()));

@@ -288,7 +288,7 @@ TEST(McpWindow, NewDocumentAndViewport) {
     EXPECT_EQ(big["scale"], 200.0);
     EXPECT_EQ(s.W.FScale.X, 200.0f);
     EXPECT_EQ(s.W.FScale.Y, 200.0f);
-    EXPECT_EQ(big["canvasW"], s.W.pbox->width());
+    EXPECT_EQ(big["canvasW"], s.W.ui.pbox->width());
     const TJson small = parsed(s.send("POST", "/viewport", "{\"scale\":0}"));
     EXPECT_EQ(small["scale"], 0.1);
     EXPECT_FLOAT_EQ(s.W.FScale.X, 0.1f);
@@ -472,7 +472,7 @@ TEST(McpWindow, APortThatCannotBeOpenedIsReportedOnTheStatusLineAndStandardError
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string expected = "The HTTP interface cannot listen on port " + std::to_string(other.serverPort());
     EXPECT_NE(err.find(expected), std::string::npos) << err;
-    EXPECT_TRUE(w.lblStatus->text().startsWith(QString::fromStdString(expected))) << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QString::fromStdString(expected))) << w.ui.lblStatus->text().toStdString();
     EXPECT_EQ(w.FMCPServer, nullptr);
 }
 
@@ -518,7 +518,7 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
     const TPointF at = w.realToScreen({20, 20});
     w.pboxMouseDown(Qt::LeftButton, {}, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, {}, at.X, at.Y);
-    w.edText->setText(QStringLiteral("Tag"));
+    w.ui.edText->setText(QStringLiteral("Tag"));
     w.edTextChange();
     ASSERT_EQ(w.PathList->count(), 1);
     TKV_Path* text = w.PathList->items(0);
@@ -526,12 +526,12 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
     text->SetSelected(true);
     w.openTextForEditing(text);
     ASSERT_EQ(w.FEditingText, text);
-    ASSERT_TRUE(w.btnCancelTextEditing->isEnabled());
+    ASSERT_TRUE(w.ui.btnCancelTextEditing->isEnabled());
 
     const TJson reply = parsed(s.send("POST", "/click", "{\"x\":300,\"y\":300}"));
     EXPECT_EQ(reply["ok"], true);
     EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_FALSE(w.edText->isEnabled());
-    EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
+    EXPECT_FALSE(w.ui.edText->isEnabled());
+    EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
     EXPECT_EQ(w.PathList->count(), 1) << "the document's text stays";
 }

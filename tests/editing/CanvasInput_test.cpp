@@ -40,8 +40,8 @@ void prepare(TfrmKorv& w) {
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void moveTo(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -68,9 +68,9 @@ void drag(TfrmKorv& w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt
 
 void key(TfrmKorv& w, int k, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent down(QEvent::KeyPress, k, mods, text);
-    QCoreApplication::sendEvent(w.pbox, &down);
+    QCoreApplication::sendEvent(w.ui.pbox, &down);
     QKeyEvent up(QEvent::KeyRelease, k, mods, text);
-    QCoreApplication::sendEvent(w.pbox, &up);
+    QCoreApplication::sendEvent(w.ui.pbox, &up);
 }
 
 void pressTool(TfrmKorv& w, TToolKind tool) {
@@ -115,7 +115,7 @@ TEST(CanvasInput, ADragWithTheLineToolMakesNothing) {
     drag(w, {100, 100}, {150, 100});
     EXPECT_EQ(w.PathList->count(), 0);
     EXPECT_TRUE(w.Clicked_Points.empty());
-    EXPECT_TRUE(w.lblRange->text().startsWith("Mouse up pos is not same as the first pos. 50"));
+    EXPECT_TRUE(w.ui.lblRange->text().startsWith("Mouse up pos is not same as the first pos. 50"));
 }
 
 TEST(CanvasInput, DraggingASelectedShapeMovesItWithOneUndoStep) {
@@ -237,7 +237,7 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
     TfrmKorv w;
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
-    auto* notch = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkTrim_NotchMode"));
+    auto* notch = w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkTrim_NotchMode"));
     ASSERT_NE(notch, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(toolButtonName(c.Tool).toStdString());
@@ -248,12 +248,12 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
         notch->setChecked(true);
         w.chooseTool(c.Tool, nullptr);
         ASSERT_EQ(w.currentTool(), c.Tool);
-        EXPECT_EQ(w.tabConTop->currentWidget()->objectName(), toolPageName(c.Tool));
+        EXPECT_EQ(w.ui.tabConTop->currentWidget()->objectName(), toolPageName(c.Tool));
         EXPECT_EQ(w.FShow_intersections, c.ShowsIntersections);
-        EXPECT_EQ(!w.tabRight->isHidden(), c.RightPanel);
+        EXPECT_EQ(!w.ui.tabRight->isHidden(), c.RightPanel);
         EXPECT_TRUE(w.Clicked_Points.empty());
         if (c.RightPanel) {
-            EXPECT_EQ(w.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
+            EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
         }
         EXPECT_EQ(w.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
         EXPECT_EQ(w.FIsOffsetMode, c.Tool == TToolKind::Offset);
@@ -384,7 +384,7 @@ TEST(CanvasInput, PreviewsAreDrawnWhileAToolCollectsPoints) {
         pressTool(w, c.tool);
         for (QPointF p : c.clicks) click(w, p);
         moveTo(w, c.mouse);
-        const QImage shot = w.pbox->grab().toImage();
+        const QImage shot = w.ui.pbox->grab().toImage();
         // The preview lies between the first point and the mouse: pixels in
         // that box differ from the dark background.
         QRectF box(c.clicks.front(), c.mouse);
@@ -420,7 +420,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
         }
     };
     auto litIn = [&w](QRect r) {
-        const QImage shot = w.pbox->grab().toImage();
+        const QImage shot = w.ui.pbox->grab().toImage();
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
@@ -463,7 +463,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     save("canvas_ellipse_preview.png");
     key(w, Qt::Key_Escape);
     pressTool(w, TToolKind::Arc);
-    w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("rbArc_R"))->setChecked(true);
+    w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("rbArc_R"))->setChecked(true);
     click(w, {400, 450});
     moveTo(w, {600, 430});
     EXPECT_GT(litIn(QRect(380, 250, 240, 180)), 50);
@@ -474,16 +474,16 @@ TEST(CanvasInput, ReturnInTheLengthBoxSetsTheSelectedLinesLength) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    auto* check = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkLineLength"));
+    auto* check = w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkLineLength"));
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isChecked()) << "start-up does not count as typing";
     TKV_Path* l = addToWindow(w, line({0, 0}, {3, 4}, 0));
     l->SetSelected(true);
     const int depth = w.undoDepth();
-    w.nbLineLength1->setValue(10.0);
+    w.ui.nbLineLength1->setValue(10.0);
     EXPECT_TRUE(check->isChecked()) << "a new length checks its box";
     QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(w.nbLineLength1, &ret);
+    QCoreApplication::sendEvent(w.ui.nbLineLength1, &ret);
     EXPECT_NEAR(l->FEndPt.X, 6.0f, 1e-4);
     EXPECT_NEAR(l->FEndPt.Y, 8.0f, 1e-4);
     EXPECT_EQ(w.undoDepth(), depth + 1);

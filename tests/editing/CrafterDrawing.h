@@ -68,18 +68,18 @@ inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     // The text tool writes a word inside the flap.
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.edText->setText(QStringLiteral("Belt"));
+    w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
     if (w.FEditingText) d.Text = w.FEditingText->FID;
     w.chooseTool(TToolKind::Select, nullptr);
     // Six lines about a centre right of the flap.
     w.FLastMandalaCenter = {150, 50};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(6);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(6);
     for (TKV_Path* m : w.addMandalaLine({160, 50}, {170, 50}, false, 0, TAlphaColors::Black, 1.0f,
                                         TStrokeDash::Solid, true))
         d.Mandala.push_back(m->FID);
-    w.swMandalaMode->setChecked(false);
+    w.ui.swMandalaMode->setChecked(false);
     d.SecondLayer = w.PathList->addLayer(-1, QString(), true);
     d.Circle = addToWindow(w, circle({30, 110}, 20, 0), d.SecondLayer)->FID;
     w.refreshLayerList();
@@ -121,8 +121,8 @@ inline void canvasMouse(TfrmKorv& w, QEvent::Type aType, TPointF aReal, Qt::Mous
                         Qt::MouseButtons aButtons, Qt::KeyboardModifiers aMods = Qt::NoModifier) {
     const TPointF s = w.realToScreen(aReal);
     const QPointF at(s.X, s.Y);
-    QMouseEvent e(aType, at, w.pbox->mapToGlobal(at), aButton, aButtons, aMods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(aType, at, w.ui.pbox->mapToGlobal(at), aButton, aButtons, aMods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 // A click as a hand makes it: a move there, a press and a release.

@@ -44,8 +44,8 @@ struct TCanvasUser {
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) const {
-        QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-        QCoreApplication::sendEvent(w.pbox, &e);
+        QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+        QCoreApplication::sendEvent(w.ui.pbox, &e);
     }
     void moveTo(TPointF real) const { mouse(QEvent::MouseMove, screen(real), Qt::NoButton, Qt::NoButton); }
     void click(TPointF real, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -57,9 +57,9 @@ struct TCanvasUser {
     }
     void key(int k, const QString& text = {}) const {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(w.pbox, &down);
+        QCoreApplication::sendEvent(w.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(w.pbox, &up);
+        QCoreApplication::sendEvent(w.ui.pbox, &up);
     }
     void pressTool(TToolKind tool) const {
         QToolButton* b = w.toolButton(tool);
@@ -135,7 +135,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     u.click({10, 10});
     u.click({70, 50});
     u.pressTool(TToolKind::Mentori);
-    w.nbR->setValue(4);
+    w.ui.nbR->setValue(4);
     const TPointF sides[] = {{40, 10}, {70, 30}, {40, 50}, {10, 30}};
     for (int i = 0; i < 4; ++i) {
         if (i == 2) continue;
@@ -155,7 +155,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     // The maker's mark.
     u.pressTool(TToolKind::Text);
     u.click({24, 36});
-    w.edText->setText(QStringLiteral("KORVEL"));
+    w.ui.edText->setText(QStringLiteral("KORVEL"));
     w.edTextChange();
     w.finishTextEditing();
     u.pressTool(TToolKind::Select);
@@ -177,13 +177,13 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     }
     // A rosette in mandala mode: one line drawn, six in its group.
     w.FLastMandalaCenter = {40, 85};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(6);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(6);
     u.pressTool(TToolKind::Line);
     u.click({44, 85});
     u.click({52, 85});
     u.key(Qt::Key_Escape);
-    w.swMandalaMode->setChecked(false);
+    w.ui.swMandalaMode->setChecked(false);
     u.pressTool(TToolKind::Select);
     // The lining on a layer of its own: a snap button and a fold line across
     // it, drawn a little off the horizontal (the drawing check finds that).
@@ -209,7 +209,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     w.action(QStringLiteral("actCreateGroup"))->trigger();
     w.FActiveLayer = d.OutlineLayer;
     w.refreshLayerList();
-    w.memoProject->setPlainText(QStringLiteral("Card holder, 1.4 mm veg-tan\nThread 0.6 mm, iron 3.85 mm"));
+    w.ui.memoProject->setPlainText(QStringLiteral("Card holder, 1.4 mm veg-tan\nThread 0.6 mm, iron 3.85 mm"));
     w.PathList->FPrintOffset.push_back({150.0f, 0.0f});
     w.PathList->FPrintTarget.push_back(true);
     w.PathList->FPrintScalePos.push_back(2);

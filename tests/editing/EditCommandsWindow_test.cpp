@@ -271,15 +271,15 @@ TEST(EditCommandsWindow, CopyInATextFieldCopiesItsTextAndLeavesTheShapeClipboard
 TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_EQ(w.lbLayers->count(), 1);
+    ASSERT_EQ(w.ui.lbLayers->count(), 1);
     EXPECT_FALSE(w.action("actLayer_DeleteLayer")->isEnabled()) << "the only layer";
     TKV_Path* onFirst = addToWindow(w, line({0, 0}, {10, 0}, 0));
     const int steps = w.undoDepth();
 
     w.action("actLayer_AddNewLayer")->trigger();
-    ASSERT_EQ(w.lbLayers->count(), 2);
-    EXPECT_EQ(w.lbLayers->item(1)->text(), QStringLiteral("Layer 2"));
-    EXPECT_EQ(w.lbLayers->currentRow(), 0) << "the active layer stays";
+    ASSERT_EQ(w.ui.lbLayers->count(), 2);
+    EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("Layer 2"));
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 0) << "the active layer stays";
     EXPECT_EQ(w.FActiveLayer, 0);
     EXPECT_EQ(w.undoDepth(), steps + 1);
     EXPECT_TRUE(w.action("actLayer_DeleteLayer")->isEnabled());
@@ -292,18 +292,18 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     };
     w.action("actLayer_DeleteLayer")->trigger();
     EXPECT_TRUE(asked);
-    EXPECT_EQ(w.lbLayers->count(), 2) << "No keeps everything";
+    EXPECT_EQ(w.ui.lbLayers->count(), 2) << "No keeps everything";
     EXPECT_EQ(w.PathList->count(), 1);
 
     w.FEditDialogs.Confirm = [](const QString&) { return true; };
     w.action("actLayer_DeleteLayer")->trigger();
-    EXPECT_EQ(w.lbLayers->count(), 1);
+    EXPECT_EQ(w.ui.lbLayers->count(), 1);
     EXPECT_EQ(w.PathList->count(), 0);
     EXPECT_EQ(w.FActiveLayer, 1) << "the layer in its place";
     EXPECT_EQ(w.undoDepth(), steps + 2);
 
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.lbLayers->count(), 2) << "undo rebuilds the list";
+    EXPECT_EQ(w.ui.lbLayers->count(), 2) << "undo rebuilds the list";
     EXPECT_EQ(w.PathList->count(), 1);
     EXPECT_EQ(w.FActiveLayer, 1) << "the active layer is kept while it exists";
     (void)onFirst;
@@ -320,9 +320,9 @@ TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     auto expectShown = [&](const std::string& when) {
         const std::vector<TLayerListItem> layers = layerListItems(*w.PathList);
-        ASSERT_EQ(w.lbLayers->count(), int(layers.size())) << when;
-        for (int row = 0; row < w.lbLayers->count(); ++row) {
-            const QListWidgetItem* item = w.lbLayers->item(row);
+        ASSERT_EQ(w.ui.lbLayers->count(), int(layers.size())) << when;
+        for (int row = 0; row < w.ui.lbLayers->count(); ++row) {
+            const QListWidgetItem* item = w.ui.lbLayers->item(row);
             const TLayerListItem& layer = layers[std::size_t(row)];
             EXPECT_EQ(item->text(), layer.Text) << when << ", row " << row;
             EXPECT_EQ(item->checkState() == Qt::Checked, layer.Visible) << when << ", row " << row;
@@ -352,9 +352,9 @@ TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
 
     addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const QListWidgetItem* first = w.lbLayers->item(0);
+    const QListWidgetItem* first = w.ui.lbLayers->item(0);
     w.actUndoExecute();
-    EXPECT_EQ(w.lbLayers->item(0), first) << "the layers did not change: the list stays";
+    EXPECT_EQ(w.ui.lbLayers->item(0), first) << "the layers did not change: the list stays";
     expectShown("undo of a shape");
 }
 
@@ -363,36 +363,36 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
     TfrmKorv w;
     w.actLayer_AddNewLayerExecute();
     w.actLayer_AddNewLayerExecute();
-    ASSERT_EQ(w.lbLayers->count(), 3);
+    ASSERT_EQ(w.ui.lbLayers->count(), 3);
     const int steps = w.undoDepth();
-    const int hiddenId = w.lbLayers->item(2)->data(Qt::UserRole).toInt();
+    const int hiddenId = w.ui.lbLayers->item(2)->data(Qt::UserRole).toInt();
 
     // A press on the item's box, as the mouse gives it.
-    QListWidgetItem* item = w.lbLayers->item(2);
+    QListWidgetItem* item = w.ui.lbLayers->item(2);
     QStyleOptionViewItem option;
-    option.initFrom(w.lbLayers);
-    option.rect = w.lbLayers->visualItemRect(item);
+    option.initFrom(w.ui.lbLayers);
+    option.rect = w.ui.lbLayers->visualItemRect(item);
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
     option.text = item->text();
     const QPoint box =
-        w.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, w.lbLayers).center();
+        w.ui.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, w.ui.lbLayers).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(box), w.lbLayers->viewport()->mapToGlobal(QPointF(box)), Qt::LeftButton,
+        QMouseEvent e(type, QPointF(box), w.ui.lbLayers->viewport()->mapToGlobal(QPointF(box)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w.lbLayers->viewport(), &e);
+        QApplication::sendEvent(w.ui.lbLayers->viewport(), &e);
     }
     EXPECT_FALSE(w.PathList->GetlayerVisible(hiddenId));
     EXPECT_EQ(item->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.FActiveLayer, 0);
-    EXPECT_EQ(w.lbLayers->currentRow(), 0);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 0);
     EXPECT_EQ(w.undoDepth(), steps + 1);
 
     // A click on the text of an item makes it the active layer.
-    const QPoint text = w.lbLayers->visualItemRect(w.lbLayers->item(1)).center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(text), w.lbLayers->viewport()->mapToGlobal(QPointF(text)),
+    const QPoint text = w.ui.lbLayers->visualItemRect(w.ui.lbLayers->item(1)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(text), w.ui.lbLayers->viewport()->mapToGlobal(QPointF(text)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.lbLayers->viewport(), &press);
-    EXPECT_EQ(w.FActiveLayer, w.lbLayers->item(1)->data(Qt::UserRole).toInt());
+    QApplication::sendEvent(w.ui.lbLayers->viewport(), &press);
+    EXPECT_EQ(w.FActiveLayer, w.ui.lbLayers->item(1)->data(Qt::UserRole).toInt());
     EXPECT_TRUE(w.PathList->GetlayerVisible(hiddenId) == false);
 }
 
@@ -407,11 +407,11 @@ TEST(EditCommandsWindow, MovingTheSelectionToTheLayerBelowActivatesThatLayer) {
     w.action("actLayer_MoveSelectedShapesToTheLayerBelow")->trigger();
     EXPECT_EQ(a->FLayerID, 1);
     EXPECT_EQ(w.FActiveLayer, 1);
-    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
     EXPECT_FALSE(a->FSelected) << "activating a layer deselects all";
 
     // Toggling the active layer's own box leaves it active.
-    w.lbLayers->item(1)->setCheckState(Qt::Unchecked);
+    w.ui.lbLayers->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(w.FActiveLayer, 1);
 }
 
@@ -428,7 +428,7 @@ TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
     ASSERT_TRUE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
     w.action("actLayer_ActivateLayerOfSelectedShape")->trigger();
     EXPECT_EQ(w.FActiveLayer, 1);
-    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
     w.updateSelectionInfo();
     EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled()) << "now on the active layer";
 }
@@ -457,8 +457,8 @@ TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
     w.action("actLayer_DuplicateSelectedShapesOnBelowLayer")->trigger();
     EXPECT_EQ(w.PathList->count(), 2);
     EXPECT_TRUE(idsAreUnique(w));
-    EXPECT_EQ(w.lbLayers->item(1)->text(), QStringLiteral("** Layer 2 **"));
-    EXPECT_EQ(w.lbLayers->item(1)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("** Layer 2 **"));
+    EXPECT_EQ(w.ui.lbLayers->item(1)->foreground().color(), QColor(255, 0, 0));
     EXPECT_EQ(w.FActiveLayer, 1);
 }
 
@@ -675,7 +675,7 @@ TEST(EditCommandsWindow, ScalingOnlyStitchingHolesShowsTheLimitation) {
     addToWindow(w, hole({5, 5}, 0, 0))->SetSelected(true);
     const int steps = w.undoDepth();
     w.action("actScaleUp5")->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
     EXPECT_EQ(w.undoDepth(), steps);
 }
 
@@ -820,15 +820,15 @@ TEST(EditCommandsScreens, LayerPanelAndDialogs) {
     w.refreshLayerList();
     QApplication::processEvents();
     w.grab().save(QDir(folder).filePath("window.png"));
-    w.pnlLayer->grab().save(QDir(folder).filePath("layer_panel.png"));
+    w.ui.pnlLayer->grab().save(QDir(folder).filePath("layer_panel.png"));
     // The narrow arrangement: the side bar stands beside the command column.
     w.resize(1000, 820);
     QApplication::processEvents();
-    w.pnlRight2->grab().save(QDir(folder).filePath("side_bar.png"));
-    w.pmnLayerList->popup(w.lbLayers->mapToGlobal(QPoint(10, 10)));
+    w.ui.pnlRight2->grab().save(QDir(folder).filePath("side_bar.png"));
+    w.ui.pmnLayerList->popup(w.ui.lbLayers->mapToGlobal(QPoint(10, 10)));
     QApplication::processEvents();
-    w.pmnLayerList->grab().save(QDir(folder).filePath("layer_menu.png"));
-    w.pmnLayerList->hide();
+    w.ui.pmnLayerList->grab().save(QDir(folder).filePath("layer_menu.png"));
+    w.ui.pmnLayerList->hide();
 
     TKV_Path* l = addToWindow(w, line({0, 0}, {30, 0}, 0));
     l->SetSelected(true);

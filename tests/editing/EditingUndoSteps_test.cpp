@@ -54,9 +54,9 @@ struct TEditWindow {
     // Ctrl + an arrow key on the canvas.
     void nudge(int key) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
-        QCoreApplication::sendEvent(W.pbox, &down);
+        QCoreApplication::sendEvent(W.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, key, Qt::ControlModifier);
-        QCoreApplication::sendEvent(W.pbox, &up);
+        QCoreApplication::sendEvent(W.ui.pbox, &up);
     }
 };
 

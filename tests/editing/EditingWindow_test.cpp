@@ -168,7 +168,7 @@ TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     EXPECT_TRUE(b->FSelected);
     EXPECT_FALSE(other->FSelected) << "only the active layer";
     EXPECT_EQ(w.FSelectionCount, 2);
-    EXPECT_EQ(w.lblTotalLength->text(), QStringLiteral("Total Length=30.00 mm  "));
+    EXPECT_EQ(w.ui.lblTotalLength->text(), QStringLiteral("Total Length=30.00 mm  "));
     EXPECT_TRUE(w.action("actDeleteSelectedShapes")->isEnabled());
     EXPECT_TRUE(w.action("actCreateGroup")->isEnabled());
     EXPECT_FALSE(w.action("actUngroup")->isEnabled());
@@ -182,12 +182,12 @@ TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     EXPECT_EQ(w.FSelectionCount, 0);
     EXPECT_FALSE(w.FIsRotationCenterSpecified);
     EXPECT_TRUE(w.Clicked_Points.empty());
-    EXPECT_EQ(w.lblTotalLength->text(), QString());
+    EXPECT_EQ(w.ui.lblTotalLength->text(), QString());
     EXPECT_FALSE(w.action("actDeleteSelectedShapes")->isEnabled());
 
     w.showShapeInfo(b);
-    EXPECT_EQ(w.lblID->text(), QStringLiteral("ID=%1; ").arg(b->FID));
-    EXPECT_EQ(w.lblLength->text(), QStringLiteral("Length=20.00 mm; "));
+    EXPECT_EQ(w.ui.lblID->text(), QStringLiteral("ID=%1; ").arg(b->FID));
+    EXPECT_EQ(w.ui.lblLength->text(), QStringLiteral("Length=20.00 mm; "));
 }
 
 TEST(EditingWindow, SelectAllInATextFieldSelectsItsText) {
@@ -196,13 +196,13 @@ TEST(EditingWindow, SelectAllInATextFieldSelectsItsText) {
     w.show();
     QApplication::setActiveWindow(&w);
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
-    w.edText->setEnabled(true);
-    w.edText->setText(QStringLiteral("Leather"));
-    w.edText->setFocus();
+    w.ui.edText->setEnabled(true);
+    w.ui.edText->setText(QStringLiteral("Leather"));
+    w.ui.edText->setFocus();
     QApplication::processEvents();
-    if (QApplication::focusWidget() != w.edText) GTEST_SKIP() << "the platform gives no focus offscreen";
+    if (QApplication::focusWidget() != w.ui.edText) GTEST_SKIP() << "the platform gives no focus offscreen";
     w.actSelectAllExecute();
-    EXPECT_EQ(w.edText->selectedText(), QStringLiteral("Leather"));
+    EXPECT_EQ(w.ui.edText->selectedText(), QStringLiteral("Leather"));
     EXPECT_FALSE(a->FSelected);
 }
 
@@ -217,15 +217,15 @@ TEST(EditingWindow, DeleteTakesTheActiveLayerOnlyAndEndsTheEditOfADeletedText) {
     a->SetSelected(true);
     other->SetSelected(true);
     w.FEditingText = a;  // the shape whose text is being edited
-    w.edText->setEnabled(true);
-    w.edText->setText(QStringLiteral("edited"));
+    w.ui.edText->setEnabled(true);
+    w.ui.edText->setText(QStringLiteral("edited"));
     w.updateSelectionInfo();
     const int depth = w.undoDepth();
 
     w.action("actDeleteSelectedShapes")->trigger();
     EXPECT_EQ(w.PathList->shapes(), (std::vector<TKV_Path*>{b, other}));
     EXPECT_EQ(w.FEditingText, nullptr) << "nothing refers to the freed shape";
-    EXPECT_TRUE(w.edText->text().isEmpty());
+    EXPECT_TRUE(w.ui.edText->text().isEmpty());
     EXPECT_EQ(w.FIntersections->count(), 1);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 

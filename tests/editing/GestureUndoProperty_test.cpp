@@ -34,10 +34,10 @@ struct THand {
         const TPointF s = w.realToScreen(real);
         return {s.X, s.Y};
     }
-    void send(QEvent& e) const { QCoreApplication::sendEvent(w.pbox, &e); }
+    void send(QEvent& e) const { QCoreApplication::sendEvent(w.ui.pbox, &e); }
     void mouse(QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods) const {
-        QMouseEvent e(type, p, w.pbox->mapToGlobal(p), button, buttons, mods);
+        QMouseEvent e(type, p, w.ui.pbox->mapToGlobal(p), button, buttons, mods);
         send(e);
     }
     void hover(TPointF real, Qt::KeyboardModifiers mods = {}) const {
@@ -66,7 +66,7 @@ struct THand {
     void wheel(TPointF real, int delta, Qt::KeyboardModifiers mods) const {
         hover(real, mods);
         const QPointF p = at(real);
-        QWheelEvent e(p, w.pbox->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
+        QWheelEvent e(p, w.ui.pbox->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
                       false);
         send(e);
     }
@@ -259,7 +259,7 @@ bool isKnown(TToolKind aTool, const std::string& aGesture) {
 // The enabled tools of the tool column, in its order.
 std::vector<TToolKind> toolsOf(TfrmKorv& w) {
     std::vector<TToolKind> tools;
-    for (QAbstractButton* b : w.FToolGroup->buttons())
+    for (QAbstractButton* b : w.ui.FToolGroup->buttons())
         if (b->isEnabled()) tools.push_back(toolKindOfButton(b->objectName()));
     return tools;
 }

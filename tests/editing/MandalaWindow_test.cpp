@@ -40,8 +40,8 @@ void prepare(TfrmKorv& w) {
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void click(TfrmKorv& w, TPointF real) {
@@ -67,9 +67,9 @@ void drag(TfrmKorv& w, TPointF fromReal, TPointF toReal) {
 
 void key(TfrmKorv& w, int k, const QString& text) {
     QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w.pbox, &down);
+    QCoreApplication::sendEvent(w.ui.pbox, &down);
     QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w.pbox, &up);
+    QCoreApplication::sendEvent(w.ui.pbox, &up);
 }
 
 void pressTool(TfrmKorv& w, const char* name) {
@@ -91,19 +91,19 @@ std::set<int> mandalaIds(const TfrmKorv& w) {
 TEST(MandalaWindow, TabDefaultsAndGuideCircles) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_NE(w.swMandalaMode, nullptr);
+    ASSERT_NE(w.ui.swMandalaMode, nullptr);
     EXPECT_FALSE(w.FIsMandalaMode);
     EXPECT_FALSE(w.FSkipMandalaIntersections);
     EXPECT_EQ(w.mandalaNumSections(), 6);
     EXPECT_EQ(w.mandalaRotation(), 0.0f);
     EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{5, 15, 25, 40, 60, 90}));
-    w.chkMandala_RelativeDiameter->setChecked(false);
+    w.ui.chkMandala_RelativeDiameter->setChecked(false);
     EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{5, 10, 10, 15, 20, 30}));
-    w.nbMandala_circle_factor->setValue(2.0);
+    w.ui.nbMandala_circle_factor->setValue(2.0);
     EXPECT_EQ(w.FMandala_Circle_Factor, 2.0f);
-    w.edMandala_circle_template->setText(QStringLiteral("4,8"));
+    w.ui.edMandala_circle_template->setText(QStringLiteral("4,8"));
     EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{4, 8}));
-    w.chkMandala_NoIntersectionCalc->setChecked(true);
+    w.ui.chkMandala_NoIntersectionCalc->setChecked(true);
     EXPECT_TRUE(w.FSkipMandalaIntersections);
 }
 
@@ -114,20 +114,20 @@ TEST(MandalaWindow, ToolSwitchesTheModeOnAndTurnsToolsOff) {
     w.FLastMandalaCenter = {5000, 5000};  // out of sight: the first use centres the view on it
     pressTool(w, "sbMandala");
     EXPECT_TRUE(w.FIsMandalaMode);
-    EXPECT_TRUE(w.swMandalaMode->isChecked());
+    EXPECT_TRUE(w.ui.swMandalaMode->isChecked());
     EXPECT_EQ(w.FScale.X, 3.0f);
     const TPointF c = w.realToScreen({5000, 5000});
-    EXPECT_NEAR(c.X, w.pbox->width() / 2.0, 0.5);
-    EXPECT_TRUE(w.tabRight->isVisibleTo(&w));
-    EXPECT_EQ(w.tabRight->currentWidget()->objectName(), QStringLiteral("tabTop_Mandara"));
+    EXPECT_NEAR(c.X, w.ui.pbox->width() / 2.0, 0.5);
+    EXPECT_TRUE(w.ui.tabRight->isVisibleTo(&w));
+    EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("tabTop_Mandara"));
     for (const TToolKind t : w.FToolsOffInMandala) EXPECT_FALSE(w.toolButton(t)->isEnabled());
     const std::vector<TToolKind> off = w.FToolsOffInMandala;
     // Q switches it off again; the buttons come back, the select tool is down.
     key(w, Qt::Key_Q, QStringLiteral("q"));
     EXPECT_FALSE(w.FIsMandalaMode);
-    EXPECT_FALSE(w.swMandalaMode->isChecked());
+    EXPECT_FALSE(w.ui.swMandalaMode->isChecked());
     for (const TToolKind t : off) EXPECT_TRUE(w.toolButton(t)->isEnabled());
-    EXPECT_TRUE(w.sbSelect->isChecked());
+    EXPECT_TRUE(w.ui.sbSelect->isChecked());
     key(w, Qt::Key_Q, QStringLiteral("q"));
     EXPECT_TRUE(w.FIsMandalaMode);
 }
@@ -137,7 +137,7 @@ TEST(MandalaWindow, LineToolDrawsAGroupWithOneUndoStep) {
     TfrmKorv w;
     prepare(w);
     w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbLine");
     const int undo = w.undoDepth();
     click(w, {50, 45});
@@ -158,8 +158,8 @@ TEST(MandalaWindow, CircleAtTheCentreBecomesArcs) {
     TfrmKorv w;
     prepare(w);
     w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(8);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(8);
     pressTool(w, "sbCircle");
     click(w, {40, 40});
     click(w, {45, 45});
@@ -175,8 +175,8 @@ TEST(MandalaWindow, DraggedMemberTakesItsGroupAlong) {
     TfrmKorv w;
     prepare(w);
     w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(4);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(4);
     const auto lines = w.addMandalaLine({50, 42}, {60, 42}, true, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     ASSERT_EQ(lines.size(), 4u);
     pressTool(w, "sbSelect");
@@ -195,13 +195,13 @@ TEST(MandalaWindow, PickingAMemberTakesItsMandala) {
     TfrmKorv w;
     prepare(w);
     w.FLastMandalaCenter = {30, 30};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(5);
-    w.nbMandala_Rotation->setValue(12);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(5);
+    w.ui.nbMandala_Rotation->setValue(12);
     w.addMandalaLine({50, 31}, {60, 33}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     w.FLastMandalaCenter = {0, 0};
-    w.nbMandala_NumSections->setValue(9);
-    w.nbMandala_Rotation->setValue(0);
+    w.ui.nbMandala_NumSections->setValue(9);
+    w.ui.nbMandala_Rotation->setValue(0);
     pressTool(w, "sbSelect");
     click(w, {55, 32});
     EXPECT_EQ(w.FLastMandalaCenter, TPointF(30, 30));
@@ -213,7 +213,7 @@ TEST(MandalaWindow, MirrorActionAddsAGroupWithOneUndoStep) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     const auto lines = w.addMandalaLine({10, 1}, {20, 3}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     lines[0]->SetSelected(true);
     w.updateSelectionInfo();
@@ -230,18 +230,18 @@ TEST(MandalaWindow, IntersectionButtons) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(4);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(4);
     auto ring = circle({0, 0}, 20, w.PathList->getNextID());
     TKV_Path* c = w.PathList->items(w.PathList->add(std::move(ring), 0));
     w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, c);
-    w.chkMandala_NoIntersectionCalc->setChecked(true);
+    w.ui.chkMandala_NoIntersectionCalc->setChecked(true);
     w.addMandalaLine({2, 1}, {30, 2}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     EXPECT_EQ(w.FIntersections->count(), 0);
-    w.btnMandala_CalcIntersections->click();
+    w.ui.btnMandala_CalcIntersections->click();
     const int records = w.FIntersections->count();
     EXPECT_GE(records, 4);
-    w.btnMandala_ClearIntersections->click();
+    w.ui.btnMandala_ClearIntersections->click();
     EXPECT_EQ(w.FIntersections->count(), 0);
 }
 
@@ -249,8 +249,8 @@ TEST(MandalaWindow, CentreFollowsTheMouseUntilTheNextClick) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
-    w.btnSetNewMandalaCenter->click();
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.btnSetNewMandalaCenter->click();
     EXPECT_TRUE(w.FIsMandalaCenterChangeMode);
     click(w, {12, 7});
     EXPECT_FALSE(w.FIsMandalaCenterChangeMode);
@@ -263,7 +263,7 @@ TEST(MandalaWindow, GuidesArePainted) {
     TfrmKorv w;
     prepare(w);
     w.FLastMandalaCenter = {20, 20};
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     QImage image(400, 400, QImage::Format_ARGB32);
     image.fill(Qt::black);
     {
@@ -280,8 +280,8 @@ TEST(MandalaWindow, RotatingAMemberKeepsOneSetOfRecords) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(4);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(4);
     auto ring = circle({0, 0}, 20, w.PathList->getNextID());
     TKV_Path* c = w.PathList->items(w.PathList->add(std::move(ring), 0));
     w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, c);
@@ -292,7 +292,7 @@ TEST(MandalaWindow, RotatingAMemberKeepsOneSetOfRecords) {
     ASSERT_TRUE(rotate && rotate->isEnabled());
     rotate->trigger();
     const int afterRotation = w.FIntersections->count();
-    w.btnMandala_CalcIntersections->click();
+    w.ui.btnMandala_CalcIntersections->click();
     EXPECT_EQ(afterRotation, w.FIntersections->count()) << "no record twice";
     EXPECT_GE(afterRotation, 4);
 }
@@ -304,11 +304,11 @@ TEST(MandalaWindow, GrabTheTabForViewing) {
     TfrmKorv w;
     prepare(w);
     w.show();
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbMandala");
     QCoreApplication::processEvents();
     w.grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_window.png"));
-    w.tabRight->grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_tab.png"));
+    w.ui.tabRight->grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_tab.png"));
 }
 
 TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
@@ -331,7 +331,7 @@ TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
         TfrmKorv w;
         prepare(w);
         w.FLastMandalaCenter = {40, 40};
-        w.swMandalaMode->setChecked(true);
+        w.ui.swMandalaMode->setChecked(true);
         pressTool(w, t.tool);
         const int undo = w.undoDepth();
         for (TPointF p : t.clicks) click(w, p);
@@ -348,14 +348,14 @@ TEST(MandalaWindow, OffsettingAMemberAddsOneLinePerSection) {
     TfrmKorv w;
     prepare(w);
     w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbLine");
     click(w, {50, 45});
     click(w, {60, 45});
     ASSERT_EQ(w.PathList->count(), 6);
     pressTool(w, "sbOffset");
     ASSERT_TRUE(w.FIsOffsetMode);
-    w.nbOffsetDist1->setValue(2);
+    w.ui.nbOffsetDist1->setValue(2);
     w.PathList->items(0)->SetSelected(true);
     const int undo = w.undoDepth();
     // A click on empty canvas commits the offset on the mouse's side.

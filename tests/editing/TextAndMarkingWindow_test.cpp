@@ -36,12 +36,12 @@ TEST(TextToolWindow, AnUntypedNewTextLeavesNothingBehind) {
     clickAt(w, {20, 20});
     ASSERT_NE(w.FEditingText, nullptr);
     EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
-    EXPECT_TRUE(w.edText->isEnabled());
+    EXPECT_TRUE(w.ui.edText->isEnabled());
     EXPECT_EQ(w.PathList->count(), 0) << "not in the document before its first text";
     w.chooseTool(TToolKind::Line, nullptr);
     EXPECT_EQ(w.FEditingText, nullptr);
     EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_FALSE(w.edText->isEnabled());
+    EXPECT_FALSE(w.ui.edText->isEnabled());
 }
 
 TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
@@ -50,7 +50,7 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
     const int depth = w.undoDepth();
-    w.edText->setText(QStringLiteral("  Leather  "));
+    w.ui.edText->setText(QStringLiteral("  Leather  "));
     w.edTextChange();
     ASSERT_EQ(w.PathList->count(), 1);
     TKV_Path* t = w.PathList->items(0);
@@ -64,12 +64,12 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     w.edTextChange();
     EXPECT_EQ(w.undoDepth(), depth + 1);
     // Changed text: one more step.
-    w.edText->setText(QStringLiteral("Belt"));
+    w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
     EXPECT_EQ(t->FText, QStringLiteral("Belt"));
     EXPECT_EQ(w.undoDepth(), depth + 2);
     // Blanks only: the text goes, and undo brings it back.
-    w.edText->setText(QStringLiteral("   "));
+    w.ui.edText->setText(QStringLiteral("   "));
     w.edTextChange();
     EXPECT_EQ(w.PathList->count(), 0);
     EXPECT_EQ(w.FEditingText, nullptr);
@@ -83,10 +83,10 @@ TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.nbTextRadius1->setValue(30);
-    w.chkTextCCW->setChecked(true);
+    w.ui.nbTextRadius1->setValue(30);
+    w.ui.chkTextCCW->setChecked(true);
     EXPECT_FLOAT_EQ(w.getSignedTextRadius(), -30.0f);
-    w.edText->setText(QStringLiteral("Badge"));
+    w.ui.edText->setText(QStringLiteral("Badge"));
     w.edTextChange();
     ASSERT_EQ(w.PathList->count(), 1);
     TKV_Path* t = w.PathList->items(0);
@@ -96,18 +96,18 @@ TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
     EXPECT_EQ(w.FEditingText, t);
     w.deselectAllShapes();
     EXPECT_EQ(w.FEditingText, nullptr) << "the deselection ended the editing";
-    EXPECT_FALSE(w.edText->isEnabled());
+    EXPECT_FALSE(w.ui.edText->isEnabled());
     // Reset the tab, then open the text again.
-    w.chkTextCCW->setChecked(false);
-    w.nbTextRadius1->setValue(0);
+    w.ui.chkTextCCW->setChecked(false);
+    w.ui.nbTextRadius1->setValue(0);
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f) << "nothing is edited while the tab is reset";
     t->SetSelected(true);
     w.openTextForEditing(t);
     EXPECT_EQ(w.FEditingText, t);
-    EXPECT_TRUE(w.chkTextCCW->isChecked());
-    EXPECT_DOUBLE_EQ(w.nbTextRadius1->value(), 30.0);
-    EXPECT_EQ(w.edText->text(), QStringLiteral("Badge"));
-    EXPECT_EQ(w.tabConTop->currentWidget()->objectName(), QStringLiteral("tabTop_Text"));
+    EXPECT_TRUE(w.ui.chkTextCCW->isChecked());
+    EXPECT_DOUBLE_EQ(w.ui.nbTextRadius1->value(), 30.0);
+    EXPECT_EQ(w.ui.edText->text(), QStringLiteral("Badge"));
+    EXPECT_EQ(w.ui.tabConTop->currentWidget()->objectName(), QStringLiteral("tabTop_Text"));
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f) << "loading the tab did not redraw the text";
 }
 
@@ -116,12 +116,12 @@ TEST(TextToolWindow, ThreeFontSizeChangesAreOneUndoStep) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.edText->setText(QStringLiteral("Wallet"));
+    w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
     TKV_Path* t = w.PathList->items(0);
     const int depth = w.undoDepth();
     const float width = t->FWidth;
-    for (double size : {12.0, 14.0, 16.0}) w.nbFontSize->setValue(size);
+    for (double size : {12.0, 14.0, 16.0}) w.ui.nbFontSize->setValue(size);
     EXPECT_FLOAT_EQ(t->FFontSize, 16.0f);
     EXPECT_GT(t->FWidth, width);
     EXPECT_EQ(w.FUndoHistory.FRequireSnapshotText, 3);
@@ -135,18 +135,18 @@ TEST(TextToolWindow, CancelButtonAndDocumentReplacementEndEditing) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.btnCancelTextEditing->click();
+    w.ui.btnCancelTextEditing->click();
     EXPECT_EQ(w.FEditingText, nullptr);
     clickAt(w, {30, 30});
-    w.edText->setText(QStringLiteral("Tag"));
+    w.ui.edText->setText(QStringLiteral("Tag"));
     w.edTextChange();
     ASSERT_NE(w.FEditingText, nullptr);
     w.finishTextEditing();
     w.cancelTextEditing(false);
     EXPECT_EQ(w.FEditingText, nullptr);
     EXPECT_EQ(w.PathList->count(), 1) << "a document text is never freed by the cancel";
-    EXPECT_FALSE(w.edText->isEnabled());
-    EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
+    EXPECT_FALSE(w.ui.edText->isEnabled());
+    EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
 }
 
 TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
@@ -175,11 +175,11 @@ TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
     int key = 0;
     QChar ch = QLatin1Char('r');
     w.FormKeyDown(key, ch, {});
-    EXPECT_TRUE(w.chkDms_TextReverse->isChecked());
+    EXPECT_TRUE(w.ui.chkDms_TextReverse->isChecked());
     ch = QLatin1Char('s');
     w.FormKeyDown(key, ch, {});
-    EXPECT_TRUE(w.chkDms_SingleLine->isChecked());
-    EXPECT_TRUE(w.chkDms_TextInside->isEnabled());
+    EXPECT_TRUE(w.ui.chkDms_SingleLine->isChecked());
+    EXPECT_TRUE(w.ui.chkDms_TextInside->isEnabled());
 }
 
 TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
@@ -197,7 +197,7 @@ TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
     TKV_Path* c = w.PathList->items(1);
     EXPECT_FLOAT_EQ(c->FStartPt.X, 50.0f);
     EXPECT_NEAR(std::fabs(c->FStartPt.Y - c->FEndPt.Y), 40.0f, 1e-3f);
-    w.chkDrawEdges->setChecked(true);
+    w.ui.chkDrawEdges->setChecked(true);
     w.centerLineToolClick({0, 0});
     w.centerLineToolClick({100, 0});
     EXPECT_EQ(w.PathList->count(), 5);
@@ -213,7 +213,7 @@ TEST(MarkingToolsWindow, DistanceMarkingFromALineEndAndContinuous) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.chkContinuousDistanceMarking->setChecked(true);
+    w.ui.chkContinuousDistanceMarking->setChecked(true);
     w.FStickyExists = true;
     w.FStickyPoint = {0, 0};
     EXPECT_EQ(w.placeDistanceMarking({0, 0}, false, nullptr), nullptr);
@@ -274,7 +274,7 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     EXPECT_EQ(w.FRulerRealSt, TPointF(0, 0));
     w.FStickyPoint = {30, 40};
     w.FLastMousePos = w.realToScreen({30, 40});
-    const QImage img = w.pbox->grab().toImage();
+    const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     ruler->trigger();
     EXPECT_FALSE(w.FShowRuler);
@@ -287,20 +287,20 @@ TEST(TextAndMarkingTabs, LookAsDesigned) {
     w.show();
     QApplication::processEvents();
     for (const char* page : {"tabTop_Text", "tabTop_Dimension", "tabTop_CenterLine", "tabTop_DistMarking"}) {
-        QWidget* p = w.tabConTop->findChild<QWidget*>(QString::fromLatin1(page));
+        QWidget* p = w.ui.tabConTop->findChild<QWidget*>(QString::fromLatin1(page));
         ASSERT_NE(p, nullptr);
-        w.tabConTop->setCurrentWidget(p);
+        w.ui.tabConTop->setCurrentWidget(p);
         QApplication::processEvents();
-        const QImage img = w.pnlTopBar->grab().toImage();
+        const QImage img = w.ui.pnlTopBar->grab().toImage();
         EXPECT_FALSE(img.isNull());
         if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
             img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QLatin1Char('/') + QString::fromLatin1(page) +
                      QStringLiteral(".png"));
     }
-    EXPECT_EQ(w.cmbDim_Pallet->currentIndex(), 7);
-    EXPECT_EQ(w.cmbDim_Pallet->itemText(0), QStringLiteral("Line Type #1"));
-    EXPECT_FALSE(w.chkDms_TextInside->isEnabled());
-    EXPECT_TRUE(w.chkTextFill->isChecked());
+    EXPECT_EQ(w.ui.cmbDim_Pallet->currentIndex(), 7);
+    EXPECT_EQ(w.ui.cmbDim_Pallet->itemText(0), QStringLiteral("Line Type #1"));
+    EXPECT_FALSE(w.ui.chkDms_TextInside->isEnabled());
+    EXPECT_TRUE(w.ui.chkTextFill->isChecked());
 }
 
 TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
@@ -314,7 +314,7 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     // A committed text and a committed dimension.
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {5, 30});
-    w.edText->setText(QStringLiteral("Korvel 123"));
+    w.ui.edText->setText(QStringLiteral("Korvel 123"));
     w.edTextChange();
     w.chooseTool(TToolKind::DimensionLine, nullptr);
     clickAt(w, {0, 0});
@@ -328,7 +328,7 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     // The ruler from the origin.
     w.FRulerRealSt = {0, 0};
     w.FShowRuler = true;
-    const QImage img = w.pbox->grab().toImage();
+    const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/canvas.png"));
@@ -344,18 +344,18 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
     addToWindow(w, line({5, 5}, {65, 5}, 0));
     addToWindow(w, line({65, 5}, {65, 45}, 0));
     w.chooseTool(TToolKind::CenterLine, nullptr);
-    w.chkDrawEdges->setChecked(true);
-    w.nbNumDividingCenter->setValue(4);
+    w.ui.chkDrawEdges->setChecked(true);
+    w.ui.nbNumDividingCenter->setValue(4);
     ASSERT_TRUE(w.centerLineToolClick({5, 5}));
     TPointF mouse = w.realToScreen({40, 30});
     w.pboxMouseMove({}, mouse.X, mouse.Y);
-    QImage img = w.pbox->grab().toImage();
+    QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/centreline.png"));
 
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.nbMarkingDistance1->setValue(20);
+    w.ui.nbMarkingDistance1->setValue(20);
     w.FStickyExists = true;
     w.FStickyPoint = {65, 5};
     w.placeDistanceMarking({65, 5}, false, nullptr);
@@ -363,7 +363,7 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
     w.FStickyExists = false;
     mouse = w.realToScreen({60, 30});
     w.FLastMousePos = mouse;
-    img = w.pbox->grab().toImage();
+    img = w.ui.pbox->grab().toImage();
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/marking.png"));
     EXPECT_FALSE(img.isNull());
@@ -376,8 +376,8 @@ TEST(TextToolWindow, ACanvasClickCommitsWhatIsBeingTyped) {
     QApplication::processEvents();
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.edText->setFocus();
-    w.edText->setText(QStringLiteral("Typed"));
+    w.ui.edText->setFocus();
+    w.ui.edText->setText(QStringLiteral("Typed"));
     // No Return, no focus change: the next click elsewhere on the canvas.
     clickAt(w, {80, 80});
     ASSERT_EQ(countOfType(w, ShapeTypes::Text), 1);
@@ -391,7 +391,7 @@ TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.nbMarkingDistance1->setValue(10);
+    w.ui.nbMarkingDistance1->setValue(10);
     clickAt(w, {40, 0});
     ASSERT_TRUE(w.FStickyExists) << "the click snaps onto the line";
     ASSERT_NE(w.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";

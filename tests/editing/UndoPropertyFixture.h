@@ -86,7 +86,7 @@ public:
         aCommand();
         answerer.stop();
         // Work a command leaves to a timer runs now: the print job.
-        if (W->timerPrint && W->timerPrint->isActive()) W->timerPrintTimer();
+        if (W->ui.timerPrint && W->ui.timerPrint->isActive()) W->timerPrintTimer();
         closePopups();
     }
 
@@ -278,7 +278,7 @@ private:
 // The bytes a save would write now (the memo box's text included, as a save
 // takes it). The format carries no save or change time, so nothing is masked.
 inline std::string projectText(TfrmKorv& w) {
-    w.PathList->FMemo = w.memoProject->toPlainText();
+    w.PathList->FMemo = w.ui.memoProject->toPlainText();
     return projectFileText(*w.PathList, w.FBackdrops);
 }
 

@@ -26,7 +26,7 @@ namespace {
 TKV_Path* typedText(TfrmKorv& w, TPointF at, const QString& text) {
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, at);
-    w.edText->setText(text);
+    w.ui.edText->setText(text);
     w.edTextChange();
     TKV_Path* t = w.FEditingText;
     w.finishTextEditing();
@@ -41,14 +41,14 @@ TEST(WindowJoins, KeyYOpensThePartsRepositoryAndPrintingHidesIt) {
     TemporaryHome home;
     TfrmKorv w;
     w.FPrintDialogs.ShowMessage = [](TfrmKorv::TPrintMessageKind, const QString&) {};
-    ASSERT_NE(w.frmRepository, nullptr);
-    EXPECT_FALSE(w.frmRepository->isVisible());
+    ASSERT_NE(w.ui.frmRepository, nullptr);
+    EXPECT_FALSE(w.ui.frmRepository->isVisible());
     int key = 0;
     QChar ch = QLatin1Char('y');
     w.FormKeyDown(key, ch, {});
-    EXPECT_TRUE(w.frmRepository->isVisible());
+    EXPECT_TRUE(w.ui.frmRepository->isVisible());
     w.actPrintExecute();
-    EXPECT_FALSE(w.frmRepository->isVisible());
+    EXPECT_FALSE(w.ui.frmRepository->isVisible());
 }
 
 TEST(WindowJoins, RotatingALoneTextShowsItsRotationInTheTextTab) {
@@ -57,15 +57,15 @@ TEST(WindowJoins, RotatingALoneTextShowsItsRotationInTheTextTab) {
     TKV_Path* text = typedText(w, {20, 20}, QStringLiteral("Tag"));
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->FShapeType, ShapeTypes::Text);
-    ASSERT_DOUBLE_EQ(w.nbTextRotation->value(), 0.0);
+    ASSERT_DOUBLE_EQ(w.ui.nbTextRotation->value(), 0.0);
     w.rotateShapes({text}, true, 30.0f);
     EXPECT_FLOAT_EQ(text->FRotation, 30.0f);
-    EXPECT_DOUBLE_EQ(w.nbTextRotation->value(), 30.0);
+    EXPECT_DOUBLE_EQ(w.ui.nbTextRotation->value(), 30.0);
     // With another shape in the list the box keeps its value.
     TKV_Path* other = addToWindow(w, line({0, 50}, {10, 50}, 0));
     w.rotateShapes({text, other}, true, 15.0f);
     EXPECT_FLOAT_EQ(text->FRotation, 45.0f);
-    EXPECT_DOUBLE_EQ(w.nbTextRotation->value(), 30.0);
+    EXPECT_DOUBLE_EQ(w.ui.nbTextRotation->value(), 30.0);
 }
 
 TEST(WindowJoins, NewProjectEndsTheEditOfATextNotYetInTheDocument) {
@@ -78,8 +78,8 @@ TEST(WindowJoins, NewProjectEndsTheEditOfATextNotYetInTheDocument) {
     ASSERT_EQ(w.PathList->count(), 0);
     w.actNewProjectExecute();
     EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_FALSE(w.edText->isEnabled());
-    EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
+    EXPECT_FALSE(w.ui.edText->isEnabled());
+    EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
 }
 
 TEST(WindowJoins, PaletteRestyleAndWheelThicknessTakeOneSnapshotWhenTheyChangeSomething) {
@@ -88,12 +88,12 @@ TEST(WindowJoins, PaletteRestyleAndWheelThicknessTakeOneSnapshotWhenTheyChangeSo
     TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
     l->SetSelected(true);
     int depth = w.undoDepth();
-    w.pbPallet00MouseDown(w.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
+    w.pbPallet00MouseDown(w.ui.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
     ASSERT_EQ(l->FPalletIndex, 7);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     // A click that restyles nothing records nothing.
     depth = w.undoDepth();
-    w.pbPallet00MouseDown(w.pbPallet[3], Qt::LeftButton, Qt::NoModifier, QPoint());
+    w.pbPallet00MouseDown(w.ui.pbPallet[3], Qt::LeftButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(w.undoDepth(), depth);
 
     l->SetSelected(true);
@@ -129,26 +129,26 @@ TEST(WindowJoins, DoubleClickOnAShapeOfAnotherLayerMakesThatLayerActive) {
     w.FLastMousePos = w.realToScreen({5, 0.2f});
     w.pboxDblClick();
     EXPECT_EQ(w.FActiveLayer, 1);
-    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
 }
 
 TEST(WindowJoins, EqualsKeyCyclesTheOddAndEvenStitchSwitches) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_NE(w.chkShowOddStitches, nullptr);
-    ASSERT_NE(w.chkShowEvenStitches, nullptr);
-    w.chkShowOddStitches->setChecked(true);
-    w.chkShowEvenStitches->setChecked(true);
+    ASSERT_NE(w.ui.chkShowOddStitches, nullptr);
+    ASSERT_NE(w.ui.chkShowEvenStitches, nullptr);
+    w.ui.chkShowOddStitches->setChecked(true);
+    w.ui.chkShowEvenStitches->setChecked(true);
     const auto press = [&w] {
         int key = 0;
         QChar ch = QLatin1Char('=');
         w.FormKeyDown(key, ch, {});
-        return std::make_pair(w.chkShowOddStitches->isChecked(), w.chkShowEvenStitches->isChecked());
+        return std::make_pair(w.ui.chkShowOddStitches->isChecked(), w.ui.chkShowEvenStitches->isChecked());
     };
     EXPECT_EQ(press(), std::make_pair(true, false)) << "odd only";
     EXPECT_EQ(press(), std::make_pair(false, true)) << "even only";
     EXPECT_EQ(press(), std::make_pair(true, true)) << "both again";
-    w.chkShowOddStitches->setChecked(false);
-    w.chkShowEvenStitches->setChecked(false);
+    w.ui.chkShowOddStitches->setChecked(false);
+    w.ui.chkShowEvenStitches->setChecked(false);
     EXPECT_EQ(press(), std::make_pair(true, true)) << "neither gives both";
 }

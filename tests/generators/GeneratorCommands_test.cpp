@@ -335,7 +335,7 @@ TEST(CapPatternCommand, AddsPanelAndBrimInOneStep) {
 TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     TGeneratorWindow g;
     const int undoBefore = g.W.undoDepth();
-    const double markingBefore = g.W.nbMarkingDistance1->value();
+    const double markingBefore = g.W.ui.nbMarkingDistance1->value();
     g.answer<TfrmDiceCup>([](TfrmDiceCup& d) {
         d.nbDC_TopD->setValue(70);
         d.chkStitchTopRim->setChecked(false);
@@ -391,7 +391,7 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     EXPECT_FLOAT_EQ(bottom->FWidth, 50.0f);
     // The stitch tool's placements are part of the command's one step.
     EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
-    EXPECT_DOUBLE_EQ(g.W.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
+    EXPECT_DOUBLE_EQ(g.W.ui.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
     EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);
 }
 
@@ -696,8 +696,8 @@ QByteArray readBytes(const QString& path) {
 // The simulator the window will open, made beforehand so that its questions
 // and messages are answered from the start: names from `names`, messages into `errors`.
 TfrmLetterStampSimulator& prepareSimulator(TfrmKorv& w, QStringList& names, QStringList& errors) {
-    w.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
-    TfrmLetterStampSimulator& d = *w.frmLetterStampSimulator;
+    w.ui.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
+    TfrmLetterStampSimulator& d = *w.ui.frmLetterStampSimulator;
     d.FPrompts.AskText = [&names](const QString&, const QString&, const QString&) {
         return names.isEmpty() ? std::nullopt : std::optional<QString>(names.takeFirst());
     };
@@ -875,10 +875,10 @@ TEST(DyeSimulatorCommand, OneDialogForTheProgramsRun) {
         return int(QDialog::Rejected);
     };
     g.W.action("actDyeSimulator")->trigger();
-    TfrmDyeSimulator* first = g.W.frmDyeSimulator;
+    TfrmDyeSimulator* first = g.W.ui.frmDyeSimulator;
     g.W.action("actDyeSimulator")->trigger();
     EXPECT_EQ(shown, 2);
-    EXPECT_EQ(g.W.frmDyeSimulator, first);
+    EXPECT_EQ(g.W.ui.frmDyeSimulator, first);
     EXPECT_EQ(g.count(), 0);
 }
 
@@ -906,5 +906,5 @@ TEST(BoxJointCommand, ReturnInANumberBoxTakesTheValueAndMakesThePattern) {
     g.W.action("actBoxJoint")->trigger();
     EXPECT_DOUBLE_EQ(width, 80.0) << "the expression is taken first";
     EXPECT_GT(g.count(), 0) << "Make Pattern added the box's panels";
-    EXPECT_FLOAT_EQ(g.W.frmBoxJoint->nbBJ_BoxWidth->value(), 80.0f);
+    EXPECT_FLOAT_EQ(g.W.ui.frmBoxJoint->nbBJ_BoxWidth->value(), 80.0f);
 }

@@ -30,8 +30,8 @@ void prepare(TfrmKorv& w) {
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void drag(TfrmKorv& w, QPointF from, QPointF to, Qt::KeyboardModifiers mods) {
@@ -70,7 +70,7 @@ void expectPoint(TPointF actual, TPointF expected, const char* what = "") {
 // canvas is also written there under aName.
 int pixelsNear(TfrmKorv& w, QColor aColor, const char* aName = nullptr) {
     w.repaintCanvas();
-    const QImage img = w.pbox->grab().toImage();
+    const QImage img = w.ui.pbox->grab().toImage();
     if (const QByteArray dir = qgetenv("KORVEL_SCREENSHOT_DIR"); aName && !dir.isEmpty())
         img.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(aName));
     int n = 0;
@@ -92,8 +92,8 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     TfrmKorv w;
     prepare(w);
     Joint j(w);
-    ASSERT_NE(w.pmForBezierControlPoints, nullptr);
-    const QList<QAction*> items = w.pmForBezierControlPoints->actions();
+    ASSERT_NE(w.ui.pmForBezierControlPoints, nullptr);
+    const QList<QAction*> items = w.ui.pmForBezierControlPoints->actions();
     for (const char* name : {"actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
                              "actBezierCp_makeOpponentSymmetric", "actBezier_G1Smoothing", "actBezier_G2Smoothing"})
         EXPECT_TRUE(items.contains(w.action(QString::fromLatin1(name)))) << name;
@@ -104,7 +104,7 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     EXPECT_TRUE(w.FBezierEditInfo.IsBezierEditing);
     EXPECT_EQ(w.FBezierEditInfo.p, j.a);
     EXPECT_FALSE(w.FBezierEditInfo.IsCP1);
-    w.pmForBezierControlPoints->close();
+    w.ui.pmForBezierControlPoints->close();
 
     const int depth = w.undoDepth();
     w.action(QStringLiteral("actBezierCp_makeOpponentSymmetric"))->trigger();
@@ -119,7 +119,7 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     mouse(w, QEvent::MouseButtonPress, {270, 240}, Qt::RightButton, Qt::RightButton);
     mouse(w, QEvent::MouseButtonRelease, {270, 240}, Qt::RightButton, Qt::NoButton);
     EXPECT_TRUE(w.FBezierEditInfo.IsBezierEditing);
-    w.pmForBezierControlPoints->close();
+    w.ui.pmForBezierControlPoints->close();
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
 }
@@ -179,7 +179,7 @@ TEST(BezierWindow, SmoothingCommandsShowTheReply) {
     j.b->SetSelected(true);
     const int depth = w.undoDepth();
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
-    EXPECT_EQ(w.lblID->text(), QStringLiteral("{\"ok\":true,\"updatedCount\":2,\"closedLoop\":false,\"chainLength\":2}"));
+    EXPECT_EQ(w.ui.lblID->text(), QStringLiteral("{\"ok\":true,\"updatedCount\":2,\"closedLoop\":false,\"chainLength\":2}"));
     EXPECT_EQ(w.undoDepth(), depth + 1);
     const TPointF in = j.a->FEndPt - j.a->FBezierCp2;
     const TPointF out = j.b->FBezierCp1 - j.b->FStartPt;

@@ -41,8 +41,8 @@ void prepare(TfrmKorv& w) {
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void moveTo(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -120,7 +120,7 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     w.saveUndoSnapshot(QStringLiteral("test"));
     EXPECT_TRUE(w.FLintWarnings.empty());
     EXPECT_FALSE(all->isEnabled());
-    EXPECT_FALSE(w.FLintAnimTimer->isActive());
+    EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
 
     w.FShow_intersections = false;
     addOffAxisLine(w);
@@ -129,8 +129,8 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     EXPECT_EQ(w.FLintWarnings[0].Kind, lkAxis);
     EXPECT_TRUE(w.FShow_intersections) << "warnings switch the intersection display on";
     EXPECT_TRUE(all->isEnabled());
-    EXPECT_TRUE(w.FLintAnimTimer->isActive());
-    EXPECT_EQ(w.FLintAnimTimer->interval(), 450);
+    EXPECT_TRUE(w.ui.FLintAnimTimer->isActive());
+    EXPECT_EQ(w.ui.FLintAnimTimer->interval(), 450);
 
     // The blink counts up and wraps after 100000.
     w.FLintAnimPhase = 100000.0f;
@@ -147,15 +147,15 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     EXPECT_EQ(w.FLintHoveredIndex, -1);
 
     // The View-menu switch: off empties the list and leaves the fix at hand.
-    w.FMiShowLintWarnings->trigger();
+    w.ui.FMiShowLintWarnings->trigger();
     EXPECT_FALSE(w.FOptions->FShowLintWarnings);
-    EXPECT_FALSE(w.FMiShowLintWarnings->isChecked());
+    EXPECT_FALSE(w.ui.FMiShowLintWarnings->isChecked());
     EXPECT_TRUE(w.FLintWarnings.empty());
     EXPECT_TRUE(all->isEnabled());
-    EXPECT_FALSE(w.FLintAnimTimer->isActive());
-    w.FMiShowLintWarnings->trigger();
+    EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
+    w.ui.FMiShowLintWarnings->trigger();
     EXPECT_EQ(w.FLintWarnings.size(), 1u);
-    EXPECT_TRUE(w.FMiShowLintWarnings->isChecked());
+    EXPECT_TRUE(w.ui.FMiShowLintWarnings->isChecked());
 }
 
 TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsOneStep) {
@@ -166,12 +166,12 @@ TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsO
     TKV_Path* clean = addLine(w, {5, 30}, {25, 30});
     w.saveUndoSnapshot(QStringLiteral("test"));
     w.prepareShapeMenu(clean);
-    EXPECT_FALSE(w.FMiResolveIssues->isVisible());
-    EXPECT_TRUE(w.FMiTrimToClose->isVisible());
+    EXPECT_FALSE(w.ui.FMiResolveIssues->isVisible());
+    EXPECT_TRUE(w.ui.FMiTrimToClose->isVisible());
     w.prepareShapeMenu(tilted);
-    EXPECT_TRUE(w.FMiResolveIssues->isVisible());
+    EXPECT_TRUE(w.ui.FMiResolveIssues->isVisible());
     w.prepareShapeMenu(nullptr);
-    EXPECT_FALSE(w.FMiTrimToClose->isVisible());
+    EXPECT_FALSE(w.ui.FMiTrimToClose->isVisible());
 
     // Right-clicked near the end: the end takes the start's y.
     w.FLastRightClickMousePosItem = tilted;
@@ -195,7 +195,7 @@ TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
     const int depth = w.undoDepth();
     w.action(QStringLiteral("actResolveAll"))->setEnabled(true);
     w.action(QStringLiteral("actResolveAll"))->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("No fixes were needed."));
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("No fixes were needed."));
     EXPECT_EQ(w.undoDepth(), depth);
 
     TKV_Path* a = addLine(w, {0, 0}, {10, 0});
@@ -205,8 +205,8 @@ TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
     w.action(QStringLiteral("actResolveAll"))->trigger();
     EXPECT_EQ(a->FEndPt, b->FStartPt);
     EXPECT_EQ(w.undoDepth(), depth + 2);
-    EXPECT_NE(w.lblStatus->text(), QStringLiteral("No fixes were needed."));
-    EXPECT_FALSE(w.lblStatus->text().isEmpty());
+    EXPECT_NE(w.ui.lblStatus->text(), QStringLiteral("No fixes were needed."));
+    EXPECT_FALSE(w.ui.lblStatus->text().isEmpty());
 }
 
 TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
@@ -221,9 +221,9 @@ TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     const int depth = w.undoDepth();
     w.FLastRightClickMousePosItem = left;
-    w.FMiTrimToClose->setVisible(true);
-    w.FMiTrimToClose->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
+    w.ui.FMiTrimToClose->setVisible(true);
+    w.ui.FMiTrimToClose->trigger();
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_EQ(left->FStartPt, TPointF(0, 10));
     EXPECT_EQ(left->FEndPt, TPointF(0, 0));
@@ -248,9 +248,9 @@ TEST(GeometryWindow, TrimToCloseOnAnOutlineClosedAlreadyTakesNoStep) {
     const std::string before = projectFileText(*w.PathList, w.FBackdrops);
     const int depth = w.undoDepth();
     w.FLastRightClickMousePosItem = side;
-    w.FMiTrimToClose->setVisible(true);
-    w.FMiTrimToClose->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
+    w.ui.FMiTrimToClose->setVisible(true);
+    w.ui.FMiTrimToClose->trigger();
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
     EXPECT_EQ(w.undoDepth(), depth);
     EXPECT_FALSE(w.PathList->FIsChanged);
     EXPECT_EQ(projectFileText(*w.PathList, w.FBackdrops), before);
@@ -266,7 +266,7 @@ TEST(GeometryWindow, TheOffsetToolPreviewsBesideTheSelectionAndAClickOnEmptyCanv
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Offset);
     ASSERT_TRUE(w.FIsOffsetMode);
-    w.nbOffsetDist1->setValue(3);
+    w.ui.nbOffsetDist1->setValue(3);
     l->SetSelected(true);
     moveTo(w, {50, 140});
     // The preview in the temporary colour (magenta on the dark background).
@@ -316,9 +316,9 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     ASSERT_NE(notch, nullptr);
     notch->setChecked(true);
     EXPECT_TRUE(w.FIsNotchMode);
-    ASSERT_NE(w.nbNotchAngle, nullptr);
-    EXPECT_DOUBLE_EQ(w.nbNotchAngle->value(), 45.0);
-    w.nbNotchDepth1->setValue(5);
+    ASSERT_NE(w.ui.nbNotchAngle, nullptr);
+    EXPECT_DOUBLE_EQ(w.ui.nbNotchAngle->value(), 45.0);
+    w.ui.nbNotchDepth1->setValue(5);
     const int depth = w.undoDepth();
     click(w, {200, 200});
     ASSERT_EQ(w.Clicked_Points.size(), 1u) << "the base point waits";
@@ -375,7 +375,7 @@ TEST(GeometryWindow, TheBevelToolRoundsTheCornerOfTwoSelectedLines) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Mentori);
     ASSERT_TRUE(w.FIsMentoriMode);
-    w.nbR->setValue(4);
+    w.ui.nbR->setValue(4);
     const int depth = w.undoDepth();
     click(w, {100, 0});
     click(w, {0, 100}, Qt::ControlModifier);
@@ -429,7 +429,7 @@ TEST(GeometryWindow, TheStitchToolTakesCanvasClicksAndEscapeEndsARun) {
     click(w, {100, 100});
     EXPECT_EQ(w.FStitchingCount, 1);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.pbox, &esc);
+    QCoreApplication::sendEvent(w.ui.pbox, &esc);
     EXPECT_EQ(w.FStitchingCount, 0);
 }
 
@@ -514,12 +514,12 @@ TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
         TKV_Path* circle = addShape(w, std::move(s));
         w.saveUndoSnapshot(QStringLiteral("test"));
         pressTool(w, TToolKind::Offset);
-        w.nbOffsetDist1->setValue(3);
+        w.ui.nbOffsetDist1->setValue(3);
         circle->SetSelected(true);
         const QPointF at(300 + c.mouseFromCentre * 10, 300);
         moveTo(w, at);
         paintCanvas(w);
-        EXPECT_EQ(w.lblLength->text(), QStringLiteral("Radius: ") + QString::number(int(c.mouseFromCentre)));
+        EXPECT_EQ(w.ui.lblLength->text(), QStringLiteral("Radius: ") + QString::number(int(c.mouseFromCentre)));
         // The click lands on no shape: 2 mm or more from both circles.
         click(w, at);
         ASSERT_EQ(w.PathList->count(), 2);
@@ -615,7 +615,7 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         {"a bevel radius of 50 on the 20 x 40 corner",
          [](TfrmKorv& w, CardHolderDrawing& d) {
              pressTool(w, TToolKind::Mentori);
-             w.nbR->setValue(50);
+             w.ui.nbR->setValue(50);
              d.LeftSide->SetSelected(true);
              d.TopSide->SetSelected(true);
              w.roundCornersOfSelectedLines();
@@ -735,7 +735,7 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
     w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
     int status = 0;
     w.routeMcpRequest("POST", "/shapes/trim", "{\"point\":{\"x\":55,\"y\":9.997}}", status);
-    EXPECT_EQ(w.lblStatus->text(), w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
+    EXPECT_EQ(w.ui.lblStatus->text(), w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
     EXPECT_TRUE(shown.empty());
     pressTool(w, TToolKind::Trimming);
     click(w, {550, 99.97});
@@ -764,7 +764,7 @@ TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt)
     w.PathList->FIsChanged = false;
     const int upperId = upper->FID;
     pressTool(w, TToolKind::Mentori);
-    w.nbR->setValue(2);
+    w.ui.nbR->setValue(2);
     const int depth = w.undoDepth();
     click(w, {100, 150});
     click(w, {250, 100}, Qt::ControlModifier);
@@ -789,7 +789,7 @@ TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLine
         {"the offset tool",
          [](TfrmKorv& w, TKV_Path* strap) {
              pressTool(w, TToolKind::Offset);
-             w.nbOffsetDist1->setValue(3);
+             w.ui.nbOffsetDist1->setValue(3);
              strap->SetSelected(true);
              click(w, {300, 90});
          }},
@@ -921,8 +921,8 @@ TEST(GeometryWindow, TheLoopRouteLaysTheSameHolesInEitherUnitAndLeavesThePrickin
         auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
         s->drawEllipsePath({30, 30}, 40, 40);
         addShape(w, std::move(s));
-        const bool fixedBefore = w.rbFixedPitch->isChecked();
-        const double pitchBefore = w.nbFixedPitchLen1->value();
+        const bool fixedBefore = w.ui.rbFixedPitch->isChecked();
+        const double pitchBefore = w.ui.nbFixedPitchLen1->value();
         int status = 0;
         const TJson r = jsonio::parse(w.routeMcpRequest("POST", "/stitch/loop",
                                                         "{\"pointOnLoop\":{\"x\":50,\"y\":30},\"mode\":\"fixed\","
@@ -931,8 +931,8 @@ TEST(GeometryWindow, TheLoopRouteLaysTheSameHolesInEitherUnitAndLeavesThePrickin
                             .value_or(TJson());
         ASSERT_TRUE(r.value("ok", false)) << r.dump();
         EXPECT_EQ(int(r["createdIds"].size()), r.value("holeCount", -1));
-        EXPECT_EQ(w.rbFixedPitch->isChecked(), fixedBefore);
-        EXPECT_EQ(w.nbFixedPitchLen1->value(), pitchBefore);
+        EXPECT_EQ(w.ui.rbFixedPitch->isChecked(), fixedBefore);
+        EXPECT_EQ(w.ui.nbFixedPitchLen1->value(), pitchBefore);
         centres.emplace_back();
         for (const TKV_Path* h : ofType(w, ShapeTypes::StitchHole)) centres.back().push_back(h->FCenter);
     }

@@ -58,7 +58,7 @@ void ctrlClickAt(TfrmKorv& w, TPointF real) {
 }
 
 bool toolIsOff(TfrmKorv& w) {
-    return !w.chkTangentCircleMode->isChecked() && !w.LayoutTangent->isVisibleTo(&w) && !w.FGeomTangentScene2 &&
+    return !w.ui.chkTangentCircleMode->isChecked() && !w.ui.LayoutTangent->isVisibleTo(&w) && !w.FGeomTangentScene2 &&
            !w.FGeomTangentScene3;
 }
 
@@ -68,14 +68,14 @@ TEST(TangentToolWindow, SwitchingOnWithNothingSelectedShowsThePanelOnly) {
     TemporaryHome home;
     TfrmKorv w;
     fixView(w);
-    EXPECT_TRUE(w.chkTangentCircleMode->isEnabled());
-    w.chkTangentCircleMode->setChecked(true);
+    EXPECT_TRUE(w.ui.chkTangentCircleMode->isEnabled());
+    w.ui.chkTangentCircleMode->setChecked(true);
     EXPECT_TRUE(w.isTangentCircleMode());
-    EXPECT_TRUE(w.LayoutTangent->isVisibleTo(&w));
+    EXPECT_TRUE(w.ui.LayoutTangent->isVisibleTo(&w));
     EXPECT_FALSE(w.FGeomTangentScene2);
     EXPECT_FALSE(w.FGeomTangentScene3);
     EXPECT_TRUE(w.FGeomMessage.isEmpty());
-    EXPECT_EQ(w.lblTG_Caption->text(), QStringLiteral("Common Tangent circle/line mode"));
+    EXPECT_EQ(w.ui.lblTG_Caption->text(), QStringLiteral("Common Tangent circle/line mode"));
 }
 
 TEST(TangentToolWindow, CtrlClicksGrowTheSelectionFromTwoToTooMany) {
@@ -86,7 +86,7 @@ TEST(TangentToolWindow, CtrlClicksGrowTheSelectionFromTwoToTooMany) {
     addCircle(w, {40, 0}, 20, false);
     addCircle(w, {20, 40}, 20, false);
     addCircle(w, {80, 40}, 20, false);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     ctrlClickAt(w, {10, 0});
     EXPECT_EQ(w.FGeomMessage, QStringLiteral("Select one more"));
     ctrlClickAt(w, {50, 0});
@@ -114,7 +114,7 @@ TEST(TangentToolWindow, AnAlmostRoundEllipseIsNoCircle) {
     TKV_Path* oval = addCircle(w, {0, 0}, 20.0f, true, 20.01f);
     TKV_Path* round = addCircle(w, {40, 0}, 20.0f, true, 20.0005f);
     addCircle(w, {80, 0}, 20.0f, true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     EXPECT_FALSE(oval->FSelected);
     EXPECT_TRUE(round->FSelected);
     EXPECT_TRUE(w.FGeomTangentScene2);
@@ -126,19 +126,19 @@ TEST(TangentToolWindow, ArcAndSymmetryNeedTwoCircles) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     TKV_Path* l = addLine(w, {-30, 30}, {60, 30}, true);
-    w.chkTG_ArcMode->setChecked(true);
-    w.chkTG_SymmetryMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTG_ArcMode->setChecked(true);
+    w.ui.chkTG_SymmetryMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.chkTG_ArcMode->isEnabled());
-    EXPECT_FALSE(w.chkTG_SymmetryMode->isEnabled());
+    EXPECT_FALSE(w.ui.chkTG_ArcMode->isEnabled());
+    EXPECT_FALSE(w.ui.chkTG_SymmetryMode->isEnabled());
     EXPECT_FALSE(w.FGeomTangentScene2->FHighlightArc);
     EXPECT_FALSE(w.FGeomTangentScene2->FIsSymmetryMode);
     // With two circles both options reach the scene.
     l->SetSelected(false);
     addCircle(w, {40, 0}, 20, true);
     w.setupTangentScene();
-    EXPECT_TRUE(w.chkTG_ArcMode->isEnabled());
+    EXPECT_TRUE(w.ui.chkTG_ArcMode->isEnabled());
     EXPECT_TRUE(w.FGeomTangentScene2->FHighlightArc);
     EXPECT_TRUE(w.FGeomTangentScene2->FIsSymmetryMode);
 }
@@ -149,28 +149,28 @@ TEST(TangentToolWindow, OptionsReachTheScene) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.FGeomTangentScene2);
     EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmTangentCircle);
     EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfAll);
     EXPECT_FLOAT_EQ(w.FGeomTangentScene2->FHighlightThicknessScale, 1.6f);
-    w.rbTG_CircumscribedCircles->setChecked(true);
+    w.ui.rbTG_CircumscribedCircles->setChecked(true);
     EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfExternalOnly);
-    w.rbTG_InscribedCircles->setChecked(true);
+    w.ui.rbTG_InscribedCircles->setChecked(true);
     EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfInternalOnly);
-    w.rbTG_CommonTangent->setChecked(true);
+    w.ui.rbTG_CommonTangent->setChecked(true);
     EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmCommonTangent);
-    EXPECT_FALSE(w.LayoutTangentCircle2->isVisibleTo(&w));
+    EXPECT_FALSE(w.ui.LayoutTangentCircle2->isVisibleTo(&w));
     // While the mode buttons are being set by the program nothing is rebuilt.
     auto* before = w.FGeomTangentScene2.get();
     w.FGeomEditing = true;
-    w.rbTG_TangentCircle->setChecked(true);
+    w.ui.rbTG_TangentCircle->setChecked(true);
     EXPECT_EQ(w.FGeomTangentScene2.get(), before);
     w.FGeomEditing = false;
     // The fixed diameter box: 30 gives a radius of 15.
-    auto* fixed = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen"));
+    auto* fixed = w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen"));
     ASSERT_TRUE(fixed);
-    w.nbEllipseXlen1->setValue(30.0);
+    w.ui.nbEllipseXlen1->setValue(30.0);
     fixed->setChecked(true);
     ASSERT_TRUE(w.FGeomTangentScene2);
     EXPECT_TRUE(w.FGeomTangentScene2->FUseFixedRadius);
@@ -185,8 +185,8 @@ TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
     addCircle(w, {40, 0}, 20, true);
     // A line through the mouse point crosses whatever circle passes there.
     addLine(w, {20, -100}, {20, 100}, false);
-    w.chkTG_SymmetryMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTG_SymmetryMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.FGeomTangentScene2);
     const TPointF at = w.realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
@@ -213,8 +213,8 @@ TEST(TangentToolWindow, ArcModeMakesAnArc) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
-    w.chkTG_ArcMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTG_ArcMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     const TPointF at = w.realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult expected;
@@ -234,8 +234,8 @@ TEST(TangentToolWindow, AResultThatGivesNoShapeTakesNoStep) {
     addCircle(w, {40, 0}, 20, true);
     w.saveUndoSnapshot(QStringLiteral("test"));
     w.PathList->FIsChanged = false;
-    w.chkTG_ArcMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTG_ArcMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     const TPointF at = w.realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult result;
@@ -261,7 +261,7 @@ TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
     addLine(w, {0, 0}, {10, 0}, true);
     addLine(w, {0, 0}, {0, 10}, true);
     addLine(w, {10, 0}, {0, 10}, true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.FGeomTangentScene3);
     const double r = (20.0 - std::sqrt(200.0)) / 2.0;
     const TPointF at = w.realToScreen({float(r), float(r)});
@@ -282,14 +282,14 @@ TEST(TangentToolWindow, EveryWayOfSwitchingOffFreesTheScene) {
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
     auto on = [&] {
-        w.chkTangentCircleMode->setChecked(true);
+        w.ui.chkTangentCircleMode->setChecked(true);
         ASSERT_TRUE(w.FGeomTangentScene2);
     };
     on();
-    w.chkTangentCircleMode->setChecked(false);
+    w.ui.chkTangentCircleMode->setChecked(false);
     EXPECT_TRUE(toolIsOff(w)) << "unchecking";
     on();
-    w.spdTG_Close->click();
+    w.ui.spdTG_Close->click();
     EXPECT_TRUE(toolIsOff(w)) << "the close button";
     on();
     w.chooseTool(TToolKind::Line, w.toolButton(TToolKind::Line));
@@ -299,7 +299,7 @@ TEST(TangentToolWindow, EveryWayOfSwitchingOffFreesTheScene) {
     QChar ch;
     w.FormKeyDown(key, ch, Qt::NoModifier);
     EXPECT_FALSE(w.FGeomTangentScene2) << "Escape";
-    EXPECT_FALSE(w.chkTangentCircleMode->isChecked());
+    EXPECT_FALSE(w.ui.chkTangentCircleMode->isChecked());
 }
 
 TEST(TangentToolWindow, TheActionOpensAFreshTool) {
@@ -313,8 +313,8 @@ TEST(TangentToolWindow, TheActionOpensAFreshTool) {
     EXPECT_TRUE(a->isEnabled());
     a->trigger();
     EXPECT_TRUE(w.toolIsDown(TToolKind::Circle));
-    EXPECT_TRUE(w.chkTangentCircleMode->isChecked());
-    EXPECT_TRUE(w.LayoutTangent->isVisibleTo(&w));
+    EXPECT_TRUE(w.ui.chkTangentCircleMode->isChecked());
+    EXPECT_TRUE(w.ui.LayoutTangent->isVisibleTo(&w));
     ASSERT_TRUE(w.FGeomTangentScene2);
     const int generation = w.FTangentToolGeneration;
     a->trigger();
@@ -326,8 +326,8 @@ TEST(TangentToolWindow, ThePanelIsDraggedWithTheLeftButtonOnly) {
     TemporaryHome home;
     TfrmKorv w;
     w.resize(1200, 800);
-    w.chkTangentCircleMode->setChecked(true);
-    QWidget* panel = w.LayoutTangent;
+    w.ui.chkTangentCircleMode->setChecked(true);
+    QWidget* panel = w.ui.LayoutTangent;
     panel->move(100, 100);
     auto send = [&](QEvent::Type type, Qt::MouseButton b, QPointF p) {
         // Moves while dragging carry the held button (moves without one are not delivered).
@@ -354,7 +354,7 @@ TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     const TPointF at = w.realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     QImage img(400, 400, QImage::Format_ARGB32);
@@ -398,7 +398,7 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
             for (TKV_Path* s : *w.PathList)
                 if (s->FShapeType == ShapeTypes::Ellipse) s->SetSelected(true);
         }
-        w.chkTangentCircleMode->setChecked(true);
+        w.ui.chkTangentCircleMode->setChecked(true);
         ASSERT_TRUE(w.FGeomTangentScene2);
 
         switch (c.how) {

@@ -97,7 +97,7 @@ TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdro
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({true, true}));
     EXPECT_TRUE(t.importEnabled);
     EXPECT_EQ(t.w.undoDepth(), depth + 1) << "one document step for the command";
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     // An A4 page at 300 dpi: 2479 × 3508 pixels, about 209.89 × 297.01 mm, at (0, 0)
     // (PDF pages start at x = 0 whatever the view shows).
@@ -123,10 +123,10 @@ TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdro
     EXPECT_EQ(small.FLeftTop.Y, 0.0f);
     EXPECT_EQ(small.FFullPath, "plan.2");
 
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(0), "plan.1");
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(1), "plan.2");
-    EXPECT_EQ(t.w.cmbBackdrop->currentIndex(), 1) << "the last page added is chosen";
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(0), "plan.1");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(1), "plan.2");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentIndex(), 1) << "the last page added is chosen";
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
 
@@ -140,7 +140,7 @@ TEST(BackdropPdfWindow, AThreePageFileOpensWithNothingTickedAndThePickedPagesKee
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({false, false, false}));
     EXPECT_FALSE(t.importEnabled);
     EXPECT_EQ(t.w.undoDepth(), depth) << "a cancelled picker changes nothing";
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     t.pick = picking({0, 2});
     ASSERT_EQ(t.add(file), 2);
@@ -167,7 +167,7 @@ TEST(BackdropPdfWindow, ASinglePageKeepsTheDotOfItsNameAndPagesFollowAPicture) {
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({true}));
     const TBackdrop& page = *t.w.FBackdrops[1];
     EXPECT_EQ(page.FFullPath, "sheet.");
-    EXPECT_EQ(t.w.cmbBackdrop->currentText(), "sheet.");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "sheet.");
     EXPECT_NEAR(page.FLeftTop.X, 50.0f + 25.4f + 10.0f, 1e-4f);
     EXPECT_EQ(page.FLeftTop.Y, 0.0f);
 }
@@ -248,8 +248,8 @@ TEST(BackdropPdfWindow, AProjectRecordNamingAPdfRunsThePickerAndKeepsItsPlacemen
     EXPECT_EQ(last.FLeftTop, TPointF(100.0f, 40.0f));
     EXPECT_EQ(last.FAngle, 15.0f);
     EXPECT_EQ(last.getUndoBufferCount(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     // Saved again, both pages travel embedded and come back without the picker.
     ASSERT_TRUE(t.w.saveProjectToFile());
@@ -259,7 +259,7 @@ TEST(BackdropPdfWindow, AProjectRecordNamingAPdfRunsThePickerAndKeepsItsPlacemen
     ASSERT_EQ(t.w.FBackdrops.size(), 2u);
     EXPECT_EQ(t.w.FBackdrops[1]->FLeftTop, TPointF(100.0f, 40.0f));
     EXPECT_EQ(t.w.FBackdrops[1]->FBitmap.size(), QSize(600, 300));
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(1), "plan.2");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(1), "plan.2");
 }
 
 TEST(BackdropPdfWindow, ThePickerAndThePagesAsTheUserSeesThem) {
@@ -290,7 +290,7 @@ TEST(BackdropPdfWindow, ThePickerAndThePagesAsTheUserSeesThem) {
     t.w.toolButton(TToolKind::Backdrop)->click();
     t.w.cmbBackdropChange();
     QApplication::processEvents();
-    const QImage canvas = t.w.pbox->grab().toImage();
+    const QImage canvas = t.w.ui.pbox->grab().toImage();
     ASSERT_FALSE(canvas.isNull());
     // The A4 page's black quarter at its place: drawing (50, 70) mm is screen (95, 125).
     EXPECT_LT(canvas.pixelColor(95, 125).lightness(), 90);

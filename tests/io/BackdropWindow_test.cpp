@@ -77,8 +77,8 @@ struct BackdropWindow {
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-        QCoreApplication::sendEvent(w.pbox, &e);
+        QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+        QCoreApplication::sendEvent(w.ui.pbox, &e);
     }
     void drag(QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, mods);
@@ -109,13 +109,13 @@ TEST(BackdropWindow, TheCommandsAndTheToolAreThere) {
     EXPECT_TRUE(t.w.action("actAddBackdrop")->isEnabled());
     EXPECT_TRUE(t.w.action("actShowHideTracings")->isEnabled());
     EXPECT_TRUE(t.w.toolButton(TToolKind::Backdrop)->isEnabled());
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
-    EXPECT_FALSE(t.w.nbBackdropX1->isEnabled());
-    EXPECT_EQ(t.w.tbOpacity->value(), 80);
-    EXPECT_TRUE(t.w.chkOpacity->isChecked());
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
+    EXPECT_FALSE(t.w.ui.nbBackdropX1->isEnabled());
+    EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
+    EXPECT_TRUE(t.w.ui.chkOpacity->isChecked());
     EXPECT_FLOAT_EQ(t.w.FBackdropAlpha, 0.8f);
     t.pressTool(TToolKind::Backdrop);
-    EXPECT_EQ(t.w.tabConTop->currentWidget()->objectName(), "tabTop_Backdrop");
+    EXPECT_EQ(t.w.ui.tabConTop->currentWidget()->objectName(), "tabTop_Backdrop");
 }
 
 TEST(BackdropWindow, PicturesGoToTheCornerThenRightOfTheRightmostEdge) {
@@ -130,18 +130,18 @@ TEST(BackdropWindow, PicturesGoToTheCornerThenRightOfTheRightmostEdge) {
     EXPECT_EQ(first->FRotationCenter, TPointF(12.7f, 6.35f));
     EXPECT_EQ(t.w.undoDepth(), depth + 1) << "one document step";
     EXPECT_TRUE(t.w.PathList->FIsChanged);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 1);
-    EXPECT_EQ(t.w.cmbBackdrop->currentText(), "scan.png");
-    EXPECT_EQ(t.w.cmbBackdrop->toolTip(), first->FFullPath);
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "scan.png");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->toolTip(), first->FFullPath);
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
     EXPECT_TRUE(first->FIsSelected);
 
     TBackdrop* second = t.add(t.picture("other.png", 100, 100));
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(second->FLeftTop.X, 20.0f + 25.4f + 10.0f);
     EXPECT_EQ(second->FLeftTop.Y, 0.0f);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->currentIndex(), 1);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentIndex(), 1);
     EXPECT_FALSE(first->FIsSelected);
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
@@ -170,7 +170,7 @@ TEST(BackdropWindow, WhatCannotBeAPictureIsRefusedWithAMessage) {
     }
     EXPECT_TRUE(t.w.FBackdrops.empty());
     EXPECT_EQ(t.w.undoDepth(), depth);
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
 }
 
 TEST(BackdropWindow, BackdropsAreSavedAndLoadedWithTheProject) {
@@ -185,15 +185,15 @@ TEST(BackdropWindow, BackdropsAreSavedAndLoadedWithTheProject) {
     t.w.FFilename = project;
     ASSERT_TRUE(t.w.saveProjectToFile());
 
-    t.w.tbOpacity->setValue(30);
-    t.w.chkOpacity->setChecked(false);
+    t.w.ui.tbOpacity->setValue(30);
+    t.w.ui.chkOpacity->setChecked(false);
     t.w.actNewProjectExecute();
     EXPECT_TRUE(t.w.FBackdrops.empty());
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 0);
-    EXPECT_EQ(t.w.tbOpacity->value(), 80);
-    EXPECT_TRUE(t.w.chkOpacity->isChecked());
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 0);
+    EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
+    EXPECT_TRUE(t.w.ui.chkOpacity->isChecked());
 
-    t.w.tbOpacity->setValue(30);
+    t.w.ui.tbOpacity->setValue(30);
     ASSERT_TRUE(t.w.loadProject(project));
     ASSERT_EQ(t.w.FBackdrops.size(), 2u);
     const TBackdrop& r = *t.w.FBackdrops[0];
@@ -202,11 +202,11 @@ TEST(BackdropWindow, BackdropsAreSavedAndLoadedWithTheProject) {
     EXPECT_EQ(r.FBitmap.size(), QSize(300, 150));
     EXPECT_EQ(r.FBitmap.pixelColor(10, 10), QColor(Qt::red));
     EXPECT_EQ(r.getUndoBufferCount(), 1) << "a loaded placement is the first one";
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(0), "scan.png");
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(1), "second.png");
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
-    EXPECT_EQ(t.w.tbOpacity->value(), 80);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(0), "scan.png");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(1), "second.png");
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
     EXPECT_FLOAT_EQ(t.w.FBackdropAlpha, 0.8f);
     EXPECT_FALSE(t.w.PathList->FIsChanged);
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
@@ -224,8 +224,8 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
     EXPECT_EQ(b->getUndoBufferCount(), 2);
     EXPECT_TRUE(t.w.PathList->FIsChanged);
-    EXPECT_EQ(t.w.nbBackdropX1->value(), 10.0);
-    EXPECT_EQ(t.w.nbBackdropY1->value(), 5.0);
+    EXPECT_EQ(t.w.ui.nbBackdropX1->value(), 10.0);
+    EXPECT_EQ(t.w.ui.nbBackdropY1->value(), 5.0);
     EXPECT_EQ(t.w.FDraggingBackdrop, nullptr);
     EXPECT_EQ(t.w.undoDepth(), depth) << "the document's history is not touched";
 
@@ -237,7 +237,7 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(0.0f, 0.0f));
-    EXPECT_EQ(t.w.nbBackdropX1->value(), 0.0);
+    EXPECT_EQ(t.w.ui.nbBackdropX1->value(), 0.0);
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(0.0f, 0.0f)) << "the first placement stays";
     t.w.action("actRedo")->trigger();
@@ -295,7 +295,7 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     // Hovering over the pivot shows the move cursor.
     t.mouse(QEvent::MouseMove, {pivotPx.X + 3, pivotPx.Y}, Qt::NoButton, Qt::NoButton);
     EXPECT_TRUE(t.w.FPivotHover);
-    EXPECT_EQ(t.w.pbox->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_EQ(t.w.ui.pbox->cursor().shape(), Qt::SizeAllCursor);
     t.w.setModified(false);
     t.drag({pivotPx.X + 3, pivotPx.Y}, {50, 20});
     EXPECT_NEAR(getBackdropPivot(*b).X, 5.0f, 1e-4f);
@@ -311,7 +311,7 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     EXPECT_TRUE(t.w.FPivotHover);
     t.pressTool(TToolKind::Select);
     EXPECT_FALSE(t.w.FPivotHover);
-    EXPECT_NE(t.w.pbox->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_NE(t.w.ui.pbox->cursor().shape(), Qt::SizeAllCursor);
 }
 
 TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
@@ -321,39 +321,39 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
     t.pressTool(TToolKind::Backdrop);
     t.w.setModified(false);
     // Two angle edits and a position edit: two steps of the picture (angle, position).
-    t.w.nbBackdropAngle->setValue(10);
-    t.w.nbBackdropAngle->setValue(20);
+    t.w.ui.nbBackdropAngle->setValue(10);
+    t.w.ui.nbBackdropAngle->setValue(20);
     EXPECT_EQ(b->FAngle, 20.0f);
     EXPECT_TRUE(t.w.PathList->FIsChanged);
     EXPECT_EQ(t.w.FRequireSnapshotBackdrop, b);
-    t.w.nbBackdropX1->setValue(15);
+    t.w.ui.nbBackdropX1->setValue(15);
     EXPECT_EQ(b->FLeftTop.X, 15.0f);
     t.w.action("actUndo")->trigger();  // records the pending position first, then undoes it
     EXPECT_EQ(b->FLeftTop.X, 0.0f);
     EXPECT_EQ(b->FAngle, 20.0f);
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FAngle, 0.0f);
-    EXPECT_EQ(t.w.nbBackdropAngle->value(), 0.0);
+    EXPECT_EQ(t.w.ui.nbBackdropAngle->value(), 0.0);
     EXPECT_EQ(b->getUndoBufferCount(), 1);
 
     // 300 to 600 dpi halves the picture about its pivot.
     const TPointF pivot = getBackdropPivot(*b);
-    t.w.nbBackdropDpi->setValue(600);
+    t.w.ui.nbBackdropDpi->setValue(600);
     EXPECT_FLOAT_EQ(b->FWidth, 127.0f);
     EXPECT_EQ(getBackdropPivot(*b), pivot);
-    EXPECT_NEAR(t.w.nbBackdropX1->value(), b->FLeftTop.X, 0.005);
+    EXPECT_NEAR(t.w.ui.nbBackdropX1->value(), b->FLeftTop.X, 0.005);
 
     // The picture follows the typing before Return; the run is one step.
-    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("1"));
+    t.w.ui.nbBackdropAngle->textEdit()->setText(QStringLiteral("1"));
     EXPECT_EQ(b->FAngle, 1.0f);
-    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("12"));
+    t.w.ui.nbBackdropAngle->textEdit()->setText(QStringLiteral("12"));
     EXPECT_EQ(b->FAngle, 12.0f);
     EXPECT_EQ(b->getUndoBufferCount(), 2) << "the resolution step went in, the angle run is pending";
-    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("0"));
+    t.w.ui.nbBackdropAngle->textEdit()->setText(QStringLiteral("0"));
     EXPECT_EQ(b->FAngle, 0.0f);
 
     // A text that is no number is ignored.
-    t.w.nbBackdropX1->textEdit()->setText(QStringLiteral("abc"));
+    t.w.ui.nbBackdropX1->textEdit()->setText(QStringLiteral("abc"));
     t.w.applyBackdropBoxes();
     EXPECT_NEAR(b->FLeftTop.X, 63.5f, 1e-4f);
 
@@ -370,7 +370,7 @@ TEST(BackdropWindow, InInchModeTheBoxesAreInches) {
     t.w.FOptions->applyUnitMode(umIN);
     t.w.cmbBackdropChange();
     t.pressTool(TToolKind::Backdrop);
-    t.w.nbBackdropX1->setValue(2.0);
+    t.w.ui.nbBackdropX1->setValue(2.0);
     EXPECT_NEAR(b->FLeftTop.X, 50.8f, 1e-4f);
     EXPECT_EQ(b->FLeftTop.Y, 0.0f);
 }
@@ -381,14 +381,14 @@ TEST(BackdropWindow, SwitchingTheUnitLeavesThePictureWhereItIs) {
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
     t.pressTool(TToolKind::Backdrop);
-    t.w.nbBackdropX1->setValue(10.0);  // 0.3937 in, shown rounded
-    t.w.nbBackdropY1->setValue(5.0);
+    t.w.ui.nbBackdropX1->setValue(10.0);  // 0.3937 in, shown rounded
+    t.w.ui.nbBackdropY1->setValue(5.0);
     TfrmOptions* dlg = t.w.prepareOptionsDialog();
     dlg->rbUnitModeImperial->setChecked(true);
     t.w.applyOptionsDialog(*dlg);
-    EXPECT_NEAR(t.w.nbBackdropX1->value() * 25.4, 10.0, 0.5);
+    EXPECT_NEAR(t.w.ui.nbBackdropX1->value() * 25.4, 10.0, 0.5);
     // An angle typed afterwards turns the picture and nothing else.
-    t.w.nbBackdropAngle->setValue(5.0);
+    t.w.ui.nbBackdropAngle->setValue(5.0);
     EXPECT_EQ(b->FAngle, 5.0f);
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
 }
@@ -405,8 +405,8 @@ TEST(BackdropWindow, OpacityAndHidingAsPainted) {
         bool shown;
     } cases[] = {{100, true}, {80, true}, {30, true}, {0, true}, {80, false}};
     for (const Case& c : cases) {
-        t.w.tbOpacity->setValue(c.percent);
-        t.w.chkOpacity->setChecked(c.shown);
+        t.w.ui.tbOpacity->setValue(c.percent);
+        t.w.ui.chkOpacity->setChecked(c.shown);
         EXPECT_FLOAT_EQ(t.w.FBackdropAlpha, c.percent / 100.0f);
         const QColor px = t.paint().pixelColor(60, 60);
         const double a = c.shown ? c.percent / 100.0 : 0.0;
@@ -416,19 +416,19 @@ TEST(BackdropWindow, OpacityAndHidingAsPainted) {
                                               << " for " << expected.name().toStdString();
     }
     // H on the canvas toggles the pictures, W presses the backdrop tool.
-    t.w.chkOpacity->setChecked(true);
+    t.w.ui.chkOpacity->setChecked(true);
     auto key = [&t](int k, const QString& text) {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(t.w.pbox, &down);
+        QCoreApplication::sendEvent(t.w.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(t.w.pbox, &up);
+        QCoreApplication::sendEvent(t.w.ui.pbox, &up);
     };
     key(Qt::Key_H, QStringLiteral("h"));
-    EXPECT_FALSE(t.w.chkOpacity->isChecked());
+    EXPECT_FALSE(t.w.ui.chkOpacity->isChecked());
     key(Qt::Key_H, QStringLiteral("h"));
-    EXPECT_TRUE(t.w.chkOpacity->isChecked());
+    EXPECT_TRUE(t.w.ui.chkOpacity->isChecked());
     t.w.action("actShowHideTracings")->trigger();
-    EXPECT_FALSE(t.w.chkOpacity->isChecked());
+    EXPECT_FALSE(t.w.ui.chkOpacity->isChecked());
     key(Qt::Key_W, QStringLiteral("w"));
     EXPECT_EQ(t.w.currentTool(), TToolKind::Backdrop);
 }
@@ -459,7 +459,7 @@ TEST(BackdropWindow, PrintedPagesCarryTheShownPicturesWithoutTheFrame) {
     t.pressTool(TToolKind::Select);
     EXPECT_EQ(print(), shown);
     // Hidden pictures are not printed either.
-    t.w.chkOpacity->setChecked(false);
+    t.w.ui.chkOpacity->setChecked(false);
     EXPECT_EQ(print().pixelColor(60, 60), QColor(Qt::white));
 }
 
@@ -467,7 +467,7 @@ TEST(BackdropWindow, ThePictureLiesUnderTheShapes) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
-    t.w.tbOpacity->setValue(100);
+    t.w.ui.tbOpacity->setValue(100);
     // Across the red half, through the middle of pixel row 30.
     canvasfixture::addLine(*t.w.PathList, t.w.FPalletList, 0, {2, 3.05f}, {20, 3.05f});
     const QImage img = t.paint();
@@ -485,7 +485,7 @@ TEST(BackdropWindow, TheChosenPictureHasAFrameAndAPivotOnlyWithTheTool) {
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
     b->FLeftTop = {5, 5};
-    t.w.tbOpacity->setValue(0);
+    t.w.ui.tbOpacity->setValue(0);
     auto framePixels = [&t](const QImage& img) {
         int n = 0;
         const QColor frame = QColor::fromRgba(t.w.FStrokeDefs.SelectionColor);
@@ -515,25 +515,25 @@ TEST(BackdropWindow, DeletingAndDoubleClicking) {
     t.mouse(QEvent::MouseButtonDblClick, {60, 60}, Qt::LeftButton, Qt::LeftButton);
     t.mouse(QEvent::MouseButtonRelease, {60, 60}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(t.w.currentTool(), TToolKind::Backdrop);
-    EXPECT_EQ(t.w.cmbBackdrop->currentIndex(), 0);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentIndex(), 0);
     EXPECT_EQ(t.w.getSelectedBackdrop(), first);
     // The press of the double click picked nothing up for good.
     t.mouse(QEvent::MouseMove, {90, 90}, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(first->FLeftTop, TPointF(0.0f, 0.0f));
 
-    t.w.nbBackdropAngle->setValue(15);  // pending on the first
+    t.w.ui.nbBackdropAngle->setValue(15);  // pending on the first
     t.w.setModified(false);
-    t.w.btnDeleteBackdrop->click();
+    t.w.ui.btnDeleteBackdrop->click();
     EXPECT_EQ(t.w.FRequireSnapshotBackdrop, nullptr);
     ASSERT_EQ(t.w.FBackdrops.size(), 1u);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 1);
-    EXPECT_EQ(t.w.cmbBackdrop->currentText(), "b.png");
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "b.png");
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
     EXPECT_TRUE(t.w.PathList->FIsChanged);
-    t.w.btnDeleteBackdrop->click();
+    t.w.ui.btnDeleteBackdrop->click();
     EXPECT_TRUE(t.w.FBackdrops.empty());
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
-    EXPECT_FALSE(t.w.nbBackdropX1->isEnabled());
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
+    EXPECT_FALSE(t.w.ui.nbBackdropX1->isEnabled());
     // Undo with nothing chosen does nothing and raises nothing.
     t.w.action("actUndo")->trigger();
 }
@@ -564,11 +564,11 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
         t.w.applyLanguage(QString::fromLatin1(lang));
         QApplication::processEvents();
         int right = 0;
-        for (QWidget* c : std::initializer_list<QWidget*>{t.w.btnAddBackdrop, t.w.cmbBackdrop, t.w.nbBackdropX1,
-                                                          t.w.nbBackdropY1, t.w.nbBackdropAngle, t.w.nbBackdropDpi,
-                                                          t.w.chkOpacity, t.w.tbOpacity, t.w.btnDeleteBackdrop}) {
-            const QRect r(c->mapTo(t.w.tabConTop, QPoint(0, 0)), c->size());
-            EXPECT_TRUE(t.w.tabConTop->rect().contains(r)) << lang << " " << c->objectName().toStdString();
+        for (QWidget* c : std::initializer_list<QWidget*>{t.w.ui.btnAddBackdrop, t.w.ui.cmbBackdrop, t.w.ui.nbBackdropX1,
+                                                          t.w.ui.nbBackdropY1, t.w.ui.nbBackdropAngle, t.w.ui.nbBackdropDpi,
+                                                          t.w.ui.chkOpacity, t.w.ui.tbOpacity, t.w.ui.btnDeleteBackdrop}) {
+            const QRect r(c->mapTo(t.w.ui.tabConTop, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(t.w.ui.tabConTop->rect().contains(r)) << lang << " " << c->objectName().toStdString();
             EXPECT_GE(r.left(), right) << lang << " " << c->objectName().toStdString();
             // Captions are not cut.
             if (qobject_cast<QAbstractButton*>(c)) {

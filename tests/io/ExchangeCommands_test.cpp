@@ -123,7 +123,7 @@ TEST(ExchangeCommands, ActionsAreWiredAndEnabled) {
     TfrmKorv w;
     for (const char* name : {"actExportAsSVG", "actExportAsDXF", "actImportSVG", "actSetAsSnapPoint"})
         EXPECT_TRUE(w.action(name)->isEnabled()) << name;
-    EXPECT_EQ(w.frmSVGExportOptions, nullptr) << "the dialog is made on first use";
+    EXPECT_EQ(w.ui.frmSVGExportOptions, nullptr) << "the dialog is made on first use";
 }
 
 TEST(ExchangeCommands, SnapPointRunsTheRotationCentreCommand) {

@@ -66,7 +66,7 @@ struct PrintWindow {
     // The command, then the timer's run as the event loop would start it.
     void print() {
         w.actPrintExecute();
-        if (w.timerPrint->isActive()) w.timerPrintTimer();
+        if (w.ui.timerPrint->isActive()) w.timerPrintTimer();
     }
 };
 
@@ -77,10 +77,10 @@ TEST(PrintCommand, ActionsAreWired) {
     TfrmKorv w;
     for (const char* name : {"actPrint", "actExportAsPDF", "actShowHidePrintAreas"})
         EXPECT_TRUE(w.action(name)->isEnabled()) << name;
-    ASSERT_NE(w.frmPreview, nullptr) << "the preview is made at start";
-    EXPECT_EQ(w.timerPrint->interval(), 100);
-    EXPECT_TRUE(w.timerPrint->isSingleShot());
-    EXPECT_FALSE(w.timerPrint->isActive());
+    ASSERT_NE(w.ui.frmPreview, nullptr) << "the preview is made at start";
+    EXPECT_EQ(w.ui.timerPrint->interval(), 100);
+    EXPECT_TRUE(w.ui.timerPrint->isSingleShot());
+    EXPECT_FALSE(w.ui.timerPrint->isActive());
 }
 
 TEST(PrintCommand, AnEmptyDrawingHasNothingToPrint) {
@@ -88,7 +88,7 @@ TEST(PrintCommand, AnEmptyDrawingHasNothingToPrint) {
     p.w.action("actPrint")->trigger();
     EXPECT_EQ(p.messages, QStringList{p.text("Nothing2Print")});
     EXPECT_TRUE(p.steps.isEmpty());
-    EXPECT_FALSE(p.w.timerPrint->isActive());
+    EXPECT_FALSE(p.w.ui.timerPrint->isActive());
 }
 
 TEST(PrintCommand, CancelledDialogsArmNoTimer) {
@@ -100,7 +100,7 @@ TEST(PrintCommand, CancelledDialogsArmNoTimer) {
         else
             p.w.FPrintDialogs.ExecPageSetup = [](QPrinter&) { return false; };
         p.w.actPrintExecute();
-        EXPECT_FALSE(p.w.timerPrint->isActive()) << cancelled;
+        EXPECT_FALSE(p.w.ui.timerPrint->isActive()) << cancelled;
         EXPECT_TRUE(p.messages.isEmpty()) << cancelled;
         EXPECT_FALSE(p.w.FIsPrinting);
     }
@@ -123,7 +123,7 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     p.w.actPrintExecute();
     EXPECT_EQ(p.steps, (QStringList{"print dialog", "page setup"}));
     EXPECT_EQ(p.messages, QStringList{p.text("PrintCalibrationMac")});
-    ASSERT_TRUE(p.w.timerPrint->isActive()) << "the preview waits for the timer";
+    ASSERT_TRUE(p.w.ui.timerPrint->isActive()) << "the preview waits for the timer";
     p.w.timerPrintTimer();
     EXPECT_EQ(p.steps.last(), "preview");
     EXPECT_TRUE(previewing);

@@ -56,7 +56,7 @@ struct PrintWindow {
     }
     void print() {
         w.actPrintExecute();
-        if (w.timerPrint->isActive()) w.timerPrintTimer();
+        if (w.ui.timerPrint->isActive()) w.timerPrintTimer();
     }
 };
 

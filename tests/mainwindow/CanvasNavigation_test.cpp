@@ -23,7 +23,7 @@ struct Window {
     TfrmKorv w;
     Window() {
         w.resize(1200, 800);
-        w.pbox->resize(800, 600);
+        w.ui.pbox->resize(800, 600);
         w.FLastMousePos = {200, 100};
     }
 };
@@ -184,8 +184,8 @@ TEST(CanvasFitCommand, EmptyDocumentAndADrawing) {
     const TPointF br = w.realToScreen(box->bottomRight());
     EXPECT_GE(tl.X, 0.0f);
     EXPECT_GE(tl.Y, 0.0f);
-    EXPECT_LE(br.X, float(w.pbox->width()) * 1.05f);
-    EXPECT_LE(br.Y, float(w.pbox->height()) * 1.05f);
+    EXPECT_LE(br.X, float(w.ui.pbox->width()) * 1.05f);
+    EXPECT_LE(br.Y, float(w.ui.pbox->height()) * 1.05f);
     EXPECT_FLOAT_EQ(w.FScale.X, w.FScale.Y);
 }
 

@@ -231,7 +231,7 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     w.FPalletList[kPalletStitchingHole]->FIsVisible = false;
     TCanvasPainter painter;
     // The leather switches start checked; with either off a leather shows no more than its style.
-    w.chkSimulatorOn->setChecked(false);
+    w.ui.chkSimulatorOn->setChecked(false);
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
     painter.setContext(state, w.FPalletList, w.PathList.get());
     EXPECT_FALSE(painter.isShapeShown(*w.PathList->items(0), painter.lineStyleOf(*w.PathList->items(0))));
@@ -340,9 +340,9 @@ TEST(CanvasStyle, ShapesOfOtherLayersAtHalfStrength) {
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
     line->FLayerID = 3;
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 0.5f);
-    w.chkHighlightActiveLayer->setChecked(true);  // "No layer highlight"
+    w.ui.chkHighlightActiveLayer->setChecked(true);  // "No layer highlight"
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
-    w.chkHighlightActiveLayer->setChecked(false);
+    w.ui.chkHighlightActiveLayer->setChecked(false);
     w.FIsPrintPreviewing = true;
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
 }
@@ -396,7 +396,7 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     for (int i = 1; i < 6; i += 2) w.PathList->items(i)->FLayerID = 7;
     w.PathList->addLayer(7, QStringLiteral("other"), true);
     w.FActiveLayer = 0;
-    w.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
+    w.ui.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
     state = w.canvasPaintState(kW, kH);
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
@@ -406,7 +406,7 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
         painter.paintShapes(p);
     }
     EXPECT_EQ(painter.holeBatchFlushCount(), 1);  // one look after all
-    w.chkHighlightActiveLayer->setChecked(false);  // now half strength off the active layer
+    w.ui.chkHighlightActiveLayer->setChecked(false);  // now half strength off the active layer
     state = w.canvasPaintState(kW, kH);
     {
         QPainter p(&image);
@@ -862,16 +862,16 @@ namespace {
 // A frame as the window paints it on screen: the canvas is a part of the
 // window's larger picture, at an offset, and Qt's device reaches beyond it.
 QImage paintOnScreen(TfrmKorv& w) {
-    const int width = w.pbox->width(), height = w.pbox->height();
+    const int width = w.ui.pbox->width(), height = w.ui.pbox->height();
     QImage window(width + 120, height + 90, QImage::Format_RGB32);
     window.fill(Qt::magenta);
-    w.pbox->render(&window, QPoint(40, 30));
+    w.ui.pbox->render(&window, QPoint(40, 30));
     return window.copy(40, 30, width, height);
 }
 
 // The window laid out as on screen, its canvas of the given size.
 void layOutWindow(TfrmKorv& w, int width, int height) {
-    w.pbox->setFixedSize(width, height);
+    w.ui.pbox->setFixedSize(width, height);
     w.resize(900, 640);
     w.show();
     QCoreApplication::processEvents();
@@ -1164,11 +1164,11 @@ TEST(CanvasGrid, SettleTimerRedrawsTheGrid) {
     ASSERT_EQ(w.FGrid.FRebuilds, 1);
     w.FOffset = {25, 0};
     paintWindow(w);
-    ASSERT_NE(w.FGridSettleTimer, nullptr);
-    EXPECT_TRUE(w.FGridSettleTimer->isActive());
-    EXPECT_EQ(w.FGridSettleTimer->interval(), 140);
+    ASSERT_NE(w.ui.FGridSettleTimer, nullptr);
+    EXPECT_TRUE(w.ui.FGridSettleTimer->isActive());
+    EXPECT_EQ(w.ui.FGridSettleTimer->interval(), 140);
     w.onGridSettleTimer();
-    EXPECT_FALSE(w.FGridSettleTimer->isActive());
+    EXPECT_FALSE(w.ui.FGridSettleTimer->isActive());
     EXPECT_TRUE(w.FGrid.FGridCacheKey.empty());
     paintWindow(w);
     EXPECT_EQ(w.FGrid.FRebuilds, 2);

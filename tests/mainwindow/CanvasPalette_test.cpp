@@ -42,28 +42,28 @@ TEST(CanvasPalette, DefaultsOnBothBackgrounds) {
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
     for (const Row& r : rows) EXPECT_EQ(w.FPalletList[size_t(r.index)]->getColor(), r.light) << r.index;
     EXPECT_TRUE(w.action(QStringLiteral("actSetGridBackgroundWhite"))->isChecked());
-    EXPECT_EQ(w.pnlPalletLeft->property("styleLookup").toString(), "pushpanel");
+    EXPECT_EQ(w.ui.pnlPalletLeft->property("styleLookup").toString(), "pushpanel");
     w.action(QStringLiteral("actSetGridBackgroundBlack"))->trigger();
     for (const Row& r : rows) EXPECT_EQ(w.FPalletList[size_t(r.index)]->getColor(), r.dark) << r.index;
-    EXPECT_EQ(w.pnlPalletLeft->property("styleLookup").toString(), "");
+    EXPECT_EQ(w.ui.pnlPalletLeft->property("styleLookup").toString(), "");
 }
 
 TEST(CanvasPalette, TheBoxesOfBothColumns) {
     TemporaryHome home;
     TfrmKorv w;
     for (int i = 0; i < kPalletCount; ++i) {
-        ASSERT_NE(w.pbPallet[size_t(i)], nullptr);
-        EXPECT_EQ(w.pbPallet[size_t(i)]->objectName(), QStringLiteral("pbPallet%1").arg(i, 2, 10, QLatin1Char('0')));
-        EXPECT_EQ(w.pbPallet[size_t(i)]->TagObject, w.FPalletList[size_t(i)].get());
+        ASSERT_NE(w.ui.pbPallet[size_t(i)], nullptr);
+        EXPECT_EQ(w.ui.pbPallet[size_t(i)]->objectName(), QStringLiteral("pbPallet%1").arg(i, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(w.ui.pbPallet[size_t(i)]->TagObject, w.FPalletList[size_t(i)].get());
     }
-    EXPECT_EQ(w.pbPallet[4]->parentWidget(), w.pnlPalletLeft);
-    EXPECT_EQ(w.pbPallet[5]->parentWidget(), w.pnlPalletRight);
-    EXPECT_EQ(w.pbPallet[24]->parentWidget(), w.pnlPalletLeft);
-    EXPECT_EQ(w.pbPallet[25]->parentWidget(), w.pnlPalletRight);
-    EXPECT_EQ(w.pbPallet[36]->toolTip(), "#37 Stitching Hole");
-    EXPECT_EQ(w.pbPallet[12]->toolTip(), "#13");
-    EXPECT_TRUE(w.btnEditPalette->isEnabled());
-    EXPECT_EQ(w.pmLinePalette->actions().size(), 4);
+    EXPECT_EQ(w.ui.pbPallet[4]->parentWidget(), w.ui.pnlPalletLeft);
+    EXPECT_EQ(w.ui.pbPallet[5]->parentWidget(), w.ui.pnlPalletRight);
+    EXPECT_EQ(w.ui.pbPallet[24]->parentWidget(), w.ui.pnlPalletLeft);
+    EXPECT_EQ(w.ui.pbPallet[25]->parentWidget(), w.ui.pnlPalletRight);
+    EXPECT_EQ(w.ui.pbPallet[36]->toolTip(), "#37 Stitching Hole");
+    EXPECT_EQ(w.ui.pbPallet[12]->toolTip(), "#13");
+    EXPECT_TRUE(w.ui.btnEditPalette->isEnabled());
+    EXPECT_EQ(w.ui.pmLinePalette->actions().size(), 4);
 }
 
 TEST(CanvasPalette, StyleOfAShape) {
@@ -95,7 +95,7 @@ TEST(CanvasPalette, ClickChoosesTheStyleAndRestylesTheSelectionButNotHoles) {
     TKV_Path* hole = w.PathList->items(1);
     line->SetSelected(true);
     hole->SetSelected(true);
-    w.pbPallet00MouseDown(w.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
+    w.pbPallet00MouseDown(w.ui.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(w.getSelectedPalette(), w.FPalletList[7].get());
     EXPECT_EQ(w.getCurrentPaletteIndex(), 7);
     EXPECT_EQ(w.FCurrentColor, 0xFFFFA500u);
@@ -116,7 +116,7 @@ TEST(CanvasPalette, WithTheStitchToolDownOnlyTheCurrentStyleChanges) {
     ASSERT_NE(stitch, nullptr);
     stitch->setEnabled(true);
     stitch->setChecked(true);
-    w.pbPallet00MouseDown(w.pbPallet[2], Qt::LeftButton, Qt::NoModifier, QPoint());
+    w.pbPallet00MouseDown(w.ui.pbPallet[2], Qt::LeftButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(w.getCurrentPaletteIndex(), 2);
     EXPECT_EQ(line->FPalletIndex, 0);
     EXPECT_TRUE(line->FSelected);
@@ -150,7 +150,7 @@ TEST(CanvasPalette, CtrlDigitThreeHidesEntryTwoAndDeselectsItsShapes) {
 TEST(CanvasPalette, DoubleClickOnlyShowsTheWarning) {
     TemporaryHome home;
     TfrmKorv w;
-    w.pbPallet00DblClick(w.pbPallet[4]);
+    w.pbPallet00DblClick(w.ui.pbPallet[4]);
     EXPECT_TRUE(w.FShowDblClickLilneTypeChangeWarning);
     EXPECT_TRUE(w.FPalletList[4]->FIsVisible);
 }
@@ -188,9 +188,9 @@ TEST(CanvasPalette, SetAllVisibleSelectsEntryZero) {
 TEST(CanvasPalette, BoxesPaintTheirStyleSelectionAndVisibility) {
     TemporaryHome home;
     TfrmKorv w;
-    TPaintBox* box = w.pbPallet[0];
+    TPaintBox* box = w.ui.pbPallet[0];
     box->resize(60, 14);
-    w.pbPallet[1]->resize(60, 14);
+    w.ui.pbPallet[1]->resize(60, 14);
     auto paint = [&](TPaintBox* b) {
         QImage image(60, 14, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
@@ -201,7 +201,7 @@ TEST(CanvasPalette, BoxesPaintTheirStyleSelectionAndVisibility) {
     EXPECT_EQ(QColor(selected.pixel(30, 0)).red(), 255);  // the red frame
     EXPECT_GT(QColor(selected.pixel(30, 7)).blue(), 150);  // the cyan line
     w.FPalletList[1]->FIsVisible = false;
-    const QImage hidden = paint(w.pbPallet[1]);
+    const QImage hidden = paint(w.ui.pbPallet[1]);
     EXPECT_GT(QColor(hidden.pixel(15, 3)).lightness(), 100);  // white cross on black: (0, 0)-(60, 14)
     EXPECT_EQ(QColor(hidden.pixel(30, 2)).lightness(), 0);
 }

@@ -68,7 +68,7 @@ void holdIfAsked() {
 
 // The colour at a canvas point of the grabbed window.
 QColor canvasPixel(TfrmKorv& w, const QImage& shot, QPoint canvasPoint) {
-    const QPoint at = w.pbox->mapTo(&w, canvasPoint) * shot.devicePixelRatio();
+    const QPoint at = w.ui.pbox->mapTo(&w, canvasPoint) * shot.devicePixelRatio();
     return shot.pixelColor(at);
 }
 
@@ -86,7 +86,7 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     saveIfAsked(dark, "canvas_dark.png");
     holdIfAsked();
     // The canvas's corner far from the drawing is background or grid.
-    const QColor corner = canvasPixel(w, dark, QPoint(w.pbox->width() - 3, w.pbox->height() - 3));
+    const QColor corner = canvasPixel(w, dark, QPoint(w.ui.pbox->width() - 3, w.ui.pbox->height() - 3));
     EXPECT_LT(corner.lightness(), 120);
     // The first hole of the diamond row shows its dot in the hole colour (white).
     const QPointF hole = QPointF(w.realToScreen({6.0f, 68.0f}).X, w.realToScreen({6.0f, 68.0f}).Y);
@@ -106,7 +106,7 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     const QImage light = grabWindow(w);
     saveIfAsked(light, "canvas_light.png");
     holdIfAsked();
-    EXPECT_GT(canvasPixel(w, light, QPoint(w.pbox->width() - 3, w.pbox->height() - 3)).lightness(), 150);
+    EXPECT_GT(canvasPixel(w, light, QPoint(w.ui.pbox->width() - 3, w.ui.pbox->height() - 3)).lightness(), 150);
     w.close();
 }
 

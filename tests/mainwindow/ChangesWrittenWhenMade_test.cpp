@@ -31,7 +31,7 @@ TEST(ChangesWrittenWhenMade, DISABLED_ChangeAndRun) {
     if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs only as a child process";
     TfrmKorv w;
     w.FLeatherDialogs.Exec = [](QDialog&) { return int(QDialog::Accepted); };
-    w.frmCatalogShop->edName->setText(QStringLiteral("Kill test tannery"));
+    w.ui.frmCatalogShop->edName->setText(QStringLiteral("Kill test tannery"));
     w.sbLeather_addShopClick();
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Kill test iron");

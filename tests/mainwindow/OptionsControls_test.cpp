@@ -104,7 +104,7 @@ void change(QWidget* control, double aValue) {
 void inSettings(TfrmKorv& w, const std::function<void(TfrmOptions&)>& aWhile) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        TfrmOptions* dlg = w.frmOptions;
+        TfrmOptions* dlg = w.ui.frmOptions;
         ASSERT_NE(dlg, nullptr);
         ASSERT_TRUE(dlg->isVisible());
         aWhile(*dlg);
@@ -168,8 +168,8 @@ TEST(OptionsControls, TheBevelSelectionOptionDecidesWhetherPlainClicksAddLines) 
         w.toolButton(TToolKind::Line)->click();
         const auto click = [&w](TPointF mm) {
             const TPointF s = w.realToScreen(mm);
-            QTest::mouseMove(w.pbox, QPoint(int(s.X), int(s.Y)));
-            QTest::mouseClick(w.pbox, Qt::LeftButton, {}, QPoint(int(s.X), int(s.Y)));
+            QTest::mouseMove(w.ui.pbox, QPoint(int(s.X), int(s.Y)));
+            QTest::mouseClick(w.ui.pbox, Qt::LeftButton, {}, QPoint(int(s.X), int(s.Y)));
         };
         click({10, 10});
         click({60, 10});

@@ -81,8 +81,8 @@ TEST(OptionsDialog, OkAppliesTheValues) {
 
     const TKV_Options& o = *w.FOptions;
     EXPECT_TRUE(o.FIsFixedPitchDefault);
-    EXPECT_TRUE(w.rbFixedPitch->isChecked());
-    EXPECT_FALSE(w.rbAutoPitchAdjust->isChecked());
+    EXPECT_TRUE(w.ui.rbFixedPitch->isChecked());
+    EXPECT_FALSE(w.ui.rbAutoPitchAdjust->isChecked());
     EXPECT_FALSE(o.FForceFitLastPrick);
     EXPECT_FLOAT_EQ(o.FAutoPitchPrecision, 0.01f);
     EXPECT_EQ(o.FAutoPitchSteps, 12);
@@ -98,17 +98,17 @@ TEST(OptionsDialog, OkAppliesTheValues) {
     EXPECT_TRUE(o.FAutomaticallyDownloadLeatherSimImages);
     EXPECT_FALSE(o.FMentoriWithoutCtrl);
     EXPECT_TRUE(o.FLeatherSimImageChoiseMade);
-    EXPECT_TRUE(w.timerCheckUpdate->isActive());
+    EXPECT_TRUE(w.ui.timerCheckUpdate->isActive());
     // The unit did not change: nothing converted.
     EXPECT_EQ(o.FUnitMode, umMM);
-    EXPECT_EQ(w.nbLineLength1->decimals(), 2);
+    EXPECT_EQ(w.ui.nbLineLength1->decimals(), 2);
 
     // Unchecking both leather-picture options stops the update check.
     w.prepareOptionsDialog();
     dlg->chkAutoDownload->setChecked(false);
     dlg->chkNotifyNewImages->setChecked(false);
     w.applyOptionsDialog(*dlg);
-    EXPECT_FALSE(w.timerCheckUpdate->isActive());
+    EXPECT_FALSE(w.ui.timerCheckUpdate->isActive());
 }
 
 TEST(OptionsDialog, GuaranteedStepsBelowOneBecomeOne) {
@@ -125,7 +125,7 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     TemporaryHome home;
     TfrmKorv w;
     w.onFirstIdle();
-    w.nbLineLength1->setValue(12.7);
+    w.ui.nbLineLength1->setValue(12.7);
     TfrmOptions* dlg = w.prepareOptionsDialog();
     dlg->nbBoxStitchDistance->setValue(50);
     dlg->rbUnitModeImperial->setChecked(true);
@@ -134,8 +134,8 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     EXPECT_FLOAT_EQ(w.FOptions->FBoxStitchDistance, 50.0f);
     EXPECT_EQ(w.FOptions->FUnitMode, umIN);
     EXPECT_EQ(w.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
-    EXPECT_DOUBLE_EQ(w.nbLineLength1->value(), 0.5);
-    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 4);
+    EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 0.5);
+    EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 4);
     EXPECT_EQ(w.findChild<QLabel*>("lblLineLengthUnit")->text(), "in");
 
     // Opened again in inches: the length box shows inches and its unit word follows.
@@ -149,8 +149,8 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     w.applyOptionsDialog(*dlg);
     EXPECT_FLOAT_EQ(w.FOptions->FBoxStitchDistance, 50.8f);
     EXPECT_EQ(w.FOptions->FUnitMode, umMM);
-    EXPECT_DOUBLE_EQ(w.nbLineLength1->value(), 13);
-    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 2);
+    EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 13);
+    EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 2);
     EXPECT_EQ(w.findChild<QLabel*>("lblLineLengthUnit")->text(), "mm");
     dlg = w.prepareOptionsDialog();
     EXPECT_EQ(dlg->lblBoxStitchDistanceUnit->text(), "mm");

@@ -99,7 +99,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     const int second = w->PathList->addLayer(-1, QString(), true);
     addLine(*w, {0, 0}, {40, 0});
     addLine(*w, {0, 10}, {40, 10}, second);
-    w->memoProject->setPlainText("cut from 1.2 mm goat");
+    w->ui.memoProject->setPlainText("cut from 1.2 mm goat");
     EXPECT_TRUE(w->PathList->FIsChanged);
     const QString before = summary(*w->PathList).replace("memo= ", "memo=cut from 1.2 mm goat ");
     writeBytes(w->getAutosaveFileName(), "x");
@@ -111,7 +111,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(w->FFilename, file);
     EXPECT_EQ(w->windowTitle(), "wallet.kvc - Korvel ver3.7.9");
-    EXPECT_EQ(w->lblStatus->text(), "Saved wallet.kvc");
+    EXPECT_EQ(w->ui.lblStatus->text(), "Saved wallet.kvc");
     EXPECT_FALSE(w->PathList->FIsChanged);
     EXPECT_EQ(w->PathList->FMemo, "cut from 1.2 mm goat") << "the memo being typed is saved";
     EXPECT_FALSE(QFileInfo::exists(w->getAutosaveFileName())) << "a successful save deletes the autosave file";
@@ -128,11 +128,11 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(w->PathList->count(), 0);
     EXPECT_TRUE(w->FFilename.isEmpty());
     EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9");
-    EXPECT_EQ(w->memoProject->toPlainText(), "");
+    EXPECT_EQ(w->ui.memoProject->toPlainText(), "");
     EXPECT_FALSE(w->PathList->FIsChanged);
     EXPECT_EQ(w->undoDepth(), 1);
     EXPECT_EQ(w->PathList->Layers(), std::vector<int>({0}));
-    EXPECT_FALSE(w->Expander1->isExpanded());
+    EXPECT_FALSE(w->ui.Expander1->isExpanded());
 
     w->FActiveLayer = 5;  // a layer only the replaced document had
     w.D.OpenNames = {file};
@@ -140,8 +140,8 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(summary(*w->PathList), before);
     EXPECT_EQ(w->FFilename, file);
     EXPECT_EQ(w->windowTitle(), "wallet.kvc - Korvel ver3.7.9");
-    EXPECT_EQ(w->memoProject->toPlainText(), "cut from 1.2 mm goat");
-    EXPECT_TRUE(w->Expander1->isExpanded()) << "a project with a memo opens the memo panel";
+    EXPECT_EQ(w->ui.memoProject->toPlainText(), "cut from 1.2 mm goat");
+    EXPECT_TRUE(w->ui.Expander1->isExpanded()) << "a project with a memo opens the memo panel";
     EXPECT_FALSE(w->PathList->FIsChanged) << "showing the loaded memo is no edit";
     EXPECT_EQ(w->undoDepth(), 1);
     EXPECT_EQ(w->PathList->FLastChangeTime, 0.0);
@@ -203,9 +203,9 @@ TEST(ProjectCommands, LoadingSomethingThatIsNoProjectLeavesAnUntitledEmptyDocume
 TEST(ProjectCommands, TypingInTheMemoMarksTheDocumentChangedAndLeavingItStoresTheText) {
     TemporaryHome home;
     Window w;
-    ASSERT_TRUE(w->memoProject->isEnabled());
+    ASSERT_TRUE(w->ui.memoProject->isEnabled());
     EXPECT_FALSE(w->PathList->FIsChanged);
-    w->memoProject->insertPlainText("note");
+    w->ui.memoProject->insertPlainText("note");
     EXPECT_TRUE(w->PathList->FIsChanged);
     EXPECT_EQ(w->PathList->FMemo, "") << "typing alone does not store the text";
     w->memoProjectExit();
@@ -219,7 +219,7 @@ TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
     Window w;
     const QString autosave = w->getAutosaveFileName();
     EXPECT_EQ(QFileInfo(autosave).fileName(), "autosave_" + w->FRandomStr + ".tmp");
-    EXPECT_EQ(w->TimerAutoSave->interval(), 1000);
+    EXPECT_EQ(w->ui.TimerAutoSave->interval(), 1000);
 
     w.Clock.advance(10);
     w->TimerAutoSaveTimer();
@@ -236,7 +236,7 @@ TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
     w.Clock.advance(1.5);
     w->TimerAutoSaveTimer();
     ASSERT_TRUE(QFileInfo::exists(autosave));
-    EXPECT_EQ(w->lblStatus->text(), "Saved " + QFileInfo(autosave).fileName());
+    EXPECT_EQ(w->ui.lblStatus->text(), "Saved " + QFileInfo(autosave).fileName());
     EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9") << "the caption keeps the project's own name (none)";
     EXPECT_TRUE(w->FFilename.isEmpty());
     EXPECT_TRUE(w->PathList->FIsChanged) << "an autosave never counts as saving";
@@ -305,7 +305,7 @@ TEST(ProjectAutosave, AFailedAutosaveKeepsTheStateAndTriesAgain) {
     EXPECT_TRUE(w->FFilename.isEmpty());
     EXPECT_TRUE(w->PathList->FIsChanged);
     EXPECT_EQ(w->PathList->FLastSavedTime, savedBefore);
-    EXPECT_TRUE(w->lblStatus->text().startsWith("Autosave failed: "));
+    EXPECT_TRUE(w->ui.lblStatus->text().startsWith("Autosave failed: "));
     EXPECT_TRUE(w.D.Errors.isEmpty()) << "no dialog every second";
     w->FAppDataPath = keep;
     w.Clock.advance(1);
@@ -337,8 +337,8 @@ TEST(ProjectRecovery, APlainStartRecoversTheAutosaveFileUntitledAndChanged) {
     EXPECT_TRUE(w->FFilename.isEmpty());
     EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9");
     EXPECT_TRUE(w->PathList->FIsChanged) << "so it is autosaved again and the user is asked to save it";
-    EXPECT_EQ(w->memoProject->toPlainText(), "half-finished");
-    EXPECT_TRUE(w->Expander1->isExpanded());
+    EXPECT_EQ(w->ui.memoProject->toPlainText(), "half-finished");
+    EXPECT_TRUE(w->ui.Expander1->isExpanded());
     // The recovered file stays, held by this copy, while the drawing lives only
     // in memory: a crash now must not lose it.
     EXPECT_EQ(dataFiles(home, "autosave*.tmp"), QStringList({"autosave_12.tmp"})) << "read, and kept";
@@ -496,22 +496,22 @@ TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
     TemporaryHome home;
     Window w;
     ASSERT_TRUE(w->action("actOpenDemoProject")->isEnabled());
-    w->pnlOpenDemoAtStartup->hide();
+    w->ui.pnlOpenDemoAtStartup->hide();
     w->action("actOpenDemoProject")->trigger();
     const QString english = demoProjectFilePath(w->FAppDataPath, "en");
     EXPECT_TRUE(QFileInfo::exists(english));
     EXPECT_EQ(w->FFilename, english);
     EXPECT_EQ(w->PathList->count(), 60);
     EXPECT_FALSE(w->PathList->FIsChanged);
-    EXPECT_TRUE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
-    EXPECT_TRUE(w->chkHighlightActiveLayer->isChecked());
-    EXPECT_FALSE(w->Expander1->isExpanded());
+    EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
+    EXPECT_TRUE(w->ui.chkHighlightActiveLayer->isChecked());
+    EXPECT_FALSE(w->ui.Expander1->isExpanded());
     EXPECT_FALSE(w->FShow_intersections);
 
     // The close button hides the panel; the option keeps its value.
     const bool option = w->FOptions->FLoadDemoProjectAtStartup;
-    w->sbCloseDemoPanel->click();
-    EXPECT_FALSE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
+    w->ui.sbCloseDemoPanel->click();
+    EXPECT_FALSE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
     EXPECT_EQ(w->FOptions->FLoadDemoProjectAtStartup, option);
 
     // Japanese interface, demo folder deleted: unpacked again, the Japanese file.
@@ -526,8 +526,8 @@ TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
 TEST(ProjectDemo, TheStartupCheckBoxSetsTheOption) {
     TemporaryHome home;
     Window w;
-    EXPECT_TRUE(w->chkOpenDemoAtStartup->isChecked());
-    w->chkOpenDemoAtStartup->setChecked(false);
+    EXPECT_TRUE(w->ui.chkOpenDemoAtStartup->isChecked());
+    w->ui.chkOpenDemoAtStartup->setChecked(false);
     EXPECT_FALSE(w->FOptions->FLoadDemoProjectAtStartup);
 }
 
@@ -538,13 +538,13 @@ TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
         EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->FAppDataPath, "ja"))) << "the first start of a version unpacks both";
         EXPECT_EQ(w->FFilename, demoProjectFilePath(w->FAppDataPath, w->FLangID));
         EXPECT_EQ(w->PathList->count(), 60);
-        EXPECT_TRUE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
+        EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
     }
     const QString file = home.path() + "/belt.kvc";
     writeProject(file, 4, "");
     Window named({file}, TStartMode::Interactive);
     EXPECT_EQ(named->FFilename, file) << "never in place of the project asked for";
-    EXPECT_FALSE(named->pnlOpenDemoAtStartup->isVisibleTo(&*named)) << "the demo panel shows only over the demo";
+    EXPECT_FALSE(named->ui.pnlOpenDemoAtStartup->isVisibleTo(&*named)) << "the demo panel shows only over the demo";
     Window second({"--instance-id", "3"}, TStartMode::Interactive);
     EXPECT_EQ(second->PathList->count(), 0);
     Window quiet;
@@ -562,7 +562,7 @@ TEST(ProjectIrons, AFirstStartInstallsTheBuiltInIronsSelectsTheDefaultAndWritesT
     EXPECT_EQ(w->FSelectedPrickingIron->FBladeType, "D");
     EXPECT_FLOAT_EQ(w->FSelectedPrickingIron->FPitch, 4.0f);
     EXPECT_EQ(w->FSelectedNumOfBlades, 1);
-    EXPECT_DOUBLE_EQ(w->nbFixedPitchLen1->value(), 4.0);
+    EXPECT_DOUBLE_EQ(w->ui.nbFixedPitchLen1->value(), 4.0);
     bool canClose = false;
     w->FormCloseQuery(canClose);
     EXPECT_TRUE(canClose);

@@ -280,8 +280,8 @@ TEST(ProjectSave, ASaveOnAFullDiskKeepsTheOldFileAndNamesTheFileAndTheReason) {
         FileSizeLimit fullDisk(100);
         w->TimerAutoSaveTimer();
     }
-    EXPECT_TRUE(w->lblStatus->text().contains(w->getAutosaveFileName())) << w->lblStatus->text().toStdString();
-    EXPECT_TRUE(w->lblStatus->text().contains("File too large")) << w->lblStatus->text().toStdString();
+    EXPECT_TRUE(w->ui.lblStatus->text().contains(w->getAutosaveFileName())) << w->ui.lblStatus->text().toStdString();
+    EXPECT_TRUE(w->ui.lblStatus->text().contains("File too large")) << w->ui.lblStatus->text().toStdString();
 }
 
 // ---- Recovery at start --------------------------------------------------------------------------

@@ -77,7 +77,7 @@ struct Window {
         : W(std::make_unique<TfrmKorv>(args, nullptr, mode, recordingServiceHooks(*Services))) {
         D.attach(*W);
         Clock.attach(*W);
-        W->TimerAutoSave->stop();
+        W->ui.TimerAutoSave->stop();
     }
     TfrmKorv* operator->() const { return W.get(); }
     TfrmKorv& operator*() const { return *W; }

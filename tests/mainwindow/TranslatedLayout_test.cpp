@@ -228,32 +228,32 @@ protected:
 
 TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
     // The palette shows whole in the side bar, never scrolled half out of sight.
-    const QWidget* viewport = w.pnlPallet->parentWidget();
+    const QWidget* viewport = w.ui.pnlPallet->parentWidget();
     while (viewport && viewport->objectName() != u"qt_scrollarea_viewport") viewport = viewport->parentWidget();
     ASSERT_TRUE(viewport);
     EXPECT_TRUE(viewport->rect().contains(
-        QRect(w.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.pnlPallet->size())))
+        QRect(w.ui.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.ui.pnlPallet->size())))
         << lang.toStdString() << ": the palette is not wholly in sight";
 
     // The whole window with the Home page, then each other page of the top
     // bar and of the tool pages, and the tangent panel over the canvas.
     look(&w, QStringLiteral("window"), &w);
-    for (int page = 1; page < w.tabConTop->count(); ++page) {
-        w.tabConTop->setCurrentIndex(page);
-        look(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName(), &w);
+    for (int page = 1; page < w.ui.tabConTop->count(); ++page) {
+        w.ui.tabConTop->setCurrentIndex(page);
+        look(w.ui.tabConTop->currentWidget(), w.ui.tabConTop->currentWidget()->objectName(), &w);
     }
-    w.tabConTop->setCurrentIndex(0);
+    w.ui.tabConTop->setCurrentIndex(0);
     // The pages at the right, as the tools that show them do.
-    for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.sbMandala,
-                              w.sbLeatherSimulator}) {
+    for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.ui.sbMandala,
+                              w.ui.sbLeatherSimulator}) {
         tool->click();
-        ASSERT_TRUE(w.tabRight->isVisible()) << tool->objectName().toStdString();
-        look(w.tabRight, w.tabRight->currentWidget()->objectName(), &w);
+        ASSERT_TRUE(w.ui.tabRight->isVisible()) << tool->objectName().toStdString();
+        look(w.ui.tabRight, w.ui.tabRight->currentWidget()->objectName(), &w);
     }
-    w.sbSelect->click();
-    w.LayoutTangent->setVisible(true);
-    look(w.LayoutTangent, QStringLiteral("LayoutTangent"), &w);
-    w.LayoutTangent->setVisible(false);
+    w.ui.sbSelect->click();
+    w.ui.LayoutTangent->setVisible(true);
+    look(w.ui.LayoutTangent, QStringLiteral("LayoutTangent"), &w);
+    w.ui.LayoutTangent->setVisible(false);
 }
 
 TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
@@ -308,12 +308,12 @@ TEST(TranslatedLayoutUnits, PanelsStayFittedAfterTheUnitSwitch) {
         w.localizeForm(&w);
         layoutcheck::settle();
         QList<TLayoutProblem> problems = layoutcheck::fitProblems(&w, QStringLiteral("window"));
-        for (int page = 1; page < w.tabConTop->count(); ++page) {
-            w.tabConTop->setCurrentIndex(page);
+        for (int page = 1; page < w.ui.tabConTop->count(); ++page) {
+            w.ui.tabConTop->setCurrentIndex(page);
             layoutcheck::settle();
-            problems += layoutcheck::fitProblems(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName());
+            problems += layoutcheck::fitProblems(w.ui.tabConTop->currentWidget(), w.ui.tabConTop->currentWidget()->objectName());
         }
-        w.tabConTop->setCurrentIndex(0);
+        w.ui.tabConTop->setCurrentIndex(0);
         for (const TLayoutProblem& p : problems)
             ADD_FAILURE() << (unit == umIN ? "in: " : "mm: ") << p.Where.toStdString() << " \"" << p.Text.toStdString()
                           << "\" " << p.What.toStdString();

@@ -212,7 +212,7 @@ struct CheckWindow {
         TServiceHooks hooks = recordingServiceHooks(Record);
         if (realNetwork) hooks.Fetch = nullptr;  // Qt Network against the local server
         W = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, hooks);
-        W->TimerAutoSave->stop();
+        W->ui.TimerAutoSave->stop();
         W->FWebAddresses.UpdateServer = Server.address();
         W->FOptions->FNotifyNewOrUpdatedSimImages = notify;
     }
@@ -240,7 +240,7 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
                                                "application/json"};
     w.Record.AnswerCatalog = false;  // the first notice: not now
 
-    EXPECT_EQ(w->timerCheckUpdate->interval(), 3000);
+    EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 3000);
     ASSERT_TRUE(w.runCheck());
     EXPECT_EQ(w.Server.Requests, QStringList{"/korvel/versions"});
     ASSERT_EQ(w.Record.NewVersionNotices.size(), 1) << "the notice comes once per check";
@@ -250,8 +250,8 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     EXPECT_TRUE(w.Record.CatalogNotices[0].contains(catalogtest::guidText(first)));
     EXPECT_TRUE(w.Record.CatalogNotices[0].contains(catalogtest::guidText(second)));
     EXPECT_TRUE(w->FPendingCatalogUpdates.isEmpty()) << "No empties the list";
-    EXPECT_TRUE(w->timerCheckUpdate->isActive());
-    EXPECT_EQ(w->timerCheckUpdate->interval(), 86'400'000);
+    EXPECT_TRUE(w->ui.timerCheckUpdate->isActive());
+    EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 86'400'000);
     EXPECT_TRUE(w.Record.OpenedUrls.isEmpty()) << "No to the notice opens nothing";
 
     // The next check: Yes to both. The download page opens; the catalogs are
@@ -268,7 +268,7 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     ASSERT_NE(w->FCatalogDict->findShopByGUID(first), nullptr);
     EXPECT_EQ(w->FCatalogDict->findShopByGUID(first)->FName, QStringLiteral("First Shop"));
     EXPECT_EQ(w->FCatalogDict->findShopByGUID(second)->FVersion, 1);
-    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("Imported shop catalog count: 2"));
+    EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 2"));
     EXPECT_TRUE(w->FBusyMessage.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(catalogShopFolder(w->FCatalogPath) + "/" +
                                   w->FCatalogDict->findShopByGUID(first)->getFileName()));
@@ -285,7 +285,7 @@ TEST(UpdateCheckWindow, NothingNewerShowsNothing) {
     ASSERT_TRUE(w.runCheck());
     EXPECT_TRUE(w.Record.NewVersionNotices.isEmpty());
     EXPECT_TRUE(w.Record.CatalogNotices.isEmpty());
-    EXPECT_TRUE(w->timerCheckUpdate->isActive());
+    EXPECT_TRUE(w->ui.timerCheckUpdate->isActive());
 }
 
 TEST(UpdateCheckWindow, FailuresLeaveTheCheckOffUntilTheOptionsTurnItOnAgain) {
@@ -306,29 +306,29 @@ TEST(UpdateCheckWindow, FailuresLeaveTheCheckOffUntilTheOptionsTurnItOnAgain) {
         ASSERT_TRUE(w.runCheck()) << c.Name;
         EXPECT_EQ(w.Server.Requests.size(), 1) << c.Name;
         EXPECT_TRUE(w.Record.NewVersionNotices.isEmpty()) << c.Name;
-        EXPECT_FALSE(w->timerCheckUpdate->isActive()) << c.Name;
-        EXPECT_EQ(w->timerCheckUpdate->interval(), 3000) << c.Name;
+        EXPECT_FALSE(w->ui.timerCheckUpdate->isActive()) << c.Name;
+        EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 3000) << c.Name;
     }
     // Confirming the options dialog with an option on enables it again, with the interval it has.
     TemporaryHome home;
     CheckWindow w;
     w.Server.Paths["/korvel/versions"] = {404, ""};
     ASSERT_TRUE(w.runCheck());
-    ASSERT_FALSE(w->timerCheckUpdate->isActive());
+    ASSERT_FALSE(w->ui.timerCheckUpdate->isActive());
     TfrmOptions* dlg = w->prepareOptionsDialog();
     ASSERT_TRUE(dlg->chkNotifyNewImages->isChecked());
     w->applyOptionsDialog(*dlg);
-    EXPECT_TRUE(w->timerCheckUpdate->isActive());
-    EXPECT_EQ(w->timerCheckUpdate->interval(), 3000);
+    EXPECT_TRUE(w->ui.timerCheckUpdate->isActive());
+    EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 3000);
 }
 
 TEST(UpdateCheckWindow, WithBothOptionsOffTheTimerStopsAndNothingIsFetched) {
     TemporaryHome home;
     CheckWindow w(false);
     w->FOptions->FAutomaticallyDownloadLeatherSimImages = false;
-    w->timerCheckUpdate->start();
+    w->ui.timerCheckUpdate->start();
     w->timerCheckUpdateTimer();
-    EXPECT_FALSE(w->timerCheckUpdate->isActive());
+    EXPECT_FALSE(w->ui.timerCheckUpdate->isActive());
     EXPECT_FALSE(w->isBackgroundWorkRunning());
     QApplication::processEvents();
     EXPECT_TRUE(w.Server.Requests.isEmpty());
@@ -345,7 +345,7 @@ TEST(UpdateCheckWindow, AutomaticDownloadImportsWithoutAsking) {
     ASSERT_TRUE(w.runCheck());
     EXPECT_TRUE(w.Record.CatalogNotices.isEmpty());
     ASSERT_NE(w->FCatalogDict->findShopByGUID(guid), nullptr);
-    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("Imported shop catalog count: 1"));
+    EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 1"));
 }
 
 TEST(UpdateCheckWindow, ACatalogAddressThatIsNoWebAddressIsNeverFetched) {
@@ -407,14 +407,14 @@ TEST(UpdateCheckWindow, FirstRunQuestionStartsTheCheckAtAnInteractiveStart) {
             EXPECT_TRUE(w.FOptions->FLeatherSimImageChoiseMade);
             EXPECT_EQ(w.FOptions->FAutomaticallyDownloadLeatherSimImages, yes);
             EXPECT_EQ(w.FOptions->FNotifyNewOrUpdatedSimImages, !yes);
-            EXPECT_TRUE(w.timerCheckUpdate->isActive());
-            EXPECT_EQ(w.timerCheckUpdate->interval(), 3000);
+            EXPECT_TRUE(w.ui.timerCheckUpdate->isActive());
+            EXPECT_EQ(w.ui.timerCheckUpdate->interval(), 3000);
         }
         {
             // Asked once: the answer was saved with the options.
             TfrmKorv again({}, nullptr, TStartMode::Interactive, recordingServiceHooks(record));
             EXPECT_EQ(record.LeatherQuestions.size(), 1);
-            EXPECT_TRUE(again.timerCheckUpdate->isActive());
+            EXPECT_TRUE(again.ui.timerCheckUpdate->isActive());
         }
         QDir(home.path() + "/korvel").removeRecursively();
         record.LeatherQuestions.clear();
@@ -423,5 +423,5 @@ TEST(UpdateCheckWindow, FirstRunQuestionStartsTheCheckAtAnInteractiveStart) {
     TServiceRecord record;
     TfrmKorv quiet({}, nullptr, TStartMode::Quiet, recordingServiceHooks(record));
     EXPECT_TRUE(record.LeatherQuestions.isEmpty());
-    EXPECT_FALSE(quiet.timerCheckUpdate->isActive());
+    EXPECT_FALSE(quiet.ui.timerCheckUpdate->isActive());
 }

@@ -118,8 +118,8 @@ struct TUserFileCase {
 // ---- What the rows do with the window ---------------------------------------------------------
 
 void openLetterStampSimulator(TfrmKorv& w, TMessageCatcher& catcher) {
-    if (!w.frmLetterStampSimulator) w.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
-    w.frmLetterStampSimulator->FPrompts.ShowError = catcher.record();
+    if (!w.ui.frmLetterStampSimulator) w.ui.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
+    w.ui.frmLetterStampSimulator->FPrompts.ShowError = catcher.record();
     int runs = 0;
     w.FGeneratorDialogs.Exec = [&runs](QDialog&) {
         ++runs;
@@ -413,8 +413,8 @@ TEST(UserFilesRobustness, AHugeFontCountStartsAtOnceAndIsRepairedWithTheOriginal
         TfrmKorv w({}, nullptr, TStartMode::Quiet, catcher.hooks());
         QCoreApplication::processEvents();
         EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.6f) << "the rest of the file is read";
-        EXPECT_GT(w.cmbFontNames->count(), 0) << "the system's fonts";
-        EXPECT_LE(w.cmbFontNames->count(), kMaxCachedFontFamilies);
+        EXPECT_GT(w.ui.cmbFontNames->count(), 0) << "the system's fonts";
+        EXPECT_LE(w.ui.cmbFontNames->count(), kMaxCachedFontFamilies);
         ASSERT_EQ(catcher.Messages.size(), 1);
         EXPECT_TRUE(catcher.Messages[0].contains("[Font] count")) << catcher.Messages[0].toStdString();
         w.close();
@@ -445,7 +445,7 @@ TEST(UserFilesRobustness, AFolderThatRefusesWritesIsNamedWithTheSystemsReasonAnd
     TMessageCatcher catcher;
     auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
     catcher.attach(*w);
-    w->TimerAutoSave->stop();
+    w->ui.TimerAutoSave->stop();
     w->FOptions->FThreadCycleMm = 555.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Read-only test iron");
@@ -490,7 +490,7 @@ TEST(UserFilesRobustness, AnEmptyLockLeftByAKillNeverCostsAClosingCopyItsChange)
     TMessageCatcher catcher;
     auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
     catcher.attach(*w);
-    w->TimerAutoSave->stop();
+    w->ui.TimerAutoSave->stop();
     w->FOptions->FThreadCycleMm = 444.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Empty lock test iron");

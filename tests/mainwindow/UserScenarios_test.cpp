@@ -77,8 +77,8 @@ struct Session {
 
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-        QCoreApplication::sendEvent(w.pbox, &e);
+        QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+        QCoreApplication::sendEvent(w.ui.pbox, &e);
     }
     QPointF screen(TPointF real) const {
         const TPointF s = w.realToScreen(real);
@@ -104,9 +104,9 @@ struct Session {
     }
     void key(int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent down(QEvent::KeyPress, k, mods, text);
-        QCoreApplication::sendEvent(w.pbox, &down);
+        QCoreApplication::sendEvent(w.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, k, mods, text);
-        QCoreApplication::sendEvent(w.pbox, &up);
+        QCoreApplication::sendEvent(w.ui.pbox, &up);
     }
     void pressTool(TToolKind tool) {
         QToolButton* b = w.toolButton(tool);
@@ -150,7 +150,7 @@ std::vector<int> drawCardHolder(Session& s) {
     // Round the four corners: click one side, Ctrl+click the next.
     s.pressTool(TToolKind::Mentori);
     EXPECT_TRUE(w.FIsMentoriMode);
-    w.nbR->setValue(4);
+    w.ui.nbR->setValue(4);
     const TPointF sides[] = {{35, 10}, {60, 25}, {35, 40}, {10, 25}};
     for (int i = 0; i < 4; ++i) {
         depths.push_back(w.undoDepth());
@@ -165,7 +165,7 @@ std::vector<int> drawCardHolder(Session& s) {
     // Offset the whole outline 3 mm inwards.
     s.pressTool(TToolKind::Offset);
     EXPECT_TRUE(w.FIsOffsetMode);
-    w.nbOffsetDist1->setValue(3);
+    w.ui.nbOffsetDist1->setValue(3);
     s.selectAll(true);
     depths.push_back(w.undoDepth());
     s.moveTo({35, 25});
@@ -293,9 +293,9 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     Session s;
     TfrmKorv& w = s.w;
     w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     ASSERT_TRUE(w.FIsMandalaMode);
-    w.nbMandala_NumSections->setValue(6);
+    w.ui.nbMandala_NumSections->setValue(6);
     const int start = w.undoDepth();
     s.pressTool(TToolKind::Line);
     s.click({50, 45});
@@ -354,16 +354,16 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     s.pressTool(TToolKind::Text);
     s.click({20, 20});
     ASSERT_NE(w.FEditingText, nullptr);
-    w.edText->setText(QStringLiteral("Wallet"));
+    w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
     ASSERT_EQ(w.PathList->count(), 1);
     TKV_Path* t = w.PathList->items(0);
     EXPECT_EQ(t->FText, QStringLiteral("Wallet"));
     const float width = t->FWidth;
-    w.nbFontSize->setValue(16);
+    w.ui.nbFontSize->setValue(16);
     EXPECT_FLOAT_EQ(t->FFontSize, 16.0f);
     EXPECT_GT(t->FWidth, width);
-    w.nbTextRotation->setValue(30);
+    w.ui.nbTextRotation->setValue(30);
     EXPECT_NEAR(t->FRotation, 30.0f, 1e-3);
     w.finishTextEditing();
     w.flushPendingSnapshots();
@@ -390,7 +390,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     // Turned further where it now lies: it stays there.
     if (w.FEditingText == t) {
         const TPointF before = t->getMinMaxRect().centerPoint();
-        w.nbTextRotation->setValue(0);
+        w.ui.nbTextRotation->setValue(0);
         w.flushPendingSnapshots();
         EXPECT_NEAR(t->FRotation, 0.0f, 1e-3);
         EXPECT_LT(std::abs(t->getMinMaxRect().centerPoint().X - before.X), 15.0f);
@@ -485,7 +485,7 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     s.click({40, 30});
     s.click({80, 30}, Qt::ControlModifier);
     ASSERT_EQ(w.countSelectedShapes(false, false), 2);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.FGeomTangentScene2);
     const int beforeTangent = w.undoDepth();
     // The hand travels from the last click to the gap above the circles; the
@@ -496,7 +496,7 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     s.click({50, 45});
     EXPECT_EQ(s.ofType(ShapeTypes::Ellipse).size(), 3u);
     EXPECT_EQ(w.undoDepth(), beforeTangent + 1);
-    EXPECT_FALSE(w.chkTangentCircleMode->isChecked());
+    EXPECT_FALSE(w.ui.chkTangentCircleMode->isChecked());
 
     // Two Bezier curves meeting at a corner, then G1 smoothing.
     s.pressTool(TToolKind::Bezier);
@@ -648,7 +648,7 @@ TEST(UserScenarios, AMovedTextTurnsAboutItsNewPlace) {
     TfrmKorv& w = s.w;
     s.pressTool(TToolKind::Text);
     s.click({20, 20});
-    w.edText->setText(QStringLiteral("Belt"));
+    w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
     w.finishTextEditing();
     ASSERT_EQ(w.PathList->count(), 1);

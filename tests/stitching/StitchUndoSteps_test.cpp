@@ -146,8 +146,8 @@ TEST(StitchUndoSteps, AnIronWithBladeCountsOutOfRangeIsNotOffered) {
     TfrmKorv w;
     QTreeWidgetItem* odd = nullptr;
     QTreeWidgetItem* even = nullptr;
-    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = w.tvPrickingIrons->topLevelItem(i);
+    for (int i = 0; i < w.ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = w.ui.tvPrickingIrons->topLevelItem(i);
         if (item->text(0) == QStringLiteral("Odd")) odd = item;
         if (item->text(0) == QStringLiteral("Even")) even = item;
     }

@@ -71,8 +71,8 @@ void expectLinkedInOrder(const std::vector<TKV_Path*>& h) {
 
 // Makes the tree's blade-count item of a group the current iron.
 void chooseIron(TfrmKorv& w, const QString& name, int blades) {
-    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = w.tvPrickingIrons->topLevelItem(i);
+    for (int i = 0; i < w.ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = w.ui.tvPrickingIrons->topLevelItem(i);
         if (top->text(0) != name) continue;
         for (int k = 0; k < top->childCount(); ++k)
             if (top->child(k)->text(0) == name + QStringLiteral("(%1)").arg(blades)) {
@@ -152,7 +152,7 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_EQ(w.FStitchingCount, 0) << "the tool starts over";
     EXPECT_EQ(w.FStitchLinks.LastStitchID, h.back()->FID);
-    EXPECT_TRUE(w.lblNumOfStitches->text().endsWith(QStringLiteral("21  ")));
+    EXPECT_TRUE(w.ui.lblNumOfStitches->text().endsWith(QStringLiteral("21  ")));
     w.undoLastChange();
     EXPECT_TRUE(holes(w).empty());
 }
@@ -238,7 +238,7 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     w.resetStitchTool();
     chooseIron(w, QStringLiteral("Diamond 4mm"), 4);
     EXPECT_EQ(w.FSelectedNumOfBlades, 4);
-    ASSERT_TRUE(w.chkReduceOneBlade->isChecked());
+    ASSERT_TRUE(w.ui.chkReduceOneBlade->isChecked());
     click(w, {90, 10});
     EXPECT_EQ(w.FNextHoleCnt, 3);
     ASSERT_TRUE(w.isReachCrossingPoint({78, 10}));
@@ -294,7 +294,7 @@ TEST(StitchingWindow, AClickOnACircleStitchesItRoundAndEndsTheTool) {
     EXPECT_EQ(holes(w).size(), 31u);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_FALSE(w.FIsStitchTool);
-    EXPECT_TRUE(w.sbSelect->isChecked());
+    EXPECT_TRUE(w.ui.sbSelect->isChecked());
     EXPECT_EQ(w.FStitchingCount, 0);
 }
 
@@ -367,7 +367,7 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
     EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.65f);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_TRUE(leatherButton(w)->isChecked()) << "the leather simulator shows the threads";
-    EXPECT_TRUE(w.FBtnChangeThread->isVisibleTo(w.FBtnChangeThread->parentWidget()));
+    EXPECT_TRUE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
 }
 
 TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
@@ -479,7 +479,7 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     EXPECT_EQ(holes(w)[1]->FPrickingIron->FBladeType, QStringLiteral("D"));
     EXPECT_EQ(w.undoDepth(), depth + 1);
     // The tree shows the new group with its counts.
-    QTreeWidgetItem* last = w.tvPrickingIrons->topLevelItem(w.tvPrickingIrons->topLevelItemCount() - 1);
+    QTreeWidgetItem* last = w.ui.tvPrickingIrons->topLevelItem(w.ui.tvPrickingIrons->topLevelItemCount() - 1);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->text(0), QStringLiteral("My Round"));
     ASSERT_EQ(last->childCount(), 3);
@@ -502,7 +502,7 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
     extra->FPrickingIron->FName = QStringLiteral("Spare");
     const std::shared_ptr<TPrickingIron> spare = extra->FPrickingIron;
     w.FPrickingIronGroups.push_back(std::move(extra));
-    w.fillPrickingIronTree(w.tvPrickingIrons);
+    w.fillPrickingIronTree(w.ui.tvPrickingIrons);
     const std::size_t groups = w.FPrickingIronGroups.size();
     w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
         d.AskQuestion = [](const QString& question, QMessageBox::StandardButtons) {
@@ -515,7 +515,7 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
     };
     w.actChangeStitchingHoleShapeExecute();
     EXPECT_EQ(w.FPrickingIronGroups.size(), groups - 1);
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItemCount(), int(groups) - 1);
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItemCount(), int(groups) - 1);
     EXPECT_EQ(spare->FName, QStringLiteral("Spare")) << "the iron lives on for its holes";
 }
 
@@ -565,7 +565,7 @@ TEST(StitchingWindow, TheSimulatorPaintsTheThreadBetweenLinkedHoles) {
     // 0.45 mm at 5 px/mm: 2.25 px along y = 20.5 px from x = 20 to 40.
     for (int x : {25, 30, 35}) EXPECT_EQ(image.pixel(x, 20), 0xFFC42630u) << x;
     // Unchecking "Odd" hides the only segment.
-    w.chkShowOddStitches->setChecked(false);
+    w.ui.chkShowOddStitches->setChecked(false);
     image = paintCanvas(w, 80, 60);
     EXPECT_NE(image.pixel(30, 20), 0xFFC42630u);
 }
@@ -627,14 +627,14 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     const TRectF row = w.FThreadListRows[0];
     w.updateThreadListHover(row.Left + 2.0f, row.Top + 2.0f);
     EXPECT_EQ(w.FThreadListHover, 0);
-    EXPECT_EQ(w.pbox->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(w.ui.pbox->cursor().shape(), Qt::PointingHandCursor);
     w.updateThreadListHover(row.Right + 2.0f, row.Top + 2.0f);
     EXPECT_EQ(w.FThreadListHover, -1);
     w.showThreadSiteMenu(QStringLiteral("MEISI_SF"));
     EXPECT_EQ(menuItems, (QStringList{QStringLiteral("Japan"), QStringLiteral("Global")}));
     // The shops' addresses are empty by default: nothing opens.
-    ASSERT_TRUE(w.FThreadSiteMenu);
-    w.threadSiteMenuItemClick(w.FThreadSiteMenu->actions().value(0));
+    ASSERT_TRUE(w.ui.FThreadSiteMenu);
+    w.threadSiteMenuItemClick(w.ui.FThreadSiteMenu->actions().value(0));
     EXPECT_TRUE(opened.empty());
     // Only web pages are handed to the browser.
     EXPECT_FALSE(w.openThreadSiteUrl(QStringLiteral("file:///etc/passwd")));
@@ -644,7 +644,7 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     EXPECT_EQ(opened[0].toString(), QStringLiteral("https://shop.example/thread?a=1&b=2"));
     // Leaving the leather simulator empties the list and the hover.
     w.updateThreadListHover(row.Left + 2.0f, row.Top + 2.0f);
-    w.sbSelect->setChecked(true);   // another tool
+    w.ui.sbSelect->setChecked(true);   // another tool
     ASSERT_FALSE(leatherButton(w)->isChecked());
     paintCanvas(w);
     EXPECT_TRUE(w.FThreadListRows.empty());
@@ -658,11 +658,11 @@ TEST(StitchingWindow, F6SwitchesTheSimulationOnceAndTheButtonFollows) {
     w.action(QStringLiteral("actShowHideStitchingSimulator"))->trigger();
     w.actShowHideStitchingSimulatorExecute();   // the same key press through the canvas
     EXPECT_TRUE(w.FOptions->FShowStitchPattern);
-    EXPECT_TRUE(w.chkShowStitchPattern->isChecked());
-    EXPECT_TRUE(w.FBtnChangeThread->isVisibleTo(w.FBtnChangeThread->parentWidget()));
-    w.chkShowStitchPattern->setChecked(false);
+    EXPECT_TRUE(w.ui.chkShowStitchPattern->isChecked());
+    EXPECT_TRUE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
+    w.ui.chkShowStitchPattern->setChecked(false);
     EXPECT_FALSE(w.FOptions->FShowStitchPattern);
-    EXPECT_FALSE(w.FBtnChangeThread->isVisibleTo(w.FBtnChangeThread->parentWidget()));
+    EXPECT_FALSE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
 }
 
 TEST(StitchingWindow, ToggleAlwaysShowFlipsEachSelectedHole) {
@@ -704,56 +704,56 @@ TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
 TEST(StitchingWindow, TheIronTreeChoosesTheIronAndItsBladeCount) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_TRUE(w.tvPrickingIrons);
-    ASSERT_EQ(w.tvPrickingIrons->topLevelItemCount(), int(w.FPrickingIronGroups.size()));
+    ASSERT_TRUE(w.ui.tvPrickingIrons);
+    ASSERT_EQ(w.ui.tvPrickingIrons->topLevelItemCount(), int(w.FPrickingIronGroups.size()));
     // Start-up chose Diamond 4mm with one blade and opened its group.
-    QTreeWidgetItem* current = w.tvPrickingIrons->currentItem();
+    QTreeWidgetItem* current = w.ui.tvPrickingIrons->currentItem();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->text(0), QStringLiteral("Diamond 4mm(1)"));
     EXPECT_TRUE(current->parent()->isExpanded());
     // A collapsed group: the others close, it opens and its first count is chosen.
     QTreeWidgetItem* flat = nullptr;
-    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i)
-        if (w.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Flat 5mm")) flat = w.tvPrickingIrons->topLevelItem(i);
+    for (int i = 0; i < w.ui.tvPrickingIrons->topLevelItemCount(); ++i)
+        if (w.ui.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Flat 5mm")) flat = w.ui.tvPrickingIrons->topLevelItem(i);
     ASSERT_NE(flat, nullptr);
     w.ClickedPrickingIron(flat);
     EXPECT_TRUE(flat->isExpanded());
     EXPECT_FALSE(current->parent()->isExpanded());
     EXPECT_EQ(w.FSelectedPrickingIron->FName, QStringLiteral("Flat 5mm"));
     EXPECT_EQ(w.FSelectedNumOfBlades, 1);
-    EXPECT_DOUBLE_EQ(w.nbFixedPitchLen1->value(), 5.0);
+    EXPECT_DOUBLE_EQ(w.ui.nbFixedPitchLen1->value(), 5.0);
     w.ClickedPrickingIron(flat->child(3));
     EXPECT_EQ(w.FSelectedNumOfBlades, 9);
     EXPECT_EQ(w.FNextHoleCnt, 8) << "Reduce 1 Blade is checked";
     // The reverse switch.
-    w.chkInverted->setChecked(true);
+    w.ui.chkInverted->setChecked(true);
     EXPECT_TRUE(w.FIsInvertedStitchMode);
     // The names follow the language.
     w.applyLanguage(QStringLiteral("ja"));
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->text(0), QString::fromUtf8("菱目 3mm"));
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->child(1)->text(0), QString::fromUtf8("菱目 3mm(2)"));
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItem(0)->text(0), QString::fromUtf8("菱目 3mm"));
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItem(0)->child(1)->text(0), QString::fromUtf8("菱目 3mm(2)"));
     w.applyLanguage(QStringLiteral("en"));
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->text(0), QStringLiteral("Diamond 3mm"));
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItem(0)->text(0), QStringLiteral("Diamond 3mm"));
 }
 
 TEST(StitchingWindow, ThePrickingTabEnablesWhatItsChoicesUse) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_FALSE(w.nbFixedPitchLen1->isEnabled());
-    w.rbFixedPitch->setChecked(true);
-    EXPECT_TRUE(w.nbFixedPitchLen1->isEnabled());
+    EXPECT_FALSE(w.ui.nbFixedPitchLen1->isEnabled());
+    w.ui.rbFixedPitch->setChecked(true);
+    EXPECT_TRUE(w.ui.nbFixedPitchLen1->isEnabled());
     EXPECT_EQ(w.currentStitchSettings().PitchMode, TPitchMode::FixedPitch);
     // Changing the wanted count chooses the count mode.
-    w.nbNumOfStitchingHoles->setValue(12);
-    EXPECT_TRUE(w.rbSetNumOfHoles->isChecked());
-    EXPECT_TRUE(w.nbNumOfStitchingHoles->isEnabled());
-    EXPECT_FALSE(w.nbFixedPitchLen1->isEnabled());
+    w.ui.nbNumOfStitchingHoles->setValue(12);
+    EXPECT_TRUE(w.ui.rbSetNumOfHoles->isChecked());
+    EXPECT_TRUE(w.ui.nbNumOfStitchingHoles->isEnabled());
+    EXPECT_FALSE(w.ui.nbFixedPitchLen1->isEnabled());
     EXPECT_EQ(w.currentStitchSettings().PitchMode, TPitchMode::HoleCount);
     EXPECT_DOUBLE_EQ(w.currentStitchSettings().WantedHoleCount, 12.0);
     for (int mode : {1, 2, 0}) {
-        w.cmbCornerMode->setCurrentIndex(mode);
-        EXPECT_EQ(w.nbCornerAngle->isEnabled(), mode == 0) << mode;
-        EXPECT_EQ(w.lblCornerAngle->isEnabled(), mode == 0) << mode;
+        w.ui.cmbCornerMode->setCurrentIndex(mode);
+        EXPECT_EQ(w.ui.nbCornerAngle->isEnabled(), mode == 0) << mode;
+        EXPECT_EQ(w.ui.lblCornerAngle->isEnabled(), mode == 0) << mode;
         EXPECT_EQ(w.FOptions->FAutoPrickMode, mode);
     }
 }
@@ -766,7 +766,7 @@ TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
     TKV_Path* source = addLine(w, {0, 0}, {40, 0});
     TKV_Path* target = addLine(w, {0, 5}, {40, 5});
     w.FIsStitchTool = true;
-    w.rbFixedPitch->setChecked(true);
+    w.ui.rbFixedPitch->setChecked(true);
     click(w, {0, 0});
     click(w, {40, 0});
     ASSERT_EQ(holes(w).size(), 11u);
@@ -794,7 +794,7 @@ TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
     addLine(w, {40, 0}, {40, 20});
     addLine(w, {40, 20}, {0, 20});
     addLine(w, {0, 20}, {0, 0});
-    w.rbFixedPitch->setChecked(true);
+    w.ui.rbFixedPitch->setChecked(true);
     w.FIsStitchTool = true;
     w.stitchToolMouseUp(w.realToScreen({20, 0}), false, {}, false);   // the loop
     const std::size_t loopHoles = holes(w).size();
@@ -832,12 +832,12 @@ TEST(StitchingWindow, LookOfTheIronTreeAndTheToolboxInGerman) {
     TemporaryHome home;
     TfrmKorv w;
     w.applyLanguage(QStringLiteral("de"));
-    w.tabRight->setVisible(true);
-    w.tabRight->setCurrentIndex(0);
+    w.ui.tabRight->setVisible(true);
+    w.ui.tabRight->setCurrentIndex(0);
     w.show();
     QApplication::processEvents();
-    saveIfAsked(w.tabRight->grab().toImage(), "iron_tree.png");
-    EXPECT_TRUE(w.btnOpenPrickingToolbox->isEnabled()) << "the toolbox opens from the iron page";
+    saveIfAsked(w.ui.tabRight->grab().toImage(), "iron_tree.png");
+    EXPECT_TRUE(w.ui.btnOpenPrickingToolbox->isEnabled()) << "the toolbox opens from the iron page";
     w.FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) {
         d.lbPrickingIronGroups->setCurrentRow(10);
         d.show();
@@ -845,5 +845,5 @@ TEST(StitchingWindow, LookOfTheIronTreeAndTheToolboxInGerman) {
         saveIfAsked(d.grab().toImage(), "pricking_toolbox_de.png");
         return int(QDialog::Rejected);
     };
-    w.btnOpenPrickingToolbox->click();
+    w.ui.btnOpenPrickingToolbox->click();
 }
