@@ -90,7 +90,7 @@ struct Workspace {
     Workspace() {
         qputenv("HOME", home.path().toLocal8Bit());
         window = std::make_unique<TfrmKorv>();
-        fillDocument(*window->PathList, window->FPalletList);
+        fillDocument(*window->project.PathList, window->FPalletList);
         window->ui.pbox->resize(kCanvasWidth, kCanvasHeight);
     }
     ~Workspace() {
@@ -162,7 +162,7 @@ void BM_CanvasPaintAfterEdit(benchmark::State& state) {
     w.paint();
     const QString type = state.range(0) == 0 ? ShapeTypes::Line : ShapeTypes::StitchHole;
     std::vector<TKV_Path*> shapes;
-    for (TKV_Path* s : *w.window->PathList)
+    for (TKV_Path* s : *w.window->project.PathList)
         if (s->FShapeType == type) shapes.push_back(s);
     TKV_Path* touched = shapes[shapes.size() / 2];
     int mended = 0, frames = 0;
@@ -186,7 +186,7 @@ void BM_CanvasPaintShapesOnly(benchmark::State& state) {
     w.setZoom(0);
     TCanvasPaintState s = w.window->canvasPaintState(kCanvasWidth, kCanvasHeight);
     TCanvasPainter painter;
-    painter.setContext(s, w.window->FPalletList, w.window->PathList.get());
+    painter.setContext(s, w.window->FPalletList, w.window->project.PathList.get());
     for (auto _ : state) {
         w.image.fill(Qt::black);
         QPainter p(&w.image);

@@ -268,8 +268,8 @@ std::string nextLineBody(int drawing = kPattern) {
 int drawingOf(const benchmark::State& state) { return int(state.range(0)); }
 
 void countDrawing(benchmark::State& state, const Workspace& w) {
-    state.counters["shapes"] = w.window->PathList->count();
-    state.counters["intersections"] = w.window->FIntersections->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
+    state.counters["intersections"] = w.window->project.FIntersections->count();
 }
 
 // The drawings the edit benchmarks run on: the pattern of 5,000 and of
@@ -507,7 +507,7 @@ void paintPattern(benchmark::State& state, bool changedEachFrame) {
         w.window->pboxPaint(p);
     };
     paint();
-    TKV_Path* touched = w.window->PathList->items(0);
+    TKV_Path* touched = w.window->project.PathList->items(0);
     for (auto _ : state) {
         if (changedEachFrame) {
             state.PauseTiming();
@@ -517,7 +517,7 @@ void paintPattern(benchmark::State& state, bool changedEachFrame) {
         }
         paint();
     }
-    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
     state.counters["scale"] = w.window->FScale.X;
 }
 void BM_PatternPaintFit(benchmark::State& state) { paintPattern(state, false); }

@@ -292,7 +292,7 @@ bool TfrmKorv::saveCatalogShops(QString* errorText) {
 }
 
 void TfrmKorv::releaseUnusedLeatherImages(const TKV_CatalogGroup* aKeptBrand) {
-    if (FCatalogDict && PathList) ::releaseUnusedLeatherImages(*FCatalogDict, aKeptBrand, *PathList);
+    if (FCatalogDict && project.PathList) ::releaseUnusedLeatherImages(*FCatalogDict, aKeptBrand, *project.PathList);
 }
 
 // ---- The panel ----------------------------------------------------------------------------------------

@@ -39,10 +39,10 @@ void TfrmKorv::listItemLeatherClick(QListWidgetItem* aItem) {
 }
 
 void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
-    if (!aLeather || !PathList) return;
+    if (!aLeather || !project.PathList) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     const TLeatherApplyResult result =
-        applyLeatherToShapes(*PathList, selection, aLeather->FGUID, regionContext(*this));
+        applyLeatherToShapes(*project.PathList, selection, aLeather->FGUID, regionContext(*this));
     if (result.ShowNotClosedMessage && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("ShapesNotClosed")));
     if (!result.Changed) return;
@@ -52,13 +52,13 @@ void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
 }
 
 TKV_Path* TfrmKorv::createRegionFromShapes(const std::vector<TKV_Path*>& aShapes) {
-    return PathList ? ::createRegionFromShapes(*PathList, aShapes, regionContext(*this)) : nullptr;
+    return project.PathList ? ::createRegionFromShapes(*project.PathList, aShapes, regionContext(*this)) : nullptr;
 }
 
 void TfrmKorv::actSimulateWithLeatherPictureExecute() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const std::vector<TKV_Path*> made =
-        makeRegionsOfSelectedLoops(*PathList, getSelectedShapes(true, true), regionContext(*this));
+        makeRegionsOfSelectedLoops(*project.PathList, getSelectedShapes(true, true), regionContext(*this));
     if (ui.sbLeatherSimulator) ui.sbLeatherSimulator->setChecked(true);
     sbLeatherSimulatorClick();
     updateSelectionInfo();
@@ -69,14 +69,14 @@ void TfrmKorv::actSimulateWithLeatherPictureExecute() {
 }
 
 void TfrmKorv::actLeatherSim_RotateImageExecute() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     if (rotateLeatherPictures(getSelectedShapes(false, false)) == 0) return;
     repaintCanvas();
     saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherRotated));
 }
 
 void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
-    if (!PathList || !aSender) return;
+    if (!project.PathList || !aSender) return;
     const QString name = aSender->objectName();
     const int step = name == QLatin1String("actSim_ZoomIn1pct")    ? 1
                      : name == QLatin1String("actSim_ZoomIn5pct")  ? 5
@@ -95,7 +95,7 @@ void TfrmKorv::sbLeatherSimulatorClick() {
     ui.tabRight->setVisible(true);
     showLeatherCatalogNotice();
     action(QStringLiteral("actExportCatalog"))->setEnabled(true);
-    if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked() && PathList && ::repairStitchOrderIfNeeded(*PathList))
+    if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked() && project.PathList && ::repairStitchOrderIfNeeded(*project.PathList))
         repaintCanvas();
     updateHideStrokeLines();
     placeChangeThreadButton();

@@ -73,15 +73,15 @@ void TfrmKorv::btnOpenRepositoryClick() {
 }
 
 TKV_Path* TfrmKorv::addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF aDirection) {
-    if (!aPart || !PathList) return nullptr;
+    if (!aPart || !project.PathList) return nullptr;
     const bool atCorner = aPosition.X == -1.0f && aPosition.Y == -1.0f;
     const TPointF corner = screenToReal(TPointF(50.0f, 50.0f), false);
     std::unique_ptr<TKV_Path> copy =
-        placePartCopy(*aPart, PathList->getNextID(), atCorner ? &corner : nullptr, aPosition, aDirection);
+        placePartCopy(*aPart, project.PathList->getNextID(), atCorner ? &corner : nullptr, aPosition, aDirection);
     TKV_Path* placed = copy.get();
-    PathList->add(std::move(copy), FActiveLayer);
+    project.PathList->add(std::move(copy), FActiveLayer);
     // Free paths take no part in intersections; other part types do.
-    calcIntersectionsOfPath(*PathList, *FIntersections, placed);
+    calcIntersectionsOfPath(*project.PathList, *project.FIntersections, placed);
     repaintCanvas();
     saveUndoSnapshot(QString::fromLatin1(kUndoTagPartPlaced));
     return placed;
@@ -97,7 +97,7 @@ bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
 }
 
 void TfrmKorv::miToPartsClick() {
-    if (!FRepository || !PathList) return;
+    if (!FRepository || !project.PathList) return;
     if (ui.frmRepository) ui.frmRepository->hide();
     const auto text = [this](const char* key) { return FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)); };
     // Asking for a name first would end in silence after the user typed one.

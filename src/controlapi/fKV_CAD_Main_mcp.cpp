@@ -43,8 +43,8 @@ class TKorvMcpWindow final : public TKVMCPWindow {
 public:
     explicit TKorvMcpWindow(TfrmKorv& aWindow) : W(aWindow) {}
 
-    TShapeList& document() override { return *W.PathList; }
-    TIntersections& intersections() override { return *W.FIntersections; }
+    TShapeList& document() override { return *W.project.PathList; }
+    TIntersections& intersections() override { return *W.project.FIntersections; }
     const TPalletList& palette() const override { return W.FPalletList; }
     int currentPaletteIndex() const override { return W.getCurrentPaletteIndex(); }
     int activeLayer() const override { return W.FActiveLayer; }
@@ -66,7 +66,7 @@ public:
         return W.createDistanceMark(&aRefShape, aPoint, false, nullptr);
     }
     void calcIntersectionsOfPath(TKV_Path& aShape) override {
-        W.calcIntersectionsOfPath(*W.PathList, *W.FIntersections, &aShape);
+        W.calcIntersectionsOfPath(*W.project.PathList, *W.project.FIntersections, &aShape);
     }
     void letGoOfShapes(const std::vector<TKV_Path*>& aShapes) override {
         W.letGoOfShapes(aShapes);
@@ -97,7 +97,7 @@ public:
         W.FIsPrintAreaAvailable = false;
         W.FIsRotationCenterSpecified = false;
         W.FIsSnapPointManuallySet = false;
-        W.FFilename.clear();
+        W.project.FFilename.clear();
         W.setAllPalettesVisible(true);
         W.updateWindowCaption(QString());
         W.FActiveLayer = 0;
@@ -232,7 +232,7 @@ std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string&
 std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                       int& AStatusCode) {
     AStatusCode = 200;
-    if (FDestroyed || !PathList || !FIntersections) {
+    if (FDestroyed || !project.PathList || !project.FIntersections) {
         AStatusCode = 503;
         return mcpErrorReply("server stopping");
     }

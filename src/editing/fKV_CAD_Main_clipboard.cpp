@@ -67,7 +67,7 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
     const QString file = getClipboardFileName();
     QString error;
     TClipboardReadReport report;
-    if (!readClipboardFile(file, &FPrickingIronGroups, style, aBuffer, &error, &report)) {
+    if (!readClipboardFile(file, &project.FPrickingIronGroups, style, aBuffer, &error, &report)) {
         if (!report.NotAClipboardFile) {
             FEditDialogs.ShowError(error);
             return;
@@ -86,7 +86,7 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
 
 void TfrmKorv::copySelectionToClipboard() {
     if (countSelectedShapes(false, false) == 0) return;
-    copySelectionToBuffer(*PathList, FCopyBuffer);
+    copySelectionToBuffer(*project.PathList, FCopyBuffer);
     copyShapesToClipboardFile();
     updateSelectionInfo();
 }
@@ -94,14 +94,14 @@ void TfrmKorv::copySelectionToClipboard() {
 void TfrmKorv::cutSelectionToClipboard() {
     if (countSelectedShapes(false, false) == 0) return;
     // The file first: when it cannot be written the shapes stay where they are.
-    TCutSelection cut = collectCutSelection(*PathList);
+    TCutSelection cut = collectCutSelection(*project.PathList);
     QString error;
     if (!writeClipboardFile(getClipboardFileName(), cut.Copies, &error)) {
         FEditDialogs.ShowError(error);
         return;
     }
     FCopyBuffer = std::move(cut.Copies);
-    const int removed = removeCutSelection(*PathList, *FIntersections, cut,
+    const int removed = removeCutSelection(*project.PathList, *project.FIntersections, cut,
                                            [this](const std::vector<TKV_Path*>& going) {
                                                invalidateGroupBoundsOf(going);
                                                letGoOfShapes(going);
@@ -151,7 +151,7 @@ void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {
     settings.CalcIntersections = aCalcIntersections;
     settings.MandalaMode = FIsMandalaMode;
     settings.Mandala = currentMandalaSettings();
-    pasteBufferShapes(*PathList, FCopyBuffer, settings, editContext());
+    pasteBufferShapes(*project.PathList, FCopyBuffer, settings, editContext());
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L10950"));

@@ -86,7 +86,7 @@ void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
     const TPointF p1 = aCanvas || Clicked_Points.size() < 2 ? aPoint : Clicked_Points[1];
     const TDimensionSettings settings = dimensionSettings();
     auto pieces = buildRadiusDimension(settings, p0, p1, FDimensionRadius,
-                                       [this, aCanvas] { return aCanvas ? -1 : PathList->getNextID(); });
+                                       [this, aCanvas] { return aCanvas ? -1 : project.PathList->getNextID(); });
     if (aCanvas) {
         for (auto& p : pieces) drawShape(*aCanvas, *p);
         drawPickedPointMarker(*aCanvas, canvasView(), p0, settings.Color);
@@ -95,7 +95,7 @@ void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
     }
     for (auto& p : pieces) {
         p->FLayerID = FActiveLayer;
-        PathList->add(std::move(p), FActiveLayer);
+        project.PathList->add(std::move(p), FActiveLayer);
     }
 }
 
@@ -108,7 +108,7 @@ void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
     const TPointF q = screenToReal(FLastMousePos, false);
     const TDimensionSettings settings = dimensionSettings();
     auto pieces = buildLinearDimension(settings, p0, p1, q, p1Known,
-                                       [this, aCanvas] { return aCanvas ? -1 : PathList->getNextID(); });
+                                       [this, aCanvas] { return aCanvas ? -1 : project.PathList->getNextID(); });
     if (aCanvas) {
         for (auto& p : pieces) drawShape(*aCanvas, *p);
         drawPickedPointMarker(*aCanvas, canvasView(), p0, settings.Color);
@@ -117,7 +117,7 @@ void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
     }
     for (auto& p : pieces) {
         p->FLayerID = FActiveLayer;
-        PathList->add(std::move(p), FActiveLayer);
+        project.PathList->add(std::move(p), FActiveLayer);
     }
 }
 

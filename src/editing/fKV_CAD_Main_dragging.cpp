@@ -16,7 +16,7 @@ void TfrmKorv::freeEdgeDragInfos(std::vector<TEdgeDraggingInfo>& aList) {
 
 bool TfrmKorv::collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, bool aWithEllipses, float x, float y) {
     freeEdgeDragInfos(aList);
-    TEdgeGrab grab = ::collectEdgeDragTargets(*PathList, canvasView(), aWithEllipses, x, y);
+    TEdgeGrab grab = ::collectEdgeDragTargets(*project.PathList, canvasView(), aWithEllipses, x, y);
     aList = std::move(grab.Infos);
     if (grab.StartsShapeDrag) FIsShapeDragging = true;
     if (grab.CentreGrabbed) {
@@ -38,13 +38,13 @@ TEdgeDragPoints TfrmKorv::getEdgeDragPoints(const TKV_Path& aShape) const {
 void TfrmKorv::finishEdgeDrag() {
     // Only shapes the document still holds (a replaced document drops the drag).
     std::erase_if(FDraggingEdges, [this](const TEdgeDraggingInfo& e) {
-        return !e.FKVPath || PathList->indexOf(e.FKVPath) < 0;
+        return !e.FKVPath || project.PathList->indexOf(e.FKVPath) < 0;
     });
     if (FDraggingEdges.empty()) return;
     std::vector<TKV_Path*> dragged;
     for (const TEdgeDraggingInfo& e : FDraggingEdges) dragged.push_back(e.FKVPath);
     const TSelectionFingerprint before = calcOutlineFingerprint(dragged);
-    for (const TEdgeDraggingInfo& e : FDraggingEdges) removeIntersectionsOfPath(*FIntersections, e.FKVPath);
+    for (const TEdgeDraggingInfo& e : FDraggingEdges) removeIntersectionsOfPath(*project.FIntersections, e.FKVPath);
     // Every point is taken before any shape changes, so that shapes sharing
     // the grabbed joint all land on the same point.
     std::vector<TEdgeDragPoints> points;
@@ -57,10 +57,10 @@ void TfrmKorv::finishEdgeDrag() {
         if (s->FMandalaID > 0)
             updateMandalaReplicas(s, true);
         else
-            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+            calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         showShapeInfo(s);
     }
-    invalidateGroupBoundsOf(getAllSelectedShapes(*PathList));
+    invalidateGroupBoundsOf(getAllSelectedShapes(*project.PathList));
     // A drag that brought the ends back where they were changed nothing.
     if (calcOutlineFingerprint(dragged) != before) saveUndoSnapshot(QStringLiteral("L33814"));
 }
@@ -72,7 +72,7 @@ void TfrmKorv::chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits) {
     FIsRotationCenterSpecified = true;
 }
 
-std::vector<float> TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*PathList); }
+std::vector<float> TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*project.PathList); }
 
 void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y) {
     TShapeDragState state;

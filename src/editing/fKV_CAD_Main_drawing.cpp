@@ -61,10 +61,10 @@ TDrawingToolSettings TfrmKorv::drawingToolSettings() const {
 
 TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
     TDrawingToolEnv env;
-    env.Document = PathList.get();
-    env.Intersections = FIntersections.get();
+    env.Document = project.PathList.get();
+    env.Intersections = project.FIntersections.get();
     env.Style = currentShapeStyle();
-    env.IdSource = aCommit ? PathList.get() : nullptr;
+    env.IdSource = aCommit ? project.PathList.get() : nullptr;
     return env;
 }
 
@@ -77,9 +77,9 @@ TToolStep TfrmKorv::drawingToolPreview(TDrawingTool aTool) {
 
 void TfrmKorv::addToolShape(std::unique_ptr<TKV_Path> aShape, bool aSelect, bool aIntersections) {
     aShape->SetSelected(aSelect);
-    TKV_Path* s = PathList->items(PathList->add(std::move(aShape), FActiveLayer));
+    TKV_Path* s = project.PathList->items(project.PathList->add(std::move(aShape), FActiveLayer));
     showShapeInfo(s);
-    if (aIntersections) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+    if (aIntersections) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
 }
 
 TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModifiers aShift, bool aNoConstraints,
@@ -107,7 +107,7 @@ TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModi
 }
 
 void TfrmKorv::addTangentSnapPoints(TPointF aPoint) {
-    const std::vector<TPointF> points = tangentSnapPoints(*PathList, aPoint);
+    const std::vector<TPointF> points = tangentSnapPoints(*project.PathList, aPoint);
     FSnapPoints.insert(FSnapPoints.end(), points.begin(), points.end());
 }
 
@@ -181,25 +181,25 @@ TPointF TfrmKorv::applyFixedEllipseSize(TPointF aCentre, TPointF aPoint) const {
 }
 
 void TfrmKorv::setSelectedLinesLength(float aLength) {
-    if (!::setSelectedLinesLength(*PathList, aLength)) return;
+    if (!::setSelectedLinesLength(*project.PathList, aLength)) return;
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L34060"));
 }
 
 void TfrmKorv::setSelectedEllipsesSize(float aWidth, float aHeight) {
-    if (!::setSelectedEllipsesSize(*PathList, aWidth, aHeight)) return;
+    if (!::setSelectedEllipsesSize(*project.PathList, aWidth, aHeight)) return;
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L34176"));
 }
 
 std::optional<TPointF> TfrmKorv::snapCircleTangentToLine(const TKV_Path& aCircle) const {
-    const TCircleTangentSnap snap = ::snapCircleTangentToLine(aCircle, *PathList, canvasView());
+    const TCircleTangentSnap snap = ::snapCircleTangentToLine(aCircle, *project.PathList, canvasView());
     if (!snap.Found) return std::nullopt;
     return snap.RealShift;
 }
 
 void TfrmKorv::nbLineLength1KeyDown(TNumberBox* aBox) {
-    if (!PathList || !aBox) return;
+    if (!project.PathList || !aBox) return;
     const bool inch = FOptions && FOptions->FUnitMode == umIN;
     if (aBox == ui.nbLineLength1) {
         setSelectedLinesLength(float(readLengthMm(ui.nbLineLength1, inch)));

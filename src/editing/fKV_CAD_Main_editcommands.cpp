@@ -29,8 +29,8 @@
 
 TEditContext TfrmKorv::editContext() {
     TEditContext c;
-    c.Document = PathList.get();
-    c.Intersections = FIntersections.get();
+    c.Document = project.PathList.get();
+    c.Intersections = project.FIntersections.get();
     c.UpkeepState.IsShapeDragging = FIsShapeDragging;
     c.MandalaMode = FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
@@ -44,7 +44,7 @@ void TfrmKorv::recalcAllIntersectionsStep() {
     // The whole list computed afresh, as the recalculation button does.
     {
         TBusyCursor busy;
-        recalcAllIntersections(*PathList, *FIntersections);
+        recalcAllIntersections(*project.PathList, *project.FIntersections);
     }
     FShow_intersections = true;
     repaintCanvas();
@@ -54,14 +54,14 @@ void TfrmKorv::recalcAllIntersectionsStep() {
 // ---- Drawing order --------------------------------------------------------------------------
 
 void TfrmKorv::actOrder_BringToFrontExecute() {
-    if (!bringShapesToFront(*PathList, getSelectedShapes(false, true))) return;
+    if (!bringShapesToFront(*project.PathList, getSelectedShapes(false, true))) return;
     // Shapes already in front keep their places: no step.
     saveUndoSnapshotIfChanged(QStringLiteral("L5809"));
     repaintCanvas();
 }
 
 void TfrmKorv::actOrder_SendToBackExecute() {
-    if (!sendShapesToBack(*PathList, getSelectedShapes(false, true))) return;
+    if (!sendShapesToBack(*project.PathList, getSelectedShapes(false, true))) return;
     saveUndoSnapshotIfChanged(QStringLiteral("L5848"));
     repaintCanvas();
 }
@@ -78,7 +78,7 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
     style.Thickness = FCurrentThickness;
     style.Dash = FCurrentDash;
     const TConvertToPathResult r =
-        convertSelectionToPath(*PathList, *FIntersections, shapes, style, aKeepShapes, FActiveLayer,
+        convertSelectionToPath(*project.PathList, *project.FIntersections, shapes, style, aKeepShapes, FActiveLayer,
                                currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (!r.Converted) return;
     updateSelectionInfo();
@@ -101,7 +101,7 @@ void TfrmKorv::actConvertACopyToPathExecute() {
 
 void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
     if (debounceByKey(QStringLiteral("F8"), 400)) return;
-    const int split = separateTemplatesIntoShapes(*PathList, getSelectedShapes(true, true), FActiveLayer,
+    const int split = separateTemplatesIntoShapes(*project.PathList, getSelectedShapes(true, true), FActiveLayer,
                                                   currentMandalaJoin(), editContext(),
                                                   [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (split == 0) return;
@@ -113,7 +113,7 @@ void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
 // ---- Arcs and lines ---------------------------------------------------------------------------
 
 void TfrmKorv::actConvertArcToBezierExecute() {
-    if (convertArcsToBezier(*PathList, getSelectedShapes(true, true), FActiveLayer, editContext()) == 0) return;
+    if (convertArcsToBezier(*project.PathList, getSelectedShapes(true, true), FActiveLayer, editContext()) == 0) return;
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3268"));
@@ -189,13 +189,13 @@ void TfrmKorv::actSetAsRotationCenterExecute() {
 }
 
 void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
-    std::vector<TKV_Path*> shapes = getAllSelectedShapes(*PathList);
+    std::vector<TKV_Path*> shapes = getAllSelectedShapes(*project.PathList);
     if (shapes.empty()) {
-        if (PathList->isEmpty()) {
+        if (project.PathList->isEmpty()) {
             FEditDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("Require1Shape")));
             return;
         }
-        shapes = PathList->shapes();
+        shapes = project.PathList->shapes();
     }
     const TRectF bounds = calcBoundaryOfShapes(shapes);
     const std::optional<QString> text = FEditDialogs.AskText(
@@ -212,7 +212,7 @@ void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
         style.Thickness = entry.FThickness;
         style.Dash = entry.FDash;
     }
-    addBoundaryLines(*PathList, bounds, margin, style, FActiveLayer);
+    addBoundaryLines(*project.PathList, bounds, margin, style, FActiveLayer);
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11896"));
 }

@@ -5,7 +5,7 @@
 #include "editing/uGroups.h"
 
 void TfrmKorv::actCreateGroupExecute() {
-    if (groupSelectedShapes(*PathList) == 0) return;
+    if (groupSelectedShapes(*project.PathList) == 0) return;
     // Members that left a group change that group's rectangle, and the new one has none yet.
     FGroupBoundary.clear();
     repaintCanvas();
@@ -16,18 +16,18 @@ void TfrmKorv::actUngroupExecute() { selectWholeGroups(true); }
 
 void TfrmKorv::selectWholeGroups(bool aUngroup) {
     const std::vector<int> ids = getSelectedGroupIDs();
-    if (!::selectWholeGroups(*PathList, aUngroup)) return;
+    if (!::selectWholeGroups(*project.PathList, aUngroup)) return;
     if (aUngroup)
         for (int id : ids) FGroupBoundary.erase(id);
     repaintCanvas();
     if (aUngroup) saveUndoSnapshot(QStringLiteral("ungroup"));
 }
 
-bool TfrmKorv::setGroupSelected(int aGroupID, bool aSelect) { return ::setGroupSelected(*PathList, aGroupID, aSelect); }
+bool TfrmKorv::setGroupSelected(int aGroupID, bool aSelect) { return ::setGroupSelected(*project.PathList, aGroupID, aSelect); }
 
-std::vector<TKV_Path*> TfrmKorv::getShapesOfGroup(int aGroupID) const { return ::getShapesOfGroup(*PathList, aGroupID); }
+std::vector<TKV_Path*> TfrmKorv::getShapesOfGroup(int aGroupID) const { return ::getShapesOfGroup(*project.PathList, aGroupID); }
 
-std::vector<int> TfrmKorv::getSelectedGroupIDs() const { return ::getSelectedGroupIDs(*PathList); }
+std::vector<int> TfrmKorv::getSelectedGroupIDs() const { return ::getSelectedGroupIDs(*project.PathList); }
 
 void TfrmKorv::invalidateGroupBoundsOf(const std::vector<TKV_Path*>& aShapes) {
     if (FGroupBoundary.empty()) return;

@@ -55,7 +55,7 @@ void TfrmKorv::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     if (Key == Qt::Key_Escape) {
         if (closeTangentSceneByEscape()) return;
         // The click-linking mode and a started stitch end first.
@@ -104,8 +104,8 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     st.ReverseCursorKeyMove = FOptions && FOptions->FReverseCursorKeyGridAreaMove;
     st.RulerShown = FShowRuler;
     int lines = 0;
-    for (const TKV_Path* s : getAllSelectedShapes(*PathList)) lines += s->FShapeType == ShapeTypes::Line;
-    const std::vector<TKV_Path*> all = getAllSelectedShapes(*PathList);
+    for (const TKV_Path* s : getAllSelectedShapes(*project.PathList)) lines += s->FShapeType == ShapeTypes::Line;
+    const std::vector<TKV_Path*> all = getAllSelectedShapes(*project.PathList);
     st.TwoLinesJoinedAtAngle = all.size() == 2 && lines == 2 && linesJoinedAtAngle(all[0], all[1]);
     st.FirstSelectedIsSizeable =
         !selected.empty() && (selected.front()->FShapeType == ShapeTypes::Line ||
@@ -247,7 +247,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::HideBezierSupportLines: {
         bool changed = false;
-        for (TKV_Path* s : *PathList)
+        for (TKV_Path* s : *project.PathList)
             if (s->FShapeType == ShapeTypes::Bezier && s->FShowBezierOffsetSupport) {
                 s->FShowBezierOffsetSupport = false;
                 changed = true;
@@ -289,7 +289,7 @@ void TfrmKorv::applyEscapeLadder() {
     }
     if (FInLineSymmetryMode) {
         FInLineSymmetryMode = false;
-        for (TKV_Path* s : *PathList) {
+        for (TKV_Path* s : *project.PathList) {
             if (s->FIsSymmetryTarget) {
                 s->FIsSymmetryTarget = false;
                 s->SetSelected(true);
@@ -347,9 +347,9 @@ void TfrmKorv::showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShape
 bool TfrmKorv::moveSelectionBy(TPointF aDelta) {
     const std::vector<TKV_Path*> selected = getSelectedShapes(false, false);
     if (selected.empty() || (aDelta.X == 0.0f && aDelta.Y == 0.0f)) return false;
-    for (TKV_Path* s : selected) removeIntersectionsOfPath(*FIntersections, s);
+    for (TKV_Path* s : selected) removeIntersectionsOfPath(*project.FIntersections, s);
     for (TKV_Path* s : selected) moveShapeBy(s, aDelta, true);
-    for (TKV_Path* s : selected) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+    for (TKV_Path* s : selected) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
     invalidateGroupBoundsOf(selected);
     return true;
 }

@@ -45,10 +45,10 @@ int layerIdOf(const QListWidgetItem* item) { return item ? item->data(kLayerIdRo
 // ---- The list ------------------------------------------------------------------------------
 
 void TfrmKorv::refreshLayerList() {
-    if (!ui.lbLayers || !PathList) return;
-    FActiveLayer = resolveActiveLayer(*PathList, FActiveLayer);
+    if (!ui.lbLayers || !project.PathList) return;
+    FActiveLayer = resolveActiveLayer(*project.PathList, FActiveLayer);
     FOldActiveLayer = FActiveLayer;
-    const std::vector<TLayerListItem> layers = layerListItems(*PathList);
+    const std::vector<TLayerListItem> layers = layerListItems(*project.PathList);
     // Undo, redo and most commands leave the layers as they were: a list that
     // already shows them stays (rebuilding it costs more than the command).
     const auto shows = [&](int row, const TLayerListItem& layer) {
@@ -107,15 +107,15 @@ void TfrmKorv::updateLayerActions() {
         if (QAction* a = action(QString::fromLatin1(name))) a->setEnabled(enabled);
 }
 
-int TfrmKorv::countShapesOnLayer(int aLayerID) const { return ::countShapesOnLayer(*PathList, aLayerID); }
+int TfrmKorv::countShapesOnLayer(int aLayerID) const { return ::countShapesOnLayer(*project.PathList, aLayerID); }
 
 bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
     aShape = nullptr;
-    if (!PathList || !FIntersections) return false;
+    if (!project.PathList || !project.FIntersections) return false;
     // Every visible layer, the wide radius; free paths count inside their box
     // only when nothing else was hit.
     const std::vector<TKV_Path*> hits =
-        getShapesAtPointOrInsideFreePaths(*PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
+        getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
         if (s->FLayerID != FActiveLayer) {
             aShape = s;
@@ -153,8 +153,8 @@ void TfrmKorv::lbLayersChangeCheck(QListWidgetItem* aItem) {
     if (FLayerListUpdating || !aItem) return;
     const int id = layerIdOf(aItem);
     const bool visible = aItem->checkState() == Qt::Checked;
-    if (PathList->GetlayerVisible(id) != visible && layerPosition(*PathList, id) >= 0) {
-        PathList->SetlayerVisible(id, visible);
+    if (project.PathList->GetlayerVisible(id) != visible && layerPosition(*project.PathList, id) >= 0) {
+        project.PathList->SetlayerVisible(id, visible);
         saveUndoSnapshot(QStringLiteral("L36247"));
     }
     // Toggling a box never changes the active layer.
@@ -167,8 +167,8 @@ void TfrmKorv::lbLayersChangeCheck(QListWidgetItem* aItem) {
 
 void TfrmKorv::lbLayersDblClick(QListWidgetItem* aItem) {
     if (!aItem) return;
-    const std::vector<bool> before = layerVisibilities(*PathList);
-    showOnlyLayerOnDoubleClick(*PathList, layerIdOf(aItem));
+    const std::vector<bool> before = layerVisibilities(*project.PathList);
+    showOnlyLayerOnDoubleClick(*project.PathList, layerIdOf(aItem));
     refreshLayerList();
     repaintCanvas();
     saveLayerVisibilityStep(before);
@@ -177,7 +177,7 @@ void TfrmKorv::lbLayersDblClick(QListWidgetItem* aItem) {
 void TfrmKorv::saveLayerVisibilityStep(const std::vector<bool>& aBefore) {
     // Visibility is saved with the project: a change is a step like the
     // check box's; a command that found every layer as it wanted takes none.
-    if (layerVisibilities(*PathList) != aBefore) saveUndoSnapshot(QStringLiteral("L36247"));
+    if (layerVisibilities(*project.PathList) != aBefore) saveUndoSnapshot(QStringLiteral("L36247"));
 }
 
 void TfrmKorv::chkHighlightActiveLayerClick() { repaintCanvas(); }
@@ -245,7 +245,7 @@ void TfrmKorv::connectLayerList() {
 void TfrmKorv::moveSelectionToLayer(int aLayerID) {
     const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
     // Shapes already on that layer do not move.
-    if (layerPosition(*PathList, aLayerID) < 0 ||
+    if (layerPosition(*project.PathList, aLayerID) < 0 ||
         std::none_of(shapes.begin(), shapes.end(), [aLayerID](const TKV_Path* s) { return s->FLayerID != aLayerID; }))
         return;
     moveShapesToLayer(editContext(), shapes, aLayerID);
@@ -256,7 +256,7 @@ void TfrmKorv::duplicateSelectionToLayer(int aLayerID) {
     const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
     // Nothing to duplicate leaves the layer as it was (not made independent).
     if (shapes.empty()) return;
-    duplicateShapesToLayer(*PathList, shapes, aLayerID, editContext());
+    duplicateShapesToLayer(*project.PathList, shapes, aLayerID, editContext());
     refreshLayerList();
     // The recalculation repaints and records the undo step.
     recalcAllIntersectionsStep();
@@ -265,18 +265,18 @@ void TfrmKorv::duplicateSelectionToLayer(int aLayerID) {
 // ---- Commands ----------------------------------------------------------------------------------
 
 void TfrmKorv::actLayer_AddNewLayerExecute() {
-    addLayerAfter(*PathList, FActiveLayer);
+    addLayerAfter(*project.PathList, FActiveLayer);
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L4963"));
 }
 
 void TfrmKorv::actLayer_DeleteLayerExecute() {
-    if (PathList->Layers().size() < 2) return;
+    if (project.PathList->Layers().size() < 2) return;
     if (countShapesOnLayer(FActiveLayer) > 0 &&
         !FEditDialogs.Confirm(FMultiLang->getTranslation(FLangID, QStringLiteral("confirmDeleteLayer"))))
         return;
     const std::optional<int> next = deleteLayerWithShapes(
-        *PathList, *FIntersections, FActiveLayer, [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+        *project.PathList, *project.FIntersections, FActiveLayer, [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (!next) return;
     FActiveLayer = FOldActiveLayer = *next;
     FGroupBoundary.clear();
@@ -288,36 +288,36 @@ void TfrmKorv::actLayer_DeleteLayerExecute() {
 }
 
 void TfrmKorv::actLayer_ChangeNameExecute() {
-    const QString old = PathList->GetLayerName(FActiveLayer);
+    const QString old = project.PathList->GetLayerName(FActiveLayer);
     const std::optional<QString> name =
         FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionLayerChangeName")),
                              FMultiLang->getTranslation(FLangID, QStringLiteral("QLayerChangeName")), old);
     // Cancel, an empty name or the same name: nothing to record.
-    if (!name || name->isEmpty() || *name == old || layerPosition(*PathList, FActiveLayer) < 0) return;
-    PathList->SetLayerName(FActiveLayer, *name);
+    if (!name || name->isEmpty() || *name == old || layerPosition(*project.PathList, FActiveLayer) < 0) return;
+    project.PathList->SetLayerName(FActiveLayer, *name);
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L4979"));
 }
 
 void TfrmKorv::actLayer_MoveUpExecute() {
-    if (!moveLayerInOrder(*PathList, FActiveLayer, true)) return;
+    if (!moveLayerInOrder(*project.PathList, FActiveLayer, true)) return;
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L5172"));
 }
 
 void TfrmKorv::actLayer_MoveDownExecute() {
-    if (!moveLayerInOrder(*PathList, FActiveLayer, false)) return;
+    if (!moveLayerInOrder(*project.PathList, FActiveLayer, false)) return;
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L5141"));
 }
 
 void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
     const int id = ui.lbLayers->currentItem() ? layerIdOf(ui.lbLayers->currentItem()) : FActiveLayer;
-    if (layerPosition(*PathList, id) < 0) return;
+    if (layerPosition(*project.PathList, id) < 0) return;
     // Independence decides which shapes meet: every record is computed anew.
     // The change and the new records are one step.
     beginUndoGroup();
-    PathList->SetIsIndependentLayer(id, !PathList->GetIsIndependentLayer(id));
+    project.PathList->SetIsIndependentLayer(id, !project.PathList->GetIsIndependentLayer(id));
     refreshLayerList();
     recalcAllIntersectionsStep();
     repaintCanvas();
@@ -326,16 +326,16 @@ void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
 }
 
 void TfrmKorv::actLayer_HideOtherLayersExecute() {
-    const std::vector<bool> before = layerVisibilities(*PathList);
-    hideOtherLayers(*PathList, FActiveLayer);
+    const std::vector<bool> before = layerVisibilities(*project.PathList);
+    hideOtherLayers(*project.PathList, FActiveLayer);
     refreshLayerList();
     repaintCanvas();
     saveLayerVisibilityStep(before);
 }
 
 void TfrmKorv::actLayer_ShowAllLayersExecute() {
-    const std::vector<bool> before = layerVisibilities(*PathList);
-    showAllLayers(*PathList);
+    const std::vector<bool> before = layerVisibilities(*project.PathList);
+    showAllLayers(*project.PathList);
     refreshLayerList();
     repaintCanvas();
     saveLayerVisibilityStep(before);
@@ -352,7 +352,7 @@ void TfrmKorv::actLayer_HighlightShapesOnCurrentLayerExecute() {
 }
 
 void TfrmKorv::actLayer_MergeIntoBelowExecute() {
-    if (!mergeLayerBelowInto(editContext(), *PathList, FActiveLayer)) return;
+    if (!mergeLayerBelowInto(editContext(), *project.PathList, FActiveLayer)) return;
     FOldActiveLayer = FActiveLayer;
     refreshLayerList();
     repaintCanvas();
@@ -360,15 +360,15 @@ void TfrmKorv::actLayer_MergeIntoBelowExecute() {
 }
 
 void TfrmKorv::actLayer_FlattenAllLayersExecute() {
-    if (PathList->Layers().size() < 2) return;
-    FActiveLayer = FOldActiveLayer = flattenAllLayers(editContext(), *PathList);
+    if (project.PathList->Layers().size() < 2) return;
+    FActiveLayer = FOldActiveLayer = flattenAllLayers(editContext(), *project.PathList);
     refreshLayerList();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L5063"));
 }
 
 void TfrmKorv::actLayer_MoveSelectedShapesToTheLayerBelowExecute() {
-    const std::optional<int> below = layerBelow(*PathList, FActiveLayer);
+    const std::optional<int> below = layerBelow(*project.PathList, FActiveLayer);
     if (!below) return;
     moveSelectionToLayer(*below);
     // Choosing the layer in the list activates it (and deselects all).
@@ -377,7 +377,7 @@ void TfrmKorv::actLayer_MoveSelectedShapesToTheLayerBelowExecute() {
 }
 
 void TfrmKorv::actLayer_DuplicateSelectedShapesOnBelowLayerExecute() {
-    const std::optional<int> below = layerBelow(*PathList, FActiveLayer);
+    const std::optional<int> below = layerBelow(*project.PathList, FActiveLayer);
     if (!below) return;
     duplicateSelectionToLayer(*below);
     selectLayerInList(*below);

@@ -177,7 +177,7 @@ TMandalaJoin TfrmKorv::currentMandalaJoin() const {
 }
 
 TMandalaContext TfrmKorv::mandalaContext() {
-    TMandalaContext c(*PathList, *FIntersections);
+    TMandalaContext c(*project.PathList, *project.FIntersections);
     c.ActiveLayer = FActiveLayer;
     c.SkipIntersections = FSkipMandalaIntersections;
     c.Upkeep.IsShapeDragging = FIsShapeDragging;
@@ -188,8 +188,8 @@ TMandalaContext TfrmKorv::mandalaContext() {
 TMandalaRoutines TfrmKorv::mandalaRoutines() {
     TMandalaRoutines r;
     r.deleteMandalaGroup = [this](int id) {
-        letGoOfShapes(::getMandalaShapes(*PathList, id));
-        ::deleteMandalaGroup(*PathList, *FIntersections, id);
+        letGoOfShapes(::getMandalaShapes(*project.PathList, id));
+        ::deleteMandalaGroup(*project.PathList, *project.FIntersections, id);
     };
     r.updateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
     auto style = [](const TKV_Path& p) {
@@ -273,7 +273,7 @@ std::vector<TKV_Path*> TfrmKorv::addMandalaEllipse(const TKV_Path& aShape, bool 
 }
 
 void TfrmKorv::updateMandalaReplicas(TKV_Path* aShape, bool aCalcIntersections) {
-    if (!aShape || aShape->FMandalaID <= 0 || !PathList) return;
+    if (!aShape || aShape->FMandalaID <= 0 || !project.PathList) return;
     ::updateMandalaReplicas(mandalaContext(), *aShape, aCalcIntersections);
 }
 
@@ -285,7 +285,7 @@ std::vector<TKV_Path*> TfrmKorv::replicatePathForMandala(TKV_Path& aPath, bool a
     placement.Rotation = m.Rotation;
     ::mapToFirstMandalaSection(m, aPath.GetCenter(), placement.Section);
     Clicked_Points.clear();
-    const std::vector<TKV_Path*> added = ::replicatePathForMandala(aPath, *PathList, placement, FActiveLayer, aNoSelect);
+    const std::vector<TKV_Path*> added = ::replicatePathForMandala(aPath, *project.PathList, placement, FActiveLayer, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37915");
     return added;
 }
@@ -298,9 +298,9 @@ bool TfrmKorv::mirrorMandalaItem(TKV_Path* aShape) {
 }
 
 void TfrmKorv::actMirrorMandalaItemExecute() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     std::vector<TKV_Path*> members;
-    for (TKV_Path* s : *PathList)
+    for (TKV_Path* s : *project.PathList)
         if (s->FSelected && s->FMandalaID > 0 && s->FShapeType != ShapeTypes::StitchHole) members.push_back(s);
     bool made = false;
     {
@@ -487,7 +487,7 @@ void TfrmKorv::chkMandala_NoIntersectionCalcChange() {
 }
 
 void TfrmKorv::btnMandala_ClearIntersectionsClick() {
-    clearMandalaIntersections(*PathList, *FIntersections);
+    clearMandalaIntersections(*project.PathList, *project.FIntersections);
     repaintCanvas();
 }
 
@@ -496,7 +496,7 @@ void TfrmKorv::btnMandala_CalcIntersectionsClick() {
         TBusyCursor busy;
         TIntersectionUpkeepState state;
         state.IsShapeDragging = FIsShapeDragging;
-        recalcMandalaIntersections(*PathList, *FIntersections, state);
+        recalcMandalaIntersections(*project.PathList, *project.FIntersections, state);
     }
     repaintCanvas();
 }

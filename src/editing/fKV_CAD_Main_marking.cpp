@@ -59,10 +59,10 @@ QPen overlayPen(TAlphaColor aColor, float aWidth, TStrokeDash aDash) {
 
 TMarkingTarget TfrmKorv::markingTarget() {
     TMarkingTarget t;
-    t.Document = PathList.get();
+    t.Document = project.PathList.get();
     t.Style = {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
     t.Layer = FActiveLayer;
-    t.CalcIntersections = [this](TKV_Path& s) { calcIntersectionsOfPath(*PathList, *FIntersections, &s); };
+    t.CalcIntersections = [this](TKV_Path& s) { calcIntersectionsOfPath(*project.PathList, *project.FIntersections, &s); };
     t.SaveSnapshot = [this](const QString& aTag) { saveUndoSnapshot(aTag); };
     return t;
 }
@@ -104,7 +104,7 @@ void TfrmKorv::actCenterLineExecute() { chooseTool(TToolKind::CenterLine, nullpt
 // ---- Distance marking ----------------------------------------------------------------------
 
 TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool aPreview, QPainter* aCanvas) {
-    if (!aRefShape || !PathList) return nullptr;
+    if (!aRefShape || !project.PathList) return nullptr;
     // 1.
     const bool inch = FOptions && FOptions->FUnitMode == umIN;
     float length = static_cast<float>(readLengthMm(ui.nbMarkLen1, inch));
@@ -141,7 +141,7 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
 }
 
 TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter* aCanvas) {
-    if (!PathList) return nullptr;
+    if (!project.PathList) return nullptr;
     // 1.
     const TPointF at = FStickyExists ? FStickyPoint : aPoint;
     const std::vector<TEdgeDraggingInfo> edges = getEdgesAtPoint(at);
@@ -181,7 +181,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
     const float distance = static_cast<float>(readLengthMm(ui.nbMarkingDistance1, inch));
     TPointF point;
     TKV_Path* shape = nullptr;
-    if (!findDistanceMarkPoint(*FIntersections, shapesOfEdges(getEdgesAtPoint(start)), start, distance, aPoint,
+    if (!findDistanceMarkPoint(*project.FIntersections, shapesOfEdges(getEdgesAtPoint(start)), start, distance, aPoint,
                                point, shape, FTempDistMarkLine))
         return nullptr;
     TKV_Path* mark = createDistanceMark(shape, point, aPreview, aCanvas);
@@ -199,9 +199,9 @@ void TfrmKorv::discardTempDistMarkLine() {
     TKV_Path* s = FTempDistMarkLine;
     if (!s) return;
     FTempDistMarkLine = nullptr;
-    if (PathList && PathList->indexOf(s) >= 0) {
+    if (project.PathList && project.PathList->indexOf(s) >= 0) {
         letGoOfShapes({s});
-        deleteShapeWithIntersections(*PathList, *FIntersections, s);
+        deleteShapeWithIntersections(*project.PathList, *project.FIntersections, s);
     }
     repaintCanvas();
 }
@@ -209,7 +209,7 @@ void TfrmKorv::discardTempDistMarkLine() {
 // ---- Previews ------------------------------------------------------------------------------
 
 void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const TCanvasView view = canvasView();
     const TPointF m = (!FStickyExists || isCtrlHeld()) ? screenToReal(FLastMousePos, false) : FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);

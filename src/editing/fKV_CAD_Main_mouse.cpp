@@ -46,7 +46,7 @@ void TfrmKorv::forgetCanvasShapeReferences() {
 // ---- Press -------------------------------------------------------------------------------------
 
 void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     flushPendingSnapshots();
     // Keys typed next go to the canvas, not on into the guide template.
     if (ui.edMandala_circle_template && ui.edMandala_circle_template->hasFocus()) ui.edMandala_circle_template->clearFocus();
@@ -81,16 +81,16 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
 // ---- Move ----------------------------------------------------------------------------------------
 
 void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     // 1. Keys reach the canvas: the number boxes and other controls give up
     //    the focus, the memo hands its text to the document; only the text
     //    tool's box keeps it.
     if (ui.memoProject && ui.memoProject->hasFocus()) {
         ui.memoProject->clearFocus();
-        if (ui.memoProject->toPlainText() != PathList->FMemo) {
-            PathList->FMemo = ui.memoProject->toPlainText();
-            PathList->FIsChanged = true;
-            PathList->FLastChangeTime = dateTimeNow();
+        if (ui.memoProject->toPlainText() != project.PathList->FMemo) {
+            project.PathList->FMemo = ui.memoProject->toPlainText();
+            project.PathList->FIsChanged = true;
+            project.PathList->FLastChangeTime = dateTimeNow();
         }
     }
     if (QWidget* focus = QApplication::focusWidget(); focus != ui.edText && focus != ui.pbox && isActiveWindow())
@@ -152,7 +152,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 FDragPrintValid = true;
                 FShow_intersections = true;
                 setMentoriMode(false);
-                for (TKV_Path* s : getAllSelectedShapes(*PathList)) removeIntersectionsOfPath(*FIntersections, s);
+                for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) removeIntersectionsOfPath(*project.FIntersections, s);
             }
             if (!FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
             if (FIsRotationCenterSpecified && FIsShapeDragging) {
@@ -215,7 +215,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
 // ---- Release -------------------------------------------------------------------------------------
 
 void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     // 1. The release of a double-click belongs to it.
     if (FDoubleClicked) {
         FDoubleClicked = false;
@@ -232,9 +232,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     if (FIsShapeDragging && X == FFirstMousePos.X && Y == FFirstMousePos.Y && !FIsPasted) {
         FIsShapeDragging = false;
         // The drag took the selection's records away at its start; they come back.
-        for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
-            removeIntersectionsOfPath(*FIntersections, s);
-            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) {
+            removeIntersectionsOfPath(*project.FIntersections, s);
+            calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         }
         FDragPrintValid = false;
         FDragSnapValid = false;
@@ -253,15 +253,15 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     // 6. End of a selection drag.
     if (FIsShapeDragging && !FIsScreenDragging) {
         FIsShapeDragging = false;
-        const std::vector<TKV_Path*> selected = getAllSelectedShapes(*PathList);
+        const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
         for (TKV_Path* s : selected) {
             if (selected.size() == 1 && s->FShapeType == ShapeTypes::Ellipse)
                 if (const std::optional<TPointF> shift = snapCircleTangentToLine(*s); shift && !shift->isZero()) {
                     s->drawEllipsePath(s->GetCenter() + *shift, s->FWidth, s->FHeight);
                     s->resetBoundary();
                 }
-            removeIntersectionsOfPath(*FIntersections, s);
-            if (!(FIsMandalaMode && FSkipMandalaIntersections)) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+            removeIntersectionsOfPath(*project.FIntersections, s);
+            if (!(FIsMandalaMode && FSkipMandalaIntersections)) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
             showShapeInfo(s);
         }
         // Each dragged member's group follows it once, however many of its members were dragged.
@@ -347,7 +347,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         // The handle's move and what the release does after it (the rounding
         // tool rounds the selected lines) are one gesture: one undo step.
         beginUndoGroup();
-        if (!click && info.p && PathList->indexOf(info.p) >= 0) {
+        if (!click && info.p && project.PathList->indexOf(info.p) >= 0) {
             TPointF target = screenToReal(FLastMousePos, true);
             if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) target = projectOntoHandleLine(info, target);
             setBezierControlPoint(info, target);
@@ -407,7 +407,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
 // ---- Double-click ----------------------------------------------------------------------------------
 
 void TfrmKorv::pboxDblClick() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     FIsMouseDown = false;
     FDoubleClicked = true;
     if (toolIsDown(TToolKind::Stitch)) return;

@@ -20,7 +20,7 @@ void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifie
     options.ActiveLayer = FActiveLayer;
     options.Palette = &FPalletList;
     const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));
-    for (TKV_Path* s : ::selectInRect(*PathList, band, options)) showShapeInfo(s);
+    for (TKV_Path* s : ::selectInRect(*project.PathList, band, options)) showShapeInfo(s);
     showSelectionStatus();
     updateSelectionInfo();
     repaintCanvas();
@@ -36,7 +36,7 @@ bool TfrmKorv::selectConnectedChain(TPointF aScreenPt, bool aAllBranches) {
             break;
         }
     if (!seed) return false;
-    return ::selectConnectedChain(*PathList, *seed, aAllBranches, FLastShiftState.testFlag(Qt::AltModifier),
+    return ::selectConnectedChain(*project.PathList, *seed, aAllBranches, FLastShiftState.testFlag(Qt::AltModifier),
                                   FPalletList);
 }
 
@@ -53,7 +53,7 @@ void TfrmKorv::invalidateSelectedGroupBounds() {
 }
 
 void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const QPen pen = strokePen(0xFFFFFFFFu, 1.0f, TStrokeDash::Dot);
     aCanvas.setOpacity(1.0);
     // The dots stay where the rectangle's corner puts them, whatever part the

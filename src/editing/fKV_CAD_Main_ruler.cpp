@@ -56,7 +56,7 @@ void TfrmKorv::fixRulerStart() {
 }
 
 void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
-    if (!PathList || !FIntersections) return;
+    if (!project.PathList || !project.FIntersections) return;
     aCanvas.save();
     // 1.
     const TDrawPallet* entry = FPalletList.size() > std::size_t(kRulerPaletteEntry)
@@ -71,7 +71,7 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     const float angle = rulerAngle(d);
     const float length = std::sqrt(d.X * d.X + d.Y * d.Y);
     // 4.
-    TVertexNetwork graph(*PathList, *FIntersections);
+    TVertexNetwork graph(*project.PathList, *project.FIntersections);
     graph.dpConnect(s, e);
     // 5. The labels: the straight distance, and the route's length when there is a route.
     aCanvas.setPen(QColor::fromRgba(labelColor));

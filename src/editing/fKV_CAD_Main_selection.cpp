@@ -70,27 +70,27 @@ void setLabel(QLabel* label, const TLabelText& text) {
 } // namespace
 
 std::vector<TKV_Path*> TfrmKorv::getSelectedShapes(bool aWithoutDots, bool aWithoutHoles) {
-    return ::getSelectedShapes(*PathList, aWithoutDots, aWithoutHoles, &FSelectionCount);
+    return ::getSelectedShapes(*project.PathList, aWithoutDots, aWithoutHoles, &FSelectionCount);
 }
 
 int TfrmKorv::countSelectedShapes(bool aWithoutDots, bool aWithoutHoles) const {
-    return ::countSelectedShapes(*PathList, aWithoutDots, aWithoutHoles);
+    return ::countSelectedShapes(*project.PathList, aWithoutDots, aWithoutHoles);
 }
 
 bool TfrmKorv::countSelectedOfType(const QString& aType, int& aCount) const {
-    aCount = ::countSelectedOfType(*PathList, aType);
+    aCount = ::countSelectedOfType(*project.PathList, aType);
     return aCount > 0;
 }
 
 void TfrmKorv::updateSelectionBoundary() {
-    const std::vector<TKV_Path*> selected = getAllSelectedShapes(*PathList);
+    const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
     FSelectionCount = static_cast<int>(selected.size());
     if (FSelectionCount > 0) FSelectedBoundary = calcBoundaryOfShapes(selected);
 }
 
 void TfrmKorv::deselectAllShapes() {
     FSelectionCount = 0;
-    if (::deselectAllShapes(*PathList, FEditingText)) {
+    if (::deselectAllShapes(*project.PathList, FEditingText)) {
         FEditingText = nullptr;
         ui.edText->clear();
         ui.edText->setEnabled(false);
@@ -117,7 +117,7 @@ void TfrmKorv::actSelectAllExecute() {
     if (auto* e = qobject_cast<QTextEdit*>(focus)) return e->selectAll();
     if (auto* e = qobject_cast<QAbstractSpinBox*>(focus)) return e->selectAll();
     const std::vector<TKV_Path*> selected =
-        selectAllOnLayer(*PathList, FActiveLayer, [this](const TKV_Path& s) {
+        selectAllOnLayer(*project.PathList, FActiveLayer, [this](const TKV_Path& s) {
             const TDrawPallet* style = getPaletteOfShape(s);
             return !style || style->FIsVisible;
         });
@@ -130,7 +130,7 @@ void TfrmKorv::actSelectAllExecute() {
 }
 
 void TfrmKorv::updateSelectionInfo() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     TSelectionInfoContext ctx;
     const bool backdrop = isBackdropToolActive();
     ctx.UndoEnabled = FUndoHistory.canUndo() || backdrop || FUndoHistory.isSnapshotPending();
@@ -142,7 +142,7 @@ void TfrmKorv::updateSelectionInfo() {
     ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, FLastMousePos.X, FLastMousePos.Y);
     if (FOptions) ctx.LengthFormat = FOptions->FLengthFormatSettings;
 
-    const TSelectionInfo info = computeSelectionInfo(*PathList, ctx);
+    const TSelectionInfo info = computeSelectionInfo(*project.PathList, ctx);
     FSelectionCount = info.SelectionCount;
     for (const auto& [name, enabled] : info.Actions)
         if (isBuiltSelectionCommand(name))
@@ -175,11 +175,11 @@ void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala
 
 void TfrmKorv::deleteSelectedShapes() {
     FFirstSelection = nullptr;
-    const std::vector<TKV_Path*> doomed = collectSelectionForDeletion(*PathList, FActiveLayer);
+    const std::vector<TKV_Path*> doomed = collectSelectionForDeletion(*project.PathList, FActiveLayer);
     // The edited text ends its edit before its shape goes, so that nothing
     // refers to a freed shape.
     letGoOfShapes(doomed);
-    if (removeShapes(*PathList, *FIntersections, doomed) > 0) {
+    if (removeShapes(*project.PathList, *project.FIntersections, doomed) > 0) {
         repairStitchLinks();
         saveUndoSnapshot(QStringLiteral("L16679"));
     }
@@ -193,15 +193,15 @@ void TfrmKorv::actDeleteSelectedShapesExecute() {
 }
 
 int TfrmKorv::deleteDuplicateShapes(bool aCountOnly) {
-    const TDuplicateShapes found = findDuplicateShapes(*PathList);
+    const TDuplicateShapes found = findDuplicateShapes(*project.PathList);
     if (aCountOnly || found.count() == 0) return found.count();
     std::vector<TKV_Path*> going = found.Shapes;
-    for (TKV_Path* s : *PathList)
+    for (TKV_Path* s : *project.PathList)
         if (s->FMandalaID > 0 &&
             std::find(found.MandalaIDs.begin(), found.MandalaIDs.end(), s->FMandalaID) != found.MandalaIDs.end())
             going.push_back(s);
     letGoOfShapes(going);
-    removeShapes(*PathList, *FIntersections, going);
+    removeShapes(*project.PathList, *project.FIntersections, going);
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L22548"));
     return found.count();
@@ -214,7 +214,7 @@ void TfrmKorv::actDeleteDuplicatesExecute() {
                              QMessageBox::Ok);
 }
 
-void TfrmKorv::repairStitchLinks() { ::repairStitchLinks(*PathList); }
+void TfrmKorv::repairStitchLinks() { ::repairStitchLinks(*project.PathList); }
 
 void TfrmKorv::roundLineEndpoints(TKV_Path* aShape) {
     if (aShape) ::roundLineEndpoints(*aShape);
@@ -230,17 +230,17 @@ void TfrmKorv::btnClearAllClick() {
 
 void TfrmKorv::performClearAll() {
     // A drawing that is clear already records no step.
-    const std::string before = projectFileText(*PathList, FBackdrops);
+    const std::string before = projectFileText(*project.PathList, project.FBackdrops);
     FMandalaToolUsed = false;
-    letGoOfShapes(PathList->shapes());
+    letGoOfShapes(project.PathList->shapes());
     FSelectNextStitchingHoleMode = false;
-    clearAllShapes(*PathList, *FIntersections);
+    clearAllShapes(*project.PathList, *project.FIntersections);
     Clicked_Points.clear();
     clearGroups();
     FGroupBoundary.clear();
     // The layers went back to the default layer.
     refreshLayerList();
-    if (projectFileText(*PathList, FBackdrops) != before) saveUndoSnapshot(QStringLiteral("L11717"));
+    if (projectFileText(*project.PathList, project.FBackdrops) != before) saveUndoSnapshot(QStringLiteral("L11717"));
     repaintCanvas();
 }
 

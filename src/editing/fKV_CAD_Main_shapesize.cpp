@@ -10,7 +10,7 @@
 
 #include <QLabel>
 
-TKV_Path* TfrmKorv::getResizableShape() const { return ::getResizableShape(*PathList); }
+TKV_Path* TfrmKorv::getResizableShape() const { return ::getResizableShape(*project.PathList); }
 
 void TfrmKorv::actEditShapeSizeExecute() {
     TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
@@ -62,7 +62,7 @@ void TfrmKorv::actEditLineAngleExecute() {
     TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
     dlg.setUnitMode(*FOptions);
     bool joined = false;
-    const std::optional<TLineAngleSetup> setup = prepareLineAngle(*PathList, &joined);
+    const std::optional<TLineAngleSetup> setup = prepareLineAngle(*project.PathList, &joined);
     if (!joined) {
         FEditDialogs.ShowNotice(FMultiLang->getTranslation(FLangID, QStringLiteral("specifyAngleNeedsTwoLines")));
         return;
@@ -86,6 +86,6 @@ void TfrmKorv::actEditLineAngleExecute() {
 }
 
 void TfrmKorv::showSelectionStatus() {
-    const QString angles = selectionAngleStatus(*PathList, *FIntersections);
+    const QString angles = selectionAngleStatus(*project.PathList, *project.FIntersections);
     if (!angles.isEmpty()) ui.lblID->setText(angles + ui.lblID->text());
 }

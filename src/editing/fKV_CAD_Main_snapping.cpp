@@ -10,8 +10,8 @@
 
 TSnapContext TfrmKorv::snapContext() const {
     TSnapContext ctx;
-    ctx.Document = PathList.get();
-    ctx.Intersections = FIntersections.get();
+    ctx.Document = project.PathList.get();
+    ctx.Intersections = project.FIntersections.get();
     ctx.StitchIntersections = &FStitchIntersections;
     ctx.ExtraPoints = &FSnapPoints;
     ctx.View = canvasView();
@@ -59,7 +59,7 @@ TPickContext TfrmKorv::pickContext() const {
 
 std::vector<TKV_Path*> TfrmKorv::getShapesAtPoint(bool aWide, TPointF aPoint, bool aNearestWithJoints,
                                                   bool aInsideFreePaths, bool aAllLayers) const {
-    return ::getShapesAtPoint(*PathList, pickContext(), aWide, aPoint, aNearestWithJoints, aInsideFreePaths,
+    return ::getShapesAtPoint(*project.PathList, pickContext(), aWide, aPoint, aNearestWithJoints, aInsideFreePaths,
                               aAllLayers);
 }
 
@@ -71,7 +71,7 @@ std::vector<TKV_Path*> TfrmKorv::getShapesAtScreenPoint(bool aWide, bool aNeares
 bool TfrmKorv::getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const {
     aShape = nullptr;
     const std::vector<TKV_Path*> hits =
-        getShapesAtPointOrInsideFreePaths(*PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
+        getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
         if (s->FSelected) {
             aShape = s;
@@ -81,11 +81,11 @@ bool TfrmKorv::getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const {
 }
 
 std::vector<TEdgeDraggingInfo> TfrmKorv::getEdgesAtPoint(TPointF aPoint) const {
-    return ::getEdgesAtPoint(*PathList, *FIntersections, aPoint);
+    return ::getEdgesAtPoint(*project.PathList, *project.FIntersections, aPoint);
 }
 
 std::vector<TPointF> TfrmKorv::getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const {
-    return ::getHoverControlPoints(*PathList, FPalletList, canvasView(), aPoint, FIsEdgeDragging || FIsShapeDragging,
+    return ::getHoverControlPoints(*project.PathList, FPalletList, canvasView(), aPoint, FIsEdgeDragging || FIsShapeDragging,
                                    aIsTemplate);
 }
 
@@ -94,7 +94,7 @@ bool TfrmKorv::hitShapeEndpoint(const TKV_Path* aShape, float x, float y, TPoint
 }
 
 TBezierEditingInfo TfrmKorv::findBezierHandleAt(float x, float y) const {
-    return ::findBezierHandleAt(*PathList, canvasView(), x, y);
+    return ::findBezierHandleAt(*project.PathList, canvasView(), x, y);
 }
 
 TPointF TfrmKorv::constrainDragPoint(TPointF aFirst, TPointF aCurrent) const {

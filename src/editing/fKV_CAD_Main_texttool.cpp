@@ -77,7 +77,7 @@ void TfrmKorv::startNewText() {
     repaintCanvas();
     // 4. The new shape stays outside the document until it gets its first text.
     FPendingText = std::make_unique<TKV_Path>(getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness,
-                                              FCurrentDash, PathList->getNextID());
+                                              FCurrentDash, project.PathList->getNextID());
     FPendingText->FStartPt = p;
     FPendingText->FTextFill = ui.chkTextFill->isChecked();
     FPendingText->FLayerID = FActiveLayer;
@@ -116,13 +116,13 @@ void TfrmKorv::cancelTextEditing(bool aFreeShape) {
 
 void TfrmKorv::edTextChange() {
     // 1.
-    if (!FEditingText || FInTextCommit || !PathList) return;
+    if (!FEditingText || FInTextCommit || !project.PathList) return;
     FInTextCommit = true;
     disableKanjiInput(true);
     resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
     TKV_Path* s = FEditingText;
-    const bool inDocument = PathList->indexOf(s) >= 0;
+    const bool inDocument = project.PathList->indexOf(s) >= 0;
     // 2.
     const QString text = ui.edText->text().trimmed();
     // The same text committed again changes nothing and records nothing.
@@ -137,11 +137,11 @@ void TfrmKorv::edTextChange() {
     }
     if (text.isEmpty() || s->FData.count() == 0) {
         // 4.
-        removeIntersectionsOfPath(*FIntersections, s);
+        removeIntersectionsOfPath(*project.FIntersections, s);
         if (inDocument) {
             FEditingText = nullptr;
             letGoOfShapes({s});
-            deleteShapeWithIntersections(*PathList, *FIntersections, s);
+            deleteShapeWithIntersections(*project.PathList, *project.FIntersections, s);
             saveUndoSnapshot(QStringLiteral("L21935"));
             cancelTextEditing(false);
         }
@@ -149,9 +149,9 @@ void TfrmKorv::edTextChange() {
         // 5.
         std::unique_ptr<TKV_Path> owned = std::move(FPendingText);
         if (owned.get() != s) return;  // not ours: nothing to add
-        PathList->add(std::move(owned), FActiveLayer);
+        project.PathList->add(std::move(owned), FActiveLayer);
         s->FLayerID = FActiveLayer;
-        calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         saveUndoSnapshot(QStringLiteral("L21942"));
         s->SetSelected(true);
         updateSelectionBoundary();
@@ -172,7 +172,7 @@ void TfrmKorv::edTextEnter() {
 void TfrmKorv::edTextExit() {
     if (QAction* a = action(QStringLiteral("actPasteFromClipboard"))) a->setEnabled(true);
     // Copy and cut follow the selection again.
-    if (PathList) updateSelectionInfo();
+    if (project.PathList) updateSelectionInfo();
     disableKanjiInput(true);
 }
 
@@ -205,7 +205,7 @@ void TfrmKorv::nbFontSizeChange() {
     if (s->FShapeType == ShapeTypes::Text)
         s->drawTextPath(s->FText, s->FStartPt, size, rotation, family, radius, stretch);
     s->FTextFill = fill;
-    if (PathList->indexOf(s) < 0) {
+    if (project.PathList->indexOf(s) < 0) {
         repaintCanvas();
         return;
     }

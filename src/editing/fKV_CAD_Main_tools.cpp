@@ -55,7 +55,7 @@ void TfrmKorv::showToolPage(TToolKind aTool) {
 }
 
 void TfrmKorv::sbToolsClick(QToolButton* Sender) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const TToolKind tool = currentTool();
     const TToolEntry& entry = toolTable().entry(tool);
     // 1.
@@ -102,7 +102,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
 }
 
 void TfrmKorv::showToolHint() {
-    if (!ui.lblToolHint || !FMultiLang || !PathList) return;
+    if (!ui.lblToolHint || !FMultiLang || !project.PathList) return;
     TToolHintState st;
     st.ClickedPoints = int(Clicked_Points.size());
     for (const TKV_Path* s : getSelectedShapes(true, true)) {

@@ -94,7 +94,7 @@ void TfrmKorv::actSpecifyScaleRatioVerticallyExecute() { applyScaleRatioFromDial
 void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
     const TKV_Path* line = FLastRightClickMousePosItem;
     // A shape that went since the right click is not looked at.
-    if (!line || PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
+    if (!line || project.PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
     // A line along the axis already needs no turn.
     const float angle = lineAxisRotationAngle(*line, aHorizontal);
     if (angle == 0.0f) return;
@@ -134,7 +134,7 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
 
 void TfrmKorv::actLineSymmetryExecute() {
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
-    for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
+    for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) {
         s->FIsSymmetryTarget = true;
         s->SetSelected(false);
     }
@@ -146,7 +146,7 @@ void TfrmKorv::actLineSymmetryExecute() {
 void TfrmKorv::actReversePathExecute() {
     // Only lines, arcs and Bezier curves have a drawing direction to turn.
     int reversed = 0;
-    for (TKV_Path* s : *PathList) {
+    for (TKV_Path* s : *project.PathList) {
         if (!s->FSelected || (s->FShapeType != ShapeTypes::Line && s->FShapeType != ShapeTypes::Arc &&
                               s->FShapeType != ShapeTypes::Bezier))
             continue;

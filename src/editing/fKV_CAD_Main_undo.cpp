@@ -28,20 +28,20 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag) { saveUndoSnapshot(aTag, tr
 
 void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
     debugLog(QStringLiteral("snap:") + aTag);
-    if (!PathList || !FIntersections) return;
+    if (!project.PathList || !project.FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
     if (aRepairStitchOrder &&
         ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
-         PathList->FNumAlwaysShowStitchSimulator > 0))
+         project.PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
-    if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;
+    if (!FUndoHistory.saveSnapshot(*project.PathList, *project.FIntersections, currentTime())) return;
     updateSelectionInfo();
     refreshLintWarnings(true);
 }
 
 bool TfrmKorv::saveUndoSnapshotIfChanged(const QString& aTag) {
-    if (!PathList || FUndoHistory.matchesCurrentState(*PathList)) return false;
+    if (!project.PathList || FUndoHistory.matchesCurrentState(*project.PathList)) return false;
     saveUndoSnapshot(aTag);
     return true;
 }
@@ -99,7 +99,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     // Tools at work rebuild once the shapes are out of the document.
     if (FStitchingCount > 0 || FVertexNetwork || isTangentCircleMode())
         QTimer::singleShot(0, this, [this] {
-            if (!FDestroyed && PathList) refitToolsToDocument();
+            if (!FDestroyed && project.PathList) refitToolsToDocument();
         });
 }
 
@@ -118,7 +118,7 @@ void TfrmKorv::afterDocumentRestored() {
     forgetCanvasShapeReferences();
     markingTransient() = {};
     refitToolsToDocument();
-    invalidateGroupBoundsOf(PathList->shapes());
+    invalidateGroupBoundsOf(project.PathList->shapes());
     // The active layer stays when the restored document still has it.
     refreshLayerList();
     repaintCanvas();
@@ -137,7 +137,7 @@ void TfrmKorv::undoLastChange() {
     resetStitchTool();
     Clicked_Points.clear();
     TBusyCursor busy;
-    FUndoHistory.undo(*PathList, *FIntersections);
+    FUndoHistory.undo(*project.PathList, *project.FIntersections);
     afterDocumentRestored();
 }
 
@@ -147,7 +147,7 @@ void TfrmKorv::redoLastChange() {
     FFirstSelection = nullptr;
     resetStitchTool();
     TBusyCursor busy;
-    FUndoHistory.redo(*PathList, *FIntersections);
+    FUndoHistory.redo(*project.PathList, *project.FIntersections);
     afterDocumentRestored();
 }
 
@@ -157,14 +157,14 @@ void TfrmKorv::actUndoExecute() {
     // own placement history.
     if (backdropUndoRedo(false)) return;
     undoLastChange();
-    PathList->FLastOperatedTime = currentTime();
+    project.PathList->FLastOperatedTime = currentTime();
 }
 
 void TfrmKorv::actRedoExecute() {
     flushPendingSnapshots();
     if (backdropUndoRedo(true)) return;
     redoLastChange();
-    PathList->FLastOperatedTime = currentTime();
+    project.PathList->FLastOperatedTime = currentTime();
 }
 
 void TfrmKorv::clearUndoList() { FUndoHistory.clearUndoList(); }

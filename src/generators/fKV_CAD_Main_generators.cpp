@@ -84,8 +84,8 @@ TGeneratorStyle TfrmKorv::paletteGeneratorStyle(int index) const {
 }
 
 TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
-    TKV_Path* shape = PathList->items(PathList->add(std::move(aShape), FActiveLayer));
-    calcIntersectionsOfPath(*PathList, *FIntersections, shape);
+    TKV_Path* shape = project.PathList->items(project.PathList->add(std::move(aShape), FActiveLayer));
+    calcIntersectionsOfPath(*project.PathList, *project.FIntersections, shape);
     return shape;
 }
 
@@ -93,7 +93,7 @@ TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
 
 void TfrmKorv::actBoxJointExecute() {
     actDeselectAllExecute();
-    const TPointF placement = boxJointPlacement(*PathList);
+    const TPointF placement = boxJointPlacement(*project.PathList);
     if (!ui.frmBoxJoint) ui.frmBoxJoint = new TfrmBoxJoint(this);
     ui.frmBoxJoint->FMultilang = FMultiLang.get();
     ui.frmBoxJoint->FLangID = FLangID;
@@ -108,7 +108,7 @@ void TfrmKorv::actBoxJointExecute() {
     const std::array<TGeneratorStyle, 3> styles = {paletteGeneratorStyle(0), paletteGeneratorStyle(1),
                                                    paletteGeneratorStyle(2)};
     std::vector<TBoxJointShapeGroup> groups =
-        makeBoxJointShapes(ui.frmBoxJoint->FOutlines, placement, styles, documentIdSource(*PathList));
+        makeBoxJointShapes(ui.frmBoxJoint->FOutlines, placement, styles, documentIdSource(*project.PathList));
     for (TBoxJointShapeGroup& group : groups) {
         // The palette entry of the outline becomes the current style, as it stays afterwards.
         selectPalette(FPalletList[static_cast<std::size_t>(group.PaletteEntry)].get(), true);
@@ -125,7 +125,7 @@ void TfrmKorv::actBoxJointExecute() {
 // ---- Watch band ---------------------------------------------------------------------------------
 
 void TfrmKorv::btnWatchBandClick() {
-    if (watchBandNeedsNewProject(*PathList)) {
+    if (watchBandNeedsNewProject(*project.PathList)) {
         if (FGeneratorDialogs.ShowMessage)
             FGeneratorDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("RequireNewProject")));
         return;
@@ -142,7 +142,7 @@ void TfrmKorv::btnWatchBandClick() {
     // Entry 4 becomes the current style for the guide lines, as a click on its box makes it.
     if (ui.pbPallet[4]) pbPallet00MouseDown(ui.pbPallet[4], Qt::LeftButton, Qt::NoModifier, QPoint());
     TGeneratedShapes shapes = makeWatchBandShapes(ui.frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle,
-                                                  current, currentGeneratorStyle(), documentIdSource(*PathList));
+                                                  current, currentGeneratorStyle(), documentIdSource(*project.PathList));
     if (ui.pbPallet[0]) pbPallet00MouseDown(ui.pbPallet[0], Qt::LeftButton, Qt::NoModifier, QPoint());
     for (auto& shape : shapes) addGeneratedShape(std::move(shape));
     actResetViewExecute();
@@ -158,10 +158,10 @@ void TfrmKorv::btnJigSawClick() {
     if (execGeneratorDialog(*ui.frmJigsaw) != QDialog::Accepted) return;
 
     TJigsawPuzzle puzzle =
-        buildJigsawPuzzle(ui.frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*PathList));
+        buildJigsawPuzzle(ui.frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*project.PathList));
     // The edges meet only end to end; like the rows and columns themselves,
     // they are added without crossing records.
-    for (auto& shape : puzzle.Shapes) PathList->add(std::move(shape), FActiveLayer);
+    for (auto& shape : puzzle.Shapes) project.PathList->add(std::move(shape), FActiveLayer);
     if (puzzle.RotationCentreSet) {
         FRotationCenter = TPointF(0.0f, 0.0f);
         FIsRotationCenterSpecified = true;
@@ -173,7 +173,7 @@ void TfrmKorv::btnJigSawClick() {
 // ---- Cap ------------------------------------------------------------------------------------------
 
 void TfrmKorv::actMakeCapPatternExecute() {
-    TGeneratedShapes shapes = makeCapPatternShapes(currentGeneratorStyle(), documentIdSource(*PathList));
+    TGeneratedShapes shapes = makeCapPatternShapes(currentGeneratorStyle(), documentIdSource(*project.PathList));
     for (auto& shape : shapes) addGeneratedShape(std::move(shape));
     saveUndoSnapshot(QStringLiteral("L6492"));
     repaintCanvas();
@@ -190,11 +190,11 @@ void TfrmKorv::actMakeDiceCupExecute() {
     if (execGeneratorDialog(*ui.frmDiceCup) != QDialog::Accepted) return;
 
     const TDiceCupSettings settings = ui.frmDiceCup->settings();
-    const TRectF drawing = PathList->isEmpty() ? TRectF() : calcBoundaryOfShapes(PathList->shapes());
+    const TRectF drawing = project.PathList->isEmpty() ? TRectF() : calcBoundaryOfShapes(project.PathList->shapes());
     TDiceCupLayout cup;
     try {
         cup = makeDiceCupLayout(settings, drawing, currentGeneratorStyle(), paletteGeneratorStyle(3),
-                                documentIdSource(*PathList));
+                                documentIdSource(*project.PathList));
     } catch (const EFrustumPatternError& e) {
         // Sizes that make no cup leave the drawing as it was.
         if (FGeneratorDialogs.ShowMessage) FGeneratorDialogs.ShowMessage(e.message());
@@ -261,7 +261,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
     if (bottomStitch) {
         resetStitchTool();
         stitchLoopOfShape(*bottomStitch);
-        if (PathList->indexOf(bottomStitch) >= 0) bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
+        if (project.PathList->indexOf(bottomStitch) >= 0) bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
     }
     // Each run along its own line, as the stitch tool's route placement lays
     // holes between two clicks, but on the line the run names.
@@ -289,7 +289,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
         // starts the stitch, as a first click on it would.
         FStitchRealOrigin = FStitchRealLastPos = request.StartPoint;
         const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
-        const THolePlacer finder(*PathList, currentStitchContext(), FStitchLinks);
+        const THolePlacer finder(*project.PathList, currentStitchContext(), FStitchLinks);
         const TKV_Path* skipped = finder.findHoleNearPoint(request.StartPoint, boxPitch / 2.0f);
         FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
         placeHolesAlongRoute(request);
@@ -308,18 +308,18 @@ void TfrmKorv::actMakeDiceCupExecute() {
 // ---- Golden spiral and ratio guides -------------------------------------------------------------
 
 void TfrmKorv::actDrawGoldenSpiralExecute() {
-    drawGoldenSpiral(PathList->findShapeByID(FLastRightClickMousePosItemID));
+    drawGoldenSpiral(project.PathList->findShapeByID(FLastRightClickMousePosItemID));
 }
 
 void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
     if (!aArc || aArc->FShapeType != ShapeTypes::Arc) return;
     const int mandalaID = aArc->FMandalaID;
     const int numSections = aArc->FNumMandalaSections;
-    removeIntersectionsOfPath(*FIntersections, aArc);
+    removeIntersectionsOfPath(*project.FIntersections, aArc);
     letGoOfShapes({aArc});
-    std::unique_ptr<TKV_Path> clicked = PathList->extract(aArc);
+    std::unique_ptr<TKV_Path> clicked = project.PathList->extract(aArc);
     if (FLastRightClickMousePosItemID == clicked->FID) FLastRightClickMousePosItemID = -1;
-    const TShapeIdSource ids = documentIdSource(*PathList);
+    const TShapeIdSource ids = documentIdSource(*project.PathList);
     const int groupId = goldenSpiralTakesGroup(FIsMandalaMode, *clicked) ? ids() : 0;
     TGeneratedShapes spiral = makeGoldenSpiral(*clicked, groupId, ids);
     // What the section grouping below needs of the arcs once they are in the document.
@@ -335,11 +335,11 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
         // A mandala arc gets its copies in the other sections.
         if (inMandala) updateMandalaReplicas(added, true);
     }
-    if (FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*PathList, mandalaIds, numSections, ids);
+    if (FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*project.PathList, mandalaIds, numSections, ids);
     // The clicked arc goes, with its copies when it belongs to a mandala group.
-    if (mandalaID > 0) deleteMandalaGroup(*PathList, *FIntersections, mandalaID);
+    if (mandalaID > 0) deleteMandalaGroup(*project.PathList, *project.FIntersections, mandalaID);
     clicked.reset();
-    invalidateGroupBoundsOf(PathList->shapes());
+    invalidateGroupBoundsOf(project.PathList->shapes());
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3832"));
 }
@@ -355,7 +355,7 @@ void TfrmKorv::addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey
     deselectAllShapes();
     const TPointF origin = screenToReal(FOffset, false);
     const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
-    addGeneratedShape(aMaker(*size, origin, moveBy, currentGeneratorStyle(), PathList->getNextID()));
+    addGeneratedShape(aMaker(*size, origin, moveBy, currentGeneratorStyle(), project.PathList->getNextID()));
     FIsShapeDragging = false;
     updateSelectionInfo();
     repaintCanvas();
@@ -397,10 +397,10 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
 
     // The frame of the block's size from the mouse position, right and down on screen.
     deselectAllShapes();
-    const int groupId = PathList->getNextID();
+    const int groupId = project.PathList->getNextID();
     const TPointF origin = screenToReal(FLastMousePos, false);
     TGeneratedShapes frame =
-        makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId, documentIdSource(*PathList));
+        makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId, documentIdSource(*project.PathList));
     for (auto& line : frame) addGeneratedShape(std::move(line));
     // The frame hangs on the mouse until the next click.
     FIsShapeDragging = true;

@@ -70,7 +70,7 @@ void TfrmKorv::connectBezierCommands() {
 // ---- Handles -----------------------------------------------------------------------------------
 
 TBezierEditingInfo TfrmKorv::setOpponentControlPoint(const TBezierEditingInfo& aInfo, bool aAllowLine) const {
-    return ::setOpponentControlPoint(*PathList, aInfo, aAllowLine);
+    return ::setOpponentControlPoint(*project.PathList, aInfo, aAllowLine);
 }
 
 void TfrmKorv::setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aPoint) {
@@ -119,7 +119,7 @@ void TfrmKorv::actBezierCp_makeOpponentSymmetricExecute() {
 }
 
 void TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     if (toggleBezierOffsetSupport(getSelectedShapes(true, true)) == 0) return;
     saveUndoSnapshot(QStringLiteral("L7009"));
     repaintCanvas();
@@ -136,7 +136,7 @@ bool TfrmKorv::popupBezierHandleMenu(float X, float Y) {
 // ---- Smoothing ----------------------------------------------------------------------------------
 
 std::vector<TKV_Path*> TfrmKorv::collectSmoothingChain(TKV_Path* aShape) const {
-    return ::collectSmoothingChain(*PathList, aShape);
+    return ::collectSmoothingChain(*project.PathList, aShape);
 }
 
 namespace {
@@ -145,7 +145,7 @@ QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = w.FIsShapeDragging;
     const TSmoothChainResult r =
-        smoothBezierChain(*w.PathList, *w.FIntersections, upkeep, aRequest.toStdString(), aG2);
+        smoothBezierChain(*w.project.PathList, *w.project.FIntersections, upkeep, aRequest.toStdString(), aG2);
     if (r.Ran && r.Moved) {
         w.saveUndoSnapshot(aG2 ? QStringLiteral("L43178") : QStringLiteral("L42828"));
         w.repaintCanvas();
@@ -154,7 +154,7 @@ QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
 }
 
 void runSmoothingCommand(TfrmKorv& w, bool aG2) {
-    if (!w.PathList) return;
+    if (!w.project.PathList) return;
     const std::string request = smoothingRequestForSelection(w.getSelectedShapes(true, true));
     if (request.empty()) return;
     const QString reply = aG2 ? w.smoothBezierChainG2(QString::fromStdString(request))
@@ -201,7 +201,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
 
     if (handleDragged && shift && ctrl) {
         const std::unique_ptr<TKV_Path> mirrored =
-            mirroredOpponentPreview(*PathList, FBezierEditInfo, screenToReal(FLastMousePos, true), FColor_Centerline);
+            mirroredOpponentPreview(*project.PathList, FBezierEditInfo, screenToReal(FLastMousePos, true), FColor_Centerline);
         if (mirrored) {
             const TCanvasStroke saved = aPainter.FStroke;
             aPainter.FStroke.Color = mirrored->FColor;

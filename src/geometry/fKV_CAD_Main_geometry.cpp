@@ -47,7 +47,7 @@ const QString kTagMirror = QStringLiteral("L52111");
 // ---- Shared -------------------------------------------------------------------------------------
 
 TGeometryToolContext TfrmKorv::geometryToolContext() {
-    TGeometryToolContext ctx(*PathList, *FIntersections);
+    TGeometryToolContext ctx(*project.PathList, *project.FIntersections);
     ctx.Upkeep.IsShapeDragging = FIsShapeDragging;
     ctx.ActiveLayer = FActiveLayer;
     ctx.View = canvasView();
@@ -72,20 +72,20 @@ void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTa
 }
 
 void TfrmKorv::forgetRemovedShapes() {
-    if (!PathList) return;
-    const auto gone = [this](const TKV_Path* s) { return s && PathList->indexOf(s) < 0; };
+    if (!project.PathList) return;
+    const auto gone = [this](const TKV_Path* s) { return s && project.PathList->indexOf(s) < 0; };
     if (gone(FFirstSelection)) FFirstSelection = nullptr;
     if (gone(FEditingText)) endTextEditOfRemovedShape();
     if (gone(FLastRightClickMousePosItem)) FLastRightClickMousePosItem = nullptr;
     if (gone(FBezierEditInfo.p)) FBezierEditInfo = {};
     std::erase_if(FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
-    invalidateGroupBoundsOf(PathList->shapes());
+    invalidateGroupBoundsOf(project.PathList->shapes());
 }
 
 // ---- Offset tool ---------------------------------------------------------------------------------
 
 void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
-    if (!PathList || !FIntersections || !FOptions) return;
+    if (!project.PathList || !project.FIntersections || !FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     TOffsetToolInput input;
     input.Distance = float(readLengthMm(ui.nbOffsetDist1, FOptions->FUnitMode == umIN));
@@ -94,7 +94,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     input.ViewOffset = FOffset;
     input.PreviewColor = FStrokeDefs.OffsetTempColor;
     input.Style = currentShapeStyle();
-    TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : PathList.get());
+    TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : project.PathList.get());
     if (result.HasRadius && ui.lblLength && FMultiLang)
         ui.lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
                            QString::fromStdString(offsetRadiusText(result.Radius)));
@@ -116,7 +116,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
             else if (s.FShapeType == ShapeTypes::Ellipse) addMandalaEllipse(s, false, true);
         };
     }
-    const int added = addOffsetResults(*PathList, *FIntersections, shapes, FActiveLayer, mandalaAdder, upkeep);
+    const int added = addOffsetResults(*project.PathList, *project.FIntersections, shapes, FActiveLayer, mandalaAdder, upkeep);
     // The snap moves ends of the whole drawing: only with a step to record it.
     if (added > 0) {
         snapArcAndBezierEndsToLines();
@@ -128,23 +128,23 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
 }
 
 int TfrmKorv::snapArcAndBezierEndsToLines() {
-    if (!PathList || !FIntersections) return 0;
+    if (!project.PathList || !project.FIntersections) return 0;
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
-    return ::snapArcAndBezierEndsToLines(*PathList, *FIntersections, upkeep);
+    return ::snapArcAndBezierEndsToLines(*project.PathList, *project.FIntersections, upkeep);
 }
 
 // ---- Trimming tool and notch --------------------------------------------------------------------
 
 bool TfrmKorv::trimAtPoint(TPointF aPoint) {
-    if (!PathList || !FIntersections) return false;
+    if (!project.PathList || !project.FIntersections) return false;
     const TToolOutcome outcome = ::trimAtPoint(geometryToolContext(), aPoint);
     applyToolOutcome(outcome, kTagTrim);
     return outcome.Result;
 }
 
 bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
-    if (!PathList || !FIntersections || !FOptions) return false;
+    if (!project.PathList || !project.FIntersections || !FOptions) return false;
     TNotchSettings settings;
     settings.Depth = float(readLengthMm(ui.nbNotchDepth1, FOptions->FUnitMode == umIN));
     settings.AngleDeg = ui.nbNotchAngle ? float(ui.nbNotchAngle->value()) : FOptions->FNotchAngle;
@@ -182,7 +182,7 @@ void TfrmKorv::chkTrim_NotchModeChange() {
 // ---- Split ---------------------------------------------------------------------------------------
 
 bool TfrmKorv::splitToolClick(float aX, float aY) {
-    if (!PathList || !FIntersections) return false;
+    if (!project.PathList || !project.FIntersections) return false;
     FSplitNotSelectedWarning = false;
     const TSplitClickOutcome outcome = ::splitToolClick(geometryToolContext(), aX, aY);
     FSplitNotSelectedWarning = outcome.SplitNotSelectedWarning;
@@ -192,7 +192,7 @@ bool TfrmKorv::splitToolClick(float aX, float aY) {
 }
 
 bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
-    if (!aShape || !PathList || !FIntersections) return false;
+    if (!aShape || !project.PathList || !project.FIntersections) return false;
     const bool done = ::splitShapeAtPoint(geometryToolContext(), *aShape, aPoint);
     forgetRemovedShapes();
     return done;
@@ -201,7 +201,7 @@ bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
 // ---- Bevel ---------------------------------------------------------------------
 
 bool TfrmKorv::roundCornersOfSelectedLines() {
-    if (!PathList || !FIntersections || !FOptions) return false;
+    if (!project.PathList || !project.FIntersections || !FOptions) return false;
     const float radius = float(readLengthMm(ui.nbR, FOptions->FUnitMode == umIN));
     const TToolOutcome outcome = ::roundCornersOfSelectedLines(geometryToolContext(), radius);
     applyToolOutcome(outcome, kTagBevel);
@@ -210,7 +210,7 @@ bool TfrmKorv::roundCornersOfSelectedLines() {
 }
 
 TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, float aRadius) {
-    if (!aLine1 || !aLine2 || !PathList || !FIntersections) return nullptr;
+    if (!aLine1 || !aLine2 || !project.PathList || !project.FIntersections) return nullptr;
     TKV_Path* arc = ::roundCorner(geometryToolContext(), aLine1, aLine2, aCorner, aRadius);
     forgetRemovedShapes();
     saveUndoSnapshot(kTagBevel);
@@ -222,7 +222,7 @@ TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCor
 // ---- Symmetry ------------------------------------------------------------------------------------
 
 void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
-    if (!aAxis || !PathList || !FIntersections) return;
+    if (!aAxis || !project.PathList || !project.FIntersections) return;
     const TToolOutcome outcome = ::mirrorSymmetryTargets(geometryToolContext(), *aAxis);
     // A refused axis keeps the mode: the targets wait for another line.
     if (outcome.Result || outcome.MessageKeys.empty()) FInLineSymmetryMode = false;
@@ -231,7 +231,7 @@ void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
 }
 
 bool TfrmKorv::mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAxis) {
-    if (!aAxis || !PathList || !FIntersections) return false;
+    if (!aAxis || !project.PathList || !project.FIntersections) return false;
     return ::mirrorShapes(geometryToolContext(), aShapes, *aAxis);
 }
 

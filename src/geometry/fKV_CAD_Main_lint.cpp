@@ -29,13 +29,13 @@ const QString kTagTrimToClose = QStringLiteral("L52040");
 // ---- The warning list ---------------------------------------------------------------------------
 
 void TfrmKorv::calcLintWarnings() {
-    if (!PathList || !FIntersections || !FMultiLang) return;
+    if (!project.PathList || !project.FIntersections || !FMultiLang) return;
     // The upkeep re-checks only what changed since its last run.
-    FLintWarnings = FLintUpkeep.update(*PathList, *FIntersections, *FMultiLang, FLangID);
+    FLintWarnings = FLintUpkeep.update(*project.PathList, *project.FIntersections, *FMultiLang, FLangID);
 }
 
 void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !FOptions) return;
     QAction* all = action(QStringLiteral("actResolveAll"));
     if (FOptions->FShowLintWarnings) {
         const std::vector<TLintWarning>* kept =
@@ -92,7 +92,7 @@ void TfrmKorv::onShowLintWarningsClick() {
 }
 
 bool TfrmKorv::shapeHasIssues(const TKV_Path* aShape) const {
-    return PathList && FIntersections && aShape && ::shapeHasIssues(*PathList, *FIntersections, aShape);
+    return project.PathList && project.FIntersections && aShape && ::shapeHasIssues(*project.PathList, *project.FIntersections, aShape);
 }
 
 void TfrmKorv::prepareShapeMenu(TKV_Path* aShape) {
@@ -109,16 +109,16 @@ void TfrmKorv::actResolveAllExecute() { regularizeAllShapes(); }
 void TfrmKorv::resolveIssuesOfClickedShape() {
     // The menu pops up without waiting: the shape may have gone since the click.
     TKV_Path* shape = FLastRightClickMousePosItem;
-    if (!shape || !PathList || PathList->indexOf(shape) < 0) return;
+    if (!shape || !project.PathList || project.PathList->indexOf(shape) < 0) return;
     resolveShapeIssues(shape);
 }
 
 bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
-    if (!aShape || !PathList || !FIntersections) return false;
+    if (!aShape || !project.PathList || !project.FIntersections) return false;
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
     const std::vector<TKV_Path*> touched =
-        ::resolveShapeIssues(*PathList, *FIntersections, aShape, FLastRightClickRealPos, upkeep);
+        ::resolveShapeIssues(*project.PathList, *project.FIntersections, aShape, FLastRightClickRealPos, upkeep);
     if (touched.empty()) return false;
     invalidateSelectedGroupBounds();
     repaintCanvas();
@@ -128,13 +128,13 @@ bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
 }
 
 int TfrmKorv::regularizeAllShapes() {
-    if (!PathList || !FIntersections || !FMultiLang) return 0;
+    if (!project.PathList || !project.FIntersections || !FMultiLang) return 0;
     TRegularizeResult result;
     {
         TBusyCursor busy;
         TIntersectionUpkeepState upkeep;
         upkeep.IsShapeDragging = FIsShapeDragging;
-        result = ::regularizeAllShapes(*PathList, *FIntersections, upkeep);
+        result = ::regularizeAllShapes(*project.PathList, *project.FIntersections, upkeep);
     }
     if (result.Total != 0) {
         invalidateSelectedGroupBounds();
@@ -148,15 +148,15 @@ int TfrmKorv::regularizeAllShapes() {
 
 void TfrmKorv::onTrimToCloseClick() {
     TKV_Path* shape = FLastRightClickMousePosItem;
-    if (!shape || !PathList || PathList->indexOf(shape) < 0) return;
+    if (!shape || !project.PathList || project.PathList->indexOf(shape) < 0) return;
     trimToClose(shape);
 }
 
 bool TfrmKorv::trimToClose(TKV_Path* aShape) {
-    if (!aShape || !PathList || !FIntersections || !FMultiLang) return false;
+    if (!aShape || !project.PathList || !project.FIntersections || !FMultiLang) return false;
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
-    const TTrimToCloseResult result = ::trimToClose(*PathList, *FIntersections, aShape, upkeep);
+    const TTrimToCloseResult result = ::trimToClose(*project.PathList, *project.FIntersections, aShape, upkeep);
     if (!result.Ran) return false;
     invalidateSelectedGroupBounds();
     repaintCanvas();

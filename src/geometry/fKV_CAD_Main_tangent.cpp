@@ -80,7 +80,7 @@ private:
 bool TfrmKorv::isTangentCircleMode() const { return ui.chkTangentCircleMode && ui.chkTangentCircleMode->isChecked(); }
 
 void TfrmKorv::setupTangentScene() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     ++FTangentToolGeneration;
     // 1.
     if (ui.lblTG_Caption && FMultiLang) {
@@ -89,7 +89,7 @@ void TfrmKorv::setupTangentScene() {
     }
     Clicked_Points.clear();
     // 2.
-    const uTangentTool::TTangentSelection sel = uTangentTool::collectTangentPrimitives(*PathList);
+    const uTangentTool::TTangentSelection sel = uTangentTool::collectTangentPrimitives(*project.PathList);
     // 3.
     const bool twoCircles = sel.twoCirclesOnly();
     ui.chkTG_ArcMode->setEnabled(twoCircles);
@@ -170,7 +170,7 @@ void TfrmKorv::closeTangentTool() {
 }
 
 void TfrmKorv::tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     if (aShift.testFlag(Qt::ControlModifier)) {
         bool flipped = false;
         for (TKV_Path* s : getShapesAtScreenPoint(true, false, false, false, X, Y)) {
@@ -199,12 +199,12 @@ void TfrmKorv::tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y
 }
 
 void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedResult& Res) {
-    if (!PathList || !Sender) return;
+    if (!project.PathList || !Sender) return;
     deselectAllShapes();
     const TShapeStyle style = currentShapeStyle();
     const uTangentTool::TTangentShapeOptions options{Sender->FHighlightArc, Sender->FIsSymmetryMode};
     std::vector<std::unique_ptr<TKV_Path>> shapes =
-        uTangentTool::tangentResultShapes(Res, *Sender, options, style, PathList.get());
+        uTangentTool::tangentResultShapes(Res, *Sender, options, style, project.PathList.get());
     std::vector<TKV_Path*> added;
     for (auto& s : shapes) {
         added.push_back(s.get());
@@ -220,11 +220,11 @@ void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedR
 }
 
 void TfrmKorv::onTangentResolved3(TGeomTangentScene3* /*Sender*/, const TGeomResolvedTangentCircle& TangentCircle) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     deselectAllShapes();
     const TShapeStyle style = currentShapeStyle();
     TKV_Path* added = nullptr;
-    if (std::unique_ptr<TKV_Path> s = uTangentTool::tangentCircle3Shape(TangentCircle, style, PathList.get())) {
+    if (std::unique_ptr<TKV_Path> s = uTangentTool::tangentCircle3Shape(TangentCircle, style, project.PathList.get())) {
         added = s.get();
         addToolShape(std::move(s), true, true);
     }

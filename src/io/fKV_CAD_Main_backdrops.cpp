@@ -97,12 +97,12 @@ void TfrmKorv::actAddBackdropExecute() {
     if (addBackdropFromFile(QString(), file)) saveUndoSnapshot(QStringLiteral("L2527"));
     repaintCanvas();
     // Enabled with a backdrop to delete, never for nothing.
-    ui.btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+    ui.btnDeleteBackdrop->setEnabled(!project.FBackdrops.empty());
 }
 
 TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const QString& aFileName) {
     TBackdropFileResult r =
-        loadBackdropFromPictureFile(aProjectFileName, aFileName, FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
+        loadBackdropFromPictureFile(aProjectFileName, aFileName, project.FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
             FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
@@ -191,7 +191,7 @@ TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRi
 
 TBackdrop* TfrmKorv::appendBackdrop(std::unique_ptr<TBackdrop> aBackdrop) {
     TBackdrop* added = aBackdrop.get();
-    FBackdrops.push_back(std::move(aBackdrop));
+    project.FBackdrops.push_back(std::move(aBackdrop));
     {
         // The entry is chosen below, which runs the change handler once.
         const QSignalBlocker quiet(ui.cmbBackdrop);
@@ -213,10 +213,10 @@ void TfrmKorv::cmbBackdropChange() {
     deselectAllBackdrops();
     // 3.
     const int index = ui.cmbBackdrop->currentIndex();
-    const bool chosen = index >= 0 && ui.cmbBackdrop->count() == int(FBackdrops.size());
+    const bool chosen = index >= 0 && ui.cmbBackdrop->count() == int(project.FBackdrops.size());
     for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi}) box->setEnabled(chosen);
     if (chosen) {
-        TBackdrop& b = *FBackdrops[size_t(index)];
+        TBackdrop& b = *project.FBackdrops[size_t(index)];
         b.FIsSelected = true;
         ui.cmbBackdrop->setToolTip(b.FFullPath);
         setLengthValue(ui.nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
@@ -248,14 +248,14 @@ void TfrmKorv::readBackdropBoxes() {
 void TfrmKorv::applyBackdropBoxes() {
     // 1.
     const int index = ui.cmbBackdrop->currentIndex();
-    if (FBackdropSelectionChanging || index < 0 || index >= int(FBackdrops.size())) return;
+    if (FBackdropSelectionChanging || index < 0 || index >= int(project.FBackdrops.size())) return;
     const std::optional<float> x = parseBackdropBoxText(ui.nbBackdropX1->numberText());
     const std::optional<float> y = parseBackdropBoxText(ui.nbBackdropY1->numberText());
     const std::optional<float> angle = parseBackdropBoxText(ui.nbBackdropAngle->numberText());
     const std::optional<float> dpi = parseBackdropBoxText(ui.nbBackdropDpi->numberText());
     if (!x || !y || !angle || !dpi) return;
     // 2.
-    TBackdrop& b = *FBackdrops[size_t(index)];
+    TBackdrop& b = *project.FBackdrops[size_t(index)];
     const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
     const TBackdropBoxValues typed{TPointF(*x * unit, *y * unit), *angle, *dpi};
     // 3.
@@ -300,8 +300,8 @@ void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
 
 void TfrmKorv::refreshBackdropBoxes() {
     const int index = ui.cmbBackdrop ? ui.cmbBackdrop->currentIndex() : -1;
-    if (index >= 0 && index < int(FBackdrops.size()))
-        showBackdropValues(FBackdrops[size_t(index)].get());
+    if (index >= 0 && index < int(project.FBackdrops.size()))
+        showBackdropValues(project.FBackdrops[size_t(index)].get());
     else
         readBackdropBoxes();
 }
@@ -317,22 +317,22 @@ void TfrmKorv::actShowHideTracingsExecute() { ui.chkOpacity->toggle(); }
 
 void TfrmKorv::btnDeleteBackdropClick() {
     const int index = ui.cmbBackdrop->currentIndex();
-    if (index < 0 || index >= int(FBackdrops.size())) return;
-    TBackdrop* going = FBackdrops[size_t(index)].get();
+    if (index < 0 || index >= int(project.FBackdrops.size())) return;
+    TBackdrop* going = project.FBackdrops[size_t(index)].get();
     if (FRequireSnapshotBackdrop == going) {
         FRequireSnapshotBackdrop = nullptr;
         FRequireSnapshotBackdropKind = 0;
     }
     if (FDraggingBackdrop == going) FDraggingBackdrop = nullptr;
     if (FDraggingPivot == going) FDraggingPivot = nullptr;
-    FBackdrops.erase(FBackdrops.begin() + index);
+    project.FBackdrops.erase(project.FBackdrops.begin() + index);
     {
         const QSignalBlocker quiet(ui.cmbBackdrop);
         ui.cmbBackdrop->removeItem(index);
-        if (!FBackdrops.empty()) ui.cmbBackdrop->setCurrentIndex(0);
+        if (!project.FBackdrops.empty()) ui.cmbBackdrop->setCurrentIndex(0);
     }
     cmbBackdropChange();
-    ui.btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+    ui.btnDeleteBackdrop->setEnabled(!project.FBackdrops.empty());
     // The project's pictures changed: a save must not be skipped.
     setModified(true);
     repaintCanvas();
@@ -347,8 +347,8 @@ void TfrmKorv::clearBackdrops() {
         ui.cmbBackdrop->clear();
         ui.cmbBackdrop->setToolTip(QString());
     }
-    FBackdrops.clear();
-    FKeptBackdropRecords.clear();
+    project.FBackdrops.clear();
+    project.FKeptBackdropRecords.clear();
     if (ui.btnDeleteBackdrop) ui.btnDeleteBackdrop->setEnabled(false);
     for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi})
         if (box) box->setEnabled(false);
@@ -361,18 +361,18 @@ void TfrmKorv::resetBackdropDisplay() {
 }
 
 void TfrmKorv::deselectAllBackdrops() {
-    for (auto& b : FBackdrops) b->FIsSelected = false;
+    for (auto& b : project.FBackdrops) b->FIsSelected = false;
 }
 
 // ---- Hit tests ------------------------------------------------------------------------------
 
-TBackdrop* TfrmKorv::findBackdropAt(TPointF aPoint) const { return ::findBackdropAt(FBackdrops, aPoint); }
+TBackdrop* TfrmKorv::findBackdropAt(TPointF aPoint) const { return ::findBackdropAt(project.FBackdrops, aPoint); }
 
 TBackdrop* TfrmKorv::getSelectedBackdrop() const {
     if (!toolIsDown(TToolKind::Backdrop) || !ui.cmbBackdrop) return nullptr;
     const int index = ui.cmbBackdrop->currentIndex();
-    if (index < 0 || index >= int(FBackdrops.size())) return nullptr;
-    return FBackdrops[size_t(index)].get();
+    if (index < 0 || index >= int(project.FBackdrops.size())) return nullptr;
+    return project.FBackdrops[size_t(index)].get();
 }
 
 bool TfrmKorv::isOverBackdropPivot(TPointF aScreenPt) const {
@@ -383,8 +383,8 @@ bool TfrmKorv::isOverBackdropPivot(TPointF aScreenPt) const {
 // ---- Painting -------------------------------------------------------------------------------
 
 void TfrmKorv::drawBackdrops(QPainter& aCanvas) {
-    if (FBackdrops.empty() || !ui.chkOpacity || !ui.chkOpacity->isChecked()) return;
-    for (const auto& b : FBackdrops) drawBackdrop(aCanvas, *b);
+    if (project.FBackdrops.empty() || !ui.chkOpacity || !ui.chkOpacity->isChecked()) return;
+    for (const auto& b : project.FBackdrops) drawBackdrop(aCanvas, *b);
 }
 
 void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
@@ -413,8 +413,8 @@ void TfrmKorv::backdropMouseDown(float X, float Y) {
     FDraggingBackdrop = findBackdropAt(screenXYToReal(false, X, Y));
     if (!FDraggingBackdrop) return;
     FBackDropOrgTopLeft = FDraggingBackdrop->FLeftTop;
-    for (size_t i = 0; i < FBackdrops.size(); ++i)
-        if (FBackdrops[i].get() == FDraggingBackdrop && ui.cmbBackdrop->currentIndex() != int(i))
+    for (size_t i = 0; i < project.FBackdrops.size(); ++i)
+        if (project.FBackdrops[i].get() == FDraggingBackdrop && ui.cmbBackdrop->currentIndex() != int(i))
             ui.cmbBackdrop->setCurrentIndex(int(i));
 }
 
@@ -479,8 +479,8 @@ bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
         toolButton(TToolKind::Backdrop)->setChecked(true);
         sbToolsClick(nullptr);
     }
-    for (size_t i = 0; i < FBackdrops.size(); ++i)
-        if (FBackdrops[i].get() == b) {
+    for (size_t i = 0; i < project.FBackdrops.size(); ++i)
+        if (project.FBackdrops[i].get() == b) {
             const QSignalBlocker quiet(ui.cmbBackdrop);
             ui.cmbBackdrop->setCurrentIndex(int(i));
         }
@@ -499,7 +499,7 @@ void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
     deselectAllBackdrops();
     if (!aBackdropTool || !ui.cmbBackdrop) return;
     const int index = ui.cmbBackdrop->currentIndex();
-    if (index >= 0 && index < int(FBackdrops.size())) FBackdrops[size_t(index)]->FIsSelected = true;
+    if (index >= 0 && index < int(project.FBackdrops.size())) project.FBackdrops[size_t(index)]->FIsSelected = true;
     if (ui.tbOpacity) ui.tbOpacity->setValue(int(std::lround(FBackdropAlpha * 100.0f)));
 }
 
@@ -509,14 +509,14 @@ bool TfrmKorv::backdropUndoRedo(bool aRedo) {
     // Without a chosen picture Undo and Redo step through the drawing's
     // history as in any tool: a change made to the drawing in this tool (a
     // key, the wheel) is not out of reach.
-    if (index < 0 || index >= int(FBackdrops.size())) return false;
-    TBackdrop& b = *FBackdrops[size_t(index)];
+    if (index < 0 || index >= int(project.FBackdrops.size())) return false;
+    TBackdrop& b = *project.FBackdrops[size_t(index)];
     const TBackdropUndoValues applied = aRedo ? b.performRedo() : b.performUndo();
     if (!(applied.Dpi > 0.0f)) return true;
     showBackdropValues(&b);
     repaintCanvas();
     setModified(true);
-    PathList->FLastOperatedTime = currentTime();
+    project.PathList->FLastOperatedTime = currentTime();
     return true;
 }
 

@@ -85,7 +85,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
         if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
     };
     const QString nothing = FMultiLang->getTranslation(FLangID, QStringLiteral("NothingToExport"));
-    if (!PathList || PathList->isEmpty()) {
+    if (!project.PathList || project.PathList->isEmpty()) {
         show(TExchangeMessageKind::Error, nothing);
         return;
     }
@@ -105,7 +105,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     if (!FExchangeDialogs.Exec || FExchangeDialogs.Exec(dlg) != QDialog::Accepted) return;
     dlg.settings().storeToOptions(*FOptions);
 
-    TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    TExportFileDialogSpec request = exportFileDialogSpec(fmt, project.FFilename);
     // The dialog's words in the interface language, the file pattern as it stands.
     request.Title = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
     request.Filter = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
@@ -141,7 +141,7 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
     context.Palette = &FPalletList;
     context.ShowDimensionShapes = FShowDimensionShapes;
     context.StitchingHoleColor = FColor_StitchingHole;
-    return ::exportShapes(*PathList, aFileName, settings, context, aNoSave, aFmt);
+    return ::exportShapes(*project.PathList, aFileName, settings, context, aNoSave, aFmt);
 }
 
 // ---- Import ---------------------------------------------------------------------------------
@@ -203,7 +203,7 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
     TSVGImportOutcome outcome;
     {
         TBusyCursor busy;
-        outcome = ::importSVG(aFileName, aExplode, style, *PathList, *FIntersections, FActiveLayer, callbacks);
+        outcome = ::importSVG(aFileName, aExplode, style, *project.PathList, *project.FIntersections, FActiveLayer, callbacks);
         if (outcome.Status == TSVGImportStatus::Imported) {
             updateSelectionInfo();
             actResetViewExecute();

@@ -36,7 +36,7 @@ void TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
 
 void TfrmKorv::setupPrinting() {
     ui.frmPreview = new TfrmPreview(this);
-    ui.frmPreview->FLayout.FProject = PathList.get();
+    ui.frmPreview->FLayout.FProject = project.PathList.get();
     ui.frmPreview->FLayout.OnChanged = [this] { setModified(true); };
 
     ui.timerPrint = new QTimer(this);
@@ -74,8 +74,8 @@ void TfrmKorv::setupPrinting() {
     // The page frames on the canvas.
     FCanvasPainter.Hooks.printPageRects = [this] {
         std::vector<TRectF> rects;
-        if (!ui.frmPreview || !PathList) return rects;
-        ui.frmPreview->FLayout.FProject = PathList.get();
+        if (!ui.frmPreview || !project.PathList) return rects;
+        ui.frmPreview->FLayout.FProject = project.PathList.get();
         for (int i = 0; i < ui.frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
         return rects;
     };
@@ -107,8 +107,8 @@ void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
 }
 
 QString TfrmKorv::suggestedPdfFileName() const {
-    if (!FFilename.isEmpty()) {
-        const QFileInfo project(FFilename);
+    if (!project.FFilename.isEmpty()) {
+        const QFileInfo project(project.FFilename);
         return project.dir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
     }
     // In the folder last used, else the home folder.
@@ -136,7 +136,7 @@ bool TfrmKorv::ensurePrinterAvailable() {
 
 void TfrmKorv::actPrintExecute() {
     if (ui.frmRepository) ui.frmRepository->hide();
-    if (!PathList || PathList->isEmpty()) {
+    if (!project.PathList || project.PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
         return;
     }
@@ -163,7 +163,7 @@ void TfrmKorv::actExportAsPDFExecute() {
     // to a file would write them (the layout, paper and options of the last
     // print), at true scale, without the print dialog and the preview.
     if (ui.frmRepository) ui.frmRepository->hide();
-    if (!PathList || PathList->isEmpty()) {
+    if (!project.PathList || project.PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
         return;
     }
@@ -245,7 +245,7 @@ void TfrmKorv::printPages(bool aShowPreview) {
     activePrinter();
     TfrmPreview& preview = *ui.frmPreview;
     TPrintLayout& layout = preview.FLayout;
-    layout.FProject = PathList.get();
+    layout.FProject = project.PathList.get();
     const TPointF savedScale = FScale;
     const TPointF savedOffset = FOffset;
     bool busyCursor = false;
@@ -283,7 +283,7 @@ void TfrmKorv::printPages(bool aShowPreview) {
     layout.FCalibrationRatio = getPrintScaleFactor();
     // Pages keep their place in the drawing: the preview shows them all,
     // also one the drawing has shrunk away from.
-    layout.FBoundary = printPreviewBoundary(*PathList);
+    layout.FBoundary = printPreviewBoundary(*project.PathList);
     layout.includePagesInBoundary();
     preview.chkPrintInColor->setChecked(FOptions->FPrintInColor);
     preview.chkPreview_RulerInside->setChecked(FOptions->FPrintRulerInside);

@@ -113,7 +113,7 @@ void TfrmKorv::FormCreate() {
 
     // 12. Palette.
     buildDefaultPalette(FPalletList, true);
-    FFilename.clear();
+    project.FFilename.clear();
 
     // 13. FCopyBuffer and FDraggingEdges start empty.
     FShowGrid = true;
@@ -133,7 +133,7 @@ void TfrmKorv::FormCreate() {
     ui.sbSelect->setChecked(true);
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     loadOptions();
-    addNewerPrickingIronsOnce(FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
+    addNewerPrickingIronsOnce(project.FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
                               FLangID);
     buildStitchingControls();
     buildMandalaPanel();
@@ -177,9 +177,9 @@ void TfrmKorv::FormCreate() {
     loadServicesAtStart();
 
     // 21. The document with its intersection list; the lint list starts empty.
-    PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
-    PathList->clearPrintPagesInfo();
-    FIntersections = std::make_unique<TIntersections>();
+    project.PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
+    project.PathList->clearPrintPagesInfo();
+    project.FIntersections = std::make_unique<TIntersections>();
     ui.Expander1->setExpanded(false);
     ui.FLintAnimTimer = new QTimer(this);
     ui.FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
@@ -229,7 +229,7 @@ void TfrmKorv::FormCreate() {
         actOpenDemoProjectExecute();
     } else {
         ui.pnlOpenDemoAtStartup->setVisible(false);
-        if (PathList->FPrintOffset.empty()) PathList->clearPrintPagesInfo();
+        if (project.PathList->FPrintOffset.empty()) project.PathList->clearPrintPagesInfo();
     }
     // 28. The first-run question about leather pictures, which also starts the
     //     update check when the answer allows it (interactive starts only).
@@ -416,16 +416,16 @@ void TfrmKorv::FormDestroy() {
     FEditingText = nullptr;
     FGroupBoundary.clear();
     clearGroups();
-    if (FIntersections) clearIntersectionList(*FIntersections);
-    FIntersections.reset();
-    PathList.reset();
+    if (project.FIntersections) clearIntersectionList(*project.FIntersections);
+    project.FIntersections.reset();
+    project.PathList.reset();
     FCopyBuffer.clear();
     Clicked_Points.clear();
     FMultiLang.reset();
     FSnapPoints.clear();
     resetStitchTool();
     FSelectedPrickingIron.reset();
-    FPrickingIronGroups.clear();
+    project.FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
     // A recovered file not yet replaced stays for the next start.

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TProjectState,       // the document, its file, trace images and irons
                  public TProjectRunState,    // start mode, command line, clock, start-up errors
                  public TCanvasViewState,    // view transform, display switches, theme colours
                  public TCanvasPaintCache,   // what painting and navigation keep
@@ -128,6 +127,7 @@ class TfrmKorv : public QMainWindow,
 public:
     // ---- The window's parts ----
     TKorvWidgets ui;                        // every control, menu, timer and dialog
+    TProjectState project;                  // the document, its file, trace images and irons
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;
@@ -1169,7 +1169,7 @@ public:
     // Opacity 0.8, the slider at 80 and the pictures shown (new document, load).
     void resetBackdropDisplay();
     void deselectAllBackdrops();
-    float getRightmostBackdropEdge() const { return ::getRightmostBackdropEdge(FBackdrops); }
+    float getRightmostBackdropEdge() const { return ::getRightmostBackdropEdge(project.FBackdrops); }
     TBackdrop* findBackdropAt(TPointF aPoint) const;
     // The chosen backdrop while the backdrop tool is down, else none.
     TBackdrop* getSelectedBackdrop() const;

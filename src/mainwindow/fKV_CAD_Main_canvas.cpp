@@ -58,7 +58,7 @@ void TfrmKorv::applyStrokeDefs() { FStrokeDefs = strokeDefsFor(FIsBlackBackgroun
 float TfrmKorv::getLayerOpacity(const TKV_Path& aShape) const {
     TCanvasPainter painter;
     const TCanvasPaintState state = canvasPaintState(0.0f, 0.0f);
-    painter.setContext(state, FPalletList, PathList.get());
+    painter.setContext(state, FPalletList, project.PathList.get());
     return painter.getLayerOpacity(aShape);
 }
 
@@ -103,7 +103,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
 
 void TfrmKorv::drawShape(QPainter& aCanvas, TKV_Path& aShape) {
     // With the state of the last paint: tool previews draw within a paint.
-    FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
+    FCanvasPainter.setContext(FPaintState, FPalletList, project.PathList.get());
     FCanvasPainter.drawShape(aCanvas, aShape);
 }
 
@@ -120,7 +120,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
             logPaintError(e, shape);
         };
-        FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
+        FCanvasPainter.setContext(FPaintState, FPalletList, project.PathList.get());
         aCanvas.setRenderHint(QPainter::Antialiasing, true);
         aCanvas.setRenderHint(QPainter::TextAntialiasing, true);
 
@@ -143,7 +143,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             // 6. Print pages.
             if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(canvas);
         };
-        const bool backdropsShown = !FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
+        const bool backdropsShown = !project.FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
         if (qAlpha(background) == 255 && !backdropsShown && !(FShowPrintAreas && FIsPrintAreaAvailable)) {
             std::optional<quint64> grid = quint64(0);
             if (FShowGrid && !FIsPrinting) {
@@ -161,8 +161,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 10.-12. Group outlines and intersection markers join the kept
         // picture outside mandala mode (whose guides come between them).
         TCanvasPainter::TLayerPart over;
-        const bool markersShown = PathList && !FIsPrinting && FShow_intersections && FIntersections;
-        if (PathList && !FIsPrinting && !FIsMandalaMode) {
+        const bool markersShown = project.PathList && !FIsPrinting && FShow_intersections && project.FIntersections;
+        if (project.PathList && !FIsPrinting && !FIsMandalaMode) {
             // The selected groups' outlines, each side a thing of its own.
             std::vector<TCanvasPainter::TKeptItem> groupSides;
             for (int id : getSelectedGroupIDs()) {
@@ -181,18 +181,18 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             }
             quint64 key = quint64(groupSides.size()) << 1 | quint64(markersShown);
             for (const TCanvasPainter::TKeptItem& side : groupSides) key = qHashMulti(key, side.Id, side.Hash);
-            if (markersShown) key = qHashMulti(key, intersectionMarkersKey(*FIntersections));
+            if (markersShown) key = qHashMulti(key, intersectionMarkersKey(*project.FIntersections));
             over.Key = key;
             over.Draw = [&, markersShown](QPainter& canvas) {
                 drawGroupBoundaries(canvas);
                 if (markersShown)
-                    drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList,
-                                            &FMarkerItems.items(canvasView(), *FIntersections));
+                    drawIntersectionMarkers(canvas, canvasView(), *project.FIntersections, *project.PathList, FPalletList,
+                                            &FMarkerItems.items(canvasView(), *project.FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
                 items.assign(groupSides.begin(), groupSides.end());
                 if (markersShown) {
-                    const auto& markers = FMarkerItems.items(canvasView(), *FIntersections);
+                    const auto& markers = FMarkerItems.items(canvasView(), *project.FIntersections);
                     items.insert(items.end(), markers.begin(), markers.end());
                 }
             };
@@ -214,7 +214,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 17. The text insertion cross and the symmetry hint.
         drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
-        if (FOptions->FShowStitchPattern || (PathList && PathList->FNumAlwaysShowStitchSimulator > 0)) {
+        if (FOptions->FShowStitchPattern || (project.PathList && project.PathList->FNumAlwaysShowStitchSimulator > 0)) {
             drawStitchSimulation(aCanvas);
             FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
@@ -312,7 +312,7 @@ void TfrmKorv::pboxResize() {
     const TPointF size(float(ui.pbox->width()), float(ui.pbox->height()));
     const TPointF before = FCanvasSize;
     FCanvasSize = size;
-    if (!PathList || size.identicalTo(before)) return;
+    if (!project.PathList || size.identicalTo(before)) return;
     // A view nobody moved since it was fitted (a drawing opened before the
     // window took its size) is fitted to the new size again.
     if (FFittedView && FFittedView->first.identicalTo(FScale) && FFittedView->second.identicalTo(FOffset)) {
@@ -321,8 +321,8 @@ void TfrmKorv::pboxResize() {
     }
     // A panel that opens beside the canvas (the pricking irons, the side bar)
     // narrows it: a drawing that was wholly in view stays in view.
-    if (!isVisible() || PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
-    const TRectF box = calcBoundaryOfShapes(PathList->shapes());
+    if (!isVisible() || project.PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
+    const TRectF box = calcBoundaryOfShapes(project.PathList->shapes());
     const TPointF a = realToScreen({box.Left, box.Top});
     const TPointF b = realToScreen({box.Right, box.Bottom});
     const bool wasInView = a.X >= 0.0f && a.Y >= 0.0f && b.X <= before.X && b.Y <= before.Y;

@@ -56,7 +56,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     FLangID = aLangID;
     if (FQtTexts) FQtTexts->setLanguage(aLangID);
     FOptions->FLangID = aLangID;
-    if (PathList) PathList->FLangID = aLangID;
+    if (project.PathList) project.PathList->FLangID = aLangID;
 
     // 2. Check marks of the language items.
     for (QAction* item : ui.miLanguage->actions()) {

@@ -30,7 +30,7 @@ bool hasStrokeWidth(const TKV_Path& shape) {
 
 void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled) {
     aHandled = true;
-    if (!PathList || !ui.pbox) return;
+    if (!project.PathList || !ui.pbox) return;
     const int delta = (FOptions && FOptions->FReverseMouseWheelZoomDirection) ? -aWheelDelta : aWheelDelta;
     const bool shift = aShift & Qt::ShiftModifier;
     const bool ctrl = aShift & Qt::ControlModifier;
@@ -40,7 +40,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     {
         TKV_Path* only = nullptr;
         int count = 0;
-        for (TKV_Path* shape : *PathList)
+        for (TKV_Path* shape : *project.PathList)
             if (shape->FSelected && hasStrokeWidth(*shape)) {
                 only = shape;
                 ++count;
@@ -99,9 +99,9 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
 }
 
 void TfrmKorv::changeStrokeWidthByWheel(float aDelta) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const float step = aDelta > 0 ? 0.5f : -0.5f;
-    for (TKV_Path* shape : *PathList) {
+    for (TKV_Path* shape : *project.PathList) {
         if (!shape->FSelected || !hasStrokeWidth(*shape)) continue;
         if ((shape->FThickness < 20.0f && step > 0) || (shape->FThickness > 1.0f && step < 0)) {
             shape->FThickness += step;
@@ -172,7 +172,7 @@ void TfrmKorv::invalidateWorkspaceForGesture() {
 
 void TfrmKorv::actResetViewExecute() {
     std::optional<TRectF> box;
-    if (PathList && !PathList->isEmpty()) box = calcBoundaryOfShapes(PathList->shapes());
+    if (project.PathList && !project.PathList->isEmpty()) box = calcBoundaryOfShapes(project.PathList->shapes());
     const TCanvasView view =
         fitViewToDrawing(box, ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
     FScale = view.FScale;

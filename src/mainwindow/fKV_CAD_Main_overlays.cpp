@@ -17,15 +17,15 @@
 #include <optional>
 
 void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
-    if (!PathList || FIsPrinting) return;
-    if (aWithIntersections && FShow_intersections && FIntersections)
-        drawIntersectionMarkers(aCanvas, canvasView(), *FIntersections, *PathList, FPalletList);
+    if (!project.PathList || FIsPrinting) return;
+    if (aWithIntersections && FShow_intersections && project.FIntersections)
+        drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, FPalletList);
     if (FShow_intersections) drawLintMarkers(aCanvas, canvasView(), FLintWarnings, FLintAnimPhase);
     drawSnapTargets(aCanvas, canvasView(), FSnapPoints);
 }
 
 void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
-    if (!PathList || FIsPrinting) return;
+    if (!project.PathList || FIsPrinting) return;
     const TCanvasView view = canvasView();
     // The mouse point and the sticky marker, in mandala mode in every section.
     if (FStickyExists && !isCtrlHeld()) {
@@ -53,9 +53,9 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     }
     // A lone circle dragged near lines shows where it will touch them.
     if (FIsShapeDragging && !isCtrlHeld() && countSelectedShapes(false, false) == 1) {
-        for (TKV_Path* s : *PathList) {
+        for (TKV_Path* s : *project.PathList) {
             if (!s->FSelected || s->FShapeType != ShapeTypes::Ellipse) continue;
-            const TCircleTangentSnap snap = ::snapCircleTangentToLine(*s, *PathList, view);
+            const TCircleTangentSnap snap = ::snapCircleTangentToLine(*s, *project.PathList, view);
             const TPointF c = realToScreen(snap.ShiftedCentre);
             for (const TCircleTangentSnap::THint& h : snap.Hints) {
                 const TPointF f = realToScreen(h.Foot);
@@ -74,7 +74,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
 }
 
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
-    if (!PathList || FIsPrinting) return;
+    if (!project.PathList || FIsPrinting) return;
     if (FEditingText && FEditingText->FShapeType != ShapeTypes::Text)
         drawTextInsertionCross(aCanvas, canvasView(), FEditingText->FStartPt, FCurrentColor, FCurrentThickness);
     if (FInLineSymmetryMode && FMultiLang)
@@ -83,7 +83,7 @@ void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
 }
 
 void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
-    if (!PathList || FIsPrinting) return;
+    if (!project.PathList || FIsPrinting) return;
     TBannerState st;
     st.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     const TDrawPallet* style = getSelectedPalette();
@@ -101,17 +101,17 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     }
     st.DuplicatesRemovedOnLoad = FDuplicatesRemovedOnLoad;
     st.IgnoreLayer = FIgnoreLayer;
-    st.ActiveLayerHidden = !PathList->GetlayerVisible(FActiveLayer);
+    st.ActiveLayerHidden = !project.PathList->GetlayerVisible(FActiveLayer);
     st.TangentMode = isTangentCircleMode();
     st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);
     st.GeomMessage = FGeomMessage;
     st.LayerMoveMode = FIsLayerMoveMode;
-    st.IndependentLayer = PathList->GetIsIndependentLayer(FActiveLayer);
+    st.IndependentLayer = project.PathList->GetIsIndependentLayer(FActiveLayer);
     drawBanners(aCanvas, collectBanners(st, FMultiLang.get(), FLangID));
 }
 
 void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
-    if (!PathList || FIsPrinting) return;
+    if (!project.PathList || FIsPrinting) return;
     const TToolKind tool = currentTool();
     const bool toolWithRing = toolTable().entry(tool).CursorRing;
     if (!(FIsRotationCenterSpecified || FIsEdgeDragging || !Clicked_Points.empty() || FShowRuler ||

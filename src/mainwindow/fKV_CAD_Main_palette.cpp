@@ -122,10 +122,10 @@ void TfrmKorv::setAllPalettesVisible(bool aVisible) {
 void TfrmKorv::togglePaletteVisible(TDrawPallet* aEntry) {
     if (!aEntry) return;
     aEntry->FIsVisible = !aEntry->FIsVisible;
-    if (!aEntry->FIsVisible && PathList) {
+    if (!aEntry->FIsVisible && project.PathList) {
         // Hidden shapes cannot stay selected: nothing could show or pick them.
         const int index = paletteIndexOf(FPalletList, aEntry);
-        applyPaletteSelection(*PathList, index, TPaletteSelectionCommand::UnselectLineType);
+        applyPaletteSelection(*project.PathList, index, TPaletteSelectionCommand::UnselectLineType);
     }
     repaintPalettePanels();
     repaintCanvas();
@@ -199,12 +199,12 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
         return b && b->isChecked();
     };
     if (toolDown("sbStitch") || toolDown("sbOffset") || toolDown("sbBackdrop")) return;
-    if (PathList) {
+    if (project.PathList) {
         std::vector<TKV_Path*> mandalaShapes;
-        const bool changed = restyleSelectedShapes(*PathList, paletteIndexOf(FPalletList, entry), *entry, &mandalaShapes);
+        const bool changed = restyleSelectedShapes(*project.PathList, paletteIndexOf(FPalletList, entry), *entry, &mandalaShapes);
         for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
-            for (TKV_Path* shape : *PathList) shape->SetSelected(false);
+            for (TKV_Path* shape : *project.PathList) shape->SetSelected(false);
             // Shapes that had the style already change nothing: no step.
             saveUndoSnapshotIfChanged(QStringLiteral("L25664"));
         }
@@ -246,21 +246,21 @@ void TfrmKorv::btnEditPaletteClick() {
 void TfrmKorv::actLinePaletteShowHideExecute() { togglePaletteVisible(FSelectedPalette); }
 
 void TfrmKorv::actLinePaletteSelectAllExecute() {
-    if (!PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette), TPaletteSelectionCommand::SelectAll);
+    if (!project.PathList || !FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(FPalletList, FSelectedPalette), TPaletteSelectionCommand::SelectAll);
     repaintCanvas();
 }
 
 void TfrmKorv::actLinePaletteUnselectLineTypeExecute() {
-    if (!PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+    if (!project.PathList || !FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(FPalletList, FSelectedPalette),
                           TPaletteSelectionCommand::UnselectLineType);
     repaintCanvas();
 }
 
 void TfrmKorv::actLinePaletteUnselectOthersExecute() {
-    if (!PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+    if (!project.PathList || !FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(FPalletList, FSelectedPalette),
                           TPaletteSelectionCommand::UnselectOthers);
     repaintCanvas();
 }

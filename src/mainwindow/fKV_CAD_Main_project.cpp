@@ -188,34 +188,34 @@ void TfrmKorv::setAllPalettesVisible() {
 // --------------------------------------------------------- changed flag and memo
 
 void TfrmKorv::setModified(bool aChanged) {
-    if (!PathList) return;
-    PathList->FIsChanged = aChanged;
+    if (!project.PathList) return;
+    project.PathList->FIsChanged = aChanged;
     if (aChanged)
-        PathList->FLastChangeTime = currentTime();
+        project.PathList->FLastChangeTime = currentTime();
     else
         FDuplicatesRemovedOnLoad = 0;
 }
 
 void TfrmKorv::memoProjectChangeTracking() {
-    if (!PathList || PathList->FIsChanged) return;
-    if (ui.memoProject->toPlainText() != PathList->FMemo) setModified(true);
+    if (!project.PathList || project.PathList->FIsChanged) return;
+    if (ui.memoProject->toPlainText() != project.PathList->FMemo) setModified(true);
 }
 
 void TfrmKorv::memoProjectExit() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const QString text = ui.memoProject->toPlainText();
-    if (text != PathList->FMemo) {
-        PathList->FMemo = text;
+    if (text != project.PathList->FMemo) {
+        project.PathList->FMemo = text;
         setModified(true);
     }
     // The keyboard goes back to ASCII input with the keyboard services.
 }
 
 void TfrmKorv::memoProjectMouseLeave() {
-    if (!PathList || !ui.memoProject->hasFocus()) return;
+    if (!project.PathList || !ui.memoProject->hasFocus()) return;
     const QString text = ui.memoProject->toPlainText();
-    if (text != PathList->FMemo) {
-        PathList->FMemo = text;
+    if (text != project.PathList->FMemo) {
+        project.PathList->FMemo = text;
         setModified(true);
     }
 }
@@ -229,13 +229,13 @@ void TfrmKorv::memoProjectEnter() {
 
 void TfrmKorv::clearDocument() {
     // Nothing may keep pointing into the shapes that are about to go.
-    letGoOfShapes(PathList->shapes());
+    letGoOfShapes(project.PathList->shapes());
     FFirstSelection = nullptr;
     FSelectNextStitchingHoleMode = false;
     // The next document reuses ids: no stitch may go on from this one's holes.
     resetStitchTool();
     FStitchLinks = {};
-    clearProjectDocument(*PathList, *FIntersections);
+    clearProjectDocument(*project.PathList, *project.FIntersections);
     Clicked_Points.clear();
     // Group boxes are cached by id, and the next document reuses ids.
     clearGroups();
@@ -249,19 +249,19 @@ void TfrmKorv::clearDocument() {
 bool TfrmKorv::writeProjectFile(QString* aError) {
     // A memo still being typed is saved too.
     const QString memo = ui.memoProject->toPlainText();
-    if (memo != PathList->FMemo) PathList->FMemo = memo;
-    const TProjectSaveResult r = saveProjectFile(FFilename, *PathList, FBackdrops, FKeptBackdropRecords);
+    if (memo != project.PathList->FMemo) project.PathList->FMemo = memo;
+    const TProjectSaveResult r = saveProjectFile(project.FFilename, *project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
     if (!r.Saved) {
         if (aError)
             *aError = FMultiLang->formatTranslation(FLangID, QStringLiteral("ProjectNotSaved"),
-                                                    {QDir::toNativeSeparators(FFilename), r.ErrorText});
+                                                    {QDir::toNativeSeparators(project.FFilename), r.ErrorText});
         return false;
     }
-    updateWindowCaption(FFilename);
+    updateWindowCaption(project.FFilename);
     setModified(false);
     ui.lblStatus->setText(
-        FMultiLang->formatTranslation(FLangID, QStringLiteral("statusSaved"), {QFileInfo(FFilename).fileName()}));
-    PathList->FLastSavedTime = currentTime();
+        FMultiLang->formatTranslation(FLangID, QStringLiteral("statusSaved"), {QFileInfo(project.FFilename).fileName()}));
+    project.PathList->FLastSavedTime = currentTime();
     // The next tick comes one full interval after the save (a stopped timer stays stopped).
     if (ui.TimerAutoSave->isActive()) ui.TimerAutoSave->start();
     return true;
@@ -269,7 +269,7 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
 
 bool TfrmKorv::saveProjectToFile() {
     // A file read only in part is written over only when the user names it again.
-    if (FFilename.isEmpty() || FFilename == FProtectedProjectFile) return saveProjectAs();
+    if (project.FFilename.isEmpty() || project.FFilename == project.FProtectedProjectFile) return saveProjectAs();
     QString error;
     if (writeProjectFile(&error)) return true;
     showProjectError(error);
@@ -278,20 +278,20 @@ bool TfrmKorv::saveProjectToFile() {
 
 bool TfrmKorv::saveProjectAs() {
     QString suggested;
-    if (!FFilename.isEmpty()) {
-        const QFileInfo current(FFilename);
+    if (!project.FFilename.isEmpty()) {
+        const QFileInfo current(project.FFilename);
         suggested = current.dir().filePath(current.completeBaseName());
     }
     const QString chosen = FProjectDialogs.AskSaveFileName ? FProjectDialogs.AskSaveFileName(suggested) : QString();
     if (chosen.isEmpty()) return false;
-    const QString previous = FFilename;
-    const QString protectedFile = std::exchange(FProtectedProjectFile, QString());
-    FFilename = withProjectExtension(chosen);
+    const QString previous = project.FFilename;
+    const QString protectedFile = std::exchange(project.FProtectedProjectFile, QString());
+    project.FFilename = withProjectExtension(chosen);
     // The user's word: the name chosen here, over an existing file only after the dialog asked.
     if (saveProjectToFile()) return true;
     // A write that failed leaves the document under its old name.
-    FFilename = previous;
-    FProtectedProjectFile = protectedFile;
+    project.FFilename = previous;
+    project.FProtectedProjectFile = protectedFile;
     return false;
 }
 
@@ -304,7 +304,7 @@ void TfrmKorv::actSaveProjectAsExecute() {
 }
 
 bool TfrmKorv::confirmSaveChanges() {
-    if (!PathList || !PathList->FIsChanged) return true;
+    if (!project.PathList || !project.PathList->FIsChanged) return true;
     const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("SaveProject?"));
     const TSaveAnswer answer = FProjectDialogs.AskSaveChanges ? FProjectDialogs.AskSaveChanges(question)
                                                               : TSaveAnswer::Cancel;
@@ -334,26 +334,26 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     context.CurrentThickness = FCurrentThickness;
     context.CurrentDash = FCurrentDash;
     context.Pallets = &FPalletList;
-    context.PrickingIronGroups = &FPrickingIronGroups;
+    context.PrickingIronGroups = &project.FPrickingIronGroups;
     context.UpkeepState.IsShapeDragging = FIsShapeDragging;
     context.FirstBackdropTopLeft = TPointF(-FOffset.X / FScale.X, -FOffset.Y / FScale.Y);
     context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
         return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
     };
-    TProjectReadResult r = readProjectFile(aFileName, *PathList, *FIntersections, context);
+    TProjectReadResult r = readProjectFile(aFileName, *project.PathList, *project.FIntersections, context);
 
     // Only a file read as a project names the document; anything else leaves
     // it untitled, so that no save or autosave writes over that file.
-    FFilename = r.FileName;
-    updateWindowCaption(FFilename);
+    project.FFilename = r.FileName;
+    updateWindowCaption(project.FFilename);
     auto takeBackdrops = [&] {
         for (auto& b : r.Backdrops) appendBackdrop(std::move(b));
         r.Backdrops.clear();
         // Records that gave no trace image go back into the file at the next save.
-        FKeptBackdropRecords = std::move(r.UnreadBackdropRecords);
+        project.FKeptBackdropRecords = std::move(r.UnreadBackdropRecords);
     };
     // New shapes go to the first layer, as the rebuilt layer list selects it.
-    if (!PathList->Layers().empty()) FActiveLayer = PathList->Layers().front();
+    if (!project.PathList->Layers().empty()) FActiveLayer = project.PathList->Layers().front();
     const bool notAProject = r.Status == TProjectReadStatus::NotAProject;
     if (r.Status == TProjectReadStatus::Failed || (notAProject && aNotAProjectFails)) {
         takeBackdrops();
@@ -370,7 +370,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         showProjectError(FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
                          QDir::toNativeSeparators(aFileName) + QLatin1Char('\n') + r.ErrorText);
 
-    showMemoText(PathList->FMemo);
+    showMemoText(project.PathList->FMemo);
     takeBackdrops();
     for (const TProjectMessage& m : r.Messages)
         showProjectError((m.Key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, m.Key)) + m.Text);
@@ -381,10 +381,10 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
             {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
-    FProtectedProjectFile.clear();
+    project.FProtectedProjectFile.clear();
     if (aSkipped) *aSkipped = r.SkippedRecords;
     if (!r.SkippedRecords.isEmpty()) {
-        FProtectedProjectFile = FFilename;
+        project.FProtectedProjectFile = project.FFilename;
         if (!aSkipped)
             showProjectError(FMultiLang->formatTranslation(
             FLangID, QStringLiteral("ProjectRecordsSkipped"),
@@ -399,12 +399,12 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L37100"));
     setModified(false);
-    zeroProjectTimes(*PathList);
+    zeroProjectTimes(*project.PathList);
     if (deleteDuplicateShapes(true) > 0) FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
     if (!r.CrossingsLeftOut.empty()) {
         // Said of the shapes still there once duplicates are gone.
         std::unordered_set<int> present;
-        for (const TKV_Path* s : *PathList) present.insert(s->FID);
+        for (const TKV_Path* s : *project.PathList) present.insert(s->FID);
         std::vector<int> missing;
         for (int id : r.CrossingsLeftOut)
             if (present.count(id)) missing.push_back(id);
@@ -412,7 +412,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     }
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
-    rebuildStaleBezierPaths(*PathList, *FIntersections, upkeep);
+    rebuildStaleBezierPaths(*project.PathList, *project.FIntersections, upkeep);
     refreshLintWarnings();
     repaintCanvas();
     updateSelectionInfo();
@@ -455,8 +455,8 @@ void TfrmKorv::actNewProjectExecute() {
     FIsPrintAreaAvailable = false;
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
-    FFilename.clear();
-    FProtectedProjectFile.clear();
+    project.FFilename.clear();
+    project.FProtectedProjectFile.clear();
     setAllPalettesVisible();
     updateWindowCaption(QString());
     FActiveLayer = 0;
@@ -472,16 +472,16 @@ void TfrmKorv::actNewProjectExecute() {
 void TfrmKorv::actLoadProjectExecute() {
     finishTextEditing();
     if (!confirmSaveChanges()) return;
-    const QString startFolder = FFilename.isEmpty() ? QString() : QFileInfo(FFilename).absolutePath();
+    const QString startFolder = project.FFilename.isEmpty() ? QString() : QFileInfo(project.FFilename).absolutePath();
     const QString file = FProjectDialogs.AskOpenFileName ? FProjectDialogs.AskOpenFileName(startFolder) : QString();
     if (file.isEmpty()) return;
     cancelTextEditing(false);
     ui.pnlOpenDemoAtStartup->hide();
     ui.chkHighlightActiveLayer->setChecked(false);
-    PathList->clearPrintPagesInfo();
+    project.PathList->clearPrintPagesInfo();
     setAllPalettesVisible();
     loadProject(file);
-    ui.Expander1->setExpanded(!PathList->FMemo.isEmpty());
+    ui.Expander1->setExpanded(!project.PathList->FMemo.isEmpty());
 }
 
 // ------------------------------------------------------------------ autosave
@@ -504,18 +504,18 @@ void TfrmKorv::releaseRecoveredAutosave() {
 
 void TfrmKorv::TimerAutoSaveTimer() {
     saveUserFilesWhenChanged();
-    if (!PathList || !isAutosaveDue(*PathList, currentTime())) return;
-    const QString remembered = FFilename;
-    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty() || FFilename == FProtectedProjectFile;
-    if (toAutosaveFile) FFilename = getAutosaveFileName();
+    if (!project.PathList || !isAutosaveDue(*project.PathList, currentTime())) return;
+    const QString remembered = project.FFilename;
+    const bool toAutosaveFile = !FOptions->FUseAutoSave || project.FFilename.isEmpty() || project.FFilename == project.FProtectedProjectFile;
+    if (toAutosaveFile) project.FFilename = getAutosaveFileName();
     QString error;
     const bool saved = writeProjectFile(&error);
-    if (toAutosaveFile) FFilename = remembered;
+    if (toAutosaveFile) project.FFilename = remembered;
     // The recovered drawing is on disk again, newer: its old copy can go.
     if (saved && toAutosaveFile) releaseRecoveredAutosave();
     // An autosave never makes the document count as saved: the user is still asked.
-    PathList->FIsChanged = true;
-    updateWindowCaption(FFilename);
+    project.PathList->FIsChanged = true;
+    updateWindowCaption(project.FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
     if (!saved) ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
@@ -546,13 +546,13 @@ bool TfrmKorv::restoreAutosave() {
                                                {failure, QDir::toNativeSeparators(kept)})}));
             clearDocument();
             clearBackdrops();
-            FFilename.clear();
+            project.FFilename.clear();
             updateWindowCaption(QString());
             clearUndoList();
             continue;
         }
         // Records left out of it: its bytes are kept aside before it is replaced.
-        FProtectedProjectFile.clear();
+        project.FProtectedProjectFile.clear();
         if (!skipped.isEmpty())
             showProjectError(FMultiLang->formatTranslation(
                 FLangID, QStringLiteral("autosaveDataError"),
@@ -560,8 +560,8 @@ bool TfrmKorv::restoreAutosave() {
                                                {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))})}));
         FRecoveredAutosave = path;
         FRecoveredAutosaveLock = std::move(lock);
-        ui.Expander1->setExpanded(!PathList->FMemo.isEmpty());
-        FFilename.clear();
+        ui.Expander1->setExpanded(!project.PathList->FMemo.isEmpty());
+        project.FFilename.clear();
         updateWindowCaption(QString());
         setModified(true);
         return true;
@@ -580,7 +580,7 @@ bool TfrmKorv::openCommandLineProject() {
         showProjectError(projectNotReadMessage(*FMultiLang, FLangID, first, failure));
         clearDocument();
         clearBackdrops();
-        FFilename.clear();
+        project.FFilename.clear();
         updateWindowCaption(QString());
         clearUndoList();
         saveUndoSnapshot(QStringLiteral("L14229"));

@@ -9,7 +9,7 @@
 #include <QPainter>
 
 void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
-    if (!PathList || !FOptions || !aSender || !ui.pbox) return;
+    if (!project.PathList || !FOptions || !aSender || !ui.pbox) return;
     TRulerPaintInput in;
     in.Horizontal = aSender == ui.pbRulerX;
     in.Width = float(aSender->width());
@@ -26,7 +26,7 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
     std::vector<TKV_Path*> selected;
-    for (TKV_Path* shape : *PathList)
+    for (TKV_Path* shape : *project.PathList)
         if (shape->FSelected) selected.push_back(shape);
     if (!selected.empty()) in.Selection = calcBoundaryOfShapes(selected);
     TGridTickState tick{FGridTick, FPrevScale};
@@ -40,7 +40,7 @@ void TfrmKorv::drawLabelText(QPainter& aCanvas, TPointF aPosition, const QString
 }
 
 void TfrmKorv::drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirection, float aAngle, float aLength) {
-    FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
+    FCanvasPainter.setContext(FPaintState, FPalletList, project.PathList.get());
     FCanvasPainter.drawTickMark(aCanvas, aPoint, aDirection, aAngle, aLength);
 }
 

@@ -38,20 +38,20 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     if (ui.TimerAutoSave) ui.TimerAutoSave->stop();
     // 1. Unsaved work goes to this copy's autosave file, which the next start
     //    recovers; the user's own project file is not written without them.
-    if (PathList && PathList->FIsChanged) {
-        const QString remembered = FFilename;
-        FFilename = getAutosaveFileName();
+    if (project.PathList && project.PathList->FIsChanged) {
+        const QString remembered = project.FFilename;
+        project.FFilename = getAutosaveFileName();
         QString error;
         if (writeProjectFile(&error)) {
             releaseRecoveredAutosave();
         } else {
             // The data folder refuses it: the drawing goes where it can still be written.
-            const std::string text = projectFileText(*PathList, FBackdrops, FKeptBackdropRecords);
+            const std::string text = projectFileText(*project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
             noteIfEndingOnSignal(QStringLiteral("The drawing could not be autosaved: ") +
-                                 withRescuedCopy(FFilename, QByteArray::fromStdString(text), error));
+                                 withRescuedCopy(project.FFilename, QByteArray::fromStdString(text), error));
         }
-        FFilename = remembered;
-        PathList->FIsChanged = true;
+        project.FFilename = remembered;
+        project.PathList->FIsChanged = true;
     }
     // 2. The HTTP server answers what waits and lets its connections finish.
     stopMcpServer();
@@ -95,14 +95,14 @@ void TfrmKorv::saveUserFilesWhenChanged() {
     if (!written.Taken) {
         // What the window holds once built is what the files hold (or will at close).
         written.Options = optionsTextNow();
-        written.Irons = prickingIronGroupsFileText(FPrickingIronGroups);
+        written.Irons = prickingIronGroupsFileText(project.FPrickingIronGroups);
         written.Catalog = catalogStateNow();
         written.Taken = true;
         return;
     }
     if (FStopwatch.isValid() && FStopwatch.elapsed() < written.RetryAfterMs) return;
     const std::string options = optionsTextNow();
-    const std::string irons = prickingIronGroupsFileText(FPrickingIronGroups);
+    const std::string irons = prickingIronGroupsFileText(project.FPrickingIronGroups);
     const QString catalog = catalogStateNow();
     if (options == written.Options && irons == written.Irons && catalog == written.Catalog) return;
 

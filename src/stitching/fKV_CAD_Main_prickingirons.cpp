@@ -44,7 +44,7 @@ QTreeWidgetItem* findTreeChildItem(QTreeWidgetItem* item, const TPrickingIronGro
 } // namespace
 
 void TfrmKorv::selectDefaultPrickingIron() {
-    const TPrickingIronSelection selection = ::selectDefaultPrickingIron(FPrickingIronGroups);
+    const TPrickingIronSelection selection = ::selectDefaultPrickingIron(project.FPrickingIronGroups);
     if (!selection.Iron) return;
     FSelectedPrickingIron = selection.Iron;
     FSelectedNumOfBlades = selection.NumOfBlades;
@@ -64,11 +64,11 @@ bool TfrmKorv::loadPrickingIronGroupsAtStart() {
     const QString path = prickingIronsFilePath(FAppDataPath);
     TPrickingIronsFileRead read;
     const bool builtInsInstalled =
-        loadOrInstallPrickingIronGroups(path, FPrickingIronGroups, FLangID, &FPrickingIronsFile, &read);
+        loadOrInstallPrickingIronGroups(path, project.FPrickingIronGroups, FLangID, &project.FPrickingIronsFile, &read);
     if (!read.Unreadable.isEmpty()) {
         // Moved aside before anything could be written over it.
         const TUserFileReport report = reportUnreadableFile(path, read.Unreadable);
-        FPrickingIronsFile.Writable = !report.LeftInPlace;
+        project.FPrickingIronsFile.Writable = !report.LeftInPlace;
         reportUserFileProblem(report);
     } else {
         reportUserFileProblem(reportPartlyReadFile(path, read.Skipped));
@@ -78,8 +78,8 @@ bool TfrmKorv::loadPrickingIronGroupsAtStart() {
 
 bool TfrmKorv::savePrickingIronGroups(QString* errorText) {
     TUserFileReport unreadable;
-    const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(FAppDataPath), FPrickingIronGroups,
-                                                    FPrickingIronsFile, errorText, &unreadable);
+    const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(FAppDataPath), project.FPrickingIronGroups,
+                                                    project.FPrickingIronsFile, errorText, &unreadable);
     reportUserFileProblem(unreadable);
     return saved;
 }
@@ -90,7 +90,7 @@ void TfrmKorv::fillPrickingIronTree(QTreeWidget* aTree) {
     if (!aTree) return;
     const QSignalBlocker block(aTree);
     aTree->clear();
-    for (const auto& g : FPrickingIronGroups) {
+    for (const auto& g : project.FPrickingIronGroups) {
         auto* top = new QTreeWidgetItem(aTree, QStringList{g->FPrickingIron->FName});
         top->setData(0, kGroupRole, QVariant::fromValue(static_cast<void*>(g.get())));
         top->setData(0, kCountRole, 0);
@@ -127,7 +127,7 @@ void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
 }
 
 void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
-    for (const auto& g : FPrickingIronGroups) g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
+    for (const auto& g : project.FPrickingIronGroups) g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
     if (!ui.tvPrickingIrons) return;
     for (int i = 0; i < ui.tvPrickingIrons->topLevelItemCount(); ++i) {
         QTreeWidgetItem* top = ui.tvPrickingIrons->topLevelItem(i);
@@ -147,13 +147,13 @@ void TfrmKorv::chkInvertedChange() {
 // ---- The toolbox ----------------------------------------------------------------------------------------
 
 void TfrmKorv::actChangeStitchingHoleShapeExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !FOptions) return;
     TfrmChangeStitchingHoleType dialog(this);
     dialog.setMultiLang(FMultiLang.get(), FLangID);
     localizeForm(&dialog);
     dialog.setUnitMode(*FOptions);
     // The window's own list: the dialog's changes to it stay, also on Cancel.
-    dialog.FPrickingIronGroups = &FPrickingIronGroups;
+    dialog.FPrickingIronGroups = &project.FPrickingIronGroups;
     dialog.fillList();
     const int result =
         FStitchingDialogs.ExecPrickingToolbox ? FStitchingDialogs.ExecPrickingToolbox(dialog) : int(QDialog::Rejected);
@@ -179,8 +179,8 @@ void TfrmKorv::actChangeStitchingHoleShapeExecute() {
 }
 
 void TfrmKorv::rebuildAllStitchingHoles() {
-    if (!PathList) return;
-    for (TKV_Path* s : *PathList) {
+    if (!project.PathList) return;
+    for (TKV_Path* s : *project.PathList) {
         if (s->FShapeType != ShapeTypes::StitchHole || !s->FPrickingIron) continue;
         const std::shared_ptr<TPrickingIron> iron = s->FPrickingIron;
         s->createStichPath(s->FCenter, s->FStitchInversed, iron, s->FRotation, 0.0f);

@@ -31,14 +31,14 @@ bool isLeatherSimulatorDown(const QWidget* window) {
 // ---- Drawing ------------------------------------------------------------------------------------------
 
 void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !FOptions) return;
     TStitchSimulationState s = stitchSimulationStateFromOptions(*FOptions, canvasView());
     s.ShowOdd = !ui.chkShowOddStitches || ui.chkShowOddStitches->isChecked();
     s.ShowEven = !ui.chkShowEvenStitches || ui.chkShowEvenStitches->isChecked();
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     s.ThreadDialogOpen = FThreadDialogOpen;
     s.HandleColor = FHandleColor;
-    ::drawStitchSimulation(aCanvas, *PathList, s);
+    ::drawStitchSimulation(aCanvas, *project.PathList, s);
 }
 
 // ---- Switches -----------------------------------------------------------------------------------------
@@ -94,7 +94,7 @@ void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
         }
     // Without a selected hole there is nothing to switch.
     if (toggled == 0) return;
-    PathList->countNumOfAlwaysShowStitchSimulator();
+    project.PathList->countNumOfAlwaysShowStitchSimulator();
     repaintCanvas();
     // Without a selected hole nothing turned.
     saveUndoSnapshotIfChanged(kTagAlwaysShow);
@@ -117,10 +117,10 @@ void TfrmKorv::placeChangeThreadButton() {
 
 // ---- Stitch order -------------------------------------------------------------------------------------
 
-bool TfrmKorv::repairStitchOrderIfNeeded() { return PathList && ::repairStitchOrderIfNeeded(*PathList); }
+bool TfrmKorv::repairStitchOrderIfNeeded() { return project.PathList && ::repairStitchOrderIfNeeded(*project.PathList); }
 
 void TfrmKorv::actFixStitchingOrderExecute() {
-    if (fixStitchingOrder(*PathList, getSelectedShapes(true, false)) <= 0) return;
+    if (fixStitchingOrder(*project.PathList, getSelectedShapes(true, false)) <= 0) return;
     // Holes already in order are no step.
     saveUndoSnapshotIfChanged(kTagFixOrder);
     repaintCanvas();
@@ -133,7 +133,7 @@ void TfrmKorv::actSelectNextStitchingHoleExecute() {
         ui.chkShowStitchPattern->setChecked(true);
     else
         chkShowStitchPatternChange();
-    if (TKV_Path* hole = firstSelectedStitchingHole(*PathList)) {
+    if (TKV_Path* hole = firstSelectedStitchingHole(*project.PathList)) {
         FStitchLinks.LastStitchID = hole->FID;
         hole->calcStitchInOutPos();
     }
@@ -142,16 +142,16 @@ void TfrmKorv::actSelectNextStitchingHoleExecute() {
 
 void TfrmKorv::actEndsStitchHereExecute() {
     // A hole that ends its stitch already changes nothing.
-    if (endsStitchHere(*PathList) == 0) return;
+    if (endsStitchHere(*project.PathList) == 0) return;
     saveUndoSnapshot(kTagEndsStitchHere);
     repaintCanvas();
 }
 
 bool TfrmKorv::linkStitchingHoleAtScreenPoint(TPointF aScreenPt) {
-    if (!FSelectNextStitchingHoleMode || !PathList || !FIntersections) return false;
+    if (!FSelectNextStitchingHoleMode || !project.PathList || !project.FIntersections) return false;
     const std::vector<TKV_Path*> hits =
         pickShapesAtPoint(geometryToolContext(), screenToReal(aScreenPt, false), false, false, false, false);
-    TKV_Path* linked = linkNextStitchingHole(*PathList, hits, FStitchLinks);
+    TKV_Path* linked = linkNextStitchingHole(*project.PathList, hits, FStitchLinks);
     if (!linked) return false;
     linked->SetSelected(true);
     linked->calcStitchInOutPos();

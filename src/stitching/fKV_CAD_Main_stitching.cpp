@@ -206,11 +206,11 @@ void TfrmKorv::connectStitchingCommands() {
 // ---- Box stitch ------------------------------------------------------------------------------------------
 
 void TfrmKorv::actBoxStitchExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
     THolePlacement placement =
-        computeBoxStitchProjection(*PathList, selection, FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
+        computeBoxStitchProjection(*project.PathList, selection, FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
     ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
                               QString::number(std::max(placement.Count, 0)) + QStringLiteral("  "));
     const int made = placement.newHoleCount();
@@ -223,10 +223,10 @@ void TfrmKorv::actBoxStitchExecute() {
 }
 
 void TfrmKorv::actExtractAsBoxStitchLineExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     if (selection.empty()) return;
-    const TBoxStitchStrip strip = planBoxStitchStrip(*PathList, selection, screenToReal(FLastMousePos, false));
+    const TBoxStitchStrip strip = planBoxStitchStrip(*project.PathList, selection, screenToReal(FLastMousePos, false));
     if (!strip.HasSelection) return;
     TStripCompensation mode = TStripCompensation::None;
     float target = strip.Total;
@@ -240,7 +240,7 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
         const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
         const TStitchHoleStyle lineStyle{getCurrentPaletteIndex(), FCurrentColor, FCurrentDash, FCurrentThickness};
         THolePlacement placement =
-            buildBoxStitchStrip(*PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
+            buildBoxStitchStrip(*project.PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
         made = placement.changesDocument();
         const TStitchLinks links = FStitchLinks;
         applyStitchPlacement(placement);

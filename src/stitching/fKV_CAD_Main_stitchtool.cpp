@@ -70,10 +70,10 @@ TStitchContext TfrmKorv::currentStitchContext() const {
 
 std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement) {
     if (aPlacement.DeselectAllFirst) deselectAllShapes();
-    std::vector<TKV_Path*> added = applyHolePlacement(*PathList, aPlacement, FStitchLinks);
+    std::vector<TKV_Path*> added = applyHolePlacement(*project.PathList, aPlacement, FStitchLinks);
     // Holes meet nothing; the strip line of the box stitch does.
     for (TKV_Path* s : added)
-        if (s->FShapeType != ShapeTypes::StitchHole) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        if (s->FShapeType != ShapeTypes::StitchHole) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
     return added;
 }
 
@@ -132,16 +132,16 @@ bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCros
 
 void TfrmKorv::updateIronReach() {
     FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, FStitchingCount, ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
-    if (!FSelectedPrickingIron || !PathList) {
+    if (!FSelectedPrickingIron || !project.PathList) {
         clearIntersectionList(FStitchIntersections);
         return;
     }
-    computeIronReach(*PathList, FStitchRealLastPos, FSelectedPrickingIron->FPitch * float(FNextHoleCnt),
+    computeIronReach(*project.PathList, FStitchRealLastPos, FSelectedPrickingIron->FPitch * float(FNextHoleCnt),
                      FStitchIntersections);
 }
 
 void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
-    if (!PathList || !FIntersections) return;
+    if (!project.PathList || !project.FIntersections) return;
     // 10. However the click ends, the editing layer's snap points go.
     struct TClearSnapPoints {
         std::vector<TPointF>& Points;
@@ -150,16 +150,16 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     const TPointF screen{aScreenX, aScreenY};
     // 1.-2. The click point, drawn to a crossing within 10 pixels.
     TPointF p = FStitchStickyExists ? FStitchStickyPoint : screenToReal(screen, true);
-    if (FIntersections->count() > 0 && !FStitchClickExact) {
-        const TPointF q = nearestIntersectionPoint(*FIntersections, p);
+    if (project.FIntersections->count() > 0 && !FStitchClickExact) {
+        const TPointF q = nearestIntersectionPoint(*project.FIntersections, p);
         if (calcDistance(q, p) <= 10.0f / FScale.X) p = q;
     }
     // 3. Shape ends and crossings there, and the route vertex there: the
     //    route network is built afresh from the first click to this point.
-    const bool edge = hasEdgeAtPoint(*PathList, *FIntersections, p);
+    const bool edge = hasEdgeAtPoint(*project.PathList, *project.FIntersections, p);
     TRouteVertex* vertex = nullptr;
     if (FStitchingCount >= 1) {
-        FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
+        FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
         FVertexNetwork->dpConnect(FStitchRealOrigin, p);
         vertex = FVertexNetwork->GetVertex(p);
     }
@@ -183,7 +183,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
         FStitchRealOrigin = p;
         FStitchRealLastPos = p;
         const TStitchContext ctx = currentStitchContext();
-        const THolePlacer finder(*PathList, ctx, FStitchLinks);
+        const THolePlacer finder(*project.PathList, ctx, FStitchLinks);
         const TKV_Path* skipped = finder.findHoleNearPoint(screenToReal(realToScreen(p), false), boxPitch / 2.0f);
         FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
         FSkipFirstStitch = skipped != nullptr;
@@ -202,12 +202,12 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
 }
 
 bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt, TPointF aRealPt) {
-    if (!PathList || !FIntersections) return false;
+    if (!project.PathList || !project.FIntersections) return false;
     const int blades = FSelectedNumOfBlades;
     const float ironPitch = FSelectedPrickingIron ? FSelectedPrickingIron->FPitch : 0.0f;
     if (aCanvas) {
         // The route to the snapped point, then the iron's next step toward the mouse.
-        FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
+        FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
         if (FStitchStickyExists && FVertexNetwork->dpConnect(FStitchRealOrigin, FStitchStickyPoint))
             if (const TRouteVertex* v = FVertexNetwork->GetVertex(FStitchStickyPoint))
                 drawRoutePreview(*aCanvas, canvasView(), v, FStrokeDefs.RulerPathColor, FStrokeDefs.SelectionThickness);
@@ -235,7 +235,7 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
     input.IronPitch = ironPitch;
     input.Shift = FStitchShiftHeld;
     input.SkipFirst = FSkipFirstStitch;
-    TIronStepResult result = computeIronStep(*PathList, input, aPitch, currentStitchContext(), FStitchLinks);
+    TIronStepResult result = computeIronStep(*project.PathList, input, aPitch, currentStitchContext(), FStitchLinks);
     if (!result.Laid) return false;
     applyStitchPlacement(result.Placement);
     FStitchRealLastPos = result.LastPos;
@@ -245,7 +245,7 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
 // The work: the holes round the loop, one undo step when any hole was laid or relinked, the select tool and the
 // labels.
 bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
-    const TLoopStitchRequest loop = loopStitchRequestForShape(*PathList, aShape);
+    const TLoopStitchRequest loop = loopStitchRequestForShape(*project.PathList, aShape);
     if (loop.Shapes.empty()) return false;
     int count = 0;
     float pitch = 0.0f;
@@ -289,7 +289,7 @@ void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
 void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     TBusyCursor busy;
     THolePlacement placement =
-        computeHolesAlongRoute(*PathList, aRequest, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+        computeHolesAlongRoute(*project.PathList, aRequest, currentStitchSettings(), currentStitchContext(), FStitchLinks);
     if (placement.EndlessLoopTrials > 0 || placement.Error == TStitchError::EndlessLoop) {
         THolePlacement shown;
         shown.Error = TStitchError::EndlessLoop;
@@ -306,7 +306,7 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     applyStitchPlacement(placement);
     Clicked_Points.clear();
     resetStitchTool();
-    FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
+    FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
     repaintCanvas();
     if (changed) saveUndoSnapshot(kTagRouteStitch);
     if (placement.Count >= 0)
@@ -323,7 +323,7 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
     if (aChanged) *aChanged = false;
     TBusyCursor busy;
     THolePlacement placement =
-        computeHolesAlongChain(*PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+        computeHolesAlongChain(*project.PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), FStitchLinks);
     if (placement.Error != TStitchError::None) {
         showStitchPlacementError(placement);
         return false;
@@ -338,7 +338,7 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
 
 int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std::vector<TKV_Path*>& aChain,
                                        bool aClosed, bool aCountingOnly) {
-    THolePlacer placer(*PathList, currentStitchContext(), FStitchLinks);
+    THolePlacer placer(*project.PathList, currentStitchContext(), FStitchLinks);
     const TCornerPlacementResult r =
         ::placeHolesBetweenCorners(placer, aPitch, aThreshold, aChain, aClosed, aCountingOnly);
     if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
@@ -349,7 +349,7 @@ int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std
 
 int TfrmKorv::placeHolesPerShape(float aPitch, const std::vector<TKV_Path*>& aChain, bool aClosed,
                                  bool aCountingOnly) {
-    THolePlacer placer(*PathList, currentStitchContext(), FStitchLinks);
+    THolePlacer placer(*project.PathList, currentStitchContext(), FStitchLinks);
     const TCornerPlacementResult r = ::placeHolesPerShape(placer, aPitch, aChain, aClosed, aCountingOnly);
     if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
     THolePlacement placement = placer.takePlacement();
@@ -383,7 +383,7 @@ void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
 // ---- Holes on selected shapes ------------------------------------------------------------------------
 
 std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV_Path*>& aShapes) {
-    std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*PathList, aShapes);
+    std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*project.PathList, aShapes);
     ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
                               QString::number(holes.size()) + QStringLiteral("  "));
     return holes;
@@ -405,7 +405,7 @@ bool TfrmKorv::deleteHolesOnSelectedPaths() {
         if (h == FFirstSelection) FFirstSelection = nullptr;
         if (h == FEditingText) FEditingText = nullptr;
     }
-    ::deleteHolesOnSelectedPaths(*PathList, *FIntersections, shapes);
+    ::deleteHolesOnSelectedPaths(*project.PathList, *project.FIntersections, shapes);
     repaintCanvas();
     saveUndoSnapshot(kTagDeleteHoles);
     return true;

@@ -40,14 +40,14 @@ void TfrmKorv::setHideStrokeLinesChecked(bool aChecked) {
 }
 
 void TfrmKorv::actChangeThreadColorExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !FOptions) return;
     // 1. The canvas shows the leather simulator.
     if (ui.sbLeatherSimulator && !ui.sbLeatherSimulator->isChecked()) {
         ui.sbLeatherSimulator->setChecked(true);
         sbLeatherSimulatorClick();
     }
     // 2.-4.
-    const std::vector<TKV_Path*> targets = collectThreadChangeTargets(*PathList, getSelectedShapes(true, false));
+    const std::vector<TKV_Path*> targets = collectThreadChangeTargets(*project.PathList, getSelectedShapes(true, false));
     if (targets.empty()) return;
     const TInitialThread initial = initialThreadChoice(targets, *FOptions);
     const TThreadChangeBackup backup = backupThreads(targets, *FOptions);
@@ -96,9 +96,9 @@ void TfrmKorv::actChangeThreadColorExecute() {
 void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
     FThreadListRows.clear();
     FThreadListKeys.clear();
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !FOptions) return;
     const std::vector<TThreadListEntry> entries =
-        collectThreadListEntries(*PathList, FOptions->FLastThreadCode, FOptions->FThreadDiameterMm);
+        collectThreadListEntries(*project.PathList, FOptions->FLastThreadCode, FOptions->FThreadDiameterMm);
     if (entries.empty()) return;
     std::vector<TThreadListRow> rows;
     rows.reserve(entries.size());

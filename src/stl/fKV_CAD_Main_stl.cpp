@@ -29,12 +29,12 @@ void TfrmKorv::actExportAsSTLExecute() {
             dlg.FDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("stl_msg_no_selection")));
             return;
         }
-        const std::vector<int> groups = getGroupIDs(*PathList);
+        const std::vector<int> groups = getGroupIDs(*project.PathList);
         dlg.setMultiLang(FMultiLang.get(), FLangID);
         localizeForm(&dlg);
         dlg.SetupForExport(
             selection, groups, getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash,
-            PathList->getNextID(),
+            project.PathList->getNextID(),
             [this](TKV_Path* p, const TPointF& dp, bool processMandala) { moveShapeBy(p, dp, processMandala); },
             FOptions->FUnitMode);
         dlg.showModalExport();

@@ -128,16 +128,16 @@ TEST(LeatherScreenshot, PanelWithAFilledPattern) {
     for (auto [centre, start, end] : {std::tuple{TPointF(10, 10), TPointF(0, 10), TPointF(10, 0)},
                                       std::tuple{TPointF(110, 10), TPointF(110, 0), TPointF(120, 10)}}) {
         auto arc = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                              w.PathList->getNextID());
+                                              w.project.PathList->getNextID());
         arc->drawArcPath(centre, {10, 10}, start, end, 90.0f);
         arc->SetSelected(true);
-        w.PathList->add(std::move(arc), 0);
+        w.project.PathList->add(std::move(arc), 0);
     }
     TKV_Path* pocket = addClosedPath(w, {140, 10}, 60, false);
     w.ui.sbLeatherSimulator->click();
     w.listItemLeatherClick(w.ui.lbLeatherItems->item(1));
     EXPECT_TRUE(r.Errors.isEmpty());
-    EXPECT_EQ(w.PathList->count(), 8);  // the outline's filled path joined the drawing
+    EXPECT_EQ(w.project.PathList->count(), 8);  // the outline's filled path joined the drawing
     w.actDeselectAllExecute();
     pocket->SetSelected(true);
     w.listItemLeatherClick(w.ui.lbLeatherItems->item(3));

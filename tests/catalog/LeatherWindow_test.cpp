@@ -258,7 +258,7 @@ TEST_F(LeatherWindow, ChoosingALeatherSetsTheGuidOfTheClosedShapeWithOneUndoStep
     EXPECT_EQ(w->undoDepth(), undo + 2);
     // Undo brings the leather back.
     w->actUndoExecute();
-    EXPECT_EQ(w->PathList->items(0)->FCatalogGUID, w->FLeatherListItems[1]->FGUID);
+    EXPECT_EQ(w->project.PathList->items(0)->FCatalogGUID, w->FLeatherListItems[1]->FGUID);
 }
 
 TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) {
@@ -267,8 +267,8 @@ TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) 
     addLine(*w, {20, 30}, {0, 0});
     const int undo = w->undoDepth();
     clickLeather(2);
-    ASSERT_EQ(w->PathList->count(), 4);
-    TKV_Path* region = w->PathList->items(3);
+    ASSERT_EQ(w->project.PathList->count(), 4);
+    TKV_Path* region = w->project.PathList->items(3);
     EXPECT_EQ(region->FShapeType, ShapeTypes::Other);
     EXPECT_EQ(region->FCatalogGUID, w->FLeatherListItems[2]->FGUID);
     EXPECT_EQ(w->undoDepth(), undo + 1);
@@ -279,7 +279,7 @@ TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) 
     addLine(*w, {100, 20}, {110, 25});
     clickLeather(1);
     EXPECT_EQ(r.Errors, QStringList({w->FMultiLang->getTranslation("en", "ShapesNotClosed")}));
-    EXPECT_EQ(w->PathList->count(), 6);
+    EXPECT_EQ(w->project.PathList->count(), 6);
     EXPECT_EQ(w->undoDepth(), undo + 1);
 }
 
@@ -337,8 +337,8 @@ TEST_F(LeatherWindow, SimulateWithLeatherPictureMakesPathsAndSwitchesToTheSimula
     addLine(*w, {20, 30}, {0, 0});
     const int undo = w->undoDepth();
     w->action("actSimulateWithLeatherPicture")->trigger();
-    EXPECT_EQ(w->PathList->count(), 4);
-    EXPECT_TRUE(w->PathList->items(3)->fillPath());
+    EXPECT_EQ(w->project.PathList->count(), 4);
+    EXPECT_TRUE(w->project.PathList->items(3)->fillPath());
     EXPECT_TRUE(w->ui.sbLeatherSimulator->isChecked());
     EXPECT_EQ(w->undoDepth(), undo + 1);
 }

@@ -79,18 +79,18 @@ TEST_F(RepositoryWindow, AddPlacesACopyAtTheCanvasCornerWithANewIdAndOneUndoStep
     EXPECT_TRUE(repo->sbAddToCanvas->isEnabled());
     TKV_Path* part = repo->getSelectedTemplate();
     const int undo = w->undoDepth();
-    const int before = w->PathList->count();
+    const int before = w->project.PathList->count();
     repo->sbAddToCanvas->click();
-    ASSERT_EQ(w->PathList->count(), before + 1);
-    TKV_Path* placed = w->PathList->items(before);
+    ASSERT_EQ(w->project.PathList->count(), before + 1);
+    TKV_Path* placed = w->project.PathList->items(before);
     EXPECT_NE(placed, part);
     EXPECT_EQ(placed->FName, part->FName);
     EXPECT_EQ(w->undoDepth(), undo + 1);
     // A second copy: ids differ.
     repo->sbAddToCanvas->click();
     std::set<int> ids;
-    for (TKV_Path* s : *w->PathList) ids.insert(s->FID);
-    EXPECT_EQ(int(ids.size()), w->PathList->count());
+    for (TKV_Path* s : *w->project.PathList) ids.insert(s->FID);
+    EXPECT_EQ(int(ids.size()), w->project.PathList->count());
     // The box's top-left lies under screen point (50, 50), unturned.
     const TPointF corner = w->screenToReal({50, 50}, false);
     const TRectF box = placed->getMinMaxRect();
@@ -101,7 +101,7 @@ TEST_F(RepositoryWindow, AddPlacesACopyAtTheCanvasCornerWithANewIdAndOneUndoStep
     EXPECT_EQ(placed->FLayerID, w->FActiveLayer);
     // Undo takes the part away again.
     w->actUndoExecute();
-    EXPECT_EQ(w->PathList->count(), before + 1);
+    EXPECT_EQ(w->project.PathList->count(), before + 1);
 }
 
 TEST_F(RepositoryWindow, ToolPlacementCentresAndTurnsOnlyWhileAPartIsChosen) {
@@ -110,7 +110,7 @@ TEST_F(RepositoryWindow, ToolPlacementCentresAndTurnsOnlyWhileAPartIsChosen) {
     TKV_Path* part = repo->getSelectedTemplate();
     const TRectF source = part->getMinMaxRect();
     ASSERT_TRUE(w->placeRepositoryPartAt({100, 100}, {0, 1}));
-    TKV_Path* placed = w->PathList->items(w->PathList->count() - 1);
+    TKV_Path* placed = w->project.PathList->items(w->project.PathList->count() - 1);
     const TRectF box = placed->getMinMaxRect();
     EXPECT_NEAR((box.Left + box.Right) / 2, 100.0f, 1e-2);
     EXPECT_NEAR((box.Top + box.Bottom) / 2, 100.0f, 1e-2);

@@ -103,10 +103,10 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     const HttpReply created = s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
     ASSERT_EQ(created.Status, 200) << created.Body;
     const int id = parsed(created).value("id", -1);
-    ASSERT_EQ(s.W.PathList->count(), 1);
-    EXPECT_EQ(s.W.PathList->items(0)->FID, id);
+    ASSERT_EQ(s.W.project.PathList->count(), 1);
+    EXPECT_EQ(s.W.project.PathList->items(0)->FID, id);
     EXPECT_EQ(s.W.undoDepth(), 2);
-    EXPECT_TRUE(s.W.PathList->FIsChanged);
+    EXPECT_TRUE(s.W.project.PathList->FIsChanged);
     EXPECT_NE(paintCanvas(s.W), before) << "the new line shows on the canvas";
 
     const TJson paths = parsed(s.send("GET", "/paths"));
@@ -121,10 +121,10 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
 
     const HttpReply undo = s.send("POST", "/undo");
     EXPECT_EQ(undo.Body, "{\"ok\":true,\"undone\":true,\"undoDepth\":1,\"redoDepth\":1,\"shapeCount\":0}");
-    EXPECT_TRUE(s.W.PathList->isEmpty());
+    EXPECT_TRUE(s.W.project.PathList->isEmpty());
     const HttpReply redo = s.send("POST", "/redo");
     EXPECT_EQ(redo.Body, "{\"ok\":true,\"redone\":true,\"undoDepth\":2,\"redoDepth\":0,\"shapeCount\":1}");
-    EXPECT_EQ(s.W.PathList->count(), 1);
+    EXPECT_EQ(s.W.project.PathList->count(), 1);
 
     const HttpReply slash = s.send("GET", "/paths/");
     EXPECT_EQ(slash.Status, 404);
@@ -150,7 +150,7 @@ TEST(McpWindow, HeadIsGetWithoutTheBodyAndUnservedMethodsSayWhatIsServed) {
     EXPECT_FALSE(brew.hasHeader("Allow"));
     // Served methods keep the dispatcher's own answer for a path they do not serve.
     EXPECT_EQ(s.send("POST", "/doc").Status, 404);
-    EXPECT_EQ(s.W.PathList->count(), 1);
+    EXPECT_EQ(s.W.project.PathList->count(), 1);
 }
 
 TEST(McpWindow, RefusedRequestsChangeNothing) {
@@ -166,7 +166,7 @@ TEST(McpWindow, RefusedRequestsChangeNothing) {
     const HttpReply del = s.send("DELETE", "/shapes", "{\"ids\": [1,");
     EXPECT_EQ(del.Status, 200);
     EXPECT_EQ(del.Body, "{\"error\":\"invalid JSON body\"}");
-    EXPECT_EQ(s.W.PathList->count(), 1) << "a body that is not JSON deletes nothing";
+    EXPECT_EQ(s.W.project.PathList->count(), 1) << "a body that is not JSON deletes nothing";
 
     const std::string port = std::to_string(s.Port);
     for (const httplib::Headers& h : {httplib::Headers{{"Origin", "http://example.com"}},
@@ -175,7 +175,7 @@ TEST(McpWindow, RefusedRequestsChangeNothing) {
         EXPECT_EQ(refused.Status, 403);
         EXPECT_EQ(refused.Body, "{\"error\":\"forbidden\"}");
     }
-    EXPECT_EQ(s.W.PathList->count(), 1);
+    EXPECT_EQ(s.W.project.PathList->count(), 1);
     EXPECT_EQ(s.W.undoDepth(), 2);
 }
 
@@ -183,7 +183,7 @@ TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
     ServedWindow s;
     for (int i = 0; i < 3; ++i) s.send("POST", "/shapes/line", lineBody(0, 10 * i, 100, 10 * i));
     s.send("POST", "/shapes/arc", "{\"cx\":50,\"cy\":50,\"r\":20,\"startAngle\":0,\"endAngle\":3.14159}");
-    ASSERT_EQ(s.W.PathList->count(), 4);
+    ASSERT_EQ(s.W.project.PathList->count(), 4);
     const int depth = s.W.undoDepth();
     for (const char* length : {"abc", "5, 10"}) {
         // A raw request: the library's client would write a length of its own.
@@ -204,7 +204,7 @@ TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
         }
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << length << ": " << reply.toStdString();
         EXPECT_TRUE(reply.endsWith("{\"error\":\"bad request\"}")) << length;
-        EXPECT_EQ(s.W.PathList->count(), 4) << length << ": the drawing is not cleared";
+        EXPECT_EQ(s.W.project.PathList->count(), 4) << length << ": the drawing is not cleared";
         EXPECT_EQ(s.W.undoDepth(), depth) << length;
     }
 }
@@ -223,18 +223,18 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
     ASSERT_GT(r["createdIds"].size(), 10u);
     EXPECT_EQ(s.W.undoDepth(), depth + 1);
     for (const TJson& id : r["createdIds"]) {
-        const TKV_Path* h = s.W.PathList->findShapeByID(id.get<int>());
+        const TKV_Path* h = s.W.project.PathList->findShapeByID(id.get<int>());
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->FPrevStitchID, -1);
         EXPECT_EQ(h->FNextStitchID, -1);
     }
     // A count the walk cannot lay changes nothing.
-    const int holes = s.W.PathList->count();
+    const int holes = s.W.project.PathList->count();
     EXPECT_EQ(s.send("POST", "/stitch/along_path",
                      R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"count","holeCount":5001})")
                   .Body,
               "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
-    EXPECT_EQ(s.W.PathList->count(), holes);
+    EXPECT_EQ(s.W.project.PathList->count(), holes);
     EXPECT_EQ(s.W.undoDepth(), depth + 1);
 }
 
@@ -259,7 +259,7 @@ TEST(McpWindow, TheHolesOfAWalkStayUnlinkedAfterAThreadRequest) {
             for (const TJson& id : r["createdIds"]) laid.push_back(id.get<int>());
         }
         for (int id : laid) {
-            const TKV_Path* h = s.W.PathList->findShapeByID(id);
+            const TKV_Path* h = s.W.project.PathList->findShapeByID(id);
             ASSERT_NE(h, nullptr);
             EXPECT_EQ(h->FPrevStitchID, -1) << id;
             EXPECT_EQ(h->FNextStitchID, -1) << id;
@@ -271,15 +271,15 @@ TEST(McpWindow, NewDocumentAndViewport) {
     ServedWindow s;
     s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
     s.send("POST", "/shapes/circle", "{\"cx\":50,\"cy\":50,\"r\":20}");
-    s.W.FFilename = QStringLiteral("/tmp/some.kvp");
+    s.W.project.FFilename = QStringLiteral("/tmp/some.kvp");
     s.W.FActiveLayer = 3;
     EXPECT_EQ(s.send("POST", "/doc/new").Body, "{\"ok\":true}");
-    EXPECT_TRUE(s.W.PathList->isEmpty());
-    EXPECT_EQ(s.W.FIntersections->count(), 0);
+    EXPECT_TRUE(s.W.project.PathList->isEmpty());
+    EXPECT_EQ(s.W.project.FIntersections->count(), 0);
     EXPECT_EQ(s.W.undoDepth(), 1);
     EXPECT_EQ(s.W.redoDepth(), 0);
-    EXPECT_FALSE(s.W.PathList->FIsChanged);
-    EXPECT_TRUE(s.W.FFilename.isEmpty());
+    EXPECT_FALSE(s.W.project.PathList->FIsChanged);
+    EXPECT_TRUE(s.W.project.FFilename.isEmpty());
     EXPECT_EQ(s.W.FActiveLayer, 0);
     EXPECT_EQ(s.W.FScale.X, 10.0f) << "the empty drawing's view";
     EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], false);
@@ -308,7 +308,7 @@ TEST(McpWindow, IdleAndUnfinishedConnectionsDoNotHoldUpAnAgentsRequests) {
                                      "{\"x\":20,\"y\":80},{\"x\":0,\"y\":50}]}");
     s.send("POST", "/shapes/line", lineBody(0, 50, 0, 0));
     s.send("POST", "/shapes/circle", "{\"cx\":45,\"cy\":25,\"r\":4}");
-    ASSERT_EQ(s.W.PathList->count(), 5);
+    ASSERT_EQ(s.W.project.PathList->count(), 5);
 
     // Browser tabs, crashed agents and slow clients: 200 connections that
     // never send, and 8 requests begun and never finished.
@@ -335,7 +335,7 @@ TEST(McpWindow, IdleAndUnfinishedConnectionsDoNotHoldUpAnAgentsRequests) {
     EXPECT_EQ(paths["count"], 6);
     EXPECT_EQ(paths["paths"][2]["shapeType"], "BEZIER");
     EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], true);
-    EXPECT_EQ(s.W.PathList->count(), 5);
+    EXPECT_EQ(s.W.project.PathList->count(), 5);
 }
 
 TEST(McpWindow, DocumentChangesWaitForNoDialogButAreRefusedWhileOneIsOpen) {
@@ -352,7 +352,7 @@ TEST(McpWindow, DocumentChangesWaitForNoDialogButAreRefusedWhileOneIsOpen) {
     EXPECT_EQ(post.Status, 503);
     EXPECT_EQ(post.Body, "{\"error\":\"busy: a dialog is open\"}");
     EXPECT_EQ(get.Status, 200) << "queries are served";
-    EXPECT_TRUE(s.W.PathList->isEmpty());
+    EXPECT_TRUE(s.W.project.PathList->isEmpty());
     EXPECT_EQ(s.send("POST", "/shapes/line", lineBody(0, 0, 10, 0)).Status, 200) << "after the dialog";
 }
 
@@ -370,7 +370,7 @@ TEST(McpWindow, StoppingWhileARequestWaitsForTheGuiThreadAnswersItAndEndsCleanly
     EXPECT_EQ(r.Status, 503);
     EXPECT_EQ(r.Body, "{\"error\":\"server stopping\"}");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(s.W.PathList->isEmpty()) << "the waiting request never ran";
+    EXPECT_TRUE(s.W.project.PathList->isEmpty()) << "the waiting request never ran";
     EXPECT_FALSE(somethingListensOn(quint16(port)));
     EXPECT_EQ(s.W.FMCPServer, nullptr);
 }
@@ -457,9 +457,9 @@ TEST(McpWindow, StartUpDialogsAnswerBusyInsteadOfRefusingTheConnection) {
         EXPECT_EQ(r.Body, "{\"error\":\"busy: a dialog is open\"}");
     }
     // Once the window is up (with the demo drawing of a first start) the same requests are served.
-    const int shapes = w.PathList->count();
+    const int shapes = w.project.PathList->count();
     EXPECT_EQ(serve(kMCPDefaultPort, "POST", "/shapes/line", lineBody(0, 0, 10, 0)).Status, 200);
-    EXPECT_EQ(w.PathList->count(), shapes + 1);
+    EXPECT_EQ(w.project.PathList->count(), shapes + 1);
 }
 
 TEST(McpWindow, APortThatCannotBeOpenedIsReportedOnTheStatusLineAndStandardError) {
@@ -485,9 +485,9 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
                                      R"({"points":[{"x":0,"y":0},{"x":10,"y":20},{"x":30,"y":20},{"x":40,"y":0}]})"));
     ASSERT_EQ(made["ok"], true) << made.dump();
     ASSERT_EQ(s.send("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})").Status, 200);
-    ASSERT_EQ(w.PathList->count(), 2);
-    TKV_Path* curve = w.PathList->items(0);
-    TKV_Path* ring = w.PathList->items(1);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    TKV_Path* curve = w.project.PathList->items(0);
+    TKV_Path* ring = w.project.PathList->items(1);
     w.FBezierEditInfo = {true, curve, true};
     TEdgeDraggingInfo drag;
     drag.FDraggingEndPt = true;
@@ -498,7 +498,7 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
 
     EXPECT_EQ(s.send("DELETE", "/shapes/" + std::to_string(curve->FID)).Status, 200);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.FBezierEditInfo.p, nullptr);
     EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
     EXPECT_TRUE(w.FDraggingEdges.empty());
@@ -508,7 +508,7 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     const TPointF at = w.realToScreen({20, 10});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
-    EXPECT_EQ(w.PathList->items(0), ring);
+    EXPECT_EQ(w.project.PathList->items(0), ring);
 }
 
 TEST(McpWindow, AClickEndsTheTextEditFirst) {
@@ -520,8 +520,8 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
     w.pboxMouseUp(Qt::LeftButton, {}, at.X, at.Y);
     w.ui.edText->setText(QStringLiteral("Tag"));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* text = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* text = w.project.PathList->items(0);
     w.chooseTool(TToolKind::Select, nullptr);
     text->SetSelected(true);
     w.openTextForEditing(text);
@@ -533,5 +533,5 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
     EXPECT_EQ(w.FEditingText, nullptr);
     EXPECT_FALSE(w.ui.edText->isEnabled());
     EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
-    EXPECT_EQ(w.PathList->count(), 1) << "the document's text stays";
+    EXPECT_EQ(w.project.PathList->count(), 1) << "the document's text stays";
 }

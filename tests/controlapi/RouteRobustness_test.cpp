@@ -98,17 +98,17 @@ struct Window {
 
     template <class F>
     int direct(F draw) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, W.PathList->getNextID());
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, W.project.PathList->getNextID());
         draw(*s);
         const int id = s->FID;
-        W.PathList->add(std::move(s), 0);
+        W.project.PathList->add(std::move(s), 0);
         return id;
     }
 
     std::string outlines() {
         int status = 0;
         const std::string paths = W.routeMcpRequest("GET", "/paths", "", status);
-        return "shapes " + std::to_string(W.PathList->count()) + " outlines " +
+        return "shapes " + std::to_string(W.project.PathList->count()) + " outlines " +
                std::to_string(std::hash<std::string>()(paths));
     }
 

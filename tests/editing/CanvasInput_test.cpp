@@ -91,10 +91,10 @@ TEST(CanvasInput, TwoClicksWithTheLineToolMakeOneLineAndOneUndoStep) {
     const int depth = w.undoDepth();
     click(w, {100, 100});
     EXPECT_EQ(w.Clicked_Points.size(), 1u);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     click(w, {300, 100});
-    ASSERT_EQ(w.PathList->count(), 1);
-    const TKV_Path* l = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    const TKV_Path* l = w.project.PathList->items(0);
     EXPECT_EQ(l->FShapeType, ShapeTypes::Line);
     EXPECT_EQ(l->FStartPt, TPointF(10, 10));
     EXPECT_EQ(l->FEndPt, TPointF(30, 10));
@@ -113,7 +113,7 @@ TEST(CanvasInput, ADragWithTheLineToolMakesNothing) {
     prepare(w);
     pressTool(w, TToolKind::Line);
     drag(w, {100, 100}, {150, 100});
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_TRUE(w.Clicked_Points.empty());
     EXPECT_TRUE(w.ui.lblRange->text().startsWith("Mouse up pos is not same as the first pos. 50"));
 }
@@ -276,8 +276,8 @@ TEST(CanvasInput, DeleteRemovesTheSelection) {
     a->SetSelected(true);
     const int depth = w.undoDepth();
     key(w, Qt::Key_Delete);
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FStartPt, TPointF(10, 30));
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FStartPt, TPointF(10, 30));
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -324,9 +324,9 @@ TEST(CanvasInput, CircleToolAndItsUndoStep) {
     const int depth = w.undoDepth();
     click(w, {200, 200});
     click(w, {250, 200}, Qt::ShiftModifier);
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FShapeType, ShapeTypes::Ellipse);
-    EXPECT_FLOAT_EQ(w.PathList->items(0)->FWidth, 10.0f);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FShapeType, ShapeTypes::Ellipse);
+    EXPECT_FLOAT_EQ(w.project.PathList->items(0)->FWidth, 10.0f);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -340,9 +340,9 @@ TEST(CanvasInput, AReplayedClickTakesTheStickyPointOfTheLastMove) {
     // As the HTTP click route does: down and up at one point, no move.
     w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, 400, 400);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, 400, 400);
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.PathList->items(1)->FShapeType, ShapeTypes::Dot);
-    EXPECT_EQ(w.PathList->items(1)->FCenter, TPointF(30, 10));
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->items(1)->FShapeType, ShapeTypes::Dot);
+    EXPECT_EQ(w.project.PathList->items(1)->FCenter, TPointF(30, 10));
 }
 
 TEST(CanvasInput, UndoDuringADragDropsTheDrag) {
@@ -360,7 +360,7 @@ TEST(CanvasInput, UndoDuringADragDropsTheDrag) {
     w.action("actUndo")->trigger();
     EXPECT_FALSE(w.FIsEdgeDragging);
     mouse(w, QEvent::MouseButtonRelease, {300, 200}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(w.PathList->count(), 0) << "the document before the line; nothing refers to the freed line";
+    EXPECT_EQ(w.project.PathList->count(), 0) << "the document before the line; nothing refers to the freed line";
 }
 
 TEST(CanvasInput, PreviewsAreDrawnWhileAToolCollectsPoints) {
@@ -503,7 +503,7 @@ TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
     l->SetSelected(true);
     mouse(w, QEvent::MouseButtonPress, {500, 500}, Qt::MiddleButton, Qt::MiddleButton);
     mouse(w, QEvent::MouseButtonRelease, {500, 500}, Qt::MiddleButton, Qt::NoButton);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
@@ -512,7 +512,7 @@ TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
     addToWindow(w, line({20, 0}, {20, 20}, 0));
-    ASSERT_EQ(w.FIntersections->count(), 1);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
     l->SetSelected(true);
     const int depth = w.undoDepth();
     moveTo(w, {150, 100});
@@ -520,11 +520,11 @@ TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
     mouse(w, QEvent::MouseMove, {151, 100}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {150, 100}, Qt::NoButton, Qt::LeftButton);
     ASSERT_TRUE(w.FIsShapeDragging);
-    EXPECT_EQ(w.FIntersections->count(), 0) << "a dragged shape leaves its crossings until the drop";
+    EXPECT_EQ(w.project.FIntersections->count(), 0) << "a dragged shape leaves its crossings until the drop";
     mouse(w, QEvent::MouseButtonRelease, {150, 100}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(w.FIsShapeDragging);
     EXPECT_EQ(w.undoDepth(), depth) << "no undo step";
-    EXPECT_EQ(w.FIntersections->count(), 1) << "and its crossing is back";
+    EXPECT_EQ(w.project.FIntersections->count(), 1) << "and its crossing is back";
     EXPECT_TRUE(l->FSelected) << "the click picked it again";
 }
 
@@ -535,12 +535,12 @@ TEST(CanvasInput, DragsDoNotDependOnTheTool) {
     pressTool(w, TToolKind::Line);
     click(w, {100, 100});
     click(w, {300, 100});
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* l = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* l = w.project.PathList->items(0);
     ASSERT_TRUE(l->FSelected);
     drag(w, {200, 100}, {200, 150});
     EXPECT_NEAR(l->FStartPt.Y, 15.0f, 1e-4) << "the line tool drags the selected line";
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->count(), 1);
     drag(w, {300, 150}, {350, 150});
     EXPECT_NEAR(l->FEndPt.X, 35.0f, 1e-4) << "and its end";
     EXPECT_NEAR(l->FStartPt.X, 10.0f, 1e-4);

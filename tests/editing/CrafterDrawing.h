@@ -40,7 +40,7 @@ struct TCrafterDrawing {
     int SecondLayer = 0;
 };
 
-inline TKV_Path* shapeOf(const TfrmKorv& w, int aID) { return w.PathList->findShapeByID(aID); }
+inline TKV_Path* shapeOf(const TfrmKorv& w, int aID) { return w.project.PathList->findShapeByID(aID); }
 
 inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     w.resize(1400, 900);
@@ -80,38 +80,38 @@ inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
                                         TStrokeDash::Solid, true))
         d.Mandala.push_back(m->FID);
     w.ui.swMandalaMode->setChecked(false);
-    d.SecondLayer = w.PathList->addLayer(-1, QString(), true);
+    d.SecondLayer = w.project.PathList->addLayer(-1, QString(), true);
     d.Circle = addToWindow(w, circle({30, 110}, 20, 0), d.SecondLayer)->FID;
     w.refreshLayerList();
     w.deselectAllShapes();
     w.saveUndoSnapshot(QStringLiteral("fixture"));
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     return d;
 }
 
 // The document as the project file writes it.
-inline std::string projectText(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+inline std::string projectText(TfrmKorv& w) { return projectFileText(*w.project.PathList, w.project.FBackdrops); }
 
 // What a command is judged against: the project text and the history depth
 // before it. The document counts as saved from here on.
 struct TBefore {
     std::string Text;
     int Depth = 0;
-    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.undoDepth()) { w.PathList->FIsChanged = false; }
+    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.undoDepth()) { w.project.PathList->FIsChanged = false; }
 };
 
 // Nothing changed and nothing was recorded.
 inline void expectNoStep(TfrmKorv& w, const TBefore& aBefore, const std::string& aWhat) {
     EXPECT_EQ(w.undoDepth(), aBefore.Depth) << aWhat;
     EXPECT_EQ(projectText(w), aBefore.Text) << aWhat;
-    EXPECT_FALSE(w.PathList->FIsChanged) << aWhat;
+    EXPECT_FALSE(w.project.PathList->FIsChanged) << aWhat;
 }
 
 // One step, the document marked changed, and one undo brings the text back.
 inline void expectOneStep(TfrmKorv& w, const TBefore& aBefore, const std::string& aWhat) {
     EXPECT_EQ(w.undoDepth(), aBefore.Depth + 1) << aWhat;
     EXPECT_NE(projectText(w), aBefore.Text) << aWhat;
-    EXPECT_TRUE(w.PathList->FIsChanged) << aWhat;
+    EXPECT_TRUE(w.project.PathList->FIsChanged) << aWhat;
     w.undoLastChange();
     EXPECT_EQ(projectText(w), aBefore.Text) << aWhat << ": undo";
 }

@@ -96,7 +96,7 @@ namespace detail {
 
 inline std::vector<TKV_Path*> ofType(const TfrmKorv& w, const QString& type) {
     std::vector<TKV_Path*> r;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == type) r.push_back(s);
     return r;
 }
@@ -126,8 +126,8 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     w.FScale = {6.0f, 6.0f};
     w.FOffset = {0.0f, 0.0f};
     w.FShowGrid = false;
-    d.OutlineLayer = w.PathList->Layers().front();
-    w.PathList->SetLayerName(d.OutlineLayer, QStringLiteral("Outline"));
+    d.OutlineLayer = w.project.PathList->Layers().front();
+    w.project.PathList->SetLayerName(d.OutlineLayer, QStringLiteral("Outline"));
 
     // The card holder: a 60 x 40 mm rectangle with three corners rounded (4 mm);
     // the bottom-left one, at the fold, stays square.
@@ -141,7 +141,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
         if (i == 2) continue;
         u.click(sides[i]);
         u.click(sides[(i + 1) % 4], Qt::ControlModifier);
-        for (TKV_Path* s : *w.PathList) s->SetSelected(false);
+        for (TKV_Path* s : *w.project.PathList) s->SetSelected(false);
     }
     // The stitch line 5 mm inside the top edge and its holes, end to end.
     u.pressTool(TToolKind::Line);
@@ -169,10 +169,10 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     // The maker's stamp, an outline as a free path (as an SVG import brings it).
     {
         auto stamp = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                                w.PathList->getNextID());
+                                                w.project.PathList->getNextID());
         EXPECT_TRUE(stamp->FData.fromSvgText("M 80 55 L 92 55 L 86 64 Z"));
         stamp->FShapeType = ShapeTypes::Other;
-        w.PathList->add(std::move(stamp), d.OutlineLayer);
+        w.project.PathList->add(std::move(stamp), d.OutlineLayer);
         w.saveUndoSnapshot(QStringLiteral("stamp"));
     }
     // A rosette in mandala mode: one line drawn, six in its group.
@@ -187,12 +187,12 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     u.pressTool(TToolKind::Select);
     // The lining on a layer of its own: a snap button and a fold line across
     // it, drawn a little off the horizontal (the drawing check finds that).
-    const std::vector<int> layersBefore = w.PathList->Layers();
+    const std::vector<int> layersBefore = w.project.PathList->Layers();
     w.action(QStringLiteral("actLayer_AddNewLayer"))->trigger();
-    for (int id : w.PathList->Layers())
+    for (int id : w.project.PathList->Layers())
         if (std::find(layersBefore.begin(), layersBefore.end(), id) == layersBefore.end()) d.LiningLayer = id;
     EXPECT_GE(d.LiningLayer, 0);
-    w.PathList->SetLayerName(d.LiningLayer, QStringLiteral("Lining"));
+    w.project.PathList->SetLayerName(d.LiningLayer, QStringLiteral("Lining"));
     w.FActiveLayer = d.LiningLayer;
     w.refreshLayerList();
     u.pressTool(TToolKind::Circle);
@@ -204,16 +204,16 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     u.key(Qt::Key_Escape);
     u.pressTool(TToolKind::Select);
     // The button and its fold line go together.
-    for (TKV_Path* s : *w.PathList) s->SetSelected(s->FLayerID == d.LiningLayer);
+    for (TKV_Path* s : *w.project.PathList) s->SetSelected(s->FLayerID == d.LiningLayer);
     w.updateSelectionInfo();
     w.action(QStringLiteral("actCreateGroup"))->trigger();
     w.FActiveLayer = d.OutlineLayer;
     w.refreshLayerList();
     w.ui.memoProject->setPlainText(QStringLiteral("Card holder, 1.4 mm veg-tan\nThread 0.6 mm, iron 3.85 mm"));
-    w.PathList->FPrintOffset.push_back({150.0f, 0.0f});
-    w.PathList->FPrintTarget.push_back(true);
-    w.PathList->FPrintScalePos.push_back(2);
-    for (TKV_Path* s : *w.PathList) s->SetSelected(false);
+    w.project.PathList->FPrintOffset.push_back({150.0f, 0.0f});
+    w.project.PathList->FPrintTarget.push_back(true);
+    w.project.PathList->FPrintScalePos.push_back(2);
+    for (TKV_Path* s : *w.project.PathList) s->SetSelected(false);
     w.updateSelectionInfo();
 
     // Name the shapes by what they are.
@@ -250,14 +250,14 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
         if (c->FPrevStitchID < 0) h = c;
     while (h && d.Holes.size() <= holes.size()) {
         d.Holes.push_back(h->FID);
-        h = h->FNextStitchID >= 0 ? w.PathList->findShapeByID(h->FNextStitchID) : nullptr;
+        h = h->FNextStitchID >= 0 ? w.project.PathList->findShapeByID(h->FNextStitchID) : nullptr;
     }
     if (!d.Holes.empty()) d.Ids["holeMid"] = d.Holes[d.Holes.size() / 2];
 
     EXPECT_EQ(d.Mandala.size(), 6u) << "the mandala group";
     EXPECT_GE(d.Holes.size(), 10u) << "48 mm of linked holes at a pitch of about 4 mm";
     EXPECT_EQ(d.Holes.size(), holes.size()) << "every hole in one chain";
-    EXPECT_GT(w.PathList->findShapeByID(d.id("liningLine"))->FGroupID, 0) << "the lining's group";
+    EXPECT_GT(w.project.PathList->findShapeByID(d.id("liningLine"))->FGroupID, 0) << "the lining's group";
     for (const char* role : {"top", "right", "bottom", "left", "stitchLine", "cornerTR", "bezier1", "bezier2", "text",
                              "liningCircle", "liningLine", "mandalaLine", "holeMid", "stamp"})
         EXPECT_GE(d.id(role), 0) << "no shape for " << role;
@@ -270,7 +270,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
 inline TPointF pointOn(const TfrmKorv& w, const TCrafterDrawing& d, const std::string& role) {
     const auto known = crafterPoints().find(role);
     if (known != crafterPoints().end()) return known->second;
-    TKV_Path* s = w.PathList->findShapeByID(d.id(role));
+    TKV_Path* s = w.project.PathList->findShapeByID(d.id(role));
     if (!s) return {0, 0};
     if (s->FShapeType == ShapeTypes::StitchHole) return s->GetCenter();
     const TPathData flat = s->FData.flattened(0.25f);

@@ -49,7 +49,7 @@ QByteArray fileBytes(const QString& name) {
 // Every id in the document once.
 bool idsAreUnique(const TfrmKorv& w) {
     std::set<int> ids;
-    for (const TKV_Path* s : *w.PathList)
+    for (const TKV_Path* s : *w.project.PathList)
         if (!ids.insert(s->FID).second) return false;
     return true;
 }
@@ -95,13 +95,13 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
     ASSERT_TRUE(w.action("actCopyToClipboard")->isEnabled());
     w.action("actCopyToClipboard")->trigger();
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("korvel/copied_shapes.json")));
-    EXPECT_EQ(w.PathList->count(), 1) << "copying changes nothing";
+    EXPECT_EQ(w.project.PathList->count(), 1) << "copying changes nothing";
 
     const int steps = w.undoDepth();
     w.FLastMousePos = w.realToScreen({100, 50});
     w.action("actPasteFromClipboard")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    TKV_Path* pasted = w.PathList->items(1);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    TKV_Path* pasted = w.project.PathList->items(1);
     EXPECT_NE(pasted->FID, a->FID);
     EXPECT_TRUE(pasted->FSelected);
     EXPECT_FALSE(a->FSelected);
@@ -113,11 +113,11 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
 
     w.FLastMousePos = w.realToScreen({0, 100});
     w.action("actPasteFromClipboard")->trigger();
-    EXPECT_EQ(w.PathList->count(), 3);
+    EXPECT_EQ(w.project.PathList->count(), 3);
     EXPECT_TRUE(idsAreUnique(w));
     w.FIsShapeDragging = false;
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
 }
 
 TEST(EditCommandsWindow, CopyWithNothingSelectedLeavesTheFileAndPastePastesItsContent) {
@@ -134,8 +134,8 @@ TEST(EditCommandsWindow, CopyWithNothingSelectedLeavesTheFileAndPastePastesItsCo
     w.actCopyToClipboardExecute();
     EXPECT_EQ(fileBytes(w.getClipboardFileName()), before);
     w.actPasteFromClipboardExecute();
-    ASSERT_EQ(w.PathList->count(), 3);
-    EXPECT_EQ(w.PathList->items(2)->FShapeType, ShapeTypes::Ellipse);
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    EXPECT_EQ(w.project.PathList->items(2)->FShapeType, ShapeTypes::Ellipse);
     w.FIsShapeDragging = false;
 }
 
@@ -147,7 +147,7 @@ TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
     const int steps = w.undoDepth();
     w.actPasteFromClipboardExecute();
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_EQ(w.undoDepth(), steps);
     EXPECT_FALSE(w.FIsShapeDragging);
 }
@@ -175,7 +175,7 @@ TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThen
         }
         const int steps = w.undoDepth();
         w.actPasteFromClipboardExecute();
-        EXPECT_EQ(w.PathList->count(), 0);
+        EXPECT_EQ(w.project.PathList->count(), 0);
         EXPECT_EQ(w.undoDepth(), steps);
         const QStringList kept = QDir(home.path() + "/korvel").entryList({"copied_shapes.json.*.bak"}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
@@ -189,7 +189,7 @@ TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThen
         w.updateSelectionInfo();
         w.actCopyToClipboardExecute();
         w.actPasteFromClipboardExecute();
-        EXPECT_EQ(w.PathList->count(), 2);
+        EXPECT_EQ(w.project.PathList->count(), 2);
         EXPECT_EQ(errors.size(), 1);
         w.FIsShapeDragging = false;
     }
@@ -221,8 +221,8 @@ TEST(EditCommandsWindow, PastedTextsStoredWithoutOutlineArriveVisibleAndDamagedR
     }
     w.actPasteFromClipboardExecute();
     w.FIsShapeDragging = false;
-    ASSERT_EQ(w.PathList->count(), 2);
-    const TKV_Path* pasted = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    const TKV_Path* pasted = w.project.PathList->items(0);
     EXPECT_EQ(pasted->FShapeType, ShapeTypes::Text);
     EXPECT_FALSE(pasted->FData.isEmpty()) << "the text is drawn from its characters";
     ASSERT_EQ(errors.size(), 1);
@@ -235,13 +235,13 @@ TEST(EditCommandsWindow, CutTakesTheSelectionInOneUndoStep) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     addToWindow(w, line({5, -5}, {5, 5}, 0));
-    ASSERT_EQ(w.FIntersections->count(), 1);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
     a->SetSelected(true);
     w.FFirstSelection = a;
     const int steps = w.undoDepth();
     w.actCutToClipboardExecute();
-    EXPECT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
     EXPECT_EQ(w.FFirstSelection, nullptr);
     EXPECT_EQ(w.undoDepth(), steps + 1);
     EXPECT_EQ(w.FCopyBuffer.size(), 1u);
@@ -293,18 +293,18 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     w.action("actLayer_DeleteLayer")->trigger();
     EXPECT_TRUE(asked);
     EXPECT_EQ(w.ui.lbLayers->count(), 2) << "No keeps everything";
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->count(), 1);
 
     w.FEditDialogs.Confirm = [](const QString&) { return true; };
     w.action("actLayer_DeleteLayer")->trigger();
     EXPECT_EQ(w.ui.lbLayers->count(), 1);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_EQ(w.FActiveLayer, 1) << "the layer in its place";
     EXPECT_EQ(w.undoDepth(), steps + 2);
 
     w.action("actUndo")->trigger();
     EXPECT_EQ(w.ui.lbLayers->count(), 2) << "undo rebuilds the list";
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.FActiveLayer, 1) << "the active layer is kept while it exists";
     (void)onFirst;
 }
@@ -315,11 +315,11 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
 TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
     TemporaryHome home;
     TfrmKorv w;
-    const int second = w.PathList->addLayer(-1, QString(), true);
+    const int second = w.project.PathList->addLayer(-1, QString(), true);
     w.refreshLayerList();
     w.saveUndoSnapshot(QStringLiteral("test"));
     auto expectShown = [&](const std::string& when) {
-        const std::vector<TLayerListItem> layers = layerListItems(*w.PathList);
+        const std::vector<TLayerListItem> layers = layerListItems(*w.project.PathList);
         ASSERT_EQ(w.ui.lbLayers->count(), int(layers.size())) << when;
         for (int row = 0; row < w.ui.lbLayers->count(); ++row) {
             const QListWidgetItem* item = w.ui.lbLayers->item(row);
@@ -330,10 +330,10 @@ TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
         }
     };
     const std::vector<std::function<void()>> changes = {
-        [&] { w.PathList->SetLayerName(second, QStringLiteral("Lining")); },
-        [&] { w.PathList->SetlayerVisible(second, false); },
-        [&] { w.PathList->SetIsIndependentLayer(second, true); },
-        [&] { w.PathList->SetIsIndependentLayer(second, false); },
+        [&] { w.project.PathList->SetLayerName(second, QStringLiteral("Lining")); },
+        [&] { w.project.PathList->SetlayerVisible(second, false); },
+        [&] { w.project.PathList->SetIsIndependentLayer(second, true); },
+        [&] { w.project.PathList->SetIsIndependentLayer(second, false); },
     };
     for (const auto& change : changes) {
         change();
@@ -381,7 +381,7 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w.ui.lbLayers->viewport(), &e);
     }
-    EXPECT_FALSE(w.PathList->GetlayerVisible(hiddenId));
+    EXPECT_FALSE(w.project.PathList->GetlayerVisible(hiddenId));
     EXPECT_EQ(item->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.FActiveLayer, 0);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 0);
@@ -393,7 +393,7 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.ui.lbLayers->viewport(), &press);
     EXPECT_EQ(w.FActiveLayer, w.ui.lbLayers->item(1)->data(Qt::UserRole).toInt());
-    EXPECT_TRUE(w.PathList->GetlayerVisible(hiddenId) == false);
+    EXPECT_TRUE(w.project.PathList->GetlayerVisible(hiddenId) == false);
 }
 
 TEST(EditCommandsWindow, MovingTheSelectionToTheLayerBelowActivatesThatLayer) {
@@ -436,15 +436,15 @@ TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
 TEST(EditCommandsWindow, APastedHoleTakesTheToolboxIronOfItsBladeAndPitch) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_FALSE(w.FPrickingIronGroups.empty());
-    const std::shared_ptr<TPrickingIron> toolbox = w.FPrickingIronGroups.front()->FPrickingIron;
+    ASSERT_FALSE(w.project.FPrickingIronGroups.empty());
+    const std::shared_ptr<TPrickingIron> toolbox = w.project.FPrickingIronGroups.front()->FPrickingIron;
     auto copy = std::make_shared<TPrickingIron>(*toolbox);
     addToWindow(w, hole({0, 0}, 0, 0, copy))->SetSelected(true);
     w.actCopyToClipboardExecute();
     w.actPasteFromClipboardExecute();
     w.FIsShapeDragging = false;
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.PathList->items(1)->FPrickingIron, toolbox);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->items(1)->FPrickingIron, toolbox);
 }
 
 TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
@@ -455,7 +455,7 @@ TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
     a->SetSelected(true);
     w.updateSelectionInfo();
     w.action("actLayer_DuplicateSelectedShapesOnBelowLayer")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_TRUE(idsAreUnique(w));
     EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("** Layer 2 **"));
     EXPECT_EQ(w.ui.lbLayers->item(1)->foreground().color(), QColor(255, 0, 0));
@@ -591,8 +591,8 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
         return int(QDialog::Accepted);
     };
     w.action("actMoveOrCopyWithSetDistance")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {10, -2}));
     EXPECT_TRUE(w.FUseMousePasteMode) << "given back after the paste";
     EXPECT_EQ(w.undoDepth(), steps + 1);
 
@@ -602,11 +602,11 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
         return int(QDialog::Accepted);
     };
     w.action("actMoveOrCopyWithSetDistance")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {20, -4}));
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {20, -4}));
     EXPECT_EQ(w.undoDepth(), steps + 2);
     w.action("actUndo")->trigger();
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {10, -2}));
 }
 
 TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
@@ -624,7 +624,7 @@ TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
         return int(QDialog::Accepted);
     };
     w.actMoveOrCopyWithSetDistanceExecute();
-    ASSERT_EQ(w.PathList->count(), 1) << "nothing is pasted from the earlier copy";
+    ASSERT_EQ(w.project.PathList->count(), 1) << "nothing is pasted from the earlier copy";
     EXPECT_TRUE(near(a->FStartPt, {0, 0}));
     EXPECT_EQ(w.undoDepth(), steps);
 }
@@ -738,10 +738,10 @@ TEST(EditCommandsWindow, TheBoundaryNeedsAShapeAndDrawsOnTheBoxForAMarginThatIsN
     };
     w.action("actDrawBoundary")->trigger();
     EXPECT_EQ(title, QStringLiteral("Mergin"));
-    ASSERT_EQ(w.PathList->count(), 5);
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {0, 0}));
-    EXPECT_TRUE(near(w.PathList->items(3)->FStartPt, {10, 5}));
-    EXPECT_EQ(w.PathList->items(1)->FPalletIndex, 37);
+    ASSERT_EQ(w.project.PathList->count(), 5);
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {0, 0}));
+    EXPECT_TRUE(near(w.project.PathList->items(3)->FStartPt, {10, 5}));
+    EXPECT_EQ(w.project.PathList->items(1)->FPalletIndex, 37);
 }
 
 TEST(EditCommandsWindow, ConvertingToATemplateTwiceWithinTheRepeatTimeConvertsOnce) {
@@ -751,16 +751,16 @@ TEST(EditCommandsWindow, ConvertingToATemplateTwiceWithinTheRepeatTimeConvertsOn
     addToWindow(w, line({0, 5}, {10, 5}, 0))->SetSelected(true);
     w.updateSelectionInfo();
     w.action("actConvertToPath")->trigger();
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FShapeType, ShapeTypes::Other);
-    EXPECT_TRUE(w.PathList->items(0)->FSelected);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FShapeType, ShapeTypes::Other);
+    EXPECT_TRUE(w.project.PathList->items(0)->FSelected);
     w.deselectAllShapes();
     addToWindow(w, line({0, 9}, {10, 9}, 0))->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actConvertToPath")->isEnabled());
     w.action("actConvertToPath")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2) << "the repeated key is ignored";
-    EXPECT_EQ(w.PathList->items(1)->FShapeType, ShapeTypes::Line);
+    EXPECT_EQ(w.project.PathList->count(), 2) << "the repeated key is ignored";
+    EXPECT_EQ(w.project.PathList->items(1)->FShapeType, ShapeTypes::Line);
 }
 
 TEST(EditCommandsWindow, ExtendOrTrimMeetsAtTheCrossingAndParallelLinesChangeNothing) {
@@ -782,7 +782,7 @@ TEST(EditCommandsWindow, ExtendOrTrimMeetsAtTheCrossingAndParallelLinesChangeNot
     EXPECT_TRUE(near(a->FEndPt, {12, 0}));
     EXPECT_TRUE(near(b->FStartPt, {12, 0}));
     EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_EQ(w.FIntersections->count(), 1) << "the new corner has its record";
+    EXPECT_EQ(w.project.FIntersections->count(), 1) << "the new corner has its record";
 }
 
 TEST(EditCommandsWindow, ReversingTakesOneUndoStep) {
@@ -792,13 +792,13 @@ TEST(EditCommandsWindow, ReversingTakesOneUndoStep) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     l->SetSelected(true);
     const int steps = w.undoDepth();
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     w.action("actReversePath")->trigger();
     EXPECT_TRUE(near(l->FStartPt, {10, 0}));
     EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_TRUE(w.PathList->FIsChanged);
+    EXPECT_TRUE(w.project.PathList->FIsChanged);
     w.action("actUndo")->trigger();
-    EXPECT_TRUE(near(w.PathList->items(0)->FStartPt, {0, 0}));
+    EXPECT_TRUE(near(w.project.PathList->items(0)->FStartPt, {0, 0}));
 }
 
 // ---- Looks ----------------------------------------------------------------------------------
@@ -814,9 +814,9 @@ TEST(EditCommandsScreens, LayerPanelAndDialogs) {
     w.show();
     w.actLayer_AddNewLayerExecute();
     w.actLayer_AddNewLayerExecute();
-    w.PathList->SetLayerName(2, QStringLiteral("Stitching"));
-    w.PathList->SetIsIndependentLayer(1, true);
-    w.PathList->SetlayerVisible(2, false);
+    w.project.PathList->SetLayerName(2, QStringLiteral("Stitching"));
+    w.project.PathList->SetIsIndependentLayer(1, true);
+    w.project.PathList->SetlayerVisible(2, false);
     w.refreshLayerList();
     QApplication::processEvents();
     w.grab().save(QDir(folder).filePath("window.png"));

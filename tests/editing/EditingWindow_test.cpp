@@ -36,16 +36,16 @@ void answerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
 TEST(EditingWindow, ANewDocumentHasOneUndoEntryAndUndoDoesNothing) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_TRUE(w.PathList);
-    ASSERT_TRUE(w.FIntersections);
+    ASSERT_TRUE(w.project.PathList);
+    ASSERT_TRUE(w.project.FIntersections);
     EXPECT_EQ(w.undoDepth(), 1);
     EXPECT_EQ(w.redoDepth(), 0);
-    EXPECT_FALSE(w.PathList->FIsChanged) << "the baseline leaves the document unchanged";
+    EXPECT_FALSE(w.project.PathList->FIsChanged) << "the baseline leaves the document unchanged";
     EXPECT_FALSE(w.action("actUndo")->isEnabled());
     EXPECT_FALSE(w.action("actRedo")->isEnabled());
     w.action("actUndo")->trigger();
     EXPECT_EQ(w.undoDepth(), 1);
-    EXPECT_EQ(w.PathList->FPrintOffset.size(), 1u) << "the document starts with one print page";
+    EXPECT_EQ(w.project.PathList->FPrintOffset.size(), 1u) << "the document starts with one print page";
 }
 
 TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
@@ -58,32 +58,32 @@ TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
     b->SetSelected(true);
     w.FFirstSelection = b;
     w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.FIntersections->count(), 1);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
     EXPECT_TRUE(w.action("actUndo")->isEnabled());
-    EXPECT_TRUE(w.PathList->FIsChanged);
+    EXPECT_TRUE(w.project.PathList->FIsChanged);
 
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FID, idA);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FID, idA);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
     EXPECT_EQ(w.FFirstSelection, nullptr);
     EXPECT_TRUE(w.action("actRedo")->isEnabled());
     EXPECT_TRUE(w.action("actUndo")->isEnabled());
 
     w.action("actRedo")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_TRUE(w.PathList->items(1)->FSelected);
-    ASSERT_EQ(w.FIntersections->count(), 1);
-    const TIntersection* r = w.FIntersections->items(0);
-    EXPECT_TRUE((r->FPath1 == w.PathList->items(1) && r->FPath2 == w.PathList->items(0)) ||
-                (r->FPath1 == w.PathList->items(0) && r->FPath2 == w.PathList->items(1)));
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_TRUE(w.project.PathList->items(1)->FSelected);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
+    const TIntersection* r = w.project.FIntersections->items(0);
+    EXPECT_TRUE((r->FPath1 == w.project.PathList->items(1) && r->FPath2 == w.project.PathList->items(0)) ||
+                (r->FPath1 == w.project.PathList->items(0) && r->FPath2 == w.project.PathList->items(1)));
     EXPECT_FALSE(w.action("actRedo")->isEnabled());
-    EXPECT_GT(w.PathList->FLastOperatedTime, 0.0);
+    EXPECT_GT(w.project.PathList->FLastOperatedTime, 0.0);
 
     // Back to the empty start: undo is then unavailable.
     w.action("actUndo")->trigger();
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_FALSE(w.action("actUndo")->isEnabled());
     EXPECT_EQ(w.redoDepth(), 2);
 }
@@ -132,8 +132,8 @@ TEST(EditingWindow, UndoRecordsAPendingEditFirstAndThenUndoesIt) {
     w.FUndoHistory.FRequireSnapshotScale += 1;
     EXPECT_TRUE(w.action("actUndo")->isEnabled() || w.isSnapshotPending());
     w.action("actUndo")->trigger();
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_TRUE(w.PathList->items(0)->FEndPt.identicalTo(TPointF(10, 0))) << "the state before the scaling";
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_TRUE(w.project.PathList->items(0)->FEndPt.identicalTo(TPointF(10, 0))) << "the state before the scaling";
     EXPECT_EQ(w.undoDepth(), depth);
     EXPECT_EQ(w.redoDepth(), 1);
 }
@@ -153,13 +153,13 @@ TEST(EditingWindow, NestedUndoGroupsGiveOneStep) {
     w.endUndoGroup();
     EXPECT_EQ(w.undoDepth(), depth + 1);
     w.undoLastChange();
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     TemporaryHome home;
     TfrmKorv w;
-    w.PathList->addLayer(-1, QString(), true);
+    w.project.PathList->addLayer(-1, QString(), true);
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     TKV_Path* b = addToWindow(w, line({0, 5}, {20, 5}, 0));
     TKV_Path* other = addToWindow(w, line({0, 9}, {20, 9}, 0), 1);
@@ -209,11 +209,11 @@ TEST(EditingWindow, SelectAllInATextFieldSelectsItsText) {
 TEST(EditingWindow, DeleteTakesTheActiveLayerOnlyAndEndsTheEditOfADeletedText) {
     TemporaryHome home;
     TfrmKorv w;
-    w.PathList->addLayer(-1, QString(), true);
+    w.project.PathList->addLayer(-1, QString(), true);
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 10}, 0));
     TKV_Path* b = addToWindow(w, line({0, 10}, {10, 0}, 0));
     TKV_Path* other = addToWindow(w, line({0, 5}, {10, 5}, 0), 1);
-    ASSERT_EQ(w.FIntersections->count(), 3) << "the three lines cross at (5, 5), also across the layers";
+    ASSERT_EQ(w.project.FIntersections->count(), 3) << "the three lines cross at (5, 5), also across the layers";
     a->SetSelected(true);
     other->SetSelected(true);
     w.FEditingText = a;  // the shape whose text is being edited
@@ -223,15 +223,15 @@ TEST(EditingWindow, DeleteTakesTheActiveLayerOnlyAndEndsTheEditOfADeletedText) {
     const int depth = w.undoDepth();
 
     w.action("actDeleteSelectedShapes")->trigger();
-    EXPECT_EQ(w.PathList->shapes(), (std::vector<TKV_Path*>{b, other}));
+    EXPECT_EQ(w.project.PathList->shapes(), (std::vector<TKV_Path*>{b, other}));
     EXPECT_EQ(w.FEditingText, nullptr) << "nothing refers to the freed shape";
     EXPECT_TRUE(w.ui.edText->text().isEmpty());
-    EXPECT_EQ(w.FIntersections->count(), 1);
+    EXPECT_EQ(w.project.FIntersections->count(), 1);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 
     // Nothing selected on the active layer: nothing goes, no step.
     w.action("actDeleteSelectedShapes")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -246,7 +246,7 @@ TEST(EditingWindow, DeleteDuplicatesReportsTheCount) {
     answerNextMessageBox(QMessageBox::Ok, &message);
     w.action("actDeleteDuplicates")->trigger();
     EXPECT_EQ(message, QStringLiteral("Number of deleted duplicates: 2"));
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -256,24 +256,24 @@ TEST(EditingWindow, ClearAllAsksAndCanBeUndone) {
     addToWindow(w, line({0, 0}, {10, 10}, 0));
     addToWindow(w, line({0, 10}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FPrintOffset = {{0, 0}, {200, 0}};
-    w.PathList->FPrintTarget = {true, true};
-    w.PathList->FPrintScalePos = {0, 0};
+    w.project.PathList->FPrintOffset = {{0, 0}, {200, 0}};
+    w.project.PathList->FPrintTarget = {true, true};
+    w.project.PathList->FPrintScalePos = {0, 0};
 
     QString question;
     answerNextMessageBox(QMessageBox::No, &question);
     w.action("actClearAll")->trigger();
     EXPECT_EQ(question, QStringLiteral("Is it okay to delete all the shapes?"));
-    EXPECT_EQ(w.PathList->count(), 2) << "No keeps the drawing";
+    EXPECT_EQ(w.project.PathList->count(), 2) << "No keeps the drawing";
 
     answerNextMessageBox(QMessageBox::Yes, &question);
     w.action("actClearAll")->trigger();
-    EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.FIntersections->count(), 1);
-    EXPECT_EQ(w.PathList->FPrintOffset.size(), 2u) << "the print pages stay through Clear All and Undo";
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.project.FIntersections->count(), 1);
+    EXPECT_EQ(w.project.PathList->FPrintOffset.size(), 2u) << "the print pages stay through Clear All and Undo";
 }
 
 TEST(EditingWindow, GroupAndUngroupCommands) {
@@ -316,16 +316,16 @@ TEST(EditingWindow, IntersectionUpkeepWaitsForTheEndOfADrag) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 10}, 0));
     auto s = line({0, 10}, {10, 0}, 0);
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* b = w.PathList->items(w.PathList->add(std::move(s), 0));
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* b = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
     w.FIsShapeDragging = true;
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, b);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, b);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
     w.FIsShapeDragging = false;
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, b);
-    EXPECT_EQ(w.FIntersections->count(), 1);
-    w.removeIntersectionsOfPath(*w.FIntersections, a);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, b);
+    EXPECT_EQ(w.project.FIntersections->count(), 1);
+    w.removeIntersectionsOfPath(*w.project.FIntersections, a);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
 }
 
 TEST(EditingWindow, TrimmingFollowsTheOptions) {

@@ -275,15 +275,15 @@ void prepare(TAnsweringWindow& a, const TFixture& f, TToolKind aTool, const TSce
     ASSERT_NE(button, nullptr);
     button->click();
     // A step undone before the gesture: one that changes nothing must leave it to redo.
-    w.PathList->items(0)->FThickness += 1.0f;
+    w.project.PathList->items(0)->FThickness += 1.0f;
     w.saveUndoSnapshot(QStringLiteral("before the gesture"));
     w.action(QStringLiteral("actUndo"))->trigger();
     for (const std::string& role : s.Roles) {
         if (role == "*") {
-            for (TKV_Path* p : *w.PathList) p->SetSelected(true);
+            for (TKV_Path* p : *w.project.PathList) p->SetSelected(true);
         } else if (role == "holes") {
-            for (int id : f.Drawing.Holes) w.PathList->findShapeByID(id)->SetSelected(true);
-        } else if (TKV_Path* p = w.PathList->findShapeByID(f.Drawing.id(role))) {
+            for (int id : f.Drawing.Holes) w.project.PathList->findShapeByID(id)->SetSelected(true);
+        } else if (TKV_Path* p = w.project.PathList->findShapeByID(f.Drawing.id(role))) {
             p->SetSelected(true);
         }
     }

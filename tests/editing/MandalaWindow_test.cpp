@@ -81,7 +81,7 @@ void pressTool(TfrmKorv& w, const char* name) {
 
 std::set<int> mandalaIds(const TfrmKorv& w) {
     std::set<int> ids;
-    for (const TKV_Path* s : *w.PathList)
+    for (const TKV_Path* s : *w.project.PathList)
         if (s->FMandalaID > 0) ids.insert(s->FMandalaID);
     return ids;
 }
@@ -142,15 +142,15 @@ TEST(MandalaWindow, LineToolDrawsAGroupWithOneUndoStep) {
     const int undo = w.undoDepth();
     click(w, {50, 45});
     click(w, {60, 45});
-    ASSERT_EQ(w.PathList->count(), 6);
+    ASSERT_EQ(w.project.PathList->count(), 6);
     EXPECT_EQ(mandalaIds(w).size(), 1u);
     EXPECT_EQ(w.undoDepth(), undo + 1);
     int selected = 0;
-    for (const TKV_Path* s : *w.PathList) selected += s->FSelected ? 1 : 0;
+    for (const TKV_Path* s : *w.project.PathList) selected += s->FSelected ? 1 : 0;
     EXPECT_EQ(selected, 1);
     // Undo takes the whole group away.
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(MandalaWindow, CircleAtTheCentreBecomesArcs) {
@@ -163,8 +163,8 @@ TEST(MandalaWindow, CircleAtTheCentreBecomesArcs) {
     pressTool(w, "sbCircle");
     click(w, {40, 40});
     click(w, {45, 45});
-    ASSERT_EQ(w.PathList->count(), 8);
-    for (const TKV_Path* s : *w.PathList) {
+    ASSERT_EQ(w.project.PathList->count(), 8);
+    for (const TKV_Path* s : *w.project.PathList) {
         EXPECT_EQ(s->FShapeType, ShapeTypes::Arc);
         EXPECT_NEAR(s->FSweepAngle, 45.0f, 1e-3);
     }
@@ -221,7 +221,7 @@ TEST(MandalaWindow, MirrorActionAddsAGroupWithOneUndoStep) {
     ASSERT_TRUE(mirror->isEnabled());
     const int undo = w.undoDepth();
     mirror->trigger();
-    EXPECT_EQ(w.PathList->count(), 12);
+    EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(mandalaIds(w).size(), 2u);
     EXPECT_EQ(w.undoDepth(), undo + 1);
 }
@@ -232,17 +232,17 @@ TEST(MandalaWindow, IntersectionButtons) {
     prepare(w);
     w.ui.swMandalaMode->setChecked(true);
     w.ui.nbMandala_NumSections->setValue(4);
-    auto ring = circle({0, 0}, 20, w.PathList->getNextID());
-    TKV_Path* c = w.PathList->items(w.PathList->add(std::move(ring), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, c);
+    auto ring = circle({0, 0}, 20, w.project.PathList->getNextID());
+    TKV_Path* c = w.project.PathList->items(w.project.PathList->add(std::move(ring), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, c);
     w.ui.chkMandala_NoIntersectionCalc->setChecked(true);
     w.addMandalaLine({2, 1}, {30, 2}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
     w.ui.btnMandala_CalcIntersections->click();
-    const int records = w.FIntersections->count();
+    const int records = w.project.FIntersections->count();
     EXPECT_GE(records, 4);
     w.ui.btnMandala_ClearIntersections->click();
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
 }
 
 TEST(MandalaWindow, CentreFollowsTheMouseUntilTheNextClick) {
@@ -255,7 +255,7 @@ TEST(MandalaWindow, CentreFollowsTheMouseUntilTheNextClick) {
     click(w, {12, 7});
     EXPECT_FALSE(w.FIsMandalaCenterChangeMode);
     EXPECT_EQ(w.FLastMandalaCenter, TPointF(12, 7));
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(MandalaWindow, GuidesArePainted) {
@@ -282,18 +282,18 @@ TEST(MandalaWindow, RotatingAMemberKeepsOneSetOfRecords) {
     prepare(w);
     w.ui.swMandalaMode->setChecked(true);
     w.ui.nbMandala_NumSections->setValue(4);
-    auto ring = circle({0, 0}, 20, w.PathList->getNextID());
-    TKV_Path* c = w.PathList->items(w.PathList->add(std::move(ring), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, c);
+    auto ring = circle({0, 0}, 20, w.project.PathList->getNextID());
+    TKV_Path* c = w.project.PathList->items(w.project.PathList->add(std::move(ring), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, c);
     const auto lines = w.addMandalaLine({2, 1}, {30, 2}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     lines[0]->SetSelected(true);
     w.updateSelectionInfo();
     QAction* rotate = w.action("actRotateCW5Deg");
     ASSERT_TRUE(rotate && rotate->isEnabled());
     rotate->trigger();
-    const int afterRotation = w.FIntersections->count();
+    const int afterRotation = w.project.FIntersections->count();
     w.ui.btnMandala_CalcIntersections->click();
-    EXPECT_EQ(afterRotation, w.FIntersections->count()) << "no record twice";
+    EXPECT_EQ(afterRotation, w.project.FIntersections->count()) << "no record twice";
     EXPECT_GE(afterRotation, 4);
 }
 
@@ -335,9 +335,9 @@ TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
         pressTool(w, t.tool);
         const int undo = w.undoDepth();
         for (TPointF p : t.clicks) click(w, p);
-        EXPECT_EQ(w.PathList->count(), t.shapes) << t.tool;
+        EXPECT_EQ(w.project.PathList->count(), t.shapes) << t.tool;
         EXPECT_EQ(mandalaIds(w).size(), t.groups) << t.tool;
-        for (const TKV_Path* s : *w.PathList) EXPECT_EQ(s->FShapeType, t.type) << t.tool;
+        for (const TKV_Path* s : *w.project.PathList) EXPECT_EQ(s->FShapeType, t.type) << t.tool;
         EXPECT_EQ(w.undoDepth(), undo + 1) << t.tool << ": one undo step";
         EXPECT_TRUE(w.Clicked_Points.empty()) << t.tool;
     }
@@ -352,15 +352,15 @@ TEST(MandalaWindow, OffsettingAMemberAddsOneLinePerSection) {
     pressTool(w, "sbLine");
     click(w, {50, 45});
     click(w, {60, 45});
-    ASSERT_EQ(w.PathList->count(), 6);
+    ASSERT_EQ(w.project.PathList->count(), 6);
     pressTool(w, "sbOffset");
     ASSERT_TRUE(w.FIsOffsetMode);
     w.ui.nbOffsetDist1->setValue(2);
-    w.PathList->items(0)->SetSelected(true);
+    w.project.PathList->items(0)->SetSelected(true);
     const int undo = w.undoDepth();
     // A click on empty canvas commits the offset on the mouse's side.
     click(w, {55, 70});
-    EXPECT_EQ(w.PathList->count(), 12);
+    EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(mandalaIds(w).size(), 2u);
     EXPECT_EQ(w.undoDepth(), undo + 1);
 }

@@ -22,7 +22,7 @@ namespace {
 
 int countOfType(TfrmKorv& w, const QString& type) {
     int n = 0;
-    for (TKV_Path* s : *w.PathList) n += s->FShapeType == type;
+    for (TKV_Path* s : *w.project.PathList) n += s->FShapeType == type;
     return n;
 }
 
@@ -37,10 +37,10 @@ TEST(TextToolWindow, AnUntypedNewTextLeavesNothingBehind) {
     ASSERT_NE(w.FEditingText, nullptr);
     EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
     EXPECT_TRUE(w.ui.edText->isEnabled());
-    EXPECT_EQ(w.PathList->count(), 0) << "not in the document before its first text";
+    EXPECT_EQ(w.project.PathList->count(), 0) << "not in the document before its first text";
     w.chooseTool(TToolKind::Line, nullptr);
     EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_FALSE(w.ui.edText->isEnabled());
 }
 
@@ -52,8 +52,8 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     const int depth = w.undoDepth();
     w.ui.edText->setText(QStringLiteral("  Leather  "));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     EXPECT_EQ(t->FShapeType, ShapeTypes::Text);
     EXPECT_EQ(t->FText, QStringLiteral("Leather"));
     EXPECT_GT(t->FData.count(), 0);
@@ -71,11 +71,11 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     // Blanks only: the text goes, and undo brings it back.
     w.ui.edText->setText(QStringLiteral("   "));
     w.edTextChange();
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_EQ(w.FEditingText, nullptr);
     w.action("actUndo")->trigger();
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FText, QStringLiteral("Belt"));
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FText, QStringLiteral("Belt"));
 }
 
 TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
@@ -88,8 +88,8 @@ TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
     EXPECT_FLOAT_EQ(w.getSignedTextRadius(), -30.0f);
     w.ui.edText->setText(QStringLiteral("Badge"));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f);
     // Another tool keeps the committed text as the edited one; deselecting ends it.
     w.chooseTool(TToolKind::Select, nullptr);
@@ -118,7 +118,7 @@ TEST(TextToolWindow, ThreeFontSizeChangesAreOneUndoStep) {
     clickAt(w, {20, 20});
     w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
-    TKV_Path* t = w.PathList->items(0);
+    TKV_Path* t = w.project.PathList->items(0);
     const int depth = w.undoDepth();
     const float width = t->FWidth;
     for (double size : {12.0, 14.0, 16.0}) w.ui.nbFontSize->setValue(size);
@@ -144,7 +144,7 @@ TEST(TextToolWindow, CancelButtonAndDocumentReplacementEndEditing) {
     w.finishTextEditing();
     w.cancelTextEditing(false);
     EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_EQ(w.PathList->count(), 1) << "a document text is never freed by the cancel";
+    EXPECT_EQ(w.project.PathList->count(), 1) << "a document text is never freed by the cancel";
     EXPECT_FALSE(w.ui.edText->isEnabled());
     EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
 }
@@ -158,14 +158,14 @@ TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
     clickAt(w, {0, 0});
     clickAt(w, {50, 0});
     EXPECT_EQ(w.Clicked_Points.size(), 2u);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     clickAt(w, {25, 10});
     EXPECT_TRUE(w.Clicked_Points.empty());
     EXPECT_EQ(countOfType(w, ShapeTypes::Text), 1);
     EXPECT_EQ(countOfType(w, ShapeTypes::Line), 4);
-    for (TKV_Path* s : *w.PathList) EXPECT_TRUE(s->FIsDimensionLine);
+    for (TKV_Path* s : *w.project.PathList) EXPECT_TRUE(s->FIsDimensionLine);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FIntersections->count(), 0) << "dimension pieces take no part in the intersections";
+    EXPECT_EQ(w.project.FIntersections->count(), 0) << "dimension pieces take no part in the intersections";
     w.action("actShowHideDimensionLines")->trigger();
     EXPECT_FALSE(w.FShowDimensionShapes);
     w.chooseTool(TToolKind::Select, nullptr);
@@ -192,18 +192,18 @@ TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
     EXPECT_FALSE(w.centerLineToolClick({50, 30})) << "a click away from ends and crossings does not count";
     EXPECT_TRUE(w.centerLineToolClick({0, 0}));
     EXPECT_TRUE(w.centerLineToolClick({100, 0}));
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    TKV_Path* c = w.PathList->items(1);
+    TKV_Path* c = w.project.PathList->items(1);
     EXPECT_FLOAT_EQ(c->FStartPt.X, 50.0f);
     EXPECT_NEAR(std::fabs(c->FStartPt.Y - c->FEndPt.Y), 40.0f, 1e-3f);
     w.ui.chkDrawEdges->setChecked(true);
     w.centerLineToolClick({0, 0});
     w.centerLineToolClick({100, 0});
-    EXPECT_EQ(w.PathList->count(), 5);
+    EXPECT_EQ(w.project.PathList->count(), 5);
     EXPECT_EQ(w.undoDepth(), depth + 2) << "the three lines of one click are one step";
     w.actUndoExecute();
-    EXPECT_EQ(w.PathList->count(), 2) << "one undo takes all three away";
+    EXPECT_EQ(w.project.PathList->count(), 2) << "one undo takes all three away";
     w.actRedoExecute();
     EXPECT_TRUE(w.action("actCenterLine")->isEnabled());
 }
@@ -226,7 +226,7 @@ TEST(MarkingToolsWindow, DistanceMarkingFromALineEndAndContinuous) {
         EXPECT_NEAR(m->GetCenter().X, 3.0f * float(i), 1e-2f);
         ASSERT_EQ(w.Clicked_Points.size(), 1u);
     }
-    EXPECT_EQ(w.PathList->count(), 4);
+    EXPECT_EQ(w.project.PathList->count(), 4);
 }
 
 TEST(MarkingToolsWindow, StartOnTheBodyMakesATemporaryRedMark) {
@@ -239,13 +239,13 @@ TEST(MarkingToolsWindow, StartOnTheBodyMakesATemporaryRedMark) {
     w.placeDistanceMarking({40, 0}, false, nullptr);
     ASSERT_NE(w.FTempDistMarkLine, nullptr);
     EXPECT_EQ(w.FTempDistMarkLine->FColor, 0xFFFF0000u);
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     w.FStickyExists = false;
     TKV_Path* m = w.placeDistanceMarking({90, 0}, false, nullptr);
     ASSERT_NE(m, nullptr);
     EXPECT_NEAR(m->GetCenter().X, 43.0f, 1e-2f);
     EXPECT_EQ(w.FTempDistMarkLine, nullptr);
-    EXPECT_EQ(w.PathList->count(), 2) << "the temporary mark went, the new mark stays";
+    EXPECT_EQ(w.project.PathList->count(), 2) << "the temporary mark went, the new mark stays";
     // A tool change drops a temporary mark too.
     w.FStickyExists = true;
     w.FStickyPoint = {60, 0};
@@ -253,7 +253,7 @@ TEST(MarkingToolsWindow, StartOnTheBodyMakesATemporaryRedMark) {
     ASSERT_NE(w.FTempDistMarkLine, nullptr);
     w.chooseTool(TToolKind::Select, nullptr);
     EXPECT_EQ(w.FTempDistMarkLine, nullptr);
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
 }
 
 TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
@@ -381,7 +381,7 @@ TEST(TextToolWindow, ACanvasClickCommitsWhatIsBeingTyped) {
     // No Return, no focus change: the next click elsewhere on the canvas.
     clickAt(w, {80, 80});
     ASSERT_EQ(countOfType(w, ShapeTypes::Text), 1);
-    EXPECT_EQ(w.PathList->items(0)->FText, QStringLiteral("Typed"));
+    EXPECT_EQ(w.project.PathList->items(0)->FText, QStringLiteral("Typed"));
     ASSERT_NE(w.FEditingText, nullptr) << "the second click starts the next text";
     EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
 }
@@ -398,6 +398,6 @@ TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
     ASSERT_EQ(w.Clicked_Points.size(), 1u);
     clickAt(w, {73, 2});
     EXPECT_EQ(w.FTempDistMarkLine, nullptr);
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_NEAR(w.PathList->items(1)->GetCenter().X, 50.0f, 1e-2f);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_NEAR(w.project.PathList->items(1)->GetCenter().X, 50.0f, 1e-2f);
 }

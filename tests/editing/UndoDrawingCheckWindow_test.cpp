@@ -20,7 +20,7 @@ namespace {
 // What a fresh check of the window's drawing gives, compared field by field
 // with what the window shows (points bit for bit, texts as they stand).
 void expectFreshCheck(TfrmKorv& w, const std::string& when) {
-    const std::vector<TLintWarning> fresh = calcLintWarnings(*w.PathList, *w.FIntersections, *w.FMultiLang, w.FLangID);
+    const std::vector<TLintWarning> fresh = calcLintWarnings(*w.project.PathList, *w.project.FIntersections, *w.FMultiLang, w.FLangID);
     ASSERT_EQ(w.FLintWarnings.size(), fresh.size()) << when;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         EXPECT_EQ(w.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
@@ -163,7 +163,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
     };
     auto anyOfType = [&](const QString& type) -> TKV_Path* {
         std::vector<TKV_Path*> found;
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == type) found.push_back(s);
         return found.empty() ? nullptr : found[std::size_t(pick(int(found.size())))];
     };
@@ -174,7 +174,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
         const int kind = pick(10);
         if (kind < 3) {
             what = "a line from near an end";
-            const TKV_Path* to = w.PathList->items(pick(w.PathList->count()));
+            const TKV_Path* to = w.project.PathList->items(pick(w.project.PathList->count()));
             const TPointF from = (pick(2) ? to->FStartPt : to->FEndPt) + TPointF(tenths(), tenths());
             const TPointF end = from + TPointF(float(pick(30)), float(pick(3)) * 0.1f);
             w.routeMcpRequest("POST", "/shapes/line", lineBody(from, end), status);
@@ -186,7 +186,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             else status = 200;
         } else if (kind == 5) {
             what = "a shape deleted";
-            w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(w.PathList->items(pick(w.PathList->count()))->FID),
+            w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(w.project.PathList->items(pick(w.project.PathList->count()))->FID),
                               "", status);
         } else if (kind < 8) {
             what = "undo";
@@ -198,7 +198,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             status = 200;
         } else {
             what = "a curve added";
-            const TPointF p = w.PathList->items(pick(w.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
+            const TPointF p = w.project.PathList->items(pick(w.project.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
             const std::string body =
                 crafter::detail::routeBody({p, p + TPointF(5, 5), p + TPointF(10, 5), p + TPointF(15, 0)});
             w.routeMcpRequest("POST", "/shapes/bezier", body, status);

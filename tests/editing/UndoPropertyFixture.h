@@ -278,8 +278,8 @@ private:
 // The bytes a save would write now (the memo box's text included, as a save
 // takes it). The format carries no save or change time, so nothing is masked.
 inline std::string projectText(TfrmKorv& w) {
-    w.PathList->FMemo = w.ui.memoProject->toPlainText();
-    return projectFileText(*w.PathList, w.FBackdrops);
+    w.project.PathList->FMemo = w.ui.memoProject->toPlainText();
+    return projectFileText(*w.project.PathList, w.project.FBackdrops);
 }
 
 // Where two texts first differ, with a little of each around it.
@@ -307,22 +307,22 @@ inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()
     TfrmKorv& w = *a.W;
     const std::string before = projectText(w);
     const int depth = w.undoDepth();
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     a.run(aCommand);
     w.flushPendingSnapshots();
     const std::string after = projectText(w);
     const int steps = w.undoDepth() - depth;
     if (aKind == TKind::ReplacesDocument) {
         if (after == before && steps == 0) return {};
-        if (w.undoDepth() == 1 && !w.PathList->FIsChanged) return {};
+        if (w.undoDepth() == 1 && !w.project.PathList->FIsChanged) return {};
         return "replaced the document but its history has " + std::to_string(w.undoDepth()) + " entries, changed " +
-               (w.PathList->FIsChanged ? "true" : "false");
+               (w.project.PathList->FIsChanged ? "true" : "false");
     }
     if (aKind == TKind::BackdropsOnly) {
         if (withoutBackdrops(after) != withoutBackdrops(before))
             return "changed the drawing, " + firstDifference(withoutBackdrops(before), withoutBackdrops(after));
         if (steps > 1) return "took " + std::to_string(steps) + " undo steps";
-        if (after != before && !w.PathList->FIsChanged) return "added a picture without marking the document changed";
+        if (after != before && !w.project.PathList->FIsChanged) return "added a picture without marking the document changed";
         return {};
     }
     if (after == before) {
@@ -331,7 +331,7 @@ inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()
     }
     if (steps != 1)
         return "changed the project text with " + std::to_string(steps) + " undo steps, " + firstDifference(before, after);
-    if (!w.PathList->FIsChanged) return "changed the project text without marking the document changed";
+    if (!w.project.PathList->FIsChanged) return "changed the project text without marking the document changed";
     QAction* undo = w.action(QStringLiteral("actUndo"));
     if (!undo->isEnabled()) return "took a step but left Undo disabled";
     undo->trigger();
@@ -414,7 +414,7 @@ inline void openWithSelection(TAnsweringWindow& a, const TFixture& f, const TSce
     std::vector<int> ids;
     for (const std::string& role : s.Roles) {
         if (role == "*") {
-            for (const TKV_Path* p : *w.PathList) ids.push_back(p->FID);
+            for (const TKV_Path* p : *w.project.PathList) ids.push_back(p->FID);
         } else if (role == "holes") {
             ids.insert(ids.end(), d.Holes.begin(), d.Holes.end());
         } else {
@@ -423,7 +423,7 @@ inline void openWithSelection(TAnsweringWindow& a, const TFixture& f, const TSce
     }
     w.FFirstSelection = nullptr;
     for (int id : ids) {
-        TKV_Path* p = w.PathList->findShapeByID(id);
+        TKV_Path* p = w.project.PathList->findShapeByID(id);
         ASSERT_NE(p, nullptr) << s.Name << ": no shape " << id;
         p->SetSelected(true);
         if (!w.FFirstSelection) w.FFirstSelection = p;

@@ -90,7 +90,7 @@ struct THandWindow {
     }
     // The drawing's box on the canvas, in pixels.
     QRectF drawingOnCanvas() const {
-        const TRectF box = calcBoundaryOfShapes(w.PathList->shapes());
+        const TRectF box = calcBoundaryOfShapes(w.project.PathList->shapes());
         const TPointF a = w.realToScreen({box.Left, box.Top});
         const TPointF b = w.realToScreen({box.Right, box.Bottom});
         return QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
@@ -106,11 +106,11 @@ TEST(WindowAtHand, CtrlWheelOverAnEmptyCanvasKeepsTheWorkThatCanBeRedone) {
     h.tool(TToolKind::Line);
     h.click({10, 10});
     h.click({60, 10});
-    ASSERT_EQ(h.w.PathList->count(), 1);
+    ASSERT_EQ(h.w.project.PathList->count(), 1);
     h.key(Qt::Key_Escape);
     h.key(Qt::Key_Escape);
     h.w.action(QStringLiteral("actUndo"))->trigger();
-    ASSERT_EQ(h.w.PathList->count(), 0);
+    ASSERT_EQ(h.w.project.PathList->count(), 0);
     ASSERT_TRUE(h.w.action(QStringLiteral("actRedo"))->isEnabled());
     const int depth = h.w.undoDepth();
     // One notch each way with Ctrl over the empty canvas, then Ctrl let go.
@@ -122,7 +122,7 @@ TEST(WindowAtHand, CtrlWheelOverAnEmptyCanvasKeepsTheWorkThatCanBeRedone) {
     EXPECT_TRUE(h.w.action(QStringLiteral("actRedo"))->isEnabled());
     EXPECT_EQ(h.w.ui.lblStatus->text().contains(QStringLiteral("Rotate")), false);
     h.w.action(QStringLiteral("actRedo"))->trigger();
-    EXPECT_EQ(h.w.PathList->count(), 1) << "the line comes back";
+    EXPECT_EQ(h.w.project.PathList->count(), 1) << "the line comes back";
 }
 
 TEST(WindowAtHand, KeyboardRotationMovesTheStatusLinesRange) {
@@ -140,7 +140,7 @@ TEST(WindowAtHand, SpaceDragPansAndChangesNothing) {
     THandWindow h;
     h.rectangle({10, 10}, {50, 40});
     const int depth = h.w.undoDepth();
-    const std::string drawing = h.w.PathList->items(0)->FData.toSvgText();
+    const std::string drawing = h.w.project.PathList->items(0)->FData.toSvgText();
     const TPointF offset = h.w.FOffset;
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, {}, QStringLiteral(" "));
     QApplication::sendEvent(h.w.ui.pbox, &space);
@@ -159,7 +159,7 @@ TEST(WindowAtHand, SpaceDragPansAndChangesNothing) {
     EXPECT_FLOAT_EQ(h.w.FOffset.X, offset.X + 50.0f);
     EXPECT_FLOAT_EQ(h.w.FOffset.Y, offset.Y + 30.0f);
     EXPECT_EQ(h.w.undoDepth(), depth);
-    EXPECT_EQ(h.w.PathList->items(0)->FData.toSvgText(), drawing);
+    EXPECT_EQ(h.w.project.PathList->items(0)->FData.toSvgText(), drawing);
     // Without the space bar a left drag from empty canvas pans nothing.
     const TPointF after = h.w.FOffset;
     QTest::mousePress(h.w.ui.pbox, Qt::LeftButton, {}, h.at({70, 70}));
@@ -234,8 +234,8 @@ TEST(WindowAtHand, TheOffsetToolOffsetsTheShapesSelectedBeforeIt) {
     EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbOffset_1")));
     // A click beside the line, on no shape, makes the copy there.
     h.click({30, 30});
-    ASSERT_EQ(h.w.PathList->count(), 2);
-    const TKV_Path* copy = h.w.PathList->items(1);
+    ASSERT_EQ(h.w.project.PathList->count(), 2);
+    const TKV_Path* copy = h.w.project.PathList->items(1);
     EXPECT_NEAR(copy->FStartPt.Y, 20.0f + float(h.w.ui.nbOffsetDist1->value()), 1e-3);
     EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbOffset_0")));
 }

@@ -10,9 +10,9 @@ namespace editing_test {
 
 // The shape on the given layer with the next id, its crossings recorded.
 inline TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s, int layer = 0) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), layer));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), layer));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 

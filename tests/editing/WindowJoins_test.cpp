@@ -75,7 +75,7 @@ TEST(WindowJoins, NewProjectEndsTheEditOfATextNotYetInTheDocument) {
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
     ASSERT_NE(w.FEditingText, nullptr);
-    ASSERT_EQ(w.PathList->count(), 0);
+    ASSERT_EQ(w.project.PathList->count(), 0);
     w.actNewProjectExecute();
     EXPECT_EQ(w.FEditingText, nullptr);
     EXPECT_FALSE(w.ui.edText->isEnabled());

@@ -65,8 +65,8 @@ struct TGeneratorWindow {
             return result;
         };
     }
-    int count() const { return W.PathList->count(); }
-    std::vector<TKV_Path*> shapes() const { return W.PathList->shapes(); }
+    int count() const { return W.project.PathList->count(); }
+    std::vector<TKV_Path*> shapes() const { return W.project.PathList->shapes(); }
 };
 
 TShapeIdSource counter() {
@@ -88,7 +88,7 @@ TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
     ASSERT_EQ(expected.size(), 1u) << "a closed box has cut lines only";
     ASSERT_EQ(g.count(), static_cast<int>(expected[0].Shapes.size()));
     for (std::size_t i = 0; i < expected[0].Shapes.size(); ++i) {
-        const TKV_Path* s = g.W.PathList->items(static_cast<int>(i));
+        const TKV_Path* s = g.W.project.PathList->items(static_cast<int>(i));
         EXPECT_EQ(s->FShapeType, expected[0].Shapes[i]->FShapeType);
         EXPECT_EQ(s->FStartPt, expected[0].Shapes[i]->FStartPt) << i;
         EXPECT_EQ(s->FEndPt, expected[0].Shapes[i]->FEndPt) << i;
@@ -129,7 +129,7 @@ TEST(BoxJointCommand, TheDialogWarnsOfPinsWiderThanAnInnerEdge) {
 
 TEST(BoxJointCommand, ALooseLidAddsScoreLinesInEntryOneBesideTheDrawing) {
     TGeneratorWindow g;
-    auto line = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.PathList->getNextID());
+    auto line = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.project.PathList->getNextID());
     line->drawLinePath({0, -10}, {100, 20});
     g.W.addGeneratedShape(std::move(line));
     g.answer<TfrmBoxJoint>([](TfrmBoxJoint& d) {
@@ -231,7 +231,7 @@ TEST(BoxJointDialog, ThePreviewDrawsTheOutlinesAndTheInnerSize) {
 
 TEST(WatchBandCommand, ANonEmptyDrawingIsRefused) {
     TGeneratorWindow g;
-    g.W.addGeneratedShape(newLineShape({}, g.W.PathList->getNextID(), {0, 0}, {1, 1}));
+    g.W.addGeneratedShape(newLineShape({}, g.W.project.PathList->getNextID(), {0, 0}, {1, 1}));
     bool shown = false;
     g.W.FGeneratorDialogs.Exec = [&](QDialog&) { shown = true; return int(QDialog::Accepted); };
     g.W.action("actWatchBand")->trigger();
@@ -260,7 +260,7 @@ TEST(WatchBandCommand, CalculateThenCreateDrawsTheStrapInOneStep) {
             ++dots;
         }
     EXPECT_EQ(dots, 5);
-    EXPECT_EQ(g.W.PathList->items(13)->FPalletIndex, 4) << "guide lines in entry 4";
+    EXPECT_EQ(g.W.project.PathList->items(13)->FPalletIndex, 4) << "guide lines in entry 4";
     EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0) << "entry 0 afterwards";
     EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
 }
@@ -279,10 +279,10 @@ TEST(JigsawCommand, DefaultsGiveTwentyShapesAndTheSameSeedTheSamePuzzle) {
     const auto expected = buildJigsawPuzzle(TJigsawSettings::Default(), {}, counter());
     ASSERT_EQ(expected.Shapes.size(), 20u);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(g.W.PathList->items(i)->FShapeType, expected.Shapes[std::size_t(i)]->FShapeType) << i;
+        EXPECT_EQ(g.W.project.PathList->items(i)->FShapeType, expected.Shapes[std::size_t(i)]->FShapeType) << i;
         // The undo step rounds line ends a little.
-        EXPECT_NEAR(g.W.PathList->items(i)->FEndPt.X, expected.Shapes[std::size_t(i)]->FEndPt.X, 1e-4) << i;
-        EXPECT_NEAR(g.W.PathList->items(i)->FEndPt.Y, expected.Shapes[std::size_t(i)]->FEndPt.Y, 1e-4) << i;
+        EXPECT_NEAR(g.W.project.PathList->items(i)->FEndPt.X, expected.Shapes[std::size_t(i)]->FEndPt.X, 1e-4) << i;
+        EXPECT_NEAR(g.W.project.PathList->items(i)->FEndPt.Y, expected.Shapes[std::size_t(i)]->FEndPt.Y, 1e-4) << i;
     }
 }
 
@@ -324,8 +324,8 @@ TEST(CapPatternCommand, AddsPanelAndBrimInOneStep) {
     ASSERT_EQ(g.count(), 2);
     const auto expected = makeCapPatternShapes({}, counter());
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(g.W.PathList->items(i)->FShapeType, ShapeTypes::Other);
-        EXPECT_EQ(g.W.PathList->items(i)->FData.toSvgText(), expected[std::size_t(i)]->FData.toSvgText());
+        EXPECT_EQ(g.W.project.PathList->items(i)->FShapeType, ShapeTypes::Other);
+        EXPECT_EQ(g.W.project.PathList->items(i)->FData.toSvgText(), expected[std::size_t(i)]->FData.toSvgText());
     }
     EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
 }
@@ -361,14 +361,14 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     for (const TKV_Path* p : g.shapes()) holes += p->FShapeType == ShapeTypes::StitchHole ? 1 : 0;
     ASSERT_EQ(g.count() - holes, static_cast<int>(expected));
     for (int i = 0; i < static_cast<int>(expected); ++i)
-        EXPECT_NE(g.W.PathList->items(i)->FShapeType, ShapeTypes::StitchHole);
+        EXPECT_NE(g.W.project.PathList->items(i)->FShapeType, ShapeTypes::StitchHole);
     // The bottom's stitching circle is stitched round.
-    const TKV_Path* bottomStitch = g.W.PathList->items(static_cast<int>(expected) - 1);
+    const TKV_Path* bottomStitch = g.W.project.PathList->items(static_cast<int>(expected) - 1);
     const std::size_t bottomHoles = g.W.countHolesOnSelectedPaths({const_cast<TKV_Path*>(bottomStitch)}).size();
     EXPECT_GT(bottomHoles, 10u);
     // Each marking crosses its stitch line at an outline corner.
     for (std::size_t k = 0; k < 4; ++k) {
-        const TKV_Path* m = g.W.PathList->items(static_cast<int>(firstMark + k));
+        const TKV_Path* m = g.W.project.PathList->items(static_cast<int>(firstMark + k));
         EXPECT_EQ(m->FShapeType, ShapeTypes::Line) << k;
         EXPECT_NEAR((m->FStartPt.X + m->FEndPt.X) / 2, cup.Marks[k].X, 1e-2) << k;
         EXPECT_NEAR((m->FStartPt.Y + m->FEndPt.Y) / 2, cup.Marks[k].Y, 1e-2) << k;
@@ -377,16 +377,16 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     // count, the two seam sides holes of their own; the top rim none.
     std::vector<TKV_Path*> lowerLine, upperLine;
     for (std::size_t i = 0; i < cup.LowerLine.size(); ++i)
-        lowerLine.push_back(g.W.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + i)));
+        lowerLine.push_back(g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + i)));
     for (std::size_t i = 0; i < cup.UpperLine.size(); ++i)
-        upperLine.push_back(g.W.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + cup.LowerLine.size() + i)));
+        upperLine.push_back(g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + cup.LowerLine.size() + i)));
     EXPECT_EQ(g.W.countHolesOnSelectedPaths(lowerLine).size(), bottomHoles);
     EXPECT_GT(holes, static_cast<int>(2 * bottomHoles));
     EXPECT_LE(g.W.countHolesOnSelectedPaths(upperLine).size(), 2u) << "at most the seam sides' end holes";
     // Guide lines in entry 3, cut lines in the current style.
-    EXPECT_EQ(g.W.PathList->items(static_cast<int>(cup.SidePanel.size()) + 1)->FPalletIndex, 3);
-    EXPECT_EQ(g.W.PathList->items(0)->FPalletIndex, 0);
-    const TKV_Path* bottom = g.W.PathList->items(static_cast<int>(expected) - 2);
+    EXPECT_EQ(g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size()) + 1)->FPalletIndex, 3);
+    EXPECT_EQ(g.W.project.PathList->items(0)->FPalletIndex, 0);
+    const TKV_Path* bottom = g.W.project.PathList->items(static_cast<int>(expected) - 2);
     EXPECT_EQ(bottom->FShapeType, ShapeTypes::Ellipse);
     EXPECT_FLOAT_EQ(bottom->FWidth, 50.0f);
     // The stitch tool's placements are part of the command's one step.
@@ -400,7 +400,7 @@ TEST(DiceCupCommand, ACylinderIsARectangleOfTheNeutralCircumference) {
     g.answer<TfrmDiceCup>([](TfrmDiceCup& d) { d.nbDC_TopD->setValue(50); });
     g.W.action("actMakeDiceCup")->trigger();
     ASSERT_GT(g.count(), 4);
-    const TKV_Path* first = g.W.PathList->items(0);
+    const TKV_Path* first = g.W.project.PathList->items(0);
     // The first long side runs pi Db' along y, Db' = 50 + 2 x 0.58 x 2.
     EXPECT_NEAR(first->FEndPt.Y - first->FStartPt.Y, std::numbers::pi * 52.32, 1e-2);
 }
@@ -439,7 +439,7 @@ TEST_P(DiceCupWedges, TheBottomSeamMatchesTheDiscAndEveryHoleLiesOnItsLine) {
     std::size_t at = 0;
     const auto take = [&](std::size_t n) {
         std::vector<const TKV_Path*> r;
-        for (std::size_t i = 0; i < n; ++i) r.push_back(g.W.PathList->items(static_cast<int>(at++)));
+        for (std::size_t i = 0; i < n; ++i) r.push_back(g.W.project.PathList->items(static_cast<int>(at++)));
         return r;
     };
     const std::vector<const TKV_Path*> panel = take(cup.SidePanel.size() + 1);
@@ -506,22 +506,22 @@ INSTANTIATE_TEST_SUITE_P(ReviewedCups, DiceCupWedges,
 
 TEST(GoldenSpiralCommand, TheRightClickedArcBecomesTenShrinkingArcs) {
     TGeneratorWindow g;
-    auto arc = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.PathList->getNextID());
+    auto arc = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.project.PathList->getNextID());
     arc->drawArcPath({0, 0}, {100, 100}, {100, 0}, {0, 100}, 90);
     const int arcId = g.W.addGeneratedShape(std::move(arc))->FID;
     const int undoBefore = g.W.undoDepth();
     g.W.FLastRightClickMousePosItemID = arcId;
     g.W.action("actDrawGoldenSpiral")->trigger();
     ASSERT_EQ(g.count(), 10);
-    EXPECT_EQ(g.W.PathList->findShapeByID(arcId), nullptr);
+    EXPECT_EQ(g.W.project.PathList->findShapeByID(arcId), nullptr);
     double r = 100;
     std::set<int> groups;
     for (int i = 0; i < 10; ++i) {
-        const TKV_Path* a = g.W.PathList->items(i);
+        const TKV_Path* a = g.W.project.PathList->items(i);
         EXPECT_EQ(a->FShapeType, ShapeTypes::Arc);
         EXPECT_NEAR(a->FWidth, r, 1e-3 * r + 1e-4) << i;
         if (i > 0) {
-            EXPECT_EQ(a->FStartPt, g.W.PathList->items(i - 1)->FEndPt);
+            EXPECT_EQ(a->FStartPt, g.W.project.PathList->items(i - 1)->FEndPt);
         }
         groups.insert(a->FGroupID);
         r *= kGoldenShrink;
@@ -533,7 +533,7 @@ TEST(GoldenSpiralCommand, TheRightClickedArcBecomesTenShrinkingArcs) {
 
 TEST(GoldenSpiralCommand, AShapeOtherThanAnArcIsLeftAlone) {
     TGeneratorWindow g;
-    const int id = g.W.addGeneratedShape(newLineShape({}, g.W.PathList->getNextID(), {0, 0}, {5, 5}))->FID;
+    const int id = g.W.addGeneratedShape(newLineShape({}, g.W.project.PathList->getNextID(), {0, 0}, {5, 5}))->FID;
     const int undoBefore = g.W.undoDepth();
     g.W.FLastRightClickMousePosItemID = id;
     g.W.action("actDrawGoldenSpiral")->trigger();
@@ -571,7 +571,7 @@ TEST(RatioGuideCommands, AnswersAboveZeroAddOneSelectedPathAtScreenThirtyThirty)
             continue;
         }
         ASSERT_EQ(g.count(), 1) << c.action;
-        const TKV_Path* guide = g.W.PathList->items(0);
+        const TKV_Path* guide = g.W.project.PathList->items(0);
         EXPECT_EQ(guide->FShapeType, ShapeTypes::Other);
         EXPECT_TRUE(guide->FSelected);
         const TPointF first = g.W.realToScreen(guide->FData.point(0));
@@ -618,15 +618,15 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
     });
     g.W.action("actLetterStampSimulator")->trigger();
     ASSERT_EQ(g.count(), 4);
-    const int group = g.W.PathList->items(0)->FGroupID;
+    const int group = g.W.project.PathList->items(0)->FGroupID;
     EXPECT_GT(group, 0);
     for (TKV_Path* s : g.shapes()) {
         EXPECT_EQ(s->FGroupID, group);
         EXPECT_TRUE(s->FSelected);
     }
-    EXPECT_NEAR(g.W.PathList->items(0)->FStartPt.X, 10.0f, 1e-3);
-    EXPECT_NEAR(g.W.PathList->items(1)->FEndPt.X, 17.0f, 1e-3);
-    EXPECT_NEAR(g.W.PathList->items(1)->FEndPt.Y, 36.0f, 1e-3);
+    EXPECT_NEAR(g.W.project.PathList->items(0)->FStartPt.X, 10.0f, 1e-3);
+    EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.X, 17.0f, 1e-3);
+    EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.Y, 36.0f, 1e-3);
     EXPECT_TRUE(g.W.FIsShapeDragging);
     EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
 }

@@ -25,7 +25,7 @@ struct TGeneratorWindow {
     TGeneratorWindow() { W.FGeneratorDialogs.ShowMessage = [this](const QString& text) { Messages << text; }; }
     int holes() const {
         int n = 0;
-        for (const TKV_Path* s : *W.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
+        for (const TKV_Path* s : *W.project.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
         return n;
     }
 };
@@ -46,18 +46,18 @@ TEST(GeneratorUndoSteps, TheDiceCupIsTheSameAtEveryZoom) {
         const int depth = g.W.undoDepth();
         g.W.action("actMakeDiceCup")->trigger();
         EXPECT_EQ(g.W.undoDepth(), depth + 1) << pxPerMm << " px/mm: the cup is one step";
-        EXPECT_TRUE(g.W.PathList->FIsChanged);
+        EXPECT_TRUE(g.W.project.PathList->FIsChanged);
         Result r;
-        r.shapes = g.W.PathList->count();
+        r.shapes = g.W.project.PathList->count();
         r.holes = g.holes();
         // The bottom's stitching circle is the last circle of the outlines.
         TKV_Path* bottomStitch = nullptr;
-        for (TKV_Path* s : *g.W.PathList)
+        for (TKV_Path* s : *g.W.project.PathList)
             if (s->FShapeType == ShapeTypes::Ellipse) bottomStitch = s;
         if (bottomStitch) r.bottomHoles = int(g.W.countHolesOnSelectedPaths({bottomStitch}).size());
         // Undone, the drawing is empty again.
         g.W.undoLastChange();
-        EXPECT_EQ(g.W.PathList->count(), 0) << pxPerMm;
+        EXPECT_EQ(g.W.project.PathList->count(), 0) << pxPerMm;
         return r;
     };
     const Result reference = makeCup(5.0f);
@@ -110,7 +110,7 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
         g.W.action("actLetterStampSimulator")->trigger();
         EXPECT_TRUE(stayedOpen) << c.name;
         EXPECT_EQ(notices, QStringList{g.W.FMultiLang->getTranslation(g.W.FLangID, "LS_NothingToFrame")}) << c.name;
-        EXPECT_EQ(g.W.PathList->count(), 0) << c.name;
+        EXPECT_EQ(g.W.project.PathList->count(), 0) << c.name;
         EXPECT_EQ(g.W.undoDepth(), depth) << c.name;
         EXPECT_FALSE(g.W.FIsShapeDragging) << c.name;
     }

@@ -43,10 +43,10 @@ void drag(TfrmKorv& w, QPointF from, QPointF to, Qt::KeyboardModifiers mods) {
 }
 
 TKV_Path* addBezier(TfrmKorv& w, TPointF a, TPointF b, TPointF c, TPointF d) {
-    auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.project.PathList->getNextID());
     s->drawBezierPath(a, b, c, d);
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -185,10 +185,10 @@ TEST(BezierWindow, SmoothingCommandsShowTheReply) {
     const TPointF out = j.b->FBezierCp1 - j.b->FStartPt;
     EXPECT_NEAR(in.X * out.Y - in.Y * out.X, 0.0f, 1e-3f);
     // Smooth already: the command runs, moves no handle and records no step.
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
 
     EXPECT_EQ(w.smoothBezierChainG2(QStringLiteral("{}")), QStringLiteral("{\"error\":\"shapeId or shapeIds is required\"}"));
     EXPECT_EQ(w.undoDepth(), depth + 1);

@@ -56,9 +56,9 @@ void click(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier)
 }
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -77,7 +77,7 @@ void pressTool(TfrmKorv& w, TToolKind tool) {
 
 std::vector<TKV_Path*> ofType(const TfrmKorv& w, const QString& type) {
     std::vector<TKV_Path*> r;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == type) r.push_back(s);
     return r;
 }
@@ -227,7 +227,7 @@ TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_EQ(left->FStartPt, TPointF(0, 10));
     EXPECT_EQ(left->FEndPt, TPointF(0, 0));
-    for (const TKV_Path* s : *w.PathList) {
+    for (const TKV_Path* s : *w.project.PathList) {
         EXPECT_GE(std::min(s->FStartPt.X, s->FEndPt.X), -0.001f);
         EXPECT_LE(std::max(s->FStartPt.X, s->FEndPt.X), 20.001f);
     }
@@ -244,16 +244,16 @@ TEST(GeometryWindow, TrimToCloseOnAnOutlineClosedAlreadyTakesNoStep) {
     edge->drawBezierPath({20, 10}, {12, 16}, {4, 8}, {0, 0});
     addShape(w, std::move(edge));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
-    const std::string before = projectFileText(*w.PathList, w.FBackdrops);
+    w.project.PathList->FIsChanged = false;
+    const std::string before = projectFileText(*w.project.PathList, w.project.FBackdrops);
     const int depth = w.undoDepth();
     w.FLastRightClickMousePosItem = side;
     w.ui.FMiTrimToClose->setVisible(true);
     w.ui.FMiTrimToClose->trigger();
     EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
     EXPECT_EQ(w.undoDepth(), depth);
-    EXPECT_FALSE(w.PathList->FIsChanged);
-    EXPECT_EQ(projectFileText(*w.PathList, w.FBackdrops), before);
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
+    EXPECT_EQ(projectFileText(*w.project.PathList, w.project.FBackdrops), before);
 }
 
 // ---- Offset, trimming, notch, split, bevel and symmetry on the canvas ------------------------------
@@ -276,7 +276,7 @@ TEST(GeometryWindow, TheOffsetToolPreviewsBesideTheSelectionAndAClickOnEmptyCanv
     const int depth = w.undoDepth();
     click(w, {50, 140});
     ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 2u);
-    const TKV_Path* made = w.PathList->items(1);
+    const TKV_Path* made = w.project.PathList->items(1);
     EXPECT_NEAR(made->FStartPt.Y, 13.0f, 1e-4);
     EXPECT_NEAR(made->FEndPt.Y, 13.0f, 1e-4);
     EXPECT_NEAR(made->FStartPt.X, 0.0f, 1e-4);
@@ -284,7 +284,7 @@ TEST(GeometryWindow, TheOffsetToolPreviewsBesideTheSelectionAndAClickOnEmptyCanv
     EXPECT_EQ(w.countSelectedShapes(false, false), 0) << "the next click offsets a new selection";
     // With nothing selected a click adds nothing and takes no step.
     click(w, {50, 180});
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -351,14 +351,14 @@ TEST(GeometryWindow, AnAltClickSplitsASelectedLineAtTheNearestCrossingAndWarnsFo
     // 0.5 mm (5 px) beside the crossing.
     click(w, {95, 100}, Qt::AltModifier);
     EXPECT_TRUE(w.FSplitNotSelectedWarning);
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.undoDepth(), depth);
 
     w.deselectAllShapes();
     h->SetSelected(true);
     click(w, {95, 100}, Qt::AltModifier);
     EXPECT_FALSE(w.FSplitNotSelectedWarning);
-    ASSERT_EQ(w.PathList->count(), 3);
+    ASSERT_EQ(w.project.PathList->count(), 3);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     int ending = 0;
     for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
@@ -403,8 +403,8 @@ TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
     const int depth = w.undoDepth();
     click(w, {200, 150});
     EXPECT_FALSE(w.FInLineSymmetryMode);
-    ASSERT_EQ(w.PathList->count(), 3);
-    const TKV_Path* copy = w.PathList->items(2);
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    const TKV_Path* copy = w.project.PathList->items(2);
     EXPECT_NEAR(copy->FStartPt.X, 18.0f, 1e-4);
     EXPECT_NEAR(copy->FEndPt.X, 10.0f, 1e-4);
     EXPECT_NEAR(copy->FEndPt.Y, 10.0f, 1e-4);
@@ -444,10 +444,10 @@ TEST(GeometryWindow, TwoClicksOverHttpWithTheLineToolMakeOneLine) {
     const std::string first = w.routeMcpRequest("POST", "/click", "{\"x\":10,\"y\":10}", status);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(first.rfind("{\"ok\":true,\"screenX\":100.00,\"screenY\":100.00,\"scale\":10.0000", 0), 0u) << first;
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     const std::string second = w.routeMcpRequest("POST", "/click", "{\"x\":30,\"y\":10}", status);
-    ASSERT_EQ(w.PathList->count(), 1);
-    const TKV_Path* l = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    const TKV_Path* l = w.project.PathList->items(0);
     EXPECT_EQ(l->FShapeType, ShapeTypes::Line);
     EXPECT_EQ(l->FEndPt, TPointF(30, 10));
     const TJson reply = jsonio::parse(second).value_or(TJson());
@@ -522,9 +522,9 @@ TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
         EXPECT_EQ(w.ui.lblLength->text(), QStringLiteral("Radius: ") + QString::number(int(c.mouseFromCentre)));
         // The click lands on no shape: 2 mm or more from both circles.
         click(w, at);
-        ASSERT_EQ(w.PathList->count(), 2);
-        EXPECT_NEAR(w.PathList->items(1)->FWidth, c.width, 1e-3);
-        EXPECT_EQ(w.PathList->items(1)->GetCenter(), TPointF(30, 30));
+        ASSERT_EQ(w.project.PathList->count(), 2);
+        EXPECT_NEAR(w.project.PathList->items(1)->FWidth, c.width, 1e-3);
+        EXPECT_EQ(w.project.PathList->items(1)->GetCenter(), TPointF(30, 30));
     }
 }
 
@@ -544,7 +544,7 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     click(w, {400, 300});
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("TrimmingNotSupported")));
-    EXPECT_EQ(w.PathList->indexOf(oval), 0);
+    EXPECT_EQ(w.project.PathList->indexOf(oval), 0);
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
     EXPECT_EQ(w.undoDepth(), depth);
 }
@@ -590,18 +590,18 @@ struct CardHolderDrawing {
         addLine(w, {47, 15}, {63, 15});
         PointAxis = addLine(w, {55, 30}, {55, 30});
         Spare = addLine(w, {50, 35}, {58, 38});
-        w.PathList->addLayer(1, QStringLiteral("Lettering"), true);
+        w.project.PathList->addLayer(1, QStringLiteral("Lettering"), true);
         auto text = styled();
         text->FStartPt = {20, 20};
         text->drawTextPath(QStringLiteral("CARD"), {20, 20}, 6, 0, QStringLiteral("Liberation Sans"), 0, 1);
-        text->updateId(w.PathList->getNextID());
-        w.PathList->add(std::move(text), 1);
+        text->updateId(w.project.PathList->getNextID());
+        w.project.PathList->add(std::move(text), 1);
         w.saveUndoSnapshot(QStringLiteral("test"));
-        w.PathList->FIsChanged = false;
+        w.project.PathList->FIsChanged = false;
     }
 };
 
-std::string projectTextOf(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+std::string projectTextOf(TfrmKorv& w) { return projectFileText(*w.project.PathList, w.project.FBackdrops); }
 
 } // namespace
 
@@ -639,7 +639,7 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
          "MirrorAxisTooShort"},
         {"an offset of nothing but holes",
          [](TfrmKorv& w, CardHolderDrawing&) {
-             for (TKV_Path* s : *w.PathList)
+             for (TKV_Path* s : *w.project.PathList)
                  if (s->FShapeType == ShapeTypes::StitchHole) s->SetSelected(true);
              w.offsetTool(nullptr, false);
          },
@@ -657,7 +657,7 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         c.run(w, d);
         EXPECT_EQ(projectTextOf(w), before) << c.what;
         EXPECT_EQ(w.undoDepth(), depth) << c.what;
-        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         if (c.messageKey) {
             ASSERT_EQ(shown.size(), 1u) << c.what;
             EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(c.messageKey))) << c.what;
@@ -723,7 +723,7 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
         EXPECT_EQ(w.routeMcpRequest(c.method, c.path, c.body(d), status), c.reply) << c.what;
         EXPECT_EQ(projectTextOf(w), before) << c.what;
         EXPECT_EQ(w.undoDepth(), depth) << c.what;
-        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         EXPECT_TRUE(shown.empty()) << c.what;
     }
     // The trim's own message goes to the status line, and the window's box is back afterwards.
@@ -761,7 +761,7 @@ TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt)
         addShape(w, std::move(hole));
     }
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     const int upperId = upper->FID;
     pressTool(w, TToolKind::Mentori);
     w.ui.nbR->setValue(2);
@@ -769,7 +769,7 @@ TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt)
     click(w, {100, 150});
     click(w, {250, 100}, Qt::ControlModifier);
     // The upper piece is joined into the lower one, which still reaches y = 30.
-    EXPECT_EQ(w.PathList->findShapeByID(upperId), nullptr);
+    EXPECT_EQ(w.project.PathList->findShapeByID(upperId), nullptr);
     EXPECT_NEAR(std::max(lower->FStartPt.Y, lower->FEndPt.Y), 30.0f, 1e-3);
     EXPECT_NEAR(std::min(lower->FStartPt.Y, lower->FEndPt.Y), 12.0f, 1e-3);
     EXPECT_NEAR(std::min(base->FStartPt.X, base->FEndPt.X), 12.0f, 1e-3);
@@ -777,7 +777,7 @@ TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt)
     EXPECT_EQ(ofType(w, ShapeTypes::Arc).size(), 2u);
     EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 4u);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.PathList->FIsChanged);
+    EXPECT_TRUE(w.project.PathList->FIsChanged);
 }
 
 TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLineEnd) {

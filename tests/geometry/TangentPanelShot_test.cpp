@@ -18,10 +18,10 @@ TEST(TangentPanelShot, GrabForViewing) {
     w.resize(1300, 850);
     w.show();
     auto add = [&](TPointF c, float d) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+        auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, w.project.PathList->getNextID());
         s->drawEllipsePath(c, d, d);
         s->SetSelected(true);
-        w.PathList->add(std::move(s), 0);
+        w.project.PathList->add(std::move(s), 0);
     };
     add({30, 40}, 30);
     add({90, 40}, 30);

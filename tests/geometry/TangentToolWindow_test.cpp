@@ -27,10 +27,10 @@
 namespace {
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s, bool selected) {
-    s->updateId(w.PathList->getNextID());
+    s->updateId(w.project.PathList->getNextID());
     s->SetSelected(selected);
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -192,17 +192,17 @@ TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     ASSERT_TRUE(w.FGeomTangentScene2->CircleSol().Valid);
     const int undo = w.undoDepth();
-    const int records = w.FIntersections->count();
+    const int records = w.project.FIntersections->count();
     w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
-    ASSERT_EQ(w.PathList->count(), 5);
+    ASSERT_EQ(w.project.PathList->count(), 5);
     for (int i = 3; i < 5; ++i) {
-        EXPECT_EQ(w.PathList->items(i)->FShapeType, ShapeTypes::Ellipse);
-        EXPECT_TRUE(w.PathList->items(i)->FSelected);
+        EXPECT_EQ(w.project.PathList->items(i)->FShapeType, ShapeTypes::Ellipse);
+        EXPECT_TRUE(w.project.PathList->items(i)->FSelected);
     }
-    EXPECT_FALSE(w.PathList->items(0)->FSelected);
-    EXPECT_NEAR(w.PathList->items(4)->GetCenter().Y, -w.PathList->items(3)->GetCenter().Y, 1e-3);
-    EXPECT_GE(w.FIntersections->count(), records + 2) << "both new circles cross the line";
+    EXPECT_FALSE(w.project.PathList->items(0)->FSelected);
+    EXPECT_NEAR(w.project.PathList->items(4)->GetCenter().Y, -w.project.PathList->items(3)->GetCenter().Y, 1e-3);
+    EXPECT_GE(w.project.FIntersections->count(), records + 2) << "both new circles cross the line";
     EXPECT_EQ(w.undoDepth(), undo + 1);
     EXPECT_TRUE(toolIsOff(w));
 }
@@ -220,8 +220,8 @@ TEST(TangentToolWindow, ArcModeMakesAnArc) {
     uGeomTangentCommon::TGeomResolvedResult expected;
     ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(expected));
     w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
-    ASSERT_EQ(w.PathList->count(), 3);
-    TKV_Path* arc = w.PathList->items(2);
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    TKV_Path* arc = w.project.PathList->items(2);
     EXPECT_EQ(arc->FShapeType, ShapeTypes::Arc);
     EXPECT_NEAR(arc->FSweepAngle, expected.TangentCircle.PreferredArc.SweepAngle * 180.0 / std::numbers::pi, 1e-3);
 }
@@ -233,7 +233,7 @@ TEST(TangentToolWindow, AResultThatGivesNoShapeTakesNoStep) {
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     w.ui.chkTG_ArcMode->setChecked(true);
     w.ui.chkTangentCircleMode->setChecked(true);
     const TPointF at = w.realToScreen({20, 15});
@@ -244,13 +244,13 @@ TEST(TangentToolWindow, AResultThatGivesNoShapeTakesNoStep) {
     result.TangentCircle.PreferredArc.Valid = false;
     const int undo = w.undoDepth();
     w.onTangentResolved(w.FGeomTangentScene2.get(), result);
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.undoDepth(), undo);
-    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
     // Three lines whose circle is no circle.
     addLine(w, {0, 30}, {10, 30}, true);
     w.onTangentResolved3(nullptr, uGeomTangentTools3::TGeomResolvedTangentCircle{});
-    EXPECT_EQ(w.PathList->count(), 3);
+    EXPECT_EQ(w.project.PathList->count(), 3);
     EXPECT_EQ(w.undoDepth(), undo);
 }
 
@@ -268,9 +268,9 @@ TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     const int undo = w.undoDepth();
     w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
-    ASSERT_EQ(w.PathList->count(), 4);
-    EXPECT_NEAR(w.PathList->items(3)->FWidth, 2.0 * r, 1e-3);
-    EXPECT_TRUE(w.PathList->items(3)->FSelected);
+    ASSERT_EQ(w.project.PathList->count(), 4);
+    EXPECT_NEAR(w.project.PathList->items(3)->FWidth, 2.0 * r, 1e-3);
+    EXPECT_TRUE(w.project.PathList->items(3)->FSelected);
     EXPECT_EQ(w.undoDepth(), undo + 1);
     EXPECT_TRUE(toolIsOff(w));
 }
@@ -394,8 +394,8 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
             w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(secondId), "", status);
             ASSERT_EQ(status, 200);
             w.actUndoExecute();
-            ASSERT_EQ(w.PathList->count(), 3);
-            for (TKV_Path* s : *w.PathList)
+            ASSERT_EQ(w.project.PathList->count(), 3);
+            for (TKV_Path* s : *w.project.PathList)
                 if (s->FShapeType == ShapeTypes::Ellipse) s->SetSelected(true);
         }
         w.ui.chkTangentCircleMode->setChecked(true);
@@ -412,21 +412,21 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
         }
         }
         QCoreApplication::processEvents();
-        ASSERT_EQ(w.PathList->findShapeByID(secondId), nullptr);
+        ASSERT_EQ(w.project.PathList->findShapeByID(secondId), nullptr);
         EXPECT_TRUE(w.isTangentCircleMode()) << "the tool stays on";
         EXPECT_FALSE(w.FGeomTangentScene2);
         // The hint counts what is left: the remaining circle when it is still selected.
         int selectedCircles = 0;
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == ShapeTypes::Ellipse && s->FSelected) ++selectedCircles;
         ASSERT_LE(selectedCircles, 1);
         EXPECT_EQ(w.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
 
-        const int shapes = w.PathList->count();
+        const int shapes = w.project.PathList->count();
         const TPointF at = w.realToScreen({20, 15});
         w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
         w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
         w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
-        EXPECT_EQ(w.PathList->count(), shapes) << "no tangent to a circle that is gone";
+        EXPECT_EQ(w.project.PathList->count(), shapes) << "no tangent to a circle that is gone";
     }
 }

@@ -71,10 +71,10 @@ struct PdfWindow {
         return path;
     }
     int add(const QString& path) {
-        const size_t before = w.FBackdrops.size();
+        const size_t before = w.project.FBackdrops.size();
         nextFile = path;
         w.action("actAddBackdrop")->trigger();
-        return int(w.FBackdrops.size() - before);
+        return int(w.project.FBackdrops.size() - before);
     }
 };
 
@@ -101,7 +101,7 @@ TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdro
 
     // An A4 page at 300 dpi: 2479 × 3508 pixels, about 209.89 × 297.01 mm, at (0, 0)
     // (PDF pages start at x = 0 whatever the view shows).
-    const TBackdrop& a4 = *t.w.FBackdrops[0];
+    const TBackdrop& a4 = *t.w.project.FBackdrops[0];
     EXPECT_EQ(a4.FBitmap.size(), QSize(2479, 3508));
     EXPECT_NEAR(a4.FWidth, 209.89f, 0.01f);
     EXPECT_NEAR(a4.FHeight, 297.01f, 0.01f);
@@ -115,7 +115,7 @@ TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdro
     EXPECT_EQ(a4.FBitmap.pixelColor(100, 100), QColor(Qt::black));
     EXPECT_EQ(a4.FBitmap.pixelColor(2300, 3300), QColor(Qt::white));
 
-    const TBackdrop& small = *t.w.FBackdrops[1];
+    const TBackdrop& small = *t.w.project.FBackdrops[1];
     EXPECT_EQ(small.FBitmap.size(), QSize(600, 300));
     EXPECT_NEAR(small.FWidth, 50.8f, 1e-4f);
     EXPECT_NEAR(small.FHeight, 25.4f, 1e-4f);
@@ -144,8 +144,8 @@ TEST(BackdropPdfWindow, AThreePageFileOpensWithNothingTickedAndThePickedPagesKee
 
     t.pick = picking({0, 2});
     ASSERT_EQ(t.add(file), 2);
-    const TBackdrop& p1 = *t.w.FBackdrops[0];
-    const TBackdrop& p3 = *t.w.FBackdrops[1];
+    const TBackdrop& p1 = *t.w.project.FBackdrops[0];
+    const TBackdrop& p3 = *t.w.project.FBackdrops[1];
     EXPECT_EQ(p1.FFullPath, "plan.1");
     EXPECT_EQ(p3.FFullPath, "plan.3");
     EXPECT_EQ(p1.FLeftTop, TPointF(0.0f, 0.0f));
@@ -162,10 +162,10 @@ TEST(BackdropPdfWindow, ASinglePageKeepsTheDotOfItsNameAndPagesFollowAPicture) {
     const QString png = t.files.filePath("scan.png");
     ASSERT_TRUE(img.save(png, "PNG"));
     ASSERT_EQ(t.add(png), 1);
-    EXPECT_EQ(t.w.FBackdrops[0]->FLeftTop, TPointF(50.0f, 30.0f));
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FLeftTop, TPointF(50.0f, 30.0f));
     ASSERT_EQ(t.add(t.pdf("sheet.pdf", {kSmall})), 1);
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({true}));
-    const TBackdrop& page = *t.w.FBackdrops[1];
+    const TBackdrop& page = *t.w.project.FBackdrops[1];
     EXPECT_EQ(page.FFullPath, "sheet.");
     EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "sheet.");
     EXPECT_NEAR(page.FLeftTop.X, 50.0f + 25.4f + 10.0f, 1e-4f);
@@ -198,8 +198,8 @@ TEST(BackdropPdfWindow, AProtectedFileAsksOnceForItsPassword) {
     ASSERT_EQ(t.add(file), 1);
     EXPECT_EQ(t.passwordAsked, 3);
     EXPECT_EQ(t.pickerRuns, 1);
-    EXPECT_EQ(t.w.FBackdrops[0]->FBitmap.size(), QSize(833, 417));
-    EXPECT_EQ(t.w.FBackdrops[0]->FFullPath, "locked.");
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FBitmap.size(), QSize(833, 417));
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FFullPath, "locked.");
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
 
@@ -223,7 +223,7 @@ TEST(BackdropPdfWindow, WhatIsNoPdfIsRefusedWithAMessage) {
         EXPECT_EQ(t.errors[0], t.text(c.key) + c.path);
     }
     EXPECT_EQ(t.pickerRuns, 0);
-    EXPECT_TRUE(t.w.FBackdrops.empty());
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
 }
 
 TEST(BackdropPdfWindow, AProjectRecordNamingAPdfRunsThePickerAndKeepsItsPlacement) {
@@ -241,10 +241,10 @@ TEST(BackdropPdfWindow, AProjectRecordNamingAPdfRunsThePickerAndKeepsItsPlacemen
     }
     ASSERT_TRUE(t.w.loadProject(project)) << t.errors.join('\n').toStdString();
     EXPECT_EQ(t.pickerRuns, 1);
-    ASSERT_EQ(t.w.FBackdrops.size(), 2u);
-    EXPECT_EQ(t.w.FBackdrops[0]->FLeftTop, TPointF(0.0f, 0.0f));
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 2u);
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FLeftTop, TPointF(0.0f, 0.0f));
     // The record's placement goes to the last page.
-    const TBackdrop& last = *t.w.FBackdrops[1];
+    const TBackdrop& last = *t.w.project.FBackdrops[1];
     EXPECT_EQ(last.FLeftTop, TPointF(100.0f, 40.0f));
     EXPECT_EQ(last.FAngle, 15.0f);
     EXPECT_EQ(last.getUndoBufferCount(), 2);
@@ -256,9 +256,9 @@ TEST(BackdropPdfWindow, AProjectRecordNamingAPdfRunsThePickerAndKeepsItsPlacemen
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(t.w.loadProject(project));
     EXPECT_EQ(t.pickerRuns, 1);
-    ASSERT_EQ(t.w.FBackdrops.size(), 2u);
-    EXPECT_EQ(t.w.FBackdrops[1]->FLeftTop, TPointF(100.0f, 40.0f));
-    EXPECT_EQ(t.w.FBackdrops[1]->FBitmap.size(), QSize(600, 300));
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 2u);
+    EXPECT_EQ(t.w.project.FBackdrops[1]->FLeftTop, TPointF(100.0f, 40.0f));
+    EXPECT_EQ(t.w.project.FBackdrops[1]->FBitmap.size(), QSize(600, 300));
     EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(1), "plan.2");
 }
 
@@ -286,7 +286,7 @@ TEST(BackdropPdfWindow, ThePickerAndThePagesAsTheUserSeesThem) {
     ASSERT_FALSE(picker.isNull());
     t.w.FScale = {1.5f, 1.5f};
     t.w.FOffset = {20.0f, 20.0f};
-    t.w.FBackdrops[1]->FAngle = 20.0f;
+    t.w.project.FBackdrops[1]->FAngle = 20.0f;
     t.w.toolButton(TToolKind::Backdrop)->click();
     t.w.cmbBackdropChange();
     QApplication::processEvents();

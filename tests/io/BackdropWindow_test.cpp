@@ -64,10 +64,10 @@ struct BackdropWindow {
         return path;
     }
     TBackdrop* add(const QString& path) {
-        const size_t before = w.FBackdrops.size();
+        const size_t before = w.project.FBackdrops.size();
         nextFile = path;
         w.action("actAddBackdrop")->trigger();
-        return w.FBackdrops.size() > before ? w.FBackdrops.back().get() : nullptr;
+        return w.project.FBackdrops.size() > before ? w.project.FBackdrops.back().get() : nullptr;
     }
     void pressTool(TToolKind tool) {
         QToolButton* b = w.toolButton(tool);
@@ -129,7 +129,7 @@ TEST(BackdropWindow, PicturesGoToTheCornerThenRightOfTheRightmostEdge) {
     EXPECT_EQ(first->FDpi, 300.0f);
     EXPECT_EQ(first->FRotationCenter, TPointF(12.7f, 6.35f));
     EXPECT_EQ(t.w.undoDepth(), depth + 1) << "one document step";
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
     EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
     EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "scan.png");
     EXPECT_EQ(t.w.ui.cmbBackdrop->toolTip(), first->FFullPath);
@@ -168,7 +168,7 @@ TEST(BackdropWindow, WhatCannotBeAPictureIsRefusedWithAMessage) {
         ASSERT_EQ(t.errors.size(), 1) << c.path.toStdString();
         EXPECT_EQ(t.errors[0], t.text(c.key) + c.path);
     }
-    EXPECT_TRUE(t.w.FBackdrops.empty());
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
     EXPECT_EQ(t.w.undoDepth(), depth);
     EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
 }
@@ -182,21 +182,21 @@ TEST(BackdropWindow, BackdropsAreSavedAndLoadedWithTheProject) {
     b->FLeftTop = {5.5f, -7.25f};
     b->addCurrentStateToUndo();
     const QString project = t.files.filePath("bag.kvc");
-    t.w.FFilename = project;
+    t.w.project.FFilename = project;
     ASSERT_TRUE(t.w.saveProjectToFile());
 
     t.w.ui.tbOpacity->setValue(30);
     t.w.ui.chkOpacity->setChecked(false);
     t.w.actNewProjectExecute();
-    EXPECT_TRUE(t.w.FBackdrops.empty());
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
     EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 0);
     EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
     EXPECT_TRUE(t.w.ui.chkOpacity->isChecked());
 
     t.w.ui.tbOpacity->setValue(30);
     ASSERT_TRUE(t.w.loadProject(project));
-    ASSERT_EQ(t.w.FBackdrops.size(), 2u);
-    const TBackdrop& r = *t.w.FBackdrops[0];
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 2u);
+    const TBackdrop& r = *t.w.project.FBackdrops[0];
     EXPECT_EQ(r.FLeftTop, TPointF(5.5f, -7.25f));
     EXPECT_EQ(r.FAngle, 30.0f);
     EXPECT_EQ(r.FBitmap.size(), QSize(300, 150));
@@ -208,7 +208,7 @@ TEST(BackdropWindow, BackdropsAreSavedAndLoadedWithTheProject) {
     EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
     EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
     EXPECT_FLOAT_EQ(t.w.FBackdropAlpha, 0.8f);
-    EXPECT_FALSE(t.w.PathList->FIsChanged);
+    EXPECT_FALSE(t.w.project.PathList->FIsChanged);
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
 
@@ -223,7 +223,7 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     t.drag({40, 30}, {140, 80});
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
     EXPECT_EQ(b->getUndoBufferCount(), 2);
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
     EXPECT_EQ(t.w.ui.nbBackdropX1->value(), 10.0);
     EXPECT_EQ(t.w.ui.nbBackdropY1->value(), 5.0);
     EXPECT_EQ(t.w.FDraggingBackdrop, nullptr);
@@ -268,7 +268,7 @@ TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToAPointOfTheDrawingWithin5Pixe
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // pivot (12.7, 6.35)
     ASSERT_NE(b, nullptr);
-    canvasfixture::addLine(*t.w.PathList, t.w.FPalletList, 0, {30, 20}, {60, 20});
+    canvasfixture::addLine(*t.w.project.PathList, t.w.FPalletList, 0, {30, 20}, {60, 20});
     t.pressTool(TToolKind::Backdrop);
     // Moved by (17.5, 13.85) mm the pivot comes to (30.2, 20.2): 2.8 px from the line's start.
     t.drag({40, 30}, {215, 168.5});
@@ -304,7 +304,7 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     EXPECT_NEAR(after.X, corner.X, 1e-4f);
     EXPECT_NEAR(after.Y, corner.Y, 1e-4f);
     EXPECT_EQ(b->getUndoBufferCount(), 2);
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
     EXPECT_EQ(t.w.FDraggingPivot, nullptr);
     // Another tool ends the hover.
     t.mouse(QEvent::MouseMove, {50, 20}, Qt::NoButton, Qt::NoButton);
@@ -324,7 +324,7 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
     t.w.ui.nbBackdropAngle->setValue(10);
     t.w.ui.nbBackdropAngle->setValue(20);
     EXPECT_EQ(b->FAngle, 20.0f);
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
     EXPECT_EQ(t.w.FRequireSnapshotBackdrop, b);
     t.w.ui.nbBackdropX1->setValue(15);
     EXPECT_EQ(b->FLeftTop.X, 15.0f);
@@ -469,7 +469,7 @@ TEST(BackdropWindow, ThePictureLiesUnderTheShapes) {
     ASSERT_NE(b, nullptr);
     t.w.ui.tbOpacity->setValue(100);
     // Across the red half, through the middle of pixel row 30.
-    canvasfixture::addLine(*t.w.PathList, t.w.FPalletList, 0, {2, 3.05f}, {20, 3.05f});
+    canvasfixture::addLine(*t.w.project.PathList, t.w.FPalletList, 0, {2, 3.05f}, {20, 3.05f});
     const QImage img = t.paint();
     const QColor line = QColor::fromRgba(t.w.FPalletList[0]->getColor());
     EXPECT_TRUE(nearColour(img.pixelColor(60, 30), line, 40)) << img.pixelColor(60, 30).name().toStdString();
@@ -525,13 +525,13 @@ TEST(BackdropWindow, DeletingAndDoubleClicking) {
     t.w.setModified(false);
     t.w.ui.btnDeleteBackdrop->click();
     EXPECT_EQ(t.w.FRequireSnapshotBackdrop, nullptr);
-    ASSERT_EQ(t.w.FBackdrops.size(), 1u);
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 1u);
     EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
     EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "b.png");
     EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
     t.w.ui.btnDeleteBackdrop->click();
-    EXPECT_TRUE(t.w.FBackdrops.empty());
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
     EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
     EXPECT_FALSE(t.w.ui.nbBackdropX1->isEnabled());
     // Undo with nothing chosen does nothing and raises nothing.
@@ -549,7 +549,7 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
     ASSERT_NE(b, nullptr);
     b->FLeftTop = {0, 0};
     b->FAngle = 8.0f;
-    canvasfixture::fill(*t.w.PathList, t.w.FPalletList);
+    canvasfixture::fill(*t.w.project.PathList, t.w.FPalletList);
     t.pressTool(TToolKind::Backdrop);
     t.w.cmbBackdropChange();
     const TPointF pivot = t.w.realToScreen(getBackdropPivot(*b));

@@ -101,10 +101,10 @@ struct ExchangeWindow {
     }
     // Two touching lines, a lone line elsewhere and a circle.
     void addDrawing() {
-        addLine(*w.PathList, {0, 0}, {10, 0});
-        addLine(*w.PathList, {10, 0}, {20, 10});
-        addLine(*w.PathList, {1, 2}, {3, 4});
-        addEllipse(*w.PathList, {30, 20}, 10, 10);
+        addLine(*w.project.PathList, {0, 0}, {10, 0});
+        addLine(*w.project.PathList, {10, 0}, {20, 10});
+        addLine(*w.project.PathList, {1, 2}, {3, 4});
+        addEllipse(*w.project.PathList, {30, 20}, 10, 10);
     }
 };
 
@@ -217,7 +217,7 @@ TEST(ExchangeCommands, SvgExportEndToEnd) {
 TEST(ExchangeCommands, ProposedNameIsTheProjectsWithoutExtension) {
     ExchangeWindow x;
     x.addDrawing();
-    x.w.FFilename = x.out.filePath("wallet.kvl");
+    x.w.project.FFilename = x.out.filePath("wallet.kvl");
     x.target.clear(); // the save dialog is cancelled
     x.w.action("actExportAsDXF")->trigger();
     EXPECT_EQ(x.saveRequest.ProposedPath, x.out.filePath("wallet"));
@@ -245,7 +245,7 @@ TEST(ExchangeCommands, DxfR14ExportEndToEnd) {
 
 TEST(ExchangeCommands, DxfR12ExportWithFlipAndTheOptionsKept) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {1, 2}, {3, 4});
+    addLine(*x.w.project.PathList, {1, 2}, {3, 4});
     x.target = x.out.filePath("legacy.dxf");
     x.inDialog = [](TfrmSVGExportOptions& d) {
         d.rbDxfR12->setChecked(true);
@@ -278,7 +278,7 @@ TEST(ExchangeCommands, StoredChoicesSurviveTheOptionsFile) {
     TemporaryHome home;
     {
         TfrmKorv w;
-        addLine(*w.PathList, {0, 0}, {5, 0});
+        addLine(*w.project.PathList, {0, 0}, {5, 0});
         w.FExchangeDialogs.Exec = [](QDialog& d) {
             auto& dlg = static_cast<TfrmSVGExportOptions&>(d);
             dlg.rbDxfR12->setChecked(true);
@@ -329,7 +329,7 @@ TEST(ExchangeCommands, DialogStateLastsAndOnlySelectedWithoutSelectionExportsNot
 
     // The box stays ticked; with one shape selected that shape alone goes out.
     x.messages.clear();
-    x.w.PathList->items(3)->SetSelected(true);
+    x.w.project.PathList->items(3)->SetSelected(true);
     x.inDialog = [](TfrmSVGExportOptions& d) { EXPECT_TRUE(d.chkSVGOPT_ExportOnlySelected->isChecked()); };
     x.w.action("actExportAsSVG")->trigger();
     pugi::xml_document doc;
@@ -341,7 +341,7 @@ TEST(ExchangeCommands, DialogStateLastsAndOnlySelectedWithoutSelectionExportsNot
 
 TEST(ExchangeCommands, HiddenLineStyleFollowsTheWindowsPalette) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {0, 0}, {10, 0}, 1);
+    addLine(*x.w.project.PathList, {0, 0}, {10, 0}, 1);
     ASSERT_GT(x.w.FPalletList.size(), 1u);
     x.w.FPalletList[1]->FIsVisible = false;
     x.w.action("actExportAsSVG")->trigger();
@@ -354,9 +354,9 @@ TEST(ExchangeCommands, HiddenLineStyleFollowsTheWindowsPalette) {
 
 TEST(ExchangeCommands, DashArrayOnlyWhenAsked) {
     ExchangeWindow x;
-    auto s = shape(*x.w.PathList, 1, kBlack, 2.0f, TStrokeDash::Dash);
+    auto s = shape(*x.w.project.PathList, 1, kBlack, 2.0f, TStrokeDash::Dash);
     s->drawLinePath({0, 0}, {10, 0});
-    add(*x.w.PathList, std::move(s));
+    add(*x.w.project.PathList, std::move(s));
     x.w.action("actExportAsSVG")->trigger();
     pugi::xml_document doc;
     ASSERT_TRUE(loadXml(doc, x.written()));
@@ -419,7 +419,7 @@ TEST(ExchangeCommands, DotDiameterBoxTakesArithmeticOnReturn) {
 TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
     ExchangeWindow x;
     // A vertical line that the imported drawing will cross.
-    TKV_Path* before = addLine(*x.w.PathList, {10, -50}, {10, 50});
+    TKV_Path* before = addLine(*x.w.project.PathList, {10, -50}, {10, 50});
     before->SetSelected(true);
     x.w.saveUndoSnapshot(QStringLiteral("test"));
     const int steps = x.w.undoDepth();
@@ -436,10 +436,10 @@ TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
     EXPECT_EQ(x.proposals.front(), "20") << "40 user units at half a millimetre each";
     EXPECT_FALSE(before->FSelected) << "the import deselects first";
     // Three lines of the path (the close adds the last); the separate line is its duplicate.
-    ASSERT_EQ(x.w.PathList->count(), 4);
+    ASSERT_EQ(x.w.project.PathList->count(), 4);
     float left = 1e9f, right = -1e9f;
     for (int i = 1; i < 4; ++i) {
-        const TKV_Path* s = x.w.PathList->items(i);
+        const TKV_Path* s = x.w.project.PathList->items(i);
         EXPECT_EQ(s->FShapeType, ShapeTypes::Line);
         EXPECT_TRUE(s->FSelected);
         EXPECT_EQ(s->FLayerID, x.w.FActiveLayer);
@@ -447,10 +447,10 @@ TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
         right = std::max({right, s->FStartPt.X, s->FEndPt.X});
     }
     EXPECT_NEAR(right - left, 40.0f, 1e-3f) << "scaled to the asked width";
-    EXPECT_FALSE(x.w.FIntersections->isEmpty()) << "split shapes meet the drawing";
+    EXPECT_FALSE(x.w.project.FIntersections->isEmpty()) << "split shapes meet the drawing";
     EXPECT_EQ(x.w.undoDepth(), steps + 1);
     x.w.action("actUndo")->trigger();
-    EXPECT_EQ(x.w.PathList->count(), 1);
+    EXPECT_EQ(x.w.project.PathList->count(), 1);
 }
 
 TEST(ExchangeCommands, ImportWithoutSplittingKeepsOneFreePath) {
@@ -460,9 +460,9 @@ TEST(ExchangeCommands, ImportWithoutSplittingKeepsOneFreePath) {
                              "<svg xmlns='http://www.w3.org/2000/svg'><path d='M0,0 L10,0 L10,10 Z'/></svg>");
     x.sizeAnswers = {QString("10")};
     x.w.action("actImportSVG")->trigger();
-    ASSERT_EQ(x.w.PathList->count(), 1);
-    EXPECT_EQ(x.w.PathList->items(0)->FShapeType, ShapeTypes::Other);
-    EXPECT_TRUE(x.w.FIntersections->isEmpty());
+    ASSERT_EQ(x.w.project.PathList->count(), 1);
+    EXPECT_EQ(x.w.project.PathList->items(0)->FShapeType, ShapeTypes::Other);
+    EXPECT_TRUE(x.w.project.FIntersections->isEmpty());
 }
 
 TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
@@ -476,7 +476,7 @@ TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
     x.w.action("actImportSVG")->trigger();
     // Two lines; circles under a shear come in as their Bezier outline.
     int lines = 0, circles = 0, curves = 0;
-    for (TKV_Path* s : *x.w.PathList) {
+    for (TKV_Path* s : *x.w.project.PathList) {
         lines += s->FShapeType == ShapeTypes::Line ? 1 : 0;
         circles += s->FShapeType == ShapeTypes::Ellipse ? 1 : 0;
         curves += s->FShapeType == ShapeTypes::Bezier ? 1 : 0;
@@ -485,7 +485,7 @@ TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(circles + (curves > 0 ? 1 : 0), 4);
     const TKV_Path* moved = nullptr;
-    for (TKV_Path* s : *x.w.PathList)
+    for (TKV_Path* s : *x.w.project.PathList)
         if (s->FShapeType == ShapeTypes::Line && std::abs(s->FStartPt.Y - 20) < 1e-3f) moved = s;
     ASSERT_NE(moved, nullptr) << "the translated group's line";
     EXPECT_NEAR(moved->FStartPt.X, 10, 1e-3);
@@ -494,12 +494,12 @@ TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
 
 TEST(ExchangeCommands, CancelledImportChangesNothing) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {0, 0}, {10, 0});
+    addLine(*x.w.project.PathList, {0, 0}, {10, 0});
     const int steps = x.w.undoDepth();
     x.openTarget = QString::fromStdString(testDataPath("svg/duplicates.svg"));
     x.sizeAnswers = {std::nullopt};
     x.w.action("actImportSVG")->trigger();
-    EXPECT_EQ(x.w.PathList->count(), 1);
+    EXPECT_EQ(x.w.project.PathList->count(), 1);
     EXPECT_EQ(x.w.undoDepth(), steps);
     EXPECT_TRUE(x.messages.isEmpty());
 
@@ -512,7 +512,7 @@ TEST(ExchangeCommands, CancelledImportChangesNothing) {
 TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     ExchangeWindow x;
     x.addDrawing();
-    const int shapes = x.w.PathList->count();
+    const int shapes = x.w.project.PathList->count();
     const int steps = x.w.undoDepth();
     // A circle stretched a hundred million times beside an ordinary outline;
     // the first size answer is absurd.
@@ -528,7 +528,7 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     EXPECT_EQ(x.messages[1], x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportSizeRefused",
                                                                {proposedImportSizeText(1e30), int(kMaxSvgImportSizeMm)}));
     EXPECT_EQ(x.proposals.size(), 2) << "asked again after the refusal";
-    EXPECT_EQ(x.w.PathList->count(), shapes + 3) << "the outline split: a line, a curve, the closing line";
+    EXPECT_EQ(x.w.project.PathList->count(), shapes + 3) << "the outline split: a line, a curve, the closing line";
     EXPECT_EQ(x.w.undoDepth(), steps + 1);
 
     // A file that would make too many shapes: one message, nothing added, no undo step.
@@ -542,7 +542,7 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     EXPECT_EQ(x.messages, QStringList{x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportTooManyShapes",
                                                                         {int(kMaxSvgImportShapes)})});
     EXPECT_EQ(x.kinds, std::vector<TfrmKorv::TExchangeMessageKind>{TfrmKorv::TExchangeMessageKind::Warning});
-    EXPECT_EQ(x.w.PathList->count(), shapes + 3);
+    EXPECT_EQ(x.w.project.PathList->count(), shapes + 3);
     EXPECT_EQ(x.w.undoDepth(), steps + 1);
 }
 
@@ -553,7 +553,7 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
     EXPECT_TRUE(x.messages.front().contains("malformed.svg")) << "the message names the file";
-    EXPECT_EQ(x.w.PathList->count(), 0);
+    EXPECT_EQ(x.w.project.PathList->count(), 0);
 
     x.messages.clear();
     x.kinds.clear();
@@ -565,7 +565,7 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Warning);
     EXPECT_TRUE(x.messages.front().startsWith("Warning: Invalid transform string format: rotate(30, 1)"));
-    EXPECT_EQ(x.w.PathList->count(), 1) << "imported untransformed";
+    EXPECT_EQ(x.w.project.PathList->count(), 1) << "imported untransformed";
 
     x.messages.clear();
     x.openTarget = writeFile(x.out, "empty.svg", "<svg xmlns='http://www.w3.org/2000/svg'><desc>x</desc></svg>");
@@ -575,19 +575,19 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
 
 TEST(ExchangeCommands, ExportThenImportGivesTheDrawingBack) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {0, 0}, {30, 0});
-    addLine(*x.w.PathList, {0, 10}, {0, 40});
+    addLine(*x.w.project.PathList, {0, 0}, {30, 0});
+    addLine(*x.w.project.PathList, {0, 10}, {0, 40});
     x.w.action("actExportAsSVG")->trigger();
     ASSERT_TRUE(QFile::exists(x.target));
     x.openTarget = x.target;
     x.sizeAnswers = {QString("30")};
     x.w.action("actImportSVG")->trigger();
     EXPECT_EQ(x.proposals, QStringList{"30"}) << "one user unit is one millimetre";
-    ASSERT_EQ(x.w.PathList->count(), 4);
+    ASSERT_EQ(x.w.project.PathList->count(), 4);
     // At the asked width the copies lie on the originals.
     for (int i = 0; i < 2; ++i) {
-        const TKV_Path* a = x.w.PathList->items(i);
-        const TKV_Path* b = x.w.PathList->items(i + 2);
+        const TKV_Path* a = x.w.project.PathList->items(i);
+        const TKV_Path* b = x.w.project.PathList->items(i + 2);
         EXPECT_TRUE(b->FSelected);
         EXPECT_NEAR(a->FStartPt.X, b->FStartPt.X, 1e-3f);
         EXPECT_NEAR(a->FStartPt.Y, b->FStartPt.Y, 1e-3f);

@@ -60,8 +60,8 @@ struct PrintWindow {
     }
     QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
     void addPattern() {
-        addLine(*w.PathList, {20, 30}, {120, 30});
-        addLine(*w.PathList, {20, 40}, {20, 140});
+        addLine(*w.project.PathList, {20, 30}, {120, 30});
+        addLine(*w.project.PathList, {20, 40}, {20, 140});
     }
     // The command, then the timer's run as the event loop would start it.
     void print() {
@@ -155,12 +155,12 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
 
 TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
     PrintWindow p;
-    addLine(*p.w.PathList, {0, 10}, {400, 10});
+    addLine(*p.w.project.PathList, {0, 10}, {400, 10});
     // Small circles: on screen the painter keeps pictures of such shapes.
     for (int i = 0; i < 40; ++i) {
-        auto c = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.PathList->getNextID());
+        auto c = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.project.PathList->getNextID());
         c->drawEllipsePath({float(5 + 9 * i), 22}, 4, 4);
-        p.w.PathList->add(std::move(c), 0);
+        p.w.project.PathList->add(std::move(c), 0);
     }
     p.inPreview = [](TfrmPreview& preview) {
         preview.btnAddPageClick();
@@ -185,14 +185,14 @@ TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
 TEST(PrintCommand, HolesPrintAsPathsNotPictures) {
     for (const bool asDots : {false, true}) {
         PrintWindow p;
-        addLine(*p.w.PathList, {10, 10}, {110, 10});
+        addLine(*p.w.project.PathList, {10, 10}, {110, 10});
         std::vector<TPointF> centres;
         for (int i = 0; i < 40; ++i) {
             auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFF000000u, 1.0f, TStrokeDash::Solid,
-                                                p.w.PathList->getNextID());
+                                                p.w.project.PathList->getNextID());
             const TPointF c(float(12 + 2.5 * i), 20.0f);
             h->createStichPath(c, false, p.w.FSelectedPrickingIron, 0, 0);
-            p.w.PathList->add(std::move(h), 0);
+            p.w.project.PathList->add(std::move(h), 0);
             centres.push_back(c);
         }
         p.inPreview = [asDots](TfrmPreview& preview) { preview.chkPrintStitchingHoleAsDot->setChecked(asDots); };
@@ -217,9 +217,9 @@ TEST(PrintCommand, HolesPrintAsPathsNotPictures) {
 TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {
     PrintWindow p;
     p.addPattern();
-    auto ring = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.PathList->getNextID());
+    auto ring = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.project.PathList->getNextID());
     ring->drawEllipsePath({70, 90}, 25, 18);
-    p.w.PathList->add(std::move(ring), 0);
+    p.w.project.PathList->add(std::move(ring), 0);
     p.inPreview = [](TfrmPreview& preview) {
         // Every page of the preview is switched to "skip".
         preview.btnAddPageClick();
@@ -379,7 +379,7 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
 
 TEST(PrintCommand, PreviewShowsTheDrawingThroughTheWindowsPainter) {
     PrintWindow p;
-    canvasfixture::fill(*p.w.PathList, p.w.FPalletList);
+    canvasfixture::fill(*p.w.project.PathList, p.w.FPalletList);
     p.previewResult = QDialog::Rejected;
     QImage shot;
     int inkInsidePage = 0;

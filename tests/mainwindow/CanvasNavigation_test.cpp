@@ -81,12 +81,12 @@ TEST(CanvasWheel, ShiftScrollsAcrossAndShiftAltScrollsDown) {
 TEST(CanvasWheel, AltChangesTheThicknessOfTheSelectionWithinLimits) {
     Window win;
     TfrmKorv& w = win.w;
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 0, {0, 5}, {10, 5});
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "R", {5, 10}, 1);
-    TKV_Path* thick = w.PathList->items(0);
-    TKV_Path* thin = w.PathList->items(1);
-    TKV_Path* hole = w.PathList->items(2);
+    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
+    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 0, {0, 5}, {10, 5});
+    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "R", {5, 10}, 1);
+    TKV_Path* thick = w.project.PathList->items(0);
+    TKV_Path* thin = w.project.PathList->items(1);
+    TKV_Path* hole = w.project.PathList->items(2);
     thick->FThickness = 20.0f;
     thin->FThickness = 1.0f;
     for (TKV_Path* s : {thick, thin, hole}) s->SetSelected(true);
@@ -105,8 +105,8 @@ TEST(CanvasWheel, AltChangesTheThicknessOfTheSelectionWithinLimits) {
 TEST(CanvasWheel, ShiftOverOneLeatherFilledShapeScalesItsLeather) {
     Window win;
     TfrmKorv& w = win.w;
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
-    TKV_Path* s = w.PathList->items(0);
+    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
+    TKV_Path* s = w.project.PathList->items(0);
     s->FCatalogGUID = newGUID();
     s->SetSelected(true);
     bool handled = false;
@@ -174,11 +174,11 @@ TEST(CanvasFitCommand, EmptyDocumentAndADrawing) {
     w.action(QStringLiteral("actResetView"))->trigger();
     EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
     EXPECT_FLOAT_EQ(w.FOffset.X, 0.0f);
-    canvasfixture::fill(*w.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.FPalletList);
     w.actResetViewExecute();
     // The whole drawing lies on the canvas, at most a little beyond (the
     // scale is raised to the next tenth).
-    const std::optional<TRectF> box = calcBoundaryOfShapes(w.PathList->shapes());
+    const std::optional<TRectF> box = calcBoundaryOfShapes(w.project.PathList->shapes());
     ASSERT_TRUE(box);
     const TPointF tl = w.realToScreen(box->topLeft());
     const TPointF br = w.realToScreen(box->bottomRight());

@@ -58,13 +58,13 @@ int maxDifference(const QImage& a, const QImage& b) {
 }
 
 TKV_Path* addLine(TfrmKorv& w, int palette, TPointF a, TPointF b) {
-    canvasfixture::addLine(*w.PathList, w.FPalletList, palette, a, b);
-    return w.PathList->items(w.PathList->count() - 1);
+    canvasfixture::addLine(*w.project.PathList, w.FPalletList, palette, a, b);
+    return w.project.PathList->items(w.project.PathList->count() - 1);
 }
 
 TKV_Path* addHole(TfrmKorv& w, TPointF at, const char* blade = "D") {
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, blade, at, 1);
-    return w.PathList->items(w.PathList->count() - 1);
+    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, blade, at, 1);
+    return w.project.PathList->items(w.project.PathList->count() - 1);
 }
 
 QColor at(const QImage& image, TfrmKorv& w, TPointF mm) {
@@ -146,7 +146,7 @@ TEST(CanvasPaint, AShapeWithANegativeIdGetsOne) {
     line->updateId(-1);
     paintWindow(w);
     EXPECT_GT(line->FID, 0);
-    EXPECT_EQ(line->FID, w.PathList->FLastID);
+    EXPECT_EQ(line->FID, w.project.PathList->FLastID);
 }
 
 // ---- Failures ----------------------------------------------------------------------------------
@@ -156,12 +156,12 @@ TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
     TfrmKorv w;
     w.FShowGrid = false;
     w.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 10, {2, 2}, {30, 2});
-    auto bezier = canvasfixture::styled(*w.PathList, w.FPalletList, 0);
+    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 10, {2, 2}, {30, 2});
+    auto bezier = canvasfixture::styled(*w.project.PathList, w.FPalletList, 0);
     bezier->drawBezierPath({2, 10}, {10, 5}, {20, 15}, {30, 10});
     const int bezierId = bezier->FID;
-    w.PathList->add(std::move(bezier), 0);
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 10, {2, 20}, {30, 20});
+    w.project.PathList->add(std::move(bezier), 0);
+    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 10, {2, 20}, {30, 20});
     w.FCanvasPainter.Hooks.drawBezierShape = [](TCanvasPainter&, QPainter&, TKV_Path&) {
         throw std::runtime_error("broken curve");
     };
@@ -233,8 +233,8 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     // The leather switches start checked; with either off a leather shows no more than its style.
     w.ui.chkSimulatorOn->setChecked(false);
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
-    EXPECT_FALSE(painter.isShapeShown(*w.PathList->items(0), painter.lineStyleOf(*w.PathList->items(0))));
+    painter.setContext(state, w.FPalletList, w.project.PathList.get());
+    EXPECT_FALSE(painter.isShapeShown(*w.project.PathList->items(0), painter.lineStyleOf(*w.project.PathList->items(0))));
     EXPECT_FALSE(painter.isShapeShown(*leather, painter.lineStyleOf(*leather)));
     EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
     state.LeatherFillShown = true;
@@ -242,9 +242,9 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     state.ShowStitchPattern = true;
     EXPECT_TRUE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
     // A hidden layer hides everything on it.
-    const int layer = w.PathList->addLayer(-1, QString(), true);
+    const int layer = w.project.PathList->addLayer(-1, QString(), true);
     hole->FLayerID = layer;
-    w.PathList->SetlayerVisible(layer, false);
+    w.project.PathList->SetlayerVisible(layer, false);
     EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
 }
 
@@ -296,7 +296,7 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     line->FThickness = 1.5f;
     TCanvasPainter painter;
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
+    painter.setContext(state, w.FPalletList, w.project.PathList.get());
     painter.applyShapeStrokeStyle(*line);
     EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
     EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 1.5f);  // at 10 px/mm a shape has its own thickness
@@ -365,14 +365,14 @@ TEST(HoleBatch, ASelectedHoleSplitsTheBatch) {
     for (int i = 0; i < 6; ++i) addHole(w, {5.0f + 4.0f * float(i), 10});
     TCanvasPainter painter;
     const TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
+    painter.setContext(state, w.FPalletList, w.project.PathList.get());
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p(&image);
         painter.paintShapes(p);
     }
     EXPECT_EQ(painter.holeBatchFlushCount(), 1);
-    w.PathList->items(2)->SetSelected(true);
+    w.project.PathList->items(2)->SetSelected(true);
     {
         QPainter p(&image);
         painter.paintShapes(p);
@@ -390,11 +390,11 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     const QImage together = paintWindow(w);
     TCanvasPainter painter;
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
+    painter.setContext(state, w.FPalletList, w.project.PathList.get());
     // Every other hole drawn at another scale-independent opacity key: its own
     // layer, so each hole is a batch of its own.
-    for (int i = 1; i < 6; i += 2) w.PathList->items(i)->FLayerID = 7;
-    w.PathList->addLayer(7, QStringLiteral("other"), true);
+    for (int i = 1; i < 6; i += 2) w.project.PathList->items(i)->FLayerID = 7;
+    w.project.PathList->addLayer(7, QStringLiteral("other"), true);
     w.FActiveLayer = 0;
     w.ui.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
     state = w.canvasPaintState(kW, kH);
@@ -446,7 +446,7 @@ TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOne
 TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
     TemporaryHome home;
     TfrmKorv w;
-    canvasfixture::fill(*w.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.FPalletList);
     w.FScale = {5.3f, 5.3f};
     w.FOffset = {12.0f, 17.5f};
     const QImage direct = paintWindow(w, 800, 600);  // a new scale: drawn directly
@@ -467,7 +467,7 @@ TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
 TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
     TemporaryHome home;
     TfrmKorv w;
-    canvasfixture::fill(*w.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.FPalletList);
     w.FScale = {4.1f, 4.1f};
     auto paint = [&] { return paintWindow(w, 1000, 800, 2.0); };
     const QImage direct = paint();
@@ -486,11 +486,11 @@ TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     TemporaryHome home;
     TfrmKorv w;
     w.FShowGrid = false;
-    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 10);  // red
+    auto arc = canvasfixture::styled(*w.project.PathList, w.FPalletList, 10);  // red
     // From the left end clockwise on the screen: the upper half, its top at y = 7.
     arc->drawArcPath({20, 12}, {5, 5}, {15, 12}, {25, 12}, 180.0f);
     TKV_Path* a = arc.get();
-    w.PathList->add(std::move(arc), 0);
+    w.project.PathList->add(std::move(arc), 0);
     paintWindow(w);
     const QImage kept = paintWindow(w);
     EXPECT_GT(at(kept, w, {20, 7}).red(), 150);
@@ -511,12 +511,12 @@ namespace {
 // The card holder with a second layer holding a curve and a row of holes, a
 // label, and the view of a user at work (grid on, another layer active).
 void fillTwoLayers(TfrmKorv& w) {
-    canvasfixture::fill(*w.PathList, w.FPalletList);
-    const int lining = w.PathList->addLayer(-1, {}, true);
-    auto curve = canvasfixture::styled(*w.PathList, w.FPalletList, 5);
+    canvasfixture::fill(*w.project.PathList, w.FPalletList);
+    const int lining = w.project.PathList->addLayer(-1, {}, true);
+    auto curve = canvasfixture::styled(*w.project.PathList, w.FPalletList, 5);
     curve->drawBezierPath({10, 90}, {30, 120}, {70, 60}, {110, 95});
-    w.PathList->add(std::move(curve), lining);
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "D", {14, 84}, 10);
+    w.project.PathList->add(std::move(curve), lining);
+    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "D", {14, 84}, 10);
     w.FScale = {4.7f, 4.7f};
     w.FOffset = {21.0f, 13.0f};
     w.FShowGrid = true;
@@ -526,7 +526,7 @@ void fillTwoLayers(TfrmKorv& w) {
 // by up to `reach` mm each way, its selection toggled, or deleted while more
 // than `keep` shapes remain. Says what it did.
 std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float reach, int keep) {
-    auto pick = [&]() -> TKV_Path& { return *w.PathList->items(int(random() % unsigned(w.PathList->count()))); };
+    auto pick = [&]() -> TKV_Path& { return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count()))); };
     auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
     if (edit == 0) {
         TKV_Path& s = pick();
@@ -538,7 +538,7 @@ std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float r
         s.SetSelected(!s.FSelected);
         return "selection of " + s.FShapeType.toStdString() + " toggled";
     }
-    if (w.PathList->count() > keep) w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+    if (w.project.PathList->count() > keep) w.project.PathList->deleteAt(int(random() % unsigned(w.project.PathList->count())));
     return "a shape deleted";
 }
 
@@ -588,7 +588,7 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         bool mended = false;
     };
     const auto shape = [](TfrmKorv& w, const QString& type, int nth = 0) -> TKV_Path& {
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == type && nth-- == 0) return *s;
         throw std::runtime_error("no such shape");
     };
@@ -611,9 +611,9 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         {"a palette colour changed",
          [](TfrmKorv& w) { w.FPalletList[0]->FColor_BlackMode = w.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
         {"a style hidden", [](TfrmKorv& w) { w.FPalletList[1]->FIsVisible = false; }},
-        {"a layer hidden", [](TfrmKorv& w) { w.PathList->SetlayerVisible(w.PathList->Layers().back(), false); }},
-        {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.PathList->Layers().back(); }},
-        {"a shape deleted", [](TfrmKorv& w) { w.PathList->deleteAt(0); }, true},
+        {"a layer hidden", [](TfrmKorv& w) { w.project.PathList->SetlayerVisible(w.project.PathList->Layers().back(), false); }},
+        {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.project.PathList->Layers().back(); }},
+        {"a shape deleted", [](TfrmKorv& w) { w.project.PathList->deleteAt(0); }, true},
         {"a group selected",
          [&](TfrmKorv& w) {
              shape(w, ShapeTypes::Line, 1).FGroupID = 7;
@@ -634,7 +634,7 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
              auto record = std::make_unique<TIntersection>(TPointF{40.0f, 50.0f}, &shape(w, ShapeTypes::Line),
                                                            &shape(w, ShapeTypes::Arc));
              record->FIsCrossing = true;
-             ASSERT_GE(w.FIntersections->Add(record), 0);
+             ASSERT_GE(w.project.FIntersections->Add(record), 0);
          },
          true},
     };
@@ -670,10 +670,10 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     TfrmKorv w;
     fillTwoLayers(w);
     w.FShow_intersections = true;
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "F", {20, 30}, 12);
+    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "F", {20, 30}, 12);
     std::mt19937 random(20261217);
     auto pick = [&]() -> TKV_Path& {
-        return *w.PathList->items(int(random() % unsigned(w.PathList->count())));
+        return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
     };
     auto coordinate = [&](float from, float to) {
         return std::uniform_real_distribution<float>(from, to)(random);
@@ -691,7 +691,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
             break;
         case 3:
             what = "a line added";
-            canvasfixture::addLine(*w.PathList, w.FPalletList, int(random() % 6),
+            canvasfixture::addLine(*w.project.PathList, w.FPalletList, int(random() % 6),
                                    {coordinate(0, 130), coordinate(0, 90)}, {coordinate(0, 130), coordinate(0, 90)});
             break;
         case 4: {
@@ -705,7 +705,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
             auto record = std::make_unique<TIntersection>(TPointF{coordinate(0, 130), coordinate(0, 90)}, &pick(),
                                                           &pick());
             record->FIsCrossing = (random() % 2) != 0;
-            w.FIntersections->Add(record);
+            w.project.FIntersections->Add(record);
             break;
         }
         }
@@ -715,7 +715,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
         // Kept again before the next edit.
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused() || w.PathList->count() == 0) << "step " << step;
+        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused() || w.project.PathList->count() == 0) << "step " << step;
     }
     // Most of these edits mend the picture (text and unknown reaches redraw it all).
     EXPECT_GE(mended, 20);
@@ -743,11 +743,11 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
 namespace {
 
 TKV_Path* addDot(TfrmKorv& w, int palette, TPointF at) {
-    auto d = canvasfixture::styled(*w.PathList, w.FPalletList, palette);
+    auto d = canvasfixture::styled(*w.project.PathList, w.FPalletList, palette);
     d->drawDotPath(at, 0.45f);
     d->FShapeType = ShapeTypes::Dot;
     TKV_Path* dot = d.get();
-    w.PathList->add(std::move(d), 0);
+    w.project.PathList->add(std::move(d), 0);
     return dot;
 }
 
@@ -825,7 +825,7 @@ TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
     };
     const std::vector<Case> cases = {
         {"the dot of another look deleted", true,
-         [](TfrmKorv& w, TKV_Path& far) { w.PathList->deleteAt(w.PathList->indexOf(&far)); }, false},
+         [](TfrmKorv& w, TKV_Path& far) { w.project.PathList->deleteAt(w.project.PathList->indexOf(&far)); }, false},
         {"the dot of another look restyled like the others", true,
          [](TfrmKorv& w, TKV_Path& far) {
              far.FPalletIndex = 2;
@@ -899,15 +899,15 @@ TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
             ++n;
         }
     }
-    auto ellipse = canvasfixture::styled(*w.PathList, w.FPalletList, 4);
+    auto ellipse = canvasfixture::styled(*w.project.PathList, w.FPalletList, 4);
     ellipse->drawEllipsePath({45, 30}, 30, 16);
-    w.PathList->add(std::move(ellipse), 0);
-    auto curve = canvasfixture::styled(*w.PathList, w.FPalletList, 3);
+    w.project.PathList->add(std::move(ellipse), 0);
+    auto curve = canvasfixture::styled(*w.project.PathList, w.FPalletList, 3);
     curve->drawBezierPath({10, 40}, {80, 10}, {70, 70}, {15, 45});
-    w.PathList->add(std::move(curve), 0);
-    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 8);
+    w.project.PathList->add(std::move(curve), 0);
+    auto arc = canvasfixture::styled(*w.project.PathList, w.FPalletList, 8);
     arc->drawArcPath({30, 35}, {25, 25}, {5, 35}, {55, 35}, 180.0f);
-    w.PathList->add(std::move(arc), 0);
+    w.project.PathList->add(std::move(arc), 0);
     layOutWindow(w, 400, 300);
     for (float scale : {7.3f, 8.9f, 11.0f}) {
         w.FScale = {scale, scale};
@@ -943,7 +943,7 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
     auto point = [&] { return TPointF(coordinate(-15, 95), coordinate(-15, 75)); };
     const int styles[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 7};
     const int style = styles[random() % std::size(styles)];
-    auto shape = canvasfixture::styled(*w.PathList, w.FPalletList, style);
+    auto shape = canvasfixture::styled(*w.project.PathList, w.FPalletList, style);
     const float thicknesses[] = {0.0f, 0.0f, 0.3f, 3.0f, 6.0f};
     if (const float t = thicknesses[random() % std::size(thicknesses)]; t > 0.0f) shape->FThickness = t;
     switch (random() % 9) {
@@ -980,15 +980,15 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
         settings.FontSize = 3.0f;
         const TPointF a = point(), b = point();
         for (auto& piece : buildLinearDimension(settings, a, b, (a + b) / 2.0f + TPointF(0.0f, coordinate(-8, 8)), true,
-                                                [&] { return w.PathList->getNextID(); }))
-            w.PathList->add(std::move(piece), layer);
+                                                [&] { return w.project.PathList->getNextID(); }))
+            w.project.PathList->add(std::move(piece), layer);
         return;
     }
     default:
-        canvasfixture::addHoleRow(*w.PathList, w.FPalletList, random() % 2 ? "D" : "R", point(), 3);
+        canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, random() % 2 ? "D" : "R", point(), 3);
         return;
     }
-    w.PathList->add(std::move(shape), layer);
+    w.project.PathList->add(std::move(shape), layer);
 }
 
 } // namespace
@@ -1003,11 +1003,11 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     TfrmKorv w;
     layOutWindow(w, 480, 360);
     std::mt19937 random(20261217);
-    const int lining = w.PathList->addLayer(-1, {}, true);
+    const int lining = w.project.PathList->addLayer(-1, {}, true);
     for (int i = 0; i < 260; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
     w.FScale = {6.0f, 6.0f};
     w.FOffset = {0.0f, 0.0f};
-    auto pick = [&]() -> TKV_Path& { return *w.PathList->items(int(random() % unsigned(w.PathList->count()))); };
+    auto pick = [&]() -> TKV_Path& { return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count()))); };
     auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
     paintOnScreen(w);
     paintOnScreen(w);
@@ -1054,7 +1054,7 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
             break;
         default:
             what = "the other layer shown or hidden";
-            w.PathList->SetlayerVisible(lining, !w.PathList->GetlayerVisible(lining));
+            w.project.PathList->SetlayerVisible(lining, !w.project.PathList->GetlayerVisible(lining));
             break;
         }
         QImage first = paintOnScreen(w);

@@ -25,8 +25,8 @@
 namespace {
 
 TKV_Path* addLine(TfrmKorv& w, int palette) {
-    canvasfixture::addLine(*w.PathList, w.FPalletList, palette, {0, 0}, {10, 0});
-    return w.PathList->items(w.PathList->count() - 1);
+    canvasfixture::addLine(*w.project.PathList, w.FPalletList, palette, {0, 0}, {10, 0});
+    return w.project.PathList->items(w.project.PathList->count() - 1);
 }
 
 TEST(CanvasPalette, DefaultsOnBothBackgrounds) {
@@ -91,8 +91,8 @@ TEST(CanvasPalette, ClickChoosesTheStyleAndRestylesTheSelectionButNotHoles) {
     TemporaryHome home;
     TfrmKorv w;
     TKV_Path* line = addLine(w, 0);
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "F", {5, 5}, 1);
-    TKV_Path* hole = w.PathList->items(1);
+    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "F", {5, 5}, 1);
+    TKV_Path* hole = w.project.PathList->items(1);
     line->SetSelected(true);
     hole->SetSelected(true);
     w.pbPallet00MouseDown(w.ui.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());

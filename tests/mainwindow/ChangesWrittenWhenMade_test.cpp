@@ -38,7 +38,7 @@ TEST(ChangesWrittenWhenMade, DISABLED_ChangeAndRun) {
     group->FPrickingIron->FBladeType = QStringLiteral("F");
     group->FPrickingIron->FPitch = 3.85f;
     group->addPrickingIron(6);
-    w.FPrickingIronGroups.push_back(std::move(group));
+    w.project.FPrickingIronGroups.push_back(std::move(group));
     int status = 0;
     w.routeMcpRequest("POST", "/thread", R"({"cycleMm":777})", status);
     ASSERT_EQ(status, 200);
@@ -75,7 +75,7 @@ TEST(ChangesWrittenWhenMade, AKilledCopyKeepsItsNewIronShopAndSetting) {
     }
     TfrmKorv again;
     bool iron = false;
-    for (const auto& g : again.FPrickingIronGroups) iron = iron || g->FPrickingIron->FName == "Kill test iron";
+    for (const auto& g : again.project.FPrickingIronGroups) iron = iron || g->FPrickingIron->FName == "Kill test iron";
     EXPECT_TRUE(iron) << "the new iron";
     bool shop = false;
     for (const auto& s : again.FCatalogDict->FShops) shop = shop || s->FName == "Kill test tannery";

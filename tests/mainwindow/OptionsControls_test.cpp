@@ -175,13 +175,13 @@ TEST(OptionsControls, TheBevelSelectionOptionDecidesWhetherPlainClicksAddLines) 
         click({60, 10});
         click({60, 10});
         click({60, 60});
-        ASSERT_EQ(w.PathList->count(), 2);
+        ASSERT_EQ(w.project.PathList->count(), 2);
         w.toolButton(TToolKind::Mentori)->click();
         click({30, 10});
         click({60, 30});
         // With the option on, the second plain click adds the line and the corner is rounded.
         int arcs = 0;
-        for (const TKV_Path* s : *w.PathList) arcs += s->FShapeType == ShapeTypes::Arc;
+        for (const TKV_Path* s : *w.project.PathList) arcs += s->FShapeType == ShapeTypes::Arc;
         EXPECT_EQ(arcs, withoutCtrl ? 1 : 0);
     }
 }

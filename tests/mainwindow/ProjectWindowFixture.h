@@ -86,11 +86,11 @@ struct Window {
 // An edit as every editing command ends it: the shape, its records, one snapshot.
 inline TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, int layer = 0) {
     auto s = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                        w.PathList->getNextID());
+                                        w.project.PathList->getNextID());
     s->drawLinePath(a, b);
     TKV_Path* raw = s.get();
-    w.PathList->add(std::move(s), layer);
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, raw);
+    w.project.PathList->add(std::move(s), layer);
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, raw);
     w.saveUndoSnapshot("test");
     return raw;
 }

@@ -283,7 +283,7 @@ TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
     });
     for (const TDialogOpening& o : dialogOpenings()) {
         const qsizetype before = catcher.FCaught.size();
-        if (std::string_view(o.Name) != "watch band" && w.PathList->isEmpty()) addSelectedRectangle(w);
+        if (std::string_view(o.Name) != "watch band" && w.project.PathList->isEmpty()) addSelectedRectangle(w);
         w.action(QStringLiteral("actSelectAll"))->trigger();
         o.Open(w, home.path());
         runFor(50);

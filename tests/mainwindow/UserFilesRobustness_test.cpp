@@ -131,8 +131,8 @@ void openLetterStampSimulator(TfrmKorv& w, TMessageCatcher& catcher) {
 
 void openSTLExport(TfrmKorv& w, TMessageCatcher& catcher) {
     shape_test::ShapePtr circle = shape_test::circle({50, 50}, 40);
-    circle->updateId(w.PathList->getNextID());
-    TKV_Path* piece = w.PathList->items(w.PathList->add(std::move(circle), 0));
+    circle->updateId(w.project.PathList->getNextID());
+    TKV_Path* piece = w.project.PathList->items(w.project.PathList->add(std::move(circle), 0));
     piece->SetSelected(true);
     TfrmSTLExportOptions& dlg = w.stlExportDialog();
     dlg.FDialogs.ShowMessage = catcher.record();
@@ -272,7 +272,7 @@ TEST(UserFilesRobustness, AnUnreadableIronsFileIsMovedAsideBeforeTheBuiltInIrons
         TfrmKorv w({}, nullptr, TStartMode::Quiet, catcher.hooks());
         catcher.attach(w);
         QCoreApplication::processEvents();
-        EXPECT_EQ(w.FPrickingIronGroups.size(), 20u) << "the built-in irons to work with";
+        EXPECT_EQ(w.project.FPrickingIronGroups.size(), 20u) << "the built-in irons to work with";
         ASSERT_EQ(catcher.Messages.size(), 1);
         const QStringList kept = keptBeside(path);
         ASSERT_EQ(kept.size(), 1);
@@ -308,12 +308,12 @@ TEST(UserFilesRobustness, IronsThatCouldNotBeReadStayInTheFileWhenTheOthersAreSa
         TfrmKorv w({}, nullptr, TStartMode::Quiet, catcher.hooks());
         catcher.attach(w);
         QCoreApplication::processEvents();
-        ASSERT_EQ(w.FPrickingIronGroups.size(), 20u) << "the group with the bad count is left out";
+        ASSERT_EQ(w.project.FPrickingIronGroups.size(), 20u) << "the group with the bad count is left out";
         ASSERT_EQ(catcher.Messages.size(), 1);
         EXPECT_TRUE(catcher.Messages[0].contains("group 20: the blade count -4 is out of range"))
             << catcher.Messages[0].toStdString();
         // This copy edits another iron.
-        w.FPrickingIronGroups[0]->FPrickingIron->FName = QStringLiteral("Diamond 3mm (mine)");
+        w.project.FPrickingIronGroups[0]->FPrickingIron->FName = QStringLiteral("Diamond 3mm (mine)");
         w.close();
     }
     const QByteArray after = readBytes(path);
@@ -353,7 +353,7 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
             return int(d.result());
         };
         ironCopy->actChangeStitchingHoleShapeExecute();
-        ASSERT_EQ(ironCopy->FPrickingIronGroups.size(), 21u);
+        ASSERT_EQ(ironCopy->project.FPrickingIronGroups.size(), 21u);
         // The other chooses a thicker thread and a palette colour.
         threadCopy->FOptions->FThreadDiameterMm = 0.8f;
         threadCopy->FPalletList[5]->FColor_BlackMode = 0xFF123456u;
@@ -381,8 +381,8 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
         TfrmKorv next;
         EXPECT_FLOAT_EQ(next.FOptions->FThreadDiameterMm, 0.8f);
         EXPECT_EQ(next.FPalletList[5]->FColor_BlackMode, 0xFF123456u);
-        ASSERT_EQ(next.FPrickingIronGroups.size(), 21u);
-        EXPECT_EQ(next.FPrickingIronGroups.back()->FPrickingIron->FName, QStringLiteral("My Round 3.5"));
+        ASSERT_EQ(next.project.FPrickingIronGroups.size(), 21u);
+        EXPECT_EQ(next.project.FPrickingIronGroups.back()->FPrickingIron->FName, QStringLiteral("My Round 3.5"));
     }
 }
 
@@ -449,7 +449,7 @@ TEST(UserFilesRobustness, AFolderThatRefusesWritesIsNamedWithTheSystemsReasonAnd
     w->FOptions->FThreadCycleMm = 555.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Read-only test iron");
-    w->FPrickingIronGroups.push_back(std::move(group));
+    w->project.FPrickingIronGroups.push_back(std::move(group));
     QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
     {
         ObeyFilePermissions obey;
@@ -494,7 +494,7 @@ TEST(UserFilesRobustness, AnEmptyLockLeftByAKillNeverCostsAClosingCopyItsChange)
     w->FOptions->FThreadCycleMm = 444.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Empty lock test iron");
-    w->FPrickingIronGroups.push_back(std::move(group));
+    w->project.FPrickingIronGroups.push_back(std::move(group));
     QElapsedTimer clock;
     clock.start();
     w->close();

@@ -116,18 +116,18 @@ struct Session {
     }
     std::vector<TKV_Path*> ofType(const QString& type) const {
         std::vector<TKV_Path*> r;
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == type) r.push_back(s);
         return r;
     }
     void selectAll(bool on) {
-        for (TKV_Path* s : *w.PathList) s->SetSelected(on);
+        for (TKV_Path* s : *w.project.PathList) s->SetSelected(on);
         w.updateSelectionInfo();
     }
     // The document as its shape records, in order: what save, undo and redo must keep.
     std::vector<std::string> records() const {
         std::vector<std::string> r;
-        for (const TKV_Path* s : *w.PathList) r.push_back(jsonio::write(s->toJson()));
+        for (const TKV_Path* s : *w.project.PathList) r.push_back(jsonio::write(s->toJson()));
         return r;
     }
 };
@@ -160,7 +160,7 @@ std::vector<int> drawCardHolder(Session& s) {
         EXPECT_EQ(w.undoDepth(), depths.back() + 1) << "corner " << i;
         s.selectAll(false);
     }
-    EXPECT_EQ(w.PathList->count(), 8);
+    EXPECT_EQ(w.project.PathList->count(), 8);
 
     // Offset the whole outline 3 mm inwards.
     s.pressTool(TToolKind::Offset);
@@ -171,7 +171,7 @@ std::vector<int> drawCardHolder(Session& s) {
     s.moveTo({35, 25});
     s.click({35, 25});
     EXPECT_EQ(w.undoDepth(), depths.back() + 1);
-    EXPECT_EQ(w.PathList->count(), 16) << "an inner copy of every piece";
+    EXPECT_EQ(w.project.PathList->count(), 16) << "an inner copy of every piece";
     // The inner top edge lies at y = 13 between the rounded corners.
     TKV_Path* innerTop = nullptr;
     for (TKV_Path* p : s.ofType(ShapeTypes::Line))
@@ -210,13 +210,13 @@ void undoRedoAndReload(Session& s, int start) {
     const std::vector<std::string> drawn = s.records();
     const int steps = s.w.undoDepth() - start;
     for (int i = 0; i < steps; ++i) s.w.action("actUndo")->trigger();
-    EXPECT_EQ(s.w.PathList->count(), 0);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
     for (int i = 0; i < steps; ++i) s.w.action("actRedo")->trigger();
     EXPECT_EQ(s.records(), drawn) << "redo gives back the document of before the undo";
     s.saveName = s.dir.filePath("session.kvl");
     ASSERT_TRUE(s.w.saveProjectAs());
     s.w.actNewProjectExecute();
-    EXPECT_EQ(s.w.PathList->count(), 0);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
     ASSERT_TRUE(s.w.loadProject(s.saveName));
     EXPECT_EQ(s.records(), drawn) << "the saved document comes back as it was";
 }
@@ -241,7 +241,7 @@ TEST(UserScenarios, CardHolderIsDrawnSavedReloadedAndExported) {
         QFile::copy(s.saveName, QString::fromLocal8Bit(keep) + "/cardholder.kvl");
 
     s.w.actNewProjectExecute();
-    EXPECT_EQ(s.w.PathList->count(), 0);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
     ASSERT_TRUE(s.w.loadProject(s.saveName));
     EXPECT_EQ(s.records(), drawn) << "every shape as it was saved";
     EXPECT_EQ(holeLinks(s), links);
@@ -281,7 +281,7 @@ TEST(UserScenarios, TheCardHolderIsUndoneToNothingAndRedoneToTheSameDocument) {
     const int steps = s.w.undoDepth() - start;
     EXPECT_EQ(steps, 7) << "rectangle, four corners, offset, stitching";
     for (int i = 0; i < steps; ++i) s.w.action("actUndo")->trigger();
-    EXPECT_EQ(s.w.PathList->count(), 0);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
     EXPECT_EQ(s.w.undoDepth(), start);
     for (int i = 0; i < steps; ++i) s.w.action("actRedo")->trigger();
     EXPECT_EQ(s.records(), drawn);
@@ -300,12 +300,12 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     s.pressTool(TToolKind::Line);
     s.click({50, 45});
     s.click({60, 45});
-    EXPECT_EQ(w.PathList->count(), 6);
+    EXPECT_EQ(w.project.PathList->count(), 6);
     s.key(Qt::Key_Escape);
     s.pressTool(TToolKind::Circle);
     s.click({60, 45});
     s.click({63, 48});
-    EXPECT_EQ(w.PathList->count(), 12);
+    EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(s.ofType(ShapeTypes::Ellipse).size(), 6u);
     EXPECT_EQ(w.undoDepth(), start + 2);
 
@@ -318,7 +318,7 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     EXPECT_NEAR(first->FStartPt.Y, 50.0f, 1e-3);
     EXPECT_EQ(w.undoDepth(), start + 3);
     std::set<int> groups;
-    for (const TKV_Path* p : *w.PathList) groups.insert(p->FMandalaID);
+    for (const TKV_Path* p : *w.project.PathList) groups.insert(p->FMandalaID);
     EXPECT_EQ(groups.size(), 2u);
 
     // Mirror the dragged line's group.
@@ -326,10 +326,10 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     QAction* mirror = w.action("actMirrorMandalaItem");
     ASSERT_TRUE(mirror->isEnabled());
     mirror->trigger();
-    EXPECT_EQ(w.PathList->count(), 18);
+    EXPECT_EQ(w.project.PathList->count(), 18);
     EXPECT_EQ(w.undoDepth(), start + 4);
     undoRedoAndReload(s, start);
-    EXPECT_EQ(w.PathList->count(), 18);
+    EXPECT_EQ(w.project.PathList->count(), 18);
 
     // Q leaves mandala mode; the drawing checks run over the result.
     s.key(Qt::Key_Q, QStringLiteral("q"));
@@ -339,11 +339,11 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     QAction* all = w.action(QStringLiteral("actResolveAll"));
     if (all->isEnabled()) all->trigger();
     EXPECT_GE(w.undoDepth(), beforeFix);
-    EXPECT_EQ(w.PathList->count() > 0, true);
-    for (const TKV_Path* p : *w.PathList) EXPECT_GT(p->FData.count(), 0) << "no shape lost its outline";
+    EXPECT_EQ(w.project.PathList->count() > 0, true);
+    for (const TKV_Path* p : *w.project.PathList) EXPECT_GT(p->FData.count(), 0) << "no shape lost its outline";
     // Undo of the fix brings back the drawing of before.
     while (w.undoDepth() > beforeFix) w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 18);
+    EXPECT_EQ(w.project.PathList->count(), 18);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
@@ -356,8 +356,8 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     ASSERT_NE(w.FEditingText, nullptr);
     w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     EXPECT_EQ(t->FText, QStringLiteral("Wallet"));
     const float width = t->FWidth;
     w.ui.nbFontSize->setValue(16);
@@ -412,7 +412,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     s.click({40, 70});
     EXPECT_EQ(w.undoDepth(), beforeDim + 1);
     int dimText = 0;
-    for (const TKV_Path* p : *w.PathList)
+    for (const TKV_Path* p : *w.project.PathList)
         if (p->FIsDimensionLine && p->FShapeType == ShapeTypes::Text) {
             ++dimText;
             EXPECT_TRUE(p->FText.startsWith(QStringLiteral("60"))) << p->FText.toStdString();
@@ -422,12 +422,12 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     // The centre line between the measured line's ends.
     s.pressTool(TToolKind::CenterLine);
     const int beforeCentre = w.undoDepth();
-    const int count = w.PathList->count();
+    const int count = w.project.PathList->count();
     s.click({10, 60});
     s.click({70, 60});
-    EXPECT_EQ(w.PathList->count(), count + 1);
+    EXPECT_EQ(w.project.PathList->count(), count + 1);
     EXPECT_EQ(w.undoDepth(), beforeCentre + 1);
-    const TKV_Path* centre = w.PathList->items(w.PathList->count() - 1);
+    const TKV_Path* centre = w.project.PathList->items(w.project.PathList->count() - 1);
     EXPECT_NEAR(centre->FStartPt.X, 40.0f, 1e-3);
     EXPECT_NEAR(centre->FEndPt.X, 40.0f, 1e-3);
 
@@ -526,7 +526,7 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     Session s;
     TfrmKorv& w = s.w;
     drawCardHolder(s);
-    const int shapes = w.PathList->count();
+    const int shapes = w.project.PathList->count();
     const size_t holes = s.ofType(ShapeTypes::StitchHole).size();
     s.selectAll(true);
     ASSERT_TRUE(w.action("actCopyToClipboard")->isEnabled());
@@ -534,18 +534,18 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     s.moveTo({100, 60});
     const int depth = w.undoDepth();
     w.action("actPasteFromClipboard")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2 * shapes);
+    ASSERT_EQ(w.project.PathList->count(), 2 * shapes);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     // Ids stay unique and every link of a pasted hole names a pasted hole.
     std::set<int> ids;
-    for (const TKV_Path* p : *w.PathList) EXPECT_TRUE(ids.insert(p->FID).second) << "id " << p->FID;
+    for (const TKV_Path* p : *w.project.PathList) EXPECT_TRUE(ids.insert(p->FID).second) << "id " << p->FID;
     std::set<int> pastedHoles;
-    for (int i = shapes; i < w.PathList->count(); ++i)
-        if (w.PathList->items(i)->FShapeType == ShapeTypes::StitchHole) pastedHoles.insert(w.PathList->items(i)->FID);
+    for (int i = shapes; i < w.project.PathList->count(); ++i)
+        if (w.project.PathList->items(i)->FShapeType == ShapeTypes::StitchHole) pastedHoles.insert(w.project.PathList->items(i)->FID);
     EXPECT_EQ(pastedHoles.size(), holes);
     int links = 0;
-    for (int i = shapes; i < w.PathList->count(); ++i) {
-        const TKV_Path* h = w.PathList->items(i);
+    for (int i = shapes; i < w.project.PathList->count(); ++i) {
+        const TKV_Path* h = w.project.PathList->items(i);
         if (h->FShapeType != ShapeTypes::StitchHole) continue;
         for (int id : {h->FPrevStitchID, h->FNextStitchID})
             if (id >= 0) {
@@ -555,7 +555,7 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     }
     EXPECT_EQ(links, 2 * int(holes) - 2);
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), shapes);
+    EXPECT_EQ(w.project.PathList->count(), shapes);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
@@ -578,26 +578,26 @@ TEST(UserScenarios, AHoleTakenOutOfTheCardHoldersSeamLeavesNoLinkToIt) {
     s.key(Qt::Key_Delete);
     ASSERT_EQ(s.ofType(ShapeTypes::StitchHole).size(), holes.size() - 1);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    const TKV_Path* before = w.PathList->findShapeByID(prev);
-    const TKV_Path* after = w.PathList->findShapeByID(next);
+    const TKV_Path* before = w.project.PathList->findShapeByID(prev);
+    const TKV_Path* after = w.project.PathList->findShapeByID(next);
     ASSERT_TRUE(before && after);
     // The seam splits there: no hole names the one that went.
     EXPECT_EQ(before->FNextStitchID, -1);
     EXPECT_EQ(after->FPrevStitchID, -1);
     for (const TKV_Path* h : s.ofType(ShapeTypes::StitchHole)) {
         if (h->FPrevStitchID >= 0) {
-            EXPECT_NE(w.PathList->findShapeByID(h->FPrevStitchID), nullptr);
+            EXPECT_NE(w.project.PathList->findShapeByID(h->FPrevStitchID), nullptr);
         }
         if (h->FNextStitchID >= 0) {
-            EXPECT_NE(w.PathList->findShapeByID(h->FNextStitchID), nullptr);
+            EXPECT_NE(w.project.PathList->findShapeByID(h->FNextStitchID), nullptr);
         }
     }
     w.action("actUndo")->trigger();
     EXPECT_EQ(s.ofType(ShapeTypes::StitchHole).size(), holes.size());
-    const TKV_Path* back = w.PathList->findShapeByID(gone);
+    const TKV_Path* back = w.project.PathList->findShapeByID(gone);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->FPrevStitchID, prev);
-    EXPECT_EQ(w.PathList->findShapeByID(prev)->FNextStitchID, gone) << "undo mends the seam";
+    EXPECT_EQ(w.project.PathList->findShapeByID(prev)->FNextStitchID, gone) << "undo mends the seam";
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
@@ -651,8 +651,8 @@ TEST(UserScenarios, AMovedTextTurnsAboutItsNewPlace) {
     w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
     w.finishTextEditing();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     s.pressTool(TToolKind::Select);
     const auto& pts = t->FData.points();
     size_t k = 1;

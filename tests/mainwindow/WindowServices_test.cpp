@@ -228,7 +228,7 @@ TEST(SecondWindow, StartsTheProgramAgainWithExactlyTheInstanceArguments) {
 TEST(SecondWindow, TheSecondCopyOpensNothingOfItsOwn) {
     TemporaryHome home;
     ServicesWindow second(TStartMode::Interactive, anotherInstanceArguments(newInstanceID()));
-    EXPECT_EQ(second->PathList->count(), 0);
+    EXPECT_EQ(second->project.PathList->count(), 0);
     EXPECT_EQ(second->undoDepth(), 0);
 }
 

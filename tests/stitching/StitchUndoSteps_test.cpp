@@ -21,9 +21,9 @@
 namespace {
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -31,14 +31,14 @@ std::unique_ptr<TKV_Path> newShape() { return std::make_unique<TKV_Path>(0, 0xFF
 
 int holeCount(const TfrmKorv& w) {
     int n = 0;
-    for (const TKV_Path* s : *w.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
+    for (const TKV_Path* s : *w.project.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
     return n;
 }
 
 // A click of the stitch tool exactly on a drawing point (as a snapped click gives it).
 void click(TfrmKorv& w, TPointF p) { w.stitchToolMouseUp(w.realToScreen(p), true, p, false); }
 
-std::string projectText(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+std::string projectText(TfrmKorv& w) { return projectFileText(*w.project.PathList, w.project.FBackdrops); }
 
 // A strap's edge and a rivet circle, each stitched once.
 struct TStitchedStrap {
@@ -59,7 +59,7 @@ struct TStitchedStrap {
         W.resetStitchTool();
         W.stitchToolMouseUp(W.realToScreen({70, 60}), false, {}, false);
         W.saveUndoSnapshot(QStringLiteral("test"));
-        W.PathList->FIsChanged = false;
+        W.project.PathList->FIsChanged = false;
     }
 };
 
@@ -89,7 +89,7 @@ TEST(StitchUndoSteps, AStitchClickThatLaysNoHoleTakesNoStep) {
         EXPECT_EQ(holeCount(s.W), holes) << c.name;
         EXPECT_EQ(s.W.FStitchingCount, 0) << c.name << ": the tool starts over all the same";
         EXPECT_EQ(s.W.undoDepth(), depth) << c.name;
-        EXPECT_FALSE(s.W.PathList->FIsChanged) << c.name;
+        EXPECT_FALSE(s.W.project.PathList->FIsChanged) << c.name;
         EXPECT_EQ(projectText(s.W), before) << c.name;
     }
 }
@@ -110,7 +110,7 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
     w.FOptions->FLastThreadCode = QStringLiteral("MEISI_SF:MS009");
     w.FOptions->FThreadDiameterMm = 0.55f;
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     const std::string before = projectText(w);
     const int depth = w.undoDepth();
     w.FStitchingDialogs.ExecThreadPicker = [](TThreadPickerForm& picker) {
@@ -125,7 +125,7 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
     EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.55f);
     for (const TKV_Path* h : holes) EXPECT_EQ(h->FThreadCode, QStringLiteral("MEISI_SF:MS009"));
     EXPECT_EQ(w.undoDepth(), depth) << "the holes kept their thread";
-    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
     EXPECT_EQ(projectText(w), before);
 }
 

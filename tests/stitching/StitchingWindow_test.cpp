@@ -36,9 +36,9 @@
 namespace {
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -57,7 +57,7 @@ void click(TfrmKorv& w, TPointF p, bool shift = false) { w.stitchToolMouseUp(w.r
 
 std::vector<TKV_Path*> holes(const TfrmKorv& w) {
     std::vector<TKV_Path*> h;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == ShapeTypes::StitchHole) h.push_back(s);
     return h;
 }
@@ -451,7 +451,7 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     ASSERT_EQ(holes(w).size(), 2u);
     holes(w)[0]->SetSelected(true);
     const int depth = w.undoDepth();
-    const std::size_t groups = w.FPrickingIronGroups.size();
+    const std::size_t groups = w.project.FPrickingIronGroups.size();
     w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
         EXPECT_EQ(d.lbPrickingIronGroups->count(), int(groups));
         d.btnCreateNewGroupClick();
@@ -468,8 +468,8 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
         return int(d.result());
     };
     w.actChangeStitchingHoleShapeExecute();
-    ASSERT_EQ(w.FPrickingIronGroups.size(), groups + 1);
-    const TPrickingIronGroup& mine = *w.FPrickingIronGroups.back();
+    ASSERT_EQ(w.project.FPrickingIronGroups.size(), groups + 1);
+    const TPrickingIronGroup& mine = *w.project.FPrickingIronGroups.back();
     EXPECT_EQ(mine.FPrickingIron->FName, QStringLiteral("My Round"));
     EXPECT_EQ(mine.FPrickingIron->FBladeType, QStringLiteral("R"));
     EXPECT_FLOAT_EQ(mine.FPrickingIron->FPitch, 3.5f);
@@ -501,9 +501,9 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
     auto extra = std::make_unique<TPrickingIronGroup>(false);
     extra->FPrickingIron->FName = QStringLiteral("Spare");
     const std::shared_ptr<TPrickingIron> spare = extra->FPrickingIron;
-    w.FPrickingIronGroups.push_back(std::move(extra));
+    w.project.FPrickingIronGroups.push_back(std::move(extra));
     w.fillPrickingIronTree(w.ui.tvPrickingIrons);
-    const std::size_t groups = w.FPrickingIronGroups.size();
+    const std::size_t groups = w.project.FPrickingIronGroups.size();
     w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
         d.AskQuestion = [](const QString& question, QMessageBox::StandardButtons) {
             EXPECT_EQ(question, QStringLiteral("Are you sure you want to delete \"Spare\"?"));
@@ -514,7 +514,7 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
         return int(QDialog::Rejected);
     };
     w.actChangeStitchingHoleShapeExecute();
-    EXPECT_EQ(w.FPrickingIronGroups.size(), groups - 1);
+    EXPECT_EQ(w.project.FPrickingIronGroups.size(), groups - 1);
     EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItemCount(), int(groups) - 1);
     EXPECT_EQ(spare->FName, QStringLiteral("Spare")) << "the iron lives on for its holes";
 }
@@ -532,8 +532,8 @@ TEST(StitchingWindow, TheDeleteQuestionPutsTheIronsNameWhereTheLanguageWantsIt) 
         w.applyLanguage(QString::fromLatin1(lang));
         auto extra = std::make_unique<TPrickingIronGroup>(false);
         extra->FPrickingIron->FName = QStringLiteral("Spare");
-        w.FPrickingIronGroups.push_back(std::move(extra));
-        const int last = int(w.FPrickingIronGroups.size()) - 1;
+        w.project.FPrickingIronGroups.push_back(std::move(extra));
+        const int last = int(w.project.FPrickingIronGroups.size()) - 1;
         QString asked;
         w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
             d.AskQuestion = [&](const QString& question, QMessageBox::StandardButtons) {
@@ -675,7 +675,7 @@ TEST(StitchingWindow, ToggleAlwaysShowFlipsEachSelectedHole) {
     w.actToggleAlwaysShowStitchSimulatorExecute();
     EXPECT_FALSE(h[0]->FAlwaysShowStitchSimulator);
     EXPECT_TRUE(h[1]->FAlwaysShowStitchSimulator);
-    EXPECT_EQ(w.PathList->FNumAlwaysShowStitchSimulator, 1);
+    EXPECT_EQ(w.project.PathList->FNumAlwaysShowStitchSimulator, 1);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -705,7 +705,7 @@ TEST(StitchingWindow, TheIronTreeChoosesTheIronAndItsBladeCount) {
     TemporaryHome home;
     TfrmKorv w;
     ASSERT_TRUE(w.ui.tvPrickingIrons);
-    ASSERT_EQ(w.ui.tvPrickingIrons->topLevelItemCount(), int(w.FPrickingIronGroups.size()));
+    ASSERT_EQ(w.ui.tvPrickingIrons->topLevelItemCount(), int(w.project.FPrickingIronGroups.size()));
     // Start-up chose Diamond 4mm with one blade and opened its group.
     QTreeWidgetItem* current = w.ui.tvPrickingIrons->currentItem();
     ASSERT_NE(current, nullptr);
@@ -815,7 +815,7 @@ TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
     ASSERT_EQ(h.size(), 2 * loopHoles);
     // The strip line: 120 mm less 1.5 %, 10 mm below the drawing.
     TKV_Path* strip = nullptr;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == ShapeTypes::Line && s->FStartPt.Y > 25.0f) strip = s;
     ASSERT_NE(strip, nullptr);
     // Below the holes, which reach a little below the loop's bottom line.

@@ -466,7 +466,7 @@ TEST(STLExportCommand, NeedsASelectionThenOpensTheDialogOnIt) {
     EXPECT_EQ(dlg.btnOK->text(), "Save STL...");
     // The lists go with the command; the shapes stay the document's.
     EXPECT_TRUE(dlg.FSelList.empty());
-    EXPECT_EQ(w.PathList->count(), 4);
+    EXPECT_EQ(w.project.PathList->count(), 4);
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("korvel/STLExport.ini")));
 }
 
