@@ -181,7 +181,7 @@ void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles)
         const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
         if (fileProblemTakenCareOf(text)) continue;
         if (!FCreated)
-            FPendingStartupErrors << text;
+            session.FPendingStartupErrors << text;
         else if (FLeatherDialogs.ShowError)
             FLeatherDialogs.ShowError(text);
     }
@@ -278,7 +278,7 @@ void TfrmKorv::loadCatalogShops() {
     if (result.SaveRan && !result.Save.Saved) {
         const QString text = FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"),
                                                            {result.Save.Errors.join(QStringLiteral("; "))});
-        if (firstTimeSaid(text)) FPendingStartupErrors << text;
+        if (firstTimeSaid(text)) session.FPendingStartupErrors << text;
     }
     rebuildLeatherShopList(0);
 }

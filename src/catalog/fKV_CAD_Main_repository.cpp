@@ -30,7 +30,7 @@ void TfrmKorv::setupPartsRepository() {
     FRepository = std::make_shared<TPartsRepositoryStore>(FRepositoryPath);
     QString error;
     if (!FRepository->extractSystemRepository(FAppDataPath, &error))
-        FPendingStartupErrors << FMultiLang->formatTranslation(FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
+        session.FPendingStartupErrors << FMultiLang->formatTranslation(FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
     std::vector<TUnreadableFile> unreadable;
     FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
     FRepository->loadRepositoryTree(&unreadable);

@@ -53,7 +53,7 @@ public:
         style.Color = W.FColor_StitchingHole;
         style.Dash = W.FCurrentDash;
         style.Thickness = W.FCurrentThickness;
-        style.Iron = W.FSelectedPrickingIron ? W.FSelectedPrickingIron : interfaceHoleIron();
+        style.Iron = W.session.FSelectedPrickingIron ? W.session.FSelectedPrickingIron : interfaceHoleIron();
         style.Inverted = W.FIsInvertedStitchMode;
         return style;
     }

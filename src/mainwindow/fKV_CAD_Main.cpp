@@ -39,8 +39,8 @@
 // temporary folder.
 TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode, TServiceHooks hooks)
     : QMainWindow(parent) {
-    FStartMode = startMode;
-    FCommandLine = arguments;
+    session.FStartMode = startMode;
+    session.FCommandLine = arguments;
     FServiceHooks = std::move(hooks);
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.
@@ -90,7 +90,7 @@ void TfrmKorv::FormCreate() {
     QCoreApplication::installTranslator(FQtTexts);
 
     // 5. FGroups and FGroupBoundary start empty.
-    FRandomStr = QString::number(drawAutosaveNumber());
+    session.FRandomStr = QString::number(drawAutosaveNumber());
     FUseMousePasteMode = true;
     FPrintLineFactor = 1.0f;
 
@@ -216,7 +216,7 @@ void TfrmKorv::FormCreate() {
     //     version differs, and the first start of this version unpacks the demo
     //     projects and shows the release notes. Declined: the program ends
     //     without the window, and nothing more is set up or written.
-    if (FStartMode == TStartMode::Interactive && !showStartupDocuments(FLangID)) {
+    if (session.FStartMode == TStartMode::Interactive && !showStartupDocuments(FLangID)) {
         FStartDeclined = true;
         return;
     }
@@ -225,7 +225,7 @@ void TfrmKorv::FormCreate() {
     //     it, but only over the empty document: never in place of a project
     //     named on the command line, a recovered autosave or a second window.
     //     The demo panel belongs over the demo: it goes when the demo did not open.
-    if (FStartMode == TStartMode::Interactive && startsEmpty && FOptions->FLoadDemoProjectAtStartup) {
+    if (session.FStartMode == TStartMode::Interactive && startsEmpty && FOptions->FLoadDemoProjectAtStartup) {
         actOpenDemoProjectExecute();
     } else {
         ui.pnlOpenDemoAtStartup->setVisible(false);
@@ -233,7 +233,7 @@ void TfrmKorv::FormCreate() {
     }
     // 28. The first-run question about leather pictures, which also starts the
     //     update check when the answer allows it (interactive starts only).
-    if (FStartMode == TStartMode::Interactive) askLeatherImageDownload();
+    if (session.FStartMode == TStartMode::Interactive) askLeatherImageDownload();
 
     connectBuiltCommands();
     connectEditingCommands();
@@ -252,16 +252,16 @@ void TfrmKorv::FormCreate() {
     connectExchangeCommands();
     // What the last end on a signal could not save, in one message in the language now chosen.
     if (const QStringList lastEnd = takeSessionEndReport(FAppDataPath); !lastEnd.isEmpty())
-        FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
+        session.FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
                                      QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
     // What the settings, irons and shops are now: the timer writes what changes from here on.
     saveUserFilesWhenChanged();
     ui.TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
-    if (!FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
+    if (!session.FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
         QTimer::singleShot(0, this, [this] {
-            const QStringList errors = std::exchange(FPendingStartupErrors, {});
+            const QStringList errors = std::exchange(session.FPendingStartupErrors, {});
             for (const QString& e : errors) showProjectError(e);
             const std::vector<TUserFileReport> problems = std::exchange(FPendingUserFileProblems, {});
             for (const TUserFileReport& p : problems) reportUserFileProblem(p);
@@ -424,7 +424,7 @@ void TfrmKorv::FormDestroy() {
     FMultiLang.reset();
     FSnapPoints.clear();
     resetStitchTool();
-    FSelectedPrickingIron.reset();
+    session.FSelectedPrickingIron.reset();
     project.FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TProjectRunState,    // start mode, command line, clock, start-up errors
                  public TCanvasViewState,    // view transform, display switches, theme colours
                  public TCanvasPaintCache,   // what painting and navigation keep
                  public TInterfaceSettings,  // options, text table, language
@@ -128,6 +127,7 @@ public:
     // ---- The window's parts ----
     TKorvWidgets ui;                        // every control, menu, timer and dialog
     TProjectState project;                  // the document, its file, trace images and irons
+    TProjectRunState session;               // start mode, command line, clock, start-up errors
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

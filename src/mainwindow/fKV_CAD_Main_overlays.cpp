@@ -99,7 +99,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
         st.HoveredKind = FLintWarnings[std::size_t(FLintHoveredIndex)].Kind;
         st.HoveredInfo = FLintWarnings[std::size_t(FLintHoveredIndex)].Info;
     }
-    st.DuplicatesRemovedOnLoad = FDuplicatesRemovedOnLoad;
+    st.DuplicatesRemovedOnLoad = session.FDuplicatesRemovedOnLoad;
     st.IgnoreLayer = FIgnoreLayer;
     st.ActiveLayerHidden = !project.PathList->GetlayerVisible(FActiveLayer);
     st.TangentMode = isTangentCircleMode();

@@ -74,7 +74,7 @@ QString withProjectExtension(const QString& path) {
 // ---------------------------------------------------------------- set-up
 
 void TfrmKorv::setupProjectCommands() {
-    if (!FClock) FClock = [] { return dateTimeNow(); };
+    if (!session.FClock) session.FClock = [] { return dateTimeNow(); };
     FProjectDialogs.AskSaveChanges = [this](const QString& question) {
         switch (QMessageBox::warning(this, productCaption(), question,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
@@ -143,8 +143,8 @@ void TfrmKorv::setupProjectCommands() {
 
     // This copy's autosave file, locked for its whole life so that another copy
     // never takes it for the leftover of a crash.
-    TAutosaveClaim claim = claimAutosaveName(FAppDataPath, FRandomStr, drawAutosaveNumber);
-    FRandomStr = claim.RandomStr;
+    TAutosaveClaim claim = claimAutosaveName(FAppDataPath, session.FRandomStr, drawAutosaveNumber);
+    session.FRandomStr = claim.RandomStr;
     FAutosaveLock = std::move(claim.Lock);
     removeStaleAutosaveLocks(FAppDataPath);
 }
@@ -159,13 +159,13 @@ void TfrmKorv::placeDemoPanel() {
     ui.pnlOpenDemoAtStartup->raise();
 }
 
-TDateTime TfrmKorv::currentTime() const { return FClock ? FClock() : dateTimeNow(); }
+TDateTime TfrmKorv::currentTime() const { return session.FClock ? session.FClock() : dateTimeNow(); }
 
 void TfrmKorv::showProjectError(const QString& aText) {
     // While the window is being built there is nothing to show a dialog over;
     // the message waits until the window runs.
     if (!FCreated) {
-        FPendingStartupErrors << aText;
+        session.FPendingStartupErrors << aText;
         return;
     }
     if (FProjectDialogs.ShowError) FProjectDialogs.ShowError(aText);
@@ -193,7 +193,7 @@ void TfrmKorv::setModified(bool aChanged) {
     if (aChanged)
         project.PathList->FLastChangeTime = currentTime();
     else
-        FDuplicatesRemovedOnLoad = 0;
+        session.FDuplicatesRemovedOnLoad = 0;
 }
 
 void TfrmKorv::memoProjectChangeTracking() {
@@ -400,7 +400,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     saveUndoSnapshot(QStringLiteral("L37100"));
     setModified(false);
     zeroProjectTimes(*project.PathList);
-    if (deleteDuplicateShapes(true) > 0) FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
+    if (deleteDuplicateShapes(true) > 0) session.FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
     if (!r.CrossingsLeftOut.empty()) {
         // Said of the shapes still there once duplicates are gone.
         std::unordered_set<int> present;
@@ -486,7 +486,7 @@ void TfrmKorv::actLoadProjectExecute() {
 
 // ------------------------------------------------------------------ autosave
 
-QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppDataPath, FRandomStr); }
+QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppDataPath, session.FRandomStr); }
 
 void TfrmKorv::deleteAutosaveFile() {
     const QString path = getAutosaveFileName();
@@ -570,8 +570,8 @@ bool TfrmKorv::restoreAutosave() {
 }
 
 bool TfrmKorv::openCommandLineProject() {
-    if (FCommandLine.isEmpty()) return false;
-    const QString first = FCommandLine.first();
+    if (session.FCommandLine.isEmpty()) return false;
+    const QString first = session.FCommandLine.first();
     if (first.compare(QStringLiteral("--instance-id"), Qt::CaseInsensitive) == 0) return true;
     QString failure;
     if (!readProjectInto(first, &failure)) {

@@ -46,7 +46,7 @@ QTreeWidgetItem* findTreeChildItem(QTreeWidgetItem* item, const TPrickingIronGro
 void TfrmKorv::selectDefaultPrickingIron() {
     const TPrickingIronSelection selection = ::selectDefaultPrickingIron(project.FPrickingIronGroups);
     if (!selection.Iron) return;
-    FSelectedPrickingIron = selection.Iron;
+    session.FSelectedPrickingIron = selection.Iron;
     FSelectedNumOfBlades = selection.NumOfBlades;
     // At start-up every number box still works in millimetres.
     ui.nbFixedPitchLen1->setValue(selection.Iron->FPitch);
@@ -107,7 +107,7 @@ void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
     if (!group) return;
     const int count = countOfItem(aItem);
     if (count > 0) {
-        FSelectedPrickingIron = group->FPrickingIron;
+        session.FSelectedPrickingIron = group->FPrickingIron;
         TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
         settings.UnitMode = FOptions->FUnitMode;
         setLengthValue(ui.nbFixedPitchLen1, settings, double(group->FPrickingIron->FPitch));

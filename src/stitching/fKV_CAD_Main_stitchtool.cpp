@@ -58,7 +58,7 @@ TStitchSettings TfrmKorv::currentStitchSettings() const {
 TStitchContext TfrmKorv::currentStitchContext() const {
     TStitchContext c;
     c.ActiveLayer = FActiveLayer;
-    c.Iron = FSelectedPrickingIron;
+    c.Iron = session.FSelectedPrickingIron;
     c.Inverted = FIsInvertedStitchMode;
     c.ToolStyle = toolHoleStyle(FColor_StitchingHole);
     if (FPalletList.size() > std::size_t(kPalletStitchingHole) && FPalletList[std::size_t(kPalletStitchingHole)])
@@ -132,11 +132,11 @@ bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCros
 
 void TfrmKorv::updateIronReach() {
     FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, FStitchingCount, ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
-    if (!FSelectedPrickingIron || !project.PathList) {
+    if (!session.FSelectedPrickingIron || !project.PathList) {
         clearIntersectionList(FStitchIntersections);
         return;
     }
-    computeIronReach(*project.PathList, FStitchRealLastPos, FSelectedPrickingIron->FPitch * float(FNextHoleCnt),
+    computeIronReach(*project.PathList, FStitchRealLastPos, session.FSelectedPrickingIron->FPitch * float(FNextHoleCnt),
                      FStitchIntersections);
 }
 
@@ -204,7 +204,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
 bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt, TPointF aRealPt) {
     if (!project.PathList || !project.FIntersections) return false;
     const int blades = FSelectedNumOfBlades;
-    const float ironPitch = FSelectedPrickingIron ? FSelectedPrickingIron->FPitch : 0.0f;
+    const float ironPitch = session.FSelectedPrickingIron ? session.FSelectedPrickingIron->FPitch : 0.0f;
     if (aCanvas) {
         // The route to the snapped point, then the iron's next step toward the mouse.
         FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
@@ -225,7 +225,7 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
                             planIronStep(input), currentStitchContext(), FColor_StitchingHole);
         return true;
     }
-    if (!FSelectedPrickingIron) return false;
+    if (!session.FSelectedPrickingIron) return false;
     TIronStepInput input;
     input.LastPos = FStitchRealLastPos;
     input.Target = aRealPt;

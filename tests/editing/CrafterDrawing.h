@@ -58,7 +58,7 @@ inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     d.Curve = addToWindow(w, std::move(curve))->FID;
     for (std::size_t i = 0; i < d.Holes.size(); ++i) {
         auto hole = std::make_unique<TKV_Path>(kPalletStitchingHole, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, 0);
-        hole->createStichPath({15.0f * float(i + 1), 0.0f}, false, w.FSelectedPrickingIron, 0.0f, 0.0f);
+        hole->createStichPath({15.0f * float(i + 1), 0.0f}, false, w.session.FSelectedPrickingIron, 0.0f, 0.0f);
         d.Holes[i] = addToWindow(w, std::move(hole))->FID;
     }
     for (std::size_t i = 1; i < d.Holes.size(); ++i) {

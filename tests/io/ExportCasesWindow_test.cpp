@@ -107,7 +107,7 @@ struct CaseWindow {
     TKV_Path* hole(TPointF c) {
         auto s = std::make_unique<TKV_Path>(kPalletStitchingHole, kBlack, 1.0f, TStrokeDash::Solid,
                                             w.project.PathList->getNextID());
-        s->createStichPath(c, false, w.FSelectedPrickingIron, 0, 0);
+        s->createStichPath(c, false, w.session.FSelectedPrickingIron, 0, 0);
         return add(std::move(s));
     }
     // A rectangle of four lines.

@@ -191,7 +191,7 @@ TEST(PrintCommand, HolesPrintAsPathsNotPictures) {
             auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFF000000u, 1.0f, TStrokeDash::Solid,
                                                 p.w.project.PathList->getNextID());
             const TPointF c(float(12 + 2.5 * i), 20.0f);
-            h->createStichPath(c, false, p.w.FSelectedPrickingIron, 0, 0);
+            h->createStichPath(c, false, p.w.session.FSelectedPrickingIron, 0, 0);
             p.w.project.PathList->add(std::move(h), 0);
             centres.push_back(c);
         }

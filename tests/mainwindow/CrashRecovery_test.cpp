@@ -31,7 +31,7 @@ TEST(CrashRecovery, DISABLED_DrawAutosaveAndWait) {
     TfrmKorv w;
     drawCardHolderOverHttp(w);
     // Ten seconds later, as the timer sees it: the autosave is due.
-    w.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
+    w.session.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
     w.TimerAutoSaveTimer();
     ASSERT_TRUE(QFileInfo::exists(w.getAutosaveFileName()));
     std::printf("saved %s\n", qPrintable(w.getAutosaveFileName()));
@@ -116,7 +116,7 @@ TEST(CrashRecovery, TheRecoveredFileGoesOnceTheNewerAutosaveIsOnDisk) {
     ASSERT_EQ(w.project.PathList->count(), 3);
     EXPECT_TRUE(QFileInfo::exists(firstFile)) << "kept while the drawing lives only in memory";
     EXPECT_EQ(tryLockAutosaveFile(firstFile), nullptr) << "and held, so no other copy recovers it meanwhile";
-    w.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
+    w.session.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
     w.TimerAutoSaveTimer();
     ASSERT_TRUE(QFileInfo::exists(w.getAutosaveFileName()));
     EXPECT_FALSE(QFileInfo::exists(firstFile)) << "replaced by the newer autosave";

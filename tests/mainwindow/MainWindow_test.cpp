@@ -107,7 +107,7 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_FLOAT_EQ(w.FPrintLineFactor, 1.0f);
     EXPECT_TRUE(w.FUseMousePasteMode);
     EXPECT_FALSE(w.FDoneOnce);
-    const int random = w.FRandomStr.toInt();
+    const int random = w.session.FRandomStr.toInt();
     EXPECT_GE(random, 0);
     EXPECT_LE(random, 999999999) << "wider than four digits, so copies of the program practically never share a name";
     ASSERT_EQ(w.FPalletList.size(), 40u);

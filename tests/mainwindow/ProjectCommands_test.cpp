@@ -218,7 +218,7 @@ TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
     TemporaryHome home;
     Window w;
     const QString autosave = w->getAutosaveFileName();
-    EXPECT_EQ(QFileInfo(autosave).fileName(), "autosave_" + w->FRandomStr + ".tmp");
+    EXPECT_EQ(QFileInfo(autosave).fileName(), "autosave_" + w->session.FRandomStr + ".tmp");
     EXPECT_EQ(w->ui.TimerAutoSave->interval(), 1000);
 
     w.Clock.advance(10);
@@ -317,7 +317,7 @@ TEST(ProjectAutosave, EachRunningCopyHoldsTheLockOfItsOwnFile) {
     TemporaryHome home;
     Window first;
     Window second({"--instance-id", "7"});
-    EXPECT_NE(first->FRandomStr, second->FRandomStr);
+    EXPECT_NE(first->session.FRandomStr, second->session.FRandomStr);
     EXPECT_EQ(tryLockAutosaveFile(first->getAutosaveFileName()), nullptr);
     EXPECT_EQ(tryLockAutosaveFile(second->getAutosaveFileName()), nullptr);
     const QString path = first->getAutosaveFileName();
@@ -346,7 +346,7 @@ TEST(ProjectRecovery, APlainStartRecoversTheAutosaveFileUntitledAndChanged) {
     EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList({"delete_anytime_12.tmp"}))
         << "the older leftover stays";
     EXPECT_EQ(w->undoDepth(), 1);
-    EXPECT_TRUE(w->FPendingStartupErrors.isEmpty());
+    EXPECT_TRUE(w->session.FPendingStartupErrors.isEmpty());
 
     // It is autosaved again under this copy's own name; then the old file goes.
     w.Clock.advance(5);
@@ -429,8 +429,8 @@ TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     ASSERT_EQ(kept.size(), 1) << "kept under its own name and the date";
     EXPECT_EQ(readFile(dataPath(home, "") + kept.first()), damaged);
     EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList()) << "nothing the user may delete without a thought";
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1);
-    const QString message = w->FPendingStartupErrors.first();
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1);
+    const QString message = w->session.FPendingStartupErrors.first();
     EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
     EXPECT_TRUE(message.contains(dataPath(home, "") + kept.first())) << message.toStdString();
     EXPECT_TRUE(message.contains("not JSON")) << "the reason: " << message.toStdString();
@@ -449,9 +449,9 @@ TEST(ProjectRecovery, AFileThatIsNoProjectIsKeptAsideAndTheStartIsEmpty) {
     const QStringList kept = dataFiles(home, "autosave_3.tmp.*.bak");
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readFile(dataPath(home, "") + kept.first()), QByteArray("garbage"));
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << "one message, not a second one for the file's kind";
-    EXPECT_TRUE(w->FPendingStartupErrors.first().contains("Not a Korvel file or the file is corrupted."));
-    EXPECT_TRUE(w->FPendingStartupErrors.first().contains(kept.first()));
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1) << "one message, not a second one for the file's kind";
+    EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains("Not a Korvel file or the file is corrupted."));
+    EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains(kept.first()));
     EXPECT_EQ(w->project.PathList->count(), 0);
     EXPECT_FALSE(w->project.PathList->FIsChanged) << "nothing was restored";
     EXPECT_EQ(w->undoDepth(), 1);
@@ -485,8 +485,8 @@ TEST(ProjectCommandLine, AProjectThatCannotBeReadStillBringsTheWindowUp) {
     EXPECT_TRUE(w->project.FFilename.isEmpty());
     EXPECT_FALSE(w->project.PathList->FIsChanged);
     EXPECT_EQ(w->undoDepth(), 1);
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1);
-    EXPECT_TRUE(w->FPendingStartupErrors.first().contains("missing.kvc"));
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1);
+    EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains("missing.kvc"));
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "no recovery in place of the file asked for";
 }
 
@@ -558,9 +558,9 @@ TEST(ProjectIrons, AFirstStartInstallsTheBuiltInIronsSelectsTheDefaultAndWritesT
     Window w;
     EXPECT_EQ(w->project.FPrickingIronGroups.size(), 20u);
     EXPECT_TRUE(w->FOptions->FNewPrickingIronsAdded);
-    ASSERT_NE(w->FSelectedPrickingIron, nullptr);
-    EXPECT_EQ(w->FSelectedPrickingIron->FBladeType, "D");
-    EXPECT_FLOAT_EQ(w->FSelectedPrickingIron->FPitch, 4.0f);
+    ASSERT_NE(w->session.FSelectedPrickingIron, nullptr);
+    EXPECT_EQ(w->session.FSelectedPrickingIron->FBladeType, "D");
+    EXPECT_FLOAT_EQ(w->session.FSelectedPrickingIron->FPitch, 4.0f);
     EXPECT_EQ(w->FSelectedNumOfBlades, 1);
     EXPECT_DOUBLE_EQ(w->ui.nbFixedPitchLen1->value(), 4.0);
     bool canClose = false;
@@ -586,6 +586,6 @@ TEST(ProjectIrons, AUserFileGetsTheNewerSetsOnceAfterTheOptionsAreRead) {
     ASSERT_EQ(w->project.FPrickingIronGroups.size(), 7u) << "the user's group and the six newer sets";
     EXPECT_EQ(w->project.FPrickingIronGroups.front()->FPrickingIron->FName, "My French 3");
     // No 4 mm diamond iron among them: stitching starts with the first group's iron.
-    EXPECT_EQ(w->FSelectedPrickingIron, w->project.FPrickingIronGroups.front()->FPrickingIron);
+    EXPECT_EQ(w->session.FSelectedPrickingIron, w->project.FPrickingIronGroups.front()->FPrickingIron);
     EXPECT_EQ(w->FSelectedNumOfBlades, 1);
 }

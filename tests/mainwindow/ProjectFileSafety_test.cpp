@@ -155,7 +155,7 @@ TEST(ProjectLoadRepairs, TextsStoredWithoutOutlinesAllArriveDrawnAndPickable) {
     loadThroughWindow(w, file);
     EXPECT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
     EXPECT_EQ(w->project.PathList->count(), int(shapes.size())) << "every shape of the file arrived";
-    EXPECT_EQ(w->FDuplicatesRemovedOnLoad, 0);
+    EXPECT_EQ(w->session.FDuplicatesRemovedOnLoad, 0);
     EXPECT_FALSE(w->project.PathList->FIsChanged);
     std::set<QString> labels;
     TKV_Path* pocket = nullptr;
@@ -309,9 +309,9 @@ TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) 
         EXPECT_EQ(readFile(keptPath), c.bytes) << "byte for byte";
         EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList()) << "no later start reads it again";
         EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList());
-        ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << w->FPendingStartupErrors.join("|").toStdString();
-        EXPECT_TRUE(w->FPendingStartupErrors.first().contains(keptPath))
-            << w->FPendingStartupErrors.first().toStdString();
+        ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1) << w->session.FPendingStartupErrors.join("|").toStdString();
+        EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains(keptPath))
+            << w->session.FPendingStartupErrors.first().toStdString();
         EXPECT_EQ(w->project.PathList->count(), 0);
         EXPECT_FALSE(w->project.PathList->FIsChanged);
         EXPECT_TRUE(w->project.FFilename.isEmpty());
@@ -342,8 +342,8 @@ TEST(ProjectRecovery, APartlyReadAutosaveIsRecoveredAndItsBytesKept) {
     ASSERT_EQ(kept.size(), 1);
     const QString keptPath = dataPath(home, "") + kept.first();
     EXPECT_EQ(readFile(keptPath), damaged) << "byte for byte";
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << w->FPendingStartupErrors.join("|").toStdString();
-    const QString message = w->FPendingStartupErrors.first();
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1) << w->session.FPendingStartupErrors.join("|").toStdString();
+    const QString message = w->session.FPendingStartupErrors.first();
     EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
     EXPECT_TRUE(message.contains("layer 0: key \"nam\" is missing")) << message.toStdString();
     EXPECT_TRUE(message.contains(keptPath)) << message.toStdString();

@@ -59,7 +59,7 @@ struct Dialogs {
 struct FakeClock {
     TDateTime Now = dateTimeNow();
     void attach(TfrmKorv& w) {
-        w.FClock = [this] { return Now; };
+        w.session.FClock = [this] { return Now; };
     }
     void advance(double seconds) { Now += seconds * kSecond; }
 };

@@ -81,7 +81,7 @@ TEST(SessionEnd, TerminationSignalsKeepTheWorkAndEndTheProgramCleanly) {
         EXPECT_EQ(again.project.PathList->count(), 3);
         EXPECT_TRUE(again.project.PathList->FIsChanged);
         EXPECT_TRUE(QFileInfo::exists(autosave)) << "kept until a newer autosave of the drawing is on disk";
-        EXPECT_TRUE(again.FPendingStartupErrors.isEmpty()) << "nothing failed";
+        EXPECT_TRUE(again.session.FPendingStartupErrors.isEmpty()) << "nothing failed";
     }
 }
 
@@ -119,8 +119,8 @@ TEST(SessionEnd, FailedSavesAtASignalAreReportedAndNeverWaitOnADialog) {
         int recovered = 0;
         {
             TfrmKorv again;
-            ASSERT_EQ(again.FPendingStartupErrors.size(), 1) << again.FPendingStartupErrors.join("|").toStdString();
-            message = again.FPendingStartupErrors.first();
+            ASSERT_EQ(again.session.FPendingStartupErrors.size(), 1) << again.session.FPendingStartupErrors.join("|").toStdString();
+            message = again.session.FPendingStartupErrors.first();
             recovered = again.project.PathList->count();
         }
         EXPECT_TRUE(message.startsWith("When Korvel last ended at the request of the system")) << message.toStdString();

@@ -101,7 +101,7 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
     std::vector<TKV_Path*> holes;
     for (float x : {10.0f, 14.0f}) {
         auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFFFFFFFFu, 1.0f, TStrokeDash::Dot, 0);
-        h->createStichPath({x, 10}, false, w.FSelectedPrickingIron, 0.0f, 0.0f);
+        h->createStichPath({x, 10}, false, w.session.FSelectedPrickingIron, 0.0f, 0.0f);
         h->FThreadCode = QStringLiteral("MEISI_SF:MS009");
         h->FThreadDiameter = 0.55f;
         h->FThreadColor = 0xFFC42630u;

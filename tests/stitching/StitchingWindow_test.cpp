@@ -131,9 +131,9 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     addLine(w, {10, 10}, {90, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
     const int depth = w.undoDepth();
-    ASSERT_TRUE(w.FSelectedPrickingIron);
-    EXPECT_EQ(w.FSelectedPrickingIron->FBladeType, QStringLiteral("D"));
-    EXPECT_FLOAT_EQ(w.FSelectedPrickingIron->FPitch, 4.0f);
+    ASSERT_TRUE(w.session.FSelectedPrickingIron);
+    EXPECT_EQ(w.session.FSelectedPrickingIron->FBladeType, QStringLiteral("D"));
+    EXPECT_FLOAT_EQ(w.session.FSelectedPrickingIron->FPitch, 4.0f);
 
     w.FIsStitchTool = true;
     w.resetStitchTool();
@@ -719,7 +719,7 @@ TEST(StitchingWindow, TheIronTreeChoosesTheIronAndItsBladeCount) {
     w.ClickedPrickingIron(flat);
     EXPECT_TRUE(flat->isExpanded());
     EXPECT_FALSE(current->parent()->isExpanded());
-    EXPECT_EQ(w.FSelectedPrickingIron->FName, QStringLiteral("Flat 5mm"));
+    EXPECT_EQ(w.session.FSelectedPrickingIron->FName, QStringLiteral("Flat 5mm"));
     EXPECT_EQ(w.FSelectedNumOfBlades, 1);
     EXPECT_DOUBLE_EQ(w.ui.nbFixedPitchLen1->value(), 5.0);
     w.ClickedPrickingIron(flat->child(3));
