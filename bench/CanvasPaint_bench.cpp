@@ -103,8 +103,8 @@ struct Workspace {
         } else {
             const float s = level == 1 ? 10.0f : 50.0f;
             // Centred on the middle of the drawing.
-            window->FScale = {s, s};
-            window->FOffset = {kCanvasWidth / 2.0f - 500.0f * s, kCanvasHeight / 2.0f - 500.0f * s};
+            window->canvas.FScale = {s, s};
+            window->canvas.FOffset = {kCanvasWidth / 2.0f - 500.0f * s, kCanvasHeight / 2.0f - 500.0f * s};
         }
         // The view has rested: the grid is drawn afresh for it, as the settle timer does.
         window->FGrid.FGridCacheKey.clear();
@@ -126,7 +126,7 @@ void BM_CanvasPaint(benchmark::State& state) {
     w.paint();  // the grid cache is built once, as on screen
     for (auto _ : state) w.paint();
     state.SetLabel(zoomName(level));
-    state.counters["scale"] = w.window->FScale.X;
+    state.counters["scale"] = w.window->canvas.FScale.X;
     state.counters["gridRebuilds"] = w.window->FGrid.FRebuilds;
 }
 BENCHMARK(BM_CanvasPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -138,15 +138,15 @@ void BM_CanvasPaintWhileZooming(benchmark::State& state) {
     const int level = int(state.range(0));
     w.setZoom(level);
     w.paint();
-    const TPointF scale = w.window->FScale;
+    const TPointF scale = w.window->canvas.FScale;
     bool odd = false;
     for (auto _ : state) {
         odd = !odd;
         const float s = scale.X * (odd ? 1.001f : 1.0f);
-        w.window->FScale = {s, s};
+        w.window->canvas.FScale = {s, s};
         w.paint();
     }
-    w.window->FScale = scale;
+    w.window->canvas.FScale = scale;
     state.SetLabel(zoomName(level));
 }
 BENCHMARK(BM_CanvasPaintWhileZooming)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -518,7 +518,7 @@ void paintPattern(benchmark::State& state, bool changedEachFrame) {
         paint();
     }
     state.counters["shapes"] = w.window->project.PathList->count();
-    state.counters["scale"] = w.window->FScale.X;
+    state.counters["scale"] = w.window->canvas.FScale.X;
 }
 void BM_PatternPaintFit(benchmark::State& state) { paintPattern(state, false); }
 

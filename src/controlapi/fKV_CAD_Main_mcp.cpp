@@ -50,7 +50,7 @@ public:
     int activeLayer() const override { return W.FActiveLayer; }
     TKVMCPHoleStyle holeStyle() const override {
         TKVMCPHoleStyle style;
-        style.Color = W.FColor_StitchingHole;
+        style.Color = W.canvas.FColor_StitchingHole;
         style.Dash = W.FCurrentDash;
         style.Thickness = W.FCurrentThickness;
         style.Iron = W.session.FSelectedPrickingIron ? W.session.FSelectedPrickingIron : interfaceHoleIron();
@@ -94,7 +94,7 @@ public:
         W.clearDocument();
         W.clearBackdrops();
         // 3. Window state of a document without a file.
-        W.FIsPrintAreaAvailable = false;
+        W.canvas.FIsPrintAreaAvailable = false;
         W.FIsRotationCenterSpecified = false;
         W.FIsSnapPointManuallySet = false;
         W.project.FFilename.clear();
@@ -113,8 +113,8 @@ public:
     void actResetViewExecute() override { W.actResetViewExecute(); }
     TCanvasView view() const override { return W.canvasView(); }
     void setView(const TCanvasView& aView) override {
-        W.FScale = aView.FScale;
-        W.FOffset = aView.FOffset;
+        W.canvas.FScale = aView.FScale;
+        W.canvas.FOffset = aView.FOffset;
     }
     TPointF canvasSize() const override {
         return W.ui.pbox ? TPointF(float(W.ui.pbox->width()), float(W.ui.pbox->height())) : TPointF(0.0f, 0.0f);

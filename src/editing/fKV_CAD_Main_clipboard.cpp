@@ -136,7 +136,7 @@ void TfrmKorv::actPasteFromClipboardExecute() {
     FIsShapeDragging = true;
     FDragSnapValid = false;
     FIsPasted = true;
-    FShow_intersections = true;
+    canvas.FShow_intersections = true;
 }
 
 void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {

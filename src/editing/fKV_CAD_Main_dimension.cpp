@@ -144,7 +144,7 @@ void registerDimensionTool(TToolTable& aTable) {
     aTable.add(TToolKind::DimensionLine,
                {.Chosen =
                     [](TfrmKorv& w, TToolKind t) {
-                        w.FShowDimensionShapes = true;
+                        w.canvas.FShowDimensionShapes = true;
                         w.deselectAllShapes();
                         w.showToolPage(t);
                     },

@@ -103,7 +103,7 @@ void TfrmKorv::moveDraggedBackdrop(TPointF aDelta) {
             const TPointF at = realToScreen(pivot);
             TPointF found;
             if (findSnapPoint(false, found, false, at.X, at.Y, 5.0f)) return found;
-            if (FShowGrid && FGridTick > 0.0f) return nearestGridPoint(pivot, FGridTick);
+            if (canvas.FShowGrid && FGridTick > 0.0f) return nearestGridPoint(pivot, FGridTick);
             return std::nullopt;
         };
     moveBackdropBy(*FDraggingBackdrop, FBackDropOrgTopLeft, aDelta, snap);

@@ -55,7 +55,7 @@ TDrawingToolSettings TfrmKorv::drawingToolSettings() const {
         s.ArcMode = TArcMode::HalfMoon;
     s.ArcRadius = mm(ui.nbRforArc1, s.ArcRadius);
     if (const auto* ratio = pageControl<TNumberBox>(pages, "nbArc_HalfMoonRatio")) s.HalfMoonRatio = float(ratio->value());
-    s.DotRadius = FStrokeDefs.DotRadius;
+    s.DotRadius = canvas.FStrokeDefs.DotRadius;
     return s;
 }
 

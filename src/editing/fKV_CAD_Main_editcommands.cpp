@@ -46,7 +46,7 @@ void TfrmKorv::recalcAllIntersectionsStep() {
         TBusyCursor busy;
         recalcAllIntersections(*project.PathList, *project.FIntersections);
     }
-    FShow_intersections = true;
+    canvas.FShow_intersections = true;
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11250"));
 }
@@ -152,7 +152,7 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
     const bool inch = FOptions->FUnitMode == umIN;
     const TPointF distance(static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceX, inch)),
                            static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceY, inch)));
-    FShow_intersections = true;
+    canvas.FShow_intersections = true;
     if (!ui.frmMoveOrCopy->chkCopyInsteadOfMove->isChecked()) {
         // A move keeps the shapes themselves: their ids, groups, mandala
         // members and the stitch links of holes stay as they are.

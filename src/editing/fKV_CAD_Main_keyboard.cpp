@@ -102,7 +102,7 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     st.NothingSelected = countSelectedShapes(false, false) == 0;
     st.MandalaMode = FIsMandalaMode;
     st.ReverseCursorKeyMove = FOptions && FOptions->FReverseCursorKeyGridAreaMove;
-    st.RulerShown = FShowRuler;
+    st.RulerShown = canvas.FShowRuler;
     int lines = 0;
     for (const TKV_Path* s : getAllSelectedShapes(*project.PathList)) lines += s->FShapeType == ShapeTypes::Line;
     const std::vector<TKV_Path*> all = getAllSelectedShapes(*project.PathList);
@@ -129,7 +129,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         repaintCanvas();
         return;
     case TKeyAction::ScrollView:
-        FOffset += aCommand.Vector;
+        canvas.FOffset += aCommand.Vector;
         FLastMousePos += aCommand.Vector;
         repaintCanvas();
         return;
@@ -201,7 +201,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     }
     case TKeyAction::ToggleDirectionArrows:
-        FShowPathDirec = !FShowPathDirec;
+        canvas.FShowPathDirec = !canvas.FShowPathDirec;
         repaintCanvas();
         return;
     case TKeyAction::DimensionTextReverse:
@@ -232,7 +232,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         btnClearAllClick();
         return;
     case TKeyAction::ToggleIntersections:
-        FShow_intersections = !FShow_intersections;
+        canvas.FShow_intersections = !canvas.FShow_intersections;
         refreshLintWarnings();
         return;
     case TKeyAction::ShowHideGrid:
@@ -277,7 +277,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
 }
 
 void TfrmKorv::applyEscapeLadder() {
-    FShowRuler = false;
+    canvas.FShowRuler = false;
     FSnapPoints.clear();
     if (FIsRangeSelecting) {
         FIsRangeSelecting = false;

@@ -467,8 +467,8 @@ void TfrmKorv::btnSetNewMandalaCenterClick() { FIsMandalaCenterChangeMode = true
 void TfrmKorv::centerViewOnMandala() {
     const float w = ui.pbox ? float(ui.pbox->width()) : 0.0f;
     const float h = ui.pbox ? float(ui.pbox->height()) : 0.0f;
-    FScale = {3.0f, 3.0f};
-    FOffset = {w / 2.0f - FLastMandalaCenter.X * 3.0f, h / 2.0f - FLastMandalaCenter.Y * 3.0f};
+    canvas.FScale = {3.0f, 3.0f};
+    canvas.FOffset = {w / 2.0f - FLastMandalaCenter.X * 3.0f, h / 2.0f - FLastMandalaCenter.Y * 3.0f};
     repaintCanvas();
 }
 
@@ -534,7 +534,7 @@ void TfrmKorv::drawMandalaStickyMarkers(QPainter& aCanvas, TPointF aPoint) {
     const TCanvasView view = canvasView();
     for (int i = 0; i < m.NumSections; ++i)
         drawStickyMarker(aCanvas, view, rotateByMandalaSections(m.NumSections, i, m.Center, base),
-                         i == 0 ? FHandleColor : FColor_Centerline);
+                         i == 0 ? canvas.FHandleColor : canvas.FColor_Centerline);
 }
 
 // ---- The mandala tool in the table of tools ---------------------------------------------------

@@ -68,7 +68,7 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
         // A left press with the space bar held pans and does nothing else.
         if (isLeft(Button)) FIsMouseDown = false;
         FIsScreenDragging = true;
-        FOriginalOffset = FOffset;
+        FOriginalOffset = canvas.FOffset;
         return;
     }
     if (FBezierEditInfo.IsBezierEditing) return;
@@ -138,7 +138,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 if (first.FKVPath->FShapeType == ShapeTypes::Line)
                     // Lines from the fixed end touch the circles at these points.
                     addTangentSnapPoints(first.FDraggingStartPt ? first.FKVPath->FEndPt : first.FKVPath->FStartPt);
-                FShow_intersections = true;
+                canvas.FShow_intersections = true;
                 setMentoriMode(false);
             }
         }
@@ -150,7 +150,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 FIsShapeDragging = true;
                 FDragStartPrint = calcSelectionFingerprint();
                 FDragPrintValid = true;
-                FShow_intersections = true;
+                canvas.FShow_intersections = true;
                 setMentoriMode(false);
                 for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) removeIntersectionsOfPath(*project.FIntersections, s);
             }
@@ -165,7 +165,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // 8. Progress of the drag.
     const bool leftDown = FIsMouseDown;
     if (FIsScreenDragging) {
-        FOffset = FOriginalOffset + TPointF(X, Y) - FFirstMousePos;
+        canvas.FOffset = FOriginalOffset + TPointF(X, Y) - FFirstMousePos;
         repaint = true;
     } else if (FIsShapeDragging) {
         dragSelectedShapes(Shift, X, Y);
@@ -202,7 +202,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     const TToolEntry& entry = toolTable().entry(currentTool());
     const bool clickedTool = !Clicked_Points.empty() && entry.CollectsPoints;
     const bool activeTool = entry.CursorRing;
-    if (repaint || FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
+    if (repaint || canvas.FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
         FIsEdgeDragging || FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
         repaintCanvas(false);
     else
@@ -441,7 +441,7 @@ void TfrmKorv::updateStatusPosition(float X, float Y) {
     TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
     settings.InchDisplayMode = idmDecimal;
     auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
-    const double scale = std::trunc(double(FScale.X) * 100.0) / 100.0;
+    const double scale = std::trunc(double(canvas.FScale.X) * 100.0) / 100.0;
     QString text = FMultiLang->formatTranslation(
         FLangID, QStringLiteral("statusScalePos"),
         {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});

@@ -45,8 +45,8 @@ void strokeScreenOutline(QPainter& aCanvas, const TPathData& aOutline, TAlphaCol
 } // namespace
 
 void TfrmKorv::actShowHideScaleExecute() {
-    FShowRuler = !FShowRuler;
-    if (FShowRuler) fixRulerStart();
+    canvas.FShowRuler = !canvas.FShowRuler;
+    if (canvas.FShowRuler) fixRulerStart();
     repaintCanvas();
 }
 
@@ -62,7 +62,7 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     const TDrawPallet* entry = FPalletList.size() > std::size_t(kRulerPaletteEntry)
                                    ? FPalletList[std::size_t(kRulerPaletteEntry)].get()
                                    : nullptr;
-    const TAlphaColor labelColor = entry ? entry->getColor() : FStrokeDefs.RulerTextColor;
+    const TAlphaColor labelColor = entry ? entry->getColor() : canvas.FStrokeDefs.RulerTextColor;
     // 2.-3.
     const TPointF s = FRulerRealSt;
     const TPointF e = rulerEndPoint(s, screenToReal(FLastMousePos, true), FLastShiftState.testFlag(Qt::ShiftModifier),
@@ -91,13 +91,13 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     // 7.-9.
     TPathData ticks =
         rulerTickOutline(rulerDrawnLength(length), FGridTick, format.LargeTickInterval, format.SmallTickInterval,
-                         FScale.Y);
+                         canvas.FScale.Y);
     // 10.
     if (angle != 0.0f) ticks.applyMatrix(TPathMatrix::rotation(double(angle) * kDegToRad));
     const TPointF origin = realToScreen(s);
-    ticks.applyMatrix(TPathMatrix::scaling(FScale.X, FScale.Y).then(TPathMatrix::translation(origin.X, origin.Y)));
+    ticks.applyMatrix(TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(origin.X, origin.Y)));
     // 11.
-    strokeScreenOutline(aCanvas, ticks, FStrokeDefs.RulerColor, FStrokeDefs.RulerThickness);
+    strokeScreenOutline(aCanvas, ticks, canvas.FStrokeDefs.RulerColor, canvas.FStrokeDefs.RulerThickness);
     aCanvas.restore();
 }
 
@@ -110,9 +110,9 @@ void TfrmKorv::drawJointPath(QPainter& aCanvas, const TVertexNetwork& aGraph, co
         std::unique_ptr<TKV_Path> cut = v->FMinDistJoint->getActualPath();
         if (!cut) continue;
         TPathData outline = cut->FData;
-        const TPointF o = FOffset;
-        outline.applyMatrix(TPathMatrix::scaling(FScale.X, FScale.Y).then(TPathMatrix::translation(o.X, o.Y)));
-        strokeScreenOutline(aCanvas, outline, FStrokeDefs.RulerPathColor, FStrokeDefs.SelectionThickness);
+        const TPointF o = canvas.FOffset;
+        outline.applyMatrix(TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(o.X, o.Y)));
+        strokeScreenOutline(aCanvas, outline, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
     }
 }
 

@@ -19,7 +19,7 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.SelectToolDown = ui.sbSelect && ui.sbSelect->isChecked();
     ctx.BezierHandleEditing = FBezierEditInfo.IsBezierEditing;
     ctx.EdgesDragging = !FDraggingEdges.empty();
-    ctx.GridShown = FShowGrid;
+    ctx.GridShown = canvas.FShowGrid;
     ctx.GridTick = FGridTick;
     ctx.MandalaMode = FIsMandalaMode;
     ctx.MandalaCenterChangeMode = FIsMandalaCenterChangeMode;

@@ -75,7 +75,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     if (tool != TToolKind::Mandala && !FIsMandalaMode && ui.tabRight && ui.tabRight->isVisible()) ui.tabRight->setVisible(false);
     FIsCenterLineMode = false;
     // 4.
-    FShow_intersections = entry.ShowsIntersections;
+    canvas.FShow_intersections = entry.ShowsIntersections;
     // 5.
     clicksTransient() = {};
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);

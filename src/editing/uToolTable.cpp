@@ -33,6 +33,6 @@ void toolChosenDeselectAndShowPage(TfrmKorv& aWindow, TToolKind aTool) {
 void toolEmptyClickDeselects(TfrmKorv& aWindow, const TToolClick& aClick) {
     if (aClick.Shift.testFlag(Qt::ControlModifier)) return;
     aWindow.deselectAllShapes();
-    aWindow.FShow_intersections = false;
+    aWindow.canvas.FShow_intersections = false;
     aWindow.repaintCanvas();
 }

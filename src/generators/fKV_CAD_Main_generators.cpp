@@ -353,7 +353,7 @@ void TfrmKorv::addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey
     const std::optional<double> size = parseGuideSize(*answer);
     if (!size) return;
     deselectAllShapes();
-    const TPointF origin = screenToReal(FOffset, false);
+    const TPointF origin = screenToReal(canvas.FOffset, false);
     const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
     addGeneratedShape(aMaker(*size, origin, moveBy, currentGeneratorStyle(), project.PathList->getNextID()));
     FIsShapeDragging = false;
@@ -405,7 +405,7 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     // The frame hangs on the mouse until the next click.
     FIsShapeDragging = true;
     FDragSnapValid = false;
-    FShow_intersections = true;
+    canvas.FShow_intersections = true;
     updateSelectionInfo();
     saveUndoSnapshot(QStringLiteral("L6465"));
 }

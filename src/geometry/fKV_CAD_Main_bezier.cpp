@@ -201,7 +201,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
 
     if (handleDragged && shift && ctrl) {
         const std::unique_ptr<TKV_Path> mirrored =
-            mirroredOpponentPreview(*project.PathList, FBezierEditInfo, screenToReal(FLastMousePos, true), FColor_Centerline);
+            mirroredOpponentPreview(*project.PathList, FBezierEditInfo, screenToReal(FLastMousePos, true), canvas.FColor_Centerline);
         if (mirrored) {
             const TCanvasStroke saved = aPainter.FStroke;
             aPainter.FStroke.Color = mirrored->FColor;

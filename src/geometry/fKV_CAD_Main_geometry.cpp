@@ -90,9 +90,9 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     TOffsetToolInput input;
     input.Distance = float(readLengthMm(ui.nbOffsetDist1, FOptions->FUnitMode == umIN));
     input.MouseScreen = FLastMousePos;
-    input.Scale = FScale.X;
-    input.ViewOffset = FOffset;
-    input.PreviewColor = FStrokeDefs.OffsetTempColor;
+    input.Scale = canvas.FScale.X;
+    input.ViewOffset = canvas.FOffset;
+    input.PreviewColor = canvas.FStrokeDefs.OffsetTempColor;
     input.Style = currentShapeStyle();
     TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : project.PathList.get());
     if (result.HasRadius && ui.lblLength && FMultiLang)

@@ -48,7 +48,7 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
         }
         const bool any = !FLintWarnings.empty();
         if (all) all->setEnabled(any);
-        if (any) FShow_intersections = true;
+        if (any) canvas.FShow_intersections = true;
     } else {
         FLintWarnings.clear();
         // With the check off the whole-drawing fix stays at hand.
@@ -61,7 +61,7 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
 void TfrmKorv::updateLintAnimTimer() {
     if (!ui.FLintAnimTimer) return;
     FLintAnimPhase = 0.0f;
-    const bool blink = FShow_intersections && !FLintWarnings.empty();
+    const bool blink = canvas.FShow_intersections && !FLintWarnings.empty();
     if (blink && !ui.FLintAnimTimer->isActive())
         ui.FLintAnimTimer->start();
     else if (!blink)
@@ -78,7 +78,7 @@ QString TfrmKorv::lintHintText(TLintKind aKind) const {
 }
 
 void TfrmKorv::updateLintHover(float aX, float aY) {
-    const int index = FShow_intersections ? findLintWarningAt(FLintWarnings, FScale.X, FOffset, aX, aY) : -1;
+    const int index = canvas.FShow_intersections ? findLintWarningAt(FLintWarnings, canvas.FScale.X, canvas.FOffset, aX, aY) : -1;
     if (index == FLintHoveredIndex) return;
     FLintHoveredIndex = index;
     repaintCanvas();

@@ -391,8 +391,8 @@ void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
     TBackdropFrameStyle frame;
     // The frame marks the tool's choice on screen; paper never gets it.
     frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !FIsPrinting && !FIsPrintPreviewing;
-    frame.Color = FStrokeDefs.SelectionColor;
-    frame.Thickness = FStrokeDefs.SelectionThickness;
+    frame.Color = canvas.FStrokeDefs.SelectionColor;
+    frame.Thickness = canvas.FStrokeDefs.SelectionThickness;
     drawBackdropImage(aCanvas, aBackdrop, canvasView(), FBackdropAlpha, frame);
 }
 
@@ -400,7 +400,7 @@ void TfrmKorv::drawBackdropPivot(QPainter& aCanvas) {
     const TBackdrop* b = getSelectedBackdrop();
     if (!b) return;
     ::drawBackdropPivot(aCanvas, realToScreen(getBackdropPivot(*b)), FPivotHover || FDraggingPivot != nullptr,
-                        FStrokeDefs.SelectionColor);
+                        canvas.FStrokeDefs.SelectionColor);
 }
 
 // ---- The canvas's calls ---------------------------------------------------------------------

@@ -139,8 +139,8 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
     settings.FSVG_with_text_shapes = aWithTextShapes;
     TShapeExportContext context;
     context.Palette = &FPalletList;
-    context.ShowDimensionShapes = FShowDimensionShapes;
-    context.StitchingHoleColor = FColor_StitchingHole;
+    context.ShowDimensionShapes = canvas.FShowDimensionShapes;
+    context.StitchingHoleColor = canvas.FColor_StitchingHole;
     return ::exportShapes(*project.PathList, aFileName, settings, context, aNoSave, aFmt);
 }
 

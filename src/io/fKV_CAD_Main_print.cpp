@@ -200,7 +200,7 @@ void TfrmKorv::actShowHidePrintAreasExecute() {
     const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
     FStopwatchDict.insert(QStringLiteral("F7"), now);
     if (repeated) return;
-    FShowPrintAreas = !FShowPrintAreas;
+    canvas.FShowPrintAreas = !canvas.FShowPrintAreas;
     repaintCanvas();
 }
 
@@ -230,15 +230,15 @@ void TfrmKorv::gatherPrintPreviewState(TCanvasPaintState& aState) const {
 void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView, float aLineFactor) {
     // The canvas painter draws at the window's view with its line factor;
     // both are the page's for this one paint.
-    const TPointF scale = FScale;
-    const TPointF offset = FOffset;
-    FScale = aView.FScale;
-    FOffset = aView.FOffset;
-    FPrintLineFactor = aLineFactor;
+    const TPointF scale = canvas.FScale;
+    const TPointF offset = canvas.FOffset;
+    canvas.FScale = aView.FScale;
+    canvas.FOffset = aView.FOffset;
+    canvas.FPrintLineFactor = aLineFactor;
     pboxPaint(aCanvas);
-    FScale = scale;
-    FOffset = offset;
-    FPrintLineFactor = 1.0f;
+    canvas.FScale = scale;
+    canvas.FOffset = offset;
+    canvas.FPrintLineFactor = 1.0f;
 }
 
 void TfrmKorv::printPages(bool aShowPreview) {
@@ -246,8 +246,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
     TfrmPreview& preview = *ui.frmPreview;
     TPrintLayout& layout = preview.FLayout;
     layout.FProject = project.PathList.get();
-    const TPointF savedScale = FScale;
-    const TPointF savedOffset = FOffset;
+    const TPointF savedScale = canvas.FScale;
+    const TPointF savedOffset = canvas.FOffset;
     bool busyCursor = false;
     // Whatever happens, the window draws for the screen again afterwards.
     struct Restore {
@@ -255,11 +255,11 @@ void TfrmKorv::printPages(bool aShowPreview) {
         TPointF scale, offset;
         bool& busy;
         ~Restore() {
-            w->FScale = scale;
-            w->FOffset = offset;
+            w->canvas.FScale = scale;
+            w->canvas.FOffset = offset;
             w->FIsPrinting = false;
             w->FIsPrintPreviewing = false;
-            w->FPrintLineFactor = 1.0f;
+            w->canvas.FPrintLineFactor = 1.0f;
             w->repaintCanvas();
             if (busy) QApplication::restoreOverrideCursor();
         }
@@ -279,7 +279,7 @@ void TfrmKorv::printPages(bool aShowPreview) {
     fitCaptionsIntoRow(preview.pnlTools, preview.width());
     fitCaptionsIntoRow(preview.pnlTools2, preview.width());
     preview.setPageSetupDialog(FPrinter.get(), FPrintDialogs.ExecPageSetup);
-    FIsPrintAreaAvailable = true;
+    canvas.FIsPrintAreaAvailable = true;
     layout.FCalibrationRatio = getPrintScaleFactor();
     // Pages keep their place in the drawing: the preview shows them all,
     // also one the drawing has shrunk away from.

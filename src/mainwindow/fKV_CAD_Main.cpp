@@ -92,7 +92,7 @@ void TfrmKorv::FormCreate() {
     // 5. FGroups and FGroupBoundary start empty.
     session.FRandomStr = QString::number(drawAutosaveNumber());
     FUseMousePasteMode = true;
-    FPrintLineFactor = 1.0f;
+    canvas.FPrintLineFactor = 1.0f;
 
     // 6. Options with their built-in defaults; the file is read at step 15.
     FOptions = std::make_unique<TKV_Options>();
@@ -116,9 +116,9 @@ void TfrmKorv::FormCreate() {
     project.FFilename.clear();
 
     // 13. FCopyBuffer and FDraggingEdges start empty.
-    FShowGrid = true;
-    FShowRuler = false;
-    applyThemeColors(FIsBlackBackgroundMode);
+    canvas.FShowGrid = true;
+    canvas.FShowRuler = false;
+    applyThemeColors(canvas.FIsBlackBackgroundMode);
 
     // 14. The watch-band model and the generators' dialog hooks.
     setupGenerators();
@@ -140,7 +140,7 @@ void TfrmKorv::FormCreate() {
     fillPrickingIronTree(ui.tvPrickingIrons);
     selectDefaultPrickingIron();
     // The options file may have restyled the hole entry the scheme takes its colour from.
-    applyThemeColors(FIsBlackBackgroundMode);
+    applyThemeColors(canvas.FIsBlackBackgroundMode);
 
     // 16. Fonts.
     if (ui.cmbFontNames->count() == 0) fillFontList(ui.cmbFontNames);
@@ -271,8 +271,8 @@ void TfrmKorv::FormCreate() {
 }
 
 void TfrmKorv::initViewTransform() {
-    FScale = TPointF(10.0f, 10.0f);
-    FOffset = TPointF(0.0f, 0.0f);
+    canvas.FScale = TPointF(10.0f, 10.0f);
+    canvas.FOffset = TPointF(0.0f, 0.0f);
 }
 
 void TfrmKorv::createDataFolders() {

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TCanvasViewState,    // view transform, display switches, theme colours
                  public TCanvasPaintCache,   // what painting and navigation keep
                  public TInterfaceSettings,  // options, text table, language
                  public TInterfaceRunState,  // length boxes, "mm" texts, waiting file problems
@@ -128,6 +127,7 @@ public:
     TKorvWidgets ui;                        // every control, menu, timer and dialog
     TProjectState project;                  // the document, its file, trace images and irons
     TProjectRunState session;               // start mode, command line, clock, start-up errors
+    TCanvasViewState canvas;                // view transform, display switches, theme colours
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;
@@ -526,7 +526,7 @@ public:
 
     // View transform: the view of FScale and FOffset; screenToReal is the
     // inverse, snapped on request.
-    TCanvasView canvasView() const { return {FScale, FOffset}; }
+    TCanvasView canvasView() const { return {canvas.FScale, canvas.FOffset}; }
     TPointF realToScreen(TPointF aPoint) const { return canvasView().realToScreen(aPoint); }
     TPointF realXYToScreen(float aX, float aY) const { return canvasView().realXYToScreen(aX, aY); }
     TRectF realRectToScreen(const TRectF& aRect) const { return canvasView().realRectToScreen(aRect); }

@@ -46,14 +46,14 @@ void TfrmKorv::applyThemeColors(bool aBlack) {
     const TCanvasColors c = canvasColorsFor(aBlack, FPalletList);
     FMandalaSectionColor = c.FMandalaSectionColor;
     FMandalaSectionColor2 = c.FMandalaSectionColor2;
-    FHandleColor = c.FHandleColor;
-    FColor_Drawing = c.FColor_Drawing;
-    FColor_Centerline = c.FColor_Centerline;
-    FColor_StitchingHole = c.FColor_StitchingHole;
+    canvas.FHandleColor = c.FHandleColor;
+    canvas.FColor_Drawing = c.FColor_Drawing;
+    canvas.FColor_Centerline = c.FColor_Centerline;
+    canvas.FColor_StitchingHole = c.FColor_StitchingHole;
     applyStrokeDefs();
 }
 
-void TfrmKorv::applyStrokeDefs() { FStrokeDefs = strokeDefsFor(FIsBlackBackgroundMode); }
+void TfrmKorv::applyStrokeDefs() { canvas.FStrokeDefs = strokeDefsFor(canvas.FIsBlackBackgroundMode); }
 
 float TfrmKorv::getLayerOpacity(const TKV_Path& aShape) const {
     TCanvasPainter painter;
@@ -69,26 +69,26 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.View = canvasView();
     s.CanvasWidth = w;
     s.CanvasHeight = h;
-    s.BlackBackground = FIsBlackBackgroundMode;
+    s.BlackBackground = canvas.FIsBlackBackgroundMode;
     if (FOptions) {
         s.WhiteBGColor = FOptions->FWhiteBGColor;
         s.ShowStitchPattern = FOptions->FShowStitchPattern;
     }
-    s.Colors.FHandleColor = FHandleColor;
-    s.Colors.FColor_Drawing = FColor_Drawing;
-    s.Colors.FColor_Centerline = FColor_Centerline;
+    s.Colors.FHandleColor = canvas.FHandleColor;
+    s.Colors.FColor_Drawing = canvas.FColor_Drawing;
+    s.Colors.FColor_Centerline = canvas.FColor_Centerline;
     s.Colors.FMandalaSectionColor = FMandalaSectionColor;
     s.Colors.FMandalaSectionColor2 = FMandalaSectionColor2;
-    s.Colors.FColor_StitchingHole = FColor_StitchingHole;
-    s.StrokeDefs = FStrokeDefs;
-    s.ShowDimensionShapes = FShowDimensionShapes;
-    s.ShowPathDirec = FShowPathDirec;
-    s.HideStrokeLines = FHideStrokeLines;
-    s.ShowPrintAreas = FShowPrintAreas;
-    s.IsPrintAreaAvailable = FIsPrintAreaAvailable;
+    s.Colors.FColor_StitchingHole = canvas.FColor_StitchingHole;
+    s.StrokeDefs = canvas.FStrokeDefs;
+    s.ShowDimensionShapes = canvas.FShowDimensionShapes;
+    s.ShowPathDirec = canvas.FShowPathDirec;
+    s.HideStrokeLines = canvas.FHideStrokeLines;
+    s.ShowPrintAreas = canvas.FShowPrintAreas;
+    s.IsPrintAreaAvailable = canvas.FIsPrintAreaAvailable;
     s.IsPrinting = FIsPrinting;
     s.IsPrintPreviewing = FIsPrintPreviewing;
-    s.PrintLineFactor = FPrintLineFactor;
+    s.PrintLineFactor = canvas.FPrintLineFactor;
     gatherPrintPreviewState(s);
     s.LeatherFillShown = ui.chkSimulatorOn && ui.chkFillOn && ui.chkSimulatorOn->isChecked() && ui.chkFillOn->isChecked();
     s.NoLayerHighlight = ui.chkHighlightActiveLayer && ui.chkHighlightActiveLayer->isChecked();
@@ -127,7 +127,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 1.-6. are the shapes' underlay: kept in one picture with them while
         // it is opaque and nothing under the shapes is drawn anew each frame.
         const TAlphaColor background =
-            canvasBackgroundColor(FIsPrinting, FIsBlackBackgroundMode, FOptions->FWhiteBGColor);
+            canvasBackgroundColor(FIsPrinting, canvas.FIsBlackBackgroundMode, FOptions->FWhiteBGColor);
         TCanvasPainter::TLayerPart underlay;
         underlay.Draw = [&](QPainter& canvas) {
             // 1. Background.
@@ -136,32 +136,32 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             // 3. Backdrops, under everything else.
             drawBackdrops(canvas);
             // 4. Grid.
-            if (FShowGrid && !FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
+            if (canvas.FShowGrid && !FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
             // 5.
             FCanvasPainter.FStroke.Color = 0xFF00FF00u;
             FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
             // 6. Print pages.
-            if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(canvas);
+            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(canvas);
         };
         const bool backdropsShown = !project.FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
-        if (qAlpha(background) == 255 && !backdropsShown && !(FShowPrintAreas && FIsPrintAreaAvailable)) {
+        if (qAlpha(background) == 255 && !backdropsShown && !(canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)) {
             std::optional<quint64> grid = quint64(0);
-            if (FShowGrid && !FIsPrinting) {
+            if (canvas.FShowGrid && !FIsPrinting) {
                 TGridSettings settings;
                 settings.UnitMode = FOptions->FUnitMode;
                 settings.LengthFormat = FOptions->FLengthFormatSettings;
-                settings.BlackBackground = FIsBlackBackgroundMode;
+                settings.BlackBackground = canvas.FIsBlackBackgroundMode;
                 TGridTickState tick{FGridTick, FPrevScale};
                 grid = refreshGridCache(FGrid, canvasView(), w, h, float(dpr), settings, tick);
                 FGridTick = tick.FGridTick;
                 FPrevScale = tick.FPrevScale;
             }
-            if (grid) underlay.Key = (quint64(background) << 32 | quint64(FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
+            if (grid) underlay.Key = (quint64(background) << 32 | quint64(canvas.FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
         }
         // 10.-12. Group outlines and intersection markers join the kept
         // picture outside mandala mode (whose guides come between them).
         TCanvasPainter::TLayerPart over;
-        const bool markersShown = project.PathList && !FIsPrinting && FShow_intersections && project.FIntersections;
+        const bool markersShown = project.PathList && !FIsPrinting && canvas.FShow_intersections && project.FIntersections;
         if (project.PathList && !FIsPrinting && !FIsMandalaMode) {
             // The selected groups' outlines, each side a thing of its own.
             std::vector<TCanvasPainter::TKeptItem> groupSides;
@@ -219,7 +219,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
         // 19.
-        if (FShowRuler) drawRulerTool(aCanvas);
+        if (canvas.FShowRuler) drawRulerTool(aCanvas);
         // 20. The chosen backdrop's pivot.
         if (!FIsPrinting) drawBackdropPivot(aCanvas);
         // 21.-22. Banners, the cursor marker and control-point highlights.
@@ -266,14 +266,14 @@ void TfrmKorv::logPaintError(const std::exception& aError, const TKV_Path* aShap
 // ---- Display switches ---------------------------------------------------------------------------
 
 void TfrmKorv::actShowHideGridExecute() {
-    FShowGrid = !FShowGrid;
+    canvas.FShowGrid = !canvas.FShowGrid;
     repaintCanvas();
 }
 
 void TfrmKorv::actShowHideDimensionLinesExecute() {
     // F5 held down repeats: a repetition within 400 ms is ignored.
     if (debounceByKey(QStringLiteral("F5"), 400)) return;
-    FShowDimensionShapes = !FShowDimensionShapes;
+    canvas.FShowDimensionShapes = !canvas.FShowDimensionShapes;
     repaintCanvas();
 }
 
@@ -315,7 +315,7 @@ void TfrmKorv::pboxResize() {
     if (!project.PathList || size.identicalTo(before)) return;
     // A view nobody moved since it was fitted (a drawing opened before the
     // window took its size) is fitted to the new size again.
-    if (FFittedView && FFittedView->first.identicalTo(FScale) && FFittedView->second.identicalTo(FOffset)) {
+    if (FFittedView && FFittedView->first.identicalTo(canvas.FScale) && FFittedView->second.identicalTo(canvas.FOffset)) {
         actResetViewExecute();
         return;
     }
@@ -333,7 +333,7 @@ void TfrmKorv::pboxResize() {
     }
     const TPointF pan = panToKeepDrawingInView(TRectF(a, b), before, size);
     if (pan.isZero()) return;
-    FOffset += TPointF(std::round(pan.X), std::round(pan.Y));
+    canvas.FOffset += TPointF(std::round(pan.X), std::round(pan.Y));
     repaintCanvas();
 }
 

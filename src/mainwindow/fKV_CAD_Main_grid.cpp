@@ -15,7 +15,7 @@ void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceSc
     TGridSettings settings;
     settings.UnitMode = FOptions->FUnitMode;
     settings.LengthFormat = FOptions->FLengthFormatSettings;
-    settings.BlackBackground = FIsBlackBackgroundMode;
+    settings.BlackBackground = canvas.FIsBlackBackgroundMode;
     TGridTickState tick{FGridTick, FPrevScale};
     const bool moved = ::drawGridLayer(aCanvas, FGrid, canvasView(), w, h, deviceScale, settings, tick);
     FGridTick = tick.FGridTick;
@@ -59,7 +59,7 @@ void stylePalettePanels(const std::initializer_list<QFrame*>& panels, bool black
 } // namespace
 
 void TfrmKorv::actSetGridBackgroundBlackExecute() {
-    FIsBlackBackgroundMode = true;
+    canvas.FIsBlackBackgroundMode = true;
     applyThemeColors(true);
     stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, true);
     action(QStringLiteral("actSetGridBackgroundBlack"))->setChecked(true);
@@ -74,7 +74,7 @@ void TfrmKorv::actSetGridBackgroundBlackExecute() {
 }
 
 void TfrmKorv::actSetGridBackgroundWhiteExecute() {
-    FIsBlackBackgroundMode = false;
+    canvas.FIsBlackBackgroundMode = false;
     applyThemeColors(false);
     stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, false);
     action(QStringLiteral("actSetGridBackgroundWhite"))->setChecked(true);

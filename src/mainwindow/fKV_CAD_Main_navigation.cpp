@@ -75,9 +75,9 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
         }
         showTransformedSelectionInfo(selection);
     } else if (shift && alt) {
-        FOffset.Y -= float(delta / 2);
+        canvas.FOffset.Y -= float(delta / 2);
     } else if (shift) {
-        FOffset.X += float(delta / 2);
+        canvas.FOffset.X += float(delta / 2);
     } else if (alt && findChild<QToolButton*>(QStringLiteral("sbArc")) &&
                findChild<QToolButton*>(QStringLiteral("sbArc"))->isChecked()) {
         const auto* radius = findChild<QRadioButton*>(QStringLiteral("rbArc_R"));
@@ -91,8 +91,8 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     } else {
         TCanvasView view = canvasView();
         zoomViewAbout(view, static_cast<float>(view.FScale.X * wheelZoomFactor(delta)), cursor);
-        FScale = view.FScale;
-        FOffset = view.FOffset;
+        canvas.FScale = view.FScale;
+        canvas.FOffset = view.FOffset;
     }
     updateStatusPosition(cursor.X, cursor.Y);
     repaintCanvas();
@@ -123,8 +123,8 @@ void TfrmKorv::pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled) {
             const float factor = aEventInfo.Distance / FGestureLastZoomDistance;
             TCanvasView view = canvasView();
             zoomViewAbout(view, view.FScale.X * factor, aEventInfo.Location);
-            FScale = view.FScale;
-            FOffset = view.FOffset;
+            canvas.FScale = view.FScale;
+            canvas.FOffset = view.FOffset;
             FGestureLastZoomDistance = aEventInfo.Distance;
             repaintCanvas();
         }
@@ -132,7 +132,7 @@ void TfrmKorv::pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled) {
     } else if (aEventInfo.GestureKind == TCanvasGesture::Pan) {
         aHandled = true;
         if (!aEventInfo.Begin) {
-            FOffset += aEventInfo.Location - FGesturePrevLocation;
+            canvas.FOffset += aEventInfo.Location - FGesturePrevLocation;
             repaintCanvas();
         }
         FGesturePrevLocation = aEventInfo.Location;
@@ -141,7 +141,7 @@ void TfrmKorv::pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled) {
 
 bool TfrmKorv::macTrackpadScroll(float aDeltaX, float aDeltaY) {
     if (!isCursorOverPBox()) return false;
-    FOffset += TPointF(aDeltaX, aDeltaY);
+    canvas.FOffset += TPointF(aDeltaX, aDeltaY);
     invalidateWorkspaceForGesture();
     return true;
 }
@@ -153,8 +153,8 @@ void TfrmKorv::macTrackpadMagnify(float aMagnification) {
     const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
     TCanvasView view = canvasView();
     zoomViewAbout(view, view.FScale.X * factor, TPointF(float(local.x()), float(local.y())));
-    FScale = view.FScale;
-    FOffset = view.FOffset;
+    canvas.FScale = view.FScale;
+    canvas.FOffset = view.FOffset;
     repaintCanvas();
 }
 
@@ -175,9 +175,9 @@ void TfrmKorv::actResetViewExecute() {
     if (project.PathList && !project.PathList->isEmpty()) box = calcBoundaryOfShapes(project.PathList->shapes());
     const TCanvasView view =
         fitViewToDrawing(box, ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
-    FScale = view.FScale;
-    FOffset = view.FOffset;
-    FFittedView = std::make_pair(FScale, FOffset);
+    canvas.FScale = view.FScale;
+    canvas.FOffset = view.FOffset;
+    FFittedView = std::make_pair(canvas.FScale, canvas.FOffset);
     repaintCanvas();
     updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
     updateSelectionInfo();

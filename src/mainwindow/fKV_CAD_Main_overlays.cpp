@@ -18,9 +18,9 @@
 
 void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
     if (!project.PathList || FIsPrinting) return;
-    if (aWithIntersections && FShow_intersections && project.FIntersections)
+    if (aWithIntersections && canvas.FShow_intersections && project.FIntersections)
         drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, FPalletList);
-    if (FShow_intersections) drawLintMarkers(aCanvas, canvasView(), FLintWarnings, FLintAnimPhase);
+    if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvasView(), FLintWarnings, FLintAnimPhase);
     drawSnapTargets(aCanvas, canvasView(), FSnapPoints);
 }
 
@@ -29,7 +29,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     const TCanvasView view = canvasView();
     // The mouse point and the sticky marker, in mandala mode in every section.
     if (FStickyExists && !isCtrlHeld()) {
-        drawStickyMarker(aCanvas, view, FStickyPoint, FHandleColor);
+        drawStickyMarker(aCanvas, view, FStickyPoint, canvas.FHandleColor);
         if (FIsMandalaMode) drawMandalaStickyMarkers(aCanvas, FStickyPoint);
     }
     drawClickedPoints(aCanvas, view, Clicked_Points);
@@ -39,9 +39,9 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
         drawing && !Clicked_Points.empty()) {
         const TToolStep step = drawingToolPreview(*drawing);
         TToolPreviewLook look;
-        look.DrawingColor = FColor_Drawing;
-        look.CenterlineColor = FColor_Centerline;
-        look.LabelColor = FStrokeDefs.RulerTextColor;
+        look.DrawingColor = canvas.FColor_Drawing;
+        look.CenterlineColor = canvas.FColor_Centerline;
+        look.LabelColor = canvas.FStrokeDefs.RulerTextColor;
         look.Thickness = FCurrentThickness;
         if (FOptions) look.LengthFormat = FOptions->FLengthFormatSettings;
         if (FMultiLang) {
@@ -70,7 +70,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
             }
         }
     }
-    if (FIsRangeSelecting) drawRubberBand(aCanvas, FFirstMousePos, FLastMousePos, FColor_Drawing);
+    if (FIsRangeSelecting) drawRubberBand(aCanvas, FFirstMousePos, FLastMousePos, canvas.FColor_Drawing);
 }
 
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
@@ -79,7 +79,7 @@ void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
         drawTextInsertionCross(aCanvas, canvasView(), FEditingText->FStartPt, FCurrentColor, FCurrentThickness);
     if (FInLineSymmetryMode && FMultiLang)
         drawSymmetryHint(aCanvas, FMultiLang->getTranslation(FLangID, QStringLiteral("symmetryMode")),
-                         FColor_Centerline, w);
+                         canvas.FColor_Centerline, w);
 }
 
 void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
@@ -88,11 +88,11 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     const TDrawPallet* style = getSelectedPalette();
     st.SelectedPaletteInvisible = style && !style->FIsVisible && !toolIsDown(TToolKind::Select);
-    st.HideStrokeLines = FHideStrokeLines;
+    st.HideStrokeLines = canvas.FHideStrokeLines;
     st.DblClickLineTypeChangeWarning = FShowDblClickLilneTypeChangeWarning;
     st.SplitNotSelectedWarning = FSplitNotSelectedWarning;
     st.BusyMessage = FBusyMessage;
-    st.LintShown = FShow_intersections && FOptions && FOptions->FShowLintWarnings;
+    st.LintShown = canvas.FShow_intersections && FOptions && FOptions->FShowLintWarnings;
     st.LintCount = int(FLintWarnings.size());
     if (FLintHoveredIndex >= 0 && FLintHoveredIndex < int(FLintWarnings.size())) {
         st.LintHovered = true;
@@ -114,13 +114,13 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
     if (!project.PathList || FIsPrinting) return;
     const TToolKind tool = currentTool();
     const bool toolWithRing = toolTable().entry(tool).CursorRing;
-    if (!(FIsRotationCenterSpecified || FIsEdgeDragging || !Clicked_Points.empty() || FShowRuler ||
+    if (!(FIsRotationCenterSpecified || FIsEdgeDragging || !Clicked_Points.empty() || canvas.FShowRuler ||
           (toolWithRing && !FIsShapeDragging)))
         return;
     TPointF P;
     if (FIsEdgeDragging)
         P = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
-    else if (Clicked_Points.empty() && !FShowRuler && !toolWithRing)
+    else if (Clicked_Points.empty() && !canvas.FShowRuler && !toolWithRing)
         P = FRotationCenter;
     else
         P = screenToReal(FLastMousePos, true);
@@ -149,5 +149,5 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
         }
         shown.push_back(shownPoint);
     }
-    drawControlPointHighlights(aCanvas, canvasView(), shown, P, FIsBlackBackgroundMode);
+    drawControlPointHighlights(aCanvas, canvasView(), shown, P, canvas.FIsBlackBackgroundMode);
 }

@@ -159,8 +159,8 @@ void TfrmKorv::pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas) {
     const double W = first->width();
     const double H = first->height();
     aCanvas.setRenderHint(QPainter::Antialiasing, true);
-    aCanvas.fillRect(aSender->rect(), FIsBlackBackgroundMode ? Qt::black : Qt::white);
-    const QPen line = strokePen(entry->getColor(), entry->FThickness * FPrintLineFactor, entry->FDash);
+    aCanvas.fillRect(aSender->rect(), canvas.FIsBlackBackgroundMode ? Qt::black : Qt::white);
+    const QPen line = strokePen(entry->getColor(), entry->FThickness * canvas.FPrintLineFactor, entry->FDash);
     if (line.style() != Qt::NoPen) {
         aCanvas.setPen(line);
         aCanvas.drawLine(QPointF(0.0, H / 2.0), QPointF(999.0, H / 2.0));
@@ -171,7 +171,7 @@ void TfrmKorv::pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas) {
         aCanvas.drawRect(QRectF(0.0, 0.0, W, H));
     }
     if (!entry->FIsVisible) {
-        aCanvas.setPen(strokePen(FIsBlackBackgroundMode ? 0xFFFFFFFFu : 0xFF000000u, 2.0f, TStrokeDash::Solid));
+        aCanvas.setPen(strokePen(canvas.FIsBlackBackgroundMode ? 0xFFFFFFFFu : 0xFF000000u, 2.0f, TStrokeDash::Solid));
         aCanvas.drawLine(QPointF(0.0, 0.0), QPointF(W, H));
         aCanvas.drawLine(QPointF(0.0, H), QPointF(W, 0.0));
     }
@@ -238,7 +238,7 @@ void TfrmKorv::btnEditPaletteClick() {
         FCurrentThickness = selected->FThickness;
         FCurrentDash = selected->FDash;
     }
-    applyThemeColors(FIsBlackBackgroundMode);
+    applyThemeColors(canvas.FIsBlackBackgroundMode);
     repaintPalettePanels();
     repaintCanvas();
 }
@@ -271,7 +271,7 @@ void TfrmKorv::updateHideStrokeLines() {
     if (!ui.FChkHideStrokes) return;
     const auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
     const bool hide = ui.FChkHideStrokes->isChecked() && leather && leather->isChecked();
-    if (hide == FHideStrokeLines) return;
-    FHideStrokeLines = hide;
+    if (hide == canvas.FHideStrokeLines) return;
+    canvas.FHideStrokeLines = hide;
     repaintCanvas();
 }

@@ -336,7 +336,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     context.Pallets = &FPalletList;
     context.PrickingIronGroups = &project.FPrickingIronGroups;
     context.UpkeepState.IsShapeDragging = FIsShapeDragging;
-    context.FirstBackdropTopLeft = TPointF(-FOffset.X / FScale.X, -FOffset.Y / FScale.Y);
+    context.FirstBackdropTopLeft = TPointF(-canvas.FOffset.X / canvas.FScale.X, -canvas.FOffset.Y / canvas.FScale.Y);
     context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
         return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
     };
@@ -393,7 +393,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     actResetViewExecute();
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
-    FIsPrintAreaAvailable = false;
+    canvas.FIsPrintAreaAvailable = false;
     clearUndoList();
     repaintCanvas();
     refreshLayerList();
@@ -452,7 +452,7 @@ void TfrmKorv::actNewProjectExecute() {
     clearDocument();
     clearBackdrops();
     resetBackdropDisplay();
-    FIsPrintAreaAvailable = false;
+    canvas.FIsPrintAreaAvailable = false;
     FIsRotationCenterSpecified = false;
     FIsSnapPointManuallySet = false;
     project.FFilename.clear();
@@ -614,7 +614,7 @@ void TfrmKorv::actOpenDemoProjectExecute() {
     ui.chkHighlightActiveLayer->setChecked(true);
     if (!loadProject(file)) return;
     regularizeAllShapes();
-    FShow_intersections = false;
+    canvas.FShow_intersections = false;
     updateLintAnimTimer();
     setModified(false);
     repaintCanvas();

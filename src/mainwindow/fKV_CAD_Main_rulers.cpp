@@ -20,7 +20,7 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.View = canvasView();
     in.Grid.UnitMode = FOptions->FUnitMode;
     in.Grid.LengthFormat = FOptions->FLengthFormatSettings;
-    in.Grid.BlackBackground = FIsBlackBackgroundMode;
+    in.Grid.BlackBackground = canvas.FIsBlackBackgroundMode;
     in.WhiteBGColor = FOptions->FWhiteBGColor;
     in.Marker = FStickyExists ? realToScreen(FStickyPoint) : FLastMousePos;
     if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
@@ -49,6 +49,6 @@ void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
     TGridSettings settings;
     settings.UnitMode = FOptions->FUnitMode;
     settings.LengthFormat = FOptions->FLengthFormatSettings;
-    settings.BlackBackground = FIsBlackBackgroundMode;
+    settings.BlackBackground = canvas.FIsBlackBackgroundMode;
     ::drawScaleBar(aCanvas, canvasView(), canvasWidth, FGridTick, settings, *FPalletList[size_t(kPalletScale)]);
 }

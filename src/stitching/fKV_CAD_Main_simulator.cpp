@@ -37,7 +37,7 @@ void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
     s.ShowEven = !ui.chkShowEvenStitches || ui.chkShowEvenStitches->isChecked();
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     s.ThreadDialogOpen = FThreadDialogOpen;
-    s.HandleColor = FHandleColor;
+    s.HandleColor = canvas.FHandleColor;
     ::drawStitchSimulation(aCanvas, *project.PathList, s);
 }
 

@@ -208,7 +208,7 @@ void TfrmKorv::connectStitchingCommands() {
 void TfrmKorv::actBoxStitchExecute() {
     if (!project.PathList || !FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
-    const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
+    const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, FCurrentDash, FCurrentThickness};
     THolePlacement placement =
         computeBoxStitchProjection(*project.PathList, selection, FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
     ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
@@ -237,7 +237,7 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
     bool made = false;
     if (!strip.Holes.empty()) {
         const float factor = boxStitchStripFactor(mode, target, rate, strip.Total);
-        const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
+        const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, FCurrentDash, FCurrentThickness};
         const TStitchHoleStyle lineStyle{getCurrentPaletteIndex(), FCurrentColor, FCurrentDash, FCurrentThickness};
         THolePlacement placement =
             buildBoxStitchStrip(*project.PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());

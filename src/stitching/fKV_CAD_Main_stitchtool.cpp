@@ -60,10 +60,10 @@ TStitchContext TfrmKorv::currentStitchContext() const {
     c.ActiveLayer = FActiveLayer;
     c.Iron = session.FSelectedPrickingIron;
     c.Inverted = FIsInvertedStitchMode;
-    c.ToolStyle = toolHoleStyle(FColor_StitchingHole);
+    c.ToolStyle = toolHoleStyle(canvas.FColor_StitchingHole);
     if (FPalletList.size() > std::size_t(kPalletStitchingHole) && FPalletList[std::size_t(kPalletStitchingHole)])
         c.PaletteStyle = paletteHoleStyle(*FPalletList[std::size_t(kPalletStitchingHole)]);
-    c.PickRadius = pickRadiusMm(FScale.X);
+    c.PickRadius = pickRadiusMm(canvas.FScale.X);
     c.PalletVisible = palletVisibility(FPalletList);
     return c;
 }
@@ -152,7 +152,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     TPointF p = FStitchStickyExists ? FStitchStickyPoint : screenToReal(screen, true);
     if (project.FIntersections->count() > 0 && !FStitchClickExact) {
         const TPointF q = nearestIntersectionPoint(*project.FIntersections, p);
-        if (calcDistance(q, p) <= 10.0f / FScale.X) p = q;
+        if (calcDistance(q, p) <= 10.0f / canvas.FScale.X) p = q;
     }
     // 3. Shape ends and crossings there, and the route vertex there: the
     //    route network is built afresh from the first click to this point.
@@ -210,7 +210,7 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
         FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
         if (FStitchStickyExists && FVertexNetwork->dpConnect(FStitchRealOrigin, FStitchStickyPoint))
             if (const TRouteVertex* v = FVertexNetwork->GetVertex(FStitchStickyPoint))
-                drawRoutePreview(*aCanvas, canvasView(), v, FStrokeDefs.RulerPathColor, FStrokeDefs.SelectionThickness);
+                drawRoutePreview(*aCanvas, canvasView(), v, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
         TIronStepInput input;
         input.LastPos = FStitchingCount == 1 ? FStitchRealOrigin : FStitchRealLastPos;
         input.Target = screenToReal(aScreenPt, true);
@@ -222,7 +222,7 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
         input.Shift = FStitchShiftHeld;
         input.SkipFirst = skipFirstForStep(FSkipFirstStitch, blades, input.Count);
         drawIronStepPreview(*aCanvas, canvasView(), FStitchRealLastPos, float(FNextHoleCnt) * ironPitch,
-                            planIronStep(input), currentStitchContext(), FColor_StitchingHole);
+                            planIronStep(input), currentStitchContext(), canvas.FColor_StitchingHole);
         return true;
     }
     if (!session.FSelectedPrickingIron) return false;

@@ -60,7 +60,7 @@ void TfrmKorv::actChangeThreadColorExecute() {
     };
 
     // 5.-6.
-    TThreadPickerForm picker(this, FMultiLang.get(), FLangID, FHideStrokeLines);
+    TThreadPickerForm picker(this, FMultiLang.get(), FLangID, canvas.FHideStrokeLines);
     picker.FOnPreview = [this, &picker, &targets, &syncShowStitches] {
         applyThreadPreview(targets, choiceOf(picker), *FOptions);
         syncShowStitches();
@@ -107,7 +107,7 @@ void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
         FThreadListKeys.push_back(rows.back().Key);
     }
     FThreadListRows =
-        drawThreadList(aCanvas, rows, FPaintState.CanvasHeight, FIsBlackBackgroundMode, FThreadListHover);
+        drawThreadList(aCanvas, rows, FPaintState.CanvasHeight, canvas.FIsBlackBackgroundMode, FThreadListHover);
 }
 
 bool TfrmKorv::getThreadListKeyAt(QString& aKey, float aX, float aY) const {

@@ -352,10 +352,10 @@ TEST_F(LeatherWindow, SimulatorToolShowsThePanelAndOffersExport) {
     EXPECT_TRUE(w->action("actExportCatalog")->isEnabled());
     // Hiding drawing lines takes the check box and the simulator.
     w->ui.FChkHideStrokes->setChecked(true);
-    EXPECT_TRUE(w->FHideStrokeLines);
+    EXPECT_TRUE(w->canvas.FHideStrokeLines);
     w->ui.sbSelect->click();
     EXPECT_FALSE(w->action("actExportCatalog")->isEnabled());
-    EXPECT_FALSE(w->FHideStrokeLines);
+    EXPECT_FALSE(w->canvas.FHideStrokeLines);
     // "Show leather simulation" follows "Show filled shapes".
     w->ui.chkFillOn->setChecked(false);
     EXPECT_FALSE(w->ui.chkSimulatorOn->isEnabled());
@@ -364,7 +364,7 @@ TEST_F(LeatherWindow, SimulatorToolShowsThePanelAndOffersExport) {
 }
 
 TEST_F(LeatherWindow, TheCanvasFillsAClosedRectangleWithThePicture) {
-    w->FShowGrid = false;
+    w->canvas.FShowGrid = false;
     TKV_Path* path = addClosedPath(*w, {5, 5}, 15, false);
     path->FCatalogGUID = w->FLeatherListItems[1]->FGUID;  // 40 x 30 px at 254 dpi: 4 x 3 mm
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);

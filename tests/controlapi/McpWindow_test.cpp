@@ -281,22 +281,22 @@ TEST(McpWindow, NewDocumentAndViewport) {
     EXPECT_FALSE(s.W.project.PathList->FIsChanged);
     EXPECT_TRUE(s.W.project.FFilename.isEmpty());
     EXPECT_EQ(s.W.FActiveLayer, 0);
-    EXPECT_EQ(s.W.FScale.X, 10.0f) << "the empty drawing's view";
+    EXPECT_EQ(s.W.canvas.FScale.X, 10.0f) << "the empty drawing's view";
     EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], false);
 
     const TJson big = parsed(s.send("POST", "/viewport", "{\"scale\":500}"));
     EXPECT_EQ(big["scale"], 200.0);
-    EXPECT_EQ(s.W.FScale.X, 200.0f);
-    EXPECT_EQ(s.W.FScale.Y, 200.0f);
+    EXPECT_EQ(s.W.canvas.FScale.X, 200.0f);
+    EXPECT_EQ(s.W.canvas.FScale.Y, 200.0f);
     EXPECT_EQ(big["canvasW"], s.W.ui.pbox->width());
     const TJson small = parsed(s.send("POST", "/viewport", "{\"scale\":0}"));
     EXPECT_EQ(small["scale"], 0.1);
-    EXPECT_FLOAT_EQ(s.W.FScale.X, 0.1f);
+    EXPECT_FLOAT_EQ(s.W.canvas.FScale.X, 0.1f);
 
     s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
     const TJson fit = parsed(s.send("POST", "/viewport/fit"));
     EXPECT_EQ(fit["ok"], true);
-    EXPECT_FLOAT_EQ(float(fit["scale"].get<double>()), s.W.FScale.X);
+    EXPECT_FLOAT_EQ(float(fit["scale"].get<double>()), s.W.canvas.FScale.X);
 }
 
 TEST(McpWindow, IdleAndUnfinishedConnectionsDoNotHoldUpAnAgentsRequests) {

@@ -71,8 +71,8 @@ struct Window {
 
     Window() {
         W.resize(1000, 700);
-        W.FScale = {10.0f, 10.0f};
-        W.FOffset = {0.0f, 0.0f};
+        W.canvas.FScale = {10.0f, 10.0f};
+        W.canvas.FOffset = {0.0f, 0.0f};
         LineA = created("POST", "/shapes/line", R"({"x1":0,"y1":0,"x2":40,"y2":0})");
         LineB = created("POST", "/shapes/line", R"({"x1":20,"y1":-20,"x2":20,"y2":20})");
         Circle = created("POST", "/shapes/circle", R"({"cx":60,"cy":30,"r":5})");
@@ -445,7 +445,7 @@ TEST(RouteRobustness, RoutesWithoutABodyIgnoreOne) {
         EXPECT_EQ(status, 200) << reply;
         EXPECT_EQ(reply.rfind("{\"ok\":true", 0), 0u) << reply;
         EXPECT_EQ(w.state(), before);
-        EXPECT_TRUE(std::isfinite(w.W.FScale.X) && std::isfinite(w.W.FOffset.X) && std::isfinite(w.W.FOffset.Y))
+        EXPECT_TRUE(std::isfinite(w.W.canvas.FScale.X) && std::isfinite(w.W.canvas.FOffset.X) && std::isfinite(w.W.canvas.FOffset.Y))
             << reply;
         w.W.routeMcpRequest("POST", "/viewport/fit", "", status);
     }

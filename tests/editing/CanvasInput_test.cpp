@@ -33,9 +33,9 @@ using namespace editing_test;
 namespace {
 
 void prepare(TfrmKorv& w) {
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
 }
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -244,12 +244,12 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
         // What the set-ups undo: a selection, a point of another tool, hidden dimensions, notch mode.
         if (c.Tool != TToolKind::Select) w.chooseTool(TToolKind::Select, nullptr);
         l->SetSelected(true);
-        w.FShowDimensionShapes = false;
+        w.canvas.FShowDimensionShapes = false;
         notch->setChecked(true);
         w.chooseTool(c.Tool, nullptr);
         ASSERT_EQ(w.currentTool(), c.Tool);
         EXPECT_EQ(w.ui.tabConTop->currentWidget()->objectName(), toolPageName(c.Tool));
-        EXPECT_EQ(w.FShow_intersections, c.ShowsIntersections);
+        EXPECT_EQ(w.canvas.FShow_intersections, c.ShowsIntersections);
         EXPECT_EQ(!w.ui.tabRight->isHidden(), c.RightPanel);
         EXPECT_TRUE(w.Clicked_Points.empty());
         if (c.RightPanel) {
@@ -259,7 +259,7 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
         EXPECT_EQ(w.FIsOffsetMode, c.Tool == TToolKind::Offset);
         EXPECT_EQ(w.FIsStitchTool, c.Tool == TToolKind::Stitch);
         if (c.Tool == TToolKind::DimensionLine) {
-            EXPECT_TRUE(w.FShowDimensionShapes);
+            EXPECT_TRUE(w.canvas.FShowDimensionShapes);
         }
         if (c.Tool == TToolKind::Trimming) {
             EXPECT_FALSE(notch->isChecked());
@@ -294,9 +294,9 @@ TEST(CanvasInput, CtrlArrowsNudgeOneUndoStepEach) {
     EXPECT_NEAR(a->FStartPt.Y, 10.1f, 1e-5);
     EXPECT_EQ(w.undoDepth(), depth + 2);
     // Without Ctrl the view scrolls (the option turns the direction round).
-    const TPointF before = w.FOffset;
+    const TPointF before = w.canvas.FOffset;
     key(w, Qt::Key_Right);
-    EXPECT_FLOAT_EQ(std::fabs(w.FOffset.X - before.X), 50.0f);
+    EXPECT_FLOAT_EQ(std::fabs(w.canvas.FOffset.X - before.X), 50.0f);
 }
 
 TEST(CanvasInput, ToolLettersPressEnabledToolsOnly) {
@@ -409,7 +409,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     w.show();
     QApplication::processEvents();
     prepare(w);
-    w.FShowGrid = true;
+    w.canvas.FShowGrid = true;
     TKV_Path* a = addToWindow(w, line({10, 10}, {30, 10}, 0));
     addToWindow(w, line({30, 10}, {30, 30}, 0));
     addToWindow(w, circle({50, 25}, 16, 0));
@@ -497,7 +497,7 @@ TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
     moveTo(w, {100, 100});
     mouse(w, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
     mouse(w, QEvent::MouseMove, {130, 140}, Qt::NoButton, Qt::RightButton);
-    EXPECT_EQ(w.FOffset, TPointF(30, 40));
+    EXPECT_EQ(w.canvas.FOffset, TPointF(30, 40));
     mouse(w, QEvent::MouseButtonRelease, {130, 140}, Qt::RightButton, Qt::NoButton);
     EXPECT_FALSE(w.FIsScreenDragging);
     l->SetSelected(true);

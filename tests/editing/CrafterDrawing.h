@@ -44,9 +44,9 @@ inline TKV_Path* shapeOf(const TfrmKorv& w, int aID) { return w.project.PathList
 
 inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     w.resize(1400, 900);
-    w.FScale = {5.0f, 5.0f};
-    w.FOffset = {100.0f, 100.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {5.0f, 5.0f};
+    w.canvas.FOffset = {100.0f, 100.0f};
+    w.canvas.FShowGrid = false;
     TCrafterDrawing d;
     d.Top = addToWindow(w, line({0, 0}, {60, 0}, 0))->FID;
     d.Side = addToWindow(w, line({60, 0}, {60, 40}, 0))->FID;

@@ -123,9 +123,9 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     using detail::near;
     TCrafterDrawing d;
     const TCanvasUser u{w};
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
     d.OutlineLayer = w.project.PathList->Layers().front();
     w.project.PathList->SetLayerName(d.OutlineLayer, QStringLiteral("Outline"));
 

@@ -32,9 +32,9 @@ using namespace editing_test;
 namespace {
 
 void prepare(TfrmKorv& w) {
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
     w.resize(1400, 900);
 }
 
@@ -115,7 +115,7 @@ TEST(MandalaWindow, ToolSwitchesTheModeOnAndTurnsToolsOff) {
     pressTool(w, "sbMandala");
     EXPECT_TRUE(w.FIsMandalaMode);
     EXPECT_TRUE(w.ui.swMandalaMode->isChecked());
-    EXPECT_EQ(w.FScale.X, 3.0f);
+    EXPECT_EQ(w.canvas.FScale.X, 3.0f);
     const TPointF c = w.realToScreen({5000, 5000});
     EXPECT_NEAR(c.X, w.ui.pbox->width() / 2.0, 0.5);
     EXPECT_TRUE(w.ui.tabRight->isVisibleTo(&w));

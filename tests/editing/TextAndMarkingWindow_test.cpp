@@ -167,10 +167,10 @@ TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_EQ(w.project.FIntersections->count(), 0) << "dimension pieces take no part in the intersections";
     w.action("actShowHideDimensionLines")->trigger();
-    EXPECT_FALSE(w.FShowDimensionShapes);
+    EXPECT_FALSE(w.canvas.FShowDimensionShapes);
     w.chooseTool(TToolKind::Select, nullptr);
     w.chooseTool(TToolKind::DimensionLine, nullptr);
-    EXPECT_TRUE(w.FShowDimensionShapes) << "choosing the tool shows them again";
+    EXPECT_TRUE(w.canvas.FShowDimensionShapes) << "choosing the tool shows them again";
     // The keys toggle the options.
     int key = 0;
     QChar ch = QLatin1Char('r');
@@ -269,7 +269,7 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     QAction* ruler = w.action("actShowHideScale");
     ASSERT_TRUE(ruler->isEnabled());
     ruler->trigger();
-    EXPECT_TRUE(w.FShowRuler);
+    EXPECT_TRUE(w.canvas.FShowRuler);
     EXPECT_TRUE(w.FRulerFixed);
     EXPECT_EQ(w.FRulerRealSt, TPointF(0, 0));
     w.FStickyPoint = {30, 40};
@@ -277,7 +277,7 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     ruler->trigger();
-    EXPECT_FALSE(w.FShowRuler);
+    EXPECT_FALSE(w.canvas.FShowRuler);
 }
 
 TEST(TextAndMarkingTabs, LookAsDesigned) {
@@ -327,7 +327,7 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     w.pboxMouseMove({}, mouse.X, mouse.Y);
     // The ruler from the origin.
     w.FRulerRealSt = {0, 0};
-    w.FShowRuler = true;
+    w.canvas.FShowRuler = true;
     const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))

@@ -403,9 +403,9 @@ inline void openWithSelection(TAnsweringWindow& a, const TFixture& f, const TSce
     }
     a.OpenProject = path;
     ASSERT_TRUE(w.loadProject(path));
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
     ASSERT_EQ(projectText(w), f.Text) << "the fixture opens as it was saved";
     // Each run is a gesture of its own, not a repeat of a held key.
     w.FStopwatchDict.clear();

@@ -47,8 +47,8 @@ struct THandWindow {
         w.show();
         w.onFirstIdle();
         QApplication::processEvents();
-        w.FScale = {6.0f, 6.0f};
-        w.FOffset = {0.0f, 0.0f};
+        w.canvas.FScale = {6.0f, 6.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
     }
     QPoint at(TPointF mm) const {
         const TPointF s = w.realToScreen(mm);
@@ -141,7 +141,7 @@ TEST(WindowAtHand, SpaceDragPansAndChangesNothing) {
     h.rectangle({10, 10}, {50, 40});
     const int depth = h.w.undoDepth();
     const std::string drawing = h.w.project.PathList->items(0)->FData.toSvgText();
-    const TPointF offset = h.w.FOffset;
+    const TPointF offset = h.w.canvas.FOffset;
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, {}, QStringLiteral(" "));
     QApplication::sendEvent(h.w.ui.pbox, &space);
     // From a side of the rectangle: without the space bar that would move it.
@@ -156,15 +156,15 @@ TEST(WindowAtHand, SpaceDragPansAndChangesNothing) {
     QTest::mouseRelease(h.w.ui.pbox, Qt::LeftButton, {}, from + QPoint(50, 30));
     QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, {}, QStringLiteral(" "));
     QApplication::sendEvent(h.w.ui.pbox, &spaceUp);
-    EXPECT_FLOAT_EQ(h.w.FOffset.X, offset.X + 50.0f);
-    EXPECT_FLOAT_EQ(h.w.FOffset.Y, offset.Y + 30.0f);
+    EXPECT_FLOAT_EQ(h.w.canvas.FOffset.X, offset.X + 50.0f);
+    EXPECT_FLOAT_EQ(h.w.canvas.FOffset.Y, offset.Y + 30.0f);
     EXPECT_EQ(h.w.undoDepth(), depth);
     EXPECT_EQ(h.w.project.PathList->items(0)->FData.toSvgText(), drawing);
     // Without the space bar a left drag from empty canvas pans nothing.
-    const TPointF after = h.w.FOffset;
+    const TPointF after = h.w.canvas.FOffset;
     QTest::mousePress(h.w.ui.pbox, Qt::LeftButton, {}, h.at({70, 70}));
     QTest::mouseRelease(h.w.ui.pbox, Qt::LeftButton, {}, h.at({75, 75}));
-    EXPECT_TRUE(h.w.FOffset.identicalTo(after));
+    EXPECT_TRUE(h.w.canvas.FOffset.identicalTo(after));
 }
 
 // ---- The leather simulator's key ------------------------------------------------------------

@@ -554,8 +554,8 @@ TEST(RatioGuideCommands, AnswersAboveZeroAddOneSelectedPathAtScreenThirtyThirty)
     };
     for (const Case& c : cases) {
         TGeneratorWindow g;
-        g.W.FScale = {4.0f, 4.0f};
-        g.W.FOffset = {100.0f, 60.0f};
+        g.W.canvas.FScale = {4.0f, 4.0f};
+        g.W.canvas.FOffset = {100.0f, 60.0f};
         QString caption;
         g.W.FGeneratorDialogs.InputQuery = [&](const QString& cap, const QString&, const QString& def) {
             caption = cap;

@@ -40,8 +40,8 @@ TEST(GeneratorUndoSteps, TheDiceCupIsTheSameAtEveryZoom) {
     };
     const auto makeCup = [](float pxPerMm) {
         TGeneratorWindow g;
-        g.W.FScale = {pxPerMm, pxPerMm};
-        g.W.FOffset = {10.0f, 10.0f};
+        g.W.canvas.FScale = {pxPerMm, pxPerMm};
+        g.W.canvas.FOffset = {10.0f, 10.0f};
         g.W.FGeneratorDialogs.Exec = [](QDialog&) { return int(QDialog::Accepted); };
         const int depth = g.W.undoDepth();
         g.W.action("actMakeDiceCup")->trigger();

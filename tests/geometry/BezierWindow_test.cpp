@@ -23,9 +23,9 @@ namespace {
 constexpr float kTol = 1e-3f;
 
 void prepare(TfrmKorv& w) {
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
 }
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -206,7 +206,7 @@ TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
     w.resize(900, 700);
     Joint j(w);
     const QColor mirrorColour(0x00, 0xFF, 0x00);   // a centre-line colour nothing else on the canvas has
-    w.FColor_Centerline = 0xFF00FF00u;
+    w.canvas.FColor_Centerline = 0xFF00FF00u;
     EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
     // A drag of the first curve's handle 2 in progress, mouse at (25, 25) mm.
     w.FBezierEditInfo = {true, j.a, false};

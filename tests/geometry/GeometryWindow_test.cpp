@@ -34,9 +34,9 @@ namespace {
 
 void prepare(TfrmKorv& w) {
     w.resize(1000, 700);
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
 }
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -122,12 +122,12 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     EXPECT_FALSE(all->isEnabled());
     EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
 
-    w.FShow_intersections = false;
+    w.canvas.FShow_intersections = false;
     addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
     ASSERT_EQ(w.FLintWarnings.size(), 1u);
     EXPECT_EQ(w.FLintWarnings[0].Kind, lkAxis);
-    EXPECT_TRUE(w.FShow_intersections) << "warnings switch the intersection display on";
+    EXPECT_TRUE(w.canvas.FShow_intersections) << "warnings switch the intersection display on";
     EXPECT_TRUE(all->isEnabled());
     EXPECT_TRUE(w.ui.FLintAnimTimer->isActive());
     EXPECT_EQ(w.ui.FLintAnimTimer->interval(), 450);

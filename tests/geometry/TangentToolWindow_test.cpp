@@ -48,8 +48,8 @@ TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, bool selected) {
 
 // A window with a fixed view: 4 px per mm, origin at (20, 200).
 void fixView(TfrmKorv& w) {
-    w.FScale = {4.0f, 4.0f};
-    w.FOffset = {20.0f, 200.0f};
+    w.canvas.FScale = {4.0f, 4.0f};
+    w.canvas.FOffset = {20.0f, 200.0f};
 }
 
 void ctrlClickAt(TfrmKorv& w, TPointF real) {

@@ -45,9 +45,9 @@ struct PdfWindow {
     std::optional<QString> password;
 
     PdfWindow() {
-        w.FScale = {2.0f, 2.0f};
-        w.FOffset = {-100.0f, -60.0f};  // the canvas's top-left shows (50, 30) mm
-        w.FShowGrid = false;
+        w.canvas.FScale = {2.0f, 2.0f};
+        w.canvas.FOffset = {-100.0f, -60.0f};  // the canvas's top-left shows (50, 30) mm
+        w.canvas.FShowGrid = false;
         w.FBackdropDialogs.AskOpenFileName = [this] { return std::exchange(nextFile, QString()); };
         w.FBackdropDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FBackdropDialogs.ExecPDFViewer = [this](TfrmPDFViewer& viewer) {
@@ -284,8 +284,8 @@ TEST(BackdropPdfWindow, ThePickerAndThePagesAsTheUserSeesThem) {
     };
     ASSERT_EQ(t.add(file), 2);
     ASSERT_FALSE(picker.isNull());
-    t.w.FScale = {1.5f, 1.5f};
-    t.w.FOffset = {20.0f, 20.0f};
+    t.w.canvas.FScale = {1.5f, 1.5f};
+    t.w.canvas.FOffset = {20.0f, 20.0f};
     t.w.project.FBackdrops[1]->FAngle = 20.0f;
     t.w.toolButton(TToolKind::Backdrop)->click();
     t.w.cmbBackdropChange();

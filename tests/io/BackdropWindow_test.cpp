@@ -44,9 +44,9 @@ struct BackdropWindow {
     QString nextFile;
 
     BackdropWindow() {
-        w.FScale = {10.0f, 10.0f};
-        w.FOffset = {0.0f, 0.0f};
-        w.FShowGrid = false;
+        w.canvas.FScale = {10.0f, 10.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
+        w.canvas.FShowGrid = false;
         w.FBackdropDialogs.AskOpenFileName = [this] { return std::exchange(nextFile, QString()); };
         w.FBackdropDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
@@ -120,7 +120,7 @@ TEST(BackdropWindow, TheCommandsAndTheToolAreThere) {
 
 TEST(BackdropWindow, PicturesGoToTheCornerThenRightOfTheRightmostEdge) {
     BackdropWindow t;
-    t.w.FOffset = {-200.0f, -100.0f};  // the canvas's top-left shows the drawing point (20, 10)
+    t.w.canvas.FOffset = {-200.0f, -100.0f};  // the canvas's top-left shows the drawing point (20, 10)
     const int depth = t.w.undoDepth();
     TBackdrop* first = t.add(t.picture("scan.png", 300, 150));  // 25.4 × 12.7 mm at 300 dpi
     ASSERT_NE(first, nullptr);
@@ -255,7 +255,7 @@ TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToTheGrid) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // pivot (12.7, 6.35)
     ASSERT_NE(b, nullptr);
-    t.w.FShowGrid = true;
+    t.w.canvas.FShowGrid = true;
     t.pressTool(TToolKind::Backdrop);
     t.drag({40, 30}, {73, 44});
     EXPECT_GT(t.w.FGridTick, 0.0f);
@@ -395,7 +395,7 @@ TEST(BackdropWindow, SwitchingTheUnitLeavesThePictureWhereItIs) {
 
 TEST(BackdropWindow, OpacityAndHidingAsPainted) {
     BackdropWindow t;
-    t.w.FIsBlackBackgroundMode = false;
+    t.w.canvas.FIsBlackBackgroundMode = false;
     t.w.applyThemeColors(false);
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // red half 0..127 px, blue half 127..254 px
     ASSERT_NE(b, nullptr);
@@ -480,7 +480,7 @@ TEST(BackdropWindow, ThePictureLiesUnderTheShapes) {
 
 TEST(BackdropWindow, TheChosenPictureHasAFrameAndAPivotOnlyWithTheTool) {
     BackdropWindow t;
-    t.w.FIsBlackBackgroundMode = false;
+    t.w.canvas.FIsBlackBackgroundMode = false;
     t.w.applyThemeColors(false);
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
@@ -488,7 +488,7 @@ TEST(BackdropWindow, TheChosenPictureHasAFrameAndAPivotOnlyWithTheTool) {
     t.w.ui.tbOpacity->setValue(0);
     auto framePixels = [&t](const QImage& img) {
         int n = 0;
-        const QColor frame = QColor::fromRgba(t.w.FStrokeDefs.SelectionColor);
+        const QColor frame = QColor::fromRgba(t.w.canvas.FStrokeDefs.SelectionColor);
         for (int y = 50; y <= 177; ++y)
             if (nearColour(img.pixelColor(50, y), frame, 60)) ++n;
         return n;
@@ -543,8 +543,8 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
     t.w.resize(1280, 720);
     t.w.show();
     QApplication::processEvents();
-    t.w.FScale = {4.0f, 4.0f};
-    t.w.FOffset = {40.0f, 30.0f};
+    t.w.canvas.FScale = {4.0f, 4.0f};
+    t.w.canvas.FOffset = {40.0f, 30.0f};
     TBackdrop* b = t.add(t.picture("leather sketch.png", 1200, 900));  // 101.6 × 76.2 mm
     ASSERT_NE(b, nullptr);
     b->FLeftTop = {0, 0};

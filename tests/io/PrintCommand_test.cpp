@@ -109,8 +109,8 @@ TEST(PrintCommand, CancelledDialogsArmNoTimer) {
 TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     PrintWindow p;
     p.addPattern();
-    const TPointF scale = p.w.FScale;
-    const TPointF offset = p.w.FOffset;
+    const TPointF scale = p.w.canvas.FScale;
+    const TPointF offset = p.w.canvas.FOffset;
     bool previewing = false, printing = false;
     TRectF boundary;
     p.inPreview = [&](TfrmPreview& preview) {
@@ -133,10 +133,10 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     // Afterwards the window draws for the screen again, at its own view.
     EXPECT_FALSE(p.w.FIsPrinting);
     EXPECT_FALSE(p.w.FIsPrintPreviewing);
-    EXPECT_TRUE(p.w.FIsPrintAreaAvailable);
-    EXPECT_FLOAT_EQ(p.w.FPrintLineFactor, 1.0f);
-    EXPECT_TRUE(p.w.FScale.identicalTo(scale));
-    EXPECT_TRUE(p.w.FOffset.identicalTo(offset));
+    EXPECT_TRUE(p.w.canvas.FIsPrintAreaAvailable);
+    EXPECT_FLOAT_EQ(p.w.canvas.FPrintLineFactor, 1.0f);
+    EXPECT_TRUE(p.w.canvas.FScale.identicalTo(scale));
+    EXPECT_TRUE(p.w.canvas.FOffset.identicalTo(offset));
 
     ASSERT_TRUE(QFileInfo::exists(p.pdf));
     if (tool("pdfinfo").isEmpty() || tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
@@ -343,10 +343,10 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
     p.addPattern();
     p.previewResult = QDialog::Rejected;
     p.print();
-    ASSERT_TRUE(p.w.FIsPrintAreaAvailable);
-    ASSERT_TRUE(p.w.FShowPrintAreas);
-    p.w.FScale = {2, 2};
-    p.w.FOffset = {50, 50};
+    ASSERT_TRUE(p.w.canvas.FIsPrintAreaAvailable);
+    ASSERT_TRUE(p.w.canvas.FShowPrintAreas);
+    p.w.canvas.FScale = {2, 2};
+    p.w.canvas.FOffset = {50, 50};
     const TRectF page = p.w.getPrintPageRect(0);
     EXPECT_NEAR(page.Left, 15.0f, 1e-3);
     EXPECT_NEAR(page.width(), 180.0f, 0.05);
@@ -373,7 +373,7 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
     // F7 twice in quick succession: the repetition is ignored.
     p.w.action("actShowHidePrintAreas")->trigger();
     p.w.action("actShowHidePrintAreas")->trigger();
-    EXPECT_FALSE(p.w.FShowPrintAreas);
+    EXPECT_FALSE(p.w.canvas.FShowPrintAreas);
     EXPECT_EQ(blueOnTopEdge(), 0);
 }
 

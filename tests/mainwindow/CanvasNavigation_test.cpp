@@ -36,13 +36,13 @@ TEST(CanvasWheel, ZoomsAboutTheLastMousePositionWhenThePointerIsElsewhere) {
     bool handled = false;
     w.pboxMouseWheel(Qt::NoModifier, 120, handled);
     EXPECT_TRUE(handled);
-    EXPECT_NEAR(w.FScale.X, 10.0 * std::pow(2.0, 0.24), 1e-4);
-    EXPECT_FLOAT_EQ(w.FScale.X, w.FScale.Y);
+    EXPECT_NEAR(w.canvas.FScale.X, 10.0 * std::pow(2.0, 0.24), 1e-4);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, w.canvas.FScale.Y);
     const TPointF after = w.realToScreen(before);
     EXPECT_NEAR(after.X, cursor.X, 0.01);
     EXPECT_NEAR(after.Y, cursor.Y, 0.01);
     w.pboxMouseWheel(Qt::NoModifier, -120, handled);
-    EXPECT_NEAR(w.FScale.X, 10.0f, 1e-4);
+    EXPECT_NEAR(w.canvas.FScale.X, 10.0f, 1e-4);
 }
 
 TEST(CanvasWheel, ReversedDirectionOption) {
@@ -50,19 +50,19 @@ TEST(CanvasWheel, ReversedDirectionOption) {
     win.w.FOptions->FReverseMouseWheelZoomDirection = true;
     bool handled = false;
     win.w.pboxMouseWheel(Qt::NoModifier, 500, handled);
-    EXPECT_NEAR(win.w.FScale.X, 5.0f, 1e-4);
+    EXPECT_NEAR(win.w.canvas.FScale.X, 5.0f, 1e-4);
 }
 
 TEST(CanvasWheel, ZoomStopsAtTheLimits) {
     Window win;
     TfrmKorv& w = win.w;
-    w.FScale = {190, 190};
+    w.canvas.FScale = {190, 190};
     bool handled = false;
     w.pboxMouseWheel(Qt::NoModifier, 1000, handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 200.0f);
-    w.FScale = {0.15f, 0.15f};
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 200.0f);
+    w.canvas.FScale = {0.15f, 0.15f};
     w.pboxMouseWheel(Qt::NoModifier, -1000, handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 0.1f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 0.1f);
 }
 
 TEST(CanvasWheel, ShiftScrollsAcrossAndShiftAltScrollsDown) {
@@ -70,12 +70,12 @@ TEST(CanvasWheel, ShiftScrollsAcrossAndShiftAltScrollsDown) {
     TfrmKorv& w = win.w;
     bool handled = false;
     w.pboxMouseWheel(Qt::ShiftModifier, -3, handled);  // truncating: -1 px
-    EXPECT_FLOAT_EQ(w.FOffset.X, -1.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, -1.0f);
     w.pboxMouseWheel(Qt::ShiftModifier, 120, handled);
-    EXPECT_FLOAT_EQ(w.FOffset.X, 59.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 59.0f);
     w.pboxMouseWheel(Qt::ShiftModifier | Qt::AltModifier, 120, handled);
-    EXPECT_FLOAT_EQ(w.FOffset.Y, -60.0f);
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.Y, -60.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
 }
 
 TEST(CanvasWheel, AltChangesTheThicknessOfTheSelectionWithinLimits) {
@@ -114,7 +114,7 @@ TEST(CanvasWheel, ShiftOverOneLeatherFilledShapeScalesItsLeather) {
     EXPECT_FLOAT_EQ(s->FCatalogScale.X, 1.01f);
     EXPECT_FLOAT_EQ(s->FCatalogScale.Y, 1.0f);
     EXPECT_EQ(w.FUndoHistory.FRequireSnapshotScale, 1);
-    EXPECT_FLOAT_EQ(w.FOffset.X, 0.0f);  // not scrolled
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);  // not scrolled
 }
 
 TEST(CanvasGestures, PinchZoomsAboutItsLocationAndPanMovesTheView) {
@@ -128,12 +128,12 @@ TEST(CanvasGestures, PinchZoomsAboutItsLocationAndPanMovesTheView) {
     g.Location = {300, 200};
     w.pboxGesture(g, handled);
     EXPECT_TRUE(handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
     const TPointF under = w.screenToReal(g.Location, false);
     g.Begin = false;
     g.Distance = 200;
     w.pboxGesture(g, handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 20.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 20.0f);
     EXPECT_NEAR(w.realToScreen(under).X, 300.0f, 0.02f);
     g.End = true;
     g.Distance = 200;
@@ -144,13 +144,13 @@ TEST(CanvasGestures, PinchZoomsAboutItsLocationAndPanMovesTheView) {
     pan.GestureKind = TCanvasGesture::Pan;
     pan.Begin = true;
     pan.Location = {10, 10};
-    const TPointF offset = w.FOffset;
+    const TPointF offset = w.canvas.FOffset;
     w.pboxGesture(pan, handled);
     pan.Begin = false;
     pan.Location = {25, 4};
     w.pboxGesture(pan, handled);
-    EXPECT_FLOAT_EQ(w.FOffset.X, offset.X + 15.0f);
-    EXPECT_FLOAT_EQ(w.FOffset.Y, offset.Y - 6.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, offset.X + 15.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.Y, offset.Y - 6.0f);
 
     TCanvasGesture other;
     w.pboxGesture(other, handled);
@@ -161,19 +161,19 @@ TEST(CanvasTrackpad, NothingHappensAwayFromTheCanvas) {
     Window win;
     TfrmKorv& w = win.w;  // not shown: the pointer is over no widget of it
     EXPECT_FALSE(w.macTrackpadScroll(5, 5));
-    EXPECT_FLOAT_EQ(w.FOffset.X, 0.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);
     w.macTrackpadMagnify(0.5f);
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
 }
 
 TEST(CanvasFitCommand, EmptyDocumentAndADrawing) {
     Window win;
     TfrmKorv& w = win.w;
-    w.FScale = {33, 33};
-    w.FOffset = {5, 5};
+    w.canvas.FScale = {33, 33};
+    w.canvas.FOffset = {5, 5};
     w.action(QStringLiteral("actResetView"))->trigger();
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
-    EXPECT_FLOAT_EQ(w.FOffset.X, 0.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);
     canvasfixture::fill(*w.project.PathList, w.FPalletList);
     w.actResetViewExecute();
     // The whole drawing lies on the canvas, at most a little beyond (the
@@ -186,7 +186,7 @@ TEST(CanvasFitCommand, EmptyDocumentAndADrawing) {
     EXPECT_GE(tl.Y, 0.0f);
     EXPECT_LE(br.X, float(w.ui.pbox->width()) * 1.05f);
     EXPECT_LE(br.Y, float(w.ui.pbox->height()) * 1.05f);
-    EXPECT_FLOAT_EQ(w.FScale.X, w.FScale.Y);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, w.canvas.FScale.Y);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ QColor at(const QImage& image, TfrmKorv& w, TPointF mm) {
 TEST(CanvasPaint, EmptyDocumentPaintsTheBackgroundOfEachScheme) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     const auto background = [&](const QImage& image, QRgb expected) {
         // Everything but the scale bar in the top-right corner.
         for (int y = 0; y < kH; ++y)
@@ -98,25 +98,25 @@ TEST(CanvasPaint, EmptyDocumentPaintsTheBackgroundOfEachScheme) {
 TEST(CanvasPaint, ColourSchemesOfBothBackgrounds) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_EQ(w.FHandleColor, 0xFFFFFFFFu);
-    EXPECT_EQ(w.FColor_Drawing, 0xFF00FFFFu);
-    EXPECT_EQ(w.FColor_Centerline, 0xFFFFC0CBu);
-    EXPECT_EQ(w.FColor_StitchingHole, 0xFFFFFFFFu);
-    EXPECT_EQ(w.FStrokeDefs.RulerColor, 0xFFFFA500u);
-    EXPECT_EQ(w.FStrokeDefs.RulerTextColor, 0xFFFFFFFFu);
-    EXPECT_EQ(w.FStrokeDefs.OffsetTempColor, 0xFFFF00FFu);
+    EXPECT_EQ(w.canvas.FHandleColor, 0xFFFFFFFFu);
+    EXPECT_EQ(w.canvas.FColor_Drawing, 0xFF00FFFFu);
+    EXPECT_EQ(w.canvas.FColor_Centerline, 0xFFFFC0CBu);
+    EXPECT_EQ(w.canvas.FColor_StitchingHole, 0xFFFFFFFFu);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerColor, 0xFFFFA500u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerTextColor, 0xFFFFFFFFu);
+    EXPECT_EQ(w.canvas.FStrokeDefs.OffsetTempColor, 0xFFFF00FFu);
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
-    EXPECT_FALSE(w.FIsBlackBackgroundMode);
-    EXPECT_EQ(w.FHandleColor, 0xFF666666u);
-    EXPECT_EQ(w.FColor_Drawing, 0xFF00BBBBu);
-    EXPECT_EQ(w.FColor_Centerline, 0xFFFF4500u);
+    EXPECT_FALSE(w.canvas.FIsBlackBackgroundMode);
+    EXPECT_EQ(w.canvas.FHandleColor, 0xFF666666u);
+    EXPECT_EQ(w.canvas.FColor_Drawing, 0xFF00BBBBu);
+    EXPECT_EQ(w.canvas.FColor_Centerline, 0xFFFF4500u);
     EXPECT_EQ(w.FMandalaSectionColor, 0xFFA9A9A9u);
-    EXPECT_EQ(w.FColor_StitchingHole, 0xFFD2691Eu);
-    EXPECT_EQ(w.FStrokeDefs.RulerColor, 0xFFFF8C00u);
-    EXPECT_EQ(w.FStrokeDefs.RulerTextColor, 0xFF333333u);
-    EXPECT_EQ(w.FStrokeDefs.SelectionColor, 0xFFFF5500u);
-    EXPECT_EQ(w.FStrokeDefs.OffsetTempColor, 0xFFBB00BBu);
-    EXPECT_FLOAT_EQ(w.FStrokeDefs.DotRadius, 0.45f);
+    EXPECT_EQ(w.canvas.FColor_StitchingHole, 0xFFD2691Eu);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerColor, 0xFFFF8C00u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerTextColor, 0xFF333333u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.SelectionColor, 0xFFFF5500u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.OffsetTempColor, 0xFFBB00BBu);
+    EXPECT_FLOAT_EQ(w.canvas.FStrokeDefs.DotRadius, 0.45f);
 }
 
 // ---- Paint order ----------------------------------------------------------------------------
@@ -124,11 +124,11 @@ TEST(CanvasPaint, ColourSchemesOfBothBackgrounds) {
 TEST(CanvasPaint, HolesListedBeforeALineArePaintedAfterIt) {
     TemporaryHome home;
     TfrmKorv a;
-    a.FShowGrid = false;
+    a.canvas.FShowGrid = false;
     addHole(a, {10, 10});
     addLine(a, 10, {0, 10}, {30, 10});  // red, straight through the hole
     TfrmKorv b;
-    b.FShowGrid = false;
+    b.canvas.FShowGrid = false;
     addLine(b, 10, {0, 10}, {30, 10});
     addHole(b, {10, 10});
     const QImage first = paintWindow(a);
@@ -154,7 +154,7 @@ TEST(CanvasPaint, AShapeWithANegativeIdGetsOne) {
 TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     w.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
     canvasfixture::addLine(*w.project.PathList, w.FPalletList, 10, {2, 2}, {30, 2});
     auto bezier = canvasfixture::styled(*w.project.PathList, w.FPalletList, 0);
@@ -204,14 +204,14 @@ TEST(CanvasPaint, PaintErrorLineFormat) {
 TEST(CanvasPaint, HiddenStrokeLinesLeaveHolesAndLeatherShapes) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     TKV_Path* line = addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
     leather->FCatalogGUID = newGUID();
     addHole(w, {15, 20});
-    w.FHideStrokeLines = true;
+    w.canvas.FHideStrokeLines = true;
     // Below the banner that says the lines are hidden.
-    w.FOffset = {0.0f, 50.0f};
+    w.canvas.FOffset = {0.0f, 50.0f};
     const QImage image = paintWindow(w);
     (void)line;
     EXPECT_LT(at(image, w, {15, 2}).red(), 50);
@@ -222,7 +222,7 @@ TEST(CanvasPaint, HiddenStrokeLinesLeaveHolesAndLeatherShapes) {
 TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
     leather->FCatalogGUID = newGUID();
@@ -251,7 +251,7 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
 TEST(CanvasPaint, ShapesOutsideTheViewAreNotPainted) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* far = addLine(w, 10, {500, 500}, {600, 500});
     int painted = 0;
@@ -272,14 +272,14 @@ TEST(CanvasPaint, ShapesOutsideTheViewAreNotPainted) {
 TEST(CanvasPaint, DimensionShapesFollowTheirSwitch) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     TKV_Path* dim = addLine(w, 10, {5, 10}, {35, 10});
     dim->FIsDimensionLine = true;
     dim->FShowArrowSt = dim->FShowArrowEd = true;
     dim->FArrowLen = 2.0f;
     EXPECT_GT(at(paintWindow(w), w, {20, 10}).red(), 150);
     w.action(QStringLiteral("actShowHideDimensionLines"))->trigger();
-    EXPECT_FALSE(w.FShowDimensionShapes);
+    EXPECT_FALSE(w.canvas.FShowDimensionShapes);
     const QImage hidden = paintWindow(w);
     EXPECT_LT(at(hidden, w, {20, 10}).red(), 50);
     // The arrowheads go with it: nothing red anywhere near the ends.
@@ -385,7 +385,7 @@ TEST(HoleBatch, ASelectedHoleSplitsTheBatch) {
 TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     for (int i = 0; i < 6; ++i) addHole(w, {5.0f + 4.0f * float(i), 10});
     const QImage together = paintWindow(w);
     TCanvasPainter painter;
@@ -420,8 +420,8 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
 TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOnes) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
-    w.FScale = {20, 20};
+    w.canvas.FShowGrid = false;
+    w.canvas.FScale = {20, 20};
     TKV_Path* plain = addHole(w, {5, 5}, "R");
     TKV_Path* ringed = addHole(w, {12, 5}, "R");
     const QImage before = paintWindow(w);
@@ -447,19 +447,19 @@ TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
     TemporaryHome home;
     TfrmKorv w;
     canvasfixture::fill(*w.project.PathList, w.FPalletList);
-    w.FScale = {5.3f, 5.3f};
-    w.FOffset = {12.0f, 17.5f};
+    w.canvas.FScale = {5.3f, 5.3f};
+    w.canvas.FOffset = {12.0f, 17.5f};
     const QImage direct = paintWindow(w, 800, 600);  // a new scale: drawn directly
     const QImage kept = paintWindow(w, 800, 600);    // the same scale: from pictures
     EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);  // two arcs, two curves and the text
     EXPECT_LE(maxDifference(direct, kept), 2);
     // A pan by whole pixels reuses them; the picture moves with the view.
-    w.FOffset += TPointF(7.0f, -3.0f);
+    w.canvas.FOffset += TPointF(7.0f, -3.0f);
     const QImage moved = paintWindow(w, 800, 600);
     w.FCanvasPainter.clearSprites();
-    w.FScale = {5.30001f, 5.30001f};
+    w.canvas.FScale = {5.30001f, 5.30001f};
     paintWindow(w, 800, 600);
-    w.FScale = {5.3f, 5.3f};
+    w.canvas.FScale = {5.3f, 5.3f};
     const QImage movedDirect = paintWindow(w, 800, 600);
     EXPECT_LE(maxDifference(moved, movedDirect), 2);
 }
@@ -468,7 +468,7 @@ TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
     TemporaryHome home;
     TfrmKorv w;
     canvasfixture::fill(*w.project.PathList, w.FPalletList);
-    w.FScale = {4.1f, 4.1f};
+    w.canvas.FScale = {4.1f, 4.1f};
     auto paint = [&] { return paintWindow(w, 1000, 800, 2.0); };
     const QImage direct = paint();
     const QImage kept = paint();
@@ -485,7 +485,7 @@ TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
 TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     auto arc = canvasfixture::styled(*w.project.PathList, w.FPalletList, 10);  // red
     // From the left end clockwise on the screen: the upper half, its top at y = 7.
     arc->drawArcPath({20, 12}, {5, 5}, {15, 12}, {25, 12}, 180.0f);
@@ -517,9 +517,9 @@ void fillTwoLayers(TfrmKorv& w) {
     curve->drawBezierPath({10, 90}, {30, 120}, {70, 60}, {110, 95});
     w.project.PathList->add(std::move(curve), lining);
     canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "D", {14, 84}, 10);
-    w.FScale = {4.7f, 4.7f};
-    w.FOffset = {21.0f, 13.0f};
-    w.FShowGrid = true;
+    w.canvas.FScale = {4.7f, 4.7f};
+    w.canvas.FOffset = {21.0f, 13.0f};
+    w.canvas.FShowGrid = true;
 }
 
 // One edit of a random shape, as a user makes them (edit 0, 1 or 2): moved
@@ -621,16 +621,16 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
              shape(w, ShapeTypes::Arc).SetSelected(true);
          },
          true},
-        {"the view panned by a pixel", [](TfrmKorv& w) { w.FOffset += TPointF(1.0f, 0.0f); }},
-        {"the view zoomed", [](TfrmKorv& w) { w.FScale = {4.8f, 4.8f}; }},
-        {"directions shown", [](TfrmKorv& w) { w.FShowPathDirec = true; }},
+        {"the view panned by a pixel", [](TfrmKorv& w) { w.canvas.FOffset += TPointF(1.0f, 0.0f); }},
+        {"the view zoomed", [](TfrmKorv& w) { w.canvas.FScale = {4.8f, 4.8f}; }},
+        {"directions shown", [](TfrmKorv& w) { w.canvas.FShowPathDirec = true; }},
         {"holes as a stitch pattern", [](TfrmKorv& w) { w.FOptions->FShowStitchPattern = true; }},
         // What lies under and over the shapes in the same picture.
-        {"the grid hidden", [](TfrmKorv& w) { w.FShowGrid = false; }},
+        {"the grid hidden", [](TfrmKorv& w) { w.canvas.FShowGrid = false; }},
         {"the background lightened", [](TfrmKorv& w) { w.actSetGridBackgroundWhiteExecute(); }},
         {"markers shown, with a crossing",
          [&](TfrmKorv& w) {
-             w.FShow_intersections = true;
+             w.canvas.FShow_intersections = true;
              auto record = std::make_unique<TIntersection>(TPointF{40.0f, 50.0f}, &shape(w, ShapeTypes::Line),
                                                            &shape(w, ShapeTypes::Arc));
              record->FIsCrossing = true;
@@ -669,7 +669,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     TemporaryHome home;
     TfrmKorv w;
     fillTwoLayers(w);
-    w.FShow_intersections = true;
+    w.canvas.FShow_intersections = true;
     canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "F", {20, 30}, 12);
     std::mt19937 random(20261217);
     auto pick = [&]() -> TKV_Path& {
@@ -773,9 +773,9 @@ struct TCoveredDotScene {
     TKV_Path* Last = nullptr;
 };
 TCoveredDotScene coverADot(TfrmKorv& w, int farStyle, TPointF far, TPointF last) {
-    w.FShowGrid = false;
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
     TCoveredDotScene scene;
     addDot(w, 2, kCoveredDot);
     scene.Far = addDot(w, farStyle, far);
@@ -886,7 +886,7 @@ void layOutWindow(TfrmKorv& w, int width, int height) {
 TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     // Dashed and dotted lines, thin and thick, both ways, an ellipse, a curve
     // and an arc, each crossing the right or the bottom edge.
     const std::vector<std::pair<TPointF, TPointF>> lines = {
@@ -910,8 +910,8 @@ TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
     w.project.PathList->add(std::move(arc), 0);
     layOutWindow(w, 400, 300);
     for (float scale : {7.3f, 8.9f, 11.0f}) {
-        w.FScale = {scale, scale};
-        w.FOffset = {3.5f, 2.0f};
+        w.canvas.FScale = {scale, scale};
+        w.canvas.FOffset = {3.5f, 2.0f};
         const QImage first = paintOnScreen(w);  // the view changed: drawn onto the window
         EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
         paintOnScreen(w);
@@ -1005,8 +1005,8 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     std::mt19937 random(20261217);
     const int lining = w.project.PathList->addLayer(-1, {}, true);
     for (int i = 0; i < 260; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
     auto pick = [&]() -> TKV_Path& { return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count()))); };
     auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
     paintOnScreen(w);
@@ -1045,12 +1045,12 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
         case 7:
             what = "the view panned";
             viewMoved = true;
-            w.FOffset += TPointF(float(int(random() % 41) - 20), float(int(random() % 31) - 15));
+            w.canvas.FOffset += TPointF(float(int(random() % 41) - 20), float(int(random() % 31) - 15));
             break;
         case 8:
             what = "the view zoomed";
             viewMoved = true;
-            w.FScale = TPointF(1.0f, 1.0f) * std::clamp(w.FScale.X * coordinate(0.8f, 1.25f), 4.0f, 9.0f);
+            w.canvas.FScale = TPointF(1.0f, 1.0f) * std::clamp(w.canvas.FScale.X * coordinate(0.8f, 1.25f), 4.0f, 9.0f);
             break;
         default:
             what = "the other layer shown or hidden";
@@ -1162,7 +1162,7 @@ TEST(CanvasGrid, SettleTimerRedrawsTheGrid) {
     TfrmKorv w;
     paintWindow(w);
     ASSERT_EQ(w.FGrid.FRebuilds, 1);
-    w.FOffset = {25, 0};
+    w.canvas.FOffset = {25, 0};
     paintWindow(w);
     ASSERT_NE(w.ui.FGridSettleTimer, nullptr);
     EXPECT_TRUE(w.ui.FGridSettleTimer->isActive());

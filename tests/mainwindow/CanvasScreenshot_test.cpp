@@ -93,14 +93,14 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     EXPECT_GT(canvasPixel(w, dark, hole.toPoint()).lightness(), 100);
 
     // Close to the holes of the four blade kinds.
-    const TPointF savedScale = w.FScale, savedOffset = w.FOffset;
-    w.FScale = {40.0f, 40.0f};
-    w.FOffset = {-40.0f * 2.0f, -40.0f * 55.0f};
+    const TPointF savedScale = w.canvas.FScale, savedOffset = w.canvas.FOffset;
+    w.canvas.FScale = {40.0f, 40.0f};
+    w.canvas.FOffset = {-40.0f * 2.0f, -40.0f * 55.0f};
     w.repaintCanvas();
     settle();
     saveIfAsked(grabWindow(w), "canvas_holes.png");
-    w.FScale = savedScale;
-    w.FOffset = savedOffset;
+    w.canvas.FScale = savedScale;
+    w.canvas.FOffset = savedOffset;
 
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
     const QImage light = grabWindow(w);

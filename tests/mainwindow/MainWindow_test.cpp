@@ -98,13 +98,13 @@ TEST(MainWindowStart, CaptionWithAndWithoutAProject) {
 TEST(MainWindowStart, StartValuesOfTheSharedState) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_TRUE(w.FScale.identicalTo(TPointF(10, 10)));
-    EXPECT_TRUE(w.FOffset.identicalTo(TPointF(0, 0)));
-    EXPECT_TRUE(w.FShowGrid);
-    EXPECT_FALSE(w.FShowRuler);
-    EXPECT_TRUE(w.FIsBlackBackgroundMode);
+    EXPECT_TRUE(w.canvas.FScale.identicalTo(TPointF(10, 10)));
+    EXPECT_TRUE(w.canvas.FOffset.identicalTo(TPointF(0, 0)));
+    EXPECT_TRUE(w.canvas.FShowGrid);
+    EXPECT_FALSE(w.canvas.FShowRuler);
+    EXPECT_TRUE(w.canvas.FIsBlackBackgroundMode);
     EXPECT_FLOAT_EQ(w.FBackdropAlpha, 0.8f);
-    EXPECT_FLOAT_EQ(w.FPrintLineFactor, 1.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FPrintLineFactor, 1.0f);
     EXPECT_TRUE(w.FUseMousePasteMode);
     EXPECT_FALSE(w.FDoneOnce);
     const int random = w.session.FRandomStr.toInt();

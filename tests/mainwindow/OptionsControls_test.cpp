@@ -163,8 +163,8 @@ TEST(OptionsControls, TheBevelSelectionOptionDecidesWhetherPlainClicksAddLines) 
         });
         ASSERT_EQ(w.FOptions->FMentoriWithoutCtrl, withoutCtrl);
         // Two lines meeting at a square corner, then the bevel tool.
-        w.FScale = {5.0f, 5.0f};
-        w.FOffset = {0.0f, 0.0f};
+        w.canvas.FScale = {5.0f, 5.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
         w.toolButton(TToolKind::Line)->click();
         const auto click = [&w](TPointF mm) {
             const TPointF s = w.realToScreen(mm);

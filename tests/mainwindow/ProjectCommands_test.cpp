@@ -506,7 +506,7 @@ TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
     EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
     EXPECT_TRUE(w->ui.chkHighlightActiveLayer->isChecked());
     EXPECT_FALSE(w->ui.Expander1->isExpanded());
-    EXPECT_FALSE(w->FShow_intersections);
+    EXPECT_FALSE(w->canvas.FShow_intersections);
 
     // The close button hides the panel; the option keeps its value.
     const bool option = w->FOptions->FLoadDemoProjectAtStartup;

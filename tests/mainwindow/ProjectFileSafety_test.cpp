@@ -241,9 +241,9 @@ TEST(ProjectLoadRepairs, ADrawingAsLargeAsTheCoordinatesAllowGetsAUsableView) {
     writeBytes(file, projectBytes(root));
     loadThroughWindow(w, file);
     ASSERT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
-    EXPECT_GE(w->FScale.X, 0.1f);
-    EXPECT_TRUE(std::isfinite(w->FScale.X));
-    EXPECT_TRUE(std::isfinite(w->FOffset.X) && std::isfinite(w->FOffset.Y));
+    EXPECT_GE(w->canvas.FScale.X, 0.1f);
+    EXPECT_TRUE(std::isfinite(w->canvas.FScale.X));
+    EXPECT_TRUE(std::isfinite(w->canvas.FOffset.X) && std::isfinite(w->canvas.FOffset.Y));
     // The view works: a canvas point maps to a finite drawing point and back.
     const TPointF real = w->screenToReal(TPointF(100, 100), false);
     EXPECT_TRUE(std::isfinite(real.X) && std::isfinite(real.Y));

@@ -44,9 +44,9 @@ struct Session {
 
     Session() {
         w.resize(1200, 800);
-        w.FScale = {10.0f, 10.0f};
-        w.FOffset = {0.0f, 0.0f};
-        w.FShowGrid = false;
+        w.canvas.FScale = {10.0f, 10.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
+        w.canvas.FShowGrid = false;
         auto note = [this](const QString& t) { messages << t; };
         w.FProjectDialogs.AskSaveChanges = [this](const QString& q) {
             messages << q;
@@ -437,7 +437,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     QAction* ruler = w.action("actShowHideScale");
     ASSERT_TRUE(ruler->isEnabled());
     ruler->trigger();
-    EXPECT_TRUE(w.FShowRuler);
+    EXPECT_TRUE(w.canvas.FShowRuler);
     EXPECT_EQ(w.FRulerRealSt, TPointF(10, 60));
     s.moveTo({70, 20});
     QImage image(1200, 800, QImage::Format_ARGB32);
@@ -445,7 +445,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     w.pboxPaint(p);
     p.end();
     ruler->trigger();
-    EXPECT_FALSE(w.FShowRuler);
+    EXPECT_FALSE(w.canvas.FShowRuler);
     undoRedoAndReload(s, start);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 

@@ -269,10 +269,10 @@ TEST(Debounce, ARepeatWithinTheIntervalIsIgnoredAndRestartsIt) {
     w->FStopwatchDict["F6"] = w->FStopwatch.elapsed() - 100;
     EXPECT_TRUE(w->debounceByKey("F6", 400));
     // F5 goes through the same rule.
-    const bool shown = w->FShowDimensionShapes;
+    const bool shown = w->canvas.FShowDimensionShapes;
     w->actShowHideDimensionLinesExecute();
     w->actShowHideDimensionLinesExecute();
-    EXPECT_EQ(w->FShowDimensionShapes, !shown);
+    EXPECT_EQ(w->canvas.FShowDimensionShapes, !shown);
 }
 
 // ---- About box ---------------------------------------------------------------------------------------

@@ -555,9 +555,9 @@ TEST(StitchingWindow, TheSimulatorPaintsTheThreadBetweenLinkedHoles) {
     TemporaryHome home;
     TfrmKorv w;
     addRoundHoleRow(w, 2, QStringLiteral("MEISI_SF:MS009"));
-    w.FScale = {5.0f, 5.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {5.0f, 5.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
     QImage image = paintCanvas(w, 80, 60);
     EXPECT_NE(image.pixel(30, 20), 0xFFC42630u) << "off: no thread";
     w.FOptions->FShowStitchPattern = true;
@@ -587,8 +587,8 @@ TEST(StitchingWindow, ShowTheSimulationForAShot) {
         hole->FThreadCode = hole->FCenter.Y < 20.0f ? QStringLiteral("MEISI_SF:MS037") : QStringLiteral("MEISI_SF:MS009");
         hole->FThreadDiameter = 0.65f;
     }
-    w.FScale = {8.0f, 8.0f};
-    w.FOffset = {0.0f, 0.0f};
+    w.canvas.FScale = {8.0f, 8.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
     leatherButton(w)->setChecked(true);
     w.setStitchPatternVisible(true);
     QImage image = paintCanvas(w, 960, 420);
