@@ -107,7 +107,7 @@ struct Workspace {
             window->canvas.FOffset = {kCanvasWidth / 2.0f - 500.0f * s, kCanvasHeight / 2.0f - 500.0f * s};
         }
         // The view has rested: the grid is drawn afresh for it, as the settle timer does.
-        window->FGrid.FGridCacheKey.clear();
+        window->paintCache.FGrid.FGridCacheKey.clear();
     }
     void paint() {
         QPainter p(&image);
@@ -127,7 +127,7 @@ void BM_CanvasPaint(benchmark::State& state) {
     for (auto _ : state) w.paint();
     state.SetLabel(zoomName(level));
     state.counters["scale"] = w.window->canvas.FScale.X;
-    state.counters["gridRebuilds"] = w.window->FGrid.FRebuilds;
+    state.counters["gridRebuilds"] = w.window->paintCache.FGrid.FRebuilds;
 }
 BENCHMARK(BM_CanvasPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -171,7 +171,7 @@ void BM_CanvasPaintAfterEdit(benchmark::State& state) {
         touched->SetSelected(!touched->FSelected);
         state.ResumeTiming();
         w.paint();
-        mended += w.window->FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        mended += w.window->paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
         ++frames;
     }
     touched->SetSelected(false);

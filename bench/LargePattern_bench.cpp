@@ -176,7 +176,7 @@ public:
 // where the edit was, or the drawing painted whole.
 struct FrameKinds {
     int Mended = 0, Whole = 0;
-    void count(const TfrmKorv& w) { ++(w.FCanvasPainter.shapeLayerMended() ? Mended : Whole); }
+    void count(const TfrmKorv& w) { ++(w.paintCache.FCanvasPainter.shapeLayerMended() ? Mended : Whole); }
     void report(benchmark::State& state) const {
         state.counters["frames_mended"] = Mended;
         state.counters["frames_whole"] = Whole;

@@ -208,7 +208,7 @@ void TfrmKorv::freeLeatherCatalogAndRepository() {
         ui.frmRepository->FAddPartProc = nullptr;
         ui.frmRepository->FsavePartProc = nullptr;
     }
-    FCanvasPainter.Hooks.fillShapeWithLeather = nullptr;
+    paintCache.FCanvasPainter.Hooks.fillShapeWithLeather = nullptr;
     FNoLeatherItem.reset();
     FRepository.reset();
     FCatalogDict.reset();
@@ -260,7 +260,7 @@ void TfrmKorv::connectLeatherCommands() {
     connect(ui.chkFillOn, &QCheckBox::toggled, this, [this] { chkFillOnChange(); });
     connect(ui.chkSimulatorOn, &QCheckBox::toggled, this, [this] { chkSimulatorOnChange(); });
     if (ui.FChkHideStrokes) ui.FChkHideStrokes->setEnabled(true);
-    FCanvasPainter.Hooks.fillShapeWithLeather = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& shape,
+    paintCache.FCanvasPainter.Hooks.fillShapeWithLeather = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& shape,
                                                        const QPainterPath& outline) {
         fillShapeWithLeather(painter, canvas, shape, outline);
     };

@@ -124,7 +124,7 @@ public:
     TGeometryToolContext geometryToolContext() override { return W.geometryToolContext(); }
     std::vector<TLintWarning> calcLintWarnings() override {
         W.calcLintWarnings();
-        return W.FLintWarnings;
+        return W.paintCache.FLintWarnings;
     }
     bool resolveShapeIssues(TKV_Path& aShape) override { return W.resolveShapeIssues(&aShape); }
     int regularizeAllShapes() override { return W.regularizeAllShapes(); }

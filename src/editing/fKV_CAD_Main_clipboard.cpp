@@ -146,7 +146,7 @@ void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {
     backToSelectMode();
     TPasteSettings settings;
     settings.Offset =
-        FUseMousePasteMode ? mousePasteOffset(FCopyBuffer, screenToReal(FLastMousePos, false)) : aOffset;
+        FUseMousePasteMode ? mousePasteOffset(FCopyBuffer, screenToReal(paintCache.FLastMousePos, false)) : aOffset;
     settings.ActiveLayer = FActiveLayer;
     settings.CalcIntersections = aCalcIntersections;
     settings.MandalaMode = FIsMandalaMode;

@@ -105,7 +105,7 @@ void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
     const bool p1Known = Clicked_Points.size() >= 2;
     const TPointF p1 = p1Known ? Clicked_Points[1] : aPoint;
     // The position point is the plain mouse point, at the commit too.
-    const TPointF q = screenToReal(FLastMousePos, false);
+    const TPointF q = screenToReal(paintCache.FLastMousePos, false);
     const TDimensionSettings settings = dimensionSettings();
     auto pieces = buildLinearDimension(settings, p0, p1, q, p1Known,
                                        [this, aCanvas] { return aCanvas ? -1 : project.PathList->getNextID(); });

@@ -31,7 +31,7 @@ TEdgeDragPoints TfrmKorv::getEdgeDragPoints(const TKV_Path& aShape) const {
     in.EdgeDragging = FIsEdgeDragging;
     in.Ctrl = isCtrlHeld();
     in.Shift = FLastShiftState.testFlag(Qt::ShiftModifier);
-    in.Mouse = (FStickyExists && !in.Ctrl) ? FStickyPoint : screenToReal(FLastMousePos, false);
+    in.Mouse = (FStickyExists && !in.Ctrl) ? FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
     return ::getEdgeDragPoints(aShape, FDraggingEdges, in, canvasView());
 }
 
@@ -66,7 +66,7 @@ void TfrmKorv::finishEdgeDrag() {
 }
 
 void TfrmKorv::chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits) {
-    const std::optional<TPointF> origin = ::chooseDragSnapOrigin(aHits, screenToReal(FLastMousePos, true));
+    const std::optional<TPointF> origin = ::chooseDragSnapOrigin(aHits, screenToReal(paintCache.FLastMousePos, true));
     if (!origin) return;
     FRotationCenter = *origin;
     FIsRotationCenterSpecified = true;
@@ -77,7 +77,7 @@ std::vector<float> TfrmKorv::calcSelectionFingerprint() const { return ::calcSel
 void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y) {
     TShapeDragState state;
     state.FirstMousePos = FFirstMousePos;
-    state.LastMousePos = FLastMousePos;
+    state.LastMousePos = paintCache.FLastMousePos;
     state.CummulativeShiftDistance = FCummulativeShiftDistance;
     state.DragSnapValid = FDragSnapValid;
     state.DragSnapRawOrigin = FDragSnapRawOrigin;
@@ -103,7 +103,7 @@ void TfrmKorv::moveDraggedBackdrop(TPointF aDelta) {
             const TPointF at = realToScreen(pivot);
             TPointF found;
             if (findSnapPoint(false, found, false, at.X, at.Y, 5.0f)) return found;
-            if (canvas.FShowGrid && FGridTick > 0.0f) return nearestGridPoint(pivot, FGridTick);
+            if (canvas.FShowGrid && paintCache.FGridTick > 0.0f) return nearestGridPoint(pivot, paintCache.FGridTick);
             return std::nullopt;
         };
     moveBackdropBy(*FDraggingBackdrop, FBackDropOrgTopLeft, aDelta, snap);

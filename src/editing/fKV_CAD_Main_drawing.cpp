@@ -70,7 +70,7 @@ TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
 
 TToolStep TfrmKorv::drawingToolPreview(TDrawingTool aTool) {
     const TPointF mouse =
-        (!FStickyExists || isCtrlHeld()) ? screenToReal(FLastMousePos, false) : FStickyPoint;
+        (!FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : FStickyPoint;
     return drawingToolStep(aTool, Clicked_Points, mouse, FLastShiftState.testFlag(Qt::ShiftModifier),
                            drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
 }

@@ -183,7 +183,7 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
 // ---- Rotation centre and boundary ---------------------------------------------------------------
 
 void TfrmKorv::actSetAsRotationCenterExecute() {
-    FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, false);
+    FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
     FIsRotationCenterSpecified = true;
     FIsSnapPointManuallySet = true;
 }

@@ -130,7 +130,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::ScrollView:
         canvas.FOffset += aCommand.Vector;
-        FLastMousePos += aCommand.Vector;
+        paintCache.FLastMousePos += aCommand.Vector;
         repaintCanvas();
         return;
     case TKeyAction::NudgeSelection:

@@ -391,5 +391,5 @@ void TfrmKorv::actLayer_MoveToAnotherLayerExecute() {
 
 void TfrmKorv::actLayer_ActivateLayerOfSelectedShapeExecute() {
     TKV_Path* shape = nullptr;
-    if (findShapeOnOtherLayerAt(shape, FLastMousePos.X, FLastMousePos.Y)) selectLayerInList(shape->FLayerID);
+    if (findShapeOnOtherLayerAt(shape, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y)) selectLayerInList(shape->FLayerID);
 }

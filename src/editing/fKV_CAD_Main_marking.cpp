@@ -211,7 +211,7 @@ void TfrmKorv::discardTempDistMarkLine() {
 void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
     if (!project.PathList) return;
     const TCanvasView view = canvasView();
-    const TPointF m = (!FStickyExists || isCtrlHeld()) ? screenToReal(FLastMousePos, false) : FStickyPoint;
+    const TPointF m = (!FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);
     if ((FIsCenterLineMode || distMarking) && Clicked_Points.size() == 1) {
         const TPointF c = Clicked_Points.front();

@@ -57,7 +57,7 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     }
     if (isLeft(Button)) tangentSceneMouseDown(X, Y);
     if (isLeft(Button)) FIsMouseDown = true;
-    FLastMousePos = {X, Y};
+    paintCache.FLastMousePos = {X, Y};
     FFirstMousePos = {X, Y};
     FCummulativeShiftDistance = {0.0f, 0.0f};
     FDragSnapValid = false;
@@ -179,7 +179,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     }
 
     // 9.
-    FLastMousePos = {X, Y};
+    paintCache.FLastMousePos = {X, Y};
     FLastShiftState = Shift;
 
     // 10. The sticky point.
@@ -348,7 +348,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         // tool rounds the selected lines) are one gesture: one undo step.
         beginUndoGroup();
         if (!click && info.p && project.PathList->indexOf(info.p) >= 0) {
-            TPointF target = screenToReal(FLastMousePos, true);
+            TPointF target = screenToReal(paintCache.FLastMousePos, true);
             if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) target = projectOntoHandleLine(info, target);
             setBezierControlPoint(info, target);
             if (Shift.testFlag(Qt::ShiftModifier) && ctrl) mirrorHandleToOpponent(info);
@@ -411,14 +411,14 @@ void TfrmKorv::pboxDblClick() {
     FIsMouseDown = false;
     FDoubleClicked = true;
     if (toolIsDown(TToolKind::Stitch)) return;
-    if (const TBezierEditingInfo handle = findBezierHandleAt(FLastMousePos.X, FLastMousePos.Y);
+    if (const TBezierEditingInfo handle = findBezierHandleAt(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
         handle.IsBezierEditing) {
         FBezierEditInfo = handle;
         actBezierCp_makeOpponentSymmetricExecute();
         FBezierEditInfo.IsBezierEditing = false;
         return;
     }
-    selectConnectedChain(FLastMousePos, false);
+    selectConnectedChain(paintCache.FLastMousePos, false);
     if (countSelectedShapes(false, false) > 0) {
         for (TKV_Path* hole : countHolesOnSelectedPaths(getSelectedShapes(true, true))) hole->SetSelected(true);
         FIsRangeSelecting = false;
@@ -426,7 +426,7 @@ void TfrmKorv::pboxDblClick() {
         updateSelectionBoundary();
         updateSelectionInfo();
         repaintCanvas();
-    } else if (!backdropDblClick(FLastMousePos)) {
+    } else if (!backdropDblClick(paintCache.FLastMousePos)) {
         // With nothing selected, a picture under the point is chosen with the
         // backdrop tool; failing that, the layer of the shape there becomes active.
         actLayer_ActivateLayerOfSelectedShapeExecute();

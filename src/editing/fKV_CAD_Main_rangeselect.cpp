@@ -58,7 +58,7 @@ void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {
     aCanvas.setOpacity(1.0);
     // The dots stay where the rectangle's corner puts them, whatever part the
     // canvas's edge cuts off: the rectangles go into the kept picture.
-    const QRectF canvas(0.0, 0.0, FPaintState.CanvasWidth, FPaintState.CanvasHeight);
+    const QRectF canvas(0.0, 0.0, paintCache.FPaintState.CanvasWidth, paintCache.FPaintState.CanvasHeight);
     for (int id : getSelectedGroupIDs()) {
         const TRectF r = getGroupBoundary(id);
         const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);

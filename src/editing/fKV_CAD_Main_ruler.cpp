@@ -52,7 +52,7 @@ void TfrmKorv::actShowHideScaleExecute() {
 
 void TfrmKorv::fixRulerStart() {
     FRulerFixed = true;
-    FRulerRealSt = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
+    FRulerRealSt = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
 }
 
 void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
@@ -65,7 +65,7 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     const TAlphaColor labelColor = entry ? entry->getColor() : canvas.FStrokeDefs.RulerTextColor;
     // 2.-3.
     const TPointF s = FRulerRealSt;
-    const TPointF e = rulerEndPoint(s, screenToReal(FLastMousePos, true), FLastShiftState.testFlag(Qt::ShiftModifier),
+    const TPointF e = rulerEndPoint(s, screenToReal(paintCache.FLastMousePos, true), FLastShiftState.testFlag(Qt::ShiftModifier),
                                     FStickyExists, FStickyPoint);
     const TPointF d = e - s;
     const float angle = rulerAngle(d);
@@ -77,20 +77,20 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     aCanvas.setPen(QColor::fromRgba(labelColor));
     aCanvas.setBrush(QColor::fromRgba(labelColor));
     const TLengthFormatSettings format = FOptions ? FOptions->FLengthFormatSettings : TLengthFormatSettings{};
-    drawLabelText(aCanvas, FLastMousePos + TPointF(20.0f, 0.0f),
+    drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 0.0f),
                   QString::fromStdString(formatLength(length, format, true, false)), 30, false, 1.0f, false);
     if (graph.FEndVertex && FMultiLang) {
         const QString text = QStringLiteral("(") + FMultiLang->getTranslation(FLangID, QStringLiteral("TotalLen")) +
                              QString::fromStdString(formatLength(graph.FEndVertex->FMinDist, format, true, false)) +
                              QStringLiteral(")");
-        drawLabelText(aCanvas, FLastMousePos + TPointF(20.0f, 40.0f), text, 25, false, 1.0f, false);
+        drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 40.0f), text, 25, false, 1.0f, false);
     }
     // 6.
     if (const TRouteVertex* v = graph.GetVertex(e)) drawJointPath(aCanvas, graph, v);
     graph.clearAll();
     // 7.-9.
     TPathData ticks =
-        rulerTickOutline(rulerDrawnLength(length), FGridTick, format.LargeTickInterval, format.SmallTickInterval,
+        rulerTickOutline(rulerDrawnLength(length), paintCache.FGridTick, format.LargeTickInterval, format.SmallTickInterval,
                          canvas.FScale.Y);
     // 10.
     if (angle != 0.0f) ticks.applyMatrix(TPathMatrix::rotation(double(angle) * kDegToRad));

@@ -139,7 +139,7 @@ void TfrmKorv::updateSelectionInfo() {
         ctx.PrickingIronTabShown = ui.tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
     if (ui.lbLayers) ctx.LayerBelowExists = ui.lbLayers->currentRow() >= 0 && ui.lbLayers->currentRow() < ui.lbLayers->count() - 1;
     TKV_Path* underMouse = nullptr;
-    ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, FLastMousePos.X, FLastMousePos.Y);
+    ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     if (FOptions) ctx.LengthFormat = FOptions->FLengthFormatSettings;
 
     const TSelectionInfo info = computeSelectionInfo(*project.PathList, ctx);

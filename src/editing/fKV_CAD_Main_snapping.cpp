@@ -20,7 +20,7 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.BezierHandleEditing = FBezierEditInfo.IsBezierEditing;
     ctx.EdgesDragging = !FDraggingEdges.empty();
     ctx.GridShown = canvas.FShowGrid;
-    ctx.GridTick = FGridTick;
+    ctx.GridTick = paintCache.FGridTick;
     ctx.MandalaMode = FIsMandalaMode;
     ctx.MandalaCenterChangeMode = FIsMandalaCenterChangeMode;
     ctx.MandalaCenter = FLastMandalaCenter;

@@ -57,7 +57,7 @@ TPointF TfrmKorv::measureTextSize(const QString& aText, const QString& aFontFami
 
 void TfrmKorv::startNewText() {
     // 1.
-    const TPointF p = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
+    const TPointF p = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
     FEditingText = nullptr;
     FPendingText.reset();
     {
@@ -212,7 +212,7 @@ void TfrmKorv::nbFontSizeChange() {
     const bool first = FUndoHistory.FRequireSnapshotText == 0;
     FUndoHistory.noteTextChange();
     if (first) updateSelectionInfo();
-    updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+    updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     repaintCanvas();
 }
 

@@ -63,8 +63,8 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     FIsNotchMode = false;
     if (ui.chkTangentCircleMode) ui.chkTangentCircleMode->setChecked(false);
     if (QAction* a = action(QStringLiteral("actExportCatalog"))) a->setEnabled(false);
-    FShowDblClickLilneTypeChangeWarning = false;
-    FSplitNotSelectedWarning = false;
+    paintCache.FShowDblClickLilneTypeChangeWarning = false;
+    paintCache.FSplitNotSelectedWarning = false;
     setStitchPatternVisible(toolIsDown(TToolKind::LeatherSimulator));
     // 2. A backdrop pivot drag ends with another tool; 5.-6. the backdrops'
     //    selection: only the chosen one, with the backdrop tool.
@@ -153,7 +153,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     const bool alt = Shift.testFlag(Qt::AltModifier);
     const TToolKind tool = currentTool();
     // 1. An Alt-click that split a shape ended at the release already.
-    FSplitNotSelectedWarning = false;
+    paintCache.FSplitNotSelectedWarning = false;
     // A text being typed is committed before the click can end its editing.
     if (FEditingText && ui.edText && ui.edText->hasFocus()) edTextChange();
     // 2.
@@ -324,13 +324,13 @@ void TfrmKorv::connectToolHandlers() {
         box->OnReturn = [this](TNumberBox* b) { nbLineLength1KeyDown(b); };
 
     // The painters draw end drags, the lone dragged circle and live Bezier edits.
-    FCanvasPainter.Hooks.getEdgeDragPoints = [this](const TKV_Path& s) { return getEdgeDragPoints(s); };
-    FCanvasPainter.Hooks.snapCircleTangentToLine = [this](const TKV_Path& s) -> std::optional<TPointF> {
+    paintCache.FCanvasPainter.Hooks.getEdgeDragPoints = [this](const TKV_Path& s) { return getEdgeDragPoints(s); };
+    paintCache.FCanvasPainter.Hooks.snapCircleTangentToLine = [this](const TKV_Path& s) -> std::optional<TPointF> {
         if (!FIsShapeDragging || isCtrlHeld() || !s.FSelected || countSelectedShapes(false, false) != 1)
             return std::nullopt;
         return snapCircleTangentToLine(s);
     };
-    FCanvasPainter.Hooks.drawBezierShape = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& s) {
+    paintCache.FCanvasPainter.Hooks.drawBezierShape = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& s) {
         drawBezierShape(painter, canvas, s, false);
     };
 }

@@ -398,7 +398,7 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     // The frame of the block's size from the mouse position, right and down on screen.
     deselectAllShapes();
     const int groupId = project.PathList->getNextID();
-    const TPointF origin = screenToReal(FLastMousePos, false);
+    const TPointF origin = screenToReal(paintCache.FLastMousePos, false);
     TGeneratedShapes frame =
         makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId, documentIdSource(*project.PathList));
     for (auto& line : frame) addGeneratedShape(std::move(line));

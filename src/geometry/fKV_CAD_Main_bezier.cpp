@@ -88,7 +88,7 @@ TPointF TfrmKorv::projectOntoHandleLine(const TBezierEditingInfo& aInfo, TPointF
 void TfrmKorv::mirrorHandleToOpponent(const TBezierEditingInfo& aInfo) {
     if (!aInfo.p) return;
     TGeometryToolContext c = geometryToolContext();
-    ::mirrorHandleToOpponent(c, aInfo, screenToReal(FLastMousePos, true));
+    ::mirrorHandleToOpponent(c, aInfo, screenToReal(paintCache.FLastMousePos, true));
 }
 
 namespace {
@@ -176,7 +176,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
         FIsEdgeDragging && std::any_of(FDraggingEdges.begin(), FDraggingEdges.end(),
                                        [&aShape](const TEdgeDraggingInfo& e) { return e.FKVPath == &aShape; });
     const bool handleDragged = FBezierEditInfo.IsBezierEditing && FBezierEditInfo.p == &aShape && FIsMouseDown &&
-                               !isClickNotDrag(FLastMousePos.X, FLastMousePos.Y);
+                               !isClickNotDrag(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
     const bool ctrl = FLastShiftState.testFlag(Qt::ControlModifier);
 
@@ -186,8 +186,8 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
         applyEdgeDragToShape(*copy, getEdgeDragPoints(aShape), shift);
     } else if (handleDragged) {
         // The preview follows the raw mouse; the release takes the snapped point.
-        const TPointF live = shift && !ctrl ? projectOntoHandleLine(FBezierEditInfo, screenToReal(FLastMousePos, true))
-                                            : screenToReal(FLastMousePos, false);
+        const TPointF live = shift && !ctrl ? projectOntoHandleLine(FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true))
+                                            : screenToReal(paintCache.FLastMousePos, false);
         copy = aShape.createCopy();
         copy->drawBezierPath(aShape.FStartPt, FBezierEditInfo.IsCP1 ? live : aShape.FBezierCp1,
                              FBezierEditInfo.IsCP1 ? aShape.FBezierCp2 : live, aShape.FEndPt);
@@ -201,7 +201,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
 
     if (handleDragged && shift && ctrl) {
         const std::unique_ptr<TKV_Path> mirrored =
-            mirroredOpponentPreview(*project.PathList, FBezierEditInfo, screenToReal(FLastMousePos, true), canvas.FColor_Centerline);
+            mirroredOpponentPreview(*project.PathList, FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true), canvas.FColor_Centerline);
         if (mirrored) {
             const TCanvasStroke saved = aPainter.FStroke;
             aPainter.FStroke.Color = mirrored->FColor;

@@ -89,7 +89,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     TOffsetToolInput input;
     input.Distance = float(readLengthMm(ui.nbOffsetDist1, FOptions->FUnitMode == umIN));
-    input.MouseScreen = FLastMousePos;
+    input.MouseScreen = paintCache.FLastMousePos;
     input.Scale = canvas.FScale.X;
     input.ViewOffset = canvas.FOffset;
     input.PreviewColor = canvas.FStrokeDefs.OffsetTempColor;
@@ -99,7 +99,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
         ui.lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
                            QString::fromStdString(offsetRadiusText(result.Radius)));
     if (aPreview) {
-        if (aCanvas) drawOffsetPreview(*aCanvas, canvasView(), result.Items, std::max(FCanvasPainter.FStroke.Thickness, 1.0f));
+        if (aCanvas) drawOffsetPreview(*aCanvas, canvasView(), result.Items, std::max(paintCache.FCanvasPainter.FStroke.Thickness, 1.0f));
         return;
     }
     TOffsetShapes shapes = result.takeShapes();
@@ -183,9 +183,9 @@ void TfrmKorv::chkTrim_NotchModeChange() {
 
 bool TfrmKorv::splitToolClick(float aX, float aY) {
     if (!project.PathList || !project.FIntersections) return false;
-    FSplitNotSelectedWarning = false;
+    paintCache.FSplitNotSelectedWarning = false;
     const TSplitClickOutcome outcome = ::splitToolClick(geometryToolContext(), aX, aY);
-    FSplitNotSelectedWarning = outcome.SplitNotSelectedWarning;
+    paintCache.FSplitNotSelectedWarning = outcome.SplitNotSelectedWarning;
     applyToolOutcome(outcome, kTagSplit);
     if (outcome.TakeSnapshot) updateSelectionInfo();
     return outcome.Result;

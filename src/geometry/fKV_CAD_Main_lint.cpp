@@ -31,7 +31,7 @@ const QString kTagTrimToClose = QStringLiteral("L52040");
 void TfrmKorv::calcLintWarnings() {
     if (!project.PathList || !project.FIntersections || !FMultiLang) return;
     // The upkeep re-checks only what changed since its last run.
-    FLintWarnings = FLintUpkeep.update(*project.PathList, *project.FIntersections, *FMultiLang, FLangID);
+    paintCache.FLintWarnings = paintCache.FLintUpkeep.update(*project.PathList, *project.FIntersections, *FMultiLang, FLangID);
 }
 
 void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
@@ -41,16 +41,16 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
         const std::vector<TLintWarning>* kept =
             aDocumentIsCurrentState ? FUndoHistory.currentLintWarnings(FLangID) : nullptr;
         if (kept) {
-            FLintWarnings = *kept;
+            paintCache.FLintWarnings = *kept;
         } else {
             calcLintWarnings();
-            if (aDocumentIsCurrentState) FUndoHistory.keepLintWarnings(FLintWarnings, FLangID);
+            if (aDocumentIsCurrentState) FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, FLangID);
         }
-        const bool any = !FLintWarnings.empty();
+        const bool any = !paintCache.FLintWarnings.empty();
         if (all) all->setEnabled(any);
         if (any) canvas.FShow_intersections = true;
     } else {
-        FLintWarnings.clear();
+        paintCache.FLintWarnings.clear();
         // With the check off the whole-drawing fix stays at hand.
         if (all) all->setEnabled(true);
     }
@@ -60,8 +60,8 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
 
 void TfrmKorv::updateLintAnimTimer() {
     if (!ui.FLintAnimTimer) return;
-    FLintAnimPhase = 0.0f;
-    const bool blink = canvas.FShow_intersections && !FLintWarnings.empty();
+    paintCache.FLintAnimPhase = 0.0f;
+    const bool blink = canvas.FShow_intersections && !paintCache.FLintWarnings.empty();
     if (blink && !ui.FLintAnimTimer->isActive())
         ui.FLintAnimTimer->start();
     else if (!blink)
@@ -69,7 +69,7 @@ void TfrmKorv::updateLintAnimTimer() {
 }
 
 void TfrmKorv::onLintAnimTimer() {
-    FLintAnimPhase = nextLintAnimPhase(FLintAnimPhase);
+    paintCache.FLintAnimPhase = nextLintAnimPhase(paintCache.FLintAnimPhase);
     repaintCanvas();
 }
 
@@ -78,9 +78,9 @@ QString TfrmKorv::lintHintText(TLintKind aKind) const {
 }
 
 void TfrmKorv::updateLintHover(float aX, float aY) {
-    const int index = canvas.FShow_intersections ? findLintWarningAt(FLintWarnings, canvas.FScale.X, canvas.FOffset, aX, aY) : -1;
-    if (index == FLintHoveredIndex) return;
-    FLintHoveredIndex = index;
+    const int index = canvas.FShow_intersections ? findLintWarningAt(paintCache.FLintWarnings, canvas.FScale.X, canvas.FOffset, aX, aY) : -1;
+    if (index == paintCache.FLintHoveredIndex) return;
+    paintCache.FLintHoveredIndex = index;
     repaintCanvas();
 }
 

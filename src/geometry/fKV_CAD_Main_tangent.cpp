@@ -125,7 +125,7 @@ void TfrmKorv::setupTangentScene() {
                                : ui.rbTG_CircumscribedCircles->isChecked() ? tcfExternalOnly
                                                                         : tcfAll);
         scene->SetPrimitives(sel.Primitives[0], sel.Primitives[1]);
-        scene->MouseMove(FLastMousePos);
+        scene->MouseMove(paintCache.FLastMousePos);
         FGeomTangentScene2 = std::move(scene);
     } else if (sel.Count == 3) {
         // 5.
@@ -145,7 +145,7 @@ void TfrmKorv::setupTangentScene() {
         scene->FHighlightThicknessScale = 1.6f;
         scene->FArcThicknessScale = 1.25f;
         scene->SetThreePrimitives(sel.Primitives[0], sel.Primitives[1], sel.Primitives[2]);
-        scene->MouseMove(FLastMousePos);
+        scene->MouseMove(paintCache.FLastMousePos);
         FGeomTangentScene3 = std::move(scene);
     } else {
         // 6.

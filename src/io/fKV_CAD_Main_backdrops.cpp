@@ -280,7 +280,7 @@ void TfrmKorv::applyBackdropBoxes() {
         FRequireSnapshotBackdrop = &b;
         FRequireSnapshotBackdropKind = int(kind);
         setModified(true);
-        updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+        updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     }
     // 8.
     readBackdropBoxes();

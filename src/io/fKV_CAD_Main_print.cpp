@@ -72,14 +72,14 @@ void TfrmKorv::setupPrinting() {
     };
 
     // The page frames on the canvas.
-    FCanvasPainter.Hooks.printPageRects = [this] {
+    paintCache.FCanvasPainter.Hooks.printPageRects = [this] {
         std::vector<TRectF> rects;
         if (!ui.frmPreview || !project.PathList) return rects;
         ui.frmPreview->FLayout.FProject = project.PathList.get();
         for (int i = 0; i < ui.frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
         return rects;
     };
-    FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) { drawPageOverlapMarks(canvas, page); };
+    paintCache.FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) { drawPageOverlapMarks(canvas, page); };
 
     auto enable = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));

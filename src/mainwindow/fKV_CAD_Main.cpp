@@ -65,7 +65,7 @@ QString TfrmKorv::productCaption() { return QStringLiteral("Korvel ver") + QStri
 
 void TfrmKorv::FormCreate() {
     // 1. Gestures. Zoom and pan gestures reach the canvas with the navigation tools.
-    FGestureLastZoomDistance = 0;
+    paintCache.FGestureLastZoomDistance = 0;
     initViewTransform();
 
     // 2. Run-time state: the flags, counters and references have their start
@@ -405,9 +405,9 @@ void TfrmKorv::FormDestroy() {
     FMmInchDict.clear();
     hide();
     clearBackdrops();
-    FCanvasPainter.clearHoleBatch();
-    FRulerLabelCache.clear();
-    FGrid = TGridCache();
+    paintCache.FCanvasPainter.clearHoleBatch();
+    paintCache.FRulerLabelCache.clear();
+    paintCache.FGrid = TGridCache();
     FOptions.reset();
     // Redo before undo; the records leave before the shapes they name.
     clearRedoList();

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TCanvasPaintCache,   // what painting and navigation keep
                  public TInterfaceSettings,  // options, text table, language
                  public TInterfaceRunState,  // length boxes, "mm" texts, waiting file problems
                  public TNewShapeStyle,      // palette and the style of new shapes
@@ -128,6 +127,7 @@ public:
     TProjectState project;                  // the document, its file, trace images and irons
     TProjectRunState session;               // start mode, command line, clock, start-up errors
     TCanvasViewState canvas;                // view transform, display switches, theme colours
+    TCanvasPaintCache paintCache;           // what painting and navigation keep
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

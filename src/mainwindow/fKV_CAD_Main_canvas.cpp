@@ -95,7 +95,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.IgnoreLayer = FIgnoreLayer;
     s.ActiveLayer = FActiveLayer;
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
-    s.LastMousePos = FLastMousePos;
+    s.LastMousePos = paintCache.FLastMousePos;
     s.ShapesFollowMouse = FIsMouseDown || FIsShapeDragging || FIsEdgeDragging || !FDraggingEdges.empty() ||
                           FBezierEditInfo.IsBezierEditing;
     return s;
@@ -103,8 +103,8 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
 
 void TfrmKorv::drawShape(QPainter& aCanvas, TKV_Path& aShape) {
     // With the state of the last paint: tool previews draw within a paint.
-    FCanvasPainter.setContext(FPaintState, FPalletList, project.PathList.get());
-    FCanvasPainter.drawShape(aCanvas, aShape);
+    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, FPalletList, project.PathList.get());
+    paintCache.FCanvasPainter.drawShape(aCanvas, aShape);
 }
 
 void TfrmKorv::pboxPaint(QPainter& aCanvas) {
@@ -116,11 +116,11 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         const qreal toLogical = (type == QInternal::Image || type == QInternal::Pixmap) && dpr > 0 ? dpr : 1.0;
         const float w = float(aCanvas.device()->width() / toLogical);
         const float h = float(aCanvas.device()->height() / toLogical);
-        FPaintState = canvasPaintState(w, h);
-        FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
+        paintCache.FPaintState = canvasPaintState(w, h);
+        paintCache.FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
             logPaintError(e, shape);
         };
-        FCanvasPainter.setContext(FPaintState, FPalletList, project.PathList.get());
+        paintCache.FCanvasPainter.setContext(paintCache.FPaintState, FPalletList, project.PathList.get());
         aCanvas.setRenderHint(QPainter::Antialiasing, true);
         aCanvas.setRenderHint(QPainter::TextAntialiasing, true);
 
@@ -138,10 +138,10 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             // 4. Grid.
             if (canvas.FShowGrid && !FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
             // 5.
-            FCanvasPainter.FStroke.Color = 0xFF00FF00u;
-            FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
+            paintCache.FCanvasPainter.FStroke.Color = 0xFF00FF00u;
+            paintCache.FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
             // 6. Print pages.
-            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(canvas);
+            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable) paintCache.FCanvasPainter.drawPrintAreas(canvas);
         };
         const bool backdropsShown = !project.FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
         if (qAlpha(background) == 255 && !backdropsShown && !(canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)) {
@@ -151,10 +151,10 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                 settings.UnitMode = FOptions->FUnitMode;
                 settings.LengthFormat = FOptions->FLengthFormatSettings;
                 settings.BlackBackground = canvas.FIsBlackBackgroundMode;
-                TGridTickState tick{FGridTick, FPrevScale};
-                grid = refreshGridCache(FGrid, canvasView(), w, h, float(dpr), settings, tick);
-                FGridTick = tick.FGridTick;
-                FPrevScale = tick.FPrevScale;
+                TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
+                grid = refreshGridCache(paintCache.FGrid, canvasView(), w, h, float(dpr), settings, tick);
+                paintCache.FGridTick = tick.FGridTick;
+                paintCache.FPrevScale = tick.FPrevScale;
             }
             if (grid) underlay.Key = (quint64(background) << 32 | quint64(canvas.FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
         }
@@ -187,18 +187,18 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                 drawGroupBoundaries(canvas);
                 if (markersShown)
                     drawIntersectionMarkers(canvas, canvasView(), *project.FIntersections, *project.PathList, FPalletList,
-                                            &FMarkerItems.items(canvasView(), *project.FIntersections));
+                                            &paintCache.FMarkerItems.items(canvasView(), *project.FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
                 items.assign(groupSides.begin(), groupSides.end());
                 if (markersShown) {
-                    const auto& markers = FMarkerItems.items(canvasView(), *project.FIntersections);
+                    const auto& markers = paintCache.FMarkerItems.items(canvasView(), *project.FIntersections);
                     items.insert(items.end(), markers.begin(), markers.end());
                 }
             };
         }
         // 7.-9. Shapes, stitching holes last, through the hole batch.
-        FCanvasPainter.paintShapes(aCanvas, underlay, over);
+        paintCache.FCanvasPainter.paintShapes(aCanvas, underlay, over);
         // 10. Group outlines.
         if (!FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides.
@@ -206,7 +206,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 12. Intersection, lint and snap-target markers.
         drawOverlayMarkers(aCanvas, !over.Draw);
         // 13. The stitching tool's next-step preview.
-        if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, FLastMousePos, TPointF{0.0f, 0.0f});
+        if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, paintCache.FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
         drawOverlayToolState(aCanvas);
         // 16. The offset preview.
@@ -216,7 +216,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 18. Stitch simulation.
         if (FOptions->FShowStitchPattern || (project.PathList && project.PathList->FNumAlwaysShowStitchSimulator > 0)) {
             drawStitchSimulation(aCanvas);
-            FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
+            paintCache.FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
         // 19.
         if (canvas.FShowRuler) drawRulerTool(aCanvas);
@@ -228,19 +228,19 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 23.
         paintTangentScenes(aCanvas);
         // 24. The notch preview while a base point waits.
-        if (FIsNotchMode && !Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(FLastMousePos, true));
+        if (FIsNotchMode && !Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!FIsPrinting) {
             drawScaleBar(aCanvas, w);
             if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked()) {
                 drawThreadListOverlay(aCanvas);
             } else {
-                FThreadListRows.clear();
-                FThreadListKeys.clear();
+                paintCache.FThreadListRows.clear();
+                paintCache.FThreadListKeys.clear();
             }
         }
-        if (FThreadListRows.empty() && FThreadListHover >= 0) {
-            FThreadListHover = -1;
+        if (paintCache.FThreadListRows.empty() && paintCache.FThreadListHover >= 0) {
+            paintCache.FThreadListHover = -1;
             if (ui.pbox) ui.pbox->unsetCursor();
         }
     } catch (const std::exception& e) {
@@ -255,9 +255,9 @@ void TfrmKorv::logPaintError(const std::exception& aError, const TKV_Path* aShap
         const QString line =
             paintErrorLine(QDateTime::currentDateTime(), QString::fromStdString(exceptionClassName(aError)),
                            QString::fromUtf8(aError.what()), aShape);
-        if (line == FLastPaintError) return;
-        FLastPaintError = line;
-        appendPaintErrorLine(FPaintErrorLogPath.isEmpty() ? paintErrorLogPath() : FPaintErrorLogPath, line);
+        if (line == paintCache.FLastPaintError) return;
+        paintCache.FLastPaintError = line;
+        appendPaintErrorLine(paintCache.FPaintErrorLogPath.isEmpty() ? paintErrorLogPath() : paintCache.FPaintErrorLogPath, line);
     } catch (...) {
         // The log must never become a failure of its own.
     }
@@ -310,12 +310,12 @@ std::optional<TCanvasGesture> canvasGestureOf(QGestureEvent* event, QWidget* can
 
 void TfrmKorv::pboxResize() {
     const TPointF size(float(ui.pbox->width()), float(ui.pbox->height()));
-    const TPointF before = FCanvasSize;
-    FCanvasSize = size;
+    const TPointF before = paintCache.FCanvasSize;
+    paintCache.FCanvasSize = size;
     if (!project.PathList || size.identicalTo(before)) return;
     // A view nobody moved since it was fitted (a drawing opened before the
     // window took its size) is fitted to the new size again.
-    if (FFittedView && FFittedView->first.identicalTo(canvas.FScale) && FFittedView->second.identicalTo(canvas.FOffset)) {
+    if (paintCache.FFittedView && paintCache.FFittedView->first.identicalTo(canvas.FScale) && paintCache.FFittedView->second.identicalTo(canvas.FOffset)) {
         actResetViewExecute();
         return;
     }

@@ -16,10 +16,10 @@ void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceSc
     settings.UnitMode = FOptions->FUnitMode;
     settings.LengthFormat = FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
-    TGridTickState tick{FGridTick, FPrevScale};
-    const bool moved = ::drawGridLayer(aCanvas, FGrid, canvasView(), w, h, deviceScale, settings, tick);
-    FGridTick = tick.FGridTick;
-    FPrevScale = tick.FPrevScale;
+    TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
+    const bool moved = ::drawGridLayer(aCanvas, paintCache.FGrid, canvasView(), w, h, deviceScale, settings, tick);
+    paintCache.FGridTick = tick.FGridTick;
+    paintCache.FPrevScale = tick.FPrevScale;
     if (!moved) return;
     if (!ui.FGridSettleTimer) {
         ui.FGridSettleTimer = new QTimer(this);
@@ -34,7 +34,7 @@ void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceSc
 
 void TfrmKorv::onGridSettleTimer() {
     if (ui.FGridSettleTimer) ui.FGridSettleTimer->stop();
-    FGrid.FGridCacheKey.clear();
+    paintCache.FGrid.FGridCacheKey.clear();
     repaintCanvas();
 }
 

@@ -297,7 +297,7 @@ QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
             bool yieldedNothing = false;
             FMultiLang->importTSV(fileName, &yieldedNothing);
             // Warning texts made from the old table are made again.
-            FLintUpkeep.forget();
+            paintCache.FLintUpkeep.forget();
             FUndoHistory.forgetLintWarnings();
             // The built-in texts are back; the user should know the file gave none.
             if (yieldedNothing)

@@ -58,7 +58,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     // zooms about the last mouse position on it.
     const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
     TPointF cursor(float(local.x()), float(local.y()));
-    if (local.x() < 0 || local.y() < 0 || local.x() > ui.pbox->width() || local.y() > ui.pbox->height()) cursor = FLastMousePos;
+    if (local.x() < 0 || local.y() < 0 || local.x() > ui.pbox->width() || local.y() > ui.pbox->height()) cursor = paintCache.FLastMousePos;
 
     if (ctrl) {
         // Counted, not recorded: the steps become one undo step later. With
@@ -117,25 +117,25 @@ void TfrmKorv::pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled) {
     aHandled = false;
     if (aEventInfo.GestureKind == TCanvasGesture::Zoom) {
         aHandled = true;
-        if (aEventInfo.Begin || FGestureLastZoomDistance <= 0.0f) {
-            FGestureLastZoomDistance = aEventInfo.Distance;
+        if (aEventInfo.Begin || paintCache.FGestureLastZoomDistance <= 0.0f) {
+            paintCache.FGestureLastZoomDistance = aEventInfo.Distance;
         } else if (aEventInfo.Distance > 0.0f) {
-            const float factor = aEventInfo.Distance / FGestureLastZoomDistance;
+            const float factor = aEventInfo.Distance / paintCache.FGestureLastZoomDistance;
             TCanvasView view = canvasView();
             zoomViewAbout(view, view.FScale.X * factor, aEventInfo.Location);
             canvas.FScale = view.FScale;
             canvas.FOffset = view.FOffset;
-            FGestureLastZoomDistance = aEventInfo.Distance;
+            paintCache.FGestureLastZoomDistance = aEventInfo.Distance;
             repaintCanvas();
         }
-        if (aEventInfo.End) FGestureLastZoomDistance = 0.0f;
+        if (aEventInfo.End) paintCache.FGestureLastZoomDistance = 0.0f;
     } else if (aEventInfo.GestureKind == TCanvasGesture::Pan) {
         aHandled = true;
         if (!aEventInfo.Begin) {
-            canvas.FOffset += aEventInfo.Location - FGesturePrevLocation;
+            canvas.FOffset += aEventInfo.Location - paintCache.FGesturePrevLocation;
             repaintCanvas();
         }
-        FGesturePrevLocation = aEventInfo.Location;
+        paintCache.FGesturePrevLocation = aEventInfo.Location;
     }
 }
 
@@ -177,8 +177,8 @@ void TfrmKorv::actResetViewExecute() {
         fitViewToDrawing(box, ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
     canvas.FScale = view.FScale;
     canvas.FOffset = view.FOffset;
-    FFittedView = std::make_pair(canvas.FScale, canvas.FOffset);
+    paintCache.FFittedView = std::make_pair(canvas.FScale, canvas.FOffset);
     repaintCanvas();
-    updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+    updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     updateSelectionInfo();
 }

@@ -20,7 +20,7 @@ void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
     if (!project.PathList || FIsPrinting) return;
     if (aWithIntersections && canvas.FShow_intersections && project.FIntersections)
         drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, FPalletList);
-    if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvasView(), FLintWarnings, FLintAnimPhase);
+    if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvasView(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
     drawSnapTargets(aCanvas, canvasView(), FSnapPoints);
 }
 
@@ -49,7 +49,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
             look.WidthText = FMultiLang->getTranslation(FLangID, QStringLiteral("Width="));
             look.HeightText = FMultiLang->getTranslation(FLangID, QStringLiteral("Height="));
         }
-        drawToolPreview(aCanvas, FRulerLabelCache, view, *drawing, step.Preview, look);
+        drawToolPreview(aCanvas, paintCache.FRulerLabelCache, view, *drawing, step.Preview, look);
     }
     // A lone circle dragged near lines shows where it will touch them.
     if (FIsShapeDragging && !isCtrlHeld() && countSelectedShapes(false, false) == 1) {
@@ -70,7 +70,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
             }
         }
     }
-    if (FIsRangeSelecting) drawRubberBand(aCanvas, FFirstMousePos, FLastMousePos, canvas.FColor_Drawing);
+    if (FIsRangeSelecting) drawRubberBand(aCanvas, FFirstMousePos, paintCache.FLastMousePos, canvas.FColor_Drawing);
 }
 
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
@@ -89,15 +89,15 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     const TDrawPallet* style = getSelectedPalette();
     st.SelectedPaletteInvisible = style && !style->FIsVisible && !toolIsDown(TToolKind::Select);
     st.HideStrokeLines = canvas.FHideStrokeLines;
-    st.DblClickLineTypeChangeWarning = FShowDblClickLilneTypeChangeWarning;
-    st.SplitNotSelectedWarning = FSplitNotSelectedWarning;
+    st.DblClickLineTypeChangeWarning = paintCache.FShowDblClickLilneTypeChangeWarning;
+    st.SplitNotSelectedWarning = paintCache.FSplitNotSelectedWarning;
     st.BusyMessage = FBusyMessage;
     st.LintShown = canvas.FShow_intersections && FOptions && FOptions->FShowLintWarnings;
-    st.LintCount = int(FLintWarnings.size());
-    if (FLintHoveredIndex >= 0 && FLintHoveredIndex < int(FLintWarnings.size())) {
+    st.LintCount = int(paintCache.FLintWarnings.size());
+    if (paintCache.FLintHoveredIndex >= 0 && paintCache.FLintHoveredIndex < int(paintCache.FLintWarnings.size())) {
         st.LintHovered = true;
-        st.HoveredKind = FLintWarnings[std::size_t(FLintHoveredIndex)].Kind;
-        st.HoveredInfo = FLintWarnings[std::size_t(FLintHoveredIndex)].Info;
+        st.HoveredKind = paintCache.FLintWarnings[std::size_t(paintCache.FLintHoveredIndex)].Kind;
+        st.HoveredInfo = paintCache.FLintWarnings[std::size_t(paintCache.FLintHoveredIndex)].Info;
     }
     st.DuplicatesRemovedOnLoad = session.FDuplicatesRemovedOnLoad;
     st.IgnoreLayer = FIgnoreLayer;
@@ -119,11 +119,11 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
         return;
     TPointF P;
     if (FIsEdgeDragging)
-        P = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
+        P = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
     else if (Clicked_Points.empty() && !canvas.FShowRuler && !toolWithRing)
         P = FRotationCenter;
     else
-        P = screenToReal(FLastMousePos, true);
+        P = screenToReal(paintCache.FLastMousePos, true);
     if (FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);
 
     if (!FOptions || !FOptions->FHighlightSnapTargets || isTangentCircleMode())
@@ -141,9 +141,9 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
             // A point of a free path or text shows where it snaps, and pulls the sticky point there.
             const TPointF snapped = screenToReal(realToScreen(q), true);
             if (FStickyExists && !isSamePoint(snapped, q, 0.0f) &&
-                calcDistance(realToScreen(q), FLastMousePos) <= 2.0f) {
+                calcDistance(realToScreen(q), paintCache.FLastMousePos) <= 2.0f) {
                 FStickyPoint = snapped;
-                FLastMousePos += realToScreen(snapped) - realToScreen(q);
+                paintCache.FLastMousePos += realToScreen(snapped) - realToScreen(q);
                 shownPoint = snapped;
             }
         }

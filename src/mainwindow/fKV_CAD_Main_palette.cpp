@@ -188,8 +188,8 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
     }
     if (aButton != Qt::LeftButton) return;
     if (aShift & Qt::ControlModifier) {
-        FShowDblClickLilneTypeChangeWarning = false;
-        FSplitNotSelectedWarning = false;
+        paintCache.FShowDblClickLilneTypeChangeWarning = false;
+        paintCache.FSplitNotSelectedWarning = false;
         togglePaletteVisible(entry);
         return;
     }
@@ -213,7 +213,7 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
 }
 
 void TfrmKorv::pbPallet00DblClick(TPaintBox*) {
-    FShowDblClickLilneTypeChangeWarning = true;
+    paintCache.FShowDblClickLilneTypeChangeWarning = true;
     repaintCanvas();
 }
 

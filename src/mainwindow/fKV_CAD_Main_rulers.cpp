@@ -22,26 +22,26 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.Grid.LengthFormat = FOptions->FLengthFormatSettings;
     in.Grid.BlackBackground = canvas.FIsBlackBackgroundMode;
     in.WhiteBGColor = FOptions->FWhiteBGColor;
-    in.Marker = FStickyExists ? realToScreen(FStickyPoint) : FLastMousePos;
+    in.Marker = FStickyExists ? realToScreen(FStickyPoint) : paintCache.FLastMousePos;
     if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
     std::vector<TKV_Path*> selected;
     for (TKV_Path* shape : *project.PathList)
         if (shape->FSelected) selected.push_back(shape);
     if (!selected.empty()) in.Selection = calcBoundaryOfShapes(selected);
-    TGridTickState tick{FGridTick, FPrevScale};
-    paintRuler(aCanvas, FRulerLabelCache, in, tick);
-    FGridTick = tick.FGridTick;
+    TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
+    paintRuler(aCanvas, paintCache.FRulerLabelCache, in, tick);
+    paintCache.FGridTick = tick.FGridTick;
 }
 
 void TfrmKorv::drawLabelText(QPainter& aCanvas, TPointF aPosition, const QString& aText, int aFontSize,
                              bool aCentred, float aOpacity, bool aRotated) {
-    ::drawLabelText(aCanvas, FRulerLabelCache, aPosition, aText, aFontSize, aCentred, aOpacity, aRotated);
+    ::drawLabelText(aCanvas, paintCache.FRulerLabelCache, aPosition, aText, aFontSize, aCentred, aOpacity, aRotated);
 }
 
 void TfrmKorv::drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirection, float aAngle, float aLength) {
-    FCanvasPainter.setContext(FPaintState, FPalletList, project.PathList.get());
-    FCanvasPainter.drawTickMark(aCanvas, aPoint, aDirection, aAngle, aLength);
+    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, FPalletList, project.PathList.get());
+    paintCache.FCanvasPainter.drawTickMark(aCanvas, aPoint, aDirection, aAngle, aLength);
 }
 
 void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
@@ -50,5 +50,5 @@ void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
     settings.UnitMode = FOptions->FUnitMode;
     settings.LengthFormat = FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
-    ::drawScaleBar(aCanvas, canvasView(), canvasWidth, FGridTick, settings, *FPalletList[size_t(kPalletScale)]);
+    ::drawScaleBar(aCanvas, canvasView(), canvasWidth, paintCache.FGridTick, settings, *FPalletList[size_t(kPalletScale)]);
 }

@@ -226,7 +226,7 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
     if (!project.PathList || !FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     if (selection.empty()) return;
-    const TBoxStitchStrip strip = planBoxStitchStrip(*project.PathList, selection, screenToReal(FLastMousePos, false));
+    const TBoxStitchStrip strip = planBoxStitchStrip(*project.PathList, selection, screenToReal(paintCache.FLastMousePos, false));
     if (!strip.HasSelection) return;
     TStripCompensation mode = TStripCompensation::None;
     float target = strip.Total;

@@ -98,7 +98,7 @@ QString lengthText(const TKV_Options* options, float mm) {
 // The canvas hands over the screen point, the sticky point when the snap found one, and Shift; the release lays
 // holes and repaints.
 void TfrmKorv::stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
-    FLastMousePos = aScreenPt;
+    paintCache.FLastMousePos = aScreenPt;
     FStitchStickyExists = aStickyExists;
     FStitchStickyPoint = aStickyPoint;
     FStitchShiftHeld = aShift;
@@ -106,7 +106,7 @@ void TfrmKorv::stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPoint
 }
 
 void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
-    FLastMousePos = aScreenPt;
+    paintCache.FLastMousePos = aScreenPt;
     FStitchStickyExists = aStickyExists;
     FStitchStickyPoint = aStickyPoint;
     FStitchShiftHeld = aShift;

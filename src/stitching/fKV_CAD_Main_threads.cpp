@@ -94,8 +94,8 @@ void TfrmKorv::actChangeThreadColorExecute() {
 // ---- Thread list --------------------------------------------------------------------------------------
 
 void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
-    FThreadListRows.clear();
-    FThreadListKeys.clear();
+    paintCache.FThreadListRows.clear();
+    paintCache.FThreadListKeys.clear();
     if (!project.PathList || !FOptions) return;
     const std::vector<TThreadListEntry> entries =
         collectThreadListEntries(*project.PathList, FOptions->FLastThreadCode, FOptions->FThreadDiameterMm);
@@ -104,24 +104,24 @@ void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
     rows.reserve(entries.size());
     for (const TThreadListEntry& e : entries) {
         rows.push_back(threadListRow(e, FLangID));
-        FThreadListKeys.push_back(rows.back().Key);
+        paintCache.FThreadListKeys.push_back(rows.back().Key);
     }
-    FThreadListRows =
-        drawThreadList(aCanvas, rows, FPaintState.CanvasHeight, canvas.FIsBlackBackgroundMode, FThreadListHover);
+    paintCache.FThreadListRows =
+        drawThreadList(aCanvas, rows, paintCache.FPaintState.CanvasHeight, canvas.FIsBlackBackgroundMode, paintCache.FThreadListHover);
 }
 
 bool TfrmKorv::getThreadListKeyAt(QString& aKey, float aX, float aY) const {
     aKey.clear();
-    const int row = threadListRowAt(FThreadListRows, FThreadListKeys, aX, aY, false);
+    const int row = threadListRowAt(paintCache.FThreadListRows, paintCache.FThreadListKeys, aX, aY, false);
     if (row < 0) return false;
-    if (row < int(FThreadListKeys.size())) aKey = FThreadListKeys[std::size_t(row)];
+    if (row < int(paintCache.FThreadListKeys.size())) aKey = paintCache.FThreadListKeys[std::size_t(row)];
     return true;
 }
 
 void TfrmKorv::updateThreadListHover(float aX, float aY) {
-    const int row = threadListRowAt(FThreadListRows, FThreadListKeys, aX, aY, true);
-    if (row == FThreadListHover) return;
-    FThreadListHover = row;
+    const int row = threadListRowAt(paintCache.FThreadListRows, paintCache.FThreadListKeys, aX, aY, true);
+    if (row == paintCache.FThreadListHover) return;
+    paintCache.FThreadListHover = row;
     if (ui.pbox) {
         if (row >= 0)
             ui.pbox->setCursor(Qt::PointingHandCursor);
@@ -140,9 +140,9 @@ void TfrmKorv::showThreadSiteMenu(const QString& aKey) {
     delete ui.FThreadSiteMenu;
     ui.FThreadSiteMenu = new QMenu(this);
     ui.FThreadSiteMenu->setObjectName(QStringLiteral("FThreadSiteMenu"));
-    FThreadSiteURLs.clear();
+    paintCache.FThreadSiteURLs.clear();
     for (std::size_t i = 0; i < series.Sites.size(); ++i) {
-        FThreadSiteURLs.push_back(series.Sites[i].URL);
+        paintCache.FThreadSiteURLs.push_back(series.Sites[i].URL);
         QAction* item = ui.FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], FLangID));
         item->setData(int(i));
         // A shop without a web address of ours shows, but opens nothing.
@@ -156,8 +156,8 @@ void TfrmKorv::threadSiteMenuItemClick(QAction* aSender) {
     if (!aSender) return;
     bool ok = false;
     const int index = aSender->data().toInt(&ok);
-    if (!ok || index < 0 || index >= int(FThreadSiteURLs.size())) return;
-    openThreadSiteUrl(FThreadSiteURLs[std::size_t(index)]);
+    if (!ok || index < 0 || index >= int(paintCache.FThreadSiteURLs.size())) return;
+    openThreadSiteUrl(paintCache.FThreadSiteURLs[std::size_t(index)]);
 }
 
 bool TfrmKorv::openThreadSiteUrl(const QString& aUrl) {

@@ -98,7 +98,7 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
     EXPECT_EQ(w.project.PathList->count(), 1) << "copying changes nothing";
 
     const int steps = w.undoDepth();
-    w.FLastMousePos = w.realToScreen({100, 50});
+    w.paintCache.FLastMousePos = w.realToScreen({100, 50});
     w.action("actPasteFromClipboard")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 2);
     TKV_Path* pasted = w.project.PathList->items(1);
@@ -111,7 +111,7 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
     EXPECT_TRUE(w.FIsShapeDragging) << "the canvas input carries the pasted shapes";
     w.FIsShapeDragging = false;
 
-    w.FLastMousePos = w.realToScreen({0, 100});
+    w.paintCache.FLastMousePos = w.realToScreen({0, 100});
     w.action("actPasteFromClipboard")->trigger();
     EXPECT_EQ(w.project.PathList->count(), 3);
     EXPECT_TRUE(idsAreUnique(w));
@@ -420,10 +420,10 @@ TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
     TfrmKorv w;
     w.actLayer_AddNewLayerExecute();
     addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
-    w.FLastMousePos = w.realToScreen({5, 20});
+    w.paintCache.FLastMousePos = w.realToScreen({5, 20});
     w.updateSelectionInfo();
     EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
-    w.FLastMousePos = w.realToScreen({5, 0.2f});
+    w.paintCache.FLastMousePos = w.realToScreen({5, 0.2f});
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
     w.action("actLayer_ActivateLayerOfSelectedShape")->trigger();

@@ -273,7 +273,7 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     EXPECT_TRUE(w.FRulerFixed);
     EXPECT_EQ(w.FRulerRealSt, TPointF(0, 0));
     w.FStickyPoint = {30, 40};
-    w.FLastMousePos = w.realToScreen({30, 40});
+    w.paintCache.FLastMousePos = w.realToScreen({30, 40});
     const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     ruler->trigger();
@@ -362,7 +362,7 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
     ASSERT_EQ(w.Clicked_Points.size(), 1u);
     w.FStickyExists = false;
     mouse = w.realToScreen({60, 30});
-    w.FLastMousePos = mouse;
+    w.paintCache.FLastMousePos = mouse;
     img = w.ui.pbox->grab().toImage();
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/marking.png"));

@@ -21,17 +21,17 @@ namespace {
 // with what the window shows (points bit for bit, texts as they stand).
 void expectFreshCheck(TfrmKorv& w, const std::string& when) {
     const std::vector<TLintWarning> fresh = calcLintWarnings(*w.project.PathList, *w.project.FIntersections, *w.FMultiLang, w.FLangID);
-    ASSERT_EQ(w.FLintWarnings.size(), fresh.size()) << when;
+    ASSERT_EQ(w.paintCache.FLintWarnings.size(), fresh.size()) << when;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
-        EXPECT_EQ(w.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
-        EXPECT_TRUE(w.FLintWarnings[i].Point.identicalTo(fresh[i].Point)) << when << ", warning " << i;
-        EXPECT_EQ(w.FLintWarnings[i].Info, fresh[i].Info) << when << ", warning " << i;
+        EXPECT_EQ(w.paintCache.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
+        EXPECT_TRUE(w.paintCache.FLintWarnings[i].Point.identicalTo(fresh[i].Point)) << when << ", warning " << i;
+        EXPECT_EQ(w.paintCache.FLintWarnings[i].Info, fresh[i].Info) << when << ", warning " << i;
     }
 }
 
 int warningsOfKind(const TfrmKorv& w, TLintKind kind) {
     int n = 0;
-    for (const TLintWarning& warning : w.FLintWarnings) n += warning.Kind == kind ? 1 : 0;
+    for (const TLintWarning& warning : w.paintCache.FLintWarnings) n += warning.Kind == kind ? 1 : 0;
     return n;
 }
 
@@ -77,7 +77,7 @@ TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
     request("POST", "/shapes/line", "{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}");
     EXPECT_EQ(warningsOfKind(w, lkAxis), axisFlaws + 1);
     request("POST", "/shapes/bezier", crafter::detail::routeBody({{140, 10}, {150, 20}, {150, 40}, {140, 50}}));
-    const std::vector<TLintWarning> last = w.FLintWarnings;
+    const std::vector<TLintWarning> last = w.paintCache.FLintWarnings;
     const int steps = 3;
 
     // Back to the start and forward again, twice, checking every state.
@@ -91,7 +91,7 @@ TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
             w.actRedoExecute();
             expectFreshCheck(w, "redo " + std::to_string(i + 1) + " of round " + std::to_string(round));
         }
-        EXPECT_EQ(w.FLintWarnings.size(), last.size());
+        EXPECT_EQ(w.paintCache.FLintWarnings.size(), last.size());
     }
 
     // A new step in the middle of the history drops the redo states; undo
@@ -107,15 +107,15 @@ TEST(UndoDrawingCheckWindow, UndoAfterALanguageChangeShowsTheWarningsInTheNewLan
     TemporaryHome home;
     TfrmKorv w;
     ASSERT_TRUE(drawTwoFlawsAndTakeOneBack(w));
-    ASSERT_FALSE(w.FLintWarnings.empty());
-    const QString english = w.FLintWarnings.front().Info;
+    ASSERT_FALSE(w.paintCache.FLintWarnings.empty());
+    const QString english = w.paintCache.FLintWarnings.front().Info;
 
     w.applyLanguage(QStringLiteral("de"));
     w.actRedoExecute();
     expectFreshCheck(w, "redo in German");
     w.actUndoExecute();
     expectFreshCheck(w, "undo in German");
-    EXPECT_NE(w.FLintWarnings.front().Info, english) << "the detail text follows the language";
+    EXPECT_NE(w.paintCache.FLintWarnings.front().Info, english) << "the detail text follows the language";
 }
 
 // A translation file replaces the texts the warnings were written in: the
@@ -141,7 +141,7 @@ TEST(UndoDrawingCheckWindow, UndoAfterATranslationImportShowsTheImportedTexts) {
     w.actUndoExecute();
     expectFreshCheck(w, "undo after the import");
     bool imported = false;
-    for (const TLintWarning& warning : w.FLintWarnings) imported = imported || warning.Info == "Off the axis";
+    for (const TLintWarning& warning : w.paintCache.FLintWarnings) imported = imported || warning.Info == "Off the axis";
     EXPECT_TRUE(imported);
 }
 
@@ -208,7 +208,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
         if (HasFailure()) return;
         if (what != "undo" && what != "redo") {
             ++edits;
-            if (!w.FLintUpkeep.lastRun().Full) ++incremental;
+            if (!w.paintCache.FLintUpkeep.lastRun().Full) ++incremental;
         }
         if (step == 40) {
             w.routeMcpRequest("POST", "/regularize", "{}", status);

@@ -123,10 +123,10 @@ TEST(WindowJoins, DoubleClickOnAShapeOfAnotherLayerMakesThatLayerActive) {
     ASSERT_EQ(w.FActiveLayer, 0);
     addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
     // Far from everything nothing changes.
-    w.FLastMousePos = w.realToScreen({5, 20});
+    w.paintCache.FLastMousePos = w.realToScreen({5, 20});
     w.pboxDblClick();
     EXPECT_EQ(w.FActiveLayer, 0);
-    w.FLastMousePos = w.realToScreen({5, 0.2f});
+    w.paintCache.FLastMousePos = w.realToScreen({5, 0.2f});
     w.pboxDblClick();
     EXPECT_EQ(w.FActiveLayer, 1);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);

@@ -603,7 +603,7 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
     }
     sets.push_back(std::move(set));
     ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.FAppDataPath), sets, 7.0, 2.0));
-    g.W.FLastMousePos = g.W.realToScreen({10, 20});
+    g.W.paintCache.FLastMousePos = g.W.realToScreen({10, 20});
     const int undoBefore = g.W.undoDepth();
     g.answer<TfrmLetterStampSimulator>([](TfrmLetterStampSimulator& d) {
         EXPECT_EQ(d.cmbLS_FontSet->count(), 1);

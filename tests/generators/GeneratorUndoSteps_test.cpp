@@ -93,7 +93,7 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
         }
         sets.push_back(std::move(set));
         ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.FAppDataPath), sets, c.stampHeight, 2.0));
-        g.W.FLastMousePos = g.W.realToScreen({10, 20});
+        g.W.paintCache.FLastMousePos = g.W.realToScreen({10, 20});
         const int depth = g.W.undoDepth();
         QStringList notices;
         bool stayedOpen = false;

@@ -130,7 +130,7 @@ TEST(BezierWindow, DoubleClickOnAHandleMakesTheNeighbourSymmetric) {
     prepare(w);
     Joint j(w);
     const int depth = w.undoDepth();
-    w.FLastMousePos = {270, 240};
+    w.paintCache.FLastMousePos = {270, 240};
     w.pboxDblClick();
     expectPoint(j.b->FBezierCp1, {33, 16});
     EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
@@ -212,7 +212,7 @@ TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
     w.FBezierEditInfo = {true, j.a, false};
     w.FIsMouseDown = true;
     w.FFirstMousePos = {270, 240};
-    w.FLastMousePos = {250, 250};
+    w.paintCache.FLastMousePos = {250, 250};
     w.FLastShiftState = Qt::ShiftModifier | Qt::ControlModifier;
     EXPECT_GT(pixelsNear(w, mirrorColour, "bezier_mirror_preview.png"), 5) << "the dotted preview";
     expectPoint(j.b->FBezierCp1, {32, 15}, "the preview changes nothing");

@@ -118,43 +118,43 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     QAction* all = w.action(QStringLiteral("actResolveAll"));
     ASSERT_TRUE(w.FOptions->FShowLintWarnings);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    EXPECT_TRUE(w.FLintWarnings.empty());
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     EXPECT_FALSE(all->isEnabled());
     EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
 
     w.canvas.FShow_intersections = false;
     addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.FLintWarnings.size(), 1u);
-    EXPECT_EQ(w.FLintWarnings[0].Kind, lkAxis);
+    ASSERT_EQ(w.paintCache.FLintWarnings.size(), 1u);
+    EXPECT_EQ(w.paintCache.FLintWarnings[0].Kind, lkAxis);
     EXPECT_TRUE(w.canvas.FShow_intersections) << "warnings switch the intersection display on";
     EXPECT_TRUE(all->isEnabled());
     EXPECT_TRUE(w.ui.FLintAnimTimer->isActive());
     EXPECT_EQ(w.ui.FLintAnimTimer->interval(), 450);
 
     // The blink counts up and wraps after 100000.
-    w.FLintAnimPhase = 100000.0f;
+    w.paintCache.FLintAnimPhase = 100000.0f;
     w.onLintAnimTimer();
-    EXPECT_EQ(w.FLintAnimPhase, 0.0f);
+    EXPECT_EQ(w.paintCache.FLintAnimPhase, 0.0f);
     w.onLintAnimTimer();
-    EXPECT_EQ(w.FLintAnimPhase, 1.0f);
+    EXPECT_EQ(w.paintCache.FLintAnimPhase, 1.0f);
 
     // The hover: within 14 px on both axes of the marker.
-    const TPointF at = w.realToScreen(w.FLintWarnings[0].Point);
+    const TPointF at = w.realToScreen(w.paintCache.FLintWarnings[0].Point);
     moveTo(w, {at.X + 13, at.Y - 13});
-    EXPECT_EQ(w.FLintHoveredIndex, 0);
+    EXPECT_EQ(w.paintCache.FLintHoveredIndex, 0);
     moveTo(w, {at.X + 16, at.Y});
-    EXPECT_EQ(w.FLintHoveredIndex, -1);
+    EXPECT_EQ(w.paintCache.FLintHoveredIndex, -1);
 
     // The View-menu switch: off empties the list and leaves the fix at hand.
     w.ui.FMiShowLintWarnings->trigger();
     EXPECT_FALSE(w.FOptions->FShowLintWarnings);
     EXPECT_FALSE(w.ui.FMiShowLintWarnings->isChecked());
-    EXPECT_TRUE(w.FLintWarnings.empty());
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     EXPECT_TRUE(all->isEnabled());
     EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
     w.ui.FMiShowLintWarnings->trigger();
-    EXPECT_EQ(w.FLintWarnings.size(), 1u);
+    EXPECT_EQ(w.paintCache.FLintWarnings.size(), 1u);
     EXPECT_TRUE(w.ui.FMiShowLintWarnings->isChecked());
 }
 
@@ -181,7 +181,7 @@ TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsO
     EXPECT_FLOAT_EQ(tilted->FEndPt.Y, 5.0f);
     EXPECT_FLOAT_EQ(tilted->FStartPt.Y, 5.0f);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.FLintWarnings.empty());
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     // Nothing left to fix: no step.
     w.action(QStringLiteral("actResolveIssues"))->trigger();
     EXPECT_EQ(w.undoDepth(), depth + 1);
@@ -350,14 +350,14 @@ TEST(GeometryWindow, AnAltClickSplitsASelectedLineAtTheNearestCrossingAndWarnsFo
     const int depth = w.undoDepth();
     // 0.5 mm (5 px) beside the crossing.
     click(w, {95, 100}, Qt::AltModifier);
-    EXPECT_TRUE(w.FSplitNotSelectedWarning);
+    EXPECT_TRUE(w.paintCache.FSplitNotSelectedWarning);
     EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.undoDepth(), depth);
 
     w.deselectAllShapes();
     h->SetSelected(true);
     click(w, {95, 100}, Qt::AltModifier);
-    EXPECT_FALSE(w.FSplitNotSelectedWarning);
+    EXPECT_FALSE(w.paintCache.FSplitNotSelectedWarning);
     ASSERT_EQ(w.project.PathList->count(), 3);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     int ending = 0;
@@ -482,11 +482,11 @@ TEST(GeometryWindow, LintOverHttpFillsTheWindowsListAndTheFixUsesTheLastRightCli
     w.FOptions->FShowLintWarnings = false;
     TKV_Path* tilted = addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    EXPECT_TRUE(w.FLintWarnings.empty()) << "the check is off";
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty()) << "the check is off";
     int status = 0;
     const TJson lint = jsonio::parse(w.routeMcpRequest("GET", "/lint", "", status)).value_or(TJson());
     EXPECT_EQ(lint.value("count", -1), 1);
-    EXPECT_EQ(w.FLintWarnings.size(), 1u) << "the request computes the window's list all the same";
+    EXPECT_EQ(w.paintCache.FLintWarnings.size(), 1u) << "the request computes the window's list all the same";
 
     // No new right click: the last one, near the start, decides which end moves.
     w.FLastRightClickRealPos = {5, 5};
@@ -875,7 +875,7 @@ TEST(GeometryWindow, TypedCoordinatesAtTheGapLimitsWarnAsTheLimitsSay) {
         line("{\"x1\":-20,\"y1\":20,\"x2\":10,\"y2\":20}");
         line(second);
         int gaps = 0;
-        for (const TLintWarning& warning : w.FLintWarnings) gaps += warning.Kind == lkGap ? 1 : 0;
+        for (const TLintWarning& warning : w.paintCache.FLintWarnings) gaps += warning.Kind == lkGap ? 1 : 0;
         EXPECT_EQ(gaps, c.gaps) << c.what;
     }
 }
@@ -886,17 +886,17 @@ TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
     prepare(w);
     addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.FLintWarnings.size(), 1u);
-    w.FLintHoveredIndex = -1;
-    w.FLintAnimPhase = 0;
+    ASSERT_EQ(w.paintCache.FLintWarnings.size(), 1u);
+    w.paintCache.FLintHoveredIndex = -1;
+    w.paintCache.FLintAnimPhase = 0;
     const QImage shown = paintCanvas(w);
-    w.FLintAnimPhase = 1;
+    w.paintCache.FLintAnimPhase = 1;
     const QImage hidden = paintCanvas(w);
-    w.FLintAnimPhase = 2;
+    w.paintCache.FLintAnimPhase = 2;
     EXPECT_EQ(paintCanvas(w), shown);
     EXPECT_NE(shown, hidden);
     // Only the marker differs: around its point.
-    const TPointF at = w.realToScreen(w.FLintWarnings[0].Point);
+    const TPointF at = w.realToScreen(w.paintCache.FLintWarnings[0].Point);
     int differing = 0, far = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -906,8 +906,8 @@ TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
             }
     EXPECT_GT(differing, 20);
     EXPECT_EQ(far, 0);
-    w.FLintAnimPhase = 0;
-    w.FLintHoveredIndex = 0;
+    w.paintCache.FLintAnimPhase = 0;
+    w.paintCache.FLintHoveredIndex = 0;
     EXPECT_NE(paintCanvas(w), shown) << "the hovered warning's hint and detail are shown";
 }
 

@@ -258,10 +258,10 @@ TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToTheGrid) {
     t.w.canvas.FShowGrid = true;
     t.pressTool(TToolKind::Backdrop);
     t.drag({40, 30}, {73, 44});
-    EXPECT_GT(t.w.FGridTick, 0.0f);
+    EXPECT_GT(t.w.paintCache.FGridTick, 0.0f);
     const TPointF pivot = getBackdropPivot(*b);
     for (float v : {pivot.X, pivot.Y})
-        EXPECT_NEAR(std::remainder(v, t.w.FGridTick), 0.0f, 1e-4f) << v << " on a grid of " << t.w.FGridTick;
+        EXPECT_NEAR(std::remainder(v, t.w.paintCache.FGridTick), 0.0f, 1e-4f) << v << " on a grid of " << t.w.paintCache.FGridTick;
 }
 
 TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToAPointOfTheDrawingWithin5Pixels) {

@@ -129,7 +129,7 @@ TEST(ExchangeCommands, ActionsAreWiredAndEnabled) {
 TEST(ExchangeCommands, SnapPointRunsTheRotationCentreCommand) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FLastMousePos = w.realToScreen({40, 25});
+    w.paintCache.FLastMousePos = w.realToScreen({40, 25});
     w.action("actSetAsSnapPoint")->trigger();
     EXPECT_TRUE(w.FIsRotationCenterSpecified);
     EXPECT_TRUE(w.FIsSnapPointManuallySet);

@@ -24,14 +24,14 @@ struct Window {
     Window() {
         w.resize(1200, 800);
         w.ui.pbox->resize(800, 600);
-        w.FLastMousePos = {200, 100};
+        w.paintCache.FLastMousePos = {200, 100};
     }
 };
 
 TEST(CanvasWheel, ZoomsAboutTheLastMousePositionWhenThePointerIsElsewhere) {
     Window win;
     TfrmKorv& w = win.w;
-    const TPointF cursor = w.FLastMousePos;
+    const TPointF cursor = w.paintCache.FLastMousePos;
     const TPointF before = w.screenToReal(cursor, false);
     bool handled = false;
     w.pboxMouseWheel(Qt::NoModifier, 120, handled);
@@ -138,7 +138,7 @@ TEST(CanvasGestures, PinchZoomsAboutItsLocationAndPanMovesTheView) {
     g.End = true;
     g.Distance = 200;
     w.pboxGesture(g, handled);
-    EXPECT_FLOAT_EQ(w.FGestureLastZoomDistance, 0.0f);
+    EXPECT_FLOAT_EQ(w.paintCache.FGestureLastZoomDistance, 0.0f);
 
     TCanvasGesture pan;
     pan.GestureKind = TCanvasGesture::Pan;

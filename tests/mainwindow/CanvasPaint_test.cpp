@@ -155,14 +155,14 @@ TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
     TemporaryHome home;
     TfrmKorv w;
     w.canvas.FShowGrid = false;
-    w.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
+    w.paintCache.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
     canvasfixture::addLine(*w.project.PathList, w.FPalletList, 10, {2, 2}, {30, 2});
     auto bezier = canvasfixture::styled(*w.project.PathList, w.FPalletList, 0);
     bezier->drawBezierPath({2, 10}, {10, 5}, {20, 15}, {30, 10});
     const int bezierId = bezier->FID;
     w.project.PathList->add(std::move(bezier), 0);
     canvasfixture::addLine(*w.project.PathList, w.FPalletList, 10, {2, 20}, {30, 20});
-    w.FCanvasPainter.Hooks.drawBezierShape = [](TCanvasPainter&, QPainter&, TKV_Path&) {
+    w.paintCache.FCanvasPainter.Hooks.drawBezierShape = [](TCanvasPainter&, QPainter&, TKV_Path&) {
         throw std::runtime_error("broken curve");
     };
 
@@ -171,7 +171,7 @@ TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
     EXPECT_GT(at(image, w, {15, 2}).red(), 150);
     EXPECT_GT(at(image, w, {15, 20}).red(), 150);
 
-    QFile log(w.FPaintErrorLogPath);
+    QFile log(w.paintCache.FPaintErrorLogPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
     log.close();
@@ -181,9 +181,9 @@ TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
                                       .toUtf8()))
         << lines[0].toStdString();
     // Painting again within the same second writes nothing more.
-    const QString first = w.FLastPaintError;
+    const QString first = w.paintCache.FLastPaintError;
     paintWindow(w);
-    if (w.FLastPaintError == first) {
+    if (w.paintCache.FLastPaintError == first) {
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_EQ(log.readAll().count('\n'), 1);
     }
@@ -255,7 +255,7 @@ TEST(CanvasPaint, ShapesOutsideTheViewAreNotPainted) {
     addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* far = addLine(w, 10, {500, 500}, {600, 500});
     int painted = 0;
-    w.FCanvasPainter.Hooks.getEdgeDragPoints = [&](const TKV_Path& s) {
+    w.paintCache.FCanvasPainter.Hooks.getEdgeDragPoints = [&](const TKV_Path& s) {
         ++painted;
         TEdgeDragPoints e;
         e.St = s.FStartPt;
@@ -451,12 +451,12 @@ TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
     w.canvas.FOffset = {12.0f, 17.5f};
     const QImage direct = paintWindow(w, 800, 600);  // a new scale: drawn directly
     const QImage kept = paintWindow(w, 800, 600);    // the same scale: from pictures
-    EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);  // two arcs, two curves and the text
+    EXPECT_EQ(w.paintCache.FCanvasPainter.spriteCount(), 5);  // two arcs, two curves and the text
     EXPECT_LE(maxDifference(direct, kept), 2);
     // A pan by whole pixels reuses them; the picture moves with the view.
     w.canvas.FOffset += TPointF(7.0f, -3.0f);
     const QImage moved = paintWindow(w, 800, 600);
-    w.FCanvasPainter.clearSprites();
+    w.paintCache.FCanvasPainter.clearSprites();
     w.canvas.FScale = {5.30001f, 5.30001f};
     paintWindow(w, 800, 600);
     w.canvas.FScale = {5.3f, 5.3f};
@@ -472,7 +472,7 @@ TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
     auto paint = [&] { return paintWindow(w, 1000, 800, 2.0); };
     const QImage direct = paint();
     const QImage kept = paint();
-    EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);
+    EXPECT_EQ(w.paintCache.FCanvasPainter.spriteCount(), 5);
     EXPECT_LE(maxDifference(direct, kept), 2);
     // The canvas is 500 × 400 logical pixels: the scale bar ends 10 px from its
     // right edge, at y = 10 (device 980, 20).
@@ -544,7 +544,7 @@ std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float r
 
 // A frame painted with nothing kept: every shape drawn onto the canvas.
 QImage paintAnew(TfrmKorv& w) {
-    w.FCanvasPainter.dropShapeLayer();
+    w.paintCache.FCanvasPainter.dropShapeLayer();
     return paintWindow(w, 800, 600);
 }
 
@@ -555,11 +555,11 @@ TEST(CanvasLayer, StillFramesCopyTheKeptPictureWithTheSamePixels) {
     TfrmKorv w;
     fillTwoLayers(w);
     const QImage first = paintWindow(w, 800, 600);
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
     const QImage second = paintWindow(w, 800, 600);  // drawn into the kept picture
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
     const QImage third = paintWindow(w, 800, 600);
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     // Blending the shapes onto a clear picture first rounds a little
     // differently from blending them onto the canvas: one or two levels.
     EXPECT_LE(maxDifference(first, second), 2);
@@ -575,7 +575,7 @@ TEST(CanvasLayer, SamePixelsOnAHighDensityImage) {
     const QImage first = paint();
     paint();
     const QImage kept = paint();
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     EXPECT_LE(maxDifference(first, kept), 2);
 }
 
@@ -645,17 +645,17 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
         const QImage before = paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
         c.change(w);
         const QImage after = paintWindow(w, 800, 600);
-        EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused()) << c.what;
-        EXPECT_EQ(w.FCanvasPainter.shapeLayerMended(), c.mended) << c.what;
+        EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
+        EXPECT_EQ(w.paintCache.FCanvasPainter.shapeLayerMended(), c.mended) << c.what;
         // Beyond the rounding of the kept picture: the change shows.
         EXPECT_GT(maxDifference(before, after), 2) << c.what;
         // And once kept again, the picture is the changed one.
         paintWindow(w, 800, 600);
         const QImage keptAfter = paintWindow(w, 800, 600);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
         const QImage anew = paintAnew(w);
         EXPECT_LE(maxDifference(after, anew), 2) << c.what;
         EXPECT_LE(maxDifference(keptAfter, anew), 2) << c.what;
@@ -710,12 +710,12 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
         }
         }
         const QImage frame = paintWindow(w, 800, 600);
-        mended += w.FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        mended += w.paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
         EXPECT_LE(maxDifference(frame, paintAnew(w)), 2) << "step " << step << ": " << what;
         // Kept again before the next edit.
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused() || w.project.PathList->count() == 0) << "step " << step;
+        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused() || w.project.PathList->count() == 0) << "step " << step;
     }
     // Most of these edits mend the picture (text and unknown reaches redraw it all).
     EXPECT_GE(mended, 20);
@@ -727,14 +727,14 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
     fillTwoLayers(w);
     w.FIsMouseDown = true;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
     w.FIsMouseDown = false;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     // Paper never gets the kept picture.
     w.FIsPrinting = true;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
     w.FIsPrinting = false;
 }
 
@@ -799,12 +799,12 @@ TEST(CanvasLayer, AMendedFrameKeepsACoveredDotUnderTheLineAfterIt) {
     paintWindow(w, 800, 600);
     paintWindow(w, 800, 600);
     const QImage still = paintWindow(w, 800, 600);
-    ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     EXPECT_LT(at(still, w, covered).red(), 60) << "the line covers the dot";
     // The white dot moves beside the covered one.
     moveShapeBy(*moved, covered + TPointF(2.0f, -1.0f) - moved->FStartPt, false);
     const QImage mended = paintWindow(w, 800, 600);
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerMended());
     const QImage next = paintWindow(w, 800, 600);
     const QImage anew = paintAnew(w);
     EXPECT_EQ(differingPixels(mended, anew, 2), 0);
@@ -845,12 +845,12 @@ TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
         const QImage before = paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
         // Under the green line the white dot leaves no red.
         EXPECT_EQ(at(before, w, covered).red() < 60, c.coveredBefore) << c.what;
         c.change(w, *far);
         const QImage mended = paintWindow(w, 800, 600);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended()) << c.what;
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerMended()) << c.what;
         const QImage anew = paintAnew(w);
         EXPECT_EQ(differingPixels(mended, anew, 2), 0) << c.what;
         EXPECT_EQ(at(mended, w, covered).red() < 60, c.coveredAfter) << c.what;
@@ -913,10 +913,10 @@ TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
         w.canvas.FScale = {scale, scale};
         w.canvas.FOffset = {3.5f, 2.0f};
         const QImage first = paintOnScreen(w);  // the view changed: drawn onto the window
-        EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+        EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
         paintOnScreen(w);
         const QImage kept = paintOnScreen(w);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
         ASSERT_EQ(first.size(), kept.size());
         EXPECT_EQ(differingPixels(first, kept, 2), 0) << "scale " << scale;
     }
@@ -928,11 +928,11 @@ namespace {
 // pictures of small shapes), onto the window; the painter's memory is then
 // given back, so the frames after it go on as if it had not been painted.
 QImage paintPlainOnScreen(TfrmKorv& w) {
-    TCanvasPainter kept = std::move(w.FCanvasPainter);
-    w.FCanvasPainter = TCanvasPainter();
-    w.FCanvasPainter.Hooks = kept.Hooks;
+    TCanvasPainter kept = std::move(w.paintCache.FCanvasPainter);
+    w.paintCache.FCanvasPainter = TCanvasPainter();
+    w.paintCache.FCanvasPainter.Hooks = kept.Hooks;
     const QImage plain = paintOnScreen(w);
-    w.FCanvasPainter = std::move(kept);
+    w.paintCache.FCanvasPainter = std::move(kept);
     return plain;
 }
 
@@ -1061,13 +1061,13 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
         if (viewMoved) {
             ASSERT_EQ(differingPixels(first, paintPlainOnScreen(w), 2), 0) << "step " << step << ": " << what;
             // The view rests: the settle timer has the grid drawn sharp again.
-            w.FGrid.FGridCacheKey.clear();
+            w.paintCache.FGrid.FGridCacheKey.clear();
             first = paintOnScreen(w);
         }
-        mended += w.FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        mended += w.paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
         const QImage second = paintOnScreen(w);
         const QImage third = paintOnScreen(w);
-        reused += w.FCanvasPainter.shapeLayerReused() ? 1 : 0;
+        reused += w.paintCache.FCanvasPainter.shapeLayerReused() ? 1 : 0;
         const QImage plain = paintPlainOnScreen(w);
         ASSERT_EQ(differingPixels(first, plain, 2), 0) << "step " << step << ": " << what;
         ASSERT_EQ(differingPixels(second, plain, 2), 0) << "step " << step << ": " << what;
@@ -1161,7 +1161,7 @@ TEST(CanvasGrid, SettleTimerRedrawsTheGrid) {
     TemporaryHome home;
     TfrmKorv w;
     paintWindow(w);
-    ASSERT_EQ(w.FGrid.FRebuilds, 1);
+    ASSERT_EQ(w.paintCache.FGrid.FRebuilds, 1);
     w.canvas.FOffset = {25, 0};
     paintWindow(w);
     ASSERT_NE(w.ui.FGridSettleTimer, nullptr);
@@ -1169,9 +1169,9 @@ TEST(CanvasGrid, SettleTimerRedrawsTheGrid) {
     EXPECT_EQ(w.ui.FGridSettleTimer->interval(), 140);
     w.onGridSettleTimer();
     EXPECT_FALSE(w.ui.FGridSettleTimer->isActive());
-    EXPECT_TRUE(w.FGrid.FGridCacheKey.empty());
+    EXPECT_TRUE(w.paintCache.FGrid.FGridCacheKey.empty());
     paintWindow(w);
-    EXPECT_EQ(w.FGrid.FRebuilds, 2);
+    EXPECT_EQ(w.paintCache.FGrid.FRebuilds, 2);
 }
 
 } // namespace

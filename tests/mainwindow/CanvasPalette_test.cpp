@@ -129,12 +129,12 @@ TEST(CanvasPalette, CtrlDigitThreeHidesEntryTwoAndDeselectsItsShapes) {
     TKV_Path* b = addLine(w, 1);
     a->SetSelected(true);
     b->SetSelected(true);
-    w.FShowDblClickLilneTypeChangeWarning = true;
+    w.paintCache.FShowDblClickLilneTypeChangeWarning = true;
     w.selectPaletteByDigitKey(QLatin1Char('3'), Qt::ControlModifier);
     EXPECT_FALSE(w.FPalletList[2]->FIsVisible);
     EXPECT_FALSE(a->FSelected);
     EXPECT_TRUE(b->FSelected);
-    EXPECT_FALSE(w.FShowDblClickLilneTypeChangeWarning);
+    EXPECT_FALSE(w.paintCache.FShowDblClickLilneTypeChangeWarning);
     // The selected style did not change.
     EXPECT_EQ(w.getCurrentPaletteIndex(), 0);
     // Again: shown.
@@ -151,7 +151,7 @@ TEST(CanvasPalette, DoubleClickOnlyShowsTheWarning) {
     TemporaryHome home;
     TfrmKorv w;
     w.pbPallet00DblClick(w.ui.pbPallet[4]);
-    EXPECT_TRUE(w.FShowDblClickLilneTypeChangeWarning);
+    EXPECT_TRUE(w.paintCache.FShowDblClickLilneTypeChangeWarning);
     EXPECT_TRUE(w.FPalletList[4]->FIsVisible);
 }
 

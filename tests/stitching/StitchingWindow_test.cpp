@@ -598,9 +598,9 @@ TEST(StitchingWindow, ShowTheSimulationForAShot) {
     for (int x = 100; x < 880; x += 40) colours.insert(image.pixel(x, 80));
     EXPECT_GE(colours.size(), 3u);
     // The thread list shows two rows, the red one with its count.
-    ASSERT_EQ(w.FThreadListRows.size(), 2u);
+    ASSERT_EQ(w.paintCache.FThreadListRows.size(), 2u);
     QString key;
-    const TRectF row = w.FThreadListRows[0];
+    const TRectF row = w.paintCache.FThreadListRows[0];
     EXPECT_TRUE(w.getThreadListKeyAt(key, row.Left + 5.0f, row.Top + 5.0f));
     EXPECT_EQ(key, QStringLiteral("MEISI_SF"));
 }
@@ -620,16 +620,16 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     };
     paintCanvas(w);
     EXPECT_FALSE(leatherButton(w)->isChecked());
-    EXPECT_TRUE(w.FThreadListRows.empty()) << "only while the leather simulator is on";
+    EXPECT_TRUE(w.paintCache.FThreadListRows.empty()) << "only while the leather simulator is on";
     leatherButton(w)->setChecked(true);
     paintCanvas(w);
-    ASSERT_EQ(w.FThreadListRows.size(), 1u);
-    const TRectF row = w.FThreadListRows[0];
+    ASSERT_EQ(w.paintCache.FThreadListRows.size(), 1u);
+    const TRectF row = w.paintCache.FThreadListRows[0];
     w.updateThreadListHover(row.Left + 2.0f, row.Top + 2.0f);
-    EXPECT_EQ(w.FThreadListHover, 0);
+    EXPECT_EQ(w.paintCache.FThreadListHover, 0);
     EXPECT_EQ(w.ui.pbox->cursor().shape(), Qt::PointingHandCursor);
     w.updateThreadListHover(row.Right + 2.0f, row.Top + 2.0f);
-    EXPECT_EQ(w.FThreadListHover, -1);
+    EXPECT_EQ(w.paintCache.FThreadListHover, -1);
     w.showThreadSiteMenu(QStringLiteral("MEISI_SF"));
     EXPECT_EQ(menuItems, (QStringList{QStringLiteral("Japan"), QStringLiteral("Global")}));
     // The shops' addresses are empty by default: nothing opens.
@@ -647,8 +647,8 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     w.ui.sbSelect->setChecked(true);   // another tool
     ASSERT_FALSE(leatherButton(w)->isChecked());
     paintCanvas(w);
-    EXPECT_TRUE(w.FThreadListRows.empty());
-    EXPECT_EQ(w.FThreadListHover, -1);
+    EXPECT_TRUE(w.paintCache.FThreadListRows.empty());
+    EXPECT_EQ(w.paintCache.FThreadListHover, -1);
 }
 
 TEST(StitchingWindow, F6SwitchesTheSimulationOnceAndTheButtonFollows) {
