@@ -148,12 +148,12 @@ void TfrmKorv::setupLeatherCatalog() {
         if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text);
     };
     ui.frmCatalogItem->Translate = [this](const char* key) {
-        return FMultiLang->getFormatText(FLangID, QString::fromLatin1(key));
+        return interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QString::fromLatin1(key));
     };
     ui.frmCatalogItem->AskImageFileName = [this] {
         return FLeatherDialogs.AskOpenFileName
                    ? FLeatherDialogs.AskOpenFileName(
-                         QString(), FMultiLang->getTranslation(FLangID, QStringLiteral("imageFileFilter")) +
+                         QString(), interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("imageFileFilter")) +
                                         QStringLiteral(" (*.png *.jpg *.jpeg)"))
                    : QString();
     };
@@ -166,19 +166,19 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
         if (!fileProblemTakenCareOf(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
-    if (FCatalogDict && !saveCatalogShops(&error)) warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+    if (FCatalogDict && !saveCatalogShops(&error)) warn(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
     if (FRepository) {
         std::vector<TUnreadableFile> unreadable;
         if (!FRepository->saveRepositoryIndex(&error, &unreadable) ||
             !FRepository->saveRepositoryTree(&error, &unreadable))
-            warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsRepositoryNotSaved"), {error}));
+            warn(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsRepositoryNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
 
 void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
     for (const TUnreadableFile& file : aFiles) {
-        const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
+        const QString text = unreadableFileMessage(file, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
         if (fileProblemTakenCareOf(text)) continue;
         if (!FCreated)
             session.FPendingStartupErrors << text;
@@ -276,7 +276,7 @@ void TfrmKorv::loadCatalogShops() {
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
     if (result.SaveRan && !result.Save.Saved) {
-        const QString text = FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"),
+        const QString text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"),
                                                            {result.Save.Errors.join(QStringLiteral("; "))});
         if (firstTimeSaid(text)) session.FPendingStartupErrors << text;
     }
@@ -491,8 +491,8 @@ void TfrmKorv::showLeatherCatalogNotice() {
             for (const auto& brand : shop->FItems)
                 if (!brand->FItems.empty()) anyLeather = true;
     // In the current language also when the panel was built after the window was translated.
-    if (FMultiLang) {
-        const QString text = FMultiLang->getTranslation(FLangID, QStringLiteral("lblLeatherCatalogEmpty"));
+    if (interfaceSettings.FMultiLang) {
+        const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("lblLeatherCatalogEmpty"));
         if (!text.isEmpty()) ui.lblLeatherCatalogEmpty->setText(text);
     }
     ui.lblLeatherCatalogEmpty->setVisible(!anyLeather);
@@ -608,7 +608,7 @@ void TfrmKorv::sbLeather_editShopClick() {
 void TfrmKorv::sbLeather_deleteShopClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) return;
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteCatalog")) +
+    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("deleteCatalog")) +
                              QStringLiteral("\r\n") + shop->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
     const int position = ui.cmbLeatherShop->currentIndex();
@@ -662,7 +662,7 @@ void TfrmKorv::sbLeather_deleteBrandClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!shop || !brand) return;
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteCatalog")) +
+    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("deleteCatalog")) +
                              QStringLiteral("\r\n") + brand->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
     const int position = ui.cmbLeatherBrand->currentIndex();
@@ -703,17 +703,17 @@ void keepRulerLengthInMillimetres(TfrmCatalogItem& dialog, const TMultiLang& tex
 void TfrmKorv::sbLeather_addLeatherClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needShopFirst")));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("needShopFirst")));
         return;
     }
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!brand) {
-        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needBrandFirst")));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("needBrandFirst")));
         return;
     }
     localizeForm(ui.frmCatalogItem);
     keepDialogOnScreen(ui.frmCatalogItem);
-    keepRulerLengthInMillimetres(*ui.frmCatalogItem, *FMultiLang, FLangID);
+    keepRulerLengthInMillimetres(*ui.frmCatalogItem, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     ui.frmCatalogItem->resetModalResult();
     ui.frmCatalogItem->setImage(nullptr, 300.0);
     ui.frmCatalogItem->setSelectionVisible(false);
@@ -736,7 +736,7 @@ void TfrmKorv::sbLeather_editLeatherClick() {
     TKV_Catalog* leather = FLeatherListItems[size_t(row)];
     TfrmCatalogItem& d = *ui.frmCatalogItem;
     localizeForm(&d);
-    keepRulerLengthInMillimetres(d, *FMultiLang, FLangID);
+    keepRulerLengthInMillimetres(d, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     d.edName->setText(leather->FName);
     d.edURL->setText(leather->FURL);
     d.memoMemo->setPlainText(leather->FMemo);
@@ -770,7 +770,7 @@ void TfrmKorv::sbLeather_deleteLeatherClick() {
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (row <= 0 || row >= int(FLeatherListItems.size()) || !shop || !brand) return;
     TKV_Catalog* leather = FLeatherListItems[size_t(row)];
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteLeather")) +
+    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("deleteLeather")) +
                              QStringLiteral("\r\n") + leather->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
     {
@@ -831,31 +831,31 @@ void TfrmKorv::miLeather_MoveDownClick() {
 // ---- Exchange files -------------------------------------------------------------------------------------
 
 QString TfrmKorv::catalogFileFilter() const {
-    return FMultiLang->getTranslation(FLangID, QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
+    return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
 }
 
 void TfrmKorv::actExportCatalogExecute() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("catalogNothingToExport")));
+        FLeatherDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("catalogNothingToExport")));
         return;
     }
-    QString fileName = FLeatherDialogs.AskSaveFileName(FMultiLang->getTranslation(FLangID, QStringLiteral("sdCatalogExport")),
+    QString fileName = FLeatherDialogs.AskSaveFileName(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("sdCatalogExport")),
                                                        catalogExportFileName(*shop), catalogFileFilter());
     if (fileName.isEmpty()) return;
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".ctlg");
     QString error;
     if (!saveCatalogExchangeFile(fileName, *shop, &error))
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotWritten"), {fileName, error}));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("catalogNotWritten"), {fileName, error}));
 }
 
 void TfrmKorv::actImportCatalogExecute() {
     const QString fileName = FLeatherDialogs.AskOpenFileName(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("odCatalogImport")), catalogFileFilter());
+        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("odCatalogImport")), catalogFileFilter());
     if (fileName.isEmpty()) return;
     QString text, error;
     if (!readCatalogExchangeFile(fileName, text, &error)) {
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotReadFrom"), {fileName, error}));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("catalogNotReadFrom"), {fileName, error}));
         return;
     }
     importShopCatalog(text);
@@ -880,17 +880,17 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         rebuildLeatherShopList(0);
         reportUnreadableFiles(result.Save.Unreadable);
         if (!result.Save.Saved)
-            FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))}));
+            FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))}));
         repaintCanvas();
         return true;
     case TCatalogImportStatus::AlreadyInstalled:
         rebuildLeatherShopList(position);
         FLeatherDialogs.ShowMessage(
-            FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
+            interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
         return false;
     case TCatalogImportStatus::NotExchangeText:
         rebuildLeatherShopList(position);
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
         return false;
     case TCatalogImportStatus::Refused:
         rebuildLeatherShopList(position);

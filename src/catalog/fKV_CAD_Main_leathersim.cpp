@@ -44,7 +44,7 @@ void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
     const TLeatherApplyResult result =
         applyLeatherToShapes(*project.PathList, selection, aLeather->FGUID, regionContext(*this));
     if (result.ShowNotClosedMessage && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("ShapesNotClosed")));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("ShapesNotClosed")));
     if (!result.Changed) return;
     updateSelectionInfo();
     repaintCanvas();

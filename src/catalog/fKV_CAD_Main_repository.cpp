@@ -30,7 +30,7 @@ void TfrmKorv::setupPartsRepository() {
     FRepository = std::make_shared<TPartsRepositoryStore>(FRepositoryPath);
     QString error;
     if (!FRepository->extractSystemRepository(FAppDataPath, &error))
-        session.FPendingStartupErrors << FMultiLang->formatTranslation(FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
+        session.FPendingStartupErrors << interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
     std::vector<TUnreadableFile> unreadable;
     FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
     FRepository->loadRepositoryTree(&unreadable);
@@ -58,8 +58,8 @@ void TfrmKorv::btnOpenRepositoryClick() {
     w.FsavePartProc = [this](TKV_Path* part) { saveRepositoryItem(part); };
     w.setRepositoryTree(nullptr, FRepository->FRootRepositoryTreeItem.get());
     w.FRepositoryPath = FRepositoryPath;
-    w.setMultiLang(FMultiLang.get(), FLangID);
-    w.translateFolder(FLangID);
+    w.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
+    w.translateFolder(interfaceSettings.FLangID);
     w.updateButtonStatus();
     w.show();
     w.raise();
@@ -67,7 +67,7 @@ void TfrmKorv::btnOpenRepositoryClick() {
         QString error;
         std::vector<TUnreadableFile> unreadable;
         if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
-            FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
+            FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
@@ -99,7 +99,7 @@ bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
 void TfrmKorv::miToPartsClick() {
     if (!FRepository || !project.PathList) return;
     if (ui.frmRepository) ui.frmRepository->hide();
-    const auto text = [this](const char* key) { return FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) { return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)); };
     // Asking for a name first would end in silence after the user typed one.
     if (getSelectedShapes(false, false).empty()) {
         if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text("ToPartsSelectFirst"));
@@ -120,7 +120,7 @@ void TfrmKorv::miToPartsClick() {
     QString error;
     std::vector<TUnreadableFile> unreadable;
     if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
     reportUnreadableFiles(unreadable);
     if (FLeatherDialogs.ShowMessage)
         FLeatherDialogs.ShowMessage(QStringLiteral("\"") + *name + QStringLiteral("\"") + text("templatereg"));
@@ -134,9 +134,9 @@ void TfrmKorv::actImportRepositoryExecute() {
                                                      : QString();
     if (folder.isEmpty()) return;
     const TRepositoryImportResult result = FRepository->importRepositoryFolder(folder, readContext(*this, *this));
-    const QString message = repositoryImportMessage(result, *FMultiLang, FLangID);
+    const QString message = repositoryImportMessage(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("filesNotCopied"), {result.Errors.join(QStringLiteral(", "))}));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("filesNotCopied"), {result.Errors.join(QStringLiteral(", "))}));
     reportUnreadableFiles(result.Unreadable);
     if (!message.isEmpty() && FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(message);
 }
@@ -145,5 +145,5 @@ void TfrmKorv::saveRepositoryItem(TKV_Path* aPart) {
     if (!aPart || !FRepository) return;
     QString error;
     if (!FRepository->saveRepositoryItem(*aPart, &error) && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("partNotSaved"), {error}));
+        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partNotSaved"), {error}));
 }

@@ -143,7 +143,7 @@ public:
     std::vector<TKV_Path*> applyHolePlacement(THolePlacement& aPlacement) override {
         return W.applyStitchPlacement(aPlacement);
     }
-    TKV_Options& options() override { return *W.FOptions; }
+    TKV_Options& options() override { return *W.interfaceSettings.FOptions; }
     void showStitchPattern() override { W.setStitchPatternVisible(true); }
 
     // The pointer as the window's canvas sees it.
@@ -184,10 +184,10 @@ bool TfrmKorv::startMcpServer(int aPort) {
         FMCPHandOver.reset();
         const std::vector<TTextArg> args = {aPort, QString::fromUtf8(e.what())};
         std::fprintf(stderr, "%s\n",
-                     formatText(FMultiLang->getTranslation(QStringLiteral("en"), QStringLiteral("HttpPortUnavailable")), args)
+                     formatText(interfaceSettings.FMultiLang->getTranslation(QStringLiteral("en"), QStringLiteral("HttpPortUnavailable")), args)
                          .toLocal8Bit()
                          .constData());
-        const QString status = FMultiLang->formatTranslation(FLangID, QStringLiteral("HttpPortUnavailable"), args);
+        const QString status = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("HttpPortUnavailable"), args);
         if (ui.lblStatus) ui.lblStatus->setText(status);
         // At start-up later steps write the status line too; the reason is
         // shown again once the window runs.

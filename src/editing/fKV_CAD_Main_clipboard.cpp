@@ -74,13 +74,13 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
         }
         // The next copy would write over it: it is kept aside first.
         const QString kept = keepUnreadableFile(file);
-        FEditDialogs.ShowError(FMultiLang->formatTranslation(
-            FLangID, QStringLiteral("ClipboardFileKept"),
+        FEditDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(
+            interfaceSettings.FLangID, QStringLiteral("ClipboardFileKept"),
             {QDir::toNativeSeparators(file), error, QDir::toNativeSeparators(kept.isEmpty() ? file : kept)}));
         return;
     }
     if (report.Skipped > 0)
-        FEditDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("ClipboardShapesSkipped"),
+        FEditDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ClipboardShapesSkipped"),
                                                              {report.Skipped, QDir::toNativeSeparators(file)}));
 }
 

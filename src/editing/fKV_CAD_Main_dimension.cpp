@@ -33,11 +33,11 @@ TDimensionSettings TfrmKorv::dimensionSettings() const {
         s.Thickness = FCurrentThickness;
         s.Dash = FCurrentDash;
     }
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     s.GapMm = static_cast<float>(readLengthMm(ui.nbDim_Gap1, inch));
     s.FontSize = static_cast<float>(ui.nbDMS_FontSize->value());
     s.Precision = static_cast<int>(rounding::roundTiesToEven(ui.nbDMS_Precision->value()));
-    if (FOptions) s.Format = FOptions->FLengthFormatSettings;
+    if (interfaceSettings.FOptions) s.Format = interfaceSettings.FOptions->FLengthFormatSettings;
     return s;
 }
 

@@ -29,7 +29,7 @@ bool checked(QWidget* pages, const char* name) {
 
 TDrawingToolSettings TfrmKorv::drawingToolSettings() const {
     TDrawingToolSettings s;
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     auto mm = [inch](const TNumberBox* box, float fallback) {
         return box ? float(readLengthMm(box, inch)) : fallback;
     };
@@ -147,7 +147,7 @@ TKV_Path* TfrmKorv::arcToolClick(TPointF aPoint, bool aSelect) {
                                      drawingToolEnv(true), TToolPass::Commit);
     Clicked_Points = step.ClickedPoints;
     if (!step.StatusKey.isEmpty() && ui.lblStatus)
-        ui.lblStatus->setText(FMultiLang->getTranslation(FLangID, step.StatusKey) + step.StatusValue);
+        ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, step.StatusKey) + step.StatusValue);
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* made = step.Shapes.front().get();
     addToolShape(std::move(step.Shapes.front()), aSelect, true);
@@ -200,7 +200,7 @@ std::optional<TPointF> TfrmKorv::snapCircleTangentToLine(const TKV_Path& aCircle
 
 void TfrmKorv::nbLineLength1KeyDown(TNumberBox* aBox) {
     if (!project.PathList || !aBox) return;
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     if (aBox == ui.nbLineLength1) {
         setSelectedLinesLength(float(readLengthMm(ui.nbLineLength1, inch)));
     } else if (aBox == ui.nbEllipseXlen1 || aBox == ui.nbEllipseYlen1) {

@@ -145,11 +145,11 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
     if (countSelectedShapes(false, false) == 0) return;
     if (!ui.frmMoveOrCopy) ui.frmMoveOrCopy = new TfrmMoveOrCopy(this);
     localizeForm(ui.frmMoveOrCopy);
-    ui.frmMoveOrCopy->setUnitMode(*FOptions);
+    ui.frmMoveOrCopy->setUnitMode(*interfaceSettings.FOptions);
     if (FEditDialogs.Exec(*ui.frmMoveOrCopy) != QDialog::Accepted) return;
     if (countSelectedShapes(false, false) == 0) return;
 
-    const bool inch = FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
     const TPointF distance(static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceX, inch)),
                            static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceY, inch)));
     canvas.FShow_intersections = true;
@@ -192,15 +192,15 @@ void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
     std::vector<TKV_Path*> shapes = getAllSelectedShapes(*project.PathList);
     if (shapes.empty()) {
         if (project.PathList->isEmpty()) {
-            FEditDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("Require1Shape")));
+            FEditDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Require1Shape")));
             return;
         }
         shapes = project.PathList->shapes();
     }
     const TRectF bounds = calcBoundaryOfShapes(shapes);
     const std::optional<QString> text = FEditDialogs.AskText(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("marginCaption")),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("marginPrompt")), QStringLiteral("5"));
+        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("marginCaption")),
+        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("marginPrompt")), QStringLiteral("5"));
     if (!text) return;
     // Millimetres whatever the length unit; text that is no number counts as 0.
     const float margin = static_cast<float>(parseTypedNumber(*text));

@@ -96,12 +96,12 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     in.Alt = Shift.testFlag(Qt::AltModifier);
     TKeyState st;
     st.Tool = currentTool();
-    st.ShowStitchPattern = FOptions && FOptions->FShowStitchPattern;
+    st.ShowStitchPattern = interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern;
     st.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
     const std::vector<TKV_Path*> selected = getSelectedShapes(true, true);
     st.NothingSelected = countSelectedShapes(false, false) == 0;
     st.MandalaMode = FIsMandalaMode;
-    st.ReverseCursorKeyMove = FOptions && FOptions->FReverseCursorKeyGridAreaMove;
+    st.ReverseCursorKeyMove = interfaceSettings.FOptions && interfaceSettings.FOptions->FReverseCursorKeyGridAreaMove;
     st.RulerShown = canvas.FShowRuler;
     int lines = 0;
     for (const TKV_Path* s : getAllSelectedShapes(*project.PathList)) lines += s->FShapeType == ShapeTypes::Line;
@@ -181,9 +181,9 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     }
     case TKeyAction::StitchThickness:
-        if (FOptions) {
-            if (aCommand.Amount > 0 && FOptions->FStitchThickness < 5.0f) FOptions->FStitchThickness += 1.0f;
-            if (aCommand.Amount < 0 && FOptions->FStitchThickness > 1.0f) FOptions->FStitchThickness -= 1.0f;
+        if (interfaceSettings.FOptions) {
+            if (aCommand.Amount > 0 && interfaceSettings.FOptions->FStitchThickness < 5.0f) interfaceSettings.FOptions->FStitchThickness += 1.0f;
+            if (aCommand.Amount < 0 && interfaceSettings.FOptions->FStitchThickness > 1.0f) interfaceSettings.FOptions->FStitchThickness -= 1.0f;
         }
         repaintCanvas();
         return;

@@ -273,7 +273,7 @@ void TfrmKorv::actLayer_AddNewLayerExecute() {
 void TfrmKorv::actLayer_DeleteLayerExecute() {
     if (project.PathList->Layers().size() < 2) return;
     if (countShapesOnLayer(FActiveLayer) > 0 &&
-        !FEditDialogs.Confirm(FMultiLang->getTranslation(FLangID, QStringLiteral("confirmDeleteLayer"))))
+        !FEditDialogs.Confirm(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("confirmDeleteLayer"))))
         return;
     const std::optional<int> next = deleteLayerWithShapes(
         *project.PathList, *project.FIntersections, FActiveLayer, [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
@@ -290,8 +290,8 @@ void TfrmKorv::actLayer_DeleteLayerExecute() {
 void TfrmKorv::actLayer_ChangeNameExecute() {
     const QString old = project.PathList->GetLayerName(FActiveLayer);
     const std::optional<QString> name =
-        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("CaptionLayerChangeName")),
-                             FMultiLang->getTranslation(FLangID, QStringLiteral("QLayerChangeName")), old);
+        FEditDialogs.AskText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("CaptionLayerChangeName")),
+                             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("QLayerChangeName")), old);
     // Cancel, an empty name or the same name: nothing to record.
     if (!name || name->isEmpty() || *name == old || layerPosition(*project.PathList, FActiveLayer) < 0) return;
     project.PathList->SetLayerName(FActiveLayer, *name);

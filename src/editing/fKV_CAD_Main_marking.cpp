@@ -89,7 +89,7 @@ bool TfrmKorv::centerLineToolClick(TPointF aPoint) {
     }
     Clicked_Points.push_back(aPoint);
     if (Clicked_Points.size() >= 2) {
-        const bool inch = FOptions && FOptions->FUnitMode == umIN;
+        const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
         addCenterLines(Clicked_Points[0], Clicked_Points[1],
                        static_cast<int>(rounding::roundTiesToEven(ui.nbNumDividingCenter->value())),
                        ui.chkDrawEdges->isChecked(), false, static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch)));
@@ -106,7 +106,7 @@ void TfrmKorv::actCenterLineExecute() { chooseTool(TToolKind::CenterLine, nullpt
 TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool aPreview, QPainter* aCanvas) {
     if (!aRefShape || !project.PathList) return nullptr;
     // 1.
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     float length = static_cast<float>(readLengthMm(ui.nbMarkLen1, inch));
     TKV_Path* part = ui.frmRepository && ui.frmRepository->isVisible() ? ui.frmRepository->getSelectedTemplate() : nullptr;
     if (part) length = 0.1f;
@@ -177,7 +177,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
     }
     // 3.-4.
     const TPointF start = Clicked_Points.front();
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     const float distance = static_cast<float>(readLengthMm(ui.nbMarkingDistance1, inch));
     TPointF point;
     TKV_Path* shape = nullptr;
@@ -223,7 +223,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
             aCanvas.setPen(overlayPen(kYellow, 2.0f, TStrokeDash::Dot));
             aCanvas.drawLine(QPointF(ms.X, ms.Y), QPointF(cs.X, cs.Y));
             const TPointF u = rotateVector(calcUnitVector(m, c), 90.0f);
-            const bool inch = FOptions && FOptions->FUnitMode == umIN;
+            const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
             const float length = static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch));
             aCanvas.setPen(overlayPen(FCurrentColor, 2.0f * FCurrentThickness, FCurrentDash));
             for (TPointF p : centerLinePoints(m, c, static_cast<int>(rounding::roundTiesToEven(

@@ -436,16 +436,16 @@ void TfrmKorv::pboxDblClick() {
 // ---- Status line -----------------------------------------------------------------------------------
 
 void TfrmKorv::updateStatusPosition(float X, float Y) {
-    if (!ui.lblStatus || !FOptions) return;
+    if (!ui.lblStatus || !interfaceSettings.FOptions) return;
     TPointF p = FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
-    TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
+    TLengthFormatSettings settings = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.InchDisplayMode = idmDecimal;
     auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
     const double scale = std::trunc(double(canvas.FScale.X) * 100.0) / 100.0;
-    QString text = FMultiLang->formatTranslation(
-        FLangID, QStringLiteral("statusScalePos"),
+    QString text = interfaceSettings.FMultiLang->formatTranslation(
+        interfaceSettings.FLangID, QStringLiteral("statusScalePos"),
         {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});
-    if (FStickyExists) text += FMultiLang->getTranslation(FLangID, QStringLiteral("statusSticky"));
+    if (FStickyExists) text += interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("statusSticky"));
     if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
     ui.lblStatus->setText(text);
 }

@@ -16,7 +16,7 @@ void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifie
     options.Shift = aShift.testFlag(Qt::ShiftModifier);
     options.Alt = aShift.testFlag(Qt::AltModifier);
     options.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
-    options.ThreadMode = (FOptions && FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
+    options.ThreadMode = (interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
     options.ActiveLayer = FActiveLayer;
     options.Palette = &FPalletList;
     const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));

@@ -76,11 +76,11 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     // 5. The labels: the straight distance, and the route's length when there is a route.
     aCanvas.setPen(QColor::fromRgba(labelColor));
     aCanvas.setBrush(QColor::fromRgba(labelColor));
-    const TLengthFormatSettings format = FOptions ? FOptions->FLengthFormatSettings : TLengthFormatSettings{};
+    const TLengthFormatSettings format = interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{};
     drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 0.0f),
                   QString::fromStdString(formatLength(length, format, true, false)), 30, false, 1.0f, false);
-    if (graph.FEndVertex && FMultiLang) {
-        const QString text = QStringLiteral("(") + FMultiLang->getTranslation(FLangID, QStringLiteral("TotalLen")) +
+    if (graph.FEndVertex && interfaceSettings.FMultiLang) {
+        const QString text = QStringLiteral("(") + interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("TotalLen")) +
                              QString::fromStdString(formatLength(graph.FEndVertex->FMinDist, format, true, false)) +
                              QStringLiteral(")");
         drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 40.0f), text, 25, false, 1.0f, false);

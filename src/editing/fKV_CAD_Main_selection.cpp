@@ -140,7 +140,7 @@ void TfrmKorv::updateSelectionInfo() {
     if (ui.lbLayers) ctx.LayerBelowExists = ui.lbLayers->currentRow() >= 0 && ui.lbLayers->currentRow() < ui.lbLayers->count() - 1;
     TKV_Path* underMouse = nullptr;
     ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
-    if (FOptions) ctx.LengthFormat = FOptions->FLengthFormatSettings;
+    if (interfaceSettings.FOptions) ctx.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
 
     const TSelectionInfo info = computeSelectionInfo(*project.PathList, ctx);
     FSelectionCount = info.SelectionCount;
@@ -160,8 +160,8 @@ void TfrmKorv::updateSelectionInfo() {
 void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
     if (!aShape) return;
     const TShapeInfoTexts t = shapeInfoTexts(*aShape, FSelectionCount,
-                                             FOptions ? FOptions->FLengthFormatSettings : TLengthFormatSettings{},
-                                             FMultiLang.get(), FLangID);
+                                             interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{},
+                                             interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     ui.lblID->setText(t.ID);
     ui.lblRange->setText(t.Range);
     ui.lblLength->setText(t.Length);
@@ -210,7 +210,7 @@ int TfrmKorv::deleteDuplicateShapes(bool aCountOnly) {
 void TfrmKorv::actDeleteDuplicatesExecute() {
     const int count = deleteDuplicateShapes(false);
     updateSelectionInfo();
-    QMessageBox::information(this, productCaption(), duplicatesDeletedMessage(count, FMultiLang.get(), FLangID),
+    QMessageBox::information(this, productCaption(), duplicatesDeletedMessage(count, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID),
                              QMessageBox::Ok);
 }
 
@@ -221,7 +221,7 @@ void TfrmKorv::roundLineEndpoints(TKV_Path* aShape) {
 }
 
 void TfrmKorv::btnClearAllClick() {
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("OK2RemoveAll"));
+    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("OK2RemoveAll"));
     if (QMessageBox::question(this, productCaption(), question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;

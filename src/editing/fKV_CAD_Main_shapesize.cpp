@@ -15,11 +15,11 @@ TKV_Path* TfrmKorv::getResizableShape() const { return ::getResizableShape(*proj
 void TfrmKorv::actEditShapeSizeExecute() {
     TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
     localizeForm(&dlg);
-    dlg.setUnitMode(*FOptions);
+    dlg.setUnitMode(*interfaceSettings.FOptions);
     TKV_Path* R = getResizableShape();
     if (!R) return;
-    const TLengthFormatSettings& format = FOptions->FLengthFormatSettings;
-    const bool inch = FOptions->FUnitMode == umIN;
+    const TLengthFormatSettings& format = interfaceSettings.FOptions->FLengthFormatSettings;
+    const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
     double shownLength = 0.0;
     if (R->FShapeType == ShapeTypes::Line) {
         dlg.showPage(TfrmChangeShapeSize::pgLineLength);
@@ -60,11 +60,11 @@ void TfrmKorv::actEditShapeSizeExecute() {
 
 void TfrmKorv::actEditLineAngleExecute() {
     TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
-    dlg.setUnitMode(*FOptions);
+    dlg.setUnitMode(*interfaceSettings.FOptions);
     bool joined = false;
     const std::optional<TLineAngleSetup> setup = prepareLineAngle(*project.PathList, &joined);
     if (!joined) {
-        FEditDialogs.ShowNotice(FMultiLang->getTranslation(FLangID, QStringLiteral("specifyAngleNeedsTwoLines")));
+        FEditDialogs.ShowNotice(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("specifyAngleNeedsTwoLines")));
         return;
     }
     if (!setup) return;

@@ -47,7 +47,7 @@ private:
 } // namespace
 
 float TfrmKorv::getSignedTextRadius() const {
-    const float r = static_cast<float>(readLengthMm(ui.nbTextRadius1, FOptions && FOptions->FUnitMode == umIN));
+    const float r = static_cast<float>(readLengthMm(ui.nbTextRadius1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
     return ui.chkTextCCW && ui.chkTextCCW->isChecked() ? -r : r;
 }
 
@@ -67,7 +67,7 @@ void TfrmKorv::startNewText() {
     FTextEditPosRp = p;
     // 2. Nothing is edited while the boxes are reset, so their handlers do nothing.
     ui.nbTextTracking->setValue(1.0);
-    if (FOptions) setLengthValue(ui.nbTextRadius1, FOptions->FLengthFormatSettings, 0.0);
+    if (interfaceSettings.FOptions) setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings, 0.0);
     ui.chkTextCCW->setChecked(false);
     // 3.
     ui.edText->setEnabled(true);
@@ -236,7 +236,7 @@ void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
         ui.nbTextTracking->setValue(aShape->FTextStretch);
         ui.chkTextFill->setChecked(aShape->FTextFill);
         ui.chkTextCCW->setChecked(aShape->FTextRadius < 0.0f);
-        if (FOptions) setLengthValue(ui.nbTextRadius1, FOptions->FLengthFormatSettings, std::fabs(aShape->FTextRadius));
+        if (interfaceSettings.FOptions) setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings, std::fabs(aShape->FTextRadius));
         if (QWidget* page = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text")))
             ui.tabConTop->setCurrentWidget(page);
         ui.edText->setEnabled(true);

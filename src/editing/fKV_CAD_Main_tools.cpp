@@ -102,7 +102,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
 }
 
 void TfrmKorv::showToolHint() {
-    if (!ui.lblToolHint || !FMultiLang || !project.PathList) return;
+    if (!ui.lblToolHint || !interfaceSettings.FMultiLang || !project.PathList) return;
     TToolHintState st;
     st.ClickedPoints = int(Clicked_Points.size());
     for (const TKV_Path* s : getSelectedShapes(true, true)) {
@@ -111,7 +111,7 @@ void TfrmKorv::showToolHint() {
     }
     st.StitchStarted = FStitchingCount > 0;
     const QString key = toolHintKey(currentTool(), st);
-    ui.lblToolHint->setFullText(key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, key));
+    ui.lblToolHint->setFullText(key.isEmpty() ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key));
 }
 
 void TfrmKorv::backToSelectMode() {
@@ -157,14 +157,14 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     // A text being typed is committed before the click can end its editing.
     if (FEditingText && ui.edText && ui.edText->hasFocus()) edTextChange();
     // 2.
-    if (!shift && !ctrl && !FIsOffsetMode && !(FOptions && FOptions->FIncrementalSelectionMode) &&
-        !(tool == TToolKind::Mentori && FOptions && FOptions->FMentoriWithoutCtrl))
+    if (!shift && !ctrl && !FIsOffsetMode && !(interfaceSettings.FOptions && interfaceSettings.FOptions->FIncrementalSelectionMode) &&
+        !(tool == TToolKind::Mentori && interfaceSettings.FOptions && interfaceSettings.FOptions->FMentoriWithoutCtrl))
         deselectAllShapes();
     // 3.
     if (!isClickNotDrag(X, Y)) {
         if (ui.lblRange)
-            ui.lblRange->setText(FMultiLang->formatTranslation(
-                FLangID, QStringLiteral("statusMouseUpElsewhere"),
+            ui.lblRange->setText(interfaceSettings.FMultiLang->formatTranslation(
+                interfaceSettings.FLangID, QStringLiteral("statusMouseUpElsewhere"),
                 {QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15))}));
         return;
     }

@@ -29,7 +29,7 @@ void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSna
     }
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        ui.lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -49,7 +49,7 @@ void TfrmKorv::scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeS
     const bool changed = !aShapes.empty() && ::scaleShapes(editContext(), aShapes, FRotationCenter, aSx, aSy);
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        ui.lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -71,16 +71,16 @@ bool TfrmKorv::alignLineToAxis(TKV_Path* aLine, int aMode, bool aKeepStart, floa
 
 void TfrmKorv::actSpecifyRotationAngleExecute() {
     const std::optional<QString> text =
-        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askRotationAngle")),
-                             FMultiLang->getTranslation(FLangID, QStringLiteral("askRotationAngleBody")), QString());
+        FEditDialogs.AskText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askRotationAngle")),
+                             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askRotationAngleBody")), QString());
     if (!text) return;
     if (const std::optional<float> angle = parseRotationAngle(*text)) rotateSelection(true, *angle);
 }
 
 void TfrmKorv::applyScaleRatioFromDialog(bool aHorizontal, bool aVertical) {
     const std::optional<QString> text =
-        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatio")),
-                             FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatioBody")), QString());
+        FEditDialogs.AskText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askScalingRatio")),
+                             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askScalingRatioBody")), QString());
     if (!text) return;
     // A ratio of 1 leaves every shape as it is.
     if (const std::optional<float> r = parseScaleRatio(*text); r && *r != 1.0f)

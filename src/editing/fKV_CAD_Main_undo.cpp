@@ -15,9 +15,9 @@
 #include <algorithm>
 
 void TfrmKorv::applyUndoOptions() {
-    if (!FOptions) return;
-    FUndoHistory.FTrimUndoHistory = FOptions->FTrimUndoHistory;
-    FUndoHistory.FGuaranteedUndoSteps = FOptions->FGuaranteedUndoSteps;
+    if (!interfaceSettings.FOptions) return;
+    FUndoHistory.FTrimUndoHistory = interfaceSettings.FOptions->FTrimUndoHistory;
+    FUndoHistory.FGuaranteedUndoSteps = interfaceSettings.FOptions->FGuaranteedUndoSteps;
 }
 
 // The tool buttons form one exclusive group: its checked button answers
@@ -31,7 +31,7 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
     if (!project.PathList || !project.FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
     if (aRepairStitchOrder &&
-        ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
+        ((interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
          project.PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
@@ -64,7 +64,7 @@ void TfrmKorv::flushPendingSnapshots() {
 bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }
 
 QString TfrmKorv::pendingSnapshotText() const {
-    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *FMultiLang, FLangID);
+    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
 void TfrmKorv::endTextEditOfRemovedShape() {

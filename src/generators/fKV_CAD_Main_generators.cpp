@@ -95,10 +95,10 @@ void TfrmKorv::actBoxJointExecute() {
     actDeselectAllExecute();
     const TPointF placement = boxJointPlacement(*project.PathList);
     if (!ui.frmBoxJoint) ui.frmBoxJoint = new TfrmBoxJoint(this);
-    ui.frmBoxJoint->FMultilang = FMultiLang.get();
-    ui.frmBoxJoint->FLangID = FLangID;
+    ui.frmBoxJoint->FMultilang = interfaceSettings.FMultiLang.get();
+    ui.frmBoxJoint->FLangID = interfaceSettings.FLangID;
     localizeForm(ui.frmBoxJoint);
-    ui.frmBoxJoint->setUnitMode(*FOptions);
+    ui.frmBoxJoint->setUnitMode(*interfaceSettings.FOptions);
     ui.frmBoxJoint->setWindowTitle(plainCaption(action(QStringLiteral("actBoxJoint"))->text()));
     if (execGeneratorDialog(*ui.frmBoxJoint) != QDialog::Accepted) return;
 
@@ -127,13 +127,13 @@ void TfrmKorv::actBoxJointExecute() {
 void TfrmKorv::btnWatchBandClick() {
     if (watchBandNeedsNewProject(*project.PathList)) {
         if (FGeneratorDialogs.ShowMessage)
-            FGeneratorDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("RequireNewProject")));
+            FGeneratorDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("RequireNewProject")));
         return;
     }
     if (!ui.frmWatchWizard) ui.frmWatchWizard = new TfrmWatchWizard(this);
     ui.frmWatchWizard->btnWB_Create->setEnabled(false);
     localizeForm(ui.frmWatchWizard);
-    ui.frmWatchWizard->setUnitMode(*FOptions);
+    ui.frmWatchWizard->setUnitMode(*interfaceSettings.FOptions);
     if (execGeneratorDialog(*ui.frmWatchWizard) != QDialog::Accepted) return;
 
     // The lengths of the last calculation; the widths as the boxes hold them now.
@@ -154,7 +154,7 @@ void TfrmKorv::btnWatchBandClick() {
 void TfrmKorv::btnJigSawClick() {
     if (!ui.frmJigsaw) ui.frmJigsaw = new TfrmJigsaw(this);
     localizeForm(ui.frmJigsaw);
-    ui.frmJigsaw->setUnitMode(*FOptions);
+    ui.frmJigsaw->setUnitMode(*interfaceSettings.FOptions);
     if (execGeneratorDialog(*ui.frmJigsaw) != QDialog::Accepted) return;
 
     TJigsawPuzzle puzzle =
@@ -186,7 +186,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
     FStickyExists = false;
     localizeForm(ui.frmDiceCup);
     ui.frmDiceCup->setWindowTitle(plainCaption(action(QStringLiteral("actMakeDiceCup"))->text()));
-    ui.frmDiceCup->setUnitMode(*FOptions);
+    ui.frmDiceCup->setUnitMode(*interfaceSettings.FOptions);
     if (execGeneratorDialog(*ui.frmDiceCup) != QDialog::Accepted) return;
 
     const TDiceCupSettings settings = ui.frmDiceCup->settings();
@@ -219,9 +219,9 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // distance set to ss.
     TDrawPallet* rememberedPalette = getSelectedPalette();
     if (FPalletList.size() > 3) selectPalette(FPalletList[3].get(), false);
-    const bool inch = FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
     const double rememberedMarking = readLengthMm(ui.nbMarkingDistance1, inch);
-    setLengthValue(ui.nbMarkingDistance1, FOptions->FLengthFormatSettings, settings.OffsetSs);
+    setLengthValue(ui.nbMarkingDistance1, interfaceSettings.FOptions->FLengthFormatSettings, settings.OffsetSs);
     // The marking tool marks ss from each end of the two stitch lines; the
     // marks' midpoints are the stitch outline's corners the runs below join.
     // Each mark starts afresh, whatever the continuous-marking option left.
@@ -299,7 +299,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
     if (ui.rbFixedPitch) ui.rbFixedPitch->setChecked(wasFixed);
     if (ui.rbAutoPitchAdjust) ui.rbAutoPitchAdjust->setChecked(wasAuto);
     if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(rememberedCount);
-    setLengthValue(ui.nbMarkingDistance1, FOptions->FLengthFormatSettings, rememberedMarking);
+    setLengthValue(ui.nbMarkingDistance1, interfaceSettings.FOptions->FLengthFormatSettings, rememberedMarking);
 
     saveUndoSnapshot(QStringLiteral("L6741"));
     actResetViewExecute();
@@ -348,7 +348,7 @@ void TfrmKorv::addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey
                              const QString& aUndoTag) {
     if (!FGeneratorDialogs.InputQuery) return;
     const std::optional<QString> answer = FGeneratorDialogs.InputQuery(
-        FMultiLang->getTranslation(FLangID, aCaptionKey), FMultiLang->getTranslation(FLangID, aBodyKey), QStringLiteral("50"));
+        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aCaptionKey), interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aBodyKey), QStringLiteral("50"));
     if (!answer) return;
     const std::optional<double> size = parseGuideSize(*answer);
     if (!size) return;
@@ -385,8 +385,8 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     TfrmLetterStampSimulator& dlg = *ui.frmLetterStampSimulator;
     localizeForm(&dlg);
     dlg.FAppDataPath = FAppDataPath;
-    dlg.FMultiLang = FMultiLang.get();
-    dlg.FLangID = FLangID;
+    dlg.FMultiLang = interfaceSettings.FMultiLang.get();
+    dlg.FLangID = interfaceSettings.FLangID;
     // Every opening reads the data file anew; the dialog opens with whatever could be read.
     dlg.clearFontSets();
     dlg.loadAllFontSets(dlg.getFilename());

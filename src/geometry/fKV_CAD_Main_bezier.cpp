@@ -213,7 +213,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
     }
 
     if (aShape.FShowBezierOffsetSupport && ui.nbOffsetDist1) {
-        const bool inch = FOptions && FOptions->FUnitMode == umIN;
+        const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
         drawTicksAlongShape(aCanvas, shown, float(readLengthMm(ui.nbOffsetDist1, inch)), 0.5f);
     }
 }

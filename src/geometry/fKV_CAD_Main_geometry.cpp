@@ -61,7 +61,7 @@ TGeometryToolContext TfrmKorv::geometryToolContext() {
 }
 
 void TfrmKorv::showGeometryMessage(const QString& aKey) {
-    if (FGeometryDialogs.ShowMessage && FMultiLang) FGeometryDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, aKey));
+    if (FGeometryDialogs.ShowMessage && interfaceSettings.FMultiLang) FGeometryDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aKey));
 }
 
 void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTag) {
@@ -85,18 +85,18 @@ void TfrmKorv::forgetRemovedShapes() {
 // ---- Offset tool ---------------------------------------------------------------------------------
 
 void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
-    if (!project.PathList || !project.FIntersections || !FOptions) return;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     TOffsetToolInput input;
-    input.Distance = float(readLengthMm(ui.nbOffsetDist1, FOptions->FUnitMode == umIN));
+    input.Distance = float(readLengthMm(ui.nbOffsetDist1, interfaceSettings.FOptions->FUnitMode == umIN));
     input.MouseScreen = paintCache.FLastMousePos;
     input.Scale = canvas.FScale.X;
     input.ViewOffset = canvas.FOffset;
     input.PreviewColor = canvas.FStrokeDefs.OffsetTempColor;
     input.Style = currentShapeStyle();
     TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : project.PathList.get());
-    if (result.HasRadius && ui.lblLength && FMultiLang)
-        ui.lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
+    if (result.HasRadius && ui.lblLength && interfaceSettings.FMultiLang)
+        ui.lblLength->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("radius")) +
                            QString::fromStdString(offsetRadiusText(result.Radius)));
     if (aPreview) {
         if (aCanvas) drawOffsetPreview(*aCanvas, canvasView(), result.Items, std::max(paintCache.FCanvasPainter.FStroke.Thickness, 1.0f));
@@ -144,10 +144,10 @@ bool TfrmKorv::trimAtPoint(TPointF aPoint) {
 }
 
 bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
-    if (!project.PathList || !project.FIntersections || !FOptions) return false;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return false;
     TNotchSettings settings;
-    settings.Depth = float(readLengthMm(ui.nbNotchDepth1, FOptions->FUnitMode == umIN));
-    settings.AngleDeg = ui.nbNotchAngle ? float(ui.nbNotchAngle->value()) : FOptions->FNotchAngle;
+    settings.Depth = float(readLengthMm(ui.nbNotchDepth1, interfaceSettings.FOptions->FUnitMode == umIN));
+    settings.AngleDeg = ui.nbNotchAngle ? float(ui.nbNotchAngle->value()) : interfaceSettings.FOptions->FNotchAngle;
     settings.Style = currentShapeStyle();
     if (aCanvas) {
         TNotchPreview preview;
@@ -201,8 +201,8 @@ bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
 // ---- Bevel ---------------------------------------------------------------------
 
 bool TfrmKorv::roundCornersOfSelectedLines() {
-    if (!project.PathList || !project.FIntersections || !FOptions) return false;
-    const float radius = float(readLengthMm(ui.nbR, FOptions->FUnitMode == umIN));
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return false;
+    const float radius = float(readLengthMm(ui.nbR, interfaceSettings.FOptions->FUnitMode == umIN));
     const TToolOutcome outcome = ::roundCornersOfSelectedLines(geometryToolContext(), radius);
     applyToolOutcome(outcome, kTagBevel);
     if (outcome.Result) updateSelectionInfo();
@@ -250,13 +250,13 @@ void TfrmKorv::connectGeometryCommands() {
     // The notch angle beside its depth on the trimming tool's bar.
     if (QWidget* page = ui.tabConTop ? ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
         if (auto* row = qobject_cast<QBoxLayout*>(page->layout())) {
-            auto* label = new QLabel(FMultiLang->getTranslation(FLangID, QStringLiteral("lblNotchAngle")));
+            auto* label = new QLabel(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("lblNotchAngle")));
             label->setObjectName(QStringLiteral("lblNotchAngle"));
             ui.nbNotchAngle = new TNumberBox;
             ui.nbNotchAngle->setObjectName(QStringLiteral("nbNotchAngle"));
             ui.nbNotchAngle->setDecimals(1);
             ui.nbNotchAngle->setRange(5.0, 120.0);
-            ui.nbNotchAngle->setValue(std::clamp(double(FOptions->FNotchAngle), 5.0, 120.0));
+            ui.nbNotchAngle->setValue(std::clamp(double(interfaceSettings.FOptions->FNotchAngle), 5.0, 120.0));
             auto* unit = new QLabel(QStringLiteral("°"));
             unit->setObjectName(QStringLiteral("lblNotchAngleUnit"));
             const int at = std::max(0, row->count() - 1);  // before the closing stretch
@@ -264,11 +264,11 @@ void TfrmKorv::connectGeometryCommands() {
             row->insertWidget(at + 1, ui.nbNotchAngle);
             row->insertWidget(at + 2, unit);
             connect(ui.nbNotchAngle, &QDoubleSpinBox::valueChanged, ctx,
-                    [this](double v) { FOptions->FNotchAngle = float(v); });
+                    [this](double v) { interfaceSettings.FOptions->FNotchAngle = float(v); });
         }
     if (ui.nbNotchDepth1)
         connect(ui.nbNotchDepth1, &QDoubleSpinBox::valueChanged, ctx, [this] {
-            FOptions->FNotchDepth = float(readLengthMm(ui.nbNotchDepth1, FOptions->FUnitMode == umIN));
+            interfaceSettings.FOptions->FNotchDepth = float(readLengthMm(ui.nbNotchDepth1, interfaceSettings.FOptions->FUnitMode == umIN));
         });
     if (auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr)
         connect(notch, &QCheckBox::toggled, ctx, [this] { chkTrim_NotchModeChange(); });
@@ -276,7 +276,7 @@ void TfrmKorv::connectGeometryCommands() {
     // The drawing checks: the blink, the View-menu switch, the fix items.
     if (ui.FLintAnimTimer) connect(ui.FLintAnimTimer, &QTimer::timeout, ctx, [this] { onLintAnimTimer(); });
     if (ui.FMiShowLintWarnings) {
-        ui.FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+        ui.FMiShowLintWarnings->setChecked(interfaceSettings.FOptions->FShowLintWarnings);
         ui.FMiShowLintWarnings->setEnabled(true);
         connect(ui.FMiShowLintWarnings, &QAction::triggered, ctx, [this] { onShowLintWarningsClick(); });
     }

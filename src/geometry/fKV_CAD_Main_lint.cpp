@@ -29,22 +29,22 @@ const QString kTagTrimToClose = QStringLiteral("L52040");
 // ---- The warning list ---------------------------------------------------------------------------
 
 void TfrmKorv::calcLintWarnings() {
-    if (!project.PathList || !project.FIntersections || !FMultiLang) return;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return;
     // The upkeep re-checks only what changed since its last run.
-    paintCache.FLintWarnings = paintCache.FLintUpkeep.update(*project.PathList, *project.FIntersections, *FMultiLang, FLangID);
+    paintCache.FLintWarnings = paintCache.FLintUpkeep.update(*project.PathList, *project.FIntersections, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
 void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
-    if (!project.PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     QAction* all = action(QStringLiteral("actResolveAll"));
-    if (FOptions->FShowLintWarnings) {
+    if (interfaceSettings.FOptions->FShowLintWarnings) {
         const std::vector<TLintWarning>* kept =
-            aDocumentIsCurrentState ? FUndoHistory.currentLintWarnings(FLangID) : nullptr;
+            aDocumentIsCurrentState ? FUndoHistory.currentLintWarnings(interfaceSettings.FLangID) : nullptr;
         if (kept) {
             paintCache.FLintWarnings = *kept;
         } else {
             calcLintWarnings();
-            if (aDocumentIsCurrentState) FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, FLangID);
+            if (aDocumentIsCurrentState) FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, interfaceSettings.FLangID);
         }
         const bool any = !paintCache.FLintWarnings.empty();
         if (all) all->setEnabled(any);
@@ -74,7 +74,7 @@ void TfrmKorv::onLintAnimTimer() {
 }
 
 QString TfrmKorv::lintHintText(TLintKind aKind) const {
-    return FMultiLang ? ::lintHintText(aKind, *FMultiLang, FLangID) : QString();
+    return interfaceSettings.FMultiLang ? ::lintHintText(aKind, *interfaceSettings.FMultiLang, interfaceSettings.FLangID) : QString();
 }
 
 void TfrmKorv::updateLintHover(float aX, float aY) {
@@ -85,9 +85,9 @@ void TfrmKorv::updateLintHover(float aX, float aY) {
 }
 
 void TfrmKorv::onShowLintWarningsClick() {
-    if (!FOptions) return;
-    FOptions->FShowLintWarnings = !FOptions->FShowLintWarnings;
-    if (ui.FMiShowLintWarnings) ui.FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+    if (!interfaceSettings.FOptions) return;
+    interfaceSettings.FOptions->FShowLintWarnings = !interfaceSettings.FOptions->FShowLintWarnings;
+    if (ui.FMiShowLintWarnings) ui.FMiShowLintWarnings->setChecked(interfaceSettings.FOptions->FShowLintWarnings);
     refreshLintWarnings();
 }
 
@@ -128,7 +128,7 @@ bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
 }
 
 int TfrmKorv::regularizeAllShapes() {
-    if (!project.PathList || !project.FIntersections || !FMultiLang) return 0;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return 0;
     TRegularizeResult result;
     {
         TBusyCursor busy;
@@ -142,7 +142,7 @@ int TfrmKorv::regularizeAllShapes() {
         saveUndoSnapshot(kTagRegularize);
         repaintCanvas();
     }
-    if (ui.lblStatus) ui.lblStatus->setText(regularizeStatusText(result, *FMultiLang, FLangID));
+    if (ui.lblStatus) ui.lblStatus->setText(regularizeStatusText(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return result.Total;
 }
 
@@ -153,7 +153,7 @@ void TfrmKorv::onTrimToCloseClick() {
 }
 
 bool TfrmKorv::trimToClose(TKV_Path* aShape) {
-    if (!aShape || !project.PathList || !project.FIntersections || !FMultiLang) return false;
+    if (!aShape || !project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return false;
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
     const TTrimToCloseResult result = ::trimToClose(*project.PathList, *project.FIntersections, aShape, upkeep);
@@ -163,6 +163,6 @@ bool TfrmKorv::trimToClose(TKV_Path* aShape) {
     // An outline that was closed already is left as it was: nothing to record.
     if (result.Changed) saveUndoSnapshot(kTagTrimToClose);
     repaintCanvas();
-    if (ui.lblStatus) ui.lblStatus->setText(trimToCloseStatusText(result.Closed, *FMultiLang, FLangID));
+    if (ui.lblStatus) ui.lblStatus->setText(trimToCloseStatusText(result.Closed, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return result.Closed;
 }

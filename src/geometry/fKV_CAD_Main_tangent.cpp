@@ -83,8 +83,8 @@ void TfrmKorv::setupTangentScene() {
     if (!project.PathList) return;
     ++FTangentToolGeneration;
     // 1.
-    if (ui.lblTG_Caption && FMultiLang) {
-        const QString caption = FMultiLang->getTranslation(FLangID, QStringLiteral("chkTangentCircleMode"));
+    if (ui.lblTG_Caption && interfaceSettings.FMultiLang) {
+        const QString caption = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("chkTangentCircleMode"));
         if (!caption.isEmpty()) ui.lblTG_Caption->setText(caption);
     }
     Clicked_Points.clear();
@@ -120,7 +120,7 @@ void TfrmKorv::setupTangentScene() {
         const auto* fixed = ui.tabConTop ? ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")) : nullptr;
         scene->FUseFixedRadius = fixed && fixed->isChecked();
         // The box holds a diameter, in the unit shown.
-        scene->FFixedRadius = readLengthMm(ui.nbEllipseXlen1, FOptions && FOptions->FUnitMode == umIN) / 2.0;
+        scene->FFixedRadius = readLengthMm(ui.nbEllipseXlen1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN) / 2.0;
         scene->SetCircleFilter(ui.rbTG_InscribedCircles->isChecked()       ? tcfInternalOnly
                                : ui.rbTG_CircumscribedCircles->isChecked() ? tcfExternalOnly
                                                                         : tcfAll);
@@ -152,7 +152,7 @@ void TfrmKorv::setupTangentScene() {
         FGeomTangentScene2.reset();
         FGeomTangentScene3.reset();
         const QString key = uTangentTool::tangentHintKey(sel.Count);
-        FGeomMessage = key.isEmpty() || !FMultiLang ? QString() : FMultiLang->getTranslation(FLangID, key);
+        FGeomMessage = key.isEmpty() || !interfaceSettings.FMultiLang ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key);
     }
     // 7.
     repaintCanvas();

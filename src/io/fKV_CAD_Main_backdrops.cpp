@@ -105,7 +105,7 @@ TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const 
         loadBackdropFromPictureFile(aProjectFileName, aFileName, project.FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
-            FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
+            FBackdropDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)) + path);
     };
     switch (r.Status) {
     case TBackdropFileStatus::Loaded:
@@ -132,7 +132,7 @@ TBackdrop* TfrmKorv::addBackdropsFromPdf(const QString& aFileName) {
 TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRightmostEdge) {
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
-            FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
+            FBackdropDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)) + path);
     };
     // 1.
     if (!ui.frmPDFViewer) ui.frmPDFViewer = new TfrmPDFViewer(this);
@@ -219,8 +219,8 @@ void TfrmKorv::cmbBackdropChange() {
         TBackdrop& b = *project.FBackdrops[size_t(index)];
         b.FIsSelected = true;
         ui.cmbBackdrop->setToolTip(b.FFullPath);
-        setLengthValue(ui.nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
-        setLengthValue(ui.nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.Y);
         ui.nbBackdropAngle->setValue(b.FAngle);
         ui.nbBackdropDpi->setValue(b.FDpi);
     } else {
@@ -239,7 +239,7 @@ void TfrmKorv::readBackdropBoxes() {
     const std::optional<float> dpi = parseBackdropBoxText(ui.nbBackdropDpi->numberText());
     FBackdropBoxValid = x && y && angle && dpi;
     if (!FBackdropBoxValid) return;
-    const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
+    const float unit = interfaceSettings.FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
     FBackdropBoxLeftTop = TPointF(*x * unit, *y * unit);
     FBackdropBoxAngle = *angle;
     FBackdropBoxDpi = *dpi;
@@ -256,7 +256,7 @@ void TfrmKorv::applyBackdropBoxes() {
     if (!x || !y || !angle || !dpi) return;
     // 2.
     TBackdrop& b = *project.FBackdrops[size_t(index)];
-    const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
+    const float unit = interfaceSettings.FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
     const TBackdropBoxValues typed{TPointF(*x * unit, *y * unit), *angle, *dpi};
     // 3.
     const TBackdropBoxValues previous = FBackdropBoxValid
@@ -271,8 +271,8 @@ void TfrmKorv::applyBackdropBoxes() {
     applyBackdropBoxValues(b, previous, typed);
     if (kind == bckResolution) {
         FBackdropSelectionChanging = true;
-        setLengthValue(ui.nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
-        setLengthValue(ui.nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.Y);
         FBackdropSelectionChanging = false;
     }
     // 7.
@@ -290,8 +290,8 @@ void TfrmKorv::applyBackdropBoxes() {
 void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
     if (!aBackdrop) return;
     FBackdropSelectionChanging = true;
-    setLengthValue(ui.nbBackdropX1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
-    setLengthValue(ui.nbBackdropY1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
+    setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
+    setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
     ui.nbBackdropAngle->setValue(aBackdrop->FAngle);
     ui.nbBackdropDpi->setValue(aBackdrop->FDpi);
     FBackdropSelectionChanging = false;

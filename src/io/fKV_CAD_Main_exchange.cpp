@@ -84,7 +84,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     auto show = [this](TExchangeMessageKind kind, const QString& text) {
         if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
     };
-    const QString nothing = FMultiLang->getTranslation(FLangID, QStringLiteral("NothingToExport"));
+    const QString nothing = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("NothingToExport"));
     if (!project.PathList || project.PathList->isEmpty()) {
         show(TExchangeMessageKind::Error, nothing);
         return;
@@ -94,21 +94,21 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     dlg.setFormat(fmt);
     localizeForm(&dlg);
     dlg.setWindowTitle(
-        FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
+        interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
     // Sized for the translated captions; the wrapped note must not squeeze them.
     dlg.setMinimumWidth(std::max(440, dlg.layout()->totalMinimumSize().width()));
     dlg.adjustSize();
     // The options from the options file; the dialog's own boxes keep their state.
     TShapeExportSettings settings = dlg.settings();
-    settings.loadFromOptions(*FOptions);
+    settings.loadFromOptions(*interfaceSettings.FOptions);
     dlg.loadSettings(settings);
     if (!FExchangeDialogs.Exec || FExchangeDialogs.Exec(dlg) != QDialog::Accepted) return;
-    dlg.settings().storeToOptions(*FOptions);
+    dlg.settings().storeToOptions(*interfaceSettings.FOptions);
 
     TExportFileDialogSpec request = exportFileDialogSpec(fmt, project.FFilename);
     // The dialog's words in the interface language, the file pattern as it stands.
-    request.Title = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
-    request.Filter = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
+    request.Title = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
+    request.Filter = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
                      request.Filter.mid(request.Filter.indexOf(QStringLiteral(" (*.")));
     const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(request) : QString();
     if (fileName.isEmpty()) return;
@@ -125,7 +125,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     }
     if (count > 0)
         show(TExchangeMessageKind::Information,
-             FMultiLang->getTranslation(FLangID, exportDoneMessageKey(fmt)) + QLatin1Char('\n') + fileName);
+             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, exportDoneMessageKey(fmt)) + QLatin1Char('\n') + fileName);
     else
         show(TExchangeMessageKind::Error, nothing);
 }
@@ -133,7 +133,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
 int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTemplates, bool aWithTextShapes,
                            bool aNoSave, TShapeExportFormat aFmt) {
     TShapeExportSettings settings = svgExportOptionsDialog().settings();
-    settings.loadFromOptions(*FOptions);
+    settings.loadFromOptions(*interfaceSettings.FOptions);
     settings.FSVG_as_dots = aAsDots;
     settings.FSVG_with_templates = aWithTemplates;
     settings.FSVG_with_text_shapes = aWithTextShapes;
@@ -149,12 +149,12 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
 void TfrmKorv::actImportSVGExecute() {
     if (!FExchangeDialogs.AskOpenFileName) return;
     const QString fileName = FExchangeDialogs.AskOpenFileName(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("actImportSVG")),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
+        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("actImportSVG")),
+        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
     if (fileName.isEmpty()) return;
     deselectAllShapes();
     const bool explode = FExchangeDialogs.Confirm &&
-                         FExchangeDialogs.Confirm(FMultiLang->getTranslation(FLangID, QStringLiteral("ImportSVGAsIs")));
+                         FExchangeDialogs.Confirm(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("ImportSVGAsIs")));
     importSVG(fileName, explode);
 }
 
@@ -175,26 +175,26 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         QString text;
         switch (what) {
         case TSVGImportRefusal::SizeTooLarge:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportSizeRefused"),
+            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportSizeRefused"),
                                                  {proposedImportSizeText(value), int(kMaxSvgImportSizeMm)});
             break;
         case TSVGImportRefusal::FarOffElements:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportFarOffLeftOut"),
+            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportFarOffLeftOut"),
                                                  {int(value), int(kMaxSvgImportCoordinate)});
             break;
         case TSVGImportRefusal::TooManyShapes:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportTooManyShapes"),
+            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportTooManyShapes"),
                                                  {int(kMaxSvgImportShapes)});
             break;
         case TSVGImportRefusal::TooManyCrossings:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportTooManyCrossings"),
+            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportTooManyCrossings"),
                                                  {kMaxSvgImportCrossings});
             break;
         }
         show(TExchangeMessageKind::Warning, text);
     };
-    const QString title = FMultiLang->getTranslation(FLangID, QStringLiteral("asksize"));
-    const QString prompt = FMultiLang->getTranslation(FLangID, QStringLiteral("asksizebody"));
+    const QString title = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("asksize"));
+    const QString prompt = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("asksizebody"));
     callbacks.AskSize = [this, title, prompt](const QString& proposal) -> std::optional<QString> {
         if (!FExchangeDialogs.AskText) return std::nullopt;
         return FExchangeDialogs.AskText(title, prompt, proposal);
@@ -216,11 +216,11 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         break;
     case TSVGImportStatus::Failed:
         show(TExchangeMessageKind::Error,
-             FMultiLang->formatTranslation(FLangID, QStringLiteral("SVGNotRead"),
+             interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("SVGNotRead"),
                                            {QDir::toNativeSeparators(aFileName), outcome.Error}));
         break;
     case TSVGImportStatus::NothingToImport:
-        show(TExchangeMessageKind::Information, FMultiLang->getTranslation(FLangID, QStringLiteral("Nothing2Import")));
+        show(TExchangeMessageKind::Information, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Nothing2Import")));
         break;
     case TSVGImportStatus::Cancelled:
     case TSVGImportStatus::Refused:  // the refusal has been shown

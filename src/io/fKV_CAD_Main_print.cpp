@@ -103,7 +103,7 @@ QPrinter& TfrmKorv::activePrinter() {
 }
 
 void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
-    if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, FMultiLang->getTranslation(FLangID, aKey));
+    if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aKey));
 }
 
 QString TfrmKorv::suggestedPdfFileName() const {
@@ -208,7 +208,7 @@ void TfrmKorv::actShowHidePrintAreasExecute() {
 
 TPointF TfrmKorv::getPrintScaleFactor() {
     QPrinter& printer = activePrinter();
-    return ::getPrintScaleFactor(FOptions->FPrintCalibration, printer.width(), printer.height());
+    return ::getPrintScaleFactor(interfaceSettings.FOptions->FPrintCalibration, printer.width(), printer.height());
 }
 
 TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return ui.frmPreview->FLayout.getPrintPageRect(aPageIndex); }
@@ -285,8 +285,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
     // also one the drawing has shrunk away from.
     layout.FBoundary = printPreviewBoundary(*project.PathList);
     layout.includePagesInBoundary();
-    preview.chkPrintInColor->setChecked(FOptions->FPrintInColor);
-    preview.chkPreview_RulerInside->setChecked(FOptions->FPrintRulerInside);
+    preview.chkPrintInColor->setChecked(interfaceSettings.FOptions->FPrintInColor);
+    preview.chkPreview_RulerInside->setChecked(interfaceSettings.FOptions->FPrintRulerInside);
     // 6.-7.
     FIsPrinting = true;
     FIsPrintPreviewing = aShowPreview;
@@ -300,8 +300,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
                        : FPrintDialogs.ExecPreview ? FPrintDialogs.ExecPreview(preview)
                                                    : int(QDialog::Rejected);
     // 8.
-    FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
-    FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
+    interfaceSettings.FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
+    interfaceSettings.FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
     FIsPrintPreviewing = false;
     if (result != QDialog::Accepted) return;
 
@@ -340,7 +340,7 @@ std::optional<float> TfrmKorv::askStretchCompensation(float aDevelopedLength) {
     if (!ui.frmLengthAdjustDialog) ui.frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
     TfrmLengthAdjustDialog& dlg = *ui.frmLengthAdjustDialog;
     localizeForm(&dlg);
-    dlg.setUnitMode(*FOptions);
+    dlg.setUnitMode(*interfaceSettings.FOptions);
     dlg.setDevelopedLength(aDevelopedLength);
     const int result = FPrintDialogs.ExecLengthAdjust ? FPrintDialogs.ExecLengthAdjust(dlg) : int(QDialog::Rejected);
     if (result != QDialog::Accepted) return std::nullopt;

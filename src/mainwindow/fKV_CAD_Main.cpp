@@ -83,10 +83,10 @@ void TfrmKorv::FormCreate() {
     ui.sbMandala->setVisible(true);
 
     // 4. Text table and Language menu.
-    FMultiLang = std::make_unique<TMultiLang>();
+    interfaceSettings.FMultiLang = std::make_unique<TMultiLang>();
     buildLanguageMenu();
     // Message boxes and input dialogs: Qt's own button words from the table too.
-    FQtTexts = new TQtStandardTexts(*FMultiLang, this);
+    FQtTexts = new TQtStandardTexts(*interfaceSettings.FMultiLang, this);
     QCoreApplication::installTranslator(FQtTexts);
 
     // 5. FGroups and FGroupBoundary start empty.
@@ -95,7 +95,7 @@ void TfrmKorv::FormCreate() {
     canvas.FPrintLineFactor = 1.0f;
 
     // 6. Options with their built-in defaults; the file is read at step 15.
-    FOptions = std::make_unique<TKV_Options>();
+    interfaceSettings.FOptions = std::make_unique<TKV_Options>();
 
     // 7. The undo and redo lists (FUndoHistory) start empty.
 
@@ -133,8 +133,8 @@ void TfrmKorv::FormCreate() {
     ui.sbSelect->setChecked(true);
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     loadOptions();
-    addNewerPrickingIronsOnce(project.FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
-                              FLangID);
+    addNewerPrickingIronsOnce(project.FPrickingIronGroups, builtInIronsJustInstalled, interfaceSettings.FOptions->FNewPrickingIronsAdded,
+                              interfaceSettings.FLangID);
     buildStitchingControls();
     buildMandalaPanel();
     fillPrickingIronTree(ui.tvPrickingIrons);
@@ -146,29 +146,29 @@ void TfrmKorv::FormCreate() {
     if (ui.cmbFontNames->count() == 0) fillFontList(ui.cmbFontNames);
 
     // 17. The notch depth; the demo panel shows while the option asks for the demo at start.
-    ui.nbNotchDepth1->setValue(FOptions->FNotchDepth);
-    ui.pnlOpenDemoAtStartup->setVisible(FOptions->FLoadDemoProjectAtStartup);
-    ui.chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
+    ui.nbNotchDepth1->setValue(interfaceSettings.FOptions->FNotchDepth);
+    ui.pnlOpenDemoAtStartup->setVisible(interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
+    ui.chkOpenDemoAtStartup->setChecked(interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
 
     // 18. Language.
-    applyLanguage(chooseStartLanguage(FOptions->FLangID, getSystemLanguage(),
-                                      [this](const QString& code) { return FMultiLang->isSupported(code); }));
+    applyLanguage(chooseStartLanguage(interfaceSettings.FOptions->FLangID, getSystemLanguage(),
+                                      [this](const QString& code) { return interfaceSettings.FMultiLang->isSupported(code); }));
 
     // 19. Default font.
-    if (FOptions->FDefaultFont.isEmpty()) {
-        if (FLangID == QLatin1String("ja"))
-            FOptions->FDefaultFont = QStringLiteral("Osaka");
+    if (interfaceSettings.FOptions->FDefaultFont.isEmpty()) {
+        if (interfaceSettings.FLangID == QLatin1String("ja"))
+            interfaceSettings.FOptions->FDefaultFont = QStringLiteral("Osaka");
         else if (ui.cmbFontNames->findText(QStringLiteral("Helvetica")) >= 0)
-            FOptions->FDefaultFont = QStringLiteral("Helvetica");
+            interfaceSettings.FOptions->FDefaultFont = QStringLiteral("Helvetica");
         else
-            FOptions->FDefaultFont = QStringLiteral("Arial");
+            interfaceSettings.FOptions->FDefaultFont = QStringLiteral("Arial");
     }
     // A family this system lacks selects the face texts are painted with in
     // its place ("Arial" is drawn in Liberation Sans on Linux), not whatever
     // the list happens to start with.
     QStringList listedFonts;
     for (int i = 0; i < ui.cmbFontNames->count(); ++i) listedFonts.append(ui.cmbFontNames->itemText(i));
-    const int fontIndex = ui.cmbFontNames->findText(resolveListedFamily(FOptions->FDefaultFont, listedFonts));
+    const int fontIndex = ui.cmbFontNames->findText(resolveListedFamily(interfaceSettings.FOptions->FDefaultFont, listedFonts));
     ui.cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (ui.cmbFontNames->count() > 0 ? 0 : -1));
 
     // 20. The leather catalog, with the leather panel that shows it, and the web
@@ -177,7 +177,7 @@ void TfrmKorv::FormCreate() {
     loadServicesAtStart();
 
     // 21. The document with its intersection list; the lint list starts empty.
-    project.PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
+    project.PathList = std::make_unique<TShapeList>(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     project.PathList->clearPrintPagesInfo();
     project.FIntersections = std::make_unique<TIntersections>();
     ui.Expander1->setExpanded(false);
@@ -216,7 +216,7 @@ void TfrmKorv::FormCreate() {
     //     version differs, and the first start of this version unpacks the demo
     //     projects and shows the release notes. Declined: the program ends
     //     without the window, and nothing more is set up or written.
-    if (session.FStartMode == TStartMode::Interactive && !showStartupDocuments(FLangID)) {
+    if (session.FStartMode == TStartMode::Interactive && !showStartupDocuments(interfaceSettings.FLangID)) {
         FStartDeclined = true;
         return;
     }
@@ -225,7 +225,7 @@ void TfrmKorv::FormCreate() {
     //     it, but only over the empty document: never in place of a project
     //     named on the command line, a recovered autosave or a second window.
     //     The demo panel belongs over the demo: it goes when the demo did not open.
-    if (session.FStartMode == TStartMode::Interactive && startsEmpty && FOptions->FLoadDemoProjectAtStartup) {
+    if (session.FStartMode == TStartMode::Interactive && startsEmpty && interfaceSettings.FOptions->FLoadDemoProjectAtStartup) {
         actOpenDemoProjectExecute();
     } else {
         ui.pnlOpenDemoAtStartup->setVisible(false);
@@ -252,7 +252,7 @@ void TfrmKorv::FormCreate() {
     connectExchangeCommands();
     // What the last end on a signal could not save, in one message in the language now chosen.
     if (const QStringList lastEnd = takeSessionEndReport(FAppDataPath); !lastEnd.isEmpty())
-        session.FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
+        session.FPendingStartupErrors << interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("LastEndNotSaved")) +
                                      QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
     // What the settings, irons and shops are now: the timer writes what changes from here on.
@@ -315,8 +315,8 @@ void TfrmKorv::onFirstIdle() {
     FDoneOnce = true;
     collectNumberBoxes();
     installExpressionEdit(FNBList);
-    if (FOptions->FUnitMode == umIN) {
-        switchNumberBoxUnits(FNBList, FOptions->FLengthFormatSettings);
+    if (interfaceSettings.FOptions->FUnitMode == umIN) {
+        switchNumberBoxUnits(FNBList, interfaceSettings.FOptions->FLengthFormatSettings);
         refreshBackdropBoxes();
         ui.nbDMS_Precision->setValue(4);
         QCoreApplication::processEvents();
@@ -378,7 +378,7 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
         reportUserFileProblem(
-            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *FMultiLang, FLangID));
+            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::FormDestroy() {
@@ -408,7 +408,7 @@ void TfrmKorv::FormDestroy() {
     paintCache.FCanvasPainter.clearHoleBatch();
     paintCache.FRulerLabelCache.clear();
     paintCache.FGrid = TGridCache();
-    FOptions.reset();
+    interfaceSettings.FOptions.reset();
     // Redo before undo; the records leave before the shapes they name.
     clearRedoList();
     clearUndoList();
@@ -421,7 +421,7 @@ void TfrmKorv::FormDestroy() {
     project.PathList.reset();
     FCopyBuffer.clear();
     Clicked_Points.clear();
-    FMultiLang.reset();
+    interfaceSettings.FMultiLang.reset();
     FSnapPoints.clear();
     resetStitchTool();
     session.FSelectedPrickingIron.reset();

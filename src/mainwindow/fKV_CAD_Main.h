@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TInterfaceSettings,  // options, text table, language
                  public TInterfaceRunState,  // length boxes, "mm" texts, waiting file problems
                  public TNewShapeStyle,      // palette and the style of new shapes
                  public TDataFolders,        // the data folders
@@ -128,6 +127,7 @@ public:
     TProjectRunState session;               // start mode, command line, clock, start-up errors
     TCanvasViewState canvas;                // view transform, display switches, theme colours
     TCanvasPaintCache paintCache;           // what painting and navigation keep
+    TInterfaceSettings interfaceSettings;   // options, text table, language
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

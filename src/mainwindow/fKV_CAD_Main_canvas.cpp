@@ -70,9 +70,9 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.CanvasWidth = w;
     s.CanvasHeight = h;
     s.BlackBackground = canvas.FIsBlackBackgroundMode;
-    if (FOptions) {
-        s.WhiteBGColor = FOptions->FWhiteBGColor;
-        s.ShowStitchPattern = FOptions->FShowStitchPattern;
+    if (interfaceSettings.FOptions) {
+        s.WhiteBGColor = interfaceSettings.FOptions->FWhiteBGColor;
+        s.ShowStitchPattern = interfaceSettings.FOptions->FShowStitchPattern;
     }
     s.Colors.FHandleColor = canvas.FHandleColor;
     s.Colors.FColor_Drawing = canvas.FColor_Drawing;
@@ -108,7 +108,7 @@ void TfrmKorv::drawShape(QPainter& aCanvas, TKV_Path& aShape) {
 }
 
 void TfrmKorv::pboxPaint(QPainter& aCanvas) {
-    if (!FOptions || !aCanvas.isActive() || !aCanvas.device()) return;
+    if (!interfaceSettings.FOptions || !aCanvas.isActive() || !aCanvas.device()) return;
     try {
         const qreal dpr = aCanvas.device()->devicePixelRatioF();
         // Logical pixels: images count device pixels, widgets logical ones.
@@ -127,7 +127,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 1.-6. are the shapes' underlay: kept in one picture with them while
         // it is opaque and nothing under the shapes is drawn anew each frame.
         const TAlphaColor background =
-            canvasBackgroundColor(FIsPrinting, canvas.FIsBlackBackgroundMode, FOptions->FWhiteBGColor);
+            canvasBackgroundColor(FIsPrinting, canvas.FIsBlackBackgroundMode, interfaceSettings.FOptions->FWhiteBGColor);
         TCanvasPainter::TLayerPart underlay;
         underlay.Draw = [&](QPainter& canvas) {
             // 1. Background.
@@ -148,8 +148,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             std::optional<quint64> grid = quint64(0);
             if (canvas.FShowGrid && !FIsPrinting) {
                 TGridSettings settings;
-                settings.UnitMode = FOptions->FUnitMode;
-                settings.LengthFormat = FOptions->FLengthFormatSettings;
+                settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
+                settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
                 settings.BlackBackground = canvas.FIsBlackBackgroundMode;
                 TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
                 grid = refreshGridCache(paintCache.FGrid, canvasView(), w, h, float(dpr), settings, tick);
@@ -214,7 +214,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 17. The text insertion cross and the symmetry hint.
         drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
-        if (FOptions->FShowStitchPattern || (project.PathList && project.PathList->FNumAlwaysShowStitchSimulator > 0)) {
+        if (interfaceSettings.FOptions->FShowStitchPattern || (project.PathList && project.PathList->FNumAlwaysShowStitchSimulator > 0)) {
             drawStitchSimulation(aCanvas);
             paintCache.FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }

@@ -11,10 +11,10 @@
 #include <QTimer>
 
 void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceScale) {
-    if (!FOptions) return;
+    if (!interfaceSettings.FOptions) return;
     TGridSettings settings;
-    settings.UnitMode = FOptions->FUnitMode;
-    settings.LengthFormat = FOptions->FLengthFormatSettings;
+    settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
+    settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
     TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
     const bool moved = ::drawGridLayer(aCanvas, paintCache.FGrid, canvasView(), w, h, deviceScale, settings, tick);
@@ -81,7 +81,7 @@ void TfrmKorv::actSetGridBackgroundWhiteExecute() {
     for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = false;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
         QPalette p = corner->palette();
-        p.setColor(QPalette::Window, QColor::fromRgba(FOptions ? FOptions->FWhiteBGColor : 0xFFF8F8F8u));
+        p.setColor(QPalette::Window, QColor::fromRgba(interfaceSettings.FOptions ? interfaceSettings.FOptions->FWhiteBGColor : 0xFFF8F8F8u));
         corner->setPalette(p);
     }
     repaintPalettePanels();

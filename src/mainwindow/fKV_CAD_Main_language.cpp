@@ -53,16 +53,16 @@ QString TfrmKorv::getSystemLanguage() const {
 
 void TfrmKorv::applyLanguage(const QString& aLangID) {
     // 1. One code in three places (and in Qt's standard button words).
-    FLangID = aLangID;
+    interfaceSettings.FLangID = aLangID;
     if (FQtTexts) FQtTexts->setLanguage(aLangID);
-    FOptions->FLangID = aLangID;
+    interfaceSettings.FOptions->FLangID = aLangID;
     if (project.PathList) project.PathList->FLangID = aLangID;
 
     // 2. Check marks of the language items.
     for (QAction* item : ui.miLanguage->actions()) {
         const QString key = item->data().toString();
         if (key.isEmpty()) continue;  // the fixed items
-        item->setChecked(FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) == aLangID);
+        item->setChecked(interfaceSettings.FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) == aLangID);
     }
 
     // 3. Widths of the Home page buttons.
@@ -74,13 +74,13 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     ui.btnResetView->setFixedWidth(widths.btnResetView);
 
     // 4., 5.
-    localizeActionsAndTrees(FLangID);
+    localizeActionsAndTrees(interfaceSettings.FLangID);
     localizeForm(this);
 
     // 6. Texts whose keys are not the controls' names.
     auto setFrom = [this](auto* control, const char* key) {
         if (!control) return;
-        const QString text = FMultiLang->getTranslation(FLangID, QString::fromLatin1(key));
+        const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key));
         if (!text.isEmpty()) control->setText(menuCaption(text));
     };
     setFrom(ui.chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
@@ -94,7 +94,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     // The dimension tool's line types, the same words as the palette editor's.
     if (ui.cmbDim_Pallet) {
         for (int i = 0; i < ui.cmbDim_Pallet->count(); ++i)
-            ui.cmbDim_Pallet->setItemText(i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+            ui.cmbDim_Pallet->setItemText(i, interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
     }
     // Captions too long for their panels are broken into lines.
     fitPanelCaptions();
@@ -113,7 +113,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
 void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
     // 1. Actions; the controls and menu items bound to them follow.
     for (QAction* a : FActionList) {
-        const QString text = FMultiLang->getTranslation(aLangID, a->objectName());
+        const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, a->objectName());
         if (!text.isEmpty()) a->setText(menuCaption(text));
     }
     // 2. Top-level entries without an action of the main menu and the shape menu.
@@ -122,10 +122,10 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
             if (FActions.contains(entry->objectName()) || entry->isSeparator()) continue;
             if (QMenu* sub = entry->menu()) {
                 if (FMenuHeaders.contains(sub)) continue;
-                const QString text = FMultiLang->getTranslation(aLangID, sub->objectName());
+                const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, sub->objectName());
                 if (!text.isEmpty()) sub->setTitle(menuCaption(text));
             } else {
-                const QString text = FMultiLang->getTranslation(aLangID, entry->objectName());
+                const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, entry->objectName());
                 if (!text.isEmpty()) entry->setText(menuCaption(text));
             }
         }
@@ -137,7 +137,7 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
     // 5. Corner modes; the chosen one stays chosen.
     if (ui.cmbCornerMode) {
         for (int i = 0; i < 3 && i < ui.cmbCornerMode->count(); ++i) {
-            const QString text = FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
+            const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
             if (!text.isEmpty()) ui.cmbCornerMode->setItemText(i, text);
         }
     }
@@ -153,17 +153,17 @@ void TfrmKorv::setMmInchText(QWidget* control, const QString& beforeReplacement)
 }
 
 void TfrmKorv::localizeForm(QWidget* aForm) {
-    if (!aForm || !FMultiLang) return;
-    const QString caption = FMultiLang->getTranslation(FLangID, aForm->objectName());
+    if (!aForm || !interfaceSettings.FMultiLang) return;
+    const QString caption = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aForm->objectName());
     if (!caption.isEmpty()) aForm->setWindowTitle(caption);
 
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     const QList<QObject*> components = aForm->findChildren<QObject*>();
     for (QObject* component : components) {
         if (auto* menu = qobject_cast<QMenu*>(component)) {
             // The Language menu's title is the same in every language.
             if (FMenuHeaders.contains(menu) || menu == ui.miLanguage || menu->objectName().isEmpty()) continue;
-            const QString text = FMultiLang->getTranslation(FLangID, menu->objectName());
+            const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, menu->objectName());
             if (!text.isEmpty()) menu->setTitle(menuCaption(text));
             continue;
         }
@@ -172,7 +172,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             if (FActions.contains(item->objectName()) || item->objectName().isEmpty() || item->isSeparator() ||
                 item->menu())
                 continue;
-            const QString text = FMultiLang->getTranslation(FLangID, item->objectName());
+            const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, item->objectName());
             if (!text.isEmpty()) item->setText(menuCaption(text));
             continue;
         }
@@ -181,14 +181,14 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         localizeToolTip(control);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             const QVariant hintKey = edit->property(kPlaceholderKeyProperty);
-            const QString hint = hintKey.isValid() ? FMultiLang->getTranslation(FLangID, hintKey.toString()) : QString();
+            const QString hint = hintKey.isValid() ? interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, hintKey.toString()) : QString();
             if (!hint.isEmpty()) edit->setPlaceholderText(hint);
             continue;
         }
         if (auto* combo = qobject_cast<QComboBox*>(control)) {
             const QStringList keys = combo->property(kItemKeysProperty).toStringList();
             for (int i = 0; i < keys.size() && i < combo->count(); ++i) {
-                const QString text = FMultiLang->getTranslation(FLangID, keys[i]);
+                const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, keys[i]);
                 if (!text.isEmpty()) combo->setItemText(i, text);
             }
             continue;
@@ -196,7 +196,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
             // A page's name is the key of its tab's title.
             for (int i = 0; i < tabs->count(); ++i) {
-                const QString text = FMultiLang->getTranslation(FLangID, tabs->widget(i)->objectName());
+                const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, tabs->widget(i)->objectName());
                 if (!text.isEmpty()) tabs->setTabText(i, menuCaption(text));
             }
             continue;
@@ -207,7 +207,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         const QVariant ownKey = control->property(kTextKeyProperty);
         const QString key = ownKey.isValid() ? ownKey.toString() : act ? act->objectName() : control->objectName();
         if (!key.isEmpty()) {
-            const QString text = FMultiLang->getTranslation(FLangID, key);
+            const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key);
             if (!text.isEmpty()) {
                 // Buttons read "&" as their accelerator mark, labels show it as it stands.
                 setControlText(control, qobject_cast<QAbstractButton*>(control) ? menuCaption(text) : text);
@@ -234,11 +234,11 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
 
 void TfrmKorv::localizeToolTip(QWidget* control) {
     const QVariant key = control->property(kToolTipKeyProperty);
-    if (!key.isValid() || !FMultiLang) return;
+    if (!key.isValid() || !interfaceSettings.FMultiLang) return;
     const QVariant arg = control->property(kToolTipArgProperty);
     const QString tip = arg.isValid()
-                            ? FMultiLang->formatTranslation(FLangID, key.toString(), {arg.toString()})
-                            : FMultiLang->getTranslation(FLangID, key.toString());
+                            ? interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, key.toString(), {arg.toString()})
+                            : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key.toString());
     if (!tip.isEmpty()) control->setToolTip(tip);
 }
 
@@ -256,8 +256,8 @@ void TfrmKorv::buildLanguageMenu() {
         if (item != ui.miSplitter && item != ui.miBecomeATranslator && item != ui.miImportTranslationFile) delete item;
     }
     // 2., 3. One item per language that names itself.
-    for (const QString& code : sortedLanguageCodes(FMultiLang->languageCodes())) {
-        const QString name = FMultiLang->languageTable(code).value(QStringLiteral("LanguageName"));
+    for (const QString& code : sortedLanguageCodes(interfaceSettings.FMultiLang->languageCodes())) {
+        const QString name = interfaceSettings.FMultiLang->languageTable(code).value(QStringLiteral("LanguageName"));
         if (name.isEmpty()) continue;
         auto* item = new QAction(name, ui.miLanguage);
         item->setObjectName(QStringLiteral("miLang_") + code);
@@ -274,7 +274,7 @@ void TfrmKorv::buildLanguageMenu() {
 
 void TfrmKorv::miSelectLangClick(QAction* item) {
     if (!item) return;
-    const QString code = FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes"));
+    const QString code = interfaceSettings.FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes"));
     if (!code.isEmpty())
         applyLanguage(code);
     else
@@ -284,7 +284,7 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 void TfrmKorv::actImportTranslationFileExecute() {
     const QString fileName = rememberFileDialogChoice(QFileDialog::getOpenFileName(
         this, QString(), fileDialogPath(),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
+        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }
@@ -295,14 +295,14 @@ QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
         TBusyCursor busy;
         try {
             bool yieldedNothing = false;
-            FMultiLang->importTSV(fileName, &yieldedNothing);
+            interfaceSettings.FMultiLang->importTSV(fileName, &yieldedNothing);
             // Warning texts made from the old table are made again.
             paintCache.FLintUpkeep.forget();
             FUndoHistory.forgetLintWarnings();
             // The built-in texts are back; the user should know the file gave none.
             if (yieldedNothing)
-                error = FMultiLang->formatTranslation(
-                    FLangID, QStringLiteral("UserFileNotRead"),
+                error = interfaceSettings.FMultiLang->formatTranslation(
+                    interfaceSettings.FLangID, QStringLiteral("UserFileNotRead"),
                     {QDir::toNativeSeparators(fileName), QStringLiteral("it holds no texts of any language")});
         } catch (const ETextTableError& e) {
             error = e.message();

@@ -985,7 +985,7 @@ void TfrmKorv::buildStatusBar() {
 }
 
 void TfrmKorv::buildRunTimeControls() {
-    const auto text = [this](const char* key) { return FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) { return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)); };
 
     // Shape menu: the drawing-check fixes and the trim-to-close command on top.
     QAction* first = ui.pmForSelectedItems->actions().value(0);
@@ -1028,7 +1028,7 @@ void TfrmKorv::buildRunTimeControls() {
     ui.FMiShowLintWarnings = new QAction(text("showLintWarnings"), ui.miView);
     ui.FMiShowLintWarnings->setObjectName(QStringLiteral("miShowLintWarnings"));
     ui.FMiShowLintWarnings->setCheckable(true);
-    ui.FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+    ui.FMiShowLintWarnings->setChecked(interfaceSettings.FOptions->FShowLintWarnings);
     ui.FMiShowLintWarnings->setEnabled(false);  // enabled with the drawing checks
     ui.miView->addAction(ui.FMiShowLintWarnings);
 }

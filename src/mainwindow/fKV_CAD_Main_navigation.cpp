@@ -31,7 +31,7 @@ bool hasStrokeWidth(const TKV_Path& shape) {
 void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled) {
     aHandled = true;
     if (!project.PathList || !ui.pbox) return;
-    const int delta = (FOptions && FOptions->FReverseMouseWheelZoomDirection) ? -aWheelDelta : aWheelDelta;
+    const int delta = (interfaceSettings.FOptions && interfaceSettings.FOptions->FReverseMouseWheelZoomDirection) ? -aWheelDelta : aWheelDelta;
     const bool shift = aShift & Qt::ShiftModifier;
     const bool ctrl = aShift & Qt::ControlModifier;
     const bool alt = aShift & Qt::AltModifier;

@@ -14,4 +14,4 @@ void TfrmKorv::collectNumberBoxes() {
     }
 }
 
-void TfrmKorv::nbLineLength1MouseEnter(TNumberBox* box) { setDualUnitText(box, FOptions->FLengthFormatSettings); }
+void TfrmKorv::nbLineLength1MouseEnter(TNumberBox* box) { setDualUnitText(box, interfaceSettings.FOptions->FLengthFormatSettings); }

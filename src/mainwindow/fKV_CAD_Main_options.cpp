@@ -20,14 +20,14 @@
 TOptionsWindowValues TfrmKorv::gatherOptionsWindowValues() const {
     TOptionsWindowValues v;
     v.DimLineType = ui.cmbDim_Pallet->currentIndex();
-    v.DimGapMm = static_cast<float>(readLengthMm(ui.nbDim_Gap1, FOptions->FUnitMode == umIN));
+    v.DimGapMm = static_cast<float>(readLengthMm(ui.nbDim_Gap1, interfaceSettings.FOptions->FUnitMode == umIN));
     v.DimFontSize = static_cast<float>(ui.nbDMS_FontSize->value());
     v.DimPrecision = static_cast<int>(rounding::roundTiesToEven(ui.nbDMS_Precision->value()));
     v.TextFontSize = static_cast<float>(ui.nbFontSize->value());
     if (ui.cmbFontNames->currentIndex() >= 0) v.SelectedFontName = ui.cmbFontNames->currentText();
     v.PinSideBarChecked = ui.chkPinSideBar->isChecked();
     v.DemoAtStartupChecked = ui.chkOpenDemoAtStartup->isChecked();
-    v.LangID = FLangID;
+    v.LangID = interfaceSettings.FLangID;
     for (int i = 0; i < ui.cmbFontNames->count(); ++i) v.FontNames.push_back(ui.cmbFontNames->itemText(i));
     return v;
 }
@@ -47,47 +47,47 @@ void showCornerModeOption(const TKV_Options& aOptions, QComboBox* aMode, TNumber
 } // namespace
 
 void TfrmKorv::applyOptionsWindowValues(const TOptionsWindowValues& v, const TLengthFormatSettings& settingsBefore) {
-    ui.rbFixedPitch->setChecked(FOptions->FIsFixedPitchDefault);
-    ui.rbAutoPitchAdjust->setChecked(!FOptions->FIsFixedPitchDefault);
-    showCornerModeOption(*FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
+    ui.rbFixedPitch->setChecked(interfaceSettings.FOptions->FIsFixedPitchDefault);
+    ui.rbAutoPitchAdjust->setChecked(!interfaceSettings.FOptions->FIsFixedPitchDefault);
+    showCornerModeOption(*interfaceSettings.FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
     if (v.DimLineType >= 0 && v.DimLineType < ui.cmbDim_Pallet->count()) ui.cmbDim_Pallet->setCurrentIndex(v.DimLineType);
     // Read while the boxes are still in the unit they were designed in.
     setLengthValue(ui.nbDim_Gap1, settingsBefore, v.DimGapMm);
     ui.nbDMS_FontSize->setValue(v.DimFontSize);
     ui.nbDMS_Precision->setValue(v.DimPrecision);
     ui.nbFontSize->setValue(v.TextFontSize);
-    ui.chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+    ui.chkShowStitchPattern->setChecked(interfaceSettings.FOptions->FShowStitchPattern);
     if (v.FontListFromSystem) {
         fillFontList(ui.cmbFontNames);
     } else {
         for (const QString& name : v.FontNames) ui.cmbFontNames->addItem(name);
     }
-    applyPinSideBar(FOptions->FPinSideBar);
-    ui.chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
+    applyPinSideBar(interfaceSettings.FOptions->FPinSideBar);
+    ui.chkOpenDemoAtStartup->setChecked(interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
 }
 
 void TfrmKorv::loadOptions() {
     // Without a file the controls bound to options still show the built-in
     // defaults, so that the first save writes those and not an empty choice.
-    showCornerModeOption(*FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
+    showCornerModeOption(*interfaceSettings.FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
     const QString path = optionsFilePath(FAppDataPath);
     QString error;
     const std::optional<std::string> text = readOptionsFile(path, &error);
     if (!text && !error.isEmpty()) {
         const TUserFileReport report = reportUnreadableFile(path, error);
-        FOptionsFile.Writable = !report.LeftInPlace;
+        interfaceSettings.FOptionsFile.Writable = !report.LeftInPlace;
         reportUserFileProblem(report);
     }
     TOptionsWindowValues values = gatherOptionsWindowValues();
     std::vector<TIniProblem> unreadable;
     if (text) {
-        const TLengthFormatSettings settingsBefore = FOptions->FLengthFormatSettings;
-        readOptionsText(*text, *FOptions, FPalletList, values, &unreadable);
+        const TLengthFormatSettings settingsBefore = interfaceSettings.FOptions->FLengthFormatSettings;
+        readOptionsText(*text, *interfaceSettings.FOptions, FPalletList, values, &unreadable);
         applyOptionsWindowValues(values, settingsBefore);
         // New shapes take the style of entry 0 as the file has it, not as built in.
         takeCurrentStyleFromPalette(0);
     }
-    FOptionsFile.ReadText = text.value_or(std::string());
+    interfaceSettings.FOptionsFile.ReadText = text.value_or(std::string());
 
     std::vector<TIniProblem> keepAsInFile;
     if (!unreadable.empty()) {
@@ -101,19 +101,19 @@ void TfrmKorv::loadOptions() {
     // What this copy would write right now: a later save writes the keys that
     // differ from it, and leaves the others as the file has them then.
     TOptionsWindowValues own = gatherOptionsWindowValues();
-    own.LangID = FOptions->FLangID;
+    own.LangID = interfaceSettings.FOptions->FLangID;
     // The boxes switch to inches only later; the gap is what was read.
     own.DimGapMm = values.DimGapMm;
-    FOptionsFile.Merge.setBaseline(FOptionsFile.ReadText,
-                                   writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, own), keepAsInFile);
+    interfaceSettings.FOptionsFile.Merge.setBaseline(interfaceSettings.FOptionsFile.ReadText,
+                                   writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, FPalletList, own), keepAsInFile);
 }
 
 // The changes go into the options file as it is now (another running copy may have written it).
 bool TfrmKorv::saveOptions() {
-    FOptions->FAutoPrickMode = ui.cmbCornerMode->currentIndex();
-    FOptions->FCornerAngleThreshold = static_cast<float>(ui.nbCornerAngle->value());
+    interfaceSettings.FOptions->FAutoPrickMode = ui.cmbCornerMode->currentIndex();
+    interfaceSettings.FOptions->FCornerAngleThreshold = static_cast<float>(ui.nbCornerAngle->value());
     // A file that could not be read, nor moved aside, is never written over.
-    if (!FOptionsFile.Writable) return false;
+    if (!interfaceSettings.FOptionsFile.Writable) return false;
     const QString path = optionsFilePath(FAppDataPath);
     const std::string mine = optionsTextNow();
     QString error;
@@ -122,15 +122,15 @@ bool TfrmKorv::saveOptions() {
         [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
             std::optional<std::string> disk;
             if (onDisk) disk = onDisk->toStdString();
-            return QByteArray::fromStdString(FOptionsFile.Merge.merge(disk, mine));
+            return QByteArray::fromStdString(interfaceSettings.FOptionsFile.Merge.merge(disk, mine));
         },
         &error);
     if (saved) {
-        FOptionsFile.Merge.commit();
+        interfaceSettings.FOptionsFile.Merge.commit();
         return true;
     }
-    ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
-    reportUserFileProblem(userFileNotSavedText(path, error, *FMultiLang, FLangID));
+    ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
+    reportUserFileProblem(userFileNotSavedText(path, error, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return false;
 }
 
@@ -141,7 +141,7 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
         FPendingUserFileProblems.push_back(aReport);
         return;
     }
-    reportUserFileProblem(userFileProblemText(aReport, *FMultiLang, FLangID));
+    reportUserFileProblem(userFileProblemText(aReport, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
 }
 
 bool TfrmKorv::firstTimeSaid(const QString& aText) {
@@ -151,7 +151,7 @@ bool TfrmKorv::firstTimeSaid(const QString& aText) {
 }
 
 std::string TfrmKorv::optionsTextNow() const {
-    return writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, gatherOptionsWindowValues());
+    return writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, FPalletList, gatherOptionsWindowValues());
 }
 
 bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
@@ -174,8 +174,8 @@ TfrmOptions* TfrmKorv::prepareOptionsDialog() {
     localizeForm(ui.frmOptions);
     ui.frmOptions->fitControlsToTranslatedLabels();
     ui.frmOptions->alignNumberBoxes();
-    ui.frmOptions->setUnitMode(*FOptions);
-    ui.frmOptions->fillFromOptions(*FOptions);
+    ui.frmOptions->setUnitMode(*interfaceSettings.FOptions);
+    ui.frmOptions->fillFromOptions(*interfaceSettings.FOptions);
     keepDialogOnScreen(ui.frmOptions);
     return ui.frmOptions;
 }
@@ -186,7 +186,7 @@ void TfrmKorv::actOpenOptionsExecute() {
 }
 
 void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
-    TKV_Options& o = *FOptions;
+    TKV_Options& o = *interfaceSettings.FOptions;
     o.FIsFixedPitchDefault = !dlg.rbAutoPitchAuto->isChecked();
     o.FForceFitLastPrick = dlg.chkForceFitLastPrick->isChecked();
     o.FAutoPitchPrecision = static_cast<float>(dlg.nbOP_AutoPitchPrecision->value());

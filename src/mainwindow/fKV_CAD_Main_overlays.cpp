@@ -43,11 +43,11 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
         look.CenterlineColor = canvas.FColor_Centerline;
         look.LabelColor = canvas.FStrokeDefs.RulerTextColor;
         look.Thickness = FCurrentThickness;
-        if (FOptions) look.LengthFormat = FOptions->FLengthFormatSettings;
-        if (FMultiLang) {
-            look.DistanceText = FMultiLang->getTranslation(FLangID, QStringLiteral("directdist"));
-            look.WidthText = FMultiLang->getTranslation(FLangID, QStringLiteral("Width="));
-            look.HeightText = FMultiLang->getTranslation(FLangID, QStringLiteral("Height="));
+        if (interfaceSettings.FOptions) look.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
+        if (interfaceSettings.FMultiLang) {
+            look.DistanceText = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("directdist"));
+            look.WidthText = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Width="));
+            look.HeightText = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Height="));
         }
         drawToolPreview(aCanvas, paintCache.FRulerLabelCache, view, *drawing, step.Preview, look);
     }
@@ -77,8 +77,8 @@ void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
     if (!project.PathList || FIsPrinting) return;
     if (FEditingText && FEditingText->FShapeType != ShapeTypes::Text)
         drawTextInsertionCross(aCanvas, canvasView(), FEditingText->FStartPt, FCurrentColor, FCurrentThickness);
-    if (FInLineSymmetryMode && FMultiLang)
-        drawSymmetryHint(aCanvas, FMultiLang->getTranslation(FLangID, QStringLiteral("symmetryMode")),
+    if (FInLineSymmetryMode && interfaceSettings.FMultiLang)
+        drawSymmetryHint(aCanvas, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("symmetryMode")),
                          canvas.FColor_Centerline, w);
 }
 
@@ -92,7 +92,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.DblClickLineTypeChangeWarning = paintCache.FShowDblClickLilneTypeChangeWarning;
     st.SplitNotSelectedWarning = paintCache.FSplitNotSelectedWarning;
     st.BusyMessage = FBusyMessage;
-    st.LintShown = canvas.FShow_intersections && FOptions && FOptions->FShowLintWarnings;
+    st.LintShown = canvas.FShow_intersections && interfaceSettings.FOptions && interfaceSettings.FOptions->FShowLintWarnings;
     st.LintCount = int(paintCache.FLintWarnings.size());
     if (paintCache.FLintHoveredIndex >= 0 && paintCache.FLintHoveredIndex < int(paintCache.FLintWarnings.size())) {
         st.LintHovered = true;
@@ -107,7 +107,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.GeomMessage = FGeomMessage;
     st.LayerMoveMode = FIsLayerMoveMode;
     st.IndependentLayer = project.PathList->GetIsIndependentLayer(FActiveLayer);
-    drawBanners(aCanvas, collectBanners(st, FMultiLang.get(), FLangID));
+    drawBanners(aCanvas, collectBanners(st, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID));
 }
 
 void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
@@ -126,7 +126,7 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
         P = screenToReal(paintCache.FLastMousePos, true);
     if (FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);
 
-    if (!FOptions || !FOptions->FHighlightSnapTargets || isTangentCircleMode())
+    if (!interfaceSettings.FOptions || !interfaceSettings.FOptions->FHighlightSnapTargets || isTangentCircleMode())
         return;
     bool isTemplate = false;
     const std::vector<TPointF> points = getHoverControlPoints(P, isTemplate);

@@ -223,7 +223,7 @@ void TfrmKorv::btnEditPaletteClick() {
     ui.frmEditPallet->setPalletList(FPalletList);
     for (int i = 0; i < ui.frmEditPallet->cmbLineTypeNum->count(); ++i)
         ui.frmEditPallet->cmbLineTypeNum->setItemText(
-            i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+            i, interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
     ui.frmEditPallet->selectEntry(getCurrentPaletteIndex());
     const int result = ui.frmEditPallet->exec();
     if (result == TfrmEditPallet::ResultOK) {

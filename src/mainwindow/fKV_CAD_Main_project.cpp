@@ -84,7 +84,7 @@ void TfrmKorv::setupProjectCommands() {
         }
     };
     FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-        QFileDialog dialog(this, FMultiLang->getTranslation(FLangID, QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
+        QFileDialog dialog(this, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
                            QStringLiteral("Korvel (*.kvc)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("kvc"));
@@ -93,7 +93,7 @@ void TfrmKorv::setupProjectCommands() {
     };
     FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
         return rememberFileDialogChoice(QFileDialog::getOpenFileName(
-            this, FMultiLang->getTranslation(FLangID, QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
+            this, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
             QStringLiteral("Korvel (*.kvc)")));
     };
     FProjectDialogs.ShowError = [this](const QString& text) {
@@ -129,7 +129,7 @@ void TfrmKorv::setupProjectCommands() {
     if (auto* row = qobject_cast<QHBoxLayout*>(ui.pnlOpenDemoAtStartup->layout())) row->addWidget(ui.sbCloseDemoPanel);
     connect(ui.sbCloseDemoPanel, &QToolButton::clicked, this, [this] { sbCloseDemoPanelClick(); });
     connect(ui.chkOpenDemoAtStartup, &QCheckBox::toggled, this,
-            [this](bool on) { FOptions->FLoadDemoProjectAtStartup = on; });
+            [this](bool on) { interfaceSettings.FOptions->FLoadDemoProjectAtStartup = on; });
     auto* opacity = new QGraphicsOpacityEffect(ui.pnlOpenDemoAtStartup);
     opacity->setOpacity(0.7);
     ui.pnlOpenDemoAtStartup->setGraphicsEffect(opacity);
@@ -253,14 +253,14 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     const TProjectSaveResult r = saveProjectFile(project.FFilename, *project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
     if (!r.Saved) {
         if (aError)
-            *aError = FMultiLang->formatTranslation(FLangID, QStringLiteral("ProjectNotSaved"),
+            *aError = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ProjectNotSaved"),
                                                     {QDir::toNativeSeparators(project.FFilename), r.ErrorText});
         return false;
     }
     updateWindowCaption(project.FFilename);
     setModified(false);
     ui.lblStatus->setText(
-        FMultiLang->formatTranslation(FLangID, QStringLiteral("statusSaved"), {QFileInfo(project.FFilename).fileName()}));
+        interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusSaved"), {QFileInfo(project.FFilename).fileName()}));
     project.PathList->FLastSavedTime = currentTime();
     // The next tick comes one full interval after the save (a stopped timer stays stopped).
     if (ui.TimerAutoSave->isActive()) ui.TimerAutoSave->start();
@@ -305,7 +305,7 @@ void TfrmKorv::actSaveProjectAsExecute() {
 
 bool TfrmKorv::confirmSaveChanges() {
     if (!project.PathList || !project.PathList->FIsChanged) return true;
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("SaveProject?"));
+    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SaveProject?"));
     const TSaveAnswer answer = FProjectDialogs.AskSaveChanges ? FProjectDialogs.AskSaveChanges(question)
                                                               : TSaveAnswer::Cancel;
     if (answer == TSaveAnswer::Cancel) return false;
@@ -361,23 +361,23 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         repaintCanvas();
         updateSelectionInfo();
         if (aFailure)
-            *aFailure = notAProject ? FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")) +
+            *aFailure = notAProject ? interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("NotKVCFile")) +
                                           QStringLiteral(" (") + r.ErrorText + QLatin1Char(')')
                                     : r.ErrorText;
         return false;
     }
     if (notAProject)
-        showProjectError(FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
+        showProjectError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
                          QDir::toNativeSeparators(aFileName) + QLatin1Char('\n') + r.ErrorText);
 
     showMemoText(project.PathList->FMemo);
     takeBackdrops();
     for (const TProjectMessage& m : r.Messages)
-        showProjectError((m.Key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, m.Key)) + m.Text);
+        showProjectError((m.Key.isEmpty() ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, m.Key)) + m.Text);
     // Numbers out of range or repeated were given new ones: said once.
     if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
-        showProjectError(FMultiLang->formatTranslation(
-            FLangID, QStringLiteral("ProjectIdsRenumbered"),
+        showProjectError(interfaceSettings.FMultiLang->formatTranslation(
+            interfaceSettings.FLangID, QStringLiteral("ProjectIdsRenumbered"),
             {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
@@ -386,8 +386,8 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     if (!r.SkippedRecords.isEmpty()) {
         project.FProtectedProjectFile = project.FFilename;
         if (!aSkipped)
-            showProjectError(FMultiLang->formatTranslation(
-            FLangID, QStringLiteral("ProjectRecordsSkipped"),
+            showProjectError(interfaceSettings.FMultiLang->formatTranslation(
+            interfaceSettings.FLangID, QStringLiteral("ProjectRecordsSkipped"),
             {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
     }
     actResetViewExecute();
@@ -433,7 +433,7 @@ QString projectNotReadMessage(const TMultiLang& aTexts, const QString& aLangID, 
 bool TfrmKorv::loadProject(const QString& aFileName) {
     QString failure;
     if (readProjectInto(aFileName, &failure)) return true;
-    showProjectError(projectNotReadMessage(*FMultiLang, FLangID, aFileName, failure));
+    showProjectError(projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, aFileName, failure));
     return false;
 }
 
@@ -506,7 +506,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
     saveUserFilesWhenChanged();
     if (!project.PathList || !isAutosaveDue(*project.PathList, currentTime())) return;
     const QString remembered = project.FFilename;
-    const bool toAutosaveFile = !FOptions->FUseAutoSave || project.FFilename.isEmpty() || project.FFilename == project.FProtectedProjectFile;
+    const bool toAutosaveFile = !interfaceSettings.FOptions->FUseAutoSave || project.FFilename.isEmpty() || project.FFilename == project.FProtectedProjectFile;
     if (toAutosaveFile) project.FFilename = getAutosaveFileName();
     QString error;
     const bool saved = writeProjectFile(&error);
@@ -518,7 +518,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
     updateWindowCaption(project.FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
+    if (!saved) ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {
@@ -540,9 +540,9 @@ bool TfrmKorv::restoreAutosave() {
             // off it); start-up goes on from an empty document.
             const QString kept = keepUnrecoveredAutosave(path);
             lock.reset();
-            showProjectError(FMultiLang->formatTranslation(
-                FLangID, QStringLiteral("autosaveDataError"),
-                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
+            showProjectError(interfaceSettings.FMultiLang->formatTranslation(
+                interfaceSettings.FLangID, QStringLiteral("autosaveDataError"),
+                {interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("AutosaveKeptAs"),
                                                {failure, QDir::toNativeSeparators(kept)})}));
             clearDocument();
             clearBackdrops();
@@ -554,9 +554,9 @@ bool TfrmKorv::restoreAutosave() {
         // Records left out of it: its bytes are kept aside before it is replaced.
         project.FProtectedProjectFile.clear();
         if (!skipped.isEmpty())
-            showProjectError(FMultiLang->formatTranslation(
-                FLangID, QStringLiteral("autosaveDataError"),
-                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosavePartlyRecovered"),
+            showProjectError(interfaceSettings.FMultiLang->formatTranslation(
+                interfaceSettings.FLangID, QStringLiteral("autosaveDataError"),
+                {interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("AutosavePartlyRecovered"),
                                                {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))})}));
         FRecoveredAutosave = path;
         FRecoveredAutosaveLock = std::move(lock);
@@ -577,7 +577,7 @@ bool TfrmKorv::openCommandLineProject() {
     if (!readProjectInto(first, &failure)) {
         // The window still comes up: with an empty document and the error
         // shown, and no autosave recovery in place of the file asked for.
-        showProjectError(projectNotReadMessage(*FMultiLang, FLangID, first, failure));
+        showProjectError(projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, first, failure));
         clearDocument();
         clearBackdrops();
         project.FFilename.clear();
@@ -596,19 +596,19 @@ void TfrmKorv::unzipDemoProjects() {
         ::unzipDemoProjects(FAppDataPath);
     } catch (const std::exception& e) {
         // The demo command then reports the file as missing.
-        ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusDemoNotUnpacked"),
+        ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusDemoNotUnpacked"),
                                                          {QString::fromUtf8(e.what())}));
     }
 }
 
 void TfrmKorv::actOpenDemoProjectExecute() {
-    const QString file = demoProjectFilePath(FAppDataPath, FLangID);
+    const QString file = demoProjectFilePath(FAppDataPath, interfaceSettings.FLangID);
     if (!confirmSaveChanges()) return;
     if (!QFileInfo::exists(file)) unzipDemoProjects();
     setAllPalettesVisible();
     if (!QFileInfo::exists(file)) {
         showProjectError(
-            FMultiLang->formatTranslation(FLangID, QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
+            interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
         return;
     }
     ui.chkHighlightActiveLayer->setChecked(true);

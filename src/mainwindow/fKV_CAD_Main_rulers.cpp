@@ -9,7 +9,7 @@
 #include <QPainter>
 
 void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
-    if (!project.PathList || !FOptions || !aSender || !ui.pbox) return;
+    if (!project.PathList || !interfaceSettings.FOptions || !aSender || !ui.pbox) return;
     TRulerPaintInput in;
     in.Horizontal = aSender == ui.pbRulerX;
     in.Width = float(aSender->width());
@@ -18,10 +18,10 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.CanvasHeight = float(ui.pbox->height());
     in.DeviceScale = float(aSender->devicePixelRatioF());
     in.View = canvasView();
-    in.Grid.UnitMode = FOptions->FUnitMode;
-    in.Grid.LengthFormat = FOptions->FLengthFormatSettings;
+    in.Grid.UnitMode = interfaceSettings.FOptions->FUnitMode;
+    in.Grid.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     in.Grid.BlackBackground = canvas.FIsBlackBackgroundMode;
-    in.WhiteBGColor = FOptions->FWhiteBGColor;
+    in.WhiteBGColor = interfaceSettings.FOptions->FWhiteBGColor;
     in.Marker = FStickyExists ? realToScreen(FStickyPoint) : paintCache.FLastMousePos;
     if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
@@ -45,10 +45,10 @@ void TfrmKorv::drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirectio
 }
 
 void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
-    if (!FOptions || FPalletList.size() <= size_t(kPalletScale)) return;
+    if (!interfaceSettings.FOptions || FPalletList.size() <= size_t(kPalletScale)) return;
     TGridSettings settings;
-    settings.UnitMode = FOptions->FUnitMode;
-    settings.LengthFormat = FOptions->FLengthFormatSettings;
+    settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
+    settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
     ::drawScaleBar(aCanvas, canvasView(), canvasWidth, paintCache.FGridTick, settings, *FPalletList[size_t(kPalletScale)]);
 }

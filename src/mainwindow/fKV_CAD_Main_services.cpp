@@ -134,27 +134,27 @@ bool TfrmKorv::openURL(const QString& aURL) {
 }
 
 void TfrmKorv::actVisitWebsiteExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitFAQExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.FAQ_en, FWebAddresses.FAQ_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(FWebAddresses.FAQ_en, FWebAddresses.FAQ_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewHotKeyListExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.HotKeys_en, FWebAddresses.HotKeys_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(FWebAddresses.HotKeys_en, FWebAddresses.HotKeys_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewReleaseNotesExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.ReleaseNotes_en, FWebAddresses.ReleaseNotes_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(FWebAddresses.ReleaseNotes_en, FWebAddresses.ReleaseNotes_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actHowToUseMandalaExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.MandalaHelp_en, FWebAddresses.MandalaHelp_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(FWebAddresses.MandalaHelp_en, FWebAddresses.MandalaHelp_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitYouTubeExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.Videos_en, FWebAddresses.Videos_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(FWebAddresses.Videos_en, FWebAddresses.Videos_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitTwitterExecute() { openURL(FWebAddresses.ShortMessageProfile); }
@@ -177,12 +177,12 @@ bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
         if (!dialog) dialog = std::make_unique<TfrmDocuments>(this);
         return *dialog;
     };
-    if (needsLicenseAgreement(*FOptions)) {
+    if (needsLicenseAgreement(*interfaceSettings.FOptions)) {
         documents().showLicense(aLangID, true);
         if (execDocuments(documents()) != QDialog::Accepted) return false;
-        FOptions->FLastLicenseVer = QString::fromLatin1(kLicenseVersion);
+        interfaceSettings.FOptions->FLastLicenseVer = QString::fromLatin1(kLicenseVersion);
     }
-    if (FOptions->FLastVersion != QLatin1String(kAppVersion)) {
+    if (interfaceSettings.FOptions->FLastVersion != QLatin1String(kAppVersion)) {
         unzipDemoProjects();
         documents().showReadMe(aLangID);
         execDocuments(documents());
@@ -192,21 +192,21 @@ bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
 
 void TfrmKorv::actShowReleaseNoteExecute() {
     TfrmDocuments dialog(this);
-    dialog.showReadMe(FLangID);
+    dialog.showReadMe(interfaceSettings.FLangID);
     localizeForm(&dialog);
     execDocuments(dialog);
 }
 
 void TfrmKorv::actShowLicenseAgreementExecute() {
     TfrmDocuments dialog(this);
-    dialog.showLicense(FLangID, false);
+    dialog.showLicense(interfaceSettings.FLangID, false);
     localizeForm(&dialog);
     execDocuments(dialog);
 }
 
 void TfrmKorv::actShowDonationExecute() {
     TfrmDocuments dialog(this);
-    dialog.showDonation(FLangID);
+    dialog.showDonation(interfaceSettings.FLangID);
     localizeForm(&dialog);
     execDocuments(dialog);
 }
@@ -218,7 +218,7 @@ void TfrmKorv::actShowAboutExecute() {
     }
     ui.frmAbout->FShortMessageURL = FWebAddresses.ShortMessageProfile;
     ui.frmAbout->FPhotoURL = FWebAddresses.PhotoProfile;
-    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID);
+    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, interfaceSettings.FLangID);
     localizeForm(ui.frmAbout);
     ui.frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
     ui.frmAbout->lblWebsite->setText(QUrl(ui.frmAbout->FWebsiteURL).host());
@@ -251,7 +251,7 @@ void TfrmKorv::fadeInSideBar() {
 
 void TfrmKorv::actOpenNewWindowExecute() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TLaunchHUD::Show(this, FMultiLang->getTranslation(FLangID, QStringLiteral("OpeningNewWindow")));
+    TLaunchHUD::Show(this, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("OpeningNewWindow")));
     QElapsedTimer clock;
     clock.start();
     // Starting a detached process returns at once; no worker is needed.
@@ -320,7 +320,7 @@ void TfrmKorv::actEditFontListExecute() {
         QStringList sample = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
                               QStringLiteral("0123456789 3.14 3,14"),
                               QStringLiteral("-+*/;@!\"#$%&'(){}[]<>?_\\=~|^")};
-        if (FLangID == QLatin1String("ja"))
+        if (interfaceSettings.FLangID == QLatin1String("ja"))
             sample.append(QStringLiteral("いろはにほへと ちりぬるを 漢字とカタカナ"));
         dialog->memoPreviewText->setPlainText(sample.join(QLatin1Char('\n')));
     }

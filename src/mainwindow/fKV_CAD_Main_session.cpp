@@ -62,7 +62,7 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
         noteIfEndingOnSignal(
-            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *FMultiLang, FLangID));
+            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     if (!writeSessionEndReport(FAppDataPath, FSignalEndProblems))
         std::fprintf(stderr, "Korvel: the note for the next start could not be written either\n");
     // 4. Every event loop ends, a modal dialog's included; the window closes
@@ -90,7 +90,7 @@ QString TfrmKorv::catalogStateNow() const {
 }
 
 void TfrmKorv::saveUserFilesWhenChanged() {
-    if (!FCreated || FDestroyed || FEndingOnSignal || !FOptions) return;
+    if (!FCreated || FDestroyed || FEndingOnSignal || !interfaceSettings.FOptions) return;
     TUserFilesWritten& written = FUserFilesWritten;
     if (!written.Taken) {
         // What the window holds once built is what the files hold (or will at close).
@@ -120,7 +120,7 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Irons = irons;
         } else {
             failed = true;
-            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *FMultiLang, FLangID));
+            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
         }
     }
     if (catalog != written.Catalog) {
@@ -129,7 +129,7 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Catalog = catalogStateNow();
         } else {
             failed = true;
-            ui.lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+            ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
         }
     }
     FSavingWhenChanged = false;

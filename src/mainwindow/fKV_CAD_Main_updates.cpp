@@ -225,10 +225,10 @@ QString TfrmKorv::retrieveContent(const QString& aURL, const TFetchLimits& aLimi
 void TfrmKorv::timerCheckUpdateTimer() {
     // Off at once: a slow check never overlaps the next tick.
     ui.timerCheckUpdate->stop();
-    if (!catalogUpdateCheckWanted(*FOptions) || FUpdateCheckRunning || FDestroyed) return;
+    if (!catalogUpdateCheckWanted(*interfaceSettings.FOptions) || FUpdateCheckRunning || FDestroyed) return;
     debugLog(QStringLiteral("update check"));
     const TUpdateCheckSettings settings =
-        updateCheckSettings(versionsTextUrl(FWebAddresses.UpdateServer), *FOptions, *FMultiLang, FLangID);
+        updateCheckSettings(versionsTextUrl(FWebAddresses.UpdateServer), *interfaceSettings.FOptions, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     TUpdateCheckTarget target;
     target.ShowNewVersion = [this](const QString& version, const QString& notice) {
         showNewVersionDialog(version, notice);
@@ -256,13 +256,13 @@ void TfrmKorv::rearmUpdateTimer() {
 }
 
 void TfrmKorv::askLeatherImageDownload() {
-    if (!FOptions->FLeatherSimImageChoiseMade) {
+    if (!interfaceSettings.FOptions->FLeatherSimImageChoiseMade) {
         const bool yes =
-            FServiceHooks.AskLeatherImageDownload(FMultiLang->getTranslation(FLangID, QStringLiteral("askAutoDownload")));
-        applyLeatherImageDownloadChoice(*FOptions, yes);
+            FServiceHooks.AskLeatherImageDownload(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askAutoDownload")));
+        applyLeatherImageDownloadChoice(*interfaceSettings.FOptions, yes);
         saveOptions();
     }
-    if (catalogUpdateCheckWanted(*FOptions)) ui.timerCheckUpdate->start();
+    if (catalogUpdateCheckWanted(*interfaceSettings.FOptions)) ui.timerCheckUpdate->start();
 }
 
 // ---- The catalog's side -----------------------------------------------------------------------
@@ -273,9 +273,9 @@ TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     t.Pending = &FPendingCatalogUpdates;
     t.SetStatusText = [this](const QString& text) { ui.lblStatus->setText(text); };
     // Copied here, on the main thread, before the pass runs.
-    t.Words.Updating = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogUpdating"));
-    t.Words.Importing = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogImporting"));
-    t.Words.ImportedCount = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogImportedCount"));
+    t.Words.Updating = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogUpdating"));
+    t.Words.Importing = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogImporting"));
+    t.Words.ImportedCount = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogImportedCount"));
     t.SetBusyMessage = [this](const QString& text) { FBusyMessage = text; };
     t.Repaint = [this] { repaintCanvas(); };
     t.ImportCatalogText = [this](const QString& text, const TGUID& shop) { return importShopCatalogText(text, shop); };
@@ -290,7 +290,7 @@ bool TfrmKorv::importShopCatalogText(const QString& aText, const TGUID& aShop) {
 
 void TfrmKorv::showCatalogUpdateNotice() {
     if (FPendingCatalogUpdates.isEmpty()) return;
-    if (FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(FPendingCatalogUpdates, *FMultiLang, FLangID)))
+    if (FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
         downloadPendingCatalogUpdates();
     else
         FPendingCatalogUpdates.clear();
@@ -298,7 +298,7 @@ void TfrmKorv::showCatalogUpdateNotice() {
 
 void TfrmKorv::downloadPendingCatalogUpdates() {
     if (FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
-    const QString busyPrefix = FMultiLang->getTranslation(FLangID, QStringLiteral("SimImageDownloading"));
+    const QString busyPrefix = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SimImageDownloading"));
     const QString catalogServer = versionsTextUrl(FWebAddresses.UpdateServer);
     const TCatalogPassTarget target = catalogPassTarget();
     startBackgroundTask(

@@ -64,7 +64,7 @@ bool TfrmKorv::loadPrickingIronGroupsAtStart() {
     const QString path = prickingIronsFilePath(FAppDataPath);
     TPrickingIronsFileRead read;
     const bool builtInsInstalled =
-        loadOrInstallPrickingIronGroups(path, project.FPrickingIronGroups, FLangID, &project.FPrickingIronsFile, &read);
+        loadOrInstallPrickingIronGroups(path, project.FPrickingIronGroups, interfaceSettings.FLangID, &project.FPrickingIronsFile, &read);
     if (!read.Unreadable.isEmpty()) {
         // Moved aside before anything could be written over it.
         const TUserFileReport report = reportUnreadableFile(path, read.Unreadable);
@@ -108,8 +108,8 @@ void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
     const int count = countOfItem(aItem);
     if (count > 0) {
         session.FSelectedPrickingIron = group->FPrickingIron;
-        TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
-        settings.UnitMode = FOptions->FUnitMode;
+        TLengthFormatSettings settings = interfaceSettings.FOptions->FLengthFormatSettings;
+        settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
         setLengthValue(ui.nbFixedPitchLen1, settings, double(group->FPrickingIron->FPitch));
         FSelectedNumOfBlades = count;
         updateIronReach();
@@ -147,11 +147,11 @@ void TfrmKorv::chkInvertedChange() {
 // ---- The toolbox ----------------------------------------------------------------------------------------
 
 void TfrmKorv::actChangeStitchingHoleShapeExecute() {
-    if (!project.PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     TfrmChangeStitchingHoleType dialog(this);
-    dialog.setMultiLang(FMultiLang.get(), FLangID);
+    dialog.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     localizeForm(&dialog);
-    dialog.setUnitMode(*FOptions);
+    dialog.setUnitMode(*interfaceSettings.FOptions);
     // The window's own list: the dialog's changes to it stay, also on Cancel.
     dialog.FPrickingIronGroups = &project.FPrickingIronGroups;
     dialog.fillList();

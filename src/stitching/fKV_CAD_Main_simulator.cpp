@@ -31,8 +31,8 @@ bool isLeatherSimulatorDown(const QWidget* window) {
 // ---- Drawing ------------------------------------------------------------------------------------------
 
 void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
-    if (!project.PathList || !FOptions) return;
-    TStitchSimulationState s = stitchSimulationStateFromOptions(*FOptions, canvasView());
+    if (!project.PathList || !interfaceSettings.FOptions) return;
+    TStitchSimulationState s = stitchSimulationStateFromOptions(*interfaceSettings.FOptions, canvasView());
     s.ShowOdd = !ui.chkShowOddStitches || ui.chkShowOddStitches->isChecked();
     s.ShowEven = !ui.chkShowEvenStitches || ui.chkShowEvenStitches->isChecked();
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
@@ -44,17 +44,17 @@ void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
 // ---- Switches -----------------------------------------------------------------------------------------
 
 void TfrmKorv::setStitchPatternVisible(bool aVisible) {
-    if (!FOptions) return;
+    if (!interfaceSettings.FOptions) return;
     if (ui.FChkHideStrokes) {
         ui.FChkHideStrokes->setEnabled(aVisible);
         updateHideStrokeLines();
     }
     bool changed = false;
-    if (aVisible && !FOptions->FShowStitchPattern) {
-        FOptions->FShowStitchPattern = true;
+    if (aVisible && !interfaceSettings.FOptions->FShowStitchPattern) {
+        interfaceSettings.FOptions->FShowStitchPattern = true;
         changed = true;
-    } else if (!aVisible && FOptions->FShowStitchPattern) {
-        FOptions->FShowStitchPattern = false;
+    } else if (!aVisible && interfaceSettings.FOptions->FShowStitchPattern) {
+        interfaceSettings.FOptions->FShowStitchPattern = false;
         changed = true;
     }
     if (!changed) return;
@@ -66,21 +66,21 @@ void TfrmKorv::setStitchPatternVisible(bool aVisible) {
 }
 
 void TfrmKorv::chkShowStitchPatternChange() {
-    if (!FOptions) return;
-    FOptions->FShowStitchPattern = ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked();
-    if (FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
+    if (!interfaceSettings.FOptions) return;
+    interfaceSettings.FOptions->FShowStitchPattern = ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked();
+    if (interfaceSettings.FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
     placeChangeThreadButton();
     repaintCanvas();
 }
 
 void TfrmKorv::actShowHideStitchingSimulatorExecute() {
-    if (!FOptions) return;
+    if (!interfaceSettings.FOptions) return;
     // One key press may reach both the action and the canvas's key handler.
     if (debounceByKey(QStringLiteral("F6"), 400)) return;
-    FOptions->FShowStitchPattern = !FOptions->FShowStitchPattern;
-    if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked() != FOptions->FShowStitchPattern)
-        ui.chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
-    if (FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
+    interfaceSettings.FOptions->FShowStitchPattern = !interfaceSettings.FOptions->FShowStitchPattern;
+    if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked() != interfaceSettings.FOptions->FShowStitchPattern)
+        ui.chkShowStitchPattern->setChecked(interfaceSettings.FOptions->FShowStitchPattern);
+    if (interfaceSettings.FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
     placeChangeThreadButton();
     repaintCanvas();
 }
@@ -101,8 +101,8 @@ void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
 }
 
 void TfrmKorv::placeChangeThreadButton() {
-    if (!ui.FBtnChangeThread || !ui.pbox || !FOptions) return;
-    const bool visible = FOptions->FShowStitchPattern || isLeatherSimulatorDown(this);
+    if (!ui.FBtnChangeThread || !ui.pbox || !interfaceSettings.FOptions) return;
+    const bool visible = interfaceSettings.FOptions->FShowStitchPattern || isLeatherSimulatorDown(this);
     if (ui.FBtnChangeThread->isHidden() == visible) ui.FBtnChangeThread->setVisible(visible);
     if (!visible) return;
     QWidget* parent = ui.FBtnChangeThread->parentWidget();
@@ -128,7 +128,7 @@ void TfrmKorv::actFixStitchingOrderExecute() {
 
 void TfrmKorv::actSelectNextStitchingHoleExecute() {
     FSelectNextStitchingHoleMode = true;
-    if (FOptions) FOptions->FShowStitchPattern = true;
+    if (interfaceSettings.FOptions) interfaceSettings.FOptions->FShowStitchPattern = true;
     if (ui.chkShowStitchPattern && !ui.chkShowStitchPattern->isChecked())
         ui.chkShowStitchPattern->setChecked(true);
     else

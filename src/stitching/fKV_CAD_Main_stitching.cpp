@@ -122,7 +122,7 @@ void TfrmKorv::buildStitchingControls() {
         if (!ui.frmLengthAdjustDialog) ui.frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
         TfrmLengthAdjustDialog& dialog = *ui.frmLengthAdjustDialog;
         localizeForm(&dialog);
-        dialog.setUnitMode(*FOptions);
+        dialog.setUnitMode(*interfaceSettings.FOptions);
         dialog.setDevelopedLength(double(aTotalMm));
         if (dialog.exec() != QDialog::Accepted) return false;
         aMode = dialog.compensation();
@@ -206,12 +206,12 @@ void TfrmKorv::connectStitchingCommands() {
 // ---- Box stitch ------------------------------------------------------------------------------------------
 
 void TfrmKorv::actBoxStitchExecute() {
-    if (!project.PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, FCurrentDash, FCurrentThickness};
     THolePlacement placement =
-        computeBoxStitchProjection(*project.PathList, selection, FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
-    ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
+        computeBoxStitchProjection(*project.PathList, selection, interfaceSettings.FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
+    ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SelectedHoles")) +
                               QString::number(std::max(placement.Count, 0)) + QStringLiteral("  "));
     const int made = placement.newHoleCount();
     // The projected holes are not part of any stitch: the last stitch stays.
@@ -223,7 +223,7 @@ void TfrmKorv::actBoxStitchExecute() {
 }
 
 void TfrmKorv::actExtractAsBoxStitchLineExecute() {
-    if (!project.PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     if (selection.empty()) return;
     const TBoxStitchStrip strip = planBoxStitchStrip(*project.PathList, selection, screenToReal(paintCache.FLastMousePos, false));

@@ -46,12 +46,12 @@ TStitchSettings TfrmKorv::currentStitchSettings() const {
         s.PitchMode = TPitchMode::HoleCount;
     else
         s.PitchMode = TPitchMode::AutoPitch;
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     if (ui.nbFixedPitchLen1) s.FixedPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
     if (ui.nbNumOfStitchingHoles) s.WantedHoleCount = ui.nbNumOfStitchingHoles->value();
     if (ui.cmbCornerMode) s.CornerMode = ui.cmbCornerMode->currentIndex();
     if (ui.nbCornerAngle) s.CornerAngleThreshold = float(ui.nbCornerAngle->value());
-    if (FOptions) takeSearchOptions(s, *FOptions);
+    if (interfaceSettings.FOptions) takeSearchOptions(s, *interfaceSettings.FOptions);
     return s;
 }
 
@@ -80,7 +80,7 @@ std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement
 void TfrmKorv::showStitchPlacementError(const THolePlacement& aPlacement) {
     const QString key = stitchErrorKey(aPlacement.Error);
     if (key.isEmpty() || !FStitchingDialogs.ShowMessage) return;
-    FStitchingDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, key));
+    FStitchingDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key));
 }
 
 namespace {
@@ -178,7 +178,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
 
     // 6.-8.
     ++FStitchingCount;
-    const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, FOptions && FOptions->FUnitMode == umIN));
+    const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
     if (FStitchingCount == 1) {
         FStitchRealOrigin = p;
         FStitchRealLastPos = p;
@@ -255,10 +255,10 @@ bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
     if (changed) saveUndoSnapshot(kTagLoopStitch);
     FIsStitchTool = false;
     if (ui.sbSelect) ui.sbSelect->click();
-    ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+    ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("#ofAutoPricks")) +
                               QString::number(count) + QStringLiteral("  "));
-    ui.lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("AutoPitch")) +
-                       lengthText(FOptions.get(), pitch) + QStringLiteral("  "));
+    ui.lblLength->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("AutoPitch")) +
+                       lengthText(interfaceSettings.FOptions.get(), pitch) + QStringLiteral("  "));
     return true;
 }
 
@@ -310,10 +310,10 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     repaintCanvas();
     if (changed) saveUndoSnapshot(kTagRouteStitch);
     if (placement.Count >= 0)
-        ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+        ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("#ofAutoPricks")) +
                                   QString::number(placement.Count) + QStringLiteral("  "));
-    ui.lblLength->setText(FMultiLang->getTranslation(FLangID, placement.PitchLabelKey) +
-                       lengthText(FOptions.get(), placement.Pitch) + QStringLiteral("  "));
+    ui.lblLength->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, placement.PitchLabelKey) +
+                       lengthText(interfaceSettings.FOptions.get(), placement.Pitch) + QStringLiteral("  "));
 }
 
 bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch,
@@ -375,7 +375,7 @@ void TfrmKorv::cmbCornerModeChange() {
     const int mode = ui.cmbCornerMode ? ui.cmbCornerMode->currentIndex() : -1;
     if (ui.nbCornerAngle) ui.nbCornerAngle->setEnabled(isCornerAngleEnabled(mode));
     if (ui.lblCornerAngle) ui.lblCornerAngle->setEnabled(isCornerAngleEnabled(mode));
-    if (FOptions) FOptions->FAutoPrickMode = mode;
+    if (interfaceSettings.FOptions) interfaceSettings.FOptions->FAutoPrickMode = mode;
 }
 
 void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
@@ -384,7 +384,7 @@ void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
 
 std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV_Path*>& aShapes) {
     std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*project.PathList, aShapes);
-    ui.lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
+    ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SelectedHoles")) +
                               QString::number(holes.size()) + QStringLiteral("  "));
     return holes;
 }
@@ -392,7 +392,7 @@ std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV
 void TfrmKorv::actCountNumOfStitchingHolesOnSelectedPathsExecute() {
     const std::vector<TKV_Path*> holes = countHolesOnSelectedPaths(getSelectedShapes(true, true));
     if (FStitchingDialogs.ShowMessage)
-        FStitchingDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("numOfStitchingHoles")) +
+        FStitchingDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("numOfStitchingHoles")) +
                                       QString::number(holes.size()));
 }
 

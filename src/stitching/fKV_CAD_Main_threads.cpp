@@ -40,7 +40,7 @@ void TfrmKorv::setHideStrokeLinesChecked(bool aChecked) {
 }
 
 void TfrmKorv::actChangeThreadColorExecute() {
-    if (!project.PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     // 1. The canvas shows the leather simulator.
     if (ui.sbLeatherSimulator && !ui.sbLeatherSimulator->isChecked()) {
         ui.sbLeatherSimulator->setChecked(true);
@@ -49,20 +49,20 @@ void TfrmKorv::actChangeThreadColorExecute() {
     // 2.-4.
     const std::vector<TKV_Path*> targets = collectThreadChangeTargets(*project.PathList, getSelectedShapes(true, false));
     if (targets.empty()) return;
-    const TInitialThread initial = initialThreadChoice(targets, *FOptions);
-    const TThreadChangeBackup backup = backupThreads(targets, *FOptions);
+    const TInitialThread initial = initialThreadChoice(targets, *interfaceSettings.FOptions);
+    const TThreadChangeBackup backup = backupThreads(targets, *interfaceSettings.FOptions);
     const auto syncShowStitches = [this] {
         if (!ui.chkShowStitchPattern) return;
         // Only the box follows: the option is already set, and relinking here
         // would change holes the backup does not hold.
         const QSignalBlocker block(ui.chkShowStitchPattern);
-        ui.chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+        ui.chkShowStitchPattern->setChecked(interfaceSettings.FOptions->FShowStitchPattern);
     };
 
     // 5.-6.
-    TThreadPickerForm picker(this, FMultiLang.get(), FLangID, canvas.FHideStrokeLines);
+    TThreadPickerForm picker(this, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID, canvas.FHideStrokeLines);
     picker.FOnPreview = [this, &picker, &targets, &syncShowStitches] {
-        applyThreadPreview(targets, choiceOf(picker), *FOptions);
+        applyThreadPreview(targets, choiceOf(picker), *interfaceSettings.FOptions);
         syncShowStitches();
         placeChangeThreadButton();
         repaintCanvas();
@@ -78,9 +78,9 @@ void TfrmKorv::actChangeThreadColorExecute() {
     // 7.-8.
     const bool accepted = result == QDialog::Accepted;
     if (accepted) {
-        acceptThreadChoice(choiceOf(picker), *FOptions);
+        acceptThreadChoice(choiceOf(picker), *interfaceSettings.FOptions);
     } else {
-        restoreThreads(targets, backup, *FOptions);
+        restoreThreads(targets, backup, *interfaceSettings.FOptions);
         syncShowStitches();
         repaintCanvas();
     }
@@ -96,14 +96,14 @@ void TfrmKorv::actChangeThreadColorExecute() {
 void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
     paintCache.FThreadListRows.clear();
     paintCache.FThreadListKeys.clear();
-    if (!project.PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TThreadListEntry> entries =
-        collectThreadListEntries(*project.PathList, FOptions->FLastThreadCode, FOptions->FThreadDiameterMm);
+        collectThreadListEntries(*project.PathList, interfaceSettings.FOptions->FLastThreadCode, interfaceSettings.FOptions->FThreadDiameterMm);
     if (entries.empty()) return;
     std::vector<TThreadListRow> rows;
     rows.reserve(entries.size());
     for (const TThreadListEntry& e : entries) {
-        rows.push_back(threadListRow(e, FLangID));
+        rows.push_back(threadListRow(e, interfaceSettings.FLangID));
         paintCache.FThreadListKeys.push_back(rows.back().Key);
     }
     paintCache.FThreadListRows =
@@ -143,7 +143,7 @@ void TfrmKorv::showThreadSiteMenu(const QString& aKey) {
     paintCache.FThreadSiteURLs.clear();
     for (std::size_t i = 0; i < series.Sites.size(); ++i) {
         paintCache.FThreadSiteURLs.push_back(series.Sites[i].URL);
-        QAction* item = ui.FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], FLangID));
+        QAction* item = ui.FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], interfaceSettings.FLangID));
         item->setData(int(i));
         // A shop without a web address of ours shows, but opens nothing.
         item->setEnabled(isThreadSiteUrlOpenable(series.Sites[i].URL));

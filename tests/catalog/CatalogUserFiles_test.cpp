@@ -366,8 +366,8 @@ struct DownloadWindow {
         };
         W = std::make_unique<RecordedWindow>(hooks);
         (*W)->FWebAddresses.UpdateServer = QStringLiteral("https://korvel.example");
-        (*W)->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
-        (*W)->FOptions->FNotifyNewOrUpdatedSimImages = false;
+        (*W)->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+        (*W)->interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = false;
     }
     TfrmKorv* operator->() const { return W->W.get(); }
     bool runCheck() {

@@ -278,7 +278,7 @@ TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) 
     addLine(*w, {100, 0}, {110, 0});
     addLine(*w, {100, 20}, {110, 25});
     clickLeather(1);
-    EXPECT_EQ(r.Errors, QStringList({w->FMultiLang->getTranslation("en", "ShapesNotClosed")}));
+    EXPECT_EQ(r.Errors, QStringList({w->interfaceSettings.FMultiLang->getTranslation("en", "ShapesNotClosed")}));
     EXPECT_EQ(w->project.PathList->count(), 6);
     EXPECT_EQ(w->undoDepth(), undo + 1);
 }

@@ -236,7 +236,7 @@ TEST_F(RepositoryWindow, NothingSelectedIsSaidBeforeANameIsAskedFor) {
 TEST_F(RepositoryWindow, ImportingAFolderOfKnownPartsImportsNothing) {
     r.Folder = w->FRepositoryPath;
     w->actImportRepositoryExecute();
-    EXPECT_EQ(r.Messages, QStringList({w->FMultiLang->getTranslation("en", "Nothing2Import")}));
+    EXPECT_EQ(r.Messages, QStringList({w->interfaceSettings.FMultiLang->getTranslation("en", "Nothing2Import")}));
     EXPECT_EQ(w->FRepository->FPartRepository.size(), 36u);
 }
 

@@ -213,7 +213,7 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
     ServedWindow s;
     // (While the stitch pattern shows, every snapshot repairs the order of
     // all rows and links them; the walk itself links nothing.)
-    s.W.FOptions->FShowStitchPattern = false;
+    s.W.interfaceSettings.FOptions->FShowStitchPattern = false;
     s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
     s.send("POST", "/shapes/line", lineBody(60, 0, 60, 40));
     const int depth = s.W.undoDepth();
@@ -245,11 +245,11 @@ TEST(McpWindow, TheHolesOfAWalkStayUnlinkedAfterAThreadRequest) {
     for (const char* threadBody : {"{}", R"({"code":"MEISI_SF:MS101","diameterMm":0.6})"}) {
         SCOPED_TRACE(threadBody);
         ServedWindow s;
-        s.W.FOptions->FShowStitchPattern = false;
+        s.W.interfaceSettings.FOptions->FShowStitchPattern = false;
         s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
         s.send("POST", "/shapes/line", lineBody(0, 30, 60, 30));
         ASSERT_TRUE(parsed(s.send("POST", "/thread", threadBody)).value("ok", false));
-        ASSERT_TRUE(s.W.FOptions->FShowStitchPattern);
+        ASSERT_TRUE(s.W.interfaceSettings.FOptions->FShowStitchPattern);
         std::vector<int> laid;
         for (const char* walk : {R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"fixed","pitchMm":4})",
                                  R"({"startPoint":{"x":0,"y":30},"endPoint":{"x":60,"y":30},"mode":"fixed","pitchMm":4})"}) {

@@ -498,7 +498,7 @@ TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
 TEST(EditCommandsWindow, InInchModeAnArcRadiusOfOneBecomesTwentyFivePointFourMillimetres) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FOptions->applyUnitMode(umIN);
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
     TKV_Path* a = addToWindow(w, arc({0, 0}, 10, {10, 0}, 90, 0));
     a->SetSelected(true);
     w.FEditDialogs.Exec = [&](QDialog& d) {

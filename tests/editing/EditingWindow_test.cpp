@@ -335,11 +335,11 @@ TEST(EditingWindow, TrimmingFollowsTheOptions) {
     for (int i = 0; i < 5; ++i) w.saveUndoSnapshot(QStringLiteral("test"));
     ASSERT_EQ(w.undoDepth(), 6);
     w.FUndoHistory.FBudgetBytes = 1;
-    w.FOptions->FGuaranteedUndoSteps = 2;
-    w.FOptions->FTrimUndoHistory = false;
+    w.interfaceSettings.FOptions->FGuaranteedUndoSteps = 2;
+    w.interfaceSettings.FOptions->FTrimUndoHistory = false;
     w.trimUndoHistory();
     EXPECT_EQ(w.undoDepth(), 6);
-    w.FOptions->FTrimUndoHistory = true;
+    w.interfaceSettings.FOptions->FTrimUndoHistory = true;
     w.trimUndoHistory();
     EXPECT_EQ(w.undoDepth(), 3);
 }

@@ -20,7 +20,7 @@ namespace {
 // What a fresh check of the window's drawing gives, compared field by field
 // with what the window shows (points bit for bit, texts as they stand).
 void expectFreshCheck(TfrmKorv& w, const std::string& when) {
-    const std::vector<TLintWarning> fresh = calcLintWarnings(*w.project.PathList, *w.project.FIntersections, *w.FMultiLang, w.FLangID);
+    const std::vector<TLintWarning> fresh = calcLintWarnings(*w.project.PathList, *w.project.FIntersections, *w.interfaceSettings.FMultiLang, w.interfaceSettings.FLangID);
     ASSERT_EQ(w.paintCache.FLintWarnings.size(), fresh.size()) << when;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         EXPECT_EQ(w.paintCache.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
@@ -40,7 +40,7 @@ int warningsOfKind(const TfrmKorv& w, TLintKind kind) {
 // the current step and the one to redo both keep their warnings.
 bool drawTwoFlawsAndTakeOneBack(TfrmKorv& w) {
     crafter::drawCrafterDrawing(w);
-    EXPECT_TRUE(w.FOptions->FShowLintWarnings);
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     for (const char* line : {"{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}",
                              "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}"}) {
         int status = 0;
@@ -51,7 +51,7 @@ bool drawTwoFlawsAndTakeOneBack(TfrmKorv& w) {
         }
     }
     w.actUndoExecute();
-    return w.FOptions->FShowLintWarnings;
+    return w.interfaceSettings.FOptions->FShowLintWarnings;
 }
 
 } // namespace
@@ -60,7 +60,7 @@ TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
     TemporaryHome home;
     TfrmKorv w;
     crafter::drawCrafterDrawing(w);
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     expectFreshCheck(w, "the crafter's drawing");
     const int axisFlaws = warningsOfKind(w, lkAxis);
 
@@ -153,7 +153,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
     TemporaryHome home;
     TfrmKorv w;
     crafter::drawCrafterDrawing(w);
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     std::mt19937 rng(9);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     auto tenths = [&]() { return 0.1f * float(pick(5) - 2); };

@@ -80,7 +80,7 @@ struct THandWindow {
         tool(TToolKind::Select);
         click({30, y});
     }
-    QString text(const QString& key) const { return w.FMultiLang->getTranslation(w.FLangID, key); }
+    QString text(const QString& key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, key); }
     // A rectangle drawn with the rectangle tool, corner to corner.
     void rectangle(TPointF a, TPointF b) {
         tool(TToolKind::Rect);
@@ -192,7 +192,7 @@ TEST(WindowAtHand, KeyUShowsTheLeatherPanelAsItsButtonDoesAndExplainsAnEmptyCata
     for (QAction* item : h.w.ui.miLanguage->actions())
         if (item->data().toString() == QLatin1String("de")) item->trigger();
     h.key(Qt::Key_U, {}, QStringLiteral("u"));
-    EXPECT_EQ(h.w.ui.lblLeatherCatalogEmpty->text(), h.w.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
+    EXPECT_EQ(h.w.ui.lblLeatherCatalogEmpty->text(), h.w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }
 
 // ---- Fit to drawing and the side panels -----------------------------------------------------
@@ -267,14 +267,14 @@ TEST(WindowAtHand, EveryToolShowsWhatToClickNextInTheStatusLine) {
     // In German, in German.
     for (QAction* item : h.w.ui.miLanguage->actions())
         if (item->data().toString() == QLatin1String("de")) item->trigger();
-    ASSERT_EQ(h.w.FLangID, QStringLiteral("de"));
-    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.w.FMultiLang->getTranslation("de", "toolHint_sbMentori_1"));
-    EXPECT_NE(h.w.ui.lblToolHint->fullText(), h.w.FMultiLang->getTranslation("en", "toolHint_sbMentori_1"));
+    ASSERT_EQ(h.w.interfaceSettings.FLangID, QStringLiteral("de"));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.w.interfaceSettings.FMultiLang->getTranslation("de", "toolHint_sbMentori_1"));
+    EXPECT_NE(h.w.ui.lblToolHint->fullText(), h.w.interfaceSettings.FMultiLang->getTranslation("en", "toolHint_sbMentori_1"));
 }
 
 TEST(WindowAtHand, EveryHintKeyHasItsTextInEveryLanguage) {
     THandWindow h;
-    const QStringList codes = h.w.FMultiLang->languageCodes();
+    const QStringList codes = h.w.interfaceSettings.FMultiLang->languageCodes();
     ASSERT_EQ(codes.size(), 15);
     for (QAbstractButton* b : h.w.ui.FToolGroup->buttons()) {
         const TToolKind tool = toolKindOfButton(b->objectName());
@@ -287,7 +287,7 @@ TEST(WindowAtHand, EveryHintKeyHasItsTextInEveryLanguage) {
                 st.StitchStarted = points > 0;
                 const QString key = toolHintKey(tool, st);
                 for (const QString& code : codes)
-                    EXPECT_FALSE(h.w.FMultiLang->languageTable(code).value(key).isEmpty())
+                    EXPECT_FALSE(h.w.interfaceSettings.FMultiLang->languageTable(code).value(key).isEmpty())
                         << key.toStdString() << " in " << code.toStdString();
             }
     }
@@ -377,9 +377,9 @@ TEST(WindowAtHand, TheLeatherPanelsNoteIsInTheLanguageTheProgramStartedIn) {
     w.resize(1280, 720);
     w.show();
     w.onFirstIdle();
-    ASSERT_EQ(w.FLangID, QStringLiteral("de"));
+    ASSERT_EQ(w.interfaceSettings.FLangID, QStringLiteral("de"));
     QKeyEvent down(QEvent::KeyPress, Qt::Key_U, {}, QStringLiteral("u"));
     QApplication::sendEvent(w.ui.pbox, &down);
     ASSERT_TRUE(w.ui.lblLeatherCatalogEmpty->isVisible());
-    EXPECT_EQ(w.ui.lblLeatherCatalogEmpty->text(), w.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
+    EXPECT_EQ(w.ui.lblLeatherCatalogEmpty->text(), w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }

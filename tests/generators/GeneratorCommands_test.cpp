@@ -122,7 +122,7 @@ TEST(BoxJointCommand, TheDialogWarnsOfPinsWiderThanAnInnerEdge) {
     g.W.action("actBoxJoint")->trigger();
     EXPECT_FALSE(shownAtFirst) << "the default box fits its pins";
     EXPECT_TRUE(shownWhenNarrow);
-    EXPECT_EQ(text, g.W.FMultiLang->getTranslation(g.W.FLangID, "BJ_STR_PIN_WIDER_THAN_EDGE"));
+    EXPECT_EQ(text, g.W.interfaceSettings.FMultiLang->getTranslation(g.W.interfaceSettings.FLangID, "BJ_STR_PIN_WIDER_THAN_EDGE"));
     EXPECT_FALSE(text.isEmpty());
     EXPECT_FALSE(shownWhenFixed);
 }
@@ -208,9 +208,9 @@ TEST(BoxJointDialog, InInchModeTheSettingsStayInMillimetres) {
 TEST(BoxJointDialog, ThePreviewDrawsTheOutlinesAndTheInnerSize) {
     TGeneratorWindow g;
     TfrmBoxJoint d(&g.W);
-    d.FMultilang = g.W.FMultiLang.get();
+    d.FMultilang = g.W.interfaceSettings.FMultiLang.get();
     d.FLangID = "en";
-    d.setUnitMode(*g.W.FOptions);
+    d.setUnitMode(*g.W.interfaceSettings.FOptions);
     d.resize(1028, 660);
     d.show();
     QApplication::processEvents();
@@ -237,7 +237,7 @@ TEST(WatchBandCommand, ANonEmptyDrawingIsRefused) {
     g.W.action("actWatchBand")->trigger();
     EXPECT_FALSE(shown);
     ASSERT_EQ(g.Messages.size(), 1);
-    EXPECT_EQ(g.Messages[0], g.W.FMultiLang->getTranslation("en", "RequireNewProject"));
+    EXPECT_EQ(g.Messages[0], g.W.interfaceSettings.FMultiLang->getTranslation("en", "RequireNewProject"));
     EXPECT_EQ(g.count(), 1);
 }
 
@@ -724,7 +724,7 @@ TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
             d.sgrid->item(0, 1)->setText("7");
             d.btnLS_SaveAs->click();
             ASSERT_EQ(errors.size(), 1);
-            EXPECT_EQ(errors[0], g.W.FMultiLang->formatTranslation(g.W.FLangID, QStringLiteral("LS_NameExists"),
+            EXPECT_EQ(errors[0], g.W.interfaceSettings.FMultiLang->formatTranslation(g.W.interfaceSettings.FLangID, QStringLiteral("LS_NameExists"),
                                                                    {QStringLiteral("Small")}));
             EXPECT_EQ(d.FFontSets.size(), 2u);
             EXPECT_EQ(d.tabLS->currentWidget(), d.tabLS_EditFont);

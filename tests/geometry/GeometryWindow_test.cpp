@@ -116,7 +116,7 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     TfrmKorv w;
     prepare(w);
     QAction* all = w.action(QStringLiteral("actResolveAll"));
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     w.saveUndoSnapshot(QStringLiteral("test"));
     EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     EXPECT_FALSE(all->isEnabled());
@@ -148,7 +148,7 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
 
     // The View-menu switch: off empties the list and leaves the fix at hand.
     w.ui.FMiShowLintWarnings->trigger();
-    EXPECT_FALSE(w.FOptions->FShowLintWarnings);
+    EXPECT_FALSE(w.interfaceSettings.FOptions->FShowLintWarnings);
     EXPECT_FALSE(w.ui.FMiShowLintWarnings->isChecked());
     EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     EXPECT_TRUE(all->isEnabled());
@@ -479,7 +479,7 @@ TEST(GeometryWindow, LintOverHttpFillsTheWindowsListAndTheFixUsesTheLastRightCli
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FOptions->FShowLintWarnings = false;
+    w.interfaceSettings.FOptions->FShowLintWarnings = false;
     TKV_Path* tilted = addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
     EXPECT_TRUE(w.paintCache.FLintWarnings.empty()) << "the check is off";
@@ -543,7 +543,7 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     const int depth = w.undoDepth();
     click(w, {400, 300});
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("TrimmingNotSupported")));
+    EXPECT_EQ(shown[0], w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QStringLiteral("TrimmingNotSupported")));
     EXPECT_EQ(w.project.PathList->indexOf(oval), 0);
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
     EXPECT_EQ(w.undoDepth(), depth);
@@ -660,7 +660,7 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         if (c.messageKey) {
             ASSERT_EQ(shown.size(), 1u) << c.what;
-            EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(c.messageKey))) << c.what;
+            EXPECT_EQ(shown[0], w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(c.messageKey))) << c.what;
         } else {
             EXPECT_TRUE(shown.empty()) << c.what;
         }
@@ -712,7 +712,7 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        w.FOptions->FShowStitchPattern = false;
+        w.interfaceSettings.FOptions->FShowStitchPattern = false;
         CardHolderDrawing d(w);
         // The reply says why: no message box holds it back.
         std::vector<QString> shown;
@@ -735,7 +735,7 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
     w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
     int status = 0;
     w.routeMcpRequest("POST", "/shapes/trim", "{\"point\":{\"x\":55,\"y\":9.997}}", status);
-    EXPECT_EQ(w.ui.lblStatus->text(), w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
+    EXPECT_EQ(w.ui.lblStatus->text(), w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
     EXPECT_TRUE(shown.empty());
     pressTool(w, TToolKind::Trimming);
     click(w, {550, 99.97});
@@ -865,7 +865,7 @@ TEST(GeometryWindow, TypedCoordinatesAtTheGapLimitsWarnAsTheLimitsSay) {
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+        ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
         int status = 0;
         const auto line = [&](const std::string& ends) {
             w.routeMcpRequest("POST", "/shapes/line", ends, status);
@@ -917,7 +917,7 @@ TEST(GeometryWindow, TheLoopRouteLaysTheSameHolesInEitherUnitAndLeavesThePrickin
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        w.FOptions->FUnitMode = unit;
+        w.interfaceSettings.FOptions->FUnitMode = unit;
         auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
         s->drawEllipsePath({30, 30}, 40, 40);
         addShape(w, std::move(s));

@@ -52,7 +52,7 @@ struct BackdropWindow {
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
     }
-    QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
 
     // A PNG of w × h pixels, left half red, right half blue.
     QString picture(const QString& name, int width, int height) {
@@ -367,7 +367,7 @@ TEST(BackdropWindow, InInchModeTheBoxesAreInches) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
-    t.w.FOptions->applyUnitMode(umIN);
+    t.w.interfaceSettings.FOptions->applyUnitMode(umIN);
     t.w.cmbBackdropChange();
     t.pressTool(TToolKind::Backdrop);
     t.w.ui.nbBackdropX1->setValue(2.0);

@@ -58,7 +58,7 @@ struct PrintWindow {
             return previewResult;
         };
     }
-    QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
     void addPattern() {
         addLine(*w.project.PathList, {20, 30}, {120, 30});
         addLine(*w.project.PathList, {20, 40}, {20, 140});
@@ -236,8 +236,8 @@ TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {
 TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
     PrintWindow p;
     p.addPattern();
-    p.w.FOptions->FPrintInColor = false;
-    p.w.FOptions->FPrintRulerInside = true;
+    p.w.interfaceSettings.FOptions->FPrintInColor = false;
+    p.w.interfaceSettings.FOptions->FPrintRulerInside = true;
     bool rulerShown = false;
     p.previewResult = QDialog::Rejected;
     p.inPreview = [&](TfrmPreview& preview) {
@@ -247,8 +247,8 @@ TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
     };
     p.print();
     EXPECT_TRUE(rulerShown) << "the option comes into the preview";
-    EXPECT_TRUE(p.w.FOptions->FPrintInColor);
-    EXPECT_FALSE(p.w.FOptions->FPrintRulerInside);
+    EXPECT_TRUE(p.w.interfaceSettings.FOptions->FPrintInColor);
+    EXPECT_FALSE(p.w.interfaceSettings.FOptions->FPrintRulerInside);
     EXPECT_FALSE(QFileInfo::exists(p.pdf));
     EXPECT_FALSE(p.w.FIsPrinting);
 }
@@ -256,7 +256,7 @@ TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
 TEST(PrintCommand, CalibrationFromTheOptionsReachesThePreview) {
     PrintWindow p;
     p.addPattern();
-    p.w.FOptions->FPrintCalibration = {98.0f, 100.0f};
+    p.w.interfaceSettings.FOptions->FPrintCalibration = {98.0f, 100.0f};
     TPointF seen;
     p.previewResult = QDialog::Rejected;
     p.inPreview = [&](TfrmPreview& preview) { seen = preview.FLayout.FCalibrationRatio; };

@@ -47,7 +47,7 @@ TEST(CanvasWheel, ZoomsAboutTheLastMousePositionWhenThePointerIsElsewhere) {
 
 TEST(CanvasWheel, ReversedDirectionOption) {
     Window win;
-    win.w.FOptions->FReverseMouseWheelZoomDirection = true;
+    win.w.interfaceSettings.FOptions->FReverseMouseWheelZoomDirection = true;
     bool handled = false;
     win.w.pboxMouseWheel(Qt::NoModifier, 500, handled);
     EXPECT_NEAR(win.w.canvas.FScale.X, 5.0f, 1e-4);

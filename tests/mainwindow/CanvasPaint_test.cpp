@@ -89,8 +89,8 @@ TEST(CanvasPaint, EmptyDocumentPaintsTheBackgroundOfEachScheme) {
     };
     EXPECT_TRUE(background(paintWindow(w), 0xFF000000u));
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
-    EXPECT_TRUE(background(paintWindow(w), w.FOptions->FWhiteBGColor));
-    EXPECT_EQ(w.FOptions->FWhiteBGColor, 0xFFF8F8F8u);
+    EXPECT_TRUE(background(paintWindow(w), w.interfaceSettings.FOptions->FWhiteBGColor));
+    EXPECT_EQ(w.interfaceSettings.FOptions->FWhiteBGColor, 0xFFF8F8F8u);
     // While printing the paper is white.
     EXPECT_EQ(canvasBackgroundColor(true, true, 0xFFF8F8F8u), 0xFFFFFFFFu);
 }
@@ -426,7 +426,7 @@ TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOne
     TKV_Path* ringed = addHole(w, {12, 5}, "R");
     const QImage before = paintWindow(w);
     EXPECT_GT(at(before, w, {5, 5}).lightness(), 100);  // the white dot
-    w.FOptions->FShowStitchPattern = true;
+    w.interfaceSettings.FOptions->FShowStitchPattern = true;
     ringed->SetSelected(true);
     const QImage pattern = paintWindow(w);
     // A pattern hole's dot is a faint black one over its shadow.
@@ -624,7 +624,7 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         {"the view panned by a pixel", [](TfrmKorv& w) { w.canvas.FOffset += TPointF(1.0f, 0.0f); }},
         {"the view zoomed", [](TfrmKorv& w) { w.canvas.FScale = {4.8f, 4.8f}; }},
         {"directions shown", [](TfrmKorv& w) { w.canvas.FShowPathDirec = true; }},
-        {"holes as a stitch pattern", [](TfrmKorv& w) { w.FOptions->FShowStitchPattern = true; }},
+        {"holes as a stitch pattern", [](TfrmKorv& w) { w.interfaceSettings.FOptions->FShowStitchPattern = true; }},
         // What lies under and over the shapes in the same picture.
         {"the grid hidden", [](TfrmKorv& w) { w.canvas.FShowGrid = false; }},
         {"the background lightened", [](TfrmKorv& w) { w.actSetGridBackgroundWhiteExecute(); }},

@@ -80,7 +80,7 @@ TEST(ChangesWrittenWhenMade, AKilledCopyKeepsItsNewIronShopAndSetting) {
     bool shop = false;
     for (const auto& s : again.FCatalogDict->FShops) shop = shop || s->FName == "Kill test tannery";
     EXPECT_TRUE(shop) << "the new shop";
-    EXPECT_FLOAT_EQ(again.FOptions->FThreadCycleMm, 777.0f) << "the setting";
+    EXPECT_FLOAT_EQ(again.interfaceSettings.FOptions->FThreadCycleMm, 777.0f) << "the setting";
 }
 
 } // namespace

@@ -128,8 +128,8 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_EQ(w.ui.lblStatus->text(), "Cordinate Info:");
     EXPECT_EQ(w.ui.lblTotalLength->text(), "-");
     // English is the start language where the system's is not in the table.
-    EXPECT_TRUE(w.FMultiLang->isSupported(w.FLangID));
-    EXPECT_EQ(w.FOptions->FLangID, w.FLangID);
+    EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported(w.interfaceSettings.FLangID));
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLangID, w.interfaceSettings.FLangID);
 }
 
 TEST(MainWindowMenus, MainMenuHoldsTheMenusFromLeftToRight) {
@@ -383,7 +383,7 @@ TEST(MainWindowLanguage, MenuListsTheLanguagesSortedByCodeThenTheFixedItems) {
     for (QAction* a : w.ui.miLanguage->actions()) {
         if (!a->isChecked()) continue;
         ++checked;
-        EXPECT_EQ(a->data().toString(), w.FLangID);
+        EXPECT_EQ(a->data().toString(), w.interfaceSettings.FLangID);
     }
     EXPECT_EQ(checked, 1);
 }
@@ -391,8 +391,8 @@ TEST(MainWindowLanguage, MenuListsTheLanguagesSortedByCodeThenTheFixedItems) {
 TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
     TemporaryHome home;
     TfrmKorv w;
-    keepOnlyEnglish(*w.FMultiLang);
-    TMultiLang& table = *w.FMultiLang;
+    keepOnlyEnglish(*w.interfaceSettings.FMultiLang);
+    TMultiLang& table = *w.interfaceSettings.FMultiLang;
     table.addTranslation("de", "actNewProject", "Neues Projekt");
     table.addTranslation("de", "miFile", "&Datei");
     table.addTranslation("de", "miRotation", "Drehen/Skalieren");
@@ -404,8 +404,8 @@ TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
     QAction* german = w.ui.miLanguage->findChild<QAction*>("miLang_de");
     ASSERT_NE(german, nullptr);
     german->trigger();
-    EXPECT_EQ(w.FLangID, "de");
-    EXPECT_EQ(w.FOptions->FLangID, "de");
+    EXPECT_EQ(w.interfaceSettings.FLangID, "de");
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLangID, "de");
     EXPECT_TRUE(german->isChecked());
     EXPECT_FALSE(w.ui.miLanguage->findChild<QAction*>("miLang_en")->isChecked());
     EXPECT_EQ(w.action("actNewProject")->text(), "Neues Projekt");
@@ -425,7 +425,7 @@ TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
     EXPECT_EQ(unwrappedCaption(w.ui.chkHighlightActiveLayer), "Toggle Highlighting the shapes on the active layer");
 
     w.ui.miLanguage->findChild<QAction*>("miLang_en")->trigger();
-    EXPECT_EQ(w.FLangID, "en");
+    EXPECT_EQ(w.interfaceSettings.FLangID, "en");
     EXPECT_EQ(w.action("actNewProject")->text(), "New Project");
     EXPECT_EQ(w.ui.miFile->title(), "&File");
     EXPECT_EQ(w.ui.sbSelect->text(), "SELECT");
@@ -435,14 +435,14 @@ TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
 TEST(MainWindowLanguage, HomeButtonsFitTheirCaptions) {
     TemporaryHome home;
     TfrmKorv w;
-    keepOnlyEnglish(*w.FMultiLang);
-    w.FMultiLang->addTranslation("de", "actResetView", "Alles anzeigen und zentrieren");
+    keepOnlyEnglish(*w.interfaceSettings.FMultiLang);
+    w.interfaceSettings.FMultiLang->addTranslation("de", "actResetView", "Alles anzeigen und zentrieren");
     w.applyLanguage("de");
     // Text width plus 25; 3 px for the difference between the text's bounding box and its advance.
     const QFontMetrics fm(w.ui.btnResetView->font());
     EXPECT_NEAR(w.ui.btnResetView->width(), fm.horizontalAdvance("Alles anzeigen und zentrieren") + 25, 3);
     w.applyLanguage("ja");
-    EXPECT_EQ(w.FLangID, "ja");
+    EXPECT_EQ(w.interfaceSettings.FLangID, "ja");
     EXPECT_NEAR(w.ui.btnResetView->width(), fm.horizontalAdvance("View All") + 25, 3);
 }
 
@@ -452,14 +452,14 @@ TEST(MainWindowLanguage, SavedLanguageIsTheStartLanguage) {
     writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nLangID=fr\n");
     {
         TfrmKorv w;
-        EXPECT_EQ(w.FLangID, "fr");
+        EXPECT_EQ(w.interfaceSettings.FLangID, "fr");
         EXPECT_TRUE(w.ui.miLanguage->findChild<QAction*>("miLang_fr")->isChecked());
     }
     writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nLangID=xx\n");
     TfrmKorv w;
     // A saved code the table does not know gives way to the system's or English.
-    EXPECT_NE(w.FLangID, "xx");
-    EXPECT_TRUE(w.FMultiLang->isSupported(w.FLangID));
+    EXPECT_NE(w.interfaceSettings.FLangID, "xx");
+    EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported(w.interfaceSettings.FLangID));
 }
 
 TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
@@ -484,7 +484,7 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
         auto* l = new QLabel(QString::fromUtf8(c.text), w.ui.pnlLayer);
         labels << l;
     }
-    w.FOptions->applyUnitMode(umIN);
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);
     // The labels stand in the side bar, whose narrow column may break them into lines.
     for (int i = 0; i < labels.size(); ++i)
@@ -494,7 +494,7 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     EXPECT_EQ(labelNamed(w, "lblLineLengthUnit")->text(), "in");
 
-    w.FOptions->applyUnitMode(umMM);
+    w.interfaceSettings.FOptions->applyUnitMode(umMM);
     w.localizeForm(&w);
     for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(unwrappedCaption(labels[i]), QString::fromUtf8(cases[i].text)) << i;
     EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
@@ -507,14 +507,14 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
 TEST(MainWindowLanguage, TheMarkingDistanceShowsTheUnitOfTheSettingInEveryLanguage) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FOptions->applyUnitMode(umIN);
-    for (const QString& code : w.FMultiLang->languageCodes()) {
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
+    for (const QString& code : w.interfaceSettings.FMultiLang->languageCodes()) {
         w.applyLanguage(code);
         EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "in") << code.toStdString();
         for (const char* words : {"lblMarkingPos1", "lblMarkingPos2"})
             EXPECT_FALSE(labelNamed(w, words)->text().contains(QStringLiteral("mm"))) << code.toStdString() << " " << words;
     }
-    w.FOptions->applyUnitMode(umMM);
+    w.interfaceSettings.FOptions->applyUnitMode(umMM);
     w.applyLanguage(QStringLiteral("ja"));
     EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
 }
@@ -566,14 +566,14 @@ TEST(MainWindowLanguage, StandardButtonsOfMessageBoxesSpeakTheLanguage) {
 TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillimetres) {
     TemporaryHome home;
     TfrmKorv w;
-    keepOnlyEnglish(*w.FMultiLang);
-    w.FMultiLang->addTranslation("de", "lblMarkingPos2", "mm vom geklickten Punkt");
-    w.FOptions->applyUnitMode(umIN);
+    keepOnlyEnglish(*w.interfaceSettings.FMultiLang);
+    w.interfaceSettings.FMultiLang->addTranslation("de", "lblMarkingPos2", "mm vom geklickten Punkt");
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     w.applyLanguage("de");
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in vom geklickten Punkt");
-    w.FOptions->applyUnitMode(umMM);
+    w.interfaceSettings.FOptions->applyUnitMode(umMM);
     w.localizeForm(&w);
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm vom geklickten Punkt");
     // Switching the language in millimetres must not bring an older text back.
@@ -589,7 +589,7 @@ TEST(MainWindowLanguage, ImportReplacesTheLanguagesOfTheMenu) {
                                       "x\tLanguageName\tEnglish\tSvenska\tDansk\n"
                                       "x\tactNewProject\tNew Project\tNytt projekt\tNyt projekt\n")
                         .toUtf8());
-    const QString before = w.FLangID;
+    const QString before = w.interfaceSettings.FLangID;
     EXPECT_TRUE(w.importTranslationFile(path, true).isEmpty());
     QStringList codes;
     for (QAction* a : w.ui.miLanguage->actions()) {
@@ -599,7 +599,7 @@ TEST(MainWindowLanguage, ImportReplacesTheLanguagesOfTheMenu) {
     }
     EXPECT_EQ(codes, QStringList({"da", "en", "sv"}));
     // The interface keeps its language until the user picks one.
-    EXPECT_EQ(w.FLangID, before);
+    EXPECT_EQ(w.interfaceSettings.FLangID, before);
     w.ui.miLanguage->findChild<QAction*>("miLang_sv")->trigger();
     EXPECT_EQ(w.action("actNewProject")->text(), "Nytt projekt");
     EXPECT_TRUE(w.ui.miLanguage->findChild<QAction*>("miLang_sv")->isChecked());
@@ -615,8 +615,8 @@ TEST(MainWindowLanguage, FailedImportReportsAndKeepsTheTable) {
                     "x\tactUndo\tUndo\tAngra igen\n");
     const QString error = w.importTranslationFile(path, true);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(w.FMultiLang->isSupported("ja"));
-    EXPECT_FALSE(w.FMultiLang->isSupported("sv"));
+    EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported("ja"));
+    EXPECT_FALSE(w.interfaceSettings.FMultiLang->isSupported("sv"));
     EXPECT_EQ(w.ui.miLanguage->actions().size(), 15 + 3);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -649,8 +649,8 @@ TEST(MainWindowOptions, FileWrittenAtCloseKeepsForeignKeysAndParsesInPython) {
     writeFile(ini, "[MCP]\nEnableServer=1\n[Print]\nCalibrationX=0,5\n[Edit]\nGuaranteedUndoSteps=-3\n");
     {
         TfrmKorv w;
-        EXPECT_FLOAT_EQ(w.FOptions->FPrintCalibration.X, 0.5f);
-        EXPECT_EQ(w.FOptions->FGuaranteedUndoSteps, 1);
+        EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FPrintCalibration.X, 0.5f);
+        EXPECT_EQ(w.interfaceSettings.FOptions->FGuaranteedUndoSteps, 1);
         w.close();
     }
     if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
@@ -677,7 +677,7 @@ TEST(MainWindowOptions, SavedSettingsComeBackAtTheNextStart) {
     TemporaryHome home;
     {
         TfrmKorv w;
-        w.FOptions->FUseAutoSave = true;
+        w.interfaceSettings.FOptions->FUseAutoSave = true;
         w.FPalletList[0]->FColor_BlackMode = 0xFF123456u;
         w.ui.cmbCornerMode->setCurrentIndex(1);
         w.ui.nbCornerAngle->setValue(120);
@@ -686,7 +686,7 @@ TEST(MainWindowOptions, SavedSettingsComeBackAtTheNextStart) {
         w.close();
     }
     TfrmKorv w;
-    EXPECT_TRUE(w.FOptions->FUseAutoSave);
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FUseAutoSave);
     EXPECT_EQ(w.FPalletList[0]->FColor_BlackMode, 0xFF123456u);
     // New shapes take entry 0's style as the file has it.
     EXPECT_EQ(w.FCurrentColor, 0xFF123456u);
@@ -708,8 +708,8 @@ TEST(MainWindowOptions, SavedInchModeConvertsTheLengthBoxesAtTheFirstIdleMoment)
     QDir(home.path()).mkpath("korvel");
     writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nUnit=1\n[Dimension]\nGap=12.7\n");
     TfrmKorv w;
-    EXPECT_EQ(w.FOptions->FUnitMode, umIN);
-    EXPECT_EQ(w.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FUnitMode, umIN);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
     // Read while the boxes are still in millimetres.
     EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 12.7);
     EXPECT_EQ(labelNamed(w, "lblDimGapUnit")->text(), "in");
@@ -792,7 +792,7 @@ TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
         if (families.contains("Arial") || families.contains("Helvetica"))
             GTEST_SKIP() << "this system has Arial or Helvetica itself";
         if (!families.contains("Liberation Sans")) GTEST_SKIP() << "fonts-liberation is not installed";
-        EXPECT_EQ(w.FOptions->FDefaultFont, "Arial") << "the stored name stays";
+        EXPECT_EQ(w.interfaceSettings.FOptions->FDefaultFont, "Arial") << "the stored name stays";
         EXPECT_EQ(w.ui.cmbFontNames->currentText(), "Liberation Sans");
         w.close();
     }

@@ -126,7 +126,7 @@ TEST(OptionsControls, EveryControlShowsItsSettingAndChangesIt) {
     for (const TSettingRow& row : settingRows()) {
         SCOPED_TRACE(row.Control);
         covered.insert(row.Control);
-        row.Set(*w.FOptions, row.Start);
+        row.Set(*w.interfaceSettings.FOptions, row.Start);
         inSettings(w, [&](TfrmOptions& dlg) {
             QWidget* control = dlg.findChild<QWidget*>(QString::fromLatin1(row.Control));
             ASSERT_NE(control, nullptr);
@@ -136,9 +136,9 @@ TEST(OptionsControls, EveryControlShowsItsSettingAndChangesIt) {
             change(control, row.Changed);
             EXPECT_NEAR(shown(control), row.Changed, 1e-6) << "the control takes the user's change";
         });
-        EXPECT_NEAR(row.Get(*w.FOptions), row.Changed, 1e-4) << "OK stores the change in the setting";
+        EXPECT_NEAR(row.Get(*w.interfaceSettings.FOptions), row.Changed, 1e-4) << "OK stores the change in the setting";
         // Back to millimetres for the next rows.
-        w.FOptions->applyUnitMode(umMM);
+        w.interfaceSettings.FOptions->applyUnitMode(umMM);
     }
     // Every control that holds a setting is in the table above.
     TfrmOptions* dlg = w.prepareOptionsDialog();
@@ -161,7 +161,7 @@ TEST(OptionsControls, TheBevelSelectionOptionDecidesWhetherPlainClicksAddLines) 
             if (dlg.chkMentoriWithoutCtrl->isChecked() != withoutCtrl)
                 QTest::mouseClick(dlg.chkMentoriWithoutCtrl, Qt::LeftButton, {}, QPoint(8, 8));
         });
-        ASSERT_EQ(w.FOptions->FMentoriWithoutCtrl, withoutCtrl);
+        ASSERT_EQ(w.interfaceSettings.FOptions->FMentoriWithoutCtrl, withoutCtrl);
         // Two lines meeting at a square corner, then the bevel tool.
         w.canvas.FScale = {5.0f, 5.0f};
         w.canvas.FOffset = {0.0f, 0.0f};

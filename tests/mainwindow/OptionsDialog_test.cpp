@@ -22,14 +22,14 @@ namespace {
 TEST(OptionsDialog, FilledFromTheOptions) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FOptions->FIsFixedPitchDefault = true;
-    w.FOptions->FAutoPitchPrecision = 0.005f;
-    w.FOptions->FAutoPitchSteps = 80;
-    w.FOptions->FTrimUndoHistory = false;
-    w.FOptions->FGuaranteedUndoSteps = 33;
-    w.FOptions->FPrintCalibration = TPointF(99.5f, 100.5f);
-    w.FOptions->FBoxStitchDistance = 50;
-    w.FOptions->FNotifyNewOrUpdatedSimImages = true;
+    w.interfaceSettings.FOptions->FIsFixedPitchDefault = true;
+    w.interfaceSettings.FOptions->FAutoPitchPrecision = 0.005f;
+    w.interfaceSettings.FOptions->FAutoPitchSteps = 80;
+    w.interfaceSettings.FOptions->FTrimUndoHistory = false;
+    w.interfaceSettings.FOptions->FGuaranteedUndoSteps = 33;
+    w.interfaceSettings.FOptions->FPrintCalibration = TPointF(99.5f, 100.5f);
+    w.interfaceSettings.FOptions->FBoxStitchDistance = 50;
+    w.interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = true;
     TfrmOptions* dlg = w.prepareOptionsDialog();
     EXPECT_EQ(dlg->size(), QSize(616, 748));
     EXPECT_TRUE(dlg->rbAutoPitchFixed->isChecked());
@@ -79,7 +79,7 @@ TEST(OptionsDialog, OkAppliesTheValues) {
     dlg->chkMentoriWithoutCtrl->setChecked(false);
     w.applyOptionsDialog(*dlg);
 
-    const TKV_Options& o = *w.FOptions;
+    const TKV_Options& o = *w.interfaceSettings.FOptions;
     EXPECT_TRUE(o.FIsFixedPitchDefault);
     EXPECT_TRUE(w.ui.rbFixedPitch->isChecked());
     EXPECT_FALSE(w.ui.rbAutoPitchAdjust->isChecked());
@@ -118,7 +118,7 @@ TEST(OptionsDialog, GuaranteedStepsBelowOneBecomeOne) {
     dlg->nbOP_GuaranteedUndoSteps->setRange(-10, 10000);  // wider than designed, to reach the rule
     dlg->nbOP_GuaranteedUndoSteps->setValue(-3);
     w.applyOptionsDialog(*dlg);
-    EXPECT_EQ(w.FOptions->FGuaranteedUndoSteps, 1);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FGuaranteedUndoSteps, 1);
 }
 
 TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
@@ -131,9 +131,9 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     dlg->rbUnitModeImperial->setChecked(true);
     w.applyOptionsDialog(*dlg);
     // The distance was read in the unit the box showed, before the switch.
-    EXPECT_FLOAT_EQ(w.FOptions->FBoxStitchDistance, 50.0f);
-    EXPECT_EQ(w.FOptions->FUnitMode, umIN);
-    EXPECT_EQ(w.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FBoxStitchDistance, 50.0f);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FUnitMode, umIN);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
     EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 0.5);
     EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 4);
     EXPECT_EQ(w.findChild<QLabel*>("lblLineLengthUnit")->text(), "in");
@@ -147,8 +147,8 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     dlg->nbBoxStitchDistance->setValue(2);
     dlg->rbUnitModeMetrics->setChecked(true);
     w.applyOptionsDialog(*dlg);
-    EXPECT_FLOAT_EQ(w.FOptions->FBoxStitchDistance, 50.8f);
-    EXPECT_EQ(w.FOptions->FUnitMode, umMM);
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FBoxStitchDistance, 50.8f);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FUnitMode, umMM);
     EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 13);
     EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 2);
     EXPECT_EQ(w.findChild<QLabel*>("lblLineLengthUnit")->text(), "mm");
@@ -163,15 +163,15 @@ TEST(OptionsDialog, InInchesALengthNobodyEditedKeepsItsMillimetres) {
     for (float mm : {2.5f, 3.2f, 50.0f}) {
         TemporaryHome home;
         TfrmKorv w;
-        w.FOptions->FUnitMode = umIN;
-        w.FOptions->FLengthFormatSettings = TLengthFormatSettings::Default(umIN);
-        w.FOptions->FBoxStitchDistance = mm;
+        w.interfaceSettings.FOptions->FUnitMode = umIN;
+        w.interfaceSettings.FOptions->FLengthFormatSettings = TLengthFormatSettings::Default(umIN);
+        w.interfaceSettings.FOptions->FBoxStitchDistance = mm;
         for (int run = 0; run < 2; ++run) {
             TfrmOptions* dlg = w.prepareOptionsDialog();
             EXPECT_EQ(dlg->lblBoxStitchDistanceUnit->text(), "in") << mm;
             EXPECT_NE(dlg->nbBoxStitchDistance->value() * 25.4, double(mm)) << mm << ": the box shows a rounding";
             w.applyOptionsDialog(*dlg);
-            EXPECT_EQ(w.FOptions->FBoxStitchDistance, mm) << mm << ", run " << run;
+            EXPECT_EQ(w.interfaceSettings.FOptions->FBoxStitchDistance, mm) << mm << ", run " << run;
         }
     }
 }

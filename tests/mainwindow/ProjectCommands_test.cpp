@@ -263,7 +263,7 @@ TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
 TEST(ProjectAutosave, WithTheOptionOnATitledProjectRewritesItsOwnFile) {
     TemporaryHome home;
     Window w;
-    w->FOptions->FUseAutoSave = true;
+    w->interfaceSettings.FOptions->FUseAutoSave = true;
     const QString file = home.path() + "/bag.kvc";
     w.D.SaveNames = {file};
     ASSERT_TRUE(w->saveProjectAs());
@@ -280,7 +280,7 @@ TEST(ProjectAutosave, WithTheOptionOnATitledProjectRewritesItsOwnFile) {
     EXPECT_EQ(w->project.FFilename, file);
 
     // Off: the titled project goes to the autosave file and stays as it was.
-    w->FOptions->FUseAutoSave = false;
+    w->interfaceSettings.FOptions->FUseAutoSave = false;
     w.Clock.advance(1);
     addLine(*w, {0, 5}, {10, 5});
     w.Clock.advance(5);
@@ -509,10 +509,10 @@ TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
     EXPECT_FALSE(w->canvas.FShow_intersections);
 
     // The close button hides the panel; the option keeps its value.
-    const bool option = w->FOptions->FLoadDemoProjectAtStartup;
+    const bool option = w->interfaceSettings.FOptions->FLoadDemoProjectAtStartup;
     w->ui.sbCloseDemoPanel->click();
     EXPECT_FALSE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
-    EXPECT_EQ(w->FOptions->FLoadDemoProjectAtStartup, option);
+    EXPECT_EQ(w->interfaceSettings.FOptions->FLoadDemoProjectAtStartup, option);
 
     // Japanese interface, demo folder deleted: unpacked again, the Japanese file.
     ASSERT_TRUE(QDir(demoFolderPath(w->FAppDataPath)).removeRecursively());
@@ -528,7 +528,7 @@ TEST(ProjectDemo, TheStartupCheckBoxSetsTheOption) {
     Window w;
     EXPECT_TRUE(w->ui.chkOpenDemoAtStartup->isChecked());
     w->ui.chkOpenDemoAtStartup->setChecked(false);
-    EXPECT_FALSE(w->FOptions->FLoadDemoProjectAtStartup);
+    EXPECT_FALSE(w->interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
 }
 
 TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
@@ -536,7 +536,7 @@ TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
     {
         Window w({}, TStartMode::Interactive);
         EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->FAppDataPath, "ja"))) << "the first start of a version unpacks both";
-        EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->FAppDataPath, w->FLangID));
+        EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->FAppDataPath, w->interfaceSettings.FLangID));
         EXPECT_EQ(w->project.PathList->count(), 60);
         EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
     }
@@ -557,7 +557,7 @@ TEST(ProjectIrons, AFirstStartInstallsTheBuiltInIronsSelectsTheDefaultAndWritesT
     TemporaryHome home;
     Window w;
     EXPECT_EQ(w->project.FPrickingIronGroups.size(), 20u);
-    EXPECT_TRUE(w->FOptions->FNewPrickingIronsAdded);
+    EXPECT_TRUE(w->interfaceSettings.FOptions->FNewPrickingIronsAdded);
     ASSERT_NE(w->session.FSelectedPrickingIron, nullptr);
     EXPECT_EQ(w->session.FSelectedPrickingIron->FBladeType, "D");
     EXPECT_FLOAT_EQ(w->session.FSelectedPrickingIron->FPitch, 4.0f);

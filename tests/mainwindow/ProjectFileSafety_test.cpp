@@ -424,7 +424,7 @@ TEST(ProjectsFromElsewhere, DamagedRecordsAmongThousandsAreLeftOutAndTheFileIsKe
     EXPECT_EQ(readFile(file), bytes);
     EXPECT_TRUE(w->project.PathList->FIsChanged);
     // An autosave into the project file goes to the autosave file instead.
-    w->FOptions->FUseAutoSave = true;
+    w->interfaceSettings.FOptions->FUseAutoSave = true;
     w.Clock.advance(5);
     w->TimerAutoSaveTimer();
     EXPECT_EQ(readFile(file), bytes);

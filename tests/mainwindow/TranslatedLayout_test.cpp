@@ -159,7 +159,7 @@ const std::vector<TDialogOpening>& dialogOpenings() {
         {"STL export", act("actExportAsSTL")},
         {"thread picker",
          [](TfrmKorv& w, const QString&) {
-             TThreadPickerForm picker(&w, w.FMultiLang.get(), w.FLangID, false);
+             TThreadPickerForm picker(&w, w.interfaceSettings.FMultiLang.get(), w.interfaceSettings.FLangID, false);
              picker.exec();
          }},
         {"SVG export", act("actExportAsSVG")},
@@ -200,7 +200,7 @@ protected:
         for (const TLayoutProblem& p : problems)
             ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
                           << "\" " << p.What.toStdString();
-        layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
+        layoutcheck::compareWithEnglish(lang, captions, *w.interfaceSettings.FMultiLang);
         // The drawn rectangle is no work to save.
         w.setModified(false);
         w.close();
@@ -304,7 +304,7 @@ TEST(TranslatedLayoutUnits, PanelsStayFittedAfterTheUnitSwitch) {
     w.resize(1280, 720);
     w.show();
     for (const TUnitMode unit : {umIN, umMM}) {
-        w.FOptions->applyUnitMode(unit);
+        w.interfaceSettings.FOptions->applyUnitMode(unit);
         w.localizeForm(&w);
         layoutcheck::settle();
         QList<TLayoutProblem> problems = layoutcheck::fitProblems(&w, QStringLiteral("window"));

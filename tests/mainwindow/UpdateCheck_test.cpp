@@ -214,7 +214,7 @@ struct CheckWindow {
         W = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, hooks);
         W->ui.TimerAutoSave->stop();
         W->FWebAddresses.UpdateServer = Server.address();
-        W->FOptions->FNotifyNewOrUpdatedSimImages = notify;
+        W->interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = notify;
     }
     TfrmKorv* operator->() const { return W.get(); }
     // Fires the check as the timer would and waits until its work is done.
@@ -325,7 +325,7 @@ TEST(UpdateCheckWindow, FailuresLeaveTheCheckOffUntilTheOptionsTurnItOnAgain) {
 TEST(UpdateCheckWindow, WithBothOptionsOffTheTimerStopsAndNothingIsFetched) {
     TemporaryHome home;
     CheckWindow w(false);
-    w->FOptions->FAutomaticallyDownloadLeatherSimImages = false;
+    w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = false;
     w->ui.timerCheckUpdate->start();
     w->timerCheckUpdateTimer();
     EXPECT_FALSE(w->ui.timerCheckUpdate->isActive());
@@ -337,7 +337,7 @@ TEST(UpdateCheckWindow, WithBothOptionsOffTheTimerStopsAndNothingIsFetched) {
 TEST(UpdateCheckWindow, AutomaticDownloadImportsWithoutAsking) {
     TemporaryHome home;
     CheckWindow w(false);
-    w->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+    w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
     const TGUID guid = newGUID();
     const QString url = w.Server.url("/c.ctlg");
     w.Server.Paths["/korvel/versions"] = {200, "latest=30709\n" + catalogLine(guid, 3, url)};
@@ -351,7 +351,7 @@ TEST(UpdateCheckWindow, AutomaticDownloadImportsWithoutAsking) {
 TEST(UpdateCheckWindow, ACatalogAddressThatIsNoWebAddressIsNeverFetched) {
     TemporaryHome home;
     CheckWindow w(false);
-    w->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+    w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
     QFile secret(home.path() + "/secret.txt");
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("not for the catalog");
@@ -368,7 +368,7 @@ TEST(UpdateCheckWindow, ACatalogIsNotRedirectedToAnotherHost) {
     for (const bool sameHost : {true, false}) {
         TemporaryHome home;
         CheckWindow w(false);
-        w->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+        w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
         const TGUID guid = newGUID();
         const QString port = QString::number(QUrl(w.Server.address()).port());
         // "localhost" names the same server under another host name.
@@ -404,9 +404,9 @@ TEST(UpdateCheckWindow, FirstRunQuestionStartsTheCheckAtAnInteractiveStart) {
             ASSERT_EQ(record.LeatherQuestions.size(), 1);
             EXPECT_TRUE(record.LeatherQuestions[0].startsWith(
                 QStringLiteral("Automatically download leather images for the leather simulator?")));
-            EXPECT_TRUE(w.FOptions->FLeatherSimImageChoiseMade);
-            EXPECT_EQ(w.FOptions->FAutomaticallyDownloadLeatherSimImages, yes);
-            EXPECT_EQ(w.FOptions->FNotifyNewOrUpdatedSimImages, !yes);
+            EXPECT_TRUE(w.interfaceSettings.FOptions->FLeatherSimImageChoiseMade);
+            EXPECT_EQ(w.interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages, yes);
+            EXPECT_EQ(w.interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages, !yes);
             EXPECT_TRUE(w.ui.timerCheckUpdate->isActive());
             EXPECT_EQ(w.ui.timerCheckUpdate->interval(), 3000);
         }

@@ -339,7 +339,7 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
         auto ironCopy = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
         auto threadCopy = std::make_unique<TfrmKorv>(QStringList{"--instance-id", "2"}, nullptr, TStartMode::Quiet,
                                                      catcher.hooks());
-        const float diameterBefore = threadCopy->FOptions->FThreadDiameterMm;
+        const float diameterBefore = threadCopy->interfaceSettings.FOptions->FThreadDiameterMm;
 
         // One copy gets a new iron through the toolbox.
         ironCopy->FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) {
@@ -355,7 +355,7 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
         ironCopy->actChangeStitchingHoleShapeExecute();
         ASSERT_EQ(ironCopy->project.FPrickingIronGroups.size(), 21u);
         // The other chooses a thicker thread and a palette colour.
-        threadCopy->FOptions->FThreadDiameterMm = 0.8f;
+        threadCopy->interfaceSettings.FOptions->FThreadDiameterMm = 0.8f;
         threadCopy->FPalletList[5]->FColor_BlackMode = 0xFF123456u;
         ASSERT_NE(diameterBefore, 0.8f);
 
@@ -379,7 +379,7 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
 
         // The next start has both.
         TfrmKorv next;
-        EXPECT_FLOAT_EQ(next.FOptions->FThreadDiameterMm, 0.8f);
+        EXPECT_FLOAT_EQ(next.interfaceSettings.FOptions->FThreadDiameterMm, 0.8f);
         EXPECT_EQ(next.FPalletList[5]->FColor_BlackMode, 0xFF123456u);
         ASSERT_EQ(next.project.FPrickingIronGroups.size(), 21u);
         EXPECT_EQ(next.project.FPrickingIronGroups.back()->FPrickingIron->FName, QStringLiteral("My Round 3.5"));
@@ -393,12 +393,12 @@ TEST(UserFilesRobustness, ASettingChangedInBothCopiesTakesTheValueOfTheCopyClose
         earlier.close();
     }
     TfrmKorv first, second;
-    first.FOptions->FThreadDiameterMm = 0.6f;
-    second.FOptions->FThreadDiameterMm = 0.7f;
+    first.interfaceSettings.FOptions->FThreadDiameterMm = 0.6f;
+    second.interfaceSettings.FOptions->FThreadDiameterMm = 0.7f;
     first.close();
     second.close();
     TfrmKorv next;
-    EXPECT_FLOAT_EQ(next.FOptions->FThreadDiameterMm, 0.7f);
+    EXPECT_FLOAT_EQ(next.interfaceSettings.FOptions->FThreadDiameterMm, 0.7f);
 }
 
 // ---- A count from the options file --------------------------------------------------------------
@@ -412,7 +412,7 @@ TEST(UserFilesRobustness, AHugeFontCountStartsAtOnceAndIsRepairedWithTheOriginal
     {
         TfrmKorv w({}, nullptr, TStartMode::Quiet, catcher.hooks());
         QCoreApplication::processEvents();
-        EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.6f) << "the rest of the file is read";
+        EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.6f) << "the rest of the file is read";
         EXPECT_GT(w.ui.cmbFontNames->count(), 0) << "the system's fonts";
         EXPECT_LE(w.ui.cmbFontNames->count(), kMaxCachedFontFamilies);
         ASSERT_EQ(catcher.Messages.size(), 1);
@@ -446,7 +446,7 @@ TEST(UserFilesRobustness, AFolderThatRefusesWritesIsNamedWithTheSystemsReasonAnd
     auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
     catcher.attach(*w);
     w->ui.TimerAutoSave->stop();
-    w->FOptions->FThreadCycleMm = 555.0f;
+    w->interfaceSettings.FOptions->FThreadCycleMm = 555.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Read-only test iron");
     w->project.FPrickingIronGroups.push_back(std::move(group));
@@ -491,7 +491,7 @@ TEST(UserFilesRobustness, AnEmptyLockLeftByAKillNeverCostsAClosingCopyItsChange)
     auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
     catcher.attach(*w);
     w->ui.TimerAutoSave->stop();
-    w->FOptions->FThreadCycleMm = 444.0f;
+    w->interfaceSettings.FOptions->FThreadCycleMm = 444.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Empty lock test iron");
     w->project.FPrickingIronGroups.push_back(std::move(group));

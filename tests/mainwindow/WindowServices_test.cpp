@@ -417,7 +417,7 @@ TEST(LicenceAtStart, AcceptingRecordsTheVersionAndShowsTheReleaseNotesOnce) {
         EXPECT_EQ(record.DocumentRuns[0].Page, QStringLiteral("tabLicense_en"));
         EXPECT_EQ(record.DocumentRuns[1].Page, QStringLiteral("tabReadMe_en"));
         EXPECT_EQ(record.DocumentRuns[1].OkText, QStringLiteral("Close"));
-        EXPECT_EQ(w.FOptions->FLastLicenseVer, QString::fromLatin1(kLicenseVersion));
+        EXPECT_EQ(w.interfaceSettings.FOptions->FLastLicenseVer, QString::fromLatin1(kLicenseVersion));
         EXPECT_TRUE(QFileInfo::exists(home.path() + "/korvel/demo")) << "the demo projects come with the notes";
         bool canClose = false;
         w.FormCloseQuery(canClose);

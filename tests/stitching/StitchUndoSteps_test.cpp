@@ -107,8 +107,8 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
         h->FThreadColor = 0xFFC42630u;
         holes.push_back(addShape(w, std::move(h)));
     }
-    w.FOptions->FLastThreadCode = QStringLiteral("MEISI_SF:MS009");
-    w.FOptions->FThreadDiameterMm = 0.55f;
+    w.interfaceSettings.FOptions->FLastThreadCode = QStringLiteral("MEISI_SF:MS009");
+    w.interfaceSettings.FOptions->FThreadDiameterMm = 0.55f;
     w.saveUndoSnapshot(QStringLiteral("test"));
     w.project.PathList->FIsChanged = false;
     const std::string before = projectText(w);
@@ -121,8 +121,8 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
         return int(picker.result());
     };
     w.actChangeThreadColorExecute();
-    EXPECT_EQ(w.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
-    EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.55f);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.55f);
     for (const TKV_Path* h : holes) EXPECT_EQ(h->FThreadCode, QStringLiteral("MEISI_SF:MS009"));
     EXPECT_EQ(w.undoDepth(), depth) << "the holes kept their thread";
     EXPECT_FALSE(w.project.PathList->FIsChanged);

@@ -349,7 +349,7 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
         EXPECT_FLOAT_EQ(picker.SelectedDiameter(), 0.45f);
         picker.FColorList->setCurrentRow(8);   // MS009 Red
         EXPECT_EQ(h[1]->FThreadCode, QStringLiteral("MEISI_SF:MS009")) << "the preview writes at once";
-        EXPECT_TRUE(w.FOptions->FShowStitchPattern);
+        EXPECT_TRUE(w.interfaceSettings.FOptions->FShowStitchPattern);
         picker.FSizeCmb->setCurrentIndex(3);   // M60, 0.65
         picker.OkClick();
         return int(picker.result());
@@ -363,8 +363,8 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
         EXPECT_FLOAT_EQ(h[std::size_t(i)]->FThreadDiameter, 0.65f);
     }
     for (int i : {0, 2, 4}) EXPECT_TRUE(h[std::size_t(i)]->FThreadCode.isEmpty()) << i;
-    EXPECT_EQ(w.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
-    EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.65f);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.65f);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_TRUE(leatherButton(w)->isChecked()) << "the leather simulator shows the threads";
     EXPECT_TRUE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
@@ -382,7 +382,7 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
     // Step 1 (the leather simulator) runs before the backup.
     leatherButton(w)->setChecked(true);
     w.setStitchPatternVisible(true);
-    const float cycle = w.FOptions->FThreadCycleMm, leather = w.FOptions->FLeatherThicknessMm;
+    const float cycle = w.interfaceSettings.FOptions->FThreadCycleMm, leather = w.interfaceSettings.FOptions->FLeatherThicknessMm;
     w.FStitchingDialogs.ExecThreadPicker = [&](TThreadPickerForm& picker) {
         // Nothing is selected: every hole is a target; the first with a thread opens.
         EXPECT_EQ(picker.SelectedCode(), QStringLiteral("MEISI_SF:MS001"));
@@ -390,7 +390,7 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
         picker.FLeatherEd->setText(QStringLiteral("3.5"));
         Q_EMIT picker.FLeatherEd->textEdited(picker.FLeatherEd->text());
         EXPECT_EQ(h[2]->FThreadCode, QStringLiteral("MEISI_SF:MS037"));
-        EXPECT_FLOAT_EQ(w.FOptions->FLeatherThicknessMm, 3.5f);
+        EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FLeatherThicknessMm, 3.5f);
         picker.CancelClick();
         return int(picker.result());
     };
@@ -399,11 +399,11 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
     EXPECT_EQ(h[0]->FThreadColor, 0xFF010203u);
     EXPECT_FLOAT_EQ(h[0]->FThreadDiameter, 0.35f);
     EXPECT_EQ(h[2]->FThreadCode, QStringLiteral("VINIMO:1"));
-    EXPECT_FLOAT_EQ(w.FOptions->FLeatherThicknessMm, leather);
-    EXPECT_FLOAT_EQ(w.FOptions->FThreadCycleMm, cycle);
-    EXPECT_TRUE(w.FOptions->FShowStitchPattern);
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FLeatherThicknessMm, leather);
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadCycleMm, cycle);
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FShowStitchPattern);
     EXPECT_EQ(w.undoDepth(), depth);
-    EXPECT_EQ(w.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS101"));
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS101"));
 }
 
 TEST(StitchingWindow, OkWithoutChangesWritesTheInitialThreadIntoEveryHole) {
@@ -560,7 +560,7 @@ TEST(StitchingWindow, TheSimulatorPaintsTheThreadBetweenLinkedHoles) {
     w.canvas.FShowGrid = false;
     QImage image = paintCanvas(w, 80, 60);
     EXPECT_NE(image.pixel(30, 20), 0xFFC42630u) << "off: no thread";
-    w.FOptions->FShowStitchPattern = true;
+    w.interfaceSettings.FOptions->FShowStitchPattern = true;
     image = paintCanvas(w, 80, 60);
     // 0.45 mm at 5 px/mm: 2.25 px along y = 20.5 px from x = 20 to 40.
     for (int x : {25, 30, 35}) EXPECT_EQ(image.pixel(x, 20), 0xFFC42630u) << x;
@@ -654,14 +654,14 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
 TEST(StitchingWindow, F6SwitchesTheSimulationOnceAndTheButtonFollows) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_FALSE(w.FOptions->FShowStitchPattern);
+    EXPECT_FALSE(w.interfaceSettings.FOptions->FShowStitchPattern);
     w.action(QStringLiteral("actShowHideStitchingSimulator"))->trigger();
     w.actShowHideStitchingSimulatorExecute();   // the same key press through the canvas
-    EXPECT_TRUE(w.FOptions->FShowStitchPattern);
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FShowStitchPattern);
     EXPECT_TRUE(w.ui.chkShowStitchPattern->isChecked());
     EXPECT_TRUE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
     w.ui.chkShowStitchPattern->setChecked(false);
-    EXPECT_FALSE(w.FOptions->FShowStitchPattern);
+    EXPECT_FALSE(w.interfaceSettings.FOptions->FShowStitchPattern);
     EXPECT_FALSE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
 }
 
@@ -754,7 +754,7 @@ TEST(StitchingWindow, ThePrickingTabEnablesWhatItsChoicesUse) {
         w.ui.cmbCornerMode->setCurrentIndex(mode);
         EXPECT_EQ(w.ui.nbCornerAngle->isEnabled(), mode == 0) << mode;
         EXPECT_EQ(w.ui.lblCornerAngle->isEnabled(), mode == 0) << mode;
-        EXPECT_EQ(w.FOptions->FAutoPrickMode, mode);
+        EXPECT_EQ(w.interfaceSettings.FOptions->FAutoPrickMode, mode);
     }
 }
 

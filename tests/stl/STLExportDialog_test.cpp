@@ -538,7 +538,7 @@ TEST(STLExportCommand, InInchModeValuesNobodyEditedKeepTheirMillimetres) {
     writeIni(home, "[STL]\nThickness=2.5\nEdgeTopSize=0.5\nStitchDiameter=1.6\nDiamondL=2.2\nDiamondW=0.6\n"
                    "EuropeanW=0.25\nFlatW=0.3\nEngraveDepth=0.4\n");
     TfrmKorv w;
-    w.FOptions->FUnitMode = umIN;
+    w.interfaceSettings.FOptions->FUnitMode = umIN;
     addSelectedRectangle(w);
     TfrmSTLExportOptions& dlg = w.stlExportDialog();
     double shownThickness = 0.0;
