@@ -70,8 +70,8 @@ void TfrmKorv::FormCreate() {
 
     // 2. Run-time state: the flags, counters and references have their start
     //    values from their declarations.
-    FNBList.clear();
-    FMmInchDict.clear();
+    interfaceRun.FNBList.clear();
+    interfaceRun.FMmInchDict.clear();
     FStopwatch.start();
     FStopwatchDict.clear();
 
@@ -86,8 +86,8 @@ void TfrmKorv::FormCreate() {
     interfaceSettings.FMultiLang = std::make_unique<TMultiLang>();
     buildLanguageMenu();
     // Message boxes and input dialogs: Qt's own button words from the table too.
-    FQtTexts = new TQtStandardTexts(*interfaceSettings.FMultiLang, this);
-    QCoreApplication::installTranslator(FQtTexts);
+    interfaceRun.FQtTexts = new TQtStandardTexts(*interfaceSettings.FMultiLang, this);
+    QCoreApplication::installTranslator(interfaceRun.FQtTexts);
 
     // 5. FGroups and FGroupBoundary start empty.
     session.FRandomStr = QString::number(drawAutosaveNumber());
@@ -259,11 +259,11 @@ void TfrmKorv::FormCreate() {
     saveUserFilesWhenChanged();
     ui.TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
-    if (!session.FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
+    if (!session.FPendingStartupErrors.isEmpty() || !interfaceRun.FPendingUserFileProblems.empty())
         QTimer::singleShot(0, this, [this] {
             const QStringList errors = std::exchange(session.FPendingStartupErrors, {});
             for (const QString& e : errors) showProjectError(e);
-            const std::vector<TUserFileReport> problems = std::exchange(FPendingUserFileProblems, {});
+            const std::vector<TUserFileReport> problems = std::exchange(interfaceRun.FPendingUserFileProblems, {});
             for (const TUserFileReport& p : problems) reportUserFileProblem(p);
         });
     FormResize();
@@ -314,9 +314,9 @@ void TfrmKorv::onFirstIdle() {
     if (FDoneOnce || FDestroyed) return;
     FDoneOnce = true;
     collectNumberBoxes();
-    installExpressionEdit(FNBList);
+    installExpressionEdit(interfaceRun.FNBList);
     if (interfaceSettings.FOptions->FUnitMode == umIN) {
-        switchNumberBoxUnits(FNBList, interfaceSettings.FOptions->FLengthFormatSettings);
+        switchNumberBoxUnits(interfaceRun.FNBList, interfaceSettings.FOptions->FLengthFormatSettings);
         refreshBackdropBoxes();
         ui.nbDMS_Precision->setValue(4);
         QCoreApplication::processEvents();
@@ -389,8 +389,8 @@ void TfrmKorv::FormDestroy() {
     // No queued work of an update check or download may run against it either.
     stopBackgroundWork();
     // Qt's button words come from the text table, which goes before the controls do.
-    delete FQtTexts;
-    FQtTexts = nullptr;
+    delete interfaceRun.FQtTexts;
+    interfaceRun.FQtTexts = nullptr;
     // Nothing the controls still signal while they go may reach the freed document.
     if (ui.TimerAutoSave) ui.TimerAutoSave->stop();
     delete ui.FProjectEvents;
@@ -401,8 +401,8 @@ void TfrmKorv::FormDestroy() {
     ui.FGeometryEvents = nullptr;
     for (QObject* sender : std::initializer_list<QObject*>{ui.memoProject, ui.chkOpenDemoAtStartup, ui.sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
-    FNBList.clear();
-    FMmInchDict.clear();
+    interfaceRun.FNBList.clear();
+    interfaceRun.FMmInchDict.clear();
     hide();
     clearBackdrops();
     paintCache.FCanvasPainter.clearHoleBatch();

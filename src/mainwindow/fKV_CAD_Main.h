@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TInterfaceRunState,  // length boxes, "mm" texts, waiting file problems
                  public TNewShapeStyle,      // palette and the style of new shapes
                  public TDataFolders,        // the data folders
                  public TEditingState,       // undo history, selection, groups, clipboard, layer list
@@ -128,6 +127,7 @@ public:
     TCanvasViewState canvas;                // view transform, display switches, theme colours
     TCanvasPaintCache paintCache;           // what painting and navigation keep
     TInterfaceSettings interfaceSettings;   // options, text table, language
+    TInterfaceRunState interfaceRun;        // length boxes, "mm" texts, waiting file problems
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

@@ -54,7 +54,7 @@ QString TfrmKorv::getSystemLanguage() const {
 void TfrmKorv::applyLanguage(const QString& aLangID) {
     // 1. One code in three places (and in Qt's standard button words).
     interfaceSettings.FLangID = aLangID;
-    if (FQtTexts) FQtTexts->setLanguage(aLangID);
+    if (interfaceRun.FQtTexts) interfaceRun.FQtTexts->setLanguage(aLangID);
     interfaceSettings.FOptions->FLangID = aLangID;
     if (project.PathList) project.PathList->FLangID = aLangID;
 
@@ -144,12 +144,12 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
 }
 
 void TfrmKorv::setMmInchText(QWidget* control, const QString& beforeReplacement) {
-    if (!FMmInchDict.contains(control)) {
+    if (!interfaceRun.FMmInchDict.contains(control)) {
         // Controls of a dialog may go before the window does; never keep a stale key.
         FDictConnections.append(connect(control, &QObject::destroyed, this,
-                                        [this](QObject* gone) { FMmInchDict.remove(gone); }));
+                                        [this](QObject* gone) { interfaceRun.FMmInchDict.remove(gone); }));
     }
-    FMmInchDict.insert(control, beforeReplacement);
+    interfaceRun.FMmInchDict.insert(control, beforeReplacement);
 }
 
 void TfrmKorv::localizeForm(QWidget* aForm) {
@@ -222,9 +222,9 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
                 setControlText(control, *replaced);
                 fitQuietly(control);
             }
-        } else if (FMmInchDict.contains(control)) {
+        } else if (interfaceRun.FMmInchDict.contains(control)) {
             // Restored once: a later translation in millimetres must not be overwritten by it.
-            setControlText(control, FMmInchDict.take(control));
+            setControlText(control, interfaceRun.FMmInchDict.take(control));
             fitQuietly(control);
         }
     }

@@ -138,7 +138,7 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
     if (aReport.ok()) return;
     // During start-up the language is not chosen yet: the message waits for it.
     if (!FCreated) {
-        FPendingUserFileProblems.push_back(aReport);
+        interfaceRun.FPendingUserFileProblems.push_back(aReport);
         return;
     }
     reportUserFileProblem(userFileProblemText(aReport, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
@@ -219,7 +219,7 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     if (unit != o.FUnitMode) {
         o.applyUnitMode(unit);
         localizeForm(this);
-        switchNumberBoxUnits(FNBList, o.FLengthFormatSettings);
+        switchNumberBoxUnits(interfaceRun.FNBList, o.FLengthFormatSettings);
         refreshBackdropBoxes();
         ui.nbDMS_Precision->setValue(unit == umIN ? 4 : 2);
         QCoreApplication::processEvents();

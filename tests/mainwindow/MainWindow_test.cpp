@@ -715,7 +715,7 @@ TEST(MainWindowOptions, SavedInchModeConvertsTheLengthBoxesAtTheFirstIdleMoment)
     EXPECT_EQ(labelNamed(w, "lblDimGapUnit")->text(), "in");
     w.onFirstIdle();
     EXPECT_TRUE(w.FDoneOnce);
-    EXPECT_EQ(w.FNBList.size(), 17);
+    EXPECT_EQ(w.interfaceRun.FNBList.size(), 17);
     EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 0.5);
     EXPECT_EQ(w.ui.nbDim_Gap1->decimals(), 6);
     EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 4);
@@ -732,11 +732,11 @@ TEST(MainWindowOptions, FirstIdleInMillimetresRegistersTheBoxes) {
     TemporaryHome home;
     TfrmKorv w;
     w.onFirstIdle();
-    ASSERT_EQ(w.FNBList.size(), 17);
-    EXPECT_EQ(w.FNBList.first(), w.ui.nbOffsetDist1);
-    EXPECT_EQ(w.FNBList.last(), w.ui.nbR);
+    ASSERT_EQ(w.interfaceRun.FNBList.size(), 17);
+    EXPECT_EQ(w.interfaceRun.FNBList.first(), w.ui.nbOffsetDist1);
+    EXPECT_EQ(w.interfaceRun.FNBList.last(), w.ui.nbR);
     EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 2);
-    for (TNumberBox* box : w.FNBList) EXPECT_TRUE(static_cast<bool>(box->OnClick)) << box->objectName().toStdString();
+    for (TNumberBox* box : w.interfaceRun.FNBList) EXPECT_TRUE(static_cast<bool>(box->OnClick)) << box->objectName().toStdString();
 }
 
 } // namespace
