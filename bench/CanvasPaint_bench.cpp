@@ -90,7 +90,7 @@ struct Workspace {
     Workspace() {
         qputenv("HOME", home.path().toLocal8Bit());
         window = std::make_unique<TfrmKorv>();
-        fillDocument(*window->project.PathList, window->FPalletList);
+        fillDocument(*window->project.PathList, window->newShapeStyle.FPalletList);
         window->ui.pbox->resize(kCanvasWidth, kCanvasHeight);
     }
     ~Workspace() {
@@ -186,7 +186,7 @@ void BM_CanvasPaintShapesOnly(benchmark::State& state) {
     w.setZoom(0);
     TCanvasPaintState s = w.window->canvasPaintState(kCanvasWidth, kCanvasHeight);
     TCanvasPainter painter;
-    painter.setContext(s, w.window->FPalletList, w.window->project.PathList.get());
+    painter.setContext(s, w.window->newShapeStyle.FPalletList, w.window->project.PathList.get());
     for (auto _ : state) {
         w.image.fill(Qt::black);
         QPainter p(&w.image);

@@ -58,7 +58,7 @@ struct Workspace {
         qputenv("HOME", home.path().toLocal8Bit());
         window = std::make_unique<TfrmKorv>();
         window->resize(1280, 720);
-        fillDocument(*window->project.PathList, window->FPalletList);
+        fillDocument(*window->project.PathList, window->newShapeStyle.FPalletList);
         recalcAllIntersections(*window->project.PathList, *window->project.FIntersections);
         window->saveUndoSnapshot(QStringLiteral("bench"));
         window->startMcpServer(0);

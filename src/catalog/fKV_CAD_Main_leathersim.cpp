@@ -22,9 +22,9 @@ TLeatherRegionContext regionContext(TfrmKorv& w) {
     TLeatherRegionContext c;
     c.ActiveLayer = w.FActiveLayer;
     c.Style.PalletIndex = w.getCurrentPaletteIndex();
-    c.Style.Color = w.FCurrentColor;
-    c.Style.Thickness = w.FCurrentThickness;
-    c.Style.Dash = w.FCurrentDash;
+    c.Style.Color = w.newShapeStyle.FCurrentColor;
+    c.Style.Thickness = w.newShapeStyle.FCurrentThickness;
+    c.Style.Dash = w.newShapeStyle.FCurrentDash;
     if (w.FIsMandalaMode)
         c.ReplicateForMandala = [&w](TKV_Path& aPath) { return !w.replicatePathForMandala(aPath, false, false).empty(); };
     return c;

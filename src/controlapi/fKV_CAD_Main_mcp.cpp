@@ -45,14 +45,14 @@ public:
 
     TShapeList& document() override { return *W.project.PathList; }
     TIntersections& intersections() override { return *W.project.FIntersections; }
-    const TPalletList& palette() const override { return W.FPalletList; }
+    const TPalletList& palette() const override { return W.newShapeStyle.FPalletList; }
     int currentPaletteIndex() const override { return W.getCurrentPaletteIndex(); }
     int activeLayer() const override { return W.FActiveLayer; }
     TKVMCPHoleStyle holeStyle() const override {
         TKVMCPHoleStyle style;
         style.Color = W.canvas.FColor_StitchingHole;
-        style.Dash = W.FCurrentDash;
-        style.Thickness = W.FCurrentThickness;
+        style.Dash = W.newShapeStyle.FCurrentDash;
+        style.Thickness = W.newShapeStyle.FCurrentThickness;
         style.Iron = W.session.FSelectedPrickingIron ? W.session.FSelectedPrickingIron : interfaceHoleIron();
         style.Inverted = W.FIsInvertedStitchMode;
         return style;

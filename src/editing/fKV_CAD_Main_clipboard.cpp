@@ -61,9 +61,9 @@ void TfrmKorv::copyShapesToClipboardFile() {
 
 void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
     TClipboardReadStyle style;
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
+    style.Color = newShapeStyle.FCurrentColor;
+    style.Thickness = newShapeStyle.FCurrentThickness;
+    style.Dash = newShapeStyle.FCurrentDash;
     const QString file = getClipboardFileName();
     QString error;
     TClipboardReadReport report;

@@ -21,17 +21,17 @@ TDimensionSettings TfrmKorv::dimensionSettings() const {
     s.ArrowOnly = ui.chkDms_ArrowOnly->isChecked();
     s.TextReverse = ui.chkDms_TextReverse->isChecked();
     const int index = ui.cmbDim_Pallet->currentIndex();
-    if (index >= 0 && index < static_cast<int>(FPalletList.size())) {
-        const TDrawPallet& entry = *FPalletList[static_cast<std::size_t>(index)];
+    if (index >= 0 && index < static_cast<int>(newShapeStyle.FPalletList.size())) {
+        const TDrawPallet& entry = *newShapeStyle.FPalletList[static_cast<std::size_t>(index)];
         s.PalletIndex = index;
         s.Color = entry.getColor();
         s.Thickness = entry.FThickness;
         s.Dash = entry.FDash;
     } else {
         s.PalletIndex = getCurrentPaletteIndex();
-        s.Color = FCurrentColor;
-        s.Thickness = FCurrentThickness;
-        s.Dash = FCurrentDash;
+        s.Color = newShapeStyle.FCurrentColor;
+        s.Thickness = newShapeStyle.FCurrentThickness;
+        s.Dash = newShapeStyle.FCurrentDash;
     }
     const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     s.GapMm = static_cast<float>(readLengthMm(ui.nbDim_Gap1, inch));

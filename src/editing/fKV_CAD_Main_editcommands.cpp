@@ -74,9 +74,9 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
     deselectAllShapes();
     TShapeStyle style;
     style.PalletIndex = std::max(0, getCurrentPaletteIndex());
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
+    style.Color = newShapeStyle.FCurrentColor;
+    style.Thickness = newShapeStyle.FCurrentThickness;
+    style.Dash = newShapeStyle.FCurrentDash;
     const TConvertToPathResult r =
         convertSelectionToPath(*project.PathList, *project.FIntersections, shapes, style, aKeepShapes, FActiveLayer,
                                currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
@@ -205,8 +205,8 @@ void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
     // Millimetres whatever the length unit; text that is no number counts as 0.
     const float margin = static_cast<float>(parseTypedNumber(*text));
     TShapeStyle style;
-    if (kPalletBoundary < static_cast<int>(FPalletList.size())) {
-        const TDrawPallet& entry = *FPalletList[kPalletBoundary];
+    if (kPalletBoundary < static_cast<int>(newShapeStyle.FPalletList.size())) {
+        const TDrawPallet& entry = *newShapeStyle.FPalletList[kPalletBoundary];
         style.PalletIndex = kPalletBoundary;
         style.Color = entry.getColor();
         style.Thickness = entry.FThickness;

@@ -326,7 +326,7 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
         if (n != 3) return false;
         TBusyCursor busy;
         const std::vector<TPointF> p = Clicked_Points;
-        addMandalaBezier(p[0], p[1], p[2], aPoint, true, FCurrentThickness, palette, FCurrentColor, FCurrentDash,
+        addMandalaBezier(p[0], p[1], p[2], aPoint, true, newShapeStyle.FCurrentThickness, palette, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash,
                          false);
         return true;
     }
@@ -338,8 +338,8 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
         const TToolStep step = drawingToolStep(TDrawingTool::Line, Clicked_Points, aPoint, shift,
                                                drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
         const TPointF first = Clicked_Points.front();
-        addMandalaLine(first, step.Preview.Shown ? step.Preview.Mouse : aPoint, true, palette, FCurrentColor,
-                       FCurrentThickness, FCurrentDash, false);
+        addMandalaLine(first, step.Preview.Shown ? step.Preview.Mouse : aPoint, true, palette, newShapeStyle.FCurrentColor,
+                       newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash, false);
         FSnapPoints.clear();
         return true;
     }

@@ -60,7 +60,7 @@ QPen overlayPen(TAlphaColor aColor, float aWidth, TStrokeDash aDash) {
 TMarkingTarget TfrmKorv::markingTarget() {
     TMarkingTarget t;
     t.Document = project.PathList.get();
-    t.Style = {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    t.Style = {getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
     t.Layer = FActiveLayer;
     t.CalcIntersections = [this](TKV_Path& s) { calcIntersectionsOfPath(*project.PathList, *project.FIntersections, &s); };
     t.SaveSnapshot = [this](const QString& aTag) { saveUndoSnapshot(aTag); };
@@ -129,7 +129,7 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
             drawShape(*aCanvas, *copy);
         } else {
             const TPointF a = realToScreen(from), b = realToScreen(to);
-            aCanvas->setPen(overlayPen(FCurrentColor, FCurrentThickness, TStrokeDash::Solid));
+            aCanvas->setPen(overlayPen(newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, TStrokeDash::Solid));
             aCanvas->drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
         }
         return nullptr;
@@ -225,7 +225,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
             const TPointF u = rotateVector(calcUnitVector(m, c), 90.0f);
             const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
             const float length = static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch));
-            aCanvas.setPen(overlayPen(FCurrentColor, 2.0f * FCurrentThickness, FCurrentDash));
+            aCanvas.setPen(overlayPen(newShapeStyle.FCurrentColor, 2.0f * newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash));
             for (TPointF p : centerLinePoints(m, c, static_cast<int>(rounding::roundTiesToEven(
                                                         ui.nbNumDividingCenter->value())),
                                               ui.chkDrawEdges->isChecked())) {

@@ -321,8 +321,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         const std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, true, true, true, X, Y);
         if (!hits.empty()) {
             const int index = hits.front()->FPalletIndex;
-            if (index >= 0 && index < int(FPalletList.size()) && index < kPalletCount)
-                selectPalette(FPalletList[size_t(index)].get(), true);
+            if (index >= 0 && index < int(newShapeStyle.FPalletList.size()) && index < kPalletCount)
+                selectPalette(newShapeStyle.FPalletList[size_t(index)].get(), true);
         }
         return;
     }

@@ -18,7 +18,7 @@ void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifie
     options.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
     options.ThreadMode = (interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
     options.ActiveLayer = FActiveLayer;
-    options.Palette = &FPalletList;
+    options.Palette = &newShapeStyle.FPalletList;
     const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));
     for (TKV_Path* s : ::selectInRect(*project.PathList, band, options)) showShapeInfo(s);
     showSelectionStatus();
@@ -37,7 +37,7 @@ bool TfrmKorv::selectConnectedChain(TPointF aScreenPt, bool aAllBranches) {
         }
     if (!seed) return false;
     return ::selectConnectedChain(*project.PathList, *seed, aAllBranches, FLastShiftState.testFlag(Qt::AltModifier),
-                                  FPalletList);
+                                  newShapeStyle.FPalletList);
 }
 
 TRectF TfrmKorv::getGroupBoundary(int aGroupID) {

@@ -59,8 +59,8 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     if (!project.PathList || !project.FIntersections) return;
     aCanvas.save();
     // 1.
-    const TDrawPallet* entry = FPalletList.size() > std::size_t(kRulerPaletteEntry)
-                                   ? FPalletList[std::size_t(kRulerPaletteEntry)].get()
+    const TDrawPallet* entry = newShapeStyle.FPalletList.size() > std::size_t(kRulerPaletteEntry)
+                                   ? newShapeStyle.FPalletList[std::size_t(kRulerPaletteEntry)].get()
                                    : nullptr;
     const TAlphaColor labelColor = entry ? entry->getColor() : canvas.FStrokeDefs.RulerTextColor;
     // 2.-3.

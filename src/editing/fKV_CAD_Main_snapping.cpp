@@ -52,7 +52,7 @@ TPickContext TfrmKorv::pickContext() const {
     TPickContext ctx;
     ctx.View = canvasView();
     ctx.ActiveLayer = FActiveLayer;
-    ctx.Palette = &FPalletList;
+    ctx.Palette = &newShapeStyle.FPalletList;
     ctx.SnapPoint = [this](TPointF p) { return screenToReal(realToScreen(p), true); };
     return ctx;
 }
@@ -85,7 +85,7 @@ std::vector<TEdgeDraggingInfo> TfrmKorv::getEdgesAtPoint(TPointF aPoint) const {
 }
 
 std::vector<TPointF> TfrmKorv::getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const {
-    return ::getHoverControlPoints(*project.PathList, FPalletList, canvasView(), aPoint, FIsEdgeDragging || FIsShapeDragging,
+    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvasView(), aPoint, FIsEdgeDragging || FIsShapeDragging,
                                    aIsTemplate);
 }
 

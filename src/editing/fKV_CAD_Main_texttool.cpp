@@ -76,8 +76,8 @@ void TfrmKorv::startNewText() {
     enableKanjiInput();
     repaintCanvas();
     // 4. The new shape stays outside the document until it gets its first text.
-    FPendingText = std::make_unique<TKV_Path>(getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness,
-                                              FCurrentDash, project.PathList->getNextID());
+    FPendingText = std::make_unique<TKV_Path>(getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
+                                              newShapeStyle.FCurrentDash, project.PathList->getNextID());
     FPendingText->FStartPt = p;
     FPendingText->FTextFill = ui.chkTextFill->isChecked();
     FPendingText->FLayerID = FActiveLayer;

@@ -75,12 +75,12 @@ int TfrmKorv::execGeneratorDialog(QDialog& aDialog) {
 }
 
 TGeneratorStyle TfrmKorv::currentGeneratorStyle() const {
-    return {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    return {getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
 }
 
 TGeneratorStyle TfrmKorv::paletteGeneratorStyle(int index) const {
-    if (index < 0 || index >= static_cast<int>(FPalletList.size())) return currentGeneratorStyle();
-    return TGeneratorStyle::fromPallet(*FPalletList[static_cast<std::size_t>(index)], index);
+    if (index < 0 || index >= static_cast<int>(newShapeStyle.FPalletList.size())) return currentGeneratorStyle();
+    return TGeneratorStyle::fromPallet(*newShapeStyle.FPalletList[static_cast<std::size_t>(index)], index);
 }
 
 TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
@@ -111,7 +111,7 @@ void TfrmKorv::actBoxJointExecute() {
         makeBoxJointShapes(ui.frmBoxJoint->FOutlines, placement, styles, documentIdSource(*project.PathList));
     for (TBoxJointShapeGroup& group : groups) {
         // The palette entry of the outline becomes the current style, as it stays afterwards.
-        selectPalette(FPalletList[static_cast<std::size_t>(group.PaletteEntry)].get(), true);
+        selectPalette(newShapeStyle.FPalletList[static_cast<std::size_t>(group.PaletteEntry)].get(), true);
         for (auto& shape : group.Shapes) {
             shape->SetSelected(true);
             addGeneratedShape(std::move(shape));
@@ -218,7 +218,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // The corners of the stitch outline in the guide style, with the marking
     // distance set to ss.
     TDrawPallet* rememberedPalette = getSelectedPalette();
-    if (FPalletList.size() > 3) selectPalette(FPalletList[3].get(), false);
+    if (newShapeStyle.FPalletList.size() > 3) selectPalette(newShapeStyle.FPalletList[3].get(), false);
     const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
     const double rememberedMarking = readLengthMm(ui.nbMarkingDistance1, inch);
     setLengthValue(ui.nbMarkingDistance1, interfaceSettings.FOptions->FLengthFormatSettings, settings.OffsetSs);

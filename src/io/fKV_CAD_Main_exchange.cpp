@@ -138,7 +138,7 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
     settings.FSVG_with_templates = aWithTemplates;
     settings.FSVG_with_text_shapes = aWithTextShapes;
     TShapeExportContext context;
-    context.Palette = &FPalletList;
+    context.Palette = &newShapeStyle.FPalletList;
     context.ShowDimensionShapes = canvas.FShowDimensionShapes;
     context.StitchingHoleColor = canvas.FColor_StitchingHole;
     return ::exportShapes(*project.PathList, aFileName, settings, context, aNoSave, aFmt);
@@ -164,9 +164,9 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
     };
     TSVGImportStyle style;
     style.PalletIndex = getCurrentPaletteIndex();
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
+    style.Color = newShapeStyle.FCurrentColor;
+    style.Thickness = newShapeStyle.FCurrentThickness;
+    style.Dash = newShapeStyle.FCurrentDash;
     if (ui.cmbFontNames) style.FontFamily = ui.cmbFontNames->currentText();
 
     TSVGImportCallbacks callbacks;

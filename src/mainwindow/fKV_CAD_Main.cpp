@@ -112,7 +112,7 @@ void TfrmKorv::FormCreate() {
     setupBackdrops();
 
     // 12. Palette.
-    buildDefaultPalette(FPalletList, true);
+    buildDefaultPalette(newShapeStyle.FPalletList, true);
     project.FFilename.clear();
 
     // 13. FCopyBuffer and FDraggingEdges start empty.
@@ -444,11 +444,11 @@ void TfrmKorv::FormDestroy() {
 void TfrmKorv::actCloseExecute() { close(); }
 
 void TfrmKorv::takeCurrentStyleFromPalette(int index) {
-    if (index < 0 || index >= static_cast<int>(FPalletList.size())) return;
-    const TDrawPallet& e = *FPalletList[static_cast<size_t>(index)];
-    FCurrentColor = e.getColor();
-    FCurrentThickness = e.FThickness;
-    FCurrentDash = e.FDash;
+    if (index < 0 || index >= static_cast<int>(newShapeStyle.FPalletList.size())) return;
+    const TDrawPallet& e = *newShapeStyle.FPalletList[static_cast<size_t>(index)];
+    newShapeStyle.FCurrentColor = e.getColor();
+    newShapeStyle.FCurrentThickness = e.FThickness;
+    newShapeStyle.FCurrentDash = e.FDash;
 }
 
 void TfrmKorv::showEvent(QShowEvent* event) {

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TNewShapeStyle,      // palette and the style of new shapes
                  public TDataFolders,        // the data folders
                  public TEditingState,       // undo history, selection, groups, clipboard, layer list
                  public TPrintState,         // the printer and a print run
@@ -128,6 +127,7 @@ public:
     TCanvasPaintCache paintCache;           // what painting and navigation keep
     TInterfaceSettings interfaceSettings;   // options, text table, language
     TInterfaceRunState interfaceRun;        // length boxes, "mm" texts, waiting file problems
+    TNewShapeStyle newShapeStyle;           // palette and the style of new shapes
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;
@@ -567,14 +567,14 @@ public:
     // Line-style palette.
     void buildPalettePanel();
     void selectPalette(TDrawPallet* aEntry, bool aRepaintPanels);
-    TDrawPallet* getSelectedPalette() const { return ::getSelectedPalette(FPalletList); }
-    int getCurrentPaletteIndex() const { return paletteIndexOf(FPalletList, getSelectedPalette()); }
+    TDrawPallet* getSelectedPalette() const { return ::getSelectedPalette(newShapeStyle.FPalletList); }
+    int getCurrentPaletteIndex() const { return paletteIndexOf(newShapeStyle.FPalletList, getSelectedPalette()); }
     // The style new shapes take: the chosen palette entry with the current colour, width and dash.
     TShapeStyle currentShapeStyle() const {
-        return {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+        return {getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
     }
     void setAllPalettesVisible(bool aVisible);
-    TDrawPallet* getPaletteOfShape(const TKV_Path& aShape) const { return ::getPaletteOfShape(FPalletList, aShape); }
+    TDrawPallet* getPaletteOfShape(const TKV_Path& aShape) const { return ::getPaletteOfShape(newShapeStyle.FPalletList, aShape); }
     void togglePaletteVisible(TDrawPallet* aEntry);
     void repaintPalettePanels();
     void selectPaletteByDigitKey(QChar aKey, Qt::KeyboardModifiers aShift);

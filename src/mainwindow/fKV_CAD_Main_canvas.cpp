@@ -43,7 +43,7 @@ void TfrmKorv::repaintCanvas(bool aRulersOnly) {
 // ---- Colour scheme ---------------------------------------------------------------------
 
 void TfrmKorv::applyThemeColors(bool aBlack) {
-    const TCanvasColors c = canvasColorsFor(aBlack, FPalletList);
+    const TCanvasColors c = canvasColorsFor(aBlack, newShapeStyle.FPalletList);
     FMandalaSectionColor = c.FMandalaSectionColor;
     FMandalaSectionColor2 = c.FMandalaSectionColor2;
     canvas.FHandleColor = c.FHandleColor;
@@ -58,7 +58,7 @@ void TfrmKorv::applyStrokeDefs() { canvas.FStrokeDefs = strokeDefsFor(canvas.FIs
 float TfrmKorv::getLayerOpacity(const TKV_Path& aShape) const {
     TCanvasPainter painter;
     const TCanvasPaintState state = canvasPaintState(0.0f, 0.0f);
-    painter.setContext(state, FPalletList, project.PathList.get());
+    painter.setContext(state, newShapeStyle.FPalletList, project.PathList.get());
     return painter.getLayerOpacity(aShape);
 }
 
@@ -103,7 +103,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
 
 void TfrmKorv::drawShape(QPainter& aCanvas, TKV_Path& aShape) {
     // With the state of the last paint: tool previews draw within a paint.
-    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, FPalletList, project.PathList.get());
+    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, newShapeStyle.FPalletList, project.PathList.get());
     paintCache.FCanvasPainter.drawShape(aCanvas, aShape);
 }
 
@@ -120,7 +120,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         paintCache.FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
             logPaintError(e, shape);
         };
-        paintCache.FCanvasPainter.setContext(paintCache.FPaintState, FPalletList, project.PathList.get());
+        paintCache.FCanvasPainter.setContext(paintCache.FPaintState, newShapeStyle.FPalletList, project.PathList.get());
         aCanvas.setRenderHint(QPainter::Antialiasing, true);
         aCanvas.setRenderHint(QPainter::TextAntialiasing, true);
 
@@ -186,7 +186,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             over.Draw = [&, markersShown](QPainter& canvas) {
                 drawGroupBoundaries(canvas);
                 if (markersShown)
-                    drawIntersectionMarkers(canvas, canvasView(), *project.FIntersections, *project.PathList, FPalletList,
+                    drawIntersectionMarkers(canvas, canvasView(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList,
                                             &paintCache.FMarkerItems.items(canvasView(), *project.FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {

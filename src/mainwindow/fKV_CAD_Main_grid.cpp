@@ -63,7 +63,7 @@ void TfrmKorv::actSetGridBackgroundBlackExecute() {
     applyThemeColors(true);
     stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, true);
     action(QStringLiteral("actSetGridBackgroundBlack"))->setChecked(true);
-    for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = true;
+    for (auto& entry : newShapeStyle.FPalletList) entry->FIsBlackBackgroundMode = true;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
         QPalette p = corner->palette();
         p.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
@@ -78,7 +78,7 @@ void TfrmKorv::actSetGridBackgroundWhiteExecute() {
     applyThemeColors(false);
     stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, false);
     action(QStringLiteral("actSetGridBackgroundWhite"))->setChecked(true);
-    for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = false;
+    for (auto& entry : newShapeStyle.FPalletList) entry->FIsBlackBackgroundMode = false;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
         QPalette p = corner->palette();
         p.setColor(QPalette::Window, QColor::fromRgba(interfaceSettings.FOptions ? interfaceSettings.FOptions->FWhiteBGColor : 0xFFF8F8F8u));

@@ -82,7 +82,7 @@ void TfrmKorv::loadOptions() {
     std::vector<TIniProblem> unreadable;
     if (text) {
         const TLengthFormatSettings settingsBefore = interfaceSettings.FOptions->FLengthFormatSettings;
-        readOptionsText(*text, *interfaceSettings.FOptions, FPalletList, values, &unreadable);
+        readOptionsText(*text, *interfaceSettings.FOptions, newShapeStyle.FPalletList, values, &unreadable);
         applyOptionsWindowValues(values, settingsBefore);
         // New shapes take the style of entry 0 as the file has it, not as built in.
         takeCurrentStyleFromPalette(0);
@@ -105,7 +105,7 @@ void TfrmKorv::loadOptions() {
     // The boxes switch to inches only later; the gap is what was read.
     own.DimGapMm = values.DimGapMm;
     interfaceSettings.FOptionsFile.Merge.setBaseline(interfaceSettings.FOptionsFile.ReadText,
-                                   writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, FPalletList, own), keepAsInFile);
+                                   writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, newShapeStyle.FPalletList, own), keepAsInFile);
 }
 
 // The changes go into the options file as it is now (another running copy may have written it).
@@ -151,7 +151,7 @@ bool TfrmKorv::firstTimeSaid(const QString& aText) {
 }
 
 std::string TfrmKorv::optionsTextNow() const {
-    return writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, FPalletList, gatherOptionsWindowValues());
+    return writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, newShapeStyle.FPalletList, gatherOptionsWindowValues());
 }
 
 bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {

@@ -19,7 +19,7 @@
 void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
     if (!project.PathList || FIsPrinting) return;
     if (aWithIntersections && canvas.FShow_intersections && project.FIntersections)
-        drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, FPalletList);
+        drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList);
     if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvasView(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
     drawSnapTargets(aCanvas, canvasView(), FSnapPoints);
 }
@@ -42,7 +42,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
         look.DrawingColor = canvas.FColor_Drawing;
         look.CenterlineColor = canvas.FColor_Centerline;
         look.LabelColor = canvas.FStrokeDefs.RulerTextColor;
-        look.Thickness = FCurrentThickness;
+        look.Thickness = newShapeStyle.FCurrentThickness;
         if (interfaceSettings.FOptions) look.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
         if (interfaceSettings.FMultiLang) {
             look.DistanceText = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("directdist"));
@@ -76,7 +76,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
     if (!project.PathList || FIsPrinting) return;
     if (FEditingText && FEditingText->FShapeType != ShapeTypes::Text)
-        drawTextInsertionCross(aCanvas, canvasView(), FEditingText->FStartPt, FCurrentColor, FCurrentThickness);
+        drawTextInsertionCross(aCanvas, canvasView(), FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
     if (FInLineSymmetryMode && interfaceSettings.FMultiLang)
         drawSymmetryHint(aCanvas, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("symmetryMode")),
                          canvas.FColor_Centerline, w);

@@ -84,7 +84,7 @@ void TfrmKorv::buildPalettePanel() {
     };
     fill(ui.pnlPalletLeft, kLeftColumn, int(std::size(kLeftColumn)));
     fill(ui.pnlPalletRight, kRightColumn, int(std::size(kRightColumn)));
-    for (size_t i = 0; i < FPalletList.size() && i < ui.pbPallet.size(); ++i) ui.pbPallet[i]->TagObject = FPalletList[i].get();
+    for (size_t i = 0; i < newShapeStyle.FPalletList.size() && i < ui.pbPallet.size(); ++i) ui.pbPallet[i]->TagObject = newShapeStyle.FPalletList[i].get();
 
     ui.pmLinePalette = new QMenu(this);
     ui.pmLinePalette->setObjectName(QStringLiteral("pmLinePalette"));
@@ -106,17 +106,17 @@ void TfrmKorv::buildPalettePanel() {
 
 void TfrmKorv::selectPalette(TDrawPallet* aEntry, bool aRepaintPanels) {
     if (!aEntry) return;
-    for (auto& e : FPalletList) e->FIsSelected = e.get() == aEntry;
-    FCurrentColor = aEntry->getColor();
-    FCurrentThickness = aEntry->FThickness;
-    FCurrentDash = aEntry->FDash;
-    FSelectedPalette = aEntry;
+    for (auto& e : newShapeStyle.FPalletList) e->FIsSelected = e.get() == aEntry;
+    newShapeStyle.FCurrentColor = aEntry->getColor();
+    newShapeStyle.FCurrentThickness = aEntry->FThickness;
+    newShapeStyle.FCurrentDash = aEntry->FDash;
+    newShapeStyle.FSelectedPalette = aEntry;
     if (aRepaintPanels) repaintPalettePanels();
 }
 
 void TfrmKorv::setAllPalettesVisible(bool aVisible) {
-    for (auto& e : FPalletList) e->FIsVisible = aVisible;
-    if (!FPalletList.empty()) selectPalette(FPalletList.front().get(), true);
+    for (auto& e : newShapeStyle.FPalletList) e->FIsVisible = aVisible;
+    if (!newShapeStyle.FPalletList.empty()) selectPalette(newShapeStyle.FPalletList.front().get(), true);
 }
 
 void TfrmKorv::togglePaletteVisible(TDrawPallet* aEntry) {
@@ -124,7 +124,7 @@ void TfrmKorv::togglePaletteVisible(TDrawPallet* aEntry) {
     aEntry->FIsVisible = !aEntry->FIsVisible;
     if (!aEntry->FIsVisible && project.PathList) {
         // Hidden shapes cannot stay selected: nothing could show or pick them.
-        const int index = paletteIndexOf(FPalletList, aEntry);
+        const int index = paletteIndexOf(newShapeStyle.FPalletList, aEntry);
         applyPaletteSelection(*project.PathList, index, TPaletteSelectionCommand::UnselectLineType);
     }
     repaintPalettePanels();
@@ -147,8 +147,8 @@ void TfrmKorv::selectPaletteByDigitKey(QChar aKey, Qt::KeyboardModifiers aShift)
 void TfrmKorv::freePalette() {
     for (TPaintBox* box : ui.pbPallet)
         if (box) box->TagObject = nullptr;
-    FSelectedPalette = nullptr;
-    FPalletList.clear();
+    newShapeStyle.FSelectedPalette = nullptr;
+    newShapeStyle.FPalletList.clear();
 }
 
 void TfrmKorv::pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas) {
@@ -182,7 +182,7 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
     auto* entry = static_cast<TDrawPallet*>(aSender ? aSender->TagObject : nullptr);
     if (!entry) return;
     if (aButton == Qt::RightButton) {
-        FSelectedPalette = entry;
+        newShapeStyle.FSelectedPalette = entry;
         ui.pmLinePalette->popup(aGlobalPos);
         return;
     }
@@ -201,7 +201,7 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
     if (toolDown("sbStitch") || toolDown("sbOffset") || toolDown("sbBackdrop")) return;
     if (project.PathList) {
         std::vector<TKV_Path*> mandalaShapes;
-        const bool changed = restyleSelectedShapes(*project.PathList, paletteIndexOf(FPalletList, entry), *entry, &mandalaShapes);
+        const bool changed = restyleSelectedShapes(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, entry), *entry, &mandalaShapes);
         for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
             for (TKV_Path* shape : *project.PathList) shape->SetSelected(false);
@@ -220,47 +220,47 @@ void TfrmKorv::pbPallet00DblClick(TPaintBox*) {
 void TfrmKorv::btnEditPaletteClick() {
     if (!ui.frmEditPallet) ui.frmEditPallet = new TfrmEditPallet(this);
     localizeForm(ui.frmEditPallet);
-    ui.frmEditPallet->setPalletList(FPalletList);
+    ui.frmEditPallet->setPalletList(newShapeStyle.FPalletList);
     for (int i = 0; i < ui.frmEditPallet->cmbLineTypeNum->count(); ++i)
         ui.frmEditPallet->cmbLineTypeNum->setItemText(
             i, interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
     ui.frmEditPallet->selectEntry(getCurrentPaletteIndex());
     const int result = ui.frmEditPallet->exec();
     if (result == TfrmEditPallet::ResultOK) {
-        ui.frmEditPallet->copyTo(FPalletList);
+        ui.frmEditPallet->copyTo(newShapeStyle.FPalletList);
     } else if (result == TfrmEditPallet::ResultDefault) {
-        buildDefaultPalette(FPalletList, false);
+        buildDefaultPalette(newShapeStyle.FPalletList, false);
     } else {
         return;
     }
     if (TDrawPallet* selected = getSelectedPalette()) {
-        FCurrentColor = selected->getColor();
-        FCurrentThickness = selected->FThickness;
-        FCurrentDash = selected->FDash;
+        newShapeStyle.FCurrentColor = selected->getColor();
+        newShapeStyle.FCurrentThickness = selected->FThickness;
+        newShapeStyle.FCurrentDash = selected->FDash;
     }
     applyThemeColors(canvas.FIsBlackBackgroundMode);
     repaintPalettePanels();
     repaintCanvas();
 }
 
-void TfrmKorv::actLinePaletteShowHideExecute() { togglePaletteVisible(FSelectedPalette); }
+void TfrmKorv::actLinePaletteShowHideExecute() { togglePaletteVisible(newShapeStyle.FSelectedPalette); }
 
 void TfrmKorv::actLinePaletteSelectAllExecute() {
-    if (!project.PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*project.PathList, paletteIndexOf(FPalletList, FSelectedPalette), TPaletteSelectionCommand::SelectAll);
+    if (!project.PathList || !newShapeStyle.FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette), TPaletteSelectionCommand::SelectAll);
     repaintCanvas();
 }
 
 void TfrmKorv::actLinePaletteUnselectLineTypeExecute() {
-    if (!project.PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*project.PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+    if (!project.PathList || !newShapeStyle.FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette),
                           TPaletteSelectionCommand::UnselectLineType);
     repaintCanvas();
 }
 
 void TfrmKorv::actLinePaletteUnselectOthersExecute() {
-    if (!project.PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*project.PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+    if (!project.PathList || !newShapeStyle.FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette),
                           TPaletteSelectionCommand::UnselectOthers);
     repaintCanvas();
 }

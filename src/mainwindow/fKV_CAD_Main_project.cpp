@@ -178,11 +178,11 @@ void TfrmKorv::showMemoText(const QString& aText) {
 }
 
 void TfrmKorv::setAllPalettesVisible() {
-    for (std::size_t i = 0; i < FPalletList.size(); ++i) {
-        FPalletList[i]->FIsVisible = true;
-        FPalletList[i]->FIsSelected = i == 0;
+    for (std::size_t i = 0; i < newShapeStyle.FPalletList.size(); ++i) {
+        newShapeStyle.FPalletList[i]->FIsVisible = true;
+        newShapeStyle.FPalletList[i]->FIsSelected = i == 0;
     }
-    if (!FPalletList.empty()) FSelectedPalette = FPalletList.front().get();
+    if (!newShapeStyle.FPalletList.empty()) newShapeStyle.FSelectedPalette = newShapeStyle.FPalletList.front().get();
 }
 
 // --------------------------------------------------------- changed flag and memo
@@ -330,10 +330,10 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     TBusyCursor busy;
 
     TProjectReadContext context;
-    context.CurrentColor = FCurrentColor;
-    context.CurrentThickness = FCurrentThickness;
-    context.CurrentDash = FCurrentDash;
-    context.Pallets = &FPalletList;
+    context.CurrentColor = newShapeStyle.FCurrentColor;
+    context.CurrentThickness = newShapeStyle.FCurrentThickness;
+    context.CurrentDash = newShapeStyle.FCurrentDash;
+    context.Pallets = &newShapeStyle.FPalletList;
     context.PrickingIronGroups = &project.FPrickingIronGroups;
     context.UpkeepState.IsShapeDragging = FIsShapeDragging;
     context.FirstBackdropTopLeft = TPointF(-canvas.FOffset.X / canvas.FScale.X, -canvas.FOffset.Y / canvas.FScale.Y);

@@ -40,15 +40,15 @@ void TfrmKorv::drawLabelText(QPainter& aCanvas, TPointF aPosition, const QString
 }
 
 void TfrmKorv::drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirection, float aAngle, float aLength) {
-    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, FPalletList, project.PathList.get());
+    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, newShapeStyle.FPalletList, project.PathList.get());
     paintCache.FCanvasPainter.drawTickMark(aCanvas, aPoint, aDirection, aAngle, aLength);
 }
 
 void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
-    if (!interfaceSettings.FOptions || FPalletList.size() <= size_t(kPalletScale)) return;
+    if (!interfaceSettings.FOptions || newShapeStyle.FPalletList.size() <= size_t(kPalletScale)) return;
     TGridSettings settings;
     settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
     settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
-    ::drawScaleBar(aCanvas, canvasView(), canvasWidth, paintCache.FGridTick, settings, *FPalletList[size_t(kPalletScale)]);
+    ::drawScaleBar(aCanvas, canvasView(), canvasWidth, paintCache.FGridTick, settings, *newShapeStyle.FPalletList[size_t(kPalletScale)]);
 }

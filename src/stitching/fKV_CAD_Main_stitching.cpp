@@ -208,7 +208,7 @@ void TfrmKorv::connectStitchingCommands() {
 void TfrmKorv::actBoxStitchExecute() {
     if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
-    const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, FCurrentDash, FCurrentThickness};
+    const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
     THolePlacement placement =
         computeBoxStitchProjection(*project.PathList, selection, interfaceSettings.FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
     ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SelectedHoles")) +
@@ -237,8 +237,8 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
     bool made = false;
     if (!strip.Holes.empty()) {
         const float factor = boxStitchStripFactor(mode, target, rate, strip.Total);
-        const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, FCurrentDash, FCurrentThickness};
-        const TStitchHoleStyle lineStyle{getCurrentPaletteIndex(), FCurrentColor, FCurrentDash, FCurrentThickness};
+        const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
+        const TStitchHoleStyle lineStyle{getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
         THolePlacement placement =
             buildBoxStitchStrip(*project.PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
         made = placement.changesDocument();

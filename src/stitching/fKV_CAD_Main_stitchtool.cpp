@@ -61,10 +61,10 @@ TStitchContext TfrmKorv::currentStitchContext() const {
     c.Iron = session.FSelectedPrickingIron;
     c.Inverted = FIsInvertedStitchMode;
     c.ToolStyle = toolHoleStyle(canvas.FColor_StitchingHole);
-    if (FPalletList.size() > std::size_t(kPalletStitchingHole) && FPalletList[std::size_t(kPalletStitchingHole)])
-        c.PaletteStyle = paletteHoleStyle(*FPalletList[std::size_t(kPalletStitchingHole)]);
+    if (newShapeStyle.FPalletList.size() > std::size_t(kPalletStitchingHole) && newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)])
+        c.PaletteStyle = paletteHoleStyle(*newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)]);
     c.PickRadius = pickRadiusMm(canvas.FScale.X);
-    c.PalletVisible = palletVisibility(FPalletList);
+    c.PalletVisible = palletVisibility(newShapeStyle.FPalletList);
     return c;
 }
 

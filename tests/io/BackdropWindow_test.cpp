@@ -268,7 +268,7 @@ TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToAPointOfTheDrawingWithin5Pixe
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // pivot (12.7, 6.35)
     ASSERT_NE(b, nullptr);
-    canvasfixture::addLine(*t.w.project.PathList, t.w.FPalletList, 0, {30, 20}, {60, 20});
+    canvasfixture::addLine(*t.w.project.PathList, t.w.newShapeStyle.FPalletList, 0, {30, 20}, {60, 20});
     t.pressTool(TToolKind::Backdrop);
     // Moved by (17.5, 13.85) mm the pivot comes to (30.2, 20.2): 2.8 px from the line's start.
     t.drag({40, 30}, {215, 168.5});
@@ -469,9 +469,9 @@ TEST(BackdropWindow, ThePictureLiesUnderTheShapes) {
     ASSERT_NE(b, nullptr);
     t.w.ui.tbOpacity->setValue(100);
     // Across the red half, through the middle of pixel row 30.
-    canvasfixture::addLine(*t.w.project.PathList, t.w.FPalletList, 0, {2, 3.05f}, {20, 3.05f});
+    canvasfixture::addLine(*t.w.project.PathList, t.w.newShapeStyle.FPalletList, 0, {2, 3.05f}, {20, 3.05f});
     const QImage img = t.paint();
-    const QColor line = QColor::fromRgba(t.w.FPalletList[0]->getColor());
+    const QColor line = QColor::fromRgba(t.w.newShapeStyle.FPalletList[0]->getColor());
     EXPECT_TRUE(nearColour(img.pixelColor(60, 30), line, 40)) << img.pixelColor(60, 30).name().toStdString();
     EXPECT_EQ(img.pixelColor(60, 80), QColor(Qt::red)) << "beside the line the picture shows";
     EXPECT_EQ(img.pixelColor(200, 80), QColor(Qt::blue));
@@ -549,7 +549,7 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
     ASSERT_NE(b, nullptr);
     b->FLeftTop = {0, 0};
     b->FAngle = 8.0f;
-    canvasfixture::fill(*t.w.project.PathList, t.w.FPalletList);
+    canvasfixture::fill(*t.w.project.PathList, t.w.newShapeStyle.FPalletList);
     t.pressTool(TToolKind::Backdrop);
     t.w.cmbBackdropChange();
     const TPointF pivot = t.w.realToScreen(getBackdropPivot(*b));

@@ -342,8 +342,8 @@ TEST(ExchangeCommands, DialogStateLastsAndOnlySelectedWithoutSelectionExportsNot
 TEST(ExchangeCommands, HiddenLineStyleFollowsTheWindowsPalette) {
     ExchangeWindow x;
     addLine(*x.w.project.PathList, {0, 0}, {10, 0}, 1);
-    ASSERT_GT(x.w.FPalletList.size(), 1u);
-    x.w.FPalletList[1]->FIsVisible = false;
+    ASSERT_GT(x.w.newShapeStyle.FPalletList.size(), 1u);
+    x.w.newShapeStyle.FPalletList[1]->FIsVisible = false;
     x.w.action("actExportAsSVG")->trigger();
     EXPECT_EQ(x.messages, QStringList{x.text("NothingToExport")});
     x.messages.clear();

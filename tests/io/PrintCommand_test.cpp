@@ -379,7 +379,7 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
 
 TEST(PrintCommand, PreviewShowsTheDrawingThroughTheWindowsPainter) {
     PrintWindow p;
-    canvasfixture::fill(*p.w.project.PathList, p.w.FPalletList);
+    canvasfixture::fill(*p.w.project.PathList, p.w.newShapeStyle.FPalletList);
     p.previewResult = QDialog::Rejected;
     QImage shot;
     int inkInsidePage = 0;

@@ -81,9 +81,9 @@ TEST(CanvasWheel, ShiftScrollsAcrossAndShiftAltScrollsDown) {
 TEST(CanvasWheel, AltChangesTheThicknessOfTheSelectionWithinLimits) {
     Window win;
     TfrmKorv& w = win.w;
-    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
-    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 0, {0, 5}, {10, 5});
-    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "R", {5, 10}, 1);
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 0, {0, 0}, {10, 0});
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 0, {0, 5}, {10, 5});
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, "R", {5, 10}, 1);
     TKV_Path* thick = w.project.PathList->items(0);
     TKV_Path* thin = w.project.PathList->items(1);
     TKV_Path* hole = w.project.PathList->items(2);
@@ -105,7 +105,7 @@ TEST(CanvasWheel, AltChangesTheThicknessOfTheSelectionWithinLimits) {
 TEST(CanvasWheel, ShiftOverOneLeatherFilledShapeScalesItsLeather) {
     Window win;
     TfrmKorv& w = win.w;
-    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 0, {0, 0}, {10, 0});
     TKV_Path* s = w.project.PathList->items(0);
     s->FCatalogGUID = newGUID();
     s->SetSelected(true);
@@ -174,7 +174,7 @@ TEST(CanvasFitCommand, EmptyDocumentAndADrawing) {
     w.action(QStringLiteral("actResetView"))->trigger();
     EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
     EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);
-    canvasfixture::fill(*w.project.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
     w.actResetViewExecute();
     // The whole drawing lies on the canvas, at most a little beyond (the
     // scale is raised to the next tenth).

@@ -58,12 +58,12 @@ int maxDifference(const QImage& a, const QImage& b) {
 }
 
 TKV_Path* addLine(TfrmKorv& w, int palette, TPointF a, TPointF b) {
-    canvasfixture::addLine(*w.project.PathList, w.FPalletList, palette, a, b);
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, palette, a, b);
     return w.project.PathList->items(w.project.PathList->count() - 1);
 }
 
 TKV_Path* addHole(TfrmKorv& w, TPointF at, const char* blade = "D") {
-    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, blade, at, 1);
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, blade, at, 1);
     return w.project.PathList->items(w.project.PathList->count() - 1);
 }
 
@@ -156,12 +156,12 @@ TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
     TfrmKorv w;
     w.canvas.FShowGrid = false;
     w.paintCache.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
-    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 10, {2, 2}, {30, 2});
-    auto bezier = canvasfixture::styled(*w.project.PathList, w.FPalletList, 0);
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 10, {2, 2}, {30, 2});
+    auto bezier = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 0);
     bezier->drawBezierPath({2, 10}, {10, 5}, {20, 15}, {30, 10});
     const int bezierId = bezier->FID;
     w.project.PathList->add(std::move(bezier), 0);
-    canvasfixture::addLine(*w.project.PathList, w.FPalletList, 10, {2, 20}, {30, 20});
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 10, {2, 20}, {30, 20});
     w.paintCache.FCanvasPainter.Hooks.drawBezierShape = [](TCanvasPainter&, QPainter&, TKV_Path&) {
         throw std::runtime_error("broken curve");
     };
@@ -227,13 +227,13 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
     leather->FCatalogGUID = newGUID();
     TKV_Path* hole = addHole(w, {15, 20});
-    w.FPalletList[10]->FIsVisible = false;
-    w.FPalletList[kPalletStitchingHole]->FIsVisible = false;
+    w.newShapeStyle.FPalletList[10]->FIsVisible = false;
+    w.newShapeStyle.FPalletList[kPalletStitchingHole]->FIsVisible = false;
     TCanvasPainter painter;
     // The leather switches start checked; with either off a leather shows no more than its style.
     w.ui.chkSimulatorOn->setChecked(false);
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.project.PathList.get());
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     EXPECT_FALSE(painter.isShapeShown(*w.project.PathList->items(0), painter.lineStyleOf(*w.project.PathList->items(0))));
     EXPECT_FALSE(painter.isShapeShown(*leather, painter.lineStyleOf(*leather)));
     EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
@@ -296,7 +296,7 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     line->FThickness = 1.5f;
     TCanvasPainter painter;
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.project.PathList.get());
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     painter.applyShapeStrokeStyle(*line);
     EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
     EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 1.5f);  // at 10 px/mm a shape has its own thickness
@@ -324,7 +324,7 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     painter.applyShapeStrokeStyle(*line);
     EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
     line->FColor = 0xFF00FFFFu;
-    w.FPalletList[0]->FIgnoreInPrinting = true;
+    w.newShapeStyle.FPalletList[0]->FIgnoreInPrinting = true;
     painter.applyShapeStrokeStyle(*line);
     EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 0.0f);
     state.IsPrintPreviewing = true;
@@ -365,7 +365,7 @@ TEST(HoleBatch, ASelectedHoleSplitsTheBatch) {
     for (int i = 0; i < 6; ++i) addHole(w, {5.0f + 4.0f * float(i), 10});
     TCanvasPainter painter;
     const TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.project.PathList.get());
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p(&image);
@@ -390,7 +390,7 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     const QImage together = paintWindow(w);
     TCanvasPainter painter;
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.project.PathList.get());
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     // Every other hole drawn at another scale-independent opacity key: its own
     // layer, so each hole is a batch of its own.
     for (int i = 1; i < 6; i += 2) w.project.PathList->items(i)->FLayerID = 7;
@@ -446,7 +446,7 @@ TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOne
 TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
     TemporaryHome home;
     TfrmKorv w;
-    canvasfixture::fill(*w.project.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
     w.canvas.FScale = {5.3f, 5.3f};
     w.canvas.FOffset = {12.0f, 17.5f};
     const QImage direct = paintWindow(w, 800, 600);  // a new scale: drawn directly
@@ -467,7 +467,7 @@ TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
 TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
     TemporaryHome home;
     TfrmKorv w;
-    canvasfixture::fill(*w.project.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
     w.canvas.FScale = {4.1f, 4.1f};
     auto paint = [&] { return paintWindow(w, 1000, 800, 2.0); };
     const QImage direct = paint();
@@ -486,7 +486,7 @@ TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     TemporaryHome home;
     TfrmKorv w;
     w.canvas.FShowGrid = false;
-    auto arc = canvasfixture::styled(*w.project.PathList, w.FPalletList, 10);  // red
+    auto arc = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 10);  // red
     // From the left end clockwise on the screen: the upper half, its top at y = 7.
     arc->drawArcPath({20, 12}, {5, 5}, {15, 12}, {25, 12}, 180.0f);
     TKV_Path* a = arc.get();
@@ -511,12 +511,12 @@ namespace {
 // The card holder with a second layer holding a curve and a row of holes, a
 // label, and the view of a user at work (grid on, another layer active).
 void fillTwoLayers(TfrmKorv& w) {
-    canvasfixture::fill(*w.project.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
     const int lining = w.project.PathList->addLayer(-1, {}, true);
-    auto curve = canvasfixture::styled(*w.project.PathList, w.FPalletList, 5);
+    auto curve = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 5);
     curve->drawBezierPath({10, 90}, {30, 120}, {70, 60}, {110, 95});
     w.project.PathList->add(std::move(curve), lining);
-    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "D", {14, 84}, 10);
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, "D", {14, 84}, 10);
     w.canvas.FScale = {4.7f, 4.7f};
     w.canvas.FOffset = {21.0f, 13.0f};
     w.canvas.FShowGrid = true;
@@ -609,8 +609,8 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
          true},
         {"a shape restyled", [&](TfrmKorv& w) { shape(w, ShapeTypes::Arc).FPalletIndex = 10; }, true},
         {"a palette colour changed",
-         [](TfrmKorv& w) { w.FPalletList[0]->FColor_BlackMode = w.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
-        {"a style hidden", [](TfrmKorv& w) { w.FPalletList[1]->FIsVisible = false; }},
+         [](TfrmKorv& w) { w.newShapeStyle.FPalletList[0]->FColor_BlackMode = w.newShapeStyle.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
+        {"a style hidden", [](TfrmKorv& w) { w.newShapeStyle.FPalletList[1]->FIsVisible = false; }},
         {"a layer hidden", [](TfrmKorv& w) { w.project.PathList->SetlayerVisible(w.project.PathList->Layers().back(), false); }},
         {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.project.PathList->Layers().back(); }},
         {"a shape deleted", [](TfrmKorv& w) { w.project.PathList->deleteAt(0); }, true},
@@ -670,7 +670,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     TfrmKorv w;
     fillTwoLayers(w);
     w.canvas.FShow_intersections = true;
-    canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, "F", {20, 30}, 12);
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, "F", {20, 30}, 12);
     std::mt19937 random(20261217);
     auto pick = [&]() -> TKV_Path& {
         return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
@@ -691,7 +691,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
             break;
         case 3:
             what = "a line added";
-            canvasfixture::addLine(*w.project.PathList, w.FPalletList, int(random() % 6),
+            canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, int(random() % 6),
                                    {coordinate(0, 130), coordinate(0, 90)}, {coordinate(0, 130), coordinate(0, 90)});
             break;
         case 4: {
@@ -743,7 +743,7 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
 namespace {
 
 TKV_Path* addDot(TfrmKorv& w, int palette, TPointF at) {
-    auto d = canvasfixture::styled(*w.project.PathList, w.FPalletList, palette);
+    auto d = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, palette);
     d->drawDotPath(at, 0.45f);
     d->FShapeType = ShapeTypes::Dot;
     TKV_Path* dot = d.get();
@@ -829,7 +829,7 @@ TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
         {"the dot of another look restyled like the others", true,
          [](TfrmKorv& w, TKV_Path& far) {
              far.FPalletIndex = 2;
-             far.FThickness = w.FPalletList[2]->FThickness;
+             far.FThickness = w.newShapeStyle.FPalletList[2]->FThickness;
          },
          false},
         {"the dot of another look moved out of view", true,
@@ -899,13 +899,13 @@ TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
             ++n;
         }
     }
-    auto ellipse = canvasfixture::styled(*w.project.PathList, w.FPalletList, 4);
+    auto ellipse = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 4);
     ellipse->drawEllipsePath({45, 30}, 30, 16);
     w.project.PathList->add(std::move(ellipse), 0);
-    auto curve = canvasfixture::styled(*w.project.PathList, w.FPalletList, 3);
+    auto curve = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 3);
     curve->drawBezierPath({10, 40}, {80, 10}, {70, 70}, {15, 45});
     w.project.PathList->add(std::move(curve), 0);
-    auto arc = canvasfixture::styled(*w.project.PathList, w.FPalletList, 8);
+    auto arc = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 8);
     arc->drawArcPath({30, 35}, {25, 25}, {5, 35}, {55, 35}, 180.0f);
     w.project.PathList->add(std::move(arc), 0);
     layOutWindow(w, 400, 300);
@@ -943,7 +943,7 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
     auto point = [&] { return TPointF(coordinate(-15, 95), coordinate(-15, 75)); };
     const int styles[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 7};
     const int style = styles[random() % std::size(styles)];
-    auto shape = canvasfixture::styled(*w.project.PathList, w.FPalletList, style);
+    auto shape = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, style);
     const float thicknesses[] = {0.0f, 0.0f, 0.3f, 3.0f, 6.0f};
     if (const float t = thicknesses[random() % std::size(thicknesses)]; t > 0.0f) shape->FThickness = t;
     switch (random() % 9) {
@@ -985,7 +985,7 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
         return;
     }
     default:
-        canvasfixture::addHoleRow(*w.project.PathList, w.FPalletList, random() % 2 ? "D" : "R", point(), 3);
+        canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, random() % 2 ? "D" : "R", point(), 3);
         return;
     }
     w.project.PathList->add(std::move(shape), layer);

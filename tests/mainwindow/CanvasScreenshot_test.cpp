@@ -78,7 +78,7 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     TfrmKorv w;
     w.resize(1400, 900);
     ASSERT_TRUE(showAndWait(w));
-    canvasfixture::fill(*w.project.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
     w.actResetViewExecute();
     settle();
 

@@ -110,11 +110,11 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     const int random = w.session.FRandomStr.toInt();
     EXPECT_GE(random, 0);
     EXPECT_LE(random, 999999999) << "wider than four digits, so copies of the program practically never share a name";
-    ASSERT_EQ(w.FPalletList.size(), 40u);
-    EXPECT_TRUE(w.FPalletList[0]->FIsSelected);
+    ASSERT_EQ(w.newShapeStyle.FPalletList.size(), 40u);
+    EXPECT_TRUE(w.newShapeStyle.FPalletList[0]->FIsSelected);
     // New shapes take entry 0's dark-background style.
-    EXPECT_EQ(w.FCurrentColor, 0xFF00FFFFu);
-    EXPECT_FLOAT_EQ(w.FCurrentThickness, 1.5f);
+    EXPECT_EQ(w.newShapeStyle.FCurrentColor, 0xFF00FFFFu);
+    EXPECT_FLOAT_EQ(w.newShapeStyle.FCurrentThickness, 1.5f);
     // Initial control states.
     EXPECT_FALSE(w.ui.btnRecalcIntersections->isVisibleTo(&w));
     EXPECT_FALSE(w.ui.LayoutTangent->isVisibleTo(&w));
@@ -678,7 +678,7 @@ TEST(MainWindowOptions, SavedSettingsComeBackAtTheNextStart) {
     {
         TfrmKorv w;
         w.interfaceSettings.FOptions->FUseAutoSave = true;
-        w.FPalletList[0]->FColor_BlackMode = 0xFF123456u;
+        w.newShapeStyle.FPalletList[0]->FColor_BlackMode = 0xFF123456u;
         w.ui.cmbCornerMode->setCurrentIndex(1);
         w.ui.nbCornerAngle->setValue(120);
         w.ui.nbDim_Gap1->setValue(4.5);
@@ -687,9 +687,9 @@ TEST(MainWindowOptions, SavedSettingsComeBackAtTheNextStart) {
     }
     TfrmKorv w;
     EXPECT_TRUE(w.interfaceSettings.FOptions->FUseAutoSave);
-    EXPECT_EQ(w.FPalletList[0]->FColor_BlackMode, 0xFF123456u);
+    EXPECT_EQ(w.newShapeStyle.FPalletList[0]->FColor_BlackMode, 0xFF123456u);
     // New shapes take entry 0's style as the file has it.
-    EXPECT_EQ(w.FCurrentColor, 0xFF123456u);
+    EXPECT_EQ(w.newShapeStyle.FCurrentColor, 0xFF123456u);
     EXPECT_EQ(w.ui.cmbCornerMode->currentIndex(), 1);
     EXPECT_FALSE(w.ui.nbCornerAngle->isEnabled());
     EXPECT_DOUBLE_EQ(w.ui.nbCornerAngle->value(), 120);

@@ -356,7 +356,7 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
         ASSERT_EQ(ironCopy->project.FPrickingIronGroups.size(), 21u);
         // The other chooses a thicker thread and a palette colour.
         threadCopy->interfaceSettings.FOptions->FThreadDiameterMm = 0.8f;
-        threadCopy->FPalletList[5]->FColor_BlackMode = 0xFF123456u;
+        threadCopy->newShapeStyle.FPalletList[5]->FColor_BlackMode = 0xFF123456u;
         ASSERT_NE(diameterBefore, 0.8f);
 
         if (ironCopyClosesFirst) {
@@ -380,7 +380,7 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
         // The next start has both.
         TfrmKorv next;
         EXPECT_FLOAT_EQ(next.interfaceSettings.FOptions->FThreadDiameterMm, 0.8f);
-        EXPECT_EQ(next.FPalletList[5]->FColor_BlackMode, 0xFF123456u);
+        EXPECT_EQ(next.newShapeStyle.FPalletList[5]->FColor_BlackMode, 0xFF123456u);
         ASSERT_EQ(next.project.FPrickingIronGroups.size(), 21u);
         EXPECT_EQ(next.project.FPrickingIronGroups.back()->FPrickingIron->FName, QStringLiteral("My Round 3.5"));
     }
