@@ -271,7 +271,7 @@ void TfrmKorv::connectLeatherCommands() {
 void TfrmKorv::loadCatalogShops() {
     const TCatalogLoadResult result = [this] {
         TBusyCursor busy;
-        return ::loadCatalogShops(*FCatalogDict, FCatalogPath, FAppDataPath);
+        return ::loadCatalogShops(*FCatalogDict, dataFolders.FCatalogPath, dataFolders.FAppDataPath);
     }();
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
@@ -285,7 +285,7 @@ void TfrmKorv::loadCatalogShops() {
 
 bool TfrmKorv::saveCatalogShops(QString* errorText) {
     if (!FCatalogDict) return true;
-    const TCatalogSaveResult result = ::saveCatalogShops(*FCatalogDict, FCatalogPath);
+    const TCatalogSaveResult result = ::saveCatalogShops(*FCatalogDict, dataFolders.FCatalogPath);
     reportUnreadableFiles(result.Unreadable);
     if (!result.Saved && errorText) *errorText = result.Errors.join(QStringLiteral("; "));
     return result.Saved;
@@ -620,7 +620,7 @@ void TfrmKorv::sbLeather_deleteShopClick() {
     }
     std::unique_ptr<TKV_CatalogShop> gone = FCatalogDict->deleteShop(shop);
     if (gone) {
-        const QString file = QDir(catalogShopFolder(FCatalogPath)).filePath(gone->getFileName());
+        const QString file = QDir(catalogShopFolder(dataFolders.FCatalogPath)).filePath(gone->getFileName());
         if (QFile::exists(file)) QFile::remove(file);
     }
     gone.reset();
@@ -874,7 +874,7 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         ui.cmbLeatherShop->clear();
         ui.cmbLeatherBrand->clear();
     }
-    const TCatalogImportResult result = ::importShopCatalog(*FCatalogDict, aText, FCatalogPath, aDownloadedFor);
+    const TCatalogImportResult result = ::importShopCatalog(*FCatalogDict, aText, dataFolders.FCatalogPath, aDownloadedFor);
     switch (result.Status) {
     case TCatalogImportStatus::Imported:
         rebuildLeatherShopList(0);

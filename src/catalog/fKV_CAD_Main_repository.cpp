@@ -27,9 +27,9 @@ TRepositoryReadContext readContext(const TProjectState& aProject, const TNewShap
 } // namespace
 
 void TfrmKorv::setupPartsRepository() {
-    FRepository = std::make_shared<TPartsRepositoryStore>(FRepositoryPath);
+    FRepository = std::make_shared<TPartsRepositoryStore>(dataFolders.FRepositoryPath);
     QString error;
-    if (!FRepository->extractSystemRepository(FAppDataPath, &error))
+    if (!FRepository->extractSystemRepository(dataFolders.FAppDataPath, &error))
         session.FPendingStartupErrors << interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
     std::vector<TUnreadableFile> unreadable;
     FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
@@ -57,7 +57,7 @@ void TfrmKorv::btnOpenRepositoryClick() {
     };
     w.FsavePartProc = [this](TKV_Path* part) { saveRepositoryItem(part); };
     w.setRepositoryTree(nullptr, FRepository->FRootRepositoryTreeItem.get());
-    w.FRepositoryPath = FRepositoryPath;
+    w.FRepositoryPath = dataFolders.FRepositoryPath;
     w.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     w.translateFolder(interfaceSettings.FLangID);
     w.updateButtonStatus();

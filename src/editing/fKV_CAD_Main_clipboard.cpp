@@ -28,7 +28,7 @@ void runClipboardOp(Edit* e, int aOp) {
 
 } // namespace
 
-QString TfrmKorv::getClipboardFileName() const { return clipboardFilePath(FAppDataPath); }
+QString TfrmKorv::getClipboardFileName() const { return clipboardFilePath(dataFolders.FAppDataPath); }
 
 bool TfrmKorv::editBoxClipboard(int aOp) {
     QWidget* focus = QApplication::focusWidget();

@@ -384,7 +384,7 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     if (!ui.frmLetterStampSimulator) ui.frmLetterStampSimulator = new TfrmLetterStampSimulator(this);
     TfrmLetterStampSimulator& dlg = *ui.frmLetterStampSimulator;
     localizeForm(&dlg);
-    dlg.FAppDataPath = FAppDataPath;
+    dlg.FAppDataPath = dataFolders.FAppDataPath;
     dlg.FMultiLang = interfaceSettings.FMultiLang.get();
     dlg.FLangID = interfaceSettings.FLangID;
     // Every opening reads the data file anew; the dialog opens with whatever could be read.

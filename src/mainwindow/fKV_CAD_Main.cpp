@@ -209,7 +209,7 @@ void TfrmKorv::FormCreate() {
     //     before the start-up dialogs below, so an agent sees "busy" (503)
     //     while they are open rather than a refused connection. A port that
     //     cannot be opened leaves the program without the interface.
-    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
+    if (const auto iniText = readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)); iniText && readEnableServer(*iniText))
         startMcpServer(kMCPDefaultPort);
 
     // 25. An interactive start asks for the licence agreement when the accepted
@@ -251,7 +251,7 @@ void TfrmKorv::FormCreate() {
     connectMandalaCommands();
     connectExchangeCommands();
     // What the last end on a signal could not save, in one message in the language now chosen.
-    if (const QStringList lastEnd = takeSessionEndReport(FAppDataPath); !lastEnd.isEmpty())
+    if (const QStringList lastEnd = takeSessionEndReport(dataFolders.FAppDataPath); !lastEnd.isEmpty())
         session.FPendingStartupErrors << interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("LastEndNotSaved")) +
                                      QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
@@ -282,12 +282,12 @@ void TfrmKorv::createDataFolders() {
         if (!dir.exists() && !QDir().mkdir(path))
             throw std::runtime_error(("Cannot create the folder " + path).toStdString());
     };
-    FAppDataPath = home.filePath(QStringLiteral("korvel"));
-    ensure(FAppDataPath);
-    FRepositoryPath = QDir(FAppDataPath).filePath(QStringLiteral("repository"));
-    ensure(FRepositoryPath);
-    FCatalogPath = QDir(FAppDataPath).filePath(QStringLiteral("catalogs"));
-    ensure(FCatalogPath);
+    dataFolders.FAppDataPath = home.filePath(QStringLiteral("korvel"));
+    ensure(dataFolders.FAppDataPath);
+    dataFolders.FRepositoryPath = QDir(dataFolders.FAppDataPath).filePath(QStringLiteral("repository"));
+    ensure(dataFolders.FRepositoryPath);
+    dataFolders.FCatalogPath = QDir(dataFolders.FAppDataPath).filePath(QStringLiteral("catalogs"));
+    ensure(dataFolders.FCatalogPath);
 }
 
 void TfrmKorv::updateWindowCaption(const QString& aFileName) {
@@ -378,7 +378,7 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
         reportUserFileProblem(
-            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+            userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::FormDestroy() {

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TDataFolders,        // the data folders
                  public TEditingState,       // undo history, selection, groups, clipboard, layer list
                  public TPrintState,         // the printer and a print run
                  public TCatalogState,       // leather catalog and parts repository
@@ -128,6 +127,7 @@ public:
     TInterfaceSettings interfaceSettings;   // options, text table, language
     TInterfaceRunState interfaceRun;        // length boxes, "mm" texts, waiting file problems
     TNewShapeStyle newShapeStyle;           // palette and the style of new shapes
+    TDataFolders dataFolders;               // the data folders
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

@@ -70,7 +70,7 @@ void TfrmKorv::loadOptions() {
     // Without a file the controls bound to options still show the built-in
     // defaults, so that the first save writes those and not an empty choice.
     showCornerModeOption(*interfaceSettings.FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
-    const QString path = optionsFilePath(FAppDataPath);
+    const QString path = optionsFilePath(dataFolders.FAppDataPath);
     QString error;
     const std::optional<std::string> text = readOptionsFile(path, &error);
     if (!text && !error.isEmpty()) {
@@ -114,7 +114,7 @@ bool TfrmKorv::saveOptions() {
     interfaceSettings.FOptions->FCornerAngleThreshold = static_cast<float>(ui.nbCornerAngle->value());
     // A file that could not be read, nor moved aside, is never written over.
     if (!interfaceSettings.FOptionsFile.Writable) return false;
-    const QString path = optionsFilePath(FAppDataPath);
+    const QString path = optionsFilePath(dataFolders.FAppDataPath);
     const std::string mine = optionsTextNow();
     QString error;
     const bool saved = updateSharedFile(

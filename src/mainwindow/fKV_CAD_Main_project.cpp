@@ -143,10 +143,10 @@ void TfrmKorv::setupProjectCommands() {
 
     // This copy's autosave file, locked for its whole life so that another copy
     // never takes it for the leftover of a crash.
-    TAutosaveClaim claim = claimAutosaveName(FAppDataPath, session.FRandomStr, drawAutosaveNumber);
+    TAutosaveClaim claim = claimAutosaveName(dataFolders.FAppDataPath, session.FRandomStr, drawAutosaveNumber);
     session.FRandomStr = claim.RandomStr;
     FAutosaveLock = std::move(claim.Lock);
-    removeStaleAutosaveLocks(FAppDataPath);
+    removeStaleAutosaveLocks(dataFolders.FAppDataPath);
 }
 
 void TfrmKorv::placeDemoPanel() {
@@ -486,7 +486,7 @@ void TfrmKorv::actLoadProjectExecute() {
 
 // ------------------------------------------------------------------ autosave
 
-QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppDataPath, session.FRandomStr); }
+QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(dataFolders.FAppDataPath, session.FRandomStr); }
 
 void TfrmKorv::deleteAutosaveFile() {
     const QString path = getAutosaveFileName();
@@ -523,7 +523,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
 
 bool TfrmKorv::restoreAutosave() {
     const QString own = getAutosaveFileName();
-    for (const QString& path : listAutosaveFiles(FAppDataPath)) {
+    for (const QString& path : listAutosaveFiles(dataFolders.FAppDataPath)) {
         if (path == own || !QFileInfo::exists(path)) continue;
         // A file whose lock another running copy holds is that copy's own.
         std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
@@ -593,7 +593,7 @@ bool TfrmKorv::openCommandLineProject() {
 
 void TfrmKorv::unzipDemoProjects() {
     try {
-        ::unzipDemoProjects(FAppDataPath);
+        ::unzipDemoProjects(dataFolders.FAppDataPath);
     } catch (const std::exception& e) {
         // The demo command then reports the file as missing.
         ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusDemoNotUnpacked"),
@@ -602,7 +602,7 @@ void TfrmKorv::unzipDemoProjects() {
 }
 
 void TfrmKorv::actOpenDemoProjectExecute() {
-    const QString file = demoProjectFilePath(FAppDataPath, interfaceSettings.FLangID);
+    const QString file = demoProjectFilePath(dataFolders.FAppDataPath, interfaceSettings.FLangID);
     if (!confirmSaveChanges()) return;
     if (!QFileInfo::exists(file)) unzipDemoProjects();
     setAllPalettesVisible();

@@ -62,8 +62,8 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
         noteIfEndingOnSignal(
-            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
-    if (!writeSessionEndReport(FAppDataPath, FSignalEndProblems))
+            userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+    if (!writeSessionEndReport(dataFolders.FAppDataPath, FSignalEndProblems))
         std::fprintf(stderr, "Korvel: the note for the next start could not be written either\n");
     // 4. Every event loop ends, a modal dialog's included; the window closes
     //    without asking (closeEvent lets it go).
@@ -120,7 +120,7 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Irons = irons;
         } else {
             failed = true;
-            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), error, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
         }
     }
     if (catalog != written.Catalog) {

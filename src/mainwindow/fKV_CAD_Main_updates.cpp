@@ -309,7 +309,7 @@ void TfrmKorv::downloadPendingCatalogUpdates() {
 }
 
 void TfrmKorv::loadServicesAtStart() {
-    FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(FAppDataPath)).value_or(std::string()));
+    FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)).value_or(std::string()));
     // The catalog itself was loaded with the leather panel.
     FPendingCatalogUpdates.clear();
 }

@@ -61,7 +61,7 @@ void TfrmKorv::selectDefaultPrickingIron() {
 }
 
 bool TfrmKorv::loadPrickingIronGroupsAtStart() {
-    const QString path = prickingIronsFilePath(FAppDataPath);
+    const QString path = prickingIronsFilePath(dataFolders.FAppDataPath);
     TPrickingIronsFileRead read;
     const bool builtInsInstalled =
         loadOrInstallPrickingIronGroups(path, project.FPrickingIronGroups, interfaceSettings.FLangID, &project.FPrickingIronsFile, &read);
@@ -78,7 +78,7 @@ bool TfrmKorv::loadPrickingIronGroupsAtStart() {
 
 bool TfrmKorv::savePrickingIronGroups(QString* errorText) {
     TUserFileReport unreadable;
-    const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(FAppDataPath), project.FPrickingIronGroups,
+    const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(dataFolders.FAppDataPath), project.FPrickingIronGroups,
                                                     project.FPrickingIronsFile, errorText, &unreadable);
     reportUserFileProblem(unreadable);
     return saved;

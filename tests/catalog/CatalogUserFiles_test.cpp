@@ -445,7 +445,7 @@ TEST(CatalogUserFiles, ADownloadNeverReplacesTheUsersOwnShop) {
         TKV_CatalogShop* alpha = d->FCatalogDict->FShops[0].get();
         ASSERT_EQ(alpha->FVersion, 0);
         const TGUID mine = alpha->FGUID;
-        const QString alphaFile = QDir(catalogShopFolder(d->FCatalogPath)).filePath(alpha->getFileName());
+        const QString alphaFile = QDir(catalogShopFolder(d->dataFolders.FCatalogPath)).filePath(alpha->getFileName());
         const QByteArray alphaBytes = readAll(alphaFile);
         const TGUID fresh = newGUID();
         row.serve(d, mine, fresh);

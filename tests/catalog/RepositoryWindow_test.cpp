@@ -196,7 +196,7 @@ TEST_F(RepositoryWindow, DeletingAFolderRemovesItsPartsAndFiles) {
     EXPECT_TRUE(repo->FIndexChanged);
     // The next opening writes the index without the deleted parts.
     w->btnOpenRepositoryClick();
-    EXPECT_FALSE(catalogtest::readAll(QDir(w->FRepositoryPath).filePath("repository_index.txt"))
+    EXPECT_FALSE(catalogtest::readAll(QDir(w->dataFolders.FRepositoryPath).filePath("repository_index.txt"))
                      .contains(QFileInfo(files.front()).baseName().toUtf8()));
 }
 
@@ -234,7 +234,7 @@ TEST_F(RepositoryWindow, NothingSelectedIsSaidBeforeANameIsAskedFor) {
 }
 
 TEST_F(RepositoryWindow, ImportingAFolderOfKnownPartsImportsNothing) {
-    r.Folder = w->FRepositoryPath;
+    r.Folder = w->dataFolders.FRepositoryPath;
     w->actImportRepositoryExecute();
     EXPECT_EQ(r.Messages, QStringList({w->interfaceSettings.FMultiLang->getTranslation("en", "Nothing2Import")}));
     EXPECT_EQ(w->FRepository->FPartRepository.size(), 36u);
@@ -246,7 +246,7 @@ TEST_F(RepositoryWindow, CloseWritesIndexAndTreeWithTheFoldersState) {
     repo->findTreeViewItemFromFolder(coins)->setExpanded(true);
     EXPECT_TRUE(coins->FIsExpanded);
     w->saveLeatherCatalogAndRepository();
-    const QByteArray tree = catalogtest::readAll(QDir(w->FRepositoryPath).filePath("repository_tree.json"));
+    const QByteArray tree = catalogtest::readAll(QDir(w->dataFolders.FRepositoryPath).filePath("repository_tree.json"));
     EXPECT_TRUE(tree.contains("\"exp\":true"));
 }
 

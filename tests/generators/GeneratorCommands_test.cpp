@@ -602,7 +602,7 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
         set->FLetterStamps.push_back(std::move(stamp));
     }
     sets.push_back(std::move(set));
-    ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.FAppDataPath), sets, 7.0, 2.0));
+    ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.dataFolders.FAppDataPath), sets, 7.0, 2.0));
     g.W.paintCache.FLastMousePos = g.W.realToScreen({10, 20});
     const int undoBefore = g.W.undoDepth();
     g.answer<TfrmLetterStampSimulator>([](TfrmLetterStampSimulator& d) {
@@ -712,7 +712,7 @@ TfrmLetterStampSimulator& prepareSimulator(TfrmKorv& w, QStringList& names, QStr
 // opening would show the first only and the next save drop the second.
 TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
     TGeneratorWindow g;
-    const QString file = letterStampSetsFilePath(g.W.FAppDataPath);
+    const QString file = letterStampSetsFilePath(g.W.dataFolders.FAppDataPath);
     writeBytes(file, kTwoSets);
     QStringList names = {"Small", "Block", "Script"}, errors;
     prepareSimulator(g.W, names, errors);
@@ -751,7 +751,7 @@ TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
 
 TEST(LetterStampCommand, ASetThatCannotBeReadLeavesTheSimulatorOpenAndStaysInTheFile) {
     TGeneratorWindow g;
-    const QString file = letterStampSetsFilePath(g.W.FAppDataPath);
+    const QString file = letterStampSetsFilePath(g.W.dataFolders.FAppDataPath);
     QByteArray bytes = kTwoSets;
     bytes.replace("{\"name\":\"Script\",", "{\"font_face\":\"Nameless\"},{\"name\":\"Script\",");
     writeBytes(file, bytes);

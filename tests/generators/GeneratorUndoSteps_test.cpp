@@ -92,7 +92,7 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
             set->FLetterStamps.push_back(std::move(stamp));
         }
         sets.push_back(std::move(set));
-        ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.FAppDataPath), sets, c.stampHeight, 2.0));
+        ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.dataFolders.FAppDataPath), sets, c.stampHeight, 2.0));
         g.W.paintCache.FLastMousePos = g.W.realToScreen({10, 20});
         const int depth = g.W.undoDepth();
         QStringList notices;

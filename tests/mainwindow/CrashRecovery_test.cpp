@@ -120,7 +120,7 @@ TEST(CrashRecovery, TheRecoveredFileGoesOnceTheNewerAutosaveIsOnDisk) {
     w.TimerAutoSaveTimer();
     ASSERT_TRUE(QFileInfo::exists(w.getAutosaveFileName()));
     EXPECT_FALSE(QFileInfo::exists(firstFile)) << "replaced by the newer autosave";
-    EXPECT_EQ(listAutosaveFiles(w.FAppDataPath), QStringList({w.getAutosaveFileName()}));
+    EXPECT_EQ(listAutosaveFiles(w.dataFolders.FAppDataPath), QStringList({w.getAutosaveFileName()}));
 }
 
 } // namespace

@@ -64,9 +64,9 @@ TEST(MainWindowStart, CreatesTheDataFolders) {
     EXPECT_TRUE(QDir(home.path() + "/korvel").exists());
     EXPECT_TRUE(QDir(home.path() + "/korvel/repository").exists());
     EXPECT_TRUE(QDir(home.path() + "/korvel/catalogs").exists());
-    EXPECT_EQ(w.FAppDataPath, home.path() + "/korvel");
-    EXPECT_EQ(w.FRepositoryPath, home.path() + "/korvel/repository");
-    EXPECT_EQ(w.FCatalogPath, home.path() + "/korvel/catalogs");
+    EXPECT_EQ(w.dataFolders.FAppDataPath, home.path() + "/korvel");
+    EXPECT_EQ(w.dataFolders.FRepositoryPath, home.path() + "/korvel/repository");
+    EXPECT_EQ(w.dataFolders.FCatalogPath, home.path() + "/korvel/catalogs");
 }
 
 TEST(MainWindowStart, ExistingDataFoldersAreKept) {

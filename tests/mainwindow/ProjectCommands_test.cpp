@@ -297,8 +297,8 @@ TEST(ProjectAutosave, AFailedAutosaveKeepsTheStateAndTriesAgain) {
     Window w;
     addLine(*w, {0, 0}, {10, 0});
     // The data folder turns into something that cannot take the file.
-    const QString keep = w->FAppDataPath;
-    w->FAppDataPath = home.path() + "/gone/away";
+    const QString keep = w->dataFolders.FAppDataPath;
+    w->dataFolders.FAppDataPath = home.path() + "/gone/away";
     const double savedBefore = w->project.PathList->FLastSavedTime;
     w.Clock.advance(5);
     w->TimerAutoSaveTimer();
@@ -307,7 +307,7 @@ TEST(ProjectAutosave, AFailedAutosaveKeepsTheStateAndTriesAgain) {
     EXPECT_EQ(w->project.PathList->FLastSavedTime, savedBefore);
     EXPECT_TRUE(w->ui.lblStatus->text().startsWith("Autosave failed: "));
     EXPECT_TRUE(w.D.Errors.isEmpty()) << "no dialog every second";
-    w->FAppDataPath = keep;
+    w->dataFolders.FAppDataPath = keep;
     w.Clock.advance(1);
     w->TimerAutoSaveTimer();
     EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
@@ -498,7 +498,7 @@ TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
     ASSERT_TRUE(w->action("actOpenDemoProject")->isEnabled());
     w->ui.pnlOpenDemoAtStartup->hide();
     w->action("actOpenDemoProject")->trigger();
-    const QString english = demoProjectFilePath(w->FAppDataPath, "en");
+    const QString english = demoProjectFilePath(w->dataFolders.FAppDataPath, "en");
     EXPECT_TRUE(QFileInfo::exists(english));
     EXPECT_EQ(w->project.FFilename, english);
     EXPECT_EQ(w->project.PathList->count(), 60);
@@ -515,10 +515,10 @@ TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
     EXPECT_EQ(w->interfaceSettings.FOptions->FLoadDemoProjectAtStartup, option);
 
     // Japanese interface, demo folder deleted: unpacked again, the Japanese file.
-    ASSERT_TRUE(QDir(demoFolderPath(w->FAppDataPath)).removeRecursively());
+    ASSERT_TRUE(QDir(demoFolderPath(w->dataFolders.FAppDataPath)).removeRecursively());
     w->applyLanguage("ja");
     w->action("actOpenDemoProject")->trigger();
-    EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->FAppDataPath, "ja"));
+    EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->dataFolders.FAppDataPath, "ja"));
     EXPECT_TRUE(w->project.PathList->FMemo.contains(QString::fromUtf8("カードケース")));
     EXPECT_TRUE(w.D.Errors.isEmpty());
 }
@@ -535,8 +535,8 @@ TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
     TemporaryHome home;
     {
         Window w({}, TStartMode::Interactive);
-        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->FAppDataPath, "ja"))) << "the first start of a version unpacks both";
-        EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->FAppDataPath, w->interfaceSettings.FLangID));
+        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->dataFolders.FAppDataPath, "ja"))) << "the first start of a version unpacks both";
+        EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->dataFolders.FAppDataPath, w->interfaceSettings.FLangID));
         EXPECT_EQ(w->project.PathList->count(), 60);
         EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
     }

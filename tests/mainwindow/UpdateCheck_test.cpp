@@ -270,7 +270,7 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     EXPECT_EQ(w->FCatalogDict->findShopByGUID(second)->FVersion, 1);
     EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 2"));
     EXPECT_TRUE(w->FBusyMessage.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(catalogShopFolder(w->FCatalogPath) + "/" +
+    EXPECT_TRUE(QFileInfo::exists(catalogShopFolder(w->dataFolders.FCatalogPath) + "/" +
                                   w->FCatalogDict->findShopByGUID(first)->getFileName()));
 
     // Installed now: the next check lists nothing and asks nothing about catalogs.
