@@ -20,7 +20,7 @@ namespace {
 
 TLeatherRegionContext regionContext(TfrmKorv& w) {
     TLeatherRegionContext c;
-    c.ActiveLayer = w.FActiveLayer;
+    c.ActiveLayer = w.editing.FActiveLayer;
     c.Style.PalletIndex = w.getCurrentPaletteIndex();
     c.Style.Color = w.newShapeStyle.FCurrentColor;
     c.Style.Thickness = w.newShapeStyle.FCurrentThickness;

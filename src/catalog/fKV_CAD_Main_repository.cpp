@@ -79,7 +79,7 @@ TKV_Path* TfrmKorv::addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF 
     std::unique_ptr<TKV_Path> copy =
         placePartCopy(*aPart, project.PathList->getNextID(), atCorner ? &corner : nullptr, aPosition, aDirection);
     TKV_Path* placed = copy.get();
-    project.PathList->add(std::move(copy), FActiveLayer);
+    project.PathList->add(std::move(copy), editing.FActiveLayer);
     // Free paths take no part in intersections; other part types do.
     calcIntersectionsOfPath(*project.PathList, *project.FIntersections, placed);
     repaintCanvas();

@@ -47,7 +47,7 @@ public:
     TIntersections& intersections() override { return *W.project.FIntersections; }
     const TPalletList& palette() const override { return W.newShapeStyle.FPalletList; }
     int currentPaletteIndex() const override { return W.getCurrentPaletteIndex(); }
-    int activeLayer() const override { return W.FActiveLayer; }
+    int activeLayer() const override { return W.editing.FActiveLayer; }
     TKVMCPHoleStyle holeStyle() const override {
         TKVMCPHoleStyle style;
         style.Color = W.canvas.FColor_StitchingHole;
@@ -100,7 +100,7 @@ public:
         W.project.FFilename.clear();
         W.setAllPalettesVisible(true);
         W.updateWindowCaption(QString());
-        W.FActiveLayer = 0;
+        W.editing.FActiveLayer = 0;
         // 4. The first step of the new history; the empty document is unchanged.
         W.saveUndoSnapshot(QStringLiteral("L41370"));
         W.setModified(false);
@@ -159,7 +159,7 @@ public:
         W.pboxMouseDown(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
         W.pboxMouseUp(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
     }
-    int selectionCount() override { return W.FSelectionCount; }
+    int selectionCount() override { return W.editing.FSelectionCount; }
 
 private:
     TfrmKorv& W;

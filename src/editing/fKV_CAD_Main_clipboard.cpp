@@ -56,7 +56,7 @@ bool TfrmKorv::editBoxClipboard(int aOp) {
 
 void TfrmKorv::copyShapesToClipboardFile() {
     QString error;
-    if (!writeClipboardFile(getClipboardFileName(), FCopyBuffer, &error)) FEditDialogs.ShowError(error);
+    if (!writeClipboardFile(getClipboardFileName(), editing.FCopyBuffer, &error)) FEditDialogs.ShowError(error);
 }
 
 void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
@@ -86,7 +86,7 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
 
 void TfrmKorv::copySelectionToClipboard() {
     if (countSelectedShapes(false, false) == 0) return;
-    copySelectionToBuffer(*project.PathList, FCopyBuffer);
+    copySelectionToBuffer(*project.PathList, editing.FCopyBuffer);
     copyShapesToClipboardFile();
     updateSelectionInfo();
 }
@@ -100,7 +100,7 @@ void TfrmKorv::cutSelectionToClipboard() {
         FEditDialogs.ShowError(error);
         return;
     }
-    FCopyBuffer = std::move(cut.Copies);
+    editing.FCopyBuffer = std::move(cut.Copies);
     const int removed = removeCutSelection(*project.PathList, *project.FIntersections, cut,
                                            [this](const std::vector<TKV_Path*>& going) {
                                                invalidateGroupBoundsOf(going);
@@ -128,8 +128,8 @@ void TfrmKorv::actCutToClipboardExecute() {
 
 void TfrmKorv::actPasteFromClipboardExecute() {
     if (editBoxClipboard(2)) return;
-    pasteFromClipboardFile(FCopyBuffer);
-    if (FCopyBuffer.empty()) return;
+    pasteFromClipboardFile(editing.FCopyBuffer);
+    if (editing.FCopyBuffer.empty()) return;
     pasteShapes(TPointF(0.0f, 0.0f), false);
     // The pasted shapes ride on the mouse until the next release, which also
     // computes their records (the canvas input's drag).
@@ -140,18 +140,18 @@ void TfrmKorv::actPasteFromClipboardExecute() {
 }
 
 void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {
-    if (FCopyBuffer.empty()) return;
+    if (editing.FCopyBuffer.empty()) return;
     TBusyCursor busy;
     deselectAllShapes();
     backToSelectMode();
     TPasteSettings settings;
     settings.Offset =
-        FUseMousePasteMode ? mousePasteOffset(FCopyBuffer, screenToReal(paintCache.FLastMousePos, false)) : aOffset;
-    settings.ActiveLayer = FActiveLayer;
+        editing.FUseMousePasteMode ? mousePasteOffset(editing.FCopyBuffer, screenToReal(paintCache.FLastMousePos, false)) : aOffset;
+    settings.ActiveLayer = editing.FActiveLayer;
     settings.CalcIntersections = aCalcIntersections;
     settings.MandalaMode = FIsMandalaMode;
     settings.Mandala = currentMandalaSettings();
-    pasteBufferShapes(*project.PathList, FCopyBuffer, settings, editContext());
+    pasteBufferShapes(*project.PathList, editing.FCopyBuffer, settings, editContext());
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L10950"));

@@ -94,8 +94,8 @@ void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
         return;
     }
     for (auto& p : pieces) {
-        p->FLayerID = FActiveLayer;
-        project.PathList->add(std::move(p), FActiveLayer);
+        p->FLayerID = editing.FActiveLayer;
+        project.PathList->add(std::move(p), editing.FActiveLayer);
     }
 }
 
@@ -116,8 +116,8 @@ void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
         return;
     }
     for (auto& p : pieces) {
-        p->FLayerID = FActiveLayer;
-        project.PathList->add(std::move(p), FActiveLayer);
+        p->FLayerID = editing.FActiveLayer;
+        project.PathList->add(std::move(p), editing.FActiveLayer);
     }
 }
 

@@ -77,7 +77,7 @@ TToolStep TfrmKorv::drawingToolPreview(TDrawingTool aTool) {
 
 void TfrmKorv::addToolShape(std::unique_ptr<TKV_Path> aShape, bool aSelect, bool aIntersections) {
     aShape->SetSelected(aSelect);
-    TKV_Path* s = project.PathList->items(project.PathList->add(std::move(aShape), FActiveLayer));
+    TKV_Path* s = project.PathList->items(project.PathList->add(std::move(aShape), editing.FActiveLayer));
     showShapeInfo(s);
     if (aIntersections) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
 }

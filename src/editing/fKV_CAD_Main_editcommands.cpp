@@ -78,7 +78,7 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
     style.Thickness = newShapeStyle.FCurrentThickness;
     style.Dash = newShapeStyle.FCurrentDash;
     const TConvertToPathResult r =
-        convertSelectionToPath(*project.PathList, *project.FIntersections, shapes, style, aKeepShapes, FActiveLayer,
+        convertSelectionToPath(*project.PathList, *project.FIntersections, shapes, style, aKeepShapes, editing.FActiveLayer,
                                currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (!r.Converted) return;
     updateSelectionInfo();
@@ -101,7 +101,7 @@ void TfrmKorv::actConvertACopyToPathExecute() {
 
 void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
     if (debounceByKey(QStringLiteral("F8"), 400)) return;
-    const int split = separateTemplatesIntoShapes(*project.PathList, getSelectedShapes(true, true), FActiveLayer,
+    const int split = separateTemplatesIntoShapes(*project.PathList, getSelectedShapes(true, true), editing.FActiveLayer,
                                                   currentMandalaJoin(), editContext(),
                                                   [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (split == 0) return;
@@ -113,7 +113,7 @@ void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
 // ---- Arcs and lines ---------------------------------------------------------------------------
 
 void TfrmKorv::actConvertArcToBezierExecute() {
-    if (convertArcsToBezier(*project.PathList, getSelectedShapes(true, true), FActiveLayer, editContext()) == 0) return;
+    if (convertArcsToBezier(*project.PathList, getSelectedShapes(true, true), editing.FActiveLayer, editContext()) == 0) return;
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3268"));
@@ -168,15 +168,15 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
         TfrmKorv& w;
         bool mousePaste;
         ~TGroupGuard() {
-            w.FUseMousePasteMode = mousePaste;
+            w.editing.FUseMousePasteMode = mousePaste;
             w.endUndoGroup();
         }
-    } guard{*this, FUseMousePasteMode};
+    } guard{*this, editing.FUseMousePasteMode};
     beginUndoGroup();
     // The command's shape part: a text field that had the focus before the
     // dialog must not take the copy instead.
     copySelectionToClipboard();
-    FUseMousePasteMode = false;
+    editing.FUseMousePasteMode = false;
     pasteShapes(distance, true);
 }
 
@@ -212,7 +212,7 @@ void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
         style.Thickness = entry.FThickness;
         style.Dash = entry.FDash;
     }
-    addBoundaryLines(*project.PathList, bounds, margin, style, FActiveLayer);
+    addBoundaryLines(*project.PathList, bounds, margin, style, editing.FActiveLayer);
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11896"));
 }

@@ -7,7 +7,7 @@
 void TfrmKorv::actCreateGroupExecute() {
     if (groupSelectedShapes(*project.PathList) == 0) return;
     // Members that left a group change that group's rectangle, and the new one has none yet.
-    FGroupBoundary.clear();
+    editing.FGroupBoundary.clear();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3405"));
 }
@@ -18,7 +18,7 @@ void TfrmKorv::selectWholeGroups(bool aUngroup) {
     const std::vector<int> ids = getSelectedGroupIDs();
     if (!::selectWholeGroups(*project.PathList, aUngroup)) return;
     if (aUngroup)
-        for (int id : ids) FGroupBoundary.erase(id);
+        for (int id : ids) editing.FGroupBoundary.erase(id);
     repaintCanvas();
     if (aUngroup) saveUndoSnapshot(QStringLiteral("ungroup"));
 }
@@ -30,9 +30,9 @@ std::vector<TKV_Path*> TfrmKorv::getShapesOfGroup(int aGroupID) const { return :
 std::vector<int> TfrmKorv::getSelectedGroupIDs() const { return ::getSelectedGroupIDs(*project.PathList); }
 
 void TfrmKorv::invalidateGroupBoundsOf(const std::vector<TKV_Path*>& aShapes) {
-    if (FGroupBoundary.empty()) return;
+    if (editing.FGroupBoundary.empty()) return;
     for (const TKV_Path* s : aShapes)
-        if (s->FGroupID > 0) FGroupBoundary.erase(s->FGroupID);
+        if (s->FGroupID > 0) editing.FGroupBoundary.erase(s->FGroupID);
 }
 
-void TfrmKorv::clearGroups() { FGroups.clear(); }
+void TfrmKorv::clearGroups() { editing.FGroups.clear(); }

@@ -73,7 +73,7 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             return;
         }
         if (ui.edText && ui.edText->hasFocus()) {
-            if (FEditingText) ui.edText->setText(FEditingText->FText);
+            if (editing.FEditingText) ui.edText->setText(editing.FEditingText->FText);
             ui.edText->clearFocus();
             return;
         }
@@ -166,7 +166,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
         if (selection.empty()) return;
         scaleSelection(selection, false, aCommand.Amount, aCommand.Amount);
-        FUndoHistory.noteScaling(1);
+        editing.FUndoHistory.noteScaling(1);
         showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;
@@ -175,7 +175,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
         if (selection.empty()) return;
         rotateShapes(selection, false, aCommand.Amount);
-        FUndoHistory.noteRotation(1);
+        editing.FUndoHistory.noteRotation(1);
         showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;

@@ -46,8 +46,8 @@ int layerIdOf(const QListWidgetItem* item) { return item ? item->data(kLayerIdRo
 
 void TfrmKorv::refreshLayerList() {
     if (!ui.lbLayers || !project.PathList) return;
-    FActiveLayer = resolveActiveLayer(*project.PathList, FActiveLayer);
-    FOldActiveLayer = FActiveLayer;
+    editing.FActiveLayer = resolveActiveLayer(*project.PathList, editing.FActiveLayer);
+    editing.FOldActiveLayer = editing.FActiveLayer;
     const std::vector<TLayerListItem> layers = layerListItems(*project.PathList);
     // Undo, redo and most commands leave the layers as they were: a list that
     // already shows them stays (rebuilding it costs more than the command).
@@ -63,7 +63,7 @@ void TfrmKorv::refreshLayerList() {
     int shownRow = -1;
     for (int row = 0; same && row < int(layers.size()); ++row) {
         same = shows(row, layers[std::size_t(row)]);
-        if (layers[std::size_t(row)].ID == FActiveLayer) shownRow = row;
+        if (layers[std::size_t(row)].ID == editing.FActiveLayer) shownRow = row;
     }
     if (same && ui.lbLayers->currentRow() == shownRow) {
         updateLayerActions();
@@ -79,7 +79,7 @@ void TfrmKorv::refreshLayerList() {
         item->setCheckState(layer.Visible ? Qt::Checked : Qt::Unchecked);
         if (layer.Independent) item->setForeground(QColor(255, 0, 0));
         ui.lbLayers->addItem(item);
-        if (layer.ID == FActiveLayer) activeRow = ui.lbLayers->count() - 1;
+        if (layer.ID == editing.FActiveLayer) activeRow = ui.lbLayers->count() - 1;
     }
     ui.lbLayers->setCurrentRow(activeRow);
     FLayerListUpdating = false;
@@ -117,7 +117,7 @@ bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
     const std::vector<TKV_Path*> hits =
         getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
-        if (s->FLayerID != FActiveLayer) {
+        if (s->FLayerID != editing.FActiveLayer) {
             aShape = s;
             return true;
         }
@@ -126,24 +126,24 @@ bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
 
 // ---- List events -------------------------------------------------------------------------------
 
-void TfrmKorv::lbLayersClick() { FLayerItemClicked = true; }
+void TfrmKorv::lbLayersClick() { editing.FLayerItemClicked = true; }
 
 void TfrmKorv::lbLayersChange() {
     if (FLayerListUpdating) return;
     const int id = layerIdOf(ui.lbLayers->currentItem());
-    if (id < 0 || id == FActiveLayer) {
-        FLayerItemClicked = false;
+    if (id < 0 || id == editing.FActiveLayer) {
+        editing.FLayerItemClicked = false;
         return;
     }
     if (FIsLayerMoveMode) {
         moveSelectionToLayer(id);
         FIsLayerMoveMode = false;
     }
-    FActiveLayer = id;
+    editing.FActiveLayer = id;
     // The list never changes its selection for a check box (its indicator is
     // handled apart), so the layer chosen is always the one to return to.
-    FOldActiveLayer = id;
-    FLayerItemClicked = false;
+    editing.FOldActiveLayer = id;
+    editing.FLayerItemClicked = false;
     deselectAllShapes();
     updateLayerActions();
     repaintCanvas();
@@ -158,9 +158,9 @@ void TfrmKorv::lbLayersChangeCheck(QListWidgetItem* aItem) {
         saveUndoSnapshot(QStringLiteral("L36247"));
     }
     // Toggling a box never changes the active layer.
-    FActiveLayer = FOldActiveLayer;
+    editing.FActiveLayer = editing.FOldActiveLayer;
     FLayerListUpdating = true;
-    selectLayerInList(FActiveLayer);
+    selectLayerInList(editing.FActiveLayer);
     FLayerListUpdating = false;
     repaintCanvas();
 }
@@ -265,21 +265,21 @@ void TfrmKorv::duplicateSelectionToLayer(int aLayerID) {
 // ---- Commands ----------------------------------------------------------------------------------
 
 void TfrmKorv::actLayer_AddNewLayerExecute() {
-    addLayerAfter(*project.PathList, FActiveLayer);
+    addLayerAfter(*project.PathList, editing.FActiveLayer);
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L4963"));
 }
 
 void TfrmKorv::actLayer_DeleteLayerExecute() {
     if (project.PathList->Layers().size() < 2) return;
-    if (countShapesOnLayer(FActiveLayer) > 0 &&
+    if (countShapesOnLayer(editing.FActiveLayer) > 0 &&
         !FEditDialogs.Confirm(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("confirmDeleteLayer"))))
         return;
     const std::optional<int> next = deleteLayerWithShapes(
-        *project.PathList, *project.FIntersections, FActiveLayer, [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+        *project.PathList, *project.FIntersections, editing.FActiveLayer, [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (!next) return;
-    FActiveLayer = FOldActiveLayer = *next;
-    FGroupBoundary.clear();
+    editing.FActiveLayer = editing.FOldActiveLayer = *next;
+    editing.FGroupBoundary.clear();
     repairStitchLinks();
     refreshLayerList();
     updateSelectionInfo();
@@ -288,31 +288,31 @@ void TfrmKorv::actLayer_DeleteLayerExecute() {
 }
 
 void TfrmKorv::actLayer_ChangeNameExecute() {
-    const QString old = project.PathList->GetLayerName(FActiveLayer);
+    const QString old = project.PathList->GetLayerName(editing.FActiveLayer);
     const std::optional<QString> name =
         FEditDialogs.AskText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("CaptionLayerChangeName")),
                              interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("QLayerChangeName")), old);
     // Cancel, an empty name or the same name: nothing to record.
-    if (!name || name->isEmpty() || *name == old || layerPosition(*project.PathList, FActiveLayer) < 0) return;
-    project.PathList->SetLayerName(FActiveLayer, *name);
+    if (!name || name->isEmpty() || *name == old || layerPosition(*project.PathList, editing.FActiveLayer) < 0) return;
+    project.PathList->SetLayerName(editing.FActiveLayer, *name);
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L4979"));
 }
 
 void TfrmKorv::actLayer_MoveUpExecute() {
-    if (!moveLayerInOrder(*project.PathList, FActiveLayer, true)) return;
+    if (!moveLayerInOrder(*project.PathList, editing.FActiveLayer, true)) return;
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L5172"));
 }
 
 void TfrmKorv::actLayer_MoveDownExecute() {
-    if (!moveLayerInOrder(*project.PathList, FActiveLayer, false)) return;
+    if (!moveLayerInOrder(*project.PathList, editing.FActiveLayer, false)) return;
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L5141"));
 }
 
 void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
-    const int id = ui.lbLayers->currentItem() ? layerIdOf(ui.lbLayers->currentItem()) : FActiveLayer;
+    const int id = ui.lbLayers->currentItem() ? layerIdOf(ui.lbLayers->currentItem()) : editing.FActiveLayer;
     if (layerPosition(*project.PathList, id) < 0) return;
     // Independence decides which shapes meet: every record is computed anew.
     // The change and the new records are one step.
@@ -327,7 +327,7 @@ void TfrmKorv::actLayer_ToggleIndependentLayerExecute() {
 
 void TfrmKorv::actLayer_HideOtherLayersExecute() {
     const std::vector<bool> before = layerVisibilities(*project.PathList);
-    hideOtherLayers(*project.PathList, FActiveLayer);
+    hideOtherLayers(*project.PathList, editing.FActiveLayer);
     refreshLayerList();
     repaintCanvas();
     saveLayerVisibilityStep(before);
@@ -342,7 +342,7 @@ void TfrmKorv::actLayer_ShowAllLayersExecute() {
 }
 
 void TfrmKorv::actLayer_IgnoreLayerExecute() {
-    FIgnoreLayer = !FIgnoreLayer;
+    editing.FIgnoreLayer = !editing.FIgnoreLayer;
     repaintCanvas();
 }
 
@@ -352,8 +352,8 @@ void TfrmKorv::actLayer_HighlightShapesOnCurrentLayerExecute() {
 }
 
 void TfrmKorv::actLayer_MergeIntoBelowExecute() {
-    if (!mergeLayerBelowInto(editContext(), *project.PathList, FActiveLayer)) return;
-    FOldActiveLayer = FActiveLayer;
+    if (!mergeLayerBelowInto(editContext(), *project.PathList, editing.FActiveLayer)) return;
+    editing.FOldActiveLayer = editing.FActiveLayer;
     refreshLayerList();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L5129"));
@@ -361,14 +361,14 @@ void TfrmKorv::actLayer_MergeIntoBelowExecute() {
 
 void TfrmKorv::actLayer_FlattenAllLayersExecute() {
     if (project.PathList->Layers().size() < 2) return;
-    FActiveLayer = FOldActiveLayer = flattenAllLayers(editContext(), *project.PathList);
+    editing.FActiveLayer = editing.FOldActiveLayer = flattenAllLayers(editContext(), *project.PathList);
     refreshLayerList();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L5063"));
 }
 
 void TfrmKorv::actLayer_MoveSelectedShapesToTheLayerBelowExecute() {
-    const std::optional<int> below = layerBelow(*project.PathList, FActiveLayer);
+    const std::optional<int> below = layerBelow(*project.PathList, editing.FActiveLayer);
     if (!below) return;
     moveSelectionToLayer(*below);
     // Choosing the layer in the list activates it (and deselects all).
@@ -377,7 +377,7 @@ void TfrmKorv::actLayer_MoveSelectedShapesToTheLayerBelowExecute() {
 }
 
 void TfrmKorv::actLayer_DuplicateSelectedShapesOnBelowLayerExecute() {
-    const std::optional<int> below = layerBelow(*project.PathList, FActiveLayer);
+    const std::optional<int> below = layerBelow(*project.PathList, editing.FActiveLayer);
     if (!below) return;
     duplicateSelectionToLayer(*below);
     selectLayerInList(*below);

@@ -178,7 +178,7 @@ TMandalaJoin TfrmKorv::currentMandalaJoin() const {
 
 TMandalaContext TfrmKorv::mandalaContext() {
     TMandalaContext c(*project.PathList, *project.FIntersections);
-    c.ActiveLayer = FActiveLayer;
+    c.ActiveLayer = editing.FActiveLayer;
     c.SkipIntersections = FSkipMandalaIntersections;
     c.Upkeep.IsShapeDragging = FIsShapeDragging;
     c.Mandala = currentMandalaSettings();
@@ -285,7 +285,7 @@ std::vector<TKV_Path*> TfrmKorv::replicatePathForMandala(TKV_Path& aPath, bool a
     placement.Rotation = m.Rotation;
     ::mapToFirstMandalaSection(m, aPath.GetCenter(), placement.Section);
     Clicked_Points.clear();
-    const std::vector<TKV_Path*> added = ::replicatePathForMandala(aPath, *project.PathList, placement, FActiveLayer, aNoSelect);
+    const std::vector<TKV_Path*> added = ::replicatePathForMandala(aPath, *project.PathList, placement, editing.FActiveLayer, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37915");
     return added;
 }

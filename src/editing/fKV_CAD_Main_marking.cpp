@@ -61,7 +61,7 @@ TMarkingTarget TfrmKorv::markingTarget() {
     TMarkingTarget t;
     t.Document = project.PathList.get();
     t.Style = {getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
-    t.Layer = FActiveLayer;
+    t.Layer = editing.FActiveLayer;
     t.CalcIntersections = [this](TKV_Path& s) { calcIntersectionsOfPath(*project.PathList, *project.FIntersections, &s); };
     t.SaveSnapshot = [this](const QString& aTag) { saveUndoSnapshot(aTag); };
     return t;

@@ -17,7 +17,7 @@ void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifie
     options.Alt = aShift.testFlag(Qt::AltModifier);
     options.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
     options.ThreadMode = (interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
-    options.ActiveLayer = FActiveLayer;
+    options.ActiveLayer = editing.FActiveLayer;
     options.Palette = &newShapeStyle.FPalletList;
     const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));
     for (TKV_Path* s : ::selectInRect(*project.PathList, band, options)) showShapeInfo(s);
@@ -41,15 +41,15 @@ bool TfrmKorv::selectConnectedChain(TPointF aScreenPt, bool aAllBranches) {
 }
 
 TRectF TfrmKorv::getGroupBoundary(int aGroupID) {
-    if (const auto it = FGroupBoundary.find(aGroupID); it != FGroupBoundary.end()) return it->second;
+    if (const auto it = editing.FGroupBoundary.find(aGroupID); it != editing.FGroupBoundary.end()) return it->second;
     const TRectF r = calcBoundaryOfShapes(getShapesOfGroup(aGroupID));
-    FGroupBoundary[aGroupID] = r;
+    editing.FGroupBoundary[aGroupID] = r;
     return r;
 }
 
 void TfrmKorv::invalidateSelectedGroupBounds() {
-    if (FGroupBoundary.empty()) return;
-    for (int id : getSelectedGroupIDs()) FGroupBoundary.erase(id);
+    if (editing.FGroupBoundary.empty()) return;
+    for (int id : getSelectedGroupIDs()) editing.FGroupBoundary.erase(id);
 }
 
 void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {

@@ -70,7 +70,7 @@ void setLabel(QLabel* label, const TLabelText& text) {
 } // namespace
 
 std::vector<TKV_Path*> TfrmKorv::getSelectedShapes(bool aWithoutDots, bool aWithoutHoles) {
-    return ::getSelectedShapes(*project.PathList, aWithoutDots, aWithoutHoles, &FSelectionCount);
+    return ::getSelectedShapes(*project.PathList, aWithoutDots, aWithoutHoles, &editing.FSelectionCount);
 }
 
 int TfrmKorv::countSelectedShapes(bool aWithoutDots, bool aWithoutHoles) const {
@@ -84,14 +84,14 @@ bool TfrmKorv::countSelectedOfType(const QString& aType, int& aCount) const {
 
 void TfrmKorv::updateSelectionBoundary() {
     const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
-    FSelectionCount = static_cast<int>(selected.size());
-    if (FSelectionCount > 0) FSelectedBoundary = calcBoundaryOfShapes(selected);
+    editing.FSelectionCount = static_cast<int>(selected.size());
+    if (editing.FSelectionCount > 0) editing.FSelectedBoundary = calcBoundaryOfShapes(selected);
 }
 
 void TfrmKorv::deselectAllShapes() {
-    FSelectionCount = 0;
-    if (::deselectAllShapes(*project.PathList, FEditingText)) {
-        FEditingText = nullptr;
+    editing.FSelectionCount = 0;
+    if (::deselectAllShapes(*project.PathList, editing.FEditingText)) {
+        editing.FEditingText = nullptr;
         ui.edText->clear();
         ui.edText->setEnabled(false);
         if (ui.nbTextRotation) ui.nbTextRotation->setValue(0.0);
@@ -117,7 +117,7 @@ void TfrmKorv::actSelectAllExecute() {
     if (auto* e = qobject_cast<QTextEdit*>(focus)) return e->selectAll();
     if (auto* e = qobject_cast<QAbstractSpinBox*>(focus)) return e->selectAll();
     const std::vector<TKV_Path*> selected =
-        selectAllOnLayer(*project.PathList, FActiveLayer, [this](const TKV_Path& s) {
+        selectAllOnLayer(*project.PathList, editing.FActiveLayer, [this](const TKV_Path& s) {
             const TDrawPallet* style = getPaletteOfShape(s);
             return !style || style->FIsVisible;
         });
@@ -133,8 +133,8 @@ void TfrmKorv::updateSelectionInfo() {
     if (!project.PathList) return;
     TSelectionInfoContext ctx;
     const bool backdrop = isBackdropToolActive();
-    ctx.UndoEnabled = FUndoHistory.canUndo() || backdrop || FUndoHistory.isSnapshotPending();
-    ctx.RedoEnabled = FUndoHistory.canRedo() || backdrop;
+    ctx.UndoEnabled = editing.FUndoHistory.canUndo() || backdrop || editing.FUndoHistory.isSnapshotPending();
+    ctx.RedoEnabled = editing.FUndoHistory.canRedo() || backdrop;
     if (ui.tabRight && ui.tabRight->isVisible() && ui.tabRight->currentWidget())
         ctx.PrickingIronTabShown = ui.tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
     if (ui.lbLayers) ctx.LayerBelowExists = ui.lbLayers->currentRow() >= 0 && ui.lbLayers->currentRow() < ui.lbLayers->count() - 1;
@@ -143,7 +143,7 @@ void TfrmKorv::updateSelectionInfo() {
     if (interfaceSettings.FOptions) ctx.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
 
     const TSelectionInfo info = computeSelectionInfo(*project.PathList, ctx);
-    FSelectionCount = info.SelectionCount;
+    editing.FSelectionCount = info.SelectionCount;
     for (const auto& [name, enabled] : info.Actions)
         if (isBuiltSelectionCommand(name))
             if (QAction* a = action(name)) a->setEnabled(enabled);
@@ -159,7 +159,7 @@ void TfrmKorv::updateSelectionInfo() {
 
 void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
     if (!aShape) return;
-    const TShapeInfoTexts t = shapeInfoTexts(*aShape, FSelectionCount,
+    const TShapeInfoTexts t = shapeInfoTexts(*aShape, editing.FSelectionCount,
                                              interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{},
                                              interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     ui.lblID->setText(t.ID);
@@ -174,8 +174,8 @@ void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala
 }
 
 void TfrmKorv::deleteSelectedShapes() {
-    FFirstSelection = nullptr;
-    const std::vector<TKV_Path*> doomed = collectSelectionForDeletion(*project.PathList, FActiveLayer);
+    editing.FFirstSelection = nullptr;
+    const std::vector<TKV_Path*> doomed = collectSelectionForDeletion(*project.PathList, editing.FActiveLayer);
     // The edited text ends its edit before its shape goes, so that nothing
     // refers to a freed shape.
     letGoOfShapes(doomed);
@@ -237,7 +237,7 @@ void TfrmKorv::performClearAll() {
     clearAllShapes(*project.PathList, *project.FIntersections);
     Clicked_Points.clear();
     clearGroups();
-    FGroupBoundary.clear();
+    editing.FGroupBoundary.clear();
     // The layers went back to the default layer.
     refreshLayerList();
     if (projectFileText(*project.PathList, project.FBackdrops) != before) saveUndoSnapshot(QStringLiteral("L11717"));

@@ -51,7 +51,7 @@ bool TfrmKorv::findSnapPoint(bool aSkipSelected, TPointF& aPoint, bool aSkipHole
 TPickContext TfrmKorv::pickContext() const {
     TPickContext ctx;
     ctx.View = canvasView();
-    ctx.ActiveLayer = FActiveLayer;
+    ctx.ActiveLayer = editing.FActiveLayer;
     ctx.Palette = &newShapeStyle.FPalletList;
     ctx.SnapPoint = [this](TPointF p) { return screenToReal(realToScreen(p), true); };
     return ctx;

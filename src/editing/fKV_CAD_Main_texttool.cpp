@@ -58,7 +58,7 @@ TPointF TfrmKorv::measureTextSize(const QString& aText, const QString& aFontFami
 void TfrmKorv::startNewText() {
     // 1.
     const TPointF p = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
-    FEditingText = nullptr;
+    editing.FEditingText = nullptr;
     FPendingText.reset();
     {
         const QSignalBlocker quiet(ui.edText);
@@ -80,17 +80,17 @@ void TfrmKorv::startNewText() {
                                               newShapeStyle.FCurrentDash, project.PathList->getNextID());
     FPendingText->FStartPt = p;
     FPendingText->FTextFill = ui.chkTextFill->isChecked();
-    FPendingText->FLayerID = FActiveLayer;
-    FEditingText = FPendingText.get();
+    FPendingText->FLayerID = editing.FActiveLayer;
+    editing.FEditingText = FPendingText.get();
 }
 
 void TfrmKorv::finishTextEditing() {
-    if (FEditingText) {
-        if (FEditingText->FShapeType != ShapeTypes::Text) {
+    if (editing.FEditingText) {
+        if (editing.FEditingText->FShapeType != ShapeTypes::Text) {
             cancelTextEditing(true);
         } else {
             FInTextCommit = true;
-            ui.edText->setText(FEditingText->FText);
+            ui.edText->setText(editing.FEditingText->FText);
             resetFocusIfFocused(ui.edText);
             FInTextCommit = false;
         }
@@ -99,8 +99,8 @@ void TfrmKorv::finishTextEditing() {
 }
 
 void TfrmKorv::cancelTextEditing(bool aFreeShape) {
-    TKV_Path* s = FEditingText;
-    FEditingText = nullptr;
+    TKV_Path* s = editing.FEditingText;
+    editing.FEditingText = nullptr;
     // Only the new text outside the document is ours to free; a document
     // shape belongs to the document whatever the caller asks.
     if (FPendingText && (aFreeShape || s == FPendingText.get() || !s)) FPendingText.reset();
@@ -116,12 +116,12 @@ void TfrmKorv::cancelTextEditing(bool aFreeShape) {
 
 void TfrmKorv::edTextChange() {
     // 1.
-    if (!FEditingText || FInTextCommit || !project.PathList) return;
+    if (!editing.FEditingText || FInTextCommit || !project.PathList) return;
     FInTextCommit = true;
     disableKanjiInput(true);
     resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
-    TKV_Path* s = FEditingText;
+    TKV_Path* s = editing.FEditingText;
     const bool inDocument = project.PathList->indexOf(s) >= 0;
     // 2.
     const QString text = ui.edText->text().trimmed();
@@ -139,7 +139,7 @@ void TfrmKorv::edTextChange() {
         // 4.
         removeIntersectionsOfPath(*project.FIntersections, s);
         if (inDocument) {
-            FEditingText = nullptr;
+            editing.FEditingText = nullptr;
             letGoOfShapes({s});
             deleteShapeWithIntersections(*project.PathList, *project.FIntersections, s);
             saveUndoSnapshot(QStringLiteral("L21935"));
@@ -149,8 +149,8 @@ void TfrmKorv::edTextChange() {
         // 5.
         std::unique_ptr<TKV_Path> owned = std::move(FPendingText);
         if (owned.get() != s) return;  // not ours: nothing to add
-        project.PathList->add(std::move(owned), FActiveLayer);
-        s->FLayerID = FActiveLayer;
+        project.PathList->add(std::move(owned), editing.FActiveLayer);
+        s->FLayerID = editing.FActiveLayer;
         calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         saveUndoSnapshot(QStringLiteral("L21942"));
         s->SetSelected(true);
@@ -189,7 +189,7 @@ void TfrmKorv::btnCancelTextEditingClick() {
 }
 
 void TfrmKorv::nbFontSizeChange() {
-    TKV_Path* s = FEditingText;
+    TKV_Path* s = editing.FEditingText;
     if (!s) return;
     const QString family = ui.cmbFontNames->currentIndex() >= 0 ? ui.cmbFontNames->currentText() : s->FFontFamily;
     const float size = static_cast<float>(ui.nbFontSize->value());
@@ -209,8 +209,8 @@ void TfrmKorv::nbFontSizeChange() {
         repaintCanvas();
         return;
     }
-    const bool first = FUndoHistory.FRequireSnapshotText == 0;
-    FUndoHistory.noteTextChange();
+    const bool first = editing.FUndoHistory.FRequireSnapshotText == 0;
+    editing.FUndoHistory.noteTextChange();
     if (first) updateSelectionInfo();
     updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     repaintCanvas();
@@ -224,7 +224,7 @@ void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
     if (!aShape || aShape->FShapeType != ShapeTypes::Text) return;
     if (aShape->FSelected) {
         if (ui.edText->hasFocus()) edTextChange();
-        FEditingText = nullptr;
+        editing.FEditingText = nullptr;
         FPendingText.reset();
         {
             const QSignalBlocker quiet(ui.edText);
@@ -242,9 +242,9 @@ void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
         ui.edText->setEnabled(true);
         ui.btnCancelTextEditing->setEnabled(true);
         FTextEditPosRp = aShape->FStartPt;
-        FEditingText = aShape;
-    } else if (aShape == FEditingText) {
-        FEditingText = nullptr;
+        editing.FEditingText = aShape;
+    } else if (aShape == editing.FEditingText) {
+        editing.FEditingText = nullptr;
         const QSignalBlocker quiet(ui.edText);
         ui.edText->clear();
         ui.nbTextRotation->setValue(0.0);

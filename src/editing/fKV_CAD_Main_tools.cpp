@@ -155,7 +155,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     // 1. An Alt-click that split a shape ended at the release already.
     paintCache.FSplitNotSelectedWarning = false;
     // A text being typed is committed before the click can end its editing.
-    if (FEditingText && ui.edText && ui.edText->hasFocus()) edTextChange();
+    if (editing.FEditingText && ui.edText && ui.edText->hasFocus()) edTextChange();
     // 2.
     if (!shift && !ctrl && !FIsOffsetMode && !(interfaceSettings.FOptions && interfaceSettings.FOptions->FIncrementalSelectionMode) &&
         !(tool == TToolKind::Mentori && interfaceSettings.FOptions && interfaceSettings.FOptions->FMentoriWithoutCtrl))
@@ -212,7 +212,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         if (FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
         if (ctrl) {
             const TDrawPallet* style = getPaletteOfShape(*s);
-            if ((!style || style->FIsVisible) && (s->FLayerID == FActiveLayer || alt || FIgnoreLayer))
+            if ((!style || style->FIsVisible) && (s->FLayerID == editing.FActiveLayer || alt || editing.FIgnoreLayer))
                 s->SetSelected(!s->FSelected);
         } else {
             s->SetSelected(true);

@@ -126,7 +126,7 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
         alignShapes(editContext(), shapes, aKind);
         invalidateGroupBoundsOf(shapes);
     }
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
     repaintCanvas();
     // Shapes already in line moved nowhere.
     if (calcSelectionFingerprint() != before) saveUndoSnapshot(QStringLiteral("L26123"));

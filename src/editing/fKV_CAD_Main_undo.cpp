@@ -16,8 +16,8 @@
 
 void TfrmKorv::applyUndoOptions() {
     if (!interfaceSettings.FOptions) return;
-    FUndoHistory.FTrimUndoHistory = interfaceSettings.FOptions->FTrimUndoHistory;
-    FUndoHistory.FGuaranteedUndoSteps = interfaceSettings.FOptions->FGuaranteedUndoSteps;
+    editing.FUndoHistory.FTrimUndoHistory = interfaceSettings.FOptions->FTrimUndoHistory;
+    editing.FUndoHistory.FGuaranteedUndoSteps = interfaceSettings.FOptions->FGuaranteedUndoSteps;
 }
 
 // The tool buttons form one exclusive group: its checked button answers
@@ -35,40 +35,40 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
          project.PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
-    if (!FUndoHistory.saveSnapshot(*project.PathList, *project.FIntersections, currentTime())) return;
+    if (!editing.FUndoHistory.saveSnapshot(*project.PathList, *project.FIntersections, currentTime())) return;
     updateSelectionInfo();
     refreshLintWarnings(true);
 }
 
 bool TfrmKorv::saveUndoSnapshotIfChanged(const QString& aTag) {
-    if (!project.PathList || FUndoHistory.matchesCurrentState(*project.PathList)) return false;
+    if (!project.PathList || editing.FUndoHistory.matchesCurrentState(*project.PathList)) return false;
     saveUndoSnapshot(aTag);
     return true;
 }
 
-void TfrmKorv::beginUndoGroup() { FUndoHistory.beginGroup(); }
+void TfrmKorv::beginUndoGroup() { editing.FUndoHistory.beginGroup(); }
 
 void TfrmKorv::endUndoGroup() {
-    if (FUndoHistory.endGroup()) saveUndoSnapshot(QStringLiteral("group"));
+    if (editing.FUndoHistory.endGroup()) saveUndoSnapshot(QStringLiteral("group"));
 }
 
 void TfrmKorv::flushPendingSnapshots() {
     flushPendingBackdropSnapshot();
-    if (!FUndoHistory.isSnapshotPending()) return;
+    if (!editing.FUndoHistory.isSnapshotPending()) return;
     // Steps that turned or scaled nothing (nothing selected, or back where
     // they started) leave the history, and so the redo list, as it is.
-    if (!saveUndoSnapshotIfChanged(QStringLiteral("flush")) && FUndoHistory.FUndoGroupDepth == 0)
-        FUndoHistory.clearPending();
+    if (!saveUndoSnapshotIfChanged(QStringLiteral("flush")) && editing.FUndoHistory.FUndoGroupDepth == 0)
+        editing.FUndoHistory.clearPending();
 }
 
-bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }
+bool TfrmKorv::isSnapshotPending() const { return editing.FUndoHistory.isSnapshotPending(); }
 
 QString TfrmKorv::pendingSnapshotText() const {
-    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
+    return editing.FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
 void TfrmKorv::endTextEditOfRemovedShape() {
-    if (!FEditingText) return;
+    if (!editing.FEditingText) return;
     // The box shows nothing of a shape that is going, and nothing refers to it any more.
     finishTextEditing();
     cancelTextEditing(false);
@@ -77,8 +77,8 @@ void TfrmKorv::endTextEditOfRemovedShape() {
 void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     if (aShapes.empty()) return;
     for (const TKV_Path* s : aShapes) {
-        if (s == FEditingText) endTextEditOfRemovedShape();
-        if (s == FFirstSelection) FFirstSelection = nullptr;
+        if (s == editing.FEditingText) endTextEditOfRemovedShape();
+        if (s == editing.FFirstSelection) editing.FFirstSelection = nullptr;
         if (s == FTempDistMarkLine) FTempDistMarkLine = nullptr;
         if (s == FDimensionShape) FDimensionShape = nullptr;
         if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
@@ -124,30 +124,30 @@ void TfrmKorv::afterDocumentRestored() {
     repaintCanvas();
     updateSelectionInfo();
     refreshLintWarnings(true);
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
 }
 
 void TfrmKorv::undoLastChange() {
     flushPendingSnapshots();
-    if (!FUndoHistory.canUndo()) return;
+    if (!editing.FUndoHistory.canUndo()) return;
     // Every shape is about to be replaced: nothing may keep referring to one.
     endTextEditOfRemovedShape();
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
     // A stitch in progress ends: its last hole may be going.
     resetStitchTool();
     Clicked_Points.clear();
     TBusyCursor busy;
-    FUndoHistory.undo(*project.PathList, *project.FIntersections);
+    editing.FUndoHistory.undo(*project.PathList, *project.FIntersections);
     afterDocumentRestored();
 }
 
 void TfrmKorv::redoLastChange() {
-    if (!FUndoHistory.canRedo()) return;
+    if (!editing.FUndoHistory.canRedo()) return;
     endTextEditOfRemovedShape();
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
     resetStitchTool();
     TBusyCursor busy;
-    FUndoHistory.redo(*project.PathList, *project.FIntersections);
+    editing.FUndoHistory.redo(*project.PathList, *project.FIntersections);
     afterDocumentRestored();
 }
 
@@ -167,16 +167,16 @@ void TfrmKorv::actRedoExecute() {
     project.PathList->FLastOperatedTime = currentTime();
 }
 
-void TfrmKorv::clearUndoList() { FUndoHistory.clearUndoList(); }
+void TfrmKorv::clearUndoList() { editing.FUndoHistory.clearUndoList(); }
 
-void TfrmKorv::clearRedoList() { FUndoHistory.clearRedoList(); }
+void TfrmKorv::clearRedoList() { editing.FUndoHistory.clearRedoList(); }
 
 void TfrmKorv::trimUndoHistory() {
     applyUndoOptions();
-    FUndoHistory.trim();
+    editing.FUndoHistory.trim();
 }
 
-void TfrmKorv::dropOldestUndoSnapshot() { FUndoHistory.dropOldest(); }
+void TfrmKorv::dropOldestUndoSnapshot() { editing.FUndoHistory.dropOldest(); }
 
 void TfrmKorv::connectEditingCommands() {
     auto bind = [this](const char* name, auto slot) {

@@ -84,7 +84,7 @@ TGeneratorStyle TfrmKorv::paletteGeneratorStyle(int index) const {
 }
 
 TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
-    TKV_Path* shape = project.PathList->items(project.PathList->add(std::move(aShape), FActiveLayer));
+    TKV_Path* shape = project.PathList->items(project.PathList->add(std::move(aShape), editing.FActiveLayer));
     calcIntersectionsOfPath(*project.PathList, *project.FIntersections, shape);
     return shape;
 }
@@ -161,7 +161,7 @@ void TfrmKorv::btnJigSawClick() {
         buildJigsawPuzzle(ui.frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*project.PathList));
     // The edges meet only end to end; like the rows and columns themselves,
     // they are added without crossing records.
-    for (auto& shape : puzzle.Shapes) project.PathList->add(std::move(shape), FActiveLayer);
+    for (auto& shape : puzzle.Shapes) project.PathList->add(std::move(shape), editing.FActiveLayer);
     if (puzzle.RotationCentreSet) {
         FRotationCenter = TPointF(0.0f, 0.0f);
         FIsRotationCenterSpecified = true;

@@ -49,7 +49,7 @@ const QString kTagMirror = QStringLiteral("L52111");
 TGeometryToolContext TfrmKorv::geometryToolContext() {
     TGeometryToolContext ctx(*project.PathList, *project.FIntersections);
     ctx.Upkeep.IsShapeDragging = FIsShapeDragging;
-    ctx.ActiveLayer = FActiveLayer;
+    ctx.ActiveLayer = editing.FActiveLayer;
     ctx.View = canvasView();
     ctx.IsStyleVisible = [this](const TKV_Path& s) {
         const TDrawPallet* style = getPaletteOfShape(s);
@@ -74,8 +74,8 @@ void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTa
 void TfrmKorv::forgetRemovedShapes() {
     if (!project.PathList) return;
     const auto gone = [this](const TKV_Path* s) { return s && project.PathList->indexOf(s) < 0; };
-    if (gone(FFirstSelection)) FFirstSelection = nullptr;
-    if (gone(FEditingText)) endTextEditOfRemovedShape();
+    if (gone(editing.FFirstSelection)) editing.FFirstSelection = nullptr;
+    if (gone(editing.FEditingText)) endTextEditOfRemovedShape();
     if (gone(FLastRightClickMousePosItem)) FLastRightClickMousePosItem = nullptr;
     if (gone(FBezierEditInfo.p)) FBezierEditInfo = {};
     std::erase_if(FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
@@ -116,7 +116,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
             else if (s.FShapeType == ShapeTypes::Ellipse) addMandalaEllipse(s, false, true);
         };
     }
-    const int added = addOffsetResults(*project.PathList, *project.FIntersections, shapes, FActiveLayer, mandalaAdder, upkeep);
+    const int added = addOffsetResults(*project.PathList, *project.FIntersections, shapes, editing.FActiveLayer, mandalaAdder, upkeep);
     // The snap moves ends of the whole drawing: only with a step to record it.
     if (added > 0) {
         snapArcAndBezierEndsToLines();

@@ -39,12 +39,12 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
     QAction* all = action(QStringLiteral("actResolveAll"));
     if (interfaceSettings.FOptions->FShowLintWarnings) {
         const std::vector<TLintWarning>* kept =
-            aDocumentIsCurrentState ? FUndoHistory.currentLintWarnings(interfaceSettings.FLangID) : nullptr;
+            aDocumentIsCurrentState ? editing.FUndoHistory.currentLintWarnings(interfaceSettings.FLangID) : nullptr;
         if (kept) {
             paintCache.FLintWarnings = *kept;
         } else {
             calcLintWarnings();
-            if (aDocumentIsCurrentState) FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, interfaceSettings.FLangID);
+            if (aDocumentIsCurrentState) editing.FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, interfaceSettings.FLangID);
         }
         const bool any = !paintCache.FLintWarnings.empty();
         if (all) all->setEnabled(any);

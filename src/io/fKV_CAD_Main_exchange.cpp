@@ -203,7 +203,7 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
     TSVGImportOutcome outcome;
     {
         TBusyCursor busy;
-        outcome = ::importSVG(aFileName, aExplode, style, *project.PathList, *project.FIntersections, FActiveLayer, callbacks);
+        outcome = ::importSVG(aFileName, aExplode, style, *project.PathList, *project.FIntersections, editing.FActiveLayer, callbacks);
         if (outcome.Status == TSVGImportStatus::Imported) {
             updateSelectionInfo();
             actResetViewExecute();

@@ -91,7 +91,7 @@ void TfrmKorv::FormCreate() {
 
     // 5. FGroups and FGroupBoundary start empty.
     session.FRandomStr = QString::number(drawAutosaveNumber());
-    FUseMousePasteMode = true;
+    editing.FUseMousePasteMode = true;
     canvas.FPrintLineFactor = 1.0f;
 
     // 6. Options with their built-in defaults; the file is read at step 15.
@@ -412,14 +412,14 @@ void TfrmKorv::FormDestroy() {
     // Redo before undo; the records leave before the shapes they name.
     clearRedoList();
     clearUndoList();
-    FFirstSelection = nullptr;
-    FEditingText = nullptr;
-    FGroupBoundary.clear();
+    editing.FFirstSelection = nullptr;
+    editing.FEditingText = nullptr;
+    editing.FGroupBoundary.clear();
     clearGroups();
     if (project.FIntersections) clearIntersectionList(*project.FIntersections);
     project.FIntersections.reset();
     project.PathList.reset();
-    FCopyBuffer.clear();
+    editing.FCopyBuffer.clear();
     Clicked_Points.clear();
     interfaceSettings.FMultiLang.reset();
     FSnapPoints.clear();

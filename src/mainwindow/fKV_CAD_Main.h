@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TEditingState,       // undo history, selection, groups, clipboard, layer list
                  public TPrintState,         // the printer and a print run
                  public TCatalogState,       // leather catalog and parts repository
                  public TServiceSettings,    // service hooks, web addresses, download limits
@@ -128,6 +127,7 @@ public:
     TInterfaceRunState interfaceRun;        // length boxes, "mm" texts, waiting file problems
     TNewShapeStyle newShapeStyle;           // palette and the style of new shapes
     TDataFolders dataFolders;               // the data folders
+    TEditingState editing;                  // undo history, selection, groups, clipboard, layer list
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;
@@ -353,8 +353,8 @@ public:
     void clearRedoList();
     void trimUndoHistory();
     void dropOldestUndoSnapshot();
-    int undoDepth() const { return FUndoHistory.undoDepth(); }
-    int redoDepth() const { return FUndoHistory.redoDepth(); }
+    int undoDepth() const { return editing.FUndoHistory.undoDepth(); }
+    int redoDepth() const { return editing.FUndoHistory.redoDepth(); }
 
     // Selection.
     std::vector<TKV_Path*> getSelectedShapes(bool aWithoutDots, bool aWithoutHoles);

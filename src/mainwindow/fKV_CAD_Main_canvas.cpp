@@ -92,8 +92,8 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     gatherPrintPreviewState(s);
     s.LeatherFillShown = ui.chkSimulatorOn && ui.chkFillOn && ui.chkSimulatorOn->isChecked() && ui.chkFillOn->isChecked();
     s.NoLayerHighlight = ui.chkHighlightActiveLayer && ui.chkHighlightActiveLayer->isChecked();
-    s.IgnoreLayer = FIgnoreLayer;
-    s.ActiveLayer = FActiveLayer;
+    s.IgnoreLayer = editing.FIgnoreLayer;
+    s.ActiveLayer = editing.FActiveLayer;
     s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     s.LastMousePos = paintCache.FLastMousePos;
     s.ShapesFollowMouse = FIsMouseDown || FIsShapeDragging || FIsEdgeDragging || !FDraggingEdges.empty() ||

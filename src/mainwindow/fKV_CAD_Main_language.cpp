@@ -298,7 +298,7 @@ QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
             interfaceSettings.FMultiLang->importTSV(fileName, &yieldedNothing);
             // Warning texts made from the old table are made again.
             paintCache.FLintUpkeep.forget();
-            FUndoHistory.forgetLintWarnings();
+            editing.FUndoHistory.forgetLintWarnings();
             // The built-in texts are back; the user should know the file gave none.
             if (yieldedNothing)
                 error = interfaceSettings.FMultiLang->formatTranslation(

@@ -47,7 +47,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
             }
         const TPointF v(shift ? 0.01f : 0.0f, ctrl ? 0.01f : 0.0f);
         if (count == 1 && !only->FCatalogGUID.isEmpty() && !v.isZero()) {
-            FUndoHistory.noteScaling(1);
+            editing.FUndoHistory.noteScaling(1);
             only->FCatalogScale += v * (float(delta) / 200.0f);
             repaintCanvas();
             return;
@@ -68,10 +68,10 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
         } else if (shift) {
             const float factor = delta < 1 ? 0.99f : 1.01f;
             scaleSelection(selection, false, factor, factor);
-            FUndoHistory.noteScaling(delta < 1 ? -1 : 1);
+            editing.FUndoHistory.noteScaling(delta < 1 ? -1 : 1);
         } else {
             rotateShapes(selection, false, delta < 1 ? 1.0f : -1.0f);
-            FUndoHistory.noteRotation(delta < 1 ? 1 : -1);
+            editing.FUndoHistory.noteRotation(delta < 1 ? 1 : -1);
         }
         showTransformedSelectionInfo(selection);
     } else if (shift && alt) {

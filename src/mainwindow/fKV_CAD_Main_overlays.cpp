@@ -75,8 +75,8 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
 
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
     if (!project.PathList || FIsPrinting) return;
-    if (FEditingText && FEditingText->FShapeType != ShapeTypes::Text)
-        drawTextInsertionCross(aCanvas, canvasView(), FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
+    if (editing.FEditingText && editing.FEditingText->FShapeType != ShapeTypes::Text)
+        drawTextInsertionCross(aCanvas, canvasView(), editing.FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
     if (FInLineSymmetryMode && interfaceSettings.FMultiLang)
         drawSymmetryHint(aCanvas, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("symmetryMode")),
                          canvas.FColor_Centerline, w);
@@ -100,13 +100,13 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
         st.HoveredInfo = paintCache.FLintWarnings[std::size_t(paintCache.FLintHoveredIndex)].Info;
     }
     st.DuplicatesRemovedOnLoad = session.FDuplicatesRemovedOnLoad;
-    st.IgnoreLayer = FIgnoreLayer;
-    st.ActiveLayerHidden = !project.PathList->GetlayerVisible(FActiveLayer);
+    st.IgnoreLayer = editing.FIgnoreLayer;
+    st.ActiveLayerHidden = !project.PathList->GetlayerVisible(editing.FActiveLayer);
     st.TangentMode = isTangentCircleMode();
     st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);
     st.GeomMessage = FGeomMessage;
     st.LayerMoveMode = FIsLayerMoveMode;
-    st.IndependentLayer = project.PathList->GetIsIndependentLayer(FActiveLayer);
+    st.IndependentLayer = project.PathList->GetIsIndependentLayer(editing.FActiveLayer);
     drawBanners(aCanvas, collectBanners(st, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID));
 }
 

@@ -230,7 +230,7 @@ void TfrmKorv::memoProjectEnter() {
 void TfrmKorv::clearDocument() {
     // Nothing may keep pointing into the shapes that are about to go.
     letGoOfShapes(project.PathList->shapes());
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
     FSelectNextStitchingHoleMode = false;
     // The next document reuses ids: no stitch may go on from this one's holes.
     resetStitchTool();
@@ -239,7 +239,7 @@ void TfrmKorv::clearDocument() {
     Clicked_Points.clear();
     // Group boxes are cached by id, and the next document reuses ids.
     clearGroups();
-    FGroupBoundary.clear();
+    editing.FGroupBoundary.clear();
     // The list shows the default layer of the emptied document.
     refreshLayerList();
 }
@@ -353,7 +353,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         project.FKeptBackdropRecords = std::move(r.UnreadBackdropRecords);
     };
     // New shapes go to the first layer, as the rebuilt layer list selects it.
-    if (!project.PathList->Layers().empty()) FActiveLayer = project.PathList->Layers().front();
+    if (!project.PathList->Layers().empty()) editing.FActiveLayer = project.PathList->Layers().front();
     const bool notAProject = r.Status == TProjectReadStatus::NotAProject;
     if (r.Status == TProjectReadStatus::Failed || (notAProject && aNotAProjectFails)) {
         takeBackdrops();
@@ -459,7 +459,7 @@ void TfrmKorv::actNewProjectExecute() {
     project.FProtectedProjectFile.clear();
     setAllPalettesVisible();
     updateWindowCaption(QString());
-    FActiveLayer = 0;
+    editing.FActiveLayer = 0;
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L5494"));
     setModified(false);

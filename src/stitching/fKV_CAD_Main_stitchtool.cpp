@@ -57,7 +57,7 @@ TStitchSettings TfrmKorv::currentStitchSettings() const {
 
 TStitchContext TfrmKorv::currentStitchContext() const {
     TStitchContext c;
-    c.ActiveLayer = FActiveLayer;
+    c.ActiveLayer = editing.FActiveLayer;
     c.Iron = session.FSelectedPrickingIron;
     c.Inverted = FIsInvertedStitchMode;
     c.ToolStyle = toolHoleStyle(canvas.FColor_StitchingHole);
@@ -402,8 +402,8 @@ bool TfrmKorv::deleteHolesOnSelectedPaths() {
     if (holes.empty()) return false;
     // Nothing may keep referring to a hole that goes.
     for (const TKV_Path* h : holes) {
-        if (h == FFirstSelection) FFirstSelection = nullptr;
-        if (h == FEditingText) FEditingText = nullptr;
+        if (h == editing.FFirstSelection) editing.FFirstSelection = nullptr;
+        if (h == editing.FEditingText) editing.FEditingText = nullptr;
     }
     ::deleteHolesOnSelectedPaths(*project.PathList, *project.FIntersections, shapes);
     repaintCanvas();

@@ -96,7 +96,7 @@ inline TKV_Path* addClosedPath(TfrmKorv& w, TPointF from, float side, bool selec
     s->getBoundary(true);
     s->SetSelected(selected);
     TKV_Path* p = s.get();
-    w.project.PathList->add(std::move(s), w.FActiveLayer);
+    w.project.PathList->add(std::move(s), w.editing.FActiveLayer);
     return p;
 }
 
@@ -106,7 +106,7 @@ inline TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, bool selected = true
     s->drawLinePath(a, b);
     s->SetSelected(selected);
     TKV_Path* p = s.get();
-    w.project.PathList->add(std::move(s), w.FActiveLayer);
+    w.project.PathList->add(std::move(s), w.editing.FActiveLayer);
     w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }

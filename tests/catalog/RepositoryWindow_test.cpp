@@ -98,7 +98,7 @@ TEST_F(RepositoryWindow, AddPlacesACopyAtTheCanvasCornerWithANewIdAndOneUndoStep
     EXPECT_NEAR(box.Top, corner.Y, 1e-3);
     const TRectF source = part->getMinMaxRect();
     EXPECT_NEAR(box.Right - box.Left, source.Right - source.Left, 1e-3);
-    EXPECT_EQ(placed->FLayerID, w->FActiveLayer);
+    EXPECT_EQ(placed->FLayerID, w->editing.FActiveLayer);
     // Undo takes the part away again.
     w->actUndoExecute();
     EXPECT_EQ(w->project.PathList->count(), before + 1);

@@ -272,7 +272,7 @@ TEST(McpWindow, NewDocumentAndViewport) {
     s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
     s.send("POST", "/shapes/circle", "{\"cx\":50,\"cy\":50,\"r\":20}");
     s.W.project.FFilename = QStringLiteral("/tmp/some.kvp");
-    s.W.FActiveLayer = 3;
+    s.W.editing.FActiveLayer = 3;
     EXPECT_EQ(s.send("POST", "/doc/new").Body, "{\"ok\":true}");
     EXPECT_TRUE(s.W.project.PathList->isEmpty());
     EXPECT_EQ(s.W.project.FIntersections->count(), 0);
@@ -280,7 +280,7 @@ TEST(McpWindow, NewDocumentAndViewport) {
     EXPECT_EQ(s.W.redoDepth(), 0);
     EXPECT_FALSE(s.W.project.PathList->FIsChanged);
     EXPECT_TRUE(s.W.project.FFilename.isEmpty());
-    EXPECT_EQ(s.W.FActiveLayer, 0);
+    EXPECT_EQ(s.W.editing.FActiveLayer, 0);
     EXPECT_EQ(s.W.canvas.FScale.X, 10.0f) << "the empty drawing's view";
     EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], false);
 
@@ -525,12 +525,12 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
     w.chooseTool(TToolKind::Select, nullptr);
     text->SetSelected(true);
     w.openTextForEditing(text);
-    ASSERT_EQ(w.FEditingText, text);
+    ASSERT_EQ(w.editing.FEditingText, text);
     ASSERT_TRUE(w.ui.btnCancelTextEditing->isEnabled());
 
     const TJson reply = parsed(s.send("POST", "/click", "{\"x\":300,\"y\":300}"));
     EXPECT_EQ(reply["ok"], true);
-    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     EXPECT_FALSE(w.ui.edText->isEnabled());
     EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
     EXPECT_EQ(w.project.PathList->count(), 1) << "the document's text stays";

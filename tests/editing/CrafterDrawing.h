@@ -70,7 +70,7 @@ inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     clickAt(w, {20, 20});
     w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
-    if (w.FEditingText) d.Text = w.FEditingText->FID;
+    if (w.editing.FEditingText) d.Text = w.editing.FEditingText->FID;
     w.chooseTool(TToolKind::Select, nullptr);
     // Six lines about a centre right of the flap.
     w.FLastMandalaCenter = {150, 50};

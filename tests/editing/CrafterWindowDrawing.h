@@ -193,7 +193,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
         if (std::find(layersBefore.begin(), layersBefore.end(), id) == layersBefore.end()) d.LiningLayer = id;
     EXPECT_GE(d.LiningLayer, 0);
     w.project.PathList->SetLayerName(d.LiningLayer, QStringLiteral("Lining"));
-    w.FActiveLayer = d.LiningLayer;
+    w.editing.FActiveLayer = d.LiningLayer;
     w.refreshLayerList();
     u.pressTool(TToolKind::Circle);
     u.click({95, 70});
@@ -207,7 +207,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     for (TKV_Path* s : *w.project.PathList) s->SetSelected(s->FLayerID == d.LiningLayer);
     w.updateSelectionInfo();
     w.action(QStringLiteral("actCreateGroup"))->trigger();
-    w.FActiveLayer = d.OutlineLayer;
+    w.editing.FActiveLayer = d.OutlineLayer;
     w.refreshLayerList();
     w.ui.memoProject->setPlainText(QStringLiteral("Card holder, 1.4 mm veg-tan\nThread 0.6 mm, iron 3.85 mm"));
     w.project.PathList->FPrintOffset.push_back({150.0f, 0.0f});

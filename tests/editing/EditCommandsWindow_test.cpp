@@ -237,14 +237,14 @@ TEST(EditCommandsWindow, CutTakesTheSelectionInOneUndoStep) {
     addToWindow(w, line({5, -5}, {5, 5}, 0));
     ASSERT_EQ(w.project.FIntersections->count(), 1);
     a->SetSelected(true);
-    w.FFirstSelection = a;
+    w.editing.FFirstSelection = a;
     const int steps = w.undoDepth();
     w.actCutToClipboardExecute();
     EXPECT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.project.FIntersections->count(), 0);
-    EXPECT_EQ(w.FFirstSelection, nullptr);
+    EXPECT_EQ(w.editing.FFirstSelection, nullptr);
     EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_EQ(w.FCopyBuffer.size(), 1u);
+    EXPECT_EQ(w.editing.FCopyBuffer.size(), 1u);
 }
 
 TEST(EditCommandsWindow, CopyInATextFieldCopiesItsTextAndLeavesTheShapeClipboardAlone) {
@@ -280,7 +280,7 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     ASSERT_EQ(w.ui.lbLayers->count(), 2);
     EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("Layer 2"));
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 0) << "the active layer stays";
-    EXPECT_EQ(w.FActiveLayer, 0);
+    EXPECT_EQ(w.editing.FActiveLayer, 0);
     EXPECT_EQ(w.undoDepth(), steps + 1);
     EXPECT_TRUE(w.action("actLayer_DeleteLayer")->isEnabled());
 
@@ -299,13 +299,13 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     w.action("actLayer_DeleteLayer")->trigger();
     EXPECT_EQ(w.ui.lbLayers->count(), 1);
     EXPECT_EQ(w.project.PathList->count(), 0);
-    EXPECT_EQ(w.FActiveLayer, 1) << "the layer in its place";
+    EXPECT_EQ(w.editing.FActiveLayer, 1) << "the layer in its place";
     EXPECT_EQ(w.undoDepth(), steps + 2);
 
     w.action("actUndo")->trigger();
     EXPECT_EQ(w.ui.lbLayers->count(), 2) << "undo rebuilds the list";
     EXPECT_EQ(w.project.PathList->count(), 1);
-    EXPECT_EQ(w.FActiveLayer, 1) << "the active layer is kept while it exists";
+    EXPECT_EQ(w.editing.FActiveLayer, 1) << "the active layer is kept while it exists";
     (void)onFirst;
 }
 
@@ -383,7 +383,7 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
     }
     EXPECT_FALSE(w.project.PathList->GetlayerVisible(hiddenId));
     EXPECT_EQ(item->checkState(), Qt::Unchecked);
-    EXPECT_EQ(w.FActiveLayer, 0);
+    EXPECT_EQ(w.editing.FActiveLayer, 0);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 0);
     EXPECT_EQ(w.undoDepth(), steps + 1);
 
@@ -392,7 +392,7 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(text), w.ui.lbLayers->viewport()->mapToGlobal(QPointF(text)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.ui.lbLayers->viewport(), &press);
-    EXPECT_EQ(w.FActiveLayer, w.ui.lbLayers->item(1)->data(Qt::UserRole).toInt());
+    EXPECT_EQ(w.editing.FActiveLayer, w.ui.lbLayers->item(1)->data(Qt::UserRole).toInt());
     EXPECT_TRUE(w.project.PathList->GetlayerVisible(hiddenId) == false);
 }
 
@@ -406,13 +406,13 @@ TEST(EditCommandsWindow, MovingTheSelectionToTheLayerBelowActivatesThatLayer) {
     ASSERT_TRUE(w.action("actLayer_MoveSelectedShapesToTheLayerBelow")->isEnabled());
     w.action("actLayer_MoveSelectedShapesToTheLayerBelow")->trigger();
     EXPECT_EQ(a->FLayerID, 1);
-    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
     EXPECT_FALSE(a->FSelected) << "activating a layer deselects all";
 
     // Toggling the active layer's own box leaves it active.
     w.ui.lbLayers->item(1)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
 }
 
 TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
@@ -427,7 +427,7 @@ TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
     w.action("actLayer_ActivateLayerOfSelectedShape")->trigger();
-    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
     w.updateSelectionInfo();
     EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled()) << "now on the active layer";
@@ -459,7 +459,7 @@ TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
     EXPECT_TRUE(idsAreUnique(w));
     EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("** Layer 2 **"));
     EXPECT_EQ(w.ui.lbLayers->item(1)->foreground().color(), QColor(255, 0, 0));
-    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
 }
 
 // ---- Size and move-or-copy dialogs ------------------------------------------------------------
@@ -593,7 +593,7 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
     w.action("actMoveOrCopyWithSetDistance")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 2);
     EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {10, -2}));
-    EXPECT_TRUE(w.FUseMousePasteMode) << "given back after the paste";
+    EXPECT_TRUE(w.editing.FUseMousePasteMode) << "given back after the paste";
     EXPECT_EQ(w.undoDepth(), steps + 1);
 
     // Moving: the original goes, its copy comes, as one step again.

@@ -56,7 +56,7 @@ TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     TKV_Path* b = addToWindow(w, line({0, 10}, {10, 0}, 0));
     b->SetSelected(true);
-    w.FFirstSelection = b;
+    w.editing.FFirstSelection = b;
     w.saveUndoSnapshot(QStringLiteral("test"));
     ASSERT_EQ(w.project.FIntersections->count(), 1);
     EXPECT_TRUE(w.action("actUndo")->isEnabled());
@@ -66,7 +66,7 @@ TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
     EXPECT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.project.PathList->items(0)->FID, idA);
     EXPECT_EQ(w.project.FIntersections->count(), 0);
-    EXPECT_EQ(w.FFirstSelection, nullptr);
+    EXPECT_EQ(w.editing.FFirstSelection, nullptr);
     EXPECT_TRUE(w.action("actRedo")->isEnabled());
     EXPECT_TRUE(w.action("actUndo")->isEnabled());
 
@@ -96,7 +96,7 @@ TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
     const int depth = w.undoDepth();
     const auto turn = [&](int step) {
         w.rotateShapes({a}, false, float(step));
-        w.FUndoHistory.noteRotation(step);
+        w.editing.FUndoHistory.noteRotation(step);
     };
 
     // Three wheel steps one way and one back.
@@ -108,7 +108,7 @@ TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
     EXPECT_FALSE(w.isSnapshotPending());
 
     // Steps that changed nothing (the counters alone) take no step.
-    for (int step : {+1, +1, +1, -1, -1, -1}) w.FUndoHistory.noteRotation(step);
+    for (int step : {+1, +1, +1, -1, -1, -1}) w.editing.FUndoHistory.noteRotation(step);
     EXPECT_TRUE(w.isSnapshotPending());
     w.flushPendingSnapshots();
     EXPECT_EQ(w.undoDepth(), depth + 1);
@@ -129,7 +129,7 @@ TEST(EditingWindow, UndoRecordsAPendingEditFirstAndThenUndoesIt) {
     const int depth = w.undoDepth();
     // A scaling step changed the line without a snapshot yet.
     a->drawLinePath({0, 0}, {20, 0});
-    w.FUndoHistory.FRequireSnapshotScale += 1;
+    w.editing.FUndoHistory.FRequireSnapshotScale += 1;
     EXPECT_TRUE(w.action("actUndo")->isEnabled() || w.isSnapshotPending());
     w.action("actUndo")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 1);
@@ -167,7 +167,7 @@ TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     EXPECT_TRUE(a->FSelected);
     EXPECT_TRUE(b->FSelected);
     EXPECT_FALSE(other->FSelected) << "only the active layer";
-    EXPECT_EQ(w.FSelectionCount, 2);
+    EXPECT_EQ(w.editing.FSelectionCount, 2);
     EXPECT_EQ(w.ui.lblTotalLength->text(), QStringLiteral("Total Length=30.00 mm  "));
     EXPECT_TRUE(w.action("actDeleteSelectedShapes")->isEnabled());
     EXPECT_TRUE(w.action("actCreateGroup")->isEnabled());
@@ -179,7 +179,7 @@ TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     w.action("actDeselectAll")->trigger();
     EXPECT_FALSE(a->FSelected);
     EXPECT_FALSE(b->FSelected);
-    EXPECT_EQ(w.FSelectionCount, 0);
+    EXPECT_EQ(w.editing.FSelectionCount, 0);
     EXPECT_FALSE(w.FIsRotationCenterSpecified);
     EXPECT_TRUE(w.Clicked_Points.empty());
     EXPECT_EQ(w.ui.lblTotalLength->text(), QString());
@@ -216,7 +216,7 @@ TEST(EditingWindow, DeleteTakesTheActiveLayerOnlyAndEndsTheEditOfADeletedText) {
     ASSERT_EQ(w.project.FIntersections->count(), 3) << "the three lines cross at (5, 5), also across the layers";
     a->SetSelected(true);
     other->SetSelected(true);
-    w.FEditingText = a;  // the shape whose text is being edited
+    w.editing.FEditingText = a;  // the shape whose text is being edited
     w.ui.edText->setEnabled(true);
     w.ui.edText->setText(QStringLiteral("edited"));
     w.updateSelectionInfo();
@@ -224,7 +224,7 @@ TEST(EditingWindow, DeleteTakesTheActiveLayerOnlyAndEndsTheEditOfADeletedText) {
 
     w.action("actDeleteSelectedShapes")->trigger();
     EXPECT_EQ(w.project.PathList->shapes(), (std::vector<TKV_Path*>{b, other}));
-    EXPECT_EQ(w.FEditingText, nullptr) << "nothing refers to the freed shape";
+    EXPECT_EQ(w.editing.FEditingText, nullptr) << "nothing refers to the freed shape";
     EXPECT_TRUE(w.ui.edText->text().isEmpty());
     EXPECT_EQ(w.project.FIntersections->count(), 1);
     EXPECT_EQ(w.undoDepth(), depth + 1);
@@ -292,7 +292,7 @@ TEST(EditingWindow, GroupAndUngroupCommands) {
     EXPECT_EQ(a->FGroupID, b->FGroupID);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     EXPECT_TRUE(w.action("actUngroup")->isEnabled());
-    w.FGroupBoundary[a->FGroupID] = TRectF(0, 0, 10, 5);
+    w.editing.FGroupBoundary[a->FGroupID] = TRectF(0, 0, 10, 5);
 
     w.action("actDeselectAll")->trigger();
     b->SetSelected(true);
@@ -307,7 +307,7 @@ TEST(EditingWindow, GroupAndUngroupCommands) {
     EXPECT_EQ(a->FGroupID, 0);
     EXPECT_EQ(b->FGroupID, 0);
     EXPECT_TRUE(b->FSelected);
-    EXPECT_TRUE(w.FGroupBoundary.empty());
+    EXPECT_TRUE(w.editing.FGroupBoundary.empty());
     EXPECT_EQ(w.undoDepth(), depth + 2);
 }
 
@@ -334,7 +334,7 @@ TEST(EditingWindow, TrimmingFollowsTheOptions) {
     addToWindow(w, line({0, 0}, {10, 0}, 0));
     for (int i = 0; i < 5; ++i) w.saveUndoSnapshot(QStringLiteral("test"));
     ASSERT_EQ(w.undoDepth(), 6);
-    w.FUndoHistory.FBudgetBytes = 1;
+    w.editing.FUndoHistory.FBudgetBytes = 1;
     w.interfaceSettings.FOptions->FGuaranteedUndoSteps = 2;
     w.interfaceSettings.FOptions->FTrimUndoHistory = false;
     w.trimUndoHistory();

@@ -34,12 +34,12 @@ TEST(TextToolWindow, AnUntypedNewTextLeavesNothingBehind) {
     w.chooseTool(TToolKind::Text, nullptr);
     ASSERT_EQ(w.currentTool(), TToolKind::Text);
     clickAt(w, {20, 20});
-    ASSERT_NE(w.FEditingText, nullptr);
-    EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
+    ASSERT_NE(w.editing.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText->FShapeType, ShapeTypes::Other);
     EXPECT_TRUE(w.ui.edText->isEnabled());
     EXPECT_EQ(w.project.PathList->count(), 0) << "not in the document before its first text";
     w.chooseTool(TToolKind::Line, nullptr);
-    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_FALSE(w.ui.edText->isEnabled());
 }
@@ -59,7 +59,7 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     EXPECT_GT(t->FData.count(), 0);
     EXPECT_TRUE(t->FSelected);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FEditingText, t);
+    EXPECT_EQ(w.editing.FEditingText, t);
     // The same text again records nothing.
     w.edTextChange();
     EXPECT_EQ(w.undoDepth(), depth + 1);
@@ -72,7 +72,7 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     w.ui.edText->setText(QStringLiteral("   "));
     w.edTextChange();
     EXPECT_EQ(w.project.PathList->count(), 0);
-    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     w.action("actUndo")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.project.PathList->items(0)->FText, QStringLiteral("Belt"));
@@ -93,9 +93,9 @@ TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f);
     // Another tool keeps the committed text as the edited one; deselecting ends it.
     w.chooseTool(TToolKind::Select, nullptr);
-    EXPECT_EQ(w.FEditingText, t);
+    EXPECT_EQ(w.editing.FEditingText, t);
     w.deselectAllShapes();
-    EXPECT_EQ(w.FEditingText, nullptr) << "the deselection ended the editing";
+    EXPECT_EQ(w.editing.FEditingText, nullptr) << "the deselection ended the editing";
     EXPECT_FALSE(w.ui.edText->isEnabled());
     // Reset the tab, then open the text again.
     w.ui.chkTextCCW->setChecked(false);
@@ -103,7 +103,7 @@ TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f) << "nothing is edited while the tab is reset";
     t->SetSelected(true);
     w.openTextForEditing(t);
-    EXPECT_EQ(w.FEditingText, t);
+    EXPECT_EQ(w.editing.FEditingText, t);
     EXPECT_TRUE(w.ui.chkTextCCW->isChecked());
     EXPECT_DOUBLE_EQ(w.ui.nbTextRadius1->value(), 30.0);
     EXPECT_EQ(w.ui.edText->text(), QStringLiteral("Badge"));
@@ -124,7 +124,7 @@ TEST(TextToolWindow, ThreeFontSizeChangesAreOneUndoStep) {
     for (double size : {12.0, 14.0, 16.0}) w.ui.nbFontSize->setValue(size);
     EXPECT_FLOAT_EQ(t->FFontSize, 16.0f);
     EXPECT_GT(t->FWidth, width);
-    EXPECT_EQ(w.FUndoHistory.FRequireSnapshotText, 3);
+    EXPECT_EQ(w.editing.FUndoHistory.FRequireSnapshotText, 3);
     EXPECT_EQ(w.undoDepth(), depth);
     w.flushPendingSnapshots();
     EXPECT_EQ(w.undoDepth(), depth + 1);
@@ -136,14 +136,14 @@ TEST(TextToolWindow, CancelButtonAndDocumentReplacementEndEditing) {
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
     w.ui.btnCancelTextEditing->click();
-    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     clickAt(w, {30, 30});
     w.ui.edText->setText(QStringLiteral("Tag"));
     w.edTextChange();
-    ASSERT_NE(w.FEditingText, nullptr);
+    ASSERT_NE(w.editing.FEditingText, nullptr);
     w.finishTextEditing();
     w.cancelTextEditing(false);
-    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     EXPECT_EQ(w.project.PathList->count(), 1) << "a document text is never freed by the cancel";
     EXPECT_FALSE(w.ui.edText->isEnabled());
     EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
@@ -382,8 +382,8 @@ TEST(TextToolWindow, ACanvasClickCommitsWhatIsBeingTyped) {
     clickAt(w, {80, 80});
     ASSERT_EQ(countOfType(w, ShapeTypes::Text), 1);
     EXPECT_EQ(w.project.PathList->items(0)->FText, QStringLiteral("Typed"));
-    ASSERT_NE(w.FEditingText, nullptr) << "the second click starts the next text";
-    EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
+    ASSERT_NE(w.editing.FEditingText, nullptr) << "the second click starts the next text";
+    EXPECT_EQ(w.editing.FEditingText->FShapeType, ShapeTypes::Other);
 }
 
 TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {

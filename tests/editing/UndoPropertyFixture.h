@@ -421,15 +421,15 @@ inline void openWithSelection(TAnsweringWindow& a, const TFixture& f, const TSce
             ids.push_back(d.id(role));
         }
     }
-    w.FFirstSelection = nullptr;
+    w.editing.FFirstSelection = nullptr;
     for (int id : ids) {
         TKV_Path* p = w.project.PathList->findShapeByID(id);
         ASSERT_NE(p, nullptr) << s.Name << ": no shape " << id;
         p->SetSelected(true);
-        if (!w.FFirstSelection) w.FFirstSelection = p;
+        if (!w.editing.FFirstSelection) w.editing.FFirstSelection = p;
     }
     if (s.LiningActive) {
-        w.FActiveLayer = d.LiningLayer;
+        w.editing.FActiveLayer = d.LiningLayer;
         w.refreshLayerList();
     }
     w.updateSelectionInfo();

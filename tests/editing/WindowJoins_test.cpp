@@ -28,7 +28,7 @@ TKV_Path* typedText(TfrmKorv& w, TPointF at, const QString& text) {
     clickAt(w, at);
     w.ui.edText->setText(text);
     w.edTextChange();
-    TKV_Path* t = w.FEditingText;
+    TKV_Path* t = w.editing.FEditingText;
     w.finishTextEditing();
     w.cancelTextEditing(false);
     w.chooseTool(TToolKind::Select, nullptr);
@@ -74,10 +74,10 @@ TEST(WindowJoins, NewProjectEndsTheEditOfATextNotYetInTheDocument) {
     w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    ASSERT_NE(w.FEditingText, nullptr);
+    ASSERT_NE(w.editing.FEditingText, nullptr);
     ASSERT_EQ(w.project.PathList->count(), 0);
     w.actNewProjectExecute();
-    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     EXPECT_FALSE(w.ui.edText->isEnabled());
     EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
 }
@@ -120,15 +120,15 @@ TEST(WindowJoins, DoubleClickOnAShapeOfAnotherLayerMakesThatLayerActive) {
     TemporaryHome home;
     TfrmKorv w;
     w.actLayer_AddNewLayerExecute();
-    ASSERT_EQ(w.FActiveLayer, 0);
+    ASSERT_EQ(w.editing.FActiveLayer, 0);
     addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
     // Far from everything nothing changes.
     w.paintCache.FLastMousePos = w.realToScreen({5, 20});
     w.pboxDblClick();
-    EXPECT_EQ(w.FActiveLayer, 0);
+    EXPECT_EQ(w.editing.FActiveLayer, 0);
     w.paintCache.FLastMousePos = w.realToScreen({5, 0.2f});
     w.pboxDblClick();
-    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
 }
 

@@ -94,7 +94,7 @@ TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
         EXPECT_EQ(s->FEndPt, expected[0].Shapes[i]->FEndPt) << i;
         EXPECT_TRUE(s->FSelected);
         EXPECT_EQ(s->FPalletIndex, 0);
-        EXPECT_EQ(s->FLayerID, g.W.FActiveLayer);
+        EXPECT_EQ(s->FLayerID, g.W.editing.FActiveLayer);
     }
     EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
     EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);

@@ -451,7 +451,7 @@ TEST(GeometryWindow, TwoClicksOverHttpWithTheLineToolMakeOneLine) {
     EXPECT_EQ(l->FShapeType, ShapeTypes::Line);
     EXPECT_EQ(l->FEndPt, TPointF(30, 10));
     const TJson reply = jsonio::parse(second).value_or(TJson());
-    EXPECT_EQ(reply.value("selectedCount", -1), w.FSelectionCount);
+    EXPECT_EQ(reply.value("selectedCount", -1), w.editing.FSelectionCount);
     ASSERT_EQ(reply["selected"].size(), 1u);
     EXPECT_EQ(reply["selected"][0].value("id", -1), l->FID);
 }

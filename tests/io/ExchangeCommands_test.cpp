@@ -442,7 +442,7 @@ TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
         const TKV_Path* s = x.w.project.PathList->items(i);
         EXPECT_EQ(s->FShapeType, ShapeTypes::Line);
         EXPECT_TRUE(s->FSelected);
-        EXPECT_EQ(s->FLayerID, x.w.FActiveLayer);
+        EXPECT_EQ(s->FLayerID, x.w.editing.FActiveLayer);
         left = std::min({left, s->FStartPt.X, s->FEndPt.X});
         right = std::max({right, s->FStartPt.X, s->FEndPt.X});
     }

@@ -113,7 +113,7 @@ TEST(CanvasWheel, ShiftOverOneLeatherFilledShapeScalesItsLeather) {
     w.pboxMouseWheel(Qt::ShiftModifier, 200, handled);
     EXPECT_FLOAT_EQ(s->FCatalogScale.X, 1.01f);
     EXPECT_FLOAT_EQ(s->FCatalogScale.Y, 1.0f);
-    EXPECT_EQ(w.FUndoHistory.FRequireSnapshotScale, 1);
+    EXPECT_EQ(w.editing.FUndoHistory.FRequireSnapshotScale, 1);
     EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);  // not scrolled
 }
 

@@ -395,7 +395,7 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     // layer, so each hole is a batch of its own.
     for (int i = 1; i < 6; i += 2) w.project.PathList->items(i)->FLayerID = 7;
     w.project.PathList->addLayer(7, QStringLiteral("other"), true);
-    w.FActiveLayer = 0;
+    w.editing.FActiveLayer = 0;
     w.ui.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
     state = w.canvasPaintState(kW, kH);
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
@@ -612,7 +612,7 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
          [](TfrmKorv& w) { w.newShapeStyle.FPalletList[0]->FColor_BlackMode = w.newShapeStyle.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
         {"a style hidden", [](TfrmKorv& w) { w.newShapeStyle.FPalletList[1]->FIsVisible = false; }},
         {"a layer hidden", [](TfrmKorv& w) { w.project.PathList->SetlayerVisible(w.project.PathList->Layers().back(), false); }},
-        {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.project.PathList->Layers().back(); }},
+        {"another layer active", [](TfrmKorv& w) { w.editing.FActiveLayer = w.project.PathList->Layers().back(); }},
         {"a shape deleted", [](TfrmKorv& w) { w.project.PathList->deleteAt(0); }, true},
         {"a group selected",
          [&](TfrmKorv& w) {

@@ -105,7 +105,7 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_TRUE(w.canvas.FIsBlackBackgroundMode);
     EXPECT_FLOAT_EQ(w.FBackdropAlpha, 0.8f);
     EXPECT_FLOAT_EQ(w.canvas.FPrintLineFactor, 1.0f);
-    EXPECT_TRUE(w.FUseMousePasteMode);
+    EXPECT_TRUE(w.editing.FUseMousePasteMode);
     EXPECT_FALSE(w.FDoneOnce);
     const int random = w.session.FRandomStr.toInt();
     EXPECT_GE(random, 0);

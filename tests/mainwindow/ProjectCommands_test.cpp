@@ -134,7 +134,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(w->project.PathList->Layers(), std::vector<int>({0}));
     EXPECT_FALSE(w->ui.Expander1->isExpanded());
 
-    w->FActiveLayer = 5;  // a layer only the replaced document had
+    w->editing.FActiveLayer = 5;  // a layer only the replaced document had
     w.D.OpenNames = {file};
     w->action("actLoadProject")->trigger();
     EXPECT_EQ(summary(*w->project.PathList), before);
@@ -147,7 +147,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(w->project.PathList->FLastChangeTime, 0.0);
     EXPECT_EQ(w->project.PathList->FLastSavedTime, 0.0);
     EXPECT_EQ(w->project.FIntersections->count(), 0);
-    EXPECT_EQ(w->FActiveLayer, 0);
+    EXPECT_EQ(w->editing.FActiveLayer, 0);
     EXPECT_TRUE(w.D.Errors.isEmpty());
 
     // Save rewrites the same file without asking for a name.

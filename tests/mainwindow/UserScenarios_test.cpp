@@ -353,7 +353,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     const int start = w.undoDepth();
     s.pressTool(TToolKind::Text);
     s.click({20, 20});
-    ASSERT_NE(w.FEditingText, nullptr);
+    ASSERT_NE(w.editing.FEditingText, nullptr);
     w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
     ASSERT_EQ(w.project.PathList->count(), 1);
@@ -388,7 +388,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     EXPECT_EQ(t->FText, QStringLiteral("Wallet"));
     EXPECT_EQ(w.undoDepth(), afterText + 1);
     // Turned further where it now lies: it stays there.
-    if (w.FEditingText == t) {
+    if (w.editing.FEditingText == t) {
         const TPointF before = t->getMinMaxRect().centerPoint();
         w.ui.nbTextRotation->setValue(0);
         w.flushPendingSnapshots();
