@@ -65,6 +65,6 @@ void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {
         const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
         QPainterPath outline;
         outline.addRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized());
-        strokeSteady(aCanvas, outline, pen, FIsPrinting ? QRectF() : canvas);
+        strokeSteady(aCanvas, outline, pen, printing.FIsPrinting ? QRectF() : canvas);
     }
 }

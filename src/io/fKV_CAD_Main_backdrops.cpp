@@ -390,7 +390,7 @@ void TfrmKorv::drawBackdrops(QPainter& aCanvas) {
 void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
     TBackdropFrameStyle frame;
     // The frame marks the tool's choice on screen; paper never gets it.
-    frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !FIsPrinting && !FIsPrintPreviewing;
+    frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !printing.FIsPrinting && !printing.FIsPrintPreviewing;
     frame.Color = canvas.FStrokeDefs.SelectionColor;
     frame.Thickness = canvas.FStrokeDefs.SelectionThickness;
     drawBackdropImage(aCanvas, aBackdrop, canvasView(), FBackdropAlpha, frame);

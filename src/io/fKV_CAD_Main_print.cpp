@@ -94,12 +94,12 @@ void TfrmKorv::setupPrinting() {
 QPrinter& TfrmKorv::activePrinter() {
     // Made at the first print: asking the system for its printers can take a
     // while, which a start-up need not wait for.
-    if (!FPrinter) {
-        FPrinter.reset(new QPrinter(QPrinter::HighResolution));
+    if (!printing.FPrinter) {
+        printing.FPrinter.reset(new QPrinter(QPrinter::HighResolution));
         // The sheet's corner is the painting's origin; the margins are ours.
-        FPrinter->setFullPage(true);
+        printing.FPrinter->setFullPage(true);
     }
-    return *FPrinter;
+    return *printing.FPrinter;
 }
 
 void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
@@ -143,17 +143,17 @@ void TfrmKorv::actPrintExecute() {
     ui.sbSelect->setChecked(true);
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     if (!ensurePrinterAvailable()) return;
-    if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*FPrinter)) return;
+    if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*printing.FPrinter)) return;
     // The dialog has bound the printer it chose to FPrinter.
-    if (!FPrinter->isValid()) {
+    if (!printing.FPrinter->isValid()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
         return;
     }
-    QPageLayout pl = FPrinter->pageLayout();
+    QPageLayout pl = printing.FPrinter->pageLayout();
     pl.setUnits(QPageLayout::Millimeter);
-    FPrinter->setPageLayout(pl);
-    if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(*FPrinter)) return;
-    ui.frmPreview->applyPageSetup(*FPrinter);
+    printing.FPrinter->setPageLayout(pl);
+    if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(*printing.FPrinter)) return;
+    ui.frmPreview->applyPageSetup(*printing.FPrinter);
     showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintCalibrationMac"));
     ui.timerPrint->start();
 }
@@ -257,8 +257,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
         ~Restore() {
             w->canvas.FScale = scale;
             w->canvas.FOffset = offset;
-            w->FIsPrinting = false;
-            w->FIsPrintPreviewing = false;
+            w->printing.FIsPrinting = false;
+            w->printing.FIsPrintPreviewing = false;
             w->canvas.FPrintLineFactor = 1.0f;
             w->repaintCanvas();
             if (busy) QApplication::restoreOverrideCursor();
@@ -266,10 +266,10 @@ void TfrmKorv::printPages(bool aShowPreview) {
     } restore{this, savedScale, savedOffset, busyCursor};
 
     // 2. The resolution nearest to 300 x 300 dpi.
-    const std::vector<TPointF> resolutions = printerResolutions(*FPrinter);
+    const std::vector<TPointF> resolutions = printerResolutions(*printing.FPrinter);
     const int chosen = choosePrintResolution(resolutions);
     if (chosen >= 0) {
-        FPrinter->setResolution(int(resolutions[size_t(chosen)].X));
+        printing.FPrinter->setResolution(int(resolutions[size_t(chosen)].X));
         layout.FDPIxy = resolutions[size_t(chosen)];
     }
     // 3.-5.
@@ -278,7 +278,7 @@ void TfrmKorv::printPages(bool aShowPreview) {
     // Both tool rows in the preview's width: long captions take two lines.
     fitCaptionsIntoRow(preview.pnlTools, preview.width());
     fitCaptionsIntoRow(preview.pnlTools2, preview.width());
-    preview.setPageSetupDialog(FPrinter.get(), FPrintDialogs.ExecPageSetup);
+    preview.setPageSetupDialog(printing.FPrinter.get(), FPrintDialogs.ExecPageSetup);
     canvas.FIsPrintAreaAvailable = true;
     layout.FCalibrationRatio = getPrintScaleFactor();
     // Pages keep their place in the drawing: the preview shows them all,
@@ -288,8 +288,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
     preview.chkPrintInColor->setChecked(interfaceSettings.FOptions->FPrintInColor);
     preview.chkPreview_RulerInside->setChecked(interfaceSettings.FOptions->FPrintRulerInside);
     // 6.-7.
-    FIsPrinting = true;
-    FIsPrintPreviewing = aShowPreview;
+    printing.FIsPrinting = true;
+    printing.FIsPrintPreviewing = aShowPreview;
     preview.setPaintEvent([this](QPainter& canvas, const TCanvasView& view, float lineFactor) {
         paintDocumentForPrint(canvas, view, lineFactor);
     });
@@ -302,7 +302,7 @@ void TfrmKorv::printPages(bool aShowPreview) {
     // 8.
     interfaceSettings.FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
     interfaceSettings.FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
-    FIsPrintPreviewing = false;
+    printing.FIsPrintPreviewing = false;
     if (result != QDialog::Accepted) return;
 
     // 9. Nothing marked for printing wastes no sheet, and the user learns why nothing came out.
@@ -312,9 +312,9 @@ void TfrmKorv::printPages(bool aShowPreview) {
     }
     // The dialogs may have set a page layout of another mode: the sheet's
     // corner must be the origin the pages are placed from.
-    FPrinter->setFullPage(true);
+    printing.FPrinter->setFullPage(true);
     QPainter painter;
-    if (!painter.begin(FPrinter.get())) {
+    if (!painter.begin(printing.FPrinter.get())) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
         return;
     }
@@ -324,11 +324,11 @@ void TfrmKorv::printPages(bool aShowPreview) {
         paintDocumentForPrint(canvas, view, lineFactor);
     };
     try {
-        ::printPages(painter, *FPrinter, layout, preview.printSettings(), paintDocument);
+        ::printPages(painter, *printing.FPrinter, layout, preview.printSettings(), paintDocument);
         painter.end();
     } catch (const std::exception& e) {
         // The half-printed document is thrown away, not sent.
-        FPrinter->abort();
+        printing.FPrinter->abort();
         painter.end();
         if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(TPrintMessageKind::Error, QString::fromUtf8(e.what()));
     }

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TPrintState,         // the printer and a print run
                  public TCatalogState,       // leather catalog and parts repository
                  public TServiceSettings,    // service hooks, web addresses, download limits
                  public TServiceRunState,    // stopwatch, catalog updates, overlay messages
@@ -128,6 +127,7 @@ public:
     TNewShapeStyle newShapeStyle;           // palette and the style of new shapes
     TDataFolders dataFolders;               // the data folders
     TEditingState editing;                  // undo history, selection, groups, clipboard, layer list
+    TPrintState printing;                   // the printer and a print run
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

@@ -86,8 +86,8 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.HideStrokeLines = canvas.FHideStrokeLines;
     s.ShowPrintAreas = canvas.FShowPrintAreas;
     s.IsPrintAreaAvailable = canvas.FIsPrintAreaAvailable;
-    s.IsPrinting = FIsPrinting;
-    s.IsPrintPreviewing = FIsPrintPreviewing;
+    s.IsPrinting = printing.FIsPrinting;
+    s.IsPrintPreviewing = printing.FIsPrintPreviewing;
     s.PrintLineFactor = canvas.FPrintLineFactor;
     gatherPrintPreviewState(s);
     s.LeatherFillShown = ui.chkSimulatorOn && ui.chkFillOn && ui.chkSimulatorOn->isChecked() && ui.chkFillOn->isChecked();
@@ -127,7 +127,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 1.-6. are the shapes' underlay: kept in one picture with them while
         // it is opaque and nothing under the shapes is drawn anew each frame.
         const TAlphaColor background =
-            canvasBackgroundColor(FIsPrinting, canvas.FIsBlackBackgroundMode, interfaceSettings.FOptions->FWhiteBGColor);
+            canvasBackgroundColor(printing.FIsPrinting, canvas.FIsBlackBackgroundMode, interfaceSettings.FOptions->FWhiteBGColor);
         TCanvasPainter::TLayerPart underlay;
         underlay.Draw = [&](QPainter& canvas) {
             // 1. Background.
@@ -136,7 +136,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             // 3. Backdrops, under everything else.
             drawBackdrops(canvas);
             // 4. Grid.
-            if (canvas.FShowGrid && !FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
+            if (canvas.FShowGrid && !printing.FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
             // 5.
             paintCache.FCanvasPainter.FStroke.Color = 0xFF00FF00u;
             paintCache.FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
@@ -146,7 +146,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         const bool backdropsShown = !project.FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
         if (qAlpha(background) == 255 && !backdropsShown && !(canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)) {
             std::optional<quint64> grid = quint64(0);
-            if (canvas.FShowGrid && !FIsPrinting) {
+            if (canvas.FShowGrid && !printing.FIsPrinting) {
                 TGridSettings settings;
                 settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
                 settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
@@ -161,8 +161,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 10.-12. Group outlines and intersection markers join the kept
         // picture outside mandala mode (whose guides come between them).
         TCanvasPainter::TLayerPart over;
-        const bool markersShown = project.PathList && !FIsPrinting && canvas.FShow_intersections && project.FIntersections;
-        if (project.PathList && !FIsPrinting && !FIsMandalaMode) {
+        const bool markersShown = project.PathList && !printing.FIsPrinting && canvas.FShow_intersections && project.FIntersections;
+        if (project.PathList && !printing.FIsPrinting && !FIsMandalaMode) {
             // The selected groups' outlines, each side a thing of its own.
             std::vector<TCanvasPainter::TKeptItem> groupSides;
             for (int id : getSelectedGroupIDs()) {
@@ -200,7 +200,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 7.-9. Shapes, stitching holes last, through the hole batch.
         paintCache.FCanvasPainter.paintShapes(aCanvas, underlay, over);
         // 10. Group outlines.
-        if (!FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
+        if (!printing.FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides.
         if (FIsMandalaMode) drawMandalaGuides(aCanvas);
         // 12. Intersection, lint and snap-target markers.
@@ -221,7 +221,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 19.
         if (canvas.FShowRuler) drawRulerTool(aCanvas);
         // 20. The chosen backdrop's pivot.
-        if (!FIsPrinting) drawBackdropPivot(aCanvas);
+        if (!printing.FIsPrinting) drawBackdropPivot(aCanvas);
         // 21.-22. Banners, the cursor marker and control-point highlights.
         drawOverlayBanners(aCanvas);
         drawOverlayCursor(aCanvas);
@@ -230,7 +230,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 24. The notch preview while a base point waits.
         if (FIsNotchMode && !Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
-        if (!FIsPrinting) {
+        if (!printing.FIsPrinting) {
             drawScaleBar(aCanvas, w);
             if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked()) {
                 drawThreadListOverlay(aCanvas);

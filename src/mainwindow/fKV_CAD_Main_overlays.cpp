@@ -17,7 +17,7 @@
 #include <optional>
 
 void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
-    if (!project.PathList || FIsPrinting) return;
+    if (!project.PathList || printing.FIsPrinting) return;
     if (aWithIntersections && canvas.FShow_intersections && project.FIntersections)
         drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList);
     if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvasView(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
@@ -25,7 +25,7 @@ void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
 }
 
 void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
-    if (!project.PathList || FIsPrinting) return;
+    if (!project.PathList || printing.FIsPrinting) return;
     const TCanvasView view = canvasView();
     // The mouse point and the sticky marker, in mandala mode in every section.
     if (FStickyExists && !isCtrlHeld()) {
@@ -74,7 +74,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
 }
 
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
-    if (!project.PathList || FIsPrinting) return;
+    if (!project.PathList || printing.FIsPrinting) return;
     if (editing.FEditingText && editing.FEditingText->FShapeType != ShapeTypes::Text)
         drawTextInsertionCross(aCanvas, canvasView(), editing.FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
     if (FInLineSymmetryMode && interfaceSettings.FMultiLang)
@@ -83,7 +83,7 @@ void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
 }
 
 void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
-    if (!project.PathList || FIsPrinting) return;
+    if (!project.PathList || printing.FIsPrinting) return;
     TBannerState st;
     st.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
     const TDrawPallet* style = getSelectedPalette();
@@ -111,7 +111,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
 }
 
 void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
-    if (!project.PathList || FIsPrinting) return;
+    if (!project.PathList || printing.FIsPrinting) return;
     const TToolKind tool = currentTool();
     const bool toolWithRing = toolTable().entry(tool).CursorRing;
     if (!(FIsRotationCenterSpecified || FIsEdgeDragging || !Clicked_Points.empty() || canvas.FShowRuler ||

@@ -446,9 +446,9 @@ TEST(BackdropWindow, PrintedPagesCarryTheShownPicturesWithoutTheFrame) {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::magenta);
         QPainter p(&img);
-        t.w.FIsPrinting = true;
+        t.w.printing.FIsPrinting = true;
         t.w.paintDocumentForPrint(p, page, 1.0f);
-        t.w.FIsPrinting = false;
+        t.w.printing.FIsPrinting = false;
         return img;
     };
     const QImage shown = print();

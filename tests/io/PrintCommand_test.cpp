@@ -102,7 +102,7 @@ TEST(PrintCommand, CancelledDialogsArmNoTimer) {
         p.w.actPrintExecute();
         EXPECT_FALSE(p.w.ui.timerPrint->isActive()) << cancelled;
         EXPECT_TRUE(p.messages.isEmpty()) << cancelled;
-        EXPECT_FALSE(p.w.FIsPrinting);
+        EXPECT_FALSE(p.w.printing.FIsPrinting);
     }
 }
 
@@ -114,8 +114,8 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     bool previewing = false, printing = false;
     TRectF boundary;
     p.inPreview = [&](TfrmPreview& preview) {
-        previewing = p.w.FIsPrintPreviewing;
-        printing = p.w.FIsPrinting;
+        previewing = p.w.printing.FIsPrintPreviewing;
+        printing = p.w.printing.FIsPrinting;
         boundary = preview.FLayout.FBoundary;
         EXPECT_TRUE(preview.pnlTools2->isEnabled());
         EXPECT_FALSE(preview.FCache.isNull()) << "the drawing was rendered for the preview";
@@ -131,8 +131,8 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     EXPECT_FLOAT_EQ(boundary.Left, 15.0f);
     EXPECT_FLOAT_EQ(boundary.Right, 130.0f);
     // Afterwards the window draws for the screen again, at its own view.
-    EXPECT_FALSE(p.w.FIsPrinting);
-    EXPECT_FALSE(p.w.FIsPrintPreviewing);
+    EXPECT_FALSE(p.w.printing.FIsPrinting);
+    EXPECT_FALSE(p.w.printing.FIsPrintPreviewing);
     EXPECT_TRUE(p.w.canvas.FIsPrintAreaAvailable);
     EXPECT_FLOAT_EQ(p.w.canvas.FPrintLineFactor, 1.0f);
     EXPECT_TRUE(p.w.canvas.FScale.identicalTo(scale));
@@ -230,7 +230,7 @@ TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {
     ASSERT_FALSE(p.messages.isEmpty());
     EXPECT_EQ(p.messages.last(), p.text("PrintNoPageMarked"));
     EXPECT_FALSE(QFileInfo::exists(p.pdf));
-    EXPECT_FALSE(p.w.FIsPrinting);
+    EXPECT_FALSE(p.w.printing.FIsPrinting);
 }
 
 TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
@@ -250,7 +250,7 @@ TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
     EXPECT_TRUE(p.w.interfaceSettings.FOptions->FPrintInColor);
     EXPECT_FALSE(p.w.interfaceSettings.FOptions->FPrintRulerInside);
     EXPECT_FALSE(QFileInfo::exists(p.pdf));
-    EXPECT_FALSE(p.w.FIsPrinting);
+    EXPECT_FALSE(p.w.printing.FIsPrinting);
 }
 
 TEST(PrintCommand, CalibrationFromTheOptionsReachesThePreview) {

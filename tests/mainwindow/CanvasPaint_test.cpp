@@ -343,7 +343,7 @@ TEST(CanvasStyle, ShapesOfOtherLayersAtHalfStrength) {
     w.ui.chkHighlightActiveLayer->setChecked(true);  // "No layer highlight"
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
     w.ui.chkHighlightActiveLayer->setChecked(false);
-    w.FIsPrintPreviewing = true;
+    w.printing.FIsPrintPreviewing = true;
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
 }
 
@@ -732,10 +732,10 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
     EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     // Paper never gets the kept picture.
-    w.FIsPrinting = true;
+    w.printing.FIsPrinting = true;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
     EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
-    w.FIsPrinting = false;
+    w.printing.FIsPrinting = false;
 }
 
 // ---- Exactness of the kept picture ------------------------------------------------------------------
