@@ -140,7 +140,7 @@ void TfrmKorv::setupLeatherCatalog() {
         if (isWebAddress(address)) QDesktopServices::openUrl(QUrl(address.trimmed()));
     };
 
-    FCatalogDict = std::make_shared<TKV_CatalogDict>();
+    catalogs.FCatalogDict = std::make_shared<TKV_CatalogDict>();
     ui.frmCatalogShop = new TfrmCatalogShop(this);
     ui.frmCatalogGroup = new TfrmCatalogGroup(this);
     ui.frmCatalogItem = new TfrmCatalogItem(this);
@@ -166,11 +166,11 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
         if (!fileProblemTakenCareOf(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
-    if (FCatalogDict && !saveCatalogShops(&error)) warn(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
-    if (FRepository) {
+    if (catalogs.FCatalogDict && !saveCatalogShops(&error)) warn(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+    if (catalogs.FRepository) {
         std::vector<TUnreadableFile> unreadable;
-        if (!FRepository->saveRepositoryIndex(&error, &unreadable) ||
-            !FRepository->saveRepositoryTree(&error, &unreadable))
+        if (!catalogs.FRepository->saveRepositoryIndex(&error, &unreadable) ||
+            !catalogs.FRepository->saveRepositoryTree(&error, &unreadable))
             warn(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsRepositoryNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
@@ -193,7 +193,7 @@ void TfrmKorv::freeLeatherCatalogAndRepository() {
         const QSignalBlocker block(ui.lbLeatherItems);
         ui.lbLeatherItems->clear();
     }
-    FLeatherListItems.clear();
+    catalogs.FLeatherListItems.clear();
     if (ui.cmbLeatherShop) {
         const QSignalBlocker a(ui.cmbLeatherShop);
         const QSignalBlocker b(ui.cmbLeatherBrand);
@@ -209,9 +209,9 @@ void TfrmKorv::freeLeatherCatalogAndRepository() {
         ui.frmRepository->FsavePartProc = nullptr;
     }
     paintCache.FCanvasPainter.Hooks.fillShapeWithLeather = nullptr;
-    FNoLeatherItem.reset();
-    FRepository.reset();
-    FCatalogDict.reset();
+    catalogs.FNoLeatherItem.reset();
+    catalogs.FRepository.reset();
+    catalogs.FCatalogDict.reset();
 }
 
 void TfrmKorv::connectLeatherCommands() {
@@ -271,7 +271,7 @@ void TfrmKorv::connectLeatherCommands() {
 void TfrmKorv::loadCatalogShops() {
     const TCatalogLoadResult result = [this] {
         TBusyCursor busy;
-        return ::loadCatalogShops(*FCatalogDict, dataFolders.FCatalogPath, dataFolders.FAppDataPath);
+        return ::loadCatalogShops(*catalogs.FCatalogDict, dataFolders.FCatalogPath, dataFolders.FAppDataPath);
     }();
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
@@ -284,15 +284,15 @@ void TfrmKorv::loadCatalogShops() {
 }
 
 bool TfrmKorv::saveCatalogShops(QString* errorText) {
-    if (!FCatalogDict) return true;
-    const TCatalogSaveResult result = ::saveCatalogShops(*FCatalogDict, dataFolders.FCatalogPath);
+    if (!catalogs.FCatalogDict) return true;
+    const TCatalogSaveResult result = ::saveCatalogShops(*catalogs.FCatalogDict, dataFolders.FCatalogPath);
     reportUnreadableFiles(result.Unreadable);
     if (!result.Saved && errorText) *errorText = result.Errors.join(QStringLiteral("; "));
     return result.Saved;
 }
 
 void TfrmKorv::releaseUnusedLeatherImages(const TKV_CatalogGroup* aKeptBrand) {
-    if (FCatalogDict && project.PathList) ::releaseUnusedLeatherImages(*FCatalogDict, aKeptBrand, *project.PathList);
+    if (catalogs.FCatalogDict && project.PathList) ::releaseUnusedLeatherImages(*catalogs.FCatalogDict, aKeptBrand, *project.PathList);
 }
 
 // ---- The panel ----------------------------------------------------------------------------------------
@@ -441,14 +441,14 @@ TKV_CatalogGroup* TfrmKorv::selectedLeatherBrand() const {
 
 TKV_Catalog* TfrmKorv::selectedLeatherItem() const {
     const int row = ui.lbLeatherItems ? ui.lbLeatherItems->currentRow() : -1;
-    return row >= 0 && row < int(FLeatherListItems.size()) ? FLeatherListItems[size_t(row)] : nullptr;
+    return row >= 0 && row < int(catalogs.FLeatherListItems.size()) ? catalogs.FLeatherListItems[size_t(row)] : nullptr;
 }
 
 void TfrmKorv::rebuildLeatherShopList(int aSelect) {
     {
         const QSignalBlocker block(ui.cmbLeatherShop);
         ui.cmbLeatherShop->clear();
-        for (const auto& shop : FCatalogDict->FShops)
+        for (const auto& shop : catalogs.FCatalogDict->FShops)
             ui.cmbLeatherShop->addItem(shop->FName, QVariant::fromValue(static_cast<void*>(shop.get())));
         ui.cmbLeatherShop->setCurrentIndex(ui.cmbLeatherShop->count() == 0 ? -1
                                                                       : std::clamp(aSelect, 0, ui.cmbLeatherShop->count() - 1));
@@ -486,8 +486,8 @@ void TfrmKorv::cmbLeatherBrandChange() {
 void TfrmKorv::showLeatherCatalogNotice() {
     if (!ui.lblLeatherCatalogEmpty) return;
     bool anyLeather = false;
-    if (FCatalogDict)
-        for (const auto& shop : FCatalogDict->FShops)
+    if (catalogs.FCatalogDict)
+        for (const auto& shop : catalogs.FCatalogDict->FShops)
             for (const auto& brand : shop->FItems)
                 if (!brand->FItems.empty()) anyLeather = true;
     // In the current language also when the panel was built after the window was translated.
@@ -503,14 +503,14 @@ void TfrmKorv::resetLeatherItemList() {
         const QSignalBlocker block(ui.lbLeatherItems);
         ui.lbLeatherItems->clear();
     }
-    FLeatherListItems.clear();
+    catalogs.FLeatherListItems.clear();
     // The "-" entry is made anew with the list: editing it never lasts.
-    FNoLeatherItem = std::shared_ptr<TKV_Catalog>(makeNoLeatherItem().release());
-    addLeatherListItem(FNoLeatherItem.get());
+    catalogs.FNoLeatherItem = std::shared_ptr<TKV_Catalog>(makeNoLeatherItem().release());
+    addLeatherListItem(catalogs.FNoLeatherItem.get());
 }
 
 void TfrmKorv::addLeatherListItem(TKV_Catalog* aLeather) {
-    FLeatherListItems.push_back(aLeather);
+    catalogs.FLeatherListItems.push_back(aLeather);
     auto* item = new QListWidgetItem;
     ui.lbLeatherItems->addItem(item);
     showLeatherListItem(ui.lbLeatherItems->count() - 1);
@@ -518,8 +518,8 @@ void TfrmKorv::addLeatherListItem(TKV_Catalog* aLeather) {
 
 void TfrmKorv::showLeatherListItem(int aIndex) {
     QListWidgetItem* item = ui.lbLeatherItems->item(aIndex);
-    if (!item || aIndex >= int(FLeatherListItems.size())) return;
-    TKV_Catalog* leather = FLeatherListItems[size_t(aIndex)];
+    if (!item || aIndex >= int(catalogs.FLeatherListItems.size())) return;
+    TKV_Catalog* leather = catalogs.FLeatherListItems[size_t(aIndex)];
     const bool none = aIndex == 0;
     const int height = none ? kNoLeatherItemHeight : kLeatherItemHeight;
     const int imageHeight = none ? 50 : 60;
@@ -555,8 +555,8 @@ void TfrmKorv::lbLeatherItemsChange(QListWidgetItem* aItem) {
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     const int row = aItem ? ui.lbLeatherItems->row(aItem) : -1;
-    if (!aItem || !shop || !brand || row < 0 || row >= int(FLeatherListItems.size())) return;
-    const TLeatherDetails d = leatherDetails(*shop, *brand, *FLeatherListItems[size_t(row)]);
+    if (!aItem || !shop || !brand || row < 0 || row >= int(catalogs.FLeatherListItems.size())) return;
+    const TLeatherDetails d = leatherDetails(*shop, *brand, *catalogs.FLeatherListItems[size_t(row)]);
     auto show = [](QLabel* label, const QString& text, const QString& hint, const QString& address) {
         label->setText(text);
         label->setToolTip(hint);
@@ -588,8 +588,8 @@ void TfrmKorv::sbLeather_addShopClick() {
     shop->FURL = ui.frmCatalogShop->edURL->text().trimmed();
     shop->FMemo = ui.frmCatalogShop->memoMemo->toPlainText();
     shop->FIsModified = true;
-    FCatalogDict->addShop(std::move(shop));
-    rebuildLeatherShopList(int(FCatalogDict->FShops.size()) - 1);
+    catalogs.FCatalogDict->addShop(std::move(shop));
+    rebuildLeatherShopList(int(catalogs.FCatalogDict->FShops.size()) - 1);
 }
 
 void TfrmKorv::sbLeather_editShopClick() {
@@ -618,13 +618,13 @@ void TfrmKorv::sbLeather_deleteShopClick() {
         const QSignalBlocker a(ui.cmbLeatherBrand);
         ui.cmbLeatherBrand->clear();
     }
-    std::unique_ptr<TKV_CatalogShop> gone = FCatalogDict->deleteShop(shop);
+    std::unique_ptr<TKV_CatalogShop> gone = catalogs.FCatalogDict->deleteShop(shop);
     if (gone) {
         const QString file = QDir(catalogShopFolder(dataFolders.FCatalogPath)).filePath(gone->getFileName());
         if (QFile::exists(file)) QFile::remove(file);
     }
     gone.reset();
-    const int count = int(FCatalogDict->FShops.size());
+    const int count = int(catalogs.FCatalogDict->FShops.size());
     rebuildLeatherShopList(position < count ? position : count - 1);
     repaintCanvas();
 }
@@ -667,7 +667,7 @@ void TfrmKorv::sbLeather_deleteBrandClick() {
     if (!FLeatherDialogs.Confirm(question)) return;
     const int position = ui.cmbLeatherBrand->currentIndex();
     resetLeatherItemList();
-    FCatalogDict->deleteGroup(*shop, brand);
+    catalogs.FCatalogDict->deleteGroup(*shop, brand);
     shop->FIsModified = true;
     const int count = int(shop->FItems.size());
     rebuildLeatherBrandList(position < count ? position : count - 1);
@@ -725,15 +725,15 @@ void TfrmKorv::sbLeather_addLeatherClick() {
     TKV_Catalog* added = leather.get();
     brand->FItems.push_back(std::move(leather));
     addLeatherListItem(added);
-    FCatalogDict->addShop(*shop);
+    catalogs.FCatalogDict->addShop(*shop);
     shop->FIsModified = true;
 }
 
 void TfrmKorv::sbLeather_editLeatherClick() {
     const int row = ui.lbLeatherItems->currentRow();
     // The "-" entry belongs to no brand: there is nothing lasting to edit.
-    if (row <= 0 || row >= int(FLeatherListItems.size())) return;
-    TKV_Catalog* leather = FLeatherListItems[size_t(row)];
+    if (row <= 0 || row >= int(catalogs.FLeatherListItems.size())) return;
+    TKV_Catalog* leather = catalogs.FLeatherListItems[size_t(row)];
     TfrmCatalogItem& d = *ui.frmCatalogItem;
     localizeForm(&d);
     keepRulerLengthInMillimetres(d, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
@@ -760,7 +760,7 @@ void TfrmKorv::sbLeather_editLeatherClick() {
     if (d.FPressedButton != 1) return;
     applyLeatherEditorValues(*leather, editorValues(d));
     showLeatherListItem(row);
-    if (TKV_CatalogShop* shop = FCatalogDict->findShopByCatalogItem(leather)) shop->FIsModified = true;
+    if (TKV_CatalogShop* shop = catalogs.FCatalogDict->findShopByCatalogItem(leather)) shop->FIsModified = true;
     repaintCanvas();
 }
 
@@ -768,8 +768,8 @@ void TfrmKorv::sbLeather_deleteLeatherClick() {
     const int row = ui.lbLeatherItems->currentRow();
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
-    if (row <= 0 || row >= int(FLeatherListItems.size()) || !shop || !brand) return;
-    TKV_Catalog* leather = FLeatherListItems[size_t(row)];
+    if (row <= 0 || row >= int(catalogs.FLeatherListItems.size()) || !shop || !brand) return;
+    TKV_Catalog* leather = catalogs.FLeatherListItems[size_t(row)];
     const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("deleteLeather")) +
                              QStringLiteral("\r\n") + leather->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
@@ -777,8 +777,8 @@ void TfrmKorv::sbLeather_deleteLeatherClick() {
         const QSignalBlocker block(ui.lbLeatherItems);
         delete ui.lbLeatherItems->takeItem(row);
     }
-    FLeatherListItems.erase(FLeatherListItems.begin() + row);
-    FCatalogDict->deleteCatalog(*brand, leather);
+    catalogs.FLeatherListItems.erase(catalogs.FLeatherListItems.begin() + row);
+    catalogs.FCatalogDict->deleteCatalog(*brand, leather);
     shop->FIsModified = true;
     lbLeatherItemsChange(ui.lbLeatherItems->currentItem());
     repaintCanvas();
@@ -808,7 +808,7 @@ void TfrmKorv::miLeather_MoveUpClick() {
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (index < 2 || !shop || !brand || index > int(brand->FItems.size())) return;
     swapLeathers(*brand, index, index - 1);
-    std::swap(FLeatherListItems[size_t(index)], FLeatherListItems[size_t(index - 1)]);
+    std::swap(catalogs.FLeatherListItems[size_t(index)], catalogs.FLeatherListItems[size_t(index - 1)]);
     showLeatherListItem(index);
     showLeatherListItem(index - 1);
     ui.lbLeatherItems->setCurrentRow(index - 1);
@@ -821,7 +821,7 @@ void TfrmKorv::miLeather_MoveDownClick() {
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (index < 1 || !shop || !brand || index >= int(brand->FItems.size())) return;
     swapLeathers(*brand, index, index + 1);
-    std::swap(FLeatherListItems[size_t(index)], FLeatherListItems[size_t(index + 1)]);
+    std::swap(catalogs.FLeatherListItems[size_t(index)], catalogs.FLeatherListItems[size_t(index + 1)]);
     showLeatherListItem(index);
     showLeatherListItem(index + 1);
     ui.lbLeatherItems->setCurrentRow(index + 1);
@@ -864,7 +864,7 @@ void TfrmKorv::actImportCatalogExecute() {
 // Shows the refusal of an older copy, rebuilds the shop list. A download names the shop its catalog line named; it
 // never replaces another shop or one the user made.
 bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedFor) {
-    if (!FCatalogDict) return false;
+    if (!catalogs.FCatalogDict) return false;
     const int position = ui.cmbLeatherShop->currentIndex();
     // An installed copy may be replaced and freed: the lists let go of it first.
     resetLeatherItemList();
@@ -874,7 +874,7 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         ui.cmbLeatherShop->clear();
         ui.cmbLeatherBrand->clear();
     }
-    const TCatalogImportResult result = ::importShopCatalog(*FCatalogDict, aText, dataFolders.FCatalogPath, aDownloadedFor);
+    const TCatalogImportResult result = ::importShopCatalog(*catalogs.FCatalogDict, aText, dataFolders.FCatalogPath, aDownloadedFor);
     switch (result.Status) {
     case TCatalogImportStatus::Imported:
         rebuildLeatherShopList(0);

@@ -34,8 +34,8 @@ TLeatherRegionContext regionContext(TfrmKorv& w) {
 
 void TfrmKorv::listItemLeatherClick(QListWidgetItem* aItem) {
     const int row = aItem ? ui.lbLeatherItems->row(aItem) : -1;
-    if (row < 0 || row >= int(FLeatherListItems.size())) return;
-    applyLeatherToSelection(FLeatherListItems[size_t(row)]);
+    if (row < 0 || row >= int(catalogs.FLeatherListItems.size())) return;
+    applyLeatherToSelection(catalogs.FLeatherListItems[size_t(row)]);
 }
 
 void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
@@ -111,7 +111,7 @@ void TfrmKorv::chkSimulatorOnChange() { repaintCanvas(); }
 void TfrmKorv::fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape,
                                     const QPainterPath& aOutline) {
     TLeatherFillContext context;
-    context.Catalog = FCatalogDict.get();
+    context.Catalog = catalogs.FCatalogDict.get();
     context.FillOn = ui.chkFillOn && ui.chkFillOn->isChecked();
     context.SimulatorOn = ui.chkSimulatorOn && ui.chkSimulatorOn->isChecked();
     ::fillShapeWithLeather(aPainter, aCanvas, aShape, aOutline, context);

@@ -27,13 +27,13 @@ TRepositoryReadContext readContext(const TProjectState& aProject, const TNewShap
 } // namespace
 
 void TfrmKorv::setupPartsRepository() {
-    FRepository = std::make_shared<TPartsRepositoryStore>(dataFolders.FRepositoryPath);
+    catalogs.FRepository = std::make_shared<TPartsRepositoryStore>(dataFolders.FRepositoryPath);
     QString error;
-    if (!FRepository->extractSystemRepository(dataFolders.FAppDataPath, &error))
+    if (!catalogs.FRepository->extractSystemRepository(dataFolders.FAppDataPath, &error))
         session.FPendingStartupErrors << interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
     std::vector<TUnreadableFile> unreadable;
-    FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
-    FRepository->loadRepositoryTree(&unreadable);
+    catalogs.FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
+    catalogs.FRepository->loadRepositoryTree(&unreadable);
     reportUnreadableFiles(unreadable);
 
     ui.frmRepository = new TfrmRepository(this);
@@ -47,16 +47,16 @@ void TfrmKorv::setupPartsRepository() {
 }
 
 void TfrmKorv::btnOpenRepositoryClick() {
-    if (!FRepository || !ui.frmRepository) return;
+    if (!catalogs.FRepository || !ui.frmRepository) return;
     TfrmRepository& w = *ui.frmRepository;
     localizeForm(&w);
     w.clearMoveStatus();
-    w.FStore = FRepository.get();
+    w.FStore = catalogs.FRepository.get();
     w.FAddPartProc = [this](TKV_Path* part, TPointF position, TPointF direction) {
         return addPartToCanvas(part, position, direction);
     };
     w.FsavePartProc = [this](TKV_Path* part) { saveRepositoryItem(part); };
-    w.setRepositoryTree(nullptr, FRepository->FRootRepositoryTreeItem.get());
+    w.setRepositoryTree(nullptr, catalogs.FRepository->FRootRepositoryTreeItem.get());
     w.FRepositoryPath = dataFolders.FRepositoryPath;
     w.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     w.translateFolder(interfaceSettings.FLangID);
@@ -66,7 +66,7 @@ void TfrmKorv::btnOpenRepositoryClick() {
     if (w.FIndexChanged) {
         QString error;
         std::vector<TUnreadableFile> unreadable;
-        if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
+        if (!catalogs.FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
             FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
@@ -97,7 +97,7 @@ bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
 }
 
 void TfrmKorv::miToPartsClick() {
-    if (!FRepository || !project.PathList) return;
+    if (!catalogs.FRepository || !project.PathList) return;
     if (ui.frmRepository) ui.frmRepository->hide();
     const auto text = [this](const char* key) { return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)); };
     // Asking for a name first would end in silence after the user typed one.
@@ -114,12 +114,12 @@ void TfrmKorv::miToPartsClick() {
     if (shapes.empty()) return;
     deselectAllShapes();
     const TShapeStyle style = currentShapeStyle();
-    TKV_Path* part = addShapesAsPart(*FRepository, shapes, *name, style);
+    TKV_Path* part = addShapesAsPart(*catalogs.FRepository, shapes, *name, style);
     if (!part) return;
     saveRepositoryItem(part);
     QString error;
     std::vector<TUnreadableFile> unreadable;
-    if (!FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
+    if (!catalogs.FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
     reportUnreadableFiles(unreadable);
     if (FLeatherDialogs.ShowMessage)
@@ -128,12 +128,12 @@ void TfrmKorv::miToPartsClick() {
 }
 
 void TfrmKorv::actImportRepositoryExecute() {
-    if (!FRepository) return;
+    if (!catalogs.FRepository) return;
     if (ui.frmRepository) ui.frmRepository->hide();
     const QString folder = FLeatherDialogs.AskFolder ? FLeatherDialogs.AskFolder(QStringLiteral("Select Folder"))
                                                      : QString();
     if (folder.isEmpty()) return;
-    const TRepositoryImportResult result = FRepository->importRepositoryFolder(folder, readContext(*this, *this));
+    const TRepositoryImportResult result = catalogs.FRepository->importRepositoryFolder(folder, readContext(*this, *this));
     const QString message = repositoryImportMessage(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("filesNotCopied"), {result.Errors.join(QStringLiteral(", "))}));
@@ -142,8 +142,8 @@ void TfrmKorv::actImportRepositoryExecute() {
 }
 
 void TfrmKorv::saveRepositoryItem(TKV_Path* aPart) {
-    if (!aPart || !FRepository) return;
+    if (!aPart || !catalogs.FRepository) return;
     QString error;
-    if (!FRepository->saveRepositoryItem(*aPart, &error) && FLeatherDialogs.ShowError)
+    if (!catalogs.FRepository->saveRepositoryItem(*aPart, &error) && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partNotSaved"), {error}));
 }

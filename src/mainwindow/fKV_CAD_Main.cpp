@@ -436,7 +436,7 @@ void TfrmKorv::FormDestroy() {
     freePalette();
     FMandala_Circle_Guides.clear();
     FPendingCatalogUpdates.clear();
-    FCatalogDict.reset();
+    catalogs.FCatalogDict.reset();
     FStopwatch.invalidate();
     FStopwatchDict.clear();
 }

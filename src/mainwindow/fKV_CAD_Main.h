@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TCatalogState,       // leather catalog and parts repository
                  public TServiceSettings,    // service hooks, web addresses, download limits
                  public TServiceRunState,    // stopwatch, catalog updates, overlay messages
                  public TStitchToolState,    // the interactive tools' state, one part each
@@ -128,6 +127,7 @@ public:
     TDataFolders dataFolders;               // the data folders
     TEditingState editing;                  // undo history, selection, groups, clipboard, layer list
     TPrintState printing;                   // the printer and a print run
+    TCatalogState catalogs;                 // leather catalog and parts repository
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

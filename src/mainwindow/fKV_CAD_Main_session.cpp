@@ -81,10 +81,10 @@ bool TfrmKorv::noteIfEndingOnSignal(const QString& aText) {
 // ---- Settings, irons and shops written when they change ------------------------------------------
 
 QString TfrmKorv::catalogStateNow() const {
-    if (!FCatalogDict) return {};
+    if (!catalogs.FCatalogDict) return {};
     // The shops' order and which of them wait to be written.
     QString state;
-    for (const auto& shop : FCatalogDict->FShops)
+    for (const auto& shop : catalogs.FCatalogDict->FShops)
         state += shop->getFileName() + (shop->FIsModified ? QStringLiteral("*\n") : QStringLiteral("\n"));
     return state;
 }

@@ -269,7 +269,7 @@ void TfrmKorv::askLeatherImageDownload() {
 
 TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     TCatalogPassTarget t;
-    t.Catalog = FCatalogDict.get();
+    t.Catalog = catalogs.FCatalogDict.get();
     t.Pending = &FPendingCatalogUpdates;
     t.SetStatusText = [this](const QString& text) { ui.lblStatus->setText(text); };
     // Copied here, on the main thread, before the pass runs.

@@ -36,7 +36,7 @@ QStringList comboTexts(const QComboBox* c) {
 
 QStringList leatherNames(const TfrmKorv& w) {
     QStringList names;
-    for (const TKV_Catalog* l : w.FLeatherListItems) names << l->FName;
+    for (const TKV_Catalog* l : w.catalogs.FLeatherListItems) names << l->FName;
     return names;
 }
 
@@ -87,7 +87,7 @@ TEST_F(LeatherWindow, PanelListsShopsBrandsAndLeathersOfTheCatalog) {
 }
 
 TEST_F(LeatherWindow, PicturesMovedToTheCacheAtStartAndShownInTheItems) {
-    const TKV_Catalog* first = w->FLeatherListItems[1];
+    const TKV_Catalog* first = w->catalogs.FLeatherListItems[1];
     EXPECT_TRUE(first->FImageCached);
     EXPECT_TRUE(QFile::exists(first->getCacheFileName()));
     auto* image = w->ui.lbLeatherItems->itemWidget(w->ui.lbLeatherItems->item(1))->findChild<QLabel*>("imgLeatherItem");
@@ -140,7 +140,7 @@ TEST_F(LeatherWindow, ShopsAddedEditedAndDeletedThroughTheDialog) {
 
 TEST_F(LeatherWindow, DeletedShopDoesNotComeBackAfterARestart) {
     const QString betaFile = QDir(home.path()).filePath(QStringLiteral("korvel/catalogs/v2/") +
-                                                        w->FCatalogDict->FShops[1]->getFileName());
+                                                        w->catalogs.FCatalogDict->FShops[1]->getFileName());
     ASSERT_TRUE(QFile::exists(betaFile));
     w->ui.cmbLeatherShop->setCurrentIndex(1);
     w->sbLeather_deleteShopClick();
@@ -157,7 +157,7 @@ TEST_F(LeatherWindow, DeletingTheLastBrandLeavesOnlyTheNoLeatherEntry) {
     EXPECT_EQ(w->ui.cmbLeatherBrand->count(), 0);
     EXPECT_EQ(leatherNames(*w), QStringList({"-"}));
     EXPECT_TRUE(w->selectedLeatherShop()->FIsModified);
-    EXPECT_EQ(w->FCatalogDict->leatherCount(), 2);
+    EXPECT_EQ(w->catalogs.FCatalogDict->leatherCount(), 2);
 }
 
 TEST_F(LeatherWindow, LeatherAddedFromTheEditorsFramedArea) {
@@ -179,8 +179,8 @@ TEST_F(LeatherWindow, LeatherAddedFromTheEditorsFramedArea) {
     w->sbLeather_addLeatherClick();
     EXPECT_EQ(r.Messages, QStringList({"Leather image is not loaded yet."}));
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L0", "Alpha L1", "Green"}));
-    TKV_Catalog* green = w->FLeatherListItems.back();
-    EXPECT_EQ(w->FCatalogDict->findCatalogItem(green->FGUID), green);
+    TKV_Catalog* green = w->catalogs.FLeatherListItems.back();
+    EXPECT_EQ(w->catalogs.FCatalogDict->findCatalogItem(green->FGUID), green);
     ASSERT_NE(green->getCatalogImage(), nullptr);
     EXPECT_EQ(green->getCatalogImage()->size(), QSize(200, 100));
     EXPECT_FALSE(green->FImageCached);
@@ -208,7 +208,7 @@ TEST_F(LeatherWindow, EditingALeatherWithoutPictureStartsWithoutAPhoto) {
     };
     w->sbLeather_editLeatherClick();
     EXPECT_TRUE(refused);
-    EXPECT_EQ(w->FLeatherListItems[1]->getCatalogImage(), nullptr);
+    EXPECT_EQ(w->catalogs.FLeatherListItems[1]->getCatalogImage(), nullptr);
 }
 
 TEST_F(LeatherWindow, PopupMovesLeathersWithinTheBrand) {
@@ -237,7 +237,7 @@ TEST_F(LeatherWindow, DeletingALeatherLeavesShapesWithItsGuid) {
     w->ui.lbLeatherItems->setCurrentRow(1);
     w->sbLeather_deleteLeatherClick();
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L1"}));
-    EXPECT_EQ(w->FCatalogDict->findCatalogItem(guid), nullptr);
+    EXPECT_EQ(w->catalogs.FCatalogDict->findCatalogItem(guid), nullptr);
     EXPECT_EQ(path->FCatalogGUID, guid);
 }
 
@@ -247,7 +247,7 @@ TEST_F(LeatherWindow, ChoosingALeatherSetsTheGuidOfTheClosedShapeWithOneUndoStep
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
     const int undo = w->undoDepth();
     clickLeather(1);
-    EXPECT_EQ(path->FCatalogGUID, w->FLeatherListItems[1]->FGUID);
+    EXPECT_EQ(path->FCatalogGUID, w->catalogs.FLeatherListItems[1]->FGUID);
     EXPECT_EQ(w->undoDepth(), undo + 1);
     // The same leather again: nothing, no step.
     clickLeather(1);
@@ -258,7 +258,7 @@ TEST_F(LeatherWindow, ChoosingALeatherSetsTheGuidOfTheClosedShapeWithOneUndoStep
     EXPECT_EQ(w->undoDepth(), undo + 2);
     // Undo brings the leather back.
     w->actUndoExecute();
-    EXPECT_EQ(w->project.PathList->items(0)->FCatalogGUID, w->FLeatherListItems[1]->FGUID);
+    EXPECT_EQ(w->project.PathList->items(0)->FCatalogGUID, w->catalogs.FLeatherListItems[1]->FGUID);
 }
 
 TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) {
@@ -270,7 +270,7 @@ TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) 
     ASSERT_EQ(w->project.PathList->count(), 4);
     TKV_Path* region = w->project.PathList->items(3);
     EXPECT_EQ(region->FShapeType, ShapeTypes::Other);
-    EXPECT_EQ(region->FCatalogGUID, w->FLeatherListItems[2]->FGUID);
+    EXPECT_EQ(region->FCatalogGUID, w->catalogs.FLeatherListItems[2]->FGUID);
     EXPECT_EQ(w->undoDepth(), undo + 1);
     EXPECT_TRUE(r.Errors.isEmpty());
 
@@ -366,7 +366,7 @@ TEST_F(LeatherWindow, SimulatorToolShowsThePanelAndOffersExport) {
 TEST_F(LeatherWindow, TheCanvasFillsAClosedRectangleWithThePicture) {
     w->canvas.FShowGrid = false;
     TKV_Path* path = addClosedPath(*w, {5, 5}, 15, false);
-    path->FCatalogGUID = w->FLeatherListItems[1]->FGUID;  // 40 x 30 px at 254 dpi: 4 x 3 mm
+    path->FCatalogGUID = w->catalogs.FLeatherListItems[1]->FGUID;  // 40 x 30 px at 254 dpi: 4 x 3 mm
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::magenta);
     {
@@ -395,7 +395,7 @@ TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
     w->action("actExportCatalog")->trigger();
     const QString written = file + QStringLiteral(".ctlg");
     ASSERT_TRUE(QFile::exists(written));
-    const TGUID alphaGuid = w->FCatalogDict->FShops[0]->FGUID;
+    const TGUID alphaGuid = w->catalogs.FCatalogDict->FShops[0]->FGUID;
 
     // Gone from the catalog, then back from the file with its brands and leathers.
     w->sbLeather_deleteShopClick();
@@ -405,7 +405,7 @@ TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
     EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join("\n").toStdString();
     EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Beta", "Alpha"}));
     EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 0);
-    TKV_CatalogShop* alpha = w->FCatalogDict->findShopByGUID(alphaGuid);
+    TKV_CatalogShop* alpha = w->catalogs.FCatalogDict->findShopByGUID(alphaGuid);
     ASSERT_NE(alpha, nullptr);
     ASSERT_EQ(alpha->FItems.size(), 2u);
     EXPECT_EQ(alpha->FItems[0]->FItems.size(), 2u);
@@ -424,7 +424,7 @@ TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
     r.OpenFileName = junk;
     w->action("actImportCatalog")->trigger();
     EXPECT_EQ(r.Errors.size(), 1);
-    EXPECT_EQ(w->FCatalogDict->FShops.size(), 2u);
+    EXPECT_EQ(w->catalogs.FCatalogDict->FShops.size(), 2u);
 }
 
 TEST_F(LeatherWindow, ExportWithoutAShop) {

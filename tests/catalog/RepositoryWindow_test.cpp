@@ -54,7 +54,7 @@ struct RepositoryWindow : ::testing::Test {
         repo = w->ui.frmRepository;
     }
     QString partFile(const TKV_Path* p) const {
-        return w->FRepository->partFilePath(QString::fromStdString(p->FGUID.toString()));
+        return w->catalogs.FRepository->partFilePath(QString::fromStdString(p->FGUID.toString()));
     }
 };
 
@@ -62,7 +62,7 @@ TEST_F(RepositoryWindow, ListsTheBuiltInPartsAfterStartUp) {
     ASSERT_NE(repo, nullptr);
     EXPECT_TRUE(repo->isVisible());
     EXPECT_EQ(repo->windowTitle(), "Template Repository");
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), 36u);
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), 36u);
     EXPECT_EQ(countParts(*repo), 36);
     // The built-in folders show their names in the language; the tree lists folders first.
     const QStringList top = topLevelTexts(*repo);
@@ -142,7 +142,7 @@ TEST_F(RepositoryWindow, NewFoldersMovesAndTheLoopRefusal) {
     repo->sbRT_NewFolderClick();
     repo->tvRepository->setCurrentItem(nullptr);
     repo->sbRT_NewFolderClick();
-    TRepositoryTreeItem* root = w->FRepository->FRootRepositoryTreeItem.get();
+    TRepositoryTreeItem* root = w->catalogs.FRepository->FRootRepositoryTreeItem.get();
     TRepositoryTreeItem* f1 = root->findTreeItemByName("New Folder1");
     TRepositoryTreeItem* f2 = root->findTreeItemByName("New Folder2");
     ASSERT_NE(f1, nullptr);
@@ -174,7 +174,7 @@ TEST_F(RepositoryWindow, NewFoldersMovesAndTheLoopRefusal) {
 }
 
 TEST_F(RepositoryWindow, DeletingAFolderRemovesItsPartsAndFiles) {
-    TRepositoryTreeItem* root = w->FRepository->FRootRepositoryTreeItem.get();
+    TRepositoryTreeItem* root = w->catalogs.FRepository->FRootRepositoryTreeItem.get();
     TRepositoryTreeItem* coins = root->findTreeItemByID("{A3B49CF4-19B4-4E58-BE20-355B76F5C40E}");
     ASSERT_NE(coins, nullptr);
     std::vector<QString> files;
@@ -186,11 +186,11 @@ TEST_F(RepositoryWindow, DeletingAFolderRemovesItsPartsAndFiles) {
         for (const auto& c : f->FTreeItems) pending.push_back(c.get());
     }
     ASSERT_FALSE(files.empty());
-    const size_t before = w->FRepository->FPartRepository.size();
+    const size_t before = w->catalogs.FRepository->FPartRepository.size();
     repo->tvRepository->setCurrentItem(repo->findTreeViewItemFromFolder(coins));
     repo->sbDelete->click();
     ASSERT_EQ(r.Questions.size(), 1);
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), before - files.size());
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), before - files.size());
     for (const QString& f : files) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
     EXPECT_EQ(root->findTreeItemByID("{A3B49CF4-19B4-4E58-BE20-355B76F5C40E}"), nullptr);
     EXPECT_TRUE(repo->FIndexChanged);
@@ -203,14 +203,14 @@ TEST_F(RepositoryWindow, DeletingAFolderRemovesItsPartsAndFiles) {
 TEST_F(RepositoryWindow, SelectedShapesBecomeAPart) {
     addLine(*w, {10, 10}, {30, 10});
     addLine(*w, {30, 10}, {30, 25});
-    const size_t before = w->FRepository->FPartRepository.size();
+    const size_t before = w->catalogs.FRepository->FPartRepository.size();
     r.Inputs.push_back(QStringLiteral("Bracket"));
     w->miToPartsClick();
-    ASSERT_EQ(w->FRepository->FPartRepository.size(), before + 1);
-    TKV_Path* part = w->FRepository->FPartRepository.back().get();
+    ASSERT_EQ(w->catalogs.FRepository->FPartRepository.size(), before + 1);
+    TKV_Path* part = w->catalogs.FRepository->FPartRepository.back().get();
     EXPECT_EQ(part->FName, "Bracket");
     EXPECT_TRUE(QFile::exists(partFile(part)));
-    EXPECT_EQ(w->FRepository->FRootRepositoryTreeItem->FShapes.back(), part);
+    EXPECT_EQ(w->catalogs.FRepository->FRootRepositoryTreeItem->FShapes.back(), part);
     EXPECT_EQ(r.Messages, QStringList({"\"Bracket\" has been registered successfully."}));
     EXPECT_EQ(w->countSelectedShapes(false, false), 0);
     EXPECT_FALSE(repo->isVisible());
@@ -219,29 +219,29 @@ TEST_F(RepositoryWindow, SelectedShapesBecomeAPart) {
     w->actSelectAllExecute();
     w->miToPartsClick();
     EXPECT_TRUE(r.Messages.isEmpty());
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), before + 1);
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), before + 1);
 }
 
 TEST_F(RepositoryWindow, NothingSelectedIsSaidBeforeANameIsAskedFor) {
     addLine(*w, {10, 10}, {30, 10});
     w->deselectAllShapes();
-    const size_t before = w->FRepository->FPartRepository.size();
+    const size_t before = w->catalogs.FRepository->FPartRepository.size();
     r.Inputs.push_back(QStringLiteral("Bracket"));
     w->miToPartsClick();
     EXPECT_EQ(r.Messages, QStringList({"Select the shapes to register in the repository first."}));
     EXPECT_EQ(r.Inputs.size(), 1u) << "no name was asked for";
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), before);
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), before);
 }
 
 TEST_F(RepositoryWindow, ImportingAFolderOfKnownPartsImportsNothing) {
     r.Folder = w->dataFolders.FRepositoryPath;
     w->actImportRepositoryExecute();
     EXPECT_EQ(r.Messages, QStringList({w->interfaceSettings.FMultiLang->getTranslation("en", "Nothing2Import")}));
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), 36u);
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), 36u);
 }
 
 TEST_F(RepositoryWindow, CloseWritesIndexAndTreeWithTheFoldersState) {
-    TRepositoryTreeItem* root = w->FRepository->FRootRepositoryTreeItem.get();
+    TRepositoryTreeItem* root = w->catalogs.FRepository->FRootRepositoryTreeItem.get();
     TRepositoryTreeItem* coins = root->findTreeItemByID("{A3B49CF4-19B4-4E58-BE20-355B76F5C40E}");
     repo->findTreeViewItemFromFolder(coins)->setExpanded(true);
     EXPECT_TRUE(coins->FIsExpanded);

@@ -78,7 +78,7 @@ TEST(ChangesWrittenWhenMade, AKilledCopyKeepsItsNewIronShopAndSetting) {
     for (const auto& g : again.project.FPrickingIronGroups) iron = iron || g->FPrickingIron->FName == "Kill test iron";
     EXPECT_TRUE(iron) << "the new iron";
     bool shop = false;
-    for (const auto& s : again.FCatalogDict->FShops) shop = shop || s->FName == "Kill test tannery";
+    for (const auto& s : again.catalogs.FCatalogDict->FShops) shop = shop || s->FName == "Kill test tannery";
     EXPECT_TRUE(shop) << "the new shop";
     EXPECT_FLOAT_EQ(again.interfaceSettings.FOptions->FThreadCycleMm, 777.0f) << "the setting";
 }

@@ -108,7 +108,7 @@ void chooseLeatherShopAndBrand(TfrmKorv& w) {
     if (!w.selectedLeatherShop()) {
         auto shop = std::make_unique<TKV_CatalogShop>();
         shop->FName = QStringLiteral("Shop");
-        w.FCatalogDict->addShop(std::move(shop));
+        w.catalogs.FCatalogDict->addShop(std::move(shop));
         w.rebuildLeatherShopList(0);
     }
     if (!w.selectedLeatherBrand()) {

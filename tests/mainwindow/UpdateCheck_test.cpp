@@ -265,13 +265,13 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     ASSERT_TRUE(waitFor([&] { return !w->isBackgroundWorkRunning(); }));
     EXPECT_EQ(w.Server.Requests.mid(1),
               (QStringList{"/korvel/versions", "/catalogs/first.ctlg", "/catalogs/second.ctlg"}));
-    ASSERT_NE(w->FCatalogDict->findShopByGUID(first), nullptr);
-    EXPECT_EQ(w->FCatalogDict->findShopByGUID(first)->FName, QStringLiteral("First Shop"));
-    EXPECT_EQ(w->FCatalogDict->findShopByGUID(second)->FVersion, 1);
+    ASSERT_NE(w->catalogs.FCatalogDict->findShopByGUID(first), nullptr);
+    EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(first)->FName, QStringLiteral("First Shop"));
+    EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(second)->FVersion, 1);
     EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 2"));
     EXPECT_TRUE(w->FBusyMessage.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(catalogShopFolder(w->dataFolders.FCatalogPath) + "/" +
-                                  w->FCatalogDict->findShopByGUID(first)->getFileName()));
+                                  w->catalogs.FCatalogDict->findShopByGUID(first)->getFileName()));
 
     // Installed now: the next check lists nothing and asks nothing about catalogs.
     ASSERT_TRUE(w.runCheck());
@@ -344,7 +344,7 @@ TEST(UpdateCheckWindow, AutomaticDownloadImportsWithoutAsking) {
     w.Server.Paths["/c.ctlg"] = {200, exchangeText(guid, 3, "Auto Shop").toUtf8()};
     ASSERT_TRUE(w.runCheck());
     EXPECT_TRUE(w.Record.CatalogNotices.isEmpty());
-    ASSERT_NE(w->FCatalogDict->findShopByGUID(guid), nullptr);
+    ASSERT_NE(w->catalogs.FCatalogDict->findShopByGUID(guid), nullptr);
     EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 1"));
 }
 
@@ -358,7 +358,7 @@ TEST(UpdateCheckWindow, ACatalogAddressThatIsNoWebAddressIsNeverFetched) {
     secret.close();
     w.Server.Paths["/korvel/versions"] = {200, "latest=30709\n" + catalogLine(newGUID(), 1, "file://" + secret.fileName())};
     ASSERT_TRUE(w.runCheck());
-    EXPECT_EQ(w->FCatalogDict->FShops.size(), 0u);
+    EXPECT_EQ(w->catalogs.FCatalogDict->FShops.size(), 0u);
     EXPECT_EQ(w.Server.Requests, QStringList{"/korvel/versions"});
 }
 
@@ -379,7 +379,7 @@ TEST(UpdateCheckWindow, ACatalogIsNotRedirectedToAnotherHost) {
         w.Server.Paths["/moved.ctlg"] = {200, exchangeText(guid, 1, "Moved Shop").toUtf8()};
         ASSERT_TRUE(w.runCheck()) << sameHost;
         EXPECT_EQ(w.Server.Requests.contains("/moved.ctlg"), sameHost);
-        EXPECT_EQ(w->FCatalogDict->findShopByGUID(guid) != nullptr, sameHost);
+        EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(guid) != nullptr, sameHost);
     }
 }
 
