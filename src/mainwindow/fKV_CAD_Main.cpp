@@ -41,7 +41,7 @@ TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode sta
     : QMainWindow(parent) {
     session.FStartMode = startMode;
     session.FCommandLine = arguments;
-    FServiceHooks = std::move(hooks);
+    services.FServiceHooks = std::move(hooks);
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.
     resize(1280, 720);

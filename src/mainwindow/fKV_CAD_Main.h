@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TServiceSettings,    // service hooks, web addresses, download limits
                  public TServiceRunState,    // stopwatch, catalog updates, overlay messages
                  public TStitchToolState,    // the interactive tools' state, one part each
                  public TTangentToolState,
@@ -128,6 +127,7 @@ public:
     TEditingState editing;                  // undo history, selection, groups, clipboard, layer list
     TPrintState printing;                   // the printer and a print run
     TCatalogState catalogs;                 // leather catalog and parts repository
+    TServiceSettings services;              // service hooks, web addresses, download limits
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

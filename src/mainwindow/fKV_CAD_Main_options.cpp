@@ -166,7 +166,7 @@ bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
 
 void TfrmKorv::reportUserFileProblem(const QString& aText) {
     if (aText.isEmpty() || fileProblemTakenCareOf(aText)) return;
-    if (FServiceHooks.ShowWarning) FServiceHooks.ShowWarning(aText);
+    if (services.FServiceHooks.ShowWarning) services.FServiceHooks.ShowWarning(aText);
 }
 
 TfrmOptions* TfrmKorv::prepareOptionsDialog() {

@@ -65,7 +65,7 @@ bool askYesNo(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
 // ---- Set-up -------------------------------------------------------------------------------------
 
 void TfrmKorv::setupServices() {
-    TServiceHooks& h = FServiceHooks;
+    TServiceHooks& h = services.FServiceHooks;
     if (!h.ExecDocuments) h.ExecDocuments = [](TfrmDocuments& dialog) { return dialog.exec(); };
     if (!h.ExecFontList) h.ExecFontList = [](TfrmFontList& dialog) { return dialog.exec(); };
     if (!h.AskNewVersion)
@@ -86,7 +86,7 @@ void TfrmKorv::setupServices() {
         h.StartDetached = [](const QString& program, const QStringList& arguments) {
             return QProcess::startDetached(program, arguments);
         };
-    FWebAddresses = defaultWebAddresses();
+    services.FWebAddresses = defaultWebAddresses();
     ui.timerCheckUpdate->setInterval(kFirstUpdateCheckDelayMs);
     connect(ui.timerCheckUpdate, &QTimer::timeout, this, [this] { timerCheckUpdateTimer(); });
     // Single-key shortcuts reach the canvas whatever input method text fields use.
@@ -130,44 +130,44 @@ bool TfrmKorv::openURL(const QString& aURL) {
     // Addresses come from settings and downloaded catalogs: only web pages
     // are handed on, never files, programs or other schemes.
     if (!isWebAddress(aURL)) return false;
-    return FServiceHooks.OpenUrl(QUrl(aURL.trimmed(), QUrl::TolerantMode));
+    return services.FServiceHooks.OpenUrl(QUrl(aURL.trimmed(), QUrl::TolerantMode));
 }
 
 void TfrmKorv::actVisitWebsiteExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Website_en, services.FWebAddresses.Website_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitFAQExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.FAQ_en, FWebAddresses.FAQ_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.FAQ_en, services.FWebAddresses.FAQ_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewHotKeyListExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.HotKeys_en, FWebAddresses.HotKeys_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.HotKeys_en, services.FWebAddresses.HotKeys_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewReleaseNotesExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.ReleaseNotes_en, FWebAddresses.ReleaseNotes_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.ReleaseNotes_en, services.FWebAddresses.ReleaseNotes_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actHowToUseMandalaExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.MandalaHelp_en, FWebAddresses.MandalaHelp_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.MandalaHelp_en, services.FWebAddresses.MandalaHelp_ja, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitYouTubeExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.Videos_en, FWebAddresses.Videos_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Videos_en, services.FWebAddresses.Videos_ja, interfaceSettings.FLangID));
 }
 
-void TfrmKorv::actVisitTwitterExecute() { openURL(FWebAddresses.ShortMessageProfile); }
+void TfrmKorv::actVisitTwitterExecute() { openURL(services.FWebAddresses.ShortMessageProfile); }
 
-void TfrmKorv::miBecomeATranslatorClick() { openURL(FWebAddresses.TranslationSheet); }
+void TfrmKorv::miBecomeATranslatorClick() { openURL(services.FWebAddresses.TranslationSheet); }
 
 // ---- Documents, licence, about box ---------------------------------------------------------------
 
 int TfrmKorv::execDocuments(TfrmDocuments& aDialog) {
-    aDialog.FDonationURL = FWebAddresses.Donation;
-    aDialog.FGiftURL = FWebAddresses.GiftCard;
+    aDialog.FDonationURL = services.FWebAddresses.Donation;
+    aDialog.FGiftURL = services.FWebAddresses.GiftCard;
     aDialog.OnOpenURL = [this](const QString& url) { openURL(url); };
-    return FServiceHooks.ExecDocuments(aDialog);
+    return services.FServiceHooks.ExecDocuments(aDialog);
 }
 
 bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
@@ -216,9 +216,9 @@ void TfrmKorv::actShowAboutExecute() {
         ui.frmAbout = new TfrmAbout(this);
         ui.frmAbout->OnOpenURL = [this](const QString& url) { openURL(url); };
     }
-    ui.frmAbout->FShortMessageURL = FWebAddresses.ShortMessageProfile;
-    ui.frmAbout->FPhotoURL = FWebAddresses.PhotoProfile;
-    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, interfaceSettings.FLangID);
+    ui.frmAbout->FShortMessageURL = services.FWebAddresses.ShortMessageProfile;
+    ui.frmAbout->FPhotoURL = services.FWebAddresses.PhotoProfile;
+    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(services.FWebAddresses.Website_en, services.FWebAddresses.Website_ja, interfaceSettings.FLangID);
     localizeForm(ui.frmAbout);
     ui.frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
     ui.frmAbout->lblWebsite->setText(QUrl(ui.frmAbout->FWebsiteURL).host());
@@ -256,7 +256,7 @@ void TfrmKorv::actOpenNewWindowExecute() {
     clock.start();
     // Starting a detached process returns at once; no worker is needed.
     try {
-        LaunchAnotherInstance(newInstanceID(), FServiceHooks.StartDetached);
+        LaunchAnotherInstance(newInstanceID(), services.FServiceHooks.StartDetached);
     } catch (const std::exception& e) {
         // The user sees no message; the overlay still goes.
         debugLog(QString::fromUtf8(e.what()));
@@ -324,7 +324,7 @@ void TfrmKorv::actEditFontListExecute() {
             sample.append(QStringLiteral("いろはにほへと ちりぬるを 漢字とカタカナ"));
         dialog->memoPreviewText->setPlainText(sample.join(QLatin1Char('\n')));
     }
-    if (FServiceHooks.ExecFontList(*dialog) != QDialog::Accepted) return;
+    if (services.FServiceHooks.ExecFontList(*dialog) != QDialog::Accepted) return;
     const QStringList chosen = dialog->fontNames();
     ui.cmbFontNames->clear();
     ui.cmbFontNames->addItems(chosen);

@@ -133,12 +133,12 @@ void TfrmKorv::startBackgroundTask(std::function<void(const TCatalogPassHooks&)>
                                    std::function<void()> aFinished) {
     if (!FBackgroundWork) FBackgroundWork = std::make_shared<TBackgroundWork>();
     const std::shared_ptr<TBackgroundWork::Shared> shared = FBackgroundWork->shared();
-    std::function<QString(const QString&)> fetch = FServiceHooks.Fetch;
+    std::function<QString(const QString&)> fetch = services.FServiceHooks.Fetch;
     if (!fetch) {
         // The versions text is small; catalogs carry pictures.
-        const QString versionsUrl = versionsTextUrl(FWebAddresses.UpdateServer);
-        const TFetchLimits versionsLimits = FVersionsFetchLimits;
-        TFetchLimits catalogLimits = FCatalogFetchLimits;
+        const QString versionsUrl = versionsTextUrl(services.FWebAddresses.UpdateServer);
+        const TFetchLimits versionsLimits = services.FVersionsFetchLimits;
+        TFetchLimits catalogLimits = services.FCatalogFetchLimits;
         // A catalog stays on the server that listed it, redirected or not.
         catalogLimits.RedirectHost = QUrl(versionsUrl).host();
         fetch = [shared, versionsUrl, versionsLimits, catalogLimits](const QString& url) {
@@ -228,7 +228,7 @@ void TfrmKorv::timerCheckUpdateTimer() {
     if (!catalogUpdateCheckWanted(*interfaceSettings.FOptions) || FUpdateCheckRunning || FDestroyed) return;
     debugLog(QStringLiteral("update check"));
     const TUpdateCheckSettings settings =
-        updateCheckSettings(versionsTextUrl(FWebAddresses.UpdateServer), *interfaceSettings.FOptions, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
+        updateCheckSettings(versionsTextUrl(services.FWebAddresses.UpdateServer), *interfaceSettings.FOptions, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     TUpdateCheckTarget target;
     target.ShowNewVersion = [this](const QString& version, const QString& notice) {
         showNewVersionDialog(version, notice);
@@ -245,7 +245,7 @@ void TfrmKorv::showNewVersionDialog(const QString& aVersion, const QString& aNot
     // A notice still open is not stacked with another one.
     if (FNewVersionNoticeOpen) return;
     FNewVersionNoticeOpen = true;
-    const bool yes = FServiceHooks.AskNewVersion(aNotice);
+    const bool yes = services.FServiceHooks.AskNewVersion(aNotice);
     FNewVersionNoticeOpen = false;
     if (yes) actVisitWebsiteExecute();
 }
@@ -258,7 +258,7 @@ void TfrmKorv::rearmUpdateTimer() {
 void TfrmKorv::askLeatherImageDownload() {
     if (!interfaceSettings.FOptions->FLeatherSimImageChoiseMade) {
         const bool yes =
-            FServiceHooks.AskLeatherImageDownload(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askAutoDownload")));
+            services.FServiceHooks.AskLeatherImageDownload(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askAutoDownload")));
         applyLeatherImageDownloadChoice(*interfaceSettings.FOptions, yes);
         saveOptions();
     }
@@ -290,7 +290,7 @@ bool TfrmKorv::importShopCatalogText(const QString& aText, const TGUID& aShop) {
 
 void TfrmKorv::showCatalogUpdateNotice() {
     if (FPendingCatalogUpdates.isEmpty()) return;
-    if (FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
+    if (services.FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
         downloadPendingCatalogUpdates();
     else
         FPendingCatalogUpdates.clear();
@@ -299,7 +299,7 @@ void TfrmKorv::showCatalogUpdateNotice() {
 void TfrmKorv::downloadPendingCatalogUpdates() {
     if (FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
     const QString busyPrefix = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SimImageDownloading"));
-    const QString catalogServer = versionsTextUrl(FWebAddresses.UpdateServer);
+    const QString catalogServer = versionsTextUrl(services.FWebAddresses.UpdateServer);
     const TCatalogPassTarget target = catalogPassTarget();
     startBackgroundTask(
         [busyPrefix, catalogServer, target](const TCatalogPassHooks& hooks) {
@@ -309,7 +309,7 @@ void TfrmKorv::downloadPendingCatalogUpdates() {
 }
 
 void TfrmKorv::loadServicesAtStart() {
-    FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)).value_or(std::string()));
+    services.FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)).value_or(std::string()));
     // The catalog itself was loaded with the leather panel.
     FPendingCatalogUpdates.clear();
 }

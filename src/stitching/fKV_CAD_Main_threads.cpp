@@ -162,6 +162,6 @@ void TfrmKorv::threadSiteMenuItemClick(QAction* aSender) {
 
 bool TfrmKorv::openThreadSiteUrl(const QString& aUrl) {
     // The address goes to the browser as one argument, and only when it is a web page.
-    if (!isThreadSiteUrlOpenable(aUrl) || !FServiceHooks.OpenUrl) return false;
-    return FServiceHooks.OpenUrl(QUrl(aUrl, QUrl::StrictMode));
+    if (!isThreadSiteUrlOpenable(aUrl) || !services.FServiceHooks.OpenUrl) return false;
+    return services.FServiceHooks.OpenUrl(QUrl(aUrl, QUrl::StrictMode));
 }

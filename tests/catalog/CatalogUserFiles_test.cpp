@@ -365,7 +365,7 @@ struct DownloadWindow {
             return it->second;
         };
         W = std::make_unique<RecordedWindow>(hooks);
-        (*W)->FWebAddresses.UpdateServer = QStringLiteral("https://korvel.example");
+        (*W)->services.FWebAddresses.UpdateServer = QStringLiteral("https://korvel.example");
         (*W)->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
         (*W)->interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = false;
     }

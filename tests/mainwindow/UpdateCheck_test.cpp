@@ -213,7 +213,7 @@ struct CheckWindow {
         if (realNetwork) hooks.Fetch = nullptr;  // Qt Network against the local server
         W = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, hooks);
         W->ui.TimerAutoSave->stop();
-        W->FWebAddresses.UpdateServer = Server.address();
+        W->services.FWebAddresses.UpdateServer = Server.address();
         W->interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = notify;
     }
     TfrmKorv* operator->() const { return W.get(); }
@@ -261,7 +261,7 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     ASSERT_TRUE(w.runCheck());
     ASSERT_EQ(w.Record.NewVersionNotices.size(), 2);
     ASSERT_EQ(w.Record.OpenedUrls.size(), 1);
-    EXPECT_EQ(w.Record.OpenedUrls[0].toString(), w->FWebAddresses.Website_en);
+    EXPECT_EQ(w.Record.OpenedUrls[0].toString(), w->services.FWebAddresses.Website_en);
     ASSERT_TRUE(waitFor([&] { return !w->isBackgroundWorkRunning(); }));
     EXPECT_EQ(w.Server.Requests.mid(1),
               (QStringList{"/korvel/versions", "/catalogs/first.ctlg", "/catalogs/second.ctlg"}));
@@ -301,7 +301,7 @@ TEST(UpdateCheckWindow, FailuresLeaveTheCheckOffUntilTheOptionsTurnItOnAgain) {
                           Case{"no answer", {200, "", "text/plain", true}}}) {
         TemporaryHome home;
         CheckWindow w;
-        w->FVersionsFetchLimits.InactivityTimeoutMs = 300;  // the silent server
+        w->services.FVersionsFetchLimits.InactivityTimeoutMs = 300;  // the silent server
         w.Server.Paths["/korvel/versions"] = c.Answer;
         ASSERT_TRUE(w.runCheck()) << c.Name;
         EXPECT_EQ(w.Server.Requests.size(), 1) << c.Name;

@@ -72,7 +72,7 @@ struct Session {
             messages << q;
             return true;
         };
-        w.FServiceHooks.ShowMessage = note;
+        w.services.FServiceHooks.ShowMessage = note;
     }
 
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,

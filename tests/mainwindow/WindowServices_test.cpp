@@ -180,10 +180,10 @@ TEST(WebPages, AddressesComeFromTheWebSectionOfTheOptionsFile) {
     ini.close();
     {
         ServicesWindow w;
-        EXPECT_EQ(w->FWebAddresses.UpdateServer, QStringLiteral("http://127.0.0.1:8123"));
-        EXPECT_EQ(w->FWebAddresses.Website_en, QStringLiteral("https://maker.example/home/"));
-        EXPECT_EQ(w->FWebAddresses.FAQ_en, defaultWebAddresses().FAQ_en) << "only web addresses are taken";
-        EXPECT_EQ(w->FWebAddresses.Donation, defaultWebAddresses().Donation);
+        EXPECT_EQ(w->services.FWebAddresses.UpdateServer, QStringLiteral("http://127.0.0.1:8123"));
+        EXPECT_EQ(w->services.FWebAddresses.Website_en, QStringLiteral("https://maker.example/home/"));
+        EXPECT_EQ(w->services.FWebAddresses.FAQ_en, defaultWebAddresses().FAQ_en) << "only web addresses are taken";
+        EXPECT_EQ(w->services.FWebAddresses.Donation, defaultWebAddresses().Donation);
         EXPECT_TRUE(w->saveOptions());
     }
     // Never written by the program, kept by every save.
@@ -317,7 +317,7 @@ TEST(Documents, HelpMenuShowsNotesLicenceAndSupportWithoutAgreement) {
     bool giftVisible = false;
     QString memoText;
     int shot = 0;
-    w->FServiceHooks.ExecDocuments = [&](TfrmDocuments& d) {
+    w->services.FServiceHooks.ExecDocuments = [&](TfrmDocuments& d) {
         w.Record.DocumentRuns.push_back({d.windowTitle(), d.tabDocuments->currentWidget()->objectName(),
                                          d.btnRM_OK->text(), d.btnRM_Cancel->text(), d.btnRM_Cancel->isEnabled()});
         giftVisible = d.pnlGift->isVisibleTo(&d);
@@ -494,7 +494,7 @@ TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
     ASSERT_EQ(w->ui.cmbFontNames->count(), system.size()) << "filled from the system at start";
 
     QString shownList, shownPreview, okText;
-    w->FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
         shownList = d.memoFontList->toPlainText();
         shownPreview = d.memoPreviewText->toPlainText();
         okText = d.btnOK->text();
@@ -515,7 +515,7 @@ TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
     EXPECT_EQ(w->ui.cmbFontNames->currentText(), QStringLiteral("Liberation Serif"));
 
     // Cancel keeps the list; the user's preview text stays for the next opening.
-    w->FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
         shownList = d.memoFontList->toPlainText();
         shownPreview = d.memoPreviewText->toPlainText();
         d.memoFontList->clear();
@@ -527,7 +527,7 @@ TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
     EXPECT_EQ(w->ui.cmbFontNames->count(), 3);
 
     // An emptied list empties the combo.
-    w->FServiceHooks.ExecFontList = [](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [](TfrmFontList& d) {
         d.memoFontList->clear();
         return int(QDialog::Accepted);
     };
@@ -541,7 +541,7 @@ TEST(FontList, AJapaneseInterfaceAddsAJapaneseSampleLine) {
     ServicesWindow w;
     w->applyLanguage(QStringLiteral("ja"));
     QString preview;
-    w->FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
         preview = d.memoPreviewText->toPlainText();
         d.show();
         saveIfAsked(d, "font_list_ja.png");

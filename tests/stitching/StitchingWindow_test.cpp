@@ -610,7 +610,7 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     TfrmKorv w;
     addRoundHoleRow(w, 3, QStringLiteral("MEISI_SF:MS009"));
     std::vector<QUrl> opened;
-    w.FServiceHooks.OpenUrl = [&opened](const QUrl& url) {
+    w.services.FServiceHooks.OpenUrl = [&opened](const QUrl& url) {
         opened.push_back(url);
         return true;
     };
