@@ -195,10 +195,10 @@ void TfrmKorv::timerPrintTimer() {
 
 void TfrmKorv::actShowHidePrintAreasExecute() {
     // F7 held down repeats: a repetition within 400 ms is ignored.
-    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
-    const auto last = FStopwatchDict.constFind(QStringLiteral("F7"));
-    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
-    FStopwatchDict.insert(QStringLiteral("F7"), now);
+    const qint64 now = servicesRun.FStopwatch.isValid() ? servicesRun.FStopwatch.elapsed() : 0;
+    const auto last = servicesRun.FStopwatchDict.constFind(QStringLiteral("F7"));
+    const bool repeated = last != servicesRun.FStopwatchDict.constEnd() && now - *last < 400;
+    servicesRun.FStopwatchDict.insert(QStringLiteral("F7"), now);
     if (repeated) return;
     canvas.FShowPrintAreas = !canvas.FShowPrintAreas;
     repaintCanvas();

@@ -72,8 +72,8 @@ void TfrmKorv::FormCreate() {
     //    values from their declarations.
     interfaceRun.FNBList.clear();
     interfaceRun.FMmInchDict.clear();
-    FStopwatch.start();
-    FStopwatchDict.clear();
+    servicesRun.FStopwatch.start();
+    servicesRun.FStopwatchDict.clear();
 
     // 3. Initial control states.
     ui.btnRecalcIntersections->setVisible(false);
@@ -217,7 +217,7 @@ void TfrmKorv::FormCreate() {
     //     projects and shows the release notes. Declined: the program ends
     //     without the window, and nothing more is set up or written.
     if (session.FStartMode == TStartMode::Interactive && !showStartupDocuments(interfaceSettings.FLangID)) {
-        FStartDeclined = true;
+        servicesRun.FStartDeclined = true;
         return;
     }
     // 26. The layer list is filled by connectEditCommands below.
@@ -301,18 +301,18 @@ void TfrmKorv::FormShow() {
     // navigation tools take them from the canvas.
     // Some window managers show a window without activating it; the first idle
     // work must not wait for an activation that may never come.
-    if (FCreated && !FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
+    if (FCreated && !servicesRun.FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
 }
 
 void TfrmKorv::FormActivate() {
     if (!FCreated || FDestroyed || !ui.edText || !ui.memoProject) return;
-    if (!FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
+    if (!servicesRun.FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
     if (!ui.edText->hasFocus() && !ui.memoProject->hasFocus()) disableKanjiInput(true);
 }
 
 void TfrmKorv::onFirstIdle() {
-    if (FDoneOnce || FDestroyed) return;
-    FDoneOnce = true;
+    if (servicesRun.FDoneOnce || FDestroyed) return;
+    servicesRun.FDoneOnce = true;
     collectNumberBoxes();
     installExpressionEdit(interfaceRun.FNBList);
     if (interfaceSettings.FOptions->FUnitMode == umIN) {
@@ -364,7 +364,7 @@ void TfrmKorv::FormResize() {
 
 void TfrmKorv::FormCloseQuery(bool& CanClose) {
     // After a declined licence agreement nothing was set up to be kept.
-    if (FStartDeclined) {
+    if (servicesRun.FStartDeclined) {
         CanClose = true;
         return;
     }
@@ -435,10 +435,10 @@ void TfrmKorv::FormDestroy() {
     freeLeatherCatalogAndRepository();
     freePalette();
     FMandala_Circle_Guides.clear();
-    FPendingCatalogUpdates.clear();
+    servicesRun.FPendingCatalogUpdates.clear();
     catalogs.FCatalogDict.reset();
-    FStopwatch.invalidate();
-    FStopwatchDict.clear();
+    servicesRun.FStopwatch.invalidate();
+    servicesRun.FStopwatchDict.clear();
 }
 
 void TfrmKorv::actCloseExecute() { close(); }

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TServiceRunState,    // stopwatch, catalog updates, overlay messages
                  public TStitchToolState,    // the interactive tools' state, one part each
                  public TTangentToolState,
                  public TBezierHandleEditState,
@@ -128,6 +127,7 @@ public:
     TPrintState printing;                   // the printer and a print run
     TCatalogState catalogs;                 // leather catalog and parts repository
     TServiceSettings services;              // service hooks, web addresses, download limits
+    TServiceRunState servicesRun;           // stopwatch, catalog updates, overlay messages
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;
@@ -781,7 +781,7 @@ public:
     //      (fKV_CAD_Main_services.cpp, fKV_CAD_Main_updates.cpp) ===============
 
     // The hooks, addresses and limits are TServiceSettings', the run's state TServiceRunState's.
-    bool startDeclined() const { return FStartDeclined; }
+    bool startDeclined() const { return servicesRun.FStartDeclined; }
 
     // Update check (timer handler, queued main-thread work, the first-run question).
     void timerCheckUpdateTimer();

@@ -91,7 +91,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.HideStrokeLines = canvas.FHideStrokeLines;
     st.DblClickLineTypeChangeWarning = paintCache.FShowDblClickLilneTypeChangeWarning;
     st.SplitNotSelectedWarning = paintCache.FSplitNotSelectedWarning;
-    st.BusyMessage = FBusyMessage;
+    st.BusyMessage = servicesRun.FBusyMessage;
     st.LintShown = canvas.FShow_intersections && interfaceSettings.FOptions && interfaceSettings.FOptions->FShowLintWarnings;
     st.LintCount = int(paintCache.FLintWarnings.size());
     if (paintCache.FLintHoveredIndex >= 0 && paintCache.FLintHoveredIndex < int(paintCache.FLintWarnings.size())) {

@@ -272,20 +272,20 @@ void TfrmKorv::actOpenNewWindowExecute() {
 // ---- Input methods, debounce, diagnostics ------------------------------------------------------
 
 void TfrmKorv::disableKanjiInput(bool aForce) {
-    FKanjiInputDisabled = true;
+    servicesRun.FKanjiInputDisabled = true;
     SelectAsciiInputSource(aForce);
 }
 
 void TfrmKorv::enableKanjiInput() {
-    FKanjiInputDisabled = false;
+    servicesRun.FKanjiInputDisabled = false;
     RestoreInputSource();
 }
 
 bool TfrmKorv::debounceByKey(const QString& aKey, qint64 aMs) {
-    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
-    const auto last = FStopwatchDict.constFind(aKey);
-    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < aMs;
-    FStopwatchDict.insert(aKey, now);
+    const qint64 now = servicesRun.FStopwatch.isValid() ? servicesRun.FStopwatch.elapsed() : 0;
+    const auto last = servicesRun.FStopwatchDict.constFind(aKey);
+    const bool repeated = last != servicesRun.FStopwatchDict.constEnd() && now - *last < aMs;
+    servicesRun.FStopwatchDict.insert(aKey, now);
     return repeated;
 }
 

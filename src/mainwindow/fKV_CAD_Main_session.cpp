@@ -32,7 +32,7 @@ void TfrmKorv::installTerminationSignals() {
 }
 
 void TfrmKorv::endOnTerminationSignal(int aSignal) {
-    if (FEndingOnSignal || FDestroyed || FStartDeclined) return;
+    if (FEndingOnSignal || FDestroyed || servicesRun.FStartDeclined) return;
     FEndingOnSignal = true;
     std::fprintf(stderr, "Korvel: ending on signal %d\n", aSignal);
     if (ui.TimerAutoSave) ui.TimerAutoSave->stop();
@@ -100,7 +100,7 @@ void TfrmKorv::saveUserFilesWhenChanged() {
         written.Taken = true;
         return;
     }
-    if (FStopwatch.isValid() && FStopwatch.elapsed() < written.RetryAfterMs) return;
+    if (servicesRun.FStopwatch.isValid() && servicesRun.FStopwatch.elapsed() < written.RetryAfterMs) return;
     const std::string options = optionsTextNow();
     const std::string irons = prickingIronGroupsFileText(project.FPrickingIronGroups);
     const QString catalog = catalogStateNow();
@@ -134,5 +134,5 @@ void TfrmKorv::saveUserFilesWhenChanged() {
     }
     FSavingWhenChanged = false;
     // A lock held elsewhere or a folder that refuses: not again every second.
-    if (failed && FStopwatch.isValid()) written.RetryAfterMs = FStopwatch.elapsed() + 30000;
+    if (failed && servicesRun.FStopwatch.isValid()) written.RetryAfterMs = servicesRun.FStopwatch.elapsed() + 30000;
 }

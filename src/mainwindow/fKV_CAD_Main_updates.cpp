@@ -270,13 +270,13 @@ void TfrmKorv::askLeatherImageDownload() {
 TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     TCatalogPassTarget t;
     t.Catalog = catalogs.FCatalogDict.get();
-    t.Pending = &FPendingCatalogUpdates;
+    t.Pending = &servicesRun.FPendingCatalogUpdates;
     t.SetStatusText = [this](const QString& text) { ui.lblStatus->setText(text); };
     // Copied here, on the main thread, before the pass runs.
     t.Words.Updating = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogUpdating"));
     t.Words.Importing = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogImporting"));
     t.Words.ImportedCount = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogImportedCount"));
-    t.SetBusyMessage = [this](const QString& text) { FBusyMessage = text; };
+    t.SetBusyMessage = [this](const QString& text) { servicesRun.FBusyMessage = text; };
     t.Repaint = [this] { repaintCanvas(); };
     t.ImportCatalogText = [this](const QString& text, const TGUID& shop) { return importShopCatalogText(text, shop); };
     t.ShowNotice = [this] { showCatalogUpdateNotice(); };
@@ -289,15 +289,15 @@ bool TfrmKorv::importShopCatalogText(const QString& aText, const TGUID& aShop) {
 }
 
 void TfrmKorv::showCatalogUpdateNotice() {
-    if (FPendingCatalogUpdates.isEmpty()) return;
-    if (services.FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
+    if (servicesRun.FPendingCatalogUpdates.isEmpty()) return;
+    if (services.FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(servicesRun.FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
         downloadPendingCatalogUpdates();
     else
-        FPendingCatalogUpdates.clear();
+        servicesRun.FPendingCatalogUpdates.clear();
 }
 
 void TfrmKorv::downloadPendingCatalogUpdates() {
-    if (FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
+    if (servicesRun.FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
     const QString busyPrefix = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SimImageDownloading"));
     const QString catalogServer = versionsTextUrl(services.FWebAddresses.UpdateServer);
     const TCatalogPassTarget target = catalogPassTarget();
@@ -311,5 +311,5 @@ void TfrmKorv::downloadPendingCatalogUpdates() {
 void TfrmKorv::loadServicesAtStart() {
     services.FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)).value_or(std::string()));
     // The catalog itself was loaded with the leather panel.
-    FPendingCatalogUpdates.clear();
+    servicesRun.FPendingCatalogUpdates.clear();
 }

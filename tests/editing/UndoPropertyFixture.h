@@ -408,7 +408,7 @@ inline void openWithSelection(TAnsweringWindow& a, const TFixture& f, const TSce
     w.canvas.FShowGrid = false;
     ASSERT_EQ(projectText(w), f.Text) << "the fixture opens as it was saved";
     // Each run is a gesture of its own, not a repeat of a held key.
-    w.FStopwatchDict.clear();
+    w.servicesRun.FStopwatchDict.clear();
 
     const TCrafterDrawing& d = f.Drawing;
     std::vector<int> ids;

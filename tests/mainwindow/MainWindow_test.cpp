@@ -106,7 +106,7 @@ TEST(MainWindowStart, StartValuesOfTheSharedState) {
     EXPECT_FLOAT_EQ(w.FBackdropAlpha, 0.8f);
     EXPECT_FLOAT_EQ(w.canvas.FPrintLineFactor, 1.0f);
     EXPECT_TRUE(w.editing.FUseMousePasteMode);
-    EXPECT_FALSE(w.FDoneOnce);
+    EXPECT_FALSE(w.servicesRun.FDoneOnce);
     const int random = w.session.FRandomStr.toInt();
     EXPECT_GE(random, 0);
     EXPECT_LE(random, 999999999) << "wider than four digits, so copies of the program practically never share a name";
@@ -714,7 +714,7 @@ TEST(MainWindowOptions, SavedInchModeConvertsTheLengthBoxesAtTheFirstIdleMoment)
     EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 12.7);
     EXPECT_EQ(labelNamed(w, "lblDimGapUnit")->text(), "in");
     w.onFirstIdle();
-    EXPECT_TRUE(w.FDoneOnce);
+    EXPECT_TRUE(w.servicesRun.FDoneOnce);
     EXPECT_EQ(w.interfaceRun.FNBList.size(), 17);
     EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 0.5);
     EXPECT_EQ(w.ui.nbDim_Gap1->decimals(), 6);

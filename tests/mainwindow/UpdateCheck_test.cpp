@@ -249,7 +249,7 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     ASSERT_EQ(w.Record.CatalogNotices.size(), 1);
     EXPECT_TRUE(w.Record.CatalogNotices[0].contains(catalogtest::guidText(first)));
     EXPECT_TRUE(w.Record.CatalogNotices[0].contains(catalogtest::guidText(second)));
-    EXPECT_TRUE(w->FPendingCatalogUpdates.isEmpty()) << "No empties the list";
+    EXPECT_TRUE(w->servicesRun.FPendingCatalogUpdates.isEmpty()) << "No empties the list";
     EXPECT_TRUE(w->ui.timerCheckUpdate->isActive());
     EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 86'400'000);
     EXPECT_TRUE(w.Record.OpenedUrls.isEmpty()) << "No to the notice opens nothing";
@@ -269,7 +269,7 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(first)->FName, QStringLiteral("First Shop"));
     EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(second)->FVersion, 1);
     EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 2"));
-    EXPECT_TRUE(w->FBusyMessage.isEmpty());
+    EXPECT_TRUE(w->servicesRun.FBusyMessage.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(catalogShopFolder(w->dataFolders.FCatalogPath) + "/" +
                                   w->catalogs.FCatalogDict->findShopByGUID(first)->getFileName()));
 

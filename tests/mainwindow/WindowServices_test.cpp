@@ -242,16 +242,16 @@ TEST(InputMethods, OffOnTheCanvasOnInTextFields) {
     EXPECT_TRUE(w->ui.memoProject->testAttribute(Qt::WA_InputMethodEnabled));
 
     w->FormActivate();
-    EXPECT_TRUE(w->FKanjiInputDisabled);
+    EXPECT_TRUE(w->servicesRun.FKanjiInputDisabled);
     EXPECT_TRUE(isAsciiInputSourceSelected());
     for (QWidget* field : {static_cast<QWidget*>(w->ui.edText), static_cast<QWidget*>(w->ui.memoProject)}) {
         QFocusEvent in(QEvent::FocusIn);
         QApplication::sendEvent(field, &in);
-        EXPECT_FALSE(w->FKanjiInputDisabled);
+        EXPECT_FALSE(w->servicesRun.FKanjiInputDisabled);
         EXPECT_FALSE(isAsciiInputSourceSelected());
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(field, &out);
-        EXPECT_TRUE(w->FKanjiInputDisabled);
+        EXPECT_TRUE(w->servicesRun.FKanjiInputDisabled);
         EXPECT_TRUE(isAsciiInputSourceSelected());
     }
 }
@@ -264,9 +264,9 @@ TEST(Debounce, ARepeatWithinTheIntervalIsIgnoredAndRestartsIt) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(w->debounceByKey("F6", 400));
     EXPECT_FALSE(w->debounceByKey("F7", 400)) << "keys are apart";
     // 500 ms after the last press (the stored time set back by hand).
-    w->FStopwatchDict["F6"] = w->FStopwatch.elapsed() - 500;
+    w->servicesRun.FStopwatchDict["F6"] = w->servicesRun.FStopwatch.elapsed() - 500;
     EXPECT_FALSE(w->debounceByKey("F6", 400));
-    w->FStopwatchDict["F6"] = w->FStopwatch.elapsed() - 100;
+    w->servicesRun.FStopwatchDict["F6"] = w->servicesRun.FStopwatch.elapsed() - 100;
     EXPECT_TRUE(w->debounceByKey("F6", 400));
     // F5 goes through the same rule.
     const bool shown = w->canvas.FShowDimensionShapes;
