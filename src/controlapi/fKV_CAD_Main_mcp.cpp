@@ -54,7 +54,7 @@ public:
         style.Dash = W.newShapeStyle.FCurrentDash;
         style.Thickness = W.newShapeStyle.FCurrentThickness;
         style.Iron = W.session.FSelectedPrickingIron ? W.session.FSelectedPrickingIron : interfaceHoleIron();
-        style.Inverted = W.FIsInvertedStitchMode;
+        style.Inverted = W.stitchTool.FIsInvertedStitchMode;
         return style;
     }
 
@@ -139,7 +139,7 @@ public:
     int snapArcAndBezierEndsToLines() override { return W.snapArcAndBezierEndsToLines(); }
     TStitchSettings stitchSettings() override { return W.currentStitchSettings(); }
     TStitchContext stitchContext() override { return W.currentStitchContext(); }
-    TStitchLinks& stitchLinks() override { return W.FStitchLinks; }
+    TStitchLinks& stitchLinks() override { return W.stitchTool.FStitchLinks; }
     std::vector<TKV_Path*> applyHolePlacement(THolePlacement& aPlacement) override {
         return W.applyStitchPlacement(aPlacement);
     }

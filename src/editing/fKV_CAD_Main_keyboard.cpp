@@ -59,7 +59,7 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     if (Key == Qt::Key_Escape) {
         if (closeTangentSceneByEscape()) return;
         // The click-linking mode and a started stitch end first.
-        if (FSelectNextStitchingHoleMode || FStitchingCount > 0) {
+        if (stitchTool.FSelectNextStitchingHoleMode || stitchTool.FStitchingCount > 0) {
             stitchToolEscape();
             return;
         }

@@ -196,7 +196,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     }
 
     // The stitch tool's preview follows the mouse and the sticky point.
-    if (FIsStitchTool) stitchToolMouseMove({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+    if (stitchTool.FIsStitchTool) stitchToolMouseMove({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
 
     // 11.
     const TToolEntry& entry = toolTable().entry(currentTool());
@@ -361,12 +361,12 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return;
     }
     // The click-linking of stitches takes a left click and does nothing else.
-    if (isLeft(Button) && FSelectNextStitchingHoleMode && click) {
+    if (isLeft(Button) && stitchTool.FSelectNextStitchingHoleMode && click) {
         linkStitchingHoleAtScreenPoint({X, Y});
         return tail();
     }
     // 14. The stitch tool.
-    if (FIsStitchTool && isLeft(Button) && leftWasDown && !FIsRangeSelecting) {
+    if (stitchTool.FIsStitchTool && isLeft(Button) && leftWasDown && !FIsRangeSelecting) {
         stitchToolMouseUp({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
         return tail();
     }

@@ -233,7 +233,7 @@ void TfrmKorv::performClearAll() {
     const std::string before = projectFileText(*project.PathList, project.FBackdrops);
     FMandalaToolUsed = false;
     letGoOfShapes(project.PathList->shapes());
-    FSelectNextStitchingHoleMode = false;
+    stitchTool.FSelectNextStitchingHoleMode = false;
     clearAllShapes(*project.PathList, *project.FIntersections);
     Clicked_Points.clear();
     clearGroups();

@@ -12,7 +12,7 @@ TSnapContext TfrmKorv::snapContext() const {
     TSnapContext ctx;
     ctx.Document = project.PathList.get();
     ctx.Intersections = project.FIntersections.get();
-    ctx.StitchIntersections = &FStitchIntersections;
+    ctx.StitchIntersections = &stitchTool.FStitchIntersections;
     ctx.ExtraPoints = &FSnapPoints;
     ctx.View = canvasView();
     ctx.ShapeDragging = FIsShapeDragging;
@@ -30,8 +30,8 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.MandalaRotation = mandalaRotation();
     ctx.OnStitchListTooLarge = [this](int count) {
         auto* self = const_cast<TfrmKorv*>(this);
-        if (self->FStitchListReported) return;
-        self->FStitchListReported = true;
+        if (self->stitchTool.FStitchListReported) return;
+        self->stitchTool.FStitchListReported = true;
         self->logPaintError(
             std::runtime_error("FStitchIntersections grew to " + std::to_string(count) + " entries"), nullptr);
     };

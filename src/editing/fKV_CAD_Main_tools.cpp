@@ -85,7 +85,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 7.
     FIsOffsetMode = tool == TToolKind::Offset;
     FIsMentoriMode = tool == TToolKind::Mentori;
-    FIsStitchTool = tool == TToolKind::Stitch;
+    stitchTool.FIsStitchTool = tool == TToolKind::Stitch;
     if (ui.tabRight) {
         const bool right = entry.UsesRightPanel || FIsMandalaMode;
         if (entry.RightPanelPage)
@@ -109,7 +109,7 @@ void TfrmKorv::showToolHint() {
         ++st.SelectedShapes;
         st.SelectedLines += s->FShapeType == ShapeTypes::Line;
     }
-    st.StitchStarted = FStitchingCount > 0;
+    st.StitchStarted = stitchTool.FStitchingCount > 0;
     const QString key = toolHintKey(currentTool(), st);
     ui.lblToolHint->setFullText(key.isEmpty() ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key));
 }

@@ -97,7 +97,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
             if (s->FSelected) dragLosesShape = true;
     if (dragLosesShape) dragTransient() = {};
     // Tools at work rebuild once the shapes are out of the document.
-    if (FStitchingCount > 0 || FVertexNetwork || isTangentCircleMode())
+    if (stitchTool.FStitchingCount > 0 || stitchTool.FVertexNetwork || isTangentCircleMode())
         QTimer::singleShot(0, this, [this] {
             if (!FDestroyed && project.PathList) refitToolsToDocument();
         });
@@ -106,7 +106,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
 // Runs after undo and redo and, queued, after any command that removed shapes.
 void TfrmKorv::refitToolsToDocument() {
     // A started stitch walks a network of the document's outlines.
-    if (FStitchingCount > 0 || FVertexNetwork) resetStitchTool();
+    if (stitchTool.FStitchingCount > 0 || stitchTool.FVertexNetwork) resetStitchTool();
     // The tangent scenes hold copies of the circles and lines chosen; they are
     // chosen again from what is selected in the document now.
     if (isTangentCircleMode()) setupTangentScene();

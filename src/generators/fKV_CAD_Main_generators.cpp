@@ -287,11 +287,11 @@ void TfrmKorv::actMakeDiceCupExecute() {
         TRouteStitchRequest request = routeAlongShapes(line, run.From, run.To);
         // A hole already at the run's start (a corner the lower run laid)
         // starts the stitch, as a first click on it would.
-        FStitchRealOrigin = FStitchRealLastPos = request.StartPoint;
+        stitchTool.FStitchRealOrigin = stitchTool.FStitchRealLastPos = request.StartPoint;
         const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
-        const THolePlacer finder(*project.PathList, currentStitchContext(), FStitchLinks);
+        const THolePlacer finder(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);
         const TKV_Path* skipped = finder.findHoleNearPoint(request.StartPoint, boxPitch / 2.0f);
-        FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
+        stitchTool.FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
         placeHolesAlongRoute(request);
     }
     resetStitchTool();

@@ -94,7 +94,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.NoLayerHighlight = ui.chkHighlightActiveLayer && ui.chkHighlightActiveLayer->isChecked();
     s.IgnoreLayer = editing.FIgnoreLayer;
     s.ActiveLayer = editing.FActiveLayer;
-    s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
+    s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
     s.LastMousePos = paintCache.FLastMousePos;
     s.ShapesFollowMouse = FIsMouseDown || FIsShapeDragging || FIsEdgeDragging || !FDraggingEdges.empty() ||
                           FBezierEditInfo.IsBezierEditing;
@@ -206,7 +206,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 12. Intersection, lint and snap-target markers.
         drawOverlayMarkers(aCanvas, !over.Draw);
         // 13. The stitching tool's next-step preview.
-        if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, paintCache.FLastMousePos, TPointF{0.0f, 0.0f});
+        if (stitchTool.FIsStitchTool && stitchTool.FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, paintCache.FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
         drawOverlayToolState(aCanvas);
         // 16. The offset preview.

@@ -85,7 +85,7 @@ void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
 void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     if (!project.PathList || printing.FIsPrinting) return;
     TBannerState st;
-    st.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
+    st.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
     const TDrawPallet* style = getSelectedPalette();
     st.SelectedPaletteInvisible = style && !style->FIsVisible && !toolIsDown(TToolKind::Select);
     st.HideStrokeLines = canvas.FHideStrokeLines;

@@ -231,10 +231,10 @@ void TfrmKorv::clearDocument() {
     // Nothing may keep pointing into the shapes that are about to go.
     letGoOfShapes(project.PathList->shapes());
     editing.FFirstSelection = nullptr;
-    FSelectNextStitchingHoleMode = false;
+    stitchTool.FSelectNextStitchingHoleMode = false;
     // The next document reuses ids: no stitch may go on from this one's holes.
     resetStitchTool();
-    FStitchLinks = {};
+    stitchTool.FStitchLinks = {};
     clearProjectDocument(*project.PathList, *project.FIntersections);
     Clicked_Points.clear();
     // Group boxes are cached by id, and the next document reuses ids.

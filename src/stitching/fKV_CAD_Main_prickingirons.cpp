@@ -140,7 +140,7 @@ void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
 }
 
 void TfrmKorv::chkInvertedChange() {
-    FIsInvertedStitchMode = ui.chkInverted && ui.chkInverted->isChecked();
+    stitchTool.FIsInvertedStitchMode = ui.chkInverted && ui.chkInverted->isChecked();
     repaintCanvas();
 }
 

@@ -35,7 +35,7 @@ void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
     TStitchSimulationState s = stitchSimulationStateFromOptions(*interfaceSettings.FOptions, canvasView());
     s.ShowOdd = !ui.chkShowOddStitches || ui.chkShowOddStitches->isChecked();
     s.ShowEven = !ui.chkShowEvenStitches || ui.chkShowEvenStitches->isChecked();
-    s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
+    s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
     s.ThreadDialogOpen = FThreadDialogOpen;
     s.HandleColor = canvas.FHandleColor;
     ::drawStitchSimulation(aCanvas, *project.PathList, s);
@@ -127,14 +127,14 @@ void TfrmKorv::actFixStitchingOrderExecute() {
 }
 
 void TfrmKorv::actSelectNextStitchingHoleExecute() {
-    FSelectNextStitchingHoleMode = true;
+    stitchTool.FSelectNextStitchingHoleMode = true;
     if (interfaceSettings.FOptions) interfaceSettings.FOptions->FShowStitchPattern = true;
     if (ui.chkShowStitchPattern && !ui.chkShowStitchPattern->isChecked())
         ui.chkShowStitchPattern->setChecked(true);
     else
         chkShowStitchPatternChange();
     if (TKV_Path* hole = firstSelectedStitchingHole(*project.PathList)) {
-        FStitchLinks.LastStitchID = hole->FID;
+        stitchTool.FStitchLinks.LastStitchID = hole->FID;
         hole->calcStitchInOutPos();
     }
     repaintCanvas();
@@ -148,10 +148,10 @@ void TfrmKorv::actEndsStitchHereExecute() {
 }
 
 bool TfrmKorv::linkStitchingHoleAtScreenPoint(TPointF aScreenPt) {
-    if (!FSelectNextStitchingHoleMode || !project.PathList || !project.FIntersections) return false;
+    if (!stitchTool.FSelectNextStitchingHoleMode || !project.PathList || !project.FIntersections) return false;
     const std::vector<TKV_Path*> hits =
         pickShapesAtPoint(geometryToolContext(), screenToReal(aScreenPt, false), false, false, false, false);
-    TKV_Path* linked = linkNextStitchingHole(*project.PathList, hits, FStitchLinks);
+    TKV_Path* linked = linkNextStitchingHole(*project.PathList, hits, stitchTool.FStitchLinks);
     if (!linked) return false;
     linked->SetSelected(true);
     linked->calcStitchInOutPos();

@@ -215,9 +215,9 @@ void TfrmKorv::actBoxStitchExecute() {
                               QString::number(std::max(placement.Count, 0)) + QStringLiteral("  "));
     const int made = placement.newHoleCount();
     // The projected holes are not part of any stitch: the last stitch stays.
-    const TStitchLinks links = FStitchLinks;
+    const TStitchLinks links = stitchTool.FStitchLinks;
     applyStitchPlacement(placement);
-    FStitchLinks = links;
+    stitchTool.FStitchLinks = links;
     repaintCanvas();
     if (made > 0) saveUndoSnapshot(kTagBoxStitch);
 }
@@ -242,9 +242,9 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
         THolePlacement placement =
             buildBoxStitchStrip(*project.PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
         made = placement.changesDocument();
-        const TStitchLinks links = FStitchLinks;
+        const TStitchLinks links = stitchTool.FStitchLinks;
         applyStitchPlacement(placement);
-        FStitchLinks = links;
+        stitchTool.FStitchLinks = links;
     }
     repaintCanvas();
     if (made) saveUndoSnapshot(kTagBoxStrip);

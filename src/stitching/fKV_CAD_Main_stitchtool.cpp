@@ -59,7 +59,7 @@ TStitchContext TfrmKorv::currentStitchContext() const {
     TStitchContext c;
     c.ActiveLayer = editing.FActiveLayer;
     c.Iron = session.FSelectedPrickingIron;
-    c.Inverted = FIsInvertedStitchMode;
+    c.Inverted = stitchTool.FIsInvertedStitchMode;
     c.ToolStyle = toolHoleStyle(canvas.FColor_StitchingHole);
     if (newShapeStyle.FPalletList.size() > std::size_t(kPalletStitchingHole) && newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)])
         c.PaletteStyle = paletteHoleStyle(*newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)]);
@@ -70,7 +70,7 @@ TStitchContext TfrmKorv::currentStitchContext() const {
 
 std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement) {
     if (aPlacement.DeselectAllFirst) deselectAllShapes();
-    std::vector<TKV_Path*> added = applyHolePlacement(*project.PathList, aPlacement, FStitchLinks);
+    std::vector<TKV_Path*> added = applyHolePlacement(*project.PathList, aPlacement, stitchTool.FStitchLinks);
     // Holes meet nothing; the strip line of the box stitch does.
     for (TKV_Path* s : added)
         if (s->FShapeType != ShapeTypes::StitchHole) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
@@ -99,17 +99,17 @@ QString lengthText(const TKV_Options* options, float mm) {
 // holes and repaints.
 void TfrmKorv::stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
     paintCache.FLastMousePos = aScreenPt;
-    FStitchStickyExists = aStickyExists;
-    FStitchStickyPoint = aStickyPoint;
-    FStitchShiftHeld = aShift;
-    if (FIsStitchTool && FStitchingCount >= 1) repaintCanvas();
+    stitchTool.FStitchStickyExists = aStickyExists;
+    stitchTool.FStitchStickyPoint = aStickyPoint;
+    stitchTool.FStitchShiftHeld = aShift;
+    if (stitchTool.FIsStitchTool && stitchTool.FStitchingCount >= 1) repaintCanvas();
 }
 
 void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
     paintCache.FLastMousePos = aScreenPt;
-    FStitchStickyExists = aStickyExists;
-    FStitchStickyPoint = aStickyPoint;
-    FStitchShiftHeld = aShift;
+    stitchTool.FStitchStickyExists = aStickyExists;
+    stitchTool.FStitchStickyPoint = aStickyPoint;
+    stitchTool.FStitchShiftHeld = aShift;
     try {
         layStitchingHoles(aScreenPt.X, aScreenPt.Y);
     } catch (const std::exception& e) {
@@ -120,24 +120,24 @@ void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF 
     repaintCanvas();
 }
 
-void TfrmKorv::resetStitchTool() { stitchTransient() = {}; }
+void TfrmKorv::resetStitchTool() { stitchTool.stitchTransient() = {}; }
 
 void TfrmKorv::stitchToolEscape() {
-    FSelectNextStitchingHoleMode = false;
-    if (FStitchingCount > 0) resetStitchTool();
+    stitchTool.FSelectNextStitchingHoleMode = false;
+    if (stitchTool.FStitchingCount > 0) resetStitchTool();
     repaintCanvas();
 }
 
-bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCrossingPoint(FStitchIntersections, aPoint); }
+bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCrossingPoint(stitchTool.FStitchIntersections, aPoint); }
 
 void TfrmKorv::updateIronReach() {
-    FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, FStitchingCount, ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
+    stitchTool.FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, stitchTool.FStitchingCount, ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
     if (!session.FSelectedPrickingIron || !project.PathList) {
-        clearIntersectionList(FStitchIntersections);
+        clearIntersectionList(stitchTool.FStitchIntersections);
         return;
     }
-    computeIronReach(*project.PathList, FStitchRealLastPos, session.FSelectedPrickingIron->FPitch * float(FNextHoleCnt),
-                     FStitchIntersections);
+    computeIronReach(*project.PathList, stitchTool.FStitchRealLastPos, session.FSelectedPrickingIron->FPitch * float(stitchTool.FNextHoleCnt),
+                     stitchTool.FStitchIntersections);
 }
 
 void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
@@ -149,8 +149,8 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     } clearSnapPoints{FSnapPoints};
     const TPointF screen{aScreenX, aScreenY};
     // 1.-2. The click point, drawn to a crossing within 10 pixels.
-    TPointF p = FStitchStickyExists ? FStitchStickyPoint : screenToReal(screen, true);
-    if (project.FIntersections->count() > 0 && !FStitchClickExact) {
+    TPointF p = stitchTool.FStitchStickyExists ? stitchTool.FStitchStickyPoint : screenToReal(screen, true);
+    if (project.FIntersections->count() > 0 && !stitchTool.FStitchClickExact) {
         const TPointF q = nearestIntersectionPoint(*project.FIntersections, p);
         if (calcDistance(q, p) <= 10.0f / canvas.FScale.X) p = q;
     }
@@ -158,14 +158,14 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     //    route network is built afresh from the first click to this point.
     const bool edge = hasEdgeAtPoint(*project.PathList, *project.FIntersections, p);
     TRouteVertex* vertex = nullptr;
-    if (FStitchingCount >= 1) {
-        FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
-        FVertexNetwork->dpConnect(FStitchRealOrigin, p);
-        vertex = FVertexNetwork->GetVertex(p);
+    if (stitchTool.FStitchingCount >= 1) {
+        stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
+        stitchTool.FVertexNetwork->dpConnect(stitchTool.FStitchRealOrigin, p);
+        vertex = stitchTool.FVertexNetwork->GetVertex(p);
     }
 
     // 4. A first click on a shape's body: the whole loop.
-    if (FStitchingCount < 1 && !edge) {
+    if (stitchTool.FStitchingCount < 1 && !edge) {
         const std::vector<TKV_Path*> hits =
             pickShapesAtPoint(geometryToolContext(), screenToReal(screen, false), false, true, false, false);
         if (hits.size() != 1) return;
@@ -174,24 +174,24 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     }
 
     // 5. A later click lands on a reach crossing or on the route.
-    if (FStitchingCount > 0 && !isReachCrossingPoint(p) && !vertex) return;
+    if (stitchTool.FStitchingCount > 0 && !isReachCrossingPoint(p) && !vertex) return;
 
     // 6.-8.
-    ++FStitchingCount;
+    ++stitchTool.FStitchingCount;
     const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
-    if (FStitchingCount == 1) {
-        FStitchRealOrigin = p;
-        FStitchRealLastPos = p;
+    if (stitchTool.FStitchingCount == 1) {
+        stitchTool.FStitchRealOrigin = p;
+        stitchTool.FStitchRealLastPos = p;
         const TStitchContext ctx = currentStitchContext();
-        const THolePlacer finder(*project.PathList, ctx, FStitchLinks);
+        const THolePlacer finder(*project.PathList, ctx, stitchTool.FStitchLinks);
         const TKV_Path* skipped = finder.findHoleNearPoint(screenToReal(realToScreen(p), false), boxPitch / 2.0f);
-        FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
-        FSkipFirstStitch = skipped != nullptr;
+        stitchTool.FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
+        stitchTool.FSkipFirstStitch = skipped != nullptr;
     } else {
-        if (FSelectedNumOfBlades > 1 || FStitchingCount > 2) FSkipFirstStitch = false;
+        if (FSelectedNumOfBlades > 1 || stitchTool.FStitchingCount > 2) stitchTool.FSkipFirstStitch = false;
         if (vertex) {
             TRouteStitchRequest request =
-                makeRouteStitchRequest(*FVertexNetwork, *vertex, p, FStitchRealOrigin, FStitchRealLastPos);
+                makeRouteStitchRequest(*stitchTool.FVertexNetwork, *vertex, p, stitchTool.FStitchRealOrigin, stitchTool.FStitchRealLastPos);
             placeHolesAlongRoute(request);
             return;
         }
@@ -207,38 +207,38 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
     const float ironPitch = session.FSelectedPrickingIron ? session.FSelectedPrickingIron->FPitch : 0.0f;
     if (aCanvas) {
         // The route to the snapped point, then the iron's next step toward the mouse.
-        FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
-        if (FStitchStickyExists && FVertexNetwork->dpConnect(FStitchRealOrigin, FStitchStickyPoint))
-            if (const TRouteVertex* v = FVertexNetwork->GetVertex(FStitchStickyPoint))
+        stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
+        if (stitchTool.FStitchStickyExists && stitchTool.FVertexNetwork->dpConnect(stitchTool.FStitchRealOrigin, stitchTool.FStitchStickyPoint))
+            if (const TRouteVertex* v = stitchTool.FVertexNetwork->GetVertex(stitchTool.FStitchStickyPoint))
                 drawRoutePreview(*aCanvas, canvasView(), v, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
         TIronStepInput input;
-        input.LastPos = FStitchingCount == 1 ? FStitchRealOrigin : FStitchRealLastPos;
+        input.LastPos = stitchTool.FStitchingCount == 1 ? stitchTool.FStitchRealOrigin : stitchTool.FStitchRealLastPos;
         input.Target = screenToReal(aScreenPt, true);
         // The preview shows what the next click lays.
-        input.Count = FStitchingCount + 1;
+        input.Count = stitchTool.FStitchingCount + 1;
         input.NumOfBlades = blades;
-        input.NextHoleCnt = FNextHoleCnt;
+        input.NextHoleCnt = stitchTool.FNextHoleCnt;
         input.IronPitch = ironPitch;
-        input.Shift = FStitchShiftHeld;
-        input.SkipFirst = skipFirstForStep(FSkipFirstStitch, blades, input.Count);
-        drawIronStepPreview(*aCanvas, canvasView(), FStitchRealLastPos, float(FNextHoleCnt) * ironPitch,
+        input.Shift = stitchTool.FStitchShiftHeld;
+        input.SkipFirst = skipFirstForStep(stitchTool.FSkipFirstStitch, blades, input.Count);
+        drawIronStepPreview(*aCanvas, canvasView(), stitchTool.FStitchRealLastPos, float(stitchTool.FNextHoleCnt) * ironPitch,
                             planIronStep(input), currentStitchContext(), canvas.FColor_StitchingHole);
         return true;
     }
     if (!session.FSelectedPrickingIron) return false;
     TIronStepInput input;
-    input.LastPos = FStitchRealLastPos;
+    input.LastPos = stitchTool.FStitchRealLastPos;
     input.Target = aRealPt;
-    input.Count = FStitchingCount;
+    input.Count = stitchTool.FStitchingCount;
     input.NumOfBlades = blades;
-    input.NextHoleCnt = FNextHoleCnt;
+    input.NextHoleCnt = stitchTool.FNextHoleCnt;
     input.IronPitch = ironPitch;
-    input.Shift = FStitchShiftHeld;
-    input.SkipFirst = FSkipFirstStitch;
-    TIronStepResult result = computeIronStep(*project.PathList, input, aPitch, currentStitchContext(), FStitchLinks);
+    input.Shift = stitchTool.FStitchShiftHeld;
+    input.SkipFirst = stitchTool.FSkipFirstStitch;
+    TIronStepResult result = computeIronStep(*project.PathList, input, aPitch, currentStitchContext(), stitchTool.FStitchLinks);
     if (!result.Laid) return false;
     applyStitchPlacement(result.Placement);
-    FStitchRealLastPos = result.LastPos;
+    stitchTool.FStitchRealLastPos = result.LastPos;
     return true;
 }
 
@@ -253,7 +253,7 @@ bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
     if (!placeHolesAlongChain(loop.Shapes, loop.StartPoint, count, pitch, &changed)) return false;
     // A loop whose every position holds a hole already lays nothing to record.
     if (changed) saveUndoSnapshot(kTagLoopStitch);
-    FIsStitchTool = false;
+    stitchTool.FIsStitchTool = false;
     if (ui.sbSelect) ui.sbSelect->click();
     ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("#ofAutoPricks")) +
                               QString::number(count) + QStringLiteral("  "));
@@ -265,23 +265,23 @@ bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
 void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
     // Two clicks exactly on the points, as a snapped click would give them,
     // whatever the zoom.
-    const bool sticky = FStitchStickyExists;
-    const TPointF stickyPoint = FStitchStickyPoint;
-    const bool shift = FStitchShiftHeld;
-    const bool exact = FStitchClickExact;
-    FStitchShiftHeld = false;
-    FStitchClickExact = true;
-    FStitchStickyExists = true;
-    FStitchStickyPoint = aStart;
+    const bool sticky = stitchTool.FStitchStickyExists;
+    const TPointF stickyPoint = stitchTool.FStitchStickyPoint;
+    const bool shift = stitchTool.FStitchShiftHeld;
+    const bool exact = stitchTool.FStitchClickExact;
+    stitchTool.FStitchShiftHeld = false;
+    stitchTool.FStitchClickExact = true;
+    stitchTool.FStitchStickyExists = true;
+    stitchTool.FStitchStickyPoint = aStart;
     const TPointF s = realToScreen(aStart);
     layStitchingHoles(s.X, s.Y);
-    FStitchStickyPoint = aEnd;
+    stitchTool.FStitchStickyPoint = aEnd;
     const TPointF e = realToScreen(aEnd);
     layStitchingHoles(e.X, e.Y);
-    FStitchStickyExists = sticky;
-    FStitchStickyPoint = stickyPoint;
-    FStitchShiftHeld = shift;
-    FStitchClickExact = exact;
+    stitchTool.FStitchStickyExists = sticky;
+    stitchTool.FStitchStickyPoint = stickyPoint;
+    stitchTool.FStitchShiftHeld = shift;
+    stitchTool.FStitchClickExact = exact;
 }
 
 // ---- Placements ------------------------------------------------------------------------------------
@@ -289,7 +289,7 @@ void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
 void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     TBusyCursor busy;
     THolePlacement placement =
-        computeHolesAlongRoute(*project.PathList, aRequest, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+        computeHolesAlongRoute(*project.PathList, aRequest, currentStitchSettings(), currentStitchContext(), stitchTool.FStitchLinks);
     if (placement.EndlessLoopTrials > 0 || placement.Error == TStitchError::EndlessLoop) {
         THolePlacement shown;
         shown.Error = TStitchError::EndlessLoop;
@@ -306,7 +306,7 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     applyStitchPlacement(placement);
     Clicked_Points.clear();
     resetStitchTool();
-    FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
+    stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
     repaintCanvas();
     if (changed) saveUndoSnapshot(kTagRouteStitch);
     if (placement.Count >= 0)
@@ -323,7 +323,7 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
     if (aChanged) *aChanged = false;
     TBusyCursor busy;
     THolePlacement placement =
-        computeHolesAlongChain(*project.PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+        computeHolesAlongChain(*project.PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), stitchTool.FStitchLinks);
     if (placement.Error != TStitchError::None) {
         showStitchPlacementError(placement);
         return false;
@@ -338,7 +338,7 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
 
 int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std::vector<TKV_Path*>& aChain,
                                        bool aClosed, bool aCountingOnly) {
-    THolePlacer placer(*project.PathList, currentStitchContext(), FStitchLinks);
+    THolePlacer placer(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);
     const TCornerPlacementResult r =
         ::placeHolesBetweenCorners(placer, aPitch, aThreshold, aChain, aClosed, aCountingOnly);
     if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
@@ -349,7 +349,7 @@ int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std
 
 int TfrmKorv::placeHolesPerShape(float aPitch, const std::vector<TKV_Path*>& aChain, bool aClosed,
                                  bool aCountingOnly) {
-    THolePlacer placer(*project.PathList, currentStitchContext(), FStitchLinks);
+    THolePlacer placer(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);
     const TCornerPlacementResult r = ::placeHolesPerShape(placer, aPitch, aChain, aClosed, aCountingOnly);
     if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
     THolePlacement placement = placer.takePlacement();

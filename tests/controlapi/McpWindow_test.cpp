@@ -494,7 +494,7 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     drag.FKVPath = curve;
     w.FDraggingEdges.push_back(drag);
     w.FIsEdgeDragging = true;
-    w.FStitchingCount = 3;
+    w.stitchTool.FStitchingCount = 3;
 
     EXPECT_EQ(s.send("DELETE", "/shapes/" + std::to_string(curve->FID)).Status, 200);
     QCoreApplication::processEvents();
@@ -503,7 +503,7 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
     EXPECT_TRUE(w.FDraggingEdges.empty());
     EXPECT_FALSE(w.FIsEdgeDragging);
-    EXPECT_EQ(w.FStitchingCount, 0) << "the stitch started on the old outline ends";
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the stitch started on the old outline ends";
     // A pointer move and release after it touch nothing that is gone.
     const TPointF at = w.realToScreen({20, 10});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);

@@ -257,7 +257,7 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
         }
         EXPECT_EQ(w.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
         EXPECT_EQ(w.FIsOffsetMode, c.Tool == TToolKind::Offset);
-        EXPECT_EQ(w.FIsStitchTool, c.Tool == TToolKind::Stitch);
+        EXPECT_EQ(w.stitchTool.FIsStitchTool, c.Tool == TToolKind::Stitch);
         if (c.Tool == TToolKind::DimensionLine) {
             EXPECT_TRUE(w.canvas.FShowDimensionShapes);
         }

@@ -419,18 +419,18 @@ TEST(GeometryWindow, TheStitchToolTakesCanvasClicksAndEscapeEndsARun) {
     addLine(w, {10, 10}, {50, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Stitch);
-    ASSERT_TRUE(w.FIsStitchTool);
+    ASSERT_TRUE(w.stitchTool.FIsStitchTool);
     const int depth = w.undoDepth();
     click(w, {100, 100});
-    EXPECT_EQ(w.FStitchingCount, 1);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
     click(w, {500, 100});
     EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 11u) << "40 mm at a pitch of 4 mm";
     EXPECT_EQ(w.undoDepth(), depth + 1);
     click(w, {100, 100});
-    EXPECT_EQ(w.FStitchingCount, 1);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(w.ui.pbox, &esc);
-    EXPECT_EQ(w.FStitchingCount, 0);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
 }
 
 // ---- The pointer routes on the window --------------------------------------------------------------

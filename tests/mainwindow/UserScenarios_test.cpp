@@ -185,7 +185,7 @@ std::vector<int> drawCardHolder(Session& s) {
     // Stitching holes along the inner top edge, end to end.
     s.selectAll(false);
     s.pressTool(TToolKind::Stitch);
-    EXPECT_TRUE(w.FIsStitchTool);
+    EXPECT_TRUE(w.stitchTool.FIsStitchTool);
     depths.push_back(w.undoDepth());
     s.click({14, 13});
     s.click({56, 13});

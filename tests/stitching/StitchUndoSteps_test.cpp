@@ -51,11 +51,11 @@ struct TStitchedStrap {
         auto rivet = newShape();
         rivet->drawEllipsePath({50, 60}, 40, 40);
         addShape(W, std::move(rivet));
-        W.FIsStitchTool = true;
+        W.stitchTool.FIsStitchTool = true;
         W.resetStitchTool();
         click(W, {10, 10});
         click(W, {90, 10});
-        W.FIsStitchTool = true;
+        W.stitchTool.FIsStitchTool = true;
         W.resetStitchTool();
         W.stitchToolMouseUp(W.realToScreen({70, 60}), false, {}, false);
         W.saveUndoSnapshot(QStringLiteral("test"));
@@ -83,11 +83,11 @@ TEST(StitchUndoSteps, AStitchClickThatLaysNoHoleTakesNoStep) {
         ASSERT_EQ(holes, 21 + 31) << "80 mm at 4 mm, and the circle's 31";
         const std::string before = projectText(s.W);
         const int depth = s.W.undoDepth();
-        s.W.FIsStitchTool = true;
+        s.W.stitchTool.FIsStitchTool = true;
         s.W.resetStitchTool();
         c.stitch(s.W);
         EXPECT_EQ(holeCount(s.W), holes) << c.name;
-        EXPECT_EQ(s.W.FStitchingCount, 0) << c.name << ": the tool starts over all the same";
+        EXPECT_EQ(s.W.stitchTool.FStitchingCount, 0) << c.name << ": the tool starts over all the same";
         EXPECT_EQ(s.W.undoDepth(), depth) << c.name;
         EXPECT_FALSE(s.W.project.PathList->FIsChanged) << c.name;
         EXPECT_EQ(projectText(s.W), before) << c.name;

@@ -135,10 +135,10 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     EXPECT_EQ(w.session.FSelectedPrickingIron->FBladeType, QStringLiteral("D"));
     EXPECT_FLOAT_EQ(w.session.FSelectedPrickingIron->FPitch, 4.0f);
 
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     click(w, {10, 10});
-    EXPECT_EQ(w.FStitchingCount, 1);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
     EXPECT_EQ(w.undoDepth(), depth) << "the first click lays nothing";
     click(w, {90, 10});
 
@@ -150,8 +150,8 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     }
     expectLinkedInOrder(h);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FStitchingCount, 0) << "the tool starts over";
-    EXPECT_EQ(w.FStitchLinks.LastStitchID, h.back()->FID);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the tool starts over";
+    EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, h.back()->FID);
     EXPECT_TRUE(w.ui.lblNumOfStitches->text().endsWith(QStringLiteral("21  ")));
     w.undoLastChange();
     EXPECT_TRUE(holes(w).empty());
@@ -188,23 +188,23 @@ TEST(StitchingWindow, AStartedStitchIsDroppedWholeByEscapeUndoAndAnotherTool) {
         addShape(w, std::move(ring));
         w.saveUndoSnapshot(QStringLiteral("test"));
         w.chooseTool(TToolKind::Stitch, nullptr);
-        ASSERT_TRUE(w.FIsStitchTool);
+        ASSERT_TRUE(w.stitchTool.FIsStitchTool);
         click(w, {10, 10});
         click(w, {14, 10});
         ASSERT_EQ(holes(w).size(), 2u);
-        ASSERT_GT(w.FStitchingCount, 0);
-        ASSERT_FALSE(w.FStitchIntersections.isEmpty()) << "the reach of the next step";
-        const TStitchLinks links = w.FStitchLinks;
-        const TPointF lastPos = w.FStitchRealLastPos;
+        ASSERT_GT(w.stitchTool.FStitchingCount, 0);
+        ASSERT_FALSE(w.stitchTool.FStitchIntersections.isEmpty()) << "the reach of the next step";
+        const TStitchLinks links = w.stitchTool.FStitchLinks;
+        const TPointF lastPos = w.stitchTool.FStitchRealLastPos;
 
         c.Drop(w);
 
-        EXPECT_EQ(w.FStitchingCount, 0);
-        EXPECT_TRUE(w.FStitchIntersections.isEmpty());
-        EXPECT_TRUE(w.FVertexNetwork == nullptr);
-        EXPECT_TRUE(w.FStitchRealLastPos.identicalTo(lastPos)) << "no reset touches the last position";
+        EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
+        EXPECT_TRUE(w.stitchTool.FStitchIntersections.isEmpty());
+        EXPECT_TRUE(w.stitchTool.FVertexNetwork == nullptr);
+        EXPECT_TRUE(w.stitchTool.FStitchRealLastPos.identicalTo(lastPos)) << "no reset touches the last position";
         if (c.KeepsLinks) {
-            EXPECT_EQ(w.FStitchLinks.LastStitchID, links.LastStitchID);
+            EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, links.LastStitchID);
         }
     }
 }
@@ -215,11 +215,11 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     addLine(w, {10, 10}, {90, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
     const int depth = w.undoDepth();
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     // One blade: the second click lays the start and one pitch on; then one per click.
     click(w, {10, 10});
-    EXPECT_EQ(w.FNextHoleCnt, 1);
+    EXPECT_EQ(w.stitchTool.FNextHoleCnt, 1);
     EXPECT_TRUE(w.isReachCrossingPoint({14, 10}));
     click(w, {14, 10});
     EXPECT_EQ(holes(w).size(), 2u);
@@ -230,7 +230,7 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     // A click that is neither a reach crossing nor on the route does nothing.
     click(w, {40, 30});
     EXPECT_EQ(holes(w).size(), 3u);
-    EXPECT_EQ(w.FStitchingCount, 3);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 3);
     expectLinkedInOrder(holes(w));
 
     // Four blades with "Reduce 1 Blade", from the line's other end: four,
@@ -240,7 +240,7 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     EXPECT_EQ(w.FSelectedNumOfBlades, 4);
     ASSERT_TRUE(w.ui.chkReduceOneBlade->isChecked());
     click(w, {90, 10});
-    EXPECT_EQ(w.FNextHoleCnt, 3);
+    EXPECT_EQ(w.stitchTool.FNextHoleCnt, 3);
     ASSERT_TRUE(w.isReachCrossingPoint({78, 10}));
     click(w, {78, 10});
     EXPECT_EQ(holes(w).size(), 7u);
@@ -260,7 +260,7 @@ TEST(StitchingWindow, TheStepPreviewDrawsTheReachCircleAndTheNextHoles) {
     TemporaryHome home;
     TfrmKorv w;
     addLine(w, {10, 10}, {30, 10});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     click(w, {10, 10});
     w.stitchToolMouseMove(w.realToScreen({20, 10}), false, {}, false);
@@ -285,7 +285,7 @@ TEST(StitchingWindow, AClickOnACircleStitchesItRoundAndEndsTheTool) {
     addShape(w, std::move(c));
     w.saveUndoSnapshot(QStringLiteral("test"));
     const int depth = w.undoDepth();
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     // On the body, away from the outline's start (its leftmost point).
     const TPointF body{70, 50};
@@ -293,9 +293,9 @@ TEST(StitchingWindow, AClickOnACircleStitchesItRoundAndEndsTheTool) {
     // Auto pitch on a circle of 40 mm at 4 mm: the hole count whose chord is nearest 4.
     EXPECT_EQ(holes(w).size(), 31u);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_FALSE(w.FIsStitchTool);
+    EXPECT_FALSE(w.stitchTool.FIsStitchTool);
     EXPECT_TRUE(w.ui.sbSelect->isChecked());
-    EXPECT_EQ(w.FStitchingCount, 0);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
 }
 
 TEST(StitchingWindow, StitchBetweenPointsLaysTheRouteOfTwoClicks) {
@@ -303,11 +303,11 @@ TEST(StitchingWindow, StitchBetweenPointsLaysTheRouteOfTwoClicks) {
     TfrmKorv w;
     addLine(w, {0, 0}, {40, 0});
     addLine(w, {40, 0}, {40, 40});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     w.stitchBetweenPoints({0, 0}, {40, 40});
     EXPECT_EQ(holes(w).size(), 21u);
-    EXPECT_EQ(w.FStitchingCount, 0);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
 }
 
 TEST(StitchingWindow, HolesOnSelectedLinesAreCountedAndDeleted) {
@@ -316,7 +316,7 @@ TEST(StitchingWindow, HolesOnSelectedLinesAreCountedAndDeleted) {
     QString shown;
     w.FStitchingDialogs.ShowMessage = [&shown](const QString& t) { shown = t; };
     TKV_Path* line = addLine(w, {10, 10}, {90, 10});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     click(w, {10, 10});
     click(w, {90, 10});
     ASSERT_EQ(holes(w).size(), 21u);
@@ -444,7 +444,7 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     TfrmKorv w;
     w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
     // A hole punched with Diamond 4mm, selected: OK re-creates it with the chosen group.
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     addLine(w, {10, 10}, {50, 10});
     click(w, {10, 10});
     click(w, {14, 10});
@@ -576,7 +576,7 @@ TEST(StitchingWindow, ShowTheSimulationForAShot) {
     TfrmKorv w;
     addLine(w, {10, 10}, {110, 10});
     addLine(w, {10, 30}, {110, 30});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     click(w, {10, 10});
     click(w, {110, 10});
     click(w, {10, 30});
@@ -688,15 +688,15 @@ TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
     h[2]->FPrevStitchID = -1;
     h[1]->SetSelected(true);
     w.actSelectNextStitchingHoleExecute();
-    EXPECT_TRUE(w.FSelectNextStitchingHoleMode);
-    EXPECT_EQ(w.FStitchLinks.LastStitchID, h[1]->FID);
+    EXPECT_TRUE(w.stitchTool.FSelectNextStitchingHoleMode);
+    EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, h[1]->FID);
     const int depth = w.undoDepth();
     EXPECT_TRUE(w.linkStitchingHoleAtScreenPoint(w.realToScreen(h[2]->FCenter)));
     EXPECT_EQ(h[1]->FNextStitchID, h[2]->FID);
     EXPECT_EQ(h[2]->FPrevStitchID, h[1]->FID);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     w.stitchToolEscape();
-    EXPECT_FALSE(w.FSelectNextStitchingHoleMode);
+    EXPECT_FALSE(w.stitchTool.FSelectNextStitchingHoleMode);
 }
 
 // ---- The iron tree and the pricking tab -------------------------------------------------------------------
@@ -724,10 +724,10 @@ TEST(StitchingWindow, TheIronTreeChoosesTheIronAndItsBladeCount) {
     EXPECT_DOUBLE_EQ(w.ui.nbFixedPitchLen1->value(), 5.0);
     w.ClickedPrickingIron(flat->child(3));
     EXPECT_EQ(w.FSelectedNumOfBlades, 9);
-    EXPECT_EQ(w.FNextHoleCnt, 8) << "Reduce 1 Blade is checked";
+    EXPECT_EQ(w.stitchTool.FNextHoleCnt, 8) << "Reduce 1 Blade is checked";
     // The reverse switch.
     w.ui.chkInverted->setChecked(true);
-    EXPECT_TRUE(w.FIsInvertedStitchMode);
+    EXPECT_TRUE(w.stitchTool.FIsInvertedStitchMode);
     // The names follow the language.
     w.applyLanguage(QStringLiteral("ja"));
     EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItem(0)->text(0), QString::fromUtf8("菱目 3mm"));
@@ -765,15 +765,15 @@ TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
     TfrmKorv w;
     TKV_Path* source = addLine(w, {0, 0}, {40, 0});
     TKV_Path* target = addLine(w, {0, 5}, {40, 5});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.ui.rbFixedPitch->setChecked(true);
     click(w, {0, 0});
     click(w, {40, 0});
     ASSERT_EQ(holes(w).size(), 11u);
-    w.FIsStitchTool = false;
+    w.stitchTool.FIsStitchTool = false;
     source->SetSelected(true);
     target->SetSelected(true);
-    const int last = w.FStitchLinks.LastStitchID;
+    const int last = w.stitchTool.FStitchLinks.LastStitchID;
     const int depth = w.undoDepth();
     w.actBoxStitchExecute();
     const std::vector<TKV_Path*> h = holes(w);
@@ -784,7 +784,7 @@ TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
         EXPECT_EQ(h[i]->FPrevStitchID, -1);
     }
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FStitchLinks.LastStitchID, last) << "the projected holes are no stitch of their own";
+    EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, last) << "the projected holes are no stitch of their own";
 }
 
 TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
@@ -795,7 +795,7 @@ TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
     addLine(w, {40, 20}, {0, 20});
     addLine(w, {0, 20}, {0, 0});
     w.ui.rbFixedPitch->setChecked(true);
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.stitchToolMouseUp(w.realToScreen({20, 0}), false, {}, false);   // the loop
     const std::size_t loopHoles = holes(w).size();
     ASSERT_EQ(loopHoles, 30u);
