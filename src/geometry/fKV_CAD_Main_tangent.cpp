@@ -81,7 +81,7 @@ bool TfrmKorv::isTangentCircleMode() const { return ui.chkTangentCircleMode && u
 
 void TfrmKorv::setupTangentScene() {
     if (!project.PathList) return;
-    ++FTangentToolGeneration;
+    ++tangentTool.FTangentToolGeneration;
     // 1.
     if (ui.lblTG_Caption && interfaceSettings.FMultiLang) {
         const QString caption = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("chkTangentCircleMode"));
@@ -103,8 +103,8 @@ void TfrmKorv::setupTangentScene() {
     };
     if (sel.Count == 2) {
         // 4.
-        FGeomMessage.clear();
-        FGeomTangentScene3.reset();
+        tangentTool.FGeomMessage.clear();
+        tangentTool.FGeomTangentScene3.reset();
         auto scene = std::make_unique<TGeomTangentScene>();
         scene->FOnGetVirtualPos = toScreen;
         scene->FOnGetRealPos = toReal;
@@ -126,11 +126,11 @@ void TfrmKorv::setupTangentScene() {
                                                                         : tcfAll);
         scene->SetPrimitives(sel.Primitives[0], sel.Primitives[1]);
         scene->MouseMove(paintCache.FLastMousePos);
-        FGeomTangentScene2 = std::move(scene);
+        tangentTool.FGeomTangentScene2 = std::move(scene);
     } else if (sel.Count == 3) {
         // 5.
-        FGeomMessage.clear();
-        FGeomTangentScene2.reset();
+        tangentTool.FGeomMessage.clear();
+        tangentTool.FGeomTangentScene2.reset();
         auto scene = std::make_unique<TGeomTangentScene3>();
         scene->FOnGetVirtualPos = toScreen;
         scene->FOnGetRealPos = toReal;
@@ -146,26 +146,26 @@ void TfrmKorv::setupTangentScene() {
         scene->FArcThicknessScale = 1.25f;
         scene->SetThreePrimitives(sel.Primitives[0], sel.Primitives[1], sel.Primitives[2]);
         scene->MouseMove(paintCache.FLastMousePos);
-        FGeomTangentScene3 = std::move(scene);
+        tangentTool.FGeomTangentScene3 = std::move(scene);
     } else {
         // 6.
-        FGeomTangentScene2.reset();
-        FGeomTangentScene3.reset();
+        tangentTool.FGeomTangentScene2.reset();
+        tangentTool.FGeomTangentScene3.reset();
         const QString key = uTangentTool::tangentHintKey(sel.Count);
-        FGeomMessage = key.isEmpty() || !interfaceSettings.FMultiLang ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key);
+        tangentTool.FGeomMessage = key.isEmpty() || !interfaceSettings.FMultiLang ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key);
     }
     // 7.
     repaintCanvas();
 }
 
 void TfrmKorv::closeTangentTool() {
-    ++FTangentToolGeneration;
-    FGeomMessage.clear();
+    ++tangentTool.FTangentToolGeneration;
+    tangentTool.FGeomMessage.clear();
     if (ui.LayoutTangent) ui.LayoutTangent->setVisible(false);
-    FLayoutTG_Dragging = false;
+    tangentTool.FLayoutTG_Dragging = false;
     // Unchecking calls back here through the box's handler; the scenes go either way.
     if (ui.chkTangentCircleMode && ui.chkTangentCircleMode->isChecked()) ui.chkTangentCircleMode->setChecked(false);
-    tangentTransient() = {};
+    tangentTool.tangentTransient() = {};
     repaintCanvas();
 }
 
@@ -186,15 +186,15 @@ void TfrmKorv::tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y
     }
     // The scene's handler may close or rebuild the tool while the scene still
     // runs; it is kept alive here and put back only when nothing replaced it.
-    const int generation = FTangentToolGeneration;
-    if (FGeomTangentScene2) {
-        std::unique_ptr<TGeomTangentScene> scene = std::move(FGeomTangentScene2);
+    const int generation = tangentTool.FTangentToolGeneration;
+    if (tangentTool.FGeomTangentScene2) {
+        std::unique_ptr<TGeomTangentScene> scene = std::move(tangentTool.FGeomTangentScene2);
         scene->MouseUp({X, Y});
-        if (generation == FTangentToolGeneration && !FGeomTangentScene2) FGeomTangentScene2 = std::move(scene);
-    } else if (FGeomTangentScene3) {
-        std::unique_ptr<TGeomTangentScene3> scene = std::move(FGeomTangentScene3);
+        if (generation == tangentTool.FTangentToolGeneration && !tangentTool.FGeomTangentScene2) tangentTool.FGeomTangentScene2 = std::move(scene);
+    } else if (tangentTool.FGeomTangentScene3) {
+        std::unique_ptr<TGeomTangentScene3> scene = std::move(tangentTool.FGeomTangentScene3);
         scene->MouseUp({X, Y});
-        if (generation == FTangentToolGeneration && !FGeomTangentScene3) FGeomTangentScene3 = std::move(scene);
+        if (generation == tangentTool.FTangentToolGeneration && !tangentTool.FGeomTangentScene3) tangentTool.FGeomTangentScene3 = std::move(scene);
     }
 }
 
@@ -235,33 +235,33 @@ void TfrmKorv::onTangentResolved3(TGeomTangentScene3* /*Sender*/, const TGeomRes
 }
 
 void TfrmKorv::tangentSceneMouseDown(float X, float Y) {
-    if (FGeomTangentScene2) FGeomTangentScene2->MouseDown({X, Y});
-    else if (FGeomTangentScene3) FGeomTangentScene3->MouseDown({X, Y});
+    if (tangentTool.FGeomTangentScene2) tangentTool.FGeomTangentScene2->MouseDown({X, Y});
+    else if (tangentTool.FGeomTangentScene3) tangentTool.FGeomTangentScene3->MouseDown({X, Y});
 }
 
 bool TfrmKorv::tangentSceneMouseMove(float X, float Y) {
-    if (FGeomTangentScene2) FGeomTangentScene2->MouseMove({X, Y});
-    else if (FGeomTangentScene3) FGeomTangentScene3->MouseMove({X, Y});
+    if (tangentTool.FGeomTangentScene2) tangentTool.FGeomTangentScene2->MouseMove({X, Y});
+    else if (tangentTool.FGeomTangentScene3) tangentTool.FGeomTangentScene3->MouseMove({X, Y});
     else return false;
     return true;
 }
 
 void TfrmKorv::paintTangentScenes(QPainter& aCanvas) {
-    if (FGeomTangentScene2) {
-        FGeomTangentScene2->Paint(aCanvas);
-    } else if (FGeomTangentScene3) {
+    if (tangentTool.FGeomTangentScene2) {
+        tangentTool.FGeomTangentScene2->Paint(aCanvas);
+    } else if (tangentTool.FGeomTangentScene3) {
         // The three-primitive scene draws onto the painter as it stands.
         aCanvas.save();
         aCanvas.setRenderHint(QPainter::Antialiasing, true);
-        FGeomTangentScene3->Paint(aCanvas);
+        tangentTool.FGeomTangentScene3->Paint(aCanvas);
         aCanvas.restore();
     }
 }
 
 bool TfrmKorv::closeTangentSceneByEscape() {
-    if (!FGeomTangentScene2 && !FGeomTangentScene3) return false;
-    ++FTangentToolGeneration;
-    tangentTransient() = {};
+    if (!tangentTool.FGeomTangentScene2 && !tangentTool.FGeomTangentScene3) return false;
+    ++tangentTool.FTangentToolGeneration;
+    tangentTool.tangentTransient() = {};
     if (ui.chkTangentCircleMode) ui.chkTangentCircleMode->setChecked(false);
     repaintCanvas();
     return true;
@@ -285,26 +285,26 @@ void TfrmKorv::chkTangentCircleModeChange() {
 
 void TfrmKorv::rectTG_TopMouseDown(Qt::MouseButton Button, float X, float Y) {
     if (Button != Qt::LeftButton) return;
-    FLayoutTG_Dragging = true;
-    FLayoutTG_DragOffset = {X, Y};
+    tangentTool.FLayoutTG_Dragging = true;
+    tangentTool.FLayoutTG_DragOffset = {X, Y};
     ui.LayoutTangent->raise();
 }
 
 void TfrmKorv::rectTG_TopMouseMove(float X, float Y) {
-    if (!FLayoutTG_Dragging) return;
+    if (!tangentTool.FLayoutTG_Dragging) return;
     const QPoint p = ui.LayoutTangent->pos();
-    ui.LayoutTangent->move(int(std::lround(p.x() + X - FLayoutTG_DragOffset.X)),
-                        int(std::lround(p.y() + Y - FLayoutTG_DragOffset.Y)));
+    ui.LayoutTangent->move(int(std::lround(p.x() + X - tangentTool.FLayoutTG_DragOffset.X)),
+                        int(std::lround(p.y() + Y - tangentTool.FLayoutTG_DragOffset.Y)));
 }
 
-void TfrmKorv::rectTG_TopMouseUp() { FLayoutTG_Dragging = false; }
+void TfrmKorv::rectTG_TopMouseUp() { tangentTool.FLayoutTG_Dragging = false; }
 
-void TfrmKorv::LayoutTangentMouseLeave() { FLayoutTG_Dragging = false; }
+void TfrmKorv::LayoutTangentMouseLeave() { tangentTool.FLayoutTG_Dragging = false; }
 
 void TfrmKorv::spdTG_CloseClick() { closeTangentTool(); }
 
 void TfrmKorv::rbTG_TangentCircleChange() {
-    if (FGeomEditing || !isTangentCircleMode()) return;
+    if (tangentTool.FGeomEditing || !isTangentCircleMode()) return;
     setupTangentScene();
 }
 

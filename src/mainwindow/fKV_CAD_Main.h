@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TTangentToolState,
                  public TBezierHandleEditState,
                  public TMandalaState,
                  public TDrawingClicksState,
@@ -128,6 +127,7 @@ public:
     TServiceSettings services;              // service hooks, web addresses, download limits
     TServiceRunState servicesRun;           // stopwatch, catalog updates, overlay messages
     TStitchToolState stitchTool;            // the interactive tools' state, one part each
+    TTangentToolState tangentTool;
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

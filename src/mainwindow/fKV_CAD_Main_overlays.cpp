@@ -104,7 +104,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.ActiveLayerHidden = !project.PathList->GetlayerVisible(editing.FActiveLayer);
     st.TangentMode = isTangentCircleMode();
     st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);
-    st.GeomMessage = FGeomMessage;
+    st.GeomMessage = tangentTool.FGeomMessage;
     st.LayerMoveMode = FIsLayerMoveMode;
     st.IndependentLayer = project.PathList->GetIsIndependentLayer(editing.FActiveLayer);
     drawBanners(aCanvas, collectBanners(st, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID));

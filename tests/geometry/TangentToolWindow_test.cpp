@@ -58,8 +58,8 @@ void ctrlClickAt(TfrmKorv& w, TPointF real) {
 }
 
 bool toolIsOff(TfrmKorv& w) {
-    return !w.ui.chkTangentCircleMode->isChecked() && !w.ui.LayoutTangent->isVisibleTo(&w) && !w.FGeomTangentScene2 &&
-           !w.FGeomTangentScene3;
+    return !w.ui.chkTangentCircleMode->isChecked() && !w.ui.LayoutTangent->isVisibleTo(&w) && !w.tangentTool.FGeomTangentScene2 &&
+           !w.tangentTool.FGeomTangentScene3;
 }
 
 } // namespace
@@ -72,9 +72,9 @@ TEST(TangentToolWindow, SwitchingOnWithNothingSelectedShowsThePanelOnly) {
     w.ui.chkTangentCircleMode->setChecked(true);
     EXPECT_TRUE(w.isTangentCircleMode());
     EXPECT_TRUE(w.ui.LayoutTangent->isVisibleTo(&w));
-    EXPECT_FALSE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.FGeomTangentScene3);
-    EXPECT_TRUE(w.FGeomMessage.isEmpty());
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene3);
+    EXPECT_TRUE(w.tangentTool.FGeomMessage.isEmpty());
     EXPECT_EQ(w.ui.lblTG_Caption->text(), QStringLiteral("Common Tangent circle/line mode"));
 }
 
@@ -88,23 +88,23 @@ TEST(TangentToolWindow, CtrlClicksGrowTheSelectionFromTwoToTooMany) {
     addCircle(w, {80, 40}, 20, false);
     w.ui.chkTangentCircleMode->setChecked(true);
     ctrlClickAt(w, {10, 0});
-    EXPECT_EQ(w.FGeomMessage, QStringLiteral("Select one more"));
+    EXPECT_EQ(w.tangentTool.FGeomMessage, QStringLiteral("Select one more"));
     ctrlClickAt(w, {50, 0});
-    EXPECT_TRUE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.FGeomTangentScene3);
-    EXPECT_TRUE(w.FGeomMessage.isEmpty());
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene3);
+    EXPECT_TRUE(w.tangentTool.FGeomMessage.isEmpty());
     ctrlClickAt(w, {30, 40});
-    EXPECT_FALSE(w.FGeomTangentScene2);
-    EXPECT_TRUE(w.FGeomTangentScene3);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene3);
     ctrlClickAt(w, {90, 40});
-    EXPECT_FALSE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.FGeomTangentScene3);
-    EXPECT_EQ(w.FGeomMessage, QStringLiteral("That''t too many!"));
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene3);
+    EXPECT_EQ(w.tangentTool.FGeomMessage, QStringLiteral("That''t too many!"));
     // Ctrl-click on an empty place changes nothing and rebuilds nothing.
-    const int generation = w.FTangentToolGeneration;
+    const int generation = w.tangentTool.FTangentToolGeneration;
     ctrlClickAt(w, {200, 200});
-    EXPECT_EQ(w.FTangentToolGeneration, generation);
-    EXPECT_EQ(w.FGeomMessage, QStringLiteral("That''t too many!"));
+    EXPECT_EQ(w.tangentTool.FTangentToolGeneration, generation);
+    EXPECT_EQ(w.tangentTool.FGeomMessage, QStringLiteral("That''t too many!"));
 }
 
 TEST(TangentToolWindow, AnAlmostRoundEllipseIsNoCircle) {
@@ -117,7 +117,7 @@ TEST(TangentToolWindow, AnAlmostRoundEllipseIsNoCircle) {
     w.ui.chkTangentCircleMode->setChecked(true);
     EXPECT_FALSE(oval->FSelected);
     EXPECT_TRUE(round->FSelected);
-    EXPECT_TRUE(w.FGeomTangentScene2);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2);
 }
 
 TEST(TangentToolWindow, ArcAndSymmetryNeedTwoCircles) {
@@ -129,18 +129,18 @@ TEST(TangentToolWindow, ArcAndSymmetryNeedTwoCircles) {
     w.ui.chkTG_ArcMode->setChecked(true);
     w.ui.chkTG_SymmetryMode->setChecked(true);
     w.ui.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
     EXPECT_FALSE(w.ui.chkTG_ArcMode->isEnabled());
     EXPECT_FALSE(w.ui.chkTG_SymmetryMode->isEnabled());
-    EXPECT_FALSE(w.FGeomTangentScene2->FHighlightArc);
-    EXPECT_FALSE(w.FGeomTangentScene2->FIsSymmetryMode);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2->FHighlightArc);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2->FIsSymmetryMode);
     // With two circles both options reach the scene.
     l->SetSelected(false);
     addCircle(w, {40, 0}, 20, true);
     w.setupTangentScene();
     EXPECT_TRUE(w.ui.chkTG_ArcMode->isEnabled());
-    EXPECT_TRUE(w.FGeomTangentScene2->FHighlightArc);
-    EXPECT_TRUE(w.FGeomTangentScene2->FIsSymmetryMode);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2->FHighlightArc);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2->FIsSymmetryMode);
 }
 
 TEST(TangentToolWindow, OptionsReachTheScene) {
@@ -150,31 +150,31 @@ TEST(TangentToolWindow, OptionsReachTheScene) {
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
     w.ui.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmTangentCircle);
-    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfAll);
-    EXPECT_FLOAT_EQ(w.FGeomTangentScene2->FHighlightThicknessScale, 1.6f);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmTangentCircle);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfAll);
+    EXPECT_FLOAT_EQ(w.tangentTool.FGeomTangentScene2->FHighlightThicknessScale, 1.6f);
     w.ui.rbTG_CircumscribedCircles->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfExternalOnly);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfExternalOnly);
     w.ui.rbTG_InscribedCircles->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfInternalOnly);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfInternalOnly);
     w.ui.rbTG_CommonTangent->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmCommonTangent);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmCommonTangent);
     EXPECT_FALSE(w.ui.LayoutTangentCircle2->isVisibleTo(&w));
     // While the mode buttons are being set by the program nothing is rebuilt.
-    auto* before = w.FGeomTangentScene2.get();
-    w.FGeomEditing = true;
+    auto* before = w.tangentTool.FGeomTangentScene2.get();
+    w.tangentTool.FGeomEditing = true;
     w.ui.rbTG_TangentCircle->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2.get(), before);
-    w.FGeomEditing = false;
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2.get(), before);
+    w.tangentTool.FGeomEditing = false;
     // The fixed diameter box: 30 gives a radius of 15.
     auto* fixed = w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen"));
     ASSERT_TRUE(fixed);
     w.ui.nbEllipseXlen1->setValue(30.0);
     fixed->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    EXPECT_TRUE(w.FGeomTangentScene2->FUseFixedRadius);
-    EXPECT_DOUBLE_EQ(w.FGeomTangentScene2->FFixedRadius, 15.0);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2->FUseFixedRadius);
+    EXPECT_DOUBLE_EQ(w.tangentTool.FGeomTangentScene2->FFixedRadius, 15.0);
 }
 
 TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
@@ -187,10 +187,10 @@ TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
     addLine(w, {20, -100}, {20, 100}, false);
     w.ui.chkTG_SymmetryMode->setChecked(true);
     w.ui.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
     const TPointF at = w.realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
-    ASSERT_TRUE(w.FGeomTangentScene2->CircleSol().Valid);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->CircleSol().Valid);
     const int undo = w.undoDepth();
     const int records = w.project.FIntersections->count();
     w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
@@ -218,7 +218,7 @@ TEST(TangentToolWindow, ArcModeMakesAnArc) {
     const TPointF at = w.realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult expected;
-    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(expected));
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(expected));
     w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
     ASSERT_EQ(w.project.PathList->count(), 3);
     TKV_Path* arc = w.project.PathList->items(2);
@@ -239,11 +239,11 @@ TEST(TangentToolWindow, AResultThatGivesNoShapeTakesNoStep) {
     const TPointF at = w.realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult result;
-    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(result));
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(result));
     // The arc mode with no arc to draw.
     result.TangentCircle.PreferredArc.Valid = false;
     const int undo = w.undoDepth();
-    w.onTangentResolved(w.FGeomTangentScene2.get(), result);
+    w.onTangentResolved(w.tangentTool.FGeomTangentScene2.get(), result);
     EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.undoDepth(), undo);
     EXPECT_FALSE(w.project.PathList->FIsChanged);
@@ -262,7 +262,7 @@ TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
     addLine(w, {0, 0}, {0, 10}, true);
     addLine(w, {10, 0}, {0, 10}, true);
     w.ui.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene3);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene3);
     const double r = (20.0 - std::sqrt(200.0)) / 2.0;
     const TPointF at = w.realToScreen({float(r), float(r)});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
@@ -283,7 +283,7 @@ TEST(TangentToolWindow, EveryWayOfSwitchingOffFreesTheScene) {
     addCircle(w, {40, 0}, 20, true);
     auto on = [&] {
         w.ui.chkTangentCircleMode->setChecked(true);
-        ASSERT_TRUE(w.FGeomTangentScene2);
+        ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
     };
     on();
     w.ui.chkTangentCircleMode->setChecked(false);
@@ -298,7 +298,7 @@ TEST(TangentToolWindow, EveryWayOfSwitchingOffFreesTheScene) {
     int key = Qt::Key_Escape;
     QChar ch;
     w.FormKeyDown(key, ch, Qt::NoModifier);
-    EXPECT_FALSE(w.FGeomTangentScene2) << "Escape";
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2) << "Escape";
     EXPECT_FALSE(w.ui.chkTangentCircleMode->isChecked());
 }
 
@@ -315,11 +315,11 @@ TEST(TangentToolWindow, TheActionOpensAFreshTool) {
     EXPECT_TRUE(w.toolIsDown(TToolKind::Circle));
     EXPECT_TRUE(w.ui.chkTangentCircleMode->isChecked());
     EXPECT_TRUE(w.ui.LayoutTangent->isVisibleTo(&w));
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    const int generation = w.FTangentToolGeneration;
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    const int generation = w.tangentTool.FTangentToolGeneration;
     a->trigger();
-    EXPECT_GT(w.FTangentToolGeneration, generation + 1) << "closed, then built again";
-    EXPECT_TRUE(w.FGeomTangentScene2);
+    EXPECT_GT(w.tangentTool.FTangentToolGeneration, generation + 1) << "closed, then built again";
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2);
 }
 
 TEST(TangentToolWindow, ThePanelIsDraggedWithTheLeftButtonOnly) {
@@ -336,14 +336,14 @@ TEST(TangentToolWindow, ThePanelIsDraggedWithTheLeftButtonOnly) {
         QCoreApplication::sendEvent(panel, &e);
     };
     send(QEvent::MouseButtonPress, Qt::RightButton, {20, 10});
-    EXPECT_FALSE(w.FLayoutTG_Dragging);
+    EXPECT_FALSE(w.tangentTool.FLayoutTG_Dragging);
     send(QEvent::MouseButtonPress, Qt::LeftButton, {20, 10});
-    EXPECT_TRUE(w.FLayoutTG_Dragging);
+    EXPECT_TRUE(w.tangentTool.FLayoutTG_Dragging);
     send(QEvent::MouseMove, Qt::NoButton, {50, 30});
     EXPECT_EQ(panel->pos(), QPoint(130, 120)) << "the grab point stays under the cursor";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(panel, &leave);
-    EXPECT_FALSE(w.FLayoutTG_Dragging);
+    EXPECT_FALSE(w.tangentTool.FLayoutTG_Dragging);
     send(QEvent::MouseMove, Qt::NoButton, {80, 80});
     EXPECT_EQ(panel->pos(), QPoint(130, 120)) << "the panel stays where it was last moved";
 }
@@ -363,7 +363,7 @@ TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
         QPainter p(&img);
         w.paintTangentScenes(p);
     }
-    const TPointF dot = w.realToScreen(w.FGeomTangentScene2->CircleSol().Circle.Center);
+    const TPointF dot = w.realToScreen(w.tangentTool.FGeomTangentScene2->CircleSol().Circle.Center);
     EXPECT_EQ(img.pixel(int(dot.X), int(dot.Y)), 0xFF2E7D32u) << "the pick's centre dot";
 }
 
@@ -399,7 +399,7 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
                 if (s->FShapeType == ShapeTypes::Ellipse) s->SetSelected(true);
         }
         w.ui.chkTangentCircleMode->setChecked(true);
-        ASSERT_TRUE(w.FGeomTangentScene2);
+        ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
 
         switch (c.how) {
         case Removal::Undo: w.actUndoExecute(); break;
@@ -414,13 +414,13 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
         QCoreApplication::processEvents();
         ASSERT_EQ(w.project.PathList->findShapeByID(secondId), nullptr);
         EXPECT_TRUE(w.isTangentCircleMode()) << "the tool stays on";
-        EXPECT_FALSE(w.FGeomTangentScene2);
+        EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
         // The hint counts what is left: the remaining circle when it is still selected.
         int selectedCircles = 0;
         for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == ShapeTypes::Ellipse && s->FSelected) ++selectedCircles;
         ASSERT_LE(selectedCircles, 1);
-        EXPECT_EQ(w.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
+        EXPECT_EQ(w.tangentTool.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
 
         const int shapes = w.project.PathList->count();
         const TPointF at = w.realToScreen({20, 15});

@@ -486,13 +486,13 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     s.click({80, 30}, Qt::ControlModifier);
     ASSERT_EQ(w.countSelectedShapes(false, false), 2);
     w.ui.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
     const int beforeTangent = w.undoDepth();
     // The hand travels from the last click to the gap above the circles; the
     // scene follows it smoothed, so it takes a few moves to settle.
     for (int i = 1; i <= 12; ++i) s.moveTo({80 - 30 * std::min(1.0f, i / 6.0f), 30 + 15 * std::min(1.0f, i / 6.0f)});
     uGeomTangentCommon::TGeomResolvedResult candidate;
-    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(candidate)) << "a candidate under the mouse";
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(candidate)) << "a candidate under the mouse";
     s.click({50, 45});
     EXPECT_EQ(s.ofType(ShapeTypes::Ellipse).size(), 3u);
     EXPECT_EQ(w.undoDepth(), beforeTangent + 1);
