@@ -39,7 +39,7 @@ void TfrmKorv::forgetCanvasShapeReferences() {
     dragTransient() = {};
     FDragPrintValid = false;
     FDragSnapValid = false;
-    FBezierEditInfo = {};
+    bezierHandles.FBezierEditInfo = {};
     FLastRightClickMousePosItem = nullptr;
 }
 
@@ -62,7 +62,7 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     FCummulativeShiftDistance = {0.0f, 0.0f};
     FDragSnapValid = false;
     FShapeCreated = false;
-    FBezierEditInfo = findBezierHandleAt(X, Y);
+    bezierHandles.FBezierEditInfo = findBezierHandleAt(X, Y);
     FLastShiftState = Shift;
     if (Button == Qt::RightButton || Button == Qt::MiddleButton || (isLeft(Button) && FSpacePanHeld)) {
         // A left press with the space bar held pans and does nothing else.
@@ -71,7 +71,7 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
         FOriginalOffset = canvas.FOffset;
         return;
     }
-    if (FBezierEditInfo.IsBezierEditing) return;
+    if (bezierHandles.FBezierEditInfo.IsBezierEditing) return;
     // With the backdrop tool a press picks up a backdrop or its pivot.
     if (isLeft(Button) && toolIsDown(TToolKind::Backdrop)) return backdropMouseDown(X, Y);
     if (isLeft(Button) && (Shift.testFlag(Qt::ControlModifier) || Shift.testFlag(Qt::AltModifier)))
@@ -128,7 +128,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
         std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, false, X, Y);
         if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, false, X, Y);
         bool edgeDragStarted = false;
-        if (!FIsEdgeDragging && !FIsRangeSelecting && !FBezierEditInfo.IsBezierEditing &&
+        if (!FIsEdgeDragging && !FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
             collectEdgeDragTargets(FDraggingEdges, false, X, Y)) {
             TPointF at;
             if (FStickyExists || hitShapeEndpoint(FDraggingEdges.front().FKVPath, X, Y, at)) {
@@ -142,7 +142,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 setMentoriMode(false);
             }
         }
-        if (!edgeDragStarted && !FIsEdgeDragging && !FIsRangeSelecting && !FBezierEditInfo.IsBezierEditing &&
+        if (!edgeDragStarted && !FIsEdgeDragging && !FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
             !FIsScreenDragging && (!hits.empty() || collectEdgeDragTargets(FDraggingEdges, true, X, Y))) {
             const bool selectedHit =
                 std::any_of(hits.begin(), hits.end(), [](const TKV_Path* s) { return s->FSelected; });
@@ -173,7 +173,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     } else if (leftDown &&
                (toolIsDown(TToolKind::Select) || toolIsDown(TToolKind::Mentori) ||
                 toolIsDown(TToolKind::LeatherSimulator) || Shift.testFlag(Qt::AltModifier)) &&
-               !FBezierEditInfo.IsBezierEditing && !FIsEdgeDragging) {
+               !bezierHandles.FBezierEditInfo.IsBezierEditing && !FIsEdgeDragging) {
         FIsRangeSelecting = true;
         repaint = true;
     }
@@ -203,7 +203,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     const bool clickedTool = !Clicked_Points.empty() && entry.CollectsPoints;
     const bool activeTool = entry.CursorRing;
     if (repaint || canvas.FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
-        FIsEdgeDragging || FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
+        FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
         repaintCanvas(false);
     else
         repaintCanvas(true);
@@ -341,9 +341,9 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return tail();
     }
     // 13. A Bezier handle drag.
-    if (FBezierEditInfo.IsBezierEditing && leftWasDown) {
-        const TBezierEditingInfo info = FBezierEditInfo;
-        FBezierEditInfo = {};
+    if (bezierHandles.FBezierEditInfo.IsBezierEditing && leftWasDown) {
+        const TBezierEditingInfo info = bezierHandles.FBezierEditInfo;
+        bezierHandles.FBezierEditInfo = {};
         // The handle's move and what the release does after it (the rounding
         // tool rounds the selected lines) are one gesture: one undo step.
         beginUndoGroup();
@@ -352,7 +352,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) target = projectOntoHandleLine(info, target);
             setBezierControlPoint(info, target);
             if (Shift.testFlag(Qt::ShiftModifier) && ctrl) mirrorHandleToOpponent(info);
-            FBezierEditInfo = {};
+            bezierHandles.FBezierEditInfo = {};
             repaintCanvas();
             saveUndoSnapshot(QStringLiteral("mouseup:bezier"));
         }
@@ -413,9 +413,9 @@ void TfrmKorv::pboxDblClick() {
     if (toolIsDown(TToolKind::Stitch)) return;
     if (const TBezierEditingInfo handle = findBezierHandleAt(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
         handle.IsBezierEditing) {
-        FBezierEditInfo = handle;
+        bezierHandles.FBezierEditInfo = handle;
         actBezierCp_makeOpponentSymmetricExecute();
-        FBezierEditInfo.IsBezierEditing = false;
+        bezierHandles.FBezierEditInfo.IsBezierEditing = false;
         return;
     }
     selectConnectedChain(paintCache.FLastMousePos, false);

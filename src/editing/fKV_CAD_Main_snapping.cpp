@@ -17,7 +17,7 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.View = canvasView();
     ctx.ShapeDragging = FIsShapeDragging;
     ctx.SelectToolDown = ui.sbSelect && ui.sbSelect->isChecked();
-    ctx.BezierHandleEditing = FBezierEditInfo.IsBezierEditing;
+    ctx.BezierHandleEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
     ctx.EdgesDragging = !FDraggingEdges.empty();
     ctx.GridShown = canvas.FShowGrid;
     ctx.GridTick = paintCache.FGridTick;

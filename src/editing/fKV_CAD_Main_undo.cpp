@@ -82,7 +82,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
         if (s == FTempDistMarkLine) FTempDistMarkLine = nullptr;
         if (s == FDimensionShape) FDimensionShape = nullptr;
         if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
-        if (s == FBezierEditInfo.p) FBezierEditInfo = {};
+        if (s == bezierHandles.FBezierEditInfo.p) bezierHandles.FBezierEditInfo = {};
     }
     // A drag holds the shapes it moves (the selection, or the edges and their
     // crossings); it ends when one of them goes.

@@ -54,7 +54,7 @@ void TfrmKorv::connectBezierCommands() {
     // menu hides, before this deferred clear.
     connect(ui.pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (!FIsMouseDown) FBezierEditInfo.IsBezierEditing = false;
+            if (!FIsMouseDown) bezierHandles.FBezierEditInfo.IsBezierEditing = false;
         });
     });
     for (const char* name : {"actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
@@ -77,7 +77,7 @@ void TfrmKorv::setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aP
     if (!aInfo.p) return;
     TGeometryToolContext c = geometryToolContext();
     // Outside a mandala the edit is over before the records are computed.
-    if (aInfo.p->FMandalaID <= 0) FBezierEditInfo.IsBezierEditing = false;
+    if (aInfo.p->FMandalaID <= 0) bezierHandles.FBezierEditInfo.IsBezierEditing = false;
     ::setBezierControlPoint(c, aInfo, aPoint);
 }
 
@@ -95,10 +95,10 @@ namespace {
 
 template <typename Command>
 void runOpponentCommand(TfrmKorv& w, TGeometryToolContext& c, Command command) {
-    if (!editIsLive(w, w.FBezierEditInfo)) return;
-    const TOpponentHandleResult r = command(c, w.FBezierEditInfo);
+    if (!editIsLive(w, w.bezierHandles.FBezierEditInfo)) return;
+    const TOpponentHandleResult r = command(c, w.bezierHandles.FBezierEditInfo);
     if (!r.Changed) return;
-    if (r.EndEditing) w.FBezierEditInfo.IsBezierEditing = false;
+    if (r.EndEditing) w.bezierHandles.FBezierEditInfo.IsBezierEditing = false;
     w.repaintCanvas();
     w.saveUndoSnapshot(r.UndoTag);
 }
@@ -128,7 +128,7 @@ void TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute() {
 bool TfrmKorv::popupBezierHandleMenu(float X, float Y) {
     const TBezierEditingInfo handle = findBezierHandleAt(X, Y);
     if (!handle.IsBezierEditing || !ui.pmForBezierControlPoints) return false;
-    FBezierEditInfo = handle;
+    bezierHandles.FBezierEditInfo = handle;
     ui.pmForBezierControlPoints->popup(ui.pbox->mapToGlobal(QPoint(int(X), int(Y))));
     return true;
 }
@@ -175,7 +175,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
     const bool endDragged =
         FIsEdgeDragging && std::any_of(FDraggingEdges.begin(), FDraggingEdges.end(),
                                        [&aShape](const TEdgeDraggingInfo& e) { return e.FKVPath == &aShape; });
-    const bool handleDragged = FBezierEditInfo.IsBezierEditing && FBezierEditInfo.p == &aShape && FIsMouseDown &&
+    const bool handleDragged = bezierHandles.FBezierEditInfo.IsBezierEditing && bezierHandles.FBezierEditInfo.p == &aShape && FIsMouseDown &&
                                !isClickNotDrag(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
     const bool ctrl = FLastShiftState.testFlag(Qt::ControlModifier);
@@ -186,11 +186,11 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
         applyEdgeDragToShape(*copy, getEdgeDragPoints(aShape), shift);
     } else if (handleDragged) {
         // The preview follows the raw mouse; the release takes the snapped point.
-        const TPointF live = shift && !ctrl ? projectOntoHandleLine(FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true))
+        const TPointF live = shift && !ctrl ? projectOntoHandleLine(bezierHandles.FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true))
                                             : screenToReal(paintCache.FLastMousePos, false);
         copy = aShape.createCopy();
-        copy->drawBezierPath(aShape.FStartPt, FBezierEditInfo.IsCP1 ? live : aShape.FBezierCp1,
-                             FBezierEditInfo.IsCP1 ? aShape.FBezierCp2 : live, aShape.FEndPt);
+        copy->drawBezierPath(aShape.FStartPt, bezierHandles.FBezierEditInfo.IsCP1 ? live : aShape.FBezierCp1,
+                             bezierHandles.FBezierEditInfo.IsCP1 ? aShape.FBezierCp2 : live, aShape.FEndPt);
     } else if (aForceHandles && !aShape.FSelected) {
         copy = aShape.createCopy();
     }
@@ -201,7 +201,7 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
 
     if (handleDragged && shift && ctrl) {
         const std::unique_ptr<TKV_Path> mirrored =
-            mirroredOpponentPreview(*project.PathList, FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true), canvas.FColor_Centerline);
+            mirroredOpponentPreview(*project.PathList, bezierHandles.FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true), canvas.FColor_Centerline);
         if (mirrored) {
             const TCanvasStroke saved = aPainter.FStroke;
             aPainter.FStroke.Color = mirrored->FColor;

@@ -77,7 +77,7 @@ void TfrmKorv::forgetRemovedShapes() {
     if (gone(editing.FFirstSelection)) editing.FFirstSelection = nullptr;
     if (gone(editing.FEditingText)) endTextEditOfRemovedShape();
     if (gone(FLastRightClickMousePosItem)) FLastRightClickMousePosItem = nullptr;
-    if (gone(FBezierEditInfo.p)) FBezierEditInfo = {};
+    if (gone(bezierHandles.FBezierEditInfo.p)) bezierHandles.FBezierEditInfo = {};
     std::erase_if(FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
     invalidateGroupBoundsOf(project.PathList->shapes());
 }

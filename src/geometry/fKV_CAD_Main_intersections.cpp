@@ -8,7 +8,7 @@ void TfrmKorv::calcIntersectionsOfPath(const TShapeList& aList, TIntersections& 
     if (!aShape) return;
     TIntersectionUpkeepState state;
     state.IsShapeDragging = FIsShapeDragging;
-    state.IsBezierEditing = FBezierEditInfo.IsBezierEditing;
+    state.IsBezierEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
     ::calcIntersectionsOfPath(aList, aTarget, *aShape, state);
 }
 

@@ -97,7 +97,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
     s.LastMousePos = paintCache.FLastMousePos;
     s.ShapesFollowMouse = FIsMouseDown || FIsShapeDragging || FIsEdgeDragging || !FDraggingEdges.empty() ||
-                          FBezierEditInfo.IsBezierEditing;
+                          bezierHandles.FBezierEditInfo.IsBezierEditing;
     return s;
 }
 

@@ -488,7 +488,7 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     ASSERT_EQ(w.project.PathList->count(), 2);
     TKV_Path* curve = w.project.PathList->items(0);
     TKV_Path* ring = w.project.PathList->items(1);
-    w.FBezierEditInfo = {true, curve, true};
+    w.bezierHandles.FBezierEditInfo = {true, curve, true};
     TEdgeDraggingInfo drag;
     drag.FDraggingEndPt = true;
     drag.FKVPath = curve;
@@ -499,8 +499,8 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     EXPECT_EQ(s.send("DELETE", "/shapes/" + std::to_string(curve->FID)).Status, 200);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.project.PathList->count(), 1);
-    EXPECT_EQ(w.FBezierEditInfo.p, nullptr);
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_EQ(w.bezierHandles.FBezierEditInfo.p, nullptr);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
     EXPECT_TRUE(w.FDraggingEdges.empty());
     EXPECT_FALSE(w.FIsEdgeDragging);
     EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the stitch started on the old outline ends";

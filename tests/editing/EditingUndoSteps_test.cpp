@@ -354,7 +354,7 @@ TEST(EditingUndoSteps, ASymmetricHandleNeedsAHandleOffItsAnchor) {
     e.W.saveUndoSnapshot(QStringLiteral("test"));
     e.W.project.PathList->FIsChanged = false;
     const TBefore before(e.W);
-    e.W.FBezierEditInfo = {true, c, false};
+    e.W.bezierHandles.FBezierEditInfo = {true, c, false};
     e.W.action("actBezierCp_makeOpponentSymmetric")->trigger();
     EXPECT_EQ(e.shape(lineId)->FEndPt, TPointF(60, -30)) << "the line keeps its length";
     expectNoStep(e.W, before, "handle on its anchor");
@@ -365,7 +365,7 @@ TEST(EditingUndoSteps, ASymmetricHandleNeedsAHandleOffItsAnchor) {
     e.W.saveUndoSnapshot(QStringLiteral("test"));
     e.W.project.PathList->FIsChanged = false;
     const TBefore handled(e.W);
-    e.W.FBezierEditInfo = {true, c, false};
+    e.W.bezierHandles.FBezierEditInfo = {true, c, false};
     e.W.action("actBezierCp_makeOpponentSymmetric")->trigger();
     EXPECT_NEAR(e.shape(lineId)->FEndPt.X, 45.0f, 1e-3);
     expectOneStep(e.W, handled, "handle 5 mm off its anchor");

@@ -101,15 +101,15 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     mouse(w, QEvent::MouseMove, {270, 240}, Qt::NoButton, Qt::NoButton);
     mouse(w, QEvent::MouseButtonPress, {270, 240}, Qt::RightButton, Qt::RightButton);
     mouse(w, QEvent::MouseButtonRelease, {270, 240}, Qt::RightButton, Qt::NoButton);
-    EXPECT_TRUE(w.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.FBezierEditInfo.p, j.a);
-    EXPECT_FALSE(w.FBezierEditInfo.IsCP1);
+    EXPECT_TRUE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
+    EXPECT_EQ(w.bezierHandles.FBezierEditInfo.p, j.a);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsCP1);
     w.ui.pmForBezierControlPoints->close();
 
     const int depth = w.undoDepth();
     w.action(QStringLiteral("actBezierCp_makeOpponentSymmetric"))->trigger();
     expectPoint(j.b->FBezierCp1, {33, 16});
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
     EXPECT_EQ(w.undoDepth(), depth + 1);
     // Without an edited handle the commands do nothing.
     w.action(QStringLiteral("actBezierCp_makeOpponentFlat"))->trigger();
@@ -118,10 +118,10 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     // The menu dismissed without a command: the edit ends, so the records are kept again.
     mouse(w, QEvent::MouseButtonPress, {270, 240}, Qt::RightButton, Qt::RightButton);
     mouse(w, QEvent::MouseButtonRelease, {270, 240}, Qt::RightButton, Qt::NoButton);
-    EXPECT_TRUE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_TRUE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
     w.ui.pmForBezierControlPoints->close();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
 }
 
 TEST(BezierWindow, DoubleClickOnAHandleMakesTheNeighbourSymmetric) {
@@ -133,7 +133,7 @@ TEST(BezierWindow, DoubleClickOnAHandleMakesTheNeighbourSymmetric) {
     w.paintCache.FLastMousePos = {270, 240};
     w.pboxDblClick();
     expectPoint(j.b->FBezierCp1, {33, 16});
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -146,7 +146,7 @@ TEST(BezierWindow, ShiftCtrlHandleDragMirrorsTheNeighbour) {
     drag(w, {270, 240}, {250, 250}, Qt::ShiftModifier | Qt::ControlModifier);
     expectPoint(j.a->FBezierCp2, {25, 25}, "the handle goes to the mouse");
     expectPoint(j.b->FBezierCp1, {35, 15}, "the neighbour mirrors it through the joint");
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
     EXPECT_EQ(w.undoDepth(), depth + 1);
 }
 
@@ -209,7 +209,7 @@ TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
     w.canvas.FColor_Centerline = 0xFF00FF00u;
     EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
     // A drag of the first curve's handle 2 in progress, mouse at (25, 25) mm.
-    w.FBezierEditInfo = {true, j.a, false};
+    w.bezierHandles.FBezierEditInfo = {true, j.a, false};
     w.FIsMouseDown = true;
     w.FFirstMousePos = {270, 240};
     w.paintCache.FLastMousePos = {250, 250};
@@ -220,7 +220,7 @@ TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
     w.FLastShiftState = Qt::ShiftModifier;
     EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
     w.FIsMouseDown = false;
-    w.FBezierEditInfo = {};
+    w.bezierHandles.FBezierEditInfo = {};
 }
 
 TEST(BezierWindow, ShiftHandleDragKeepsTheHandlesDirection) {
