@@ -25,7 +25,7 @@ TLeatherRegionContext regionContext(TfrmKorv& w) {
     c.Style.Color = w.newShapeStyle.FCurrentColor;
     c.Style.Thickness = w.newShapeStyle.FCurrentThickness;
     c.Style.Dash = w.newShapeStyle.FCurrentDash;
-    if (w.FIsMandalaMode)
+    if (w.mandala.FIsMandalaMode)
         c.ReplicateForMandala = [&w](TKV_Path& aPath) { return !w.replicatePathForMandala(aPath, false, false).empty(); };
     return c;
 }

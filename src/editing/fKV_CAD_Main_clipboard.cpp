@@ -149,7 +149,7 @@ void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {
         editing.FUseMousePasteMode ? mousePasteOffset(editing.FCopyBuffer, screenToReal(paintCache.FLastMousePos, false)) : aOffset;
     settings.ActiveLayer = editing.FActiveLayer;
     settings.CalcIntersections = aCalcIntersections;
-    settings.MandalaMode = FIsMandalaMode;
+    settings.MandalaMode = mandala.FIsMandalaMode;
     settings.Mandala = currentMandalaSettings();
     pasteBufferShapes(*project.PathList, editing.FCopyBuffer, settings, editContext());
     updateSelectionInfo();

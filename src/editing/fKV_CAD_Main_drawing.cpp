@@ -94,7 +94,7 @@ TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModi
     FSnapPoints.insert(FSnapPoints.end(), step.NewSnapPoints.begin(), step.NewSnapPoints.end());
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* last = nullptr;
-    const bool intersections = !(FIsMandalaMode && FSkipMandalaIntersections);
+    const bool intersections = !(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections);
     for (auto& shape : step.Shapes) {
         last = shape.get();
         addToolShape(std::move(shape), aSelect, intersections);

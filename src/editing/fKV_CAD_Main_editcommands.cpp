@@ -32,7 +32,7 @@ TEditContext TfrmKorv::editContext() {
     c.Document = project.PathList.get();
     c.Intersections = project.FIntersections.get();
     c.UpkeepState.IsShapeDragging = FIsShapeDragging;
-    c.MandalaMode = FIsMandalaMode;
+    c.MandalaMode = mandala.FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
     c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
     return c;

@@ -100,7 +100,7 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     st.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
     const std::vector<TKV_Path*> selected = getSelectedShapes(true, true);
     st.NothingSelected = countSelectedShapes(false, false) == 0;
-    st.MandalaMode = FIsMandalaMode;
+    st.MandalaMode = mandala.FIsMandalaMode;
     st.ReverseCursorKeyMove = interfaceSettings.FOptions && interfaceSettings.FOptions->FReverseCursorKeyGridAreaMove;
     st.RulerShown = canvas.FShowRuler;
     int lines = 0;
@@ -218,12 +218,12 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::MandalaModeOff:
         setMandalaMode(false);
-        mandalaTransient() = {};
+        mandala.mandalaTransient() = {};
         repaintCanvas();
         return;
     case TKeyAction::MandalaTool:
         chooseTool(TToolKind::Mandala, nullptr);
-        mandalaTransient() = {};
+        mandala.mandalaTransient() = {};
         return;
     case TKeyAction::OpenRepository:
         btnOpenRepositoryClick();

@@ -159,7 +159,7 @@ float TfrmKorv::mandalaRotation() const { return ui.nbMandala_Rotation ? float(u
 
 TMandalaSettings TfrmKorv::currentMandalaSettings() const {
     TMandalaSettings m;
-    m.Center = FLastMandalaCenter;
+    m.Center = mandala.FLastMandalaCenter;
     m.NumSections = mandalaNumSections();
     m.Rotation = mandalaRotation();
     return m;
@@ -168,7 +168,7 @@ TMandalaSettings TfrmKorv::currentMandalaSettings() const {
 TMandalaJoin TfrmKorv::currentMandalaJoin() const {
     const TMandalaSettings m = currentMandalaSettings();
     TMandalaJoin j;
-    j.MandalaMode = FIsMandalaMode;
+    j.MandalaMode = mandala.FIsMandalaMode;
     j.Center = m.Center;
     j.Rotation = m.Rotation;
     j.NumSections = m.NumSections;
@@ -179,7 +179,7 @@ TMandalaJoin TfrmKorv::currentMandalaJoin() const {
 TMandalaContext TfrmKorv::mandalaContext() {
     TMandalaContext c(*project.PathList, *project.FIntersections);
     c.ActiveLayer = editing.FActiveLayer;
-    c.SkipIntersections = FSkipMandalaIntersections;
+    c.SkipIntersections = mandala.FSkipMandalaIntersections;
     c.Upkeep.IsShapeDragging = FIsShapeDragging;
     c.Mandala = currentMandalaSettings();
     return c;
@@ -317,7 +317,7 @@ void TfrmKorv::actMirrorMandalaItemExecute() {
 // ---- The tools in mandala mode ------------------------------------------------------------------------
 
 bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardModifiers aShift) {
-    if (!FIsMandalaMode) return false;
+    if (!mandala.FIsMandalaMode) return false;
     const bool shift = aShift.testFlag(Qt::ShiftModifier);
     const size_t n = Clicked_Points.size();
     const int palette = getCurrentPaletteIndex();
@@ -390,25 +390,25 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
 
 void TfrmKorv::chkMandalaModeChange() {
     const bool on = ui.swMandalaMode && ui.swMandalaMode->isChecked();
-    FIsMandalaMode = on;
+    mandala.FIsMandalaMode = on;
     if (on) {
         const TRectF visible = getVisibleRealRect();
-        const TPointF c = FLastMandalaCenter;
+        const TPointF c = mandala.FLastMandalaCenter;
         const float left = std::min(visible.Left, visible.Right), right = std::max(visible.Left, visible.Right);
         const float top = std::min(visible.Top, visible.Bottom), bottom = std::max(visible.Top, visible.Bottom);
         if (c.X < left || c.X > right || c.Y < top || c.Y > bottom) centerViewOnMandala();
-        FToolsOffInMandala.clear();
+        mandala.FToolsOffInMandala.clear();
         for (TToolKind t : kToolsOffInMandala)
             if (QToolButton* b = toolButton(t); b && b->isEnabled()) {
                 b->setEnabled(false);
-                FToolsOffInMandala.push_back(t);
+                mandala.FToolsOffInMandala.push_back(t);
             }
     } else {
-        mandalaTransient() = {};
+        mandala.mandalaTransient() = {};
         // Only the buttons this mode turned off come back.
-        for (TToolKind t : FToolsOffInMandala)
+        for (TToolKind t : mandala.FToolsOffInMandala)
             if (QToolButton* b = toolButton(t)) b->setEnabled(true);
-        FToolsOffInMandala.clear();
+        mandala.FToolsOffInMandala.clear();
         if (ui.sbSelect && !ui.sbSelect->isChecked()) {
             ui.sbSelect->setChecked(true);
             sbToolsClick(ui.sbSelect);
@@ -420,7 +420,7 @@ void TfrmKorv::chkMandalaModeChange() {
 
 void TfrmKorv::setMandalaMode(bool aOn) {
     if (!ui.swMandalaMode) {
-        FIsMandalaMode = aOn;
+        mandala.FIsMandalaMode = aOn;
         return;
     }
     if (ui.swMandalaMode->isChecked() == aOn)
@@ -437,8 +437,8 @@ void TfrmKorv::fitMandalaCaptions() {
 
 void TfrmKorv::mandalaToolChosen() {
     fitMandalaCaptions();
-    if (!FMandalaToolUsed) {
-        FMandalaToolUsed = true;
+    if (!mandala.FMandalaToolUsed) {
+        mandala.FMandalaToolUsed = true;
         centerViewOnMandala();
     }
     setMandalaMode(true);
@@ -455,26 +455,26 @@ void TfrmKorv::nbMandala_NumSectionsChange() { repaintCanvas(); }
 void TfrmKorv::nbMandala_RotationChange() { repaintCanvas(); }
 
 void TfrmKorv::edMandala_circle_templateChange() {
-    FMandala_Circle_Factor = ui.nbMandala_circle_factor ? float(ui.nbMandala_circle_factor->value()) : 1.0f;
+    mandala.FMandala_Circle_Factor = ui.nbMandala_circle_factor ? float(ui.nbMandala_circle_factor->value()) : 1.0f;
     const bool relative = !ui.chkMandala_RelativeDiameter || ui.chkMandala_RelativeDiameter->isChecked();
-    FMandala_Circle_Guides = parseMandalaCircleTemplate(
+    mandala.FMandala_Circle_Guides = parseMandalaCircleTemplate(
         ui.edMandala_circle_template ? ui.edMandala_circle_template->text() : QStringLiteral("5 10 10 15 20 30"), relative);
     repaintCanvas();
 }
 
-void TfrmKorv::btnSetNewMandalaCenterClick() { FIsMandalaCenterChangeMode = true; }
+void TfrmKorv::btnSetNewMandalaCenterClick() { mandala.FIsMandalaCenterChangeMode = true; }
 
 void TfrmKorv::centerViewOnMandala() {
     const float w = ui.pbox ? float(ui.pbox->width()) : 0.0f;
     const float h = ui.pbox ? float(ui.pbox->height()) : 0.0f;
     canvas.FScale = {3.0f, 3.0f};
-    canvas.FOffset = {w / 2.0f - FLastMandalaCenter.X * 3.0f, h / 2.0f - FLastMandalaCenter.Y * 3.0f};
+    canvas.FOffset = {w / 2.0f - mandala.FLastMandalaCenter.X * 3.0f, h / 2.0f - mandala.FLastMandalaCenter.Y * 3.0f};
     repaintCanvas();
 }
 
 void TfrmKorv::takeMandalaOfShape(const TKV_Path& aShape) {
     if (aShape.FMandalaID <= 0) return;
-    FLastMandalaCenter = aShape.FMandalaCenter;
+    mandala.FLastMandalaCenter = aShape.FMandalaCenter;
     const QSignalBlocker a(ui.nbMandala_NumSections), b(ui.nbMandala_Rotation);
     if (ui.nbMandala_NumSections && aShape.FNumMandalaSections > 0) ui.nbMandala_NumSections->setValue(aShape.FNumMandalaSections);
     if (ui.nbMandala_Rotation) ui.nbMandala_Rotation->setValue(aShape.FMandalaRotation);
@@ -483,7 +483,7 @@ void TfrmKorv::takeMandalaOfShape(const TKV_Path& aShape) {
 // ---- Intersections of the members ---------------------------------------------------------------------
 
 void TfrmKorv::chkMandala_NoIntersectionCalcChange() {
-    FSkipMandalaIntersections = ui.chkMandala_NoIntersectionCalc && ui.chkMandala_NoIntersectionCalc->isChecked();
+    mandala.FSkipMandalaIntersections = ui.chkMandala_NoIntersectionCalc && ui.chkMandala_NoIntersectionCalc->isChecked();
 }
 
 void TfrmKorv::btnMandala_ClearIntersectionsClick() {
@@ -508,20 +508,20 @@ void TfrmKorv::drawMandalaGuides(QPainter& aCanvas) {
     const int N = mandalaNumSections();
     const float rotation = mandalaRotation();
     const int M = 2 * N;
-    const TPointF c = view.realToScreen(FLastMandalaCenter);
+    const TPointF c = view.realToScreen(mandala.FLastMandalaCenter);
     aCanvas.save();
     aCanvas.setOpacity(0.6);
     aCanvas.setBrush(Qt::NoBrush);
     for (int j = 0; j < M; ++j) {
         const double a = double(::mandalaSectionAngle(M, j, rotation)) * std::numbers::pi / 180.0;
-        const TPointF end = view.realToScreen(FLastMandalaCenter + TPointF(float(std::cos(a)), float(std::sin(a))) *
-                                                                       FLastMandalaSectionLength);
-        aCanvas.setPen(strokePen(j % 2 == 0 ? FMandalaSectionColor : FMandalaSectionColor2, 0.75f, TStrokeDash::Solid));
+        const TPointF end = view.realToScreen(mandala.FLastMandalaCenter + TPointF(float(std::cos(a)), float(std::sin(a))) *
+                                                                       mandala.FLastMandalaSectionLength);
+        aCanvas.setPen(strokePen(j % 2 == 0 ? mandala.FMandalaSectionColor : mandala.FMandalaSectionColor2, 0.75f, TStrokeDash::Solid));
         aCanvas.drawLine(QPointF(c.X, c.Y), QPointF(end.X, end.Y));
     }
-    aCanvas.setPen(strokePen(FMandalaSectionColor, 0.75f, TStrokeDash::Solid));
-    for (float g : FMandala_Circle_Guides) {
-        const double r = double(g) * FMandala_Circle_Factor * view.FScale.X;
+    aCanvas.setPen(strokePen(mandala.FMandalaSectionColor, 0.75f, TStrokeDash::Solid));
+    for (float g : mandala.FMandala_Circle_Guides) {
+        const double r = double(g) * mandala.FMandala_Circle_Factor * view.FScale.X;
         aCanvas.drawEllipse(QPointF(c.X, c.Y), r, r);
     }
     aCanvas.restore();

@@ -113,8 +113,8 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // 5.
     bool repaint = tangentSceneMoved;
     if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) repaint = true;
-    if (FIsMandalaCenterChangeMode) {
-        FLastMandalaCenter = screenXYToReal(true, X, Y);
+    if (mandala.FIsMandalaCenterChangeMode) {
+        mandala.FLastMandalaCenter = screenXYToReal(true, X, Y);
         repaint = true;
     }
 
@@ -242,8 +242,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     // 3.
     if (FIsRotationCenterSpecified && !FIsSnapPointManuallySet) FIsRotationCenterSpecified = false;
     // 4.
-    if (FIsMandalaCenterChangeMode && isLeft(Button)) {
-        mandalaTransient() = {};
+    if (mandala.FIsMandalaCenterChangeMode && isLeft(Button)) {
+        mandala.mandalaTransient() = {};
         FIsMouseDown = false;
         return;
     }
@@ -261,11 +261,11 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
                     s->resetBoundary();
                 }
             removeIntersectionsOfPath(*project.FIntersections, s);
-            if (!(FIsMandalaMode && FSkipMandalaIntersections)) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
+            if (!(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections)) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
             showShapeInfo(s);
         }
         // Each dragged member's group follows it once, however many of its members were dragged.
-        if (FIsMandalaMode) {
+        if (mandala.FIsMandalaMode) {
             std::vector<int> handled;
             for (TKV_Path* s : selected) {
                 if (s->FMandalaID <= 0 || std::find(handled.begin(), handled.end(), s->FMandalaID) != handled.end())

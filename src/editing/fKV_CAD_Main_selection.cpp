@@ -169,7 +169,7 @@ void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
 
 void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala) {
     if (!aShape) return;
-    if (::moveShapeBy(*aShape, aDelta, !FIsMandalaMode)) FLastMandalaCenter = aShape->FMandalaCenter;
+    if (::moveShapeBy(*aShape, aDelta, !mandala.FIsMandalaMode)) mandala.FLastMandalaCenter = aShape->FMandalaCenter;
     if (aUpdateMandala) updateMandalaReplicas(aShape, false);
 }
 
@@ -231,7 +231,7 @@ void TfrmKorv::btnClearAllClick() {
 void TfrmKorv::performClearAll() {
     // A drawing that is clear already records no step.
     const std::string before = projectFileText(*project.PathList, project.FBackdrops);
-    FMandalaToolUsed = false;
+    mandala.FMandalaToolUsed = false;
     letGoOfShapes(project.PathList->shapes());
     stitchTool.FSelectNextStitchingHoleMode = false;
     clearAllShapes(*project.PathList, *project.FIntersections);

@@ -21,11 +21,11 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.EdgesDragging = !FDraggingEdges.empty();
     ctx.GridShown = canvas.FShowGrid;
     ctx.GridTick = paintCache.FGridTick;
-    ctx.MandalaMode = FIsMandalaMode;
-    ctx.MandalaCenterChangeMode = FIsMandalaCenterChangeMode;
-    ctx.MandalaCenter = FLastMandalaCenter;
-    ctx.MandalaCircleGuides = FMandala_Circle_Guides;
-    ctx.MandalaCircleFactor = FMandala_Circle_Factor;
+    ctx.MandalaMode = mandala.FIsMandalaMode;
+    ctx.MandalaCenterChangeMode = mandala.FIsMandalaCenterChangeMode;
+    ctx.MandalaCenter = mandala.FLastMandalaCenter;
+    ctx.MandalaCircleGuides = mandala.FMandala_Circle_Guides;
+    ctx.MandalaCircleFactor = mandala.FMandala_Circle_Factor;
     ctx.MandalaSections = mandalaNumSections();
     ctx.MandalaRotation = mandalaRotation();
     ctx.OnStitchListTooLarge = [this](int count) {

@@ -72,7 +72,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 3.
     if (tool != TToolKind::Text) finishTextEditing();
     discardTempDistMarkLine();
-    if (tool != TToolKind::Mandala && !FIsMandalaMode && ui.tabRight && ui.tabRight->isVisible()) ui.tabRight->setVisible(false);
+    if (tool != TToolKind::Mandala && !mandala.FIsMandalaMode && ui.tabRight && ui.tabRight->isVisible()) ui.tabRight->setVisible(false);
     FIsCenterLineMode = false;
     // 4.
     canvas.FShow_intersections = entry.ShowsIntersections;
@@ -87,7 +87,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     FIsMentoriMode = tool == TToolKind::Mentori;
     stitchTool.FIsStitchTool = tool == TToolKind::Stitch;
     if (ui.tabRight) {
-        const bool right = entry.UsesRightPanel || FIsMandalaMode;
+        const bool right = entry.UsesRightPanel || mandala.FIsMandalaMode;
         if (entry.RightPanelPage)
             if (QWidget* page = ui.tabRight->findChild<QWidget*>(QString::fromLatin1(entry.RightPanelPage)))
                 ui.tabRight->setCurrentWidget(page);

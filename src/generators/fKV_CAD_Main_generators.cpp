@@ -320,7 +320,7 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
     std::unique_ptr<TKV_Path> clicked = project.PathList->extract(aArc);
     if (FLastRightClickMousePosItemID == clicked->FID) FLastRightClickMousePosItemID = -1;
     const TShapeIdSource ids = documentIdSource(*project.PathList);
-    const int groupId = goldenSpiralTakesGroup(FIsMandalaMode, *clicked) ? ids() : 0;
+    const int groupId = goldenSpiralTakesGroup(mandala.FIsMandalaMode, *clicked) ? ids() : 0;
     TGeneratedShapes spiral = makeGoldenSpiral(*clicked, groupId, ids);
     // What the section grouping below needs of the arcs once they are in the document.
     TGeneratedShapes mandalaIds;
@@ -335,7 +335,7 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
         // A mandala arc gets its copies in the other sections.
         if (inMandala) updateMandalaReplicas(added, true);
     }
-    if (FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*project.PathList, mandalaIds, numSections, ids);
+    if (mandala.FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*project.PathList, mandalaIds, numSections, ids);
     // The clicked arc goes, with its copies when it belongs to a mandala group.
     if (mandalaID > 0) deleteMandalaGroup(*project.PathList, *project.FIntersections, mandalaID);
     clicked.reset();

@@ -107,7 +107,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     upkeep.IsShapeDragging = FIsShapeDragging;
     // In mandala mode each result becomes one copy per section instead.
     TMandalaOffsetAdder mandalaAdder;
-    if (FIsMandalaMode) {
+    if (mandala.FIsMandalaMode) {
         const TMandalaRoutines routines = mandalaRoutines();
         mandalaAdder = [this, routines](const TKV_Path& s) {
             if (s.FShapeType == ShapeTypes::Line) routines.addMandalaLine(s);

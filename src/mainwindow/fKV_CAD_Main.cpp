@@ -434,7 +434,7 @@ void TfrmKorv::FormDestroy() {
     freeEdgeDragInfos(FDraggingEdges);
     freeLeatherCatalogAndRepository();
     freePalette();
-    FMandala_Circle_Guides.clear();
+    mandala.FMandala_Circle_Guides.clear();
     servicesRun.FPendingCatalogUpdates.clear();
     catalogs.FCatalogDict.reset();
     servicesRun.FStopwatch.invalidate();

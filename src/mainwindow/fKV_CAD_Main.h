@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TMandalaState,
                  public TDrawingClicksState,
                  public TCanvasDragState,
                  public TToolModes,
@@ -128,6 +127,7 @@ public:
     TStitchToolState stitchTool;            // the interactive tools' state, one part each
     TTangentToolState tangentTool;
     TBezierHandleEditState bezierHandles;
+    TMandalaState mandala;
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

@@ -44,8 +44,8 @@ void TfrmKorv::repaintCanvas(bool aRulersOnly) {
 
 void TfrmKorv::applyThemeColors(bool aBlack) {
     const TCanvasColors c = canvasColorsFor(aBlack, newShapeStyle.FPalletList);
-    FMandalaSectionColor = c.FMandalaSectionColor;
-    FMandalaSectionColor2 = c.FMandalaSectionColor2;
+    mandala.FMandalaSectionColor = c.FMandalaSectionColor;
+    mandala.FMandalaSectionColor2 = c.FMandalaSectionColor2;
     canvas.FHandleColor = c.FHandleColor;
     canvas.FColor_Drawing = c.FColor_Drawing;
     canvas.FColor_Centerline = c.FColor_Centerline;
@@ -77,8 +77,8 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.Colors.FHandleColor = canvas.FHandleColor;
     s.Colors.FColor_Drawing = canvas.FColor_Drawing;
     s.Colors.FColor_Centerline = canvas.FColor_Centerline;
-    s.Colors.FMandalaSectionColor = FMandalaSectionColor;
-    s.Colors.FMandalaSectionColor2 = FMandalaSectionColor2;
+    s.Colors.FMandalaSectionColor = mandala.FMandalaSectionColor;
+    s.Colors.FMandalaSectionColor2 = mandala.FMandalaSectionColor2;
     s.Colors.FColor_StitchingHole = canvas.FColor_StitchingHole;
     s.StrokeDefs = canvas.FStrokeDefs;
     s.ShowDimensionShapes = canvas.FShowDimensionShapes;
@@ -162,7 +162,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // picture outside mandala mode (whose guides come between them).
         TCanvasPainter::TLayerPart over;
         const bool markersShown = project.PathList && !printing.FIsPrinting && canvas.FShow_intersections && project.FIntersections;
-        if (project.PathList && !printing.FIsPrinting && !FIsMandalaMode) {
+        if (project.PathList && !printing.FIsPrinting && !mandala.FIsMandalaMode) {
             // The selected groups' outlines, each side a thing of its own.
             std::vector<TCanvasPainter::TKeptItem> groupSides;
             for (int id : getSelectedGroupIDs()) {
@@ -202,7 +202,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 10. Group outlines.
         if (!printing.FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides.
-        if (FIsMandalaMode) drawMandalaGuides(aCanvas);
+        if (mandala.FIsMandalaMode) drawMandalaGuides(aCanvas);
         // 12. Intersection, lint and snap-target markers.
         drawOverlayMarkers(aCanvas, !over.Draw);
         // 13. The stitching tool's next-step preview.

@@ -30,7 +30,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     // The mouse point and the sticky marker, in mandala mode in every section.
     if (FStickyExists && !isCtrlHeld()) {
         drawStickyMarker(aCanvas, view, FStickyPoint, canvas.FHandleColor);
-        if (FIsMandalaMode) drawMandalaStickyMarkers(aCanvas, FStickyPoint);
+        if (mandala.FIsMandalaMode) drawMandalaStickyMarkers(aCanvas, FStickyPoint);
     }
     drawClickedPoints(aCanvas, view, Clicked_Points);
     drawMarkingPreviews(aCanvas);

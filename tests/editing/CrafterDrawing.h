@@ -73,7 +73,7 @@ inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     if (w.editing.FEditingText) d.Text = w.editing.FEditingText->FID;
     w.chooseTool(TToolKind::Select, nullptr);
     // Six lines about a centre right of the flap.
-    w.FLastMandalaCenter = {150, 50};
+    w.mandala.FLastMandalaCenter = {150, 50};
     w.ui.swMandalaMode->setChecked(true);
     w.ui.nbMandala_NumSections->setValue(6);
     for (TKV_Path* m : w.addMandalaLine({160, 50}, {170, 50}, false, 0, TAlphaColors::Black, 1.0f,

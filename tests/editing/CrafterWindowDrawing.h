@@ -176,7 +176,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
         w.saveUndoSnapshot(QStringLiteral("stamp"));
     }
     // A rosette in mandala mode: one line drawn, six in its group.
-    w.FLastMandalaCenter = {40, 85};
+    w.mandala.FLastMandalaCenter = {40, 85};
     w.ui.swMandalaMode->setChecked(true);
     w.ui.nbMandala_NumSections->setValue(6);
     u.pressTool(TToolKind::Line);

@@ -92,51 +92,51 @@ TEST(MandalaWindow, TabDefaultsAndGuideCircles) {
     TemporaryHome home;
     TfrmKorv w;
     ASSERT_NE(w.ui.swMandalaMode, nullptr);
-    EXPECT_FALSE(w.FIsMandalaMode);
-    EXPECT_FALSE(w.FSkipMandalaIntersections);
+    EXPECT_FALSE(w.mandala.FIsMandalaMode);
+    EXPECT_FALSE(w.mandala.FSkipMandalaIntersections);
     EXPECT_EQ(w.mandalaNumSections(), 6);
     EXPECT_EQ(w.mandalaRotation(), 0.0f);
-    EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{5, 15, 25, 40, 60, 90}));
+    EXPECT_EQ(w.mandala.FMandala_Circle_Guides, (std::vector<float>{5, 15, 25, 40, 60, 90}));
     w.ui.chkMandala_RelativeDiameter->setChecked(false);
-    EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{5, 10, 10, 15, 20, 30}));
+    EXPECT_EQ(w.mandala.FMandala_Circle_Guides, (std::vector<float>{5, 10, 10, 15, 20, 30}));
     w.ui.nbMandala_circle_factor->setValue(2.0);
-    EXPECT_EQ(w.FMandala_Circle_Factor, 2.0f);
+    EXPECT_EQ(w.mandala.FMandala_Circle_Factor, 2.0f);
     w.ui.edMandala_circle_template->setText(QStringLiteral("4,8"));
-    EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{4, 8}));
+    EXPECT_EQ(w.mandala.FMandala_Circle_Guides, (std::vector<float>{4, 8}));
     w.ui.chkMandala_NoIntersectionCalc->setChecked(true);
-    EXPECT_TRUE(w.FSkipMandalaIntersections);
+    EXPECT_TRUE(w.mandala.FSkipMandalaIntersections);
 }
 
 TEST(MandalaWindow, ToolSwitchesTheModeOnAndTurnsToolsOff) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {5000, 5000};  // out of sight: the first use centres the view on it
+    w.mandala.FLastMandalaCenter = {5000, 5000};  // out of sight: the first use centres the view on it
     pressTool(w, "sbMandala");
-    EXPECT_TRUE(w.FIsMandalaMode);
+    EXPECT_TRUE(w.mandala.FIsMandalaMode);
     EXPECT_TRUE(w.ui.swMandalaMode->isChecked());
     EXPECT_EQ(w.canvas.FScale.X, 3.0f);
     const TPointF c = w.realToScreen({5000, 5000});
     EXPECT_NEAR(c.X, w.ui.pbox->width() / 2.0, 0.5);
     EXPECT_TRUE(w.ui.tabRight->isVisibleTo(&w));
     EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("tabTop_Mandara"));
-    for (const TToolKind t : w.FToolsOffInMandala) EXPECT_FALSE(w.toolButton(t)->isEnabled());
-    const std::vector<TToolKind> off = w.FToolsOffInMandala;
+    for (const TToolKind t : w.mandala.FToolsOffInMandala) EXPECT_FALSE(w.toolButton(t)->isEnabled());
+    const std::vector<TToolKind> off = w.mandala.FToolsOffInMandala;
     // Q switches it off again; the buttons come back, the select tool is down.
     key(w, Qt::Key_Q, QStringLiteral("q"));
-    EXPECT_FALSE(w.FIsMandalaMode);
+    EXPECT_FALSE(w.mandala.FIsMandalaMode);
     EXPECT_FALSE(w.ui.swMandalaMode->isChecked());
     for (const TToolKind t : off) EXPECT_TRUE(w.toolButton(t)->isEnabled());
     EXPECT_TRUE(w.ui.sbSelect->isChecked());
     key(w, Qt::Key_Q, QStringLiteral("q"));
-    EXPECT_TRUE(w.FIsMandalaMode);
+    EXPECT_TRUE(w.mandala.FIsMandalaMode);
 }
 
 TEST(MandalaWindow, LineToolDrawsAGroupWithOneUndoStep) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
+    w.mandala.FLastMandalaCenter = {40, 40};
     w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbLine");
     const int undo = w.undoDepth();
@@ -157,7 +157,7 @@ TEST(MandalaWindow, CircleAtTheCentreBecomesArcs) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
+    w.mandala.FLastMandalaCenter = {40, 40};
     w.ui.swMandalaMode->setChecked(true);
     w.ui.nbMandala_NumSections->setValue(8);
     pressTool(w, "sbCircle");
@@ -174,7 +174,7 @@ TEST(MandalaWindow, DraggedMemberTakesItsGroupAlong) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
+    w.mandala.FLastMandalaCenter = {40, 40};
     w.ui.swMandalaMode->setChecked(true);
     w.ui.nbMandala_NumSections->setValue(4);
     const auto lines = w.addMandalaLine({50, 42}, {60, 42}, true, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
@@ -194,17 +194,17 @@ TEST(MandalaWindow, PickingAMemberTakesItsMandala) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {30, 30};
+    w.mandala.FLastMandalaCenter = {30, 30};
     w.ui.swMandalaMode->setChecked(true);
     w.ui.nbMandala_NumSections->setValue(5);
     w.ui.nbMandala_Rotation->setValue(12);
     w.addMandalaLine({50, 31}, {60, 33}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
-    w.FLastMandalaCenter = {0, 0};
+    w.mandala.FLastMandalaCenter = {0, 0};
     w.ui.nbMandala_NumSections->setValue(9);
     w.ui.nbMandala_Rotation->setValue(0);
     pressTool(w, "sbSelect");
     click(w, {55, 32});
-    EXPECT_EQ(w.FLastMandalaCenter, TPointF(30, 30));
+    EXPECT_EQ(w.mandala.FLastMandalaCenter, TPointF(30, 30));
     EXPECT_EQ(w.mandalaNumSections(), 5);
     EXPECT_FLOAT_EQ(w.mandalaRotation(), 12.0f);
 }
@@ -251,10 +251,10 @@ TEST(MandalaWindow, CentreFollowsTheMouseUntilTheNextClick) {
     prepare(w);
     w.ui.swMandalaMode->setChecked(true);
     w.ui.btnSetNewMandalaCenter->click();
-    EXPECT_TRUE(w.FIsMandalaCenterChangeMode);
+    EXPECT_TRUE(w.mandala.FIsMandalaCenterChangeMode);
     click(w, {12, 7});
-    EXPECT_FALSE(w.FIsMandalaCenterChangeMode);
-    EXPECT_EQ(w.FLastMandalaCenter, TPointF(12, 7));
+    EXPECT_FALSE(w.mandala.FIsMandalaCenterChangeMode);
+    EXPECT_EQ(w.mandala.FLastMandalaCenter, TPointF(12, 7));
     EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
@@ -262,7 +262,7 @@ TEST(MandalaWindow, GuidesArePainted) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {20, 20};
+    w.mandala.FLastMandalaCenter = {20, 20};
     w.ui.swMandalaMode->setChecked(true);
     QImage image(400, 400, QImage::Format_ARGB32);
     image.fill(Qt::black);
@@ -330,7 +330,7 @@ TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        w.FLastMandalaCenter = {40, 40};
+        w.mandala.FLastMandalaCenter = {40, 40};
         w.ui.swMandalaMode->setChecked(true);
         pressTool(w, t.tool);
         const int undo = w.undoDepth();
@@ -347,7 +347,7 @@ TEST(MandalaWindow, OffsettingAMemberAddsOneLinePerSection) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
+    w.mandala.FLastMandalaCenter = {40, 40};
     w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbLine");
     click(w, {50, 45});

@@ -110,7 +110,7 @@ TEST(CanvasPaint, ColourSchemesOfBothBackgrounds) {
     EXPECT_EQ(w.canvas.FHandleColor, 0xFF666666u);
     EXPECT_EQ(w.canvas.FColor_Drawing, 0xFF00BBBBu);
     EXPECT_EQ(w.canvas.FColor_Centerline, 0xFFFF4500u);
-    EXPECT_EQ(w.FMandalaSectionColor, 0xFFA9A9A9u);
+    EXPECT_EQ(w.mandala.FMandalaSectionColor, 0xFFA9A9A9u);
     EXPECT_EQ(w.canvas.FColor_StitchingHole, 0xFFD2691Eu);
     EXPECT_EQ(w.canvas.FStrokeDefs.RulerColor, 0xFFFF8C00u);
     EXPECT_EQ(w.canvas.FStrokeDefs.RulerTextColor, 0xFF333333u);

@@ -292,9 +292,9 @@ TEST(UserScenarios, TheCardHolderIsUndoneToNothingAndRedoneToTheSameDocument) {
 TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     Session s;
     TfrmKorv& w = s.w;
-    w.FLastMandalaCenter = {40, 40};
+    w.mandala.FLastMandalaCenter = {40, 40};
     w.ui.swMandalaMode->setChecked(true);
-    ASSERT_TRUE(w.FIsMandalaMode);
+    ASSERT_TRUE(w.mandala.FIsMandalaMode);
     w.ui.nbMandala_NumSections->setValue(6);
     const int start = w.undoDepth();
     s.pressTool(TToolKind::Line);
@@ -333,7 +333,7 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
 
     // Q leaves mandala mode; the drawing checks run over the result.
     s.key(Qt::Key_Q, QStringLiteral("q"));
-    EXPECT_FALSE(w.FIsMandalaMode);
+    EXPECT_FALSE(w.mandala.FIsMandalaMode);
     w.saveUndoSnapshot(QStringLiteral("scenario"));
     const int beforeFix = w.undoDepth();
     QAction* all = w.action(QStringLiteral("actResolveAll"));
