@@ -95,8 +95,8 @@ public:
         W.clearBackdrops();
         // 3. Window state of a document without a file.
         W.canvas.FIsPrintAreaAvailable = false;
-        W.FIsRotationCenterSpecified = false;
-        W.FIsSnapPointManuallySet = false;
+        W.drawingClicks.FIsRotationCenterSpecified = false;
+        W.drawingClicks.FIsSnapPointManuallySet = false;
         W.project.FFilename.clear();
         W.setAllPalettesVisible(true);
         W.updateWindowCaption(QString());

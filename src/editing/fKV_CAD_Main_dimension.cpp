@@ -43,11 +43,11 @@ TDimensionSettings TfrmKorv::dimensionSettings() const {
 
 bool TfrmKorv::dimensionToolClick(TPointF aPoint) {
     // 1.
-    Clicked_Points.push_back(aPoint);
+    drawingClicks.Clicked_Points.push_back(aPoint);
     if (QWidget* page = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Dimension"));
         page && ui.tabConTop->currentWidget() != page)
         ui.tabConTop->setCurrentWidget(page);
-    const std::size_t n = Clicked_Points.size();
+    const std::size_t n = drawingClicks.Clicked_Points.size();
     if (n == 1) {
         // 2.
         const std::vector<TKV_Path*> hits = getShapesAtPoint(false, aPoint, true, false, false);
@@ -59,13 +59,13 @@ bool TfrmKorv::dimensionToolClick(TPointF aPoint) {
         // 3.
         makeRadiusDimension(nullptr, aPoint);
         saveUndoSnapshot(QStringLiteral("L8014"));
-        Clicked_Points.clear();
+        drawingClicks.Clicked_Points.clear();
         FDimensionShape = nullptr;
     } else if (n >= 3) {
         // 4.
         makeLinearDimension(nullptr, aPoint);
         saveUndoSnapshot(QStringLiteral("L8021"));
-        Clicked_Points.clear();
+        drawingClicks.Clicked_Points.clear();
     }
     return true;
 }
@@ -81,9 +81,9 @@ void drawPickedPointMarker(QPainter& aCanvas, const TCanvasView& aView, TPointF 
 } // namespace
 
 void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
-    if (Clicked_Points.empty()) return;
-    const TPointF p0 = Clicked_Points.front();
-    const TPointF p1 = aCanvas || Clicked_Points.size() < 2 ? aPoint : Clicked_Points[1];
+    if (drawingClicks.Clicked_Points.empty()) return;
+    const TPointF p0 = drawingClicks.Clicked_Points.front();
+    const TPointF p1 = aCanvas || drawingClicks.Clicked_Points.size() < 2 ? aPoint : drawingClicks.Clicked_Points[1];
     const TDimensionSettings settings = dimensionSettings();
     auto pieces = buildRadiusDimension(settings, p0, p1, FDimensionRadius,
                                        [this, aCanvas] { return aCanvas ? -1 : project.PathList->getNextID(); });
@@ -100,10 +100,10 @@ void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
 }
 
 void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
-    if (Clicked_Points.empty()) return;
-    const TPointF p0 = Clicked_Points.front();
-    const bool p1Known = Clicked_Points.size() >= 2;
-    const TPointF p1 = p1Known ? Clicked_Points[1] : aPoint;
+    if (drawingClicks.Clicked_Points.empty()) return;
+    const TPointF p0 = drawingClicks.Clicked_Points.front();
+    const bool p1Known = drawingClicks.Clicked_Points.size() >= 2;
+    const TPointF p1 = p1Known ? drawingClicks.Clicked_Points[1] : aPoint;
     // The position point is the plain mouse point, at the commit too.
     const TPointF q = screenToReal(paintCache.FLastMousePos, false);
     const TDimensionSettings settings = dimensionSettings();

@@ -11,7 +11,7 @@
 
 void TfrmKorv::freeEdgeDragInfos(std::vector<TEdgeDraggingInfo>& aList) {
     aList.clear();
-    FSnapPoints.clear();
+    drawingClicks.FSnapPoints.clear();
 }
 
 bool TfrmKorv::collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, bool aWithEllipses, float x, float y) {
@@ -20,8 +20,8 @@ bool TfrmKorv::collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, boo
     aList = std::move(grab.Infos);
     if (grab.StartsShapeDrag) FIsShapeDragging = true;
     if (grab.CentreGrabbed) {
-        FRotationCenter = grab.Centre;
-        FIsRotationCenterSpecified = true;
+        drawingClicks.FRotationCenter = grab.Centre;
+        drawingClicks.FIsRotationCenterSpecified = true;
     }
     return !aList.empty();
 }
@@ -68,8 +68,8 @@ void TfrmKorv::finishEdgeDrag() {
 void TfrmKorv::chooseDragSnapOrigin(const std::vector<TKV_Path*>& aHits) {
     const std::optional<TPointF> origin = ::chooseDragSnapOrigin(aHits, screenToReal(paintCache.FLastMousePos, true));
     if (!origin) return;
-    FRotationCenter = *origin;
-    FIsRotationCenterSpecified = true;
+    drawingClicks.FRotationCenter = *origin;
+    drawingClicks.FIsRotationCenterSpecified = true;
 }
 
 std::vector<float> TfrmKorv::calcSelectionFingerprint() const { return ::calcSelectionFingerprint(*project.PathList); }
@@ -81,14 +81,14 @@ void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y
     state.CummulativeShiftDistance = FCummulativeShiftDistance;
     state.DragSnapValid = FDragSnapValid;
     state.DragSnapRawOrigin = FDragSnapRawOrigin;
-    state.RotationCenterSpecified = FIsRotationCenterSpecified;
-    state.RotationCenter = FRotationCenter;
+    state.RotationCenterSpecified = drawingClicks.FIsRotationCenterSpecified;
+    state.RotationCenter = drawingClicks.FRotationCenter;
     const TShapeDragMove move = dragSelectedShapesStep(
         snapContext(), state, aShift.testFlag(Qt::ShiftModifier), x, y,
         [this](TKV_Path& circle) { return snapCircleTangentToLine(circle); });
     FCummulativeShiftDistance = state.CummulativeShiftDistance;
     FDragSnapRawOrigin = state.DragSnapRawOrigin;
-    FRotationCenter = state.RotationCenter;
+    drawingClicks.FRotationCenter = state.RotationCenter;
     for (TKV_Path* s : getSelectedShapes(false, false)) moveShapeBy(s, move.Delta, false);
     invalidateSelectedGroupBounds();
 }

@@ -71,7 +71,7 @@ TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
 TToolStep TfrmKorv::drawingToolPreview(TDrawingTool aTool) {
     const TPointF mouse =
         (!FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : FStickyPoint;
-    return drawingToolStep(aTool, Clicked_Points, mouse, FLastShiftState.testFlag(Qt::ShiftModifier),
+    return drawingToolStep(aTool, drawingClicks.Clicked_Points, mouse, FLastShiftState.testFlag(Qt::ShiftModifier),
                            drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
 }
 
@@ -86,12 +86,12 @@ TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModi
                                   bool aSnapshot, bool aSelect, bool aRepaint) {
     TDrawingToolSettings settings = drawingToolSettings();
     settings.NoConstraints = aNoConstraints;
-    TToolStep step = drawingToolStep(aIsRect ? TDrawingTool::Rect : TDrawingTool::Line, Clicked_Points, aPoint,
+    TToolStep step = drawingToolStep(aIsRect ? TDrawingTool::Rect : TDrawingTool::Line, drawingClicks.Clicked_Points, aPoint,
                                      aShift.testFlag(Qt::ShiftModifier), settings, drawingToolEnv(true),
                                      TToolPass::Commit);
-    Clicked_Points = step.ClickedPoints;
+    drawingClicks.Clicked_Points = step.ClickedPoints;
     // The first point offers the tangent points to circles as snap targets.
-    FSnapPoints.insert(FSnapPoints.end(), step.NewSnapPoints.begin(), step.NewSnapPoints.end());
+    drawingClicks.FSnapPoints.insert(drawingClicks.FSnapPoints.end(), step.NewSnapPoints.begin(), step.NewSnapPoints.end());
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* last = nullptr;
     const bool intersections = !(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections);
@@ -100,25 +100,25 @@ TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModi
         addToolShape(std::move(shape), aSelect, intersections);
     }
     if (aSnapshot) saveUndoSnapshot(QStringLiteral("L8485"));
-    Clicked_Points.clear();
-    FSnapPoints.clear();
+    drawingClicks.Clicked_Points.clear();
+    drawingClicks.FSnapPoints.clear();
     if (aRepaint) repaintCanvas();
     return last;
 }
 
 void TfrmKorv::addTangentSnapPoints(TPointF aPoint) {
     const std::vector<TPointF> points = tangentSnapPoints(*project.PathList, aPoint);
-    FSnapPoints.insert(FSnapPoints.end(), points.begin(), points.end());
+    drawingClicks.FSnapPoints.insert(drawingClicks.FSnapPoints.end(), points.begin(), points.end());
 }
 
 TKV_Path* TfrmKorv::bezierToolClick(TPointF aPoint, bool aSnapshot, bool aSelect, bool aRepaint) {
-    TToolStep step = drawingToolStep(TDrawingTool::Bezier, Clicked_Points, aPoint, false, drawingToolSettings(),
+    TToolStep step = drawingToolStep(TDrawingTool::Bezier, drawingClicks.Clicked_Points, aPoint, false, drawingToolSettings(),
                                      drawingToolEnv(true), TToolPass::Commit);
-    Clicked_Points = step.ClickedPoints;
+    drawingClicks.Clicked_Points = step.ClickedPoints;
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* made = step.Shapes.front().get();
     addToolShape(std::move(step.Shapes.front()), aSelect, true);
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     if (aSnapshot) saveUndoSnapshot(QStringLiteral("L12705"));
     if (aRepaint) repaintCanvas();
     return made;
@@ -126,33 +126,33 @@ TKV_Path* TfrmKorv::bezierToolClick(TPointF aPoint, bool aSnapshot, bool aSelect
 
 std::vector<TKV_Path*> TfrmKorv::ellipseToolClick(TPointF aPoint, Qt::KeyboardModifiers aShift, bool aSelect,
                                                   bool aRepaint) {
-    TToolStep step = drawingToolStep(TDrawingTool::Ellipse, Clicked_Points, aPoint,
+    TToolStep step = drawingToolStep(TDrawingTool::Ellipse, drawingClicks.Clicked_Points, aPoint,
                                      aShift.testFlag(Qt::ShiftModifier), drawingToolSettings(), drawingToolEnv(true),
                                      TToolPass::Commit);
-    Clicked_Points = step.ClickedPoints;
+    drawingClicks.Clicked_Points = step.ClickedPoints;
     std::vector<TKV_Path*> made;
     for (auto& shape : step.Shapes) {
         made.push_back(shape.get());
         addToolShape(std::move(shape), aSelect, true);
     }
     if (!made.empty()) {
-        Clicked_Points.clear();
+        drawingClicks.Clicked_Points.clear();
         if (aRepaint) repaintCanvas();
     }
     return made;
 }
 
 TKV_Path* TfrmKorv::arcToolClick(TPointF aPoint, bool aSelect) {
-    TToolStep step = drawingToolStep(TDrawingTool::Arc, Clicked_Points, aPoint, false, drawingToolSettings(),
+    TToolStep step = drawingToolStep(TDrawingTool::Arc, drawingClicks.Clicked_Points, aPoint, false, drawingToolSettings(),
                                      drawingToolEnv(true), TToolPass::Commit);
-    Clicked_Points = step.ClickedPoints;
+    drawingClicks.Clicked_Points = step.ClickedPoints;
     if (!step.StatusKey.isEmpty() && ui.lblStatus)
         ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, step.StatusKey) + step.StatusValue);
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* made = step.Shapes.front().get();
     addToolShape(std::move(step.Shapes.front()), aSelect, true);
     saveUndoSnapshot(QStringLiteral("L7535"));
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     repaintCanvas();
     return made;
 }
@@ -172,8 +172,8 @@ void TfrmKorv::dotToolClick(TPointF aPoint, bool aSelect) {
 }
 
 TPointF TfrmKorv::applyFixedRectSize(TPointF aPoint) const {
-    if (Clicked_Points.empty()) return aPoint;
-    return ::applyFixedRectSize(Clicked_Points.front(), aPoint, drawingToolSettings());
+    if (drawingClicks.Clicked_Points.empty()) return aPoint;
+    return ::applyFixedRectSize(drawingClicks.Clicked_Points.front(), aPoint, drawingToolSettings());
 }
 
 TPointF TfrmKorv::applyFixedEllipseSize(TPointF aCentre, TPointF aPoint) const {

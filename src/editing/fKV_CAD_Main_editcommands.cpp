@@ -183,9 +183,9 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
 // ---- Rotation centre and boundary ---------------------------------------------------------------
 
 void TfrmKorv::actSetAsRotationCenterExecute() {
-    FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
-    FIsRotationCenterSpecified = true;
-    FIsSnapPointManuallySet = true;
+    drawingClicks.FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
+    drawingClicks.FIsRotationCenterSpecified = true;
+    drawingClicks.FIsSnapPointManuallySet = true;
 }
 
 void TfrmKorv::btnDrawOuterOffsetEdgeClick() {

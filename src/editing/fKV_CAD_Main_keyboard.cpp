@@ -67,7 +67,7 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             // A shape drag the grab started goes on; the clicks and snap points go.
             FIsEdgeDragging = false;
             FDraggingEdges.clear();
-            clicksTransient() = {};
+            drawingClicks.clicksTransient() = {};
             deselectAllShapes();
             repaintCanvas();
             return;
@@ -278,7 +278,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
 
 void TfrmKorv::applyEscapeLadder() {
     canvas.FShowRuler = false;
-    FSnapPoints.clear();
+    drawingClicks.FSnapPoints.clear();
     if (FIsRangeSelecting) {
         FIsRangeSelecting = false;
         FDraggingEdges.clear();
@@ -303,10 +303,10 @@ void TfrmKorv::applyEscapeLadder() {
     }
     const bool selected = countSelectedShapes(false, false) > 0;
     if (toolIsDown(TToolKind::Select)) {
-        if (!Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
+        if (!drawingClicks.Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
             // No shape drag runs here (Escape waits for its end).
             dragTransient() = {};
-            clicksTransient() = {};
+            drawingClicks.clicksTransient() = {};
             deselectAllShapes();
             resetStitchTool();
         } else {
@@ -316,8 +316,8 @@ void TfrmKorv::applyEscapeLadder() {
         repaintCanvas();
         return;
     }
-    if (!Clicked_Points.empty()) {
-        Clicked_Points.clear();
+    if (!drawingClicks.Clicked_Points.empty()) {
+        drawingClicks.Clicked_Points.clear();
     } else if (selected) {
         deselectAllShapes();
     } else {

@@ -231,7 +231,7 @@ std::vector<TKV_Path*> TfrmKorv::addMandalaLine(TPointF aStart, TPointF aEnd, bo
                                                 TAlphaColor aColor, float aThickness, TStrokeDash aDash,
                                                 bool aNoSelect) {
     const TShapeStyle st{aPalletIndex, aColor, aThickness, aDash};
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::addMandalaLine(mandalaContext(), aStart, aEnd, st, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37867");
     return added;
@@ -241,7 +241,7 @@ std::vector<TKV_Path*> TfrmKorv::addMandalaBezier(TPointF aStart, TPointF aCp1, 
                                                   bool aSnapshot, float aThickness, int aPalletIndex,
                                                   TAlphaColor aColor, TStrokeDash aDash, bool aNoSelect) {
     const TShapeStyle st{aPalletIndex, aColor, aThickness, aDash};
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::addMandalaBezier(mandalaContext(), aStart, aCp1, aCp2, aEnd, st, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37774");
     return added;
@@ -250,21 +250,21 @@ std::vector<TKV_Path*> TfrmKorv::addMandalaBezier(TPointF aStart, TPointF aCp1, 
 std::vector<TKV_Path*> TfrmKorv::addMandalaRectangle(TPointF aFirst, TPointF aSecond, bool aSnapshot,
                                                      bool aNoSelect) {
     const TShapeStyle st = currentShapeStyle();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::addMandalaRectangle(mandalaContext(), aFirst, aSecond, st, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37989");
     return added;
 }
 
 std::vector<TKV_Path*> TfrmKorv::addMandalaArc(const TKV_Path& aShape, bool aSnapshot, bool aNoSelect) {
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::addMandalaArc(mandalaContext(), aShape, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37733");
     return added;
 }
 
 std::vector<TKV_Path*> TfrmKorv::addMandalaEllipse(const TKV_Path& aShape, bool aSnapshot, bool aNoSelect) {
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::addMandalaEllipse(mandalaContext(), aShape, aNoSelect);
     // A circle about the centre became arcs: its undo step is the arcs' one.
     const bool arcs = !added.empty() && added.front()->FShapeType == ShapeTypes::Arc;
@@ -284,7 +284,7 @@ std::vector<TKV_Path*> TfrmKorv::replicatePathForMandala(TKV_Path& aPath, bool a
     placement.Center = m.Center;
     placement.Rotation = m.Rotation;
     ::mapToFirstMandalaSection(m, aPath.GetCenter(), placement.Section);
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::replicatePathForMandala(aPath, *project.PathList, placement, editing.FActiveLayer, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37915");
     return added;
@@ -319,13 +319,13 @@ void TfrmKorv::actMirrorMandalaItemExecute() {
 bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardModifiers aShift) {
     if (!mandala.FIsMandalaMode) return false;
     const bool shift = aShift.testFlag(Qt::ShiftModifier);
-    const size_t n = Clicked_Points.size();
+    const size_t n = drawingClicks.Clicked_Points.size();
     const int palette = getCurrentPaletteIndex();
     switch (aTool) {
     case TToolKind::Bezier: {
         if (n != 3) return false;
         TBusyCursor busy;
-        const std::vector<TPointF> p = Clicked_Points;
+        const std::vector<TPointF> p = drawingClicks.Clicked_Points;
         addMandalaBezier(p[0], p[1], p[2], aPoint, true, newShapeStyle.FCurrentThickness, palette, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash,
                          false);
         return true;
@@ -335,30 +335,30 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
         TBusyCursor busy;
         // The line tab's options and Shift shape the drawn line once; its
         // copies are its exact turns.
-        const TToolStep step = drawingToolStep(TDrawingTool::Line, Clicked_Points, aPoint, shift,
+        const TToolStep step = drawingToolStep(TDrawingTool::Line, drawingClicks.Clicked_Points, aPoint, shift,
                                                drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
-        const TPointF first = Clicked_Points.front();
+        const TPointF first = drawingClicks.Clicked_Points.front();
         addMandalaLine(first, step.Preview.Shown ? step.Preview.Mouse : aPoint, true, palette, newShapeStyle.FCurrentColor,
                        newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash, false);
-        FSnapPoints.clear();
+        drawingClicks.FSnapPoints.clear();
         return true;
     }
     case TToolKind::Rect: {
         if (n != 1) return false;
         TBusyCursor busy;
-        const TToolStep step = drawingToolStep(TDrawingTool::Rect, Clicked_Points, aPoint, shift,
+        const TToolStep step = drawingToolStep(TDrawingTool::Rect, drawingClicks.Clicked_Points, aPoint, shift,
                                                drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
-        const TPointF first = Clicked_Points.front();
+        const TPointF first = drawingClicks.Clicked_Points.front();
         addMandalaRectangle(first, step.Preview.HasRect ? step.Preview.RectTo : aPoint, true, false);
-        FSnapPoints.clear();
+        drawingClicks.FSnapPoints.clear();
         return true;
     }
     case TToolKind::Circle: {
         if (n != 1) return false;
         // The tool's shapes, made but not added: each becomes a group.
-        TToolStep step = drawingToolStep(TDrawingTool::Ellipse, Clicked_Points, aPoint, shift, drawingToolSettings(),
+        TToolStep step = drawingToolStep(TDrawingTool::Ellipse, drawingClicks.Clicked_Points, aPoint, shift, drawingToolSettings(),
                                          drawingToolEnv(false), TToolPass::Commit);
-        Clicked_Points.clear();
+        drawingClicks.Clicked_Points.clear();
         TBusyCursor busy;
         for (const auto& s : step.Shapes) {
             s->SetSelected(false);
@@ -373,9 +373,9 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
     }
     case TToolKind::Arc: {
         if (n != 2) return false;
-        TToolStep step = drawingToolStep(TDrawingTool::Arc, Clicked_Points, aPoint, false, drawingToolSettings(),
+        TToolStep step = drawingToolStep(TDrawingTool::Arc, drawingClicks.Clicked_Points, aPoint, false, drawingToolSettings(),
                                          drawingToolEnv(false), TToolPass::Commit);
-        Clicked_Points = step.ClickedPoints;
+        drawingClicks.Clicked_Points = step.ClickedPoints;
         if (step.Shapes.empty()) return true;
         TBusyCursor busy;
         addMandalaArc(*step.Shapes.front(), true, false);

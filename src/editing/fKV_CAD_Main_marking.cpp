@@ -87,13 +87,13 @@ bool TfrmKorv::centerLineToolClick(TPointF aPoint) {
             if (isSamePoint(q, aPoint, 0.0f)) onControlPoint = true;
         if (!onControlPoint) return false;
     }
-    Clicked_Points.push_back(aPoint);
-    if (Clicked_Points.size() >= 2) {
+    drawingClicks.Clicked_Points.push_back(aPoint);
+    if (drawingClicks.Clicked_Points.size() >= 2) {
         const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
-        addCenterLines(Clicked_Points[0], Clicked_Points[1],
+        addCenterLines(drawingClicks.Clicked_Points[0], drawingClicks.Clicked_Points[1],
                        static_cast<int>(rounding::roundTiesToEven(ui.nbNumDividingCenter->value())),
                        ui.chkDrawEdges->isChecked(), false, static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch)));
-        Clicked_Points.clear();
+        drawingClicks.Clicked_Points.clear();
     }
     repaintCanvas();
     return true;
@@ -145,12 +145,12 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
     // 1.
     const TPointF at = FStickyExists ? FStickyPoint : aPoint;
     const std::vector<TEdgeDraggingInfo> edges = getEdgesAtPoint(at);
-    if (!Clicked_Points.empty() && !aPreview && !edges.empty()) Clicked_Points.clear();
+    if (!drawingClicks.Clicked_Points.empty() && !aPreview && !edges.empty()) drawingClicks.Clicked_Points.clear();
     // 2.
-    if (Clicked_Points.empty()) {
+    if (drawingClicks.Clicked_Points.empty()) {
         if (aPreview || !FStickyExists) return nullptr;
         const TPointF start = FStickyPoint;
-        Clicked_Points.push_back(start);
+        drawingClicks.Clicked_Points.push_back(start);
         const bool atEndOrCrossing = std::any_of(edges.begin(), edges.end(), [](const TEdgeDraggingInfo& e) {
             return e.FIntersection || isMarkableType(e.FKVPath);
         });
@@ -176,7 +176,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
         return nullptr;
     }
     // 3.-4.
-    const TPointF start = Clicked_Points.front();
+    const TPointF start = drawingClicks.Clicked_Points.front();
     const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     const float distance = static_cast<float>(readLengthMm(ui.nbMarkingDistance1, inch));
     TPointF point;
@@ -187,10 +187,10 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
     TKV_Path* mark = createDistanceMark(shape, point, aPreview, aCanvas);
     // 5.
     if (mark && !aPreview) {
-        Clicked_Points.clear();
+        drawingClicks.Clicked_Points.clear();
         discardTempDistMarkLine();
         saveUndoSnapshot(QStringLiteral("L8208"));
-        if (ui.chkContinuousDistanceMarking->isChecked()) Clicked_Points.push_back(point);
+        if (ui.chkContinuousDistanceMarking->isChecked()) drawingClicks.Clicked_Points.push_back(point);
     }
     return mark;
 }
@@ -213,8 +213,8 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
     const TCanvasView view = canvasView();
     const TPointF m = (!FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);
-    if ((FIsCenterLineMode || distMarking) && Clicked_Points.size() == 1) {
-        const TPointF c = Clicked_Points.front();
+    if ((FIsCenterLineMode || distMarking) && drawingClicks.Clicked_Points.size() == 1) {
+        const TPointF c = drawingClicks.Clicked_Points.front();
         aCanvas.setPen(overlayPen(kYellow, 1.0f, TStrokeDash::Solid));
         aCanvas.setBrush(Qt::NoBrush);
         aCanvas.drawEllipse(overlayCircleRect(view, c, 5.0f));
@@ -236,7 +236,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
             placeDistanceMarking(m, true, &aCanvas);
         }
     }
-    if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) {
+    if (toolIsDown(TToolKind::DimensionLine) && !drawingClicks.Clicked_Points.empty()) {
         if (FDimensionShape)
             makeRadiusDimension(&aCanvas, m);
         else
@@ -276,7 +276,7 @@ void registerMarkingTools(TToolTable& aTable) {
                     [](TfrmKorv& w, TToolKind t) {
                         w.deselectAllShapes();
                         w.showToolPage(t);
-                        w.Clicked_Points.clear();
+                        w.drawingClicks.Clicked_Points.clear();
                         w.FIsCenterLineMode = true;
                     },
                 .Click =
@@ -291,7 +291,7 @@ void registerMarkingTools(TToolTable& aTable) {
                {.Chosen = toolChosenDeselectAndShowPage,
                 .Release =
                     [](TfrmKorv& w, const TToolClick& c) {
-                        const TPointF at = w.Clicked_Points.empty() && w.FStickyExists
+                        const TPointF at = w.drawingClicks.Clicked_Points.empty() && w.FStickyExists
                                                ? w.FStickyPoint
                                                : w.screenXYToReal(false, c.X, c.Y);
                         w.FShapeCreated = w.placeDistanceMarking(at, false, nullptr) != nullptr;

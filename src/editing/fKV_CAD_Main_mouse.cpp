@@ -112,7 +112,7 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
 
     // 5.
     bool repaint = tangentSceneMoved;
-    if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) repaint = true;
+    if (toolIsDown(TToolKind::DimensionLine) && !drawingClicks.Clicked_Points.empty()) repaint = true;
     if (mandala.FIsMandalaCenterChangeMode) {
         mandala.FLastMandalaCenter = screenXYToReal(true, X, Y);
         repaint = true;
@@ -154,10 +154,10 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 setMentoriMode(false);
                 for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) removeIntersectionsOfPath(*project.FIntersections, s);
             }
-            if (!FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
-            if (FIsRotationCenterSpecified && FIsShapeDragging) {
+            if (!drawingClicks.FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
+            if (drawingClicks.FIsRotationCenterSpecified && FIsShapeDragging) {
                 FDragSnapValid = true;
-                FDragSnapRawOrigin = FRotationCenter;
+                FDragSnapRawOrigin = drawingClicks.FRotationCenter;
             }
         }
     }
@@ -200,9 +200,9 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
 
     // 11.
     const TToolEntry& entry = toolTable().entry(currentTool());
-    const bool clickedTool = !Clicked_Points.empty() && entry.CollectsPoints;
+    const bool clickedTool = !drawingClicks.Clicked_Points.empty() && entry.CollectsPoints;
     const bool activeTool = entry.CursorRing;
-    if (repaint || canvas.FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
+    if (repaint || canvas.FShowRuler || (FIsNotchMode && !drawingClicks.Clicked_Points.empty()) || FIsRangeSelecting ||
         FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
         repaintCanvas(false);
     else
@@ -240,7 +240,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         FDragSnapValid = false;
     }
     // 3.
-    if (FIsRotationCenterSpecified && !FIsSnapPointManuallySet) FIsRotationCenterSpecified = false;
+    if (drawingClicks.FIsRotationCenterSpecified && !drawingClicks.FIsSnapPointManuallySet) drawingClicks.FIsRotationCenterSpecified = false;
     // 4.
     if (mandala.FIsMandalaCenterChangeMode && isLeft(Button)) {
         mandala.mandalaTransient() = {};

@@ -98,14 +98,14 @@ void TfrmKorv::deselectAllShapes() {
         ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     }
     discardTempDistMarkLine();
-    FIsRotationCenterSpecified = false;
-    FIsSnapPointManuallySet = false;
+    drawingClicks.FIsRotationCenterSpecified = false;
+    drawingClicks.FIsSnapPointManuallySet = false;
     updateSelectionInfo();
 }
 
 void TfrmKorv::actDeselectAllExecute() {
     deselectAllShapes();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     repaintCanvas();
 }
 
@@ -235,7 +235,7 @@ void TfrmKorv::performClearAll() {
     letGoOfShapes(project.PathList->shapes());
     stitchTool.FSelectNextStitchingHoleMode = false;
     clearAllShapes(*project.PathList, *project.FIntersections);
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     clearGroups();
     editing.FGroupBoundary.clear();
     // The layers went back to the default layer.

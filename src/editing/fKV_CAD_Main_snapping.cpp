@@ -13,7 +13,7 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.Document = project.PathList.get();
     ctx.Intersections = project.FIntersections.get();
     ctx.StitchIntersections = &stitchTool.FStitchIntersections;
-    ctx.ExtraPoints = &FSnapPoints;
+    ctx.ExtraPoints = &drawingClicks.FSnapPoints;
     ctx.View = canvasView();
     ctx.ShapeDragging = FIsShapeDragging;
     ctx.SelectToolDown = ui.sbSelect && ui.sbSelect->isChecked();

@@ -77,7 +77,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 4.
     canvas.FShow_intersections = entry.ShowsIntersections;
     // 5.
-    clicksTransient() = {};
+    drawingClicks.clicksTransient() = {};
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     resetStitchTool();
     // 6. The tool's page and set-up.
@@ -104,7 +104,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
 void TfrmKorv::showToolHint() {
     if (!ui.lblToolHint || !interfaceSettings.FMultiLang || !project.PathList) return;
     TToolHintState st;
-    st.ClickedPoints = int(Clicked_Points.size());
+    st.ClickedPoints = int(drawingClicks.Clicked_Points.size());
     for (const TKV_Path* s : getSelectedShapes(true, true)) {
         ++st.SelectedShapes;
         st.SelectedLines += s->FShapeType == ShapeTypes::Line;
@@ -169,7 +169,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
         return;
     }
     const TPointF point = toolPoint(X, Y);
-    const bool repeat = !Clicked_Points.empty() && Clicked_Points.back() == point;
+    const bool repeat = !drawingClicks.Clicked_Points.empty() && drawingClicks.Clicked_Points.back() == point;
     const TToolEntry& entry = toolTable().entry(tool);
     const TToolClick click{point, Shift, X, Y};
     // A tool that takes repeated clicks too (trimming) sees every click first.

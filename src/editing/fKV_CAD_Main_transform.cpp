@@ -17,11 +17,11 @@
 
 void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle) {
     // One pivot for a series of steps on one selection, until it is deselected.
-    if (!FIsRotationCenterSpecified && !aShapes.empty()) {
-        FRotationCenter = findRotationPivot(aShapes);
-        FIsRotationCenterSpecified = true;
+    if (!drawingClicks.FIsRotationCenterSpecified && !aShapes.empty()) {
+        drawingClicks.FRotationCenter = findRotationPivot(aShapes);
+        drawingClicks.FIsRotationCenterSpecified = true;
     }
-    const bool changed = !aShapes.empty() && ::rotateShapes(editContext(), aShapes, FRotationCenter, aAngle);
+    const bool changed = !aShapes.empty() && ::rotateShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aAngle);
     if (changed && aShapes.size() == 1 && aShapes.front()->FShapeType == ShapeTypes::Text) {
         // Shown only: the box's own rounding must not redraw the text.
         const QSignalBlocker quiet(ui.nbTextRotation);
@@ -42,11 +42,11 @@ void TfrmKorv::rotateSelection(bool aTakeSnapshot, float aAngle) {
 }
 
 void TfrmKorv::scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aSx, float aSy) {
-    if (!FIsRotationCenterSpecified && !aShapes.empty()) {
-        FRotationCenter = findRotationPivot(aShapes);
-        FIsRotationCenterSpecified = true;
+    if (!drawingClicks.FIsRotationCenterSpecified && !aShapes.empty()) {
+        drawingClicks.FRotationCenter = findRotationPivot(aShapes);
+        drawingClicks.FIsRotationCenterSpecified = true;
     }
-    const bool changed = !aShapes.empty() && ::scaleShapes(editContext(), aShapes, FRotationCenter, aSx, aSy);
+    const bool changed = !aShapes.empty() && ::scaleShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aSx, aSy);
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
         ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("RotationLimitation")));

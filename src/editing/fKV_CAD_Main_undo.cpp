@@ -135,7 +135,7 @@ void TfrmKorv::undoLastChange() {
     editing.FFirstSelection = nullptr;
     // A stitch in progress ends: its last hole may be going.
     resetStitchTool();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     TBusyCursor busy;
     editing.FUndoHistory.undo(*project.PathList, *project.FIntersections);
     afterDocumentRestored();

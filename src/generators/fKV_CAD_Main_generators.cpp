@@ -163,8 +163,8 @@ void TfrmKorv::btnJigSawClick() {
     // they are added without crossing records.
     for (auto& shape : puzzle.Shapes) project.PathList->add(std::move(shape), editing.FActiveLayer);
     if (puzzle.RotationCentreSet) {
-        FRotationCenter = TPointF(0.0f, 0.0f);
-        FIsRotationCenterSpecified = true;
+        drawingClicks.FRotationCenter = TPointF(0.0f, 0.0f);
+        drawingClicks.FIsRotationCenterSpecified = true;
     }
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11619"));
@@ -226,8 +226,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // marks' midpoints are the stitch outline's corners the runs below join.
     // Each mark starts afresh, whatever the continuous-marking option left.
     const auto mark = [this](TPointF aFrom, TPointF aToward) {
-        Clicked_Points.clear();
-        Clicked_Points.push_back(aFrom);
+        drawingClicks.Clicked_Points.clear();
+        drawingClicks.Clicked_Points.push_back(aFrom);
         placeDistanceMarking(aToward, false, nullptr);
     };
     if (!lower.empty()) {
@@ -238,7 +238,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
         mark(upper.front()->FStartPt, cup.UpperMarkToward);
         mark(upper.back()->FEndPt, cup.UpperMarkToward);
     }
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     std::vector<const TKV_Path*> seamGuides;
     for (auto& shape : cup.SeamGuides) seamGuides.push_back(addGeneratedShape(std::move(shape)));
     if (rememberedPalette) selectPalette(rememberedPalette, true);

@@ -151,11 +151,11 @@ bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
     settings.Style = currentShapeStyle();
     if (aCanvas) {
         TNotchPreview preview;
-        ::makeNotch(geometryToolContext(), Clicked_Points, aPoint, settings, &preview);
+        ::makeNotch(geometryToolContext(), drawingClicks.Clicked_Points, aPoint, settings, &preview);
         drawNotchPreview(*aCanvas, canvasView(), preview);
         return false;
     }
-    const TToolOutcome outcome = ::makeNotch(geometryToolContext(), Clicked_Points, aPoint, settings);
+    const TToolOutcome outcome = ::makeNotch(geometryToolContext(), drawingClicks.Clicked_Points, aPoint, settings);
     applyToolOutcome(outcome, kTagNotch);
     return outcome.Result;
 }
@@ -175,7 +175,7 @@ void TfrmKorv::chkTrim_NotchModeChange() {
     const auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
     FIsNotchMode = notch && notch->isChecked();
     // A base point of the other mode means nothing to this one.
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     repaintCanvas();
 }
 

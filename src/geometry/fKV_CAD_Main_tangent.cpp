@@ -87,7 +87,7 @@ void TfrmKorv::setupTangentScene() {
         const QString caption = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("chkTangentCircleMode"));
         if (!caption.isEmpty()) ui.lblTG_Caption->setText(caption);
     }
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     // 2.
     const uTangentTool::TTangentSelection sel = uTangentTool::collectTangentPrimitives(*project.PathList);
     // 3.

@@ -122,7 +122,7 @@ void TfrmKorv::FormCreate() {
 
     // 14. The watch-band model and the generators' dialog hooks.
     setupGenerators();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     initViewTransform();
     takeCurrentStyleFromPalette(0);
 
@@ -420,9 +420,9 @@ void TfrmKorv::FormDestroy() {
     project.FIntersections.reset();
     project.PathList.reset();
     editing.FCopyBuffer.clear();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     interfaceSettings.FMultiLang.reset();
-    FSnapPoints.clear();
+    drawingClicks.FSnapPoints.clear();
     resetStitchTool();
     session.FSelectedPrickingIron.reset();
     project.FPrickingIronGroups.clear();

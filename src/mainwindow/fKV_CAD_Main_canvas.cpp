@@ -228,7 +228,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 23.
         paintTangentScenes(aCanvas);
         // 24. The notch preview while a base point waits.
-        if (FIsNotchMode && !Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
+        if (FIsNotchMode && !drawingClicks.Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!printing.FIsPrinting) {
             drawScaleBar(aCanvas, w);

@@ -21,7 +21,7 @@ void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
     if (aWithIntersections && canvas.FShow_intersections && project.FIntersections)
         drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList);
     if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvasView(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
-    drawSnapTargets(aCanvas, canvasView(), FSnapPoints);
+    drawSnapTargets(aCanvas, canvasView(), drawingClicks.FSnapPoints);
 }
 
 void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
@@ -32,11 +32,11 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
         drawStickyMarker(aCanvas, view, FStickyPoint, canvas.FHandleColor);
         if (mandala.FIsMandalaMode) drawMandalaStickyMarkers(aCanvas, FStickyPoint);
     }
-    drawClickedPoints(aCanvas, view, Clicked_Points);
+    drawClickedPoints(aCanvas, view, drawingClicks.Clicked_Points);
     drawMarkingPreviews(aCanvas);
     const TToolKind tool = currentTool();
     if (const std::optional<TDrawingTool> drawing = toolTable().entry(tool).Preview;
-        drawing && !Clicked_Points.empty()) {
+        drawing && !drawingClicks.Clicked_Points.empty()) {
         const TToolStep step = drawingToolPreview(*drawing);
         TToolPreviewLook look;
         look.DrawingColor = canvas.FColor_Drawing;
@@ -114,14 +114,14 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
     if (!project.PathList || printing.FIsPrinting) return;
     const TToolKind tool = currentTool();
     const bool toolWithRing = toolTable().entry(tool).CursorRing;
-    if (!(FIsRotationCenterSpecified || FIsEdgeDragging || !Clicked_Points.empty() || canvas.FShowRuler ||
+    if (!(drawingClicks.FIsRotationCenterSpecified || FIsEdgeDragging || !drawingClicks.Clicked_Points.empty() || canvas.FShowRuler ||
           (toolWithRing && !FIsShapeDragging)))
         return;
     TPointF P;
     if (FIsEdgeDragging)
         P = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
-    else if (Clicked_Points.empty() && !canvas.FShowRuler && !toolWithRing)
-        P = FRotationCenter;
+    else if (drawingClicks.Clicked_Points.empty() && !canvas.FShowRuler && !toolWithRing)
+        P = drawingClicks.FRotationCenter;
     else
         P = screenToReal(paintCache.FLastMousePos, true);
     if (FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);

@@ -236,7 +236,7 @@ void TfrmKorv::clearDocument() {
     resetStitchTool();
     stitchTool.FStitchLinks = {};
     clearProjectDocument(*project.PathList, *project.FIntersections);
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     // Group boxes are cached by id, and the next document reuses ids.
     clearGroups();
     editing.FGroupBoundary.clear();
@@ -391,8 +391,8 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
             {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
     }
     actResetViewExecute();
-    FIsRotationCenterSpecified = false;
-    FIsSnapPointManuallySet = false;
+    drawingClicks.FIsRotationCenterSpecified = false;
+    drawingClicks.FIsSnapPointManuallySet = false;
     canvas.FIsPrintAreaAvailable = false;
     clearUndoList();
     repaintCanvas();
@@ -453,8 +453,8 @@ void TfrmKorv::actNewProjectExecute() {
     clearBackdrops();
     resetBackdropDisplay();
     canvas.FIsPrintAreaAvailable = false;
-    FIsRotationCenterSpecified = false;
-    FIsSnapPointManuallySet = false;
+    drawingClicks.FIsRotationCenterSpecified = false;
+    drawingClicks.FIsSnapPointManuallySet = false;
     project.FFilename.clear();
     project.FProtectedProjectFile.clear();
     setAllPalettesVisible();

@@ -23,7 +23,7 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.Grid.BlackBackground = canvas.FIsBlackBackgroundMode;
     in.WhiteBGColor = interfaceSettings.FOptions->FWhiteBGColor;
     in.Marker = FStickyExists ? realToScreen(FStickyPoint) : paintCache.FLastMousePos;
-    if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
+    if (!drawingClicks.Clicked_Points.empty()) in.FirstClickedPoint = drawingClicks.Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
     std::vector<TKV_Path*> selected;
     for (TKV_Path* shape : *project.PathList)

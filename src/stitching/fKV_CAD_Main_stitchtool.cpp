@@ -146,7 +146,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     struct TClearSnapPoints {
         std::vector<TPointF>& Points;
         ~TClearSnapPoints() { Points.clear(); }
-    } clearSnapPoints{FSnapPoints};
+    } clearSnapPoints{drawingClicks.FSnapPoints};
     const TPointF screen{aScreenX, aScreenY};
     // 1.-2. The click point, drawn to a crossing within 10 pixels.
     TPointF p = stitchTool.FStitchStickyExists ? stitchTool.FStitchStickyPoint : screenToReal(screen, true);
@@ -304,7 +304,7 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     // the tool starts over all the same, but nothing is recorded.
     const bool changed = placement.changesDocument();
     applyStitchPlacement(placement);
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     resetStitchTool();
     stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
     repaintCanvas();

@@ -90,7 +90,7 @@ TEST(CanvasInput, TwoClicksWithTheLineToolMakeOneLineAndOneUndoStep) {
     EXPECT_EQ(w.currentTool(), TToolKind::Line);
     const int depth = w.undoDepth();
     click(w, {100, 100});
-    EXPECT_EQ(w.Clicked_Points.size(), 1u);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     EXPECT_EQ(w.project.PathList->count(), 0);
     click(w, {300, 100});
     ASSERT_EQ(w.project.PathList->count(), 1);
@@ -100,11 +100,11 @@ TEST(CanvasInput, TwoClicksWithTheLineToolMakeOneLineAndOneUndoStep) {
     EXPECT_EQ(l->FEndPt, TPointF(30, 10));
     EXPECT_TRUE(l->FSelected);
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     // The next line starts at the sticky end of this one.
     click(w, {302, 101});
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
-    EXPECT_EQ(w.Clicked_Points[0], TPointF(30, 10));
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points[0], TPointF(30, 10));
 }
 
 TEST(CanvasInput, ADragWithTheLineToolMakesNothing) {
@@ -114,7 +114,7 @@ TEST(CanvasInput, ADragWithTheLineToolMakesNothing) {
     pressTool(w, TToolKind::Line);
     drag(w, {100, 100}, {150, 100});
     EXPECT_EQ(w.project.PathList->count(), 0);
-    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     EXPECT_TRUE(w.ui.lblRange->text().startsWith("Mouse up pos is not same as the first pos. 50"));
 }
 
@@ -206,9 +206,9 @@ TEST(CanvasInput, EscapeBacksOutOfTheLineTool) {
     prepare(w);
     pressTool(w, TToolKind::Line);
     click(w, {100, 100});
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     key(w, Qt::Key_Escape);
-    EXPECT_TRUE(w.Clicked_Points.empty()) << "first the tool's point";
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty()) << "first the tool's point";
     EXPECT_EQ(w.currentTool(), TToolKind::Line);
     key(w, Qt::Key_Escape);
     EXPECT_EQ(w.currentTool(), TToolKind::Select) << "then back to the select tool";
@@ -251,7 +251,7 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
         EXPECT_EQ(w.ui.tabConTop->currentWidget()->objectName(), toolPageName(c.Tool));
         EXPECT_EQ(w.canvas.FShow_intersections, c.ShowsIntersections);
         EXPECT_EQ(!w.ui.tabRight->isHidden(), c.RightPanel);
-        EXPECT_TRUE(w.Clicked_Points.empty());
+        EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
         if (c.RightPanel) {
             EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
         }

@@ -666,7 +666,7 @@ TEST(EditCommandsWindow, TwoRotationStepsTurnAboutTheFirstPivot) {
     EXPECT_TRUE(near(c->FCenter, calcRotatedPoint({20, 0}, {12.5f, 0}, 10), 1e-3f));
     EXPECT_EQ(w.undoDepth(), steps + 2);
     w.deselectAllShapes();
-    EXPECT_FALSE(w.FIsRotationCenterSpecified) << "deselecting forgets the pivot";
+    EXPECT_FALSE(w.drawingClicks.FIsRotationCenterSpecified) << "deselecting forgets the pivot";
 }
 
 TEST(EditCommandsWindow, ScalingOnlyStitchingHolesShowsTheLimitation) {

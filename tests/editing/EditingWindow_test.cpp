@@ -174,14 +174,14 @@ TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     EXPECT_FALSE(w.action("actUngroup")->isEnabled());
     EXPECT_EQ(w.undoDepth(), 1) << "selecting takes no snapshot";
 
-    w.FIsRotationCenterSpecified = true;
-    w.Clicked_Points.push_back({1, 1});
+    w.drawingClicks.FIsRotationCenterSpecified = true;
+    w.drawingClicks.Clicked_Points.push_back({1, 1});
     w.action("actDeselectAll")->trigger();
     EXPECT_FALSE(a->FSelected);
     EXPECT_FALSE(b->FSelected);
     EXPECT_EQ(w.editing.FSelectionCount, 0);
-    EXPECT_FALSE(w.FIsRotationCenterSpecified);
-    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_FALSE(w.drawingClicks.FIsRotationCenterSpecified);
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     EXPECT_EQ(w.ui.lblTotalLength->text(), QString());
     EXPECT_FALSE(w.action("actDeleteSelectedShapes")->isEnabled());
 

@@ -339,7 +339,7 @@ TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
         EXPECT_EQ(mandalaIds(w).size(), t.groups) << t.tool;
         for (const TKV_Path* s : *w.project.PathList) EXPECT_EQ(s->FShapeType, t.type) << t.tool;
         EXPECT_EQ(w.undoDepth(), undo + 1) << t.tool << ": one undo step";
-        EXPECT_TRUE(w.Clicked_Points.empty()) << t.tool;
+        EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty()) << t.tool;
     }
 }
 

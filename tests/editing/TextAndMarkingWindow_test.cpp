@@ -157,10 +157,10 @@ TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
     const int depth = w.undoDepth();
     clickAt(w, {0, 0});
     clickAt(w, {50, 0});
-    EXPECT_EQ(w.Clicked_Points.size(), 2u);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 2u);
     EXPECT_EQ(w.project.PathList->count(), 0);
     clickAt(w, {25, 10});
-    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     EXPECT_EQ(countOfType(w, ShapeTypes::Text), 1);
     EXPECT_EQ(countOfType(w, ShapeTypes::Line), 4);
     for (TKV_Path* s : *w.project.PathList) EXPECT_TRUE(s->FIsDimensionLine);
@@ -217,14 +217,14 @@ TEST(MarkingToolsWindow, DistanceMarkingFromALineEndAndContinuous) {
     w.FStickyExists = true;
     w.FStickyPoint = {0, 0};
     EXPECT_EQ(w.placeDistanceMarking({0, 0}, false, nullptr), nullptr);
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     w.FStickyExists = false;
     for (int i = 1; i <= 3; ++i) {
         // Towards the far end, not on it: a click on an end starts over there.
         TKV_Path* m = w.placeDistanceMarking({90, 0}, false, nullptr);
         ASSERT_NE(m, nullptr) << i;
         EXPECT_NEAR(m->GetCenter().X, 3.0f * float(i), 1e-2f);
-        ASSERT_EQ(w.Clicked_Points.size(), 1u);
+        ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     }
     EXPECT_EQ(w.project.PathList->count(), 4);
 }
@@ -332,7 +332,7 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     EXPECT_FALSE(img.isNull());
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/canvas.png"));
-    EXPECT_EQ(w.Clicked_Points.size(), 2u);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 2u);
 }
 
 TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
@@ -359,7 +359,7 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
     w.FStickyExists = true;
     w.FStickyPoint = {65, 5};
     w.placeDistanceMarking({65, 5}, false, nullptr);
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     w.FStickyExists = false;
     mouse = w.realToScreen({60, 30});
     w.paintCache.FLastMousePos = mouse;
@@ -395,7 +395,7 @@ TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
     clickAt(w, {40, 0});
     ASSERT_TRUE(w.FStickyExists) << "the click snaps onto the line";
     ASSERT_NE(w.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     clickAt(w, {73, 2});
     EXPECT_EQ(w.FTempDistMarkLine, nullptr);
     ASSERT_EQ(w.project.PathList->count(), 2);

@@ -275,7 +275,7 @@ TEST(JigsawCommand, DefaultsGiveTwentyShapesAndTheSameSeedTheSamePuzzle) {
     // 8 straight outer lines, 2 + 2 knobbed inner edges of three parts each.
     ASSERT_EQ(g.count(), 20);
     EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
-    EXPECT_TRUE(g.W.FIsRotationCenterSpecified);
+    EXPECT_TRUE(g.W.drawingClicks.FIsRotationCenterSpecified);
     const auto expected = buildJigsawPuzzle(TJigsawSettings::Default(), {}, counter());
     ASSERT_EQ(expected.Shapes.size(), 20u);
     for (int i = 0; i < 20; ++i) {

@@ -321,7 +321,7 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     w.ui.nbNotchDepth1->setValue(5);
     const int depth = w.undoDepth();
     click(w, {200, 200});
-    ASSERT_EQ(w.Clicked_Points.size(), 1u) << "the base point waits";
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u) << "the base point waits";
     // The preview while it waits.
     moveTo(w, {200, 260});
     paintCanvas(w);
@@ -336,7 +336,7 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     // Switching the mode back drops a pending base point.
     click(w, {100, 200});
     notch->setChecked(false);
-    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     EXPECT_FALSE(w.FIsNotchMode);
 }
 

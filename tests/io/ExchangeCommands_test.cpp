@@ -131,15 +131,15 @@ TEST(ExchangeCommands, SnapPointRunsTheRotationCentreCommand) {
     TfrmKorv w;
     w.paintCache.FLastMousePos = w.realToScreen({40, 25});
     w.action("actSetAsSnapPoint")->trigger();
-    EXPECT_TRUE(w.FIsRotationCenterSpecified);
-    EXPECT_TRUE(w.FIsSnapPointManuallySet);
-    const TPointF viaSnap = w.FRotationCenter;
+    EXPECT_TRUE(w.drawingClicks.FIsRotationCenterSpecified);
+    EXPECT_TRUE(w.drawingClicks.FIsSnapPointManuallySet);
+    const TPointF viaSnap = w.drawingClicks.FRotationCenter;
     EXPECT_NEAR(viaSnap.X, 40, 0.01);
     EXPECT_NEAR(viaSnap.Y, 25, 0.01);
-    w.FRotationCenter = {};
+    w.drawingClicks.FRotationCenter = {};
     w.action("actSetAsRotationCenter")->trigger();
-    EXPECT_EQ(w.FRotationCenter.X, viaSnap.X);
-    EXPECT_EQ(w.FRotationCenter.Y, viaSnap.Y);
+    EXPECT_EQ(w.drawingClicks.FRotationCenter.X, viaSnap.X);
+    EXPECT_EQ(w.drawingClicks.FRotationCenter.Y, viaSnap.Y);
 }
 
 TEST(ExchangeCommands, EmptyDocumentHasNothingToExport) {
