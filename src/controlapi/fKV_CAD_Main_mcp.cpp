@@ -151,7 +151,7 @@ public:
     bool getSelectedShapeAt(TKV_Path*& aShape, TPointF aScreenPoint) override {
         return W.getSelectedShapeAt(aShape, aScreenPoint.X, aScreenPoint.Y);
     }
-    bool stickyExists() const override { return W.FStickyExists; }
+    bool stickyExists() const override { return W.dragging.FStickyExists; }
     void replayClick(TPointF aScreenPoint, Qt::KeyboardModifiers aModifiers) override {
         // A text edit the user left open would otherwise take the agent's click.
         W.finishTextEditing();

@@ -133,9 +133,9 @@ void TfrmKorv::actPasteFromClipboardExecute() {
     pasteShapes(TPointF(0.0f, 0.0f), false);
     // The pasted shapes ride on the mouse until the next release, which also
     // computes their records (the canvas input's drag).
-    FIsShapeDragging = true;
-    FDragSnapValid = false;
-    FIsPasted = true;
+    dragging.FIsShapeDragging = true;
+    dragging.FDragSnapValid = false;
+    dragging.FIsPasted = true;
     canvas.FShow_intersections = true;
 }
 

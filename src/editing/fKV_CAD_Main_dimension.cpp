@@ -152,7 +152,7 @@ void registerDimensionTool(TToolTable& aTable) {
                     [](TfrmKorv& w, const TToolClick& c) {
                         // Shift and Ctrl clicks pick shapes instead.
                         if (c.Shift.testFlag(Qt::ShiftModifier) || c.Shift.testFlag(Qt::ControlModifier)) return;
-                        w.FShapeCreated = w.dimensionToolClick(c.Point);
+                        w.dragging.FShapeCreated = w.dimensionToolClick(c.Point);
                         w.updateSelectionInfo();
                         w.repaintCanvas();
                     },

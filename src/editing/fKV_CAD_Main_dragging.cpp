@@ -18,7 +18,7 @@ bool TfrmKorv::collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, boo
     freeEdgeDragInfos(aList);
     TEdgeGrab grab = ::collectEdgeDragTargets(*project.PathList, canvasView(), aWithEllipses, x, y);
     aList = std::move(grab.Infos);
-    if (grab.StartsShapeDrag) FIsShapeDragging = true;
+    if (grab.StartsShapeDrag) dragging.FIsShapeDragging = true;
     if (grab.CentreGrabbed) {
         drawingClicks.FRotationCenter = grab.Centre;
         drawingClicks.FIsRotationCenterSpecified = true;
@@ -28,30 +28,30 @@ bool TfrmKorv::collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, boo
 
 TEdgeDragPoints TfrmKorv::getEdgeDragPoints(const TKV_Path& aShape) const {
     TEdgeDragInput in;
-    in.EdgeDragging = FIsEdgeDragging;
+    in.EdgeDragging = dragging.FIsEdgeDragging;
     in.Ctrl = isCtrlHeld();
-    in.Shift = FLastShiftState.testFlag(Qt::ShiftModifier);
-    in.Mouse = (FStickyExists && !in.Ctrl) ? FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
-    return ::getEdgeDragPoints(aShape, FDraggingEdges, in, canvasView());
+    in.Shift = dragging.FLastShiftState.testFlag(Qt::ShiftModifier);
+    in.Mouse = (dragging.FStickyExists && !in.Ctrl) ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
+    return ::getEdgeDragPoints(aShape, dragging.FDraggingEdges, in, canvasView());
 }
 
 void TfrmKorv::finishEdgeDrag() {
     // Only shapes the document still holds (a replaced document drops the drag).
-    std::erase_if(FDraggingEdges, [this](const TEdgeDraggingInfo& e) {
+    std::erase_if(dragging.FDraggingEdges, [this](const TEdgeDraggingInfo& e) {
         return !e.FKVPath || project.PathList->indexOf(e.FKVPath) < 0;
     });
-    if (FDraggingEdges.empty()) return;
+    if (dragging.FDraggingEdges.empty()) return;
     std::vector<TKV_Path*> dragged;
-    for (const TEdgeDraggingInfo& e : FDraggingEdges) dragged.push_back(e.FKVPath);
+    for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges) dragged.push_back(e.FKVPath);
     const TSelectionFingerprint before = calcOutlineFingerprint(dragged);
-    for (const TEdgeDraggingInfo& e : FDraggingEdges) removeIntersectionsOfPath(*project.FIntersections, e.FKVPath);
+    for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges) removeIntersectionsOfPath(*project.FIntersections, e.FKVPath);
     // Every point is taken before any shape changes, so that shapes sharing
     // the grabbed joint all land on the same point.
     std::vector<TEdgeDragPoints> points;
-    for (const TEdgeDraggingInfo& e : FDraggingEdges) points.push_back(getEdgeDragPoints(*e.FKVPath));
-    const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
-    for (size_t i = 0; i < FDraggingEdges.size(); ++i) {
-        TKV_Path* s = FDraggingEdges[i].FKVPath;
+    for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges) points.push_back(getEdgeDragPoints(*e.FKVPath));
+    const bool shift = dragging.FLastShiftState.testFlag(Qt::ShiftModifier);
+    for (size_t i = 0; i < dragging.FDraggingEdges.size(); ++i) {
+        TKV_Path* s = dragging.FDraggingEdges[i].FKVPath;
         applyEdgeDragToShape(*s, points[i], shift);
         // Mandala members get their records in the pass that rebuilds their copies.
         if (s->FMandalaID > 0)
@@ -76,18 +76,18 @@ std::vector<float> TfrmKorv::calcSelectionFingerprint() const { return ::calcSel
 
 void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y) {
     TShapeDragState state;
-    state.FirstMousePos = FFirstMousePos;
+    state.FirstMousePos = dragging.FFirstMousePos;
     state.LastMousePos = paintCache.FLastMousePos;
-    state.CummulativeShiftDistance = FCummulativeShiftDistance;
-    state.DragSnapValid = FDragSnapValid;
-    state.DragSnapRawOrigin = FDragSnapRawOrigin;
+    state.CummulativeShiftDistance = dragging.FCummulativeShiftDistance;
+    state.DragSnapValid = dragging.FDragSnapValid;
+    state.DragSnapRawOrigin = dragging.FDragSnapRawOrigin;
     state.RotationCenterSpecified = drawingClicks.FIsRotationCenterSpecified;
     state.RotationCenter = drawingClicks.FRotationCenter;
     const TShapeDragMove move = dragSelectedShapesStep(
         snapContext(), state, aShift.testFlag(Qt::ShiftModifier), x, y,
         [this](TKV_Path& circle) { return snapCircleTangentToLine(circle); });
-    FCummulativeShiftDistance = state.CummulativeShiftDistance;
-    FDragSnapRawOrigin = state.DragSnapRawOrigin;
+    dragging.FCummulativeShiftDistance = state.CummulativeShiftDistance;
+    dragging.FDragSnapRawOrigin = state.DragSnapRawOrigin;
     drawingClicks.FRotationCenter = state.RotationCenter;
     for (TKV_Path* s : getSelectedShapes(false, false)) moveShapeBy(s, move.Delta, false);
     invalidateSelectedGroupBounds();

@@ -70,8 +70,8 @@ TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
 
 TToolStep TfrmKorv::drawingToolPreview(TDrawingTool aTool) {
     const TPointF mouse =
-        (!FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : FStickyPoint;
-    return drawingToolStep(aTool, drawingClicks.Clicked_Points, mouse, FLastShiftState.testFlag(Qt::ShiftModifier),
+        (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : dragging.FStickyPoint;
+    return drawingToolStep(aTool, drawingClicks.Clicked_Points, mouse, dragging.FLastShiftState.testFlag(Qt::ShiftModifier),
                            drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
 }
 
@@ -225,7 +225,7 @@ void registerDrawingTools(TToolTable& aTable) {
                {.Chosen = toolChosenShowPage,
                 .Click = [](TfrmKorv& w, const TToolClick& c) {
                     w.lineToolClick(c.Point, false, c.Shift, false, true, true, true);
-                    w.FShapeCreated = true;
+                    w.dragging.FShapeCreated = true;
                 },
                 .Preview = TDrawingTool::Line,
                 .CursorRing = true,
@@ -235,7 +235,7 @@ void registerDrawingTools(TToolTable& aTable) {
                 .Click = [](TfrmKorv& w, const TToolClick& c) {
                     w.lineToolClick(c.Point, true, c.Shift, false, true, true, true);
                     w.repaintCanvas();
-                    w.FShapeCreated = true;
+                    w.dragging.FShapeCreated = true;
                 },
                 .Preview = TDrawingTool::Rect,
                 .CursorRing = true,
@@ -246,7 +246,7 @@ void registerDrawingTools(TToolTable& aTable) {
                     const std::vector<TKV_Path*> made = w.ellipseToolClick(c.Point, c.Shift, true, true);
                     if (!made.empty()) w.saveUndoSnapshot(QStringLiteral("mouseup:mandala2"));
                     w.repaintCanvas();
-                    w.FShapeCreated = true;
+                    w.dragging.FShapeCreated = true;
                 },
                 .Preview = TDrawingTool::Ellipse,
                 .CursorRing = true,
@@ -255,7 +255,7 @@ void registerDrawingTools(TToolTable& aTable) {
                {.Chosen = toolChosenShowPage,
                 .Click = [](TfrmKorv& w, const TToolClick& c) {
                     w.arcToolClick(c.Point, true);
-                    w.FShapeCreated = true;
+                    w.dragging.FShapeCreated = true;
                 },
                 .Preview = TDrawingTool::Arc,
                 .CursorRing = true,
@@ -263,7 +263,7 @@ void registerDrawingTools(TToolTable& aTable) {
     aTable.add(TToolKind::Bezier,
                {.Click = [](TfrmKorv& w, const TToolClick& c) {
                     w.bezierToolClick(c.Point, true, true, true);
-                    w.FShapeCreated = true;
+                    w.dragging.FShapeCreated = true;
                 },
                 .Preview = TDrawingTool::Bezier,
                 .CursorRing = true,
@@ -271,7 +271,7 @@ void registerDrawingTools(TToolTable& aTable) {
     aTable.add(TToolKind::Dot,
                {.Click = [](TfrmKorv& w, const TToolClick& c) {
                     w.dotToolClick(c.Point, true);
-                    w.FShapeCreated = true;
+                    w.dragging.FShapeCreated = true;
                 },
                 .CursorRing = true});
 }

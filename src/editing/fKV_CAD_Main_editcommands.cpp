@@ -31,7 +31,7 @@ TEditContext TfrmKorv::editContext() {
     TEditContext c;
     c.Document = project.PathList.get();
     c.Intersections = project.FIntersections.get();
-    c.UpkeepState.IsShapeDragging = FIsShapeDragging;
+    c.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
     c.MandalaMode = mandala.FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
     c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
@@ -88,15 +88,15 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
 
 void TfrmKorv::actConvertToPathExecute() {
     if (debounceByKey(QStringLiteral("F9"), 400)) return;
-    convertSelectionToTemplate(FLastShiftState.testFlag(Qt::ShiftModifier));
+    convertSelectionToTemplate(dragging.FLastShiftState.testFlag(Qt::ShiftModifier));
 }
 
 void TfrmKorv::actConvertACopyToPathExecute() {
     // The F9 command with Shift held; the keyboard's own memory is given back afterwards.
-    const Qt::KeyboardModifiers before = FLastShiftState;
-    FLastShiftState = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers before = dragging.FLastShiftState;
+    dragging.FLastShiftState = Qt::ShiftModifier;
     actConvertToPathExecute();
-    FLastShiftState = before;
+    dragging.FLastShiftState = before;
 }
 
 void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
@@ -183,7 +183,7 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
 // ---- Rotation centre and boundary ---------------------------------------------------------------
 
 void TfrmKorv::actSetAsRotationCenterExecute() {
-    drawingClicks.FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
+    drawingClicks.FRotationCenter = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
     drawingClicks.FIsRotationCenterSpecified = true;
     drawingClicks.FIsSnapPointManuallySet = true;
 }

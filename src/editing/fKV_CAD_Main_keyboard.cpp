@@ -63,10 +63,10 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             stitchToolEscape();
             return;
         }
-        if (FIsEdgeDragging) {
+        if (dragging.FIsEdgeDragging) {
             // A shape drag the grab started goes on; the clicks and snap points go.
-            FIsEdgeDragging = false;
-            FDraggingEdges.clear();
+            dragging.FIsEdgeDragging = false;
+            dragging.FDraggingEdges.clear();
             drawingClicks.clicksTransient() = {};
             deselectAllShapes();
             repaintCanvas();
@@ -77,11 +77,11 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             ui.edText->clearFocus();
             return;
         }
-        if (!FIsShapeDragging) applyEscapeLadder();
+        if (!dragging.FIsShapeDragging) applyEscapeLadder();
         return;
     }
     if (Key == Qt::Key_Space) {
-        FSpacePanHeld = true;
+        dragging.FSpacePanHeld = true;
         return;
     }
     if (KeyChar >= u'0' && KeyChar <= u'9') {
@@ -122,7 +122,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         deleteSelectedShapes();
         return;
     case TKeyAction::ShiftKey:
-        FLastShiftState = aShift | Qt::ShiftModifier;
+        dragging.FLastShiftState = aShift | Qt::ShiftModifier;
         repaintCanvas();
         return;
     case TKeyAction::RepaintOnly:
@@ -151,12 +151,12 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         triggerIfEnabled(action(QStringLiteral("actSeparateTemplateIntoShapes")));
         return;
     case TKeyAction::ConvertToPath:
-        FLastShiftState = {};
+        dragging.FLastShiftState = {};
         triggerIfEnabled(action(QStringLiteral("actConvertToPath")));
         return;
     case TKeyAction::ConvertACopyToPath:
         triggerIfEnabled(action(QStringLiteral("actConvertACopyToPath")));
-        FLastShiftState = {};
+        dragging.FLastShiftState = {};
         return;
     case TKeyAction::ChooseTool:
         chooseTool(aCommand.Tool, nullptr);
@@ -279,9 +279,9 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
 void TfrmKorv::applyEscapeLadder() {
     canvas.FShowRuler = false;
     drawingClicks.FSnapPoints.clear();
-    if (FIsRangeSelecting) {
-        FIsRangeSelecting = false;
-        FDraggingEdges.clear();
+    if (dragging.FIsRangeSelecting) {
+        dragging.FIsRangeSelecting = false;
+        dragging.FDraggingEdges.clear();
     }
     if (FIsLayerMoveMode) {
         FIsLayerMoveMode = false;
@@ -305,7 +305,7 @@ void TfrmKorv::applyEscapeLadder() {
     if (toolIsDown(TToolKind::Select)) {
         if (!drawingClicks.Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
             // No shape drag runs here (Escape waits for its end).
-            dragTransient() = {};
+            dragging.dragTransient() = {};
             drawingClicks.clicksTransient() = {};
             deselectAllShapes();
             resetStitchTool();
@@ -331,9 +331,9 @@ void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) 
     Q_UNUSED(KeyChar)
     Q_UNUSED(Shift)
     flushPendingSnapshots();
-    if (Key == Qt::Key_Space) FSpacePanHeld = false;
-    if (Key == Qt::Key_Shift && FLastShiftState.testFlag(Qt::ShiftModifier)) {
-        FLastShiftState = {};
+    if (Key == Qt::Key_Space) dragging.FSpacePanHeld = false;
+    if (Key == Qt::Key_Shift && dragging.FLastShiftState.testFlag(Qt::ShiftModifier)) {
+        dragging.FLastShiftState = {};
         repaintCanvas();
     }
 }

@@ -180,7 +180,7 @@ TMandalaContext TfrmKorv::mandalaContext() {
     TMandalaContext c(*project.PathList, *project.FIntersections);
     c.ActiveLayer = editing.FActiveLayer;
     c.SkipIntersections = mandala.FSkipMandalaIntersections;
-    c.Upkeep.IsShapeDragging = FIsShapeDragging;
+    c.Upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     c.Mandala = currentMandalaSettings();
     return c;
 }
@@ -495,7 +495,7 @@ void TfrmKorv::btnMandala_CalcIntersectionsClick() {
     {
         TBusyCursor busy;
         TIntersectionUpkeepState state;
-        state.IsShapeDragging = FIsShapeDragging;
+        state.IsShapeDragging = dragging.FIsShapeDragging;
         recalcMandalaIntersections(*project.PathList, *project.FIntersections, state);
     }
     repaintCanvas();

@@ -143,13 +143,13 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
 TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter* aCanvas) {
     if (!project.PathList) return nullptr;
     // 1.
-    const TPointF at = FStickyExists ? FStickyPoint : aPoint;
+    const TPointF at = dragging.FStickyExists ? dragging.FStickyPoint : aPoint;
     const std::vector<TEdgeDraggingInfo> edges = getEdgesAtPoint(at);
     if (!drawingClicks.Clicked_Points.empty() && !aPreview && !edges.empty()) drawingClicks.Clicked_Points.clear();
     // 2.
     if (drawingClicks.Clicked_Points.empty()) {
-        if (aPreview || !FStickyExists) return nullptr;
-        const TPointF start = FStickyPoint;
+        if (aPreview || !dragging.FStickyExists) return nullptr;
+        const TPointF start = dragging.FStickyPoint;
         drawingClicks.Clicked_Points.push_back(start);
         const bool atEndOrCrossing = std::any_of(edges.begin(), edges.end(), [](const TEdgeDraggingInfo& e) {
             return e.FIntersection || isMarkableType(e.FKVPath);
@@ -211,7 +211,7 @@ void TfrmKorv::discardTempDistMarkLine() {
 void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
     if (!project.PathList) return;
     const TCanvasView view = canvasView();
-    const TPointF m = (!FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : FStickyPoint;
+    const TPointF m = (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : dragging.FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);
     if ((FIsCenterLineMode || distMarking) && drawingClicks.Clicked_Points.size() == 1) {
         const TPointF c = drawingClicks.Clicked_Points.front();
@@ -281,7 +281,7 @@ void registerMarkingTools(TToolTable& aTable) {
                     },
                 .Click =
                     [](TfrmKorv& w, const TToolClick& c) {
-                        w.FShapeCreated = w.centerLineToolClick(c.Point);
+                        w.dragging.FShapeCreated = w.centerLineToolClick(c.Point);
                         w.updateSelectionInfo();
                         w.repaintCanvas();
                     },
@@ -291,13 +291,13 @@ void registerMarkingTools(TToolTable& aTable) {
                {.Chosen = toolChosenDeselectAndShowPage,
                 .Release =
                     [](TfrmKorv& w, const TToolClick& c) {
-                        const TPointF at = w.drawingClicks.Clicked_Points.empty() && w.FStickyExists
-                                               ? w.FStickyPoint
+                        const TPointF at = w.drawingClicks.Clicked_Points.empty() && w.dragging.FStickyExists
+                                               ? w.dragging.FStickyPoint
                                                : w.screenXYToReal(false, c.X, c.Y);
-                        w.FShapeCreated = w.placeDistanceMarking(at, false, nullptr) != nullptr;
+                        w.dragging.FShapeCreated = w.placeDistanceMarking(at, false, nullptr) != nullptr;
                         // A start on an outline's body keeps its temporary mark: the click is
                         // the tool's, and the picking that would deselect (and drop it) stays out.
-                        if (w.FTempDistMarkLine) w.FShapeCreated = true;
+                        if (w.FTempDistMarkLine) w.dragging.FShapeCreated = true;
                         w.repaintCanvas();
                     },
                 .CollectsPoints = true});

@@ -24,10 +24,10 @@ bool isLeft(Qt::MouseButton b) { return b == Qt::LeftButton; }
 
 } // namespace
 
-bool TfrmKorv::isClickNotDrag(float X, float Y) const { return calcDistance(FFirstMousePos, {X, Y}) < 1.0f; }
+bool TfrmKorv::isClickNotDrag(float X, float Y) const { return calcDistance(dragging.FFirstMousePos, {X, Y}) < 1.0f; }
 
 TPointF TfrmKorv::toolPoint(float X, float Y) const {
-    if (FStickyExists) return FStickyPoint;
+    if (dragging.FStickyExists) return dragging.FStickyPoint;
     return screenXYToReal(false, X, Y);
 }
 
@@ -36,11 +36,11 @@ void TfrmKorv::resetFocusIfFocused(QWidget* aControl) {
 }
 
 void TfrmKorv::forgetCanvasShapeReferences() {
-    dragTransient() = {};
-    FDragPrintValid = false;
-    FDragSnapValid = false;
+    dragging.dragTransient() = {};
+    dragging.FDragPrintValid = false;
+    dragging.FDragSnapValid = false;
     bezierHandles.FBezierEditInfo = {};
-    FLastRightClickMousePosItem = nullptr;
+    dragging.FLastRightClickMousePosItem = nullptr;
 }
 
 // ---- Press -------------------------------------------------------------------------------------
@@ -56,26 +56,26 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
         return;
     }
     if (isLeft(Button)) tangentSceneMouseDown(X, Y);
-    if (isLeft(Button)) FIsMouseDown = true;
+    if (isLeft(Button)) dragging.FIsMouseDown = true;
     paintCache.FLastMousePos = {X, Y};
-    FFirstMousePos = {X, Y};
-    FCummulativeShiftDistance = {0.0f, 0.0f};
-    FDragSnapValid = false;
-    FShapeCreated = false;
+    dragging.FFirstMousePos = {X, Y};
+    dragging.FCummulativeShiftDistance = {0.0f, 0.0f};
+    dragging.FDragSnapValid = false;
+    dragging.FShapeCreated = false;
     bezierHandles.FBezierEditInfo = findBezierHandleAt(X, Y);
-    FLastShiftState = Shift;
-    if (Button == Qt::RightButton || Button == Qt::MiddleButton || (isLeft(Button) && FSpacePanHeld)) {
+    dragging.FLastShiftState = Shift;
+    if (Button == Qt::RightButton || Button == Qt::MiddleButton || (isLeft(Button) && dragging.FSpacePanHeld)) {
         // A left press with the space bar held pans and does nothing else.
-        if (isLeft(Button)) FIsMouseDown = false;
-        FIsScreenDragging = true;
-        FOriginalOffset = canvas.FOffset;
+        if (isLeft(Button)) dragging.FIsMouseDown = false;
+        dragging.FIsScreenDragging = true;
+        dragging.FOriginalOffset = canvas.FOffset;
         return;
     }
     if (bezierHandles.FBezierEditInfo.IsBezierEditing) return;
     // With the backdrop tool a press picks up a backdrop or its pivot.
     if (isLeft(Button) && toolIsDown(TToolKind::Backdrop)) return backdropMouseDown(X, Y);
     if (isLeft(Button) && (Shift.testFlag(Qt::ControlModifier) || Shift.testFlag(Qt::AltModifier)))
-        FIsRangeSelecting = true;
+        dragging.FIsRangeSelecting = true;
 }
 
 // ---- Move ----------------------------------------------------------------------------------------
@@ -124,17 +124,17 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // 7. Which drag the first moves start. The backdrop tool moves trace
     //    pictures only: its Undo steps through their placement, so it must
     //    not move shapes it could not take back.
-    if (FIsMouseDown && !FIsShapeDragging && !backdropDrag && !toolIsDown(TToolKind::Backdrop)) {
+    if (dragging.FIsMouseDown && !dragging.FIsShapeDragging && !backdropDrag && !toolIsDown(TToolKind::Backdrop)) {
         std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, false, X, Y);
         if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, false, X, Y);
         bool edgeDragStarted = false;
-        if (!FIsEdgeDragging && !FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
-            collectEdgeDragTargets(FDraggingEdges, false, X, Y)) {
+        if (!dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
+            collectEdgeDragTargets(dragging.FDraggingEdges, false, X, Y)) {
             TPointF at;
-            if (FStickyExists || hitShapeEndpoint(FDraggingEdges.front().FKVPath, X, Y, at)) {
-                FIsEdgeDragging = true;
+            if (dragging.FStickyExists || hitShapeEndpoint(dragging.FDraggingEdges.front().FKVPath, X, Y, at)) {
+                dragging.FIsEdgeDragging = true;
                 edgeDragStarted = true;
-                const TEdgeDraggingInfo& first = FDraggingEdges.front();
+                const TEdgeDraggingInfo& first = dragging.FDraggingEdges.front();
                 if (first.FKVPath->FShapeType == ShapeTypes::Line)
                     // Lines from the fixed end touch the circles at these points.
                     addTangentSnapPoints(first.FDraggingStartPt ? first.FKVPath->FEndPt : first.FKVPath->FStartPt);
@@ -142,68 +142,68 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 setMentoriMode(false);
             }
         }
-        if (!edgeDragStarted && !FIsEdgeDragging && !FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
-            !FIsScreenDragging && (!hits.empty() || collectEdgeDragTargets(FDraggingEdges, true, X, Y))) {
+        if (!edgeDragStarted && !dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
+            !dragging.FIsScreenDragging && (!hits.empty() || collectEdgeDragTargets(dragging.FDraggingEdges, true, X, Y))) {
             const bool selectedHit =
                 std::any_of(hits.begin(), hits.end(), [](const TKV_Path* s) { return s->FSelected; });
-            if (selectedHit || FIsShapeDragging) {
-                FIsShapeDragging = true;
-                FDragStartPrint = calcSelectionFingerprint();
-                FDragPrintValid = true;
+            if (selectedHit || dragging.FIsShapeDragging) {
+                dragging.FIsShapeDragging = true;
+                dragging.FDragStartPrint = calcSelectionFingerprint();
+                dragging.FDragPrintValid = true;
                 canvas.FShow_intersections = true;
                 setMentoriMode(false);
                 for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) removeIntersectionsOfPath(*project.FIntersections, s);
             }
             if (!drawingClicks.FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
-            if (drawingClicks.FIsRotationCenterSpecified && FIsShapeDragging) {
-                FDragSnapValid = true;
-                FDragSnapRawOrigin = drawingClicks.FRotationCenter;
+            if (drawingClicks.FIsRotationCenterSpecified && dragging.FIsShapeDragging) {
+                dragging.FDragSnapValid = true;
+                dragging.FDragSnapRawOrigin = drawingClicks.FRotationCenter;
             }
         }
     }
 
     // 8. Progress of the drag.
-    const bool leftDown = FIsMouseDown;
-    if (FIsScreenDragging) {
-        canvas.FOffset = FOriginalOffset + TPointF(X, Y) - FFirstMousePos;
+    const bool leftDown = dragging.FIsMouseDown;
+    if (dragging.FIsScreenDragging) {
+        canvas.FOffset = dragging.FOriginalOffset + TPointF(X, Y) - dragging.FFirstMousePos;
         repaint = true;
-    } else if (FIsShapeDragging) {
+    } else if (dragging.FIsShapeDragging) {
         dragSelectedShapes(Shift, X, Y);
         repaint = true;
     } else if (leftDown &&
                (toolIsDown(TToolKind::Select) || toolIsDown(TToolKind::Mentori) ||
                 toolIsDown(TToolKind::LeatherSimulator) || Shift.testFlag(Qt::AltModifier)) &&
-               !bezierHandles.FBezierEditInfo.IsBezierEditing && !FIsEdgeDragging) {
-        FIsRangeSelecting = true;
+               !bezierHandles.FBezierEditInfo.IsBezierEditing && !dragging.FIsEdgeDragging) {
+        dragging.FIsRangeSelecting = true;
         repaint = true;
     }
 
     // 9.
     paintCache.FLastMousePos = {X, Y};
-    FLastShiftState = Shift;
+    dragging.FLastShiftState = Shift;
 
     // 10. The sticky point.
     TPointF snap;
     if (findSnapPoint(false, snap, false, X, Y, 5.0f)) {
-        if (!FStickyExists || !FStickyPoint.identicalTo(snap)) {
-            FStickyExists = true;
-            FStickyPoint = snap;
+        if (!dragging.FStickyExists || !dragging.FStickyPoint.identicalTo(snap)) {
+            dragging.FStickyExists = true;
+            dragging.FStickyPoint = snap;
             repaint = true;
         }
-    } else if (FStickyExists) {
-        FStickyExists = false;
+    } else if (dragging.FStickyExists) {
+        dragging.FStickyExists = false;
         repaint = true;
     }
 
     // The stitch tool's preview follows the mouse and the sticky point.
-    if (stitchTool.FIsStitchTool) stitchToolMouseMove({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+    if (stitchTool.FIsStitchTool) stitchToolMouseMove({X, Y}, dragging.FStickyExists, dragging.FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
 
     // 11.
     const TToolEntry& entry = toolTable().entry(currentTool());
     const bool clickedTool = !drawingClicks.Clicked_Points.empty() && entry.CollectsPoints;
     const bool activeTool = entry.CursorRing;
-    if (repaint || canvas.FShowRuler || (FIsNotchMode && !drawingClicks.Clicked_Points.empty()) || FIsRangeSelecting ||
-        FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
+    if (repaint || canvas.FShowRuler || (FIsNotchMode && !drawingClicks.Clicked_Points.empty()) || dragging.FIsRangeSelecting ||
+        dragging.FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
         repaintCanvas(false);
     else
         repaintCanvas(true);
@@ -217,42 +217,42 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
 void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
     if (!project.PathList) return;
     // 1. The release of a double-click belongs to it.
-    if (FDoubleClicked) {
-        FDoubleClicked = false;
+    if (dragging.FDoubleClicked) {
+        dragging.FDoubleClicked = false;
         return;
     }
     // A pan with the space bar held ends here: it selects and draws nothing.
-    if (isLeft(Button) && FIsScreenDragging) {
-        FIsScreenDragging = false;
-        FIsMouseDown = false;
+    if (isLeft(Button) && dragging.FIsScreenDragging) {
+        dragging.FIsScreenDragging = false;
+        dragging.FIsMouseDown = false;
         repaintCanvas();
         return;
     }
     // 2. A drag that ends where it began is a click.
-    if (FIsShapeDragging && X == FFirstMousePos.X && Y == FFirstMousePos.Y && !FIsPasted) {
-        FIsShapeDragging = false;
+    if (dragging.FIsShapeDragging && X == dragging.FFirstMousePos.X && Y == dragging.FFirstMousePos.Y && !dragging.FIsPasted) {
+        dragging.FIsShapeDragging = false;
         // The drag took the selection's records away at its start; they come back.
         for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) {
             removeIntersectionsOfPath(*project.FIntersections, s);
             calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         }
-        FDragPrintValid = false;
-        FDragSnapValid = false;
+        dragging.FDragPrintValid = false;
+        dragging.FDragSnapValid = false;
     }
     // 3.
     if (drawingClicks.FIsRotationCenterSpecified && !drawingClicks.FIsSnapPointManuallySet) drawingClicks.FIsRotationCenterSpecified = false;
     // 4.
     if (mandala.FIsMandalaCenterChangeMode && isLeft(Button)) {
         mandala.mandalaTransient() = {};
-        FIsMouseDown = false;
+        dragging.FIsMouseDown = false;
         return;
     }
     // 5. Backdrop and pivot drags end.
     backdropMouseUp(X, Y);
 
     // 6. End of a selection drag.
-    if (FIsShapeDragging && !FIsScreenDragging) {
-        FIsShapeDragging = false;
+    if (dragging.FIsShapeDragging && !dragging.FIsScreenDragging) {
+        dragging.FIsShapeDragging = false;
         const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
         for (TKV_Path* s : selected) {
             if (selected.size() == 1 && s->FShapeType == ShapeTypes::Ellipse)
@@ -275,28 +275,28 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             }
         }
         showSelectionStatus();
-        freeEdgeDragInfos(FDraggingEdges);
+        freeEdgeDragInfos(dragging.FDraggingEdges);
         invalidateSelectedGroupBounds();
         updateSelectionBoundary();
         repaintCanvas();
-        FIsMouseDown = false;
-        if (!(FDragPrintValid && calcSelectionFingerprint() == FDragStartPrint))
+        dragging.FIsMouseDown = false;
+        if (!(dragging.FDragPrintValid && calcSelectionFingerprint() == dragging.FDragStartPrint))
             saveUndoSnapshot(QStringLiteral("mouseup:shapedrag"));
-        FDragPrintValid = false;
-        FDragSnapValid = false;
+        dragging.FDragPrintValid = false;
+        dragging.FDragSnapValid = false;
         return;
     }
     // 7.
-    const bool leftWasDown = FIsMouseDown;
-    FIsMouseDown = false;
-    FLastShiftState = Shift;
-    FIsScreenDragging = false;
+    const bool leftWasDown = dragging.FIsMouseDown;
+    dragging.FIsMouseDown = false;
+    dragging.FLastShiftState = Shift;
+    dragging.FIsScreenDragging = false;
     const bool click = isClickNotDrag(X, Y);
     const bool alt = Shift.testFlag(Qt::AltModifier);
     const bool ctrl = Shift.testFlag(Qt::ControlModifier);
 
     auto tail = [this] {
-        FIsRangeSelecting = false;
+        dragging.FIsRangeSelecting = false;
         if (FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         repaintCanvas(true);
@@ -311,13 +311,13 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     }
     // 9.
     if (isTangentCircleMode() && isLeft(Button)) {
-        FIsRangeSelecting = false;
+        dragging.FIsRangeSelecting = false;
         tangentToolMouseUp(Shift, X, Y);
         return;
     }
     // 10. Alt + Ctrl picks the line style of the shape under the point.
     if (alt && ctrl) {
-        FIsRangeSelecting = false;
+        dragging.FIsRangeSelecting = false;
         const std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, true, true, true, X, Y);
         if (!hits.empty()) {
             const int index = hits.front()->FPalletIndex;
@@ -332,11 +332,11 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             entry.Release(*this, TToolClick{toolPoint(X, Y), Shift, X, Y});
 
     // 12. End of an end-point drag.
-    if (FIsEdgeDragging) {
+    if (dragging.FIsEdgeDragging) {
         if (!click) finishEdgeDrag();
         // Released where it began, the drag is dropped: the ends stay.
-        FIsEdgeDragging = false;
-        freeEdgeDragInfos(FDraggingEdges);
+        dragging.FIsEdgeDragging = false;
+        freeEdgeDragInfos(dragging.FDraggingEdges);
         repaintCanvas();
         return tail();
     }
@@ -366,39 +366,39 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return tail();
     }
     // 14. The stitch tool.
-    if (stitchTool.FIsStitchTool && isLeft(Button) && leftWasDown && !FIsRangeSelecting) {
-        stitchToolMouseUp({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+    if (stitchTool.FIsStitchTool && isLeft(Button) && leftWasDown && !dragging.FIsRangeSelecting) {
+        stitchToolMouseUp({X, Y}, dragging.FStickyExists, dragging.FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
         return tail();
     }
     // 15. Alt with a release near the press splits a shape.
-    if (alt && isLeft(Button) && !FShapeCreated && calcDistance(FFirstMousePos, {X, Y}) < 5.0f && splitToolClick(X, Y)) {
-        FIsRangeSelecting = false;
+    if (alt && isLeft(Button) && !dragging.FShapeCreated && calcDistance(dragging.FFirstMousePos, {X, Y}) < 5.0f && splitToolClick(X, Y)) {
+        dragging.FIsRangeSelecting = false;
         return;
     }
 
     // 16. The rubber band.
-    if (FIsRangeSelecting && !click) {
-        FIsRangeSelecting = false;
-        selectInRect(FFirstMousePos, {X, Y}, Shift);
+    if (dragging.FIsRangeSelecting && !click) {
+        dragging.FIsRangeSelecting = false;
+        selectInRect(dragging.FFirstMousePos, {X, Y}, Shift);
         selectWholeGroups(false);
         updateSelectionInfo();
         return tail();
     }
     // 17. Other releases.
-    if (Button == Qt::RightButton && click && !FShapeCreated && popupBezierHandleMenu(X, Y)) {
+    if (Button == Qt::RightButton && click && !dragging.FShapeCreated && popupBezierHandleMenu(X, Y)) {
         // The handle's own menu.
-    } else if (Button == Qt::RightButton && click && !FShapeCreated) {
+    } else if (Button == Qt::RightButton && click && !dragging.FShapeCreated) {
         TKV_Path* shape = nullptr;
         FLastRightClickRealPos = screenXYToReal(false, X, Y);
         // A handle's own menu and the shapes of other layers join with the handle and layer commands.
         if (countSelectedShapes(true, false) > 0) {
             getSelectedShapeAt(shape, X, Y);
-            FLastRightClickMousePosItem = shape;
+            dragging.FLastRightClickMousePosItem = shape;
             FLastRightClickMousePosItemID = shape ? shape->FID : -1;
             prepareShapeMenu(shape);
             if (ui.pmForSelectedItems) ui.pmForSelectedItems->popup(ui.pbox->mapToGlobal(QPoint(int(X), int(Y))));
         }
-    } else if (isLeft(Button) && !FShapeCreated) {
+    } else if (isLeft(Button) && !dragging.FShapeCreated) {
         dispatchToolClick(Shift, X, Y);
     }
     tail();
@@ -408,8 +408,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
 
 void TfrmKorv::pboxDblClick() {
     if (!project.PathList) return;
-    FIsMouseDown = false;
-    FDoubleClicked = true;
+    dragging.FIsMouseDown = false;
+    dragging.FDoubleClicked = true;
     if (toolIsDown(TToolKind::Stitch)) return;
     if (const TBezierEditingInfo handle = findBezierHandleAt(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
         handle.IsBezierEditing) {
@@ -421,7 +421,7 @@ void TfrmKorv::pboxDblClick() {
     selectConnectedChain(paintCache.FLastMousePos, false);
     if (countSelectedShapes(false, false) > 0) {
         for (TKV_Path* hole : countHolesOnSelectedPaths(getSelectedShapes(true, true))) hole->SetSelected(true);
-        FIsRangeSelecting = false;
+        dragging.FIsRangeSelecting = false;
         if (FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         updateSelectionInfo();
@@ -437,7 +437,7 @@ void TfrmKorv::pboxDblClick() {
 
 void TfrmKorv::updateStatusPosition(float X, float Y) {
     if (!ui.lblStatus || !interfaceSettings.FOptions) return;
-    TPointF p = FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
+    TPointF p = dragging.FStickyExists ? dragging.FStickyPoint : screenXYToReal(false, X, Y);
     TLengthFormatSettings settings = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.InchDisplayMode = idmDecimal;
     auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
@@ -445,7 +445,7 @@ void TfrmKorv::updateStatusPosition(float X, float Y) {
     QString text = interfaceSettings.FMultiLang->formatTranslation(
         interfaceSettings.FLangID, QStringLiteral("statusScalePos"),
         {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});
-    if (FStickyExists) text += interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("statusSticky"));
+    if (dragging.FStickyExists) text += interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("statusSticky"));
     if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
     ui.lblStatus->setText(text);
 }

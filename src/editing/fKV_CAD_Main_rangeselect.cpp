@@ -36,7 +36,7 @@ bool TfrmKorv::selectConnectedChain(TPointF aScreenPt, bool aAllBranches) {
             break;
         }
     if (!seed) return false;
-    return ::selectConnectedChain(*project.PathList, *seed, aAllBranches, FLastShiftState.testFlag(Qt::AltModifier),
+    return ::selectConnectedChain(*project.PathList, *seed, aAllBranches, dragging.FLastShiftState.testFlag(Qt::AltModifier),
                                   newShapeStyle.FPalletList);
 }
 

@@ -52,7 +52,7 @@ void TfrmKorv::actShowHideScaleExecute() {
 
 void TfrmKorv::fixRulerStart() {
     FRulerFixed = true;
-    FRulerRealSt = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
+    FRulerRealSt = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
 }
 
 void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
@@ -65,8 +65,8 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     const TAlphaColor labelColor = entry ? entry->getColor() : canvas.FStrokeDefs.RulerTextColor;
     // 2.-3.
     const TPointF s = FRulerRealSt;
-    const TPointF e = rulerEndPoint(s, screenToReal(paintCache.FLastMousePos, true), FLastShiftState.testFlag(Qt::ShiftModifier),
-                                    FStickyExists, FStickyPoint);
+    const TPointF e = rulerEndPoint(s, screenToReal(paintCache.FLastMousePos, true), dragging.FLastShiftState.testFlag(Qt::ShiftModifier),
+                                    dragging.FStickyExists, dragging.FStickyPoint);
     const TPointF d = e - s;
     const float angle = rulerAngle(d);
     const float length = std::sqrt(d.X * d.X + d.Y * d.Y);

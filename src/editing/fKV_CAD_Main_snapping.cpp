@@ -15,10 +15,10 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.StitchIntersections = &stitchTool.FStitchIntersections;
     ctx.ExtraPoints = &drawingClicks.FSnapPoints;
     ctx.View = canvasView();
-    ctx.ShapeDragging = FIsShapeDragging;
+    ctx.ShapeDragging = dragging.FIsShapeDragging;
     ctx.SelectToolDown = ui.sbSelect && ui.sbSelect->isChecked();
     ctx.BezierHandleEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
-    ctx.EdgesDragging = !FDraggingEdges.empty();
+    ctx.EdgesDragging = !dragging.FDraggingEdges.empty();
     ctx.GridShown = canvas.FShowGrid;
     ctx.GridTick = paintCache.FGridTick;
     ctx.MandalaMode = mandala.FIsMandalaMode;
@@ -85,7 +85,7 @@ std::vector<TEdgeDraggingInfo> TfrmKorv::getEdgesAtPoint(TPointF aPoint) const {
 }
 
 std::vector<TPointF> TfrmKorv::getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const {
-    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvasView(), aPoint, FIsEdgeDragging || FIsShapeDragging,
+    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvasView(), aPoint, dragging.FIsEdgeDragging || dragging.FIsShapeDragging,
                                    aIsTemplate);
 }
 

@@ -57,7 +57,7 @@ TPointF TfrmKorv::measureTextSize(const QString& aText, const QString& aFontFami
 
 void TfrmKorv::startNewText() {
     // 1.
-    const TPointF p = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
+    const TPointF p = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
     editing.FEditingText = nullptr;
     FPendingText.reset();
     {

@@ -165,7 +165,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
         if (ui.lblRange)
             ui.lblRange->setText(interfaceSettings.FMultiLang->formatTranslation(
                 interfaceSettings.FLangID, QStringLiteral("statusMouseUpElsewhere"),
-                {QString::fromStdString(numtext::formatGeneral(calcDistance(FFirstMousePos, {X, Y}), 15))}));
+                {QString::fromStdString(numtext::formatGeneral(calcDistance(dragging.FFirstMousePos, {X, Y}), 15))}));
         return;
     }
     const TPointF point = toolPoint(X, Y);
@@ -176,12 +176,12 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     if (!alt && entry.EveryClick) entry.EveryClick(*this, click);
     // 4. In mandala mode the drawing tools' last click makes a mandala group.
     if (!alt && !repeat && mandalaToolClick(tool, point, Shift)) {
-        FShapeCreated = true;
+        dragging.FShapeCreated = true;
     } else if (!alt && !repeat && entry.Click) {
         entry.Click(*this, click);
     }
     // 5.
-    if (!FShapeCreated) pickShapesAt(Shift, X, Y);
+    if (!dragging.FShapeCreated) pickShapesAt(Shift, X, Y);
 }
 
 void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
@@ -326,7 +326,7 @@ void TfrmKorv::connectToolHandlers() {
     // The painters draw end drags, the lone dragged circle and live Bezier edits.
     paintCache.FCanvasPainter.Hooks.getEdgeDragPoints = [this](const TKV_Path& s) { return getEdgeDragPoints(s); };
     paintCache.FCanvasPainter.Hooks.snapCircleTangentToLine = [this](const TKV_Path& s) -> std::optional<TPointF> {
-        if (!FIsShapeDragging || isCtrlHeld() || !s.FSelected || countSelectedShapes(false, false) != 1)
+        if (!dragging.FIsShapeDragging || isCtrlHeld() || !s.FSelected || countSelectedShapes(false, false) != 1)
             return std::nullopt;
         return snapCircleTangentToLine(s);
     };

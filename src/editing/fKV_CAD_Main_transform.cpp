@@ -92,7 +92,7 @@ void TfrmKorv::actSpecifyScaleRatioHorizontallyExecute() { applyScaleRatioFromDi
 void TfrmKorv::actSpecifyScaleRatioVerticallyExecute() { applyScaleRatioFromDialog(false, true); }
 
 void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
-    const TKV_Path* line = FLastRightClickMousePosItem;
+    const TKV_Path* line = dragging.FLastRightClickMousePosItem;
     // A shape that went since the right click is not looked at.
     if (!line || project.PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
     // A line along the axis already needs no turn.

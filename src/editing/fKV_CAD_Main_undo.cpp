@@ -81,7 +81,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
         if (s == editing.FFirstSelection) editing.FFirstSelection = nullptr;
         if (s == FTempDistMarkLine) FTempDistMarkLine = nullptr;
         if (s == FDimensionShape) FDimensionShape = nullptr;
-        if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
+        if (s == dragging.FLastRightClickMousePosItem) dragging.FLastRightClickMousePosItem = nullptr;
         if (s == bezierHandles.FBezierEditInfo.p) bezierHandles.FBezierEditInfo = {};
     }
     // A drag holds the shapes it moves (the selection, or the edges and their
@@ -90,12 +90,12 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
         return std::find(aShapes.begin(), aShapes.end(), p) != aShapes.end();
     };
     bool dragLosesShape = false;
-    for (const TEdgeDraggingInfo& e : FDraggingEdges)
+    for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges)
         if (going(e.FKVPath)) dragLosesShape = true;
-    if (FIsShapeDragging)
+    if (dragging.FIsShapeDragging)
         for (const TKV_Path* s : aShapes)
             if (s->FSelected) dragLosesShape = true;
-    if (dragLosesShape) dragTransient() = {};
+    if (dragLosesShape) dragging.dragTransient() = {};
     // Tools at work rebuild once the shapes are out of the document.
     if (stitchTool.FStitchingCount > 0 || stitchTool.FVertexNetwork || isTangentCircleMode())
         QTimer::singleShot(0, this, [this] {

@@ -183,7 +183,7 @@ void TfrmKorv::actMakeCapPatternExecute() {
 
 void TfrmKorv::actMakeDiceCupExecute() {
     if (!ui.frmDiceCup) ui.frmDiceCup = new TfrmDiceCup(this);
-    FStickyExists = false;
+    dragging.FStickyExists = false;
     localizeForm(ui.frmDiceCup);
     ui.frmDiceCup->setWindowTitle(plainCaption(action(QStringLiteral("actMakeDiceCup"))->text()));
     ui.frmDiceCup->setUnitMode(*interfaceSettings.FOptions);
@@ -356,7 +356,7 @@ void TfrmKorv::addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey
     const TPointF origin = screenToReal(canvas.FOffset, false);
     const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
     addGeneratedShape(aMaker(*size, origin, moveBy, currentGeneratorStyle(), project.PathList->getNextID()));
-    FIsShapeDragging = false;
+    dragging.FIsShapeDragging = false;
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(aUndoTag);
@@ -403,8 +403,8 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
         makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId, documentIdSource(*project.PathList));
     for (auto& line : frame) addGeneratedShape(std::move(line));
     // The frame hangs on the mouse until the next click.
-    FIsShapeDragging = true;
-    FDragSnapValid = false;
+    dragging.FIsShapeDragging = true;
+    dragging.FDragSnapValid = false;
     canvas.FShow_intersections = true;
     updateSelectionInfo();
     saveUndoSnapshot(QStringLiteral("L6465"));

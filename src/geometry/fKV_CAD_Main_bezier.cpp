@@ -54,7 +54,7 @@ void TfrmKorv::connectBezierCommands() {
     // menu hides, before this deferred clear.
     connect(ui.pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (!FIsMouseDown) bezierHandles.FBezierEditInfo.IsBezierEditing = false;
+            if (!dragging.FIsMouseDown) bezierHandles.FBezierEditInfo.IsBezierEditing = false;
         });
     });
     for (const char* name : {"actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
@@ -143,7 +143,7 @@ namespace {
 
 QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = w.FIsShapeDragging;
+    upkeep.IsShapeDragging = w.dragging.FIsShapeDragging;
     const TSmoothChainResult r =
         smoothBezierChain(*w.project.PathList, *w.project.FIntersections, upkeep, aRequest.toStdString(), aG2);
     if (r.Ran && r.Moved) {
@@ -173,12 +173,12 @@ void TfrmKorv::actBezier_G2SmoothingExecute() { runSmoothingCommand(*this, true)
 
 void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles) {
     const bool endDragged =
-        FIsEdgeDragging && std::any_of(FDraggingEdges.begin(), FDraggingEdges.end(),
+        dragging.FIsEdgeDragging && std::any_of(dragging.FDraggingEdges.begin(), dragging.FDraggingEdges.end(),
                                        [&aShape](const TEdgeDraggingInfo& e) { return e.FKVPath == &aShape; });
-    const bool handleDragged = bezierHandles.FBezierEditInfo.IsBezierEditing && bezierHandles.FBezierEditInfo.p == &aShape && FIsMouseDown &&
+    const bool handleDragged = bezierHandles.FBezierEditInfo.IsBezierEditing && bezierHandles.FBezierEditInfo.p == &aShape && dragging.FIsMouseDown &&
                                !isClickNotDrag(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
-    const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
-    const bool ctrl = FLastShiftState.testFlag(Qt::ControlModifier);
+    const bool shift = dragging.FLastShiftState.testFlag(Qt::ShiftModifier);
+    const bool ctrl = dragging.FLastShiftState.testFlag(Qt::ControlModifier);
 
     std::unique_ptr<TKV_Path> copy;
     if (endDragged) {

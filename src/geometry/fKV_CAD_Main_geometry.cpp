@@ -48,7 +48,7 @@ const QString kTagMirror = QStringLiteral("L52111");
 
 TGeometryToolContext TfrmKorv::geometryToolContext() {
     TGeometryToolContext ctx(*project.PathList, *project.FIntersections);
-    ctx.Upkeep.IsShapeDragging = FIsShapeDragging;
+    ctx.Upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     ctx.ActiveLayer = editing.FActiveLayer;
     ctx.View = canvasView();
     ctx.IsStyleVisible = [this](const TKV_Path& s) {
@@ -76,9 +76,9 @@ void TfrmKorv::forgetRemovedShapes() {
     const auto gone = [this](const TKV_Path* s) { return s && project.PathList->indexOf(s) < 0; };
     if (gone(editing.FFirstSelection)) editing.FFirstSelection = nullptr;
     if (gone(editing.FEditingText)) endTextEditOfRemovedShape();
-    if (gone(FLastRightClickMousePosItem)) FLastRightClickMousePosItem = nullptr;
+    if (gone(dragging.FLastRightClickMousePosItem)) dragging.FLastRightClickMousePosItem = nullptr;
     if (gone(bezierHandles.FBezierEditInfo.p)) bezierHandles.FBezierEditInfo = {};
-    std::erase_if(FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
+    std::erase_if(dragging.FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
     invalidateGroupBoundsOf(project.PathList->shapes());
 }
 
@@ -104,7 +104,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     }
     TOffsetShapes shapes = result.takeShapes();
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     // In mandala mode each result becomes one copy per section instead.
     TMandalaOffsetAdder mandalaAdder;
     if (mandala.FIsMandalaMode) {
@@ -130,7 +130,7 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
 int TfrmKorv::snapArcAndBezierEndsToLines() {
     if (!project.PathList || !project.FIntersections) return 0;
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     return ::snapArcAndBezierEndsToLines(*project.PathList, *project.FIntersections, upkeep);
 }
 
@@ -313,7 +313,7 @@ void registerGeometryTools(TToolTable& aTable) {
                     },
                 .EveryClick =
                     [](TfrmKorv& w, const TToolClick& c) {
-                        w.FShapeCreated = w.trimmingToolClick(w.screenXYToReal(false, c.X, c.Y));
+                        w.dragging.FShapeCreated = w.trimmingToolClick(w.screenXYToReal(false, c.X, c.Y));
                     }});
     // The corner-rounding tool rounds the selected lines at the release (pboxMouseUp).
     aTable.add(TToolKind::Mentori,

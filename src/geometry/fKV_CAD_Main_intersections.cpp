@@ -7,7 +7,7 @@
 void TfrmKorv::calcIntersectionsOfPath(const TShapeList& aList, TIntersections& aTarget, TKV_Path* aShape) {
     if (!aShape) return;
     TIntersectionUpkeepState state;
-    state.IsShapeDragging = FIsShapeDragging;
+    state.IsShapeDragging = dragging.FIsShapeDragging;
     state.IsBezierEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
     ::calcIntersectionsOfPath(aList, aTarget, *aShape, state);
 }

@@ -108,7 +108,7 @@ void TfrmKorv::actResolveAllExecute() { regularizeAllShapes(); }
 
 void TfrmKorv::resolveIssuesOfClickedShape() {
     // The menu pops up without waiting: the shape may have gone since the click.
-    TKV_Path* shape = FLastRightClickMousePosItem;
+    TKV_Path* shape = dragging.FLastRightClickMousePosItem;
     if (!shape || !project.PathList || project.PathList->indexOf(shape) < 0) return;
     resolveShapeIssues(shape);
 }
@@ -116,7 +116,7 @@ void TfrmKorv::resolveIssuesOfClickedShape() {
 bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
     if (!aShape || !project.PathList || !project.FIntersections) return false;
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     const std::vector<TKV_Path*> touched =
         ::resolveShapeIssues(*project.PathList, *project.FIntersections, aShape, FLastRightClickRealPos, upkeep);
     if (touched.empty()) return false;
@@ -133,7 +133,7 @@ int TfrmKorv::regularizeAllShapes() {
     {
         TBusyCursor busy;
         TIntersectionUpkeepState upkeep;
-        upkeep.IsShapeDragging = FIsShapeDragging;
+        upkeep.IsShapeDragging = dragging.FIsShapeDragging;
         result = ::regularizeAllShapes(*project.PathList, *project.FIntersections, upkeep);
     }
     if (result.Total != 0) {
@@ -147,7 +147,7 @@ int TfrmKorv::regularizeAllShapes() {
 }
 
 void TfrmKorv::onTrimToCloseClick() {
-    TKV_Path* shape = FLastRightClickMousePosItem;
+    TKV_Path* shape = dragging.FLastRightClickMousePosItem;
     if (!shape || !project.PathList || project.PathList->indexOf(shape) < 0) return;
     trimToClose(shape);
 }
@@ -155,7 +155,7 @@ void TfrmKorv::onTrimToCloseClick() {
 bool TfrmKorv::trimToClose(TKV_Path* aShape) {
     if (!aShape || !project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return false;
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     const TTrimToCloseResult result = ::trimToClose(*project.PathList, *project.FIntersections, aShape, upkeep);
     if (!result.Ran) return false;
     invalidateSelectedGroupBounds();

@@ -431,14 +431,14 @@ bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
         }
     }
     // Only a held button drags (the press of a double-click may have picked a picture up).
-    if (!FIsMouseDown) return false;
+    if (!dragging.FIsMouseDown) return false;
     if (FDraggingPivot) {
         moveBackdropPivotTo(*FDraggingPivot, screenXYToReal(false, X, Y));
         aRepaint = true;
         return true;
     }
     if (FDraggingBackdrop) {
-        moveDraggedBackdrop(screenXYToReal(false, X, Y) - screenToReal(FFirstMousePos, false));
+        moveDraggedBackdrop(screenXYToReal(false, X, Y) - screenToReal(dragging.FFirstMousePos, false));
         aRepaint = true;
         return true;
     }
@@ -446,7 +446,7 @@ bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
 }
 
 bool TfrmKorv::backdropMouseUp(float X, float Y) {
-    const bool moved = !samePoint2({X, Y}, FFirstMousePos);
+    const bool moved = !samePoint2({X, Y}, dragging.FFirstMousePos);
     if (TBackdrop* b = FDraggingPivot) {
         FDraggingPivot = nullptr;
         if (moved) {

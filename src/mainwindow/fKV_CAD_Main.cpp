@@ -431,7 +431,7 @@ void TfrmKorv::FormDestroy() {
     // A recovered file not yet replaced stays for the next start.
     FRecoveredAutosaveLock.reset();
     // The edge-drag list points into the document just freed.
-    freeEdgeDragInfos(FDraggingEdges);
+    freeEdgeDragInfos(dragging.FDraggingEdges);
     freeLeatherCatalogAndRepository();
     freePalette();
     mandala.FMandala_Circle_Guides.clear();

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TCanvasDragState,
                  public TToolModes,
                  public TTextToolState,
                  public TMarkingToolState,
@@ -128,6 +127,7 @@ public:
     TBezierHandleEditState bezierHandles;
     TMandalaState mandala;
     TDrawingClicksState drawingClicks;
+    TCanvasDragState dragging;
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;
@@ -970,7 +970,7 @@ private:
     void addToolShape(std::unique_ptr<TKV_Path> aShape, bool aSelect, bool aIntersections);
     void applyEscapeLadder();
     void runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers aShift);
-    bool isCtrlHeld() const { return FLastShiftState.testFlag(Qt::ControlModifier); }
+    bool isCtrlHeld() const { return dragging.FLastShiftState.testFlag(Qt::ControlModifier); }
 
 public:
     // ==== Tangent tool: the two- and three-primitive scenes, the floating

@@ -96,7 +96,7 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.ActiveLayer = editing.FActiveLayer;
     s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
     s.LastMousePos = paintCache.FLastMousePos;
-    s.ShapesFollowMouse = FIsMouseDown || FIsShapeDragging || FIsEdgeDragging || !FDraggingEdges.empty() ||
+    s.ShapesFollowMouse = dragging.FIsMouseDown || dragging.FIsShapeDragging || dragging.FIsEdgeDragging || !dragging.FDraggingEdges.empty() ||
                           bezierHandles.FBezierEditInfo.IsBezierEditing;
     return s;
 }

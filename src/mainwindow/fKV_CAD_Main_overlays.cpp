@@ -28,9 +28,9 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     if (!project.PathList || printing.FIsPrinting) return;
     const TCanvasView view = canvasView();
     // The mouse point and the sticky marker, in mandala mode in every section.
-    if (FStickyExists && !isCtrlHeld()) {
-        drawStickyMarker(aCanvas, view, FStickyPoint, canvas.FHandleColor);
-        if (mandala.FIsMandalaMode) drawMandalaStickyMarkers(aCanvas, FStickyPoint);
+    if (dragging.FStickyExists && !isCtrlHeld()) {
+        drawStickyMarker(aCanvas, view, dragging.FStickyPoint, canvas.FHandleColor);
+        if (mandala.FIsMandalaMode) drawMandalaStickyMarkers(aCanvas, dragging.FStickyPoint);
     }
     drawClickedPoints(aCanvas, view, drawingClicks.Clicked_Points);
     drawMarkingPreviews(aCanvas);
@@ -52,7 +52,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
         drawToolPreview(aCanvas, paintCache.FRulerLabelCache, view, *drawing, step.Preview, look);
     }
     // A lone circle dragged near lines shows where it will touch them.
-    if (FIsShapeDragging && !isCtrlHeld() && countSelectedShapes(false, false) == 1) {
+    if (dragging.FIsShapeDragging && !isCtrlHeld() && countSelectedShapes(false, false) == 1) {
         for (TKV_Path* s : *project.PathList) {
             if (!s->FSelected || s->FShapeType != ShapeTypes::Ellipse) continue;
             const TCircleTangentSnap snap = ::snapCircleTangentToLine(*s, *project.PathList, view);
@@ -70,7 +70,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
             }
         }
     }
-    if (FIsRangeSelecting) drawRubberBand(aCanvas, FFirstMousePos, paintCache.FLastMousePos, canvas.FColor_Drawing);
+    if (dragging.FIsRangeSelecting) drawRubberBand(aCanvas, dragging.FFirstMousePos, paintCache.FLastMousePos, canvas.FColor_Drawing);
 }
 
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
@@ -114,17 +114,17 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
     if (!project.PathList || printing.FIsPrinting) return;
     const TToolKind tool = currentTool();
     const bool toolWithRing = toolTable().entry(tool).CursorRing;
-    if (!(drawingClicks.FIsRotationCenterSpecified || FIsEdgeDragging || !drawingClicks.Clicked_Points.empty() || canvas.FShowRuler ||
-          (toolWithRing && !FIsShapeDragging)))
+    if (!(drawingClicks.FIsRotationCenterSpecified || dragging.FIsEdgeDragging || !drawingClicks.Clicked_Points.empty() || canvas.FShowRuler ||
+          (toolWithRing && !dragging.FIsShapeDragging)))
         return;
     TPointF P;
-    if (FIsEdgeDragging)
-        P = FStickyExists ? FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
+    if (dragging.FIsEdgeDragging)
+        P = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
     else if (drawingClicks.Clicked_Points.empty() && !canvas.FShowRuler && !toolWithRing)
         P = drawingClicks.FRotationCenter;
     else
         P = screenToReal(paintCache.FLastMousePos, true);
-    if (FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);
+    if (dragging.FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);
 
     if (!interfaceSettings.FOptions || !interfaceSettings.FOptions->FHighlightSnapTargets || isTangentCircleMode())
         return;
@@ -140,9 +140,9 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
         if (isTemplate) {
             // A point of a free path or text shows where it snaps, and pulls the sticky point there.
             const TPointF snapped = screenToReal(realToScreen(q), true);
-            if (FStickyExists && !isSamePoint(snapped, q, 0.0f) &&
+            if (dragging.FStickyExists && !isSamePoint(snapped, q, 0.0f) &&
                 calcDistance(realToScreen(q), paintCache.FLastMousePos) <= 2.0f) {
-                FStickyPoint = snapped;
+                dragging.FStickyPoint = snapped;
                 paintCache.FLastMousePos += realToScreen(snapped) - realToScreen(q);
                 shownPoint = snapped;
             }

@@ -335,7 +335,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     context.CurrentDash = newShapeStyle.FCurrentDash;
     context.Pallets = &newShapeStyle.FPalletList;
     context.PrickingIronGroups = &project.FPrickingIronGroups;
-    context.UpkeepState.IsShapeDragging = FIsShapeDragging;
+    context.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
     context.FirstBackdropTopLeft = TPointF(-canvas.FOffset.X / canvas.FScale.X, -canvas.FOffset.Y / canvas.FScale.Y);
     context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
         return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
@@ -411,7 +411,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         if (!missing.empty()) showProjectError(crossingsLeftOutText(std::move(missing)));
     }
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     rebuildStaleBezierPaths(*project.PathList, *project.FIntersections, upkeep);
     refreshLintWarnings();
     repaintCanvas();

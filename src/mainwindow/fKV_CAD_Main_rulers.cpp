@@ -22,7 +22,7 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.Grid.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     in.Grid.BlackBackground = canvas.FIsBlackBackgroundMode;
     in.WhiteBGColor = interfaceSettings.FOptions->FWhiteBGColor;
-    in.Marker = FStickyExists ? realToScreen(FStickyPoint) : paintCache.FLastMousePos;
+    in.Marker = dragging.FStickyExists ? realToScreen(dragging.FStickyPoint) : paintCache.FLastMousePos;
     if (!drawingClicks.Clicked_Points.empty()) in.FirstClickedPoint = drawingClicks.Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
     std::vector<TKV_Path*> selected;

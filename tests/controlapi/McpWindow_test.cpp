@@ -492,8 +492,8 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     TEdgeDraggingInfo drag;
     drag.FDraggingEndPt = true;
     drag.FKVPath = curve;
-    w.FDraggingEdges.push_back(drag);
-    w.FIsEdgeDragging = true;
+    w.dragging.FDraggingEdges.push_back(drag);
+    w.dragging.FIsEdgeDragging = true;
     w.stitchTool.FStitchingCount = 3;
 
     EXPECT_EQ(s.send("DELETE", "/shapes/" + std::to_string(curve->FID)).Status, 200);
@@ -501,8 +501,8 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     EXPECT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.bezierHandles.FBezierEditInfo.p, nullptr);
     EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
-    EXPECT_TRUE(w.FDraggingEdges.empty());
-    EXPECT_FALSE(w.FIsEdgeDragging);
+    EXPECT_TRUE(w.dragging.FDraggingEdges.empty());
+    EXPECT_FALSE(w.dragging.FIsEdgeDragging);
     EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the stitch started on the old outline ends";
     // A pointer move and release after it touch nothing that is gone.
     const TPointF at = w.realToScreen({20, 10});

@@ -126,7 +126,7 @@ TEST(CanvasInput, DraggingASelectedShapeMovesItWithOneUndoStep) {
     l->SetSelected(true);
     const int depth = w.undoDepth();
     drag(w, {200, 100}, {250, 150});
-    EXPECT_FALSE(w.FIsShapeDragging);
+    EXPECT_FALSE(w.dragging.FIsShapeDragging);
     EXPECT_NEAR(l->FStartPt.X, 15.0f, 1e-4);
     EXPECT_NEAR(l->FStartPt.Y, 15.0f, 1e-4);
     EXPECT_NEAR(l->FEndPt.X, 35.0f, 1e-4);
@@ -142,11 +142,11 @@ TEST(CanvasInput, DraggingAnEndOfASelectedLine) {
     l->SetSelected(true);
     const int depth = w.undoDepth();
     drag(w, {300, 100}, {300, 200});
-    EXPECT_FALSE(w.FIsEdgeDragging);
+    EXPECT_FALSE(w.dragging.FIsEdgeDragging);
     EXPECT_EQ(l->FStartPt, TPointF(10, 10));
     EXPECT_EQ(l->FEndPt, TPointF(30, 20));
     EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.FDraggingEdges.empty());
+    EXPECT_TRUE(w.dragging.FDraggingEdges.empty());
 }
 
 TEST(CanvasInput, RubberBandSelectsWhatLiesInside) {
@@ -160,7 +160,7 @@ TEST(CanvasInput, RubberBandSelectsWhatLiesInside) {
     EXPECT_TRUE(a->FSelected);
     EXPECT_TRUE(b->FSelected);
     EXPECT_FALSE(outside->FSelected);
-    EXPECT_FALSE(w.FIsRangeSelecting);
+    EXPECT_FALSE(w.dragging.FIsRangeSelecting);
     // A plain click on empty canvas deselects all.
     click(w, {700, 500});
     EXPECT_FALSE(a->FSelected);
@@ -197,7 +197,7 @@ TEST(CanvasInput, DoubleClickSelectsTheClosedOutline) {
     mouse(w, QEvent::MouseButtonDblClick, {200, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseButtonRelease, {200, 100}, Qt::LeftButton, Qt::NoButton);
     for (TKV_Path* s : sides) EXPECT_TRUE(s->FSelected);
-    EXPECT_FALSE(w.FDoubleClicked) << "the release of the double-click cleared it";
+    EXPECT_FALSE(w.dragging.FDoubleClicked) << "the release of the double-click cleared it";
 }
 
 TEST(CanvasInput, EscapeBacksOutOfTheLineTool) {
@@ -356,9 +356,9 @@ TEST(CanvasInput, UndoDuringADragDropsTheDrag) {
     mouse(w, QEvent::MouseButtonPress, {300, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {300, 102}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {300, 150}, Qt::NoButton, Qt::LeftButton);
-    ASSERT_TRUE(w.FIsEdgeDragging);
+    ASSERT_TRUE(w.dragging.FIsEdgeDragging);
     w.action("actUndo")->trigger();
-    EXPECT_FALSE(w.FIsEdgeDragging);
+    EXPECT_FALSE(w.dragging.FIsEdgeDragging);
     mouse(w, QEvent::MouseButtonRelease, {300, 200}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(w.project.PathList->count(), 0) << "the document before the line; nothing refers to the freed line";
 }
@@ -432,7 +432,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     mouse(w, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {52, 52}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {350, 330}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(w.FIsRangeSelecting);
+    EXPECT_TRUE(w.dragging.FIsRangeSelecting);
     EXPECT_GT(litIn(QRect(45, 150, 10, 100)), 20) << "the band's left side";
     save("canvas_rubber_band.png");
     mouse(w, QEvent::MouseButtonRelease, {350, 330}, Qt::LeftButton, Qt::NoButton);
@@ -442,7 +442,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     mouse(w, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {101, 102}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {140, 220}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(w.FIsEdgeDragging);
+    EXPECT_TRUE(w.dragging.FIsEdgeDragging);
     save("canvas_end_drag.png");
     key(w, Qt::Key_Escape);
     mouse(w, QEvent::MouseButtonRelease, {140, 220}, Qt::LeftButton, Qt::NoButton);
@@ -453,7 +453,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     mouse(w, QEvent::MouseButtonPress, {200, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {201, 101}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {230, 160}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(w.FIsShapeDragging);
+    EXPECT_TRUE(w.dragging.FIsShapeDragging);
     save("canvas_shape_drag.png");
     mouse(w, QEvent::MouseButtonRelease, {230, 160}, Qt::LeftButton, Qt::NoButton);
     // The ellipse and the arc's two candidates.
@@ -499,7 +499,7 @@ TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
     mouse(w, QEvent::MouseMove, {130, 140}, Qt::NoButton, Qt::RightButton);
     EXPECT_EQ(w.canvas.FOffset, TPointF(30, 40));
     mouse(w, QEvent::MouseButtonRelease, {130, 140}, Qt::RightButton, Qt::NoButton);
-    EXPECT_FALSE(w.FIsScreenDragging);
+    EXPECT_FALSE(w.dragging.FIsScreenDragging);
     l->SetSelected(true);
     mouse(w, QEvent::MouseButtonPress, {500, 500}, Qt::MiddleButton, Qt::MiddleButton);
     mouse(w, QEvent::MouseButtonRelease, {500, 500}, Qt::MiddleButton, Qt::NoButton);
@@ -519,10 +519,10 @@ TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
     mouse(w, QEvent::MouseButtonPress, {150, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {151, 100}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {150, 100}, Qt::NoButton, Qt::LeftButton);
-    ASSERT_TRUE(w.FIsShapeDragging);
+    ASSERT_TRUE(w.dragging.FIsShapeDragging);
     EXPECT_EQ(w.project.FIntersections->count(), 0) << "a dragged shape leaves its crossings until the drop";
     mouse(w, QEvent::MouseButtonRelease, {150, 100}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(w.FIsShapeDragging);
+    EXPECT_FALSE(w.dragging.FIsShapeDragging);
     EXPECT_EQ(w.undoDepth(), depth) << "no undo step";
     EXPECT_EQ(w.project.FIntersections->count(), 1) << "and its crossing is back";
     EXPECT_TRUE(l->FSelected) << "the click picked it again";

@@ -107,15 +107,15 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
     EXPECT_FALSE(a->FSelected);
     EXPECT_TRUE(near(pasted->FStartPt, {95, 48}, 1e-3f)) << "centred on the mouse";
     EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_TRUE(w.FIsPasted);
-    EXPECT_TRUE(w.FIsShapeDragging) << "the canvas input carries the pasted shapes";
-    w.FIsShapeDragging = false;
+    EXPECT_TRUE(w.dragging.FIsPasted);
+    EXPECT_TRUE(w.dragging.FIsShapeDragging) << "the canvas input carries the pasted shapes";
+    w.dragging.FIsShapeDragging = false;
 
     w.paintCache.FLastMousePos = w.realToScreen({0, 100});
     w.action("actPasteFromClipboard")->trigger();
     EXPECT_EQ(w.project.PathList->count(), 3);
     EXPECT_TRUE(idsAreUnique(w));
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
     w.action("actUndo")->trigger();
     EXPECT_EQ(w.project.PathList->count(), 2);
 }
@@ -136,7 +136,7 @@ TEST(EditCommandsWindow, CopyWithNothingSelectedLeavesTheFileAndPastePastesItsCo
     w.actPasteFromClipboardExecute();
     ASSERT_EQ(w.project.PathList->count(), 3);
     EXPECT_EQ(w.project.PathList->items(2)->FShapeType, ShapeTypes::Ellipse);
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
 }
 
 TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
@@ -149,7 +149,7 @@ TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_EQ(w.undoDepth(), steps);
-    EXPECT_FALSE(w.FIsShapeDragging);
+    EXPECT_FALSE(w.dragging.FIsShapeDragging);
 }
 
 TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThenWritesAFreshOne) {
@@ -191,7 +191,7 @@ TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThen
         w.actPasteFromClipboardExecute();
         EXPECT_EQ(w.project.PathList->count(), 2);
         EXPECT_EQ(errors.size(), 1);
-        w.FIsShapeDragging = false;
+        w.dragging.FIsShapeDragging = false;
     }
 }
 
@@ -220,7 +220,7 @@ TEST(EditCommandsWindow, PastedTextsStoredWithoutOutlineArriveVisibleAndDamagedR
         f.write(text.data(), qint64(text.size()));
     }
     w.actPasteFromClipboardExecute();
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
     ASSERT_EQ(w.project.PathList->count(), 2);
     const TKV_Path* pasted = w.project.PathList->items(0);
     EXPECT_EQ(pasted->FShapeType, ShapeTypes::Text);
@@ -442,7 +442,7 @@ TEST(EditCommandsWindow, APastedHoleTakesTheToolboxIronOfItsBladeAndPitch) {
     addToWindow(w, hole({0, 0}, 0, 0, copy))->SetSelected(true);
     w.actCopyToClipboardExecute();
     w.actPasteFromClipboardExecute();
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
     ASSERT_EQ(w.project.PathList->count(), 2);
     EXPECT_EQ(w.project.PathList->items(1)->FPrickingIron, toolbox);
 }
@@ -640,7 +640,7 @@ TEST(EditCommandsWindow, TheRightClickedLineTurnsTheWholeSelectionHorizontal) {
     c->SetSelected(true);
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_TRUE(near(l->FEndPt, {8.660254f, 5})) << "no right-clicked line: nothing";
-    w.FLastRightClickMousePosItem = l;
+    w.dragging.FLastRightClickMousePosItem = l;
     const int steps = w.undoDepth();
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_NEAR(l->FEndPt.Y, l->FStartPt.Y, 1e-4);

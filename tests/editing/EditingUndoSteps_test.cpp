@@ -135,7 +135,7 @@ TEST(EditingUndoSteps, AnEndDraggedBackWhereItWasTakesNoStep) {
             canvasMouse(e.W, QEvent::MouseMove, c.grab + out * 0.02f, Qt::NoButton, Qt::LeftButton);
             for (int i = 1; i <= 5; ++i)
                 canvasMouse(e.W, QEvent::MouseMove, c.grab + out * (float(i) / 5.0f), Qt::NoButton, Qt::LeftButton);
-            ASSERT_TRUE(e.W.FIsEdgeDragging) << c.name;
+            ASSERT_TRUE(e.W.dragging.FIsEdgeDragging) << c.name;
             if (back)
                 for (int i = 4; i >= 1; --i)
                     canvasMouse(e.W, QEvent::MouseMove, c.grab + out * (float(i) / 5.0f), Qt::NoButton,
@@ -463,7 +463,7 @@ TEST(EditingUndoSteps, CommandsThatFindNothingToChangeTakeNoStep) {
          }},
         {"make a horizontal line horizontal", [](TEditWindow& e) {
              e.select({e.D.Top, e.D.Side});
-             e.W.FLastRightClickMousePosItem = e.shape(e.D.Top);
+             e.W.dragging.FLastRightClickMousePosItem = e.shape(e.D.Top);
              e.W.action("actMakeSelectedLineHorizontal")->trigger();
          }},
         {"scale by a typed 1", [](TEditWindow& e) {

@@ -318,10 +318,10 @@ TEST(EditingWindow, IntersectionUpkeepWaitsForTheEndOfADrag) {
     auto s = line({0, 10}, {10, 0}, 0);
     s->updateId(w.project.PathList->getNextID());
     TKV_Path* b = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
-    w.FIsShapeDragging = true;
+    w.dragging.FIsShapeDragging = true;
     w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, b);
     EXPECT_EQ(w.project.FIntersections->count(), 0);
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
     w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, b);
     EXPECT_EQ(w.project.FIntersections->count(), 1);
     w.removeIntersectionsOfPath(*w.project.FIntersections, a);

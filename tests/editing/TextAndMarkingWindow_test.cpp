@@ -214,11 +214,11 @@ TEST(MarkingToolsWindow, DistanceMarkingFromALineEndAndContinuous) {
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
     w.ui.chkContinuousDistanceMarking->setChecked(true);
-    w.FStickyExists = true;
-    w.FStickyPoint = {0, 0};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {0, 0};
     EXPECT_EQ(w.placeDistanceMarking({0, 0}, false, nullptr), nullptr);
     ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
-    w.FStickyExists = false;
+    w.dragging.FStickyExists = false;
     for (int i = 1; i <= 3; ++i) {
         // Towards the far end, not on it: a click on an end starts over there.
         TKV_Path* m = w.placeDistanceMarking({90, 0}, false, nullptr);
@@ -234,21 +234,21 @@ TEST(MarkingToolsWindow, StartOnTheBodyMakesATemporaryRedMark) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.FStickyExists = true;
-    w.FStickyPoint = {40, 0};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {40, 0};
     w.placeDistanceMarking({40, 0}, false, nullptr);
     ASSERT_NE(w.FTempDistMarkLine, nullptr);
     EXPECT_EQ(w.FTempDistMarkLine->FColor, 0xFFFF0000u);
     EXPECT_EQ(w.project.PathList->count(), 2);
-    w.FStickyExists = false;
+    w.dragging.FStickyExists = false;
     TKV_Path* m = w.placeDistanceMarking({90, 0}, false, nullptr);
     ASSERT_NE(m, nullptr);
     EXPECT_NEAR(m->GetCenter().X, 43.0f, 1e-2f);
     EXPECT_EQ(w.FTempDistMarkLine, nullptr);
     EXPECT_EQ(w.project.PathList->count(), 2) << "the temporary mark went, the new mark stays";
     // A tool change drops a temporary mark too.
-    w.FStickyExists = true;
-    w.FStickyPoint = {60, 0};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {60, 0};
     w.placeDistanceMarking({60, 0}, false, nullptr);
     ASSERT_NE(w.FTempDistMarkLine, nullptr);
     w.chooseTool(TToolKind::Select, nullptr);
@@ -264,15 +264,15 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     QApplication::processEvents();
     addToWindow(w, line({0, 0}, {30, 0}, 0));
     addToWindow(w, line({30, 0}, {30, 40}, 0));
-    w.FStickyExists = true;
-    w.FStickyPoint = {0, 0};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {0, 0};
     QAction* ruler = w.action("actShowHideScale");
     ASSERT_TRUE(ruler->isEnabled());
     ruler->trigger();
     EXPECT_TRUE(w.canvas.FShowRuler);
     EXPECT_TRUE(w.FRulerFixed);
     EXPECT_EQ(w.FRulerRealSt, TPointF(0, 0));
-    w.FStickyPoint = {30, 40};
+    w.dragging.FStickyPoint = {30, 40};
     w.paintCache.FLastMousePos = w.realToScreen({30, 40});
     const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
@@ -356,11 +356,11 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
 
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
     w.ui.nbMarkingDistance1->setValue(20);
-    w.FStickyExists = true;
-    w.FStickyPoint = {65, 5};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {65, 5};
     w.placeDistanceMarking({65, 5}, false, nullptr);
     ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
-    w.FStickyExists = false;
+    w.dragging.FStickyExists = false;
     mouse = w.realToScreen({60, 30});
     w.paintCache.FLastMousePos = mouse;
     img = w.ui.pbox->grab().toImage();
@@ -393,7 +393,7 @@ TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
     w.ui.nbMarkingDistance1->setValue(10);
     clickAt(w, {40, 0});
-    ASSERT_TRUE(w.FStickyExists) << "the click snaps onto the line";
+    ASSERT_TRUE(w.dragging.FStickyExists) << "the click snaps onto the line";
     ASSERT_NE(w.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";
     ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     clickAt(w, {73, 2});

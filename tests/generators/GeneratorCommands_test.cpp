@@ -627,7 +627,7 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
     EXPECT_NEAR(g.W.project.PathList->items(0)->FStartPt.X, 10.0f, 1e-3);
     EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.X, 17.0f, 1e-3);
     EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.Y, 36.0f, 1e-3);
-    EXPECT_TRUE(g.W.FIsShapeDragging);
+    EXPECT_TRUE(g.W.dragging.FIsShapeDragging);
     EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
 }
 

@@ -112,6 +112,6 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
         EXPECT_EQ(notices, QStringList{g.W.interfaceSettings.FMultiLang->getTranslation(g.W.interfaceSettings.FLangID, "LS_NothingToFrame")}) << c.name;
         EXPECT_EQ(g.W.project.PathList->count(), 0) << c.name;
         EXPECT_EQ(g.W.undoDepth(), depth) << c.name;
-        EXPECT_FALSE(g.W.FIsShapeDragging) << c.name;
+        EXPECT_FALSE(g.W.dragging.FIsShapeDragging) << c.name;
     }
 }

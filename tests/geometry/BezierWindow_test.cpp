@@ -210,16 +210,16 @@ TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
     EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
     // A drag of the first curve's handle 2 in progress, mouse at (25, 25) mm.
     w.bezierHandles.FBezierEditInfo = {true, j.a, false};
-    w.FIsMouseDown = true;
-    w.FFirstMousePos = {270, 240};
+    w.dragging.FIsMouseDown = true;
+    w.dragging.FFirstMousePos = {270, 240};
     w.paintCache.FLastMousePos = {250, 250};
-    w.FLastShiftState = Qt::ShiftModifier | Qt::ControlModifier;
+    w.dragging.FLastShiftState = Qt::ShiftModifier | Qt::ControlModifier;
     EXPECT_GT(pixelsNear(w, mirrorColour, "bezier_mirror_preview.png"), 5) << "the dotted preview";
     expectPoint(j.b->FBezierCp1, {32, 15}, "the preview changes nothing");
     // Without Ctrl there is no mirrored preview.
-    w.FLastShiftState = Qt::ShiftModifier;
+    w.dragging.FLastShiftState = Qt::ShiftModifier;
     EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
-    w.FIsMouseDown = false;
+    w.dragging.FIsMouseDown = false;
     w.bezierHandles.FBezierEditInfo = {};
 }
 

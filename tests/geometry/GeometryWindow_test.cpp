@@ -174,7 +174,7 @@ TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsO
     EXPECT_FALSE(w.ui.FMiTrimToClose->isVisible());
 
     // Right-clicked near the end: the end takes the start's y.
-    w.FLastRightClickMousePosItem = tilted;
+    w.dragging.FLastRightClickMousePosItem = tilted;
     w.FLastRightClickRealPos = {24, 5};
     const int depth = w.undoDepth();
     w.action(QStringLiteral("actResolveIssues"))->trigger();
@@ -220,7 +220,7 @@ TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
     TKV_Path* left = addLine(w, {0, 12}, {0, -2});
     w.saveUndoSnapshot(QStringLiteral("test"));
     const int depth = w.undoDepth();
-    w.FLastRightClickMousePosItem = left;
+    w.dragging.FLastRightClickMousePosItem = left;
     w.ui.FMiTrimToClose->setVisible(true);
     w.ui.FMiTrimToClose->trigger();
     EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
@@ -247,7 +247,7 @@ TEST(GeometryWindow, TrimToCloseOnAnOutlineClosedAlreadyTakesNoStep) {
     w.project.PathList->FIsChanged = false;
     const std::string before = projectFileText(*w.project.PathList, w.project.FBackdrops);
     const int depth = w.undoDepth();
-    w.FLastRightClickMousePosItem = side;
+    w.dragging.FLastRightClickMousePosItem = side;
     w.ui.FMiTrimToClose->setVisible(true);
     w.ui.FMiTrimToClose->trigger();
     EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
@@ -470,7 +470,7 @@ TEST(GeometryWindow, TheHitTestSeesTheWindowsSelectionAndStickyPoint) {
     EXPECT_TRUE(r["dragDecision"].value("selectedNear", false));
     EXPECT_EQ(r["dragDecision"].value("selectedNearId", -1), l->FID);
     EXPECT_TRUE(r["dragDecision"].value("onEndPoint", false));
-    EXPECT_EQ(r["dragDecision"].value("stickyExists", true), w.FStickyExists);
+    EXPECT_EQ(r["dragDecision"].value("stickyExists", true), w.dragging.FStickyExists);
     ASSERT_EQ(r["picked"].size(), 1u);
     EXPECT_DOUBLE_EQ(r["picked"][0].value("distPx", 0.0), 5.0);
 }

@@ -725,10 +725,10 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
     TemporaryHome home;
     TfrmKorv w;
     fillTwoLayers(w);
-    w.FIsMouseDown = true;
+    w.dragging.FIsMouseDown = true;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
     EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
-    w.FIsMouseDown = false;
+    w.dragging.FIsMouseDown = false;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
     EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     // Paper never gets the kept picture.

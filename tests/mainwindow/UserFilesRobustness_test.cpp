@@ -146,7 +146,7 @@ void openSTLExport(TfrmKorv& w, TMessageCatcher& catcher) {
 
 void pasteShapes(TfrmKorv& w, TMessageCatcher&) {
     w.action("actPasteFromClipboard")->trigger();
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
 }
 
 void importTranslation(TfrmKorv& w, TMessageCatcher&) { w.importTranslationFile(QDir::home().filePath("import.tsv")); }
