@@ -283,12 +283,12 @@ void TfrmKorv::applyEscapeLadder() {
         dragging.FIsRangeSelecting = false;
         dragging.FDraggingEdges.clear();
     }
-    if (FIsLayerMoveMode) {
-        FIsLayerMoveMode = false;
+    if (toolModes.FIsLayerMoveMode) {
+        toolModes.FIsLayerMoveMode = false;
         repaintCanvas();
     }
-    if (FInLineSymmetryMode) {
-        FInLineSymmetryMode = false;
+    if (toolModes.FInLineSymmetryMode) {
+        toolModes.FInLineSymmetryMode = false;
         for (TKV_Path* s : *project.PathList) {
             if (s->FIsSymmetryTarget) {
                 s->FIsSymmetryTarget = false;

@@ -135,9 +135,9 @@ void TfrmKorv::lbLayersChange() {
         editing.FLayerItemClicked = false;
         return;
     }
-    if (FIsLayerMoveMode) {
+    if (toolModes.FIsLayerMoveMode) {
         moveSelectionToLayer(id);
-        FIsLayerMoveMode = false;
+        toolModes.FIsLayerMoveMode = false;
     }
     editing.FActiveLayer = id;
     // The list never changes its selection for a check box (its indicator is
@@ -385,7 +385,7 @@ void TfrmKorv::actLayer_DuplicateSelectedShapesOnBelowLayerExecute() {
 }
 
 void TfrmKorv::actLayer_MoveToAnotherLayerExecute() {
-    FIsLayerMoveMode = true;
+    toolModes.FIsLayerMoveMode = true;
     repaintCanvas();
 }
 

@@ -213,7 +213,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
     const TCanvasView view = canvasView();
     const TPointF m = (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : dragging.FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);
-    if ((FIsCenterLineMode || distMarking) && drawingClicks.Clicked_Points.size() == 1) {
+    if ((toolModes.FIsCenterLineMode || distMarking) && drawingClicks.Clicked_Points.size() == 1) {
         const TPointF c = drawingClicks.Clicked_Points.front();
         aCanvas.setPen(overlayPen(kYellow, 1.0f, TStrokeDash::Solid));
         aCanvas.setBrush(Qt::NoBrush);
@@ -277,7 +277,7 @@ void registerMarkingTools(TToolTable& aTable) {
                         w.deselectAllShapes();
                         w.showToolPage(t);
                         w.drawingClicks.Clicked_Points.clear();
-                        w.FIsCenterLineMode = true;
+                        w.toolModes.FIsCenterLineMode = true;
                     },
                 .Click =
                     [](TfrmKorv& w, const TToolClick& c) {

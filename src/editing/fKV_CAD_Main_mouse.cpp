@@ -202,8 +202,8 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     const TToolEntry& entry = toolTable().entry(currentTool());
     const bool clickedTool = !drawingClicks.Clicked_Points.empty() && entry.CollectsPoints;
     const bool activeTool = entry.CursorRing;
-    if (repaint || canvas.FShowRuler || (FIsNotchMode && !drawingClicks.Clicked_Points.empty()) || dragging.FIsRangeSelecting ||
-        dragging.FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
+    if (repaint || canvas.FShowRuler || (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty()) || dragging.FIsRangeSelecting ||
+        dragging.FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || toolModes.FIsOffsetMode)
         repaintCanvas(false);
     else
         repaintCanvas(true);
@@ -297,7 +297,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
 
     auto tail = [this] {
         dragging.FIsRangeSelecting = false;
-        if (FIsMentoriMode) roundCornersOfSelectedLines();
+        if (toolModes.FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         repaintCanvas(true);
     };
@@ -422,7 +422,7 @@ void TfrmKorv::pboxDblClick() {
     if (countSelectedShapes(false, false) > 0) {
         for (TKV_Path* hole : countHolesOnSelectedPaths(getSelectedShapes(true, true))) hole->SetSelected(true);
         dragging.FIsRangeSelecting = false;
-        if (FIsMentoriMode) roundCornersOfSelectedLines();
+        if (toolModes.FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         updateSelectionInfo();
         repaintCanvas();

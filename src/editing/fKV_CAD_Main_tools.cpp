@@ -60,7 +60,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     const TToolEntry& entry = toolTable().entry(tool);
     // 1.
     flushPendingSnapshots();
-    FIsNotchMode = false;
+    toolModes.FIsNotchMode = false;
     if (ui.chkTangentCircleMode) ui.chkTangentCircleMode->setChecked(false);
     if (QAction* a = action(QStringLiteral("actExportCatalog"))) a->setEnabled(false);
     paintCache.FShowDblClickLilneTypeChangeWarning = false;
@@ -73,7 +73,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     if (tool != TToolKind::Text) finishTextEditing();
     discardTempDistMarkLine();
     if (tool != TToolKind::Mandala && !mandala.FIsMandalaMode && ui.tabRight && ui.tabRight->isVisible()) ui.tabRight->setVisible(false);
-    FIsCenterLineMode = false;
+    toolModes.FIsCenterLineMode = false;
     // 4.
     canvas.FShow_intersections = entry.ShowsIntersections;
     // 5.
@@ -83,8 +83,8 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 6. The tool's page and set-up.
     if (entry.Chosen) entry.Chosen(*this, tool);
     // 7.
-    FIsOffsetMode = tool == TToolKind::Offset;
-    FIsMentoriMode = tool == TToolKind::Mentori;
+    toolModes.FIsOffsetMode = tool == TToolKind::Offset;
+    toolModes.FIsMentoriMode = tool == TToolKind::Mentori;
     stitchTool.FIsStitchTool = tool == TToolKind::Stitch;
     if (ui.tabRight) {
         const bool right = entry.UsesRightPanel || mandala.FIsMandalaMode;
@@ -134,15 +134,15 @@ void TfrmKorv::resetToSelectTool() {
 
 void TfrmKorv::setMentoriMode(bool aOn) {
     if (aOn) {
-        FIsMentoriMode = true;
+        toolModes.FIsMentoriMode = true;
         deselectAllShapes();
         if (QWidget* w = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Mentori"))) ui.tabConTop->setCurrentWidget(w);
         return;
     }
-    if (!FIsMentoriMode) return;
+    if (!toolModes.FIsMentoriMode) return;
     ui.sbSelect->setChecked(true);
     sbToolsClick(ui.sbSelect);
-    FIsMentoriMode = false;
+    toolModes.FIsMentoriMode = false;
 }
 
 // ---- The click of a tool ------------------------------------------------------------------------
@@ -157,7 +157,7 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     // A text being typed is committed before the click can end its editing.
     if (editing.FEditingText && ui.edText && ui.edText->hasFocus()) edTextChange();
     // 2.
-    if (!shift && !ctrl && !FIsOffsetMode && !(interfaceSettings.FOptions && interfaceSettings.FOptions->FIncrementalSelectionMode) &&
+    if (!shift && !ctrl && !toolModes.FIsOffsetMode && !(interfaceSettings.FOptions && interfaceSettings.FOptions->FIncrementalSelectionMode) &&
         !(tool == TToolKind::Mentori && interfaceSettings.FOptions && interfaceSettings.FOptions->FMentoriWithoutCtrl))
         deselectAllShapes();
     // 3.
@@ -190,9 +190,9 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     const bool alt = Shift.testFlag(Qt::AltModifier);
     const TToolKind tool = currentTool();
     const bool plain = !shift && !ctrl;
-    const bool allLayers = alt || FIsOffsetMode;
+    const bool allLayers = alt || toolModes.FIsOffsetMode;
     std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, plain, false, allLayers, X, Y);
-    if (hits.empty()) hits = getShapesAtScreenPoint(false, plain, true, allLayers || FInLineSymmetryMode, X, Y);
+    if (hits.empty()) hits = getShapesAtScreenPoint(false, plain, true, allLayers || toolModes.FInLineSymmetryMode, X, Y);
     if (tool == TToolKind::LeatherSimulator) {
         std::vector<TKV_Path*> filled;
         for (TKV_Path* s : hits)
@@ -204,12 +204,12 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     for (TKV_Path* s : hits) {
         // The symmetry mode takes the first line hit as its axis. (Stitch-order
         // mode took the click at the release already.)
-        if (FInLineSymmetryMode) {
+        if (toolModes.FInLineSymmetryMode) {
             if (s->FShapeType != ShapeTypes::Line) continue;
             mirrorSymmetryTargets(s);
             return;
         }
-        if (FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
+        if (toolModes.FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
         if (ctrl) {
             const TDrawPallet* style = getPaletteOfShape(*s);
             if ((!style || style->FIsVisible) && (s->FLayerID == editing.FActiveLayer || alt || editing.FIgnoreLayer))
@@ -228,7 +228,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     if (taken == 0) {
         if (const TToolEntry& entry = toolTable().entry(tool); entry.EmptyClick)
             entry.EmptyClick(*this, TToolClick{point, Shift, X, Y});
-        if (FIsOffsetMode) {
+        if (toolModes.FIsOffsetMode) {
             offsetTool(nullptr, false);
             updateSelectionInfo();
         }

@@ -138,7 +138,7 @@ void TfrmKorv::actLineSymmetryExecute() {
         s->FIsSymmetryTarget = true;
         s->SetSelected(false);
     }
-    FInLineSymmetryMode = true;
+    toolModes.FInLineSymmetryMode = true;
     updateSelectionInfo();
     repaintCanvas();
 }

@@ -173,7 +173,7 @@ bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
 
 void TfrmKorv::chkTrim_NotchModeChange() {
     const auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
-    FIsNotchMode = notch && notch->isChecked();
+    toolModes.FIsNotchMode = notch && notch->isChecked();
     // A base point of the other mode means nothing to this one.
     drawingClicks.Clicked_Points.clear();
     repaintCanvas();
@@ -225,7 +225,7 @@ void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
     if (!aAxis || !project.PathList || !project.FIntersections) return;
     const TToolOutcome outcome = ::mirrorSymmetryTargets(geometryToolContext(), *aAxis);
     // A refused axis keeps the mode: the targets wait for another line.
-    if (outcome.Result || outcome.MessageKeys.empty()) FInLineSymmetryMode = false;
+    if (outcome.Result || outcome.MessageKeys.empty()) toolModes.FInLineSymmetryMode = false;
     applyToolOutcome(outcome, kTagMirror);
     updateSelectionInfo();
 }

@@ -210,7 +210,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
         drawOverlayToolState(aCanvas);
         // 16. The offset preview.
-        if (FIsOffsetMode) offsetTool(&aCanvas, true);
+        if (toolModes.FIsOffsetMode) offsetTool(&aCanvas, true);
         // 17. The text insertion cross and the symmetry hint.
         drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
@@ -228,7 +228,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 23.
         paintTangentScenes(aCanvas);
         // 24. The notch preview while a base point waits.
-        if (FIsNotchMode && !drawingClicks.Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
+        if (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!printing.FIsPrinting) {
             drawScaleBar(aCanvas, w);

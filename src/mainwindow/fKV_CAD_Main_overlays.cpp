@@ -77,7 +77,7 @@ void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
     if (!project.PathList || printing.FIsPrinting) return;
     if (editing.FEditingText && editing.FEditingText->FShapeType != ShapeTypes::Text)
         drawTextInsertionCross(aCanvas, canvasView(), editing.FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
-    if (FInLineSymmetryMode && interfaceSettings.FMultiLang)
+    if (toolModes.FInLineSymmetryMode && interfaceSettings.FMultiLang)
         drawSymmetryHint(aCanvas, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("symmetryMode")),
                          canvas.FColor_Centerline, w);
 }
@@ -105,7 +105,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.TangentMode = isTangentCircleMode();
     st.TangentGuide = st.TangentMode && toolIsDown(TToolKind::Circle);
     st.GeomMessage = tangentTool.FGeomMessage;
-    st.LayerMoveMode = FIsLayerMoveMode;
+    st.LayerMoveMode = toolModes.FIsLayerMoveMode;
     st.IndependentLayer = project.PathList->GetIsIndependentLayer(editing.FActiveLayer);
     drawBanners(aCanvas, collectBanners(st, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID));
 }

@@ -255,8 +255,8 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
         if (c.RightPanel) {
             EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
         }
-        EXPECT_EQ(w.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
-        EXPECT_EQ(w.FIsOffsetMode, c.Tool == TToolKind::Offset);
+        EXPECT_EQ(w.toolModes.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
+        EXPECT_EQ(w.toolModes.FIsOffsetMode, c.Tool == TToolKind::Offset);
         EXPECT_EQ(w.stitchTool.FIsStitchTool, c.Tool == TToolKind::Stitch);
         if (c.Tool == TToolKind::DimensionLine) {
             EXPECT_TRUE(w.canvas.FShowDimensionShapes);

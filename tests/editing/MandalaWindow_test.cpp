@@ -354,7 +354,7 @@ TEST(MandalaWindow, OffsettingAMemberAddsOneLinePerSection) {
     click(w, {60, 45});
     ASSERT_EQ(w.project.PathList->count(), 6);
     pressTool(w, "sbOffset");
-    ASSERT_TRUE(w.FIsOffsetMode);
+    ASSERT_TRUE(w.toolModes.FIsOffsetMode);
     w.ui.nbOffsetDist1->setValue(2);
     w.project.PathList->items(0)->SetSelected(true);
     const int undo = w.undoDepth();

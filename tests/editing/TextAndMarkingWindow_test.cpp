@@ -187,7 +187,7 @@ TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::CenterLine, nullptr);
-    EXPECT_TRUE(w.FIsCenterLineMode);
+    EXPECT_TRUE(w.toolModes.FIsCenterLineMode);
     const int depth = w.undoDepth();
     EXPECT_FALSE(w.centerLineToolClick({50, 30})) << "a click away from ends and crossings does not count";
     EXPECT_TRUE(w.centerLineToolClick({0, 0}));

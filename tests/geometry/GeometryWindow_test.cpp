@@ -265,7 +265,7 @@ TEST(GeometryWindow, TheOffsetToolPreviewsBesideTheSelectionAndAClickOnEmptyCanv
     TKV_Path* l = addLine(w, {0, 10}, {10, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Offset);
-    ASSERT_TRUE(w.FIsOffsetMode);
+    ASSERT_TRUE(w.toolModes.FIsOffsetMode);
     w.ui.nbOffsetDist1->setValue(3);
     l->SetSelected(true);
     moveTo(w, {50, 140});
@@ -315,7 +315,7 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     auto* notch = w.findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode"));
     ASSERT_NE(notch, nullptr);
     notch->setChecked(true);
-    EXPECT_TRUE(w.FIsNotchMode);
+    EXPECT_TRUE(w.toolModes.FIsNotchMode);
     ASSERT_NE(w.ui.nbNotchAngle, nullptr);
     EXPECT_DOUBLE_EQ(w.ui.nbNotchAngle->value(), 45.0);
     w.ui.nbNotchDepth1->setValue(5);
@@ -337,7 +337,7 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     click(w, {100, 200});
     notch->setChecked(false);
     EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
-    EXPECT_FALSE(w.FIsNotchMode);
+    EXPECT_FALSE(w.toolModes.FIsNotchMode);
 }
 
 TEST(GeometryWindow, AnAltClickSplitsASelectedLineAtTheNearestCrossingAndWarnsForAnUnselectedOne) {
@@ -374,7 +374,7 @@ TEST(GeometryWindow, TheBevelToolRoundsTheCornerOfTwoSelectedLines) {
     TKV_Path* b = addLine(w, {0, 0}, {0, 20});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Mentori);
-    ASSERT_TRUE(w.FIsMentoriMode);
+    ASSERT_TRUE(w.toolModes.FIsMentoriMode);
     w.ui.nbR->setValue(4);
     const int depth = w.undoDepth();
     click(w, {100, 0});
@@ -398,11 +398,11 @@ TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action(QStringLiteral("actLineSymmetry"))->isEnabled());
     w.action(QStringLiteral("actLineSymmetry"))->trigger();
-    EXPECT_TRUE(w.FInLineSymmetryMode);
+    EXPECT_TRUE(w.toolModes.FInLineSymmetryMode);
     EXPECT_TRUE(target->FIsSymmetryTarget);
     const int depth = w.undoDepth();
     click(w, {200, 150});
-    EXPECT_FALSE(w.FInLineSymmetryMode);
+    EXPECT_FALSE(w.toolModes.FInLineSymmetryMode);
     ASSERT_EQ(w.project.PathList->count(), 3);
     const TKV_Path* copy = w.project.PathList->items(2);
     EXPECT_NEAR(copy->FStartPt.X, 18.0f, 1e-4);
@@ -633,7 +633,7 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
              w.updateSelectionInfo();
              w.action(QStringLiteral("actLineSymmetry"))->trigger();
              w.mirrorSymmetryTargets(d.PointAxis);
-             EXPECT_TRUE(w.FInLineSymmetryMode) << "the targets wait for another line";
+             EXPECT_TRUE(w.toolModes.FInLineSymmetryMode) << "the targets wait for another line";
              EXPECT_TRUE(d.Spare->FIsSymmetryTarget);
          },
          "MirrorAxisTooShort"},

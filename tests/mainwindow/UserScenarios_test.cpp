@@ -149,7 +149,7 @@ std::vector<int> drawCardHolder(Session& s) {
 
     // Round the four corners: click one side, Ctrl+click the next.
     s.pressTool(TToolKind::Mentori);
-    EXPECT_TRUE(w.FIsMentoriMode);
+    EXPECT_TRUE(w.toolModes.FIsMentoriMode);
     w.ui.nbR->setValue(4);
     const TPointF sides[] = {{35, 10}, {60, 25}, {35, 40}, {10, 25}};
     for (int i = 0; i < 4; ++i) {
@@ -164,7 +164,7 @@ std::vector<int> drawCardHolder(Session& s) {
 
     // Offset the whole outline 3 mm inwards.
     s.pressTool(TToolKind::Offset);
-    EXPECT_TRUE(w.FIsOffsetMode);
+    EXPECT_TRUE(w.toolModes.FIsOffsetMode);
     w.ui.nbOffsetDist1->setValue(3);
     s.selectAll(true);
     depths.push_back(w.undoDepth());
