@@ -64,7 +64,7 @@ void TfrmKorv::startNewText() {
         const QSignalBlocker quiet(ui.edText);
         ui.edText->clear();
     }
-    FTextEditPosRp = p;
+    textTool.FTextEditPosRp = p;
     // 2. Nothing is edited while the boxes are reset, so their handlers do nothing.
     ui.nbTextTracking->setValue(1.0);
     if (interfaceSettings.FOptions) setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings, 0.0);
@@ -109,7 +109,7 @@ void TfrmKorv::cancelTextEditing(bool aFreeShape) {
     ui.edText->clear();
     resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
-    textTransient() = {};
+    textTool.textTransient() = {};
     ui.edText->setEnabled(false);
     if (ui.btnCancelTextEditing) ui.btnCancelTextEditing->setEnabled(false);
 }
@@ -176,7 +176,7 @@ void TfrmKorv::edTextExit() {
     disableKanjiInput(true);
 }
 
-void TfrmKorv::edTextKeyDown(int aKey) { FLastTextEditKey = aKey; }
+void TfrmKorv::edTextKeyDown(int aKey) { textTool.FLastTextEditKey = aKey; }
 
 void TfrmKorv::edTextKeyUp(int aKey, Qt::KeyboardModifiers aShift) {
     if ((aKey == Qt::Key_Return || aKey == Qt::Key_Enter) && aShift.testFlag(Qt::ControlModifier))
@@ -241,7 +241,7 @@ void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
             ui.tabConTop->setCurrentWidget(page);
         ui.edText->setEnabled(true);
         ui.btnCancelTextEditing->setEnabled(true);
-        FTextEditPosRp = aShape->FStartPt;
+        textTool.FTextEditPosRp = aShape->FStartPt;
         editing.FEditingText = aShape;
     } else if (aShape == editing.FEditingText) {
         editing.FEditingText = nullptr;
