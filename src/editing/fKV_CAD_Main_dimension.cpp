@@ -52,15 +52,15 @@ bool TfrmKorv::dimensionToolClick(TPointF aPoint) {
         // 2.
         const std::vector<TKV_Path*> hits = getShapesAtPoint(false, aPoint, true, false, false);
         TKV_Path* first = hits.empty() ? nullptr : hits.front();
-        FDimensionShape = startsRadiusDimension(first, aPoint) ? first : nullptr;
+        markingTool.FDimensionShape = startsRadiusDimension(first, aPoint) ? first : nullptr;
         // The radius is read now: the arc may go before the second click.
-        FDimensionRadius = FDimensionShape ? FDimensionShape->FWidth : 0.0f;
-    } else if (n == 2 && FDimensionShape) {
+        markingTool.FDimensionRadius = markingTool.FDimensionShape ? markingTool.FDimensionShape->FWidth : 0.0f;
+    } else if (n == 2 && markingTool.FDimensionShape) {
         // 3.
         makeRadiusDimension(nullptr, aPoint);
         saveUndoSnapshot(QStringLiteral("L8014"));
         drawingClicks.Clicked_Points.clear();
-        FDimensionShape = nullptr;
+        markingTool.FDimensionShape = nullptr;
     } else if (n >= 3) {
         // 4.
         makeLinearDimension(nullptr, aPoint);
@@ -85,7 +85,7 @@ void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
     const TPointF p0 = drawingClicks.Clicked_Points.front();
     const TPointF p1 = aCanvas || drawingClicks.Clicked_Points.size() < 2 ? aPoint : drawingClicks.Clicked_Points[1];
     const TDimensionSettings settings = dimensionSettings();
-    auto pieces = buildRadiusDimension(settings, p0, p1, FDimensionRadius,
+    auto pieces = buildRadiusDimension(settings, p0, p1, markingTool.FDimensionRadius,
                                        [this, aCanvas] { return aCanvas ? -1 : project.PathList->getNextID(); });
     if (aCanvas) {
         for (auto& p : pieces) drawShape(*aCanvas, *p);

@@ -164,7 +164,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
                     last = m;
                 }
             }
-            FTempDistMarkLine = last;
+            markingTool.FTempDistMarkLine = last;
             repaintCanvas();
         }
         if (ui.chkDrawFirstPos->isChecked() && !edges.empty()) {
@@ -182,7 +182,7 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
     TPointF point;
     TKV_Path* shape = nullptr;
     if (!findDistanceMarkPoint(*project.FIntersections, shapesOfEdges(getEdgesAtPoint(start)), start, distance, aPoint,
-                               point, shape, FTempDistMarkLine))
+                               point, shape, markingTool.FTempDistMarkLine))
         return nullptr;
     TKV_Path* mark = createDistanceMark(shape, point, aPreview, aCanvas);
     // 5.
@@ -196,9 +196,9 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
 }
 
 void TfrmKorv::discardTempDistMarkLine() {
-    TKV_Path* s = FTempDistMarkLine;
+    TKV_Path* s = markingTool.FTempDistMarkLine;
     if (!s) return;
-    FTempDistMarkLine = nullptr;
+    markingTool.FTempDistMarkLine = nullptr;
     if (project.PathList && project.PathList->indexOf(s) >= 0) {
         letGoOfShapes({s});
         deleteShapeWithIntersections(*project.PathList, *project.FIntersections, s);
@@ -237,7 +237,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
         }
     }
     if (toolIsDown(TToolKind::DimensionLine) && !drawingClicks.Clicked_Points.empty()) {
-        if (FDimensionShape)
+        if (markingTool.FDimensionShape)
             makeRadiusDimension(&aCanvas, m);
         else
             makeLinearDimension(&aCanvas, m);
@@ -297,7 +297,7 @@ void registerMarkingTools(TToolTable& aTable) {
                         w.dragging.FShapeCreated = w.placeDistanceMarking(at, false, nullptr) != nullptr;
                         // A start on an outline's body keeps its temporary mark: the click is
                         // the tool's, and the picking that would deselect (and drop it) stays out.
-                        if (w.FTempDistMarkLine) w.dragging.FShapeCreated = true;
+                        if (w.markingTool.FTempDistMarkLine) w.dragging.FShapeCreated = true;
                         w.repaintCanvas();
                     },
                 .CollectsPoints = true});

@@ -79,8 +79,8 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     for (const TKV_Path* s : aShapes) {
         if (s == editing.FEditingText) endTextEditOfRemovedShape();
         if (s == editing.FFirstSelection) editing.FFirstSelection = nullptr;
-        if (s == FTempDistMarkLine) FTempDistMarkLine = nullptr;
-        if (s == FDimensionShape) FDimensionShape = nullptr;
+        if (s == markingTool.FTempDistMarkLine) markingTool.FTempDistMarkLine = nullptr;
+        if (s == markingTool.FDimensionShape) markingTool.FDimensionShape = nullptr;
         if (s == dragging.FLastRightClickMousePosItem) dragging.FLastRightClickMousePosItem = nullptr;
         if (s == bezierHandles.FBezierEditInfo.p) bezierHandles.FBezierEditInfo = {};
     }
@@ -116,7 +116,7 @@ void TfrmKorv::refitToolsToDocument() {
 void TfrmKorv::afterDocumentRestored() {
     // Drags and picks of the canvas referred to shapes that are gone now.
     forgetCanvasShapeReferences();
-    markingTransient() = {};
+    markingTool.markingTransient() = {};
     refitToolsToDocument();
     invalidateGroupBoundsOf(project.PathList->shapes());
     // The active layer stays when the restored document still has it.

@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TMarkingToolState,
                  public TRulerToolState,
                  public TBackdropToolState {
     Q_OBJECT
@@ -128,6 +127,7 @@ public:
     TCanvasDragState dragging;
     TToolModes toolModes;
     TTextToolState textTool;
+    TMarkingToolState markingTool;
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

@@ -237,22 +237,22 @@ TEST(MarkingToolsWindow, StartOnTheBodyMakesATemporaryRedMark) {
     w.dragging.FStickyExists = true;
     w.dragging.FStickyPoint = {40, 0};
     w.placeDistanceMarking({40, 0}, false, nullptr);
-    ASSERT_NE(w.FTempDistMarkLine, nullptr);
-    EXPECT_EQ(w.FTempDistMarkLine->FColor, 0xFFFF0000u);
+    ASSERT_NE(w.markingTool.FTempDistMarkLine, nullptr);
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine->FColor, 0xFFFF0000u);
     EXPECT_EQ(w.project.PathList->count(), 2);
     w.dragging.FStickyExists = false;
     TKV_Path* m = w.placeDistanceMarking({90, 0}, false, nullptr);
     ASSERT_NE(m, nullptr);
     EXPECT_NEAR(m->GetCenter().X, 43.0f, 1e-2f);
-    EXPECT_EQ(w.FTempDistMarkLine, nullptr);
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine, nullptr);
     EXPECT_EQ(w.project.PathList->count(), 2) << "the temporary mark went, the new mark stays";
     // A tool change drops a temporary mark too.
     w.dragging.FStickyExists = true;
     w.dragging.FStickyPoint = {60, 0};
     w.placeDistanceMarking({60, 0}, false, nullptr);
-    ASSERT_NE(w.FTempDistMarkLine, nullptr);
+    ASSERT_NE(w.markingTool.FTempDistMarkLine, nullptr);
     w.chooseTool(TToolKind::Select, nullptr);
-    EXPECT_EQ(w.FTempDistMarkLine, nullptr);
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine, nullptr);
     EXPECT_EQ(w.project.PathList->count(), 2);
 }
 
@@ -394,10 +394,10 @@ TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
     w.ui.nbMarkingDistance1->setValue(10);
     clickAt(w, {40, 0});
     ASSERT_TRUE(w.dragging.FStickyExists) << "the click snaps onto the line";
-    ASSERT_NE(w.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";
+    ASSERT_NE(w.markingTool.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";
     ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     clickAt(w, {73, 2});
-    EXPECT_EQ(w.FTempDistMarkLine, nullptr);
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine, nullptr);
     ASSERT_EQ(w.project.PathList->count(), 2);
     EXPECT_NEAR(w.project.PathList->items(1)->GetCenter().X, 50.0f, 1e-2f);
 }
