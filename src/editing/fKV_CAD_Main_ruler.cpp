@@ -51,8 +51,8 @@ void TfrmKorv::actShowHideScaleExecute() {
 }
 
 void TfrmKorv::fixRulerStart() {
-    FRulerFixed = true;
-    FRulerRealSt = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
+    rulerTool.FRulerFixed = true;
+    rulerTool.FRulerRealSt = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
 }
 
 void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
@@ -64,7 +64,7 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
                                    : nullptr;
     const TAlphaColor labelColor = entry ? entry->getColor() : canvas.FStrokeDefs.RulerTextColor;
     // 2.-3.
-    const TPointF s = FRulerRealSt;
+    const TPointF s = rulerTool.FRulerRealSt;
     const TPointF e = rulerEndPoint(s, screenToReal(paintCache.FLastMousePos, true), dragging.FLastShiftState.testFlag(Qt::ShiftModifier),
                                     dragging.FStickyExists, dragging.FStickyPoint);
     const TPointF d = e - s;

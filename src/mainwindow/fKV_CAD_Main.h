@@ -100,7 +100,6 @@ void applyKorvelLook(QApplication& app);
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
 class TfrmKorv : public QMainWindow,
-                 public TRulerToolState,
                  public TBackdropToolState {
     Q_OBJECT
 public:
@@ -128,6 +127,7 @@ public:
     TToolModes toolModes;
     TTextToolState textTool;
     TMarkingToolState markingTool;
+    TRulerToolState rulerTool;
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

@@ -270,8 +270,8 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     ASSERT_TRUE(ruler->isEnabled());
     ruler->trigger();
     EXPECT_TRUE(w.canvas.FShowRuler);
-    EXPECT_TRUE(w.FRulerFixed);
-    EXPECT_EQ(w.FRulerRealSt, TPointF(0, 0));
+    EXPECT_TRUE(w.rulerTool.FRulerFixed);
+    EXPECT_EQ(w.rulerTool.FRulerRealSt, TPointF(0, 0));
     w.dragging.FStickyPoint = {30, 40};
     w.paintCache.FLastMousePos = w.realToScreen({30, 40});
     const QImage img = w.ui.pbox->grab().toImage();
@@ -326,7 +326,7 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     const TPointF mouse = w.realToScreen({75, 20});
     w.pboxMouseMove({}, mouse.X, mouse.Y);
     // The ruler from the origin.
-    w.FRulerRealSt = {0, 0};
+    w.rulerTool.FRulerRealSt = {0, 0};
     w.canvas.FShowRuler = true;
     const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());

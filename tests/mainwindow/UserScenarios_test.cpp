@@ -438,7 +438,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     ASSERT_TRUE(ruler->isEnabled());
     ruler->trigger();
     EXPECT_TRUE(w.canvas.FShowRuler);
-    EXPECT_EQ(w.FRulerRealSt, TPointF(10, 60));
+    EXPECT_EQ(w.rulerTool.FRulerRealSt, TPointF(10, 60));
     s.moveTo({70, 20});
     QImage image(1200, 800, QImage::Format_ARGB32);
     QPainter p(&image);
