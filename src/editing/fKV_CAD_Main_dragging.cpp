@@ -94,7 +94,7 @@ void TfrmKorv::dragSelectedShapes(Qt::KeyboardModifiers aShift, float x, float y
 }
 
 void TfrmKorv::moveDraggedBackdrop(TPointF aDelta) {
-    if (!FDraggingBackdrop) return;
+    if (!backdropTool.FDraggingBackdrop) return;
     // Unless Ctrl is held the pivot snaps: to a point of the drawing within
     // 5 px, else (with the grid shown) to the nearest grid point.
     TBackdropPivotSnap snap;
@@ -106,6 +106,6 @@ void TfrmKorv::moveDraggedBackdrop(TPointF aDelta) {
             if (canvas.FShowGrid && paintCache.FGridTick > 0.0f) return nearestGridPoint(pivot, paintCache.FGridTick);
             return std::nullopt;
         };
-    moveBackdropBy(*FDraggingBackdrop, FBackDropOrgTopLeft, aDelta, snap);
+    moveBackdropBy(*backdropTool.FDraggingBackdrop, backdropTool.FBackDropOrgTopLeft, aDelta, snap);
     repaintCanvas();
 }

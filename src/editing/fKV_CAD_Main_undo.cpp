@@ -64,7 +64,7 @@ void TfrmKorv::flushPendingSnapshots() {
 bool TfrmKorv::isSnapshotPending() const { return editing.FUndoHistory.isSnapshotPending(); }
 
 QString TfrmKorv::pendingSnapshotText() const {
-    return editing.FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
+    return editing.FUndoHistory.pendingSnapshotText(backdropTool.FRequireSnapshotBackdrop != nullptr, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
 void TfrmKorv::endTextEditOfRemovedShape() {

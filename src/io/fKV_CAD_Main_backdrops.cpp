@@ -209,7 +209,7 @@ void TfrmKorv::cmbBackdropChange() {
     // 1.
     flushPendingSnapshots();
     // 2.
-    FBackdropSelectionChanging = true;
+    backdropTool.FBackdropSelectionChanging = true;
     deselectAllBackdrops();
     // 3.
     const int index = ui.cmbBackdrop->currentIndex();
@@ -227,7 +227,7 @@ void TfrmKorv::cmbBackdropChange() {
         ui.cmbBackdrop->setToolTip(QString());
     }
     // 4.
-    FBackdropSelectionChanging = false;
+    backdropTool.FBackdropSelectionChanging = false;
     readBackdropBoxes();
     repaintCanvas();
 }
@@ -237,18 +237,18 @@ void TfrmKorv::readBackdropBoxes() {
     const std::optional<float> y = parseBackdropBoxText(ui.nbBackdropY1->numberText());
     const std::optional<float> angle = parseBackdropBoxText(ui.nbBackdropAngle->numberText());
     const std::optional<float> dpi = parseBackdropBoxText(ui.nbBackdropDpi->numberText());
-    FBackdropBoxValid = x && y && angle && dpi;
-    if (!FBackdropBoxValid) return;
+    backdropTool.FBackdropBoxValid = x && y && angle && dpi;
+    if (!backdropTool.FBackdropBoxValid) return;
     const float unit = interfaceSettings.FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
-    FBackdropBoxLeftTop = TPointF(*x * unit, *y * unit);
-    FBackdropBoxAngle = *angle;
-    FBackdropBoxDpi = *dpi;
+    backdropTool.FBackdropBoxLeftTop = TPointF(*x * unit, *y * unit);
+    backdropTool.FBackdropBoxAngle = *angle;
+    backdropTool.FBackdropBoxDpi = *dpi;
 }
 
 void TfrmKorv::applyBackdropBoxes() {
     // 1.
     const int index = ui.cmbBackdrop->currentIndex();
-    if (FBackdropSelectionChanging || index < 0 || index >= int(project.FBackdrops.size())) return;
+    if (backdropTool.FBackdropSelectionChanging || index < 0 || index >= int(project.FBackdrops.size())) return;
     const std::optional<float> x = parseBackdropBoxText(ui.nbBackdropX1->numberText());
     const std::optional<float> y = parseBackdropBoxText(ui.nbBackdropY1->numberText());
     const std::optional<float> angle = parseBackdropBoxText(ui.nbBackdropAngle->numberText());
@@ -259,26 +259,26 @@ void TfrmKorv::applyBackdropBoxes() {
     const float unit = interfaceSettings.FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
     const TBackdropBoxValues typed{TPointF(*x * unit, *y * unit), *angle, *dpi};
     // 3.
-    const TBackdropBoxValues previous = FBackdropBoxValid
-                                            ? TBackdropBoxValues{FBackdropBoxLeftTop, FBackdropBoxAngle, FBackdropBoxDpi}
+    const TBackdropBoxValues previous = backdropTool.FBackdropBoxValid
+                                            ? TBackdropBoxValues{backdropTool.FBackdropBoxLeftTop, backdropTool.FBackdropBoxAngle, backdropTool.FBackdropBoxDpi}
                                             : TBackdropBoxValues{b.FLeftTop, b.FAngle, b.FDpi};
     const TBackdropChangeKind kind = backdropChangeKind(previous, typed);
     // 4. Each run of edits of one kind on one backdrop is one undo step.
-    if (kind != bckNone && FRequireSnapshotBackdrop &&
-        (FRequireSnapshotBackdrop != &b || FRequireSnapshotBackdropKind != int(kind)))
+    if (kind != bckNone && backdropTool.FRequireSnapshotBackdrop &&
+        (backdropTool.FRequireSnapshotBackdrop != &b || backdropTool.FRequireSnapshotBackdropKind != int(kind)))
         flushPendingSnapshots();
     // 5.-6.
     applyBackdropBoxValues(b, previous, typed);
     if (kind == bckResolution) {
-        FBackdropSelectionChanging = true;
+        backdropTool.FBackdropSelectionChanging = true;
         setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.X);
         setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.Y);
-        FBackdropSelectionChanging = false;
+        backdropTool.FBackdropSelectionChanging = false;
     }
     // 7.
     if (kind != bckNone) {
-        FRequireSnapshotBackdrop = &b;
-        FRequireSnapshotBackdropKind = int(kind);
+        backdropTool.FRequireSnapshotBackdrop = &b;
+        backdropTool.FRequireSnapshotBackdropKind = int(kind);
         setModified(true);
         updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     }
@@ -289,12 +289,12 @@ void TfrmKorv::applyBackdropBoxes() {
 
 void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
     if (!aBackdrop) return;
-    FBackdropSelectionChanging = true;
+    backdropTool.FBackdropSelectionChanging = true;
     setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
     setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
     ui.nbBackdropAngle->setValue(aBackdrop->FAngle);
     ui.nbBackdropDpi->setValue(aBackdrop->FDpi);
-    FBackdropSelectionChanging = false;
+    backdropTool.FBackdropSelectionChanging = false;
     readBackdropBoxes();
 }
 
@@ -319,12 +319,12 @@ void TfrmKorv::btnDeleteBackdropClick() {
     const int index = ui.cmbBackdrop->currentIndex();
     if (index < 0 || index >= int(project.FBackdrops.size())) return;
     TBackdrop* going = project.FBackdrops[size_t(index)].get();
-    if (FRequireSnapshotBackdrop == going) {
-        FRequireSnapshotBackdrop = nullptr;
-        FRequireSnapshotBackdropKind = 0;
+    if (backdropTool.FRequireSnapshotBackdrop == going) {
+        backdropTool.FRequireSnapshotBackdrop = nullptr;
+        backdropTool.FRequireSnapshotBackdropKind = 0;
     }
-    if (FDraggingBackdrop == going) FDraggingBackdrop = nullptr;
-    if (FDraggingPivot == going) FDraggingPivot = nullptr;
+    if (backdropTool.FDraggingBackdrop == going) backdropTool.FDraggingBackdrop = nullptr;
+    if (backdropTool.FDraggingPivot == going) backdropTool.FDraggingPivot = nullptr;
     project.FBackdrops.erase(project.FBackdrops.begin() + index);
     {
         const QSignalBlocker quiet(ui.cmbBackdrop);
@@ -339,9 +339,9 @@ void TfrmKorv::btnDeleteBackdropClick() {
 }
 
 void TfrmKorv::clearBackdrops() {
-    FRequireSnapshotBackdrop = nullptr;
-    FRequireSnapshotBackdropKind = 0;
-    backdropTransient() = {};
+    backdropTool.FRequireSnapshotBackdrop = nullptr;
+    backdropTool.FRequireSnapshotBackdropKind = 0;
+    backdropTool.backdropTransient() = {};
     if (ui.cmbBackdrop) {
         const QSignalBlocker quiet(ui.cmbBackdrop);
         ui.cmbBackdrop->clear();
@@ -399,7 +399,7 @@ void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
 void TfrmKorv::drawBackdropPivot(QPainter& aCanvas) {
     const TBackdrop* b = getSelectedBackdrop();
     if (!b) return;
-    ::drawBackdropPivot(aCanvas, realToScreen(getBackdropPivot(*b)), FPivotHover || FDraggingPivot != nullptr,
+    ::drawBackdropPivot(aCanvas, realToScreen(getBackdropPivot(*b)), backdropTool.FPivotHover || backdropTool.FDraggingPivot != nullptr,
                         canvas.FStrokeDefs.SelectionColor);
 }
 
@@ -407,22 +407,22 @@ void TfrmKorv::drawBackdropPivot(QPainter& aCanvas) {
 
 void TfrmKorv::backdropMouseDown(float X, float Y) {
     if (isOverBackdropPivot({X, Y})) {
-        FDraggingPivot = getSelectedBackdrop();
+        backdropTool.FDraggingPivot = getSelectedBackdrop();
         return;
     }
-    FDraggingBackdrop = findBackdropAt(screenXYToReal(false, X, Y));
-    if (!FDraggingBackdrop) return;
-    FBackDropOrgTopLeft = FDraggingBackdrop->FLeftTop;
+    backdropTool.FDraggingBackdrop = findBackdropAt(screenXYToReal(false, X, Y));
+    if (!backdropTool.FDraggingBackdrop) return;
+    backdropTool.FBackDropOrgTopLeft = backdropTool.FDraggingBackdrop->FLeftTop;
     for (size_t i = 0; i < project.FBackdrops.size(); ++i)
-        if (project.FBackdrops[i].get() == FDraggingBackdrop && ui.cmbBackdrop->currentIndex() != int(i))
+        if (project.FBackdrops[i].get() == backdropTool.FDraggingBackdrop && ui.cmbBackdrop->currentIndex() != int(i))
             ui.cmbBackdrop->setCurrentIndex(int(i));
 }
 
 bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
-    if (!FDraggingPivot) {
+    if (!backdropTool.FDraggingPivot) {
         const bool over = isOverBackdropPivot({X, Y});
-        if (over != FPivotHover) {
-            FPivotHover = over;
+        if (over != backdropTool.FPivotHover) {
+            backdropTool.FPivotHover = over;
             if (over)
                 ui.pbox->setCursor(Qt::SizeAllCursor);
             else
@@ -432,12 +432,12 @@ bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
     }
     // Only a held button drags (the press of a double-click may have picked a picture up).
     if (!dragging.FIsMouseDown) return false;
-    if (FDraggingPivot) {
-        moveBackdropPivotTo(*FDraggingPivot, screenXYToReal(false, X, Y));
+    if (backdropTool.FDraggingPivot) {
+        moveBackdropPivotTo(*backdropTool.FDraggingPivot, screenXYToReal(false, X, Y));
         aRepaint = true;
         return true;
     }
-    if (FDraggingBackdrop) {
+    if (backdropTool.FDraggingBackdrop) {
         moveDraggedBackdrop(screenXYToReal(false, X, Y) - screenToReal(dragging.FFirstMousePos, false));
         aRepaint = true;
         return true;
@@ -447,8 +447,8 @@ bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
 
 bool TfrmKorv::backdropMouseUp(float X, float Y) {
     const bool moved = !samePoint2({X, Y}, dragging.FFirstMousePos);
-    if (TBackdrop* b = FDraggingPivot) {
-        FDraggingPivot = nullptr;
+    if (TBackdrop* b = backdropTool.FDraggingPivot) {
+        backdropTool.FDraggingPivot = nullptr;
         if (moved) {
             b->addCurrentStateToUndo();
             setModified(true);
@@ -457,8 +457,8 @@ bool TfrmKorv::backdropMouseUp(float X, float Y) {
         repaintCanvas();
         return true;
     }
-    if (TBackdrop* b = FDraggingBackdrop) {
-        FDraggingBackdrop = nullptr;
+    if (TBackdrop* b = backdropTool.FDraggingBackdrop) {
+        backdropTool.FDraggingBackdrop = nullptr;
         if (moved) {
             b->addCurrentStateToUndo();
             // A moved picture is a change of the project like any other.
@@ -471,7 +471,7 @@ bool TfrmKorv::backdropMouseUp(float X, float Y) {
 }
 
 bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
-    backdropTransient() = {};
+    backdropTool.backdropTransient() = {};
     if (!ui.chkOpacity->isChecked()) return false;
     TBackdrop* b = findBackdropAt(screenToReal(aScreenPt, false));
     if (!b) return false;
@@ -490,9 +490,9 @@ bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
 
 void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
     if (!aBackdropTool) {
-        backdropTransient() = {};
-        if (FPivotHover) {
-            FPivotHover = false;
+        backdropTool.backdropTransient() = {};
+        if (backdropTool.FPivotHover) {
+            backdropTool.FPivotHover = false;
             if (ui.pbox) ui.pbox->unsetCursor();
         }
     }
@@ -521,10 +521,10 @@ bool TfrmKorv::backdropUndoRedo(bool aRedo) {
 }
 
 void TfrmKorv::flushPendingBackdropSnapshot() {
-    if (!FRequireSnapshotBackdrop) return;
-    FRequireSnapshotBackdrop->addCurrentStateToUndo();
-    FRequireSnapshotBackdrop = nullptr;
-    FRequireSnapshotBackdropKind = 0;
+    if (!backdropTool.FRequireSnapshotBackdrop) return;
+    backdropTool.FRequireSnapshotBackdrop->addCurrentStateToUndo();
+    backdropTool.FRequireSnapshotBackdrop = nullptr;
+    backdropTool.FRequireSnapshotBackdropKind = 0;
 }
 
 // ---- The backdrop tool in the table of tools --------------------------------------------------

@@ -99,8 +99,7 @@ void applyKorvelLook(QApplication& app);
 // the name it has always had (w.sbSelect, FScale, w.FStitchingCount), and a
 // tool's transient part resets with one assignment (stitchTransient() = {}).
 // QMainWindow first, for moc.
-class TfrmKorv : public QMainWindow,
-                 public TBackdropToolState {
+class TfrmKorv : public QMainWindow {
     Q_OBJECT
 public:
     // ---- The window's parts ----
@@ -128,6 +127,7 @@ public:
     TTextToolState textTool;
     TMarkingToolState markingTool;
     TRulerToolState rulerTool;
+    TBackdropToolState backdropTool;
     // The dialog hooks live with their subsystems; their old names here stay valid.
     using TSaveAnswer = ::TSaveAnswer;
     using TProjectDialogs = ::TProjectDialogs;

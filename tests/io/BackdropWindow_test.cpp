@@ -226,7 +226,7 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     EXPECT_TRUE(t.w.project.PathList->FIsChanged);
     EXPECT_EQ(t.w.ui.nbBackdropX1->value(), 10.0);
     EXPECT_EQ(t.w.ui.nbBackdropY1->value(), 5.0);
-    EXPECT_EQ(t.w.FDraggingBackdrop, nullptr);
+    EXPECT_EQ(t.w.backdropTool.FDraggingBackdrop, nullptr);
     EXPECT_EQ(t.w.undoDepth(), depth) << "the document's history is not touched";
 
     // A second move, with Ctrl so that nothing snaps.
@@ -294,7 +294,7 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     const TPointF pivotPx = t.w.realToScreen(getBackdropPivot(*b));
     // Hovering over the pivot shows the move cursor.
     t.mouse(QEvent::MouseMove, {pivotPx.X + 3, pivotPx.Y}, Qt::NoButton, Qt::NoButton);
-    EXPECT_TRUE(t.w.FPivotHover);
+    EXPECT_TRUE(t.w.backdropTool.FPivotHover);
     EXPECT_EQ(t.w.ui.pbox->cursor().shape(), Qt::SizeAllCursor);
     t.w.setModified(false);
     t.drag({pivotPx.X + 3, pivotPx.Y}, {50, 20});
@@ -305,12 +305,12 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     EXPECT_NEAR(after.Y, corner.Y, 1e-4f);
     EXPECT_EQ(b->getUndoBufferCount(), 2);
     EXPECT_TRUE(t.w.project.PathList->FIsChanged);
-    EXPECT_EQ(t.w.FDraggingPivot, nullptr);
+    EXPECT_EQ(t.w.backdropTool.FDraggingPivot, nullptr);
     // Another tool ends the hover.
     t.mouse(QEvent::MouseMove, {50, 20}, Qt::NoButton, Qt::NoButton);
-    EXPECT_TRUE(t.w.FPivotHover);
+    EXPECT_TRUE(t.w.backdropTool.FPivotHover);
     t.pressTool(TToolKind::Select);
-    EXPECT_FALSE(t.w.FPivotHover);
+    EXPECT_FALSE(t.w.backdropTool.FPivotHover);
     EXPECT_NE(t.w.ui.pbox->cursor().shape(), Qt::SizeAllCursor);
 }
 
@@ -325,7 +325,7 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
     t.w.ui.nbBackdropAngle->setValue(20);
     EXPECT_EQ(b->FAngle, 20.0f);
     EXPECT_TRUE(t.w.project.PathList->FIsChanged);
-    EXPECT_EQ(t.w.FRequireSnapshotBackdrop, b);
+    EXPECT_EQ(t.w.backdropTool.FRequireSnapshotBackdrop, b);
     t.w.ui.nbBackdropX1->setValue(15);
     EXPECT_EQ(b->FLeftTop.X, 15.0f);
     t.w.action("actUndo")->trigger();  // records the pending position first, then undoes it
@@ -360,7 +360,7 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
     // Choosing another picture records the pending change.
     t.add(t.picture("other.png", 10, 10));
     EXPECT_EQ(b->getUndoBufferCount(), 3);
-    EXPECT_EQ(t.w.FRequireSnapshotBackdrop, nullptr);
+    EXPECT_EQ(t.w.backdropTool.FRequireSnapshotBackdrop, nullptr);
 }
 
 TEST(BackdropWindow, InInchModeTheBoxesAreInches) {
@@ -524,7 +524,7 @@ TEST(BackdropWindow, DeletingAndDoubleClicking) {
     t.w.ui.nbBackdropAngle->setValue(15);  // pending on the first
     t.w.setModified(false);
     t.w.ui.btnDeleteBackdrop->click();
-    EXPECT_EQ(t.w.FRequireSnapshotBackdrop, nullptr);
+    EXPECT_EQ(t.w.backdropTool.FRequireSnapshotBackdrop, nullptr);
     ASSERT_EQ(t.w.project.FBackdrops.size(), 1u);
     EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
     EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "b.png");
