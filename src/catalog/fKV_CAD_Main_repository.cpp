@@ -32,7 +32,7 @@ void TfrmKorv::setupPartsRepository() {
     if (!catalogs.FRepository->extractSystemRepository(dataFolders.FAppDataPath, &error))
         session.FPendingStartupErrors << interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
     std::vector<TUnreadableFile> unreadable;
-    catalogs.FRepository->loadRepositoryIndex(readContext(*this, *this), &unreadable);
+    catalogs.FRepository->loadRepositoryIndex(readContext(project, newShapeStyle), &unreadable);
     catalogs.FRepository->loadRepositoryTree(&unreadable);
     reportUnreadableFiles(unreadable);
 
@@ -133,7 +133,7 @@ void TfrmKorv::actImportRepositoryExecute() {
     const QString folder = FLeatherDialogs.AskFolder ? FLeatherDialogs.AskFolder(QStringLiteral("Select Folder"))
                                                      : QString();
     if (folder.isEmpty()) return;
-    const TRepositoryImportResult result = catalogs.FRepository->importRepositoryFolder(folder, readContext(*this, *this));
+    const TRepositoryImportResult result = catalogs.FRepository->importRepositoryFolder(folder, readContext(project, newShapeStyle));
     const QString message = repositoryImportMessage(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
         FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("filesNotCopied"), {result.Errors.join(QStringLiteral(", "))}));

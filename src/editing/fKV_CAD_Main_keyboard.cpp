@@ -67,7 +67,7 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
             // A shape drag the grab started goes on; the clicks and snap points go.
             dragging.FIsEdgeDragging = false;
             dragging.FDraggingEdges.clear();
-            drawingClicks.clicksTransient() = {};
+            drawingClicks.transient() = {};
             deselectAllShapes();
             repaintCanvas();
             return;
@@ -218,12 +218,12 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::MandalaModeOff:
         setMandalaMode(false);
-        mandala.mandalaTransient() = {};
+        mandala.transient() = {};
         repaintCanvas();
         return;
     case TKeyAction::MandalaTool:
         chooseTool(TToolKind::Mandala, nullptr);
-        mandala.mandalaTransient() = {};
+        mandala.transient() = {};
         return;
     case TKeyAction::OpenRepository:
         btnOpenRepositoryClick();
@@ -305,8 +305,8 @@ void TfrmKorv::applyEscapeLadder() {
     if (toolIsDown(TToolKind::Select)) {
         if (!drawingClicks.Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
             // No shape drag runs here (Escape waits for its end).
-            dragging.dragTransient() = {};
-            drawingClicks.clicksTransient() = {};
+            dragging.transient() = {};
+            drawingClicks.transient() = {};
             deselectAllShapes();
             resetStitchTool();
         } else {

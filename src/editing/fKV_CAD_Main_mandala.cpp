@@ -404,7 +404,7 @@ void TfrmKorv::chkMandalaModeChange() {
                 mandala.FToolsOffInMandala.push_back(t);
             }
     } else {
-        mandala.mandalaTransient() = {};
+        mandala.transient() = {};
         // Only the buttons this mode turned off come back.
         for (TToolKind t : mandala.FToolsOffInMandala)
             if (QToolButton* b = toolButton(t)) b->setEnabled(true);

@@ -36,7 +36,7 @@ void TfrmKorv::resetFocusIfFocused(QWidget* aControl) {
 }
 
 void TfrmKorv::forgetCanvasShapeReferences() {
-    dragging.dragTransient() = {};
+    dragging.transient() = {};
     dragging.FDragPrintValid = false;
     dragging.FDragSnapValid = false;
     bezierHandles.FBezierEditInfo = {};
@@ -243,7 +243,7 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     if (drawingClicks.FIsRotationCenterSpecified && !drawingClicks.FIsSnapPointManuallySet) drawingClicks.FIsRotationCenterSpecified = false;
     // 4.
     if (mandala.FIsMandalaCenterChangeMode && isLeft(Button)) {
-        mandala.mandalaTransient() = {};
+        mandala.transient() = {};
         dragging.FIsMouseDown = false;
         return;
     }

@@ -109,7 +109,7 @@ void TfrmKorv::cancelTextEditing(bool aFreeShape) {
     ui.edText->clear();
     resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
-    textTool.textTransient() = {};
+    textTool.transient() = {};
     ui.edText->setEnabled(false);
     if (ui.btnCancelTextEditing) ui.btnCancelTextEditing->setEnabled(false);
 }

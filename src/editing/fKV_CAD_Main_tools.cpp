@@ -77,7 +77,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 4.
     canvas.FShow_intersections = entry.ShowsIntersections;
     // 5.
-    drawingClicks.clicksTransient() = {};
+    drawingClicks.transient() = {};
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     resetStitchTool();
     // 6. The tool's page and set-up.

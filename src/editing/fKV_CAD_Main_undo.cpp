@@ -95,7 +95,7 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     if (dragging.FIsShapeDragging)
         for (const TKV_Path* s : aShapes)
             if (s->FSelected) dragLosesShape = true;
-    if (dragLosesShape) dragging.dragTransient() = {};
+    if (dragLosesShape) dragging.transient() = {};
     // Tools at work rebuild once the shapes are out of the document.
     if (stitchTool.FStitchingCount > 0 || stitchTool.FVertexNetwork || isTangentCircleMode())
         QTimer::singleShot(0, this, [this] {
@@ -116,7 +116,7 @@ void TfrmKorv::refitToolsToDocument() {
 void TfrmKorv::afterDocumentRestored() {
     // Drags and picks of the canvas referred to shapes that are gone now.
     forgetCanvasShapeReferences();
-    markingTool.markingTransient() = {};
+    markingTool.transient() = {};
     refitToolsToDocument();
     invalidateGroupBoundsOf(project.PathList->shapes());
     // The active layer stays when the restored document still has it.

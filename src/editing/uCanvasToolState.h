@@ -33,7 +33,7 @@ struct TDrawingClicksTransient {
 };
 
 struct TDrawingClicksState : TDrawingClicksPersistent, TDrawingClicksTransient {
-    TDrawingClicksTransient& clicksTransient() { return *this; }
+    TDrawingClicksTransient& transient() { return *this; }
 };
 
 // ---- Mouse drags --------------------------------------------------------------------
@@ -72,7 +72,7 @@ struct TCanvasDragTransient {
 };
 
 struct TCanvasDragState : TCanvasDragPersistent, TCanvasDragTransient {
-    TCanvasDragTransient& dragTransient() { return *this; }
+    TCanvasDragTransient& transient() { return *this; }
 };
 
 // ---- Modes the tool buttons and commands switch ---------------------------------------
@@ -98,7 +98,7 @@ struct TTextToolTransient {
 };
 
 struct TTextToolState : TTextToolPersistent, TTextToolTransient {
-    TTextToolTransient& textTransient() { return *this; }
+    TTextToolTransient& transient() { return *this; }
 };
 
 // The dimension and distance-marking tools.
@@ -114,7 +114,7 @@ struct TMarkingToolTransient {
 };
 
 struct TMarkingToolState : TMarkingToolPersistent, TMarkingToolTransient {
-    TMarkingToolTransient& markingTransient() { return *this; }
+    TMarkingToolTransient& transient() { return *this; }
 };
 
 // The ruler tool: its start, once fixed, stays.

@@ -95,7 +95,7 @@ namespace {
 
 template <typename Command>
 void runOpponentCommand(TfrmKorv& w, TGeometryToolContext& c, Command command) {
-    if (!editIsLive(w, w.bezierHandles.FBezierEditInfo)) return;
+    if (!editIsLive(w.project, w.bezierHandles.FBezierEditInfo)) return;
     const TOpponentHandleResult r = command(c, w.bezierHandles.FBezierEditInfo);
     if (!r.Changed) return;
     if (r.EndEditing) w.bezierHandles.FBezierEditInfo.IsBezierEditing = false;

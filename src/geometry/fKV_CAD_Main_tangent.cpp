@@ -165,7 +165,7 @@ void TfrmKorv::closeTangentTool() {
     tangentTool.FLayoutTG_Dragging = false;
     // Unchecking calls back here through the box's handler; the scenes go either way.
     if (ui.chkTangentCircleMode && ui.chkTangentCircleMode->isChecked()) ui.chkTangentCircleMode->setChecked(false);
-    tangentTool.tangentTransient() = {};
+    tangentTool.transient() = {};
     repaintCanvas();
 }
 
@@ -261,7 +261,7 @@ void TfrmKorv::paintTangentScenes(QPainter& aCanvas) {
 bool TfrmKorv::closeTangentSceneByEscape() {
     if (!tangentTool.FGeomTangentScene2 && !tangentTool.FGeomTangentScene3) return false;
     ++tangentTool.FTangentToolGeneration;
-    tangentTool.tangentTransient() = {};
+    tangentTool.transient() = {};
     if (ui.chkTangentCircleMode) ui.chkTangentCircleMode->setChecked(false);
     repaintCanvas();
     return true;

@@ -341,7 +341,7 @@ void TfrmKorv::btnDeleteBackdropClick() {
 void TfrmKorv::clearBackdrops() {
     backdropTool.FRequireSnapshotBackdrop = nullptr;
     backdropTool.FRequireSnapshotBackdropKind = 0;
-    backdropTool.backdropTransient() = {};
+    backdropTool.transient() = {};
     if (ui.cmbBackdrop) {
         const QSignalBlocker quiet(ui.cmbBackdrop);
         ui.cmbBackdrop->clear();
@@ -471,7 +471,7 @@ bool TfrmKorv::backdropMouseUp(float X, float Y) {
 }
 
 bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
-    backdropTool.backdropTransient() = {};
+    backdropTool.transient() = {};
     if (!ui.chkOpacity->isChecked()) return false;
     TBackdrop* b = findBackdropAt(screenToReal(aScreenPt, false));
     if (!b) return false;
@@ -490,7 +490,7 @@ bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
 
 void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
     if (!aBackdropTool) {
-        backdropTool.backdropTransient() = {};
+        backdropTool.transient() = {};
         if (backdropTool.FPivotHover) {
             backdropTool.FPivotHover = false;
             if (ui.pbox) ui.pbox->unsetCursor();

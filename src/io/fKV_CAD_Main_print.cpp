@@ -108,8 +108,8 @@ void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
 
 QString TfrmKorv::suggestedPdfFileName() const {
     if (!project.FFilename.isEmpty()) {
-        const QFileInfo project(project.FFilename);
-        return project.dir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
+        const QFileInfo file(project.FFilename);
+        return file.dir().filePath(file.completeBaseName() + QStringLiteral(".pdf"));
     }
     // In the folder last used, else the home folder.
     return fileDialogPath(QStringLiteral("korvel.pdf"));

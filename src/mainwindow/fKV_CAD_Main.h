@@ -95,10 +95,9 @@ class QApplication;
 // Style, palette and font of the whole program (the window's style book).
 void applyKorvelLook(QApplication& app);
 
-// The window owns its parts as public bases, so every control and field keeps
-// the name it has always had (w.sbSelect, FScale, w.FStitchingCount), and a
-// tool's transient part resets with one assignment (stitchTransient() = {}).
-// QMainWindow first, for moc.
+// The window holds its parts as named members, so code says which part it
+// reads or changes (canvas.FScale, w.ui.sbSelect), and a tool's transient
+// part resets with one assignment (stitchTool.transient() = {}).
 class TfrmKorv : public QMainWindow {
     Q_OBJECT
 public:

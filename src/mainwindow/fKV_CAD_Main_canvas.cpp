@@ -129,19 +129,19 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         const TAlphaColor background =
             canvasBackgroundColor(printing.FIsPrinting, canvas.FIsBlackBackgroundMode, interfaceSettings.FOptions->FWhiteBGColor);
         TCanvasPainter::TLayerPart underlay;
-        underlay.Draw = [&](QPainter& canvas) {
+        underlay.Draw = [&](QPainter& painter) {
             // 1. Background.
-            canvas.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(background));
+            painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(background));
             // 2. The visible rectangle is taken by the shape painting (step 8).
             // 3. Backdrops, under everything else.
-            drawBackdrops(canvas);
+            drawBackdrops(painter);
             // 4. Grid.
-            if (canvas.FShowGrid && !printing.FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
+            if (canvas.FShowGrid && !printing.FIsPrinting) drawGridLayer(painter, w, h, float(dpr));
             // 5.
             paintCache.FCanvasPainter.FStroke.Color = 0xFF00FF00u;
             paintCache.FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
             // 6. Print pages.
-            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable) paintCache.FCanvasPainter.drawPrintAreas(canvas);
+            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable) paintCache.FCanvasPainter.drawPrintAreas(painter);
         };
         const bool backdropsShown = !project.FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
         if (qAlpha(background) == 255 && !backdropsShown && !(canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)) {

@@ -120,7 +120,7 @@ void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF 
     repaintCanvas();
 }
 
-void TfrmKorv::resetStitchTool() { stitchTool.stitchTransient() = {}; }
+void TfrmKorv::resetStitchTool() { stitchTool.transient() = {}; }
 
 void TfrmKorv::stitchToolEscape() {
     stitchTool.FSelectNextStitchingHoleMode = false;

@@ -211,7 +211,9 @@ TEST(WindowAtHand, FitToDrawingShowsTheWholeDrawingCentredAndAPanelKeepsItInView
     // The pinned side bar stands beside the canvas, not over it.
     const QRect bar(h.w.ui.pnlRight2->mapTo(&h.w, QPoint(0, 0)), h.w.ui.pnlRight2->size());
     const QRect canvasInWindow(h.w.ui.pbox->mapTo(&h.w, QPoint(0, 0)), h.w.ui.pbox->size());
-    if (h.w.ui.pnlRight2->isVisible()) EXPECT_FALSE(bar.intersects(canvasInWindow));
+    if (h.w.ui.pnlRight2->isVisible()) {
+        EXPECT_FALSE(bar.intersects(canvasInWindow));
+    }
     // The stitch tool's pricking-iron panel narrows the canvas; the drawing stays in view.
     h.key(Qt::Key_P, {}, QStringLiteral("p"));
     QApplication::processEvents();

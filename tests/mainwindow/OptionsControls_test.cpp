@@ -145,7 +145,9 @@ TEST(OptionsControls, EveryControlShowsItsSettingAndChangesIt) {
     for (QWidget* c : dlg->findChildren<QWidget*>()) {
         const bool holdsSetting = qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c) ||
                                   qobject_cast<TNumberBox*>(c);
-        if (holdsSetting) EXPECT_TRUE(covered.count(c->objectName().toStdString())) << c->objectName().toStdString();
+        if (holdsSetting) {
+            EXPECT_TRUE(covered.count(c->objectName().toStdString())) << c->objectName().toStdString();
+        }
     }
 }
 
