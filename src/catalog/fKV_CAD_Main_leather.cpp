@@ -176,6 +176,8 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
     }
 }
 
+// One message per catalog or repository file that could not be read and
+// was moved aside (during start-up they wait until the window runs).
 void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
     for (const TUnreadableFile& file : aFiles) {
         const QString text = unreadableFileMessage(file, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
@@ -283,6 +285,7 @@ void TfrmKorv::loadCatalogShops() {
     rebuildLeatherShopList(0);
 }
 
+// False (the reason in errorText) when some shop file could not be written.
 bool TfrmKorv::saveCatalogShops(QString* errorText) {
     if (!catalogs.FCatalogDict) return true;
     const TCatalogSaveResult result = ::saveCatalogShops(*catalogs.FCatalogDict, dataFolders.FCatalogPath);
@@ -444,6 +447,7 @@ TKV_Catalog* TfrmKorv::selectedLeatherItem() const {
     return row >= 0 && row < int(catalogs.FLeatherListItems.size()) ? catalogs.FLeatherListItems[size_t(row)] : nullptr;
 }
 
+// Fills the shop list from the catalog and selects the entry (clamped; -1: none).
 void TfrmKorv::rebuildLeatherShopList(int aSelect) {
     {
         const QSignalBlocker block(ui.cmbLeatherShop);
@@ -483,6 +487,7 @@ void TfrmKorv::cmbLeatherBrandChange() {
     showLeatherCatalogNotice();
 }
 
+// The Leather panel says so when the catalog holds no leather.
 void TfrmKorv::showLeatherCatalogNotice() {
     if (!ui.lblLeatherCatalogEmpty) return;
     bool anyLeather = false;
@@ -830,6 +835,7 @@ void TfrmKorv::miLeather_MoveDownClick() {
 
 // ---- Exchange files -------------------------------------------------------------------------------------
 
+// The catalog exchange files' filter of the file dialogs, in the interface language.
 QString TfrmKorv::catalogFileFilter() const {
     return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
 }
@@ -863,6 +869,7 @@ void TfrmKorv::actImportCatalogExecute() {
 
 // Shows the refusal of an older copy, rebuilds the shop list. A download names the shop its catalog line named; it
 // never replaces another shop or one the user made.
+// Imports one shop from exchange text (main thread only); true when imported.
 bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedFor) {
     if (!catalogs.FCatalogDict) return false;
     const int position = ui.cmbLeatherShop->currentIndex();

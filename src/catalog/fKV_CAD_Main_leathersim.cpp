@@ -21,7 +21,7 @@ namespace {
 TLeatherRegionContext regionContext(TfrmKorv& w) {
     TLeatherRegionContext c;
     c.ActiveLayer = w.editing.FActiveLayer;
-    c.Style.PalletIndex = w.getCurrentPaletteIndex();
+    c.Style.PalletIndex = w.newShapeStyle.currentPaletteIndex();
     c.Style.Color = w.newShapeStyle.FCurrentColor;
     c.Style.Thickness = w.newShapeStyle.FCurrentThickness;
     c.Style.Dash = w.newShapeStyle.FCurrentDash;
@@ -75,6 +75,7 @@ void TfrmKorv::actLeatherSim_RotateImageExecute() {
     saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherRotated));
 }
 
+// The five scale commands, told apart by the action.
 void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
     if (!project.PathList || !aSender) return;
     const QString name = aSender->objectName();
@@ -108,6 +109,7 @@ void TfrmKorv::chkFillOnChange() {
 
 void TfrmKorv::chkSimulatorOnChange() { repaintCanvas(); }
 
+// The canvas painter's hook for every free path.
 void TfrmKorv::fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape,
                                     const QPainterPath& aOutline) {
     TLeatherFillContext context;

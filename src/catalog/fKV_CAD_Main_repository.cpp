@@ -72,6 +72,8 @@ void TfrmKorv::btnOpenRepositoryClick() {
     }
 }
 
+// Places a copy of the part (Add: position (-1, -1), the box's top-left at
+// the drawing point under screen point (50, 50)); one undo step.
 TKV_Path* TfrmKorv::addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF aDirection) {
     if (!aPart || !project.PathList) return nullptr;
     const bool atCorner = aPosition.X == -1.0f && aPosition.Y == -1.0f;
@@ -89,6 +91,8 @@ TKV_Path* TfrmKorv::addPartToCanvas(TKV_Path* aPart, TPointF aPosition, TPointF 
 
 // While the repository window is open with a part chosen, places that part centred on the drawing point, turned to
 // the direction.
+// For the dot and distance-marking tools: places the repository window's chosen part at the drawing point and
+// returns true; false otherwise (the tool then makes its own mark).
 bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
     if (!ui.frmRepository || !ui.frmRepository->isVisible()) return false;
     TKV_Path* part = ui.frmRepository->getSelectedTemplate();
@@ -113,7 +117,7 @@ void TfrmKorv::miToPartsClick() {
     const std::vector<TKV_Path*> shapes = getSelectedShapes(false, false);
     if (shapes.empty()) return;
     deselectAllShapes();
-    const TShapeStyle style = currentShapeStyle();
+    const TShapeStyle style = newShapeStyle.currentStyle();
     TKV_Path* part = addShapesAsPart(*catalogs.FRepository, shapes, *name, style);
     if (!part) return;
     saveRepositoryItem(part);

@@ -46,7 +46,7 @@ public:
     TShapeList& document() override { return *W.project.PathList; }
     TIntersections& intersections() override { return *W.project.FIntersections; }
     const TPalletList& palette() const override { return W.newShapeStyle.FPalletList; }
-    int currentPaletteIndex() const override { return W.getCurrentPaletteIndex(); }
+    int currentPaletteIndex() const override { return W.newShapeStyle.currentPaletteIndex(); }
     int activeLayer() const override { return W.editing.FActiveLayer; }
     TKVMCPHoleStyle holeStyle() const override {
         TKVMCPHoleStyle style;
@@ -76,8 +76,8 @@ public:
     void saveUndoSnapshotKeepingLinks(const QString& aTag) override { W.saveUndoSnapshot(aTag, false); }
     void repaintCanvas() override { W.repaintCanvas(false); }
 
-    int undoDepth() const override { return W.undoDepth(); }
-    int redoDepth() const override { return W.redoDepth(); }
+    int undoDepth() const override { return W.editing.FUndoHistory.undoDepth(); }
+    int redoDepth() const override { return W.editing.FUndoHistory.redoDepth(); }
     void actUndoExecute() override { W.actUndoExecute(); }
     void actRedoExecute() override { W.actRedoExecute(); }
 
@@ -111,7 +111,7 @@ public:
     }
 
     void actResetViewExecute() override { W.actResetViewExecute(); }
-    TCanvasView view() const override { return W.canvasView(); }
+    TCanvasView view() const override { return W.canvas.view(); }
     void setView(const TCanvasView& aView) override {
         W.canvas.FScale = aView.FScale;
         W.canvas.FOffset = aView.FOffset;
@@ -165,6 +165,8 @@ private:
     TfrmKorv& W;
 };
 
+// Creates and starts the server on 127.0.0.1 at aPort (0: a port the system chooses) with mcpDispatch as handler.
+// False, leaving no server, when it cannot start; nothing is shown.
 bool TfrmKorv::startMcpServer(int aPort) {
     stopMcpServer();
     FMCPHandOver = TKVMCPHandOver::create(this);
@@ -199,6 +201,8 @@ bool TfrmKorv::startMcpServer(int aPort) {
     }
 }
 
+// Refuses new requests, answers those waiting for the GUI thread with an
+// error, then stops and frees the server.
 void TfrmKorv::stopMcpServer() {
     // Requests waiting for this (the GUI) thread are answered first, so that
     // stopping, which waits for every connection thread, cannot wait forever.
@@ -207,10 +211,14 @@ void TfrmKorv::stopMcpServer() {
     FMCPHandOver.reset();
 }
 
+// The port listened on, 0 without a server.
 int TfrmKorv::mcpServerPort() const { return FMCPServer ? FMCPServer->port() : 0; }
 
+// Requests handed over to the GUI thread and not yet run (diagnostics, tests).
 int TfrmKorv::mcpWaitingRequests() const { return FMCPHandOver ? FMCPHandOver->waitingCount() : 0; }
 
+// The server's handler, run on its connection threads: hands the request
+// to the GUI thread, waits, and returns the reply.
 std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                   int& AStatusCode, std::string& AContentType) {
     // Runs on a connection thread: only the hand-over is touched here (it
@@ -229,6 +237,8 @@ std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string&
     return reply;
 }
 
+// One request on the GUI thread: refused while a dialog is open when it
+// would change the document, else run by the dispatcher.
 std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                       int& AStatusCode) {
     AStatusCode = 200;

@@ -28,7 +28,7 @@ TDimensionSettings TfrmKorv::dimensionSettings() const {
         s.Thickness = entry.FThickness;
         s.Dash = entry.FDash;
     } else {
-        s.PalletIndex = getCurrentPaletteIndex();
+        s.PalletIndex = newShapeStyle.currentPaletteIndex();
         s.Color = newShapeStyle.FCurrentColor;
         s.Thickness = newShapeStyle.FCurrentThickness;
         s.Dash = newShapeStyle.FCurrentDash;
@@ -80,6 +80,8 @@ void drawPickedPointMarker(QPainter& aCanvas, const TCanvasView& aView, TPointF 
 
 } // namespace
 
+// With a canvas: the preview for the mouse point aPoint; without: the
+// pieces from Clicked_Points are added to the document.
 void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
     if (drawingClicks.Clicked_Points.empty()) return;
     const TPointF p0 = drawingClicks.Clicked_Points.front();
@@ -89,8 +91,8 @@ void TfrmKorv::makeRadiusDimension(QPainter* aCanvas, TPointF aPoint) {
                                        [this, aCanvas] { return aCanvas ? -1 : project.PathList->getNextID(); });
     if (aCanvas) {
         for (auto& p : pieces) drawShape(*aCanvas, *p);
-        drawPickedPointMarker(*aCanvas, canvasView(), p0, settings.Color);
-        drawPickedPointMarker(*aCanvas, canvasView(), aPoint, settings.Color);
+        drawPickedPointMarker(*aCanvas, canvas.view(), p0, settings.Color);
+        drawPickedPointMarker(*aCanvas, canvas.view(), aPoint, settings.Color);
         return;
     }
     for (auto& p : pieces) {
@@ -111,8 +113,8 @@ void TfrmKorv::makeLinearDimension(QPainter* aCanvas, TPointF aPoint) {
                                        [this, aCanvas] { return aCanvas ? -1 : project.PathList->getNextID(); });
     if (aCanvas) {
         for (auto& p : pieces) drawShape(*aCanvas, *p);
-        drawPickedPointMarker(*aCanvas, canvasView(), p0, settings.Color);
-        drawPickedPointMarker(*aCanvas, canvasView(), p1, settings.Color);
+        drawPickedPointMarker(*aCanvas, canvas.view(), p0, settings.Color);
+        drawPickedPointMarker(*aCanvas, canvas.view(), p1, settings.Color);
         return;
     }
     for (auto& p : pieces) {
@@ -143,13 +145,13 @@ void TfrmKorv::connectDimensionTool() {
 void registerDimensionTool(TToolTable& aTable) {
     aTable.add(TToolKind::DimensionLine,
                {.Chosen =
-                    [](TfrmKorv& w, TToolKind t) {
+                    [](TToolContext& w, TToolKind t) {
                         w.canvas.FShowDimensionShapes = true;
                         w.deselectAllShapes();
                         w.showToolPage(t);
                     },
                 .Click =
-                    [](TfrmKorv& w, const TToolClick& c) {
+                    [](TToolContext& w, const TToolClick& c) {
                         // Shift and Ctrl clicks pick shapes instead.
                         if (c.Shift.testFlag(Qt::ShiftModifier) || c.Shift.testFlag(Qt::ControlModifier)) return;
                         w.dragging.FShapeCreated = w.dimensionToolClick(c.Point);

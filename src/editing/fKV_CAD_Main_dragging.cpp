@@ -16,7 +16,7 @@ void TfrmKorv::freeEdgeDragInfos(std::vector<TEdgeDraggingInfo>& aList) {
 
 bool TfrmKorv::collectEdgeDragTargets(std::vector<TEdgeDraggingInfo>& aList, bool aWithEllipses, float x, float y) {
     freeEdgeDragInfos(aList);
-    TEdgeGrab grab = ::collectEdgeDragTargets(*project.PathList, canvasView(), aWithEllipses, x, y);
+    TEdgeGrab grab = ::collectEdgeDragTargets(*project.PathList, canvas.view(), aWithEllipses, x, y);
     aList = std::move(grab.Infos);
     if (grab.StartsShapeDrag) dragging.FIsShapeDragging = true;
     if (grab.CentreGrabbed) {
@@ -32,7 +32,7 @@ TEdgeDragPoints TfrmKorv::getEdgeDragPoints(const TKV_Path& aShape) const {
     in.Ctrl = isCtrlHeld();
     in.Shift = dragging.FLastShiftState.testFlag(Qt::ShiftModifier);
     in.Mouse = (dragging.FStickyExists && !in.Ctrl) ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
-    return ::getEdgeDragPoints(aShape, dragging.FDraggingEdges, in, canvasView());
+    return ::getEdgeDragPoints(aShape, dragging.FDraggingEdges, in, canvas.view());
 }
 
 void TfrmKorv::finishEdgeDrag() {
@@ -100,7 +100,7 @@ void TfrmKorv::moveDraggedBackdrop(TPointF aDelta) {
     TBackdropPivotSnap snap;
     if (!isCtrlHeld())
         snap = [this](TPointF pivot) -> std::optional<TPointF> {
-            const TPointF at = realToScreen(pivot);
+            const TPointF at = canvas.view().realToScreen(pivot);
             TPointF found;
             if (findSnapPoint(false, found, false, at.X, at.Y, 5.0f)) return found;
             if (canvas.FShowGrid && paintCache.FGridTick > 0.0f) return nearestGridPoint(pivot, paintCache.FGridTick);

@@ -63,7 +63,7 @@ TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
     TDrawingToolEnv env;
     env.Document = project.PathList.get();
     env.Intersections = project.FIntersections.get();
-    env.Style = currentShapeStyle();
+    env.Style = newShapeStyle.currentStyle();
     env.IdSource = aCommit ? project.PathList.get() : nullptr;
     return env;
 }
@@ -192,8 +192,9 @@ void TfrmKorv::setSelectedEllipsesSize(float aWidth, float aHeight) {
     saveUndoSnapshot(QStringLiteral("L34176"));
 }
 
+// The shift that makes the lone dragged circle touch a line; none when none is near.
 std::optional<TPointF> TfrmKorv::snapCircleTangentToLine(const TKV_Path& aCircle) const {
-    const TCircleTangentSnap snap = ::snapCircleTangentToLine(aCircle, *project.PathList, canvasView());
+    const TCircleTangentSnap snap = ::snapCircleTangentToLine(aCircle, *project.PathList, canvas.view());
     if (!snap.Found) return std::nullopt;
     return snap.RealShift;
 }
@@ -223,7 +224,7 @@ void TfrmKorv::nbLineLength1KeyDown(TNumberBox* aBox) {
 void registerDrawingTools(TToolTable& aTable) {
     aTable.add(TToolKind::Line,
                {.Chosen = toolChosenShowPage,
-                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                .Click = [](TToolContext& w, const TToolClick& c) {
                     w.lineToolClick(c.Point, false, c.Shift, false, true, true, true);
                     w.dragging.FShapeCreated = true;
                 },
@@ -232,7 +233,7 @@ void registerDrawingTools(TToolTable& aTable) {
                 .CollectsPoints = true});
     aTable.add(TToolKind::Rect,
                {.Chosen = toolChosenShowPage,
-                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                .Click = [](TToolContext& w, const TToolClick& c) {
                     w.lineToolClick(c.Point, true, c.Shift, false, true, true, true);
                     w.repaintCanvas();
                     w.dragging.FShapeCreated = true;
@@ -242,7 +243,7 @@ void registerDrawingTools(TToolTable& aTable) {
                 .CollectsPoints = true});
     aTable.add(TToolKind::Circle,
                {.Chosen = toolChosenShowPage,
-                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                .Click = [](TToolContext& w, const TToolClick& c) {
                     const std::vector<TKV_Path*> made = w.ellipseToolClick(c.Point, c.Shift, true, true);
                     if (!made.empty()) w.saveUndoSnapshot(QStringLiteral("mouseup:mandala2"));
                     w.repaintCanvas();
@@ -253,7 +254,7 @@ void registerDrawingTools(TToolTable& aTable) {
                 .CollectsPoints = true});
     aTable.add(TToolKind::Arc,
                {.Chosen = toolChosenShowPage,
-                .Click = [](TfrmKorv& w, const TToolClick& c) {
+                .Click = [](TToolContext& w, const TToolClick& c) {
                     w.arcToolClick(c.Point, true);
                     w.dragging.FShapeCreated = true;
                 },
@@ -261,7 +262,7 @@ void registerDrawingTools(TToolTable& aTable) {
                 .CursorRing = true,
                 .CollectsPoints = true});
     aTable.add(TToolKind::Bezier,
-               {.Click = [](TfrmKorv& w, const TToolClick& c) {
+               {.Click = [](TToolContext& w, const TToolClick& c) {
                     w.bezierToolClick(c.Point, true, true, true);
                     w.dragging.FShapeCreated = true;
                 },
@@ -269,7 +270,7 @@ void registerDrawingTools(TToolTable& aTable) {
                 .CursorRing = true,
                 .CollectsPoints = true});
     aTable.add(TToolKind::Dot,
-               {.Click = [](TfrmKorv& w, const TToolClick& c) {
+               {.Click = [](TToolContext& w, const TToolClick& c) {
                     w.dotToolClick(c.Point, true);
                     w.dragging.FShapeCreated = true;
                 },

@@ -73,7 +73,7 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
     if (shapes.empty()) return;
     deselectAllShapes();
     TShapeStyle style;
-    style.PalletIndex = std::max(0, getCurrentPaletteIndex());
+    style.PalletIndex = std::max(0, newShapeStyle.currentPaletteIndex());
     style.Color = newShapeStyle.FCurrentColor;
     style.Thickness = newShapeStyle.FCurrentThickness;
     style.Dash = newShapeStyle.FCurrentDash;
@@ -219,6 +219,7 @@ void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
 
 // ---- Wiring -------------------------------------------------------------------------------------
 
+// Connects the commands of this block to their actions and controls.
 void TfrmKorv::connectEditCommands() {
     FEditDialogs.Exec = [](QDialog& d) { return d.exec(); };
     FEditDialogs.Confirm = [this](const QString& q) {

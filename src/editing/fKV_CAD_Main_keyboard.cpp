@@ -338,12 +338,15 @@ void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) 
     }
 }
 
+// The status line shows the selection after a key or the wheel turned or scaled it.
 void TfrmKorv::showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShapes) {
     // The status line's range follows the turned or scaled shapes, as after a pick.
     if (!aShapes.empty()) showShapeInfo(aShapes.back());
     updateSelectionInfo();
 }
 
+// Moves the selection in place (same shapes, ids and links; mandala copies follow) with its records; false when
+// nothing is selected or the distance is zero. No undo snapshot: the callers take theirs.
 bool TfrmKorv::moveSelectionBy(TPointF aDelta) {
     const std::vector<TKV_Path*> selected = getSelectedShapes(false, false);
     if (selected.empty() || (aDelta.X == 0.0f && aDelta.Y == 0.0f)) return false;

@@ -174,6 +174,7 @@ void TfrmKorv::lbLayersDblClick(QListWidgetItem* aItem) {
     saveLayerVisibilityStep(before);
 }
 
+// One undo step when the layers' visibility differs from aBefore (layerVisibilities).
 void TfrmKorv::saveLayerVisibilityStep(const std::vector<bool>& aBefore) {
     // Visibility is saved with the project: a change is a step like the
     // check box's; a command that found every layer as it wanted takes none.

@@ -185,6 +185,7 @@ TMandalaContext TfrmKorv::mandalaContext() {
     return c;
 }
 
+// The mandala routines the geometry tools call.
 TMandalaRoutines TfrmKorv::mandalaRoutines() {
     TMandalaRoutines r;
     r.deleteMandalaGroup = [this](int id) {
@@ -249,7 +250,7 @@ std::vector<TKV_Path*> TfrmKorv::addMandalaBezier(TPointF aStart, TPointF aCp1, 
 
 std::vector<TKV_Path*> TfrmKorv::addMandalaRectangle(TPointF aFirst, TPointF aSecond, bool aSnapshot,
                                                      bool aNoSelect) {
-    const TShapeStyle st = currentShapeStyle();
+    const TShapeStyle st = newShapeStyle.currentStyle();
     drawingClicks.Clicked_Points.clear();
     const std::vector<TKV_Path*> added = ::addMandalaRectangle(mandalaContext(), aFirst, aSecond, st, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37989");
@@ -277,6 +278,7 @@ void TfrmKorv::updateMandalaReplicas(TKV_Path* aShape, bool aCalcIntersections) 
     ::updateMandalaReplicas(mandalaContext(), *aShape, aCalcIntersections);
 }
 
+// One copy of the free path per section (the path stays the caller's).
 std::vector<TKV_Path*> TfrmKorv::replicatePathForMandala(TKV_Path& aPath, bool aSnapshot, bool aNoSelect) {
     const TMandalaSettings m = currentMandalaSettings();
     TMandalaPlacement placement;
@@ -316,11 +318,12 @@ void TfrmKorv::actMirrorMandalaItemExecute() {
 
 // ---- The tools in mandala mode ------------------------------------------------------------------------
 
+// A click of a drawing tool in mandala mode; false when the tool's own routine takes it.
 bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardModifiers aShift) {
     if (!mandala.FIsMandalaMode) return false;
     const bool shift = aShift.testFlag(Qt::ShiftModifier);
     const size_t n = drawingClicks.Clicked_Points.size();
-    const int palette = getCurrentPaletteIndex();
+    const int palette = newShapeStyle.currentPaletteIndex();
     switch (aTool) {
     case TToolKind::Bezier: {
         if (n != 3) return false;
@@ -429,6 +432,7 @@ void TfrmKorv::setMandalaMode(bool aOn) {
         ui.swMandalaMode->setChecked(aOn);
 }
 
+// The tab's captions fitted to its width (after a change of language too).
 void TfrmKorv::fitMandalaCaptions() {
     // The narrow page breaks long captions into two lines.
     if (QWidget* page = ui.tabRight ? ui.tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Mandara")) : nullptr)
@@ -472,6 +476,7 @@ void TfrmKorv::centerViewOnMandala() {
     repaintCanvas();
 }
 
+// A clicked member's mandala becomes the one new shapes join.
 void TfrmKorv::takeMandalaOfShape(const TKV_Path& aShape) {
     if (aShape.FMandalaID <= 0) return;
     mandala.FLastMandalaCenter = aShape.FMandalaCenter;
@@ -504,7 +509,7 @@ void TfrmKorv::btnMandala_CalcIntersectionsClick() {
 // ---- Canvas ------------------------------------------------------------------------------------------------
 
 void TfrmKorv::drawMandalaGuides(QPainter& aCanvas) {
-    const TCanvasView view = canvasView();
+    const TCanvasView view = canvas.view();
     const int N = mandalaNumSections();
     const float rotation = mandalaRotation();
     const int M = 2 * N;
@@ -531,7 +536,7 @@ void TfrmKorv::drawMandalaStickyMarkers(QPainter& aCanvas, TPointF aPoint) {
     const TMandalaSettings m = currentMandalaSettings();
     int s = 0;
     const TPointF base = ::mapToFirstMandalaSection(m, aPoint, s);
-    const TCanvasView view = canvasView();
+    const TCanvasView view = canvas.view();
     for (int i = 0; i < m.NumSections; ++i)
         drawStickyMarker(aCanvas, view, rotateByMandalaSections(m.NumSections, i, m.Center, base),
                          i == 0 ? canvas.FHandleColor : canvas.FColor_Centerline);
@@ -542,5 +547,5 @@ void TfrmKorv::drawMandalaStickyMarkers(QPainter& aCanvas, TPointF aPoint) {
 // Its clicks are the drawing tools' in mandala mode (mandalaToolClick).
 void registerMandalaTool(TToolTable& aTable) {
     aTable.add(TToolKind::Mandala,
-               {.Chosen = [](TfrmKorv& w, TToolKind) { w.mandalaToolChosen(); }, .UsesRightPanel = true});
+               {.Chosen = [](TToolContext& w, TToolKind) { w.mandalaToolChosen(); }, .UsesRightPanel = true});
 }

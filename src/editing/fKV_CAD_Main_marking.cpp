@@ -60,7 +60,7 @@ QPen overlayPen(TAlphaColor aColor, float aWidth, TStrokeDash aDash) {
 TMarkingTarget TfrmKorv::markingTarget() {
     TMarkingTarget t;
     t.Document = project.PathList.get();
-    t.Style = {getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
+    t.Style = {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
     t.Layer = editing.FActiveLayer;
     t.CalcIntersections = [this](TKV_Path& s) { calcIntersectionsOfPath(*project.PathList, *project.FIntersections, &s); };
     t.SaveSnapshot = [this](const QString& aTag) { saveUndoSnapshot(aTag); };
@@ -128,7 +128,7 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
             copy->resetBoundary();
             drawShape(*aCanvas, *copy);
         } else {
-            const TPointF a = realToScreen(from), b = realToScreen(to);
+            const TPointF a = canvas.view().realToScreen(from), b = canvas.view().realToScreen(to);
             aCanvas->setPen(overlayPen(newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, TStrokeDash::Solid));
             aCanvas->drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
         }
@@ -210,7 +210,7 @@ void TfrmKorv::discardTempDistMarkLine() {
 
 void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
     if (!project.PathList) return;
-    const TCanvasView view = canvasView();
+    const TCanvasView view = canvas.view();
     const TPointF m = (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : dragging.FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);
     if ((toolModes.FIsCenterLineMode || distMarking) && drawingClicks.Clicked_Points.size() == 1) {
@@ -219,7 +219,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
         aCanvas.setBrush(Qt::NoBrush);
         aCanvas.drawEllipse(overlayCircleRect(view, c, 5.0f));
         if (!distMarking) {
-            const TPointF ms = realToScreen(m), cs = realToScreen(c);
+            const TPointF ms = canvas.view().realToScreen(m), cs = canvas.view().realToScreen(c);
             aCanvas.setPen(overlayPen(kYellow, 2.0f, TStrokeDash::Dot));
             aCanvas.drawLine(QPointF(ms.X, ms.Y), QPointF(cs.X, cs.Y));
             const TPointF u = rotateVector(calcUnitVector(m, c), 90.0f);
@@ -229,7 +229,7 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
             for (TPointF p : centerLinePoints(m, c, static_cast<int>(rounding::roundTiesToEven(
                                                         ui.nbNumDividingCenter->value())),
                                               ui.chkDrawEdges->isChecked())) {
-                const TPointF a = realToScreen(p + u * (length / 2.0f)), b = realToScreen(p - u * (length / 2.0f));
+                const TPointF a = canvas.view().realToScreen(p + u * (length / 2.0f)), b = canvas.view().realToScreen(p - u * (length / 2.0f));
                 aCanvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
             }
         } else {
@@ -256,6 +256,7 @@ void TfrmKorv::connectMarkingTools() {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { repaintCanvas(); });
 }
 
+// Wires the four tools' tabs and enables their buttons and commands.
 void TfrmKorv::connectTextAndMarkingTools() {
     connectTextTool();
     connectDimensionTool();
@@ -273,14 +274,14 @@ void TfrmKorv::connectTextAndMarkingTools() {
 void registerMarkingTools(TToolTable& aTable) {
     aTable.add(TToolKind::CenterLine,
                {.Chosen =
-                    [](TfrmKorv& w, TToolKind t) {
+                    [](TToolContext& w, TToolKind t) {
                         w.deselectAllShapes();
                         w.showToolPage(t);
                         w.drawingClicks.Clicked_Points.clear();
                         w.toolModes.FIsCenterLineMode = true;
                     },
                 .Click =
-                    [](TfrmKorv& w, const TToolClick& c) {
+                    [](TToolContext& w, const TToolClick& c) {
                         w.dragging.FShapeCreated = w.centerLineToolClick(c.Point);
                         w.updateSelectionInfo();
                         w.repaintCanvas();
@@ -290,11 +291,11 @@ void registerMarkingTools(TToolTable& aTable) {
     aTable.add(TToolKind::DistMarkLine,
                {.Chosen = toolChosenDeselectAndShowPage,
                 .Release =
-                    [](TfrmKorv& w, const TToolClick& c) {
+                    [](TToolContext& w, const TToolClick& c) {
                         const TPointF at = w.drawingClicks.Clicked_Points.empty() && w.dragging.FStickyExists
                                                ? w.dragging.FStickyPoint
                                                : w.screenXYToReal(false, c.X, c.Y);
-                        w.dragging.FShapeCreated = w.placeDistanceMarking(at, false, nullptr) != nullptr;
+                        w.dragging.FShapeCreated = w.placeDistanceMarking(at) != nullptr;
                         // A start on an outline's body keeps its temporary mark: the click is
                         // the tool's, and the picking that would deselect (and drop it) stays out.
                         if (w.markingTool.FTempDistMarkLine) w.dragging.FShapeCreated = true;

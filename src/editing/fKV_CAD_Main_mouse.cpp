@@ -26,6 +26,7 @@ bool isLeft(Qt::MouseButton b) { return b == Qt::LeftButton; }
 
 bool TfrmKorv::isClickNotDrag(float X, float Y) const { return calcDistance(dragging.FFirstMousePos, {X, Y}) < 1.0f; }
 
+// The point a tool takes at a release: the sticky point, else the plain point.
 TPointF TfrmKorv::toolPoint(float X, float Y) const {
     if (dragging.FStickyExists) return dragging.FStickyPoint;
     return screenXYToReal(false, X, Y);
@@ -35,6 +36,7 @@ void TfrmKorv::resetFocusIfFocused(QWidget* aControl) {
     if (aControl && aControl->hasFocus()) aControl->clearFocus();
 }
 
+// Drops drags and references into shapes that a replaced document no longer holds.
 void TfrmKorv::forgetCanvasShapeReferences() {
     dragging.transient() = {};
     dragging.FDragPrintValid = false;
@@ -328,8 +330,10 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     }
     // 11.
     if (!alt && isLeft(Button))
-        if (const TToolEntry& entry = toolTable().entry(currentTool()); entry.Release)
-            entry.Release(*this, TToolClick{toolPoint(X, Y), Shift, X, Y});
+        if (const TToolEntry& entry = toolTable().entry(currentTool()); entry.Release) {
+            TToolContext context(*this);
+            entry.Release(context, TToolClick{toolPoint(X, Y), Shift, X, Y});
+        }
 
     // 12. End of an end-point drag.
     if (dragging.FIsEdgeDragging) {

@@ -58,13 +58,13 @@ void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {
     aCanvas.setOpacity(1.0);
     // The dots stay where the rectangle's corner puts them, whatever part the
     // canvas's edge cuts off: the rectangles go into the kept picture.
-    const QRectF canvas(0.0, 0.0, paintCache.FPaintState.CanvasWidth, paintCache.FPaintState.CanvasHeight);
+    const QRectF viewport(0.0, 0.0, paintCache.FPaintState.CanvasWidth, paintCache.FPaintState.CanvasHeight);
     for (int id : getSelectedGroupIDs()) {
         const TRectF r = getGroupBoundary(id);
-        const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
-        const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
+        const TPointF a = canvas.view().realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
+        const TPointF b = canvas.view().realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
         QPainterPath outline;
         outline.addRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized());
-        strokeSteady(aCanvas, outline, pen, printing.FIsPrinting ? QRectF() : canvas);
+        strokeSteady(aCanvas, outline, pen, printing.FIsPrinting ? QRectF() : viewport);
     }
 }

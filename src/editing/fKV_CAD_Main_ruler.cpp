@@ -94,7 +94,7 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
                          canvas.FScale.Y);
     // 10.
     if (angle != 0.0f) ticks.applyMatrix(TPathMatrix::rotation(double(angle) * kDegToRad));
-    const TPointF origin = realToScreen(s);
+    const TPointF origin = canvas.view().realToScreen(s);
     ticks.applyMatrix(TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(origin.X, origin.Y)));
     // 11.
     strokeScreenOutline(aCanvas, ticks, canvas.FStrokeDefs.RulerColor, canvas.FStrokeDefs.RulerThickness);
@@ -124,7 +124,7 @@ void TfrmKorv::drawTickAt(QPainter& aCanvas, const TKV_Path& aShape, TPointF aPo
     TPointF from, to, d;
     // The shape is only read: the segment search takes a mutable list.
     if (!distanceMarkEnds(const_cast<TKV_Path&>(aShape), aPoint, 2.0f * aHalfLength, from, to, d)) return;
-    const TPointF a = realToScreen(from), b = realToScreen(to);
+    const TPointF a = canvas.view().realToScreen(from), b = canvas.view().realToScreen(to);
     aCanvas.setOpacity(1.0);
     aCanvas.setPen(strokePen(0xFFFFA500u, 1.0f, TStrokeDash::Solid));
     aCanvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));

@@ -118,7 +118,7 @@ void TfrmKorv::actSelectAllExecute() {
     if (auto* e = qobject_cast<QAbstractSpinBox*>(focus)) return e->selectAll();
     const std::vector<TKV_Path*> selected =
         selectAllOnLayer(*project.PathList, editing.FActiveLayer, [this](const TKV_Path& s) {
-            const TDrawPallet* style = getPaletteOfShape(s);
+            const TDrawPallet* style = newShapeStyle.paletteOf(s);
             return !style || style->FIsVisible;
         });
     // Each shape's info overwrites the one before: the last one's stays.
@@ -220,6 +220,7 @@ void TfrmKorv::roundLineEndpoints(TKV_Path* aShape) {
     if (aShape) ::roundLineEndpoints(*aShape);
 }
 
+// Clear All: asks, then performClearAll.
 void TfrmKorv::btnClearAllClick() {
     const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("OK2RemoveAll"));
     if (QMessageBox::question(this, productCaption(), question, QMessageBox::Yes | QMessageBox::No) !=

@@ -14,7 +14,7 @@ TSnapContext TfrmKorv::snapContext() const {
     ctx.Intersections = project.FIntersections.get();
     ctx.StitchIntersections = &stitchTool.FStitchIntersections;
     ctx.ExtraPoints = &drawingClicks.FSnapPoints;
-    ctx.View = canvasView();
+    ctx.View = canvas.view();
     ctx.ShapeDragging = dragging.FIsShapeDragging;
     ctx.SelectToolDown = ui.sbSelect && ui.sbSelect->isChecked();
     ctx.BezierHandleEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
@@ -38,8 +38,9 @@ TSnapContext TfrmKorv::snapContext() const {
     return ctx;
 }
 
+// The drawing point of a screen point (canvas.view()'s inverse), snapped on request.
 TPointF TfrmKorv::screenToReal(TPointF aScreenPt, bool aSnap) const {
-    if (!aSnap || isCtrlHeld()) return canvasView().screenToReal(aScreenPt);
+    if (!aSnap || isCtrlHeld()) return canvas.view().screenToReal(aScreenPt);
     return screenToRealSnapped(snapContext(), aScreenPt, aSnap, false);
 }
 
@@ -50,10 +51,10 @@ bool TfrmKorv::findSnapPoint(bool aSkipSelected, TPointF& aPoint, bool aSkipHole
 
 TPickContext TfrmKorv::pickContext() const {
     TPickContext ctx;
-    ctx.View = canvasView();
+    ctx.View = canvas.view();
     ctx.ActiveLayer = editing.FActiveLayer;
     ctx.Palette = &newShapeStyle.FPalletList;
-    ctx.SnapPoint = [this](TPointF p) { return screenToReal(realToScreen(p), true); };
+    ctx.SnapPoint = [this](TPointF p) { return screenToReal(canvas.view().realToScreen(p), true); };
     return ctx;
 }
 
@@ -85,16 +86,16 @@ std::vector<TEdgeDraggingInfo> TfrmKorv::getEdgesAtPoint(TPointF aPoint) const {
 }
 
 std::vector<TPointF> TfrmKorv::getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const {
-    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvasView(), aPoint, dragging.FIsEdgeDragging || dragging.FIsShapeDragging,
+    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvas.view(), aPoint, dragging.FIsEdgeDragging || dragging.FIsShapeDragging,
                                    aIsTemplate);
 }
 
 bool TfrmKorv::hitShapeEndpoint(const TKV_Path* aShape, float x, float y, TPointF& aPoint) const {
-    return ::hitShapeEndpoint(aShape, canvasView(), x, y, aPoint);
+    return ::hitShapeEndpoint(aShape, canvas.view(), x, y, aPoint);
 }
 
 TBezierEditingInfo TfrmKorv::findBezierHandleAt(float x, float y) const {
-    return ::findBezierHandleAt(*project.PathList, canvasView(), x, y);
+    return ::findBezierHandleAt(*project.PathList, canvas.view(), x, y);
 }
 
 TPointF TfrmKorv::constrainDragPoint(TPointF aFirst, TPointF aCurrent) const {

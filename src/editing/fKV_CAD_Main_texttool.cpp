@@ -76,7 +76,7 @@ void TfrmKorv::startNewText() {
     enableKanjiInput();
     repaintCanvas();
     // 4. The new shape stays outside the document until it gets its first text.
-    FPendingText = std::make_unique<TKV_Path>(getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
+    FPendingText = std::make_unique<TKV_Path>(newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
                                               newShapeStyle.FCurrentDash, project.PathList->getNextID());
     FPendingText->FStartPt = p;
     FPendingText->FTextFill = ui.chkTextFill->isChecked();
@@ -84,6 +84,8 @@ void TfrmKorv::startNewText() {
     editing.FEditingText = FPendingText.get();
 }
 
+// Ends editing: a new text that never got text is dropped, a "TEXT" keeps its text in the box, which loses the
+// focus. The shape stays the edited one; cancelTextEditing forgets it.
 void TfrmKorv::finishTextEditing() {
     if (editing.FEditingText) {
         if (editing.FEditingText->FShapeType != ShapeTypes::Text) {
@@ -220,6 +222,7 @@ void TfrmKorv::nbFontSizeClick(TNumberBox* aSender) {
     if (aSender) aSender->selectAll();
 }
 
+// A text shape the click selected opens for editing; one it deselected ends it.
 void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
     if (!aShape || aShape->FShapeType != ShapeTypes::Text) return;
     if (aShape->FSelected) {
@@ -272,7 +275,7 @@ void registerTextTool(TToolTable& aTable) {
     aTable.add(TToolKind::Text,
                {.Chosen = toolChosenDeselectAndShowPage,
                 .EmptyClick =
-                    [](TfrmKorv& w, const TToolClick&) {
+                    [](TToolContext& w, const TToolClick&) {
                         w.startNewText();
                         QWidget* page = w.ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
                         if (page && w.ui.tabConTop->currentWidget() != page) {

@@ -38,6 +38,7 @@ TToolKind TfrmKorv::currentTool() const {
     return b ? toolKindOfButton(b->objectName()) : TToolKind::None;
 }
 
+// Presses a tool's button (when it is enabled) and sets the tool up.
 void TfrmKorv::chooseTool(TToolKind aTool, QToolButton* aSender) {
     QToolButton* b = toolButton(aTool);
     if (!b || !b->isEnabled()) return;
@@ -50,6 +51,7 @@ void TfrmKorv::chooseTool(TToolKind aTool, QToolButton* aSender) {
     sbToolsClick(aSender);
 }
 
+// Shows the tool's page of the top bar, when it has one.
 void TfrmKorv::showToolPage(TToolKind aTool) {
     if (QWidget* w = ui.tabConTop->findChild<QWidget*>(toolPageName(aTool))) ui.tabConTop->setCurrentWidget(w);
 }
@@ -81,7 +83,10 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     resetStitchTool();
     // 6. The tool's page and set-up.
-    if (entry.Chosen) entry.Chosen(*this, tool);
+    if (entry.Chosen) {
+        TToolContext context(*this);
+        entry.Chosen(context, tool);
+    }
     // 7.
     toolModes.FIsOffsetMode = tool == TToolKind::Offset;
     toolModes.FIsMentoriMode = tool == TToolKind::Mentori;
@@ -101,6 +106,7 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     showToolHint();
 }
 
+// The status line's hint of what to click next with the chosen tool.
 void TfrmKorv::showToolHint() {
     if (!ui.lblToolHint || !interfaceSettings.FMultiLang || !project.PathList) return;
     TToolHintState st;
@@ -172,13 +178,14 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     const bool repeat = !drawingClicks.Clicked_Points.empty() && drawingClicks.Clicked_Points.back() == point;
     const TToolEntry& entry = toolTable().entry(tool);
     const TToolClick click{point, Shift, X, Y};
+    TToolContext context(*this);
     // A tool that takes repeated clicks too (trimming) sees every click first.
-    if (!alt && entry.EveryClick) entry.EveryClick(*this, click);
+    if (!alt && entry.EveryClick) entry.EveryClick(context, click);
     // 4. In mandala mode the drawing tools' last click makes a mandala group.
     if (!alt && !repeat && mandalaToolClick(tool, point, Shift)) {
         dragging.FShapeCreated = true;
     } else if (!alt && !repeat && entry.Click) {
-        entry.Click(*this, click);
+        entry.Click(context, click);
     }
     // 5.
     if (!dragging.FShapeCreated) pickShapesAt(Shift, X, Y);
@@ -211,7 +218,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
         }
         if (toolModes.FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
         if (ctrl) {
-            const TDrawPallet* style = getPaletteOfShape(*s);
+            const TDrawPallet* style = newShapeStyle.paletteOf(*s);
             if ((!style || style->FIsVisible) && (s->FLayerID == editing.FActiveLayer || alt || editing.FIgnoreLayer))
                 s->SetSelected(!s->FSelected);
         } else {
@@ -226,8 +233,10 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     }
     showSelectionStatus();
     if (taken == 0) {
-        if (const TToolEntry& entry = toolTable().entry(tool); entry.EmptyClick)
-            entry.EmptyClick(*this, TToolClick{point, Shift, X, Y});
+        if (const TToolEntry& entry = toolTable().entry(tool); entry.EmptyClick) {
+            TToolContext context(*this);
+            entry.EmptyClick(context, TToolClick{point, Shift, X, Y});
+        }
         if (toolModes.FIsOffsetMode) {
             offsetTool(nullptr, false);
             updateSelectionInfo();
@@ -241,6 +250,7 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
 
 // ---- Wiring ----------------------------------------------------------------------------------------
 
+// Wires the canvas's mouse and keys, the tool buttons and the tools' boxes.
 void TfrmKorv::connectToolHandlers() {
     auto pos = [](QMouseEvent* e) { return TPointF(float(e->position().x()), float(e->position().y())); };
     ui.pbox->OnMouseDown = [this, pos](TPaintBox*, QMouseEvent* e) {

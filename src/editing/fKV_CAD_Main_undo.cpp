@@ -40,6 +40,8 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
     refreshLintWarnings(true);
 }
 
+// The same for a command that may have changed nothing: no step, and the document not marked changed, while the
+// drawing still is the current undo state. True when a step was recorded (or asked for in a group).
 bool TfrmKorv::saveUndoSnapshotIfChanged(const QString& aTag) {
     if (!project.PathList || editing.FUndoHistory.matchesCurrentState(*project.PathList)) return false;
     saveUndoSnapshot(aTag);
@@ -104,6 +106,8 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
 }
 
 // Runs after undo and redo and, queued, after any command that removed shapes.
+// Tools in the middle of something (tangent scenes, a started stitch, a drag, a Bezier handle) let go of shapes
+// that are gone and rebuild from the document as it is now.
 void TfrmKorv::refitToolsToDocument() {
     // A started stitch walks a network of the document's outlines.
     if (stitchTool.FStitchingCount > 0 || stitchTool.FVertexNetwork) resetStitchTool();
@@ -178,6 +182,7 @@ void TfrmKorv::trimUndoHistory() {
 
 void TfrmKorv::dropOldestUndoSnapshot() { editing.FUndoHistory.dropOldest(); }
 
+// Connects the commands of this block to their actions.
 void TfrmKorv::connectEditingCommands() {
     auto bind = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));

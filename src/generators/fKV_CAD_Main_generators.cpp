@@ -74,15 +74,19 @@ int TfrmKorv::execGeneratorDialog(QDialog& aDialog) {
     return FGeneratorDialogs.Exec ? FGeneratorDialogs.Exec(aDialog) : aDialog.exec();
 }
 
+// The style new shapes take now: the selected palette entry's index, the
+// current colour, thickness and dash.
 TGeneratorStyle TfrmKorv::currentGeneratorStyle() const {
-    return {getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
+    return {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
 }
 
+// The style of palette entry `index` for the current background.
 TGeneratorStyle TfrmKorv::paletteGeneratorStyle(int index) const {
     if (index < 0 || index >= static_cast<int>(newShapeStyle.FPalletList.size())) return currentGeneratorStyle();
     return TGeneratorStyle::fromPallet(*newShapeStyle.FPalletList[static_cast<std::size_t>(index)], index);
 }
 
+// Appends a new shape on the active layer with its intersections; returns it.
 TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
     TKV_Path* shape = project.PathList->items(project.PathList->add(std::move(aShape), editing.FActiveLayer));
     calcIntersectionsOfPath(*project.PathList, *project.FIntersections, shape);
@@ -217,7 +221,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
 
     // The corners of the stitch outline in the guide style, with the marking
     // distance set to ss.
-    TDrawPallet* rememberedPalette = getSelectedPalette();
+    TDrawPallet* rememberedPalette = newShapeStyle.selectedPalette();
     if (newShapeStyle.FPalletList.size() > 3) selectPalette(newShapeStyle.FPalletList[3].get(), false);
     const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
     const double rememberedMarking = readLengthMm(ui.nbMarkingDistance1, inch);
@@ -311,6 +315,7 @@ void TfrmKorv::actDrawGoldenSpiralExecute() {
     drawGoldenSpiral(project.PathList->findShapeByID(FLastRightClickMousePosItemID));
 }
 
+// Replaces the arc by a golden spiral of ten quarter arcs; nothing for another shape.
 void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
     if (!aArc || aArc->FShapeType != ShapeTypes::Arc) return;
     const int mandalaID = aArc->FMandalaID;

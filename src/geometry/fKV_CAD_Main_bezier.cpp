@@ -69,10 +69,12 @@ void TfrmKorv::connectBezierCommands() {
 
 // ---- Handles -----------------------------------------------------------------------------------
 
+// The neighbour whose handle faces the edited one at its anchor.
 TBezierEditingInfo TfrmKorv::setOpponentControlPoint(const TBezierEditingInfo& aInfo, bool aAllowLine) const {
     return ::setOpponentControlPoint(*project.PathList, aInfo, aAllowLine);
 }
 
+// Moves one handle; outside a mandala the handle edit ends. No snapshot.
 void TfrmKorv::setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aPoint) {
     if (!aInfo.p) return;
     TGeometryToolContext c = geometryToolContext();
@@ -81,10 +83,12 @@ void TfrmKorv::setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aP
     ::setBezierControlPoint(c, aInfo, aPoint);
 }
 
+// A dragged handle held on its own line (Shift).
 TPointF TfrmKorv::projectOntoHandleLine(const TBezierEditingInfo& aInfo, TPointF aPoint) const {
     return ::projectOntoHandleLine(aInfo, aPoint);
 }
 
+// Shift+Ctrl: the neighbour's handle mirrors the mouse point through the anchor.
 void TfrmKorv::mirrorHandleToOpponent(const TBezierEditingInfo& aInfo) {
     if (!aInfo.p) return;
     TGeometryToolContext c = geometryToolContext();
@@ -125,6 +129,7 @@ void TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute() {
     repaintCanvas();
 }
 
+// A right click on a handle: the handle becomes the edit and its menu pops up. False without a handle.
 bool TfrmKorv::popupBezierHandleMenu(float X, float Y) {
     const TBezierEditingInfo handle = findBezierHandleAt(X, Y);
     if (!handle.IsBezierEditing || !ui.pmForBezierControlPoints) return false;
@@ -135,6 +140,7 @@ bool TfrmKorv::popupBezierHandleMenu(float X, float Y) {
 
 // ---- Smoothing ----------------------------------------------------------------------------------
 
+// The connected pieces around a shape, in path order.
 std::vector<TKV_Path*> TfrmKorv::collectSmoothingChain(TKV_Path* aShape) const {
     return ::collectSmoothingChain(*project.PathList, aShape);
 }
@@ -171,6 +177,8 @@ void TfrmKorv::actBezier_G2SmoothingExecute() { runSmoothingCommand(*this, true)
 
 // ---- Painting ------------------------------------------------------------------------------------
 
+// Paints a "BEZIER" with its live handle or end drag, its handles when
+// selected or forced, the mirrored neighbour's preview and its offset support.
 void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles) {
     const bool endDragged =
         dragging.FIsEdgeDragging && std::any_of(dragging.FDraggingEdges.begin(), dragging.FDraggingEdges.end(),

@@ -50,9 +50,9 @@ TGeometryToolContext TfrmKorv::geometryToolContext() {
     TGeometryToolContext ctx(*project.PathList, *project.FIntersections);
     ctx.Upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     ctx.ActiveLayer = editing.FActiveLayer;
-    ctx.View = canvasView();
+    ctx.View = canvas.view();
     ctx.IsStyleVisible = [this](const TKV_Path& s) {
-        const TDrawPallet* style = getPaletteOfShape(s);
+        const TDrawPallet* style = newShapeStyle.paletteOf(s);
         return !style || style->FIsVisible;
     };
     ctx.SnapScreenPoint = [this](TPointF pt) { return screenToReal(pt, true); };
@@ -64,6 +64,7 @@ void TfrmKorv::showGeometryMessage(const QString& aKey) {
     if (FGeometryDialogs.ShowMessage && interfaceSettings.FMultiLang) FGeometryDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aKey));
 }
 
+// Shows the outcome's messages, repaints and takes its undo step.
 void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTag) {
     forgetRemovedShapes();
     repaintCanvas();
@@ -71,6 +72,8 @@ void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTa
     for (const QString& key : aOutcome.MessageKeys) showGeometryMessage(key);
 }
 
+// After a command that may free shapes: what the window keeps of a shape
+// that is gone is dropped.
 void TfrmKorv::forgetRemovedShapes() {
     if (!project.PathList) return;
     const auto gone = [this](const TKV_Path* s) { return s && project.PathList->indexOf(s) < 0; };
@@ -84,6 +87,7 @@ void TfrmKorv::forgetRemovedShapes() {
 
 // ---- Offset tool ---------------------------------------------------------------------------------
 
+// Preview (with a canvas) or commit of the offset tool.
 void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
@@ -93,13 +97,13 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     input.Scale = canvas.FScale.X;
     input.ViewOffset = canvas.FOffset;
     input.PreviewColor = canvas.FStrokeDefs.OffsetTempColor;
-    input.Style = currentShapeStyle();
+    input.Style = newShapeStyle.currentStyle();
     TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : project.PathList.get());
     if (result.HasRadius && ui.lblLength && interfaceSettings.FMultiLang)
         ui.lblLength->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("radius")) +
                            QString::fromStdString(offsetRadiusText(result.Radius)));
     if (aPreview) {
-        if (aCanvas) drawOffsetPreview(*aCanvas, canvasView(), result.Items, std::max(paintCache.FCanvasPainter.FStroke.Thickness, 1.0f));
+        if (aCanvas) drawOffsetPreview(*aCanvas, canvas.view(), result.Items, std::max(paintCache.FCanvasPainter.FStroke.Thickness, 1.0f));
         return;
     }
     TOffsetShapes shapes = result.takeShapes();
@@ -143,16 +147,17 @@ bool TfrmKorv::trimAtPoint(TPointF aPoint) {
     return outcome.Result;
 }
 
+// Preview (with a canvas), base point or commit of the notch.
 bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
     if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return false;
     TNotchSettings settings;
     settings.Depth = float(readLengthMm(ui.nbNotchDepth1, interfaceSettings.FOptions->FUnitMode == umIN));
     settings.AngleDeg = ui.nbNotchAngle ? float(ui.nbNotchAngle->value()) : interfaceSettings.FOptions->FNotchAngle;
-    settings.Style = currentShapeStyle();
+    settings.Style = newShapeStyle.currentStyle();
     if (aCanvas) {
         TNotchPreview preview;
         ::makeNotch(geometryToolContext(), drawingClicks.Clicked_Points, aPoint, settings, &preview);
-        drawNotchPreview(*aCanvas, canvasView(), preview);
+        drawNotchPreview(*aCanvas, canvas.view(), preview);
         return false;
     }
     const TToolOutcome outcome = ::makeNotch(geometryToolContext(), drawingClicks.Clicked_Points, aPoint, settings);
@@ -160,6 +165,7 @@ bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
     return outcome.Result;
 }
 
+// The canvas's release with the trimming tool: notch or trim at the point.
 bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
     bool made = false;
     {
@@ -209,6 +215,7 @@ bool TfrmKorv::roundCornersOfSelectedLines() {
     return outcome.Result;
 }
 
+// The corner of two crossing lines rounded (one undo step); the arc.
 TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, float aRadius) {
     if (!aLine1 || !aLine2 || !project.PathList || !project.FIntersections) return nullptr;
     TKV_Path* arc = ::roundCorner(geometryToolContext(), aLine1, aLine2, aCorner, aRadius);
@@ -237,6 +244,8 @@ bool TfrmKorv::mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAx
 
 // ---- Wiring ----------------------------------------------------------------------------------------
 
+// FormCreate, at the end: the notch angle box, the tool buttons and
+// commands of this block, on FGeometryEvents (freed first at FormDestroy).
 void TfrmKorv::connectGeometryCommands() {
     // Every handler hangs on this object, which FormDestroy frees first.
     ui.FGeometryEvents = new QObject(this);
@@ -306,20 +315,20 @@ void registerGeometryTools(TToolTable& aTable) {
     // The trimming tool takes repeated clicks too, at the point without snapping.
     aTable.add(TToolKind::Trimming,
                {.Chosen =
-                    [](TfrmKorv& w, TToolKind t) {
+                    [](TToolContext& w, TToolKind t) {
                         toolChosenDeselectAndShowPage(w, t);
                         if (auto* notch = w.ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")))
                             notch->setChecked(false);
                     },
                 .EveryClick =
-                    [](TfrmKorv& w, const TToolClick& c) {
+                    [](TToolContext& w, const TToolClick& c) {
                         w.dragging.FShapeCreated = w.trimmingToolClick(w.screenXYToReal(false, c.X, c.Y));
                     }});
     // The corner-rounding tool rounds the selected lines at the release (pboxMouseUp).
     aTable.add(TToolKind::Mentori,
-               {.Chosen = [](TfrmKorv& w, TToolKind) { w.setMentoriMode(true); },
+               {.Chosen = [](TToolContext& w, TToolKind) { w.setMentoriMode(true); },
                 .EmptyClick =
-                    [](TfrmKorv& w, const TToolClick&) {
+                    [](TToolContext& w, const TToolClick&) {
                         w.deselectAllShapes();
                         w.repaintCanvas();
                     }});

@@ -34,6 +34,8 @@ void TfrmKorv::calcLintWarnings() {
     paintCache.FLintWarnings = paintCache.FLintUpkeep.update(*project.PathList, *project.FIntersections, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
+// aDocumentIsCurrentState: the document is exactly the last undo entry
+// (right after a snapshot, undo or redo), whose warnings the history keeps.
 void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
     if (!project.PathList || !interfaceSettings.FOptions) return;
     QAction* all = action(QStringLiteral("actResolveAll"));
@@ -95,6 +97,7 @@ bool TfrmKorv::shapeHasIssues(const TKV_Path* aShape) const {
     return project.PathList && project.FIntersections && aShape && ::shapeHasIssues(*project.PathList, *project.FIntersections, aShape);
 }
 
+// The shape menu over aShape: the fix and trim-to-close items follow it.
 void TfrmKorv::prepareShapeMenu(TKV_Path* aShape) {
     if (ui.FMiResolveIssues) ui.FMiResolveIssues->setVisible(aShape && shapeHasIssues(aShape));
     if (ui.FMiTrimToClose) ui.FMiTrimToClose->setVisible(aShape && isLineArcOrBezier(aShape));
@@ -113,6 +116,7 @@ void TfrmKorv::resolveIssuesOfClickedShape() {
     resolveShapeIssues(shape);
 }
 
+// True when anything changed (one undo step then).
 bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
     if (!aShape || !project.PathList || !project.FIntersections) return false;
     TIntersectionUpkeepState upkeep;

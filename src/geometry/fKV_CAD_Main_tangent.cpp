@@ -95,11 +95,11 @@ void TfrmKorv::setupTangentScene() {
     ui.chkTG_ArcMode->setEnabled(twoCircles);
     ui.chkTG_SymmetryMode->setEnabled(twoCircles);
     ui.LayoutTangentCircle2->setVisible(ui.rbTG_TangentCircle->isChecked());
-    auto toScreen = [this](const TPointF& p) { return realToScreen(p); };
+    auto toScreen = [this](const TPointF& p) { return canvas.view().realToScreen(p); };
     auto toReal = [this](const TPointF& p, bool sticky, bool ignoreHoles) {
         TPointF snapped;
         if (sticky && !isCtrlHeld() && findSnapPoint(false, snapped, ignoreHoles, p.X, p.Y, 5.0f)) return snapped;
-        return canvasView().screenToReal(p);
+        return canvas.view().screenToReal(p);
     };
     if (sel.Count == 2) {
         // 4.
@@ -201,7 +201,7 @@ void TfrmKorv::tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y
 void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedResult& Res) {
     if (!project.PathList || !Sender) return;
     deselectAllShapes();
-    const TShapeStyle style = currentShapeStyle();
+    const TShapeStyle style = newShapeStyle.currentStyle();
     const uTangentTool::TTangentShapeOptions options{Sender->FHighlightArc, Sender->FIsSymmetryMode};
     std::vector<std::unique_ptr<TKV_Path>> shapes =
         uTangentTool::tangentResultShapes(Res, *Sender, options, style, project.PathList.get());
@@ -222,7 +222,7 @@ void TfrmKorv::onTangentResolved(TGeomTangentScene* Sender, const TGeomResolvedR
 void TfrmKorv::onTangentResolved3(TGeomTangentScene3* /*Sender*/, const TGeomResolvedTangentCircle& TangentCircle) {
     if (!project.PathList) return;
     deselectAllShapes();
-    const TShapeStyle style = currentShapeStyle();
+    const TShapeStyle style = newShapeStyle.currentStyle();
     TKV_Path* added = nullptr;
     if (std::unique_ptr<TKV_Path> s = uTangentTool::tangentCircle3Shape(TangentCircle, style, project.PathList.get())) {
         added = s.get();
@@ -239,6 +239,7 @@ void TfrmKorv::tangentSceneMouseDown(float X, float Y) {
     else if (tangentTool.FGeomTangentScene3) tangentTool.FGeomTangentScene3->MouseDown({X, Y});
 }
 
+// True when a scene took the move (the canvas then repaints).
 bool TfrmKorv::tangentSceneMouseMove(float X, float Y) {
     if (tangentTool.FGeomTangentScene2) tangentTool.FGeomTangentScene2->MouseMove({X, Y});
     else if (tangentTool.FGeomTangentScene3) tangentTool.FGeomTangentScene3->MouseMove({X, Y});
@@ -258,6 +259,7 @@ void TfrmKorv::paintTangentScenes(QPainter& aCanvas) {
     }
 }
 
+// Escape: frees the scene and switches the tool off; false without a scene.
 bool TfrmKorv::closeTangentSceneByEscape() {
     if (!tangentTool.FGeomTangentScene2 && !tangentTool.FGeomTangentScene3) return false;
     ++tangentTool.FTangentToolGeneration;
@@ -314,6 +316,7 @@ void TfrmKorv::actDrawCommonTangentExecute() {
     if (toolIsDown(TToolKind::Circle)) ui.chkTangentCircleMode->setChecked(true);
 }
 
+// Builds the panel's controls and wires the panel, the box and the action.
 void TfrmKorv::connectTangentTool() {
     // The panel: a dark rounded card with a header to drag it by.
     ui.LayoutTangent->setFixedSize(346, 242);

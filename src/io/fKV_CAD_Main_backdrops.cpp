@@ -52,6 +52,7 @@ bool samePoint2(TPointF a, TPointF b) {
 
 // ---- Set-up ----------------------------------------------------------------------------------
 
+// FormCreate: the tab's handlers, the commands and the tool button.
 void TfrmKorv::setupBackdrops() {
     FBackdropAlpha = 0.8f;
     FBackdropDialogs.AskOpenFileName = [this] {
@@ -100,6 +101,8 @@ void TfrmKorv::actAddBackdropExecute() {
     ui.btnDeleteBackdrop->setEnabled(!project.FBackdrops.empty());
 }
 
+// A backdrop from a picture file (a ".pdf" goes through the PDF pages),
+// appended and chosen; none (and a message) when nothing was made.
 TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const QString& aFileName) {
     TBackdropFileResult r =
         loadBackdropFromPictureFile(aProjectFileName, aFileName, project.FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
@@ -122,6 +125,7 @@ TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const 
     return nullptr;
 }
 
+// The picked pages of a PDF file appended and chosen; the last, or none.
 TBackdrop* TfrmKorv::addBackdropsFromPdf(const QString& aFileName) {
     TBackdropList pages = makeBackdropsFromPdf(aFileName, getRightmostBackdropEdge());
     TBackdrop* last = nullptr;
@@ -129,6 +133,8 @@ TBackdrop* TfrmKorv::addBackdropsFromPdf(const QString& aFileName) {
     return last;
 }
 
+// The picker and the rendering without touching the list: the picked
+// pages placed right of aRightmostEdge (the project reader's route).
 TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRightmostEdge) {
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
@@ -189,6 +195,7 @@ TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRi
     return pages;
 }
 
+// Appends a backdrop with its combo entry and chooses it.
 TBackdrop* TfrmKorv::appendBackdrop(std::unique_ptr<TBackdrop> aBackdrop) {
     TBackdrop* added = aBackdrop.get();
     project.FBackdrops.push_back(std::move(aBackdrop));
@@ -298,6 +305,8 @@ void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
     readBackdropBoxes();
 }
 
+// The boxes rewritten from the chosen backdrop (after a change of unit),
+// so that what they show is what the next edit compares with.
 void TfrmKorv::refreshBackdropBoxes() {
     const int index = ui.cmbBackdrop ? ui.cmbBackdrop->currentIndex() : -1;
     if (index >= 0 && index < int(project.FBackdrops.size()))
@@ -354,6 +363,7 @@ void TfrmKorv::clearBackdrops() {
         if (box) box->setEnabled(false);
 }
 
+// Opacity 0.8, the slider at 80 and the pictures shown (new document, load).
 void TfrmKorv::resetBackdropDisplay() {
     FBackdropAlpha = 0.8f;
     if (ui.tbOpacity) ui.tbOpacity->setValue(80);
@@ -368,6 +378,7 @@ void TfrmKorv::deselectAllBackdrops() {
 
 TBackdrop* TfrmKorv::findBackdropAt(TPointF aPoint) const { return ::findBackdropAt(project.FBackdrops, aPoint); }
 
+// The chosen backdrop while the backdrop tool is down, else none.
 TBackdrop* TfrmKorv::getSelectedBackdrop() const {
     if (!toolIsDown(TToolKind::Backdrop) || !ui.cmbBackdrop) return nullptr;
     const int index = ui.cmbBackdrop->currentIndex();
@@ -377,7 +388,7 @@ TBackdrop* TfrmKorv::getSelectedBackdrop() const {
 
 bool TfrmKorv::isOverBackdropPivot(TPointF aScreenPt) const {
     const TBackdrop* b = getSelectedBackdrop();
-    return b && isNearBackdropPivot(*b, canvasView(), aScreenPt);
+    return b && isNearBackdropPivot(*b, canvas.view(), aScreenPt);
 }
 
 // ---- Painting -------------------------------------------------------------------------------
@@ -393,13 +404,13 @@ void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
     frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !printing.FIsPrinting && !printing.FIsPrintPreviewing;
     frame.Color = canvas.FStrokeDefs.SelectionColor;
     frame.Thickness = canvas.FStrokeDefs.SelectionThickness;
-    drawBackdropImage(aCanvas, aBackdrop, canvasView(), FBackdropAlpha, frame);
+    drawBackdropImage(aCanvas, aBackdrop, canvas.view(), FBackdropAlpha, frame);
 }
 
 void TfrmKorv::drawBackdropPivot(QPainter& aCanvas) {
     const TBackdrop* b = getSelectedBackdrop();
     if (!b) return;
-    ::drawBackdropPivot(aCanvas, realToScreen(getBackdropPivot(*b)), backdropTool.FPivotHover || backdropTool.FDraggingPivot != nullptr,
+    ::drawBackdropPivot(aCanvas, canvas.view().realToScreen(getBackdropPivot(*b)), backdropTool.FPivotHover || backdropTool.FDraggingPivot != nullptr,
                         canvas.FStrokeDefs.SelectionColor);
 }
 
@@ -488,6 +499,8 @@ bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
     return true;
 }
 
+// The tool switch: drags and hover end with another tool; the chosen
+// backdrop is marked selected with this one.
 void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
     if (!aBackdropTool) {
         backdropTool.transient() = {};
@@ -503,6 +516,8 @@ void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
     if (ui.tbOpacity) ui.tbOpacity->setValue(int(std::lround(FBackdropAlpha * 100.0f)));
 }
 
+// Undo or redo of the chosen backdrop's placement while the tool is down;
+// false when the tool is not down (the document's history takes it).
 bool TfrmKorv::backdropUndoRedo(bool aRedo) {
     if (!isBackdropToolActive()) return false;
     const int index = ui.cmbBackdrop->currentIndex();
@@ -520,6 +535,7 @@ bool TfrmKorv::backdropUndoRedo(bool aRedo) {
     return true;
 }
 
+// A pending typed placement goes into its backdrop's undo list.
 void TfrmKorv::flushPendingBackdropSnapshot() {
     if (!backdropTool.FRequireSnapshotBackdrop) return;
     backdropTool.FRequireSnapshotBackdrop->addCurrentStateToUndo();

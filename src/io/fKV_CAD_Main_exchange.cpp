@@ -21,11 +21,13 @@
 #include <algorithm>
 #include <exception>
 
+// The options dialog (frmSVGExportOptions), made on first use and kept.
 TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
     if (!ui.frmSVGExportOptions) ui.frmSVGExportOptions = new TfrmSVGExportOptions(this);
     return *ui.frmSVGExportOptions;
 }
 
+// FormCreate's step: the dialogs' defaults and the four commands.
 void TfrmKorv::connectExchangeCommands() {
     FExchangeDialogs.Exec = [](QDialog& d) { return d.exec(); };
     FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& request) {
@@ -77,6 +79,7 @@ void TfrmKorv::connectExchangeCommands() {
 
 // ---- Export ---------------------------------------------------------------------------------
 
+// SVG for actExportAsSVG, DXF for any other sender.
 void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     const TShapeExportFormat fmt =
         aSender && aSender->objectName() == QLatin1String("actExportAsSVG") ? TShapeExportFormat::SVG
@@ -130,6 +133,8 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
         show(TExchangeMessageKind::Error, nothing);
 }
 
+// Exports with the dialog's other choices; the number of shapes written.
+// File errors propagate as std::runtime_error.
 int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTemplates, bool aWithTextShapes,
                            bool aNoSave, TShapeExportFormat aFmt) {
     TShapeExportSettings settings = svgExportOptionsDialog().settings();
@@ -163,7 +168,7 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
     };
     TSVGImportStyle style;
-    style.PalletIndex = getCurrentPaletteIndex();
+    style.PalletIndex = newShapeStyle.currentPaletteIndex();
     style.Color = newShapeStyle.FCurrentColor;
     style.Thickness = newShapeStyle.FCurrentThickness;
     style.Dash = newShapeStyle.FCurrentDash;
@@ -230,4 +235,5 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
 
 // ---- Snap point -----------------------------------------------------------------------------
 
+// Runs the rotation-centre command: the point also serves as the snap point.
 void TfrmKorv::actSetAsSnapPointExecute() { actSetAsRotationCenterExecute(); }

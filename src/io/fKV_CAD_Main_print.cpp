@@ -34,6 +34,7 @@
 
 void TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
 
+// FormCreate's step: printer, preview, timer, canvas hooks and commands.
 void TfrmKorv::setupPrinting() {
     ui.frmPreview = new TfrmPreview(this);
     ui.frmPreview->FLayout.FProject = project.PathList.get();
@@ -91,6 +92,7 @@ void TfrmKorv::setupPrinting() {
     enable("actShowHidePrintAreas", [this] { actShowHidePrintAreasExecute(); });
 }
 
+// The printer, made on first use.
 QPrinter& TfrmKorv::activePrinter() {
     // Made at the first print: asking the system for its printers can take a
     // while, which a start-up need not wait for.
@@ -214,10 +216,11 @@ TPointF TfrmKorv::getPrintScaleFactor() {
 TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return ui.frmPreview->FLayout.getPrintPageRect(aPageIndex); }
 
 void TfrmKorv::drawPageOverlapMarks(QPainter& aCanvas, int aPageIndex) {
-    ::drawPageOverlapMarks(aCanvas, canvasView(), getPrintPageRect(aPageIndex), ui.frmPreview->nbTileOverlapLen->value(),
+    ::drawPageOverlapMarks(aCanvas, canvas.view(), getPrintPageRect(aPageIndex), ui.frmPreview->nbTileOverlapLen->value(),
                            1.0f);
 }
 
+// The preview's check boxes as the canvas painter reads them.
 void TfrmKorv::gatherPrintPreviewState(TCanvasPaintState& aState) const {
     if (!ui.frmPreview) return;
     aState.PrintSelectedShapesOnly = ui.frmPreview->chkPrintSelectedShapesOnly->isChecked();
@@ -227,6 +230,7 @@ void TfrmKorv::gatherPrintPreviewState(TCanvasPaintState& aState) const {
     aState.TilePrint = ui.frmPreview->chkTilePrint->isChecked();
 }
 
+// Paints the whole document at a view for paper or the preview's picture.
 void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView, float aLineFactor) {
     // The canvas painter draws at the window's view with its line factor;
     // both are the page's for this one paint.
@@ -241,6 +245,7 @@ void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView
     canvas.FPrintLineFactor = 1.0f;
 }
 
+// The preview (unless aShowPreview is false: the PDF export) and the page loop.
 void TfrmKorv::printPages(bool aShowPreview) {
     activePrinter();
     TfrmPreview& preview = *ui.frmPreview;
@@ -336,6 +341,8 @@ void TfrmKorv::printPages(bool aShowPreview) {
 
 // ---- Stretch compensation ----------------------------------------------------------------------
 
+// The stretch-compensation dialog for a strip of the developed length
+// (mm): the factor chosen, or none when cancelled.
 std::optional<float> TfrmKorv::askStretchCompensation(float aDevelopedLength) {
     if (!ui.frmLengthAdjustDialog) ui.frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
     TfrmLengthAdjustDialog& dlg = *ui.frmLengthAdjustDialog;

@@ -275,6 +275,8 @@ void TfrmKorv::initViewTransform() {
     canvas.FOffset = TPointF(0.0f, 0.0f);
 }
 
+// Sets and creates the data folders; throws std::runtime_error when one
+// cannot be created, which aborts the window's creation.
 void TfrmKorv::createDataFolders() {
     const QDir home(QDir::homePath());
     auto ensure = [](const QString& path) {
@@ -443,6 +445,7 @@ void TfrmKorv::FormDestroy() {
 
 void TfrmKorv::actCloseExecute() { close(); }
 
+// The palette entry's style that new shapes take.
 void TfrmKorv::takeCurrentStyleFromPalette(int index) {
     if (index < 0 || index >= static_cast<int>(newShapeStyle.FPalletList.size())) return;
     const TDrawPallet& e = *newShapeStyle.FPalletList[static_cast<size_t>(index)];

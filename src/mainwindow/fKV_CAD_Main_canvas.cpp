@@ -28,9 +28,10 @@
 #include <stdexcept>
 
 TRectF TfrmKorv::getVisibleRealRect() const {
-    return canvasView().getVisibleRealRect(ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
+    return canvas.view().getVisibleRealRect(ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
 }
 
+// Asks the canvas (unless aRulersOnly) and both rulers to repaint.
 void TfrmKorv::repaintCanvas(bool aRulersOnly) {
     if (!aRulersOnly) {
         placeChangeThreadButton();
@@ -64,9 +65,10 @@ float TfrmKorv::getLayerOpacity(const TKV_Path& aShape) const {
 
 // ---- Paint handler --------------------------------------------------------------------------
 
+// The state the painting reads, gathered from the window for a canvas of w × h.
 TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     TCanvasPaintState s;
-    s.View = canvasView();
+    s.View = canvas.view();
     s.CanvasWidth = w;
     s.CanvasHeight = h;
     s.BlackBackground = canvas.FIsBlackBackgroundMode;
@@ -107,6 +109,8 @@ void TfrmKorv::drawShape(QPainter& aCanvas, TKV_Path& aShape) {
     paintCache.FCanvasPainter.drawShape(aCanvas, aShape);
 }
 
+// The canvas's paint handler: paints the whole view onto the painter,
+// whose device gives the canvas size. Never throws.
 void TfrmKorv::pboxPaint(QPainter& aCanvas) {
     if (!interfaceSettings.FOptions || !aCanvas.isActive() || !aCanvas.device()) return;
     try {
@@ -152,7 +156,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                 settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
                 settings.BlackBackground = canvas.FIsBlackBackgroundMode;
                 TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
-                grid = refreshGridCache(paintCache.FGrid, canvasView(), w, h, float(dpr), settings, tick);
+                grid = refreshGridCache(paintCache.FGrid, canvas.view(), w, h, float(dpr), settings, tick);
                 paintCache.FGridTick = tick.FGridTick;
                 paintCache.FPrevScale = tick.FPrevScale;
             }
@@ -167,8 +171,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             std::vector<TCanvasPainter::TKeptItem> groupSides;
             for (int id : getSelectedGroupIDs()) {
                 const TRectF r = getGroupBoundary(id);
-                const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
-                const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
+                const TPointF a = canvas.view().realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
+                const TPointF b = canvas.view().realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
                 const QRectF outline = QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized();
                 const quint64 hash = qHashMulti(0, outline.left(), outline.top(), outline.right(), outline.bottom());
                 const QRectF sides[4] = {{outline.left(), outline.top(), outline.width(), 0.0},
@@ -183,16 +187,16 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             for (const TCanvasPainter::TKeptItem& side : groupSides) key = qHashMulti(key, side.Id, side.Hash);
             if (markersShown) key = qHashMulti(key, intersectionMarkersKey(*project.FIntersections));
             over.Key = key;
-            over.Draw = [&, markersShown](QPainter& canvas) {
-                drawGroupBoundaries(canvas);
+            over.Draw = [&, markersShown](QPainter& painter) {
+                drawGroupBoundaries(painter);
                 if (markersShown)
-                    drawIntersectionMarkers(canvas, canvasView(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList,
-                                            &paintCache.FMarkerItems.items(canvasView(), *project.FIntersections));
+                    drawIntersectionMarkers(painter, canvas.view(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList,
+                                            &paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
                 items.assign(groupSides.begin(), groupSides.end());
                 if (markersShown) {
-                    const auto& markers = paintCache.FMarkerItems.items(canvasView(), *project.FIntersections);
+                    const auto& markers = paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections);
                     items.insert(items.end(), markers.begin(), markers.end());
                 }
             };
@@ -308,6 +312,7 @@ std::optional<TCanvasGesture> canvasGestureOf(QGestureEvent* event, QWidget* can
 
 } // namespace
 
+// The canvas changed its size: a drawing wholly in view stays in view.
 void TfrmKorv::pboxResize() {
     const TPointF size(float(ui.pbox->width()), float(ui.pbox->height()));
     const TPointF before = paintCache.FCanvasSize;
@@ -323,8 +328,8 @@ void TfrmKorv::pboxResize() {
     // narrows it: a drawing that was wholly in view stays in view.
     if (!isVisible() || project.PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
     const TRectF box = calcBoundaryOfShapes(project.PathList->shapes());
-    const TPointF a = realToScreen({box.Left, box.Top});
-    const TPointF b = realToScreen({box.Right, box.Bottom});
+    const TPointF a = canvas.view().realToScreen({box.Left, box.Top});
+    const TPointF b = canvas.view().realToScreen({box.Right, box.Bottom});
     const bool wasInView = a.X >= 0.0f && a.Y >= 0.0f && b.X <= before.X && b.Y <= before.Y;
     if (wasInView && (b.X - a.X > size.X || b.Y - a.Y > size.Y)) {
         // Too large for the smaller canvas at this zoom: fitted to it.
@@ -337,6 +342,7 @@ void TfrmKorv::pboxResize() {
     repaintCanvas();
 }
 
+// Wires the canvas, the rulers and the view commands to their handlers.
 void TfrmKorv::connectCanvasHandlers() {
     ui.pbox->OnPaint = [this](TPaintBox*, QPainter& canvas) { pboxPaint(canvas); };
     ui.pbRulerX->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };

@@ -17,7 +17,7 @@ void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceSc
     settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
     TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
-    const bool moved = ::drawGridLayer(aCanvas, paintCache.FGrid, canvasView(), w, h, deviceScale, settings, tick);
+    const bool moved = ::drawGridLayer(aCanvas, paintCache.FGrid, canvas.view(), w, h, deviceScale, settings, tick);
     paintCache.FGridTick = tick.FGridTick;
     paintCache.FPrevScale = tick.FPrevScale;
     if (!moved) return;

@@ -232,6 +232,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
     if (aForm == this) fitPanelCaptions();
 }
 
+// The tooltip of a control that names its key (and the text for its "%s").
 void TfrmKorv::localizeToolTip(QWidget* control) {
     const QVariant key = control->property(kToolTipKeyProperty);
     if (!key.isValid() || !interfaceSettings.FMultiLang) return;
@@ -242,6 +243,7 @@ void TfrmKorv::localizeToolTip(QWidget* control) {
     if (!tip.isEmpty()) control->setToolTip(tip);
 }
 
+// Gives a control the tooltip of a table key, now and after every language switch.
 void TfrmKorv::setToolTipKey(QWidget* control, const char* key, const QString& arg) {
     control->setProperty(kToolTipKeyProperty, QString::fromLatin1(key));
     control->setProperty(kToolTipArgProperty, arg.isEmpty() ? QVariant() : QVariant(arg));
@@ -289,6 +291,8 @@ void TfrmKorv::actImportTranslationFileExecute() {
     importTranslationFile(fileName);
 }
 
+// The import after the file dialog: reads the file into the text table, rebuilds the Language menu; on failure
+// shows the error (unless quiet) and returns its text.
 QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
     QString error;
     {

@@ -907,6 +907,7 @@ void TfrmKorv::arrangeRightPanels(bool wide) {
     ui.pnlRight2->setVisible(ui.pnlRight->isVisibleTo(this));
 }
 
+// Whether the window is tall enough for the side bar and the command buttons in one column.
 bool TfrmKorv::oneColumnHoldsSideBar() const {
     // Stacked above the command buttons the side bar must show whole: a palette
     // scrolled half out of sight is no palette. Measured from the window's own
@@ -919,6 +920,8 @@ bool TfrmKorv::oneColumnHoldsSideBar() const {
     return column >= needed;
 }
 
+// Breaks or shortens the captions of the window's narrow panels and of the
+// top bar's tool pages so that each shows whole in the current language.
 void TfrmKorv::fitPanelCaptions() {
     if (!ui.pnlRight2 || !ui.tabConTop || !ui.pnlLogo || !ui.tabRight) return;
     // The side bar's narrow column: a caption may take up to three lines, and

@@ -89,7 +89,7 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     } else if (alt) {
         changeStrokeWidthByWheel(float(delta));
     } else {
-        TCanvasView view = canvasView();
+        TCanvasView view = canvas.view();
         zoomViewAbout(view, static_cast<float>(view.FScale.X * wheelZoomFactor(delta)), cursor);
         canvas.FScale = view.FScale;
         canvas.FOffset = view.FOffset;
@@ -121,7 +121,7 @@ void TfrmKorv::pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled) {
             paintCache.FGestureLastZoomDistance = aEventInfo.Distance;
         } else if (aEventInfo.Distance > 0.0f) {
             const float factor = aEventInfo.Distance / paintCache.FGestureLastZoomDistance;
-            TCanvasView view = canvasView();
+            TCanvasView view = canvas.view();
             zoomViewAbout(view, view.FScale.X * factor, aEventInfo.Location);
             canvas.FScale = view.FScale;
             canvas.FOffset = view.FOffset;
@@ -151,7 +151,7 @@ void TfrmKorv::macTrackpadMagnify(float aMagnification) {
     const float factor = 1.0f + 1.5f * aMagnification;
     if (factor <= 0.0f || std::fabs(factor - 1.0f) <= 0.0001f) return;
     const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
-    TCanvasView view = canvasView();
+    TCanvasView view = canvas.view();
     zoomViewAbout(view, view.FScale.X * factor, TPointF(float(local.x()), float(local.y())));
     canvas.FScale = view.FScale;
     canvas.FOffset = view.FOffset;

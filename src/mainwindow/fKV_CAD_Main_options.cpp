@@ -109,6 +109,8 @@ void TfrmKorv::loadOptions() {
 }
 
 // The changes go into the options file as it is now (another running copy may have written it).
+// Writes what this copy changed in the options into the options file; false (and a message in the status line)
+// when it could not be written, the old file then stays as it was.
 bool TfrmKorv::saveOptions() {
     interfaceSettings.FOptions->FAutoPrickMode = ui.cmbCornerMode->currentIndex();
     interfaceSettings.FOptions->FCornerAngleThreshold = static_cast<float>(ui.nbCornerAngle->value());
@@ -144,6 +146,9 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
     reportUserFileProblem(userFileProblemText(aReport, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
 }
 
+// A message about a per-user file is shown once per run: true the first
+// time this text comes (a save that fails again, at the next change or at
+// close, says nothing new).
 bool TfrmKorv::firstTimeSaid(const QString& aText) {
     if (FSaidFileProblems.contains(aText)) return false;
     FSaidFileProblems.insert(aText);
@@ -154,6 +159,10 @@ std::string TfrmKorv::optionsTextNow() const {
     return writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, newShapeStyle.FPalletList, gatherOptionsWindowValues());
 }
 
+// Where a message about a per-user file goes instead of a dialog: stderr
+// and the note during an end on a signal, the status line during a save
+// made when a change was made; and a text shown before is not shown again.
+// True when it was taken care of here (no dialog).
 bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
     if (noteIfEndingOnSignal(aText)) return true;
     if (FSavingWhenChanged) {
@@ -169,6 +178,7 @@ void TfrmKorv::reportUserFileProblem(const QString& aText) {
     if (services.FServiceHooks.ShowWarning) services.FServiceHooks.ShowWarning(aText);
 }
 
+// The dialog filled from the options, translated and ready to show.
 TfrmOptions* TfrmKorv::prepareOptionsDialog() {
     if (!ui.frmOptions) ui.frmOptions = new TfrmOptions(this);
     localizeForm(ui.frmOptions);
@@ -185,6 +195,7 @@ void TfrmKorv::actOpenOptionsExecute() {
     if (dlg->exec() == QDialog::Accepted) applyOptionsDialog(*dlg);
 }
 
+// Takes the dialog's values, in the program's order (its OK button).
 void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     TKV_Options& o = *interfaceSettings.FOptions;
     o.FIsFixedPitchDefault = !dlg.rbAutoPitchAuto->isChecked();

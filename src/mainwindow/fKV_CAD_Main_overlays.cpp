@@ -19,14 +19,14 @@
 void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
     if (!project.PathList || printing.FIsPrinting) return;
     if (aWithIntersections && canvas.FShow_intersections && project.FIntersections)
-        drawIntersectionMarkers(aCanvas, canvasView(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList);
-    if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvasView(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
-    drawSnapTargets(aCanvas, canvasView(), drawingClicks.FSnapPoints);
+        drawIntersectionMarkers(aCanvas, canvas.view(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList);
+    if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvas.view(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
+    drawSnapTargets(aCanvas, canvas.view(), drawingClicks.FSnapPoints);
 }
 
 void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
     if (!project.PathList || printing.FIsPrinting) return;
-    const TCanvasView view = canvasView();
+    const TCanvasView view = canvas.view();
     // The mouse point and the sticky marker, in mandala mode in every section.
     if (dragging.FStickyExists && !isCtrlHeld()) {
         drawStickyMarker(aCanvas, view, dragging.FStickyPoint, canvas.FHandleColor);
@@ -56,9 +56,9 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
         for (TKV_Path* s : *project.PathList) {
             if (!s->FSelected || s->FShapeType != ShapeTypes::Ellipse) continue;
             const TCircleTangentSnap snap = ::snapCircleTangentToLine(*s, *project.PathList, view);
-            const TPointF c = realToScreen(snap.ShiftedCentre);
+            const TPointF c = canvas.view().realToScreen(snap.ShiftedCentre);
             for (const TCircleTangentSnap::THint& h : snap.Hints) {
-                const TPointF f = realToScreen(h.Foot);
+                const TPointF f = canvas.view().realToScreen(h.Foot);
                 aCanvas.setPen(strokePen(0xFFFF0000u, 1.5f, TStrokeDash::Dot));
                 aCanvas.drawLine(QPointF(c.X, c.Y), QPointF(f.X, f.Y));
                 if (h.Touching) {
@@ -76,7 +76,7 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
     if (!project.PathList || printing.FIsPrinting) return;
     if (editing.FEditingText && editing.FEditingText->FShapeType != ShapeTypes::Text)
-        drawTextInsertionCross(aCanvas, canvasView(), editing.FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
+        drawTextInsertionCross(aCanvas, canvas.view(), editing.FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
     if (toolModes.FInLineSymmetryMode && interfaceSettings.FMultiLang)
         drawSymmetryHint(aCanvas, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("symmetryMode")),
                          canvas.FColor_Centerline, w);
@@ -86,7 +86,7 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     if (!project.PathList || printing.FIsPrinting) return;
     TBannerState st;
     st.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
-    const TDrawPallet* style = getSelectedPalette();
+    const TDrawPallet* style = newShapeStyle.selectedPalette();
     st.SelectedPaletteInvisible = style && !style->FIsVisible && !toolIsDown(TToolKind::Select);
     st.HideStrokeLines = canvas.FHideStrokeLines;
     st.DblClickLineTypeChangeWarning = paintCache.FShowDblClickLilneTypeChangeWarning;
@@ -124,30 +124,30 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
         P = drawingClicks.FRotationCenter;
     else
         P = screenToReal(paintCache.FLastMousePos, true);
-    if (dragging.FIsShapeDragging) drawCursorRing(aCanvas, canvasView(), P);
+    if (dragging.FIsShapeDragging) drawCursorRing(aCanvas, canvas.view(), P);
 
     if (!interfaceSettings.FOptions || !interfaceSettings.FOptions->FHighlightSnapTargets || isTangentCircleMode())
         return;
     bool isTemplate = false;
     const std::vector<TPointF> points = getHoverControlPoints(P, isTemplate);
-    const TPointF ps = realToScreen(P);
+    const TPointF ps = canvas.view().realToScreen(P);
     const bool near = std::any_of(points.begin(), points.end(),
-                                  [&](TPointF q) { return calcDistance(realToScreen(q), ps) <= 150.0f; });
+                                  [&](TPointF q) { return calcDistance(canvas.view().realToScreen(q), ps) <= 150.0f; });
     if (!near || isCtrlHeld()) return;
     std::vector<TPointF> shown;
     for (TPointF q : points) {
         TPointF shownPoint = q;
         if (isTemplate) {
             // A point of a free path or text shows where it snaps, and pulls the sticky point there.
-            const TPointF snapped = screenToReal(realToScreen(q), true);
+            const TPointF snapped = screenToReal(canvas.view().realToScreen(q), true);
             if (dragging.FStickyExists && !isSamePoint(snapped, q, 0.0f) &&
-                calcDistance(realToScreen(q), paintCache.FLastMousePos) <= 2.0f) {
+                calcDistance(canvas.view().realToScreen(q), paintCache.FLastMousePos) <= 2.0f) {
                 dragging.FStickyPoint = snapped;
-                paintCache.FLastMousePos += realToScreen(snapped) - realToScreen(q);
+                paintCache.FLastMousePos += canvas.view().realToScreen(snapped) - canvas.view().realToScreen(q);
                 shownPoint = snapped;
             }
         }
         shown.push_back(shownPoint);
     }
-    drawControlPointHighlights(aCanvas, canvasView(), shown, P, canvas.FIsBlackBackgroundMode);
+    drawControlPointHighlights(aCanvas, canvas.view(), shown, P, canvas.FIsBlackBackgroundMode);
 }

@@ -224,7 +224,7 @@ void TfrmKorv::btnEditPaletteClick() {
     for (int i = 0; i < ui.frmEditPallet->cmbLineTypeNum->count(); ++i)
         ui.frmEditPallet->cmbLineTypeNum->setItemText(
             i, interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
-    ui.frmEditPallet->selectEntry(getCurrentPaletteIndex());
+    ui.frmEditPallet->selectEntry(newShapeStyle.currentPaletteIndex());
     const int result = ui.frmEditPallet->exec();
     if (result == TfrmEditPallet::ResultOK) {
         ui.frmEditPallet->copyTo(newShapeStyle.FPalletList);
@@ -233,7 +233,7 @@ void TfrmKorv::btnEditPaletteClick() {
     } else {
         return;
     }
-    if (TDrawPallet* selected = getSelectedPalette()) {
+    if (TDrawPallet* selected = newShapeStyle.selectedPalette()) {
         newShapeStyle.FCurrentColor = selected->getColor();
         newShapeStyle.FCurrentThickness = selected->FThickness;
         newShapeStyle.FCurrentDash = selected->FDash;

@@ -159,6 +159,7 @@ void TfrmKorv::placeDemoPanel() {
     ui.pnlOpenDemoAtStartup->raise();
 }
 
+// FClock's time, or the system's.
 TDateTime TfrmKorv::currentTime() const { return session.FClock ? session.FClock() : dateTimeNow(); }
 
 void TfrmKorv::showProjectError(const QString& aText) {
@@ -317,6 +318,9 @@ bool TfrmKorv::confirmSaveChanges() {
 // ------------------------------------------------------------------- reading
 
 // A file that is no project, with aNotAProjectFails: the message is then not shown, and nothing after the read runs.
+// Reads a project into the window; false with the message in aFailure when the read failed (and, with
+// aNotAProjectFails, when the file is no project). Records left out are named in a message, or, with
+// aSkipped, handed to the caller there.
 bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails,
                                QStringList* aSkipped) {
     ui.sbSelect->setChecked(true);
@@ -495,6 +499,7 @@ void TfrmKorv::deleteAutosaveFile() {
     releaseRecoveredAutosave();
 }
 
+// The recovered file is replaced: deleted, its lock released.
 void TfrmKorv::releaseRecoveredAutosave() {
     if (FRecoveredAutosave.isEmpty()) return;
     QFile::remove(FRecoveredAutosave);

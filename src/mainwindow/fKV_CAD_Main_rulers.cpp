@@ -17,12 +17,12 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.CanvasWidth = float(ui.pbox->width());
     in.CanvasHeight = float(ui.pbox->height());
     in.DeviceScale = float(aSender->devicePixelRatioF());
-    in.View = canvasView();
+    in.View = canvas.view();
     in.Grid.UnitMode = interfaceSettings.FOptions->FUnitMode;
     in.Grid.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     in.Grid.BlackBackground = canvas.FIsBlackBackgroundMode;
     in.WhiteBGColor = interfaceSettings.FOptions->FWhiteBGColor;
-    in.Marker = dragging.FStickyExists ? realToScreen(dragging.FStickyPoint) : paintCache.FLastMousePos;
+    in.Marker = dragging.FStickyExists ? canvas.view().realToScreen(dragging.FStickyPoint) : paintCache.FLastMousePos;
     if (!drawingClicks.Clicked_Points.empty()) in.FirstClickedPoint = drawingClicks.Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
     std::vector<TKV_Path*> selected;
@@ -50,5 +50,5 @@ void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
     settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
     settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
-    ::drawScaleBar(aCanvas, canvasView(), canvasWidth, paintCache.FGridTick, settings, *newShapeStyle.FPalletList[size_t(kPalletScale)]);
+    ::drawScaleBar(aCanvas, canvas.view(), canvasWidth, paintCache.FGridTick, settings, *newShapeStyle.FPalletList[size_t(kPalletScale)]);
 }

@@ -170,6 +170,8 @@ int TfrmKorv::execDocuments(TfrmDocuments& aDialog) {
     return services.FServiceHooks.ExecDocuments(aDialog);
 }
 
+// Licence agreement and release notes at an interactive start; false when
+// the user declined the agreement.
 bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
     // The dialog is built only for a start that shows it: most starts show nothing.
     std::unique_ptr<TfrmDocuments> dialog;
@@ -232,6 +234,7 @@ void TfrmKorv::chkPinSideBarEnter() {
     if (ui.chkPinSideBar->toolTip() != ui.chkPinSideBar->text()) ui.chkPinSideBar->setToolTip(ui.chkPinSideBar->text());
 }
 
+// The side bar's two panels fade in over 0.2 s.
 void TfrmKorv::fadeInSideBar() {
     for (QWidget* panel : {static_cast<QWidget*>(ui.pnlRight), static_cast<QWidget*>(ui.pnlRight2)}) {
         auto* effect = new QGraphicsOpacityEffect(panel);
@@ -281,6 +284,8 @@ void TfrmKorv::enableKanjiInput() {
     RestoreInputSource();
 }
 
+// True when the same key came less than aMs ago (the caller ignores it);
+// every call restarts the interval.
 bool TfrmKorv::debounceByKey(const QString& aKey, qint64 aMs) {
     const qint64 now = servicesRun.FStopwatch.isValid() ? servicesRun.FStopwatch.elapsed() : 0;
     const auto last = servicesRun.FStopwatchDict.constFind(aKey);

@@ -21,6 +21,7 @@
 
 // endOnTerminationSignal keeps unsaved work in the autosave file, lets the HTTP server finish, saves the settings and
 // quits every event loop without questions.
+// SIGTERM and SIGHUP (logout, shut-down, a closed terminal) handled on the GUI thread.
 void TfrmKorv::installTerminationSignals() {
     if (ui.FTerminationSignals) return;
     try {
@@ -71,6 +72,8 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     QCoreApplication::exit(0);
 }
 
+// During an end on a signal, a message for the user goes to stderr and to
+// the note the next start shows, never into a dialog: true when it went there.
 bool TfrmKorv::noteIfEndingOnSignal(const QString& aText) {
     if (!FEndingOnSignal) return false;
     std::fprintf(stderr, "Korvel: %s\n", qPrintable(aText));
@@ -89,6 +92,10 @@ QString TfrmKorv::catalogStateNow() const {
     return state;
 }
 
+// Settings, irons and shops reach the disk when they change, not only at
+// close: each tick of the autosave timer writes those that differ from
+// what was last written (under the same lock and merge as at close). A
+// save that fails is tried again after a pause, and at close.
 void TfrmKorv::saveUserFilesWhenChanged() {
     if (!FCreated || FDestroyed || FEndingOnSignal || !interfaceSettings.FOptions) return;
     TUserFilesWritten& written = FUserFilesWritten;

@@ -149,8 +149,11 @@ void TfrmKorv::startBackgroundTask(std::function<void(const TCatalogPassHooks&)>
     FBackgroundWork->start([hooks, body = std::move(aBody)] { body(hooks); }, std::move(aFinished));
 }
 
+// Whether an update check or a download is still running.
 bool TfrmKorv::isBackgroundWorkRunning() const { return FBackgroundWork && FBackgroundWork->running(); }
 
+// Ends the background work: its queued work is dropped, its downloads
+// aborted, and the threads are waited for. Called first by FormDestroy.
 void TfrmKorv::stopBackgroundWork() {
     if (FBackgroundWork) FBackgroundWork->stop();
     FBackgroundWork.reset();
@@ -159,6 +162,8 @@ void TfrmKorv::stopBackgroundWork() {
 
 // ---- The HTTP fetch ----------------------------------------------------------------------------
 
+// An HTTP(S) GET within the limits, on the calling (worker) thread; raises on a refused address, a transport
+// error, a status other than 200, a body over the limit, a time-out or when *aCancelled becomes true.
 QString TfrmKorv::retrieveContent(const QString& aURL, const TFetchLimits& aLimits,
                                   const std::atomic<bool>* aCancelled) {
     if (!isWebAddress(aURL)) throw std::runtime_error("not an http or https address: " + aURL.toStdString());
@@ -283,11 +288,14 @@ TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     return t;
 }
 
+// importShopCatalog of a download for the shop its line named, with its
+// message; false when the text was no catalog of that shop.
 bool TfrmKorv::importShopCatalogText(const QString& aText, const TGUID& aShop) {
     // The leather panel's import: it also rebuilds the shop list it shows.
     return importShopCatalog(aText, &aShop);
 }
 
+// The catalog notice after a check; Yes starts the download of the pending catalogs.
 void TfrmKorv::showCatalogUpdateNotice() {
     if (servicesRun.FPendingCatalogUpdates.isEmpty()) return;
     if (services.FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(servicesRun.FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))

@@ -60,6 +60,8 @@ void TfrmKorv::selectDefaultPrickingIron() {
     }
 }
 
+// Start-up: the irons file, else the built-in sets (true when they were
+// just installed); an unreadable file is moved aside and named in one message.
 bool TfrmKorv::loadPrickingIronGroupsAtStart() {
     const QString path = prickingIronsFilePath(dataFolders.FAppDataPath);
     TPrickingIronsFileRead read;
@@ -76,6 +78,8 @@ bool TfrmKorv::loadPrickingIronGroupsAtStart() {
     return builtInsInstalled;
 }
 
+// Writes what this copy changed in the irons into the irons file as it is
+// now; false (and the reason in errorText) when it could not be written.
 bool TfrmKorv::savePrickingIronGroups(QString* errorText) {
     TUserFileReport unreadable;
     const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(dataFolders.FAppDataPath), project.FPrickingIronGroups,
@@ -126,6 +130,7 @@ void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
     }
 }
 
+// The irons' names and the tree in a language (the language switch).
 void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
     for (const auto& g : project.FPrickingIronGroups) g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
     if (!ui.tvPrickingIrons) return;

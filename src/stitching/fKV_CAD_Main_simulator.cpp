@@ -32,7 +32,7 @@ bool isLeatherSimulatorDown(const QWidget* window) {
 
 void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
     if (!project.PathList || !interfaceSettings.FOptions) return;
-    TStitchSimulationState s = stitchSimulationStateFromOptions(*interfaceSettings.FOptions, canvasView());
+    TStitchSimulationState s = stitchSimulationStateFromOptions(*interfaceSettings.FOptions, canvas.view());
     s.ShowOdd = !ui.chkShowOddStitches || ui.chkShowOddStitches->isChecked();
     s.ShowEven = !ui.chkShowEvenStitches || ui.chkShowEvenStitches->isChecked();
     s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
@@ -147,6 +147,7 @@ void TfrmKorv::actEndsStitchHereExecute() {
     repaintCanvas();
 }
 
+// A mouse-up while the click-linking mode is on; true when it linked a hole.
 bool TfrmKorv::linkStitchingHoleAtScreenPoint(TPointF aScreenPt) {
     if (!stitchTool.FSelectNextStitchingHoleMode || !project.PathList || !project.FIntersections) return false;
     const std::vector<TKV_Path*> hits =

@@ -79,6 +79,7 @@ private:
 
 // ---- Controls ---------------------------------------------------------------------------------------------
 
+// FormCreate: the controls the design lacks, before the iron tree is filled.
 void TfrmKorv::buildStitchingControls() {
     ui.chkInverted = findChild<QCheckBox*>(QStringLiteral("chkInverted"));
     ui.chkReduceOneBlade = findChild<QCheckBox*>(QStringLiteral("chkReduceOneBlade"));
@@ -132,6 +133,8 @@ void TfrmKorv::buildStitchingControls() {
     };
 }
 
+// FormCreate, at the end: handlers and actions of the stitching commands,
+// all on FStitchingEvents (freed first at FormDestroy).
 void TfrmKorv::connectStitchingCommands() {
     // Every handler hangs on this object, which FormDestroy frees: nothing the
     // controls signal while the window goes reaches its freed state.
@@ -238,7 +241,7 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
     if (!strip.Holes.empty()) {
         const float factor = boxStitchStripFactor(mode, target, rate, strip.Total);
         const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
-        const TStitchHoleStyle lineStyle{getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
+        const TStitchHoleStyle lineStyle{newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
         THolePlacement placement =
             buildBoxStitchStrip(*project.PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
         made = placement.changesDocument();

@@ -68,6 +68,8 @@ TStitchContext TfrmKorv::currentStitchContext() const {
     return c;
 }
 
+// The holes of a placement into the document, FLastStitch and
+// FSkippedStartStitch after it; the shapes added, in order.
 std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement) {
     if (aPlacement.DeselectAllFirst) deselectAllShapes();
     std::vector<TKV_Path*> added = applyHolePlacement(*project.PathList, aPlacement, stitchTool.FStitchLinks);
@@ -77,6 +79,7 @@ std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement
     return added;
 }
 
+// "endlessloop" and the refusals of a placement.
 void TfrmKorv::showStitchPlacementError(const THolePlacement& aPlacement) {
     const QString key = stitchErrorKey(aPlacement.Error);
     if (key.isEmpty() || !FStitchingDialogs.ShowMessage) return;
@@ -120,8 +123,10 @@ void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF 
     repaintCanvas();
 }
 
+// Tool chosen or stitch abandoned: count 0, no reach crossings.
 void TfrmKorv::resetStitchTool() { stitchTool.transient() = {}; }
 
+// Escape on the canvas: ends the click-linking mode and a started stitch.
 void TfrmKorv::stitchToolEscape() {
     stitchTool.FSelectNextStitchingHoleMode = false;
     if (stitchTool.FStitchingCount > 0) resetStitchTool();
@@ -184,7 +189,7 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
         stitchTool.FStitchRealLastPos = p;
         const TStitchContext ctx = currentStitchContext();
         const THolePlacer finder(*project.PathList, ctx, stitchTool.FStitchLinks);
-        const TKV_Path* skipped = finder.findHoleNearPoint(screenToReal(realToScreen(p), false), boxPitch / 2.0f);
+        const TKV_Path* skipped = finder.findHoleNearPoint(screenToReal(canvas.view().realToScreen(p), false), boxPitch / 2.0f);
         stitchTool.FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
         stitchTool.FSkipFirstStitch = skipped != nullptr;
     } else {
@@ -210,7 +215,7 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
         stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
         if (stitchTool.FStitchStickyExists && stitchTool.FVertexNetwork->dpConnect(stitchTool.FStitchRealOrigin, stitchTool.FStitchStickyPoint))
             if (const TRouteVertex* v = stitchTool.FVertexNetwork->GetVertex(stitchTool.FStitchStickyPoint))
-                drawRoutePreview(*aCanvas, canvasView(), v, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
+                drawRoutePreview(*aCanvas, canvas.view(), v, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
         TIronStepInput input;
         input.LastPos = stitchTool.FStitchingCount == 1 ? stitchTool.FStitchRealOrigin : stitchTool.FStitchRealLastPos;
         input.Target = screenToReal(aScreenPt, true);
@@ -221,7 +226,7 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
         input.IronPitch = ironPitch;
         input.Shift = stitchTool.FStitchShiftHeld;
         input.SkipFirst = skipFirstForStep(stitchTool.FSkipFirstStitch, blades, input.Count);
-        drawIronStepPreview(*aCanvas, canvasView(), stitchTool.FStitchRealLastPos, float(stitchTool.FNextHoleCnt) * ironPitch,
+        drawIronStepPreview(*aCanvas, canvas.view(), stitchTool.FStitchRealLastPos, float(stitchTool.FNextHoleCnt) * ironPitch,
                             planIronStep(input), currentStitchContext(), canvas.FColor_StitchingHole);
         return true;
     }
@@ -244,6 +249,8 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
 
 // The work: the holes round the loop, one undo step when any hole was laid or relinked, the select tool and the
 // labels.
+// A loop click's work on the loop through aShape (a circle or ellipse on its own); false when the shape is in no
+// loop or nothing could be placed.
 bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
     const TLoopStitchRequest loop = loopStitchRequestForShape(*project.PathList, aShape);
     if (loop.Shapes.empty()) return false;
@@ -273,10 +280,10 @@ void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
     stitchTool.FStitchClickExact = true;
     stitchTool.FStitchStickyExists = true;
     stitchTool.FStitchStickyPoint = aStart;
-    const TPointF s = realToScreen(aStart);
+    const TPointF s = canvas.view().realToScreen(aStart);
     layStitchingHoles(s.X, s.Y);
     stitchTool.FStitchStickyPoint = aEnd;
-    const TPointF e = realToScreen(aEnd);
+    const TPointF e = canvas.view().realToScreen(aEnd);
     layStitchingHoles(e.X, e.Y);
     stitchTool.FStitchStickyExists = sticky;
     stitchTool.FStitchStickyPoint = stickyPoint;
@@ -316,6 +323,8 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
                        lengthText(interfaceSettings.FOptions.get(), placement.Pitch) + QStringLiteral("  "));
 }
 
+// Lays holes round a loop; false when nothing could be placed. aChanged, when given, tells whether the document
+// changed (every position may already hold a hole). Undo and labels are the caller's.
 bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch,
                                     bool* aChanged) {
     aCount = 0;
@@ -336,6 +345,8 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
     return true;
 }
 
+// The corner placements on an ordered chain (the HTTP along-path route);
+// the number of positions. Undo is the caller's.
 int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std::vector<TKV_Path*>& aChain,
                                        bool aClosed, bool aCountingOnly) {
     THolePlacer placer(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);

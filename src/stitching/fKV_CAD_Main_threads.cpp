@@ -160,6 +160,8 @@ void TfrmKorv::threadSiteMenuItemClick(QAction* aSender) {
     openThreadSiteUrl(paintCache.FThreadSiteURLs[std::size_t(index)]);
 }
 
+// Opens a shop page in the browser (FServiceHooks.OpenUrl) when it is an
+// http or https address with a host.
 bool TfrmKorv::openThreadSiteUrl(const QString& aUrl) {
     // The address goes to the browser as one argument, and only when it is a web page.
     if (!isThreadSiteUrlOpenable(aUrl) || !services.FServiceHooks.OpenUrl) return false;

@@ -33,7 +33,7 @@ void TfrmKorv::actExportAsSTLExecute() {
         dlg.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
         localizeForm(&dlg);
         dlg.SetupForExport(
-            selection, groups, getCurrentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash,
+            selection, groups, newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash,
             project.PathList->getNextID(),
             [this](TKV_Path* p, const TPointF& dp, bool processMandala) { moveShapeBy(p, dp, processMandala); },
             interfaceSettings.FOptions->FUnitMode);

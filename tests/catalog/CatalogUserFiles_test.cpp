@@ -60,7 +60,7 @@ struct RecordedWindow {
         W->ui.TimerAutoSave->stop();
         recordDialogs(*W, R);
         W->FProjectDialogs.ShowError = [this](const QString& text) { StartupMessages << text; };
-        W->FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+        W->FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
         QApplication::processEvents();  // the start-up messages wait for the event loop
     }
     TfrmKorv* operator->() const { return W.get(); }

@@ -245,17 +245,17 @@ TEST_F(LeatherWindow, DeletingALeatherLeavesShapesWithItsGuid) {
 
 TEST_F(LeatherWindow, ChoosingALeatherSetsTheGuidOfTheClosedShapeWithOneUndoStep) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     clickLeather(1);
     EXPECT_EQ(path->FCatalogGUID, w->catalogs.FLeatherListItems[1]->FGUID);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     // The same leather again: nothing, no step.
     clickLeather(1);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     // "-" takes it off again.
     clickLeather(0);
     EXPECT_TRUE(path->FCatalogGUID.isEmpty());
-    EXPECT_EQ(w->undoDepth(), undo + 2);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 2);
     // Undo brings the leather back.
     w->actUndoExecute();
     EXPECT_EQ(w->project.PathList->items(0)->FCatalogGUID, w->catalogs.FLeatherListItems[1]->FGUID);
@@ -265,13 +265,13 @@ TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) 
     addLine(*w, {0, 0}, {40, 0});
     addLine(*w, {40, 0}, {20, 30});
     addLine(*w, {20, 30}, {0, 0});
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     clickLeather(2);
     ASSERT_EQ(w->project.PathList->count(), 4);
     TKV_Path* region = w->project.PathList->items(3);
     EXPECT_EQ(region->FShapeType, ShapeTypes::Other);
     EXPECT_EQ(region->FCatalogGUID, w->catalogs.FLeatherListItems[2]->FGUID);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     EXPECT_TRUE(r.Errors.isEmpty());
 
     w->actDeselectAllExecute();
@@ -280,16 +280,16 @@ TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) 
     clickLeather(1);
     EXPECT_EQ(r.Errors, QStringList({w->interfaceSettings.FMultiLang->getTranslation("en", "ShapesNotClosed")}));
     EXPECT_EQ(w->project.PathList->count(), 6);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
 }
 
 TEST_F(LeatherWindow, RotateAndScaleCommands) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
     clickLeather(1);
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     w->action("actLeatherSim_RotateImage")->trigger();
     EXPECT_EQ(path->FCatalogRotation, 90.0f);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     w->action("actSim_ZoomIn5pct")->trigger();
     w->action("actSim_ZoomIn5pct")->trigger();
     EXPECT_NEAR(path->FCatalogScale.X, 1.10f, 1e-6);
@@ -297,24 +297,24 @@ TEST_F(LeatherWindow, RotateAndScaleCommands) {
     EXPECT_NEAR(path->FCatalogScale.Y, 1.09f, 1e-6);
     w->action("actSim_ResetZoom")->trigger();
     EXPECT_EQ(path->FCatalogScale, TPointF(1.0f, 1.0f));
-    EXPECT_EQ(w->undoDepth(), undo + 5);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 5);
     // Nothing with a leather selected: the rotation takes no step.
     w->actDeselectAllExecute();
     w->action("actLeatherSim_RotateImage")->trigger();
-    EXPECT_EQ(w->undoDepth(), undo + 5);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 5);
 }
 
 TEST_F(LeatherWindow, ZoomingOutStopsAtTheSmallestPictureAndNeverMirrorsIt) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
     clickLeather(1);
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     // Twenty steps of 5 % would reach 0 and then go negative: the picture
     // vanished, then drew mirrored.
     std::vector<int> stepsTaken;
     for (int i = 0; i < 25; ++i) {
-        const int before = w->undoDepth();
+        const int before = w->editing.FUndoHistory.undoDepth();
         w->action("actSim_ZoomOut5pct")->trigger();
-        stepsTaken.push_back(w->undoDepth() - before);
+        stepsTaken.push_back(w->editing.FUndoHistory.undoDepth() - before);
         EXPECT_GE(path->FCatalogScale.X, kMinLeatherPictureScale) << i;
         EXPECT_GE(path->FCatalogScale.Y, kMinLeatherPictureScale) << i;
     }
@@ -322,12 +322,12 @@ TEST_F(LeatherWindow, ZoomingOutStopsAtTheSmallestPictureAndNeverMirrorsIt) {
     EXPECT_FLOAT_EQ(path->FCatalogScale.Y, kMinLeatherPictureScale);
     EXPECT_EQ(stepsTaken.front(), 1);
     for (std::size_t i = 21; i < stepsTaken.size(); ++i) EXPECT_EQ(stepsTaken[i], 0) << "at the bound: no step";
-    const int atBound = w->undoDepth();
+    const int atBound = w->editing.FUndoHistory.undoDepth();
     w->action("actSim_ZoomOut1pct")->trigger();
-    EXPECT_EQ(w->undoDepth(), atBound);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), atBound);
     w->action("actSim_ZoomIn1pct")->trigger();
     EXPECT_NEAR(path->FCatalogScale.X, kMinLeatherPictureScale + 0.01f, 1e-6);
-    EXPECT_EQ(w->undoDepth(), atBound + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), atBound + 1);
     EXPECT_GT(atBound, undo + 17);
 }
 
@@ -335,12 +335,12 @@ TEST_F(LeatherWindow, SimulateWithLeatherPictureMakesPathsAndSwitchesToTheSimula
     addLine(*w, {0, 0}, {40, 0});
     addLine(*w, {40, 0}, {20, 30});
     addLine(*w, {20, 30}, {0, 0});
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     w->action("actSimulateWithLeatherPicture")->trigger();
     EXPECT_EQ(w->project.PathList->count(), 4);
     EXPECT_TRUE(w->project.PathList->items(3)->fillPath());
     EXPECT_TRUE(w->ui.sbLeatherSimulator->isChecked());
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
 }
 
 TEST_F(LeatherWindow, SimulatorToolShowsThePanelAndOffersExport) {

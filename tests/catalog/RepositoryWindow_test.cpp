@@ -78,14 +78,14 @@ TEST_F(RepositoryWindow, AddPlacesACopyAtTheCanvasCornerWithANewIdAndOneUndoStep
     repo->tvRepository->setCurrentItem(item);
     EXPECT_TRUE(repo->sbAddToCanvas->isEnabled());
     TKV_Path* part = repo->getSelectedTemplate();
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     const int before = w->project.PathList->count();
     repo->sbAddToCanvas->click();
     ASSERT_EQ(w->project.PathList->count(), before + 1);
     TKV_Path* placed = w->project.PathList->items(before);
     EXPECT_NE(placed, part);
     EXPECT_EQ(placed->FName, part->FName);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     // A second copy: ids differ.
     repo->sbAddToCanvas->click();
     std::set<int> ids;

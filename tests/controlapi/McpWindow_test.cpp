@@ -105,7 +105,7 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     const int id = parsed(created).value("id", -1);
     ASSERT_EQ(s.W.project.PathList->count(), 1);
     EXPECT_EQ(s.W.project.PathList->items(0)->FID, id);
-    EXPECT_EQ(s.W.undoDepth(), 2);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), 2);
     EXPECT_TRUE(s.W.project.PathList->FIsChanged);
     EXPECT_NE(paintCanvas(s.W), before) << "the new line shows on the canvas";
 
@@ -176,7 +176,7 @@ TEST(McpWindow, RefusedRequestsChangeNothing) {
         EXPECT_EQ(refused.Body, "{\"error\":\"forbidden\"}");
     }
     EXPECT_EQ(s.W.project.PathList->count(), 1);
-    EXPECT_EQ(s.W.undoDepth(), 2);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), 2);
 }
 
 TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
@@ -184,7 +184,7 @@ TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
     for (int i = 0; i < 3; ++i) s.send("POST", "/shapes/line", lineBody(0, 10 * i, 100, 10 * i));
     s.send("POST", "/shapes/arc", "{\"cx\":50,\"cy\":50,\"r\":20,\"startAngle\":0,\"endAngle\":3.14159}");
     ASSERT_EQ(s.W.project.PathList->count(), 4);
-    const int depth = s.W.undoDepth();
+    const int depth = s.W.editing.FUndoHistory.undoDepth();
     for (const char* length : {"abc", "5, 10"}) {
         // A raw request: the library's client would write a length of its own.
         QTcpSocket socket;
@@ -205,7 +205,7 @@ TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << length << ": " << reply.toStdString();
         EXPECT_TRUE(reply.endsWith("{\"error\":\"bad request\"}")) << length;
         EXPECT_EQ(s.W.project.PathList->count(), 4) << length << ": the drawing is not cleared";
-        EXPECT_EQ(s.W.undoDepth(), depth) << length;
+        EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth) << length;
     }
 }
 
@@ -216,12 +216,12 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
     s.W.interfaceSettings.FOptions->FShowStitchPattern = false;
     s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
     s.send("POST", "/shapes/line", lineBody(60, 0, 60, 40));
-    const int depth = s.W.undoDepth();
+    const int depth = s.W.editing.FUndoHistory.undoDepth();
     const TJson r = parsed(s.send("POST", "/stitch/along_path",
                                   R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":40},"mode":"fixed","pitchMm":4})"));
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
     ASSERT_GT(r["createdIds"].size(), 10u);
-    EXPECT_EQ(s.W.undoDepth(), depth + 1);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth + 1);
     for (const TJson& id : r["createdIds"]) {
         const TKV_Path* h = s.W.project.PathList->findShapeByID(id.get<int>());
         ASSERT_NE(h, nullptr);
@@ -235,7 +235,7 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
                   .Body,
               "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
     EXPECT_EQ(s.W.project.PathList->count(), holes);
-    EXPECT_EQ(s.W.undoDepth(), depth + 1);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 // POST /thread shows the stitch simulation (an option kept with the settings);
@@ -276,8 +276,8 @@ TEST(McpWindow, NewDocumentAndViewport) {
     EXPECT_EQ(s.send("POST", "/doc/new").Body, "{\"ok\":true}");
     EXPECT_TRUE(s.W.project.PathList->isEmpty());
     EXPECT_EQ(s.W.project.FIntersections->count(), 0);
-    EXPECT_EQ(s.W.undoDepth(), 1);
-    EXPECT_EQ(s.W.redoDepth(), 0);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_EQ(s.W.editing.FUndoHistory.redoDepth(), 0);
     EXPECT_FALSE(s.W.project.PathList->FIsChanged);
     EXPECT_TRUE(s.W.project.FFilename.isEmpty());
     EXPECT_EQ(s.W.editing.FActiveLayer, 0);
@@ -505,7 +505,7 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
     EXPECT_FALSE(w.dragging.FIsEdgeDragging);
     EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the stitch started on the old outline ends";
     // A pointer move and release after it touch nothing that is gone.
-    const TPointF at = w.realToScreen({20, 10});
+    const TPointF at = w.canvas.view().realToScreen({20, 10});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
     EXPECT_EQ(w.project.PathList->items(0), ring);
@@ -515,7 +515,7 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
     ServedWindow s;
     TfrmKorv& w = s.W;
     w.chooseTool(TToolKind::Text, nullptr);
-    const TPointF at = w.realToScreen({20, 20});
+    const TPointF at = w.canvas.view().realToScreen({20, 20});
     w.pboxMouseDown(Qt::LeftButton, {}, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, {}, at.X, at.Y);
     w.ui.edText->setText(QStringLiteral("Tag"));

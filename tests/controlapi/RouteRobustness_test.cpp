@@ -114,7 +114,7 @@ struct Window {
 
     // What must not change on a refused request.
     std::string state() {
-        return outlines() + " undo " + std::to_string(W.undoDepth()) + " redo " + std::to_string(W.redoDepth());
+        return outlines() + " undo " + std::to_string(W.editing.FUndoHistory.undoDepth()) + " redo " + std::to_string(W.editing.FUndoHistory.redoDepth());
     }
 
     // Sends the request and checks the reply's form and the unchanged drawing;
@@ -304,13 +304,13 @@ TEST(RouteRobustness, IdsOfTheWrongKindAreRefused) {
             w.refused("POST", path, "{\"shapeId\":" + s + "}", R"({"ok":false,"error":"no shapes in chain"})");
             for (const std::string& body : {"{\"shapeIds\":" + bracketed(s) + "}"}) {
                 const std::string before = w.outlines();
-                const int depth = w.W.undoDepth();
+                const int depth = w.W.editing.FUndoHistory.undoDepth();
                 int status = 0;
                 const std::string reply = w.W.routeMcpRequest("POST", path, body, status);
                 EXPECT_EQ(status, 200);
                 EXPECT_EQ(reply.rfind("{\"ok\":true,\"updatedCount\":0,", 0), 0u) << path << " " << body << " " << reply;
                 EXPECT_EQ(w.outlines(), before) << path << " " << body;
-                EXPECT_EQ(w.W.undoDepth(), depth) << path << " " << body;
+                EXPECT_EQ(w.W.editing.FUndoHistory.undoDepth(), depth) << path << " " << body;
             }
         }
         w.refused("POST", "/distance_marking", "{\"refShapeId\":" + s + ",\"x\":500,\"y\":500}");
@@ -451,14 +451,14 @@ TEST(RouteRobustness, RoutesWithoutABodyIgnoreOne) {
     }
     // Undo and redo with a garbage body step exactly as without one.
     int status = 0;
-    const int depth = w.W.undoDepth();
+    const int depth = w.W.editing.FUndoHistory.undoDepth();
     const std::string undo = w.W.routeMcpRequest("POST", "/undo", "[garbage", status);
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(w.W.undoDepth(), depth - 1) << undo;
+    EXPECT_EQ(w.W.editing.FUndoHistory.undoDepth(), depth - 1) << undo;
     const std::string redo = w.W.routeMcpRequest("POST", "/redo", "{\"x\":", status);
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(w.W.undoDepth(), depth) << redo;
-    EXPECT_EQ(w.W.redoDepth(), 0) << redo;
+    EXPECT_EQ(w.W.editing.FUndoHistory.undoDepth(), depth) << redo;
+    EXPECT_EQ(w.W.editing.FUndoHistory.redoDepth(), 0) << redo;
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST(CanvasInput, TwoClicksWithTheLineToolMakeOneLineAndOneUndoStep) {
     prepare(w);
     pressTool(w, TToolKind::Line);
     EXPECT_EQ(w.currentTool(), TToolKind::Line);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 100});
     EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     EXPECT_EQ(w.project.PathList->count(), 0);
@@ -99,7 +99,7 @@ TEST(CanvasInput, TwoClicksWithTheLineToolMakeOneLineAndOneUndoStep) {
     EXPECT_EQ(l->FStartPt, TPointF(10, 10));
     EXPECT_EQ(l->FEndPt, TPointF(30, 10));
     EXPECT_TRUE(l->FSelected);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     // The next line starts at the sticky end of this one.
     click(w, {302, 101});
@@ -124,13 +124,13 @@ TEST(CanvasInput, DraggingASelectedShapeMovesItWithOneUndoStep) {
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
     l->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     drag(w, {200, 100}, {250, 150});
     EXPECT_FALSE(w.dragging.FIsShapeDragging);
     EXPECT_NEAR(l->FStartPt.X, 15.0f, 1e-4);
     EXPECT_NEAR(l->FStartPt.Y, 15.0f, 1e-4);
     EXPECT_NEAR(l->FEndPt.X, 35.0f, 1e-4);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(l->FSelected);
 }
 
@@ -140,12 +140,12 @@ TEST(CanvasInput, DraggingAnEndOfASelectedLine) {
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
     l->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     drag(w, {300, 100}, {300, 200});
     EXPECT_FALSE(w.dragging.FIsEdgeDragging);
     EXPECT_EQ(l->FStartPt, TPointF(10, 10));
     EXPECT_EQ(l->FEndPt, TPointF(30, 20));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(w.dragging.FDraggingEdges.empty());
 }
 
@@ -274,11 +274,11 @@ TEST(CanvasInput, DeleteRemovesTheSelection) {
     TKV_Path* a = addToWindow(w, line({10, 10}, {30, 10}, 0));
     addToWindow(w, line({10, 30}, {30, 30}, 0));
     a->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     key(w, Qt::Key_Delete);
     ASSERT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.project.PathList->items(0)->FStartPt, TPointF(10, 30));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(CanvasInput, CtrlArrowsNudgeOneUndoStepEach) {
@@ -287,12 +287,12 @@ TEST(CanvasInput, CtrlArrowsNudgeOneUndoStepEach) {
     prepare(w);
     TKV_Path* a = addToWindow(w, line({10, 10}, {30, 10}, 0));
     a->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     key(w, Qt::Key_Right, QString(), Qt::ControlModifier);
     key(w, Qt::Key_Down, QString(), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NEAR(a->FStartPt.X, 11.0f, 1e-5);
     EXPECT_NEAR(a->FStartPt.Y, 10.1f, 1e-5);
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
     // Without Ctrl the view scrolls (the option turns the direction round).
     const TPointF before = w.canvas.FOffset;
     key(w, Qt::Key_Right);
@@ -321,13 +321,13 @@ TEST(CanvasInput, CircleToolAndItsUndoStep) {
     TfrmKorv w;
     prepare(w);
     pressTool(w, TToolKind::Circle);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {200, 200});
     click(w, {250, 200}, Qt::ShiftModifier);
     ASSERT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.project.PathList->items(0)->FShapeType, ShapeTypes::Ellipse);
     EXPECT_FLOAT_EQ(w.project.PathList->items(0)->FWidth, 10.0f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(CanvasInput, AReplayedClickTakesTheStickyPointOfTheLastMove) {
@@ -479,14 +479,14 @@ TEST(CanvasInput, ReturnInTheLengthBoxSetsTheSelectedLinesLength) {
     EXPECT_FALSE(check->isChecked()) << "start-up does not count as typing";
     TKV_Path* l = addToWindow(w, line({0, 0}, {3, 4}, 0));
     l->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.ui.nbLineLength1->setValue(10.0);
     EXPECT_TRUE(check->isChecked()) << "a new length checks its box";
     QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(w.ui.nbLineLength1, &ret);
     EXPECT_NEAR(l->FEndPt.X, 6.0f, 1e-4);
     EXPECT_NEAR(l->FEndPt.Y, 8.0f, 1e-4);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
@@ -514,7 +514,7 @@ TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
     addToWindow(w, line({20, 0}, {20, 20}, 0));
     ASSERT_EQ(w.project.FIntersections->count(), 1);
     l->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     moveTo(w, {150, 100});
     mouse(w, QEvent::MouseButtonPress, {150, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {151, 100}, Qt::NoButton, Qt::LeftButton);
@@ -523,7 +523,7 @@ TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
     EXPECT_EQ(w.project.FIntersections->count(), 0) << "a dragged shape leaves its crossings until the drop";
     mouse(w, QEvent::MouseButtonRelease, {150, 100}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(w.dragging.FIsShapeDragging);
-    EXPECT_EQ(w.undoDepth(), depth) << "no undo step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << "no undo step";
     EXPECT_EQ(w.project.FIntersections->count(), 1) << "and its crossing is back";
     EXPECT_TRUE(l->FSelected) << "the click picked it again";
 }
@@ -558,7 +558,7 @@ TEST(CanvasInput, AltCtrlClickPicksALineStyle) {
     addToWindow(w, std::move(far));
     const Qt::KeyboardModifiers altCtrl = Qt::AltModifier | Qt::ControlModifier;
     click(w, {200, 100}, altCtrl);
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 5);
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 5);
     click(w, {200, 300}, altCtrl);
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 5) << "an index outside the palette changes nothing";
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 5) << "an index outside the palette changes nothing";
 }

@@ -97,19 +97,19 @@ inline std::string projectText(TfrmKorv& w) { return projectFileText(*w.project.
 struct TBefore {
     std::string Text;
     int Depth = 0;
-    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.undoDepth()) { w.project.PathList->FIsChanged = false; }
+    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.editing.FUndoHistory.undoDepth()) { w.project.PathList->FIsChanged = false; }
 };
 
 // Nothing changed and nothing was recorded.
 inline void expectNoStep(TfrmKorv& w, const TBefore& aBefore, const std::string& aWhat) {
-    EXPECT_EQ(w.undoDepth(), aBefore.Depth) << aWhat;
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), aBefore.Depth) << aWhat;
     EXPECT_EQ(projectText(w), aBefore.Text) << aWhat;
     EXPECT_FALSE(w.project.PathList->FIsChanged) << aWhat;
 }
 
 // One step, the document marked changed, and one undo brings the text back.
 inline void expectOneStep(TfrmKorv& w, const TBefore& aBefore, const std::string& aWhat) {
-    EXPECT_EQ(w.undoDepth(), aBefore.Depth + 1) << aWhat;
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), aBefore.Depth + 1) << aWhat;
     EXPECT_NE(projectText(w), aBefore.Text) << aWhat;
     EXPECT_TRUE(w.project.PathList->FIsChanged) << aWhat;
     w.undoLastChange();
@@ -119,7 +119,7 @@ inline void expectOneStep(TfrmKorv& w, const TBefore& aBefore, const std::string
 // Mouse events on the canvas at drawing points.
 inline void canvasMouse(TfrmKorv& w, QEvent::Type aType, TPointF aReal, Qt::MouseButton aButton,
                         Qt::MouseButtons aButtons, Qt::KeyboardModifiers aMods = Qt::NoModifier) {
-    const TPointF s = w.realToScreen(aReal);
+    const TPointF s = w.canvas.view().realToScreen(aReal);
     const QPointF at(s.X, s.Y);
     QMouseEvent e(aType, at, w.ui.pbox->mapToGlobal(at), aButton, aButtons, aMods);
     QCoreApplication::sendEvent(w.ui.pbox, &e);

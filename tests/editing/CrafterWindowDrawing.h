@@ -39,7 +39,7 @@ struct TCanvasUser {
     TfrmKorv& w;
 
     QPointF screen(TPointF real) const {
-        const TPointF s = w.realToScreen(real);
+        const TPointF s = w.canvas.view().realToScreen(real);
         return {s.X, s.Y};
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,

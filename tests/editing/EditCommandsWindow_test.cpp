@@ -97,8 +97,8 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("korvel/copied_shapes.json")));
     EXPECT_EQ(w.project.PathList->count(), 1) << "copying changes nothing";
 
-    const int steps = w.undoDepth();
-    w.paintCache.FLastMousePos = w.realToScreen({100, 50});
+    const int steps = w.editing.FUndoHistory.undoDepth();
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({100, 50});
     w.action("actPasteFromClipboard")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 2);
     TKV_Path* pasted = w.project.PathList->items(1);
@@ -106,12 +106,12 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
     EXPECT_TRUE(pasted->FSelected);
     EXPECT_FALSE(a->FSelected);
     EXPECT_TRUE(near(pasted->FStartPt, {95, 48}, 1e-3f)) << "centred on the mouse";
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     EXPECT_TRUE(w.dragging.FIsPasted);
     EXPECT_TRUE(w.dragging.FIsShapeDragging) << "the canvas input carries the pasted shapes";
     w.dragging.FIsShapeDragging = false;
 
-    w.paintCache.FLastMousePos = w.realToScreen({0, 100});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({0, 100});
     w.action("actPasteFromClipboard")->trigger();
     EXPECT_EQ(w.project.PathList->count(), 3);
     EXPECT_TRUE(idsAreUnique(w));
@@ -144,11 +144,11 @@ TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
     TfrmKorv w;
     QString error;
     w.FEditDialogs.ShowError = [&](const QString& text) { error = text; };
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.actPasteFromClipboardExecute();
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(w.project.PathList->count(), 0);
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
     EXPECT_FALSE(w.dragging.FIsShapeDragging);
 }
 
@@ -173,10 +173,10 @@ TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThen
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.bytes);
         }
-        const int steps = w.undoDepth();
+        const int steps = w.editing.FUndoHistory.undoDepth();
         w.actPasteFromClipboardExecute();
         EXPECT_EQ(w.project.PathList->count(), 0);
-        EXPECT_EQ(w.undoDepth(), steps);
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
         const QStringList kept = QDir(home.path() + "/korvel").entryList({"copied_shapes.json.*.bak"}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(fileBytes(home.path() + "/korvel/" + kept.first()), c.bytes) << "kept byte for byte";
@@ -238,12 +238,12 @@ TEST(EditCommandsWindow, CutTakesTheSelectionInOneUndoStep) {
     ASSERT_EQ(w.project.FIntersections->count(), 1);
     a->SetSelected(true);
     w.editing.FFirstSelection = a;
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.actCutToClipboardExecute();
     EXPECT_EQ(w.project.PathList->count(), 1);
     EXPECT_EQ(w.project.FIntersections->count(), 0);
     EXPECT_EQ(w.editing.FFirstSelection, nullptr);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     EXPECT_EQ(w.editing.FCopyBuffer.size(), 1u);
 }
 
@@ -274,14 +274,14 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     ASSERT_EQ(w.ui.lbLayers->count(), 1);
     EXPECT_FALSE(w.action("actLayer_DeleteLayer")->isEnabled()) << "the only layer";
     TKV_Path* onFirst = addToWindow(w, line({0, 0}, {10, 0}, 0));
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
 
     w.action("actLayer_AddNewLayer")->trigger();
     ASSERT_EQ(w.ui.lbLayers->count(), 2);
     EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("Layer 2"));
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 0) << "the active layer stays";
     EXPECT_EQ(w.editing.FActiveLayer, 0);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     EXPECT_TRUE(w.action("actLayer_DeleteLayer")->isEnabled());
 
     bool asked = false;
@@ -300,7 +300,7 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     EXPECT_EQ(w.ui.lbLayers->count(), 1);
     EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_EQ(w.editing.FActiveLayer, 1) << "the layer in its place";
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
 
     w.action("actUndo")->trigger();
     EXPECT_EQ(w.ui.lbLayers->count(), 2) << "undo rebuilds the list";
@@ -364,7 +364,7 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
     w.actLayer_AddNewLayerExecute();
     w.actLayer_AddNewLayerExecute();
     ASSERT_EQ(w.ui.lbLayers->count(), 3);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     const int hiddenId = w.ui.lbLayers->item(2)->data(Qt::UserRole).toInt();
 
     // A press on the item's box, as the mouse gives it.
@@ -385,7 +385,7 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
     EXPECT_EQ(item->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.editing.FActiveLayer, 0);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 0);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 
     // A click on the text of an item makes it the active layer.
     const QPoint text = w.ui.lbLayers->visualItemRect(w.ui.lbLayers->item(1)).center();
@@ -420,10 +420,10 @@ TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
     TfrmKorv w;
     w.actLayer_AddNewLayerExecute();
     addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
-    w.paintCache.FLastMousePos = w.realToScreen({5, 20});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 20});
     w.updateSelectionInfo();
     EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
-    w.paintCache.FLastMousePos = w.realToScreen({5, 0.2f});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 0.2f});
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
     w.action("actLayer_ActivateLayerOfSelectedShape")->trigger();
@@ -471,7 +471,7 @@ TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
     TKV_Path* b = addToWindow(w, line({0, 10}, {0, 60}, 0));
     a->SetSelected(true);
     b->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
 
     double shown = 0;
     w.FEditDialogs.Exec = [&](QDialog& d) {
@@ -483,7 +483,7 @@ TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
     w.action("actEditShapeSize")->trigger();
     EXPECT_DOUBLE_EQ(shown, 30.0);
     EXPECT_TRUE(near(b->FEndPt, {0, 60}));
-    EXPECT_EQ(w.undoDepth(), steps) << "nothing changed, no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps) << "nothing changed, no step";
 
     w.FEditDialogs.Exec = [&](QDialog& d) {
         typeInto(dynamic_cast<TfrmChangeShapeSize&>(d).nbLineLength, QStringLiteral("80/2"));
@@ -492,7 +492,7 @@ TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
     w.action("actEditShapeSize")->trigger();
     EXPECT_FLOAT_EQ(calcDistance(a->FStartPt, a->FEndPt), 40);
     EXPECT_FLOAT_EQ(calcDistance(b->FStartPt, b->FEndPt), 40);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(EditCommandsWindow, InInchModeAnArcRadiusOfOneBecomesTwentyFivePointFourMillimetres) {
@@ -570,11 +570,11 @@ TEST(EditCommandsWindow, TheAngleCommandNeedsTwoJoinedLinesAndTurnsOne) {
         typeInto(dlg.nbLineAngle, QStringLiteral("60"));
         return int(QDialog::Accepted);
     };
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.actEditLineAngleExecute();
     EXPECT_TRUE(near(b->FStartPt, {0, 0}));
     EXPECT_TRUE(near(b->FEndPt, {5, 8.660254f}));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
@@ -582,7 +582,7 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     a->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.FEditDialogs.Exec = [&](QDialog& d) {
         auto& dlg = dynamic_cast<TfrmMoveOrCopy&>(d);
         typeInto(dlg.nbDistanceX, QStringLiteral("10"));
@@ -594,7 +594,7 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
     ASSERT_EQ(w.project.PathList->count(), 2);
     EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {10, -2}));
     EXPECT_TRUE(w.editing.FUseMousePasteMode) << "given back after the paste";
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 
     // Moving: the original goes, its copy comes, as one step again.
     w.FEditDialogs.Exec = [&](QDialog& d) {
@@ -604,7 +604,7 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
     w.action("actMoveOrCopyWithSetDistance")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 2);
     EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {20, -4}));
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
     w.action("actUndo")->trigger();
     EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {10, -2}));
 }
@@ -616,7 +616,7 @@ TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
     a->SetSelected(true);
     w.actCopyToClipboardExecute();
     w.deselectAllShapes();
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.FEditDialogs.Exec = [&](QDialog& d) {
         auto& dlg = dynamic_cast<TfrmMoveOrCopy&>(d);
         dlg.btnMOC_reset_valuesClick();
@@ -626,7 +626,7 @@ TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
     w.actMoveOrCopyWithSetDistanceExecute();
     ASSERT_EQ(w.project.PathList->count(), 1) << "nothing is pasted from the earlier copy";
     EXPECT_TRUE(near(a->FStartPt, {0, 0}));
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
 }
 
 // ---- Transforms -------------------------------------------------------------------------------
@@ -641,11 +641,11 @@ TEST(EditCommandsWindow, TheRightClickedLineTurnsTheWholeSelectionHorizontal) {
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_TRUE(near(l->FEndPt, {8.660254f, 5})) << "no right-clicked line: nothing";
     w.dragging.FLastRightClickMousePosItem = l;
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_NEAR(l->FEndPt.Y, l->FStartPt.Y, 1e-4);
     EXPECT_NEAR(calcDistance(l->FStartPt, l->FEndPt), 10, 1e-4);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     w.action("actMakeSelectedLineVertical")->trigger();
     EXPECT_NEAR(l->FEndPt.X, l->FStartPt.X, 1e-4);
 }
@@ -658,13 +658,13 @@ TEST(EditCommandsWindow, TwoRotationStepsTurnAboutTheFirstPivot) {
     TKV_Path* c = addToWindow(w, circle({20, 0}, 10, 0));
     l->SetSelected(true);
     c->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actRotateCW5Deg")->trigger();
     w.action("actRotateCW5Deg")->trigger();
     // The first box: (0, -5)-(25, 5), centre (12.5, 0).
     EXPECT_TRUE(near(l->FStartPt, calcRotatedPoint({0, 0}, {12.5f, 0}, 10), 1e-3f));
     EXPECT_TRUE(near(c->FCenter, calcRotatedPoint({20, 0}, {12.5f, 0}, 10), 1e-3f));
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
     w.deselectAllShapes();
     EXPECT_FALSE(w.drawingClicks.FIsRotationCenterSpecified) << "deselecting forgets the pivot";
 }
@@ -673,10 +673,10 @@ TEST(EditCommandsWindow, ScalingOnlyStitchingHolesShowsTheLimitation) {
     TemporaryHome home;
     TfrmKorv w;
     addToWindow(w, hole({5, 5}, 0, 0))->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actScaleUp5")->trigger();
     EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
 }
 
 TEST(EditCommandsWindow, TypedRotationAnglesOutsideTheRangeDoNothing) {
@@ -688,16 +688,16 @@ TEST(EditCommandsWindow, TypedRotationAnglesOutsideTheRangeDoNothing) {
     w.FEditDialogs.AskText = [&](const QString&, const QString&, const QString&) -> std::optional<QString> {
         return answer;
     };
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     for (const char* text : {"0", "360", "abc"}) {
         answer = QString::fromLatin1(text);
         w.action("actSpecifyRotationAngle")->trigger();
     }
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
     answer = QStringLiteral("90");
     w.action("actSpecifyRotationAngle")->trigger();
     EXPECT_TRUE(near(l->FStartPt, {5, -5}, 1e-3f));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(EditCommandsWindow, AlignAndFlipThroughTheirActions) {
@@ -711,14 +711,14 @@ TEST(EditCommandsWindow, AlignAndFlipThroughTheirActions) {
     b->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actAlignLeft")->isEnabled());
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actAlignRight")->trigger();
     EXPECT_TRUE(near(a->FEndPt, {20, 0}));
     EXPECT_TRUE(near(b->FEndPt, {20, 10}));
     w.action("actFlipVertically")->trigger();
     EXPECT_TRUE(near(a->FStartPt, {10, 10}));
     EXPECT_TRUE(near(b->FStartPt, {5, 0}));
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
 }
 
 TEST(EditCommandsWindow, TheBoundaryNeedsAShapeAndDrawsOnTheBoxForAMarginThatIsNoNumber) {
@@ -772,16 +772,16 @@ TEST(EditCommandsWindow, ExtendOrTrimMeetsAtTheCrossingAndParallelLinesChangeNot
     b->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actExtendOrTrimLines")->isEnabled());
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actExtendOrTrimLines")->trigger();
     EXPECT_TRUE(near(a->FEndPt, {10, 0}));
-    EXPECT_EQ(w.undoDepth(), steps) << "parallel: nothing, no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps) << "parallel: nothing, no step";
 
     b->drawLinePath({12, 2}, {12, 10});
     w.action("actExtendOrTrimLines")->trigger();
     EXPECT_TRUE(near(a->FEndPt, {12, 0}));
     EXPECT_TRUE(near(b->FStartPt, {12, 0}));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     EXPECT_EQ(w.project.FIntersections->count(), 1) << "the new corner has its record";
 }
 
@@ -791,11 +791,11 @@ TEST(EditCommandsWindow, ReversingTakesOneUndoStep) {
     TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
     l->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.project.PathList->FIsChanged = false;
     w.action("actReversePath")->trigger();
     EXPECT_TRUE(near(l->FStartPt, {10, 0}));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     EXPECT_TRUE(w.project.PathList->FIsChanged);
     w.action("actUndo")->trigger();
     EXPECT_TRUE(near(w.project.PathList->items(0)->FStartPt, {0, 0}));

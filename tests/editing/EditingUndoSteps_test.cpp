@@ -41,7 +41,7 @@ struct TEditWindow {
         W.FEditDialogs.Confirm = [](const QString&) { return true; };
         W.FProjectDialogs.AskSaveChanges = [this](const QString&) {
             ++SaveQuestions;
-            return TfrmKorv::TSaveAnswer::No;
+            return TSaveAnswer::No;
         };
         D = buildCrafterDrawing(W);
     }
@@ -95,7 +95,7 @@ TEST(EditingUndoSteps, DragsWhoseCoordinatesSumToNothingAreRecorded) {
         const TBefore before(e.W);
         canvasDrag(e.W, c.grab, c.grab + c.move);
         for (int id : flap) expectMovedBy(e.shape(id)->FStartPt, starts[id], c.move, c.name);
-        EXPECT_EQ(e.W.undoDepth(), before.Depth + 1) << c.name;
+        EXPECT_EQ(e.W.editing.FUndoHistory.undoDepth(), before.Depth + 1) << c.name;
         EXPECT_TRUE(e.W.project.PathList->FIsChanged) << c.name;
         bool canClose = false;
         e.W.FormCloseQuery(canClose);
@@ -338,7 +338,7 @@ TEST(EditingUndoSteps, ADotKeepsItsSizeWhenMovedOrMirrored) {
         EXPECT_FLOAT_EQ(d->FHeight, 3.0f) << c.name;
         EXPECT_NEAR(d->FCenter.X, c.centre.X, 1e-3) << c.name;
         EXPECT_NEAR(d->FCenter.Y, c.centre.Y, 1e-3) << c.name;
-        EXPECT_EQ(e.W.undoDepth(), before.Depth + 1) << c.name;
+        EXPECT_EQ(e.W.editing.FUndoHistory.undoDepth(), before.Depth + 1) << c.name;
     }
 }
 

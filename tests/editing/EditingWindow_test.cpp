@@ -38,13 +38,13 @@ TEST(EditingWindow, ANewDocumentHasOneUndoEntryAndUndoDoesNothing) {
     TfrmKorv w;
     ASSERT_TRUE(w.project.PathList);
     ASSERT_TRUE(w.project.FIntersections);
-    EXPECT_EQ(w.undoDepth(), 1);
-    EXPECT_EQ(w.redoDepth(), 0);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_EQ(w.editing.FUndoHistory.redoDepth(), 0);
     EXPECT_FALSE(w.project.PathList->FIsChanged) << "the baseline leaves the document unchanged";
     EXPECT_FALSE(w.action("actUndo")->isEnabled());
     EXPECT_FALSE(w.action("actRedo")->isEnabled());
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.undoDepth(), 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 1);
     EXPECT_EQ(w.project.PathList->FPrintOffset.size(), 1u) << "the document starts with one print page";
 }
 
@@ -85,7 +85,7 @@ TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
     w.action("actUndo")->trigger();
     EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_FALSE(w.action("actUndo")->isEnabled());
-    EXPECT_EQ(w.redoDepth(), 2);
+    EXPECT_EQ(w.editing.FUndoHistory.redoDepth(), 2);
 }
 
 TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
@@ -93,7 +93,7 @@ TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     const auto turn = [&](int step) {
         w.rotateShapes({a}, false, float(step));
         w.editing.FUndoHistory.noteRotation(step);
@@ -104,20 +104,20 @@ TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
     EXPECT_TRUE(w.isSnapshotPending());
     EXPECT_EQ(w.pendingSnapshotText(), QStringLiteral("Rotate: 2"));
     w.flushPendingSnapshots();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_FALSE(w.isSnapshotPending());
 
     // Steps that changed nothing (the counters alone) take no step.
     for (int step : {+1, +1, +1, -1, -1, -1}) w.editing.FUndoHistory.noteRotation(step);
     EXPECT_TRUE(w.isSnapshotPending());
     w.flushPendingSnapshots();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_FALSE(w.isSnapshotPending());
 
     // Three one way and three back leave the line turned by rounding: still one step.
     for (int step : {+1, +1, +1, -1, -1, -1}) turn(step);
     w.flushPendingSnapshots();
-    EXPECT_LE(w.undoDepth(), depth + 2);
+    EXPECT_LE(w.editing.FUndoHistory.undoDepth(), depth + 2);
     EXPECT_FALSE(w.isSnapshotPending());
 }
 
@@ -126,7 +126,7 @@ TEST(EditingWindow, UndoRecordsAPendingEditFirstAndThenUndoesIt) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     // A scaling step changed the line without a snapshot yet.
     a->drawLinePath({0, 0}, {20, 0});
     w.editing.FUndoHistory.FRequireSnapshotScale += 1;
@@ -134,14 +134,14 @@ TEST(EditingWindow, UndoRecordsAPendingEditFirstAndThenUndoesIt) {
     w.action("actUndo")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 1);
     EXPECT_TRUE(w.project.PathList->items(0)->FEndPt.identicalTo(TPointF(10, 0))) << "the state before the scaling";
-    EXPECT_EQ(w.undoDepth(), depth);
-    EXPECT_EQ(w.redoDepth(), 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.redoDepth(), 1);
 }
 
 TEST(EditingWindow, NestedUndoGroupsGiveOneStep) {
     TemporaryHome home;
     TfrmKorv w;
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.beginUndoGroup();
     w.beginUndoGroup();
     addToWindow(w, line({0, 0}, {10, 0}, 0));
@@ -149,9 +149,9 @@ TEST(EditingWindow, NestedUndoGroupsGiveOneStep) {
     w.endUndoGroup();
     addToWindow(w, line({0, 5}, {10, 5}, 0));
     w.saveUndoSnapshot(QStringLiteral("outer"));
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     w.endUndoGroup();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     w.undoLastChange();
     EXPECT_EQ(w.project.PathList->count(), 0);
 }
@@ -172,7 +172,7 @@ TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     EXPECT_TRUE(w.action("actDeleteSelectedShapes")->isEnabled());
     EXPECT_TRUE(w.action("actCreateGroup")->isEnabled());
     EXPECT_FALSE(w.action("actUngroup")->isEnabled());
-    EXPECT_EQ(w.undoDepth(), 1) << "selecting takes no snapshot";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 1) << "selecting takes no snapshot";
 
     w.drawingClicks.FIsRotationCenterSpecified = true;
     w.drawingClicks.Clicked_Points.push_back({1, 1});
@@ -220,34 +220,34 @@ TEST(EditingWindow, DeleteTakesTheActiveLayerOnlyAndEndsTheEditOfADeletedText) {
     w.ui.edText->setEnabled(true);
     w.ui.edText->setText(QStringLiteral("edited"));
     w.updateSelectionInfo();
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
 
     w.action("actDeleteSelectedShapes")->trigger();
     EXPECT_EQ(w.project.PathList->shapes(), (std::vector<TKV_Path*>{b, other}));
     EXPECT_EQ(w.editing.FEditingText, nullptr) << "nothing refers to the freed shape";
     EXPECT_TRUE(w.ui.edText->text().isEmpty());
     EXPECT_EQ(w.project.FIntersections->count(), 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 
     // Nothing selected on the active layer: nothing goes, no step.
     w.action("actDeleteSelectedShapes")->trigger();
     EXPECT_EQ(w.project.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(EditingWindow, DeleteDuplicatesReportsTheCount) {
     TemporaryHome home;
     TfrmKorv w;
     for (int i = 0; i < 3; ++i) addToWindow(w, line({0, 0}, {10, 0}, 0));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     EXPECT_EQ(w.deleteDuplicateShapes(true), 2);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     QString message;
     answerNextMessageBox(QMessageBox::Ok, &message);
     w.action("actDeleteDuplicates")->trigger();
     EXPECT_EQ(message, QStringLiteral("Number of deleted duplicates: 2"));
     EXPECT_EQ(w.project.PathList->count(), 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(EditingWindow, ClearAllAsksAndCanBeUndone) {
@@ -286,11 +286,11 @@ TEST(EditingWindow, GroupAndUngroupCommands) {
     EXPECT_FALSE(w.action("actCreateGroup")->isEnabled()) << "one shape makes no group";
     b->SetSelected(true);
     w.updateSelectionInfo();
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action("actCreateGroup")->trigger();
     EXPECT_GT(a->FGroupID, 0);
     EXPECT_EQ(a->FGroupID, b->FGroupID);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(w.action("actUngroup")->isEnabled());
     w.editing.FGroupBoundary[a->FGroupID] = TRectF(0, 0, 10, 5);
 
@@ -298,7 +298,7 @@ TEST(EditingWindow, GroupAndUngroupCommands) {
     b->SetSelected(true);
     w.selectWholeGroups(false);
     EXPECT_TRUE(a->FSelected) << "one member selects the group";
-    EXPECT_EQ(w.undoDepth(), depth + 1) << "selecting whole groups takes no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1) << "selecting whole groups takes no step";
 
     w.action("actDeselectAll")->trigger();
     a->SetSelected(true);
@@ -308,7 +308,7 @@ TEST(EditingWindow, GroupAndUngroupCommands) {
     EXPECT_EQ(b->FGroupID, 0);
     EXPECT_TRUE(b->FSelected);
     EXPECT_TRUE(w.editing.FGroupBoundary.empty());
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
 }
 
 TEST(EditingWindow, IntersectionUpkeepWaitsForTheEndOfADrag) {
@@ -333,13 +333,13 @@ TEST(EditingWindow, TrimmingFollowsTheOptions) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {10, 0}, 0));
     for (int i = 0; i < 5; ++i) w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.undoDepth(), 6);
+    ASSERT_EQ(w.editing.FUndoHistory.undoDepth(), 6);
     w.editing.FUndoHistory.FBudgetBytes = 1;
     w.interfaceSettings.FOptions->FGuaranteedUndoSteps = 2;
     w.interfaceSettings.FOptions->FTrimUndoHistory = false;
     w.trimUndoHistory();
-    EXPECT_EQ(w.undoDepth(), 6);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 6);
     w.interfaceSettings.FOptions->FTrimUndoHistory = true;
     w.trimUndoHistory();
-    EXPECT_EQ(w.undoDepth(), 3);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 3);
 }

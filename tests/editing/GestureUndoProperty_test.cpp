@@ -31,7 +31,7 @@ struct THand {
     TfrmKorv& w;
 
     QPointF at(TPointF real) const {
-        const TPointF s = w.realToScreen(real);
+        const TPointF s = w.canvas.view().realToScreen(real);
         return {s.X, s.Y};
     }
     void send(QEvent& e) const { QCoreApplication::sendEvent(w.ui.pbox, &e); }
@@ -317,11 +317,11 @@ std::vector<std::string> runGestures(const std::vector<TGesture>& aGestures, con
                     a.Shown.clear();
                     const THand hand{w};
                     for (std::size_t step = 0; step < gesture.Steps.size(); ++step) {
-                        const int redo = w.redoDepth();
+                        const int redo = w.editing.FUndoHistory.redoDepth();
                         const std::string before = projectText(w);
                         std::string failure = checkProperty(
                             a, [&] { gesture.Steps[step](hand, fixture.Drawing); }, TKind::Edit);
-                        if (failure.empty() && projectText(w) == before && w.redoDepth() != redo)
+                        if (failure.empty() && projectText(w) == before && w.editing.FUndoHistory.redoDepth() != redo)
                             failure = "changed nothing but emptied the redo list";
                         if (failure.empty()) continue;
                         const std::string line = toolButtonName(tool).toStdString() + " [" + s.Name + ", " +

@@ -45,7 +45,7 @@ void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Q
 }
 
 void click(TfrmKorv& w, TPointF real) {
-    const TPointF s = w.realToScreen(real);
+    const TPointF s = w.canvas.view().realToScreen(real);
     const QPointF at(s.X, s.Y);
     mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
@@ -53,7 +53,7 @@ void click(TfrmKorv& w, TPointF real) {
 }
 
 void drag(TfrmKorv& w, TPointF fromReal, TPointF toReal) {
-    const TPointF a = w.realToScreen(fromReal), b = w.realToScreen(toReal);
+    const TPointF a = w.canvas.view().realToScreen(fromReal), b = w.canvas.view().realToScreen(toReal);
     const QPointF from(a.X, a.Y), to(b.X, b.Y);
     mouse(w, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
     mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -116,7 +116,7 @@ TEST(MandalaWindow, ToolSwitchesTheModeOnAndTurnsToolsOff) {
     EXPECT_TRUE(w.mandala.FIsMandalaMode);
     EXPECT_TRUE(w.ui.swMandalaMode->isChecked());
     EXPECT_EQ(w.canvas.FScale.X, 3.0f);
-    const TPointF c = w.realToScreen({5000, 5000});
+    const TPointF c = w.canvas.view().realToScreen({5000, 5000});
     EXPECT_NEAR(c.X, w.ui.pbox->width() / 2.0, 0.5);
     EXPECT_TRUE(w.ui.tabRight->isVisibleTo(&w));
     EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("tabTop_Mandara"));
@@ -139,12 +139,12 @@ TEST(MandalaWindow, LineToolDrawsAGroupWithOneUndoStep) {
     w.mandala.FLastMandalaCenter = {40, 40};
     w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbLine");
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     click(w, {50, 45});
     click(w, {60, 45});
     ASSERT_EQ(w.project.PathList->count(), 6);
     EXPECT_EQ(mandalaIds(w).size(), 1u);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
     int selected = 0;
     for (const TKV_Path* s : *w.project.PathList) selected += s->FSelected ? 1 : 0;
     EXPECT_EQ(selected, 1);
@@ -219,11 +219,11 @@ TEST(MandalaWindow, MirrorActionAddsAGroupWithOneUndoStep) {
     w.updateSelectionInfo();
     QAction* mirror = w.action("actMirrorMandalaItem");
     ASSERT_TRUE(mirror->isEnabled());
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     mirror->trigger();
     EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(mandalaIds(w).size(), 2u);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
 }
 
 TEST(MandalaWindow, IntersectionButtons) {
@@ -333,12 +333,12 @@ TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
         w.mandala.FLastMandalaCenter = {40, 40};
         w.ui.swMandalaMode->setChecked(true);
         pressTool(w, t.tool);
-        const int undo = w.undoDepth();
+        const int undo = w.editing.FUndoHistory.undoDepth();
         for (TPointF p : t.clicks) click(w, p);
         EXPECT_EQ(w.project.PathList->count(), t.shapes) << t.tool;
         EXPECT_EQ(mandalaIds(w).size(), t.groups) << t.tool;
         for (const TKV_Path* s : *w.project.PathList) EXPECT_EQ(s->FShapeType, t.type) << t.tool;
-        EXPECT_EQ(w.undoDepth(), undo + 1) << t.tool << ": one undo step";
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1) << t.tool << ": one undo step";
         EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty()) << t.tool;
     }
 }
@@ -357,10 +357,10 @@ TEST(MandalaWindow, OffsettingAMemberAddsOneLinePerSection) {
     ASSERT_TRUE(w.toolModes.FIsOffsetMode);
     w.ui.nbOffsetDist1->setValue(2);
     w.project.PathList->items(0)->SetSelected(true);
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     // A click on empty canvas commits the offset on the mouse's side.
     click(w, {55, 70});
     EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(mandalaIds(w).size(), 2u);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
 }

@@ -49,7 +49,7 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.ui.edText->setText(QStringLiteral("  Leather  "));
     w.edTextChange();
     ASSERT_EQ(w.project.PathList->count(), 1);
@@ -58,16 +58,16 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     EXPECT_EQ(t->FText, QStringLiteral("Leather"));
     EXPECT_GT(t->FData.count(), 0);
     EXPECT_TRUE(t->FSelected);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(w.editing.FEditingText, t);
     // The same text again records nothing.
     w.edTextChange();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Changed text: one more step.
     w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
     EXPECT_EQ(t->FText, QStringLiteral("Belt"));
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
     // Blanks only: the text goes, and undo brings it back.
     w.ui.edText->setText(QStringLiteral("   "));
     w.edTextChange();
@@ -119,15 +119,15 @@ TEST(TextToolWindow, ThreeFontSizeChangesAreOneUndoStep) {
     w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
     TKV_Path* t = w.project.PathList->items(0);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     const float width = t->FWidth;
     for (double size : {12.0, 14.0, 16.0}) w.ui.nbFontSize->setValue(size);
     EXPECT_FLOAT_EQ(t->FFontSize, 16.0f);
     EXPECT_GT(t->FWidth, width);
     EXPECT_EQ(w.editing.FUndoHistory.FRequireSnapshotText, 3);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     w.flushPendingSnapshots();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(TextToolWindow, CancelButtonAndDocumentReplacementEndEditing) {
@@ -154,7 +154,7 @@ TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
     TfrmKorv w;
     w.chooseTool(TToolKind::DimensionLine, nullptr);
     ASSERT_EQ(w.currentTool(), TToolKind::DimensionLine);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     clickAt(w, {0, 0});
     clickAt(w, {50, 0});
     EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 2u);
@@ -164,7 +164,7 @@ TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
     EXPECT_EQ(countOfType(w, ShapeTypes::Text), 1);
     EXPECT_EQ(countOfType(w, ShapeTypes::Line), 4);
     for (TKV_Path* s : *w.project.PathList) EXPECT_TRUE(s->FIsDimensionLine);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(w.project.FIntersections->count(), 0) << "dimension pieces take no part in the intersections";
     w.action("actShowHideDimensionLines")->trigger();
     EXPECT_FALSE(w.canvas.FShowDimensionShapes);
@@ -188,12 +188,12 @@ TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::CenterLine, nullptr);
     EXPECT_TRUE(w.toolModes.FIsCenterLineMode);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     EXPECT_FALSE(w.centerLineToolClick({50, 30})) << "a click away from ends and crossings does not count";
     EXPECT_TRUE(w.centerLineToolClick({0, 0}));
     EXPECT_TRUE(w.centerLineToolClick({100, 0}));
     EXPECT_EQ(w.project.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     TKV_Path* c = w.project.PathList->items(1);
     EXPECT_FLOAT_EQ(c->FStartPt.X, 50.0f);
     EXPECT_NEAR(std::fabs(c->FStartPt.Y - c->FEndPt.Y), 40.0f, 1e-3f);
@@ -201,7 +201,7 @@ TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
     w.centerLineToolClick({0, 0});
     w.centerLineToolClick({100, 0});
     EXPECT_EQ(w.project.PathList->count(), 5);
-    EXPECT_EQ(w.undoDepth(), depth + 2) << "the three lines of one click are one step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2) << "the three lines of one click are one step";
     w.actUndoExecute();
     EXPECT_EQ(w.project.PathList->count(), 2) << "one undo takes all three away";
     w.actRedoExecute();
@@ -273,7 +273,7 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     EXPECT_TRUE(w.rulerTool.FRulerFixed);
     EXPECT_EQ(w.rulerTool.FRulerRealSt, TPointF(0, 0));
     w.dragging.FStickyPoint = {30, 40};
-    w.paintCache.FLastMousePos = w.realToScreen({30, 40});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({30, 40});
     const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     ruler->trigger();
@@ -323,7 +323,7 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     // A dimension in progress, previewed at the mouse.
     clickAt(w, {60, 0});
     clickAt(w, {60, 40});
-    const TPointF mouse = w.realToScreen({75, 20});
+    const TPointF mouse = w.canvas.view().realToScreen({75, 20});
     w.pboxMouseMove({}, mouse.X, mouse.Y);
     // The ruler from the origin.
     w.rulerTool.FRulerRealSt = {0, 0};
@@ -347,7 +347,7 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
     w.ui.chkDrawEdges->setChecked(true);
     w.ui.nbNumDividingCenter->setValue(4);
     ASSERT_TRUE(w.centerLineToolClick({5, 5}));
-    TPointF mouse = w.realToScreen({40, 30});
+    TPointF mouse = w.canvas.view().realToScreen({40, 30});
     w.pboxMouseMove({}, mouse.X, mouse.Y);
     QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
@@ -361,7 +361,7 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
     w.placeDistanceMarking({65, 5}, false, nullptr);
     ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     w.dragging.FStickyExists = false;
-    mouse = w.realToScreen({60, 30});
+    mouse = w.canvas.view().realToScreen({60, 30});
     w.paintCache.FLastMousePos = mouse;
     img = w.ui.pbox->grab().toImage();
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))

@@ -122,7 +122,7 @@ private:
         TfrmKorv& w = *W;
         w.FProjectDialogs.AskSaveChanges = [this](const QString& q) {
             Shown << q;
-            return ok() ? TfrmKorv::TSaveAnswer::No : TfrmKorv::TSaveAnswer::Cancel;
+            return ok() ? TSaveAnswer::No : TSaveAnswer::Cancel;
         };
         w.FProjectDialogs.AskSaveFileName = [this](const QString&) {
             Shown << "save project";
@@ -172,7 +172,7 @@ private:
         w.FPrintDialogs.ExecPageSetup = [this](QPrinter&) { Shown << "page setup"; return ok(); };
         w.FPrintDialogs.ExecPreview = [this](TfrmPreview&) { Shown << "preview"; return dialogResult(); };
         w.FPrintDialogs.ExecLengthAdjust = [this](TfrmLengthAdjustDialog&) { Shown << "stretch"; return dialogResult(); };
-        w.FPrintDialogs.ShowMessage = [this](TfrmKorv::TPrintMessageKind, const QString& t) { Shown << t; };
+        w.FPrintDialogs.ShowMessage = [this](TPrintMessageKind, const QString& t) { Shown << t; };
 
         w.FGeneratorDialogs.Exec = w.FEditDialogs.Exec;
         w.FGeneratorDialogs.InputQuery = [this](const QString& c, const QString&, const QString& p) { return typed(c, p); };
@@ -219,7 +219,7 @@ private:
         };
         w.FExchangeDialogs.Confirm = w.FEditDialogs.Confirm;
         w.FExchangeDialogs.AskText = w.FEditDialogs.AskText;
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind, const QString& t) { Shown << t; };
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind, const QString& t) { Shown << t; };
 
         TfrmSTLExportOptions& stl = w.stlExportDialog();
         stl.FDialogs.Exec = w.FEditDialogs.Exec;
@@ -306,16 +306,16 @@ inline std::string withoutBackdrops(const std::string& aText) {
 inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()>& aCommand, TKind aKind) {
     TfrmKorv& w = *a.W;
     const std::string before = projectText(w);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.project.PathList->FIsChanged = false;
     a.run(aCommand);
     w.flushPendingSnapshots();
     const std::string after = projectText(w);
-    const int steps = w.undoDepth() - depth;
+    const int steps = w.editing.FUndoHistory.undoDepth() - depth;
     if (aKind == TKind::ReplacesDocument) {
         if (after == before && steps == 0) return {};
-        if (w.undoDepth() == 1 && !w.project.PathList->FIsChanged) return {};
-        return "replaced the document but its history has " + std::to_string(w.undoDepth()) + " entries, changed " +
+        if (w.editing.FUndoHistory.undoDepth() == 1 && !w.project.PathList->FIsChanged) return {};
+        return "replaced the document but its history has " + std::to_string(w.editing.FUndoHistory.undoDepth()) + " entries, changed " +
                (w.project.PathList->FIsChanged ? "true" : "false");
     }
     if (aKind == TKind::BackdropsOnly) {

@@ -51,7 +51,7 @@ struct THandWindow {
         w.canvas.FOffset = {0.0f, 0.0f};
     }
     QPoint at(TPointF mm) const {
-        const TPointF s = w.realToScreen(mm);
+        const TPointF s = w.canvas.view().realToScreen(mm);
         return {int(std::lround(s.X)), int(std::lround(s.Y))};
     }
     void click(TPointF mm, Qt::KeyboardModifiers mods = {}) {
@@ -91,8 +91,8 @@ struct THandWindow {
     // The drawing's box on the canvas, in pixels.
     QRectF drawingOnCanvas() const {
         const TRectF box = calcBoundaryOfShapes(w.project.PathList->shapes());
-        const TPointF a = w.realToScreen({box.Left, box.Top});
-        const TPointF b = w.realToScreen({box.Right, box.Bottom});
+        const TPointF a = w.canvas.view().realToScreen({box.Left, box.Top});
+        const TPointF b = w.canvas.view().realToScreen({box.Right, box.Bottom});
         return QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
     }
 };
@@ -112,13 +112,13 @@ TEST(WindowAtHand, CtrlWheelOverAnEmptyCanvasKeepsTheWorkThatCanBeRedone) {
     h.w.action(QStringLiteral("actUndo"))->trigger();
     ASSERT_EQ(h.w.project.PathList->count(), 0);
     ASSERT_TRUE(h.w.action(QStringLiteral("actRedo"))->isEnabled());
-    const int depth = h.w.undoDepth();
+    const int depth = h.w.editing.FUndoHistory.undoDepth();
     // One notch each way with Ctrl over the empty canvas, then Ctrl let go.
     h.wheel({40, 40}, 120, Qt::ControlModifier);
     h.wheel({40, 40}, -120, Qt::ControlModifier);
     h.key(Qt::Key_Control);
     QTest::mouseClick(h.w.ui.pbox, Qt::LeftButton, {}, h.at({80, 80}));
-    EXPECT_EQ(h.w.undoDepth(), depth);
+    EXPECT_EQ(h.w.editing.FUndoHistory.undoDepth(), depth);
     EXPECT_TRUE(h.w.action(QStringLiteral("actRedo"))->isEnabled());
     EXPECT_EQ(h.w.ui.lblStatus->text().contains(QStringLiteral("Rotate")), false);
     h.w.action(QStringLiteral("actRedo"))->trigger();
@@ -130,16 +130,16 @@ TEST(WindowAtHand, KeyboardRotationMovesTheStatusLinesRange) {
     h.selectedLine(10);
     const QString before = h.w.ui.lblRange->text();
     ASSERT_FALSE(before.isEmpty());
-    const int depth = h.w.undoDepth();
+    const int depth = h.w.editing.FUndoHistory.undoDepth();
     for (int i = 0; i < 5; ++i) h.key(Qt::Key_BraceRight, Qt::ShiftModifier, QStringLiteral("}"));
     EXPECT_NE(h.w.ui.lblRange->text(), before) << "the range follows the turned line";
-    EXPECT_EQ(h.w.undoDepth(), depth + 5) << "one step per key release";
+    EXPECT_EQ(h.w.editing.FUndoHistory.undoDepth(), depth + 5) << "one step per key release";
 }
 
 TEST(WindowAtHand, SpaceDragPansAndChangesNothing) {
     THandWindow h;
     h.rectangle({10, 10}, {50, 40});
-    const int depth = h.w.undoDepth();
+    const int depth = h.w.editing.FUndoHistory.undoDepth();
     const std::string drawing = h.w.project.PathList->items(0)->FData.toSvgText();
     const TPointF offset = h.w.canvas.FOffset;
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, {}, QStringLiteral(" "));
@@ -158,7 +158,7 @@ TEST(WindowAtHand, SpaceDragPansAndChangesNothing) {
     QApplication::sendEvent(h.w.ui.pbox, &spaceUp);
     EXPECT_FLOAT_EQ(h.w.canvas.FOffset.X, offset.X + 50.0f);
     EXPECT_FLOAT_EQ(h.w.canvas.FOffset.Y, offset.Y + 30.0f);
-    EXPECT_EQ(h.w.undoDepth(), depth);
+    EXPECT_EQ(h.w.editing.FUndoHistory.undoDepth(), depth);
     EXPECT_EQ(h.w.project.PathList->items(0)->FData.toSvgText(), drawing);
     // Without the space bar a left drag from empty canvas pans nothing.
     const TPointF after = h.w.canvas.FOffset;

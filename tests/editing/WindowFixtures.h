@@ -18,7 +18,7 @@ inline TKV_Path* addToWindow(TfrmKorv& w, ShapePtr s, int layer = 0) {
 
 // A move to, a press and a release at the drawing point.
 inline void clickAt(TfrmKorv& w, TPointF real, Qt::KeyboardModifiers mods = {}) {
-    const TPointF s = w.realToScreen(real);
+    const TPointF s = w.canvas.view().realToScreen(real);
     w.pboxMouseMove(mods, s.X, s.Y);
     w.pboxMouseDown(Qt::LeftButton, mods, s.X, s.Y);
     w.pboxMouseUp(Qt::LeftButton, mods, s.X, s.Y);

@@ -40,7 +40,7 @@ TKV_Path* typedText(TfrmKorv& w, TPointF at, const QString& text) {
 TEST(WindowJoins, KeyYOpensThePartsRepositoryAndPrintingHidesIt) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FPrintDialogs.ShowMessage = [](TfrmKorv::TPrintMessageKind, const QString&) {};
+    w.FPrintDialogs.ShowMessage = [](TPrintMessageKind, const QString&) {};
     ASSERT_NE(w.ui.frmRepository, nullptr);
     EXPECT_FALSE(w.ui.frmRepository->isVisible());
     int key = 0;
@@ -71,7 +71,7 @@ TEST(WindowJoins, RotatingALoneTextShowsItsRotationInTheTextTab) {
 TEST(WindowJoins, NewProjectEndsTheEditOfATextNotYetInTheDocument) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
     ASSERT_NE(w.editing.FEditingText, nullptr);
@@ -87,33 +87,33 @@ TEST(WindowJoins, PaletteRestyleAndWheelThicknessTakeOneSnapshotWhenTheyChangeSo
     TfrmKorv w;
     TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
     l->SetSelected(true);
-    int depth = w.undoDepth();
+    int depth = w.editing.FUndoHistory.undoDepth();
     w.pbPallet00MouseDown(w.ui.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
     ASSERT_EQ(l->FPalletIndex, 7);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // A click that restyles nothing records nothing.
-    depth = w.undoDepth();
+    depth = w.editing.FUndoHistory.undoDepth();
     w.pbPallet00MouseDown(w.ui.pbPallet[3], Qt::LeftButton, Qt::NoModifier, QPoint());
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 
     l->SetSelected(true);
     const float thickness = l->FThickness;
-    depth = w.undoDepth();
+    depth = w.editing.FUndoHistory.undoDepth();
     w.changeStrokeWidthByWheel(120.0f);
     EXPECT_FLOAT_EQ(l->FThickness, thickness + 0.5f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // A notch that changes nothing (nothing selected) takes no step.
     l->SetSelected(false);
     w.changeStrokeWidthByWheel(120.0f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Nor one at the thickest line.
     l->SetSelected(true);
     l->FThickness = 20.0f;
     w.saveUndoSnapshot(QStringLiteral("test"));
-    depth = w.undoDepth();
+    depth = w.editing.FUndoHistory.undoDepth();
     w.changeStrokeWidthByWheel(120.0f);
     EXPECT_FLOAT_EQ(l->FThickness, 20.0f);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 }
 
 TEST(WindowJoins, DoubleClickOnAShapeOfAnotherLayerMakesThatLayerActive) {
@@ -123,10 +123,10 @@ TEST(WindowJoins, DoubleClickOnAShapeOfAnotherLayerMakesThatLayerActive) {
     ASSERT_EQ(w.editing.FActiveLayer, 0);
     addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
     // Far from everything nothing changes.
-    w.paintCache.FLastMousePos = w.realToScreen({5, 20});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 20});
     w.pboxDblClick();
     EXPECT_EQ(w.editing.FActiveLayer, 0);
-    w.paintCache.FLastMousePos = w.realToScreen({5, 0.2f});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 0.2f});
     w.pboxDblClick();
     EXPECT_EQ(w.editing.FActiveLayer, 1);
     EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);

@@ -80,7 +80,7 @@ TShapeIdSource counter() {
 
 TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmBoxJoint>(nullptr);
     g.W.action("actBoxJoint")->trigger();
     const auto expected = makeBoxJointShapes(generateBoxJoint(TBoxJointSettings::Default()), {5, 0},
@@ -96,8 +96,8 @@ TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
         EXPECT_EQ(s->FPalletIndex, 0);
         EXPECT_EQ(s->FLayerID, g.W.editing.FActiveLayer);
     }
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 0);
     std::set<int> ids;
     for (TKV_Path* s : g.shapes()) ids.insert(s->FID);
     EXPECT_EQ(ids.size(), g.shapes().size()) << "every shape has its own id";
@@ -149,16 +149,16 @@ TEST(BoxJointCommand, ALooseLidAddsScoreLinesInEntryOneBesideTheDrawing) {
     // 5 mm right of the drawing, level with its top (less the kerf, 0 here).
     EXPECT_NEAR(left, 105.0f, 1e-3);
     EXPECT_NEAR(top, -10.0f, 1e-3);
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 1) << "the palette stays at the last entry used";
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 1) << "the palette stays at the last entry used";
 }
 
 TEST(BoxJointCommand, CancelAddsNothing) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmBoxJoint>(nullptr, QDialog::Rejected);
     g.W.action("actBoxJoint")->trigger();
     EXPECT_EQ(g.count(), 0);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
 }
 
 TEST(BoxJointDialog, BoxValuesReachTheSettings) {
@@ -243,7 +243,7 @@ TEST(WatchBandCommand, ANonEmptyDrawingIsRefused) {
 
 TEST(WatchBandCommand, CalculateThenCreateDrawsTheStrapInOneStep) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmWatchWizard>([](TfrmWatchWizard& d) {
         EXPECT_FALSE(d.btnWB_Create->isEnabled()) << "Create waits for Calculate";
         d.btnWB_Calc->click();
@@ -261,20 +261,20 @@ TEST(WatchBandCommand, CalculateThenCreateDrawsTheStrapInOneStep) {
         }
     EXPECT_EQ(dots, 5);
     EXPECT_EQ(g.W.project.PathList->items(13)->FPalletIndex, 4) << "guide lines in entry 4";
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0) << "entry 0 afterwards";
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 0) << "entry 0 afterwards";
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 // ---- Jigsaw ---------------------------------------------------------------------------------------
 
 TEST(JigsawCommand, DefaultsGiveTwentyShapesAndTheSameSeedTheSamePuzzle) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmJigsaw>(nullptr);
     g.W.action("actJigSaw")->trigger();
     // 8 straight outer lines, 2 + 2 knobbed inner edges of three parts each.
     ASSERT_EQ(g.count(), 20);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
     EXPECT_TRUE(g.W.drawingClicks.FIsRotationCenterSpecified);
     const auto expected = buildJigsawPuzzle(TJigsawSettings::Default(), {}, counter());
     ASSERT_EQ(expected.Shapes.size(), 20u);
@@ -319,7 +319,7 @@ TEST(JigsawDialog, RandomizeSeedsFromTheClock) {
 
 TEST(CapPatternCommand, AddsPanelAndBrimInOneStep) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.W.action("actMakeCapPattern")->trigger();
     ASSERT_EQ(g.count(), 2);
     const auto expected = makeCapPatternShapes({}, counter());
@@ -327,14 +327,14 @@ TEST(CapPatternCommand, AddsPanelAndBrimInOneStep) {
         EXPECT_EQ(g.W.project.PathList->items(i)->FShapeType, ShapeTypes::Other);
         EXPECT_EQ(g.W.project.PathList->items(i)->FData.toSvgText(), expected[std::size_t(i)]->FData.toSvgText());
     }
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 // ---- Dice cup -------------------------------------------------------------------------------------
 
 TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     const double markingBefore = g.W.ui.nbMarkingDistance1->value();
     g.answer<TfrmDiceCup>([](TfrmDiceCup& d) {
         d.nbDC_TopD->setValue(70);
@@ -390,9 +390,9 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     EXPECT_EQ(bottom->FShapeType, ShapeTypes::Ellipse);
     EXPECT_FLOAT_EQ(bottom->FWidth, 50.0f);
     // The stitch tool's placements are part of the command's one step.
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
     EXPECT_DOUBLE_EQ(g.W.ui.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 0);
 }
 
 TEST(DiceCupCommand, ACylinderIsARectangleOfTheNeutralCircumference) {
@@ -509,7 +509,7 @@ TEST(GoldenSpiralCommand, TheRightClickedArcBecomesTenShrinkingArcs) {
     auto arc = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.project.PathList->getNextID());
     arc->drawArcPath({0, 0}, {100, 100}, {100, 0}, {0, 100}, 90);
     const int arcId = g.W.addGeneratedShape(std::move(arc))->FID;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.W.FLastRightClickMousePosItemID = arcId;
     g.W.action("actDrawGoldenSpiral")->trigger();
     ASSERT_EQ(g.count(), 10);
@@ -528,17 +528,17 @@ TEST(GoldenSpiralCommand, TheRightClickedArcBecomesTenShrinkingArcs) {
     }
     EXPECT_EQ(groups.size(), 1u);
     EXPECT_GT(*groups.begin(), 0);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 TEST(GoldenSpiralCommand, AShapeOtherThanAnArcIsLeftAlone) {
     TGeneratorWindow g;
     const int id = g.W.addGeneratedShape(newLineShape({}, g.W.project.PathList->getNextID(), {0, 0}, {5, 5}))->FID;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.W.FLastRightClickMousePosItemID = id;
     g.W.action("actDrawGoldenSpiral")->trigger();
     EXPECT_EQ(g.count(), 1);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
 }
 
 TEST(RatioGuideCommands, AnswersAboveZeroAddOneSelectedPathAtScreenThirtyThirty) {
@@ -562,22 +562,22 @@ TEST(RatioGuideCommands, AnswersAboveZeroAddOneSelectedPathAtScreenThirtyThirty)
             EXPECT_EQ(def, "50");
             return std::optional<QString>(c.answer);
         };
-        const int undoBefore = g.W.undoDepth();
+        const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
         g.W.action(c.action)->trigger();
         EXPECT_FALSE(caption.isEmpty()) << c.action;
         if (!c.adds) {
             EXPECT_EQ(g.count(), 0) << c.action << " " << c.answer;
-            EXPECT_EQ(g.W.undoDepth(), undoBefore);
+            EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
             continue;
         }
         ASSERT_EQ(g.count(), 1) << c.action;
         const TKV_Path* guide = g.W.project.PathList->items(0);
         EXPECT_EQ(guide->FShapeType, ShapeTypes::Other);
         EXPECT_TRUE(guide->FSelected);
-        const TPointF first = g.W.realToScreen(guide->FData.point(0));
+        const TPointF first = g.W.canvas.view().realToScreen(guide->FData.point(0));
         EXPECT_NEAR(first.X, 30.0f, 0.05f) << c.action;
         EXPECT_NEAR(first.Y, 30.0f, 0.05f) << c.action;
-        EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+        EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
     }
     TGeneratorWindow g;
     g.W.FGeneratorDialogs.InputQuery = [](const QString&, const QString&, const QString&) {
@@ -603,8 +603,8 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
     }
     sets.push_back(std::move(set));
     ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.dataFolders.FAppDataPath), sets, 7.0, 2.0));
-    g.W.paintCache.FLastMousePos = g.W.realToScreen({10, 20});
-    const int undoBefore = g.W.undoDepth();
+    g.W.paintCache.FLastMousePos = g.W.canvas.view().realToScreen({10, 20});
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmLetterStampSimulator>([](TfrmLetterStampSimulator& d) {
         EXPECT_EQ(d.cmbLS_FontSet->count(), 1);
         EXPECT_TRUE(d.btnLS_Calc->isEnabled());
@@ -628,16 +628,16 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
     EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.X, 17.0f, 1e-3);
     EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.Y, 36.0f, 1e-3);
     EXPECT_TRUE(g.W.dragging.FIsShapeDragging);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 TEST(LetterStampCommand, ClosingWithoutCreateFrameAddsNothing) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmLetterStampSimulator>(nullptr, QDialog::Rejected);
     g.W.action("actLetterStampSimulator")->trigger();
     EXPECT_EQ(g.count(), 0);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
 }
 
 TEST(LetterStampDialog, SaveAsMakesASetAndABadCellLeavesItEmpty) {

@@ -43,9 +43,9 @@ TEST(GeneratorUndoSteps, TheDiceCupIsTheSameAtEveryZoom) {
         g.W.canvas.FScale = {pxPerMm, pxPerMm};
         g.W.canvas.FOffset = {10.0f, 10.0f};
         g.W.FGeneratorDialogs.Exec = [](QDialog&) { return int(QDialog::Accepted); };
-        const int depth = g.W.undoDepth();
+        const int depth = g.W.editing.FUndoHistory.undoDepth();
         g.W.action("actMakeDiceCup")->trigger();
-        EXPECT_EQ(g.W.undoDepth(), depth + 1) << pxPerMm << " px/mm: the cup is one step";
+        EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), depth + 1) << pxPerMm << " px/mm: the cup is one step";
         EXPECT_TRUE(g.W.project.PathList->FIsChanged);
         Result r;
         r.shapes = g.W.project.PathList->count();
@@ -93,8 +93,8 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
         }
         sets.push_back(std::move(set));
         ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.dataFolders.FAppDataPath), sets, c.stampHeight, 2.0));
-        g.W.paintCache.FLastMousePos = g.W.realToScreen({10, 20});
-        const int depth = g.W.undoDepth();
+        g.W.paintCache.FLastMousePos = g.W.canvas.view().realToScreen({10, 20});
+        const int depth = g.W.editing.FUndoHistory.undoDepth();
         QStringList notices;
         bool stayedOpen = false;
         g.W.FGeneratorDialogs.Exec = [&](QDialog& d) {
@@ -111,7 +111,7 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
         EXPECT_TRUE(stayedOpen) << c.name;
         EXPECT_EQ(notices, QStringList{g.W.interfaceSettings.FMultiLang->getTranslation(g.W.interfaceSettings.FLangID, "LS_NothingToFrame")}) << c.name;
         EXPECT_EQ(g.W.project.PathList->count(), 0) << c.name;
-        EXPECT_EQ(g.W.undoDepth(), depth) << c.name;
+        EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), depth) << c.name;
         EXPECT_FALSE(g.W.dragging.FIsShapeDragging) << c.name;
     }
 }

@@ -106,14 +106,14 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsCP1);
     w.ui.pmForBezierControlPoints->close();
 
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actBezierCp_makeOpponentSymmetric"))->trigger();
     expectPoint(j.b->FBezierCp1, {33, 16});
     EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Without an edited handle the commands do nothing.
     w.action(QStringLiteral("actBezierCp_makeOpponentFlat"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 
     // The menu dismissed without a command: the edit ends, so the records are kept again.
     mouse(w, QEvent::MouseButtonPress, {270, 240}, Qt::RightButton, Qt::RightButton);
@@ -129,12 +129,12 @@ TEST(BezierWindow, DoubleClickOnAHandleMakesTheNeighbourSymmetric) {
     TfrmKorv w;
     prepare(w);
     Joint j(w);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.paintCache.FLastMousePos = {270, 240};
     w.pboxDblClick();
     expectPoint(j.b->FBezierCp1, {33, 16});
     EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(BezierWindow, ShiftCtrlHandleDragMirrorsTheNeighbour) {
@@ -142,12 +142,12 @@ TEST(BezierWindow, ShiftCtrlHandleDragMirrorsTheNeighbour) {
     TfrmKorv w;
     prepare(w);
     Joint j(w);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     drag(w, {270, 240}, {250, 250}, Qt::ShiftModifier | Qt::ControlModifier);
     expectPoint(j.a->FBezierCp2, {25, 25}, "the handle goes to the mouse");
     expectPoint(j.b->FBezierCp1, {35, 15}, "the neighbour mirrors it through the joint");
     EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(BezierWindow, OffsetSupportToggleDrawsTicks) {
@@ -160,11 +160,11 @@ TEST(BezierWindow, OffsetSupportToggleDrawsTicks) {
     QAction* toggle = w.action(QStringLiteral("actShowHideBeizerOffsetSupportLInes"));
     ASSERT_TRUE(toggle->isEnabled());
     EXPECT_EQ(orangePixels(w), 0);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     toggle->trigger();
     EXPECT_TRUE(j.a->FShowBezierOffsetSupport);
     EXPECT_FALSE(j.b->FShowBezierOffsetSupport) << "only the selected curve";
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_GT(orangePixels(w, "bezier_offset_support.png"), 100);
     toggle->trigger();
     EXPECT_FALSE(j.a->FShowBezierOffsetSupport);
@@ -177,26 +177,26 @@ TEST(BezierWindow, SmoothingCommandsShowTheReply) {
     prepare(w);
     Joint j(w);
     j.b->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
     EXPECT_EQ(w.ui.lblID->text(), QStringLiteral("{\"ok\":true,\"updatedCount\":2,\"closedLoop\":false,\"chainLength\":2}"));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     const TPointF in = j.a->FEndPt - j.a->FBezierCp2;
     const TPointF out = j.b->FBezierCp1 - j.b->FStartPt;
     EXPECT_NEAR(in.X * out.Y - in.Y * out.X, 0.0f, 1e-3f);
     // Smooth already: the command runs, moves no handle and records no step.
     w.project.PathList->FIsChanged = false;
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_FALSE(w.project.PathList->FIsChanged);
 
     EXPECT_EQ(w.smoothBezierChainG2(QStringLiteral("{}")), QStringLiteral("{\"error\":\"shapeId or shapeIds is required\"}"));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Nothing selected: nothing happens.
     j.a->SetSelected(false);
     j.b->SetSelected(false);
     w.action(QStringLiteral("actBezier_G2Smoothing"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {

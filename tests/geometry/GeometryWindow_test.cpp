@@ -140,7 +140,7 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     EXPECT_EQ(w.paintCache.FLintAnimPhase, 1.0f);
 
     // The hover: within 14 px on both axes of the marker.
-    const TPointF at = w.realToScreen(w.paintCache.FLintWarnings[0].Point);
+    const TPointF at = w.canvas.view().realToScreen(w.paintCache.FLintWarnings[0].Point);
     moveTo(w, {at.X + 13, at.Y - 13});
     EXPECT_EQ(w.paintCache.FLintHoveredIndex, 0);
     moveTo(w, {at.X + 16, at.Y});
@@ -176,15 +176,15 @@ TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsO
     // Right-clicked near the end: the end takes the start's y.
     w.dragging.FLastRightClickMousePosItem = tilted;
     w.FLastRightClickRealPos = {24, 5};
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actResolveIssues"))->trigger();
     EXPECT_FLOAT_EQ(tilted->FEndPt.Y, 5.0f);
     EXPECT_FLOAT_EQ(tilted->FStartPt.Y, 5.0f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     // Nothing left to fix: no step.
     w.action(QStringLiteral("actResolveIssues"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
@@ -192,11 +192,11 @@ TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
     TfrmKorv w;
     prepare(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actResolveAll"))->setEnabled(true);
     w.action(QStringLiteral("actResolveAll"))->trigger();
     EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("No fixes were needed."));
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 
     TKV_Path* a = addLine(w, {0, 0}, {10, 0});
     TKV_Path* b = addLine(w, {10.1f, 0}, {10.1f, 10});
@@ -204,7 +204,7 @@ TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
     ASSERT_TRUE(w.action(QStringLiteral("actResolveAll"))->isEnabled());
     w.action(QStringLiteral("actResolveAll"))->trigger();
     EXPECT_EQ(a->FEndPt, b->FStartPt);
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
     EXPECT_NE(w.ui.lblStatus->text(), QStringLiteral("No fixes were needed."));
     EXPECT_FALSE(w.ui.lblStatus->text().isEmpty());
 }
@@ -219,12 +219,12 @@ TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
     addLine(w, {22, 10}, {-2, 10});
     TKV_Path* left = addLine(w, {0, 12}, {0, -2});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.dragging.FLastRightClickMousePosItem = left;
     w.ui.FMiTrimToClose->setVisible(true);
     w.ui.FMiTrimToClose->trigger();
     EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(left->FStartPt, TPointF(0, 10));
     EXPECT_EQ(left->FEndPt, TPointF(0, 0));
     for (const TKV_Path* s : *w.project.PathList) {
@@ -246,12 +246,12 @@ TEST(GeometryWindow, TrimToCloseOnAnOutlineClosedAlreadyTakesNoStep) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     w.project.PathList->FIsChanged = false;
     const std::string before = projectFileText(*w.project.PathList, w.project.FBackdrops);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.dragging.FLastRightClickMousePosItem = side;
     w.ui.FMiTrimToClose->setVisible(true);
     w.ui.FMiTrimToClose->trigger();
     EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     EXPECT_FALSE(w.project.PathList->FIsChanged);
     EXPECT_EQ(projectFileText(*w.project.PathList, w.project.FBackdrops), before);
 }
@@ -273,19 +273,19 @@ TEST(GeometryWindow, TheOffsetToolPreviewsBesideTheSelectionAndAClickOnEmptyCanv
     const QImage preview = paintCanvas(w);
     EXPECT_GT(countMagenta(preview, 127, 133), 50);
     EXPECT_EQ(countMagenta(preview, 60, 120), 0);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {50, 140});
     ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 2u);
     const TKV_Path* made = w.project.PathList->items(1);
     EXPECT_NEAR(made->FStartPt.Y, 13.0f, 1e-4);
     EXPECT_NEAR(made->FEndPt.Y, 13.0f, 1e-4);
     EXPECT_NEAR(made->FStartPt.X, 0.0f, 1e-4);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(w.countSelectedShapes(false, false), 0) << "the next click offsets a new selection";
     // With nothing selected a click adds nothing and takes no step.
     click(w, {50, 180});
     EXPECT_EQ(w.project.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheTrimmingToolCutsTheClickedPiecePastACrossing) {
@@ -296,13 +296,13 @@ TEST(GeometryWindow, TheTrimmingToolCutsTheClickedPiecePastACrossing) {
     addLine(w, {10, 5}, {10, 15});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Trimming);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {160, 100});
     float right = 0;
     for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
         if (s->FStartPt.Y == 10 && s->FEndPt.Y == 10) right = std::max({right, s->FStartPt.X, s->FEndPt.X});
     EXPECT_NEAR(right, 10.0f, 1e-3);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
@@ -319,7 +319,7 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     ASSERT_NE(w.ui.nbNotchAngle, nullptr);
     EXPECT_DOUBLE_EQ(w.ui.nbNotchAngle->value(), 45.0);
     w.ui.nbNotchDepth1->setValue(5);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {200, 200});
     ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u) << "the base point waits";
     // The preview while it waits.
@@ -327,7 +327,7 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     paintCanvas(w);
     click(w, {200, 260});
     EXPECT_EQ(ofType(w, ShapeTypes::Line).size(), 3u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // The tip lies 5 mm deep on the clicked side.
     bool tip = false;
     for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
@@ -347,19 +347,19 @@ TEST(GeometryWindow, AnAltClickSplitsASelectedLineAtTheNearestCrossingAndWarnsFo
     TKV_Path* h = addLine(w, {0, 10}, {20, 10});
     addLine(w, {10, 5}, {10, 15});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     // 0.5 mm (5 px) beside the crossing.
     click(w, {95, 100}, Qt::AltModifier);
     EXPECT_TRUE(w.paintCache.FSplitNotSelectedWarning);
     EXPECT_EQ(w.project.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 
     w.deselectAllShapes();
     h->SetSelected(true);
     click(w, {95, 100}, Qt::AltModifier);
     EXPECT_FALSE(w.paintCache.FSplitNotSelectedWarning);
     ASSERT_EQ(w.project.PathList->count(), 3);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     int ending = 0;
     for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
         ending += (s->FStartPt == TPointF(10, 10) || s->FEndPt == TPointF(10, 10)) ? 1 : 0;
@@ -376,7 +376,7 @@ TEST(GeometryWindow, TheBevelToolRoundsTheCornerOfTwoSelectedLines) {
     pressTool(w, TToolKind::Mentori);
     ASSERT_TRUE(w.toolModes.FIsMentoriMode);
     w.ui.nbR->setValue(4);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 0});
     click(w, {0, 100}, Qt::ControlModifier);
     const std::vector<TKV_Path*> arcs = ofType(w, ShapeTypes::Arc);
@@ -384,7 +384,7 @@ TEST(GeometryWindow, TheBevelToolRoundsTheCornerOfTwoSelectedLines) {
     EXPECT_NEAR(arcs[0]->FWidth, 4.0f, 1e-3);
     EXPECT_NEAR(std::min(a->FStartPt.X, a->FEndPt.X), 4.0f, 1e-3);
     EXPECT_NEAR(std::min(b->FStartPt.Y, b->FEndPt.Y), 4.0f, 1e-3);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
@@ -400,7 +400,7 @@ TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
     w.action(QStringLiteral("actLineSymmetry"))->trigger();
     EXPECT_TRUE(w.toolModes.FInLineSymmetryMode);
     EXPECT_TRUE(target->FIsSymmetryTarget);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {200, 150});
     EXPECT_FALSE(w.toolModes.FInLineSymmetryMode);
     ASSERT_EQ(w.project.PathList->count(), 3);
@@ -409,7 +409,7 @@ TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
     EXPECT_NEAR(copy->FEndPt.X, 10.0f, 1e-4);
     EXPECT_NEAR(copy->FEndPt.Y, 10.0f, 1e-4);
     EXPECT_FALSE(target->FIsSymmetryTarget);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheStitchToolTakesCanvasClicksAndEscapeEndsARun) {
@@ -420,12 +420,12 @@ TEST(GeometryWindow, TheStitchToolTakesCanvasClicksAndEscapeEndsARun) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Stitch);
     ASSERT_TRUE(w.stitchTool.FIsStitchTool);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 100});
     EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
     click(w, {500, 100});
     EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 11u) << "40 mm at a pitch of 4 mm";
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     click(w, {100, 100});
     EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -491,13 +491,13 @@ TEST(GeometryWindow, LintOverHttpFillsTheWindowsListAndTheFixUsesTheLastRightCli
     // No new right click: the last one, near the start, decides which end moves.
     w.FLastRightClickRealPos = {5, 5};
     const float endY = tilted->FEndPt.Y;
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     const std::string reply =
         w.routeMcpRequest("POST", "/resolve_shape", "{\"shapeId\":" + std::to_string(tilted->FID) + "}", status);
     EXPECT_EQ(reply, "{\"ok\":true,\"id\":" + std::to_string(tilted->FID) + "}");
     EXPECT_FLOAT_EQ(tilted->FStartPt.Y, endY);
     EXPECT_FLOAT_EQ(tilted->FEndPt.Y, endY);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
@@ -540,13 +540,13 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     addLine(w, {30, 20}, {30, 40});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Trimming);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {400, 300});
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QStringLiteral("TrimmingNotSupported")));
     EXPECT_EQ(w.project.PathList->indexOf(oval), 0);
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 }
 
 namespace {
@@ -653,10 +653,10 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
         CardHolderDrawing d(w);
         const std::string before = projectTextOf(w);
-        const int depth = w.undoDepth();
+        const int depth = w.editing.FUndoHistory.undoDepth();
         c.run(w, d);
         EXPECT_EQ(projectTextOf(w), before) << c.what;
-        EXPECT_EQ(w.undoDepth(), depth) << c.what;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << c.what;
         EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         if (c.messageKey) {
             ASSERT_EQ(shown.size(), 1u) << c.what;
@@ -718,11 +718,11 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
         std::vector<QString> shown;
         w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
         const std::string before = projectTextOf(w);
-        const int depth = w.undoDepth();
+        const int depth = w.editing.FUndoHistory.undoDepth();
         int status = 0;
         EXPECT_EQ(w.routeMcpRequest(c.method, c.path, c.body(d), status), c.reply) << c.what;
         EXPECT_EQ(projectTextOf(w), before) << c.what;
-        EXPECT_EQ(w.undoDepth(), depth) << c.what;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << c.what;
         EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         EXPECT_TRUE(shown.empty()) << c.what;
     }
@@ -765,7 +765,7 @@ TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt)
     const int upperId = upper->FID;
     pressTool(w, TToolKind::Mentori);
     w.ui.nbR->setValue(2);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 150});
     click(w, {250, 100}, Qt::ControlModifier);
     // The upper piece is joined into the lower one, which still reaches y = 30.
@@ -776,7 +776,7 @@ TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt)
     EXPECT_NEAR(std::max(base->FStartPt.X, base->FEndPt.X), 40.0f, 1e-3);
     EXPECT_EQ(ofType(w, ShapeTypes::Arc).size(), 2u);
     EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 4u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(w.project.PathList->FIsChanged);
 }
 
@@ -828,11 +828,11 @@ TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLine
         w.saveUndoSnapshot(QStringLiteral("test"));
         const TPointF offStart = offIt->FStartPt, offEnd = offIt->FEndPt;
         const float offSweep = offIt->FSweepAngle;
-        const int depth = w.undoDepth();
+        const int depth = w.editing.FUndoHistory.undoDepth();
 
         c.offset(w, strap);
         ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 4u) << c.what;
-        EXPECT_EQ(w.undoDepth(), depth + 1) << c.what;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1) << c.what;
         // The first lobe turned its start onto the line end; its outline follows.
         EXPECT_EQ(onIt->FStartPt, along) << c.what;
         EXPECT_NEAR(onIt->FSweepAngle, 90.1432f, 0.01f) << c.what;
@@ -896,7 +896,7 @@ TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
     EXPECT_EQ(paintCanvas(w), shown);
     EXPECT_NE(shown, hidden);
     // Only the marker differs: around its point.
-    const TPointF at = w.realToScreen(w.paintCache.FLintWarnings[0].Point);
+    const TPointF at = w.canvas.view().realToScreen(w.paintCache.FLintWarnings[0].Point);
     int differing = 0, far = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)

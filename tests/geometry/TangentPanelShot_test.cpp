@@ -27,7 +27,7 @@ TEST(TangentPanelShot, GrabForViewing) {
     add({90, 40}, 30);
     w.ui.chkTangentCircleMode->setChecked(true);
     QCoreApplication::processEvents();
-    const TPointF at = w.realToScreen({60, 20});
+    const TPointF at = w.canvas.view().realToScreen({60, 20});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     w.ui.LayoutTangent->grab().save(folder + "/tangent_panel.png");
     w.ui.pbox->grab().save(folder + "/tangent_canvas.png");

@@ -53,7 +53,7 @@ void fixView(TfrmKorv& w) {
 }
 
 void ctrlClickAt(TfrmKorv& w, TPointF real) {
-    const TPointF s = w.realToScreen(real);
+    const TPointF s = w.canvas.view().realToScreen(real);
     w.tangentToolMouseUp(Qt::ControlModifier, s.X, s.Y);
 }
 
@@ -188,10 +188,10 @@ TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
     w.ui.chkTG_SymmetryMode->setChecked(true);
     w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
-    const TPointF at = w.realToScreen({20, 15});
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->CircleSol().Valid);
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     const int records = w.project.FIntersections->count();
     w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
@@ -203,7 +203,7 @@ TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
     EXPECT_FALSE(w.project.PathList->items(0)->FSelected);
     EXPECT_NEAR(w.project.PathList->items(4)->GetCenter().Y, -w.project.PathList->items(3)->GetCenter().Y, 1e-3);
     EXPECT_GE(w.project.FIntersections->count(), records + 2) << "both new circles cross the line";
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
     EXPECT_TRUE(toolIsOff(w));
 }
 
@@ -215,7 +215,7 @@ TEST(TangentToolWindow, ArcModeMakesAnArc) {
     addCircle(w, {40, 0}, 20, true);
     w.ui.chkTG_ArcMode->setChecked(true);
     w.ui.chkTangentCircleMode->setChecked(true);
-    const TPointF at = w.realToScreen({20, 15});
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult expected;
     ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(expected));
@@ -236,22 +236,22 @@ TEST(TangentToolWindow, AResultThatGivesNoShapeTakesNoStep) {
     w.project.PathList->FIsChanged = false;
     w.ui.chkTG_ArcMode->setChecked(true);
     w.ui.chkTangentCircleMode->setChecked(true);
-    const TPointF at = w.realToScreen({20, 15});
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult result;
     ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(result));
     // The arc mode with no arc to draw.
     result.TangentCircle.PreferredArc.Valid = false;
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     w.onTangentResolved(w.tangentTool.FGeomTangentScene2.get(), result);
     EXPECT_EQ(w.project.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), undo);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo);
     EXPECT_FALSE(w.project.PathList->FIsChanged);
     // Three lines whose circle is no circle.
     addLine(w, {0, 30}, {10, 30}, true);
     w.onTangentResolved3(nullptr, uGeomTangentTools3::TGeomResolvedTangentCircle{});
     EXPECT_EQ(w.project.PathList->count(), 3);
-    EXPECT_EQ(w.undoDepth(), undo);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo);
 }
 
 TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
@@ -264,14 +264,14 @@ TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
     w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.tangentTool.FGeomTangentScene3);
     const double r = (20.0 - std::sqrt(200.0)) / 2.0;
-    const TPointF at = w.realToScreen({float(r), float(r)});
+    const TPointF at = w.canvas.view().realToScreen({float(r), float(r)});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
     ASSERT_EQ(w.project.PathList->count(), 4);
     EXPECT_NEAR(w.project.PathList->items(3)->FWidth, 2.0 * r, 1e-3);
     EXPECT_TRUE(w.project.PathList->items(3)->FSelected);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
     EXPECT_TRUE(toolIsOff(w));
 }
 
@@ -355,7 +355,7 @@ TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
     w.ui.chkTangentCircleMode->setChecked(true);
-    const TPointF at = w.realToScreen({20, 15});
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     QImage img(400, 400, QImage::Format_ARGB32);
     img.fill(0xFF000000u);
@@ -363,7 +363,7 @@ TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
         QPainter p(&img);
         w.paintTangentScenes(p);
     }
-    const TPointF dot = w.realToScreen(w.tangentTool.FGeomTangentScene2->CircleSol().Circle.Center);
+    const TPointF dot = w.canvas.view().realToScreen(w.tangentTool.FGeomTangentScene2->CircleSol().Circle.Center);
     EXPECT_EQ(img.pixel(int(dot.X), int(dot.Y)), 0xFF2E7D32u) << "the pick's centre dot";
 }
 
@@ -423,7 +423,7 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
         EXPECT_EQ(w.tangentTool.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
 
         const int shapes = w.project.PathList->count();
-        const TPointF at = w.realToScreen({20, 15});
+        const TPointF at = w.canvas.view().realToScreen({20, 15});
         w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
         w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
         w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);

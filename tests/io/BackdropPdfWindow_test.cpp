@@ -62,7 +62,7 @@ struct PdfWindow {
             return password;
         };
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
-        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     }
     QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
     QString pdf(const QString& name, const std::vector<QSizeF>& pages) {
@@ -91,12 +91,12 @@ std::function<int(TfrmPDFViewer&)> picking(std::initializer_list<int> pages) {
 
 TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdrops) {
     PdfWindow t;
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     ASSERT_EQ(t.add(t.pdf("plan.pdf", {kA4, kSmall})), 2);
     EXPECT_EQ(t.pickerRuns, 1);
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({true, true}));
     EXPECT_TRUE(t.importEnabled);
-    EXPECT_EQ(t.w.undoDepth(), depth + 1) << "one document step for the command";
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth + 1) << "one document step for the command";
     EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     // An A4 page at 300 dpi: 2479 × 3508 pixels, about 209.89 × 297.01 mm, at (0, 0)
@@ -135,11 +135,11 @@ TEST(BackdropPdfWindow, AThreePageFileOpensWithNothingTickedAndThePickedPagesKee
     const QString file = t.pdf("plan.pdf", {kSmall, kA4, kSmall});
     // Nothing ticked: Import is off and nothing comes in.
     t.pick = [](TfrmPDFViewer&) { return int(QDialog::Rejected); };
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     EXPECT_EQ(t.add(file), 0);
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({false, false, false}));
     EXPECT_FALSE(t.importEnabled);
-    EXPECT_EQ(t.w.undoDepth(), depth) << "a cancelled picker changes nothing";
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth) << "a cancelled picker changes nothing";
     EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     t.pick = picking({0, 2});

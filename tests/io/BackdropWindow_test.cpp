@@ -50,7 +50,7 @@ struct BackdropWindow {
         w.FBackdropDialogs.AskOpenFileName = [this] { return std::exchange(nextFile, QString()); };
         w.FBackdropDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
-        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     }
     QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
 
@@ -121,14 +121,14 @@ TEST(BackdropWindow, TheCommandsAndTheToolAreThere) {
 TEST(BackdropWindow, PicturesGoToTheCornerThenRightOfTheRightmostEdge) {
     BackdropWindow t;
     t.w.canvas.FOffset = {-200.0f, -100.0f};  // the canvas's top-left shows the drawing point (20, 10)
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     TBackdrop* first = t.add(t.picture("scan.png", 300, 150));  // 25.4 × 12.7 mm at 300 dpi
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->FLeftTop, TPointF(20.0f, 10.0f));
     EXPECT_FLOAT_EQ(first->FWidth, 25.4f);
     EXPECT_EQ(first->FDpi, 300.0f);
     EXPECT_EQ(first->FRotationCenter, TPointF(12.7f, 6.35f));
-    EXPECT_EQ(t.w.undoDepth(), depth + 1) << "one document step";
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth + 1) << "one document step";
     EXPECT_TRUE(t.w.project.PathList->FIsChanged);
     EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
     EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "scan.png");
@@ -161,7 +161,7 @@ TEST(BackdropWindow, WhatCannotBeAPictureIsRefusedWithAMessage) {
         QString path;
         const char* key;
     } cases[] = {{folder, "NotAPictureFile"}, {text, "NotAPictureFile"}, {missing, "FileNotFound"}};
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     for (const Case& c : cases) {
         t.errors.clear();
         EXPECT_EQ(t.add(c.path), nullptr) << c.path.toStdString();
@@ -169,7 +169,7 @@ TEST(BackdropWindow, WhatCannotBeAPictureIsRefusedWithAMessage) {
         EXPECT_EQ(t.errors[0], t.text(c.key) + c.path);
     }
     EXPECT_TRUE(t.w.project.FBackdrops.empty());
-    EXPECT_EQ(t.w.undoDepth(), depth);
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth);
     EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
 }
 
@@ -218,7 +218,7 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     ASSERT_NE(b, nullptr);
     t.pressTool(TToolKind::Backdrop);
     t.w.setModified(false);
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     // Grabbed away from its pivot (127, 63.5 px) and moved 10 mm right, 5 mm down.
     t.drag({40, 30}, {140, 80});
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
@@ -227,7 +227,7 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     EXPECT_EQ(t.w.ui.nbBackdropX1->value(), 10.0);
     EXPECT_EQ(t.w.ui.nbBackdropY1->value(), 5.0);
     EXPECT_EQ(t.w.backdropTool.FDraggingBackdrop, nullptr);
-    EXPECT_EQ(t.w.undoDepth(), depth) << "the document's history is not touched";
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth) << "the document's history is not touched";
 
     // A second move, with Ctrl so that nothing snaps.
     t.drag({150, 60}, {153, 62}, Qt::ControlModifier);
@@ -242,13 +242,13 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     EXPECT_EQ(b->FLeftTop, TPointF(0.0f, 0.0f)) << "the first placement stays";
     t.w.action("actRedo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
-    EXPECT_EQ(t.w.undoDepth(), depth);
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth);
 
     // With another tool, Undo is the document's again: the picture stays.
     t.pressTool(TToolKind::Select);
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
-    EXPECT_EQ(t.w.undoDepth(), depth - 1);
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth - 1);
 }
 
 TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToTheGrid) {
@@ -291,7 +291,7 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     b->FAngle = 30.0f;
     t.pressTool(TToolKind::Backdrop);
     const TPointF corner = backdropPointOnDrawing(*b, {25.4f, 0.0f});
-    const TPointF pivotPx = t.w.realToScreen(getBackdropPivot(*b));
+    const TPointF pivotPx = t.w.canvas.view().realToScreen(getBackdropPivot(*b));
     // Hovering over the pivot shows the move cursor.
     t.mouse(QEvent::MouseMove, {pivotPx.X + 3, pivotPx.Y}, Qt::NoButton, Qt::NoButton);
     EXPECT_TRUE(t.w.backdropTool.FPivotHover);
@@ -552,7 +552,7 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
     canvasfixture::fill(*t.w.project.PathList, t.w.newShapeStyle.FPalletList);
     t.pressTool(TToolKind::Backdrop);
     t.w.cmbBackdropChange();
-    const TPointF pivot = t.w.realToScreen(getBackdropPivot(*b));
+    const TPointF pivot = t.w.canvas.view().realToScreen(getBackdropPivot(*b));
     t.mouse(QEvent::MouseMove, {pivot.X + 2, pivot.Y + 1}, Qt::NoButton, Qt::NoButton);
     QApplication::processEvents();
     const QImage shot = t.w.grab().toImage();

@@ -47,7 +47,7 @@ struct ExchangeWindow {
     std::function<void(TfrmSVGExportOptions&)> inDialog;
     // What the steps saw.
     QStringList steps, messages, questions, proposals;
-    std::vector<TfrmKorv::TExchangeMessageKind> kinds;
+    std::vector<TExchangeMessageKind> kinds;
     TExportFileDialogSpec saveRequest;
     QString openFilter;
     bool dxfControlsVisible = false, flipEnabled = false;
@@ -89,7 +89,7 @@ struct ExchangeWindow {
             sizeAnswers.pop_front();
             return a;
         };
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind kind, const QString& text) {
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind kind, const QString& text) {
             kinds.push_back(kind);
             messages << text;
         };
@@ -129,7 +129,7 @@ TEST(ExchangeCommands, ActionsAreWiredAndEnabled) {
 TEST(ExchangeCommands, SnapPointRunsTheRotationCentreCommand) {
     TemporaryHome home;
     TfrmKorv w;
-    w.paintCache.FLastMousePos = w.realToScreen({40, 25});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({40, 25});
     w.action("actSetAsSnapPoint")->trigger();
     EXPECT_TRUE(w.drawingClicks.FIsRotationCenterSpecified);
     EXPECT_TRUE(w.drawingClicks.FIsSnapPointManuallySet);
@@ -147,7 +147,7 @@ TEST(ExchangeCommands, EmptyDocumentHasNothingToExport) {
     x.w.action("actExportAsSVG")->trigger();
     EXPECT_TRUE(x.steps.isEmpty()) << "no dialog for an empty drawing";
     ASSERT_EQ(x.messages, QStringList{x.text("NothingToExport")});
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Error);
 }
 
 // The options dialog and the file dialog speak the interface language; the file pattern stays.
@@ -180,7 +180,7 @@ TEST(ExchangeCommands, SvgExportEndToEnd) {
     EXPECT_TRUE(x.saveRequest.ProposedPath.isEmpty()) << "no project file open";
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.messages.front(), x.text("ExportedAsSVG") + "\n" + x.target);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Information);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Information);
 
     pugi::xml_document doc;
     ASSERT_TRUE(loadXml(doc, x.written()));
@@ -373,7 +373,7 @@ TEST(ExchangeCommands, UnwritableFileShowsTheReason) {
     x.target = x.out.filePath("no/such/folder/drawing.svg");
     x.w.action("actExportAsSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Error);
     EXPECT_FALSE(x.messages.front().isEmpty());
     EXPECT_NE(x.messages.front(), x.text("NothingToExport"));
 }
@@ -422,7 +422,7 @@ TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
     TKV_Path* before = addLine(*x.w.project.PathList, {10, -50}, {10, 50});
     before->SetSelected(true);
     x.w.saveUndoSnapshot(QStringLiteral("test"));
-    const int steps = x.w.undoDepth();
+    const int steps = x.w.editing.FUndoHistory.undoDepth();
     x.openTarget = writeFile(x.out, "in.svg",
                              "<svg xmlns='http://www.w3.org/2000/svg' width='20mm' viewBox='0 0 40 40'>"
                              "<path d='M0,0 L40,0 L40,20 Z'/>"
@@ -448,7 +448,7 @@ TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
     }
     EXPECT_NEAR(right - left, 40.0f, 1e-3f) << "scaled to the asked width";
     EXPECT_FALSE(x.w.project.FIntersections->isEmpty()) << "split shapes meet the drawing";
-    EXPECT_EQ(x.w.undoDepth(), steps + 1);
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps + 1);
     x.w.action("actUndo")->trigger();
     EXPECT_EQ(x.w.project.PathList->count(), 1);
 }
@@ -495,12 +495,12 @@ TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
 TEST(ExchangeCommands, CancelledImportChangesNothing) {
     ExchangeWindow x;
     addLine(*x.w.project.PathList, {0, 0}, {10, 0});
-    const int steps = x.w.undoDepth();
+    const int steps = x.w.editing.FUndoHistory.undoDepth();
     x.openTarget = QString::fromStdString(testDataPath("svg/duplicates.svg"));
     x.sizeAnswers = {std::nullopt};
     x.w.action("actImportSVG")->trigger();
     EXPECT_EQ(x.w.project.PathList->count(), 1);
-    EXPECT_EQ(x.w.undoDepth(), steps);
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps);
     EXPECT_TRUE(x.messages.isEmpty());
 
     x.openTarget.clear(); // the open dialog cancelled: not even the question
@@ -513,7 +513,7 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     ExchangeWindow x;
     x.addDrawing();
     const int shapes = x.w.project.PathList->count();
-    const int steps = x.w.undoDepth();
+    const int steps = x.w.editing.FUndoHistory.undoDepth();
     // A circle stretched a hundred million times beside an ordinary outline;
     // the first size answer is absurd.
     x.openTarget = writeFile(x.out, "stretched.svg",
@@ -529,7 +529,7 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
                                                                {proposedImportSizeText(1e30), int(kMaxSvgImportSizeMm)}));
     EXPECT_EQ(x.proposals.size(), 2) << "asked again after the refusal";
     EXPECT_EQ(x.w.project.PathList->count(), shapes + 3) << "the outline split: a line, a curve, the closing line";
-    EXPECT_EQ(x.w.undoDepth(), steps + 1);
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps + 1);
 
     // A file that would make too many shapes: one message, nothing added, no undo step.
     x.messages.clear();
@@ -541,9 +541,9 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     x.w.action("actImportSVG")->trigger();
     EXPECT_EQ(x.messages, QStringList{x.w.interfaceSettings.FMultiLang->formatTranslation(x.w.interfaceSettings.FLangID, "svgImportTooManyShapes",
                                                                         {int(kMaxSvgImportShapes)})});
-    EXPECT_EQ(x.kinds, std::vector<TfrmKorv::TExchangeMessageKind>{TfrmKorv::TExchangeMessageKind::Warning});
+    EXPECT_EQ(x.kinds, std::vector<TExchangeMessageKind>{TExchangeMessageKind::Warning});
     EXPECT_EQ(x.w.project.PathList->count(), shapes + 3);
-    EXPECT_EQ(x.w.undoDepth(), steps + 1);
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
@@ -551,7 +551,7 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     x.openTarget = QString::fromStdString(testDataPath("svg/malformed.svg"));
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Error);
     EXPECT_TRUE(x.messages.front().contains("malformed.svg")) << "the message names the file";
     EXPECT_EQ(x.w.project.PathList->count(), 0);
 
@@ -563,7 +563,7 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     x.sizeAnswers = {QString("10")};
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Warning);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Warning);
     EXPECT_TRUE(x.messages.front().startsWith("Warning: Invalid transform string format: rotate(30, 1)"));
     EXPECT_EQ(x.w.project.PathList->count(), 1) << "imported untransformed";
 

@@ -67,7 +67,7 @@ struct CaseWindow {
             // No answer given: the user takes what is offered.
             return a ? a : std::optional<QString>(proposal);
         };
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind, const QString& text) {
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind, const QString& text) {
             messages << text;
         };
         TfrmSTLExportOptions& stl = w.stlExportDialog();

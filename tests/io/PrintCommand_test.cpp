@@ -39,7 +39,7 @@ struct PrintWindow {
 
     PrintWindow() {
         pdf = out.filePath(QStringLiteral("printed.pdf"));
-        w.FPrintDialogs.ShowMessage = [this](TfrmKorv::TPrintMessageKind, const QString& text) { messages << text; };
+        w.FPrintDialogs.ShowMessage = [this](TPrintMessageKind, const QString& text) { messages << text; };
         w.FPrintDialogs.ExecPrintDialog = [this](QPrinter& printer) {
             steps << "print dialog";
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -357,7 +357,7 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
         QPainter painter(&img);
         p.w.pboxPaint(painter);
         painter.end();
-        const TPointF a = p.w.realToScreen(page.topLeft());
+        const TPointF a = p.w.canvas.view().realToScreen(page.topLeft());
         int blue = 0;
         for (int x = int(a.X) + 2; x < int(a.X) + 300; ++x) {
             bool found = false;

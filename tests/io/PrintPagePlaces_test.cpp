@@ -30,7 +30,7 @@ struct PrintWindow {
     std::function<void(TfrmPreview&)> inPreview;
 
     PrintWindow() {
-        w.FPrintDialogs.ShowMessage = [](TfrmKorv::TPrintMessageKind, const QString&) {};
+        w.FPrintDialogs.ShowMessage = [](TPrintMessageKind, const QString&) {};
         w.FPrintDialogs.ExecPrintDialog = [](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             return true;

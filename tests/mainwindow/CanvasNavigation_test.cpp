@@ -38,7 +38,7 @@ TEST(CanvasWheel, ZoomsAboutTheLastMousePositionWhenThePointerIsElsewhere) {
     EXPECT_TRUE(handled);
     EXPECT_NEAR(w.canvas.FScale.X, 10.0 * std::pow(2.0, 0.24), 1e-4);
     EXPECT_FLOAT_EQ(w.canvas.FScale.X, w.canvas.FScale.Y);
-    const TPointF after = w.realToScreen(before);
+    const TPointF after = w.canvas.view().realToScreen(before);
     EXPECT_NEAR(after.X, cursor.X, 0.01);
     EXPECT_NEAR(after.Y, cursor.Y, 0.01);
     w.pboxMouseWheel(Qt::NoModifier, -120, handled);
@@ -134,7 +134,7 @@ TEST(CanvasGestures, PinchZoomsAboutItsLocationAndPanMovesTheView) {
     g.Distance = 200;
     w.pboxGesture(g, handled);
     EXPECT_FLOAT_EQ(w.canvas.FScale.X, 20.0f);
-    EXPECT_NEAR(w.realToScreen(under).X, 300.0f, 0.02f);
+    EXPECT_NEAR(w.canvas.view().realToScreen(under).X, 300.0f, 0.02f);
     g.End = true;
     g.Distance = 200;
     w.pboxGesture(g, handled);
@@ -180,8 +180,8 @@ TEST(CanvasFitCommand, EmptyDocumentAndADrawing) {
     // scale is raised to the next tenth).
     const std::optional<TRectF> box = calcBoundaryOfShapes(w.project.PathList->shapes());
     ASSERT_TRUE(box);
-    const TPointF tl = w.realToScreen(box->topLeft());
-    const TPointF br = w.realToScreen(box->bottomRight());
+    const TPointF tl = w.canvas.view().realToScreen(box->topLeft());
+    const TPointF br = w.canvas.view().realToScreen(box->bottomRight());
     EXPECT_GE(tl.X, 0.0f);
     EXPECT_GE(tl.Y, 0.0f);
     EXPECT_LE(br.X, float(w.ui.pbox->width()) * 1.05f);

@@ -68,7 +68,7 @@ TKV_Path* addHole(TfrmKorv& w, TPointF at, const char* blade = "D") {
 }
 
 QColor at(const QImage& image, TfrmKorv& w, TPointF mm) {
-    const TPointF s = w.realToScreen(mm);
+    const TPointF s = w.canvas.view().realToScreen(mm);
     return image.pixelColor(int(std::floor(s.X)), int(std::floor(s.Y)));
 }
 
@@ -260,8 +260,8 @@ TEST(CanvasPaint, ShapesOutsideTheViewAreNotPainted) {
         TEdgeDragPoints e;
         e.St = s.FStartPt;
         e.Ed = s.FEndPt;
-        e.StScreen = w.realToScreen(e.St);
-        e.EdScreen = w.realToScreen(e.Ed);
+        e.StScreen = w.canvas.view().realToScreen(e.St);
+        e.EdScreen = w.canvas.view().realToScreen(e.Ed);
         return e;
     };
     paintWindow(w);
@@ -433,7 +433,7 @@ TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOne
     EXPECT_LT(at(pattern, w, {5, 5}).lightness(), 30);
     // The selected hole without stitch links gets a ring of radius
     // max(5, height / 2 × scale + 3) = 13 px about its centre.
-    const TPointF c = w.realToScreen(ringed->FCenter);
+    const TPointF c = w.canvas.view().realToScreen(ringed->FCenter);
     const double R = std::max(5.0, ringed->FHeight * 0.5 * 20.0 + 3.0);
     EXPECT_GT(QColor(pattern.pixel(int(c.X + R), int(c.Y))).lightness(), 100);
     ringed->FNextStitchID = plain->FID;
@@ -478,7 +478,7 @@ TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
     // right edge, at y = 10 (device 980, 20).
     EXPECT_GT(QColor(kept.pixel(970, 20)).lightness(), 200);
     // A line of the drawing lands where the view puts it, in device pixels.
-    const TPointF s = w.realToScreen({60, 80});
+    const TPointF s = w.canvas.view().realToScreen({60, 80});
     EXPECT_GT(QColor(kept.pixel(int(2 * s.X), int(2 * s.Y))).blue(), 100);
 }
 

@@ -71,20 +71,20 @@ TEST(CanvasPalette, StyleOfAShape) {
     TfrmKorv w;
     TKV_Path* line = addLine(w, 0);
     line->FColor = 0xFF123456u;  // index 0 uses entry 0 whatever its colour
-    EXPECT_EQ(w.getPaletteOfShape(*line), w.newShapeStyle.FPalletList[0].get());
+    EXPECT_EQ(w.newShapeStyle.paletteOf(*line), w.newShapeStyle.FPalletList[0].get());
     line->FShapeType = ShapeTypes::StitchHole;
-    EXPECT_EQ(w.getPaletteOfShape(*line), w.newShapeStyle.FPalletList[36].get());
+    EXPECT_EQ(w.newShapeStyle.paletteOf(*line), w.newShapeStyle.FPalletList[36].get());
     line->FShapeType = ShapeTypes::Line;
     line->FPalletIndex = -1;
     line->FColor = 0xFF808080u;  // entries 5 (DashDot) and 6 (DashDotDot) share it
     line->FDash = TStrokeDash::DashDotDot;
-    EXPECT_EQ(w.getPaletteOfShape(*line), w.newShapeStyle.FPalletList[6].get());
+    EXPECT_EQ(w.newShapeStyle.paletteOf(*line), w.newShapeStyle.FPalletList[6].get());
     line->FDash = TStrokeDash::Dot;  // colour alone: the first entry
-    EXPECT_EQ(w.getPaletteOfShape(*line), w.newShapeStyle.FPalletList[5].get());
+    EXPECT_EQ(w.newShapeStyle.paletteOf(*line), w.newShapeStyle.FPalletList[5].get());
     line->FColor = 0xFF010203u;
-    EXPECT_EQ(w.getPaletteOfShape(*line), nullptr);
+    EXPECT_EQ(w.newShapeStyle.paletteOf(*line), nullptr);
     line->FPalletIndex = 40;  // beyond the list: found by colour, here none
-    EXPECT_EQ(w.getPaletteOfShape(*line), nullptr);
+    EXPECT_EQ(w.newShapeStyle.paletteOf(*line), nullptr);
 }
 
 TEST(CanvasPalette, ClickChoosesTheStyleAndRestylesTheSelectionButNotHoles) {
@@ -96,8 +96,8 @@ TEST(CanvasPalette, ClickChoosesTheStyleAndRestylesTheSelectionButNotHoles) {
     line->SetSelected(true);
     hole->SetSelected(true);
     w.pbPallet00MouseDown(w.ui.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
-    EXPECT_EQ(w.getSelectedPalette(), w.newShapeStyle.FPalletList[7].get());
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 7);
+    EXPECT_EQ(w.newShapeStyle.selectedPalette(), w.newShapeStyle.FPalletList[7].get());
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 7);
     EXPECT_EQ(w.newShapeStyle.FCurrentColor, 0xFFFFA500u);
     EXPECT_EQ(line->FPalletIndex, 7);
     EXPECT_EQ(line->FColor, 0xFFFFA500u);
@@ -117,7 +117,7 @@ TEST(CanvasPalette, WithTheStitchToolDownOnlyTheCurrentStyleChanges) {
     stitch->setEnabled(true);
     stitch->setChecked(true);
     w.pbPallet00MouseDown(w.ui.pbPallet[2], Qt::LeftButton, Qt::NoModifier, QPoint());
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 2);
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 2);
     EXPECT_EQ(line->FPalletIndex, 0);
     EXPECT_TRUE(line->FSelected);
 }
@@ -136,15 +136,15 @@ TEST(CanvasPalette, CtrlDigitThreeHidesEntryTwoAndDeselectsItsShapes) {
     EXPECT_TRUE(b->FSelected);
     EXPECT_FALSE(w.paintCache.FShowDblClickLilneTypeChangeWarning);
     // The selected style did not change.
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 0);
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 0);
     // Again: shown.
     w.selectPaletteByDigitKey(QLatin1Char('3'), Qt::ControlModifier);
     EXPECT_TRUE(w.newShapeStyle.FPalletList[2]->FIsVisible);
     // "0" is the tenth box; other characters do nothing.
     w.selectPaletteByDigitKey(QLatin1Char('0'), Qt::NoModifier);
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 9);
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 9);
     w.selectPaletteByDigitKey(QLatin1Char('x'), Qt::NoModifier);
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 9);
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 9);
 }
 
 TEST(CanvasPalette, DoubleClickOnlyShowsTheWarning) {
@@ -182,7 +182,7 @@ TEST(CanvasPalette, SetAllVisibleSelectsEntryZero) {
     w.selectPalette(w.newShapeStyle.FPalletList[8].get(), false);
     w.setAllPalettesVisible(true);
     EXPECT_TRUE(w.newShapeStyle.FPalletList[5]->FIsVisible);
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 0);
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 0);
 }
 
 TEST(CanvasPalette, BoxesPaintTheirStyleSelectionAndVisibility) {

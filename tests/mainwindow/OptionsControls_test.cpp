@@ -169,7 +169,7 @@ TEST(OptionsControls, TheBevelSelectionOptionDecidesWhetherPlainClicksAddLines) 
         w.canvas.FOffset = {0.0f, 0.0f};
         w.toolButton(TToolKind::Line)->click();
         const auto click = [&w](TPointF mm) {
-            const TPointF s = w.realToScreen(mm);
+            const TPointF s = w.canvas.view().realToScreen(mm);
             QTest::mouseMove(w.ui.pbox, QPoint(int(s.X), int(s.Y)));
             QTest::mouseClick(w.ui.pbox, Qt::LeftButton, {}, QPoint(int(s.X), int(s.Y)));
         };

@@ -130,7 +130,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9");
     EXPECT_EQ(w->ui.memoProject->toPlainText(), "");
     EXPECT_FALSE(w->project.PathList->FIsChanged);
-    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
     EXPECT_EQ(w->project.PathList->Layers(), std::vector<int>({0}));
     EXPECT_FALSE(w->ui.Expander1->isExpanded());
 
@@ -143,7 +143,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     EXPECT_EQ(w->ui.memoProject->toPlainText(), "cut from 1.2 mm goat");
     EXPECT_TRUE(w->ui.Expander1->isExpanded()) << "a project with a memo opens the memo panel";
     EXPECT_FALSE(w->project.PathList->FIsChanged) << "showing the loaded memo is no edit";
-    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
     EXPECT_EQ(w->project.PathList->FLastChangeTime, 0.0);
     EXPECT_EQ(w->project.PathList->FLastSavedTime, 0.0);
     EXPECT_EQ(w->project.FIntersections->count(), 0);
@@ -345,7 +345,7 @@ TEST(ProjectRecovery, APlainStartRecoversTheAutosaveFileUntitledAndChanged) {
     EXPECT_EQ(tryLockAutosaveFile(dataPath(home, "autosave_12.tmp")), nullptr);
     EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList({"delete_anytime_12.tmp"}))
         << "the older leftover stays";
-    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
     EXPECT_TRUE(w->session.FPendingStartupErrors.isEmpty());
 
     // It is autosaved again under this copy's own name; then the old file goes.
@@ -380,7 +380,7 @@ TEST(ProjectRecovery, ASecondWindowNeitherRecoversNorTakesAFirstSnapshot) {
     Window w({"--instance-id", "x"});
     EXPECT_EQ(w->project.PathList->count(), 0);
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
-    EXPECT_EQ(w->undoDepth(), 0);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 0);
     EXPECT_FALSE(w->project.PathList->FIsChanged);
     Window upper({"--INSTANCE-ID", "y"});
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "letter case does not matter";
@@ -454,7 +454,7 @@ TEST(ProjectRecovery, AFileThatIsNoProjectIsKeptAsideAndTheStartIsEmpty) {
     EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains(kept.first()));
     EXPECT_EQ(w->project.PathList->count(), 0);
     EXPECT_FALSE(w->project.PathList->FIsChanged) << "nothing was restored";
-    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
     EXPECT_TRUE(w->project.FFilename.isEmpty());
     EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList());
 }
@@ -472,7 +472,7 @@ TEST(ProjectCommandLine, AProjectNamedOnTheCommandLineOpensAndNothingIsRecovered
     EXPECT_EQ(w->project.FFilename, file);
     EXPECT_EQ(w->windowTitle(), "belt.kvc - Korvel ver3.7.9");
     EXPECT_FALSE(w->project.PathList->FIsChanged);
-    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
 }
 
@@ -484,7 +484,7 @@ TEST(ProjectCommandLine, AProjectThatCannotBeReadStillBringsTheWindowUp) {
     EXPECT_EQ(w->project.PathList->count(), 0);
     EXPECT_TRUE(w->project.FFilename.isEmpty());
     EXPECT_FALSE(w->project.PathList->FIsChanged);
-    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
     ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1);
     EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains("missing.kvc"));
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "no recovery in place of the file asked for";

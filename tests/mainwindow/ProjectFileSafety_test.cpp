@@ -121,7 +121,7 @@ void loadThroughWindow(Window& w, const QString& file) {
 }
 
 void clickAt(TfrmKorv& w, TPointF real) {
-    const TPointF s = w.realToScreen(real);
+    const TPointF s = w.canvas.view().realToScreen(real);
     w.pboxMouseMove({}, s.X, s.Y);
     w.pboxMouseDown(Qt::LeftButton, {}, s.X, s.Y);
     w.pboxMouseUp(Qt::LeftButton, {}, s.X, s.Y);
@@ -315,7 +315,7 @@ TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) 
         EXPECT_EQ(w->project.PathList->count(), 0);
         EXPECT_FALSE(w->project.PathList->FIsChanged);
         EXPECT_TRUE(w->project.FFilename.isEmpty());
-        EXPECT_EQ(w->undoDepth(), 1);
+        EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
 
         // Closing and a new autosave leave the kept file alone.
         addLine(*w, {0, 0}, {10, 0});

@@ -21,7 +21,7 @@
 
 namespace project_test {
 
-using TSaveAnswer = TfrmKorv::TSaveAnswer;
+using TSaveAnswer = TSaveAnswer;
 
 inline constexpr double kSecond = 1.0 / (24.0 * 60.0 * 60.0);
 

@@ -50,14 +50,14 @@ struct Session {
         auto note = [this](const QString& t) { messages << t; };
         w.FProjectDialogs.AskSaveChanges = [this](const QString& q) {
             messages << q;
-            return TfrmKorv::TSaveAnswer::No;
+            return TSaveAnswer::No;
         };
         w.FProjectDialogs.AskSaveFileName = [this](const QString&) { return saveName; };
         w.FProjectDialogs.AskOpenFileName = [](const QString&) { return QString(); };
         w.FProjectDialogs.ShowError = note;
         w.FExchangeDialogs.Exec = [](QDialog&) { return int(QDialog::Accepted); };
         w.FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec&) { return exportName; };
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind, const QString& t) {
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind, const QString& t) {
             messages << t;
         };
         w.FExchangeDialogs.Confirm = [this](const QString& q) {
@@ -81,7 +81,7 @@ struct Session {
         QCoreApplication::sendEvent(w.ui.pbox, &e);
     }
     QPointF screen(TPointF real) const {
-        const TPointF s = w.realToScreen(real);
+        const TPointF s = w.canvas.view().realToScreen(real);
         return {s.X, s.Y};
     }
     void moveTo(TPointF real, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -141,11 +141,11 @@ std::vector<int> drawCardHolder(Session& s) {
     TfrmKorv& w = s.w;
     // Rectangle from (10, 10) to (60, 40).
     s.pressTool(TToolKind::Rect);
-    depths.push_back(w.undoDepth());
+    depths.push_back(w.editing.FUndoHistory.undoDepth());
     s.click({10, 10});
     s.click({60, 40});
     EXPECT_EQ(s.ofType(ShapeTypes::Line).size(), 4u) << "the rectangle is four lines";
-    EXPECT_EQ(w.undoDepth(), depths.back() + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1);
 
     // Round the four corners: click one side, Ctrl+click the next.
     s.pressTool(TToolKind::Mentori);
@@ -153,11 +153,11 @@ std::vector<int> drawCardHolder(Session& s) {
     w.ui.nbR->setValue(4);
     const TPointF sides[] = {{35, 10}, {60, 25}, {35, 40}, {10, 25}};
     for (int i = 0; i < 4; ++i) {
-        depths.push_back(w.undoDepth());
+        depths.push_back(w.editing.FUndoHistory.undoDepth());
         s.click(sides[i]);
         s.click(sides[(i + 1) % 4], Qt::ControlModifier);
         EXPECT_EQ(s.ofType(ShapeTypes::Arc).size(), size_t(i + 1)) << "corner " << i;
-        EXPECT_EQ(w.undoDepth(), depths.back() + 1) << "corner " << i;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1) << "corner " << i;
         s.selectAll(false);
     }
     EXPECT_EQ(w.project.PathList->count(), 8);
@@ -167,10 +167,10 @@ std::vector<int> drawCardHolder(Session& s) {
     EXPECT_TRUE(w.toolModes.FIsOffsetMode);
     w.ui.nbOffsetDist1->setValue(3);
     s.selectAll(true);
-    depths.push_back(w.undoDepth());
+    depths.push_back(w.editing.FUndoHistory.undoDepth());
     s.moveTo({35, 25});
     s.click({35, 25});
-    EXPECT_EQ(w.undoDepth(), depths.back() + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1);
     EXPECT_EQ(w.project.PathList->count(), 16) << "an inner copy of every piece";
     // The inner top edge lies at y = 13 between the rounded corners.
     TKV_Path* innerTop = nullptr;
@@ -186,11 +186,11 @@ std::vector<int> drawCardHolder(Session& s) {
     s.selectAll(false);
     s.pressTool(TToolKind::Stitch);
     EXPECT_TRUE(w.stitchTool.FIsStitchTool);
-    depths.push_back(w.undoDepth());
+    depths.push_back(w.editing.FUndoHistory.undoDepth());
     s.click({14, 13});
     s.click({56, 13});
     s.key(Qt::Key_Escape);
-    EXPECT_EQ(w.undoDepth(), depths.back() + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1);
     EXPECT_GE(s.ofType(ShapeTypes::StitchHole).size(), 10u) << "42 mm at a pitch of about 4 mm";
     s.pressTool(TToolKind::Select);
     return depths;
@@ -208,7 +208,7 @@ std::map<int, std::pair<int, int>> holeLinks(const Session& s) {
 void undoRedoAndReload(Session& s, int start) {
     s.w.flushPendingSnapshots();
     const std::vector<std::string> drawn = s.records();
-    const int steps = s.w.undoDepth() - start;
+    const int steps = s.w.editing.FUndoHistory.undoDepth() - start;
     for (int i = 0; i < steps; ++i) s.w.action("actUndo")->trigger();
     EXPECT_EQ(s.w.project.PathList->count(), 0);
     for (int i = 0; i < steps; ++i) s.w.action("actRedo")->trigger();
@@ -275,17 +275,17 @@ TEST(UserScenarios, CardHolderIsDrawnSavedReloadedAndExported) {
 
 TEST(UserScenarios, TheCardHolderIsUndoneToNothingAndRedoneToTheSameDocument) {
     Session s;
-    const int start = s.w.undoDepth();
+    const int start = s.w.editing.FUndoHistory.undoDepth();
     drawCardHolder(s);
     const std::vector<std::string> drawn = s.records();
-    const int steps = s.w.undoDepth() - start;
+    const int steps = s.w.editing.FUndoHistory.undoDepth() - start;
     EXPECT_EQ(steps, 7) << "rectangle, four corners, offset, stitching";
     for (int i = 0; i < steps; ++i) s.w.action("actUndo")->trigger();
     EXPECT_EQ(s.w.project.PathList->count(), 0);
-    EXPECT_EQ(s.w.undoDepth(), start);
+    EXPECT_EQ(s.w.editing.FUndoHistory.undoDepth(), start);
     for (int i = 0; i < steps; ++i) s.w.action("actRedo")->trigger();
     EXPECT_EQ(s.records(), drawn);
-    EXPECT_EQ(s.w.undoDepth(), start + steps);
+    EXPECT_EQ(s.w.editing.FUndoHistory.undoDepth(), start + steps);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
@@ -296,7 +296,7 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     w.ui.swMandalaMode->setChecked(true);
     ASSERT_TRUE(w.mandala.FIsMandalaMode);
     w.ui.nbMandala_NumSections->setValue(6);
-    const int start = w.undoDepth();
+    const int start = w.editing.FUndoHistory.undoDepth();
     s.pressTool(TToolKind::Line);
     s.click({50, 45});
     s.click({60, 45});
@@ -307,7 +307,7 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     s.click({63, 48});
     EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(s.ofType(ShapeTypes::Ellipse).size(), 6u);
-    EXPECT_EQ(w.undoDepth(), start + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), start + 2);
 
     // Drag one line 5 mm down: its five partners turn along.
     s.pressTool(TToolKind::Select);
@@ -316,7 +316,7 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     ASSERT_TRUE(first->FSelected);
     s.drag({55, 45}, {55, 50});
     EXPECT_NEAR(first->FStartPt.Y, 50.0f, 1e-3);
-    EXPECT_EQ(w.undoDepth(), start + 3);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), start + 3);
     std::set<int> groups;
     for (const TKV_Path* p : *w.project.PathList) groups.insert(p->FMandalaID);
     EXPECT_EQ(groups.size(), 2u);
@@ -327,7 +327,7 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     ASSERT_TRUE(mirror->isEnabled());
     mirror->trigger();
     EXPECT_EQ(w.project.PathList->count(), 18);
-    EXPECT_EQ(w.undoDepth(), start + 4);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), start + 4);
     undoRedoAndReload(s, start);
     EXPECT_EQ(w.project.PathList->count(), 18);
 
@@ -335,14 +335,14 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     s.key(Qt::Key_Q, QStringLiteral("q"));
     EXPECT_FALSE(w.mandala.FIsMandalaMode);
     w.saveUndoSnapshot(QStringLiteral("scenario"));
-    const int beforeFix = w.undoDepth();
+    const int beforeFix = w.editing.FUndoHistory.undoDepth();
     QAction* all = w.action(QStringLiteral("actResolveAll"));
     if (all->isEnabled()) all->trigger();
-    EXPECT_GE(w.undoDepth(), beforeFix);
+    EXPECT_GE(w.editing.FUndoHistory.undoDepth(), beforeFix);
     EXPECT_EQ(w.project.PathList->count() > 0, true);
     for (const TKV_Path* p : *w.project.PathList) EXPECT_GT(p->FData.count(), 0) << "no shape lost its outline";
     // Undo of the fix brings back the drawing of before.
-    while (w.undoDepth() > beforeFix) w.action("actUndo")->trigger();
+    while (w.editing.FUndoHistory.undoDepth() > beforeFix) w.action("actUndo")->trigger();
     EXPECT_EQ(w.project.PathList->count(), 18);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
@@ -350,7 +350,7 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
 TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     Session s;
     TfrmKorv& w = s.w;
-    const int start = w.undoDepth();
+    const int start = w.editing.FUndoHistory.undoDepth();
     s.pressTool(TToolKind::Text);
     s.click({20, 20});
     ASSERT_NE(w.editing.FEditingText, nullptr);
@@ -367,7 +367,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     EXPECT_NEAR(t->FRotation, 30.0f, 1e-3);
     w.finishTextEditing();
     w.flushPendingSnapshots();
-    const int afterText = w.undoDepth();
+    const int afterText = w.editing.FUndoHistory.undoDepth();
     EXPECT_GE(afterText, start + 2);
 
     // Move it 10 mm to the right by dragging it.
@@ -386,7 +386,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     EXPECT_NEAR(t->getMinMaxRect().centerPoint().X, c.X + 10, 0.2);
     EXPECT_NEAR(t->FRotation, 30.0f, 1e-3) << "a move keeps the rotation";
     EXPECT_EQ(t->FText, QStringLiteral("Wallet"));
-    EXPECT_EQ(w.undoDepth(), afterText + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), afterText + 1);
     // Turned further where it now lies: it stays there.
     if (w.editing.FEditingText == t) {
         const TPointF before = t->getMinMaxRect().centerPoint();
@@ -406,11 +406,11 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     s.key(Qt::Key_Escape);
     ASSERT_EQ(s.ofType(ShapeTypes::Line).size(), 1u);
     s.pressTool(TToolKind::DimensionLine);
-    const int beforeDim = w.undoDepth();
+    const int beforeDim = w.editing.FUndoHistory.undoDepth();
     s.click({10, 60});
     s.click({70, 60});
     s.click({40, 70});
-    EXPECT_EQ(w.undoDepth(), beforeDim + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeDim + 1);
     int dimText = 0;
     for (const TKV_Path* p : *w.project.PathList)
         if (p->FIsDimensionLine && p->FShapeType == ShapeTypes::Text) {
@@ -421,12 +421,12 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
 
     // The centre line between the measured line's ends.
     s.pressTool(TToolKind::CenterLine);
-    const int beforeCentre = w.undoDepth();
+    const int beforeCentre = w.editing.FUndoHistory.undoDepth();
     const int count = w.project.PathList->count();
     s.click({10, 60});
     s.click({70, 60});
     EXPECT_EQ(w.project.PathList->count(), count + 1);
-    EXPECT_EQ(w.undoDepth(), beforeCentre + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeCentre + 1);
     const TKV_Path* centre = w.project.PathList->items(w.project.PathList->count() - 1);
     EXPECT_NEAR(centre->FStartPt.X, 40.0f, 1e-3);
     EXPECT_NEAR(centre->FEndPt.X, 40.0f, 1e-3);
@@ -472,7 +472,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
 TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     Session s;
     TfrmKorv& w = s.w;
-    const int start = w.undoDepth();
+    const int start = w.editing.FUndoHistory.undoDepth();
     s.pressTool(TToolKind::Circle);
     // Centre, then a corner of the square around the circle.
     s.click({30, 30});
@@ -487,7 +487,7 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     ASSERT_EQ(w.countSelectedShapes(false, false), 2);
     w.ui.chkTangentCircleMode->setChecked(true);
     ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
-    const int beforeTangent = w.undoDepth();
+    const int beforeTangent = w.editing.FUndoHistory.undoDepth();
     // The hand travels from the last click to the gap above the circles; the
     // scene follows it smoothed, so it takes a few moves to settle.
     for (int i = 1; i <= 12; ++i) s.moveTo({80 - 30 * std::min(1.0f, i / 6.0f), 30 + 15 * std::min(1.0f, i / 6.0f)});
@@ -495,7 +495,7 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(candidate)) << "a candidate under the mouse";
     s.click({50, 45});
     EXPECT_EQ(s.ofType(ShapeTypes::Ellipse).size(), 3u);
-    EXPECT_EQ(w.undoDepth(), beforeTangent + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeTangent + 1);
     EXPECT_FALSE(w.ui.chkTangentCircleMode->isChecked());
 
     // Two Bezier curves meeting at a corner, then G1 smoothing.
@@ -511,9 +511,9 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     s.selectAll(false);
     curves[1]->SetSelected(true);
     w.updateSelectionInfo();
-    const int beforeSmooth = w.undoDepth();
+    const int beforeSmooth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
-    EXPECT_EQ(w.undoDepth(), beforeSmooth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeSmooth + 1);
     const TPointF in = curves[0]->FEndPt - curves[0]->FBezierCp2;
     const TPointF out = curves[1]->FBezierCp1 - curves[1]->FStartPt;
     EXPECT_NEAR(in.X * out.Y - in.Y * out.X, 0.0f, 1e-3f);
@@ -532,10 +532,10 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     ASSERT_TRUE(w.action("actCopyToClipboard")->isEnabled());
     w.action("actCopyToClipboard")->trigger();
     s.moveTo({100, 60});
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action("actPasteFromClipboard")->trigger();
     ASSERT_EQ(w.project.PathList->count(), 2 * shapes);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Ids stay unique and every link of a pasted hole names a pasted hole.
     std::set<int> ids;
     for (const TKV_Path* p : *w.project.PathList) EXPECT_TRUE(ids.insert(p->FID).second) << "id " << p->FID;
@@ -574,10 +574,10 @@ TEST(UserScenarios, AHoleTakenOutOfTheCardHoldersSeamLeavesNoLinkToIt) {
     middle->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_EQ(w.countSelectedShapes(false, false), 1);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     s.key(Qt::Key_Delete);
     ASSERT_EQ(s.ofType(ShapeTypes::StitchHole).size(), holes.size() - 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     const TKV_Path* before = w.project.PathList->findShapeByID(prev);
     const TKV_Path* after = w.project.PathList->findShapeByID(next);
     ASSERT_TRUE(before && after);
@@ -628,7 +628,7 @@ TEST(UserScenarios, TheWholeCardHolderTurnedAndFlippedKeepsItsHolesOnTheSeam) {
     };
     ASSERT_NE(seamOf(), nullptr);
     s.selectAll(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     for (const char* name : {"actRotateCW5Deg", "actFlipHorizontally", "actRotateCCW1Deg", "actFlipVertically"}) {
         QAction* a = w.action(QString::fromLatin1(name));
         ASSERT_TRUE(a->isEnabled()) << name;
@@ -637,8 +637,8 @@ TEST(UserScenarios, TheWholeCardHolderTurnedAndFlippedKeepsItsHolesOnTheSeam) {
         EXPECT_NE(seamOf(), nullptr) << name << ": the holes left their seam";
         EXPECT_EQ(holeLinks(s), links) << name;
     }
-    EXPECT_GT(w.undoDepth(), depth);
-    while (w.undoDepth() > depth) w.action("actUndo")->trigger();
+    EXPECT_GT(w.editing.FUndoHistory.undoDepth(), depth);
+    while (w.editing.FUndoHistory.undoDepth() > depth) w.action("actUndo")->trigger();
     EXPECT_NE(seamOf(), nullptr);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }

@@ -229,7 +229,7 @@ TEST(SecondWindow, TheSecondCopyOpensNothingOfItsOwn) {
     TemporaryHome home;
     ServicesWindow second(TStartMode::Interactive, anotherInstanceArguments(newInstanceID()));
     EXPECT_EQ(second->project.PathList->count(), 0);
-    EXPECT_EQ(second->undoDepth(), 0);
+    EXPECT_EQ(second->editing.FUndoHistory.undoDepth(), 0);
 }
 
 // ---- Input methods, debounce ------------------------------------------------------------------------

@@ -36,7 +36,7 @@ int holeCount(const TfrmKorv& w) {
 }
 
 // A click of the stitch tool exactly on a drawing point (as a snapped click gives it).
-void click(TfrmKorv& w, TPointF p) { w.stitchToolMouseUp(w.realToScreen(p), true, p, false); }
+void click(TfrmKorv& w, TPointF p) { w.stitchToolMouseUp(w.canvas.view().realToScreen(p), true, p, false); }
 
 std::string projectText(TfrmKorv& w) { return projectFileText(*w.project.PathList, w.project.FBackdrops); }
 
@@ -57,7 +57,7 @@ struct TStitchedStrap {
         click(W, {90, 10});
         W.stitchTool.FIsStitchTool = true;
         W.resetStitchTool();
-        W.stitchToolMouseUp(W.realToScreen({70, 60}), false, {}, false);
+        W.stitchToolMouseUp(W.canvas.view().realToScreen({70, 60}), false, {}, false);
         W.saveUndoSnapshot(QStringLiteral("test"));
         W.project.PathList->FIsChanged = false;
     }
@@ -75,20 +75,20 @@ TEST(StitchUndoSteps, AStitchClickThatLaysNoHoleTakesNoStep) {
              click(w, {90, 10});
          }},
         {"the loop round the stitched circle",
-         [](TfrmKorv& w) { w.stitchToolMouseUp(w.realToScreen({50, 80}), false, {}, false); }},
+         [](TfrmKorv& w) { w.stitchToolMouseUp(w.canvas.view().realToScreen({50, 80}), false, {}, false); }},
     };
     for (const Case& c : cases) {
         TStitchedStrap s;
         const int holes = holeCount(s.W);
         ASSERT_EQ(holes, 21 + 31) << "80 mm at 4 mm, and the circle's 31";
         const std::string before = projectText(s.W);
-        const int depth = s.W.undoDepth();
+        const int depth = s.W.editing.FUndoHistory.undoDepth();
         s.W.stitchTool.FIsStitchTool = true;
         s.W.resetStitchTool();
         c.stitch(s.W);
         EXPECT_EQ(holeCount(s.W), holes) << c.name;
         EXPECT_EQ(s.W.stitchTool.FStitchingCount, 0) << c.name << ": the tool starts over all the same";
-        EXPECT_EQ(s.W.undoDepth(), depth) << c.name;
+        EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth) << c.name;
         EXPECT_FALSE(s.W.project.PathList->FIsChanged) << c.name;
         EXPECT_EQ(projectText(s.W), before) << c.name;
     }
@@ -112,7 +112,7 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     w.project.PathList->FIsChanged = false;
     const std::string before = projectText(w);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.FStitchingDialogs.ExecThreadPicker = [](TThreadPickerForm& picker) {
         // Another series, then OK before any of its colours is chosen.
         picker.FSeriesCmb->setCurrentIndex(picker.FSeriesCmb->currentIndex() == 1 ? 2 : 1);
@@ -124,7 +124,7 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
     EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
     EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.55f);
     for (const TKV_Path* h : holes) EXPECT_EQ(h->FThreadCode, QStringLiteral("MEISI_SF:MS009"));
-    EXPECT_EQ(w.undoDepth(), depth) << "the holes kept their thread";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << "the holes kept their thread";
     EXPECT_FALSE(w.project.PathList->FIsChanged);
     EXPECT_EQ(projectText(w), before);
 }

@@ -53,7 +53,7 @@ TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b) {
 }
 
 // A click of the stitch tool exactly on a drawing point (as a snapped click gives it).
-void click(TfrmKorv& w, TPointF p, bool shift = false) { w.stitchToolMouseUp(w.realToScreen(p), true, p, shift); }
+void click(TfrmKorv& w, TPointF p, bool shift = false) { w.stitchToolMouseUp(w.canvas.view().realToScreen(p), true, p, shift); }
 
 std::vector<TKV_Path*> holes(const TfrmKorv& w) {
     std::vector<TKV_Path*> h;
@@ -130,7 +130,7 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     TfrmKorv w;
     addLine(w, {10, 10}, {90, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     ASSERT_TRUE(w.session.FSelectedPrickingIron);
     EXPECT_EQ(w.session.FSelectedPrickingIron->FBladeType, QStringLiteral("D"));
     EXPECT_FLOAT_EQ(w.session.FSelectedPrickingIron->FPitch, 4.0f);
@@ -139,7 +139,7 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     w.resetStitchTool();
     click(w, {10, 10});
     EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
-    EXPECT_EQ(w.undoDepth(), depth) << "the first click lays nothing";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << "the first click lays nothing";
     click(w, {90, 10});
 
     const std::vector<TKV_Path*> h = holes(w);
@@ -149,7 +149,7 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
         EXPECT_NEAR(h[i]->FCenter.Y, 10.0f, 0.01f) << i;
     }
     expectLinkedInOrder(h);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the tool starts over";
     EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, h.back()->FID);
     EXPECT_TRUE(w.ui.lblNumOfStitches->text().endsWith(QStringLiteral("21  ")));
@@ -214,7 +214,7 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     TfrmKorv w;
     addLine(w, {10, 10}, {90, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     // One blade: the second click lays the start and one pitch on; then one per click.
@@ -223,10 +223,10 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     EXPECT_TRUE(w.isReachCrossingPoint({14, 10}));
     click(w, {14, 10});
     EXPECT_EQ(holes(w).size(), 2u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     click(w, {18, 10});
     EXPECT_EQ(holes(w).size(), 3u);
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
     // A click that is neither a reach crossing nor on the route does nothing.
     click(w, {40, 30});
     EXPECT_EQ(holes(w).size(), 3u);
@@ -263,7 +263,7 @@ TEST(StitchingWindow, TheStepPreviewDrawsTheReachCircleAndTheNextHoles) {
     w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     click(w, {10, 10});
-    w.stitchToolMouseMove(w.realToScreen({20, 10}), false, {}, false);
+    w.stitchToolMouseMove(w.canvas.view().realToScreen({20, 10}), false, {}, false);
     const QImage image = paintCanvas(w);
     saveIfAsked(image, "stitch_tool_preview.png");
     // The reach circle (green-yellow) crosses the line 4 mm on, 40 px right of the start.
@@ -284,15 +284,15 @@ TEST(StitchingWindow, AClickOnACircleStitchesItRoundAndEndsTheTool) {
     c->drawEllipsePath({50, 50}, 40, 40);
     addShape(w, std::move(c));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     // On the body, away from the outline's start (its leftmost point).
     const TPointF body{70, 50};
-    w.stitchToolMouseUp(w.realToScreen(body), false, {}, false);
+    w.stitchToolMouseUp(w.canvas.view().realToScreen(body), false, {}, false);
     // Auto pitch on a circle of 40 mm at 4 mm: the hole count whose chord is nearest 4.
     EXPECT_EQ(holes(w).size(), 31u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_FALSE(w.stitchTool.FIsStitchTool);
     EXPECT_TRUE(w.ui.sbSelect->isChecked());
     EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
@@ -323,12 +323,12 @@ TEST(StitchingWindow, HolesOnSelectedLinesAreCountedAndDeleted) {
     line->SetSelected(true);
     w.actCountNumOfStitchingHolesOnSelectedPathsExecute();
     EXPECT_EQ(shown, QStringLiteral("Number of stitching holes: 21"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actDeleteStitchingHolesOnSelectedPaths"))->trigger();
     EXPECT_TRUE(holes(w).empty());
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     w.actDeleteStitchingHolesOnSelectedPathsExecute();
-    EXPECT_EQ(w.undoDepth(), depth + 1) << "nothing to delete, no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1) << "nothing to delete, no step";
 }
 
 // ---- Changing the thread ----------------------------------------------------------------------------------
@@ -340,7 +340,7 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
     h[1]->SetSelected(true);
     h[3]->SetSelected(true);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     bool openDuringExec = false;
     w.FStitchingDialogs.ExecThreadPicker = [&](TThreadPickerForm& picker) {
         openDuringExec = w.FThreadDialogOpen;
@@ -365,7 +365,7 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
     for (int i : {0, 2, 4}) EXPECT_TRUE(h[std::size_t(i)]->FThreadCode.isEmpty()) << i;
     EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
     EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.65f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(leatherButton(w)->isChecked()) << "the leather simulator shows the threads";
     EXPECT_TRUE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
 }
@@ -378,7 +378,7 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
     h[0]->FThreadDiameter = 0.35f;
     h[2]->FThreadCode = QStringLiteral("VINIMO:1");
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     // Step 1 (the leather simulator) runs before the backup.
     leatherButton(w)->setChecked(true);
     w.setStitchPatternVisible(true);
@@ -402,7 +402,7 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
     EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FLeatherThicknessMm, leather);
     EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadCycleMm, cycle);
     EXPECT_TRUE(w.interfaceSettings.FOptions->FShowStitchPattern);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS101"));
 }
 
@@ -442,7 +442,7 @@ TEST(StitchingWindow, NoHoleNoPicker) {
 TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     // A hole punched with Diamond 4mm, selected: OK re-creates it with the chosen group.
     w.stitchTool.FIsStitchTool = true;
     addLine(w, {10, 10}, {50, 10});
@@ -450,7 +450,7 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     click(w, {14, 10});
     ASSERT_EQ(holes(w).size(), 2u);
     holes(w)[0]->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     const std::size_t groups = w.project.FPrickingIronGroups.size();
     w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
         EXPECT_EQ(d.lbPrickingIronGroups->count(), int(groups));
@@ -477,7 +477,7 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     // The selected hole takes the new iron, the other keeps its own.
     EXPECT_EQ(holes(w)[0]->FPrickingIron, mine.FPrickingIron);
     EXPECT_EQ(holes(w)[1]->FPrickingIron->FBladeType, QStringLiteral("D"));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // The tree shows the new group with its counts.
     QTreeWidgetItem* last = w.ui.tvPrickingIrons->topLevelItem(w.ui.tvPrickingIrons->topLevelItemCount() - 1);
     ASSERT_NE(last, nullptr);
@@ -671,12 +671,12 @@ TEST(StitchingWindow, ToggleAlwaysShowFlipsEachSelectedHole) {
     const std::vector<TKV_Path*> h = addRoundHoleRow(w, 2, QString());
     h[0]->FAlwaysShowStitchSimulator = true;
     for (TKV_Path* hole : h) hole->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.actToggleAlwaysShowStitchSimulatorExecute();
     EXPECT_FALSE(h[0]->FAlwaysShowStitchSimulator);
     EXPECT_TRUE(h[1]->FAlwaysShowStitchSimulator);
     EXPECT_EQ(w.project.PathList->FNumAlwaysShowStitchSimulator, 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
@@ -690,11 +690,11 @@ TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
     w.actSelectNextStitchingHoleExecute();
     EXPECT_TRUE(w.stitchTool.FSelectNextStitchingHoleMode);
     EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, h[1]->FID);
-    const int depth = w.undoDepth();
-    EXPECT_TRUE(w.linkStitchingHoleAtScreenPoint(w.realToScreen(h[2]->FCenter)));
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    EXPECT_TRUE(w.linkStitchingHoleAtScreenPoint(w.canvas.view().realToScreen(h[2]->FCenter)));
     EXPECT_EQ(h[1]->FNextStitchID, h[2]->FID);
     EXPECT_EQ(h[2]->FPrevStitchID, h[1]->FID);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     w.stitchToolEscape();
     EXPECT_FALSE(w.stitchTool.FSelectNextStitchingHoleMode);
 }
@@ -774,7 +774,7 @@ TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
     source->SetSelected(true);
     target->SetSelected(true);
     const int last = w.stitchTool.FStitchLinks.LastStitchID;
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.actBoxStitchExecute();
     const std::vector<TKV_Path*> h = holes(w);
     ASSERT_EQ(h.size(), 22u);
@@ -783,7 +783,7 @@ TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
         EXPECT_NEAR(h[i]->FCenter.X, h[i - 11]->FCenter.X, 0.01f);
         EXPECT_EQ(h[i]->FPrevStitchID, -1);
     }
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, last) << "the projected holes are no stitch of their own";
 }
 
@@ -796,7 +796,7 @@ TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
     addLine(w, {0, 20}, {0, 0});
     w.ui.rbFixedPitch->setChecked(true);
     w.stitchTool.FIsStitchTool = true;
-    w.stitchToolMouseUp(w.realToScreen({20, 0}), false, {}, false);   // the loop
+    w.stitchToolMouseUp(w.canvas.view().realToScreen({20, 0}), false, {}, false);   // the loop
     const std::size_t loopHoles = holes(w).size();
     ASSERT_EQ(loopHoles, 30u);
     first->SetSelected(true);
@@ -807,10 +807,10 @@ TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
         rate = -1.5f;
         return true;
     };
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.actExtractAsBoxStitchLineExecute();
     EXPECT_NEAR(offered, 120.0f, 0.01f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     const std::vector<TKV_Path*> h = holes(w);
     ASSERT_EQ(h.size(), 2 * loopHoles);
     // The strip line: 120 mm less 1.5 %, 10 mm below the drawing.
