@@ -205,12 +205,7 @@ public:
     void collectNumberBoxes();
     void nbLineLength1MouseEnter(TNumberBox* box);
 
-    // ==== Project document: commands, memo, autosave, demo projects, irons ====
-    // (src/mainwindow/fKV_CAD_Main_project.cpp; the pricking irons' start-up
-    // and close steps in src/stitching/fKV_CAD_Main_prickingirons.cpp)
-
-    // The document, its file and the irons are TProjectState's, the start
-    // mode, clock and start-up errors TProjectRunState's.
+    // ==== Project document: commands, memo, autosave, demos, irons (fKV_CAD_Main_project.cpp) ====
     TProjectDialogs FProjectDialogs;
     TDateTime currentTime() const;
 
@@ -274,12 +269,7 @@ public:
     void takeCurrentStyleFromPalette(int index);
     static void fillFontList(QComboBox* combo);
 
-    // ==== Undo and redo, selection, groups, intersection upkeep ===============
-    // (src/editing/fKV_CAD_Main_undo.cpp, fKV_CAD_Main_selection.cpp,
-    // fKV_CAD_Main_groups.cpp, src/geometry/fKV_CAD_Main_intersections.cpp)
-
-    // The history, selection and groups are TEditingState's.
-
+    // ==== Undo and redo, selection, groups, intersection upkeep (src/editing/, src/geometry/) ====
     // Records one undo step; aTag names the call site and has no other effect.
     void saveUndoSnapshot(const QString& aTag);
     // The same without the repair of the stitch order that runs while the
@@ -347,11 +337,7 @@ private:
     bool isBackdropToolActive() const;
 
 public:
-    // ==== Editing commands: copy and paste, layers, drawing order and
-    //      conversions, exact sizes, rotate, scale, flip and align
-    //      (src/editing/fKV_CAD_Main_clipboard.cpp, _layers.cpp,
-    //      _editcommands.cpp, _shapesize.cpp, _transform.cpp) ==================
-
+    // ==== Editing commands: clipboard, layers, drawing order, sizes, transforms (src/editing/) ====
     TEditDialogs FEditDialogs;
 
     // Copy, cut and paste through the shape clipboard file.
@@ -453,16 +439,11 @@ private:
 
 public:
     // ==== Shared state (the other subsystems' methods read and write it) ====
-    // Pricking irons: FPrickingIronGroups is TProjectState's, FSelectedPrickingIron TProjectRunState's.
     int FSelectedNumOfBlades = 0;
 
-    // Backdrops: FBackdrops is TProjectState's.
     float FBackdropAlpha = 0.8f;
 
-    // ==== Canvas: document, view transform, painting, grid, rulers, palette
-    //      panel and view navigation (fKV_CAD_Main_canvas.cpp, _grid.cpp,
-    //      _rulers.cpp, _palette.cpp, _navigation.cpp) ========================
-
+    // ==== Canvas: view, painting, grid, rulers, palette, navigation (src/mainwindow/fKV_CAD_Main_canvas.cpp …) ====
     TPointF screenToReal(TPointF aScreenPt, bool aSnap) const;
     TPointF screenXYToReal(bool aSnap, float x, float y) const { return screenToReal({x, y}, aSnap); }
     TRectF getVisibleRealRect() const;
@@ -528,17 +509,10 @@ public:
     void pboxResize();
     void changeStrokeWidthByWheel(float aDelta);
 
-    // The view, its switches and the paint caches are TCanvasViewState's and
-    // TCanvasPaintCache's.
-
-    // ==== Leather catalog, leather panel and simulator, catalog exchange, parts
-    //      repository (src/catalog/fKV_CAD_Main_leather.cpp, _leathersim.cpp,
-    //      _repository.cpp). The catalog and repository types are named by
-    //      elaborated specifiers so this header needs none of their units. ====
+    // ==== Leather catalog, panel and simulator, catalog exchange, parts repository (src/catalog/) ====
+    // Catalog types are named by elaborated specifiers so this header needs none of their units.
 
     TLeatherDialogs FLeatherDialogs;
-
-    // The catalog, the repository and the list's leathers are TCatalogState's.
 
     // Start-up (FormCreate steps 20 and 23), close and destruction.
     void setupLeatherCatalog();
@@ -607,11 +581,7 @@ public:
     void actImportRepositoryExecute();
     void saveRepositoryItem(TKV_Path* aPart);
 
-    // ==== Printing: the print and PDF commands, the print job, print areas on
-    //      the canvas and the stretch-compensation dialog
-    //      (src/io/fKV_CAD_Main_print.cpp) ====================================
-
-    // The printer and the run in progress are TPrintState's.
+    // ==== Printing, PDF, print areas, stretch compensation (src/io/fKV_CAD_Main_print.cpp) ====
     TPrintDialogs FPrintDialogs;
 
     void setupPrinting();
@@ -668,11 +638,7 @@ private:
     int execGeneratorDialog(QDialog& aDialog);
 
 public:
-    // ==== Services: update check, web pages, documents and licence, about box,
-    //      second window, input methods, debounce, font list
-    //      (fKV_CAD_Main_services.cpp, fKV_CAD_Main_updates.cpp) ===============
-
-    // The hooks, addresses and limits are TServiceSettings', the run's state TServiceRunState's.
+    // ==== Services: updates, web pages, documents, second window, input methods (fKV_CAD_Main_services.cpp …) ====
     bool startDeclined() const { return servicesRun.FStartDeclined; }
 
     // Update check (timer handler, queued main-thread work, the first-run question).
@@ -733,12 +699,7 @@ private:
     bool FNewVersionNoticeOpen = false;
 
 public:
-    // ==== Canvas input and tools: mouse, snapping and picking, keyboard, drags,
-    //      rubber band and chains, tool buttons and dispatch, drawing tools
-    //      (src/editing/fKV_CAD_Main_mouse.cpp, _snapping.cpp, _keyboard.cpp,
-    //      _dragging.cpp, _rangeselect.cpp, _tools.cpp, _drawing.cpp) and the
-    //      canvas overlays (src/mainwindow/fKV_CAD_Main_overlays.cpp) ==========
-
+    // ==== Canvas input and tools: mouse, snapping, keys, drags, dispatch, drawing tools, overlays (src/editing/) ====
     // The canvas input's state is in `dragging` (press, drags, sticky point),
     // `drawingClicks` (clicked and snap points) and `toolModes`.
     // The last tool chosen other than the select tool (Escape returns to it).
@@ -844,11 +805,7 @@ private:
     bool isCtrlHeld() const { return dragging.FLastShiftState.testFlag(Qt::ControlModifier); }
 
 public:
-    // ==== Tangent tool: the two- and three-primitive scenes, the floating
-    //      tangent panel and the shapes made from a result
-    //      (src/geometry/fKV_CAD_Main_tangent.cpp) ==============================
-    // The scenes are TTangentToolState's, the panel's controls TKorvWidgets'.
-
+    // ==== Tangent tool: two- and three-primitive scenes, the tangent panel (fKV_CAD_Main_tangent.cpp) ====
     bool isTangentCircleMode() const;
     void setupTangentScene();
     void tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y);
@@ -874,7 +831,6 @@ public:
     void connectTangentTool();
 
     // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
-
     // The running server; none while the interface is off or could not start.
     std::unique_ptr<TKVMCPServer> FMCPServer;
     bool startMcpServer(int aPort);
@@ -886,18 +842,13 @@ public:
     std::string routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                 int& AStatusCode);
 
-    // ==== Stitching and threads: the stitch tool and its placements, the
-    //      stitching commands, the stitch simulator, the thread list, the
-    //      change-thread command with its picker, the pricking-iron tree and
-    //      toolbox (src/stitching/fKV_CAD_Main_stitching.cpp, _stitchtool.cpp,
-    //      _simulator.cpp, _threads.cpp, _prickingirons.cpp) ==================
-
+    // ==== Stitching and threads: stitch tool, placements, simulator, threads, pricking irons (src/stitching/) ====
     void buildStitchingControls();
     void connectStitchingCommands();
 
     TStitchingDialogs FStitchingDialogs;
 
-    // -- The stitch tool (its state: TStitchToolState) --
+    // -- The stitch tool (its state: stitchTool) --
     // The canvas's mouse dispatch hands every move and release to the tool while it is active.
     void stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift);
     void stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift);
@@ -973,12 +924,7 @@ public:
     void actBoxStitchExecute();
     void actExtractAsBoxStitchLineExecute();
 
-    // ==== Backdrops: trace pictures under the drawing, the backdrop tool and
-    //      its tab, the PDF page route (src/io/fKV_CAD_Main_backdrops.cpp;
-    //      the geometry and painting are uBackdropTool's, PDF pages
-    //      uPdfBackdrops' and fPDFViewer's). FBackdrops is TProjectState's,
-    //      FBackdropAlpha with the shared state. =============================
-
+    // ==== Backdrops: trace pictures, the backdrop tool and its tab, PDF pages (src/io/fKV_CAD_Main_backdrops.cpp) ====
     TBackdropDialogs FBackdropDialogs;
 
     void setupBackdrops();
@@ -1021,12 +967,8 @@ public:
     void backdropToolChosen(bool aBackdropTool);
     bool backdropUndoRedo(bool aRedo);
     void flushPendingBackdropSnapshot();
-    // ==== Text tool, dimension lines, centre lines and distance marking, the
-    //      ruler tool and its route drawing (src/editing/fKV_CAD_Main_texttool.cpp,
-    //      _dimension.cpp, _marking.cpp, _ruler.cpp) ===========================
-
-    // Text tool (its state: TTextToolState). FEditingText (the text being
-    // edited) is TEditingState's.
+    // ==== Text tool, dimension, centre and distance marking, ruler tool (src/editing/) ====
+    // Text tool (its state: textTool; the text being edited: editing.FEditingText).
     void startNewText();
     void finishTextEditing();
     void cancelTextEditing(bool aFreeShape);
@@ -1042,7 +984,7 @@ public:
     void nbFontSizeChange();
     void nbFontSizeClick(TNumberBox* aSender);
 
-    // Dimension lines (the marking tools' state: TMarkingToolState).
+    // Dimension lines (the marking tools' state: markingTool).
     bool dimensionToolClick(TPointF aPoint);
     void makeRadiusDimension(QPainter* aCanvas, TPointF aPoint);
     void makeLinearDimension(QPainter* aCanvas, TPointF aPoint);
@@ -1059,7 +1001,7 @@ public:
     void actCenterLineExecute();
     void drawMarkingPreviews(QPainter& aCanvas);
 
-    // Ruler (its state: TRulerToolState).
+    // Ruler (its state: rulerTool).
     void actShowHideScaleExecute();
     void fixRulerStart();
     void drawRulerTool(QPainter& aCanvas);
@@ -1079,12 +1021,7 @@ private:
     TMarkingTarget markingTarget();
     TDimensionSettings dimensionSettings() const;
 public:
-    // ==== Geometry operations on the canvas: the drawing-check warnings with
-    //      their markers, hover and fixes, regularising, trim-to-close, and the
-    //      offset, trim and notch, split, bevel and symmetry-mirror tools
-    //      (src/geometry/fKV_CAD_Main_lint.cpp,
-    //      src/geometry/fKV_CAD_Main_geometry.cpp) ============================
-
+    // ==== Geometry on the canvas: drawing checks and fixes, offset, trim, notch, bevel tools (src/geometry/) ====
     TGeometryDialogs FGeometryDialogs;
     // The drawing point of the last right click on the canvas (the off-axis
     // fix moves the line's end nearer to it).
@@ -1152,10 +1089,7 @@ public:
     std::vector<TKV_Path*> collectSmoothingChain(TKV_Path* aShape) const;
     void drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles);
     bool popupBezierHandleMenu(float X, float Y);
-    // ==== Mandala mode: the mandala tab, the mode and its tool, making and
-    //      keeping mandala groups, mirroring within a section, guides
-    //      (src/editing/fKV_CAD_Main_mandala.cpp) ============================
-
+    // ==== Mandala mode: its tab, tool and groups, mirroring, guides (src/editing/fKV_CAD_Main_mandala.cpp) ====
     void buildMandalaPanel();
     void connectMandalaCommands();
     // The section box rounded, the rotation box in degrees.
