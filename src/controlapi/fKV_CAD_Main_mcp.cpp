@@ -5,8 +5,10 @@
 
 #include "controlapi/uKVMCPDispatcher.h"
 #include "controlapi/uKVMCPHandOver.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fExpander.h"
 #include "stitching/uPrickingIronGroups.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QApplication>
 #include <QLabel>

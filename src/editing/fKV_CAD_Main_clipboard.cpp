@@ -4,6 +4,7 @@
 // which keeps them at the mouse until the next release.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fFormParts.h"
 #include "platform/SafeFileWrite.h"

@@ -1,8 +1,10 @@
 // The dimension tool: clicks collect the points of a linear or a radius
 // dimension, the canvas previews the construction for the mouse point, and
 // the last click adds the pieces to the document.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uMarkingToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uDimensionLines.h"
 #include "mainwindow/fNumberBox.h"

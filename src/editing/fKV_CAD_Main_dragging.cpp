@@ -3,6 +3,7 @@
 // applies them with the intersection upkeep and one undo step.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uDrawingTools.h"
 #include "editing/uSelection.h"
 #include "editing/uShapeDragging.h"

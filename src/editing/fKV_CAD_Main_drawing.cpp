@@ -2,8 +2,9 @@
 // lets drawingToolStep make the shapes of a click, and adds them to the
 // document with the intersection upkeep and the tool's undo step. Also the
 // Enter commands of the size boxes and the tabs' change tracking.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uDrawingTools.h"
 #include "mainwindow/fNumberBox.h"

@@ -7,9 +7,10 @@
 
 #include "editing/fChangeShapeSize.h"
 #include "editing/fMoveOrCopy.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
-#include "geometry/uCornerRounding.h"
 #include "geometry/UPathConnection.h"
+#include "geometry/uCornerRounding.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 

@@ -3,8 +3,10 @@
 // the selection and the template opacity steps.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "model/UKorvel_geometry.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QAction>
 #include <QCheckBox>

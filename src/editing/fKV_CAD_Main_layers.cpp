@@ -4,6 +4,7 @@
 // changes them; this file keeps the list and the active layer in step.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uLayerCommands.h"
 #include "editing/uSelection.h"
 

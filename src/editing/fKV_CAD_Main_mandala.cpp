@@ -3,9 +3,10 @@
 // mandala groups (the routines the drawing tools and other commands call),
 // mirroring within a section, the section guides on the canvas and the
 // replicas of the sticky snap point.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uMandala.h"
 #include "editing/uSelection.h"

@@ -1,8 +1,10 @@
 // The centre-line and distance-marking tools: their clicks, the marking
 // lines they add, their canvas previews, the temporary start mark, and the
 // centre-line command.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uMarkingToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "catalog/fPartsRepository.h"
 #include "editing/uDimensionLines.h"

@@ -4,10 +4,13 @@
 // The work is done by the tools, drags and selection routines the handlers call.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "editing/uToolTable.h"
+#include "geometry/uGeometryToolState.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QApplication>
 #include <QLabel>

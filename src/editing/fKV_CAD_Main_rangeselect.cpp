@@ -2,6 +2,7 @@
 // rectangles of selected groups with their cache.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uRangeSelection.h"
 #include "geometry/UPathConnection.h"
 #include "mainwindow/uSteadyStroke.h"

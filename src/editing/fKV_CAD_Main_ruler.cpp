@@ -4,7 +4,9 @@
 // shape (the Bezier painter's offset support).
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uMarkingTools.h"
+#include "editing/uRulerToolState.h"
 #include "geometry/UPathConnection.h"
 #include "model/UKorvel_geometry.h"
 

@@ -1,8 +1,10 @@
 // The main window's selection commands and selection info: gathers the
 // window's state, calls the selection routines of uSelection and writes the
 // results into the actions, the status labels and the canvas.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"

@@ -3,8 +3,11 @@
 // uShapePicking and calls them.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
+#include "geometry/uGeometryToolState.h"
+#include "stitching/uStitchToolState.h"
 
 #include <stdexcept>
 
@@ -101,3 +104,5 @@ TBezierEditingInfo TfrmKorv::findBezierHandleAt(float x, float y) const {
 TPointF TfrmKorv::constrainDragPoint(TPointF aFirst, TPointF aCurrent) const {
     return ::constrainDragPoint(aFirst, aCurrent, toolIsDown(TToolKind::Line));
 }
+
+bool TfrmKorv::isCtrlHeld() const { return dragging.FLastShiftState.testFlag(Qt::ControlModifier); }

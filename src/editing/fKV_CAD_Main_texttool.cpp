@@ -1,8 +1,10 @@
 // The text tool: a click on empty canvas starts a new text, the edit box
 // commits what is typed into a "TEXT" shape, the tab's options redraw the
 // edited text at once, and a click on a text opens it for editing.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uTextToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uDimensionLines.h"
 #include "geometry/uIntersectionUpkeep.h"

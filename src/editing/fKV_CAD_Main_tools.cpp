@@ -5,15 +5,17 @@
 // does is its entry in the table of tools (uToolTable).
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
-#include "mainwindow/fFormParts.h"
 #include "editing/uShapeDragging.h"
 #include "editing/uToolTable.h"
+#include "geometry/uShapeConversions.h"
+#include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
-#include "geometry/uShapeConversions.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QAction>
 #include <QApplication>

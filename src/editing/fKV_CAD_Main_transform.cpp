@@ -5,6 +5,7 @@
 // same routines without a snapshot and count their steps instead.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"

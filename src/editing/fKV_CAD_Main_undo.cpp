@@ -2,8 +2,12 @@
 // lets TUndoHistory take and restore the snapshots, and puts the window back
 // in step afterwards (references into the old shapes, group boxes, command
 // states, canvas).
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uMarkingToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "editing/uSelection.h"
 

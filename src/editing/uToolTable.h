@@ -18,7 +18,7 @@
 class TfrmKorv;
 class QTabWidget;
 class QString;
-struct TKV_Path;
+class TKV_Path;
 struct TKorvWidgets;
 struct TCanvasViewState;
 struct TCanvasDragState;

@@ -5,6 +5,7 @@
 // intersections and takes one undo step.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "generators/fBoxJoint.h"
 #include "generators/fDiceCup.h"
@@ -18,6 +19,7 @@
 #include "geometry/UPathConnection.h"
 #include "mainwindow/fNumberBox.h"
 #include "stitching/uStitchRoute.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -5,9 +5,11 @@
 // uBezierHandles / uBezierSmoothing.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uShapeDragging.h"
 #include "geometry/uBezierHandles.h"
 #include "geometry/uBezierSmoothing.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 

@@ -4,9 +4,11 @@
 // korvel_core's (uOffsetTool, uTrimTool, uNotchMirror, uSplitShapes,
 // uCornerRounding); these methods read the window's boxes and state into the
 // tools' context, apply the outcome and take one undo snapshot.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
 #include "geometry/uCornerRounding.h"

@@ -2,6 +2,8 @@
 // whether the records of a shape are computed now or when the drag ends.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "geometry/uIntersectionUpkeep.h"
 
 void TfrmKorv::calcIntersectionsOfPath(const TShapeList& aList, TIntersections& aTarget, TKV_Path* aShape) {

@@ -4,8 +4,9 @@
 // whole drawing and trim-to-close. The checks and fixes are korvel_core's
 // (uDrawingChecks, uShapeFixes, uRegularize, uTrimToClose); these methods
 // gather the window's state and apply the result with one undo snapshot.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "geometry/uRegularize.h"
 #include "geometry/uShapeFixes.h"

@@ -4,7 +4,9 @@
 // from the result the scene reports on mouse-up.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
+#include "geometry/uGeometryToolState.h"
 #include "geometry/uTangentTool.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"

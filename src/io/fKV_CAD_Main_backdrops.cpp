@@ -4,9 +4,10 @@
 // geometry and painting are uBackdropTool's, the picture file uKV_Backdrop's
 // and the PDF pages uPdfBackdrops' and fPDFViewer's; these methods gather the
 // window's state, call them and apply the result.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "io/fPDFViewer.h"
 #include "io/uBackdropTool.h"

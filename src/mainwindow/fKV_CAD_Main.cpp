@@ -1,12 +1,14 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "io/uAutosave.h"
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fOptions.h"
-#include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "mainwindow/uMacIME.h"
 #include "mainwindow/uSessionEndReport.h"
+#include "mainwindow/uToolParts.h"
 #include "platform/FontSubstitutions.h"
 #include "texts/uQtTexts.h"
 
@@ -38,7 +40,10 @@
 // Everything is built here, by FormCreate, so a test can create the window offscreen with HOME pointing at a
 // temporary folder.
 TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode, TServiceHooks hooks)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), FToolParts(std::make_unique<TToolParts>()), stitchTool(FToolParts->StitchTool),
+      tangentTool(FToolParts->TangentTool), bezierHandles(FToolParts->BezierHandles),
+      drawingClicks(FToolParts->DrawingClicks), dragging(FToolParts->Dragging), toolModes(FToolParts->ToolModes),
+      textTool(FToolParts->TextTool), markingTool(FToolParts->MarkingTool), rulerTool(FToolParts->RulerTool) {
     session.FStartMode = startMode;
     session.FCommandLine = arguments;
     services.FServiceHooks = std::move(hooks);

@@ -9,7 +9,6 @@
 #include "catalog/uLeatherDialogs.h"
 #include "controlapi/uKVMCPServer.h"
 #include "editing/uCanvasTools.h"
-#include "editing/uCanvasToolState.h"
 #include "editing/uDrawingTools.h"
 #include "editing/uEditCommands.h"
 #include "editing/uEditDialogs.h"
@@ -18,15 +17,14 @@
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
 #include "editing/uTransformCommands.h"
+#include "generators/UWatchBand.h"
 #include "generators/uGeneratorDialogs.h"
 #include "generators/uGeneratorShapes.h"
-#include "generators/UWatchBand.h"
 #include "geometry/uDrawingChecks.h"
-#include "geometry/uGeometryDialogs.h"
-#include "geometry/uGeometryToolContext.h"
 #include "geometry/uGeomTangentScene.h"
 #include "geometry/uGeomTangentScene3.h"
-#include "geometry/uGeometryToolState.h"
+#include "geometry/uGeometryDialogs.h"
+#include "geometry/uGeometryToolContext.h"
 #include "io/uBackdropDialogs.h"
 #include "io/uBackdropTool.h"
 #include "io/uExchangeDialogs.h"
@@ -42,9 +40,8 @@
 #include "mainwindow/uWindowSettings.h"
 #include "stitching/uBoxStitch.h"
 #include "stitching/uStitchHoles.h"
-#include "stitching/uStitchingDialogs.h"
 #include "stitching/uStitchRoute.h"
-#include "stitching/uStitchToolState.h"
+#include "stitching/uStitchingDialogs.h"
 
 #include <QHash>
 #include <QList>
@@ -89,6 +86,16 @@ class TfrmSVGExportOptions;
 class TfrmDocuments;
 class TfrmFontList;
 class TBackgroundWork;
+struct TToolParts;
+struct TStitchToolState;
+struct TTangentToolState;
+struct TBezierHandleEditState;
+struct TDrawingClicksState;
+struct TCanvasDragState;
+struct TToolModes;
+struct TTextToolState;
+struct TMarkingToolState;
+struct TRulerToolState;
 
 class QApplication;
 
@@ -116,17 +123,20 @@ public:
     TCatalogState catalogs;                 // leather catalog and parts repository
     TServiceSettings services;              // service hooks, web addresses, download limits
     TServiceRunState servicesRun;           // stopwatch, catalog updates, overlay messages
-    TStitchToolState stitchTool;            // the interactive tools' state, one part each
-    TTangentToolState tangentTool;
-    TBezierHandleEditState bezierHandles;
-    TMandalaState mandala;
-    TDrawingClicksState drawingClicks;
-    TCanvasDragState dragging;
-    TToolModes toolModes;
-    TTextToolState textTool;
-    TMarkingToolState markingTool;
-    TRulerToolState rulerTool;
-    TBackdropToolState backdropTool;
+    TMandalaState mandala;                  // the mandala mode and tool
+    TBackdropToolState backdropTool;        // the backdrop tool
+    // The other tools' state, one part each, owned by FToolParts (uToolParts.h)
+    // so that this header needs only their names.
+    std::unique_ptr<TToolParts> FToolParts;
+    TStitchToolState& stitchTool;
+    TTangentToolState& tangentTool;
+    TBezierHandleEditState& bezierHandles;
+    TDrawingClicksState& drawingClicks;
+    TCanvasDragState& dragging;
+    TToolModes& toolModes;
+    TTextToolState& textTool;
+    TMarkingToolState& markingTool;
+    TRulerToolState& rulerTool;
 
     // `arguments` is the command line after the program name (a project file, "--instance-id" and an id).
     // `hooks` replaces the services' dialogs, browser, starter or network.
@@ -802,7 +812,7 @@ private:
     void addToolShape(std::unique_ptr<TKV_Path> aShape, bool aSelect, bool aIntersections);
     void applyEscapeLadder();
     void runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers aShift);
-    bool isCtrlHeld() const { return dragging.FLastShiftState.testFlag(Qt::ControlModifier); }
+    bool isCtrlHeld() const;
 
 public:
     // ==== Tangent tool: two- and three-primitive scenes, the tangent panel (fKV_CAD_Main_tangent.cpp) ====

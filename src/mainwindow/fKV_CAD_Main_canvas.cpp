@@ -2,8 +2,11 @@
 // background, the paint handler with its fixed order of steps, the paint-error
 // log and the display switches. The painting itself is TCanvasPainter's
 // (uCanvasPainter); these methods gather the window's state for it.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "geometry/UPathConnection.h"
+#include "geometry/uGeometryToolState.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uCanvasOverlays.h"

@@ -4,10 +4,13 @@
 // control points. Gathers the window's state for uCanvasOverlays.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uDrawingTools.h"
 #include "editing/uToolTable.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/uCanvasOverlays.h"
 #include "model/UKorvel_geometry.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QCheckBox>
 #include <QPainter>

@@ -4,8 +4,10 @@
 // format, the autosave rules and the demo archive are pure code (uProjectFile,
 // uAutosave, uDemoProjects); these methods gather the window's state, call
 // them and apply the result.
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/uCanvasRulers.h"
+#include "stitching/uStitchToolState.h"
 
 #include "geometry/uDrawingRepairs.h"
 #include "io/uAutosave.h"

@@ -1,8 +1,9 @@
 // The rulers beside the canvas, the label and tick drawing shared with the
 // dimension lines, and the scale bar: the window gathers the view, the unit,
 // the selection and the tool's first point for the painters of uCanvasRulers.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "geometry/UPathConnection.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "mainwindow/fPaintBox.h"
 

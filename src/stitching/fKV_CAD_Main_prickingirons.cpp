@@ -9,6 +9,7 @@
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "stitching/fChangePrickingIron.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>

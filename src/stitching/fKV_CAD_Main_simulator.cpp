@@ -8,6 +8,7 @@
 #include "geometry/uGeometryToolContext.h"
 #include "stitching/uStitchOrder.h"
 #include "stitching/uStitchSimulator.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -11,6 +11,7 @@
 #include "stitching/fChangePrickingIron.h"
 #include "stitching/fThreadPicker.h"
 #include "stitching/uBoxStitch.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QAction>
 #include <QBoxLayout>

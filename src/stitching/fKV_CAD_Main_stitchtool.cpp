@@ -5,8 +5,10 @@
 // (uStitchTool, uStitchRoute, uStitchLoops, uStitchCorners,
 // uStitchHolesOnShapes); these methods gather the window's state and apply
 // the result with one undo snapshot.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "geometry/uGeometryToolContext.h"
 #include "mainwindow/fFormParts.h"

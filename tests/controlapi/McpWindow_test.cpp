@@ -2,8 +2,11 @@
 // temporary folder, its server on a free port (the program itself uses 7777),
 // and a real HTTP client. Requests run on the GUI thread while the test
 // processes events; the routes change the window's own document and history.
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fDocuments.h"
 #include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "HttpClient.h"
 #include "common/TestSupport.h"

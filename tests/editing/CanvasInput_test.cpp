@@ -11,7 +11,9 @@
 
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fNumberBox.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 

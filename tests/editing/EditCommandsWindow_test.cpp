@@ -10,6 +10,7 @@
 #include "common/TestSupport.h"
 #include "editing/fChangeShapeSize.h"
 #include "editing/fMoveOrCopy.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uLayerCommands.h"
 #include "mainwindow/fNumberBox.h"
 

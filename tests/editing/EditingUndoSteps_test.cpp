@@ -10,6 +10,8 @@
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
 #include "editing/fMoveOrCopy.h"
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "EditingFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,9 @@
 
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uMarkingToolState.h"
+#include "editing/uRulerToolState.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>

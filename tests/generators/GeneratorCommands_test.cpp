@@ -7,6 +7,7 @@
 
 #include "common/ExactOutline.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "generators/fBoxJoint.h"
 #include "generators/fDiceCup.h"
 #include "generators/fDyeSimulator.h"

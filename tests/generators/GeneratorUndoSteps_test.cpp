@@ -6,6 +6,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "generators/fDiceCup.h"
 #include "generators/fLetterStampSimulator.h"
 #include "mainwindow/fNumberBox.h"

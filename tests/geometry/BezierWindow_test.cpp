@@ -6,6 +6,8 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 
 #include <gtest/gtest.h>
 

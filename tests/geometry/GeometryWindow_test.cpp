@@ -9,9 +9,11 @@
 
 #include "common/ShapeFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/fNumberBox.h"
 #include "platform/JsonIO.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 

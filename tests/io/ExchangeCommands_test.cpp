@@ -6,6 +6,7 @@
 #include "IoTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "io/fSVGExportOptions.h"
 #include "io/uSVGImport.h"
 #include "mainwindow/fKV_CAD_Main.h"

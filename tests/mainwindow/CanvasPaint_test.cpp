@@ -5,6 +5,7 @@
 // window whose device reaches past the canvas), and the grid.
 #include "CanvasFixture.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uDimensionLines.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fKV_CAD_Main.h"

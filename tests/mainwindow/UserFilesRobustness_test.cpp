@@ -3,6 +3,7 @@
 // are kept beside it) and one message names it; two running copies on one
 // data folder keep each other's changes; counts read from a file are bounded.
 #include "catalog/uPartsRepository.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uClipboard.h"
 #include "generators/fLetterStampSimulator.h"
 #include "mainwindow/fKV_CAD_Main.h"

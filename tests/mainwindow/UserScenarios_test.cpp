@@ -6,10 +6,14 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uRulerToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "io/IoTestSupport.h"
 #include "io/fSVGExportOptions.h"
 #include "mainwindow/fNumberBox.h"
 #include "platform/JsonIO.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "stitching/fThreadPicker.h"
 #include "stitching/uPrickingIronGroups.h"
 #include "stitching/uStitchTool.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "stitching/fChangePrickingIron.h"
 #include "stitching/fThreadPicker.h"
 #include "stitching/uStitchSimulator.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 
