@@ -153,7 +153,7 @@ void TfrmKorv::setupLeatherCatalog() {
     ui.frmCatalogItem->AskImageFileName = [this] {
         return FLeatherDialogs.AskOpenFileName
                    ? FLeatherDialogs.AskOpenFileName(
-                         QString(), interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("imageFileFilter")) +
+                         QString(), interfaceSettings.text(QStringLiteral("imageFileFilter")) +
                                         QStringLiteral(" (*.png *.jpg *.jpeg)"))
                    : QString();
     };
@@ -166,12 +166,13 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
         if (!fileProblemTakenCareOf(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
-    if (catalogs.FCatalogDict && !saveCatalogShops(&error)) warn(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+    if (catalogs.FCatalogDict && !saveCatalogShops(&error))
+        warn(interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"), {error}));
     if (catalogs.FRepository) {
         std::vector<TUnreadableFile> unreadable;
         if (!catalogs.FRepository->saveRepositoryIndex(&error, &unreadable) ||
             !catalogs.FRepository->saveRepositoryTree(&error, &unreadable))
-            warn(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsRepositoryNotSaved"), {error}));
+            warn(interfaceSettings.format(QStringLiteral("partsRepositoryNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
@@ -262,8 +263,8 @@ void TfrmKorv::connectLeatherCommands() {
     connect(ui.chkFillOn, &QCheckBox::toggled, this, [this] { chkFillOnChange(); });
     connect(ui.chkSimulatorOn, &QCheckBox::toggled, this, [this] { chkSimulatorOnChange(); });
     if (ui.FChkHideStrokes) ui.FChkHideStrokes->setEnabled(true);
-    paintCache.FCanvasPainter.Hooks.fillShapeWithLeather = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& shape,
-                                                       const QPainterPath& outline) {
+    paintCache.FCanvasPainter.Hooks.fillShapeWithLeather = [this](TCanvasPainter& painter, QPainter& canvas,
+                                                                  TKV_Path& shape, const QPainterPath& outline) {
         fillShapeWithLeather(painter, canvas, shape, outline);
     };
 }
@@ -278,7 +279,7 @@ void TfrmKorv::loadCatalogShops() {
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
     if (result.SaveRan && !result.Save.Saved) {
-        const QString text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"),
+        const QString text = interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"),
                                                            {result.Save.Errors.join(QStringLiteral("; "))});
         if (firstTimeSaid(text)) session.FPendingStartupErrors << text;
     }
@@ -295,7 +296,8 @@ bool TfrmKorv::saveCatalogShops(QString* errorText) {
 }
 
 void TfrmKorv::releaseUnusedLeatherImages(const TKV_CatalogGroup* aKeptBrand) {
-    if (catalogs.FCatalogDict && project.PathList) ::releaseUnusedLeatherImages(*catalogs.FCatalogDict, aKeptBrand, *project.PathList);
+    if (catalogs.FCatalogDict && project.PathList)
+        ::releaseUnusedLeatherImages(*catalogs.FCatalogDict, aKeptBrand, *project.PathList);
 }
 
 // ---- The panel ----------------------------------------------------------------------------------------
@@ -454,8 +456,8 @@ void TfrmKorv::rebuildLeatherShopList(int aSelect) {
         ui.cmbLeatherShop->clear();
         for (const auto& shop : catalogs.FCatalogDict->FShops)
             ui.cmbLeatherShop->addItem(shop->FName, QVariant::fromValue(static_cast<void*>(shop.get())));
-        ui.cmbLeatherShop->setCurrentIndex(ui.cmbLeatherShop->count() == 0 ? -1
-                                                                      : std::clamp(aSelect, 0, ui.cmbLeatherShop->count() - 1));
+        ui.cmbLeatherShop->setCurrentIndex(
+            ui.cmbLeatherShop->count() == 0 ? -1 : std::clamp(aSelect, 0, ui.cmbLeatherShop->count() - 1));
     }
     cmbLeatherShopChange();
 }
@@ -497,7 +499,7 @@ void TfrmKorv::showLeatherCatalogNotice() {
                 if (!brand->FItems.empty()) anyLeather = true;
     // In the current language also when the panel was built after the window was translated.
     if (interfaceSettings.FMultiLang) {
-        const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("lblLeatherCatalogEmpty"));
+        const QString text = interfaceSettings.text(QStringLiteral("lblLeatherCatalogEmpty"));
         if (!text.isEmpty()) ui.lblLeatherCatalogEmpty->setText(text);
     }
     ui.lblLeatherCatalogEmpty->setVisible(!anyLeather);
@@ -613,7 +615,7 @@ void TfrmKorv::sbLeather_editShopClick() {
 void TfrmKorv::sbLeather_deleteShopClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) return;
-    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("deleteCatalog")) +
+    const QString question = interfaceSettings.text(QStringLiteral("deleteCatalog")) +
                              QStringLiteral("\r\n") + shop->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
     const int position = ui.cmbLeatherShop->currentIndex();
@@ -667,7 +669,7 @@ void TfrmKorv::sbLeather_deleteBrandClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!shop || !brand) return;
-    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("deleteCatalog")) +
+    const QString question = interfaceSettings.text(QStringLiteral("deleteCatalog")) +
                              QStringLiteral("\r\n") + brand->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
     const int position = ui.cmbLeatherBrand->currentIndex();
@@ -708,12 +710,12 @@ void keepRulerLengthInMillimetres(TfrmCatalogItem& dialog, const TMultiLang& tex
 void TfrmKorv::sbLeather_addLeatherClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("needShopFirst")));
+        FLeatherDialogs.ShowError(interfaceSettings.text(QStringLiteral("needShopFirst")));
         return;
     }
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!brand) {
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("needBrandFirst")));
+        FLeatherDialogs.ShowError(interfaceSettings.text(QStringLiteral("needBrandFirst")));
         return;
     }
     localizeForm(ui.frmCatalogItem);
@@ -775,7 +777,7 @@ void TfrmKorv::sbLeather_deleteLeatherClick() {
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (row <= 0 || row >= int(catalogs.FLeatherListItems.size()) || !shop || !brand) return;
     TKV_Catalog* leather = catalogs.FLeatherListItems[size_t(row)];
-    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("deleteLeather")) +
+    const QString question = interfaceSettings.text(QStringLiteral("deleteLeather")) +
                              QStringLiteral("\r\n") + leather->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
     {
@@ -837,31 +839,31 @@ void TfrmKorv::miLeather_MoveDownClick() {
 
 // The catalog exchange files' filter of the file dialogs, in the interface language.
 QString TfrmKorv::catalogFileFilter() const {
-    return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
+    return interfaceSettings.text(QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
 }
 
 void TfrmKorv::actExportCatalogExecute() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("catalogNothingToExport")));
+        FLeatherDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("catalogNothingToExport")));
         return;
     }
-    QString fileName = FLeatherDialogs.AskSaveFileName(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("sdCatalogExport")),
+    QString fileName = FLeatherDialogs.AskSaveFileName(interfaceSettings.text(QStringLiteral("sdCatalogExport")),
                                                        catalogExportFileName(*shop), catalogFileFilter());
     if (fileName.isEmpty()) return;
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".ctlg");
     QString error;
     if (!saveCatalogExchangeFile(fileName, *shop, &error))
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("catalogNotWritten"), {fileName, error}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("catalogNotWritten"), {fileName, error}));
 }
 
 void TfrmKorv::actImportCatalogExecute() {
     const QString fileName = FLeatherDialogs.AskOpenFileName(
-        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("odCatalogImport")), catalogFileFilter());
+        interfaceSettings.text(QStringLiteral("odCatalogImport")), catalogFileFilter());
     if (fileName.isEmpty()) return;
     QString text, error;
     if (!readCatalogExchangeFile(fileName, text, &error)) {
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("catalogNotReadFrom"), {fileName, error}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("catalogNotReadFrom"), {fileName, error}));
         return;
     }
     importShopCatalog(text);
@@ -881,23 +883,25 @@ bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedF
         ui.cmbLeatherShop->clear();
         ui.cmbLeatherBrand->clear();
     }
-    const TCatalogImportResult result = ::importShopCatalog(*catalogs.FCatalogDict, aText, dataFolders.FCatalogPath, aDownloadedFor);
+    const TCatalogImportResult result =
+        ::importShopCatalog(*catalogs.FCatalogDict, aText, dataFolders.FCatalogPath, aDownloadedFor);
     switch (result.Status) {
     case TCatalogImportStatus::Imported:
         rebuildLeatherShopList(0);
         reportUnreadableFiles(result.Save.Unreadable);
         if (!result.Save.Saved)
-            FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))}));
+            FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"),
+                                                               {result.Save.Errors.join(QStringLiteral("; "))}));
         repaintCanvas();
         return true;
     case TCatalogImportStatus::AlreadyInstalled:
         rebuildLeatherShopList(position);
         FLeatherDialogs.ShowMessage(
-            interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
+            interfaceSettings.format(QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
         return false;
     case TCatalogImportStatus::NotExchangeText:
         rebuildLeatherShopList(position);
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
         return false;
     case TCatalogImportStatus::Refused:
         rebuildLeatherShopList(position);

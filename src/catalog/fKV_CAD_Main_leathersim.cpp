@@ -44,7 +44,7 @@ void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
     const TLeatherApplyResult result =
         applyLeatherToShapes(*project.PathList, selection, aLeather->FGUID, regionContext(*this));
     if (result.ShowNotClosedMessage && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("ShapesNotClosed")));
+        FLeatherDialogs.ShowError(interfaceSettings.text(QStringLiteral("ShapesNotClosed")));
     if (!result.Changed) return;
     updateSelectionInfo();
     repaintCanvas();
@@ -96,7 +96,8 @@ void TfrmKorv::sbLeatherSimulatorClick() {
     ui.tabRight->setVisible(true);
     showLeatherCatalogNotice();
     action(QStringLiteral("actExportCatalog"))->setEnabled(true);
-    if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked() && project.PathList && ::repairStitchOrderIfNeeded(*project.PathList))
+    if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked() && project.PathList &&
+        ::repairStitchOrderIfNeeded(*project.PathList))
         repaintCanvas();
     updateHideStrokeLines();
     placeChangeThreadButton();

@@ -30,7 +30,7 @@ void TfrmKorv::setupPartsRepository() {
     catalogs.FRepository = std::make_shared<TPartsRepositoryStore>(dataFolders.FRepositoryPath);
     QString error;
     if (!catalogs.FRepository->extractSystemRepository(dataFolders.FAppDataPath, &error))
-        session.FPendingStartupErrors << interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("builtinPartsNotUnpacked"), {error});
+        session.FPendingStartupErrors << interfaceSettings.format(QStringLiteral("builtinPartsNotUnpacked"), {error});
     std::vector<TUnreadableFile> unreadable;
     catalogs.FRepository->loadRepositoryIndex(readContext(project, newShapeStyle), &unreadable);
     catalogs.FRepository->loadRepositoryTree(&unreadable);
@@ -67,7 +67,7 @@ void TfrmKorv::btnOpenRepositoryClick() {
         QString error;
         std::vector<TUnreadableFile> unreadable;
         if (!catalogs.FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
-            FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
+            FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("partsIndexNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
@@ -103,7 +103,7 @@ bool TfrmKorv::placeRepositoryPartAt(TPointF aPoint, TPointF aDirection) {
 void TfrmKorv::miToPartsClick() {
     if (!catalogs.FRepository || !project.PathList) return;
     if (ui.frmRepository) ui.frmRepository->hide();
-    const auto text = [this](const char* key) { return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) { return interfaceSettings.text(QString::fromLatin1(key)); };
     // Asking for a name first would end in silence after the user typed one.
     if (getSelectedShapes(false, false).empty()) {
         if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text("ToPartsSelectFirst"));
@@ -124,7 +124,7 @@ void TfrmKorv::miToPartsClick() {
     QString error;
     std::vector<TUnreadableFile> unreadable;
     if (!catalogs.FRepository->saveRepositoryIndex(&error, &unreadable) && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partsIndexNotSaved"), {error}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("partsIndexNotSaved"), {error}));
     reportUnreadableFiles(unreadable);
     if (FLeatherDialogs.ShowMessage)
         FLeatherDialogs.ShowMessage(QStringLiteral("\"") + *name + QStringLiteral("\"") + text("templatereg"));
@@ -137,10 +137,12 @@ void TfrmKorv::actImportRepositoryExecute() {
     const QString folder = FLeatherDialogs.AskFolder ? FLeatherDialogs.AskFolder(QStringLiteral("Select Folder"))
                                                      : QString();
     if (folder.isEmpty()) return;
-    const TRepositoryImportResult result = catalogs.FRepository->importRepositoryFolder(folder, readContext(project, newShapeStyle));
+    const TRepositoryImportResult result =
+        catalogs.FRepository->importRepositoryFolder(folder, readContext(project, newShapeStyle));
     const QString message = repositoryImportMessage(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     if (!result.Errors.isEmpty() && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("filesNotCopied"), {result.Errors.join(QStringLiteral(", "))}));
+        FLeatherDialogs.ShowError(
+            interfaceSettings.format(QStringLiteral("filesNotCopied"), {result.Errors.join(QStringLiteral(", "))}));
     reportUnreadableFiles(result.Unreadable);
     if (!message.isEmpty() && FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(message);
 }
@@ -149,5 +151,5 @@ void TfrmKorv::saveRepositoryItem(TKV_Path* aPart) {
     if (!aPart || !catalogs.FRepository) return;
     QString error;
     if (!catalogs.FRepository->saveRepositoryItem(*aPart, &error) && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("partNotSaved"), {error}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("partNotSaved"), {error}));
 }

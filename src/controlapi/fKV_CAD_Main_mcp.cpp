@@ -188,10 +188,12 @@ bool TfrmKorv::startMcpServer(int aPort) {
         FMCPHandOver.reset();
         const std::vector<TTextArg> args = {aPort, QString::fromUtf8(e.what())};
         std::fprintf(stderr, "%s\n",
-                     formatText(interfaceSettings.FMultiLang->getTranslation(QStringLiteral("en"), QStringLiteral("HttpPortUnavailable")), args)
+                     formatText(interfaceSettings.FMultiLang->getTranslation(QStringLiteral("en"),
+                                                                             QStringLiteral("HttpPortUnavailable")),
+                                args)
                          .toLocal8Bit()
                          .constData());
-        const QString status = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("HttpPortUnavailable"), args);
+        const QString status = interfaceSettings.format(QStringLiteral("HttpPortUnavailable"), args);
         if (ui.lblStatus) ui.lblStatus->setText(status);
         // At start-up later steps write the status line too; the reason is
         // shown again once the window runs.

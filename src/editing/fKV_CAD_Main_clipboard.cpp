@@ -75,13 +75,12 @@ void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
         }
         // The next copy would write over it: it is kept aside first.
         const QString kept = keepUnreadableFile(file);
-        FEditDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(
-            interfaceSettings.FLangID, QStringLiteral("ClipboardFileKept"),
+        FEditDialogs.ShowError(interfaceSettings.format(QStringLiteral("ClipboardFileKept"),
             {QDir::toNativeSeparators(file), error, QDir::toNativeSeparators(kept.isEmpty() ? file : kept)}));
         return;
     }
     if (report.Skipped > 0)
-        FEditDialogs.ShowError(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ClipboardShapesSkipped"),
+        FEditDialogs.ShowError(interfaceSettings.format(QStringLiteral("ClipboardShapesSkipped"),
                                                              {report.Skipped, QDir::toNativeSeparators(file)}));
 }
 
@@ -146,8 +145,9 @@ void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {
     deselectAllShapes();
     backToSelectMode();
     TPasteSettings settings;
-    settings.Offset =
-        editing.FUseMousePasteMode ? mousePasteOffset(editing.FCopyBuffer, screenToReal(paintCache.FLastMousePos, false)) : aOffset;
+    settings.Offset = editing.FUseMousePasteMode
+                          ? mousePasteOffset(editing.FCopyBuffer, screenToReal(paintCache.FLastMousePos, false))
+                          : aOffset;
     settings.ActiveLayer = editing.FActiveLayer;
     settings.CalcIntersections = aCalcIntersections;
     settings.MandalaMode = mandala.FIsMandalaMode;

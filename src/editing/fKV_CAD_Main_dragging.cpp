@@ -32,7 +32,8 @@ TEdgeDragPoints TfrmKorv::getEdgeDragPoints(const TKV_Path& aShape) const {
     in.EdgeDragging = dragging.FIsEdgeDragging;
     in.Ctrl = isCtrlHeld();
     in.Shift = dragging.FLastShiftState.testFlag(Qt::ShiftModifier);
-    in.Mouse = (dragging.FStickyExists && !in.Ctrl) ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
+    in.Mouse =
+        (dragging.FStickyExists && !in.Ctrl) ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
     return ::getEdgeDragPoints(aShape, dragging.FDraggingEdges, in, canvas.view());
 }
 
@@ -45,7 +46,8 @@ void TfrmKorv::finishEdgeDrag() {
     std::vector<TKV_Path*> dragged;
     for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges) dragged.push_back(e.FKVPath);
     const TSelectionFingerprint before = calcOutlineFingerprint(dragged);
-    for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges) removeIntersectionsOfPath(*project.FIntersections, e.FKVPath);
+    for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges)
+        removeIntersectionsOfPath(*project.FIntersections, e.FKVPath);
     // Every point is taken before any shape changes, so that shapes sharing
     // the grabbed joint all land on the same point.
     std::vector<TEdgeDragPoints> points;

@@ -70,10 +70,11 @@ TDrawingToolEnv TfrmKorv::drawingToolEnv(bool aCommit) {
 }
 
 TToolStep TfrmKorv::drawingToolPreview(TDrawingTool aTool) {
-    const TPointF mouse =
-        (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : dragging.FStickyPoint;
-    return drawingToolStep(aTool, drawingClicks.Clicked_Points, mouse, dragging.FLastShiftState.testFlag(Qt::ShiftModifier),
-                           drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
+    const TPointF mouse = (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false)
+                                                                    : dragging.FStickyPoint;
+    return drawingToolStep(aTool, drawingClicks.Clicked_Points, mouse,
+                           dragging.FLastShiftState.testFlag(Qt::ShiftModifier), drawingToolSettings(),
+                           drawingToolEnv(false), TToolPass::Preview);
 }
 
 void TfrmKorv::addToolShape(std::unique_ptr<TKV_Path> aShape, bool aSelect, bool aIntersections) {
@@ -87,12 +88,13 @@ TKV_Path* TfrmKorv::lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModi
                                   bool aSnapshot, bool aSelect, bool aRepaint) {
     TDrawingToolSettings settings = drawingToolSettings();
     settings.NoConstraints = aNoConstraints;
-    TToolStep step = drawingToolStep(aIsRect ? TDrawingTool::Rect : TDrawingTool::Line, drawingClicks.Clicked_Points, aPoint,
-                                     aShift.testFlag(Qt::ShiftModifier), settings, drawingToolEnv(true),
-                                     TToolPass::Commit);
+    TToolStep step =
+        drawingToolStep(aIsRect ? TDrawingTool::Rect : TDrawingTool::Line, drawingClicks.Clicked_Points, aPoint,
+                        aShift.testFlag(Qt::ShiftModifier), settings, drawingToolEnv(true), TToolPass::Commit);
     drawingClicks.Clicked_Points = step.ClickedPoints;
     // The first point offers the tangent points to circles as snap targets.
-    drawingClicks.FSnapPoints.insert(drawingClicks.FSnapPoints.end(), step.NewSnapPoints.begin(), step.NewSnapPoints.end());
+    drawingClicks.FSnapPoints.insert(drawingClicks.FSnapPoints.end(), step.NewSnapPoints.begin(),
+                                     step.NewSnapPoints.end());
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* last = nullptr;
     const bool intersections = !(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections);
@@ -113,8 +115,8 @@ void TfrmKorv::addTangentSnapPoints(TPointF aPoint) {
 }
 
 TKV_Path* TfrmKorv::bezierToolClick(TPointF aPoint, bool aSnapshot, bool aSelect, bool aRepaint) {
-    TToolStep step = drawingToolStep(TDrawingTool::Bezier, drawingClicks.Clicked_Points, aPoint, false, drawingToolSettings(),
-                                     drawingToolEnv(true), TToolPass::Commit);
+    TToolStep step = drawingToolStep(TDrawingTool::Bezier, drawingClicks.Clicked_Points, aPoint, false,
+                                     drawingToolSettings(), drawingToolEnv(true), TToolPass::Commit);
     drawingClicks.Clicked_Points = step.ClickedPoints;
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* made = step.Shapes.front().get();
@@ -144,11 +146,11 @@ std::vector<TKV_Path*> TfrmKorv::ellipseToolClick(TPointF aPoint, Qt::KeyboardMo
 }
 
 TKV_Path* TfrmKorv::arcToolClick(TPointF aPoint, bool aSelect) {
-    TToolStep step = drawingToolStep(TDrawingTool::Arc, drawingClicks.Clicked_Points, aPoint, false, drawingToolSettings(),
-                                     drawingToolEnv(true), TToolPass::Commit);
+    TToolStep step = drawingToolStep(TDrawingTool::Arc, drawingClicks.Clicked_Points, aPoint, false,
+                                     drawingToolSettings(), drawingToolEnv(true), TToolPass::Commit);
     drawingClicks.Clicked_Points = step.ClickedPoints;
     if (!step.StatusKey.isEmpty() && ui.lblStatus)
-        ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, step.StatusKey) + step.StatusValue);
+        ui.lblStatus->setText(interfaceSettings.text(step.StatusKey) + step.StatusValue);
     if (step.Shapes.empty()) return nullptr;
     TKV_Path* made = step.Shapes.front().get();
     addToolShape(std::move(step.Shapes.front()), aSelect, true);

@@ -78,9 +78,9 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
     style.Color = newShapeStyle.FCurrentColor;
     style.Thickness = newShapeStyle.FCurrentThickness;
     style.Dash = newShapeStyle.FCurrentDash;
-    const TConvertToPathResult r =
-        convertSelectionToPath(*project.PathList, *project.FIntersections, shapes, style, aKeepShapes, editing.FActiveLayer,
-                               currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    const TConvertToPathResult r = convertSelectionToPath(
+        *project.PathList, *project.FIntersections, shapes, style, aKeepShapes, editing.FActiveLayer,
+        currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (!r.Converted) return;
     updateSelectionInfo();
     repaintCanvas();
@@ -102,9 +102,9 @@ void TfrmKorv::actConvertACopyToPathExecute() {
 
 void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
     if (debounceByKey(QStringLiteral("F8"), 400)) return;
-    const int split = separateTemplatesIntoShapes(*project.PathList, getSelectedShapes(true, true), editing.FActiveLayer,
-                                                  currentMandalaJoin(), editContext(),
-                                                  [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    const int split = separateTemplatesIntoShapes(
+        *project.PathList, getSelectedShapes(true, true), editing.FActiveLayer, currentMandalaJoin(), editContext(),
+        [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (split == 0) return;
     updateSelectionInfo();
     repaintCanvas();
@@ -114,7 +114,8 @@ void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
 // ---- Arcs and lines ---------------------------------------------------------------------------
 
 void TfrmKorv::actConvertArcToBezierExecute() {
-    if (convertArcsToBezier(*project.PathList, getSelectedShapes(true, true), editing.FActiveLayer, editContext()) == 0) return;
+    if (convertArcsToBezier(*project.PathList, getSelectedShapes(true, true), editing.FActiveLayer, editContext()) == 0)
+        return;
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3268"));
@@ -184,7 +185,8 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
 // ---- Rotation centre and boundary ---------------------------------------------------------------
 
 void TfrmKorv::actSetAsRotationCenterExecute() {
-    drawingClicks.FRotationCenter = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
+    drawingClicks.FRotationCenter =
+        dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
     drawingClicks.FIsRotationCenterSpecified = true;
     drawingClicks.FIsSnapPointManuallySet = true;
 }
@@ -193,15 +195,15 @@ void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
     std::vector<TKV_Path*> shapes = getAllSelectedShapes(*project.PathList);
     if (shapes.empty()) {
         if (project.PathList->isEmpty()) {
-            FEditDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Require1Shape")));
+            FEditDialogs.ShowError(interfaceSettings.text(QStringLiteral("Require1Shape")));
             return;
         }
         shapes = project.PathList->shapes();
     }
     const TRectF bounds = calcBoundaryOfShapes(shapes);
     const std::optional<QString> text = FEditDialogs.AskText(
-        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("marginCaption")),
-        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("marginPrompt")), QStringLiteral("5"));
+        interfaceSettings.text(QStringLiteral("marginCaption")),
+        interfaceSettings.text(QStringLiteral("marginPrompt")), QStringLiteral("5"));
     if (!text) return;
     // Millimetres whatever the length unit; text that is no number counts as 0.
     const float margin = static_cast<float>(parseTypedNumber(*text));

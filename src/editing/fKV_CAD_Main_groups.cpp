@@ -23,9 +23,13 @@ void TfrmKorv::selectWholeGroups(bool aUngroup) {
     if (aUngroup) saveUndoSnapshot(QStringLiteral("ungroup"));
 }
 
-bool TfrmKorv::setGroupSelected(int aGroupID, bool aSelect) { return ::setGroupSelected(*project.PathList, aGroupID, aSelect); }
+bool TfrmKorv::setGroupSelected(int aGroupID, bool aSelect) {
+    return ::setGroupSelected(*project.PathList, aGroupID, aSelect);
+}
 
-std::vector<TKV_Path*> TfrmKorv::getShapesOfGroup(int aGroupID) const { return ::getShapesOfGroup(*project.PathList, aGroupID); }
+std::vector<TKV_Path*> TfrmKorv::getShapesOfGroup(int aGroupID) const {
+    return ::getShapesOfGroup(*project.PathList, aGroupID);
+}
 
 std::vector<int> TfrmKorv::getSelectedGroupIDs() const { return ::getSelectedGroupIDs(*project.PathList); }
 

@@ -184,8 +184,10 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
     }
     case TKeyAction::StitchThickness:
         if (interfaceSettings.FOptions) {
-            if (aCommand.Amount > 0 && interfaceSettings.FOptions->FStitchThickness < 5.0f) interfaceSettings.FOptions->FStitchThickness += 1.0f;
-            if (aCommand.Amount < 0 && interfaceSettings.FOptions->FStitchThickness > 1.0f) interfaceSettings.FOptions->FStitchThickness -= 1.0f;
+            if (aCommand.Amount > 0 && interfaceSettings.FOptions->FStitchThickness < 5.0f)
+                interfaceSettings.FOptions->FStitchThickness += 1.0f;
+            if (aCommand.Amount < 0 && interfaceSettings.FOptions->FStitchThickness > 1.0f)
+                interfaceSettings.FOptions->FStitchThickness -= 1.0f;
         }
         repaintCanvas();
         return;

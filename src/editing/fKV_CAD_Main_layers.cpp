@@ -115,8 +115,8 @@ bool TfrmKorv::findShapeOnOtherLayerAt(TKV_Path*& aShape, float x, float y) {
     if (!project.PathList || !project.FIntersections) return false;
     // Every visible layer, the wide radius; free paths count inside their box
     // only when nothing else was hit.
-    const std::vector<TKV_Path*> hits =
-        getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
+    const std::vector<TKV_Path*> hits = getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true,
+                                                                          screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
         if (s->FLayerID != editing.FActiveLayer) {
             aShape = s;
@@ -194,7 +194,8 @@ bool TfrmKorv::layerIndicatorHit(QPoint aPos) const {
     option.text = item->text();
     option.checkState = item->checkState();
     option.showDecorationSelected = true;
-    const QRect indicator = ui.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, ui.lbLayers);
+    const QRect indicator =
+        ui.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, ui.lbLayers);
     // A little slack around the box, as a finger on a trackpad is not a pixel.
     return indicator.adjusted(-2, -2, 2, 2).contains(aPos);
 }
@@ -275,10 +276,11 @@ void TfrmKorv::actLayer_AddNewLayerExecute() {
 void TfrmKorv::actLayer_DeleteLayerExecute() {
     if (project.PathList->Layers().size() < 2) return;
     if (countShapesOnLayer(editing.FActiveLayer) > 0 &&
-        !FEditDialogs.Confirm(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("confirmDeleteLayer"))))
+        !FEditDialogs.Confirm(interfaceSettings.text(QStringLiteral("confirmDeleteLayer"))))
         return;
-    const std::optional<int> next = deleteLayerWithShapes(
-        *project.PathList, *project.FIntersections, editing.FActiveLayer, [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    const std::optional<int> next =
+        deleteLayerWithShapes(*project.PathList, *project.FIntersections, editing.FActiveLayer,
+                              [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (!next) return;
     editing.FActiveLayer = editing.FOldActiveLayer = *next;
     editing.FGroupBoundary.clear();
@@ -292,8 +294,8 @@ void TfrmKorv::actLayer_DeleteLayerExecute() {
 void TfrmKorv::actLayer_ChangeNameExecute() {
     const QString old = project.PathList->GetLayerName(editing.FActiveLayer);
     const std::optional<QString> name =
-        FEditDialogs.AskText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("CaptionLayerChangeName")),
-                             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("QLayerChangeName")), old);
+        FEditDialogs.AskText(interfaceSettings.text(QStringLiteral("CaptionLayerChangeName")),
+                             interfaceSettings.text(QStringLiteral("QLayerChangeName")), old);
     // Cancel, an empty name or the same name: nothing to record.
     if (!name || name->isEmpty() || *name == old || layerPosition(*project.PathList, editing.FActiveLayer) < 0) return;
     project.PathList->SetLayerName(editing.FActiveLayer, *name);
@@ -393,5 +395,6 @@ void TfrmKorv::actLayer_MoveToAnotherLayerExecute() {
 
 void TfrmKorv::actLayer_ActivateLayerOfSelectedShapeExecute() {
     TKV_Path* shape = nullptr;
-    if (findShapeOnOtherLayerAt(shape, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y)) selectLayerInList(shape->FLayerID);
+    if (findShapeOnOtherLayerAt(shape, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y))
+        selectLayerInList(shape->FLayerID);
 }

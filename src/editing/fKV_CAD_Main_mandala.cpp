@@ -77,7 +77,8 @@ void TfrmKorv::buildMandalaPanel() {
     ui.nbMandala_Rotation->setFixedWidth(70);
     l->addWidget(ui.nbMandala_Rotation);
     l->addWidget(label("lblMandala_ratio", "Circle Guide:"));
-    ui.edMandala_circle_template = named(new QLineEdit(QStringLiteral("5 10 10 15 20 30")), "edMandala_circle_template");
+    ui.edMandala_circle_template =
+        named(new QLineEdit(QStringLiteral("5 10 10 15 20 30")), "edMandala_circle_template");
     l->addWidget(ui.edMandala_circle_template);
     ui.nbMandala_circle_factor = named(new TNumberBox, "nbMandala_circle_factor");
     ui.nbMandala_circle_factor->setDecimals(2);
@@ -87,10 +88,12 @@ void TfrmKorv::buildMandalaPanel() {
     ui.nbMandala_circle_factor->setVertIncrement(0.1f);
     ui.nbMandala_circle_factor->setFixedWidth(70);
     row(label("lblMandala_Circle_factor", "Multiplier:"), ui.nbMandala_circle_factor);
-    ui.chkMandala_RelativeDiameter = named(new QCheckBox(QStringLiteral("Relative Diameter")), "chkMandala_RelativeDiameter");
+    ui.chkMandala_RelativeDiameter =
+        named(new QCheckBox(QStringLiteral("Relative Diameter")), "chkMandala_RelativeDiameter");
     ui.chkMandala_RelativeDiameter->setChecked(true);
     l->addWidget(ui.chkMandala_RelativeDiameter);
-    ui.btnSetNewMandalaCenter = named(new QPushButton(QStringLiteral("Change Mandala center")), "btnSetNewMandalaCenter");
+    ui.btnSetNewMandalaCenter =
+        named(new QPushButton(QStringLiteral("Change Mandala center")), "btnSetNewMandalaCenter");
     l->addWidget(ui.btnSetNewMandalaCenter);
     ui.btnMirrorMandalaItem = named(new QToolButton, "btnMirrorMandalaItem");
     ui.btnMirrorMandalaItem->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -119,16 +122,19 @@ void TfrmKorv::connectMandalaCommands() {
     QObject* const ctx = ui.FMandalaEvents;
     if (ui.swMandalaMode) connect(ui.swMandalaMode, &QCheckBox::toggled, ctx, [this] { chkMandalaModeChange(); });
     if (ui.nbMandala_NumSections)
-        connect(ui.nbMandala_NumSections, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_NumSectionsChange(); });
+        connect(ui.nbMandala_NumSections, &QDoubleSpinBox::valueChanged, ctx,
+                [this] { nbMandala_NumSectionsChange(); });
     if (ui.nbMandala_Rotation)
         connect(ui.nbMandala_Rotation, &QDoubleSpinBox::valueChanged, ctx, [this] { nbMandala_RotationChange(); });
     if (ui.edMandala_circle_template)
-        connect(ui.edMandala_circle_template, &QLineEdit::textChanged, ctx, [this] { edMandala_circle_templateChange(); });
+        connect(ui.edMandala_circle_template, &QLineEdit::textChanged, ctx,
+                [this] { edMandala_circle_templateChange(); });
     if (ui.nbMandala_circle_factor)
         connect(ui.nbMandala_circle_factor, &QDoubleSpinBox::valueChanged, ctx,
                 [this] { edMandala_circle_templateChange(); });
     if (ui.chkMandala_RelativeDiameter)
-        connect(ui.chkMandala_RelativeDiameter, &QCheckBox::toggled, ctx, [this] { edMandala_circle_templateChange(); });
+        connect(ui.chkMandala_RelativeDiameter, &QCheckBox::toggled, ctx,
+                [this] { edMandala_circle_templateChange(); });
     if (ui.btnSetNewMandalaCenter)
         connect(ui.btnSetNewMandalaCenter, &QPushButton::clicked, ctx, [this] { btnSetNewMandalaCenterClick(); });
     if (ui.chkMandala_NoIntersectionCalc)
@@ -288,7 +294,8 @@ std::vector<TKV_Path*> TfrmKorv::replicatePathForMandala(TKV_Path& aPath, bool a
     placement.Rotation = m.Rotation;
     ::mapToFirstMandalaSection(m, aPath.GetCenter(), placement.Section);
     drawingClicks.Clicked_Points.clear();
-    const std::vector<TKV_Path*> added = ::replicatePathForMandala(aPath, *project.PathList, placement, editing.FActiveLayer, aNoSelect);
+    const std::vector<TKV_Path*> added =
+        ::replicatePathForMandala(aPath, *project.PathList, placement, editing.FActiveLayer, aNoSelect);
     finishMandalaGroup(added, aSnapshot, "L37915");
     return added;
 }
@@ -330,8 +337,8 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
         if (n != 3) return false;
         TBusyCursor busy;
         const std::vector<TPointF> p = drawingClicks.Clicked_Points;
-        addMandalaBezier(p[0], p[1], p[2], aPoint, true, newShapeStyle.FCurrentThickness, palette, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash,
-                         false);
+        addMandalaBezier(p[0], p[1], p[2], aPoint, true, newShapeStyle.FCurrentThickness, palette,
+                         newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash, false);
         return true;
     }
     case TToolKind::Line: {
@@ -342,8 +349,8 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
         const TToolStep step = drawingToolStep(TDrawingTool::Line, drawingClicks.Clicked_Points, aPoint, shift,
                                                drawingToolSettings(), drawingToolEnv(false), TToolPass::Preview);
         const TPointF first = drawingClicks.Clicked_Points.front();
-        addMandalaLine(first, step.Preview.Shown ? step.Preview.Mouse : aPoint, true, palette, newShapeStyle.FCurrentColor,
-                       newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash, false);
+        addMandalaLine(first, step.Preview.Shown ? step.Preview.Mouse : aPoint, true, palette,
+                       newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash, false);
         drawingClicks.FSnapPoints.clear();
         return true;
     }
@@ -360,8 +367,8 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
     case TToolKind::Circle: {
         if (n != 1) return false;
         // The tool's shapes, made but not added: each becomes a group.
-        TToolStep step = drawingToolStep(TDrawingTool::Ellipse, drawingClicks.Clicked_Points, aPoint, shift, drawingToolSettings(),
-                                         drawingToolEnv(false), TToolPass::Commit);
+        TToolStep step = drawingToolStep(TDrawingTool::Ellipse, drawingClicks.Clicked_Points, aPoint, shift,
+                                         drawingToolSettings(), drawingToolEnv(false), TToolPass::Commit);
         drawingClicks.Clicked_Points.clear();
         TBusyCursor busy;
         for (const auto& s : step.Shapes) {
@@ -377,8 +384,8 @@ bool TfrmKorv::mandalaToolClick(TToolKind aTool, TPointF aPoint, Qt::KeyboardMod
     }
     case TToolKind::Arc: {
         if (n != 2) return false;
-        TToolStep step = drawingToolStep(TDrawingTool::Arc, drawingClicks.Clicked_Points, aPoint, false, drawingToolSettings(),
-                                         drawingToolEnv(false), TToolPass::Commit);
+        TToolStep step = drawingToolStep(TDrawingTool::Arc, drawingClicks.Clicked_Points, aPoint, false,
+                                         drawingToolSettings(), drawingToolEnv(false), TToolPass::Commit);
         drawingClicks.Clicked_Points = step.ClickedPoints;
         if (step.Shapes.empty()) return true;
         TBusyCursor busy;
@@ -417,7 +424,8 @@ void TfrmKorv::chkMandalaModeChange() {
             ui.sbSelect->setChecked(true);
             sbToolsClick(ui.sbSelect);
         }
-        if (ui.tabRight && ui.tabRight->isVisible() && currentTool() != TToolKind::Stitch) ui.tabRight->setVisible(false);
+        if (ui.tabRight && ui.tabRight->isVisible() && currentTool() != TToolKind::Stitch)
+            ui.tabRight->setVisible(false);
     }
     edMandala_circle_templateChange();
 }
@@ -463,7 +471,8 @@ void TfrmKorv::edMandala_circle_templateChange() {
     mandala.FMandala_Circle_Factor = ui.nbMandala_circle_factor ? float(ui.nbMandala_circle_factor->value()) : 1.0f;
     const bool relative = !ui.chkMandala_RelativeDiameter || ui.chkMandala_RelativeDiameter->isChecked();
     mandala.FMandala_Circle_Guides = parseMandalaCircleTemplate(
-        ui.edMandala_circle_template ? ui.edMandala_circle_template->text() : QStringLiteral("5 10 10 15 20 30"), relative);
+        ui.edMandala_circle_template ? ui.edMandala_circle_template->text() : QStringLiteral("5 10 10 15 20 30"),
+        relative);
     repaintCanvas();
 }
 
@@ -482,14 +491,16 @@ void TfrmKorv::takeMandalaOfShape(const TKV_Path& aShape) {
     if (aShape.FMandalaID <= 0) return;
     mandala.FLastMandalaCenter = aShape.FMandalaCenter;
     const QSignalBlocker a(ui.nbMandala_NumSections), b(ui.nbMandala_Rotation);
-    if (ui.nbMandala_NumSections && aShape.FNumMandalaSections > 0) ui.nbMandala_NumSections->setValue(aShape.FNumMandalaSections);
+    if (ui.nbMandala_NumSections && aShape.FNumMandalaSections > 0)
+        ui.nbMandala_NumSections->setValue(aShape.FNumMandalaSections);
     if (ui.nbMandala_Rotation) ui.nbMandala_Rotation->setValue(aShape.FMandalaRotation);
 }
 
 // ---- Intersections of the members ---------------------------------------------------------------------
 
 void TfrmKorv::chkMandala_NoIntersectionCalcChange() {
-    mandala.FSkipMandalaIntersections = ui.chkMandala_NoIntersectionCalc && ui.chkMandala_NoIntersectionCalc->isChecked();
+    mandala.FSkipMandalaIntersections =
+        ui.chkMandala_NoIntersectionCalc && ui.chkMandala_NoIntersectionCalc->isChecked();
 }
 
 void TfrmKorv::btnMandala_ClearIntersectionsClick() {
@@ -520,9 +531,11 @@ void TfrmKorv::drawMandalaGuides(QPainter& aCanvas) {
     aCanvas.setBrush(Qt::NoBrush);
     for (int j = 0; j < M; ++j) {
         const double a = double(::mandalaSectionAngle(M, j, rotation)) * std::numbers::pi / 180.0;
-        const TPointF end = view.realToScreen(mandala.FLastMandalaCenter + TPointF(float(std::cos(a)), float(std::sin(a))) *
-                                                                       mandala.FLastMandalaSectionLength);
-        aCanvas.setPen(strokePen(j % 2 == 0 ? mandala.FMandalaSectionColor : mandala.FMandalaSectionColor2, 0.75f, TStrokeDash::Solid));
+        const TPointF end =
+            view.realToScreen(mandala.FLastMandalaCenter +
+                              TPointF(float(std::cos(a)), float(std::sin(a))) * mandala.FLastMandalaSectionLength);
+        aCanvas.setPen(strokePen(j % 2 == 0 ? mandala.FMandalaSectionColor : mandala.FMandalaSectionColor2, 0.75f,
+                                 TStrokeDash::Solid));
         aCanvas.drawLine(QPointF(c.X, c.Y), QPointF(end.X, end.Y));
     }
     aCanvas.setPen(strokePen(mandala.FMandalaSectionColor, 0.75f, TStrokeDash::Solid));

@@ -62,9 +62,12 @@ QPen overlayPen(TAlphaColor aColor, float aWidth, TStrokeDash aDash) {
 TMarkingTarget TfrmKorv::markingTarget() {
     TMarkingTarget t;
     t.Document = project.PathList.get();
-    t.Style = {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
+    t.Style = {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
+               newShapeStyle.FCurrentDash};
     t.Layer = editing.FActiveLayer;
-    t.CalcIntersections = [this](TKV_Path& s) { calcIntersectionsOfPath(*project.PathList, *project.FIntersections, &s); };
+    t.CalcIntersections = [this](TKV_Path& s) {
+        calcIntersectionsOfPath(*project.PathList, *project.FIntersections, &s);
+    };
     t.SaveSnapshot = [this](const QString& aTag) { saveUndoSnapshot(aTag); };
     return t;
 }
@@ -94,7 +97,8 @@ bool TfrmKorv::centerLineToolClick(TPointF aPoint) {
         const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
         addCenterLines(drawingClicks.Clicked_Points[0], drawingClicks.Clicked_Points[1],
                        static_cast<int>(rounding::roundTiesToEven(ui.nbNumDividingCenter->value())),
-                       ui.chkDrawEdges->isChecked(), false, static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch)));
+                       ui.chkDrawEdges->isChecked(), false,
+                       static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch)));
         drawingClicks.Clicked_Points.clear();
     }
     repaintCanvas();
@@ -110,7 +114,8 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
     // 1.
     const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     float length = static_cast<float>(readLengthMm(ui.nbMarkLen1, inch));
-    TKV_Path* part = ui.frmRepository && ui.frmRepository->isVisible() ? ui.frmRepository->getSelectedTemplate() : nullptr;
+    TKV_Path* part =
+        ui.frmRepository && ui.frmRepository->isVisible() ? ui.frmRepository->getSelectedTemplate() : nullptr;
     if (part) length = 0.1f;
     // 2.
     TPointF from, to, d;
@@ -131,7 +136,8 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
             drawShape(*aCanvas, *copy);
         } else {
             const TPointF a = canvas.view().realToScreen(from), b = canvas.view().realToScreen(to);
-            aCanvas->setPen(overlayPen(newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, TStrokeDash::Solid));
+            aCanvas->setPen(
+                overlayPen(newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, TStrokeDash::Solid));
             aCanvas->drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
         }
         return nullptr;
@@ -213,7 +219,8 @@ void TfrmKorv::discardTempDistMarkLine() {
 void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
     if (!project.PathList) return;
     const TCanvasView view = canvas.view();
-    const TPointF m = (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false) : dragging.FStickyPoint;
+    const TPointF m = (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false)
+                                                                : dragging.FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);
     if ((toolModes.FIsCenterLineMode || distMarking) && drawingClicks.Clicked_Points.size() == 1) {
         const TPointF c = drawingClicks.Clicked_Points.front();
@@ -227,11 +234,13 @@ void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
             const TPointF u = rotateVector(calcUnitVector(m, c), 90.0f);
             const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
             const float length = static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch));
-            aCanvas.setPen(overlayPen(newShapeStyle.FCurrentColor, 2.0f * newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash));
+            aCanvas.setPen(overlayPen(newShapeStyle.FCurrentColor, 2.0f * newShapeStyle.FCurrentThickness,
+                                      newShapeStyle.FCurrentDash));
             for (TPointF p : centerLinePoints(m, c, static_cast<int>(rounding::roundTiesToEven(
                                                         ui.nbNumDividingCenter->value())),
                                               ui.chkDrawEdges->isChecked())) {
-                const TPointF a = canvas.view().realToScreen(p + u * (length / 2.0f)), b = canvas.view().realToScreen(p - u * (length / 2.0f));
+                const TPointF a = canvas.view().realToScreen(p + u * (length / 2.0f)),
+                              b = canvas.view().realToScreen(p - u * (length / 2.0f));
                 aCanvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
             }
         } else {

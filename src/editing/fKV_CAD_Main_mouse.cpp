@@ -54,7 +54,8 @@ void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift
     if (!project.PathList) return;
     flushPendingSnapshots();
     // Keys typed next go to the canvas, not on into the guide template.
-    if (ui.edMandala_circle_template && ui.edMandala_circle_template->hasFocus()) ui.edMandala_circle_template->clearFocus();
+    if (ui.edMandala_circle_template && ui.edMandala_circle_template->hasFocus())
+        ui.edMandala_circle_template->clearFocus();
     // A row of the thread list opens its shops and takes the press.
     if (QString key; isLeft(Button) && getThreadListKeyAt(key, X, Y)) {
         showThreadSiteMenu(key);
@@ -133,7 +134,8 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
         std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, false, X, Y);
         if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, false, X, Y);
         bool edgeDragStarted = false;
-        if (!dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
+        if (!dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting &&
+            !bezierHandles.FBezierEditInfo.IsBezierEditing &&
             collectEdgeDragTargets(dragging.FDraggingEdges, false, X, Y)) {
             TPointF at;
             if (dragging.FStickyExists || hitShapeEndpoint(dragging.FDraggingEdges.front().FKVPath, X, Y, at)) {
@@ -147,8 +149,9 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 setMentoriMode(false);
             }
         }
-        if (!edgeDragStarted && !dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting && !bezierHandles.FBezierEditInfo.IsBezierEditing &&
-            !dragging.FIsScreenDragging && (!hits.empty() || collectEdgeDragTargets(dragging.FDraggingEdges, true, X, Y))) {
+        if (!edgeDragStarted && !dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting &&
+            !bezierHandles.FBezierEditInfo.IsBezierEditing && !dragging.FIsScreenDragging &&
+            (!hits.empty() || collectEdgeDragTargets(dragging.FDraggingEdges, true, X, Y))) {
             const bool selectedHit =
                 std::any_of(hits.begin(), hits.end(), [](const TKV_Path* s) { return s->FSelected; });
             if (selectedHit || dragging.FIsShapeDragging) {
@@ -157,7 +160,8 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
                 dragging.FDragPrintValid = true;
                 canvas.FShow_intersections = true;
                 setMentoriMode(false);
-                for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) removeIntersectionsOfPath(*project.FIntersections, s);
+                for (TKV_Path* s : getAllSelectedShapes(*project.PathList))
+                    removeIntersectionsOfPath(*project.FIntersections, s);
             }
             if (!drawingClicks.FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
             if (drawingClicks.FIsRotationCenterSpecified && dragging.FIsShapeDragging) {
@@ -201,14 +205,16 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     }
 
     // The stitch tool's preview follows the mouse and the sticky point.
-    if (stitchTool.FIsStitchTool) stitchToolMouseMove({X, Y}, dragging.FStickyExists, dragging.FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+    if (stitchTool.FIsStitchTool)
+        stitchToolMouseMove({X, Y}, dragging.FStickyExists, dragging.FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
 
     // 11.
     const TToolEntry& entry = toolTable().entry(currentTool());
     const bool clickedTool = !drawingClicks.Clicked_Points.empty() && entry.CollectsPoints;
     const bool activeTool = entry.CursorRing;
-    if (repaint || canvas.FShowRuler || (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty()) || dragging.FIsRangeSelecting ||
-        dragging.FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || toolModes.FIsOffsetMode)
+    if (repaint || canvas.FShowRuler || (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty()) ||
+        dragging.FIsRangeSelecting || dragging.FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing ||
+        clickedTool || activeTool || toolModes.FIsOffsetMode)
         repaintCanvas(false);
     else
         repaintCanvas(true);
@@ -234,7 +240,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return;
     }
     // 2. A drag that ends where it began is a click.
-    if (dragging.FIsShapeDragging && X == dragging.FFirstMousePos.X && Y == dragging.FFirstMousePos.Y && !dragging.FIsPasted) {
+    if (dragging.FIsShapeDragging && X == dragging.FFirstMousePos.X && Y == dragging.FFirstMousePos.Y &&
+        !dragging.FIsPasted) {
         dragging.FIsShapeDragging = false;
         // The drag took the selection's records away at its start; they come back.
         for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) {
@@ -245,7 +252,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         dragging.FDragSnapValid = false;
     }
     // 3.
-    if (drawingClicks.FIsRotationCenterSpecified && !drawingClicks.FIsSnapPointManuallySet) drawingClicks.FIsRotationCenterSpecified = false;
+    if (drawingClicks.FIsRotationCenterSpecified && !drawingClicks.FIsSnapPointManuallySet)
+        drawingClicks.FIsRotationCenterSpecified = false;
     // 4.
     if (mandala.FIsMandalaCenterChangeMode && isLeft(Button)) {
         mandala.transient() = {};
@@ -266,7 +274,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
                     s->resetBoundary();
                 }
             removeIntersectionsOfPath(*project.FIntersections, s);
-            if (!(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections)) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
+            if (!(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections))
+                calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
             showShapeInfo(s);
         }
         // Each dragged member's group follows it once, however many of its members were dragged.
@@ -378,7 +387,8 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return tail();
     }
     // 15. Alt with a release near the press splits a shape.
-    if (alt && isLeft(Button) && !dragging.FShapeCreated && calcDistance(dragging.FFirstMousePos, {X, Y}) < 5.0f && splitToolClick(X, Y)) {
+    if (alt && isLeft(Button) && !dragging.FShapeCreated && calcDistance(dragging.FFirstMousePos, {X, Y}) < 5.0f &&
+        splitToolClick(X, Y)) {
         dragging.FIsRangeSelecting = false;
         return;
     }
@@ -449,10 +459,9 @@ void TfrmKorv::updateStatusPosition(float X, float Y) {
     settings.InchDisplayMode = idmDecimal;
     auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
     const double scale = std::trunc(double(canvas.FScale.X) * 100.0) / 100.0;
-    QString text = interfaceSettings.FMultiLang->formatTranslation(
-        interfaceSettings.FLangID, QStringLiteral("statusScalePos"),
+    QString text = interfaceSettings.format(QStringLiteral("statusScalePos"),
         {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});
-    if (dragging.FStickyExists) text += interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("statusSticky"));
+    if (dragging.FStickyExists) text += interfaceSettings.text(QStringLiteral("statusSticky"));
     if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
     ui.lblStatus->setText(text);
 }

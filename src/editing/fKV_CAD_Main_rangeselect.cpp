@@ -17,7 +17,8 @@ void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifie
     options.Shift = aShift.testFlag(Qt::ShiftModifier);
     options.Alt = aShift.testFlag(Qt::AltModifier);
     options.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
-    options.ThreadMode = (interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
+    options.ThreadMode =
+        (interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
     options.ActiveLayer = editing.FActiveLayer;
     options.Palette = &newShapeStyle.FPalletList;
     const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));
@@ -37,8 +38,8 @@ bool TfrmKorv::selectConnectedChain(TPointF aScreenPt, bool aAllBranches) {
             break;
         }
     if (!seed) return false;
-    return ::selectConnectedChain(*project.PathList, *seed, aAllBranches, dragging.FLastShiftState.testFlag(Qt::AltModifier),
-                                  newShapeStyle.FPalletList);
+    return ::selectConnectedChain(*project.PathList, *seed, aAllBranches,
+                                  dragging.FLastShiftState.testFlag(Qt::AltModifier), newShapeStyle.FPalletList);
 }
 
 TRectF TfrmKorv::getGroupBoundary(int aGroupID) {

@@ -54,7 +54,8 @@ void TfrmKorv::actShowHideScaleExecute() {
 
 void TfrmKorv::fixRulerStart() {
     rulerTool.FRulerFixed = true;
-    rulerTool.FRulerRealSt = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
+    rulerTool.FRulerRealSt =
+        dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
 }
 
 void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
@@ -67,8 +68,9 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     const TAlphaColor labelColor = entry ? entry->getColor() : canvas.FStrokeDefs.RulerTextColor;
     // 2.-3.
     const TPointF s = rulerTool.FRulerRealSt;
-    const TPointF e = rulerEndPoint(s, screenToReal(paintCache.FLastMousePos, true), dragging.FLastShiftState.testFlag(Qt::ShiftModifier),
-                                    dragging.FStickyExists, dragging.FStickyPoint);
+    const TPointF e = rulerEndPoint(s, screenToReal(paintCache.FLastMousePos, true),
+                                    dragging.FLastShiftState.testFlag(Qt::ShiftModifier), dragging.FStickyExists,
+                                    dragging.FStickyPoint);
     const TPointF d = e - s;
     const float angle = rulerAngle(d);
     const float length = std::sqrt(d.X * d.X + d.Y * d.Y);
@@ -78,11 +80,12 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     // 5. The labels: the straight distance, and the route's length when there is a route.
     aCanvas.setPen(QColor::fromRgba(labelColor));
     aCanvas.setBrush(QColor::fromRgba(labelColor));
-    const TLengthFormatSettings format = interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{};
+    const TLengthFormatSettings format =
+        interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{};
     drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 0.0f),
                   QString::fromStdString(formatLength(length, format, true, false)), 30, false, 1.0f, false);
     if (graph.FEndVertex && interfaceSettings.FMultiLang) {
-        const QString text = QStringLiteral("(") + interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("TotalLen")) +
+        const QString text = QStringLiteral("(") + interfaceSettings.text(QStringLiteral("TotalLen")) +
                              QString::fromStdString(formatLength(graph.FEndVertex->FMinDist, format, true, false)) +
                              QStringLiteral(")");
         drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 40.0f), text, 25, false, 1.0f, false);
@@ -91,13 +94,13 @@ void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
     if (const TRouteVertex* v = graph.GetVertex(e)) drawJointPath(aCanvas, graph, v);
     graph.clearAll();
     // 7.-9.
-    TPathData ticks =
-        rulerTickOutline(rulerDrawnLength(length), paintCache.FGridTick, format.LargeTickInterval, format.SmallTickInterval,
-                         canvas.FScale.Y);
+    TPathData ticks = rulerTickOutline(rulerDrawnLength(length), paintCache.FGridTick, format.LargeTickInterval,
+                                       format.SmallTickInterval, canvas.FScale.Y);
     // 10.
     if (angle != 0.0f) ticks.applyMatrix(TPathMatrix::rotation(double(angle) * kDegToRad));
     const TPointF origin = canvas.view().realToScreen(s);
-    ticks.applyMatrix(TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(origin.X, origin.Y)));
+    ticks.applyMatrix(
+        TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(origin.X, origin.Y)));
     // 11.
     strokeScreenOutline(aCanvas, ticks, canvas.FStrokeDefs.RulerColor, canvas.FStrokeDefs.RulerThickness);
     aCanvas.restore();
@@ -113,7 +116,8 @@ void TfrmKorv::drawJointPath(QPainter& aCanvas, const TVertexNetwork& aGraph, co
         if (!cut) continue;
         TPathData outline = cut->FData;
         const TPointF o = canvas.FOffset;
-        outline.applyMatrix(TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(o.X, o.Y)));
+        outline.applyMatrix(
+            TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(o.X, o.Y)));
         strokeScreenOutline(aCanvas, outline, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
     }
 }

@@ -139,9 +139,11 @@ void TfrmKorv::updateSelectionInfo() {
     ctx.RedoEnabled = editing.FUndoHistory.canRedo() || backdrop;
     if (ui.tabRight && ui.tabRight->isVisible() && ui.tabRight->currentWidget())
         ctx.PrickingIronTabShown = ui.tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
-    if (ui.lbLayers) ctx.LayerBelowExists = ui.lbLayers->currentRow() >= 0 && ui.lbLayers->currentRow() < ui.lbLayers->count() - 1;
+    if (ui.lbLayers)
+        ctx.LayerBelowExists = ui.lbLayers->currentRow() >= 0 && ui.lbLayers->currentRow() < ui.lbLayers->count() - 1;
     TKV_Path* underMouse = nullptr;
-    ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
+    ctx.OtherLayerShapeUnderMouse =
+        findShapeOnOtherLayerAt(underMouse, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     if (interfaceSettings.FOptions) ctx.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
 
     const TSelectionInfo info = computeSelectionInfo(*project.PathList, ctx);
@@ -161,9 +163,10 @@ void TfrmKorv::updateSelectionInfo() {
 
 void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
     if (!aShape) return;
-    const TShapeInfoTexts t = shapeInfoTexts(*aShape, editing.FSelectionCount,
-                                             interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{},
-                                             interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
+    const TShapeInfoTexts t = shapeInfoTexts(
+        *aShape, editing.FSelectionCount,
+        interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{},
+        interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     ui.lblID->setText(t.ID);
     ui.lblRange->setText(t.Range);
     ui.lblLength->setText(t.Length);
@@ -212,8 +215,10 @@ int TfrmKorv::deleteDuplicateShapes(bool aCountOnly) {
 void TfrmKorv::actDeleteDuplicatesExecute() {
     const int count = deleteDuplicateShapes(false);
     updateSelectionInfo();
-    QMessageBox::information(this, productCaption(), duplicatesDeletedMessage(count, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID),
-                             QMessageBox::Ok);
+    QMessageBox::information(
+        this, productCaption(),
+        duplicatesDeletedMessage(count, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID),
+        QMessageBox::Ok);
 }
 
 void TfrmKorv::repairStitchLinks() { ::repairStitchLinks(*project.PathList); }
@@ -224,7 +229,7 @@ void TfrmKorv::roundLineEndpoints(TKV_Path* aShape) {
 
 // Clear All: asks, then performClearAll.
 void TfrmKorv::btnClearAllClick() {
-    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("OK2RemoveAll"));
+    const QString question = interfaceSettings.text(QStringLiteral("OK2RemoveAll"));
     if (QMessageBox::question(this, productCaption(), question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;

@@ -64,7 +64,7 @@ void TfrmKorv::actEditLineAngleExecute() {
     bool joined = false;
     const std::optional<TLineAngleSetup> setup = prepareLineAngle(*project.PathList, &joined);
     if (!joined) {
-        FEditDialogs.ShowNotice(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("specifyAngleNeedsTwoLines")));
+        FEditDialogs.ShowNotice(interfaceSettings.text(QStringLiteral("specifyAngleNeedsTwoLines")));
         return;
     }
     if (!setup) return;

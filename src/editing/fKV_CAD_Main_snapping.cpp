@@ -74,8 +74,8 @@ std::vector<TKV_Path*> TfrmKorv::getShapesAtScreenPoint(bool aWide, bool aNeares
 
 bool TfrmKorv::getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const {
     aShape = nullptr;
-    const std::vector<TKV_Path*> hits =
-        getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
+    const std::vector<TKV_Path*> hits = getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true,
+                                                                          screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
         if (s->FSelected) {
             aShape = s;
@@ -89,8 +89,8 @@ std::vector<TEdgeDraggingInfo> TfrmKorv::getEdgesAtPoint(TPointF aPoint) const {
 }
 
 std::vector<TPointF> TfrmKorv::getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const {
-    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvas.view(), aPoint, dragging.FIsEdgeDragging || dragging.FIsShapeDragging,
-                                   aIsTemplate);
+    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvas.view(), aPoint,
+                                   dragging.FIsEdgeDragging || dragging.FIsShapeDragging, aIsTemplate);
 }
 
 bool TfrmKorv::hitShapeEndpoint(const TKV_Path* aShape, float x, float y, TPointF& aPoint) const {

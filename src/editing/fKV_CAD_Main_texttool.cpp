@@ -49,7 +49,8 @@ private:
 } // namespace
 
 float TfrmKorv::getSignedTextRadius() const {
-    const float r = static_cast<float>(readLengthMm(ui.nbTextRadius1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
+    const float r = static_cast<float>(
+        readLengthMm(ui.nbTextRadius1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
     return ui.chkTextCCW && ui.chkTextCCW->isChecked() ? -r : r;
 }
 
@@ -69,7 +70,8 @@ void TfrmKorv::startNewText() {
     textTool.FTextEditPosRp = p;
     // 2. Nothing is edited while the boxes are reset, so their handlers do nothing.
     ui.nbTextTracking->setValue(1.0);
-    if (interfaceSettings.FOptions) setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings, 0.0);
+    if (interfaceSettings.FOptions)
+        setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings, 0.0);
     ui.chkTextCCW->setChecked(false);
     // 3.
     ui.edText->setEnabled(true);
@@ -78,8 +80,9 @@ void TfrmKorv::startNewText() {
     enableKanjiInput();
     repaintCanvas();
     // 4. The new shape stays outside the document until it gets its first text.
-    FPendingText = std::make_unique<TKV_Path>(newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
-                                              newShapeStyle.FCurrentDash, project.PathList->getNextID());
+    FPendingText = std::make_unique<TKV_Path>(newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor,
+                                              newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash,
+                                              project.PathList->getNextID());
     FPendingText->FStartPt = p;
     FPendingText->FTextFill = ui.chkTextFill->isChecked();
     FPendingText->FLayerID = editing.FActiveLayer;
@@ -241,7 +244,9 @@ void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
         ui.nbTextTracking->setValue(aShape->FTextStretch);
         ui.chkTextFill->setChecked(aShape->FTextFill);
         ui.chkTextCCW->setChecked(aShape->FTextRadius < 0.0f);
-        if (interfaceSettings.FOptions) setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings, std::fabs(aShape->FTextRadius));
+        if (interfaceSettings.FOptions)
+            setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings,
+                           std::fabs(aShape->FTextRadius));
         if (QWidget* page = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text")))
             ui.tabConTop->setCurrentWidget(page);
         ui.edText->setEnabled(true);

@@ -76,7 +76,8 @@ void TfrmKorv::sbToolsClick(QToolButton* Sender) {
     // 3.
     if (tool != TToolKind::Text) finishTextEditing();
     discardTempDistMarkLine();
-    if (tool != TToolKind::Mandala && !mandala.FIsMandalaMode && ui.tabRight && ui.tabRight->isVisible()) ui.tabRight->setVisible(false);
+    if (tool != TToolKind::Mandala && !mandala.FIsMandalaMode && ui.tabRight && ui.tabRight->isVisible())
+        ui.tabRight->setVisible(false);
     toolModes.FIsCenterLineMode = false;
     // 4.
     canvas.FShow_intersections = entry.ShowsIntersections;
@@ -119,7 +120,7 @@ void TfrmKorv::showToolHint() {
     }
     st.StitchStarted = stitchTool.FStitchingCount > 0;
     const QString key = toolHintKey(currentTool(), st);
-    ui.lblToolHint->setFullText(key.isEmpty() ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key));
+    ui.lblToolHint->setFullText(key.isEmpty() ? QString() : interfaceSettings.text(key));
 }
 
 void TfrmKorv::backToSelectMode() {
@@ -144,7 +145,8 @@ void TfrmKorv::setMentoriMode(bool aOn) {
     if (aOn) {
         toolModes.FIsMentoriMode = true;
         deselectAllShapes();
-        if (QWidget* w = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Mentori"))) ui.tabConTop->setCurrentWidget(w);
+        if (QWidget* w = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Mentori")))
+            ui.tabConTop->setCurrentWidget(w);
         return;
     }
     if (!toolModes.FIsMentoriMode) return;
@@ -165,14 +167,14 @@ void TfrmKorv::dispatchToolClick(Qt::KeyboardModifiers Shift, float X, float Y) 
     // A text being typed is committed before the click can end its editing.
     if (editing.FEditingText && ui.edText && ui.edText->hasFocus()) edTextChange();
     // 2.
-    if (!shift && !ctrl && !toolModes.FIsOffsetMode && !(interfaceSettings.FOptions && interfaceSettings.FOptions->FIncrementalSelectionMode) &&
+    if (!shift && !ctrl && !toolModes.FIsOffsetMode &&
+        !(interfaceSettings.FOptions && interfaceSettings.FOptions->FIncrementalSelectionMode) &&
         !(tool == TToolKind::Mentori && interfaceSettings.FOptions && interfaceSettings.FOptions->FMentoriWithoutCtrl))
         deselectAllShapes();
     // 3.
     if (!isClickNotDrag(X, Y)) {
         if (ui.lblRange)
-            ui.lblRange->setText(interfaceSettings.FMultiLang->formatTranslation(
-                interfaceSettings.FLangID, QStringLiteral("statusMouseUpElsewhere"),
+            ui.lblRange->setText(interfaceSettings.format(QStringLiteral("statusMouseUpElsewhere"),
                 {QString::fromStdString(numtext::formatGeneral(calcDistance(dragging.FFirstMousePos, {X, Y}), 15))}));
         return;
     }
@@ -201,7 +203,8 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
     const bool plain = !shift && !ctrl;
     const bool allLayers = alt || toolModes.FIsOffsetMode;
     std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, plain, false, allLayers, X, Y);
-    if (hits.empty()) hits = getShapesAtScreenPoint(false, plain, true, allLayers || toolModes.FInLineSymmetryMode, X, Y);
+    if (hits.empty())
+        hits = getShapesAtScreenPoint(false, plain, true, allLayers || toolModes.FInLineSymmetryMode, X, Y);
     if (tool == TToolKind::LeatherSimulator) {
         std::vector<TKV_Path*> filled;
         for (TKV_Path* s : hits)
@@ -218,7 +221,8 @@ void TfrmKorv::pickShapesAt(Qt::KeyboardModifiers Shift, float X, float Y) {
             mirrorSymmetryTargets(s);
             return;
         }
-        if (toolModes.FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text)) continue;
+        if (toolModes.FIsOffsetMode && (s->FShapeType == ShapeTypes::Other || s->FShapeType == ShapeTypes::Text))
+            continue;
         if (ctrl) {
             const TDrawPallet* style = newShapeStyle.paletteOf(*s);
             if ((!style || style->FIsVisible) && (s->FLayerID == editing.FActiveLayer || alt || editing.FIgnoreLayer))
@@ -308,7 +312,9 @@ void TfrmKorv::connectToolHandlers() {
     }
 
     // The tools' tabs.
-    auto control = [this](const char* name) { return ui.tabConTop->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+    auto control = [this](const char* name) {
+        return ui.tabConTop->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    };
     if (QAbstractButton* none = control("rbLineAngleNone")) none->setChecked(true);
     auto tracking = [this](TNumberBox* box, QAbstractButton* check) {
         if (!box || !check) return;

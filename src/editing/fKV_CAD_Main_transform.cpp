@@ -22,7 +22,8 @@ void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSna
         drawingClicks.FRotationCenter = findRotationPivot(aShapes);
         drawingClicks.FIsRotationCenterSpecified = true;
     }
-    const bool changed = !aShapes.empty() && ::rotateShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aAngle);
+    const bool changed =
+        !aShapes.empty() && ::rotateShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aAngle);
     if (changed && aShapes.size() == 1 && aShapes.front()->FShapeType == ShapeTypes::Text) {
         // Shown only: the box's own rounding must not redraw the text.
         const QSignalBlocker quiet(ui.nbTextRotation);
@@ -30,7 +31,7 @@ void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSna
     }
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(interfaceSettings.text(QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -47,10 +48,11 @@ void TfrmKorv::scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeS
         drawingClicks.FRotationCenter = findRotationPivot(aShapes);
         drawingClicks.FIsRotationCenterSpecified = true;
     }
-    const bool changed = !aShapes.empty() && ::scaleShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aSx, aSy);
+    const bool changed =
+        !aShapes.empty() && ::scaleShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aSx, aSy);
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        ui.lblStatus->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(interfaceSettings.text(QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -72,16 +74,16 @@ bool TfrmKorv::alignLineToAxis(TKV_Path* aLine, int aMode, bool aKeepStart, floa
 
 void TfrmKorv::actSpecifyRotationAngleExecute() {
     const std::optional<QString> text =
-        FEditDialogs.AskText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askRotationAngle")),
-                             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askRotationAngleBody")), QString());
+        FEditDialogs.AskText(interfaceSettings.text(QStringLiteral("askRotationAngle")),
+                             interfaceSettings.text(QStringLiteral("askRotationAngleBody")), QString());
     if (!text) return;
     if (const std::optional<float> angle = parseRotationAngle(*text)) rotateSelection(true, *angle);
 }
 
 void TfrmKorv::applyScaleRatioFromDialog(bool aHorizontal, bool aVertical) {
     const std::optional<QString> text =
-        FEditDialogs.AskText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askScalingRatio")),
-                             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askScalingRatioBody")), QString());
+        FEditDialogs.AskText(interfaceSettings.text(QStringLiteral("askScalingRatio")),
+                             interfaceSettings.text(QStringLiteral("askScalingRatioBody")), QString());
     if (!text) return;
     // A ratio of 1 leaves every shape as it is.
     if (const std::optional<float> r = parseScaleRatio(*text); r && *r != 1.0f)

@@ -35,8 +35,8 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
     if (!project.PathList || !project.FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
     if (aRepairStitchOrder &&
-        ((interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
-         project.PathList->FNumAlwaysShowStitchSimulator > 0))
+        ((interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) ||
+         currentTool() == TToolKind::LeatherSimulator || project.PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
     if (!editing.FUndoHistory.saveSnapshot(*project.PathList, *project.FIntersections, currentTime())) return;
@@ -70,7 +70,8 @@ void TfrmKorv::flushPendingSnapshots() {
 bool TfrmKorv::isSnapshotPending() const { return editing.FUndoHistory.isSnapshotPending(); }
 
 QString TfrmKorv::pendingSnapshotText() const {
-    return editing.FUndoHistory.pendingSnapshotText(backdropTool.FRequireSnapshotBackdrop != nullptr, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
+    return editing.FUndoHistory.pendingSnapshotText(backdropTool.FRequireSnapshotBackdrop != nullptr,
+                                                    *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
 void TfrmKorv::endTextEditOfRemovedShape() {

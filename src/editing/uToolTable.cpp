@@ -50,7 +50,9 @@ void TToolContext::dotToolClick(TPointF aPoint, bool aSelect) { FWindow.dotToolC
 void TToolContext::startNewText() { FWindow.startNewText(); }
 bool TToolContext::dimensionToolClick(TPointF aPoint) { return FWindow.dimensionToolClick(aPoint); }
 bool TToolContext::centerLineToolClick(TPointF aPoint) { return FWindow.centerLineToolClick(aPoint); }
-TKV_Path* TToolContext::placeDistanceMarking(TPointF aPoint) { return FWindow.placeDistanceMarking(aPoint, false, nullptr); }
+TKV_Path* TToolContext::placeDistanceMarking(TPointF aPoint) {
+    return FWindow.placeDistanceMarking(aPoint, false, nullptr);
+}
 bool TToolContext::trimmingToolClick(TPointF aPoint) { return FWindow.trimmingToolClick(aPoint); }
 void TToolContext::mandalaToolChosen() { FWindow.mandalaToolChosen(); }
 

@@ -79,7 +79,8 @@ int TfrmKorv::execGeneratorDialog(QDialog& aDialog) {
 // The style new shapes take now: the selected palette entry's index, the
 // current colour, thickness and dash.
 TGeneratorStyle TfrmKorv::currentGeneratorStyle() const {
-    return {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash};
+    return {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
+            newShapeStyle.FCurrentDash};
 }
 
 // The style of palette entry `index` for the current background.
@@ -133,7 +134,7 @@ void TfrmKorv::actBoxJointExecute() {
 void TfrmKorv::btnWatchBandClick() {
     if (watchBandNeedsNewProject(*project.PathList)) {
         if (FGeneratorDialogs.ShowMessage)
-            FGeneratorDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("RequireNewProject")));
+            FGeneratorDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("RequireNewProject")));
         return;
     }
     if (!ui.frmWatchWizard) ui.frmWatchWizard = new TfrmWatchWizard(this);
@@ -147,8 +148,9 @@ void TfrmKorv::btnWatchBandClick() {
     const TGeneratorStyle current = currentGeneratorStyle();
     // Entry 4 becomes the current style for the guide lines, as a click on its box makes it.
     if (ui.pbPallet[4]) pbPallet00MouseDown(ui.pbPallet[4], Qt::LeftButton, Qt::NoModifier, QPoint());
-    TGeneratedShapes shapes = makeWatchBandShapes(ui.frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle,
-                                                  current, currentGeneratorStyle(), documentIdSource(*project.PathList));
+    TGeneratedShapes shapes =
+        makeWatchBandShapes(ui.frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle, current,
+                            currentGeneratorStyle(), documentIdSource(*project.PathList));
     if (ui.pbPallet[0]) pbPallet00MouseDown(ui.pbPallet[0], Qt::LeftButton, Qt::NoModifier, QPoint());
     for (auto& shape : shapes) addGeneratedShape(std::move(shape));
     actResetViewExecute();
@@ -267,7 +269,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
     if (bottomStitch) {
         resetStitchTool();
         stitchLoopOfShape(*bottomStitch);
-        if (project.PathList->indexOf(bottomStitch) >= 0) bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
+        if (project.PathList->indexOf(bottomStitch) >= 0)
+            bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
     }
     // Each run along its own line, as the stitch tool's route placement lays
     // holes between two clicks, but on the line the run names.
@@ -342,7 +345,8 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
         // A mandala arc gets its copies in the other sections.
         if (inMandala) updateMandalaReplicas(added, true);
     }
-    if (mandala.FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*project.PathList, mandalaIds, numSections, ids);
+    if (mandala.FIsMandalaMode && mandalaID > 0)
+        groupGoldenSpiralSections(*project.PathList, mandalaIds, numSections, ids);
     // The clicked arc goes, with its copies when it belongs to a mandala group.
     if (mandalaID > 0) deleteMandalaGroup(*project.PathList, *project.FIntersections, mandalaID);
     clicked.reset();
@@ -355,7 +359,7 @@ void TfrmKorv::addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey
                              const QString& aUndoTag) {
     if (!FGeneratorDialogs.InputQuery) return;
     const std::optional<QString> answer = FGeneratorDialogs.InputQuery(
-        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aCaptionKey), interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aBodyKey), QStringLiteral("50"));
+        interfaceSettings.text(aCaptionKey), interfaceSettings.text(aBodyKey), QStringLiteral("50"));
     if (!answer) return;
     const std::optional<double> size = parseGuideSize(*answer);
     if (!size) return;
@@ -406,8 +410,8 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
     deselectAllShapes();
     const int groupId = project.PathList->getNextID();
     const TPointF origin = screenToReal(paintCache.FLastMousePos, false);
-    TGeneratedShapes frame =
-        makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId, documentIdSource(*project.PathList));
+    TGeneratedShapes frame = makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId,
+                                                  documentIdSource(*project.PathList));
     for (auto& line : frame) addGeneratedShape(std::move(line));
     // The frame hangs on the mouse until the next click.
     dragging.FIsShapeDragging = true;

@@ -185,7 +185,8 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
     const bool endDragged =
         dragging.FIsEdgeDragging && std::any_of(dragging.FDraggingEdges.begin(), dragging.FDraggingEdges.end(),
                                        [&aShape](const TEdgeDraggingInfo& e) { return e.FKVPath == &aShape; });
-    const bool handleDragged = bezierHandles.FBezierEditInfo.IsBezierEditing && bezierHandles.FBezierEditInfo.p == &aShape && dragging.FIsMouseDown &&
+    const bool handleDragged = bezierHandles.FBezierEditInfo.IsBezierEditing &&
+                               bezierHandles.FBezierEditInfo.p == &aShape && dragging.FIsMouseDown &&
                                !isClickNotDrag(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     const bool shift = dragging.FLastShiftState.testFlag(Qt::ShiftModifier);
     const bool ctrl = dragging.FLastShiftState.testFlag(Qt::ControlModifier);
@@ -196,7 +197,8 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
         applyEdgeDragToShape(*copy, getEdgeDragPoints(aShape), shift);
     } else if (handleDragged) {
         // The preview follows the raw mouse; the release takes the snapped point.
-        const TPointF live = shift && !ctrl ? projectOntoHandleLine(bezierHandles.FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true))
+        const TPointF live = shift && !ctrl ? projectOntoHandleLine(bezierHandles.FBezierEditInfo,
+                                                                    screenToReal(paintCache.FLastMousePos, true))
                                             : screenToReal(paintCache.FLastMousePos, false);
         copy = aShape.createCopy();
         copy->drawBezierPath(aShape.FStartPt, bezierHandles.FBezierEditInfo.IsCP1 ? live : aShape.FBezierCp1,
@@ -211,7 +213,8 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
 
     if (handleDragged && shift && ctrl) {
         const std::unique_ptr<TKV_Path> mirrored =
-            mirroredOpponentPreview(*project.PathList, bezierHandles.FBezierEditInfo, screenToReal(paintCache.FLastMousePos, true), canvas.FColor_Centerline);
+            mirroredOpponentPreview(*project.PathList, bezierHandles.FBezierEditInfo,
+                                    screenToReal(paintCache.FLastMousePos, true), canvas.FColor_Centerline);
         if (mirrored) {
             const TCanvasStroke saved = aPainter.FStroke;
             aPainter.FStroke.Color = mirrored->FColor;

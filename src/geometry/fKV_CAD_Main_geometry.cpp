@@ -63,7 +63,8 @@ TGeometryToolContext TfrmKorv::geometryToolContext() {
 }
 
 void TfrmKorv::showGeometryMessage(const QString& aKey) {
-    if (FGeometryDialogs.ShowMessage && interfaceSettings.FMultiLang) FGeometryDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aKey));
+    if (FGeometryDialogs.ShowMessage && interfaceSettings.FMultiLang)
+        FGeometryDialogs.ShowMessage(interfaceSettings.text(aKey));
 }
 
 // Shows the outcome's messages, repaints and takes its undo step.
@@ -102,10 +103,12 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
     input.Style = newShapeStyle.currentStyle();
     TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : project.PathList.get());
     if (result.HasRadius && ui.lblLength && interfaceSettings.FMultiLang)
-        ui.lblLength->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("radius")) +
+        ui.lblLength->setText(interfaceSettings.text(QStringLiteral("radius")) +
                            QString::fromStdString(offsetRadiusText(result.Radius)));
     if (aPreview) {
-        if (aCanvas) drawOffsetPreview(*aCanvas, canvas.view(), result.Items, std::max(paintCache.FCanvasPainter.FStroke.Thickness, 1.0f));
+        if (aCanvas)
+            drawOffsetPreview(*aCanvas, canvas.view(), result.Items,
+                              std::max(paintCache.FCanvasPainter.FStroke.Thickness, 1.0f));
         return;
     }
     TOffsetShapes shapes = result.takeShapes();
@@ -122,7 +125,8 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
             else if (s.FShapeType == ShapeTypes::Ellipse) addMandalaEllipse(s, false, true);
         };
     }
-    const int added = addOffsetResults(*project.PathList, *project.FIntersections, shapes, editing.FActiveLayer, mandalaAdder, upkeep);
+    const int added = addOffsetResults(*project.PathList, *project.FIntersections, shapes, editing.FActiveLayer,
+                                       mandalaAdder, upkeep);
     // The snap moves ends of the whole drawing: only with a step to record it.
     if (added > 0) {
         snapArcAndBezierEndsToLines();
@@ -172,7 +176,8 @@ bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
     bool made = false;
     {
         TBusyCursor busy;
-        const auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+        const auto* notch =
+            ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
         made = notch && notch->isChecked() ? makeNotch(nullptr, aPoint) : trimAtPoint(aPoint);
     }
     repaintCanvas();
@@ -180,7 +185,8 @@ bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
 }
 
 void TfrmKorv::chkTrim_NotchModeChange() {
-    const auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+    const auto* notch =
+        ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
     toolModes.FIsNotchMode = notch && notch->isChecked();
     // A base point of the other mode means nothing to this one.
     drawingClicks.Clicked_Points.clear();
@@ -261,7 +267,7 @@ void TfrmKorv::connectGeometryCommands() {
     // The notch angle beside its depth on the trimming tool's bar.
     if (QWidget* page = ui.tabConTop ? ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
         if (auto* row = qobject_cast<QBoxLayout*>(page->layout())) {
-            auto* label = new QLabel(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("lblNotchAngle")));
+            auto* label = new QLabel(interfaceSettings.text(QStringLiteral("lblNotchAngle")));
             label->setObjectName(QStringLiteral("lblNotchAngle"));
             ui.nbNotchAngle = new TNumberBox;
             ui.nbNotchAngle->setObjectName(QStringLiteral("nbNotchAngle"));
@@ -279,7 +285,8 @@ void TfrmKorv::connectGeometryCommands() {
         }
     if (ui.nbNotchDepth1)
         connect(ui.nbNotchDepth1, &QDoubleSpinBox::valueChanged, ctx, [this] {
-            interfaceSettings.FOptions->FNotchDepth = float(readLengthMm(ui.nbNotchDepth1, interfaceSettings.FOptions->FUnitMode == umIN));
+            interfaceSettings.FOptions->FNotchDepth =
+                float(readLengthMm(ui.nbNotchDepth1, interfaceSettings.FOptions->FUnitMode == umIN));
         });
     if (auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr)
         connect(notch, &QCheckBox::toggled, ctx, [this] { chkTrim_NotchModeChange(); });

@@ -32,7 +32,8 @@ const QString kTagTrimToClose = QStringLiteral("L52040");
 void TfrmKorv::calcLintWarnings() {
     if (!project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return;
     // The upkeep re-checks only what changed since its last run.
-    paintCache.FLintWarnings = paintCache.FLintUpkeep.update(*project.PathList, *project.FIntersections, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
+    paintCache.FLintWarnings = paintCache.FLintUpkeep.update(*project.PathList, *project.FIntersections,
+                                                             *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
 // aDocumentIsCurrentState: the document is exactly the last undo entry
@@ -47,7 +48,8 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
             paintCache.FLintWarnings = *kept;
         } else {
             calcLintWarnings();
-            if (aDocumentIsCurrentState) editing.FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, interfaceSettings.FLangID);
+            if (aDocumentIsCurrentState)
+                editing.FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, interfaceSettings.FLangID);
         }
         const bool any = !paintCache.FLintWarnings.empty();
         if (all) all->setEnabled(any);
@@ -77,11 +79,15 @@ void TfrmKorv::onLintAnimTimer() {
 }
 
 QString TfrmKorv::lintHintText(TLintKind aKind) const {
-    return interfaceSettings.FMultiLang ? ::lintHintText(aKind, *interfaceSettings.FMultiLang, interfaceSettings.FLangID) : QString();
+    return interfaceSettings.FMultiLang
+               ? ::lintHintText(aKind, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)
+               : QString();
 }
 
 void TfrmKorv::updateLintHover(float aX, float aY) {
-    const int index = canvas.FShow_intersections ? findLintWarningAt(paintCache.FLintWarnings, canvas.FScale.X, canvas.FOffset, aX, aY) : -1;
+    const int index = canvas.FShow_intersections
+                          ? findLintWarningAt(paintCache.FLintWarnings, canvas.FScale.X, canvas.FOffset, aX, aY)
+                          : -1;
     if (index == paintCache.FLintHoveredIndex) return;
     paintCache.FLintHoveredIndex = index;
     repaintCanvas();
@@ -95,7 +101,8 @@ void TfrmKorv::onShowLintWarningsClick() {
 }
 
 bool TfrmKorv::shapeHasIssues(const TKV_Path* aShape) const {
-    return project.PathList && project.FIntersections && aShape && ::shapeHasIssues(*project.PathList, *project.FIntersections, aShape);
+    return project.PathList && project.FIntersections && aShape &&
+           ::shapeHasIssues(*project.PathList, *project.FIntersections, aShape);
 }
 
 // The shape menu over aShape: the fix and trim-to-close items follow it.
@@ -147,7 +154,8 @@ int TfrmKorv::regularizeAllShapes() {
         saveUndoSnapshot(kTagRegularize);
         repaintCanvas();
     }
-    if (ui.lblStatus) ui.lblStatus->setText(regularizeStatusText(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+    if (ui.lblStatus)
+        ui.lblStatus->setText(regularizeStatusText(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return result.Total;
 }
 
@@ -168,6 +176,8 @@ bool TfrmKorv::trimToClose(TKV_Path* aShape) {
     // An outline that was closed already is left as it was: nothing to record.
     if (result.Changed) saveUndoSnapshot(kTagTrimToClose);
     repaintCanvas();
-    if (ui.lblStatus) ui.lblStatus->setText(trimToCloseStatusText(result.Closed, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+    if (ui.lblStatus)
+        ui.lblStatus->setText(
+            trimToCloseStatusText(result.Closed, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return result.Closed;
 }

@@ -86,7 +86,7 @@ void TfrmKorv::setupTangentScene() {
     ++tangentTool.FTangentToolGeneration;
     // 1.
     if (ui.lblTG_Caption && interfaceSettings.FMultiLang) {
-        const QString caption = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("chkTangentCircleMode"));
+        const QString caption = interfaceSettings.text(QStringLiteral("chkTangentCircleMode"));
         if (!caption.isEmpty()) ui.lblTG_Caption->setText(caption);
     }
     drawingClicks.Clicked_Points.clear();
@@ -119,10 +119,13 @@ void TfrmKorv::setupTangentScene() {
         scene->FHighlightArc = ui.chkTG_ArcMode->isChecked() && ui.chkTG_ArcMode->isEnabled();
         scene->FHighlightThicknessScale = 1.6f;
         scene->FArcThicknessScale = 1.25f;
-        const auto* fixed = ui.tabConTop ? ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")) : nullptr;
+        const auto* fixed =
+            ui.tabConTop ? ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen")) : nullptr;
         scene->FUseFixedRadius = fixed && fixed->isChecked();
         // The box holds a diameter, in the unit shown.
-        scene->FFixedRadius = readLengthMm(ui.nbEllipseXlen1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN) / 2.0;
+        scene->FFixedRadius = readLengthMm(ui.nbEllipseXlen1, interfaceSettings.FOptions &&
+                                                                  interfaceSettings.FOptions->FUnitMode == umIN) /
+                              2.0;
         scene->SetCircleFilter(ui.rbTG_InscribedCircles->isChecked()       ? tcfInternalOnly
                                : ui.rbTG_CircumscribedCircles->isChecked() ? tcfExternalOnly
                                                                         : tcfAll);
@@ -154,7 +157,8 @@ void TfrmKorv::setupTangentScene() {
         tangentTool.FGeomTangentScene2.reset();
         tangentTool.FGeomTangentScene3.reset();
         const QString key = uTangentTool::tangentHintKey(sel.Count);
-        tangentTool.FGeomMessage = key.isEmpty() || !interfaceSettings.FMultiLang ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key);
+        tangentTool.FGeomMessage =
+            key.isEmpty() || !interfaceSettings.FMultiLang ? QString() : interfaceSettings.text(key);
     }
     // 7.
     repaintCanvas();
@@ -192,11 +196,13 @@ void TfrmKorv::tangentToolMouseUp(Qt::KeyboardModifiers aShift, float X, float Y
     if (tangentTool.FGeomTangentScene2) {
         std::unique_ptr<TGeomTangentScene> scene = std::move(tangentTool.FGeomTangentScene2);
         scene->MouseUp({X, Y});
-        if (generation == tangentTool.FTangentToolGeneration && !tangentTool.FGeomTangentScene2) tangentTool.FGeomTangentScene2 = std::move(scene);
+        if (generation == tangentTool.FTangentToolGeneration && !tangentTool.FGeomTangentScene2)
+            tangentTool.FGeomTangentScene2 = std::move(scene);
     } else if (tangentTool.FGeomTangentScene3) {
         std::unique_ptr<TGeomTangentScene3> scene = std::move(tangentTool.FGeomTangentScene3);
         scene->MouseUp({X, Y});
-        if (generation == tangentTool.FTangentToolGeneration && !tangentTool.FGeomTangentScene3) tangentTool.FGeomTangentScene3 = std::move(scene);
+        if (generation == tangentTool.FTangentToolGeneration && !tangentTool.FGeomTangentScene3)
+            tangentTool.FGeomTangentScene3 = std::move(scene);
     }
 }
 
@@ -400,8 +406,8 @@ void TfrmKorv::connectTangentTool() {
         w->installEventFilter(drag);
 
     // Every option rebuilds the tool; a radio button reports once, when it turns on.
-    for (QRadioButton* b : {ui.rbTG_TangentCircle, ui.rbTG_CommonTangent, ui.rbTG_InscribedCircles, ui.rbTG_CircumscribedCircles,
-                            ui.rbTG_BothCircles})
+    for (QRadioButton* b : {ui.rbTG_TangentCircle, ui.rbTG_CommonTangent, ui.rbTG_InscribedCircles,
+                            ui.rbTG_CircumscribedCircles, ui.rbTG_BothCircles})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on) rbTG_TangentCircleChange();
         });

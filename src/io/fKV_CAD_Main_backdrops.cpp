@@ -109,7 +109,7 @@ TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const 
         loadBackdropFromPictureFile(aProjectFileName, aFileName, project.FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
-            FBackdropDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)) + path);
+            FBackdropDialogs.ShowError(interfaceSettings.text(QString::fromLatin1(key)) + path);
     };
     switch (r.Status) {
     case TBackdropFileStatus::Loaded:
@@ -139,7 +139,7 @@ TBackdrop* TfrmKorv::addBackdropsFromPdf(const QString& aFileName) {
 TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRightmostEdge) {
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
-            FBackdropDialogs.ShowError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)) + path);
+            FBackdropDialogs.ShowError(interfaceSettings.text(QString::fromLatin1(key)) + path);
     };
     // 1.
     if (!ui.frmPDFViewer) ui.frmPDFViewer = new TfrmPDFViewer(this);
@@ -222,7 +222,8 @@ void TfrmKorv::cmbBackdropChange() {
     // 3.
     const int index = ui.cmbBackdrop->currentIndex();
     const bool chosen = index >= 0 && ui.cmbBackdrop->count() == int(project.FBackdrops.size());
-    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi}) box->setEnabled(chosen);
+    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi})
+        box->setEnabled(chosen);
     if (chosen) {
         TBackdrop& b = *project.FBackdrops[size_t(index)];
         b.FIsSelected = true;
@@ -267,9 +268,11 @@ void TfrmKorv::applyBackdropBoxes() {
     const float unit = interfaceSettings.FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
     const TBackdropBoxValues typed{TPointF(*x * unit, *y * unit), *angle, *dpi};
     // 3.
-    const TBackdropBoxValues previous = backdropTool.FBackdropBoxValid
-                                            ? TBackdropBoxValues{backdropTool.FBackdropBoxLeftTop, backdropTool.FBackdropBoxAngle, backdropTool.FBackdropBoxDpi}
-                                            : TBackdropBoxValues{b.FLeftTop, b.FAngle, b.FDpi};
+    const TBackdropBoxValues previous =
+        backdropTool.FBackdropBoxValid
+            ? TBackdropBoxValues{backdropTool.FBackdropBoxLeftTop, backdropTool.FBackdropBoxAngle,
+                                 backdropTool.FBackdropBoxDpi}
+            : TBackdropBoxValues{b.FLeftTop, b.FAngle, b.FDpi};
     const TBackdropChangeKind kind = backdropChangeKind(previous, typed);
     // 4. Each run of edits of one kind on one backdrop is one undo step.
     if (kind != bckNone && backdropTool.FRequireSnapshotBackdrop &&
@@ -402,7 +405,8 @@ void TfrmKorv::drawBackdrops(QPainter& aCanvas) {
 void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
     TBackdropFrameStyle frame;
     // The frame marks the tool's choice on screen; paper never gets it.
-    frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !printing.FIsPrinting && !printing.FIsPrintPreviewing;
+    frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !printing.FIsPrinting &&
+                 !printing.FIsPrintPreviewing;
     frame.Color = canvas.FStrokeDefs.SelectionColor;
     frame.Thickness = canvas.FStrokeDefs.SelectionThickness;
     drawBackdropImage(aCanvas, aBackdrop, canvas.view(), FBackdropAlpha, frame);
@@ -411,7 +415,8 @@ void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
 void TfrmKorv::drawBackdropPivot(QPainter& aCanvas) {
     const TBackdrop* b = getSelectedBackdrop();
     if (!b) return;
-    ::drawBackdropPivot(aCanvas, canvas.view().realToScreen(getBackdropPivot(*b)), backdropTool.FPivotHover || backdropTool.FDraggingPivot != nullptr,
+    ::drawBackdropPivot(aCanvas, canvas.view().realToScreen(getBackdropPivot(*b)),
+                        backdropTool.FPivotHover || backdropTool.FDraggingPivot != nullptr,
                         canvas.FStrokeDefs.SelectionColor);
 }
 

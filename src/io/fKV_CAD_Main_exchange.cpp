@@ -87,7 +87,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     auto show = [this](TExchangeMessageKind kind, const QString& text) {
         if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
     };
-    const QString nothing = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("NothingToExport"));
+    const QString nothing = interfaceSettings.text(QStringLiteral("NothingToExport"));
     if (!project.PathList || project.PathList->isEmpty()) {
         show(TExchangeMessageKind::Error, nothing);
         return;
@@ -97,7 +97,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     dlg.setFormat(fmt);
     localizeForm(&dlg);
     dlg.setWindowTitle(
-        interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
+        interfaceSettings.format(QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
     // Sized for the translated captions; the wrapped note must not squeeze them.
     dlg.setMinimumWidth(std::max(440, dlg.layout()->totalMinimumSize().width()));
     dlg.adjustSize();
@@ -110,8 +110,8 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
 
     TExportFileDialogSpec request = exportFileDialogSpec(fmt, project.FFilename);
     // The dialog's words in the interface language, the file pattern as it stands.
-    request.Title = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
-    request.Filter = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
+    request.Title = interfaceSettings.format(QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
+    request.Filter = interfaceSettings.format(QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
                      request.Filter.mid(request.Filter.indexOf(QStringLiteral(" (*.")));
     const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(request) : QString();
     if (fileName.isEmpty()) return;
@@ -128,7 +128,7 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     }
     if (count > 0)
         show(TExchangeMessageKind::Information,
-             interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, exportDoneMessageKey(fmt)) + QLatin1Char('\n') + fileName);
+             interfaceSettings.text(exportDoneMessageKey(fmt)) + QLatin1Char('\n') + fileName);
     else
         show(TExchangeMessageKind::Error, nothing);
 }
@@ -154,12 +154,12 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
 void TfrmKorv::actImportSVGExecute() {
     if (!FExchangeDialogs.AskOpenFileName) return;
     const QString fileName = FExchangeDialogs.AskOpenFileName(
-        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("actImportSVG")),
-        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
+        interfaceSettings.text(QStringLiteral("actImportSVG")),
+        interfaceSettings.text(QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
     if (fileName.isEmpty()) return;
     deselectAllShapes();
     const bool explode = FExchangeDialogs.Confirm &&
-                         FExchangeDialogs.Confirm(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("ImportSVGAsIs")));
+                         FExchangeDialogs.Confirm(interfaceSettings.text(QStringLiteral("ImportSVGAsIs")));
     importSVG(fileName, explode);
 }
 
@@ -180,26 +180,26 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         QString text;
         switch (what) {
         case TSVGImportRefusal::SizeTooLarge:
-            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportSizeRefused"),
+            text = interfaceSettings.format(QStringLiteral("svgImportSizeRefused"),
                                                  {proposedImportSizeText(value), int(kMaxSvgImportSizeMm)});
             break;
         case TSVGImportRefusal::FarOffElements:
-            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportFarOffLeftOut"),
+            text = interfaceSettings.format(QStringLiteral("svgImportFarOffLeftOut"),
                                                  {int(value), int(kMaxSvgImportCoordinate)});
             break;
         case TSVGImportRefusal::TooManyShapes:
-            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportTooManyShapes"),
+            text = interfaceSettings.format(QStringLiteral("svgImportTooManyShapes"),
                                                  {int(kMaxSvgImportShapes)});
             break;
         case TSVGImportRefusal::TooManyCrossings:
-            text = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("svgImportTooManyCrossings"),
+            text = interfaceSettings.format(QStringLiteral("svgImportTooManyCrossings"),
                                                  {kMaxSvgImportCrossings});
             break;
         }
         show(TExchangeMessageKind::Warning, text);
     };
-    const QString title = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("asksize"));
-    const QString prompt = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("asksizebody"));
+    const QString title = interfaceSettings.text(QStringLiteral("asksize"));
+    const QString prompt = interfaceSettings.text(QStringLiteral("asksizebody"));
     callbacks.AskSize = [this, title, prompt](const QString& proposal) -> std::optional<QString> {
         if (!FExchangeDialogs.AskText) return std::nullopt;
         return FExchangeDialogs.AskText(title, prompt, proposal);
@@ -208,7 +208,8 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
     TSVGImportOutcome outcome;
     {
         TBusyCursor busy;
-        outcome = ::importSVG(aFileName, aExplode, style, *project.PathList, *project.FIntersections, editing.FActiveLayer, callbacks);
+        outcome = ::importSVG(aFileName, aExplode, style, *project.PathList, *project.FIntersections,
+                              editing.FActiveLayer, callbacks);
         if (outcome.Status == TSVGImportStatus::Imported) {
             updateSelectionInfo();
             actResetViewExecute();
@@ -221,11 +222,11 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         break;
     case TSVGImportStatus::Failed:
         show(TExchangeMessageKind::Error,
-             interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("SVGNotRead"),
+             interfaceSettings.format(QStringLiteral("SVGNotRead"),
                                            {QDir::toNativeSeparators(aFileName), outcome.Error}));
         break;
     case TSVGImportStatus::NothingToImport:
-        show(TExchangeMessageKind::Information, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Nothing2Import")));
+        show(TExchangeMessageKind::Information, interfaceSettings.text(QStringLiteral("Nothing2Import")));
         break;
     case TSVGImportStatus::Cancelled:
     case TSVGImportStatus::Refused:  // the refusal has been shown

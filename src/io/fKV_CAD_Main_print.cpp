@@ -80,7 +80,9 @@ void TfrmKorv::setupPrinting() {
         for (int i = 0; i < ui.frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
         return rects;
     };
-    paintCache.FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) { drawPageOverlapMarks(canvas, page); };
+    paintCache.FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) {
+        drawPageOverlapMarks(canvas, page);
+    };
 
     auto enable = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));
@@ -105,7 +107,7 @@ QPrinter& TfrmKorv::activePrinter() {
 }
 
 void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
-    if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aKey));
+    if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, interfaceSettings.text(aKey));
 }
 
 QString TfrmKorv::suggestedPdfFileName() const {
@@ -216,8 +218,8 @@ TPointF TfrmKorv::getPrintScaleFactor() {
 TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return ui.frmPreview->FLayout.getPrintPageRect(aPageIndex); }
 
 void TfrmKorv::drawPageOverlapMarks(QPainter& aCanvas, int aPageIndex) {
-    ::drawPageOverlapMarks(aCanvas, canvas.view(), getPrintPageRect(aPageIndex), ui.frmPreview->nbTileOverlapLen->value(),
-                           1.0f);
+    ::drawPageOverlapMarks(aCanvas, canvas.view(), getPrintPageRect(aPageIndex),
+                           ui.frmPreview->nbTileOverlapLen->value(), 1.0f);
 }
 
 // The preview's check boxes as the canvas painter reads them.

@@ -138,8 +138,8 @@ void TfrmKorv::FormCreate() {
     ui.sbSelect->setChecked(true);
     ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     loadOptions();
-    addNewerPrickingIronsOnce(project.FPrickingIronGroups, builtInIronsJustInstalled, interfaceSettings.FOptions->FNewPrickingIronsAdded,
-                              interfaceSettings.FLangID);
+    addNewerPrickingIronsOnce(project.FPrickingIronGroups, builtInIronsJustInstalled,
+                              interfaceSettings.FOptions->FNewPrickingIronsAdded, interfaceSettings.FLangID);
     buildStitchingControls();
     buildMandalaPanel();
     fillPrickingIronTree(ui.tvPrickingIrons);
@@ -156,8 +156,9 @@ void TfrmKorv::FormCreate() {
     ui.chkOpenDemoAtStartup->setChecked(interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
 
     // 18. Language.
-    applyLanguage(chooseStartLanguage(interfaceSettings.FOptions->FLangID, getSystemLanguage(),
-                                      [this](const QString& code) { return interfaceSettings.FMultiLang->isSupported(code); }));
+    applyLanguage(
+        chooseStartLanguage(interfaceSettings.FOptions->FLangID, getSystemLanguage(),
+                            [this](const QString& code) { return interfaceSettings.FMultiLang->isSupported(code); }));
 
     // 19. Default font.
     if (interfaceSettings.FOptions->FDefaultFont.isEmpty()) {
@@ -173,7 +174,8 @@ void TfrmKorv::FormCreate() {
     // the list happens to start with.
     QStringList listedFonts;
     for (int i = 0; i < ui.cmbFontNames->count(); ++i) listedFonts.append(ui.cmbFontNames->itemText(i));
-    const int fontIndex = ui.cmbFontNames->findText(resolveListedFamily(interfaceSettings.FOptions->FDefaultFont, listedFonts));
+    const int fontIndex =
+        ui.cmbFontNames->findText(resolveListedFamily(interfaceSettings.FOptions->FDefaultFont, listedFonts));
     ui.cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (ui.cmbFontNames->count() > 0 ? 0 : -1));
 
     // 20. The leather catalog, with the leather panel that shows it, and the web
@@ -214,7 +216,8 @@ void TfrmKorv::FormCreate() {
     //     before the start-up dialogs below, so an agent sees "busy" (503)
     //     while they are open rather than a refused connection. A port that
     //     cannot be opened leaves the program without the interface.
-    if (const auto iniText = readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)); iniText && readEnableServer(*iniText))
+    if (const auto iniText = readOptionsFile(optionsFilePath(dataFolders.FAppDataPath));
+        iniText && readEnableServer(*iniText))
         startMcpServer(kMCPDefaultPort);
 
     // 25. An interactive start asks for the licence agreement when the accepted
@@ -230,7 +233,8 @@ void TfrmKorv::FormCreate() {
     //     it, but only over the empty document: never in place of a project
     //     named on the command line, a recovered autosave or a second window.
     //     The demo panel belongs over the demo: it goes when the demo did not open.
-    if (session.FStartMode == TStartMode::Interactive && startsEmpty && interfaceSettings.FOptions->FLoadDemoProjectAtStartup) {
+    if (session.FStartMode == TStartMode::Interactive && startsEmpty &&
+        interfaceSettings.FOptions->FLoadDemoProjectAtStartup) {
         actOpenDemoProjectExecute();
     } else {
         ui.pnlOpenDemoAtStartup->setVisible(false);
@@ -257,7 +261,7 @@ void TfrmKorv::FormCreate() {
     connectExchangeCommands();
     // What the last end on a signal could not save, in one message in the language now chosen.
     if (const QStringList lastEnd = takeSessionEndReport(dataFolders.FAppDataPath); !lastEnd.isEmpty())
-        session.FPendingStartupErrors << interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("LastEndNotSaved")) +
+        session.FPendingStartupErrors << interfaceSettings.text(QStringLiteral("LastEndNotSaved")) +
                                      QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
     // What the settings, irons and shops are now: the timer writes what changes from here on.
@@ -384,8 +388,8 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
-        reportUserFileProblem(
-            userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+        reportUserFileProblem(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError,
+                                                   *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::FormDestroy() {
@@ -406,7 +410,8 @@ void TfrmKorv::FormDestroy() {
     ui.FStitchingEvents = nullptr;
     delete ui.FGeometryEvents;
     ui.FGeometryEvents = nullptr;
-    for (QObject* sender : std::initializer_list<QObject*>{ui.memoProject, ui.chkOpenDemoAtStartup, ui.sbCloseDemoPanel})
+    for (QObject* sender :
+         std::initializer_list<QObject*>{ui.memoProject, ui.chkOpenDemoAtStartup, ui.sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
     interfaceRun.FNBList.clear();
     interfaceRun.FMmInchDict.clear();

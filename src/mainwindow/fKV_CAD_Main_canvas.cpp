@@ -31,7 +31,8 @@
 #include <stdexcept>
 
 TRectF TfrmKorv::getVisibleRealRect() const {
-    return canvas.view().getVisibleRealRect(ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
+    return canvas.view().getVisibleRealRect(ui.pbox ? float(ui.pbox->width()) : 0.0f,
+                                            ui.pbox ? float(ui.pbox->height()) : 0.0f);
 }
 
 // Asks the canvas (unless aRulersOnly) and both rulers to repaint.
@@ -95,14 +96,15 @@ TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     s.IsPrintPreviewing = printing.FIsPrintPreviewing;
     s.PrintLineFactor = canvas.FPrintLineFactor;
     gatherPrintPreviewState(s);
-    s.LeatherFillShown = ui.chkSimulatorOn && ui.chkFillOn && ui.chkSimulatorOn->isChecked() && ui.chkFillOn->isChecked();
+    s.LeatherFillShown =
+        ui.chkSimulatorOn && ui.chkFillOn && ui.chkSimulatorOn->isChecked() && ui.chkFillOn->isChecked();
     s.NoLayerHighlight = ui.chkHighlightActiveLayer && ui.chkHighlightActiveLayer->isChecked();
     s.IgnoreLayer = editing.FIgnoreLayer;
     s.ActiveLayer = editing.FActiveLayer;
     s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
     s.LastMousePos = paintCache.FLastMousePos;
-    s.ShapesFollowMouse = dragging.FIsMouseDown || dragging.FIsShapeDragging || dragging.FIsEdgeDragging || !dragging.FDraggingEdges.empty() ||
-                          bezierHandles.FBezierEditInfo.IsBezierEditing;
+    s.ShapesFollowMouse = dragging.FIsMouseDown || dragging.FIsShapeDragging || dragging.FIsEdgeDragging ||
+                          !dragging.FDraggingEdges.empty() || bezierHandles.FBezierEditInfo.IsBezierEditing;
     return s;
 }
 
@@ -133,8 +135,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
 
         // 1.-6. are the shapes' underlay: kept in one picture with them while
         // it is opaque and nothing under the shapes is drawn anew each frame.
-        const TAlphaColor background =
-            canvasBackgroundColor(printing.FIsPrinting, canvas.FIsBlackBackgroundMode, interfaceSettings.FOptions->FWhiteBGColor);
+        const TAlphaColor background = canvasBackgroundColor(printing.FIsPrinting, canvas.FIsBlackBackgroundMode,
+                                                             interfaceSettings.FOptions->FWhiteBGColor);
         TCanvasPainter::TLayerPart underlay;
         underlay.Draw = [&](QPainter& painter) {
             // 1. Background.
@@ -148,7 +150,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             paintCache.FCanvasPainter.FStroke.Color = 0xFF00FF00u;
             paintCache.FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
             // 6. Print pages.
-            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable) paintCache.FCanvasPainter.drawPrintAreas(painter);
+            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)
+                paintCache.FCanvasPainter.drawPrintAreas(painter);
         };
         const bool backdropsShown = !project.FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
         if (qAlpha(background) == 255 && !backdropsShown && !(canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)) {
@@ -163,12 +166,15 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                 paintCache.FGridTick = tick.FGridTick;
                 paintCache.FPrevScale = tick.FPrevScale;
             }
-            if (grid) underlay.Key = (quint64(background) << 32 | quint64(canvas.FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
+            if (grid)
+                underlay.Key =
+                    (quint64(background) << 32 | quint64(canvas.FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
         }
         // 10.-12. Group outlines and intersection markers join the kept
         // picture outside mandala mode (whose guides come between them).
         TCanvasPainter::TLayerPart over;
-        const bool markersShown = project.PathList && !printing.FIsPrinting && canvas.FShow_intersections && project.FIntersections;
+        const bool markersShown =
+            project.PathList && !printing.FIsPrinting && canvas.FShow_intersections && project.FIntersections;
         if (project.PathList && !printing.FIsPrinting && !mandala.FIsMandalaMode) {
             // The selected groups' outlines, each side a thing of its own.
             std::vector<TCanvasPainter::TKeptItem> groupSides;
@@ -193,7 +199,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             over.Draw = [&, markersShown](QPainter& painter) {
                 drawGroupBoundaries(painter);
                 if (markersShown)
-                    drawIntersectionMarkers(painter, canvas.view(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList,
+                    drawIntersectionMarkers(painter, canvas.view(), *project.FIntersections, *project.PathList,
+                                            newShapeStyle.FPalletList,
                                             &paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
@@ -213,7 +220,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 12. Intersection, lint and snap-target markers.
         drawOverlayMarkers(aCanvas, !over.Draw);
         // 13. The stitching tool's next-step preview.
-        if (stitchTool.FIsStitchTool && stitchTool.FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, paintCache.FLastMousePos, TPointF{0.0f, 0.0f});
+        if (stitchTool.FIsStitchTool && stitchTool.FStitchingCount >= 1)
+            stitchToolStep(0.0f, &aCanvas, paintCache.FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
         drawOverlayToolState(aCanvas);
         // 16. The offset preview.
@@ -221,7 +229,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 17. The text insertion cross and the symmetry hint.
         drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
-        if (interfaceSettings.FOptions->FShowStitchPattern || (project.PathList && project.PathList->FNumAlwaysShowStitchSimulator > 0)) {
+        if (interfaceSettings.FOptions->FShowStitchPattern ||
+            (project.PathList && project.PathList->FNumAlwaysShowStitchSimulator > 0)) {
             drawStitchSimulation(aCanvas);
             paintCache.FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
@@ -235,7 +244,8 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 23.
         paintTangentScenes(aCanvas);
         // 24. The notch preview while a base point waits.
-        if (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
+        if (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty())
+            makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
         if (!printing.FIsPrinting) {
             drawScaleBar(aCanvas, w);
@@ -264,7 +274,8 @@ void TfrmKorv::logPaintError(const std::exception& aError, const TKV_Path* aShap
                            QString::fromUtf8(aError.what()), aShape);
         if (line == paintCache.FLastPaintError) return;
         paintCache.FLastPaintError = line;
-        appendPaintErrorLine(paintCache.FPaintErrorLogPath.isEmpty() ? paintErrorLogPath() : paintCache.FPaintErrorLogPath, line);
+        appendPaintErrorLine(
+            paintCache.FPaintErrorLogPath.isEmpty() ? paintErrorLogPath() : paintCache.FPaintErrorLogPath, line);
     } catch (...) {
         // The log must never become a failure of its own.
     }
@@ -323,7 +334,8 @@ void TfrmKorv::pboxResize() {
     if (!project.PathList || size.identicalTo(before)) return;
     // A view nobody moved since it was fitted (a drawing opened before the
     // window took its size) is fitted to the new size again.
-    if (paintCache.FFittedView && paintCache.FFittedView->first.identicalTo(canvas.FScale) && paintCache.FFittedView->second.identicalTo(canvas.FOffset)) {
+    if (paintCache.FFittedView && paintCache.FFittedView->first.identicalTo(canvas.FScale) &&
+        paintCache.FFittedView->second.identicalTo(canvas.FOffset)) {
         actResetViewExecute();
         return;
     }

@@ -81,7 +81,9 @@ void TfrmKorv::actSetGridBackgroundWhiteExecute() {
     for (auto& entry : newShapeStyle.FPalletList) entry->FIsBlackBackgroundMode = false;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
         QPalette p = corner->palette();
-        p.setColor(QPalette::Window, QColor::fromRgba(interfaceSettings.FOptions ? interfaceSettings.FOptions->FWhiteBGColor : 0xFFF8F8F8u));
+        p.setColor(
+            QPalette::Window,
+            QColor::fromRgba(interfaceSettings.FOptions ? interfaceSettings.FOptions->FWhiteBGColor : 0xFFF8F8F8u));
         corner->setPalette(p);
     }
     repaintPalettePanels();

@@ -62,7 +62,8 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     for (QAction* item : ui.miLanguage->actions()) {
         const QString key = item->data().toString();
         if (key.isEmpty()) continue;  // the fixed items
-        item->setChecked(interfaceSettings.FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) == aLangID);
+        item->setChecked(interfaceSettings.FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) ==
+                         aLangID);
     }
 
     // 3. Widths of the Home page buttons.
@@ -80,7 +81,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     // 6. Texts whose keys are not the controls' names.
     auto setFrom = [this](auto* control, const char* key) {
         if (!control) return;
-        const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key));
+        const QString text = interfaceSettings.text(QString::fromLatin1(key));
         if (!text.isEmpty()) control->setText(menuCaption(text));
     };
     setFrom(ui.chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
@@ -94,7 +95,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
     // The dimension tool's line types, the same words as the palette editor's.
     if (ui.cmbDim_Pallet) {
         for (int i = 0; i < ui.cmbDim_Pallet->count(); ++i)
-            ui.cmbDim_Pallet->setItemText(i, interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+            ui.cmbDim_Pallet->setItemText(i, interfaceSettings.format(QStringLiteral("LineTypeNumber"), {i + 1}));
     }
     // Captions too long for their panels are broken into lines.
     fitPanelCaptions();
@@ -137,7 +138,8 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
     // 5. Corner modes; the chosen one stays chosen.
     if (ui.cmbCornerMode) {
         for (int i = 0; i < 3 && i < ui.cmbCornerMode->count(); ++i) {
-            const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
+            const QString text =
+                interfaceSettings.FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
             if (!text.isEmpty()) ui.cmbCornerMode->setItemText(i, text);
         }
     }
@@ -154,7 +156,7 @@ void TfrmKorv::setMmInchText(QWidget* control, const QString& beforeReplacement)
 
 void TfrmKorv::localizeForm(QWidget* aForm) {
     if (!aForm || !interfaceSettings.FMultiLang) return;
-    const QString caption = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, aForm->objectName());
+    const QString caption = interfaceSettings.text(aForm->objectName());
     if (!caption.isEmpty()) aForm->setWindowTitle(caption);
 
     const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
@@ -163,7 +165,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         if (auto* menu = qobject_cast<QMenu*>(component)) {
             // The Language menu's title is the same in every language.
             if (FMenuHeaders.contains(menu) || menu == ui.miLanguage || menu->objectName().isEmpty()) continue;
-            const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, menu->objectName());
+            const QString text = interfaceSettings.text(menu->objectName());
             if (!text.isEmpty()) menu->setTitle(menuCaption(text));
             continue;
         }
@@ -172,7 +174,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             if (FActions.contains(item->objectName()) || item->objectName().isEmpty() || item->isSeparator() ||
                 item->menu())
                 continue;
-            const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, item->objectName());
+            const QString text = interfaceSettings.text(item->objectName());
             if (!text.isEmpty()) item->setText(menuCaption(text));
             continue;
         }
@@ -181,14 +183,14 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         localizeToolTip(control);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             const QVariant hintKey = edit->property(kPlaceholderKeyProperty);
-            const QString hint = hintKey.isValid() ? interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, hintKey.toString()) : QString();
+            const QString hint = hintKey.isValid() ? interfaceSettings.text(hintKey.toString()) : QString();
             if (!hint.isEmpty()) edit->setPlaceholderText(hint);
             continue;
         }
         if (auto* combo = qobject_cast<QComboBox*>(control)) {
             const QStringList keys = combo->property(kItemKeysProperty).toStringList();
             for (int i = 0; i < keys.size() && i < combo->count(); ++i) {
-                const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, keys[i]);
+                const QString text = interfaceSettings.text(keys[i]);
                 if (!text.isEmpty()) combo->setItemText(i, text);
             }
             continue;
@@ -196,7 +198,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
             // A page's name is the key of its tab's title.
             for (int i = 0; i < tabs->count(); ++i) {
-                const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, tabs->widget(i)->objectName());
+                const QString text = interfaceSettings.text(tabs->widget(i)->objectName());
                 if (!text.isEmpty()) tabs->setTabText(i, menuCaption(text));
             }
             continue;
@@ -207,7 +209,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         const QVariant ownKey = control->property(kTextKeyProperty);
         const QString key = ownKey.isValid() ? ownKey.toString() : act ? act->objectName() : control->objectName();
         if (!key.isEmpty()) {
-            const QString text = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key);
+            const QString text = interfaceSettings.text(key);
             if (!text.isEmpty()) {
                 // Buttons read "&" as their accelerator mark, labels show it as it stands.
                 setControlText(control, qobject_cast<QAbstractButton*>(control) ? menuCaption(text) : text);
@@ -238,8 +240,8 @@ void TfrmKorv::localizeToolTip(QWidget* control) {
     if (!key.isValid() || !interfaceSettings.FMultiLang) return;
     const QVariant arg = control->property(kToolTipArgProperty);
     const QString tip = arg.isValid()
-                            ? interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, key.toString(), {arg.toString()})
-                            : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key.toString());
+                            ? interfaceSettings.format(key.toString(), {arg.toString()})
+                            : interfaceSettings.text(key.toString());
     if (!tip.isEmpty()) control->setToolTip(tip);
 }
 
@@ -276,7 +278,8 @@ void TfrmKorv::buildLanguageMenu() {
 
 void TfrmKorv::miSelectLangClick(QAction* item) {
     if (!item) return;
-    const QString code = interfaceSettings.FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes"));
+    const QString code =
+        interfaceSettings.FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes"));
     if (!code.isEmpty())
         applyLanguage(code);
     else
@@ -286,7 +289,7 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 void TfrmKorv::actImportTranslationFileExecute() {
     const QString fileName = rememberFileDialogChoice(QFileDialog::getOpenFileName(
         this, QString(), fileDialogPath(),
-        interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
+        interfaceSettings.text(QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }
@@ -305,8 +308,7 @@ QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
             editing.FUndoHistory.forgetLintWarnings();
             // The built-in texts are back; the user should know the file gave none.
             if (yieldedNothing)
-                error = interfaceSettings.FMultiLang->formatTranslation(
-                    interfaceSettings.FLangID, QStringLiteral("UserFileNotRead"),
+                error = interfaceSettings.format(QStringLiteral("UserFileNotRead"),
                     {QDir::toNativeSeparators(fileName), QStringLiteral("it holds no texts of any language")});
         } catch (const ETextTableError& e) {
             error = e.message();

@@ -418,7 +418,8 @@ void TfrmKorv::buildToolPages() {
         // Narrow enough to leave the translated captions of the row room.
         ui.edText->setFixedWidth(150);
         ui.edText->setEnabled(false);
-        l->addWidget(ui.btnCancelTextEditing = named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
+        l->addWidget(ui.btnCancelTextEditing =
+                         named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
         ui.btnCancelTextEditing->setEnabled(false);
         l->addWidget(label("lblTextFontSize", QStringLiteral("Font Size:")));
         l->addWidget(ui.nbFontSize = named(new TNumberBox, "nbFontSize"));
@@ -486,7 +487,8 @@ void TfrmKorv::buildToolPages() {
         ui.rbAutoPitchAdjust->setChecked(true);
         l->addWidget(label("lblCornerMode", QStringLiteral("Jnt.Mode:")));
         l->addWidget(ui.cmbCornerMode = named(new QComboBox, "cmbCornerMode"));
-        ui.cmbCornerMode->addItems({QStringLiteral("SmartCorner"), QStringLiteral("AllJunctions"), QStringLiteral("Uniform")});
+        ui.cmbCornerMode->addItems(
+            {QStringLiteral("SmartCorner"), QStringLiteral("AllJunctions"), QStringLiteral("Uniform")});
         ui.cmbCornerMode->setCurrentIndex(-1);
         // Its items are translated later; it must grow with them.
         ui.cmbCornerMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -496,7 +498,8 @@ void TfrmKorv::buildToolPages() {
         ui.nbCornerAngle->setRange(1, 179);
         ui.nbCornerAngle->setValue(150);
         ui.nbCornerAngle->setSuffix(QStringLiteral("°"));
-        l->addWidget(ui.chkShowStitchPattern = named(new QCheckBox(QStringLiteral("Show Stitches")), "chkShowStitchPattern"));
+        l->addWidget(ui.chkShowStitchPattern =
+                         named(new QCheckBox(QStringLiteral("Show Stitches")), "chkShowStitchPattern"));
         l->addStretch(1);
     }
     {
@@ -602,7 +605,8 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(ui.chkDms_TextInside = named(new QCheckBox(QStringLiteral("Inside")), "chkDms_TextInside"));
         ui.chkDms_TextInside->setEnabled(false);
         l->addWidget(ui.chkDms_ArrowOnly = named(new QCheckBox(QStringLiteral("Arrow Only")), "chkDms_ArrowOnly"));
-        l->addWidget(ui.chkDms_TextReverse = named(new QCheckBox(QStringLiteral("Reverse Text")), "chkDms_TextReverse"));
+        l->addWidget(ui.chkDms_TextReverse =
+                         named(new QCheckBox(QStringLiteral("Reverse Text")), "chkDms_TextReverse"));
         l->addStretch(1);
     }
     {
@@ -713,7 +717,8 @@ QWidget* TfrmKorv::buildDrawingArea() {
     ui.pnlOpenDemoAtStartup->setFrameShape(QFrame::StyledPanel);
     auto* demo = new QHBoxLayout(ui.pnlOpenDemoAtStartup);
     demo->setContentsMargins(8, 4, 8, 4);
-    ui.chkOpenDemoAtStartup = named(new QCheckBox(QStringLiteral("Open this demo project at startup")), "chkOpenDemoAtStartup");
+    ui.chkOpenDemoAtStartup =
+        named(new QCheckBox(QStringLiteral("Open this demo project at startup")), "chkOpenDemoAtStartup");
     demo->addWidget(ui.chkOpenDemoAtStartup);
     ui.pnlOpenDemoAtStartup->setVisible(false);
 
@@ -940,7 +945,8 @@ void TfrmKorv::fitPanelCaptions() {
     const int row = width() - ui.pnlLogo->width();
     for (int i = 0; i < ui.tabConTop->count(); ++i) fitCaptionsIntoRow(ui.tabConTop->widget(i), row);
     // The tool pages at the right and the tangent panel over the canvas.
-    for (int i = 0; i < ui.tabRight->count(); ++i) wrapCaptionsToWidth(ui.tabRight->widget(i), ui.tabRight->width() - 6, 2);
+    for (int i = 0; i < ui.tabRight->count(); ++i)
+        wrapCaptionsToWidth(ui.tabRight->widget(i), ui.tabRight->width() - 6, 2);
     for (int i = 0; i < ui.tabRight->count(); ++i) ui.tabRight->setTabToolTip(i, ui.tabRight->tabText(i).remove(u'&'));
     if (ui.LayoutTangent) {
         if (ui.LayoutTangentCircle2) wrapCaptionsToWidth(ui.LayoutTangentCircle2, ui.LayoutTangent->width(), 2);
@@ -988,7 +994,7 @@ void TfrmKorv::buildStatusBar() {
 }
 
 void TfrmKorv::buildRunTimeControls() {
-    const auto text = [this](const char* key) { return interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) { return interfaceSettings.text(QString::fromLatin1(key)); };
 
     // Shape menu: the drawing-check fixes and the trim-to-close command on top.
     QAction* first = ui.pmForSelectedItems->actions().value(0);

@@ -31,7 +31,9 @@ bool hasStrokeWidth(const TKV_Path& shape) {
 void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled) {
     aHandled = true;
     if (!project.PathList || !ui.pbox) return;
-    const int delta = (interfaceSettings.FOptions && interfaceSettings.FOptions->FReverseMouseWheelZoomDirection) ? -aWheelDelta : aWheelDelta;
+    const int delta = (interfaceSettings.FOptions && interfaceSettings.FOptions->FReverseMouseWheelZoomDirection)
+                          ? -aWheelDelta
+                          : aWheelDelta;
     const bool shift = aShift & Qt::ShiftModifier;
     const bool ctrl = aShift & Qt::ControlModifier;
     const bool alt = aShift & Qt::AltModifier;
@@ -58,7 +60,8 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     // zooms about the last mouse position on it.
     const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
     TPointF cursor(float(local.x()), float(local.y()));
-    if (local.x() < 0 || local.y() < 0 || local.x() > ui.pbox->width() || local.y() > ui.pbox->height()) cursor = paintCache.FLastMousePos;
+    if (local.x() < 0 || local.y() < 0 || local.x() > ui.pbox->width() || local.y() > ui.pbox->height())
+        cursor = paintCache.FLastMousePos;
 
     if (ctrl) {
         // Counted, not recorded: the steps become one undo step later. With

@@ -5,13 +5,16 @@
 #include "mainwindow/fNumberBox.h"
 
 void TfrmKorv::collectNumberBoxes() {
-    interfaceRun.FNBList << ui.nbOffsetDist1 << ui.nbLineLength1 << ui.nbEllipseXlen1 << ui.nbEllipseYlen1 << ui.nbBackdropX1 << ui.nbBackdropY1
-            << ui.nbCenterLineLength1 << ui.nbRectWidth1 << ui.nbRectHeight1 << ui.nbMarkingDistance1 << ui.nbFixedPitchLen1
-            << ui.nbMarkLen1 << ui.nbDim_Gap1 << ui.nbTextRadius1 << ui.nbNotchDepth1 << ui.nbRforArc1 << ui.nbR;
+    interfaceRun.FNBList << ui.nbOffsetDist1 << ui.nbLineLength1 << ui.nbEllipseXlen1 << ui.nbEllipseYlen1
+                         << ui.nbBackdropX1 << ui.nbBackdropY1 << ui.nbCenterLineLength1 << ui.nbRectWidth1
+                         << ui.nbRectHeight1 << ui.nbMarkingDistance1 << ui.nbFixedPitchLen1 << ui.nbMarkLen1
+                         << ui.nbDim_Gap1 << ui.nbTextRadius1 << ui.nbNotchDepth1 << ui.nbRforArc1 << ui.nbR;
     for (TNumberBox* box : interfaceRun.FNBList) {
         box->OnMouseEnter = [this](TNumberBox* b) { nbLineLength1MouseEnter(b); };
         box->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
 }
 
-void TfrmKorv::nbLineLength1MouseEnter(TNumberBox* box) { setDualUnitText(box, interfaceSettings.FOptions->FLengthFormatSettings); }
+void TfrmKorv::nbLineLength1MouseEnter(TNumberBox* box) {
+    setDualUnitText(box, interfaceSettings.FOptions->FLengthFormatSettings);
+}

@@ -50,7 +50,8 @@ void TfrmKorv::applyOptionsWindowValues(const TOptionsWindowValues& v, const TLe
     ui.rbFixedPitch->setChecked(interfaceSettings.FOptions->FIsFixedPitchDefault);
     ui.rbAutoPitchAdjust->setChecked(!interfaceSettings.FOptions->FIsFixedPitchDefault);
     showCornerModeOption(*interfaceSettings.FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
-    if (v.DimLineType >= 0 && v.DimLineType < ui.cmbDim_Pallet->count()) ui.cmbDim_Pallet->setCurrentIndex(v.DimLineType);
+    if (v.DimLineType >= 0 && v.DimLineType < ui.cmbDim_Pallet->count())
+        ui.cmbDim_Pallet->setCurrentIndex(v.DimLineType);
     // Read while the boxes are still in the unit they were designed in.
     setLengthValue(ui.nbDim_Gap1, settingsBefore, v.DimGapMm);
     ui.nbDMS_FontSize->setValue(v.DimFontSize);
@@ -105,7 +106,10 @@ void TfrmKorv::loadOptions() {
     // The boxes switch to inches only later; the gap is what was read.
     own.DimGapMm = values.DimGapMm;
     interfaceSettings.FOptionsFile.Merge.setBaseline(interfaceSettings.FOptionsFile.ReadText,
-                                   writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, newShapeStyle.FPalletList, own), keepAsInFile);
+                                                     writeOptionsText(interfaceSettings.FOptionsFile.ReadText,
+                                                                      *interfaceSettings.FOptions,
+                                                                      newShapeStyle.FPalletList, own),
+                                                     keepAsInFile);
 }
 
 // The changes go into the options file as it is now (another running copy may have written it).
@@ -131,7 +135,7 @@ bool TfrmKorv::saveOptions() {
         interfaceSettings.FOptionsFile.Merge.commit();
         return true;
     }
-    ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
+    ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusOptionsNotSaved"), {path}));
     reportUserFileProblem(userFileNotSavedText(path, error, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return false;
 }
@@ -156,7 +160,8 @@ bool TfrmKorv::firstTimeSaid(const QString& aText) {
 }
 
 std::string TfrmKorv::optionsTextNow() const {
-    return writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions, newShapeStyle.FPalletList, gatherOptionsWindowValues());
+    return writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions,
+                            newShapeStyle.FPalletList, gatherOptionsWindowValues());
 }
 
 // Where a message about a per-user file goes instead of a dialog: stderr

@@ -22,8 +22,10 @@
 void TfrmKorv::drawOverlayMarkers(QPainter& aCanvas, bool aWithIntersections) {
     if (!project.PathList || printing.FIsPrinting) return;
     if (aWithIntersections && canvas.FShow_intersections && project.FIntersections)
-        drawIntersectionMarkers(aCanvas, canvas.view(), *project.FIntersections, *project.PathList, newShapeStyle.FPalletList);
-    if (canvas.FShow_intersections) drawLintMarkers(aCanvas, canvas.view(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
+        drawIntersectionMarkers(aCanvas, canvas.view(), *project.FIntersections, *project.PathList,
+                                newShapeStyle.FPalletList);
+    if (canvas.FShow_intersections)
+        drawLintMarkers(aCanvas, canvas.view(), paintCache.FLintWarnings, paintCache.FLintAnimPhase);
     drawSnapTargets(aCanvas, canvas.view(), drawingClicks.FSnapPoints);
 }
 
@@ -48,9 +50,9 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
         look.Thickness = newShapeStyle.FCurrentThickness;
         if (interfaceSettings.FOptions) look.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
         if (interfaceSettings.FMultiLang) {
-            look.DistanceText = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("directdist"));
-            look.WidthText = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Width="));
-            look.HeightText = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("Height="));
+            look.DistanceText = interfaceSettings.text(QStringLiteral("directdist"));
+            look.WidthText = interfaceSettings.text(QStringLiteral("Width="));
+            look.HeightText = interfaceSettings.text(QStringLiteral("Height="));
         }
         drawToolPreview(aCanvas, paintCache.FRulerLabelCache, view, *drawing, step.Preview, look);
     }
@@ -73,15 +75,17 @@ void TfrmKorv::drawOverlayToolState(QPainter& aCanvas) {
             }
         }
     }
-    if (dragging.FIsRangeSelecting) drawRubberBand(aCanvas, dragging.FFirstMousePos, paintCache.FLastMousePos, canvas.FColor_Drawing);
+    if (dragging.FIsRangeSelecting)
+        drawRubberBand(aCanvas, dragging.FFirstMousePos, paintCache.FLastMousePos, canvas.FColor_Drawing);
 }
 
 void TfrmKorv::drawOverlayHints(QPainter& aCanvas, float w) {
     if (!project.PathList || printing.FIsPrinting) return;
     if (editing.FEditingText && editing.FEditingText->FShapeType != ShapeTypes::Text)
-        drawTextInsertionCross(aCanvas, canvas.view(), editing.FEditingText->FStartPt, newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness);
+        drawTextInsertionCross(aCanvas, canvas.view(), editing.FEditingText->FStartPt, newShapeStyle.FCurrentColor,
+                               newShapeStyle.FCurrentThickness);
     if (toolModes.FInLineSymmetryMode && interfaceSettings.FMultiLang)
-        drawSymmetryHint(aCanvas, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("symmetryMode")),
+        drawSymmetryHint(aCanvas, interfaceSettings.text(QStringLiteral("symmetryMode")),
                          canvas.FColor_Centerline, w);
 }
 
@@ -95,7 +99,8 @@ void TfrmKorv::drawOverlayBanners(QPainter& aCanvas) {
     st.DblClickLineTypeChangeWarning = paintCache.FShowDblClickLilneTypeChangeWarning;
     st.SplitNotSelectedWarning = paintCache.FSplitNotSelectedWarning;
     st.BusyMessage = servicesRun.FBusyMessage;
-    st.LintShown = canvas.FShow_intersections && interfaceSettings.FOptions && interfaceSettings.FOptions->FShowLintWarnings;
+    st.LintShown =
+        canvas.FShow_intersections && interfaceSettings.FOptions && interfaceSettings.FOptions->FShowLintWarnings;
     st.LintCount = int(paintCache.FLintWarnings.size());
     if (paintCache.FLintHoveredIndex >= 0 && paintCache.FLintHoveredIndex < int(paintCache.FLintWarnings.size())) {
         st.LintHovered = true;
@@ -117,8 +122,8 @@ void TfrmKorv::drawOverlayCursor(QPainter& aCanvas) {
     if (!project.PathList || printing.FIsPrinting) return;
     const TToolKind tool = currentTool();
     const bool toolWithRing = toolTable().entry(tool).CursorRing;
-    if (!(drawingClicks.FIsRotationCenterSpecified || dragging.FIsEdgeDragging || !drawingClicks.Clicked_Points.empty() || canvas.FShowRuler ||
-          (toolWithRing && !dragging.FIsShapeDragging)))
+    if (!(drawingClicks.FIsRotationCenterSpecified || dragging.FIsEdgeDragging ||
+          !drawingClicks.Clicked_Points.empty() || canvas.FShowRuler || (toolWithRing && !dragging.FIsShapeDragging)))
         return;
     TPointF P;
     if (dragging.FIsEdgeDragging)

@@ -84,7 +84,8 @@ void TfrmKorv::buildPalettePanel() {
     };
     fill(ui.pnlPalletLeft, kLeftColumn, int(std::size(kLeftColumn)));
     fill(ui.pnlPalletRight, kRightColumn, int(std::size(kRightColumn)));
-    for (size_t i = 0; i < newShapeStyle.FPalletList.size() && i < ui.pbPallet.size(); ++i) ui.pbPallet[i]->TagObject = newShapeStyle.FPalletList[i].get();
+    for (size_t i = 0; i < newShapeStyle.FPalletList.size() && i < ui.pbPallet.size(); ++i)
+        ui.pbPallet[i]->TagObject = newShapeStyle.FPalletList[i].get();
 
     ui.pmLinePalette = new QMenu(this);
     ui.pmLinePalette->setObjectName(QStringLiteral("pmLinePalette"));
@@ -101,7 +102,8 @@ void TfrmKorv::buildPalettePanel() {
 
     connect(ui.btnEditPalette, &QPushButton::clicked, this, [this] { btnEditPaletteClick(); });
     ui.btnEditPalette->setEnabled(true);
-    if (ui.FChkHideStrokes) connect(ui.FChkHideStrokes, &QCheckBox::toggled, this, [this] { chkHideStrokeLinesChange(); });
+    if (ui.FChkHideStrokes)
+        connect(ui.FChkHideStrokes, &QCheckBox::toggled, this, [this] { chkHideStrokeLinesChange(); });
 }
 
 void TfrmKorv::selectPalette(TDrawPallet* aEntry, bool aRepaintPanels) {
@@ -201,7 +203,8 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
     if (toolDown("sbStitch") || toolDown("sbOffset") || toolDown("sbBackdrop")) return;
     if (project.PathList) {
         std::vector<TKV_Path*> mandalaShapes;
-        const bool changed = restyleSelectedShapes(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, entry), *entry, &mandalaShapes);
+        const bool changed = restyleSelectedShapes(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, entry),
+                                                   *entry, &mandalaShapes);
         for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
             for (TKV_Path* shape : *project.PathList) shape->SetSelected(false);
@@ -223,7 +226,7 @@ void TfrmKorv::btnEditPaletteClick() {
     ui.frmEditPallet->setPalletList(newShapeStyle.FPalletList);
     for (int i = 0; i < ui.frmEditPallet->cmbLineTypeNum->count(); ++i)
         ui.frmEditPallet->cmbLineTypeNum->setItemText(
-            i, interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+            i, interfaceSettings.format(QStringLiteral("LineTypeNumber"), {i + 1}));
     ui.frmEditPallet->selectEntry(newShapeStyle.currentPaletteIndex());
     const int result = ui.frmEditPallet->exec();
     if (result == TfrmEditPallet::ResultOK) {
@@ -247,7 +250,8 @@ void TfrmKorv::actLinePaletteShowHideExecute() { togglePaletteVisible(newShapeSt
 
 void TfrmKorv::actLinePaletteSelectAllExecute() {
     if (!project.PathList || !newShapeStyle.FSelectedPalette) return;
-    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette), TPaletteSelectionCommand::SelectAll);
+    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette),
+                          TPaletteSelectionCommand::SelectAll);
     repaintCanvas();
 }
 

@@ -86,7 +86,7 @@ void TfrmKorv::setupProjectCommands() {
         }
     };
     FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-        QFileDialog dialog(this, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
+        QFileDialog dialog(this, interfaceSettings.text(QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
                            QStringLiteral("Korvel (*.kvc)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("kvc"));
@@ -95,7 +95,7 @@ void TfrmKorv::setupProjectCommands() {
     };
     FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
         return rememberFileDialogChoice(QFileDialog::getOpenFileName(
-            this, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
+            this, interfaceSettings.text(QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
             QStringLiteral("Korvel (*.kvc)")));
     };
     FProjectDialogs.ShowError = [this](const QString& text) {
@@ -253,17 +253,18 @@ bool TfrmKorv::writeProjectFile(QString* aError) {
     // A memo still being typed is saved too.
     const QString memo = ui.memoProject->toPlainText();
     if (memo != project.PathList->FMemo) project.PathList->FMemo = memo;
-    const TProjectSaveResult r = saveProjectFile(project.FFilename, *project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
+    const TProjectSaveResult r =
+        saveProjectFile(project.FFilename, *project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
     if (!r.Saved) {
         if (aError)
-            *aError = interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("ProjectNotSaved"),
+            *aError = interfaceSettings.format(QStringLiteral("ProjectNotSaved"),
                                                     {QDir::toNativeSeparators(project.FFilename), r.ErrorText});
         return false;
     }
     updateWindowCaption(project.FFilename);
     setModified(false);
     ui.lblStatus->setText(
-        interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusSaved"), {QFileInfo(project.FFilename).fileName()}));
+        interfaceSettings.format(QStringLiteral("statusSaved"), {QFileInfo(project.FFilename).fileName()}));
     project.PathList->FLastSavedTime = currentTime();
     // The next tick comes one full interval after the save (a stopped timer stays stopped).
     if (ui.TimerAutoSave->isActive()) ui.TimerAutoSave->start();
@@ -308,7 +309,7 @@ void TfrmKorv::actSaveProjectAsExecute() {
 
 bool TfrmKorv::confirmSaveChanges() {
     if (!project.PathList || !project.PathList->FIsChanged) return true;
-    const QString question = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SaveProject?"));
+    const QString question = interfaceSettings.text(QStringLiteral("SaveProject?"));
     const TSaveAnswer answer = FProjectDialogs.AskSaveChanges ? FProjectDialogs.AskSaveChanges(question)
                                                               : TSaveAnswer::Cancel;
     if (answer == TSaveAnswer::Cancel) return false;
@@ -367,23 +368,22 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         repaintCanvas();
         updateSelectionInfo();
         if (aFailure)
-            *aFailure = notAProject ? interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("NotKVCFile")) +
+            *aFailure = notAProject ? interfaceSettings.text(QStringLiteral("NotKVCFile")) +
                                           QStringLiteral(" (") + r.ErrorText + QLatin1Char(')')
                                     : r.ErrorText;
         return false;
     }
     if (notAProject)
-        showProjectError(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
+        showProjectError(interfaceSettings.text(QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
                          QDir::toNativeSeparators(aFileName) + QLatin1Char('\n') + r.ErrorText);
 
     showMemoText(project.PathList->FMemo);
     takeBackdrops();
     for (const TProjectMessage& m : r.Messages)
-        showProjectError((m.Key.isEmpty() ? QString() : interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, m.Key)) + m.Text);
+        showProjectError((m.Key.isEmpty() ? QString() : interfaceSettings.text(m.Key)) + m.Text);
     // Numbers out of range or repeated were given new ones: said once.
     if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
-        showProjectError(interfaceSettings.FMultiLang->formatTranslation(
-            interfaceSettings.FLangID, QStringLiteral("ProjectIdsRenumbered"),
+        showProjectError(interfaceSettings.format(QStringLiteral("ProjectIdsRenumbered"),
             {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
@@ -392,8 +392,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     if (!r.SkippedRecords.isEmpty()) {
         project.FProtectedProjectFile = project.FFilename;
         if (!aSkipped)
-            showProjectError(interfaceSettings.FMultiLang->formatTranslation(
-            interfaceSettings.FLangID, QStringLiteral("ProjectRecordsSkipped"),
+            showProjectError(interfaceSettings.format(QStringLiteral("ProjectRecordsSkipped"),
             {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
     }
     actResetViewExecute();
@@ -439,7 +438,8 @@ QString projectNotReadMessage(const TMultiLang& aTexts, const QString& aLangID, 
 bool TfrmKorv::loadProject(const QString& aFileName) {
     QString failure;
     if (readProjectInto(aFileName, &failure)) return true;
-    showProjectError(projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, aFileName, failure));
+    showProjectError(
+        projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, aFileName, failure));
     return false;
 }
 
@@ -513,7 +513,8 @@ void TfrmKorv::TimerAutoSaveTimer() {
     saveUserFilesWhenChanged();
     if (!project.PathList || !isAutosaveDue(*project.PathList, currentTime())) return;
     const QString remembered = project.FFilename;
-    const bool toAutosaveFile = !interfaceSettings.FOptions->FUseAutoSave || project.FFilename.isEmpty() || project.FFilename == project.FProtectedProjectFile;
+    const bool toAutosaveFile = !interfaceSettings.FOptions->FUseAutoSave || project.FFilename.isEmpty() ||
+                                project.FFilename == project.FProtectedProjectFile;
     if (toAutosaveFile) project.FFilename = getAutosaveFileName();
     QString error;
     const bool saved = writeProjectFile(&error);
@@ -525,7 +526,7 @@ void TfrmKorv::TimerAutoSaveTimer() {
     updateWindowCaption(project.FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
+    if (!saved) ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {
@@ -547,9 +548,8 @@ bool TfrmKorv::restoreAutosave() {
             // off it); start-up goes on from an empty document.
             const QString kept = keepUnrecoveredAutosave(path);
             lock.reset();
-            showProjectError(interfaceSettings.FMultiLang->formatTranslation(
-                interfaceSettings.FLangID, QStringLiteral("autosaveDataError"),
-                {interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("AutosaveKeptAs"),
+            showProjectError(interfaceSettings.format(QStringLiteral("autosaveDataError"),
+                {interfaceSettings.format(QStringLiteral("AutosaveKeptAs"),
                                                {failure, QDir::toNativeSeparators(kept)})}));
             clearDocument();
             clearBackdrops();
@@ -561,9 +561,8 @@ bool TfrmKorv::restoreAutosave() {
         // Records left out of it: its bytes are kept aside before it is replaced.
         project.FProtectedProjectFile.clear();
         if (!skipped.isEmpty())
-            showProjectError(interfaceSettings.FMultiLang->formatTranslation(
-                interfaceSettings.FLangID, QStringLiteral("autosaveDataError"),
-                {interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("AutosavePartlyRecovered"),
+            showProjectError(interfaceSettings.format(QStringLiteral("autosaveDataError"),
+                {interfaceSettings.format(QStringLiteral("AutosavePartlyRecovered"),
                                                {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))})}));
         FRecoveredAutosave = path;
         FRecoveredAutosaveLock = std::move(lock);
@@ -584,7 +583,8 @@ bool TfrmKorv::openCommandLineProject() {
     if (!readProjectInto(first, &failure)) {
         // The window still comes up: with an empty document and the error
         // shown, and no autosave recovery in place of the file asked for.
-        showProjectError(projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, first, failure));
+        showProjectError(
+            projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, first, failure));
         clearDocument();
         clearBackdrops();
         project.FFilename.clear();
@@ -603,7 +603,7 @@ void TfrmKorv::unzipDemoProjects() {
         ::unzipDemoProjects(dataFolders.FAppDataPath);
     } catch (const std::exception& e) {
         // The demo command then reports the file as missing.
-        ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("statusDemoNotUnpacked"),
+        ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusDemoNotUnpacked"),
                                                          {QString::fromUtf8(e.what())}));
     }
 }
@@ -615,7 +615,7 @@ void TfrmKorv::actOpenDemoProjectExecute() {
     setAllPalettesVisible();
     if (!QFileInfo::exists(file)) {
         showProjectError(
-            interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
+            interfaceSettings.format(QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
         return;
     }
     ui.chkHighlightActiveLayer->setChecked(true);

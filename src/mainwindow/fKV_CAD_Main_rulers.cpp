@@ -51,5 +51,6 @@ void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
     settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
     settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.BlackBackground = canvas.FIsBlackBackgroundMode;
-    ::drawScaleBar(aCanvas, canvas.view(), canvasWidth, paintCache.FGridTick, settings, *newShapeStyle.FPalletList[size_t(kPalletScale)]);
+    ::drawScaleBar(aCanvas, canvas.view(), canvasWidth, paintCache.FGridTick, settings,
+                   *newShapeStyle.FPalletList[size_t(kPalletScale)]);
 }

@@ -134,27 +134,33 @@ bool TfrmKorv::openURL(const QString& aURL) {
 }
 
 void TfrmKorv::actVisitWebsiteExecute() {
-    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Website_en, services.FWebAddresses.Website_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Website_en, services.FWebAddresses.Website_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitFAQExecute() {
-    openURL(TWebAddresses::byLanguage(services.FWebAddresses.FAQ_en, services.FWebAddresses.FAQ_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.FAQ_en, services.FWebAddresses.FAQ_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewHotKeyListExecute() {
-    openURL(TWebAddresses::byLanguage(services.FWebAddresses.HotKeys_en, services.FWebAddresses.HotKeys_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.HotKeys_en, services.FWebAddresses.HotKeys_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewReleaseNotesExecute() {
-    openURL(TWebAddresses::byLanguage(services.FWebAddresses.ReleaseNotes_en, services.FWebAddresses.ReleaseNotes_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.ReleaseNotes_en, services.FWebAddresses.ReleaseNotes_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actHowToUseMandalaExecute() {
-    openURL(TWebAddresses::byLanguage(services.FWebAddresses.MandalaHelp_en, services.FWebAddresses.MandalaHelp_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.MandalaHelp_en, services.FWebAddresses.MandalaHelp_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitYouTubeExecute() {
-    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Videos_en, services.FWebAddresses.Videos_ja, interfaceSettings.FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Videos_en, services.FWebAddresses.Videos_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitTwitterExecute() { openURL(services.FWebAddresses.ShortMessageProfile); }
@@ -220,7 +226,8 @@ void TfrmKorv::actShowAboutExecute() {
     }
     ui.frmAbout->FShortMessageURL = services.FWebAddresses.ShortMessageProfile;
     ui.frmAbout->FPhotoURL = services.FWebAddresses.PhotoProfile;
-    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(services.FWebAddresses.Website_en, services.FWebAddresses.Website_ja, interfaceSettings.FLangID);
+    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(services.FWebAddresses.Website_en,
+                                                         services.FWebAddresses.Website_ja, interfaceSettings.FLangID);
     localizeForm(ui.frmAbout);
     ui.frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
     ui.frmAbout->lblWebsite->setText(QUrl(ui.frmAbout->FWebsiteURL).host());
@@ -254,7 +261,7 @@ void TfrmKorv::fadeInSideBar() {
 
 void TfrmKorv::actOpenNewWindowExecute() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TLaunchHUD::Show(this, interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("OpeningNewWindow")));
+    TLaunchHUD::Show(this, interfaceSettings.text(QStringLiteral("OpeningNewWindow")));
     QElapsedTimer clock;
     clock.start();
     // Starting a detached process returns at once; no worker is needed.

@@ -25,7 +25,8 @@
 void TfrmKorv::installTerminationSignals() {
     if (ui.FTerminationSignals) return;
     try {
-        ui.FTerminationSignals = new TTerminationSignals([this](int aSignal) { endOnTerminationSignal(aSignal); }, this);
+        ui.FTerminationSignals =
+            new TTerminationSignals([this](int aSignal) { endOnTerminationSignal(aSignal); }, this);
     } catch (const std::exception& e) {
         // The program still runs; only a logout would end it abruptly, as before.
         std::fprintf(stderr, "Korvel: %s\n", e.what());
@@ -47,7 +48,8 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
             releaseRecoveredAutosave();
         } else {
             // The data folder refuses it: the drawing goes where it can still be written.
-            const std::string text = projectFileText(*project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
+            const std::string text =
+                projectFileText(*project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
             noteIfEndingOnSignal(QStringLiteral("The drawing could not be autosaved: ") +
                                  withRescuedCopy(project.FFilename, QByteArray::fromStdString(text), error));
         }
@@ -62,8 +64,8 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
-        noteIfEndingOnSignal(
-            userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+        noteIfEndingOnSignal(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError,
+                                                  *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     if (!writeSessionEndReport(dataFolders.FAppDataPath, FSignalEndProblems))
         std::fprintf(stderr, "Korvel: the note for the next start could not be written either\n");
     // 4. Every event loop ends, a modal dialog's included; the window closes
@@ -127,7 +129,8 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Irons = irons;
         } else {
             failed = true;
-            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), error, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), error,
+                                                       *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
         }
     }
     if (catalog != written.Catalog) {
@@ -136,7 +139,7 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Catalog = catalogStateNow();
         } else {
             failed = true;
-            ui.lblStatus->setText(interfaceSettings.FMultiLang->formatTranslation(interfaceSettings.FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+            ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"), {error}));
         }
     }
     FSavingWhenChanged = false;

@@ -233,7 +233,8 @@ void TfrmKorv::timerCheckUpdateTimer() {
     if (!catalogUpdateCheckWanted(*interfaceSettings.FOptions) || FUpdateCheckRunning || FDestroyed) return;
     debugLog(QStringLiteral("update check"));
     const TUpdateCheckSettings settings =
-        updateCheckSettings(versionsTextUrl(services.FWebAddresses.UpdateServer), *interfaceSettings.FOptions, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
+        updateCheckSettings(versionsTextUrl(services.FWebAddresses.UpdateServer), *interfaceSettings.FOptions,
+                            *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     TUpdateCheckTarget target;
     target.ShowNewVersion = [this](const QString& version, const QString& notice) {
         showNewVersionDialog(version, notice);
@@ -263,7 +264,7 @@ void TfrmKorv::rearmUpdateTimer() {
 void TfrmKorv::askLeatherImageDownload() {
     if (!interfaceSettings.FOptions->FLeatherSimImageChoiseMade) {
         const bool yes =
-            services.FServiceHooks.AskLeatherImageDownload(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("askAutoDownload")));
+            services.FServiceHooks.AskLeatherImageDownload(interfaceSettings.text(QStringLiteral("askAutoDownload")));
         applyLeatherImageDownloadChoice(*interfaceSettings.FOptions, yes);
         saveOptions();
     }
@@ -278,9 +279,12 @@ TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     t.Pending = &servicesRun.FPendingCatalogUpdates;
     t.SetStatusText = [this](const QString& text) { ui.lblStatus->setText(text); };
     // Copied here, on the main thread, before the pass runs.
-    t.Words.Updating = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogUpdating"));
-    t.Words.Importing = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogImporting"));
-    t.Words.ImportedCount = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogImportedCount"));
+    t.Words.Updating =
+        interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogUpdating"));
+    t.Words.Importing = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID,
+                                                                    QStringLiteral("statusCatalogImporting"));
+    t.Words.ImportedCount = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID,
+                                                                        QStringLiteral("statusCatalogImportedCount"));
     t.SetBusyMessage = [this](const QString& text) { servicesRun.FBusyMessage = text; };
     t.Repaint = [this] { repaintCanvas(); };
     t.ImportCatalogText = [this](const QString& text, const TGUID& shop) { return importShopCatalogText(text, shop); };
@@ -298,7 +302,8 @@ bool TfrmKorv::importShopCatalogText(const QString& aText, const TGUID& aShop) {
 // The catalog notice after a check; Yes starts the download of the pending catalogs.
 void TfrmKorv::showCatalogUpdateNotice() {
     if (servicesRun.FPendingCatalogUpdates.isEmpty()) return;
-    if (services.FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(servicesRun.FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
+    if (services.FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(
+            servicesRun.FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
         downloadPendingCatalogUpdates();
     else
         servicesRun.FPendingCatalogUpdates.clear();
@@ -306,7 +311,7 @@ void TfrmKorv::showCatalogUpdateNotice() {
 
 void TfrmKorv::downloadPendingCatalogUpdates() {
     if (servicesRun.FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
-    const QString busyPrefix = interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SimImageDownloading"));
+    const QString busyPrefix = interfaceSettings.text(QStringLiteral("SimImageDownloading"));
     const QString catalogServer = versionsTextUrl(services.FWebAddresses.UpdateServer);
     const TCatalogPassTarget target = catalogPassTarget();
     startBackgroundTask(
@@ -317,7 +322,8 @@ void TfrmKorv::downloadPendingCatalogUpdates() {
 }
 
 void TfrmKorv::loadServicesAtStart() {
-    services.FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)).value_or(std::string()));
+    services.FWebAddresses =
+        readWebAddresses(readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)).value_or(std::string()));
     // The catalog itself was loaded with the leather panel.
     servicesRun.FPendingCatalogUpdates.clear();
 }

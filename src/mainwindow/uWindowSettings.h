@@ -30,6 +30,12 @@ struct TInterfaceSettings {
     QString FLangID;
     // What this copy read of the options file.
     TOptionsFileState FOptionsFile;
+
+    // A text of the table in the interface language, as is and with its arguments filled in.
+    QString text(const QString& aKey) const { return FMultiLang->getTranslation(FLangID, aKey); }
+    QString format(const QString& aKey, const std::vector<TTextArg>& aArgs) const {
+        return FMultiLang->formatTranslation(FLangID, aKey, aArgs);
+    }
 };
 
 // What the running window keeps for the settings: the length boxes the unit

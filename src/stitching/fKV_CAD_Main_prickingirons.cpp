@@ -66,8 +66,8 @@ void TfrmKorv::selectDefaultPrickingIron() {
 bool TfrmKorv::loadPrickingIronGroupsAtStart() {
     const QString path = prickingIronsFilePath(dataFolders.FAppDataPath);
     TPrickingIronsFileRead read;
-    const bool builtInsInstalled =
-        loadOrInstallPrickingIronGroups(path, project.FPrickingIronGroups, interfaceSettings.FLangID, &project.FPrickingIronsFile, &read);
+    const bool builtInsInstalled = loadOrInstallPrickingIronGroups(
+        path, project.FPrickingIronGroups, interfaceSettings.FLangID, &project.FPrickingIronsFile, &read);
     if (!read.Unreadable.isEmpty()) {
         // Moved aside before anything could be written over it.
         const TUserFileReport report = reportUnreadableFile(path, read.Unreadable);
@@ -83,8 +83,9 @@ bool TfrmKorv::loadPrickingIronGroupsAtStart() {
 // now; false (and the reason in errorText) when it could not be written.
 bool TfrmKorv::savePrickingIronGroups(QString* errorText) {
     TUserFileReport unreadable;
-    const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(dataFolders.FAppDataPath), project.FPrickingIronGroups,
-                                                    project.FPrickingIronsFile, errorText, &unreadable);
+    const bool saved =
+        saveSharedPrickingIronGroups(prickingIronsFilePath(dataFolders.FAppDataPath), project.FPrickingIronGroups,
+                                     project.FPrickingIronsFile, errorText, &unreadable);
     reportUserFileProblem(unreadable);
     return saved;
 }
@@ -133,7 +134,8 @@ void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
 
 // The irons' names and the tree in a language (the language switch).
 void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
-    for (const auto& g : project.FPrickingIronGroups) g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
+    for (const auto& g : project.FPrickingIronGroups)
+        g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
     if (!ui.tvPrickingIrons) return;
     for (int i = 0; i < ui.tvPrickingIrons->topLevelItemCount(); ++i) {
         QTreeWidgetItem* top = ui.tvPrickingIrons->topLevelItem(i);

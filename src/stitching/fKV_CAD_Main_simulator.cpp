@@ -79,7 +79,8 @@ void TfrmKorv::actShowHideStitchingSimulatorExecute() {
     // One key press may reach both the action and the canvas's key handler.
     if (debounceByKey(QStringLiteral("F6"), 400)) return;
     interfaceSettings.FOptions->FShowStitchPattern = !interfaceSettings.FOptions->FShowStitchPattern;
-    if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked() != interfaceSettings.FOptions->FShowStitchPattern)
+    if (ui.chkShowStitchPattern &&
+        ui.chkShowStitchPattern->isChecked() != interfaceSettings.FOptions->FShowStitchPattern)
         ui.chkShowStitchPattern->setChecked(interfaceSettings.FOptions->FShowStitchPattern);
     if (interfaceSettings.FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
     placeChangeThreadButton();
@@ -118,7 +119,9 @@ void TfrmKorv::placeChangeThreadButton() {
 
 // ---- Stitch order -------------------------------------------------------------------------------------
 
-bool TfrmKorv::repairStitchOrderIfNeeded() { return project.PathList && ::repairStitchOrderIfNeeded(*project.PathList); }
+bool TfrmKorv::repairStitchOrderIfNeeded() {
+    return project.PathList && ::repairStitchOrderIfNeeded(*project.PathList);
+}
 
 void TfrmKorv::actFixStitchingOrderExecute() {
     if (fixStitchingOrder(*project.PathList, getSelectedShapes(true, false)) <= 0) return;

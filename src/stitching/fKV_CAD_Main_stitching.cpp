@@ -142,14 +142,18 @@ void TfrmKorv::connectStitchingCommands() {
     ui.FStitchingEvents = new QObject(this);
     QObject* const ctx = ui.FStitchingEvents;
     if (ui.chkInverted) connect(ui.chkInverted, &QCheckBox::toggled, ctx, [this] { chkInvertedChange(); });
-    if (ui.chkReduceOneBlade) connect(ui.chkReduceOneBlade, &QCheckBox::toggled, ctx, [this] { chkReduceOneBladeChange(); });
+    if (ui.chkReduceOneBlade)
+        connect(ui.chkReduceOneBlade, &QCheckBox::toggled, ctx, [this] { chkReduceOneBladeChange(); });
     if (ui.rbFixedPitch) connect(ui.rbFixedPitch, &QRadioButton::toggled, ctx, [this] { rbFixedPitchChange(); });
-    if (ui.rbSetNumOfHoles) connect(ui.rbSetNumOfHoles, &QRadioButton::toggled, ctx, [this] { rbSetNumOfHolesChange(); });
+    if (ui.rbSetNumOfHoles)
+        connect(ui.rbSetNumOfHoles, &QRadioButton::toggled, ctx, [this] { rbSetNumOfHolesChange(); });
     if (ui.nbNumOfStitchingHoles)
-        connect(ui.nbNumOfStitchingHoles, &QDoubleSpinBox::valueChanged, ctx, [this] { nbNumOfStitchingHolesChange(); });
+        connect(ui.nbNumOfStitchingHoles, &QDoubleSpinBox::valueChanged, ctx,
+                [this] { nbNumOfStitchingHolesChange(); });
     if (ui.cmbCornerMode)
         connect(ui.cmbCornerMode, &QComboBox::currentIndexChanged, ctx, [this] { cmbCornerModeChange(); });
-    if (ui.nbFixedPitchLen1) connect(ui.nbFixedPitchLen1, &QDoubleSpinBox::valueChanged, ctx, [this] { updateIronReach(); });
+    if (ui.nbFixedPitchLen1)
+        connect(ui.nbFixedPitchLen1, &QDoubleSpinBox::valueChanged, ctx, [this] { updateIronReach(); });
     for (QCheckBox* box : {ui.chkShowStitchPattern, ui.chkShowOddStitches, ui.chkShowEvenStitches})
         if (box) connect(box, &QCheckBox::toggled, ctx, [this] { chkShowStitchPatternChange(); });
     if (ui.tvPrickingIrons)
@@ -212,10 +216,12 @@ void TfrmKorv::connectStitchingCommands() {
 void TfrmKorv::actBoxStitchExecute() {
     if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
-    const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
+    const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash,
+                                     newShapeStyle.FCurrentThickness};
     THolePlacement placement =
-        computeBoxStitchProjection(*project.PathList, selection, interfaceSettings.FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
-    ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SelectedHoles")) +
+        computeBoxStitchProjection(*project.PathList, selection, interfaceSettings.FOptions->FBoxStitchDistance,
+                                   holeStyle, currentStitchContext());
+    ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("SelectedHoles")) +
                               QString::number(std::max(placement.Count, 0)) + QStringLiteral("  "));
     const int made = placement.newHoleCount();
     // The projected holes are not part of any stitch: the last stitch stays.
@@ -230,7 +236,8 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
     if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     if (selection.empty()) return;
-    const TBoxStitchStrip strip = planBoxStitchStrip(*project.PathList, selection, screenToReal(paintCache.FLastMousePos, false));
+    const TBoxStitchStrip strip =
+        planBoxStitchStrip(*project.PathList, selection, screenToReal(paintCache.FLastMousePos, false));
     if (!strip.HasSelection) return;
     TStripCompensation mode = TStripCompensation::None;
     float target = strip.Total;
@@ -241,8 +248,10 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
     bool made = false;
     if (!strip.Holes.empty()) {
         const float factor = boxStitchStripFactor(mode, target, rate, strip.Total);
-        const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
-        const TStitchHoleStyle lineStyle{newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
+        const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash,
+                                         newShapeStyle.FCurrentThickness};
+        const TStitchHoleStyle lineStyle{newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor,
+                                         newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
         THolePlacement placement =
             buildBoxStitchStrip(*project.PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
         made = placement.changesDocument();

@@ -63,7 +63,8 @@ TStitchContext TfrmKorv::currentStitchContext() const {
     c.Iron = session.FSelectedPrickingIron;
     c.Inverted = stitchTool.FIsInvertedStitchMode;
     c.ToolStyle = toolHoleStyle(canvas.FColor_StitchingHole);
-    if (newShapeStyle.FPalletList.size() > std::size_t(kPalletStitchingHole) && newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)])
+    if (newShapeStyle.FPalletList.size() > std::size_t(kPalletStitchingHole) &&
+        newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)])
         c.PaletteStyle = paletteHoleStyle(*newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)]);
     c.PickRadius = pickRadiusMm(canvas.FScale.X);
     c.PalletVisible = palletVisibility(newShapeStyle.FPalletList);
@@ -77,7 +78,8 @@ std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement
     std::vector<TKV_Path*> added = applyHolePlacement(*project.PathList, aPlacement, stitchTool.FStitchLinks);
     // Holes meet nothing; the strip line of the box stitch does.
     for (TKV_Path* s : added)
-        if (s->FShapeType != ShapeTypes::StitchHole) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
+        if (s->FShapeType != ShapeTypes::StitchHole)
+            calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
     return added;
 }
 
@@ -85,7 +87,7 @@ std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement
 void TfrmKorv::showStitchPlacementError(const THolePlacement& aPlacement) {
     const QString key = stitchErrorKey(aPlacement.Error);
     if (key.isEmpty() || !FStitchingDialogs.ShowMessage) return;
-    FStitchingDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, key));
+    FStitchingDialogs.ShowMessage(interfaceSettings.text(key));
 }
 
 namespace {
@@ -135,15 +137,19 @@ void TfrmKorv::stitchToolEscape() {
     repaintCanvas();
 }
 
-bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCrossingPoint(stitchTool.FStitchIntersections, aPoint); }
+bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const {
+    return ::isReachCrossingPoint(stitchTool.FStitchIntersections, aPoint);
+}
 
 void TfrmKorv::updateIronReach() {
-    stitchTool.FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, stitchTool.FStitchingCount, ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
+    stitchTool.FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, stitchTool.FStitchingCount,
+                                            ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
     if (!session.FSelectedPrickingIron || !project.PathList) {
         clearIntersectionList(stitchTool.FStitchIntersections);
         return;
     }
-    computeIronReach(*project.PathList, stitchTool.FStitchRealLastPos, session.FSelectedPrickingIron->FPitch * float(stitchTool.FNextHoleCnt),
+    computeIronReach(*project.PathList, stitchTool.FStitchRealLastPos,
+                     session.FSelectedPrickingIron->FPitch * float(stitchTool.FNextHoleCnt),
                      stitchTool.FStitchIntersections);
 }
 
@@ -185,20 +191,22 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
 
     // 6.-8.
     ++stitchTool.FStitchingCount;
-    const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
+    const float boxPitch = float(
+        readLengthMm(ui.nbFixedPitchLen1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
     if (stitchTool.FStitchingCount == 1) {
         stitchTool.FStitchRealOrigin = p;
         stitchTool.FStitchRealLastPos = p;
         const TStitchContext ctx = currentStitchContext();
         const THolePlacer finder(*project.PathList, ctx, stitchTool.FStitchLinks);
-        const TKV_Path* skipped = finder.findHoleNearPoint(screenToReal(canvas.view().realToScreen(p), false), boxPitch / 2.0f);
+        const TKV_Path* skipped =
+            finder.findHoleNearPoint(screenToReal(canvas.view().realToScreen(p), false), boxPitch / 2.0f);
         stitchTool.FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
         stitchTool.FSkipFirstStitch = skipped != nullptr;
     } else {
         if (FSelectedNumOfBlades > 1 || stitchTool.FStitchingCount > 2) stitchTool.FSkipFirstStitch = false;
         if (vertex) {
-            TRouteStitchRequest request =
-                makeRouteStitchRequest(*stitchTool.FVertexNetwork, *vertex, p, stitchTool.FStitchRealOrigin, stitchTool.FStitchRealLastPos);
+            TRouteStitchRequest request = makeRouteStitchRequest(
+                *stitchTool.FVertexNetwork, *vertex, p, stitchTool.FStitchRealOrigin, stitchTool.FStitchRealLastPos);
             placeHolesAlongRoute(request);
             return;
         }
@@ -215,9 +223,11 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
     if (aCanvas) {
         // The route to the snapped point, then the iron's next step toward the mouse.
         stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
-        if (stitchTool.FStitchStickyExists && stitchTool.FVertexNetwork->dpConnect(stitchTool.FStitchRealOrigin, stitchTool.FStitchStickyPoint))
+        if (stitchTool.FStitchStickyExists &&
+            stitchTool.FVertexNetwork->dpConnect(stitchTool.FStitchRealOrigin, stitchTool.FStitchStickyPoint))
             if (const TRouteVertex* v = stitchTool.FVertexNetwork->GetVertex(stitchTool.FStitchStickyPoint))
-                drawRoutePreview(*aCanvas, canvas.view(), v, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
+                drawRoutePreview(*aCanvas, canvas.view(), v, canvas.FStrokeDefs.RulerPathColor,
+                                 canvas.FStrokeDefs.SelectionThickness);
         TIronStepInput input;
         input.LastPos = stitchTool.FStitchingCount == 1 ? stitchTool.FStitchRealOrigin : stitchTool.FStitchRealLastPos;
         input.Target = screenToReal(aScreenPt, true);
@@ -228,8 +238,9 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
         input.IronPitch = ironPitch;
         input.Shift = stitchTool.FStitchShiftHeld;
         input.SkipFirst = skipFirstForStep(stitchTool.FSkipFirstStitch, blades, input.Count);
-        drawIronStepPreview(*aCanvas, canvas.view(), stitchTool.FStitchRealLastPos, float(stitchTool.FNextHoleCnt) * ironPitch,
-                            planIronStep(input), currentStitchContext(), canvas.FColor_StitchingHole);
+        drawIronStepPreview(*aCanvas, canvas.view(), stitchTool.FStitchRealLastPos,
+                            float(stitchTool.FNextHoleCnt) * ironPitch, planIronStep(input), currentStitchContext(),
+                            canvas.FColor_StitchingHole);
         return true;
     }
     if (!session.FSelectedPrickingIron) return false;
@@ -242,7 +253,8 @@ bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt
     input.IronPitch = ironPitch;
     input.Shift = stitchTool.FStitchShiftHeld;
     input.SkipFirst = stitchTool.FSkipFirstStitch;
-    TIronStepResult result = computeIronStep(*project.PathList, input, aPitch, currentStitchContext(), stitchTool.FStitchLinks);
+    TIronStepResult result =
+        computeIronStep(*project.PathList, input, aPitch, currentStitchContext(), stitchTool.FStitchLinks);
     if (!result.Laid) return false;
     applyStitchPlacement(result.Placement);
     stitchTool.FStitchRealLastPos = result.LastPos;
@@ -264,9 +276,9 @@ bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
     if (changed) saveUndoSnapshot(kTagLoopStitch);
     stitchTool.FIsStitchTool = false;
     if (ui.sbSelect) ui.sbSelect->click();
-    ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("#ofAutoPricks")) +
+    ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("#ofAutoPricks")) +
                               QString::number(count) + QStringLiteral("  "));
-    ui.lblLength->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("AutoPitch")) +
+    ui.lblLength->setText(interfaceSettings.text(QStringLiteral("AutoPitch")) +
                        lengthText(interfaceSettings.FOptions.get(), pitch) + QStringLiteral("  "));
     return true;
 }
@@ -297,8 +309,8 @@ void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
 
 void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     TBusyCursor busy;
-    THolePlacement placement =
-        computeHolesAlongRoute(*project.PathList, aRequest, currentStitchSettings(), currentStitchContext(), stitchTool.FStitchLinks);
+    THolePlacement placement = computeHolesAlongRoute(*project.PathList, aRequest, currentStitchSettings(),
+                                                      currentStitchContext(), stitchTool.FStitchLinks);
     if (placement.EndlessLoopTrials > 0 || placement.Error == TStitchError::EndlessLoop) {
         THolePlacement shown;
         shown.Error = TStitchError::EndlessLoop;
@@ -319,9 +331,9 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     repaintCanvas();
     if (changed) saveUndoSnapshot(kTagRouteStitch);
     if (placement.Count >= 0)
-        ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("#ofAutoPricks")) +
+        ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("#ofAutoPricks")) +
                                   QString::number(placement.Count) + QStringLiteral("  "));
-    ui.lblLength->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, placement.PitchLabelKey) +
+    ui.lblLength->setText(interfaceSettings.text(placement.PitchLabelKey) +
                        lengthText(interfaceSettings.FOptions.get(), placement.Pitch) + QStringLiteral("  "));
 }
 
@@ -333,8 +345,8 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
     aPitch = 0.0f;
     if (aChanged) *aChanged = false;
     TBusyCursor busy;
-    THolePlacement placement =
-        computeHolesAlongChain(*project.PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), stitchTool.FStitchLinks);
+    THolePlacement placement = computeHolesAlongChain(*project.PathList, aChain, aStart, currentStitchSettings(),
+                                                      currentStitchContext(), stitchTool.FStitchLinks);
     if (placement.Error != TStitchError::None) {
         showStitchPlacementError(placement);
         return false;
@@ -377,7 +389,8 @@ void TfrmKorv::rbFixedPitchChange() {
 }
 
 void TfrmKorv::rbSetNumOfHolesChange() {
-    if (ui.nbNumOfStitchingHoles && ui.rbSetNumOfHoles) ui.nbNumOfStitchingHoles->setEnabled(ui.rbSetNumOfHoles->isChecked());
+    if (ui.nbNumOfStitchingHoles && ui.rbSetNumOfHoles)
+        ui.nbNumOfStitchingHoles->setEnabled(ui.rbSetNumOfHoles->isChecked());
 }
 
 void TfrmKorv::nbNumOfStitchingHolesChange() {
@@ -397,7 +410,7 @@ void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
 
 std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV_Path*>& aShapes) {
     std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*project.PathList, aShapes);
-    ui.lblNumOfStitches->setText(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("SelectedHoles")) +
+    ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("SelectedHoles")) +
                               QString::number(holes.size()) + QStringLiteral("  "));
     return holes;
 }
@@ -405,7 +418,7 @@ std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV
 void TfrmKorv::actCountNumOfStitchingHolesOnSelectedPathsExecute() {
     const std::vector<TKV_Path*> holes = countHolesOnSelectedPaths(getSelectedShapes(true, true));
     if (FStitchingDialogs.ShowMessage)
-        FStitchingDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("numOfStitchingHoles")) +
+        FStitchingDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("numOfStitchingHoles")) +
                                       QString::number(holes.size()));
 }
 

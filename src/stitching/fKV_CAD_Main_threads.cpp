@@ -47,7 +47,8 @@ void TfrmKorv::actChangeThreadColorExecute() {
         sbLeatherSimulatorClick();
     }
     // 2.-4.
-    const std::vector<TKV_Path*> targets = collectThreadChangeTargets(*project.PathList, getSelectedShapes(true, false));
+    const std::vector<TKV_Path*> targets =
+        collectThreadChangeTargets(*project.PathList, getSelectedShapes(true, false));
     if (targets.empty()) return;
     const TInitialThread initial = initialThreadChoice(targets, *interfaceSettings.FOptions);
     const TThreadChangeBackup backup = backupThreads(targets, *interfaceSettings.FOptions);
@@ -60,7 +61,8 @@ void TfrmKorv::actChangeThreadColorExecute() {
     };
 
     // 5.-6.
-    TThreadPickerForm picker(this, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID, canvas.FHideStrokeLines);
+    TThreadPickerForm picker(this, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID,
+                             canvas.FHideStrokeLines);
     picker.FOnPreview = [this, &picker, &targets, &syncShowStitches] {
         applyThreadPreview(targets, choiceOf(picker), *interfaceSettings.FOptions);
         syncShowStitches();
@@ -97,8 +99,8 @@ void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
     paintCache.FThreadListRows.clear();
     paintCache.FThreadListKeys.clear();
     if (!project.PathList || !interfaceSettings.FOptions) return;
-    const std::vector<TThreadListEntry> entries =
-        collectThreadListEntries(*project.PathList, interfaceSettings.FOptions->FLastThreadCode, interfaceSettings.FOptions->FThreadDiameterMm);
+    const std::vector<TThreadListEntry> entries = collectThreadListEntries(
+        *project.PathList, interfaceSettings.FOptions->FLastThreadCode, interfaceSettings.FOptions->FThreadDiameterMm);
     if (entries.empty()) return;
     std::vector<TThreadListRow> rows;
     rows.reserve(entries.size());
@@ -106,8 +108,8 @@ void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
         rows.push_back(threadListRow(e, interfaceSettings.FLangID));
         paintCache.FThreadListKeys.push_back(rows.back().Key);
     }
-    paintCache.FThreadListRows =
-        drawThreadList(aCanvas, rows, paintCache.FPaintState.CanvasHeight, canvas.FIsBlackBackgroundMode, paintCache.FThreadListHover);
+    paintCache.FThreadListRows = drawThreadList(aCanvas, rows, paintCache.FPaintState.CanvasHeight,
+                                                canvas.FIsBlackBackgroundMode, paintCache.FThreadListHover);
 }
 
 bool TfrmKorv::getThreadListKeyAt(QString& aKey, float aX, float aY) const {

@@ -26,15 +26,15 @@ void TfrmKorv::actExportAsSTLExecute() {
         // Dots and stitching holes stay: the holes are cut into the model.
         const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
         if (selection.empty()) {
-            dlg.FDialogs.ShowMessage(interfaceSettings.FMultiLang->getTranslation(interfaceSettings.FLangID, QStringLiteral("stl_msg_no_selection")));
+            dlg.FDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("stl_msg_no_selection")));
             return;
         }
         const std::vector<int> groups = getGroupIDs(*project.PathList);
         dlg.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
         localizeForm(&dlg);
         dlg.SetupForExport(
-            selection, groups, newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash,
-            project.PathList->getNextID(),
+            selection, groups, newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor,
+            newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash, project.PathList->getNextID(),
             [this](TKV_Path* p, const TPointF& dp, bool processMandala) { moveShapeBy(p, dp, processMandala); },
             interfaceSettings.FOptions->FUnitMode);
         dlg.showModalExport();

@@ -484,7 +484,8 @@ TEST(CatalogUserFiles, APartListedTwiceLoadsOnceAndIsDeletedCleanly) {
         EXPECT_EQ(copies, 1);
         w->btnOpenRepositoryClick();
         TfrmRepository* repo = w->ui.frmRepository;
-        QTreeWidgetItem* item = repo->findTreeViewItemFromShape(w->catalogs.FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid));
+        QTreeWidgetItem* item = repo->findTreeViewItemFromShape(
+            w->catalogs.FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid));
         ASSERT_NE(item, nullptr);
         int shown = 0;
         for (QTreeWidgetItemIterator it(repo->tvRepository); *it; ++it)

@@ -127,8 +127,8 @@ TEST(LeatherScreenshot, PanelWithAFilledPattern) {
     addLine(w, {0, 80}, {0, 10});
     for (auto [centre, start, end] : {std::tuple{TPointF(10, 10), TPointF(0, 10), TPointF(10, 0)},
                                       std::tuple{TPointF(110, 10), TPointF(110, 0), TPointF(120, 10)}}) {
-        auto arc = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness, w.newShapeStyle.FCurrentDash,
-                                              w.project.PathList->getNextID());
+        auto arc = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                              w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
         arc->drawArcPath(centre, {10, 10}, start, end, 90.0f);
         arc->SetSelected(true);
         w.project.PathList->add(std::move(arc), 0);

@@ -86,8 +86,8 @@ inline void recordDialogs(TfrmKorv& w, TRecordedDialogs& r) {
 
 // A closed square free path of side `side` from `from`, selected, in the document.
 inline TKV_Path* addClosedPath(TfrmKorv& w, TPointF from, float side, bool selected = true) {
-    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness, w.newShapeStyle.FCurrentDash,
-                                        w.project.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                        w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
     s->FData.moveTo(from);
     s->FData.lineTo(from + TPointF(side, 0));
     s->FData.lineTo(from + TPointF(side, side));
@@ -101,8 +101,8 @@ inline TKV_Path* addClosedPath(TfrmKorv& w, TPointF from, float side, bool selec
 }
 
 inline TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, bool selected = true) {
-    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness, w.newShapeStyle.FCurrentDash,
-                                        w.project.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                        w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
     s->drawLinePath(a, b);
     s->SetSelected(selected);
     TKV_Path* p = s.get();

@@ -475,7 +475,8 @@ TEST(McpWindow, APortThatCannotBeOpenedIsReportedOnTheStatusLineAndStandardError
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string expected = "The HTTP interface cannot listen on port " + std::to_string(other.serverPort());
     EXPECT_NE(err.find(expected), std::string::npos) << err;
-    EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QString::fromStdString(expected))) << w.ui.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QString::fromStdString(expected)))
+        << w.ui.lblStatus->text().toStdString();
     EXPECT_EQ(w.FMCPServer, nullptr);
 }
 

@@ -114,7 +114,8 @@ struct Window {
 
     // What must not change on a refused request.
     std::string state() {
-        return outlines() + " undo " + std::to_string(W.editing.FUndoHistory.undoDepth()) + " redo " + std::to_string(W.editing.FUndoHistory.redoDepth());
+        return outlines() + " undo " + std::to_string(W.editing.FUndoHistory.undoDepth()) + " redo " +
+               std::to_string(W.editing.FUndoHistory.redoDepth());
     }
 
     // Sends the request and checks the reply's form and the unchanged drawing;
@@ -445,7 +446,8 @@ TEST(RouteRobustness, RoutesWithoutABodyIgnoreOne) {
         EXPECT_EQ(status, 200) << reply;
         EXPECT_EQ(reply.rfind("{\"ok\":true", 0), 0u) << reply;
         EXPECT_EQ(w.state(), before);
-        EXPECT_TRUE(std::isfinite(w.W.canvas.FScale.X) && std::isfinite(w.W.canvas.FOffset.X) && std::isfinite(w.W.canvas.FOffset.Y))
+        EXPECT_TRUE(std::isfinite(w.W.canvas.FScale.X) && std::isfinite(w.W.canvas.FOffset.X) &&
+                    std::isfinite(w.W.canvas.FOffset.Y))
             << reply;
         w.W.routeMcpRequest("POST", "/viewport/fit", "", status);
     }

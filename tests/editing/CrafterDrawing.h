@@ -97,7 +97,9 @@ inline std::string projectText(TfrmKorv& w) { return projectFileText(*w.project.
 struct TBefore {
     std::string Text;
     int Depth = 0;
-    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.editing.FUndoHistory.undoDepth()) { w.project.PathList->FIsChanged = false; }
+    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.editing.FUndoHistory.undoDepth()) {
+        w.project.PathList->FIsChanged = false;
+    }
 };
 
 // Nothing changed and nothing was recorded.

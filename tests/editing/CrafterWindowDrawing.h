@@ -168,8 +168,8 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     EXPECT_EQ(status, 200);
     // The maker's stamp, an outline as a free path (as an SVG import brings it).
     {
-        auto stamp = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness, w.newShapeStyle.FCurrentDash,
-                                                w.project.PathList->getNextID());
+        auto stamp = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                                w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
         EXPECT_TRUE(stamp->FData.fromSvgText("M 80 55 L 92 55 L 86 64 Z"));
         stamp->FShapeType = ShapeTypes::Other;
         w.project.PathList->add(std::move(stamp), d.OutlineLayer);

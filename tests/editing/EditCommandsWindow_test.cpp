@@ -676,7 +676,8 @@ TEST(EditCommandsWindow, ScalingOnlyStitchingHolesShowsTheLimitation) {
     addToWindow(w, hole({5, 5}, 0, 0))->SetSelected(true);
     const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actScaleUp5")->trigger();
-    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
+    EXPECT_EQ(w.ui.lblStatus->text(),
+              QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
     EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
 }
 

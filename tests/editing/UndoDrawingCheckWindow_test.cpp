@@ -20,7 +20,8 @@ namespace {
 // What a fresh check of the window's drawing gives, compared field by field
 // with what the window shows (points bit for bit, texts as they stand).
 void expectFreshCheck(TfrmKorv& w, const std::string& when) {
-    const std::vector<TLintWarning> fresh = calcLintWarnings(*w.project.PathList, *w.project.FIntersections, *w.interfaceSettings.FMultiLang, w.interfaceSettings.FLangID);
+    const std::vector<TLintWarning> fresh = calcLintWarnings(
+        *w.project.PathList, *w.project.FIntersections, *w.interfaceSettings.FMultiLang, w.interfaceSettings.FLangID);
     ASSERT_EQ(w.paintCache.FLintWarnings.size(), fresh.size()) << when;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         EXPECT_EQ(w.paintCache.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
@@ -141,7 +142,8 @@ TEST(UndoDrawingCheckWindow, UndoAfterATranslationImportShowsTheImportedTexts) {
     w.actUndoExecute();
     expectFreshCheck(w, "undo after the import");
     bool imported = false;
-    for (const TLintWarning& warning : w.paintCache.FLintWarnings) imported = imported || warning.Info == "Off the axis";
+    for (const TLintWarning& warning : w.paintCache.FLintWarnings)
+        imported = imported || warning.Info == "Off the axis";
     EXPECT_TRUE(imported);
 }
 
@@ -186,7 +188,9 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             else status = 200;
         } else if (kind == 5) {
             what = "a shape deleted";
-            w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(w.project.PathList->items(pick(w.project.PathList->count()))->FID),
+            w.routeMcpRequest("DELETE",
+                              "/shapes/" +
+                                  std::to_string(w.project.PathList->items(pick(w.project.PathList->count()))->FID),
                               "", status);
         } else if (kind < 8) {
             what = "undo";
@@ -198,7 +202,8 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             status = 200;
         } else {
             what = "a curve added";
-            const TPointF p = w.project.PathList->items(pick(w.project.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
+            const TPointF p =
+                w.project.PathList->items(pick(w.project.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
             const std::string body =
                 crafter::detail::routeBody({p, p + TPointF(5, 5), p + TPointF(10, 5), p + TPointF(15, 0)});
             w.routeMcpRequest("POST", "/shapes/bezier", body, status);

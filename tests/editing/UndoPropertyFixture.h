@@ -315,14 +315,15 @@ inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()
     if (aKind == TKind::ReplacesDocument) {
         if (after == before && steps == 0) return {};
         if (w.editing.FUndoHistory.undoDepth() == 1 && !w.project.PathList->FIsChanged) return {};
-        return "replaced the document but its history has " + std::to_string(w.editing.FUndoHistory.undoDepth()) + " entries, changed " +
-               (w.project.PathList->FIsChanged ? "true" : "false");
+        return "replaced the document but its history has " + std::to_string(w.editing.FUndoHistory.undoDepth()) +
+               " entries, changed " + (w.project.PathList->FIsChanged ? "true" : "false");
     }
     if (aKind == TKind::BackdropsOnly) {
         if (withoutBackdrops(after) != withoutBackdrops(before))
             return "changed the drawing, " + firstDifference(withoutBackdrops(before), withoutBackdrops(after));
         if (steps > 1) return "took " + std::to_string(steps) + " undo steps";
-        if (after != before && !w.project.PathList->FIsChanged) return "added a picture without marking the document changed";
+        if (after != before && !w.project.PathList->FIsChanged)
+            return "added a picture without marking the document changed";
         return {};
     }
     if (after == before) {

@@ -80,7 +80,7 @@ struct THandWindow {
         tool(TToolKind::Select);
         click({30, y});
     }
-    QString text(const QString& key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, key); }
+    QString text(const QString& key) const { return w.interfaceSettings.text(key); }
     // A rectangle drawn with the rectangle tool, corner to corner.
     void rectangle(TPointF a, TPointF b) {
         tool(TToolKind::Rect);
@@ -192,7 +192,8 @@ TEST(WindowAtHand, KeyUShowsTheLeatherPanelAsItsButtonDoesAndExplainsAnEmptyCata
     for (QAction* item : h.w.ui.miLanguage->actions())
         if (item->data().toString() == QLatin1String("de")) item->trigger();
     h.key(Qt::Key_U, {}, QStringLiteral("u"));
-    EXPECT_EQ(h.w.ui.lblLeatherCatalogEmpty->text(), h.w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
+    EXPECT_EQ(h.w.ui.lblLeatherCatalogEmpty->text(),
+              h.w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }
 
 // ---- Fit to drawing and the side panels -----------------------------------------------------
@@ -270,8 +271,10 @@ TEST(WindowAtHand, EveryToolShowsWhatToClickNextInTheStatusLine) {
     for (QAction* item : h.w.ui.miLanguage->actions())
         if (item->data().toString() == QLatin1String("de")) item->trigger();
     ASSERT_EQ(h.w.interfaceSettings.FLangID, QStringLiteral("de"));
-    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.w.interfaceSettings.FMultiLang->getTranslation("de", "toolHint_sbMentori_1"));
-    EXPECT_NE(h.w.ui.lblToolHint->fullText(), h.w.interfaceSettings.FMultiLang->getTranslation("en", "toolHint_sbMentori_1"));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(),
+              h.w.interfaceSettings.FMultiLang->getTranslation("de", "toolHint_sbMentori_1"));
+    EXPECT_NE(h.w.ui.lblToolHint->fullText(),
+              h.w.interfaceSettings.FMultiLang->getTranslation("en", "toolHint_sbMentori_1"));
 }
 
 TEST(WindowAtHand, EveryHintKeyHasItsTextInEveryLanguage) {
@@ -383,5 +386,6 @@ TEST(WindowAtHand, TheLeatherPanelsNoteIsInTheLanguageTheProgramStartedIn) {
     QKeyEvent down(QEvent::KeyPress, Qt::Key_U, {}, QStringLiteral("u"));
     QApplication::sendEvent(w.ui.pbox, &down);
     ASSERT_TRUE(w.ui.lblLeatherCatalogEmpty->isVisible());
-    EXPECT_EQ(w.ui.lblLeatherCatalogEmpty->text(), w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
+    EXPECT_EQ(w.ui.lblLeatherCatalogEmpty->text(),
+              w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }

@@ -123,7 +123,7 @@ TEST(BoxJointCommand, TheDialogWarnsOfPinsWiderThanAnInnerEdge) {
     g.W.action("actBoxJoint")->trigger();
     EXPECT_FALSE(shownAtFirst) << "the default box fits its pins";
     EXPECT_TRUE(shownWhenNarrow);
-    EXPECT_EQ(text, g.W.interfaceSettings.FMultiLang->getTranslation(g.W.interfaceSettings.FLangID, "BJ_STR_PIN_WIDER_THAN_EDGE"));
+    EXPECT_EQ(text, g.W.interfaceSettings.text("BJ_STR_PIN_WIDER_THAN_EDGE"));
     EXPECT_FALSE(text.isEmpty());
     EXPECT_FALSE(shownWhenFixed);
 }
@@ -380,7 +380,8 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     for (std::size_t i = 0; i < cup.LowerLine.size(); ++i)
         lowerLine.push_back(g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + i)));
     for (std::size_t i = 0; i < cup.UpperLine.size(); ++i)
-        upperLine.push_back(g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + cup.LowerLine.size() + i)));
+        upperLine.push_back(
+            g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + cup.LowerLine.size() + i)));
     EXPECT_EQ(g.W.countHolesOnSelectedPaths(lowerLine).size(), bottomHoles);
     EXPECT_GT(holes, static_cast<int>(2 * bottomHoles));
     EXPECT_LE(g.W.countHolesOnSelectedPaths(upperLine).size(), 2u) << "at most the seam sides' end holes";
@@ -725,7 +726,7 @@ TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
             d.sgrid->item(0, 1)->setText("7");
             d.btnLS_SaveAs->click();
             ASSERT_EQ(errors.size(), 1);
-            EXPECT_EQ(errors[0], g.W.interfaceSettings.FMultiLang->formatTranslation(g.W.interfaceSettings.FLangID, QStringLiteral("LS_NameExists"),
+            EXPECT_EQ(errors[0], g.W.interfaceSettings.format(QStringLiteral("LS_NameExists"),
                                                                    {QStringLiteral("Small")}));
             EXPECT_EQ(d.FFontSets.size(), 2u);
             EXPECT_EQ(d.tabLS->currentWidget(), d.tabLS_EditFont);

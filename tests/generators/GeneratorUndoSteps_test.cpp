@@ -110,7 +110,7 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
         };
         g.W.action("actLetterStampSimulator")->trigger();
         EXPECT_TRUE(stayedOpen) << c.name;
-        EXPECT_EQ(notices, QStringList{g.W.interfaceSettings.FMultiLang->getTranslation(g.W.interfaceSettings.FLangID, "LS_NothingToFrame")}) << c.name;
+        EXPECT_EQ(notices, QStringList{g.W.interfaceSettings.text("LS_NothingToFrame")}) << c.name;
         EXPECT_EQ(g.W.project.PathList->count(), 0) << c.name;
         EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), depth) << c.name;
         EXPECT_FALSE(g.W.dragging.FIsShapeDragging) << c.name;

@@ -181,7 +181,8 @@ TEST(BezierWindow, SmoothingCommandsShowTheReply) {
     j.b->SetSelected(true);
     const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
-    EXPECT_EQ(w.ui.lblID->text(), QStringLiteral("{\"ok\":true,\"updatedCount\":2,\"closedLoop\":false,\"chainLength\":2}"));
+    EXPECT_EQ(w.ui.lblID->text(),
+              QStringLiteral("{\"ok\":true,\"updatedCount\":2,\"closedLoop\":false,\"chainLength\":2}"));
     EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     const TPointF in = j.a->FEndPt - j.a->FBezierCp2;
     const TPointF out = j.b->FBezierCp1 - j.b->FStartPt;

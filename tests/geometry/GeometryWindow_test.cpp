@@ -545,7 +545,7 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {400, 300});
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QStringLiteral("TrimmingNotSupported")));
+    EXPECT_EQ(shown[0], w.interfaceSettings.text(QStringLiteral("TrimmingNotSupported")));
     EXPECT_EQ(w.project.PathList->indexOf(oval), 0);
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
     EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
@@ -662,7 +662,7 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         if (c.messageKey) {
             ASSERT_EQ(shown.size(), 1u) << c.what;
-            EXPECT_EQ(shown[0], w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(c.messageKey))) << c.what;
+            EXPECT_EQ(shown[0], w.interfaceSettings.text(QString::fromLatin1(c.messageKey))) << c.what;
         } else {
             EXPECT_TRUE(shown.empty()) << c.what;
         }
@@ -737,7 +737,7 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
     w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
     int status = 0;
     w.routeMcpRequest("POST", "/shapes/trim", "{\"point\":{\"x\":55,\"y\":9.997}}", status);
-    EXPECT_EQ(w.ui.lblStatus->text(), w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
+    EXPECT_EQ(w.ui.lblStatus->text(), w.interfaceSettings.text(QStringLiteral("OvalTrimmingNotSupported")));
     EXPECT_TRUE(shown.empty());
     pressTool(w, TToolKind::Trimming);
     click(w, {550, 99.97});

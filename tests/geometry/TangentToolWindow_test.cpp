@@ -59,8 +59,8 @@ void ctrlClickAt(TfrmKorv& w, TPointF real) {
 }
 
 bool toolIsOff(TfrmKorv& w) {
-    return !w.ui.chkTangentCircleMode->isChecked() && !w.ui.LayoutTangent->isVisibleTo(&w) && !w.tangentTool.FGeomTangentScene2 &&
-           !w.tangentTool.FGeomTangentScene3;
+    return !w.ui.chkTangentCircleMode->isChecked() && !w.ui.LayoutTangent->isVisibleTo(&w) &&
+           !w.tangentTool.FGeomTangentScene2 && !w.tangentTool.FGeomTangentScene3;
 }
 
 } // namespace

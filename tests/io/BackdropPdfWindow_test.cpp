@@ -64,7 +64,7 @@ struct PdfWindow {
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     }
-    QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
     QString pdf(const QString& name, const std::vector<QSizeF>& pages) {
         const QString path = files.filePath(name);
         EXPECT_TRUE(pdftest::writePdf(path, pages));

@@ -52,7 +52,7 @@ struct BackdropWindow {
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     }
-    QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
 
     // A PNG of w × h pixels, left half red, right half blue.
     QString picture(const QString& name, int width, int height) {
@@ -261,7 +261,8 @@ TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToTheGrid) {
     EXPECT_GT(t.w.paintCache.FGridTick, 0.0f);
     const TPointF pivot = getBackdropPivot(*b);
     for (float v : {pivot.X, pivot.Y})
-        EXPECT_NEAR(std::remainder(v, t.w.paintCache.FGridTick), 0.0f, 1e-4f) << v << " on a grid of " << t.w.paintCache.FGridTick;
+        EXPECT_NEAR(std::remainder(v, t.w.paintCache.FGridTick), 0.0f, 1e-4f)
+            << v << " on a grid of " << t.w.paintCache.FGridTick;
 }
 
 TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToAPointOfTheDrawingWithin5Pixels) {
@@ -564,9 +565,10 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
         t.w.applyLanguage(QString::fromLatin1(lang));
         QApplication::processEvents();
         int right = 0;
-        for (QWidget* c : std::initializer_list<QWidget*>{t.w.ui.btnAddBackdrop, t.w.ui.cmbBackdrop, t.w.ui.nbBackdropX1,
-                                                          t.w.ui.nbBackdropY1, t.w.ui.nbBackdropAngle, t.w.ui.nbBackdropDpi,
-                                                          t.w.ui.chkOpacity, t.w.ui.tbOpacity, t.w.ui.btnDeleteBackdrop}) {
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{t.w.ui.btnAddBackdrop, t.w.ui.cmbBackdrop, t.w.ui.nbBackdropX1,
+                                             t.w.ui.nbBackdropY1, t.w.ui.nbBackdropAngle, t.w.ui.nbBackdropDpi,
+                                             t.w.ui.chkOpacity, t.w.ui.tbOpacity, t.w.ui.btnDeleteBackdrop}) {
             const QRect r(c->mapTo(t.w.ui.tabConTop, QPoint(0, 0)), c->size());
             EXPECT_TRUE(t.w.ui.tabConTop->rect().contains(r)) << lang << " " << c->objectName().toStdString();
             EXPECT_GE(r.left(), right) << lang << " " << c->objectName().toStdString();

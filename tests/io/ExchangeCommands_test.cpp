@@ -95,7 +95,7 @@ struct ExchangeWindow {
             messages << text;
         };
     }
-    QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
     QByteArray written() const {
         QFile f(target);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -524,9 +524,9 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     x.sizeAnswers = {QString("1e30"), QString("80")};
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 2);
-    EXPECT_EQ(x.messages[0], x.w.interfaceSettings.FMultiLang->formatTranslation(x.w.interfaceSettings.FLangID, "svgImportFarOffLeftOut",
+    EXPECT_EQ(x.messages[0], x.w.interfaceSettings.format("svgImportFarOffLeftOut",
                                                                {1, int(kMaxSvgImportCoordinate)}));
-    EXPECT_EQ(x.messages[1], x.w.interfaceSettings.FMultiLang->formatTranslation(x.w.interfaceSettings.FLangID, "svgImportSizeRefused",
+    EXPECT_EQ(x.messages[1], x.w.interfaceSettings.format("svgImportSizeRefused",
                                                                {proposedImportSizeText(1e30), int(kMaxSvgImportSizeMm)}));
     EXPECT_EQ(x.proposals.size(), 2) << "asked again after the refusal";
     EXPECT_EQ(x.w.project.PathList->count(), shapes + 3) << "the outline split: a line, a curve, the closing line";
@@ -540,7 +540,7 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     x.openTarget = writeFile(x.out, "many.svg",
                              QByteArray::fromStdString("<svg xmlns='http://www.w3.org/2000/svg'>" + lines + "</svg>"));
     x.w.action("actImportSVG")->trigger();
-    EXPECT_EQ(x.messages, QStringList{x.w.interfaceSettings.FMultiLang->formatTranslation(x.w.interfaceSettings.FLangID, "svgImportTooManyShapes",
+    EXPECT_EQ(x.messages, QStringList{x.w.interfaceSettings.format("svgImportTooManyShapes",
                                                                         {int(kMaxSvgImportShapes)})});
     EXPECT_EQ(x.kinds, std::vector<TExchangeMessageKind>{TExchangeMessageKind::Warning});
     EXPECT_EQ(x.w.project.PathList->count(), shapes + 3);

@@ -58,7 +58,7 @@ struct PrintWindow {
             return previewResult;
         };
     }
-    QString text(const char* key) const { return w.interfaceSettings.FMultiLang->getTranslation(w.interfaceSettings.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
     void addPattern() {
         addLine(*w.project.PathList, {20, 30}, {120, 30});
         addLine(*w.project.PathList, {20, 40}, {20, 140});
@@ -158,7 +158,8 @@ TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
     addLine(*p.w.project.PathList, {0, 10}, {400, 10});
     // Small circles: on screen the painter keeps pictures of such shapes.
     for (int i = 0; i < 40; ++i) {
-        auto c = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.project.PathList->getNextID());
+        auto c =
+            std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.project.PathList->getNextID());
         c->drawEllipsePath({float(5 + 9 * i), 22}, 4, 4);
         p.w.project.PathList->add(std::move(c), 0);
     }

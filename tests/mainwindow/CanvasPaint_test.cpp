@@ -235,7 +235,8 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     w.ui.chkSimulatorOn->setChecked(false);
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
     painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
-    EXPECT_FALSE(painter.isShapeShown(*w.project.PathList->items(0), painter.lineStyleOf(*w.project.PathList->items(0))));
+    EXPECT_FALSE(
+        painter.isShapeShown(*w.project.PathList->items(0), painter.lineStyleOf(*w.project.PathList->items(0))));
     EXPECT_FALSE(painter.isShapeShown(*leather, painter.lineStyleOf(*leather)));
     EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
     state.LeatherFillShown = true;
@@ -527,7 +528,9 @@ void fillTwoLayers(TfrmKorv& w) {
 // by up to `reach` mm each way, its selection toggled, or deleted while more
 // than `keep` shapes remain. Says what it did.
 std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float reach, int keep) {
-    auto pick = [&]() -> TKV_Path& { return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count()))); };
+    auto pick = [&]() -> TKV_Path& {
+        return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
+    };
     auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
     if (edit == 0) {
         TKV_Path& s = pick();
@@ -539,7 +542,8 @@ std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float r
         s.SetSelected(!s.FSelected);
         return "selection of " + s.FShapeType.toStdString() + " toggled";
     }
-    if (w.project.PathList->count() > keep) w.project.PathList->deleteAt(int(random() % unsigned(w.project.PathList->count())));
+    if (w.project.PathList->count() > keep)
+        w.project.PathList->deleteAt(int(random() % unsigned(w.project.PathList->count())));
     return "a shape deleted";
 }
 
@@ -610,9 +614,13 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
          true},
         {"a shape restyled", [&](TfrmKorv& w) { shape(w, ShapeTypes::Arc).FPalletIndex = 10; }, true},
         {"a palette colour changed",
-         [](TfrmKorv& w) { w.newShapeStyle.FPalletList[0]->FColor_BlackMode = w.newShapeStyle.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
+         [](TfrmKorv& w) {
+             w.newShapeStyle.FPalletList[0]->FColor_BlackMode = w.newShapeStyle.FPalletList[0]->FColor_WhiteMode =
+                 0xFF2080FFu;
+         }},
         {"a style hidden", [](TfrmKorv& w) { w.newShapeStyle.FPalletList[1]->FIsVisible = false; }},
-        {"a layer hidden", [](TfrmKorv& w) { w.project.PathList->SetlayerVisible(w.project.PathList->Layers().back(), false); }},
+        {"a layer hidden",
+         [](TfrmKorv& w) { w.project.PathList->SetlayerVisible(w.project.PathList->Layers().back(), false); }},
         {"another layer active", [](TfrmKorv& w) { w.editing.FActiveLayer = w.project.PathList->Layers().back(); }},
         {"a shape deleted", [](TfrmKorv& w) { w.project.PathList->deleteAt(0); }, true},
         {"a group selected",
@@ -623,7 +631,10 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
          },
          true},
         {"the view panned by a pixel", [](TfrmKorv& w) { w.canvas.FOffset += TPointF(1.0f, 0.0f); }},
-        {"the view zoomed", [](TfrmKorv& w) { w.canvas.FScale = {4.8f, 4.8f}; }},
+        {"the view zoomed",
+         [](TfrmKorv& w) {
+             w.canvas.FScale = {4.8f, 4.8f};
+         }},
         {"directions shown", [](TfrmKorv& w) { w.canvas.FShowPathDirec = true; }},
         {"holes as a stitch pattern", [](TfrmKorv& w) { w.interfaceSettings.FOptions->FShowStitchPattern = true; }},
         // What lies under and over the shapes in the same picture.
@@ -716,7 +727,8 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
         // Kept again before the next edit.
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused() || w.project.PathList->count() == 0) << "step " << step;
+        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused() || w.project.PathList->count() == 0)
+            << "step " << step;
     }
     // Most of these edits mend the picture (text and unknown reaches redraw it all).
     EXPECT_GE(mended, 20);
@@ -986,7 +998,8 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
         return;
     }
     default:
-        canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, random() % 2 ? "D" : "R", point(), 3);
+        canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, random() % 2 ? "D" : "R", point(),
+                                  3);
         return;
     }
     w.project.PathList->add(std::move(shape), layer);
@@ -1008,7 +1021,9 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     for (int i = 0; i < 260; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
     w.canvas.FScale = {6.0f, 6.0f};
     w.canvas.FOffset = {0.0f, 0.0f};
-    auto pick = [&]() -> TKV_Path& { return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count()))); };
+    auto pick = [&]() -> TKV_Path& {
+        return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
+    };
     auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
     paintOnScreen(w);
     paintOnScreen(w);

@@ -89,7 +89,8 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     const QColor corner = canvasPixel(w, dark, QPoint(w.ui.pbox->width() - 3, w.ui.pbox->height() - 3));
     EXPECT_LT(corner.lightness(), 120);
     // The first hole of the diamond row shows its dot in the hole colour (white).
-    const QPointF hole = QPointF(w.canvas.view().realToScreen({6.0f, 68.0f}).X, w.canvas.view().realToScreen({6.0f, 68.0f}).Y);
+    const QPointF hole =
+        QPointF(w.canvas.view().realToScreen({6.0f, 68.0f}).X, w.canvas.view().realToScreen({6.0f, 68.0f}).Y);
     EXPECT_GT(canvasPixel(w, dark, hole.toPoint()).lightness(), 100);
 
     // Close to the holes of the four blade kinds.

@@ -42,7 +42,8 @@ std::map<std::string, TWidgetLook> looks(TfrmKorv& w) {
 // The Language menu's item of the code, clicked.
 void chooseLanguage(TfrmKorv& w, const QString& aCode) {
     for (QAction* item : w.ui.miLanguage->actions())
-        if (w.interfaceSettings.FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes")) == aCode) {
+        if (w.interfaceSettings.FMultiLang->languageTable(item->data().toString())
+                .value(QStringLiteral("two-letter-codes")) == aCode) {
             item->trigger();
             return;
         }

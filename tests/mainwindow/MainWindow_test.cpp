@@ -736,7 +736,8 @@ TEST(MainWindowOptions, FirstIdleInMillimetresRegistersTheBoxes) {
     EXPECT_EQ(w.interfaceRun.FNBList.first(), w.ui.nbOffsetDist1);
     EXPECT_EQ(w.interfaceRun.FNBList.last(), w.ui.nbR);
     EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 2);
-    for (TNumberBox* box : w.interfaceRun.FNBList) EXPECT_TRUE(static_cast<bool>(box->OnClick)) << box->objectName().toStdString();
+    for (TNumberBox* box : w.interfaceRun.FNBList)
+        EXPECT_TRUE(static_cast<bool>(box->OnClick)) << box->objectName().toStdString();
 }
 
 } // namespace

@@ -535,7 +535,8 @@ TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
     TemporaryHome home;
     {
         Window w({}, TStartMode::Interactive);
-        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->dataFolders.FAppDataPath, "ja"))) << "the first start of a version unpacks both";
+        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->dataFolders.FAppDataPath, "ja")))
+            << "the first start of a version unpacks both";
         EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->dataFolders.FAppDataPath, w->interfaceSettings.FLangID));
         EXPECT_EQ(w->project.PathList->count(), 60);
         EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));

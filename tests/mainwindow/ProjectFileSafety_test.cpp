@@ -309,7 +309,8 @@ TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) 
         EXPECT_EQ(readFile(keptPath), c.bytes) << "byte for byte";
         EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList()) << "no later start reads it again";
         EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList());
-        ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1) << w->session.FPendingStartupErrors.join("|").toStdString();
+        ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1)
+            << w->session.FPendingStartupErrors.join("|").toStdString();
         EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains(keptPath))
             << w->session.FPendingStartupErrors.first().toStdString();
         EXPECT_EQ(w->project.PathList->count(), 0);

@@ -85,8 +85,8 @@ struct Window {
 
 // An edit as every editing command ends it: the shape, its records, one snapshot.
 inline TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, int layer = 0) {
-    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness, w.newShapeStyle.FCurrentDash,
-                                        w.project.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                        w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
     s->drawLinePath(a, b);
     TKV_Path* raw = s.get();
     w.project.PathList->add(std::move(s), layer);

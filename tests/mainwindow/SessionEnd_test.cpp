@@ -119,7 +119,8 @@ TEST(SessionEnd, FailedSavesAtASignalAreReportedAndNeverWaitOnADialog) {
         int recovered = 0;
         {
             TfrmKorv again;
-            ASSERT_EQ(again.session.FPendingStartupErrors.size(), 1) << again.session.FPendingStartupErrors.join("|").toStdString();
+            ASSERT_EQ(again.session.FPendingStartupErrors.size(), 1)
+                << again.session.FPendingStartupErrors.join("|").toStdString();
             message = again.session.FPendingStartupErrors.first();
             recovered = again.project.PathList->count();
         }

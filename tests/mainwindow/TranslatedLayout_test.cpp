@@ -311,7 +311,8 @@ TEST(TranslatedLayoutUnits, PanelsStayFittedAfterTheUnitSwitch) {
         for (int page = 1; page < w.ui.tabConTop->count(); ++page) {
             w.ui.tabConTop->setCurrentIndex(page);
             layoutcheck::settle();
-            problems += layoutcheck::fitProblems(w.ui.tabConTop->currentWidget(), w.ui.tabConTop->currentWidget()->objectName());
+            problems += layoutcheck::fitProblems(w.ui.tabConTop->currentWidget(),
+                                                 w.ui.tabConTop->currentWidget()->objectName());
         }
         w.ui.tabConTop->setCurrentIndex(0);
         for (const TLayoutProblem& p : problems)

@@ -545,7 +545,8 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     for (const TKV_Path* p : *w.project.PathList) EXPECT_TRUE(ids.insert(p->FID).second) << "id " << p->FID;
     std::set<int> pastedHoles;
     for (int i = shapes; i < w.project.PathList->count(); ++i)
-        if (w.project.PathList->items(i)->FShapeType == ShapeTypes::StitchHole) pastedHoles.insert(w.project.PathList->items(i)->FID);
+        if (w.project.PathList->items(i)->FShapeType == ShapeTypes::StitchHole)
+            pastedHoles.insert(w.project.PathList->items(i)->FID);
     EXPECT_EQ(pastedHoles.size(), holes);
     int links = 0;
     for (int i = shapes; i < w.project.PathList->count(); ++i) {

@@ -54,7 +54,9 @@ TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b) {
 }
 
 // A click of the stitch tool exactly on a drawing point (as a snapped click gives it).
-void click(TfrmKorv& w, TPointF p, bool shift = false) { w.stitchToolMouseUp(w.canvas.view().realToScreen(p), true, p, shift); }
+void click(TfrmKorv& w, TPointF p, bool shift = false) {
+    w.stitchToolMouseUp(w.canvas.view().realToScreen(p), true, p, shift);
+}
 
 std::vector<TKV_Path*> holes(const TfrmKorv& w) {
     std::vector<TKV_Path*> h;
@@ -383,7 +385,8 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
     // Step 1 (the leather simulator) runs before the backup.
     leatherButton(w)->setChecked(true);
     w.setStitchPatternVisible(true);
-    const float cycle = w.interfaceSettings.FOptions->FThreadCycleMm, leather = w.interfaceSettings.FOptions->FLeatherThicknessMm;
+    const float cycle = w.interfaceSettings.FOptions->FThreadCycleMm,
+                leather = w.interfaceSettings.FOptions->FLeatherThicknessMm;
     w.FStitchingDialogs.ExecThreadPicker = [&](TThreadPickerForm& picker) {
         // Nothing is selected: every hole is a target; the first with a thread opens.
         EXPECT_EQ(picker.SelectedCode(), QStringLiteral("MEISI_SF:MS001"));
@@ -715,7 +718,8 @@ TEST(StitchingWindow, TheIronTreeChoosesTheIronAndItsBladeCount) {
     // A collapsed group: the others close, it opens and its first count is chosen.
     QTreeWidgetItem* flat = nullptr;
     for (int i = 0; i < w.ui.tvPrickingIrons->topLevelItemCount(); ++i)
-        if (w.ui.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Flat 5mm")) flat = w.ui.tvPrickingIrons->topLevelItem(i);
+        if (w.ui.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Flat 5mm"))
+            flat = w.ui.tvPrickingIrons->topLevelItem(i);
     ASSERT_NE(flat, nullptr);
     w.ClickedPrickingIron(flat);
     EXPECT_TRUE(flat->isExpanded());
