@@ -236,8 +236,11 @@ void AddTriangle(const TVec3& a, const TVec3& b, const TVec3& c, const TExtrudeS
 // run either way; each is cleaned and turned counter-clockwise once, and faces
 // and walls share its vertices, so the solid is closed and faces outward. A
 // region that cannot be triangulated adds nothing and raises the open-shape
-// warning.
-void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list);
+// warning. A slab that another is fused to leaves out the face they share
+// (`faces`), for the fusing to put what is left of it in.
+enum class TSlabFaces { Both, BottomOnly, TopOnly };
+void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list,
+                       TSlabFaces faces = TSlabFaces::Both);
 // With the chamfered or rounded edges the settings ask for; square edges when
 // the bevel cannot be built (sizes too large, outline not offsettable). The
 // layers are lofted ring to ring, vertex to vertex where their outer rings

@@ -264,7 +264,8 @@ void ShiftTrianglesZ(TTriangleList& list, size_t start, double dz) {
     }
 }
 
-void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list) {
+void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list,
+                       TSlabFaces faces) {
     const TSolidContours c = solidContours(region);
     const TPathsD paths = facePaths(c.Outer, c.Holes);
     if (paths.empty()) return;
@@ -276,8 +277,8 @@ void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settin
     const double h = settings.Height;
     for (const TPathD& t : triangles) {
         if (t.size() != 3) continue;
-        AddTriangle(at(t[0], h), at(t[1], h), at(t[2], h), settings, list);
-        AddTriangle(at(t[2], 0.0), at(t[1], 0.0), at(t[0], 0.0), settings, list);
+        if (faces != TSlabFaces::BottomOnly) AddTriangle(at(t[0], h), at(t[1], h), at(t[2], h), settings, list);
+        if (faces != TSlabFaces::TopOnly) AddTriangle(at(t[2], 0.0), at(t[1], 0.0), at(t[0], 0.0), settings, list);
     }
     addBodyWalls(c, 0.0, h, settings, list);
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -46,51 +45,47 @@ TPolyRegion orientedRegion(const TPolyRegion& region) {
 
 bool atHeight(const TVec3& v, double z) { return std::fabs(v.Z - z) <= kZeroLengthMm; }
 
-// The facets of `tris` that lie in the plane z and face up (or down), taken
-// out of the list and returned as counter-clockwise paths; their corners are
-// added to `corners`.
-TPathsD takeFaceAt(TTriangleList& tris, double z, bool facingUp, std::vector<TPointD>& corners) {
+// The facets of `tris` that lie in the plane z and face up, taken out of the
+// list and returned as counter-clockwise paths.
+TPathsD takeUpperFaceAt(TTriangleList& tris, double z) {
     TPathsD face;
     std::erase_if(tris, [&](const TTriangle3D& t) {
         if (!atHeight(t.A, z) || !atHeight(t.B, z) || !atHeight(t.C, z)) return false;
-        const double nz = (t.B - t.A).cross(t.C - t.A).Z;
-        if (facingUp ? !(nz > 0.0) : !(nz < 0.0)) return false;
-        const TVec3& second = facingUp ? t.B : t.C;
-        const TVec3& third = facingUp ? t.C : t.B;
-        face.push_back({{t.A.X, t.A.Y}, {second.X, second.Y}, {third.X, third.Y}});
-        for (const TVec3* v : {&t.A, &t.B, &t.C}) corners.push_back({v->X, v->Y});
+        if (!((t.B - t.A).cross(t.C - t.A).Z > 0.0)) return false;
+        face.push_back({{t.A.X, t.A.Y}, {t.B.X, t.B.Y}, {t.C.X, t.C.Y}});
         return true;
     });
     return face;
 }
 
 // The Boolean operations put points on a grid of a millionth of a mm; a
-// point that came from a corner of the faces taken out gets that corner's
-// own coordinates back, so the new faces meet the walls exactly.
+// point within reach of a vertex the slabs have in the plane (where their
+// walls end) gets that vertex's own coordinates back, so the new faces meet
+// the walls exactly.
 class TCornerSnap {
 public:
-    explicit TCornerSnap(const std::vector<TPointD>& corners) {
-        for (const TPointD& p : corners) FCells.emplace(key(cell(p.X), cell(p.Y)), p);
+    TCornerSnap(const TTriangleList& lower, const TTriangleList& upper, double z) {
+        for (const TTriangleList* tris : {&lower, &upper})
+            for (const TTriangle3D& t : *tris)
+                for (const TVec3* v : {&t.A, &t.B, &t.C})
+                    if (atHeight(*v, z)) FCorners.push_back({v->X, v->Y});
+        const auto less = [](const TPointD& a, const TPointD& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); };
+        std::sort(FCorners.begin(), FCorners.end(), less);
+        FCorners.erase(std::unique(FCorners.begin(), FCorners.end(),
+                                   [](const TPointD& a, const TPointD& b) { return a.X == b.X && a.Y == b.Y; }),
+                       FCorners.end());
     }
     TPointD snap(const TPointD& p) const {
-        const long long cx = cell(p.X), cy = cell(p.Y);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy) {
-                auto [from, to] = FCells.equal_range(key(cx + dx, cy + dy));
-                for (auto it = from; it != to; ++it)
-                    if (std::fabs(it->second.X - p.X) <= kReach && std::fabs(it->second.Y - p.Y) <= kReach)
-                        return it->second;
-            }
+        auto it = std::lower_bound(FCorners.begin(), FCorners.end(), p.X - kReach,
+                                   [](const TPointD& c, double x) { return c.X < x; });
+        for (; it != FCorners.end() && it->X <= p.X + kReach; ++it)
+            if (std::fabs(it->Y - p.Y) <= kReach) return *it;
         return p;
     }
 
 private:
     static constexpr double kReach = 5e-5;
-    static long long cell(double v) { return std::llround(std::floor(v / kReach)); }
-    static unsigned long long key(long long x, long long y) {
-        return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(y);
-    }
-    std::unordered_multimap<unsigned long long, TPointD> FCells;
+    std::vector<TPointD> FCorners;  // by X, then Y
 };
 
 void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facingUp, TTriangleList& tris) {
@@ -109,20 +104,15 @@ void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facing
 // between them, their outer edges shared by four facets, which slicers and
 // the STL writer take for a broken surface. Where the lower slab's top face
 // and the upper slab's bottom face overlap both go; what is left of either
-// stays as a face, so the stack is one closed solid. The walls of both meet
-// along the contours they share.
-// The faces' areas are given where known (their paths, cheaper than a union
-// of their triangles); else they are the union of the facets taken out.
-void fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD* lowerTop,
-                 const TPathsD* upperBottom) {
-    std::vector<TPointD> corners;
-    const TPathsD topFacets = takeFaceAt(lower, z, true, corners);
-    const TPathsD bottomFacets = takeFaceAt(upper, z, false, corners);
-    const TPathsD top = lowerTop ? *lowerTop : clipping::Union(topFacets, TFillRule::frNonZero, 6);
-    const TPathsD bottom = upperBottom ? *upperBottom : clipping::Union(bottomFacets, TFillRule::frNonZero, 6);
-    const TCornerSnap snap(corners);
-    addFace(clipping::Difference(top, bottom, TFillRule::frEvenOdd, 6), snap, z, true, lower);
-    addFace(clipping::Difference(bottom, top, TFillRule::frEvenOdd, 6), snap, z, false, upper);
+// is a face, so the stack is one closed solid. The walls of both meet along
+// the contours they share.
+// Both slabs are built without the faces at z; `lowerTop` and `upperBottom`
+// are those faces' areas.
+void fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD& lowerTop,
+                 const TPathsD& upperBottom) {
+    const TCornerSnap snap(lower, upper, z);
+    addFace(clipping::Difference(lowerTop, upperBottom, TFillRule::frEvenOdd, 6), snap, z, true, lower);
+    addFace(clipping::Difference(upperBottom, lowerTop, TFillRule::frEvenOdd, 6), snap, z, false, upper);
 }
 
 TExtrudeSettings slabSettings(double height) {
@@ -270,10 +260,10 @@ void FlipTrianglesZ(TTriangleList& tris, double h) {
     }
 }
 
-void ExtrudeRegionBetween(const TPolyRegion& region, TTriangleList& tris, double z0, double z1) {
+void ExtrudeRegionBetween(const TPolyRegion& region, TTriangleList& tris, double z0, double z1, TSlabFaces faces) {
     if (z0 >= z1 || region.Outer.size() < 3) return;
     const size_t n = tris.size();
-    ExtrudeRegionWithBevel(orientedRegion(region), slabSettings(z1 - z0), tris);
+    ExtrudeRegionFlat(orientedRegion(region), slabSettings(z1 - z0), tris, faces);
     if (std::fabs(z0) > kZeroLengthMm) ShiftTrianglesZ(tris, n, z0);
 }
 
@@ -409,16 +399,23 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
                 }
             }
         } else {
-            for (const TPolyRegion& region : floorRegions) ExtrudeRegionBetween(region, floorTris, 0.0, floorTop);
+            for (const TPolyRegion& region : floorRegions)
+                ExtrudeRegionBetween(region, floorTris, 0.0, floorTop, TSlabFaces::BottomOnly);
         }
 
         const TPathsD walls = FilterPolygons(differenceEvenOdd(outer, pocket), kMinPolygonArea, 0.0);
         TTriangleList wallTris;
-        for (const TPolyRegion& region : PathsDToRegions(walls)) ExtrudeRegionBetween(region, wallTris, floorTop, h);
-        // With text engraved into the floor's top its face is the floor less
-        // the text, read back from its facets.
-        const bool engravedTop = engrave && !settings.EngraveOnBottom;
-        fuseSlabsAt(floorTris, wallTris, floorTop, engravedTop ? nullptr : &floor, &walls);
+        for (const TPolyRegion& region : PathsDToRegions(walls))
+            ExtrudeRegionBetween(region, wallTris, floorTop, h, TSlabFaces::TopOnly);
+        // An engraved floor is built with its top face: it is taken out
+        // again, and with text engraved into it, it is the floor less the
+        // text, read back from its facets.
+        TPathsD floorFace = floor;
+        if (engrave) {
+            const TPathsD facets = takeUpperFaceAt(floorTris, floorTop);
+            if (!settings.EngraveOnBottom) floorFace = clipping::Union(facets, TFillRule::frNonZero, 6);
+        }
+        fuseSlabsAt(floorTris, wallTris, floorTop, floorFace, walls);
         result.insert(result.end(), floorTris.begin(), floorTris.end());
         result.insert(result.end(), wallTris.begin(), wallTris.end());
     }
