@@ -37,6 +37,10 @@ TPathsD InflatePaths(const TPathsD& paths, double delta, TJoinType joinType, TEn
 // up), holes clockwise; collinear vertices are dropped.
 TPathsD Union(const TPathsD& subjects, TFillRule fillRule, int precision = 2);
 TPathsD Difference(const TPathsD& subjects, const TPathsD& clips, TFillRule fillRule, int precision = 2);
+// The same with a rule of each side's own: one pass where a union of either
+// side first would cost another.
+TPathsD Difference(const TPathsD& subjects, TFillRule subjectRule, const TPathsD& clips, TFillRule clipRule,
+                   int precision = 2);
 
 // Drops, repeatedly and smallest first, vertices that lie closer than
 // `epsilon` to the line through their two neighbours (for open paths the end

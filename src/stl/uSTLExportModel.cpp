@@ -154,10 +154,12 @@ TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outline
     TPathsD outlinePaths, holePaths;
     for (const TPolygon* poly : kept) outlinePaths.push_back(PolygonToPathD(*poly));
     for (const TPolygon& hole : holes) holePaths.push_back(PolygonToPathD(hole));
-    TPathsD area = clipping::Union(outlinePaths, TFillRule::frEvenOdd, kBodyPrecision);
-    if (!area.empty() && !holePaths.empty())
-        area = clipping::Difference(area, clipping::Union(holePaths, TFillRule::frNonZero, kBodyPrecision),
-                                    TFillRule::frEvenOdd, kBodyPrecision);
+    // Outlines by the even-odd rule less every hole (overlapping holes one),
+    // in one pass.
+    const TPathsD area =
+        holePaths.empty()
+            ? clipping::Union(outlinePaths, TFillRule::frEvenOdd, kBodyPrecision)
+            : clipping::Difference(outlinePaths, TFillRule::frEvenOdd, holePaths, TFillRule::frNonZero, kBodyPrecision);
     for (TPolyRegion& r : BuildPolyRegions(PathsToPolygons(area))) {
         r.Outer = OrientPositive(CleanPolygon(r.Outer, kSTLCleanTolerance));
         for (TPolygon& h : r.Holes) h = OrientPositive(CleanPolygon(h, kSTLCleanTolerance));
