@@ -9,35 +9,24 @@
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
-#include <functional>
-#include <unordered_map>
 
 namespace clipping {
 namespace {
 
-// The caller's own coordinates of a vertex (the first point that landed on it).
+// The caller's own coordinates of a vertex (the first point that landed on
+// it), and the index of a point that landed on it.
 struct TVertexInfo {
     TPointD Original;
+    size_t Index = 0;
 };
 
 // Count of outline crossings between the face and the unbounded outside; -1
 // while unvisited. Odd means inside by the even-odd rule.
 struct TFaceInfo {
     int NestingLevel = -1;
-};
-
-struct TGridPoint {
-    double X, Y;
-    bool operator==(const TGridPoint& o) const { return X == o.X && Y == o.Y; }
-};
-
-struct TGridPointHash {
-    size_t operator()(const TGridPoint& p) const {
-        const size_t h = std::hash<double>()(p.X);
-        return h ^ (std::hash<double>()(p.Y) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
 };
 
 using TKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -101,20 +90,33 @@ TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD&
             if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return TTriangulateResult::fail;
             // + 0.0 folds -0 into 0, so that both find the vertex by location.
             points.push_back({TKernel::Point_2(std::round(p.X * scale) / scale + 0.0, std::round(p.Y * scale) / scale + 0.0),
-                              {p}});
+                              {p, points.size()}});
         }
     }
     const bool anyPolygon = !rings.empty();
     TCdt cdt;
     try {
         cdt.insert(points.begin(), points.end());
-        // Handles by location. Points of equal location share a vertex; the
-        // first of them gives its coordinates (written last, in reverse).
-        std::unordered_map<TGridPoint, TCdt::Vertex_handle, TGridPointHash> handles;
-        handles.reserve(cdt.number_of_vertices());
-        for (const TCdt::Vertex_handle v : cdt.finite_vertex_handles()) handles.emplace(TGridPoint{v->point().x(), v->point().y()}, v);
+        // Handles by point: each vertex names one point that landed on it;
+        // the others (points of equal location, which share a vertex) are
+        // found by location among the vertices. The first point on a vertex
+        // gives its coordinates (written last, in reverse).
         std::vector<TCdt::Vertex_handle> byIndex(points.size());
-        for (size_t i = 0; i < points.size(); ++i) byIndex[i] = handles.at({points[i].first.x(), points[i].first.y()});
+        for (const TCdt::Vertex_handle v : cdt.finite_vertex_handles()) byIndex[v->info().Index] = v;
+        if (cdt.number_of_vertices() < points.size()) {
+            const auto less = [](const TKernel::Point_2& a, const TKernel::Point_2& b) {
+                return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+            };
+            std::vector<TCdt::Vertex_handle> byLocation(cdt.finite_vertex_handles().begin(),
+                                                        cdt.finite_vertex_handles().end());
+            std::sort(byLocation.begin(), byLocation.end(),
+                      [&less](TCdt::Vertex_handle a, TCdt::Vertex_handle b) { return less(a->point(), b->point()); });
+            for (size_t i = 0; i < points.size(); ++i)
+                if (byIndex[i] == TCdt::Vertex_handle())
+                    byIndex[i] = *std::lower_bound(
+                        byLocation.begin(), byLocation.end(), points[i].first,
+                        [&less](TCdt::Vertex_handle v, const TKernel::Point_2& p) { return less(v->point(), p); });
+        }
         for (size_t i = points.size(); i-- > 0;) byIndex[i]->info().Original = points[i].second.Original;
         for (const auto& [first, count] : rings)
             for (size_t i = 0; i < count; ++i) {
