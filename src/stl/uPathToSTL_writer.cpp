@@ -130,7 +130,7 @@ struct TEdgeTally {
 };
 struct TSolidCheckBuffers {
     static constexpr size_t kKeptFacets = 1u << 20;
-    std::vector<uint32_t> Table;     // open addressing by position: vertex ids, kNoVertex where free
+    std::vector<uint64_t> Table;     // open addressing by position: hash bits << 32 | vertex id, kFreeSlot where free
     std::vector<TVec3> Vertices;     // by id
     std::vector<uint32_t> Corners;   // vertex ids, three per facet
     std::vector<uint32_t> RowStart;  // per vertex, where its edges start in Uses
@@ -146,57 +146,68 @@ struct TSolidCheckBuffers {
 };
 
 constexpr uint32_t kNoVertex = UINT32_MAX;
+constexpr uint64_t kFreeSlot = UINT64_MAX, kHashBits = 0xFFFFFFFF00000000ULL;
+
+// The bits of a position mixed once more, so that the low bits a slot is
+// chosen by spread well.
+uint64_t positionHash(const TVec3& v) {
+    uint64_t h = mixBits(v.X, v.Y, v.Z);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    return h ^ (h >> 33);
+}
 
 const TVec3& corner(const TTriangle3D& t, size_t k) { return k == 0 ? t.A : k == 1 ? t.B : t.C; }
 
 bool samePosition(const TVec3& a, const TVec3& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
 
 // Ids by exact position (a welded mesh: equal means one vertex), numbered in
-// order of first use; returns how many. An open-addressing table sized for a
-// closed mesh (about half as many vertices as facets) at a quarter full,
-// doubled when half full; a facet's corners met in the facet before are
-// taken from there, and the slots of corners a few facets ahead are fetched
-// early, as a slot is mostly a cache miss.
+// order of first use; returns how many. An open-addressing table of hash
+// bits and id, sized for a closed mesh (about half as many vertices as
+// facets) at a quarter full and doubled when half full, so a look-up mostly
+// ends at its first slot; the slots of the corners some facets ahead are
+// fetched early, as a slot is mostly a cache miss.
 size_t assignVertexIds(const TTriangleList& facets, TSolidCheckBuffers& b) {
     size_t slots = 64;
-    while (slots < facets.size() * 2) slots *= 2;
-    b.Table.assign(slots, kNoVertex);
+    while (slots < facets.size()) slots *= 2;
+    b.Table.assign(slots, kFreeSlot);
     b.Vertices.clear();
     b.Corners.resize(facets.size() * 3);
-    auto slotOf = [&slots](const TVec3& v) { return mixBits(v.X, v.Y, v.Z) & (slots - 1); };
     auto grow = [&] {
         slots *= 2;
-        b.Table.assign(slots, kNoVertex);
+        b.Table.assign(slots, kFreeSlot);
         for (uint32_t id = 0; id < b.Vertices.size(); ++id) {
-            size_t i = slotOf(b.Vertices[id]);
-            while (b.Table[i] != kNoVertex) i = (i + 1) & (slots - 1);
-            b.Table[i] = id;
+            const uint64_t hash = positionHash(b.Vertices[id]);
+            size_t i = hash & (slots - 1);
+            while (b.Table[i] != kFreeSlot) i = (i + 1) & (slots - 1);
+            b.Table[i] = (hash & kHashBits) | id;
         }
     };
-    auto lookUp = [&](const TVec3& v) {
-        size_t i = slotOf(v);
-        for (; b.Table[i] != kNoVertex; i = (i + 1) & (slots - 1))
-            if (samePosition(b.Vertices[b.Table[i]], v)) return b.Table[i];
+    auto lookUp = [&](const TVec3& v, uint64_t hash) {
+        size_t i = hash & (slots - 1);
+        for (; b.Table[i] != kFreeSlot; i = (i + 1) & (slots - 1)) {
+            const uint32_t id = uint32_t(b.Table[i]);
+            if ((b.Table[i] & kHashBits) == (hash & kHashBits) && samePosition(b.Vertices[id], v)) return id;
+        }
         const uint32_t id = uint32_t(b.Vertices.size());
-        b.Table[i] = id;
+        b.Table[i] = (hash & kHashBits) | id;
         b.Vertices.push_back(v);
         if (b.Vertices.size() * 2 > slots) grow();
         return id;
     };
-    constexpr size_t kAhead = 4;
-    for (size_t f = 0; f < facets.size(); ++f) {
-        if (f + kAhead < facets.size()) {
-            const TTriangle3D& ahead = facets[f + kAhead];
-            for (size_t k = 0; k < 3; ++k) __builtin_prefetch(&b.Table[slotOf(corner(ahead, k))]);
-        }
+    // Hashes of the facets from f to f + kAhead, by f % kRing.
+    constexpr size_t kAhead = 16, kRing = 32;
+    uint64_t hashes[kRing][3];
+    auto fetch = [&](size_t f) {
         for (size_t k = 0; k < 3; ++k) {
-            const TVec3& v = corner(facets[f], k);
-            uint32_t id = kNoVertex;
-            if (f > 0)
-                for (size_t j = 0; j < 3 && id == kNoVertex; ++j)
-                    if (samePosition(corner(facets[f - 1], j), v)) id = b.Corners[3 * (f - 1) + j];
-            b.Corners[3 * f + k] = id != kNoVertex ? id : lookUp(v);
+            const uint64_t hash = hashes[f % kRing][k] = positionHash(corner(facets[f], k));
+            __builtin_prefetch(&b.Table[hash & (slots - 1)]);
         }
+    };
+    for (size_t f = 0; f < std::min(kAhead, facets.size()); ++f) fetch(f);
+    for (size_t f = 0; f < facets.size(); ++f) {
+        if (f + kAhead < facets.size()) fetch(f + kAhead);
+        for (size_t k = 0; k < 3; ++k) b.Corners[3 * f + k] = lookUp(corner(facets[f], k), hashes[f % kRing][k]);
     }
     return b.Vertices.size();
 }
