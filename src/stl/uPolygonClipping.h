@@ -5,6 +5,7 @@
 // and a triangulation fails rather than guess when outlines cross.
 #pragma once
 
+#include <array>
 #include <vector>
 
 struct TPointD {
@@ -15,6 +16,8 @@ struct TPointD {
 // A closed path (the last point joins the first) or a set of them.
 using TPathD = std::vector<TPointD>;
 using TPathsD = std::vector<TPathD>;
+// Three corners, counter-clockwise.
+using TTriangleD = std::array<TPointD, 3>;
 
 enum class TFillRule { frEvenOdd, frNonZero, frPositive, frNegative };
 enum class TJoinType { jtSquare, jtRound, jtMiter };
@@ -55,5 +58,8 @@ TPathsD SimplifyPaths(const TPathsD& paths, double epsilon, bool isClosedPath = 
 // pathsIntersect and no triangles; no path of three or more points gives
 // noPolygons.
 TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD& solution);
+// The same into one flat list: no allocation per triangle, for faces of many
+// thousand triangles.
+TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, std::vector<TTriangleD>& solution);
 
 } // namespace clipping

@@ -74,7 +74,7 @@ void markDomains(TCdt& cdt) {
 
 } // namespace
 
-TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD& solution) {
+TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, std::vector<TTriangleD>& solution) {
     solution.clear();
     if (decimalPlaces < -8 || decimalPlaces > 8) return TTriangulateResult::fail;
     const double scale = std::pow(10.0, decimalPlaces);
@@ -131,6 +131,7 @@ TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD&
     if (!anyPolygon) return TTriangulateResult::noPolygons;
     if (cdt.dimension() < 2) return TTriangulateResult::success;
 
+    solution.reserve(cdt.number_of_faces());
     markDomains(cdt);
     for (const TCdt::Face_handle face : cdt.finite_face_handles()) {
         if (face->info().NestingLevel % 2 != 1) continue;
@@ -139,6 +140,15 @@ TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD&
                             face->vertex(2)->info().Original});
     }
     return TTriangulateResult::success;
+}
+
+TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD& solution) {
+    std::vector<TTriangleD> triangles;
+    const TTriangulateResult result = Triangulate(paths, decimalPlaces, triangles);
+    solution.clear();
+    solution.reserve(triangles.size());
+    for (const TTriangleD& t : triangles) solution.push_back({t[0], t[1], t[2]});
+    return result;
 }
 
 } // namespace clipping

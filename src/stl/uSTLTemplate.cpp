@@ -90,10 +90,9 @@ private:
 
 void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facingUp, TTriangleList& tris) {
     if (area.empty()) return;
-    TPathsD triangles;
+    std::vector<TTriangleD> triangles;
     if (clipping::Triangulate(area, 6, triangles) != TTriangulateResult::success) return;
-    for (const TPathD& t : triangles) {
-        if (t.size() != 3) continue;
+    for (const TTriangleD& t : triangles) {
         const TPointD p0 = snap.snap(t[0]), p1 = snap.snap(t[1]), p2 = snap.snap(t[2]);
         const TVec3 a{p0.X, p0.Y, z}, b{p1.X, p1.Y, z}, c{p2.X, p2.Y, z};
         tris.push_back(facingUp ? TTriangle3D{a, b, c} : TTriangle3D{c, b, a});
