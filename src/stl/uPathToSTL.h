@@ -237,8 +237,9 @@ void AddTriangle(const TVec3& a, const TVec3& b, const TVec3& c, const TExtrudeS
 // and walls share its vertices, so the solid is closed and faces outward. A
 // region that cannot be triangulated adds nothing and raises the open-shape
 // warning. A slab that another is fused to leaves out the face they share
-// (`faces`), for the fusing to put what is left of it in.
-enum class TSlabFaces { Both, BottomOnly, TopOnly };
+// (`faces`), for the fusing to put what is left of it in; with `Neither` it
+// is only walls, and nothing is triangulated.
+enum class TSlabFaces { Both, BottomOnly, TopOnly, Neither };
 void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list,
                        TSlabFaces faces = TSlabFaces::Both);
 // With the chamfered or rounded edges the settings ask for; square edges when

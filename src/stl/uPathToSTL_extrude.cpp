@@ -277,7 +277,8 @@ void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settin
     const TPathsD paths = facePaths(c.Outer, c.Holes);
     if (paths.empty()) return;
     std::vector<TTriangleD> triangles;
-    if (clipping::Triangulate(paths, 6, triangles) != TTriangulateResult::success || triangles.empty()) {
+    if (faces != TSlabFaces::Neither &&
+        (clipping::Triangulate(paths, 6, triangles) != TTriangulateResult::success || triangles.empty())) {
         ShowOpenShapeWarning();
         return;
     }
@@ -285,9 +286,11 @@ void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settin
     for (const TPolygon& hole : c.Holes) wallQuads += hole.size();
     reserveFor(list, 2 * (triangles.size() + wallQuads));
     const double h = settings.Height;
+    const bool top = faces == TSlabFaces::Both || faces == TSlabFaces::TopOnly;
+    const bool bottom = faces == TSlabFaces::Both || faces == TSlabFaces::BottomOnly;
     for (const TTriangleD& t : triangles) {
-        if (faces != TSlabFaces::BottomOnly) AddTriangle(at(t[0], h), at(t[1], h), at(t[2], h), settings, list);
-        if (faces != TSlabFaces::TopOnly) AddTriangle(at(t[2], 0.0), at(t[1], 0.0), at(t[0], 0.0), settings, list);
+        if (top) AddTriangle(at(t[0], h), at(t[1], h), at(t[2], h), settings, list);
+        if (bottom) AddTriangle(at(t[2], 0.0), at(t[1], 0.0), at(t[0], 0.0), settings, list);
     }
     addBodyWalls(c, 0.0, h, settings, list);
 }

@@ -88,13 +88,18 @@ private:
     std::vector<TPointD> FCorners;  // by X, then Y
 };
 
-void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facingUp, TTriangleList& tris) {
-    if (area.empty()) return;
+// The area's triangles, counter-clockwise, their corners snapped.
+std::vector<TTriangleD> faceTriangles(const TPathsD& area, const TCornerSnap& snap) {
     std::vector<TTriangleD> triangles;
-    if (clipping::Triangulate(area, 6, triangles) != TTriangulateResult::success) return;
-    for (const TTriangleD& t : triangles) {
-        const TPointD p0 = snap.snap(t[0]), p1 = snap.snap(t[1]), p2 = snap.snap(t[2]);
-        const TVec3 a{p0.X, p0.Y, z}, b{p1.X, p1.Y, z}, c{p2.X, p2.Y, z};
+    if (area.empty() || clipping::Triangulate(area, 6, triangles) != TTriangulateResult::success) return {};
+    for (TTriangleD& t : triangles)
+        for (TPointD& p : t) p = snap.snap(p);
+    return triangles;
+}
+
+void addFace(const std::vector<TTriangleD>& face, double z, bool facingUp, TTriangleList& tris) {
+    for (const TTriangleD& t : face) {
+        const TVec3 a{t[0].X, t[0].Y, z}, b{t[1].X, t[1].Y, z}, c{t[2].X, t[2].Y, z};
         tris.push_back(facingUp ? TTriangle3D{a, b, c} : TTriangle3D{c, b, a});
     }
 }
@@ -105,13 +110,26 @@ void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facing
 // and the upper slab's bottom face overlap both go; what is left of either
 // is a face, so the stack is one closed solid. The walls of both meet along
 // the contours they share.
-// Both slabs are built without the faces at z; `lowerTop` and `upperBottom`
-// are those faces' areas.
-void fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD& lowerTop,
-                 const TPathsD& upperBottom) {
+// Both slabs are built without the faces at z; `lowerOnly` and `upperOnly`
+// are what is left of those faces, each less the other. Returns the lower
+// face's triangles, for a caller that repeats them.
+std::vector<TTriangleD> fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD& lowerOnly,
+                                    const TPathsD& upperOnly) {
     const TCornerSnap snap(lower, upper, z);
-    addFace(clipping::Difference(lowerTop, upperBottom, TFillRule::frEvenOdd, 6), snap, z, true, lower);
-    addFace(clipping::Difference(upperBottom, lowerTop, TFillRule::frEvenOdd, 6), snap, z, false, upper);
+    std::vector<TTriangleD> lowerFace = faceTriangles(lowerOnly, snap);
+    addFace(lowerFace, z, true, lower);
+    addFace(faceTriangles(upperOnly, snap), z, false, upper);
+    return lowerFace;
+}
+
+// The facets of `from` in the plane z that face up, added to `to` in the
+// plane z0 facing down.
+void copyUpperFaceDown(const TTriangleList& from, double z, double z0, TTriangleList& to) {
+    for (const TTriangle3D& t : from) {
+        if (!atHeight(t.A, z) || !atHeight(t.B, z) || !atHeight(t.C, z)) continue;
+        if (!((t.B - t.A).cross(t.C - t.A).Z > 0.0)) continue;
+        to.push_back({{t.C.X, t.C.Y, z0}, {t.B.X, t.B.Y, z0}, {t.A.X, t.A.Y, z0}});
+    }
 }
 
 TExtrudeSettings slabSettings(double height) {
@@ -375,11 +393,14 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
 
         // The floor and the walls are built apart, then fused at the floor's top.
         TTriangleList floorTris;
-        const bool engrave = settings.EngraveDepth > 1e-6 && !settings.EngraveContours.empty();
-        if (engrave) {
+        // The text each floor region holds; a floor that holds none is plain.
+        std::vector<std::vector<TPolyRegion>> textInside(floorRegions.size());
+        bool engrave = false;
+        if (settings.EngraveDepth > 1e-6 && !settings.EngraveContours.empty()) {
             const std::vector<TPolyRegion> text = BuildPolyRegions(settings.EngraveContours);
-            for (const TPolyRegion& region : floorRegions) {
-                std::vector<TPolyRegion> inside;
+            for (size_t i = 0; i < floorRegions.size(); ++i) {
+                const TPolyRegion& region = floorRegions[i];
+                std::vector<TPolyRegion>& inside = textInside[i];
                 for (const TPolyRegion& t : text)
                     if (!t.Outer.empty() && PointInPolygon(t.Outer.front(), region.Outer)) inside.push_back(t);
                 if (settings.EngraveOnBottom) {
@@ -388,6 +409,13 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
                     const double c = (double(b.Left) + b.Right) / 2.0;
                     for (TPolyRegion& t : inside) t = MirrorRegionX(t, c);
                 }
+                engrave = engrave || !inside.empty();
+            }
+        }
+        if (engrave) {
+            for (size_t i = 0; i < floorRegions.size(); ++i) {
+                const TPolyRegion& region = floorRegions[i];
+                const std::vector<TPolyRegion>& inside = textInside[i];
                 ExtrudeEngravedRegionBetween(region, inside, !settings.EngraveOnBottom, floorTris,
                                              settings.EngraveDepth, 0.0, floorTop);
                 if (textTris) {
@@ -397,9 +425,6 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
                     if (!settings.EngraveOnBottom) ShiftTrianglesZ(*textTris, n, floorTop - settings.EngraveDepth);
                 }
             }
-        } else {
-            for (const TPolyRegion& region : floorRegions)
-                ExtrudeRegionBetween(region, floorTris, 0.0, floorTop, TSlabFaces::BottomOnly);
         }
 
         const TPathsD walls = FilterPolygons(differenceEvenOdd(outer, pocket), kMinPolygonArea, 0.0);
@@ -414,7 +439,23 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
             const TPathsD facets = takeUpperFaceAt(floorTris, floorTop);
             if (!settings.EngraveOnBottom) floorFace = clipping::Union(facets, TFillRule::frNonZero, 6);
         }
-        fuseSlabsAt(floorTris, wallTris, floorTop, floorFace, walls);
+        const TPathsD floorOnly = clipping::Difference(floorFace, walls, TFillRule::frEvenOdd, 6);
+        const TPathsD wallsOnly = clipping::Difference(walls, floorFace, TFillRule::frEvenOdd, 6);
+        // A plain floor under walls that stand on it throughout is built
+        // without its bottom face.
+        const bool bottomFromFusing = !engrave && wallsOnly.empty();
+        if (!engrave)
+            for (const TPolyRegion& region : floorRegions)
+                ExtrudeRegionBetween(region, floorTris, 0.0, floorTop,
+                                     bottomFromFusing ? TSlabFaces::Neither : TSlabFaces::BottomOnly);
+        const std::vector<TTriangleD> floorBeside = fuseSlabsAt(floorTris, wallTris, floorTop, floorOnly, wallsOnly);
+        if (bottomFromFusing) {
+            // Then the floor is its part beside the walls and the walls'
+            // footprint, which the walls' top face covers: both copied down
+            // (one triangulation less than the floor's own area would cost).
+            addFace(floorBeside, 0.0, false, floorTris);
+            copyUpperFaceDown(wallTris, h, 0.0, floorTris);
+        }
         result.insert(result.end(), floorTris.begin(), floorTris.end());
         result.insert(result.end(), wallTris.begin(), wallTris.end());
     }
