@@ -6,6 +6,9 @@
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
@@ -16,11 +19,9 @@
 namespace clipping {
 namespace {
 
-// The caller's own coordinates of a vertex (the first point that landed on
-// it), and the index of a point that landed on it.
+// The caller's own coordinates of a vertex (the first point that landed on it).
 struct TVertexInfo {
     TPointD Original;
-    size_t Index = 0;
 };
 
 // Count of outline crossings between the face and the unbounded outside; -1
@@ -80,44 +81,43 @@ TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, std::vec
     const double scale = std::pow(10.0, decimalPlaces);
 
     // All points first, in one spatially sorted batch (far fewer walks and
-    // flips than one at a time), then the outline edges as constraints.
-    std::vector<std::pair<TKernel::Point_2, TVertexInfo>> points;
+    // flips than in the outlines' order), then the outline edges as
+    // constraints.
+    std::vector<TKernel::Point_2> locations;
+    std::vector<TPointD> originals;
     std::vector<std::pair<size_t, size_t>> rings;  // first point, count
     for (const TPathD& path : paths) {
         if (path.size() < 3) continue;
-        rings.emplace_back(points.size(), path.size());
+        rings.emplace_back(locations.size(), path.size());
         for (const TPointD& p : path) {
             if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return TTriangulateResult::fail;
             // + 0.0 folds -0 into 0, so that both find the vertex by location.
-            points.push_back({TKernel::Point_2(std::round(p.X * scale) / scale + 0.0, std::round(p.Y * scale) / scale + 0.0),
-                              {p, points.size()}});
+            locations.emplace_back(std::round(p.X * scale) / scale + 0.0, std::round(p.Y * scale) / scale + 0.0);
+            originals.push_back(p);
         }
     }
     const bool anyPolygon = !rings.empty();
     TCdt cdt;
     try {
-        cdt.insert(points.begin(), points.end());
-        // Handles by point: each vertex names one point that landed on it;
-        // the others (points of equal location, which share a vertex) are
-        // found by location among the vertices. The first point on a vertex
-        // gives its coordinates (written last, in reverse).
-        std::vector<TCdt::Vertex_handle> byIndex(points.size());
-        for (const TCdt::Vertex_handle v : cdt.finite_vertex_handles()) byIndex[v->info().Index] = v;
-        if (cdt.number_of_vertices() < points.size()) {
-            const auto less = [](const TKernel::Point_2& a, const TKernel::Point_2& b) {
-                return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
-            };
-            std::vector<TCdt::Vertex_handle> byLocation(cdt.finite_vertex_handles().begin(),
-                                                        cdt.finite_vertex_handles().end());
-            std::sort(byLocation.begin(), byLocation.end(),
-                      [&less](TCdt::Vertex_handle a, TCdt::Vertex_handle b) { return less(a->point(), b->point()); });
-            for (size_t i = 0; i < points.size(); ++i)
-                if (byIndex[i] == TCdt::Vertex_handle())
-                    byIndex[i] = *std::lower_bound(
-                        byLocation.begin(), byLocation.end(), points[i].first,
-                        [&less](TCdt::Vertex_handle v, const TKernel::Point_2& p) { return less(v->point(), p); });
+        // Each point inserted beside the one before it in the sorted order
+        // (a Hilbert curve split at the middle of the box: cheaper than at
+        // medians, and as good for points along outlines), so every point's
+        // vertex is known as it goes in; points of equal location share one.
+        std::vector<size_t> order(locations.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        using TSortTraits = CGAL::Spatial_sort_traits_adapter_2<TKernel, CGAL::Pointer_property_map<TKernel::Point_2>::type>;
+        if (!order.empty())  // the sort does not take an empty range
+            CGAL::spatial_sort(order.begin(), order.end(), TSortTraits(CGAL::make_property_map(locations)),
+                               CGAL::Hilbert_sort_middle_policy());
+        std::vector<TCdt::Vertex_handle> byIndex(locations.size());
+        TCdt::Face_handle hint;
+        for (const size_t i : order) {
+            byIndex[i] = cdt.insert(locations[i], hint);
+            // (Until the triangulation has faces there is nothing to start from.)
+            hint = cdt.dimension() == 2 ? byIndex[i]->face() : TCdt::Face_handle();
         }
-        for (size_t i = points.size(); i-- > 0;) byIndex[i]->info().Original = points[i].second.Original;
+        // The first point on a vertex gives its coordinates (written last).
+        for (size_t i = originals.size(); i-- > 0;) byIndex[i]->info().Original = originals[i];
         for (const auto& [first, count] : rings)
             for (size_t i = 0; i < count; ++i) {
                 const TCdt::Vertex_handle a = byIndex[first + i], b = byIndex[first + (i + 1) % count];
