@@ -121,7 +121,8 @@ namespace {
 // The solid check's work buffers, kept between checks on a thread: the
 // dialog checks a mesh of about the same size on every rebuild, and fresh
 // buffers of that size cost a page fault per page, more than filling them.
-// Buffers grown for a mesh beyond kKeptFacets are given back afterwards.
+// Buffers grown for a mesh beyond kKeptFacets are given back afterwards (at
+// that size they come to some 20 MB, too much to hold for the next check).
 struct TEdgeTally {
     uint32_t Mark;      // 1 + the position of the row's first use of the edge; older rows mark less
     uint32_t Forward;   // uses running low -> high
@@ -129,7 +130,7 @@ struct TEdgeTally {
     uint32_t Partner;   // the facet of a later use
 };
 struct TSolidCheckBuffers {
-    static constexpr size_t kKeptFacets = 1u << 20;
+    static constexpr size_t kKeptFacets = 1u << 18;
     std::vector<uint64_t> Table;     // open addressing by position: hash bits << 32 | vertex id, kFreeSlot where free
     std::vector<TVec3> Vertices;     // by id
     std::vector<uint32_t> Corners;   // vertex ids, three per facet
