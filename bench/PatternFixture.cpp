@@ -137,20 +137,65 @@ void fillPatternDrawing(TShapeList& doc, const TPalletList& palette, const TPric
     for (int piece = 0; piece < pieces; ++piece) addPiece(doc, palette, iron, piece, rng);
 }
 
-bool writePatternProject(const QString& fileName, int count, QString* errorText) {
+void fillDenseDrawing(TShapeList& doc, const TPalletList& palette, int count) {
+    std::mt19937 rng(1871);
+    std::uniform_real_distribution<float> x(0.0f, kDenseSheetW), y(0.0f, kDenseSheetH), length(20.0f, 60.0f),
+        radius(8.0f, 25.0f), sweep(60.0f, 270.0f), half(4.0f, 12.0f), angle(0.0f, 2.0f * std::numbers::pi_v<float>);
+    for (int i = 0; i < count; ++i) {
+        auto s = styledShape(doc, palette, i % 4);
+        const TPointF at{x(rng), y(rng)};
+        const float a = angle(rng);
+        const TPointF dir{std::cos(a), std::sin(a)};
+        switch (i % 4) {
+        case 0:
+            s->drawLinePath(at, at + dir * length(rng));
+            break;
+        case 1:
+            drawArcFromStart(*s, at, dir, 2.0f * radius(rng), (i % 8 == 1 ? 1.0f : -1.0f) * sweep(rng));
+            break;
+        case 2:
+            drawWavyBezier(*s, at, dir, length(rng));
+            break;
+        default: {
+            // Circles: the reader turns ovals into four Beziers each.
+            const float d = 2.0f * half(rng);
+            s->drawEllipsePath(at, d, d);
+            break;
+        }
+        }
+        doc.add(std::move(s), 0);
+    }
+}
+
+void fillCoincidentLines(TShapeList& doc, const TPalletList& palette, int count, bool throughOnePoint) {
+    const TPointF centre{200.0f, 150.0f};
+    for (int i = 0; i < count; ++i) {
+        auto s = styledShape(doc, palette, 0);
+        const double a = throughOnePoint ? std::numbers::pi * i / count : 0.5;
+        const TPointF half{float(30.0 * std::cos(a)), float(30.0 * std::sin(a))};
+        s->drawLinePath(centre - half, centre + half);
+        doc.add(std::move(s), 0);
+    }
+}
+
+namespace {
+
+template <typename Fill>
+bool writeProject(const QString& fileName, Fill fill, QString* errorText) {
     Tools tools;
     TShapeList doc(nullptr, QStringLiteral("en"));
-    fillPatternDrawing(doc, tools.palette, tools.irons, count);
+    fill(doc, tools);
     TBackdropList none;
     const TProjectSaveResult r = saveProjectFile(fileName, doc, none);
     if (!r.Saved && errorText) *errorText = r.ErrorText;
     return r.Saved;
 }
 
-bool writePatternSvg(const QString& fileName, int count, QString* errorText) {
+template <typename Fill>
+bool writeSvg(const QString& fileName, Fill fill, QString* errorText) {
     Tools tools;
     TShapeList doc(nullptr, QStringLiteral("en"));
-    fillPatternDrawing(doc, tools.palette, tools.irons, count);
+    fill(doc, tools);
     TShapeExportSettings settings;
     settings.FSVG_with_text_shapes = true;
     settings.FSVG_as_dots = false;
@@ -163,6 +208,35 @@ bool writePatternSvg(const QString& fileName, int count, QString* errorText) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool writePatternProject(const QString& fileName, int count, QString* errorText) {
+    return writeProject(
+        fileName, [count](TShapeList& doc, Tools& t) { fillPatternDrawing(doc, t.palette, t.irons, count); }, errorText);
+}
+
+bool writePatternSvg(const QString& fileName, int count, QString* errorText) {
+    return writeSvg(
+        fileName, [count](TShapeList& doc, Tools& t) { fillPatternDrawing(doc, t.palette, t.irons, count); }, errorText);
+}
+
+bool writeDenseProject(const QString& fileName, int count, QString* errorText) {
+    return writeProject(fileName, [count](TShapeList& doc, Tools& t) { fillDenseDrawing(doc, t.palette, count); },
+                        errorText);
+}
+
+bool writeDenseSvg(const QString& fileName, int count, QString* errorText) {
+    return writeSvg(fileName, [count](TShapeList& doc, Tools& t) { fillDenseDrawing(doc, t.palette, count); },
+                    errorText);
+}
+
+bool writeCoincidentLinesProject(const QString& fileName, int count, bool throughOnePoint, QString* errorText) {
+    return writeProject(
+        fileName,
+        [count, throughOnePoint](TShapeList& doc, Tools& t) { fillCoincidentLines(doc, t.palette, count, throughOnePoint); },
+        errorText);
 }
 
 } // namespace bench_support

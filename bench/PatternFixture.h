@@ -30,4 +30,21 @@ bool writePatternProject(const QString& fileName, int count, QString* errorText 
 // The same drawing written as SVG (the program's own export).
 bool writePatternSvg(const QString& fileName, int count, QString* errorText = nullptr);
 
+// A dense drawing, as a carved floral design or an imported ornament gives:
+// count lines, arcs, Beziers and circles (in turn) strewn over a 400 x 300 mm
+// sheet, 10 to 60 mm across, every one crossing dozens of others (about
+// 133,000 crossing records and 1,850 drawing-check warnings at 5,000 shapes),
+// on one layer in four styles. Fixed seed, like the pattern.
+inline constexpr float kDenseSheetW = 400.0f, kDenseSheetH = 300.0f;
+void fillDenseDrawing(TShapeList& doc, const TPalletList& palette, int count);
+bool writeDenseProject(const QString& fileName, int count, QString* errorText = nullptr);
+bool writeDenseSvg(const QString& fileName, int count, QString* errorText = nullptr);
+
+// Drawings whose shapes all meet one another: count copies of one 60 mm line,
+// or (throughOnePoint) count distinct 60 mm lines at angles spread over a
+// half turn, all through one point. Small files, n * (n - 1) / 2 meeting pairs.
+void fillCoincidentLines(TShapeList& doc, const TPalletList& palette, int count, bool throughOnePoint);
+bool writeCoincidentLinesProject(const QString& fileName, int count, bool throughOnePoint,
+                                 QString* errorText = nullptr);
+
 } // namespace bench_support

@@ -4,7 +4,10 @@
 // Besides running benchmarks, the executable writes the shared pattern
 // drawing for tools outside it (load scripts, the comparison with another
 // program) and exits:
-//   korvel_bench --write-pattern=FILE.kvc [--write-svg=FILE.svg] [--pattern-shapes=5000]
+//   korvel_bench --write-pattern=FILE.kvc [--write-svg=FILE.svg] [--pattern-shapes=5000] [--drawing=dense]
+// (--drawing=dense writes the dense drawing of strewn crossing shapes instead
+// of the crafter's pattern, with as many shapes; --drawing=copies that many
+// copies of one line, --drawing=star that many lines through one point).
 #include "PatternFixture.h"
 
 #include <QApplication>
@@ -38,12 +41,29 @@ int writePatternFiles(int argc, char** argv) {
             return 2;
         }
     }
+    const std::string drawing = option(argc, argv, "--drawing");
+    if (!drawing.empty() && drawing != "pattern" && drawing != "dense" && drawing != "copies" && drawing != "star") {
+        std::fprintf(stderr, "--drawing must be pattern, dense, copies or star\n");
+        return 2;
+    }
+    const bool dense = drawing == "dense";
     QString error;
-    if (!project.empty() && !bench_support::writePatternProject(QString::fromStdString(project), count, &error)) {
+    if (drawing == "copies" || drawing == "star") {
+        if (project.empty() ||
+            !bench_support::writeCoincidentLinesProject(QString::fromStdString(project), count, drawing == "star", &error)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", project.c_str(), qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    if (!project.empty() &&
+        !(dense ? bench_support::writeDenseProject : bench_support::writePatternProject)(QString::fromStdString(project),
+                                                                                         count, &error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", project.c_str(), qPrintable(error));
         return 1;
     }
-    if (!svg.empty() && !bench_support::writePatternSvg(QString::fromStdString(svg), count, &error)) {
+    if (!svg.empty() &&
+        !(dense ? bench_support::writeDenseSvg : bench_support::writePatternSvg)(QString::fromStdString(svg), count, &error)) {
         std::fprintf(stderr, "cannot write %s: %s\n", svg.c_str(), qPrintable(error));
         return 1;
     }

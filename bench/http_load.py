@@ -20,10 +20,13 @@ when any request failed, any reply was wrong, or the load took 60 s or more.
 
 The project is the benchmarks' pattern drawing (bench/PatternFixture: pieces
 with outlines of lines, arcs and Bezier curves, details, labels and linked
-rows of stitching holes on four layers), written by korvel_bench
---write-pattern, or comes from --project. Python 3 standard library only.
+rows of stitching holes on four layers) or, with --drawing dense, its dense
+drawing (lines, arcs, curves and circles strewn over 400 x 300 mm, crossing
+everywhere; the lines posted then land on that sheet), written by
+korvel_bench --write-pattern, or comes from --project. Python 3 standard
+library only.
 
-    python3 bench/http_load.py [--korvel build/src/korvel] [--project FILE]
+    python3 bench/http_load.py [--korvel build/src/korvel] [--project FILE] [--drawing dense]
 
 The program listens on port 7777. On a machine where other programs may use
 that port, run the script in a network of its own:
@@ -55,11 +58,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # ---- The drawing -----------------------------------------------------------------------
 
-def make_project(bench, path, shapes):
-    """The benchmarks' pattern drawing (bench/PatternFixture), written by korvel_bench."""
+def make_project(bench, path, shapes, drawing):
+    """One of the benchmarks' drawings (bench/PatternFixture), written by korvel_bench."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    subprocess.run([bench, "--write-pattern=" + path, "--pattern-shapes=%d" % shapes], env=env, check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([bench, "--write-pattern=" + path, "--pattern-shapes=%d" % shapes, "--drawing=" + drawing],
+                   env=env, check=True, stdout=subprocess.DEVNULL)
 
 
 # ---- The program ---------------------------------------------------------------------------
@@ -296,7 +299,11 @@ def check_reply(route, status, body):
     raise ValueError("unknown route")
 
 
-def run_load(total, clients, pause, seed=1):
+# Where the posted lines start: over the pattern's sheet, or the dense drawing's.
+SHEETS = {"pattern": (1300, 800), "dense": (400, 300)}
+
+
+def run_load(total, clients, pause, seed=1, sheet=SHEETS["pattern"]):
     budget = [total]
     lock = threading.Lock()
     results = {route: [] for route, _ in MIX}
@@ -317,7 +324,7 @@ def run_load(total, clients, pause, seed=1):
         method, path = route.split(" ", 1)
         body = None
         if route == "POST /shapes/line":
-            x, y = rng.uniform(0, 1300), rng.uniform(0, 800)
+            x, y = rng.uniform(0, sheet[0]), rng.uniform(0, sheet[1])
             body = json.dumps({"x1": x, "y1": y, "x2": x + rng.uniform(-30, 30), "y2": y + rng.uniform(-30, 30)})
         start = time.perf_counter()
         try:
@@ -370,7 +377,9 @@ def main():
     parser.add_argument("--bench", default=os.path.join(ROOT, "build", "bench", "korvel_bench"),
                         help="the benchmark executable that writes the pattern drawing")
     parser.add_argument("--project", help="a project file to load instead of the pattern drawing")
-    parser.add_argument("--shapes", type=int, default=5000, help="shapes of the pattern drawing")
+    parser.add_argument("--shapes", type=int, default=5000, help="shapes of the drawing")
+    parser.add_argument("--drawing", choices=sorted(SHEETS), default="pattern",
+                        help="the crafter's pattern or the dense drawing of crossing shapes")
     parser.add_argument("--requests", type=int, default=10000)
     parser.add_argument("--clients", type=int, default=8)
     parser.add_argument("--pause", type=float, default=5.5,
@@ -394,9 +403,13 @@ def main():
             project = os.path.join(home, "load.kvc")
             if not os.access(args.bench, os.X_OK):
                 raise SystemExit("no benchmark executable at %s (build first)" % args.bench)
-            make_project(args.bench, project, args.shapes)
-            print("drawing: the benchmarks' pattern of %d shapes (outlines of lines, arcs and Bezier curves, "
-                  "details, labels, linked holes)" % args.shapes)
+            make_project(args.bench, project, args.shapes, args.drawing)
+            if args.drawing == "dense":
+                print("drawing: the benchmarks' dense drawing of %d shapes (lines, arcs, Bezier curves and circles "
+                      "crossing everywhere)" % args.shapes)
+            else:
+                print("drawing: the benchmarks' pattern of %d shapes (outlines of lines, arcs and Bezier curves, "
+                      "details, labels, linked holes)" % args.shapes)
         started = time.perf_counter()
         proc = start_program(args.korvel, project, home, args.xvfb)
         doc = wait_for_document(proc)
@@ -427,7 +440,8 @@ def main():
 
         print("\nload: %d requests from %d clients and one that pauses %.1f s between requests"
               % (args.requests, args.clients, args.pause))
-        elapsed, results, errors, effects, reconnects = run_load(args.requests, args.clients, args.pause)
+        elapsed, results, errors, effects, reconnects = run_load(args.requests, args.clients, args.pause,
+                                                                 sheet=SHEETS[args.drawing])
         answered = sum(len(v) for v in results.values())
         everything = [t for v in results.values() for t in v]
         for route, _ in MIX:

@@ -1,7 +1,9 @@
 // Project files: the bytes as a "*.kvc" file opened by the user, read with
 // every repair of a load and the window's after-load steps (duplicates,
 // stale curves, drawing checks), then written and read back: what the
-// program writes it must be able to read.
+// program writes it must be able to read. A drawing program (see
+// FuzzDrawingProgram.h) stands for the large project it grows into.
+#include "FuzzDrawingProgram.h"
 #include "FuzzReaders.h"
 
 #include "editing/uDocumentRepairs.h"
@@ -46,7 +48,9 @@ void fuzzProjectFile(const std::uint8_t* data, std::size_t size) {
 
     TShapeList document(&c.Texts, QStringLiteral("en"));
     TIntersections intersections;
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes = isDrawingProgram(data, size)
+                                 ? QByteArray::fromStdString(drawingProgramProject(data + 1, size - 1))
+                                 : QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TProjectReadResult read = readProjectFromBytes(bytes, fileName, document, intersections, c.Read);
     if (read.Status == TProjectReadStatus::Loaded) {
         deleteDuplicateShapes(document, intersections, false);

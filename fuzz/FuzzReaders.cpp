@@ -11,7 +11,9 @@
 
 const std::vector<TFuzzReader>& fuzzReaders() {
     // Inputs larger than a few times the biggest real file of a kind find
-    // nothing new and only slow the search down; SVG gets room for long path data.
+    // nothing new and only slow the search down; SVG gets room for long path
+    // data. Large drawings come from drawing programs (FuzzDrawingProgram.h),
+    // a few bytes each, which the project and SVG entries grow.
     static const std::vector<TFuzzReader> readers = {
         {"project", &fuzzProjectFile, 64 * 1024},
         {"irons", &fuzzPrickingIrons, 16 * 1024},

@@ -1,7 +1,9 @@
 // SVG import: the bytes as an SVG file the user imports into a drawing that
 // already holds outlines (so the new shapes meet old ones), split into lines
 // and curves and kept whole, answering the size question with the proposal
-// and, when that is refused, with a width of its own.
+// and, when that is refused, with a width of its own. A drawing program (see
+// FuzzDrawingProgram.h) stands for the large SVG it grows into.
+#include "FuzzDrawingProgram.h"
 #include "FuzzReaders.h"
 
 #include "io/uSVGImport.h"
@@ -29,7 +31,10 @@ void addOutlines(TShapeList& document, TIntersections& intersections) {
 
 void fuzzSvgImport(const std::uint8_t* data, std::size_t size) {
     const QString path = QDir(freshFuzzFolder("svg")).filePath(QStringLiteral("drawing.svg"));
-    writeFuzzFile(path, data, size);
+    if (isDrawingProgram(data, size))
+        writeFuzzFile(path, drawingProgramSvg(data + 1, size - 1));
+    else
+        writeFuzzFile(path, data, size);
 
     TSVGImportStyle style;
     style.PalletIndex = 2;

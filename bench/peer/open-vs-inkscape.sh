@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Opening a large pattern: Korvel against Inkscape, side by side.
+# Opening a large drawing: Korvel against Inkscape, side by side.
 #
-# Writes the benchmarks' 5,000-shape pattern (PatternFixture) as a project
-# and, through Korvel's own SVG export, as SVG; installs Inkscape from Debian
-# when it is missing; then times, several runs each:
+# Writes the benchmarks' drawings of 5,000 shapes (PatternFixture: the
+# crafter's pattern, and the dense drawing of strewn crossing lines, arcs,
+# curves and circles) as projects and, through Korvel's own SVG export, as
+# SVG; installs Inkscape from Debian when it is missing; then times, for each
+# drawing, several runs each:
 #   Korvel:   `korvel pattern.kvc` started from the command line, until its
 #             window answers GET /doc of the local HTTP interface with the
 #             loaded drawing (the project read, the view fitted, the first
 #             undo step, the drawing checks and the first paint all done);
 #   Inkscape: `inkscape pattern.svg --export-filename=out.svg`, opening the
 #             drawing and saving it again, to its exit.
-# Prints each run, the medians and the ratio Inkscape / Korvel.
+# Prints each run, the medians and the ratio Inkscape / Korvel per drawing.
 #
-# Usage: bench/peer/open-vs-inkscape.sh [runs] [build folder]
+# Usage: bench/peer/open-vs-inkscape.sh [runs] [build folder] [drawings]
+#   drawings: "pattern", "dense" or both (the default, "pattern dense")
 # Needs bash, coreutils and a built tree (scripts/build); nothing else.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs="${1:-5}"
 build="${2:-build}"
+drawings="${3:-pattern dense}"
 korvel="$build/src/korvel"
 bench="$build/bench/korvel_bench"
 # The interface listens on its fixed port.
@@ -43,9 +47,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$bench" --write-pattern="$work/pattern.kvc" --write-svg="$work/pattern.svg" 2>/dev/null
-echo "pattern: $(grep -o '"type":' "$work/pattern.kvc" | wc -l) shapes," \
-     "project $(stat -c %s "$work/pattern.kvc") bytes, SVG $(stat -c %s "$work/pattern.svg") bytes"
+for d in $drawings; do
+  case "$d" in pattern | dense) ;; *) echo "unknown drawing $d (pattern, dense)" >&2; exit 2 ;; esac
+  "$bench" --write-pattern="$work/$d.kvc" --write-svg="$work/$d.svg" --drawing="$d" 2>/dev/null
+  echo "$d: $(grep -o '"type":' "$work/$d.kvc" | wc -l) shapes," \
+       "project $(stat -c %s "$work/$d.kvc") bytes, SVG $(stat -c %s "$work/$d.svg") bytes"
+done
 
 # A data folder in which Korvel starts without questions and with its HTTP interface on.
 home="$work/home"
@@ -82,7 +89,7 @@ get_doc() {
 time_korvel() {
   local start end
   start=${EPOCHREALTIME/[.,]/}
-  HOME="$home" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$korvel" "$work/pattern.kvc" >/dev/null 2>&1 &
+  HOME="$home" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$korvel" "$work/$1.kvc" >/dev/null 2>&1 &
   korvel_pid=$!
   # Until the window answers with the loaded drawing (not the empty one before it).
   until reply="$(get_doc)" && [[ "$reply" == *'"shapeCount":'[1-9]* ]]; do
@@ -99,24 +106,26 @@ time_korvel() {
 time_inkscape() {
   local start end
   start=${EPOCHREALTIME/[.,]/}
-  HOME="$home" inkscape "$work/pattern.svg" --export-filename="$work/out.svg" >/dev/null 2>&1
+  HOME="$home" inkscape "$work/$1.svg" --export-filename="$work/out.svg" >/dev/null 2>&1
   end=${EPOCHREALTIME/[.,]/}
   echo $(( (end - start) / 1000 ))
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
 
-# One run of each first, untimed: fonts, caches and the page cache warm up alike.
-time_korvel >/dev/null
-time_inkscape >/dev/null
+for d in $drawings; do
+  # One run of each first, untimed: fonts, caches and the page cache warm up alike.
+  time_korvel "$d" >/dev/null
+  time_inkscape "$d" >/dev/null
 
-k=(); i=()
-for run in $(seq 1 "$runs"); do
-  k+=("$(time_korvel)")
-  i+=("$(time_inkscape)")
-  echo "run $run: korvel ${k[-1]} ms, inkscape ${i[-1]} ms"
+  k=(); i=()
+  for run in $(seq 1 "$runs"); do
+    k+=("$(time_korvel "$d")")
+    i+=("$(time_inkscape "$d")")
+    echo "$d run $run: korvel ${k[-1]} ms, inkscape ${i[-1]} ms"
+  done
+  km=$(median "${k[@]}")
+  im=$(median "${i[@]}")
+  echo "$d median ($(nproc) cores): korvel $km ms (open until GET /doc answers), inkscape $im ms (open and save)"
+  awk -v d="$d" -v k="$km" -v i="$im" 'BEGIN { printf "%s ratio inkscape / korvel: %.2f\n", d, i / k }'
 done
-km=$(median "${k[@]}")
-im=$(median "${i[@]}")
-echo "median ($(nproc) cores): korvel $km ms (open until GET /doc answers), inkscape $im ms (open and save)"
-awk -v k="$km" -v i="$im" 'BEGIN { printf "ratio inkscape / korvel: %.2f\n", i / k }'

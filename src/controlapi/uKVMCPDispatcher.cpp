@@ -177,7 +177,26 @@ TJson shapeToJson(TKV_Path& aShape) {
     return j;
 }
 
+std::string outlineEntryText(const TPathData& aOutline) {
+    std::string text;
+    text.reserve(2 + aOutline.points().size() * 48);
+    jsonio::TJsonTextWriter out(text);
+    out.beginArray();
+    for (const TPathPoint& p : aOutline.points()) {
+        out.beginObject();
+        out.key("kind").string(pathPointKindLetter(p.Kind));
+        out.key("x").single(p.Point.X).key("y").single(p.Point.Y);
+        out.endObject();
+    }
+    out.endArray();
+    return text;
+}
+
 void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape) {
+    writeShapeEntry(aOut, aShape, outlineEntryText(aShape.FData));
+}
+
+void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::string_view aDataText) {
     const auto point = [&](std::string_view key, TPointF p) {
         aOut.key(key).beginObject().key("x").single(p.X).key("y").single(p.Y).endObject();
     };
@@ -198,14 +217,7 @@ void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape) {
         aOut.key("nextStitchID").integer(aShape.FNextStitchID);
         if (!aShape.FThreadCode.isEmpty()) aOut.key("threadCode").string(aShape.FThreadCode.toStdString());
     }
-    aOut.key("data").beginArray();
-    for (const TPathPoint& p : aShape.FData.points()) {
-        aOut.beginObject();
-        aOut.key("kind").string(pathPointKindLetter(p.Kind));
-        aOut.key("x").single(p.Point.X).key("y").single(p.Point.Y);
-        aOut.endObject();
-    }
-    aOut.endArray();
+    aOut.key("data").rawValue(aDataText);
     aOut.endObject();
 }
 

@@ -25,6 +25,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -187,6 +188,10 @@ TJson shapeToJson(TKV_Path& aShape);
 // text: the list of a large drawing would otherwise build a value (and its
 // allocations) for every outline point.
 void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape);
+// The same with the "data" member given as its text (outlineEntryText).
+void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::string_view aDataText);
+// The "data" member of a shape entry: the outline's points as JSON text.
+std::string outlineEntryText(const TPathData& aOutline);
 
 // ---- Routes ----------------------------------------------------------------------------
 
@@ -299,6 +304,10 @@ private:
     std::string undoRedoReply(const char* aFlag, bool aDone) const;
 
     TKVMCPWindow& FWindow;
+    // The outlines' "data" texts of the last shape list, by the outlines'
+    // content stamps: most outlines are the same from one request to the
+    // next, and their points are most of the text.
+    std::unordered_map<std::uint64_t, std::string> FOutlineTexts;
 };
 
 // A "layerId" that names no layer: answered {"error":"layer not found","layerId": id}.

@@ -16,8 +16,22 @@ std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) 
     text.reserve(64 + static_cast<std::size_t>(doc.count()) * 360 + points * 40);
     jsonio::TJsonTextWriter out(text);
     out.beginObject().key("paths").beginArray();
-    for (TKV_Path* s : doc) writeShapeEntry(out, *s);
+    // Outlines unchanged since the last list (the same content stamp) take
+    // their text from it; the texts of outlines gone are let go.
+    std::unordered_map<std::uint64_t, std::string> texts;
+    texts.reserve(static_cast<std::size_t>(doc.count()));
+    for (TKV_Path* s : doc) {
+        const std::uint64_t stamp = s->FData.contentStamp();
+        auto it = texts.find(stamp);
+        if (it == texts.end()) {
+            const auto kept = FOutlineTexts.find(stamp);
+            it = texts.emplace(stamp, kept != FOutlineTexts.end() ? std::move(kept->second)
+                                                                  : outlineEntryText(s->FData)).first;
+        }
+        writeShapeEntry(out, *s, it->second);
+    }
     out.endArray().key("count").integer(doc.count()).endObject();
+    FOutlineTexts.swap(texts);
     return text;
 }
 

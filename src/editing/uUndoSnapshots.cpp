@@ -99,7 +99,7 @@ bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aI
     return aLive.sameAs(aStored, aIgnoreSelection ? TShapeFields::CopyButSelection : TShapeFields::Copy);
 }
 
-std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TIntersectionList* aIntersections) {
+std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TStoredIntersections* aIntersections) {
     std::int64_t bytes = 0;
     if (aShapes) {
         for (const auto& s : aShapes->FItems)
@@ -110,7 +110,153 @@ std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TInters
     return bytes;
 }
 
-TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, const TUndoSnapshot* aPrevious) {
+// ---- TStoredIntersections --------------------------------------------------------
+
+std::size_t TStoredIntersections::runAt(std::size_t index) const {
+    if (index >= FCount) throw std::out_of_range("TStoredIntersections: index out of range");
+    return std::size_t(std::upper_bound(FEnds.begin(), FEnds.end(), index) - FEnds.begin());
+}
+
+const TStoredIntersection& TStoredIntersections::operator[](std::size_t index) const {
+    const std::size_t run = runAt(index);
+    const std::size_t start = run == 0 ? 0 : FEnds[run - 1];
+    return (*FRuns[run].Records)[index - start];
+}
+
+void TStoredIntersections::replace(std::size_t index, const TStoredIntersection& record) {
+    const std::size_t run = runAt(index);
+    const std::size_t start = run == 0 ? 0 : FEnds[run - 1];
+    auto copy = std::make_shared<TRecords>(*FRuns[run].Records);
+    (*copy)[index - start] = record;
+    FRuns[run].Records = std::move(copy);
+    ListIdentity = 0;  // the list no longer holds what the runs say
+}
+
+void TStoredIntersections::append(TRun run) {
+    if (!run.Records || run.Records->empty()) return;
+    FCount += run.Records->size();
+    FEnds.push_back(FCount);
+    FRuns.push_back(std::move(run));
+}
+
+void TStoredIntersections::mapOnto(const TIntersections& list) const {
+    if (std::size_t(list.count()) != FCount) {
+        ListIdentity = 0;
+        return;
+    }
+    std::size_t start = 0;
+    for (TRun& run : FRuns) {
+        run.FirstSerial = list.serialAt(int(start));
+        start += run.Records->size();
+        run.LastSerial = list.serialAt(int(start - 1));
+    }
+    ListIdentity = list.identity();
+    ListRevision = list.revision();
+}
+
+namespace {
+
+// A stored record of a live one: its shapes by their ids now.
+TStoredIntersection storedRecordOf(const TIntersection& r) {
+    return {r.FPoint, r.FPath1 ? r.FPath1->FID : -1, r.FPath2 ? r.FPath2->FID : -1, r.FIsCrossing};
+}
+
+// Runs of the live records [from, to), kRunRecords at most each.
+void appendLiveRuns(const TIntersections& list, int from, int to, TStoredIntersections& out) {
+    while (from < to) {
+        const int end = std::min(to, from + int(TStoredIntersections::kRunRecords));
+        auto records = std::make_shared<TStoredIntersections::TRecords>();
+        records->reserve(std::size_t(end - from));
+        for (int i = from; i < end; ++i) records->push_back(storedRecordOf(*list.items(i)));
+        out.append({std::move(records), list.serialAt(from), list.serialAt(end - 1)});
+        from = end;
+    }
+}
+
+// The step's records: the runs of `previous` that the list still holds as
+// they were shared, the others and the records added since made anew.
+// Runs too small to be worth their own entry (an edit adds a few records)
+// are merged with their neighbour.
+TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIntersections* previous) {
+    TStoredIntersections out;
+    std::vector<std::uint64_t> removed;
+    const bool share = previous && previous->ListIdentity == list.identity() &&
+                       list.removedSince(previous->ListRevision, removed);
+    int next = 0;  // the first live record not stored yet
+    if (share) {
+        std::sort(removed.begin(), removed.end());
+        std::vector<TStoredIntersections::TRun> runs;
+        std::vector<char> fresh;  // per run: made in this step, not shared
+        auto takeFresh = [&](int from, int to) {
+            TStoredIntersections made;
+            appendLiveRuns(list, from, to, made);
+            for (const auto& r : made.runs()) {
+                runs.push_back(r);
+                fresh.push_back(1);
+            }
+        };
+        for (const TStoredIntersections::TRun& run : previous->runs()) {
+            const auto hit = std::lower_bound(removed.begin(), removed.end(), run.FirstSerial);
+            const bool untouched = hit == removed.end() || *hit > run.LastSerial;
+            // An untouched run stands where the one before ended: two looks
+            // confirm it, no search.
+            const int size = int(run.Records->size());
+            int from = next, to = next + size;
+            if (!untouched || to > list.count() || list.serialAt(from) != run.FirstSerial ||
+                list.serialAt(to - 1) != run.LastSerial) {
+                from = list.lowerBoundSerial(run.FirstSerial);
+                to = list.lowerBoundSerial(run.LastSerial + 1);
+            }
+            const bool intact = untouched && from == next && to - from == size;
+            if (intact) {
+                runs.push_back(run);
+                fresh.push_back(0);
+            } else if (from >= next) {
+                takeFresh(from, to);
+            }
+            next = std::max(next, to);
+        }
+        takeFresh(next, list.count());
+        // Small neighbours made in this step are merged, so that runs stay
+        // few over many steps; shared runs stay as they are (an undo keeps
+        // the live records of the runs it shares), unless runs have grown
+        // far more than the records need.
+        const std::size_t small = TStoredIntersections::kRunRecords / 4;
+        const bool compact = runs.size() > 2 * (std::size_t(list.count()) / TStoredIntersections::kRunRecords) + 256;
+        for (std::size_t i = 0; i < runs.size();) {
+            std::size_t j = i + 1;
+            std::size_t total = runs[i].Records->size();
+            while (j < runs.size() && total < small && runs[j].Records->size() < small &&
+                   (compact || (fresh[i] && fresh[j])))
+                total += runs[j++].Records->size();
+            if (j == i + 1) {
+                out.append(runs[i]);
+            } else {
+                auto merged = std::make_shared<TStoredIntersections::TRecords>();
+                merged->reserve(total);
+                for (std::size_t k = i; k < j; ++k)
+                    merged->insert(merged->end(), runs[k].Records->begin(), runs[k].Records->end());
+                out.append({std::move(merged), runs[i].FirstSerial, runs[j - 1].LastSerial});
+            }
+            i = j;
+        }
+        // Whatever the runs say must be the list's records, in order.
+        if (out.size() != std::size_t(list.count())) {
+            out = TStoredIntersections();
+            appendLiveRuns(list, 0, list.count(), out);
+        }
+    } else {
+        appendLiveRuns(list, 0, list.count(), out);
+    }
+    out.ListIdentity = list.identity();
+    out.ListRevision = list.revision();
+    return out;
+}
+
+} // namespace
+
+TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, const TUndoSnapshot* aPrevious,
+                           bool aShareRecords) {
     TUndoSnapshot snap;
     snap.Shapes = std::make_unique<TSnapshotShapes>(aDocument.multiLang(), aDocument.FLangID);
     TSnapshotShapes& copy = *snap.Shapes;
@@ -140,7 +286,19 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     // estimateSnapshotBytes, counted on the way while each shape is at hand
     // (a stored shape has the outline of the live one it equals or copies).
     std::int64_t bytes = 0;
+    // The pass waits on memory (every shape and its stored copy are objects
+    // of their own): the pair a few steps ahead is fetched meanwhile.
+    constexpr int kFetchAhead = 6;
+    const int count = aDocument.count();
     for (TKV_Path* s : aDocument) {
+        if (index + kFetchAhead < count) {
+            const char* live = reinterpret_cast<const char*>(aDocument.items(index + kFetchAhead));
+            for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(live + line);
+            if (before && index + kFetchAhead < before->count()) {
+                const char* kept = reinterpret_cast<const char*>(before->items(index + kFetchAhead));
+                for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(kept + line);
+            }
+        }
         roundLineEndpoints(*s);
         const std::shared_ptr<const TKV_Path>* stored = storedFor(index++, *s);
         if (stored && isSameAsStoredShape(*s, **stored, false))
@@ -151,22 +309,15 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     }
     copy.FIsChanged = true;
 
-    snap.Intersections.reserve(static_cast<std::size_t>(aIntersections.count()));
-    for (const TIntersection* ict : aIntersections) {
-        std::unique_ptr<TIntersection> c = ict->createCopy();
-        c->FPathID1 = ict->FPath1 ? ict->FPath1->FID : -1;
-        c->FPathID2 = ict->FPath2 ? ict->FPath2->FID : -1;
-        // The history outlives the live shapes: only the ids may be used.
-        c->FPath1 = nullptr;
-        c->FPath2 = nullptr;
-        snap.Intersections.push_back(std::move(c));
-    }
+    // The history outlives the live shapes: the records name them by id only.
+    snap.Intersections =
+        storedRecordsOf(aIntersections, aShareRecords && aPrevious ? &aPrevious->Intersections : nullptr);
     snap.Bytes = bytes + estimateSnapshotBytes(nullptr, &snap.Intersections);
     return snap;
 }
 
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
-                     bool aDeselect) {
+                     bool aDeselect, const TUndoSnapshot* aCurrent) {
     // The live shapes are taken out so that those already in their stored
     // state can stay (no copy, no free); the records stay listed until it is
     // known which of them still hold, and leave before any shape is freed.
@@ -224,43 +375,76 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
 
     TShapesByID restoredByID(aDocument);
     for (TKV_Path* r : restoredShapes) restoredByID.insert(r);
-    // The live records that are already what re-binding the stored ones
-    // would give (the same shapes, kept in place, the same point and kind, in
-    // the same places of the list) stay; usually all but the records of the
-    // shapes the step changed, which come last. The rest go.
-    const auto& storedRecords = aSnapshot.Intersections;
+    const TStoredIntersections& records = aSnapshot.Intersections;
+
+    // The runs this step shares with the current one, from the front, stand
+    // for live records that stay as they are (the list is still what the
+    // current step says, and their shapes all stay).
     std::size_t keep = 0;
-    while (keep < storedRecords.size() && keep < std::size_t(aIntersections.count())) {
-        const TIntersection& l = *aIntersections.items(int(keep));
-        const TIntersection& r = *storedRecords[keep];
-        if (l.FPath1 != restoredByID.find(r.FPathID1) || l.FPath2 != restoredByID.find(r.FPathID2) || !l.FPath1 ||
-            !l.FPath2 || !sameBits(l.FPoint, r.FPoint) || l.FIsCrossing != r.FIsCrossing)
-            break;
-        ++keep;
+    std::size_t keptRuns = 0;
+    if (aCurrent && aCurrent->Intersections.ListIdentity == aIntersections.identity() &&
+        aCurrent->Intersections.ListRevision == aIntersections.revision() &&
+        aCurrent->Intersections.size() == std::size_t(aIntersections.count())) {
+        const auto& mine = records.runs();
+        const auto& theirs = aCurrent->Intersections.runs();
+        while (keptRuns < mine.size() && keptRuns < theirs.size() &&
+               mine[keptRuns].Records == theirs[keptRuns].Records) {
+            keep += mine[keptRuns].Records->size();
+            ++keptRuns;
+        }
+        aIntersections.truncate(int(keep));
+        for (const auto& l : live)
+            if (l && aIntersections.recordCountOf(l.get()) != 0) {
+                // A kept record names a shape that goes: record by record below.
+                keep = 0;
+                break;
+            }
     }
-    {
-        std::size_t position = 0;
-        aIntersections.removeIf([&position, keep](const TIntersection&) { return position++ >= keep; });
-    }
-    for (std::size_t k = 0; k < keep; ++k) {
-        TIntersection& l = *aIntersections.items(int(k));
-        l.FPathID1 = storedRecords[k]->FPathID1;
-        l.FPathID2 = storedRecords[k]->FPathID2;
+    if (keep == 0) {
+        // The live records that are already what re-binding the stored ones
+        // would give (the same shapes, kept in place, the same point and
+        // kind, in the same places of the list) stay; the rest go.
+        while (keep < records.size() && keep < std::size_t(aIntersections.count())) {
+            const TIntersection& l = *aIntersections.items(int(keep));
+            const TStoredIntersection& r = records[keep];
+            if (l.FPath1 != restoredByID.find(r.FPathID1) || l.FPath2 != restoredByID.find(r.FPathID2) || !l.FPath1 ||
+                !l.FPath2 || !sameBits(l.FPoint, r.FPoint) || l.FIsCrossing != r.FIsCrossing)
+                break;
+            ++keep;
+        }
+        aIntersections.truncate(int(keep));
+        for (std::size_t k = 0; k < keep; ++k) {
+            TIntersection& l = *aIntersections.items(int(k));
+            l.FPathID1 = records[k].FPathID1;
+            l.FPathID2 = records[k].FPathID2;
+        }
     }
     live.clear();  // the live shapes not kept
 
-    for (std::size_t k = keep; k < storedRecords.size(); ++k) {
-        const auto& storedRecord = storedRecords[k];
-        TKV_Path* p1 = restoredByID.find(storedRecord->FPathID1);
-        TKV_Path* p2 = restoredByID.find(storedRecord->FPathID2);
-        if (!p1 || !p2) continue;
-        std::unique_ptr<TIntersection> c = storedRecord->createCopy();
-        c->FPath1 = p1;
-        c->FPath2 = p2;
-        c->FPathID1 = storedRecord->FPathID1;
-        c->FPathID2 = storedRecord->FPathID2;
-        aIntersections.Add(c);  // a refused duplicate is freed with c
+    // The rest, run by run from the first record not kept.
+    std::size_t at = 0;
+    for (const auto& run : records.runs()) {
+        const std::size_t size = run.Records->size();
+        if (at + size <= keep) {
+            at += size;
+            continue;
+        }
+        for (std::size_t k = keep > at ? keep - at : 0; k < size; ++k) {
+            const TStoredIntersection& r = (*run.Records)[k];
+            TKV_Path* p1 = restoredByID.find(r.FPathID1);
+            TKV_Path* p2 = restoredByID.find(r.FPathID2);
+            if (!p1 || !p2) continue;
+            auto c = std::make_unique<TIntersection>(r.FPoint, p1, p2);
+            c->FIsCrossing = r.FIsCrossing;
+            c->FPathID1 = r.FPathID1;
+            c->FPathID2 = r.FPathID2;
+            aIntersections.Add(c);  // a refused duplicate is freed with c
+        }
+        at += size;
     }
+    // The step now says where its runs sit in the live list (nowhere when a
+    // record could not be re-bound).
+    records.mapOnto(aIntersections);
     aDocument.countNumOfAlwaysShowStitchSimulator();
 }
 
@@ -275,9 +459,13 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
     aDocument.FLastOperatedTime = aNow;
     aDocument.FIsChanged = true;
     aDocument.FLastChangeTime = aNow;
-    // The step before is the document as it was: unchanged shapes are shared with it.
-    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, FUndoList.empty() ? nullptr : &FUndoList.back());
+    // The step before is the document as it was: unchanged shapes are shared
+    // with it, and the runs of records the list still holds while no shape's
+    // id changed.
+    const TUndoSnapshot* before = FUndoList.empty() ? nullptr : &FUndoList.back();
+    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, before, before && liveIdsKept(aDocument));
     FUndoList.push_back(std::move(snap));
+    rememberLiveIds(aDocument);
     clearRedoList();
     trim();
     return true;
@@ -360,7 +548,10 @@ bool TUndoHistory::undo(TShapeList& aDocument, TIntersections& aIntersections) {
     if (FUndoList.size() < 2) return false;
     FRedoList.push_back(std::move(FUndoList.back()));
     FUndoList.pop_back();
-    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, true);
+    // The step left is what the document is while no shape's id changed since.
+    const bool current = liveIdsKept(aDocument);
+    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, true, current ? &FRedoList.back() : nullptr);
+    rememberLiveIds(aDocument);
     return true;
 }
 
@@ -368,7 +559,38 @@ bool TUndoHistory::redo(TShapeList& aDocument, TIntersections& aIntersections) {
     if (FRedoList.empty()) return false;
     FUndoList.push_back(std::move(FRedoList.back()));
     FRedoList.pop_back();
-    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, false);
+    const bool current = FUndoList.size() >= 2 && liveIdsKept(aDocument);
+    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, false,
+                    current ? &FUndoList[FUndoList.size() - 2] : nullptr);
+    rememberLiveIds(aDocument);
+    return true;
+}
+
+void TUndoHistory::rememberLiveIds(const TShapeList& aDocument) {
+    FLiveIds.clear();
+    FLiveIds.reserve(std::size_t(aDocument.count()));
+    for (const TKV_Path* s : aDocument) FLiveIds.emplace_back(s, s->FID);
+}
+
+bool TUndoHistory::liveIdsKept(const TShapeList& aDocument) const {
+    // Mostly in step index by index; a shape met elsewhere is looked up.
+    std::unordered_map<const TKV_Path*, int> byShape;
+    int index = 0;
+    bool inStep = true;  // every shape so far stood where it stood
+    for (const TKV_Path* s : aDocument) {
+        const std::size_t i = std::size_t(index++);
+        if (i < FLiveIds.size() && FLiveIds[i].first == s) {
+            if (FLiveIds[i].second != s->FID) return false;
+            continue;
+        }
+        // Beyond the shapes there were, all in step: a shape added since.
+        if (inStep && i >= FLiveIds.size()) continue;
+        inStep = false;
+        if (byShape.empty())
+            for (const auto& [shape, id] : FLiveIds) byShape.emplace(shape, id);
+        const auto it = byShape.find(s);
+        if (it != byShape.end() && it->second != s->FID) return false;
+    }
     return true;
 }
 

@@ -2,9 +2,10 @@
 // document's shapes and layers plus its intersection records, which name their
 // shapes by id only, so that nothing in the history points into the live
 // document. Stored shapes never change, so a shape that is the same in two
-// steps is one stored object shared by both (copy on write): a step costs the
-// shapes that changed, not the whole drawing, while the byte estimate still
-// counts every shape of every step. The history keeps within a memory budget while a guaranteed number
+// steps is one stored object shared by both (copy on write); the records are
+// kept in runs shared the same way: a step costs the shapes and records that
+// changed, not the whole drawing, while the byte estimate still counts every
+// shape and record of every step. The history keeps within a memory budget while a guaranteed number
 // of steps stays, merges the requests of nested undo groups into one step and
 // counts continuous edits (wheel rotation, scaling, text attributes) until
 // they are flushed. The main window gathers its flags, calls this and repaints.
@@ -24,6 +25,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The memory the history may hold before old steps are dropped: 256 MiB.
 inline constexpr std::int64_t kUndoBudgetBytes = 268435456;
@@ -51,13 +54,62 @@ public:
     bool FIsChanged = true;
 };
 
+// One intersection record of a step: the point, the kind, the two shapes by id.
+struct TStoredIntersection {
+    TPointF FPoint;
+    int FPathID1 = -1;
+    int FPathID2 = -1;
+    bool FIsCrossing = false;
+};
+
+// The intersection records of one step, in list order, in runs of up to
+// kRunRecords. A run never changes once stored and is shared by the steps
+// that hold the same records. Each run also remembers the serials of the
+// live records it stands for (in the list named by ListIdentity, as it was
+// at ListRevision), so that the next step, or an undo or redo to this one,
+// can tell from the list's journal which runs still hold and copy only the
+// records that changed. That memory is bookkeeping, not content: a restore
+// brings it up to date even on a stored step.
+class TStoredIntersections {
+public:
+    static constexpr std::size_t kRunRecords = 512;
+    using TRecords = std::vector<TStoredIntersection>;
+    struct TRun {
+        std::shared_ptr<const TRecords> Records;
+        std::uint64_t FirstSerial = 0;
+        std::uint64_t LastSerial = 0;
+    };
+
+    std::size_t size() const { return FCount; }
+    bool empty() const { return FCount == 0; }
+    // Bounds-checked (std::out_of_range). Cost: O(log runs).
+    const TStoredIntersection& operator[](std::size_t index) const;
+    // Replaces one record (its run is copied first).
+    void replace(std::size_t index, const TStoredIntersection& record);
+    const std::vector<TRun>& runs() const { return FRuns; }
+    void append(TRun run);
+
+    // Which live list the runs' serials name, and its revision then; no list
+    // (0) when they name none.
+    mutable std::uint64_t ListIdentity = 0;
+    mutable std::uint64_t ListRevision = 0;
+    // The runs' serials made those of the list's records in order (the list
+    // holds exactly this step's records), or forgotten when it does not.
+    void mapOnto(const TIntersections& list) const;
+
+private:
+    std::size_t runAt(std::size_t index) const;
+    mutable std::vector<TRun> FRuns;
+    std::vector<std::size_t> FEnds;  // records up to and including each run
+    std::size_t FCount = 0;
+};
+
 // One step of the history.
 struct TUndoSnapshot {
     // The shapes on a copy of the layers; changed flag set.
     std::unique_ptr<TSnapshotShapes> Shapes;
-    // Copies of the intersection records with FPathID1 and FPathID2 naming the
-    // two shapes; their shape pointers are cleared and never used again.
-    TIntersectionList Intersections;
+    // The intersection records, their shapes named by FPathID1 and FPathID2.
+    TStoredIntersections Intersections;
     // estimateSnapshotBytes of the two.
     std::int64_t Bytes = 0;
     // The drawing check's warnings of this state in the language LintLangID,
@@ -71,16 +123,20 @@ struct TUndoSnapshot {
 // per record the size of a record + 16. A missing argument counts 0.
 // A shared shape counts in full in every step that holds it.
 // Cost: O(n) in the shapes (point counts are read, not points).
-std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TIntersectionList* aIntersections);
+std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TStoredIntersections* aIntersections);
 
 // Rounds the live document's lines (roundLineEndpoints) and copies it: layers,
 // every shape in document order on its own layer, and the records by id. A
 // shape equal in every copied field to the stored shape of aPrevious with its
-// id is not copied again: the step shares that stored shape.
-// Cost: O(P + r): every shape is compared with its stored copy (outline points
-// included), only changed shapes are copied, and every record is copied.
+// id is not copied again: the step shares that stored shape. With
+// aShareRecords (the caller vouches that no shape's id changed since
+// aPrevious was taken or restored) the runs of aPrevious's records that the
+// list still holds are shared as well.
+// Cost: O(n) shape comparisons (outline points only where they may differ),
+// only changed shapes copied; records: O(k log r) for the k records added or
+// removed since aPrevious, O(r) without sharing.
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections,
-                           const TUndoSnapshot* aPrevious = nullptr);
+                           const TUndoSnapshot* aPrevious = nullptr, bool aShareRecords = false);
 
 // The live shape equals the stored one in every field a copy keeps
 // (TKV_Path::sameAs over TShapeFields::Copy), numbers bit for bit; the
@@ -97,10 +153,14 @@ bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aI
 // a record naming a missing id is dropped). The changed flag is the
 // snapshot's; the stitch-simulator count is recounted. What a snapshot does not
 // hold stays as it is: print pages, memo, time stamps and the id counter.
-// Cost: O(P + r): each stored shape is compared with the live one of its id,
-// only changed shapes are copied, and records are re-bound by id look-ups.
+// With aCurrent (the step the document is now, untouched since) the live
+// records of the runs both steps share stay, in place, as long as they lead
+// the list.
+// Cost: O(n) shape comparisons, only changed shapes copied; records: the
+// runs after the first one the steps do not share are made anew (O(r)
+// without aCurrent).
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
-                     bool aDeselect);
+                     bool aDeselect, const TUndoSnapshot* aCurrent = nullptr);
 
 // What trimming dropped, for the log line of the history.
 struct TUndoTrimReport {
@@ -218,4 +278,12 @@ public:
     void clearUndoList() { FUndoList.clear(); }
     void clearRedoList() { FRedoList.clear(); }
     std::int64_t totalBytes() const;
+
+private:
+    // The live shapes and their ids when the document last was the current
+    // step (after a snapshot, an undo or a redo): a shape whose id changed
+    // since keeps records naming its old id, which no step may share.
+    std::vector<std::pair<const TKV_Path*, int>> FLiveIds;
+    void rememberLiveIds(const TShapeList& aDocument);
+    bool liveIdsKept(const TShapeList& aDocument) const;
 };

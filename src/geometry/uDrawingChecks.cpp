@@ -28,6 +28,27 @@ constexpr double kNotFound = 1e30;
 // Buckets are a little wider than the limits they stand in for, so that no
 // candidate the exact test would accept is left out by rounding.
 constexpr double kBucketSlack = 1e-3;
+// Coordinates (and arc radii) up to this size keep the single-precision
+// slack of the distance tests below kBucketSlack.
+constexpr float kPlainSlackExtent = 4096.0f;
+
+// The bucket slack for a drawing whose coordinates reach `extent`: above the
+// rounding slack of the exact tests at that size.
+double bucketSlackFor(float extent) {
+    if (extent <= kPlainSlackExtent) return kBucketSlack;
+    return std::max(kBucketSlack, 2.0 * coordinateSlack({extent}));
+}
+
+// The largest magnitude among the values the check reads of a shape (ends;
+// centre and radii of an arc); not finite when one is not.
+float checkedExtentOf(const TKV_Path& s) {
+    float e = std::max({std::fabs(s.FStartPt.X), std::fabs(s.FStartPt.Y), std::fabs(s.FEndPt.X), std::fabs(s.FEndPt.Y)});
+    if (s.FShapeType == ShapeTypes::Arc)
+        e = std::max({e, std::fabs(s.FCenter.X), std::fabs(s.FCenter.Y), std::fabs(s.FWidth), std::fabs(s.FHeight)});
+    for (float v : {s.FStartPt.X, s.FStartPt.Y, s.FEndPt.X, s.FEndPt.Y})
+        if (!std::isfinite(v)) return std::numeric_limits<float>::infinity();
+    return std::isfinite(e) ? e : std::numeric_limits<float>::infinity();
+}
 
 bool isLAB(const TKV_Path* s) {
     return s && (s->FShapeType == ShapeTypes::Line || s->FShapeType == ShapeTypes::Arc ||
@@ -98,6 +119,20 @@ bool farFromCircle(TPointF p, const TKV_Path& h) {
     const double r = (double(h.FWidth) + h.FHeight) / 2.0;
     const double dx = double(p.X) - h.FCenter.X, dy = double(p.Y) - h.FCenter.Y;
     return std::fabs(std::sqrt(dx * dx + dy * dy) - r) > kGapLimit + kBucketSlack;
+}
+
+// The ids of the boxes filed in the cells of a and of b, ascending, each
+// once. A cell's ids are ascending already: the two are merged, not sorted
+// (lines heaped on one another fill one cell with thousands).
+void linesNear(const TBoxBuckets& buckets, TPointF a, TPointF b, std::vector<int>& out) {
+    const std::vector<int>& first = buckets.at(a.X, a.Y);
+    const std::vector<int>& second = buckets.at(b.X, b.Y);
+    if (&first == &second) {
+        out.assign(first.begin(), first.end());
+        return;
+    }
+    out.resize(first.size() + second.size());
+    out.erase(std::set_union(first.begin(), first.end(), second.begin(), second.end(), out.begin()), out.end());
 }
 
 double deg(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -282,9 +317,15 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
     TWarningCollector out(texts, langID);
 
     std::vector<TKV_Path*> shapes; // the checked shapes, in document order
+    float extent = 0.0f;
     for (TKV_Path* s : document)
-        if (isVisibleOutlineShape(document, s)) shapes.push_back(s);
+        if (isVisibleOutlineShape(document, s)) {
+            shapes.push_back(s);
+            extent = std::max(extent, checkedExtentOf(*s));
+        }
     const int n = static_cast<int>(shapes.size());
+    // Far out, single-precision rounding reaches beyond the plain slack.
+    const double slack = std::isfinite(extent) ? bucketSlackFor(extent) : kBucketSlack;
 
     // Off-axis lines (distance-marking lines are drawn at any angle on purpose).
     for (TKV_Path* s : shapes) {
@@ -304,8 +345,8 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
     // decides which of several nearby warnings stays.
     {
         auto endOf = [&](int id) { return (id & 1) ? shapes[id >> 1]->FEndPt : shapes[id >> 1]->FStartPt; };
-        TPointBuckets ends(kGapLimit + kBucketSlack);
-        TPointBuckets starts(kGapLimit + kBucketSlack); // of every checked shape: the bridges
+        TPointBuckets ends(kGapLimit + slack);
+        TPointBuckets starts(kGapLimit + slack); // of every checked shape: the bridges
         for (int i = 0; i < n; ++i) {
             starts.insert(i, shapes[i]->FStartPt);
             if (!isLAB(shapes[i])) continue;
@@ -373,7 +414,7 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
         const double nan = std::numeric_limits<double>::quiet_NaN();
         std::vector<int> lineOf, arcOf;              // bucket id -> index in shapes
         std::vector<TBoxBuckets::Box> lineBoxes, arcBoxes;
-        const double grow = kGapLimit + kBucketSlack;
+        const double grow = kGapLimit + slack;
         for (int i = 0; i < n; ++i) {
             const TKV_Path* s = shapes[i];
             if (s->FShapeType == ShapeTypes::Line) {
@@ -402,19 +443,14 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
             const std::array<TPointF, 2> endPoints{s->FStartPt, s->FEndPt};
 
             candidates.clear();
-            for (TPointF e : endPoints) {
-                const std::vector<int>& cell = lineBuckets.at(e.X, e.Y);
-                candidates.insert(candidates.end(), cell.begin(), cell.end());
-            }
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            linesNear(lineBuckets, endPoints[0], endPoints[1], candidates);
             for (int c : candidates) {
                 const TKV_Path* l = shapes[lineOf[c]];
                 if (l == s) continue;
                 // Only a first test: an end within the gap limit of the line
                 // lies in this box, which is grown a little more so that an
                 // end typed exactly the limit away is not lost to rounding.
-                const double reach = kGapLimit + kBucketSlack;
+                const double reach = kGapLimit + slack;
                 const double left = std::min<double>(l->FStartPt.X, l->FEndPt.X) - reach;
                 const double right = std::max<double>(l->FStartPt.X, l->FEndPt.X) + reach;
                 const double top = std::min<double>(l->FStartPt.Y, l->FEndPt.Y) - reach;
@@ -459,13 +495,11 @@ std::vector<TLintWarning> calcLintWarnings(const TShapeList& document, const TIn
 
 namespace {
 
-// Coordinates (and arc radii) up to this size keep the single-precision
-// slack of the distance tests below kBucketSlack, so that the cheap first
-// tests of a re-check never leave out what the exact tests accept. A drawing
-// reaching farther is checked in full.
-constexpr float kUpkeepExtent = 4096.0f;
+// A drawing reaching farther than this (or not finite) is checked in full
+// every time; below, the buckets' slack grows with the coordinates.
+constexpr float kUpkeepExtent = 1.0e7f;
 // What a shape's end may reach, with room to spare: a gap, a bridge, the
-// box of a T-junction host.
+// box of a T-junction host (plus the run's bucket slack).
 constexpr double kReach = kGapLimit + 0.05;
 // More changed shapes than this are checked in full.
 constexpr int kMaxChangedShapes = 64;
@@ -530,10 +564,14 @@ TCheckedKey checkedKeyOf(const TKV_Path& s) {
     return k;
 }
 
-bool withinUpkeepExtent(const TCheckedKey& k) {
-    for (float v : {k.SX, k.SY, k.EX, k.EY, k.CX, k.CY, k.W, k.H})
-        if (!(std::fabs(v) <= kUpkeepExtent)) return false;
-    return true;
+// The largest magnitude of the key's values; not finite when one is not.
+float extentOf(const TCheckedKey& k) {
+    float e = 0.0f;
+    for (float v : {k.SX, k.SY, k.EX, k.EY, k.CX, k.CY, k.W, k.H}) {
+        if (!std::isfinite(v)) return std::numeric_limits<float>::infinity();
+        e = std::max(e, std::fabs(v));
+    }
+    return e;
 }
 
 // A candidate warning and the values of its Info; the text is made once,
@@ -614,24 +652,55 @@ struct THostBox {
 // few shapes; the full check uses TFullSource's buckets instead.
 class TScanSource {
 public:
-    explicit TScanSource(const TCheckedShapes& shapes) {
-        const double grow = kGapLimit + kBucketSlack;
+    // Only the shapes marked in queried are asked about: what lies beyond
+    // the reach of their ends is left out from the start.
+    TScanSource(const TCheckedShapes& shapes, double slack, const std::vector<char>& queried)
+        : FSlack(slack), FReach(kReach + slack) {
+        // The points the queries are about: the ends of the shapes asked about.
+        std::vector<TPointF> q;
+        double left = std::numeric_limits<double>::infinity(), top = left, right = -left, bottom = -left;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const TCheckedKey& k = shapes[i].Key;
+            if (!queried[i] || !k.isLAB()) continue;
+            for (TPointF p : {k.start(), k.end()}) {
+                q.push_back(p);
+                left = std::min(left, double(p.X)), right = std::max(right, double(p.X));
+                top = std::min(top, double(p.Y)), bottom = std::max(bottom, double(p.Y));
+            }
+        }
+        // Within `by` of a query point (a start may be asked about at an end a
+        // reach away from one).
+        auto nearQuery = [&](double x, double y, double by) {
+            if (x < left - by || x > right + by || y < top - by || y > bottom + by) return false;
+            for (TPointF p : q)
+                if (std::fabs(x - p.X) <= by && std::fabs(y - p.Y) <= by) return true;
+            return false;
+        };
+        auto holdsQuery = [&](const THostBox& h) {
+            if (h.Right < left || h.Left > right || h.Bottom < top || h.Top > bottom) return false;
+            for (TPointF p : q)
+                if (holds(h, p)) return true;
+            return false;
+        };
+        const double grow = kGapLimit + slack;
         for (int i = 0; i < int(shapes.size()); ++i) {
             const TCheckedKey& k = shapes[std::size_t(i)].Key;
-            FStarts.push_back({k.SX, k.SY, i});
+            if (nearQuery(k.SX, k.SY, 2.0 * FReach)) FStarts.push_back({k.SX, k.SY, i});
             if (!k.isLAB()) continue;
-            FEnds.push_back({k.SX, k.SY, 2 * i});
-            FEnds.push_back({k.EX, k.EY, 2 * i + 1});
+            if (nearQuery(k.SX, k.SY, FReach)) FEnds.push_back({k.SX, k.SY, 2 * i});
+            if (nearQuery(k.EX, k.EY, FReach)) FEnds.push_back({k.EX, k.EY, 2 * i + 1});
             if (k.Type == ctLine) {
-                FLines.push_back({std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
-                                  std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i});
+                const THostBox h{std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
+                                 std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i};
+                if (holdsQuery(h)) FLines.push_back(h);
             } else if (k.Type == ctArc) {
                 const double r = (double(k.W) + k.H) / 2.0;
-                if (r > 0.0)
-                    FArcs.push_back({k.CX - r - kReach, k.CY - r - kReach, k.CX + r + kReach, k.CY + r + kReach, i});
+                const THostBox h{k.CX - r - FReach, k.CY - r - FReach, k.CX + r + FReach, k.CY + r + FReach, i};
+                if (r > 0.0 && holdsQuery(h)) FArcs.push_back(h);
             }
         }
     }
+    double slack() const { return FSlack; }
     // End ids (2 * index + 0 for the start, + 1 for the end) of the lines,
     // arcs and curves whose end may lie a small gap from p.
     void ends(TPointF p, std::vector<int>& out) const { near(FEnds, p, out); }
@@ -655,14 +724,15 @@ private:
         float X, Y;
         int Id;
     };
-    static void near(const std::vector<TEndRef>& refs, TPointF p, std::vector<int>& out) {
+    void near(const std::vector<TEndRef>& refs, TPointF p, std::vector<int>& out) const {
         out.clear();
         for (const TEndRef& r : refs)
-            if (std::fabs(double(r.X) - p.X) <= kReach && std::fabs(double(r.Y) - p.Y) <= kReach) out.push_back(r.Id);
+            if (std::fabs(double(r.X) - p.X) <= FReach && std::fabs(double(r.Y) - p.Y) <= FReach) out.push_back(r.Id);
     }
     static bool holds(const THostBox& h, TPointF p) {
         return p.X >= h.Left && p.X <= h.Right && p.Y >= h.Top && p.Y <= h.Bottom;
     }
+    double FSlack, FReach;
     std::vector<TEndRef> FEnds, FStarts;
     std::vector<THostBox> FLines, FArcs;
 };
@@ -670,10 +740,10 @@ private:
 // The buckets of calcLintWarnings over all checked shapes.
 class TFullSource {
 public:
-    explicit TFullSource(const TCheckedShapes& shapes)
-        : FEnds(kGapLimit + kBucketSlack), FStarts(kGapLimit + kBucketSlack) {
+    TFullSource(const TCheckedShapes& shapes, double slack)
+        : FSlack(slack), FEnds(kGapLimit + slack), FStarts(kGapLimit + slack) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        const double grow = kGapLimit + kBucketSlack;
+        const double grow = kGapLimit + slack;
         std::vector<TBoxBuckets::Box> lineBoxes, arcBoxes;
         for (int i = 0; i < int(shapes.size()); ++i) {
             const TCheckedKey& k = shapes[std::size_t(i)].Key;
@@ -697,16 +767,12 @@ public:
         FLineBuckets = std::make_unique<TBoxBuckets>(lineBoxes);
         FArcBuckets = std::make_unique<TBoxBuckets>(arcBoxes);
     }
+    double slack() const { return FSlack; }
     void ends(TPointF p, std::vector<int>& out) const { FEnds.candidates(p, out); }
     void starts(TPointF p, std::vector<int>& out) const { FStarts.candidates(p, out); }
     void lines(TPointF a, TPointF b, std::vector<int>& out) const {
         out.clear();
-        for (TPointF e : {a, b}) {
-            const std::vector<int>& cell = FLineBuckets->at(e.X, e.Y);
-            out.insert(out.end(), cell.begin(), cell.end());
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
+        linesNear(*FLineBuckets, a, b, out);
         for (int& c : out) c = FLineOf[std::size_t(c)];
     }
     void arcs(TPointF p, std::vector<int>& out) const {
@@ -716,6 +782,7 @@ public:
     }
 
 private:
+    double FSlack;
     TPointBuckets FEnds, FStarts;
     std::vector<int> FLineOf, FArcOf;
     std::unique_ptr<TBoxBuckets> FLineBuckets, FArcBuckets;
@@ -783,7 +850,7 @@ TShapeFindings findingsOf(const TCheckedShapes& shapes, int i, const Source& sou
     // T-junction gaps: on lines, then on arcs.
     const std::array<TPointF, 2> endPoints{k.start(), k.end()};
     source.lines(endPoints[0], endPoints[1], scratch);
-    const double reach = kGapLimit + kBucketSlack;
+    const double reach = kGapLimit + source.slack();
     for (int j : scratch) {
         if (j == i) continue;
         const TCheckedKey& l = shapes[std::size_t(j)].Key;
@@ -836,21 +903,124 @@ void findForShape(TCheckedShapes& shapes, int i, const Source& source, TFindings
 
 // The boxes around a changed shape's fields (as it was, or as it is) within
 // which another shape's end may have found, or may now find, something with it.
-void addReachOf(const TCheckedKey& k, std::vector<TBoxBuckets::Box>& boxes) {
+// The reach of a changed shape: a box, and within it, for a line its
+// segment and for an arc its circle, so that only ends that truly lie within
+// reach of the line or the circle count (a long line's box holds many ends).
+struct TReach {
+    TBoxBuckets::Box Box;
+    enum { Point, Segment, Circle } Kind = Point;
+    TPointF A, B;        // the segment, or the circle's centre (A)
+    double Radius = 0;   // the circle's
+    double By = 0;       // how far it reaches
+};
+
+void addReachOf(const TCheckedKey& k, double slack, std::vector<TReach>& reaches) {
+    const double reach = kReach + slack;
     for (TPointF p : {k.start(), k.end()})
-        boxes.push_back({p.X - kReach, p.Y - kReach, p.X + kReach, p.Y + kReach});
+        reaches.push_back({{p.X - reach, p.Y - reach, p.X + reach, p.Y + reach}, TReach::Point, p, p, 0.0, reach});
     if (k.Type == ctLine)
-        boxes.push_back({std::min<double>(k.SX, k.EX) - kReach, std::min<double>(k.SY, k.EY) - kReach,
-                         std::max<double>(k.SX, k.EX) + kReach, std::max<double>(k.SY, k.EY) + kReach});
+        reaches.push_back({{std::min<double>(k.SX, k.EX) - reach, std::min<double>(k.SY, k.EY) - reach,
+                            std::max<double>(k.SX, k.EX) + reach, std::max<double>(k.SY, k.EY) + reach},
+                           TReach::Segment, k.start(), k.end(), 0.0, reach});
     if (k.Type == ctArc) {
         const double r = std::max(0.0, (double(k.W) + k.H) / 2.0);
-        boxes.push_back({k.CX - r - kReach, k.CY - r - kReach, k.CX + r + kReach, k.CY + r + kReach});
+        reaches.push_back({{k.CX - r - reach, k.CY - r - reach, k.CX + r + reach, k.CY + r + reach},
+                           TReach::Circle, {k.CX, k.CY}, {k.CX, k.CY}, r, reach});
     }
 }
 
 bool boxHolds(const TBoxBuckets::Box& b, TPointF p) {
     return p.X >= b.Left && p.X <= b.Right && p.Y >= b.Top && p.Y <= b.Bottom;
 }
+
+// p lies within the reach (its box first; the segment's and circle's
+// distances in double, with room for the rounding of singles).
+bool reachHolds(const TReach& r, TPointF p) {
+    if (!boxHolds(r.Box, p)) return false;
+    const double by = r.By + 1e-3;
+    if (r.Kind == TReach::Segment) {
+        const double dx = double(r.B.X) - r.A.X, dy = double(r.B.Y) - r.A.Y;
+        const double l2 = dx * dx + dy * dy;
+        double t = l2 > 0.0 ? ((double(p.X) - r.A.X) * dx + (double(p.Y) - r.A.Y) * dy) / l2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = double(p.X) - (r.A.X + t * dx), ey = double(p.Y) - (r.A.Y + t * dy);
+        return std::sqrt(ex * ex + ey * ey) <= by;
+    }
+    if (r.Kind == TReach::Circle) {
+        const double d = std::hypot(double(p.X) - r.A.X, double(p.Y) - r.A.Y);
+        return std::fabs(d - r.Radius) <= by;
+    }
+    return true;
+}
+
+// A record of the intersection list that may give an overlap warning: a
+// crossing near an end of each of its two shapes (whether both shapes are
+// checked is asked at every run).
+struct TOverlapRecord {
+    std::uint64_t Serial;
+    const TIntersection* Record;
+};
+
+// Whether a record passes the overlap warning's geometric tests.
+bool isOverlapRecord(const TIntersection& r) {
+    return r.FIsCrossing && r.FPath1 && r.FPath2 && nearEitherEnd(r.FPoint, *r.FPath1) &&
+           nearEitherEnd(r.FPoint, *r.FPath2);
+}
+
+// The records that passed the overlap tests at the last run, in list order,
+// and which list at which revision that was: its records up to LastSerial
+// were looked at.
+class TOverlapRecords {
+public:
+    const std::vector<TOverlapRecord>& records() const { return FRecords; }
+
+    // Brings the records up to date with the list: drops those removed since
+    // the last run and looks at those added since, unless `full` or changed
+    // (shapes whose ends changed while they kept records, or that came into
+    // the check) asks for every record to be looked at again.
+    // Cost: O(k log k) in the records added and removed since, plus O(r)
+    // when every record is looked at.
+    void update(const TIntersections& list, const std::vector<const TKV_Path*>& changed, bool full) {
+        std::vector<std::uint64_t> removed;
+        if (!full) full = FListIdentity != list.identity() || !list.removedSince(FListRevision, removed);
+        const int tail = full ? 0 : list.lowerBoundSerial(FLastSerial + 1);
+        if (!full && !changed.empty()) {
+            // A changed shape's records must all be new, or looked at again.
+            std::unordered_map<const TKV_Path*, int> fresh;
+            for (int i = tail; i < list.count(); ++i) {
+                const TIntersection& r = *list.items(i);
+                if (r.FPath1) ++fresh[r.FPath1];
+                if (r.FPath2 && r.FPath2 != r.FPath1) ++fresh[r.FPath2];
+            }
+            for (const TKV_Path* s : changed) {
+                const auto it = fresh.find(s);
+                if (list.recordCountOf(s) > (it == fresh.end() ? 0 : it->second)) {
+                    full = true;
+                    break;
+                }
+            }
+        }
+        if (full) {
+            FRecords.clear();
+        } else if (!removed.empty() && !FRecords.empty()) {
+            std::sort(removed.begin(), removed.end());
+            std::erase_if(FRecords, [&](const TOverlapRecord& o) {
+                return std::binary_search(removed.begin(), removed.end(), o.Serial);
+            });
+        }
+        for (int i = full ? 0 : tail; i < list.count(); ++i)
+            if (isOverlapRecord(*list.items(i))) FRecords.push_back({list.serialAt(i), list.items(i)});
+        FListIdentity = list.identity();
+        FListRevision = list.revision();
+        if (!list.isEmpty()) FLastSerial = std::max(FLastSerial, list.serialAt(list.count() - 1));
+    }
+
+private:
+    std::vector<TOverlapRecord> FRecords;
+    std::uint64_t FListIdentity = 0;
+    std::uint64_t FListRevision = 0;
+    std::uint64_t FLastSerial = 0;
+};
 
 } // namespace
 
@@ -860,6 +1030,8 @@ struct TLintUpkeep::TState {
     TFindingsPool Pool;
     const TMultiLang* Texts = nullptr;
     QString LangID;
+    double Slack = kBucketSlack;  // the buckets' slack of the last run
+    TOverlapRecords Overlaps;
 };
 
 TLintUpkeep::TLintUpkeep() = default;
@@ -875,28 +1047,33 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     if (FState) now.swap(FState->Spare);
     now.clear();
     now.reserve(std::size_t(document.count()));
-    bool inExtent = true;
+    float extent = 0.0f;
     TVisibleOutline visible(document);
     for (TKV_Path* s : document) {
         if (!visible(*s)) continue;
         TCheckedShape& c = now.emplace_back();
         c.Shape = s;
         c.Key = checkedKeyOf(*s);
-        inExtent = inExtent && withinUpkeepExtent(c.Key);
+        extent = std::max(extent, extentOf(c.Key));
     }
-    if (!inExtent) {
+    if (!(extent <= kUpkeepExtent)) {
         FState.reset();
         FLastRun.Rechecked = int(now.size());
         return calcLintWarnings(document, intersections, texts, langID);
     }
+    const double slack = bucketSlackFor(extent);
 
     // Which of them changed since the last run, matched by shape: the kept
-    // ones must keep their order, as the findings depend on it.
-    bool full = !FState || FState->Texts != &texts || FState->LangID != langID;
+    // ones must keep their order, as the findings depend on it. Buckets of
+    // another slack find other candidates: then everything is checked again.
+    bool full = !FState || FState->Texts != &texts || FState->LangID != langID || FState->Slack != slack;
     if (!FState) FState = std::make_unique<TState>();
     TFindingsPool& pool = FState->Pool;
     std::vector<char> recheck(now.size(), 0);
-    std::vector<TBoxBuckets::Box> reach;
+    std::vector<TReach> reach;
+    // The shapes that came into the check or whose checked fields changed.
+    std::vector<const TKV_Path*> changedShapes;
+    bool compared = false;  // every shape was matched with the last run's
     if (!full) {
         TCheckedShapes& before = FState->Shapes;
         std::vector<char> matched(before.size(), 0);
@@ -927,7 +1104,8 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
             if (full) break;
             if (q == before.size()) {  // came
                 recheck[j] = 1;
-                addReachOf(now[j].Key, reach);
+                addReachOf(now[j].Key, slack, reach);
+                changedShapes.push_back(now[j].Shape);
                 ++changed;
                 continue;
             }
@@ -938,33 +1116,39 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
             } else {
                 pool.release(before[q].Findings);
                 recheck[j] = 1;
-                addReachOf(before[q].Key, reach);
-                addReachOf(now[j].Key, reach);
+                addReachOf(before[q].Key, slack, reach);
+                addReachOf(now[j].Key, slack, reach);
+                changedShapes.push_back(now[j].Shape);
                 ++changed;
             }
         }
         for (std::size_t b = 0; b < before.size() && !full; ++b)
             if (!matched[b]) {  // went
                 pool.release(before[b].Findings);
-                addReachOf(before[b].Key, reach);
+                addReachOf(before[b].Key, slack, reach);
                 ++changed;
             }
+        compared = !full;
         FLastRun.Changed = changed;
         if (changed > kMaxChangedShapes) full = true;
     }
+    // The overlap records: up to date from what the list journalled, unless
+    // it is not known which shapes changed.
+    FState->Overlaps.update(intersections, changedShapes, !compared);
 
     std::vector<int> scratch, scratch2;
     if (full) {
         pool.clear();
         for (TCheckedShape& c : now) c.Findings = -1;
-        const TFullSource source(now);
+        const TFullSource source(now, slack);
         for (int i = 0; i < int(now.size()); ++i) findForShape(now, i, source, pool, scratch, scratch2);
         FLastRun.Rechecked = int(now.size());
     } else {
         // The shapes with an end within reach of a change are checked again too.
         if (!reach.empty()) {
-            TBoxBuckets::Box all = reach.front();
-            for (const TBoxBuckets::Box& b : reach) {
+            TBoxBuckets::Box all = reach.front().Box;
+            for (const TReach& r : reach) {
+                const TBoxBuckets::Box& b = r.Box;
                 all.Left = std::min(all.Left, b.Left), all.Top = std::min(all.Top, b.Top);
                 all.Right = std::max(all.Right, b.Right), all.Bottom = std::max(all.Bottom, b.Bottom);
             }
@@ -972,8 +1156,8 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
                 if (recheck[j] || !now[j].Key.isLAB()) continue;
                 for (TPointF e : {now[j].Key.start(), now[j].Key.end()}) {
                     if (!boxHolds(all, e)) continue;
-                    for (const TBoxBuckets::Box& b : reach)
-                        if (boxHolds(b, e)) {
+                    for (const TReach& b : reach)
+                        if (reachHolds(b, e)) {
                             recheck[j] = 1;
                             break;
                         }
@@ -984,7 +1168,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         int count = 0;
         for (char r : recheck) count += r;
         if (count > 0) {
-            const TScanSource source(now);
+            const TScanSource source(now, slack, recheck);
             for (int i = 0; i < int(now.size()); ++i)
                 if (recheck[std::size_t(i)]) findForShape(now, i, source, pool, scratch, scratch2);
         }
@@ -1013,10 +1197,8 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         for (TLintCandidate& w : f->Axis) offer(lkAxis, w);
     for (TShapeFindings* f : found)
         for (TLintCandidate& w : f->Gaps) offer(lkGap, w);
-    for (const TIntersection* r : intersections) {
-        // The geometric tests first: they are cheap and rarely pass.
-        if (!r->FIsCrossing || !r->FPath1 || !r->FPath2) continue;
-        if (!nearEitherEnd(r->FPoint, *r->FPath1) || !nearEitherEnd(r->FPoint, *r->FPath2)) continue;
+    for (const TOverlapRecord& o : FState->Overlaps.records()) {
+        const TIntersection* r = o.Record;
         if (!isVisibleOutlineShape(document, r->FPath1) || !isVisibleOutlineShape(document, r->FPath2)) continue;
         TLintCandidate c;
         c.Point = r->FPoint;
@@ -1031,6 +1213,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     FState->Shapes = std::move(now);
     FState->Texts = &texts;
     FState->LangID = langID;
+    FState->Slack = slack;
     return warnings;
 }
 

@@ -2,6 +2,8 @@
 #include "geometry/uIntersectionGrowth.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 
 namespace {
@@ -18,9 +20,13 @@ constexpr double kMaxCellsPerBox = 256.0;
 
 } // namespace
 
+double intersectionPairWeight(const TKV_Path& shape) {
+    return shape.FShapeType == ShapeTypes::Bezier ? std::max(1.0, double(shape.FData.count())) : 1.0;
+}
+
 TIntersectionGrowth::TIntersectionGrowth(const TShapeList& document, TIntersections& target,
-                                         const TIntersectionUpkeepState& state)
-    : FDocument(document), FTarget(target), FState(state) {
+                                         const TIntersectionUpkeepState& state, std::optional<TIntersectionBudget> budget)
+    : FDocument(document), FTarget(target), FState(state), FBudget(budget), FRecordsAtStart(target.count()) {
     for (TKV_Path* s : document) index(*s);
 }
 
@@ -55,34 +61,187 @@ void TIntersectionGrowth::index(TKV_Path& shape) {
         for (std::int64_t y = range.Top; y <= range.Bottom; ++y) FCells[cellKey(x, y)].push_back(seq);
 }
 
-void TIntersectionGrowth::shapeAdded(TKV_Path& shape) {
+void TIntersectionGrowth::candidatesOf(int seq, const TRectF& box, std::vector<int>& out, std::vector<unsigned>& seen,
+                                       unsigned& query) const {
+    // The partners in document order, as the plain scan meets them.
+    ++query;
+    out.clear();
+    if (seen.size() < FShapes.size()) seen.resize(FShapes.size(), 0);
+    auto take = [&](int s) {
+        if (s >= seq || seen[std::size_t(s)] == query) return;
+        seen[std::size_t(s)] = query;
+        out.push_back(s);
+    };
+    CellRange range;
+    if (cellRange(box, kGridMargin, range)) {
+        for (std::int64_t x = range.Left; x <= range.Right; ++x)
+            for (std::int64_t y = range.Top; y <= range.Bottom; ++y) {
+                const auto it = FCells.find(cellKey(x, y));
+                if (it != FCells.end())
+                    for (int s : it->second) take(s);
+            }
+        for (int s : FLarge) take(s);
+        std::sort(out.begin(), out.end());
+    } else {
+        for (int s = 0; s < seq; ++s) out.push_back(s);
+    }
+}
+
+bool TIntersectionGrowth::overBudget() const {
+    return FBudget && (FPairWork > FBudget->MaxPairWork ||
+                       std::size_t(FTarget.count() - FRecordsAtStart) > FBudget->MaxRecords);
+}
+
+bool TIntersectionGrowth::shapeAdded(TKV_Path& shape) {
+    if (FSpent) {
+        if (!takesNoIntersections(shape)) FLeftOut.push_back(&shape);
+        return false;
+    }
     if (!FState.IsShapeDragging && !FState.IsBezierEditing && !takesNoIntersections(shape)) {
         const TRectF box1 = shape.getBoundary(false).normalized();
         const bool shapeIndependent = FDocument.GetIsIndependentLayer(shape.FLayerID);
-        // The partners in document order, as the plain scan meets them.
-        ++FQuery;
-        FCandidates.clear();
-        auto take = [&](int seq) {
-            if (FSeen[std::size_t(seq)] == FQuery) return;
-            FSeen[std::size_t(seq)] = FQuery;
-            FCandidates.push_back(seq);
-        };
-        CellRange range;
-        if (cellRange(box1, kGridMargin, range)) {
-            for (std::int64_t x = range.Left; x <= range.Right; ++x)
-                for (std::int64_t y = range.Top; y <= range.Bottom; ++y) {
-                    const auto it = FCells.find(cellKey(x, y));
-                    if (it != FCells.end())
-                        for (int seq : it->second) take(seq);
-                }
-            for (int seq : FLarge) take(seq);
-            std::sort(FCandidates.begin(), FCandidates.end());
-        } else {
-            for (int seq = 0; seq < static_cast<int>(FShapes.size()); ++seq) FCandidates.push_back(seq);
-        }
+        candidatesOf(int(FShapes.size()), box1, FCandidates, FSeen, FQuery);
         std::vector<TPointF> foundPoints;
-        for (int seq : FCandidates)
-            calcIntersectionsWithPartner(FDocument, FTarget, shape, box1, shapeIndependent, FShapes[std::size_t(seq)], foundPoints);
+        const double weight = intersectionPairWeight(shape);
+        for (int seq : FCandidates) {
+            TKV_Path* partner = FShapes[std::size_t(seq)];
+            if (!calcIntersectionsWithPartner(FDocument, FTarget, shape, box1, shapeIndependent, partner, foundPoints))
+                continue;
+            if (!FBudget) continue;
+            FPairWork += weight * intersectionPairWeight(*partner);
+            if (overBudget()) {
+                // This shape gets none of its records rather than some.
+                removeIntersectionsOfPath(FTarget, &shape);
+                FSpent = true;
+                FLeftOut.push_back(&shape);
+                return false;
+            }
+        }
     }
     index(shape);
+    return true;
+}
+
+namespace {
+
+// Shapes taken together for their pairs to be worked out on several threads.
+constexpr std::size_t kRunShapes = 256;
+// Fewer shapes than this are taken one by one.
+constexpr std::size_t kMinShapesForThreads = 128;
+
+// The records of one shape's pairs, as worked out ahead: per pair worked out,
+// its work and how many of the records are its.
+struct TWorkedShape {
+    int Seq = -1;                 // -1: no records are made for it
+    TRectF Box;
+    bool Independent = false;
+    std::vector<int> Candidates;  // its partners' seqs, ascending
+    std::size_t Next = 0;         // the first candidate not worked out yet
+    TIntersectionList Records;
+    std::vector<std::pair<double, std::size_t>> Pairs;  // per pair worked out: its work, its records
+    double Work = 0.0;
+};
+
+} // namespace
+
+void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes) {
+    const bool suspended = FState.IsShapeDragging || FState.IsBezierEditing;
+    const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    if (shapes.size() < kMinShapesForThreads || threads < 2 || suspended) {
+        for (TKV_Path* s : shapes) shapeAdded(*s);
+        return;
+    }
+    for (std::size_t at = 0; at < shapes.size(); at += kRunShapes) {
+        const std::size_t end = std::min(shapes.size(), at + kRunShapes);
+        if (FSpent) {
+            for (std::size_t k = at; k < end; ++k) shapeAdded(*shapes[k]);
+            continue;
+        }
+        // The run's shapes are filed first (each pairs only with those before
+        // it), so that the grid and every box are made before threads read them.
+        std::vector<TWorkedShape> worked(end - at);
+        for (std::size_t k = at; k < end; ++k) {
+            TKV_Path& s = *shapes[k];
+            if (takesNoIntersections(s)) continue;
+            TWorkedShape& w = worked[k - at];
+            w.Seq = int(FShapes.size());
+            w.Box = s.getBoundary(false).normalized();
+            w.Independent = FDocument.GetIsIndependentLayer(s.FLayerID);
+            index(s);
+        }
+        // Work out pairs until a shape alone, or the run, has made more than
+        // the budget has left; the rest is worked out in order below.
+        const double workLeft = FBudget ? FBudget->MaxPairWork - FPairWork : 0.0;
+        const std::size_t recordsLeft =
+            FBudget ? FBudget->MaxRecords - std::min(FBudget->MaxRecords, std::size_t(FTarget.count() - FRecordsAtStart))
+                    : 0;
+        std::atomic<std::size_t> nextShape{0};
+        std::atomic<std::size_t> runRecords{0};
+        auto work = [&](TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found, bool capped) {
+            const double weight = intersectionPairWeight(shape);
+            for (; w.Next < w.Candidates.size(); ++w.Next) {
+                if (capped && FBudget && (w.Work > workLeft || w.Records.size() > recordsLeft)) return;
+                TKV_Path* partner = FShapes[std::size_t(w.Candidates[w.Next])];
+                const std::size_t before = w.Records.size();
+                if (!intersectionsWithPartner(FDocument, shape, w.Box, w.Independent, partner, found, w.Records))
+                    continue;
+                const double pair = weight * intersectionPairWeight(*partner);
+                w.Work += pair;
+                w.Pairs.emplace_back(pair, w.Records.size() - before);
+                if (capped && FBudget) runRecords += w.Records.size() - before;
+            }
+        };
+        auto helper = [&] {
+            std::vector<unsigned> seen;
+            unsigned query = 0;
+            std::vector<TPointF> found;
+            for (std::size_t k; (k = nextShape++) < worked.size();) {
+                TWorkedShape& w = worked[k];
+                if (w.Seq < 0) continue;
+                if (FBudget && runRecords > recordsLeft) return;  // the rest waits for the ordered pass
+                candidatesOf(w.Seq, w.Box, w.Candidates, seen, query);
+                work(w, *shapes[at + k], found, true);
+            }
+        };
+        {
+            std::vector<std::thread> helpers;
+            for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(helper);
+            helper();
+            for (std::thread& t : helpers) t.join();
+        }
+        // In document order: the records offered to the list, the budget
+        // spent pair by pair as shapeAdded spends it.
+        std::vector<TPointF> found;
+        for (std::size_t k = at; k < end; ++k) {
+            TKV_Path& shape = *shapes[k];
+            TWorkedShape& w = worked[k - at];
+            if (FSpent) {
+                if (!takesNoIntersections(shape)) FLeftOut.push_back(&shape);
+                continue;
+            }
+            if (w.Seq < 0) continue;
+            if (w.Candidates.empty() && w.Next == 0) candidatesOf(w.Seq, w.Box, w.Candidates, FSeen, FQuery);
+            std::size_t offered = 0;
+            std::size_t pair = 0;
+            for (;;) {
+                for (; pair < w.Pairs.size(); ++pair) {
+                    for (std::size_t r = 0; r < w.Pairs[pair].second; ++r) FTarget.Add(w.Records[offered + r]);
+                    offered += w.Pairs[pair].second;
+                    if (!FBudget) continue;
+                    FPairWork += w.Pairs[pair].first;
+                    if (overBudget()) break;
+                }
+                if (FBudget && overBudget()) {
+                    removeIntersectionsOfPath(FTarget, &shape);
+                    FSpent = true;
+                    FLeftOut.push_back(&shape);
+                    break;
+                }
+                if (w.Next >= w.Candidates.size()) break;
+                // Stopped ahead of the budget: the rest of its pairs, now.
+                work(w, shape, found, false);
+            }
+            w.Records.clear();
+        }
+    }
 }

@@ -48,25 +48,34 @@ TPointF footOnSegment(TPointF e, TPointF st, TPointF ed) {
 
 } // namespace
 
-void calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
+bool calcIntersectionsWithPartner(const TShapeList& document, TIntersections& target, TKV_Path& shape,
                                   const TRectF& box1, bool shapeIndependent, TKV_Path* partner,
                                   std::vector<TPointF>& foundPoints) {
-    if (partner == &shape) return;
+    TIntersectionList made;
+    if (!intersectionsWithPartner(document, shape, box1, shapeIndependent, partner, foundPoints, made)) return false;
+    for (auto& r : made) target.Add(r);
+    return true;
+}
+
+bool intersectionsWithPartner(const TShapeList& document, TKV_Path& shape, const TRectF& box1, bool shapeIndependent,
+                              TKV_Path* partner, std::vector<TPointF>& foundPoints, TIntersectionList& out) {
+    if (partner == &shape) return false;
     // The boxes first: most partners lie far away, and the box is kept by
     // the shape while the layer and type tests look up maps and compare texts.
-    if (boxesApart(box1, partner->getBoundary(false).normalized())) return;
-    if (!document.GetlayerVisible(partner->FLayerID)) return;
+    if (boxesApart(box1, partner->getBoundary(false).normalized())) return false;
+    if (!document.GetlayerVisible(partner->FLayerID)) return false;
     if ((shapeIndependent || document.GetIsIndependentLayer(partner->FLayerID)) && partner->FLayerID != shape.FLayerID)
-        return;
-    if (takesNoPart(*partner)) return;
+        return false;
+    if (takesNoPart(*partner)) return false;
 
     TIntersectionList found = FindShapeIntersections(&shape, partner);
     // The contact pass reads the points of every found record, also of
     // those the list refuses, so take them before the records move on.
     foundPoints.clear();
     for (const auto& r : found) foundPoints.push_back(r->FPoint);
-    for (auto& r : found) target.Add(r);
-    addEndContactIntersections(shape, *partner, foundPoints, target);
+    for (auto& r : found) out.push_back(std::move(r));
+    endContactIntersections(shape, *partner, foundPoints, out);
+    return true;
 }
 
 bool takesNoIntersections(const TKV_Path& shape) { return takesNoPart(shape); }
@@ -84,6 +93,8 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
 }
 
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape) {
+    // A new shape, or one that meets nothing, has no records to look for.
+    if (list.recordCountOf(shape) == 0) return 0;
     return list.removeIf([shape](const TIntersection& r) { return r.FPath1 == shape || r.FPath2 == shape; });
 }
 
@@ -96,6 +107,13 @@ void deleteShapeWithIntersections(TShapeList& document, TIntersections& list, TK
 
 void addEndContactIntersections(TKV_Path& first, TKV_Path& second, std::span<const TPointF> foundPoints,
                                 TIntersections& target) {
+    TIntersectionList made;
+    endContactIntersections(first, second, foundPoints, made);
+    for (auto& r : made) target.Add(r); // a refused duplicate is freed here
+}
+
+void endContactIntersections(TKV_Path& first, TKV_Path& second, std::span<const TPointF> foundPoints,
+                             TIntersectionList& out) {
     if (!isLineArcOrBezier(first) || !isLineArcOrBezier(second)) return;
 
     std::vector<TPointF> contacts;
@@ -110,7 +128,7 @@ void addEndContactIntersections(TKV_Path& first, TKV_Path& second, std::span<con
         record->FIsCrossing = crossing;
         record->FPathID1 = first.FID;
         record->FPathID2 = second.FID;
-        target.Add(record); // a refused duplicate is freed here
+        out.push_back(std::move(record));
         contacts.push_back(p);
     };
 

@@ -36,7 +36,7 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
 
 // Frees every record that names the shape object (either side), in one pass,
 // keeping the order of the others. Returns how many went.
-// Cost: O(r) in the records.
+// Cost: O(r) in the records; O(1) for a shape that has none.
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape);
 
 // Deletes a shape from the document the safe way round: its records leave
@@ -55,6 +55,9 @@ void addEndContactIntersections(TKV_Path& first, TKV_Path& second, std::span<con
                                 TIntersections& target);
 void addEndContactIntersections(TKV_Path& first, TKV_Path& second, const TIntersectionList& found,
                                 TIntersections& target);
+// The same records appended to out, none refused (the caller offers them to a list).
+void endContactIntersections(TKV_Path& first, TKV_Path& second, std::span<const TPointF> foundPoints,
+                             TIntersectionList& out);
 
 // Appends to aList every shape that shares a record of list with aShape
 // (compared as objects), each once, in list order; crossings (and T contacts)

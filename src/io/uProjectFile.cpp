@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -112,9 +113,9 @@ std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, con
 class ProjectReader {
 public:
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
-                  const QString& projectFileName, TProjectReadResult& result)
+                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result), FUpkeep(document, intersections, context.UpkeepState) {}
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)) {}
 
     // The shape records come from `text`; root() holds the rest.
     void read(jsonio::TDeferredArrayText& text) {
@@ -135,11 +136,16 @@ public:
     void finishIds() {
         if (FIdsFinished) return;
         FIdsFinished = true;
+        // Each shape's records with the shapes read before it, worked out
+        // for all together (on several threads for a large drawing).
+        FUpkeep.shapesAdded(FAdded);
+        FAdded.clear();
         const TReadIdRepairs repaired = repairReadIds(FDoc, FRenumber);
         FResult.LayersRenumbered = repaired.Layers + addRepeatedLayers();
         FResult.GroupsRenumbered = repaired.Groups;
         FResult.MandalasRenumbered = repaired.Mandalas;
         FRenumber.clear();
+        for (const TKV_Path* s : FUpkeep.leftOut()) FResult.CrossingsLeftOut.push_back(s->FID);
     }
 
 private:
@@ -258,7 +264,7 @@ private:
         roundLineEndpoints(*shape);
         TKV_Path* added = shape.get();
         FDoc.add(std::move(shape), added->FLayerID);
-        FUpkeep.shapeAdded(*added);
+        FAdded.push_back(added);
         if (renumber) {
             FRenumber.push_back(added);
             ++FResult.ShapesRenumbered;
@@ -283,7 +289,7 @@ private:
             piece->FGroupID = ellipse.FGroupID;
             TKV_Path* added = piece.get();
             FDoc.add(std::move(piece), ellipse.FLayerID);
-            FUpkeep.shapeAdded(*added);
+            FAdded.push_back(added);
             FRenumber.push_back(added);
         }
     }
@@ -395,6 +401,7 @@ private:
     TProjectReadResult& FResult;
     // Each shape's records with the shapes read before it.
     TIntersectionGrowth FUpkeep;
+    std::vector<TKV_Path*> FAdded;  // the shapes read, in document order, waiting for their records
     std::unordered_set<int> FMetIds;
     std::vector<TKV_Path*> FRenumber;
     std::vector<TLayerRecord> FRepeatedLayers;
@@ -410,6 +417,32 @@ void afterRead(TShapeList& document) {
 }
 
 } // namespace
+
+TIntersectionBudget readIntersectionBudget(std::size_t bytes) {
+    const double size = double(bytes);
+    return {std::max(kMinReadIntersections, std::size_t(size * kReadIntersectionsPerByte)),
+            std::max(kMinReadPairWork, size * kReadPairWorkPerByte)};
+}
+
+QString crossingsLeftOutText(std::vector<int> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    constexpr int kMaxRanges = 40;
+    QStringList ranges;
+    std::size_t i = 0;
+    while (i < ids.size() && ranges.size() < kMaxRanges) {
+        std::size_t j = i;
+        while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+        ranges << (j == i ? QString::number(ids[i]) : QStringLiteral("%1-%2").arg(ids[i]).arg(ids[j]));
+        i = j + 1;
+    }
+    if (i < ids.size()) ranges << QStringLiteral("...");
+    return QStringLiteral("The crossings of %1 shapes were not worked out: they lie on one another too densely to be "
+                          "checked while the file opens, so their intersection markers are missing (shape ids %2). "
+                          "Recalc Intersections works them out.")
+        .arg(ids.size())
+        .arg(ranges.join(QStringLiteral(", ")));
+}
 
 // ---- Writing -------------------------------------------------------------------------
 
@@ -560,7 +593,7 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
         return result;
     }
 
-    ProjectReader reader(document, intersections, context, projectFileName, result);
+    ProjectReader reader(document, intersections, context, projectFileName, result, std::size_t(bytes.size()));
     try {
         reader.read(*text);
     } catch (const std::exception& e) {

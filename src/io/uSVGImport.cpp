@@ -1,5 +1,7 @@
 #include "io/uSVGImport.h"
 
+#include "geometry/uIntersectionGrowth.h"
+
 #include "geometry/UPathConnection.h"
 #include "geometry/uShapeConversions.h"
 #include "platform/NumberText.h"
@@ -768,9 +770,7 @@ bool isImportSizeAllowed(const TShapeOwnerList& shapes, double requested) {
 }
 
 double importCrossingWork(const TShapeList& document, const TShapeOwnerList& shapes) {
-    auto weight = [](const TKV_Path& s) {
-        return s.FShapeType == ShapeTypes::Bezier ? std::max(1.0, double(s.FData.count())) : 1.0;
-    };
+    auto weight = [](const TKV_Path& s) { return intersectionPairWeight(s); };
     struct TBox {
         TRectF Box;
         double Weight;

@@ -185,12 +185,16 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             over.Key = key;
             over.Draw = [&, markersShown](QPainter& canvas) {
                 drawGroupBoundaries(canvas);
-                if (markersShown) drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList);
+                if (markersShown)
+                    drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList,
+                                            &FMarkerItems.items(canvasView(), *FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
-                items.clear();
-                if (markersShown) intersectionMarkerItems(canvasView(), *FIntersections, items);
-                items.insert(items.begin(), groupSides.begin(), groupSides.end());
+                items.assign(groupSides.begin(), groupSides.end());
+                if (markersShown) {
+                    const auto& markers = FMarkerItems.items(canvasView(), *FIntersections);
+                    items.insert(items.end(), markers.begin(), markers.end());
+                }
             };
         }
         // 7.-9. Shapes, stitching holes last, through the hole batch.

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -400,6 +401,15 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     setModified(false);
     zeroProjectTimes(*PathList);
     if (deleteDuplicateShapes(true) > 0) FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
+    if (!r.CrossingsLeftOut.empty()) {
+        // Said of the shapes still there once duplicates are gone.
+        std::unordered_set<int> present;
+        for (const TKV_Path* s : *PathList) present.insert(s->FID);
+        std::vector<int> missing;
+        for (int id : r.CrossingsLeftOut)
+            if (present.count(id)) missing.push_back(id);
+        if (!missing.empty()) showProjectError(crossingsLeftOutText(std::move(missing)));
+    }
     TIntersectionUpkeepState upkeep;
     upkeep.IsShapeDragging = FIsShapeDragging;
     rebuildStaleBezierPaths(*PathList, *FIntersections, upkeep);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -105,7 +106,8 @@ const QImage& markerSprite(TAlphaColor color, double radius, int quarterX, int q
 } // namespace
 
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
-                             const TShapeList& document, const TPalletList& palette) {
+                             const TShapeList& document, const TPalletList& palette,
+                             const std::vector<TCanvasPainter::TKeptItem>* items) {
     constexpr float kRadiusPx = 3.0f;
     const QTransform device = painter.deviceTransform();
     const bool sprites = painter.testRenderHint(QPainter::Antialiasing) && device.type() <= QTransform::TxScale &&
@@ -121,7 +123,14 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
     if (sprites) {
         painter.setOpacity(1.0);
     }
-    for (const TIntersection* i : intersections) {
+    // The items lie side by side: a pass over them waits on no record.
+    const bool fromItems = sprites && items && items->size() == std::size_t(intersections.count());
+    for (int k = 0; k < intersections.count(); ++k) {
+        if (fromItems && !visible.contains((*items)[std::size_t(k)].Extent.center())) continue;
+        const TIntersection* i = intersections.items(k);
+        const TPointF at = view.realToScreen(i->FPoint);
+        // Where it is first (a multiply-add), then the shapes' styles.
+        if (sprites && !visible.contains(QPointF(at.X, at.Y))) continue;
         if (recordHidden(i->FPath1, document, palette) || recordHidden(i->FPath2, document, palette)) continue;
         const TAlphaColor color = i->FIsCrossing ? 0xFFFF0000u : 0xFF0000FFu;
         const QRectF r = overlayCircleRect(view, i->FPoint, kRadiusPx);
@@ -129,7 +138,6 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
             fillCircle(painter, r, color);
             continue;
         }
-        if (!visible.contains(r.center())) continue;
         // The same pixels drawEllipse gives, to a quarter pixel of position.
         const double z = device.m11();
         const QPointF c = device.map(r.center());
@@ -143,40 +151,111 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
     }
 }
 
-void intersectionMarkerItems(const TCanvasView& view, const TIntersections& intersections,
-                             std::vector<TCanvasPainter::TKeptItem>& items) {
-    items.clear();
-    items.reserve(size_t(intersections.count()));
-    for (const TIntersection* i : intersections) {
-        quint32 x = 0, y = 0;
-        std::memcpy(&x, &i->FPoint.X, sizeof x);
-        std::memcpy(&y, &i->FPoint.Y, sizeof y);
-        const quint64 hash = (quint64(x) << 32 | y) ^ (quint64(reinterpret_cast<quintptr>(i->FPath1)) * 31 +
-                                                       quint64(reinterpret_cast<quintptr>(i->FPath2))) ^
-                             quint64(i->FIsCrossing);
-        // The disc of 3 px, with a pixel of its edge to spare.
-        items.push_back({reinterpret_cast<quintptr>(i), hash, overlayCircleRect(view, i->FPoint, 5.0f)});
+namespace {
+
+// The disc of 3 px, with a pixel of its edge to spare.
+TCanvasPainter::TKeptItem markerItem(const TCanvasView& view, const TIntersection& r, std::uint64_t serial) {
+    // A listed record never changes: its serial stands for all it is.
+    return {quintptr(serial), quint64(serial) * 0x9E3779B97F4A7C15ull, overlayCircleRect(view, r.FPoint, 5.0f)};
+}
+
+} // namespace
+
+const std::vector<TCanvasPainter::TKeptItem>& TMarkerItems::items(const TCanvasView& view,
+                                                                  const TIntersections& intersections) {
+    std::vector<std::uint64_t> removed;
+    const bool sameView = view.FScale.identicalTo(FScale) && view.FOffset.identicalTo(FOffset);
+    const bool known = sameView && FListIdentity == intersections.identity() &&
+                       intersections.removedSince(FListRevision, removed);
+    int from = 0;
+    if (known) {
+        if (!removed.empty()) {
+            std::sort(removed.begin(), removed.end());
+            std::erase_if(FItems, [&](const TCanvasPainter::TKeptItem& item) {
+                return std::binary_search(removed.begin(), removed.end(), std::uint64_t(item.Id));
+            });
+        }
+        from = intersections.lowerBoundSerial(FLastSerial + 1);
+    } else {
+        FItems.clear();
+        FItems.reserve(std::size_t(intersections.count()));
     }
+    for (int i = from; i < intersections.count(); ++i)
+        FItems.push_back(markerItem(view, *intersections.items(i), intersections.serialAt(i)));
+    FListIdentity = intersections.identity();
+    FListRevision = intersections.revision();
+    if (!intersections.isEmpty()) FLastSerial = std::max(FLastSerial, intersections.serialAt(intersections.count() - 1));
+    FScale = view.FScale;
+    FOffset = view.FOffset;
+    return FItems;
 }
 
 quint64 intersectionMarkersKey(const TIntersections& intersections) {
     auto mix = [](quint64 h, quint64 v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2)); };
-    quint64 h = quint64(intersections.count());
-    for (const TIntersection* i : intersections) {
-        quint32 x = 0, y = 0;
-        std::memcpy(&x, &i->FPoint.X, sizeof x);
-        std::memcpy(&y, &i->FPoint.Y, sizeof y);
-        h = mix(h, quint64(x) << 32 | y);
-        h = mix(h, quint64(reinterpret_cast<quintptr>(i->FPath1)) ^ quint64(i->FIsCrossing) << 63);
-        h = mix(h, quint64(reinterpret_cast<quintptr>(i->FPath2)));
-    }
-    return h;
+    return mix(mix(quint64(intersections.count()), intersections.identity()), intersections.revision());
 }
+
+namespace {
+
+// The picture of a ring of `radius` device pixels and `width` wide whose
+// centre lies quarterX / 4, quarterY / 4 pixels right of and below a pixel
+// corner: the warning markers of a dense drawing are copies of a few.
+const QImage& ringSprite(TAlphaColor color, double radius, double width, int quarterX, int quarterY,
+                         double deviceScale) {
+    using Key = std::tuple<TAlphaColor, double, double, double, int, int>;
+    static std::map<Key, QImage> sprites;
+    const Key key{color, radius, width, deviceScale, quarterX, quarterY};
+    auto found = sprites.find(key);
+    if (found != sprites.end()) return found->second;
+    if (sprites.size() > 256) sprites.clear();
+    const double margin = std::ceil(radius + width) + 1.0;
+    const int size = int(2.0 * margin) + 2;
+    QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter p(&sprite);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(strokePen(color, float(width), TStrokeDash::Solid));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(margin + quarterX / 4.0, margin + quarterY / 4.0), radius, radius);
+    }
+    sprite.setDevicePixelRatio(deviceScale);
+    return sprites.emplace(key, std::move(sprite)).first->second;
+}
+
+} // namespace
 
 void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vector<TLintWarning>& warnings,
                      float animPhase) {
     if (int(std::floor(animPhase)) % 2 != 0) return;
-    for (const TLintWarning& w : warnings) ring(painter, overlayCircleRect(view, w.Point, 12.0f), lintColor(w.Kind), 3.0f);
+    constexpr float kRadiusPx = 12.0f, kWidthPx = 3.0f;
+    const QTransform device = painter.deviceTransform();
+    const bool sprites = painter.testRenderHint(QPainter::Antialiasing) && device.type() <= QTransform::TxScale &&
+                         device.m11() > 0.0 && device.m11() == device.m22() && painter.device() &&
+                         painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!sprites) {
+        for (const TLintWarning& w : warnings)
+            ring(painter, overlayCircleRect(view, w.Point, kRadiusPx), lintColor(w.Kind), kWidthPx);
+        return;
+    }
+    // Rings off the canvas cost nothing; the others are copies of a few pictures.
+    const double reach = kRadiusPx + kWidthPx + 1.0;
+    QRectF visible = device.inverted()
+                         .mapRect(QRectF(QPointF(0, 0), QSizeF(painter.device()->width(), painter.device()->height())))
+                         .adjusted(-reach, -reach, reach, reach);
+    if (painter.hasClipping()) visible &= painter.clipBoundingRect().adjusted(-reach, -reach, reach, reach);
+    const double z = device.m11();
+    for (const TLintWarning& w : warnings) {
+        const TPointF at = view.realToScreen(w.Point);
+        if (!visible.contains(QPointF(at.X, at.Y))) continue;
+        const QPointF c = device.map(QPointF(at.X, at.Y));
+        const double ix = std::floor(c.x()), iy = std::floor(c.y());
+        const int qx = int(std::lround((c.x() - ix) * 4.0));
+        const int qy = int(std::lround((c.y() - iy) * 4.0));
+        const double margin = std::ceil(kRadiusPx * z + kWidthPx * z) + 1.0;
+        painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)),
+                          ringSprite(lintColor(w.Kind), kRadiusPx * z, kWidthPx * z, qx, qy, z));
+    }
 }
 
 void drawOffsetPreview(QPainter& painter, const TCanvasView& view, const std::vector<TOffsetToolItem>& items,

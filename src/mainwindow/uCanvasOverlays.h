@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 class QPainter;
@@ -32,17 +33,37 @@ QRectF overlayCircleRect(const TCanvasView& view, TPointF p, float px);
 
 // Red discs at crossings, blue at touchings, skipping records of a shape on
 // a hidden layer or in an invisible line style.
+// Cost: O(r) cheap position tests; only markers inside the canvas (and the
+// clip) are looked at further and drawn.
+// With items (TMarkerItems of the same list and view, one per record) the
+// positions are read from them rather than from each record.
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
-                             const TShapeList& document, const TPalletList& palette);
+                             const TShapeList& document, const TPalletList& palette,
+                             const std::vector<TCanvasPainter::TKeptItem>* items = nullptr);
 // A fingerprint of the records drawIntersectionMarkers reads (their points,
-// kinds and shapes); what it reads of the shapes, the view and the painter is
-// the caller's to add.
+// kinds and shapes): the list and its revision, as a listed record never
+// changes. What it reads of the shapes, the view and the painter is the
+// caller's to add. Cost: O(1).
 quint64 intersectionMarkersKey(const TIntersections& intersections);
-// Each record as a thing of the kept picture: the pixels its marker covers.
-void intersectionMarkerItems(const TCanvasView& view, const TIntersections& intersections,
-                             std::vector<TCanvasPainter::TKeptItem>& items);
-// Rings of the drawing warnings in their kinds' colours, on paints whose
-// animation phase has an even integer part.
+// The markers as things of a kept picture, in list order: each record's
+// serial, a fingerprint, and the pixels its disc may cover. Kept from call to
+// call and brought up to date from the list's journal, so that after an edit
+// only the records it added or removed are looked at; the view (scale and
+// offset) is part of what is kept, a new one makes them all anew.
+class TMarkerItems {
+public:
+    // Cost: O(k log k + r) memory moves for k records added or removed since
+    // the last call; O(r) after a change of list or view.
+    const std::vector<TCanvasPainter::TKeptItem>& items(const TCanvasView& view, const TIntersections& intersections);
+
+private:
+    std::vector<TCanvasPainter::TKeptItem> FItems;
+    std::uint64_t FListIdentity = 0;
+    std::uint64_t FListRevision = 0;
+    std::uint64_t FLastSerial = 0;
+    TPointF FScale, FOffset;
+};
+
 void drawLintMarkers(QPainter& painter, const TCanvasView& view, const std::vector<TLintWarning>& warnings,
                      float animPhase);
 // Blue discs in red rings at the tools' extra snap targets.

@@ -27,6 +27,11 @@ namespace {
 // Outline points closer than this (in canvas pixels, |dx| + |dy|) to the
 // previous point drawn are left out of the screen path.
 constexpr double kMinScreenStep = 0.6;
+// Shapes whose extent is this many device pixels across, or more, are drawn
+// again in a mended picture only where their trail meets the damage.
+constexpr int kTrailTestPixels = 64;
+// Polylines of fewer points are stroked whole even where a clip would allow less.
+constexpr size_t kMinCutPoints = 16;
 // Small shapes are kept as pictures up to this side (device pixels) and
 // this much memory in all.
 constexpr double kMaxSpriteSide = 256.0;
@@ -483,7 +488,14 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         const QRect box = damage.boundingRect();
         drawShapesWhere(layer, [&](size_t k) {
             const QRect& e = now[k].Extent;
-            return k == last || (e.intersects(box) && damage.intersects(e));
+            if (k == last) return true;
+            if (!e.intersects(box) || !damage.intersects(e)) return false;
+            // A line, arc, curve or circle large on the canvas whose box meets
+            // the damage may still pass it by (a dense drawing's boxes overlap
+            // everywhere): only those whose trail meets it are drawn again.
+            // A small one costs less to draw than to follow.
+            if (e.width() < kTrailTestPixels && e.height() < kTrailTestPixels) return true;
+            return shapeTrailMeets(*FPaintOrder[k], device, now[k].Reach, damage);
         });
         if (keptOver) over.Draw(layer);
     }
@@ -500,8 +512,10 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
     TKV_Path& shape = const_cast<TKV_Path&>(constShape);
     const QString& type = shape.FShapeType;
     const bool dot = type == ShapeTypes::Dot || type == ShapeTypes::StitchHole;
-    const bool known = dot || type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
-                       type == ShapeTypes::Bezier;
+    // A text is its glyph outlines, with handles at their box and its radius.
+    const bool text = type == ShapeTypes::Text;
+    const bool known = dot || text || type == ShapeTypes::Line || type == ShapeTypes::Arc ||
+                       type == ShapeTypes::Ellipse || type == ShapeTypes::Bezier;
     // Labels and fills whose reach is not plain from the shape.
     if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return kEverywhere;
     float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
@@ -523,9 +537,10 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
         take(outline.topLeft());
         take(outline.bottomRight());
     }
-    // (A dot's end point is not drawn: it may lie anywhere, the origin even.)
+    // (A dot's end point is not drawn: it may lie anywhere, the origin even;
+    // nor is a curve's stored centre, which a file may leave at the origin too.)
     take(shape.FStartPt);
-    take(shape.FCenter);
+    if (type != ShapeTypes::Bezier) take(shape.FCenter);
     if (!dot) take(shape.FEndPt);
     if (type == ShapeTypes::Bezier) {
         take(shape.FBezierCp1);
@@ -545,6 +560,7 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
         const float v = 5.0f * std::hypot(shape.FTemp_vector.X, shape.FTemp_vector.Y);
         takeAround(shape.FCenter, v, v);
     }
+    if (text && shape.FTextRadius != 0.0f) take(shape.FStartPt + TPointF(std::fabs(shape.FTextRadius), 0.0f));
     if (!(x0 <= x1 && y0 <= y1) || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) ||
         !std::isfinite(y1))
         return kEverywhere;
@@ -564,17 +580,50 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
 
 bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach,
                                    QRegion& region) const {
+    std::vector<QRect> rects;
+    if (!shapeTrailRects(shape, device, reach, rects)) return false;
+    // United pairwise, so each union stays small.
+    std::vector<QRegion> parts(rects.begin(), rects.end());
+    for (size_t width = 1; width < parts.size(); width *= 2)
+        for (size_t i = 0; i + width < parts.size(); i += 2 * width) parts[i] += parts[i + width];
+    if (!parts.empty()) region += parts.front();
+    return true;
+}
+
+bool TCanvasPainter::shapeTrailMeets(const TKV_Path& shape, const QTransform& device, double reach,
+                                     const QRegion& region) const {
+    const QRect box = region.boundingRect();
+    bool meets = false;
+    const bool known = forEachTrailPiece(shape, device, reach, [&](const QRect& r) {
+        meets = r.intersects(box) && region.intersects(r);
+        return meets;  // the first piece that meets settles it
+    });
+    return !known || meets;
+}
+
+bool TCanvasPainter::shapeTrailRects(const TKV_Path& shape, const QTransform& device, double reach,
+                                     std::vector<QRect>& rects) const {
+    rects.reserve(shape.FData.points().size() + 12);
+    return forEachTrailPiece(shape, device, reach, [&rects](const QRect& r) {
+        rects.push_back(r);
+        return false;
+    });
+}
+
+template <class Piece>
+bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& device, double reach,
+                                       Piece&& take) const {
     const QString& type = shape.FShapeType;
     const bool known = type == ShapeTypes::Line || type == ShapeTypes::Arc || type == ShapeTypes::Ellipse ||
                        type == ShapeTypes::Bezier;
     if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return false;
     const auto& pts = shape.FData.points();
     if (pts.size() > kMaxTrailPieces) return false;
-    std::vector<QRect> rects;
-    rects.reserve(pts.size() + 12);
+    bool stopped = false;
     bool finite = true;
     // One rectangle around a few drawing points, widened by the reach.
     auto piece = [&](std::initializer_list<TPointF> points) {
+        if (stopped) return;
         float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
         for (TPointF p : points) {
             x0 = std::min(x0, p.X);
@@ -584,7 +633,7 @@ bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& devi
         }
         finite = finite && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
         const QRectF canvas = QRectF(toScreen({x0, y0}), toScreen({x1, y1})).normalized();
-        rects.push_back(device.mapRect(canvas.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
+        stopped = take(device.mapRect(canvas.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
     };
     // The outline, a piece per segment (a curve lies within its control points).
     TPointF start{0.0f, 0.0f}, last{0.0f, 0.0f};
@@ -658,13 +707,7 @@ bool TCanvasPainter::addShapeTrail(const TKV_Path& shape, const QTransform& devi
         piece({ed - a, ed + a});
     }
     if (shape.FTemp_OnPath) piece({c - shape.FTemp_vector * 5.0f, c + shape.FTemp_vector * 5.0f});
-    if (!finite) return false;
-    // United pairwise, so each union stays small.
-    std::vector<QRegion> parts(rects.begin(), rects.end());
-    for (size_t width = 1; width < parts.size(); width *= 2)
-        for (size_t i = 0; i + width < parts.size(); i += 2 * width) parts[i] += parts[i + width];
-    if (!parts.empty()) region += parts.front();
-    return true;
+    return finite;
 }
 
 void TCanvasPainter::recordBatchRole(TKeptShape& kept, const TKV_Path& shape, const QTransform& device) const {
@@ -1032,6 +1075,40 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
             return;
         }
         painter.setPen(pen);
+        // Clipped to a small part of the canvas (a mended part of a kept
+        // picture), a long outline is stroked only where it passes: the run
+        // of its segments near the clip, with a segment to spare at either
+        // end, gives the same pixels there (the stroke of a solid pen is the
+        // union of its pieces' bands, each made from the same points), and an
+        // outline that passes it by gives none. Dashes run from the start,
+        // so a dashed outline is stroked whole.
+        if (painter.hasClipping() && pen.style() == Qt::SolidLine && FPolyline.size() > kMinCutPoints) {
+            const double grow = pen.widthF() * std::max(1.0, pen.miterLimit()) + 4.0;
+            const QRectF clip = painter.clipBoundingRect().adjusted(-grow, -grow, grow, grow);
+            auto near = [&](size_t i) {  // segment i, from point i to i + 1
+                const QPointF& a = FPolyline[i];
+                const QPointF& b = FPolyline[i + 1];
+                return std::max(a.x(), b.x()) >= clip.left() && std::min(a.x(), b.x()) <= clip.right() &&
+                       std::max(a.y(), b.y()) >= clip.top() && std::min(a.y(), b.y()) <= clip.bottom();
+            };
+            size_t first = FPolyline.size(), last = 0;
+            bool gap = false;  // segments apart from the clip between near ones
+            for (size_t i = 0; i + 1 < FPolyline.size(); ++i) {
+                if (!near(i)) continue;
+                if (first < FPolyline.size() && i > last + 1) gap = true;
+                first = std::min(first, i);
+                last = i;
+            }
+            if (first == FPolyline.size()) return;
+            // One run only: an outline that passes the clip twice is stroked
+            // whole, as a stroke is one band where its passes overlap.
+            if (!gap) {
+                const size_t from = first > 0 ? first - 1 : 0;
+                const size_t to = std::min(FPolyline.size() - 1, last + 2);
+                painter.drawPolyline(FPolyline.data() + from, int(to - from + 1));
+                return;
+            }
+        }
         painter.drawPolyline(FPolyline.data(), int(FPolyline.size()));
         return;
     }
@@ -1770,15 +1847,32 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
         const TRectF box = shape->getBoundary(false);
         b = mixHash(b, point(box.topLeft()));
         a = mixHash(a, point(box.bottomRight()));
-        const auto& pts = p.FData.points();
-        b = mixHash(b, quint64(pts.size()));
-        const size_t n = pts.size();
-        size_t i = 0;
-        for (; i + 1 < n; i += 2) {
-            a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
-            b = mixHash(b, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
+        // The outline's points: hashed again only when they may have changed
+        // since the picture was drawn (an outline keeps its content stamp
+        // until it changes), so a frame costs the shapes an edit touched.
+        TKeptShape& kept = FKeptNow[k];
+        kept.OutlineStamp = p.FData.contentStamp();
+        const TKeptShape* before = nullptr;
+        for (size_t j : {k, k - 1, k + 1})  // an edit shifts the order by one at most, mostly
+            if (j < FLayer.Shapes.size() && FLayer.Shapes[j].Shape == shape) {
+                before = &FLayer.Shapes[j];
+                break;
+            }
+        if (before && before->OutlineStamp == kept.OutlineStamp) {
+            kept.OutlineHash = before->OutlineHash;
+        } else {
+            const auto& pts = p.FData.points();
+            quint64 oa = 0x452821E638D01377ull, ob = mixHash(0xBE5466CF34E90C6Cull, quint64(pts.size()));
+            const size_t n = pts.size();
+            size_t i = 0;
+            for (; i + 1 < n; i += 2) {
+                oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+                ob = mixHash(ob, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
+            }
+            if (i < n) oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+            kept.OutlineHash = mixHash(oa, ob);
         }
-        if (i < n) a = mixHash(a, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+        b = mixHash(b, kept.OutlineHash);
         const quint64 geometry = mixHash(a, b);
         // What it is and how it is drawn.
         const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
@@ -1793,7 +1887,6 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
         style = mixHash(style, flags);
         style = mixHash(style, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
         style = mixHash(style, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
-        TKeptShape& kept = FKeptNow[k];
         kept.Shape = shape;
         kept.Geometry = geometry;
         kept.Hash = mixHash(geometry, style);

@@ -352,6 +352,13 @@ private:
     // outline and handles; false (region untouched) for other shapes, or
     // where a rectangle per piece would not pay.
     bool addShapeTrail(const TKV_Path& shape, const QTransform& device, double reach, QRegion& region) const;
+    // The rectangles of that trail, one per piece; false as above.
+    bool shapeTrailRects(const TKV_Path& shape, const QTransform& device, double reach, std::vector<QRect>& rects) const;
+    // Each of them handed to take, until it returns true; false as above.
+    template <class Piece>
+    bool forEachTrailPiece(const TKV_Path& shape, const QTransform& device, double reach, Piece&& take) const;
+    // Whether a piece of the trail meets the region (true where the trail is not known).
+    bool shapeTrailMeets(const TKV_Path& shape, const QTransform& device, double reach, const QRegion& region) const;
     // Redraws the kept picture where the shapes or the overlay's items
     // changed since it was drawn, when few did; false (nothing done) otherwise.
     bool mendShapeLayer(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
@@ -421,6 +428,8 @@ private:
         QRect Extent;
         double Reach = 0.0;       // canvas pixels its painter reaches beyond its points
         bool Drawn = false;
+        std::uint64_t OutlineStamp = 0;  // the outline's content stamp, and the hash of its points
+        quint64 OutlineHash = 0;
         // A batched dot is drawn when its batch ends, above the shapes drawn
         // since: the look of its batch, the device pixels it covers, and
         // the index of the shape that ends its batch (the list's size: the end).

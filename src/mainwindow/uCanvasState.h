@@ -9,6 +9,7 @@
 
 #include "geometry/uDrawingChecks.h"
 #include "mainwindow/uCanvasGrid.h"
+#include "mainwindow/uCanvasOverlays.h"
 #include "mainwindow/uCanvasPainter.h"
 #include "mainwindow/uCanvasRulers.h"
 #include "platform/TAlphaColor.h"
@@ -74,6 +75,8 @@ struct TCanvasPaintCache {
     // The shape painters with the hole batch and the state of the paint in progress.
     TCanvasPainter FCanvasPainter;
     TCanvasPaintState FPaintState;
+    // The intersection markers as things of the kept picture.
+    TMarkerItems FMarkerItems;
     // The canvas's warning banners: a line's type changed by a double click,
     // the split tool used with nothing selected.
     bool FShowDblClickLilneTypeChangeWarning = false;

@@ -72,6 +72,10 @@ bool isNegligibleDistance(TPointF p1, TPointF p2) { return isDistanceAtMost(p1, 
 bool isWithinJoinDistance(TPointF p1, TPointF p2) { return isDistanceAtMost(p1, p2, kJoinDistance); }
 
 bool isSmallGap(TPointF p1, TPointF p2) {
+    // Points plainly closer than the join distance (coincident ends, most
+    // often) are settled without the rounding slack.
+    const double dx = double(p1.X) - p2.X, dy = double(p1.Y) - p2.Y;
+    if (dx * dx + dy * dy < 0.0024) return false;
     return !isDistanceAtMost(p1, p2, kJoinDistance) && isDistanceAtMost(p1, p2, kSmallGapLimit);
 }
 

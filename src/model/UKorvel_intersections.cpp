@@ -6,6 +6,7 @@
 #include "platform/Tolerances.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -119,31 +120,111 @@ TIntersections::Key TIntersections::keyOf(const TIntersection& ict) {
     return {a, b, roundToHundredth(ict.FPoint.X) + 0.0f, roundToHundredth(ict.FPoint.Y) + 0.0f};
 }
 
-void TIntersections::forget(const Key& key) { FIndex.erase(key); }
+namespace {
+
+// Every list gets an identity of its own; 0 is never one.
+std::atomic<std::uint64_t> gNextListIdentity{1};
+// The journal of removed serials keeps at most this many; the older half
+// goes when it is full (those who kept something older start afresh).
+constexpr std::size_t kMaxJournal = std::size_t(1) << 20;
+
+} // namespace
+
+TIntersections::TIntersections() : FIdentity(gNextListIdentity.fetch_add(1, std::memory_order_relaxed)) {}
+
+void TIntersections::countShapes(const TIntersection& ict, int delta) {
+    for (const TKV_Path* s : {ict.FPath1, ict.FPath2}) {
+        if (!s) continue;
+        // Records come shape by shape: the last count looked up mostly serves again.
+        if (s != FLastCounted) {
+            FLastCounted = s;
+            FLastCount = &FRecordsOf[s];
+        }
+        *FLastCount += delta;
+        if (*FLastCount == 0) {
+            FRecordsOf.erase(s);
+            FLastCounted = nullptr;
+        }
+        if (ict.FPath1 == ict.FPath2) break;
+    }
+}
+
+void TIntersections::forget(const Entry& e) {
+    FIndex.erase(e.key);
+    countShapes(*e.item, -1);
+    ++FRevision;
+    if (FJournal.size() >= kMaxJournal) {
+        const std::size_t drop = FJournal.size() / 2;
+        FJournalFrom = FJournal[drop - 1].revision;
+        FJournal.erase(FJournal.begin(), FJournal.begin() + std::ptrdiff_t(drop));
+    }
+    FJournal.push_back({FRevision, e.serial});
+}
 
 bool TIntersections::hasDuplicateOf(const TIntersection& ict) const { return FIndex.count(keyOf(ict)) != 0; }
 
 int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
     if (!ict) return -1;
     const Key key = keyOf(*ict);
-    if (FIndex.count(key) != 0) return -1;
-    if (!std::isnan(key.x) && !std::isnan(key.y)) FIndex.insert(key);
-    FItems.push_back({std::move(ict), key});
+    // One look-up: a key that is no number equals nothing and is not kept.
+    if (!std::isnan(key.x) && !std::isnan(key.y)) {
+        if (!FIndex.insert(key).second) return -1;
+    }
+    countShapes(*ict, +1);
+    ++FRevision;
+    FItems.push_back({std::move(ict), key, FNextSerial++});
     return count() - 1;
 }
 
 std::unique_ptr<TIntersection> TIntersections::extract(int index) {
     if (index < 0 || index >= count()) throw std::out_of_range("TIntersections::extract: index out of range");
     Entry& e = FItems[static_cast<std::size_t>(index)];
-    forget(e.key);
+    forget(e);
     std::unique_ptr<TIntersection> result = std::move(e.item);
     FItems.erase(FItems.begin() + index);
     return result;
 }
 
+void TIntersections::truncate(int index) {
+    if (index < 0) index = 0;
+    if (index >= count()) return;
+    for (std::size_t k = std::size_t(index); k < FItems.size(); ++k) forget(FItems[k]);
+    FItems.erase(FItems.begin() + index, FItems.end());
+}
+
 void TIntersections::clear() {
     FItems.clear();
     FIndex.clear();
+    FRecordsOf.clear();
+    FLastCounted = nullptr;
+    // Nothing made before can be brought up to date from the journal.
+    ++FRevision;
+    FJournal.clear();
+    FJournalFrom = FRevision;
+}
+
+int TIntersections::lowerBoundSerial(std::uint64_t serial) const {
+    const auto it = std::lower_bound(FItems.begin(), FItems.end(), serial,
+                                     [](const Entry& e, std::uint64_t s) { return e.serial < s; });
+    return static_cast<int>(it - FItems.begin());
+}
+
+int TIntersections::indexOfSerial(std::uint64_t serial) const {
+    const int i = lowerBoundSerial(serial);
+    return i < count() && FItems[std::size_t(i)].serial == serial ? i : -1;
+}
+
+bool TIntersections::removedSince(std::uint64_t since, std::vector<std::uint64_t>& out) const {
+    if (since < FJournalFrom) return false;
+    const auto it = std::upper_bound(FJournal.begin(), FJournal.end(), since,
+                                     [](std::uint64_t r, const Removed& e) { return r < e.revision; });
+    for (auto k = it; k != FJournal.end(); ++k) out.push_back(k->serial);
+    return true;
+}
+
+int TIntersections::recordCountOf(const TKV_Path* shape) const {
+    const auto it = FRecordsOf.find(shape);
+    return it == FRecordsOf.end() ? 0 : it->second;
 }
 
 void clearIntersectionList(TIntersections& list) { list.clear(); }

@@ -15,6 +15,8 @@
 #include "model/UKorvel.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -48,7 +50,15 @@ using TIntersectionList = std::vector<std::unique_ptr<TIntersection>>;
 // for the same two shapes (either order) at the same point, where points are
 // the same when both coordinates agree after rounding to 0.01. The duplicate
 // test is a hash lookup on the shapes and point a record had when it was
-// added, so a listed record's shapes and point are not to be changed.
+// added, so a listed record's shapes, point and crossing flag are not to be
+// changed.
+//
+// So that those who keep something made from the list (the undo history, the
+// drawing check, the canvas's markers) can bring it up to date from what
+// changed rather than from every record, each record gets a serial number
+// when it is added, higher than any before in this list (so the list is in
+// serial order), every change moves the list's revision on, and the serials
+// of removed records are journalled with the revision they went at.
 class TIntersections {
     // Shapes (lower address first) and point rounded to 0.01 of a listed record.
     struct Key {
@@ -64,6 +74,7 @@ class TIntersections {
     struct Entry {
         std::unique_ptr<TIntersection> item;
         Key key;
+        std::uint64_t serial;
     };
     using Storage = std::vector<Entry>;
 
@@ -88,7 +99,7 @@ public:
         Storage::const_iterator FIt;
     };
 
-    TIntersections() = default;
+    TIntersections();
     TIntersections(const TIntersections&) = delete;
     TIntersections& operator=(const TIntersections&) = delete;
 
@@ -116,22 +127,62 @@ public:
         const std::size_t before = FItems.size();
         std::erase_if(FItems, [this, &pred](const Entry& e) {
             if (!pred(static_cast<const TIntersection&>(*e.item))) return false;
-            forget(e.key);
+            forget(e);
             return true;
         });
         return static_cast<int>(before - FItems.size());
     }
+    // Frees the records from index on (the list keeps the first index).
+    // Cost: O(r - index).
+    void truncate(int index);
     // Hands the record at index back to the caller.
     std::unique_ptr<TIntersection> extract(int index);
     void deleteAt(int index) { extract(index).reset(); }
     // Frees every record.
     void clear();
 
+    // ---- What changed ----
+    // Tells this list from every other list (for what was made from it).
+    std::uint64_t identity() const { return FIdentity; }
+    // Moves on with every record added or removed.
+    std::uint64_t revision() const { return FRevision; }
+    std::uint64_t serialAt(int index) const { return FItems.at(static_cast<std::size_t>(index)).serial; }
+    // Index of the first record whose serial is at least serial (count() when none).
+    // Cost: O(log r).
+    int lowerBoundSerial(std::uint64_t serial) const;
+    // Index of the record with this serial, -1 when it is not (any more) listed.
+    int indexOfSerial(std::uint64_t serial) const;
+    // The serials of the records removed after revision `since`, in the order
+    // they went, appended to out; false (out unchanged) when the journal does
+    // not reach back that far or the list was cleared since.
+    // Cost: O(log j + k) in the journal and the serials handed out.
+    bool removedSince(std::uint64_t since, std::vector<std::uint64_t>& out) const;
+    // How many listed records name the shape (either side).
+    // Cost: O(1) expected.
+    int recordCountOf(const TKV_Path* shape) const;
+
 private:
     static Key keyOf(const TIntersection& ict);
-    void forget(const Key& key);
+    void forget(const Entry& e);
+    void countShapes(const TIntersection& ict, int delta);
 
     Storage FItems;
+    std::uint64_t FIdentity;
+    std::uint64_t FRevision = 0;
+    std::uint64_t FNextSerial = 1;
+    // The serials removed, with the revision each went at, oldest first; it
+    // reaches back to FJournalFrom (nothing before that can be told).
+    struct Removed {
+        std::uint64_t revision;
+        std::uint64_t serial;
+    };
+    std::vector<Removed> FJournal;
+    std::uint64_t FJournalFrom = 0;
+    // Records per shape, as either side, and the count last looked up
+    // (entries stay where they are until erased).
+    std::unordered_map<const TKV_Path*, int> FRecordsOf;
+    const TKV_Path* FLastCounted = nullptr;
+    int* FLastCount = nullptr;
     // The keys of the listed records (each once, as duplicates are refused).
     // A key with a coordinate that is not a number equals nothing and is not kept.
     std::unordered_set<Key, KeyHash> FIndex;

@@ -188,13 +188,20 @@ float lineParam(float v, bool aRecord) { return aRecord && !std::isfinite(v) ? 0
 // The outline point by point; a close entry writes no point, so the record
 // leaves its coordinates out.
 bool sameOutline(const TPathData& a, const TPathData& b, bool aRecord) {
+    // A stored copy and the shape it was made from mostly still share the stamp.
+    if (a.contentStamp() == b.contentStamp()) return true;
     const auto& p = a.points();
     const auto& q = b.points();
     if (p.size() != q.size()) return false;
-    for (std::size_t i = 0; i < p.size(); ++i)
-        if (p[i].Kind != q[i].Kind ||
-            (!(aRecord && p[i].Kind == TPathPointKind::Close) && !sameBits(p[i].Point, q[i].Point)))
-            return false;
+    bool identical = true;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i].Kind != q[i].Kind) return false;
+        if (sameBits(p[i].Point, q[i].Point)) continue;
+        if (!(aRecord && p[i].Kind == TPathPointKind::Close)) return false;
+        identical = false;
+    }
+    // Found the same point for point: the next comparison takes the short way.
+    if (identical) a.shareStampWith(b);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "model/uKVIntersections.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -158,14 +159,48 @@ Vec CubicBezierTangent(Vec p0, Vec p1, Vec p2, Vec p3, double t) {
     return NormalizeVector((p1 - p0) * (3.0 * s * s) + (p2 - p1) * (6.0 * s * t) + (p3 - p2) * (3.0 * t * t));
 }
 
+// The curve's points at t = i / kBezierTangentSamples, exactly as
+// CubicBezierPoint gives them, kept for the last two curves asked about on
+// this thread: the candidates of a pair lie on the same one or two curves,
+// and each asks for the nearest sample.
+using TBezierSamples = std::array<Vec, kBezierTangentSamples + 1>;
+const TBezierSamples& bezierSamples(Vec p0, Vec p1, Vec p2, Vec p3) {
+    struct TEntry {
+        bool Valid = false;
+        std::array<Vec, 4> Points;
+        TBezierSamples Samples;
+    };
+    thread_local std::array<TEntry, 2> cache;
+    thread_local std::size_t older = 0;
+    const std::array<Vec, 4> key{p0, p1, p2, p3};
+    auto same = [&key](const TEntry& e) {
+        for (std::size_t k = 0; k < 4; ++k)
+            if (!(e.Points[k].x == key[k].x && e.Points[k].y == key[k].y)) return false;
+        return e.Valid;
+    };
+    for (std::size_t k = 0; k < 2; ++k)
+        if (same(cache[k])) {
+            older = 1 - k;
+            return cache[k].Samples;
+        }
+    TEntry& e = cache[older];
+    older = 1 - older;
+    e.Valid = true;
+    e.Points = key;
+    for (int i = 0; i <= kBezierTangentSamples; ++i)
+        e.Samples[std::size_t(i)] = CubicBezierPoint(p0, p1, p2, p3, double(i) / kBezierTangentSamples);
+    return e.Samples;
+}
+
 double NearestBezierParam(const TKV_Path& shape, TPointF point) {
     const Vec p0 = vec(shape.FStartPt), p1 = vec(shape.FBezierCp1), p2 = vec(shape.FBezierCp2),
               p3 = vec(shape.FEndPt);
     const Vec target = vec(point);
+    const TBezierSamples& samples = bezierSamples(p0, p1, p2, p3);
     double best = 1e100;
     int bestI = 0;
     for (int i = 0; i <= kBezierTangentSamples; ++i) {
-        const Vec d = CubicBezierPoint(p0, p1, p2, p3, double(i) / kBezierTangentSamples) - target;
+        const Vec d = samples[std::size_t(i)] - target;
         const double d2 = dot(d, d);
         if (d2 < best) {
             best = d2;

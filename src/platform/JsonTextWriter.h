@@ -67,6 +67,13 @@ public:
     }
     // Any value, as write() writes it.
     TJsonTextWriter& value(const TJson& value);
+    // A value already written as JSON text by a writer of this kind (kept
+    // from an earlier reply), taken as it stands.
+    TJsonTextWriter& rawValue(std::string_view json) {
+        separate();
+        FOut += json;
+        return *this;
+    }
 
 private:
     void separate() {

@@ -526,8 +526,28 @@ TPointF TPathMatrix::map(TPointF p) const {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Stamps handed out so far; 0 is never one.
+std::atomic<std::uint64_t> gLastContentStamp{0};
+
+} // namespace
+
+TPathData::TPathData(const TPathData& other)
+    : FPoints(other.FPoints), FFigureStartIndex(other.FFigureStartIndex), FStamp(other.contentStamp()) {}
+
+TPathData& TPathData::operator=(const TPathData& other) {
+    if (this != &other) {
+        FPoints = other.FPoints;
+        FFigureStartIndex = other.FFigureStartIndex;
+        FStamp.store(other.contentStamp(), std::memory_order_relaxed);
+    }
+    return *this;
+}
+
 TPathData::TPathData(TPathData&& other) noexcept
-    : FPoints(std::move(other.FPoints)), FFigureStartIndex(std::exchange(other.FFigureStartIndex, -1)) {
+    : FPoints(std::move(other.FPoints)), FFigureStartIndex(std::exchange(other.FFigureStartIndex, -1)),
+      FStamp(other.FStamp.exchange(0, std::memory_order_relaxed)) {
     other.FPoints.clear();
 }
 
@@ -535,24 +555,39 @@ TPathData& TPathData::operator=(TPathData&& other) noexcept {
     if (this != &other) {
         FPoints = std::move(other.FPoints);
         FFigureStartIndex = std::exchange(other.FFigureStartIndex, -1);
+        FStamp.store(other.FStamp.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
         other.FPoints.clear();
     }
     return *this;
 }
 
+std::uint64_t TPathData::contentStamp() const {
+    std::uint64_t stamp = FStamp.load(std::memory_order_relaxed);
+    if (stamp != 0) return stamp;
+    const std::uint64_t fresh = gLastContentStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Another thread may have given it one meanwhile: that one holds.
+    return FStamp.compare_exchange_strong(stamp, fresh, std::memory_order_relaxed) ? fresh : stamp;
+}
+
 void TPathData::clear() {
+    changed();
     FPoints.clear();
     FFigureStartIndex = -1;
 }
 
 void TPathData::moveTo(TPointF p) {
+    changed();
     FFigureStartIndex = count();
     FPoints.push_back({TPathPointKind::MoveTo, p});
 }
 
-void TPathData::lineTo(TPointF p) { FPoints.push_back({TPathPointKind::LineTo, p}); }
+void TPathData::lineTo(TPointF p) {
+    changed();
+    FPoints.push_back({TPathPointKind::LineTo, p});
+}
 
 void TPathData::curveTo(TPointF cp1, TPointF cp2, TPointF end) {
+    changed();
     FPoints.push_back({TPathPointKind::CurveTo, cp1});
     FPoints.push_back({TPathPointKind::CurveTo, cp2});
     FPoints.push_back({TPathPointKind::CurveTo, end});
@@ -562,7 +597,10 @@ TPointF TPathData::figureStart() const {
     return FFigureStartIndex >= 0 ? FPoints[static_cast<std::size_t>(FFigureStartIndex)].Point : TPointF{};
 }
 
-void TPathData::closePath() { FPoints.push_back({TPathPointKind::Close, figureStart()}); }
+void TPathData::closePath() {
+    changed();
+    FPoints.push_back({TPathPointKind::Close, figureStart()});
+}
 
 void TPathData::addEllipse(const TRectF& box) {
     const double left = box.Left, top = box.Top, right = box.Right, bottom = box.Bottom;
@@ -618,6 +656,7 @@ void TPathData::addArc(TPointF center, TPointF radius, double startAngleDeg, dou
 }
 
 void TPathData::addPath(const TPathData& other) {
+    changed();
     const int offset = count();
     FPoints.insert(FPoints.end(), other.FPoints.begin(), other.FPoints.end());
     if (other.FFigureStartIndex >= 0) FFigureStartIndex = offset + other.FFigureStartIndex;
@@ -659,10 +698,12 @@ bool TPathData::identicalTo(const TPathData& other) const {
 }
 
 void TPathData::translate(float dx, float dy) {
+    changed();
     for (TPathPoint& p : FPoints) p.Point = toSingle(double(p.Point.X) + dx, double(p.Point.Y) + dy);
 }
 
 void TPathData::applyMatrix(const TPathMatrix& m) {
+    changed();
     for (TPathPoint& p : FPoints)
         if (p.Kind != TPathPointKind::Close) p.Point = m.map(p.Point);
 }
@@ -675,6 +716,7 @@ void TPathData::flatten(float tolerance) {
             break;
         }
     if (!hasCurve) return;
+    changed();
 
     // Below the floor (or not a number) the floor applies, as a single like
     // every tolerance a caller passes.

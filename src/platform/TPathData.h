@@ -7,6 +7,7 @@
 
 #include "platform/TPointF.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,8 +52,9 @@ public:
     static constexpr int kMaxLinesPerCurve = 65536;
 
     TPathData() = default;
-    TPathData(const TPathData&) = default;
-    TPathData& operator=(const TPathData&) = default;
+    // A copy takes the content stamp of its original.
+    TPathData(const TPathData& other);
+    TPathData& operator=(const TPathData& other);
     // A moved-from path is empty and usable.
     TPathData(TPathData&& other) noexcept;
     TPathData& operator=(TPathData&& other) noexcept;
@@ -90,7 +92,10 @@ public:
     TPathPointKind kind(int i) const { return FPoints.at(static_cast<std::size_t>(i)).Kind; }
     TPointF point(int i) const { return FPoints.at(static_cast<std::size_t>(i)).Point; }
     // Replaces a point's coordinates; its kind stays.
-    void setPoint(int i, TPointF p) { FPoints.at(static_cast<std::size_t>(i)).Point = p; }
+    void setPoint(int i, TPointF p) {
+        FPoints.at(static_cast<std::size_t>(i)).Point = p;
+        changed();
+    }
     const std::vector<TPathPoint>& points() const { return FPoints; }
     // The last entry's point, whatever its kind; (0, 0) for an empty path.
     TPointF lastPoint() const;
@@ -102,6 +107,15 @@ public:
     TRectF pointBounds() const;
     // Same kinds and bitwise-equal coordinates.
     bool identicalTo(const TPathData& other) const;
+    // A number that stands for the points as they are now: two paths with
+    // the same stamp hold the same points (a copy takes its original's stamp;
+    // any change makes the next call hand out a new one), so comparing
+    // stamps settles most comparisons of stored copies without reading points.
+    // Paths with different stamps may still be the same.
+    // Cost: O(1); safe to call from several threads.
+    std::uint64_t contentStamp() const;
+    // Gives other this path's stamp; only for paths found identical.
+    void shareStampWith(const TPathData& other) const { other.FStamp.store(contentStamp(), std::memory_order_relaxed); }
 
     // --- transforms -----------------------------------------------------------
     // Shifts every point, closes included (their recorded figure start stays right).
@@ -143,8 +157,12 @@ public:
 
 private:
     TPointF figureStart() const;
+    // Every change of the points forgets the stamp.
+    void changed() { FStamp.store(0, std::memory_order_relaxed); }
 
     std::vector<TPathPoint> FPoints;
     // Index of the last MoveTo, −1 when there is none: indices survive transforms.
     int FFigureStartIndex = -1;
+    // 0 until asked for after the last change.
+    mutable std::atomic<std::uint64_t> FStamp{0};
 };

@@ -4,6 +4,8 @@
 // and that refused requests change nothing.
 #include "McpFixtures.h"
 
+#include "editing/uSelection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -308,6 +310,7 @@ TEST(McpShapes, TheShapeListOfACraftersDrawingIsTheValueOfItsMembers) {
     api.W.Doc.add(std::move(text), 0);
     ASSERT_GE(api.W.Doc.count(), 20);
 
+    const auto expectedList = [&api] {
     const auto point = [](TPointF p) {
         return TJson::object({{"x", jsonio::floatNumber(p.X)}, {"y", jsonio::floatNumber(p.Y)}});
     };
@@ -341,10 +344,24 @@ TEST(McpShapes, TheShapeListOfACraftersDrawingIsTheValueOfItsMembers) {
         e["data"] = std::move(data);
         list.push_back(std::move(e));
     }
-    const TJson expected = TJson::object({{"paths", list}, {"count", api.W.Doc.count()}});
+    return jsonio::write(TJson::object({{"paths", list}, {"count", api.W.Doc.count()}}));
+    };
     const TKVMCPReply reply = api.send("GET", "/paths");
     EXPECT_EQ(reply.Status, 200);
-    EXPECT_EQ(reply.Body, jsonio::write(expected));
+    EXPECT_EQ(reply.Body, expectedList());
+
+    // The outline texts of the last list serve the next one only where the
+    // outline is the same: a line redrawn, a curve moved, a shape gone and a
+    // copy of another (the same outline twice) all show as they are now.
+    api.shape(1)->drawLinePath({10, 0}, {75, 5});
+    for (TKV_Path* s : api.W.Doc)
+        if (s->FShapeType == ShapeTypes::Bezier) moveShapeBy(*s, {0.5f, -0.25f}, false);
+    api.W.Doc.deleteAt(2);
+    auto copy = api.W.Doc.items(0)->createCopy();
+    copy->updateId(api.W.Doc.getNextID());
+    api.W.Doc.add(std::move(copy), 0);
+    EXPECT_EQ(api.send("GET", "/paths").Body, expectedList());
+    EXPECT_EQ(api.send("GET", "/paths").Body, expectedList());
 }
 
 TEST(McpShapes, GetShapeDescribesTheFirstShapeWithTheId) {

@@ -18,6 +18,9 @@
 
 using namespace editing_test;
 
+template <class T>
+concept HoldsShapePointers = requires(const T& r) { r.FPath1; } || requires(const T& r) { r.FPath2; };
+
 namespace {
 
 constexpr TDateTime kNow = 45000.5;  // any fixed time
@@ -72,10 +75,10 @@ TEST(UndoSnapshot, HoldsDeepCopiesOfLayersAndShapesAndRecordsById) {
         EXPECT_TRUE(copy->FData.identicalTo(live->FData));
     }
     ASSERT_EQ(snap.Intersections.size(), 1u);
-    const TIntersection& r = *snap.Intersections[0];
+    const TStoredIntersection& r = snap.Intersections[0];
     EXPECT_EQ(std::set<int>({r.FPathID1, r.FPathID2}), std::set<int>({d.a->FID, d.b->FID}));
-    EXPECT_EQ(r.FPath1, nullptr);
-    EXPECT_EQ(r.FPath2, nullptr);
+    // A stored record names its shapes by id only: it has no shape pointers.
+    static_assert(!HoldsShapePointers<TStoredIntersection>);
     EXPECT_TRUE(r.FIsCrossing);
 }
 
@@ -220,7 +223,9 @@ TEST(UndoHistory, PrintPagesMemoAndTimesStayAcrossUndoAndRedo) {
 TEST(UndoHistory, ARecordNamingAMissingShapeIsDropped) {
     Crossing d;
     TUndoSnapshot snap = takeSnapshot(d.doc, d.list);
-    snap.Intersections[0]->FPathID2 = 999;
+    TStoredIntersection damaged = snap.Intersections[0];
+    damaged.FPathID2 = 999;
+    snap.Intersections.replace(0, damaged);
     restoreSnapshot(snap, d.doc, d.list, true);
     EXPECT_EQ(d.doc.count(), 2);
     EXPECT_EQ(d.list.count(), 0);

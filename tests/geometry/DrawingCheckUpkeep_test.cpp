@@ -268,3 +268,69 @@ TEST(DrawingCheckUpkeep, ManyChangedShapesAndFarCoordinatesAreCheckedInFull) {
     EXPECT_TRUE(upkeep.lastRun().Full);
     expectSameWarnings(kept, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "far out");
 }
+
+// A large sheet (a pattern of many pieces reaching several metres): the
+// buckets take the slack of its coordinates, and edits far out are checked
+// where they are, with the warnings of a full check, gaps at the limit included.
+TEST(DrawingCheckUpkeep, FarOutEditsStayIncrementalAndExact) {
+    CrafterDrawing d;
+    for (int piece = 0; piece < 4; ++piece) d.addPiece({6000.0f + 40.0f * float(piece), 7000.0f});
+    d.recalc();
+    TLintUpkeep upkeep;
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    struct Case {
+        const char* what;
+        TPointF from, to;
+    };
+    // Gaps from the end of the last piece's top of 0.2 (a warning) and 0.21 (none), and a T-junction gap.
+    const TKV_Path* top = nullptr;
+    for (TKV_Path* s : d.Doc)
+        if (s->FShapeType == ShapeTypes::Line && s->FStartPt.Y > 6999.0f && s->FStartPt.X > 6100.0f) top = s;
+    ASSERT_NE(top, nullptr);
+    const TPointF end = top->FEndPt;
+    for (const Case& c : {Case{"gap 0.2", end + TPointF(0.2f, 0.0f), end + TPointF(0.2f, -9.0f)},
+                          Case{"gap 0.21", end + TPointF(0.0f, -0.21f), end + TPointF(-5.0f, -9.0f)},
+                          Case{"T gap", {end.X - 9.0f, end.Y - 8.0f}, {end.X - 9.0f, end.Y - 0.12f}}}) {
+        d.line(c.from, c.to);
+        d.recalc();
+        const auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+        EXPECT_FALSE(upkeep.lastRun().Full) << c.what;
+        EXPECT_LE(upkeep.lastRun().Rechecked, 8) << c.what;
+        expectSameWarnings(kept, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), c.what);
+    }
+}
+
+// The overlap warnings come from the intersection records: after an edit
+// only the records added and removed since are looked at, and the warnings
+// stay those of a full check, also when a shape's ends change while its
+// records stay listed (then every record is looked at again).
+TEST(DrawingCheckUpkeep, OverlapRecordsFollowTheList) {
+    CrafterDrawing d;
+    TLintUpkeep upkeep;
+    auto check = [&](const std::string& when) {
+        const auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+        expectSameWarnings(kept, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), when);
+        return std::count_if(kept.begin(), kept.end(), [](const TLintWarning& w) { return w.Kind == lkOverlap; });
+    };
+    const auto before = check("at the start");
+    // Two lines whose ends overlap by 0.03: a crossing where they should meet.
+    TKV_Path* a = d.line({300, 300}, {310, 300});
+    calcIntersectionsOfPath(d.Doc, d.Intersections, *a);
+    TKV_Path* b = d.line({309.97f, 300.0f}, {309.97f, 290.0f});
+    calcIntersectionsOfPath(d.Doc, d.Intersections, *b);
+    EXPECT_EQ(check("overlap added"), before + 1);
+    // b's ends move away while its records stay listed.
+    moveShapeBy(*b, {0.0f, -5.0f}, false);
+    EXPECT_EQ(check("ends moved, records kept"), before);
+    // Records removed and made again.
+    removeIntersectionsOfPath(d.Intersections, b);
+    moveShapeBy(*b, {0.0f, 5.0f}, false);
+    calcIntersectionsOfPath(d.Doc, d.Intersections, *b);
+    EXPECT_EQ(check("moved back"), before + 1);
+    removeIntersectionsOfPath(d.Intersections, a);
+    d.Doc.deleteAt(d.Doc.indexOf(a));
+    EXPECT_EQ(check("a deleted"), before);
+    // A cleared and rebuilt list is looked at whole.
+    d.recalc();
+    EXPECT_EQ(check("recalculated"), before);
+}

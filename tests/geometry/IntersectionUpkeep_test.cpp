@@ -5,11 +5,13 @@
 #include "geometry/uIntersectionUpkeep.h"
 
 #include "common/ShapeFixtures.h"
+#include "editing/uSelection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -461,6 +463,49 @@ TEST(IntersectionGrowth, SameRecordsInTheSameOrderAsThePlainScan) {
             EXPECT_EQ(g.FPath1->FID, p.FPath1->FID) << c.name << " record " << i;
             EXPECT_EQ(g.FPath2->FID, p.FPath2->FID) << c.name << " record " << i;
             EXPECT_EQ(g.FIsCrossing, p.FIsCrossing) << c.name << " record " << i;
+        }
+    }
+}
+
+// Many shapes at once: their pairs worked out on several threads give the
+// records (and, past a budget, the shapes left out) of one shape at a time.
+TEST(IntersectionGrowth, ShapesTakenTogetherGiveTheRecordsOfOneByOne) {
+    for (const std::optional<TIntersectionBudget>& budget :
+         {std::optional<TIntersectionBudget>{}, std::optional<TIntersectionBudget>{TIntersectionBudget{60, 1e12}},
+          std::optional<TIntersectionBudget>{TIntersectionBudget{1000000, 2000.0}}}) {
+        const std::string what = !budget ? "no budget" : budget->MaxRecords == 60 ? "records bound" : "work bound";
+        Drawing one, all;
+        TIntersectionGrowth oneByOne(one.doc, one.list, {}, budget);
+        TIntersectionGrowth together(all.doc, all.list, {}, budget);
+        std::vector<ShapePtr> a = patternShapes(), b = patternShapes();
+        // Twice the pattern, shifted, for a run of shapes beyond the threads' minimum.
+        std::vector<ShapePtr> a2 = patternShapes(), b2 = patternShapes();
+        for (auto* list : {&a2, &b2})
+            for (auto& s : *list) moveShapeBy(*s, {7.0f, 3.0f}, false);
+        for (auto& s : a2) a.push_back(std::move(s));
+        for (auto& s : b2) b.push_back(std::move(s));
+        ASSERT_GE(a.size(), 256u);
+        std::vector<TKV_Path*> added;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            oneByOne.shapeAdded(*one.add(std::move(a[i])));
+            added.push_back(all.add(std::move(b[i])));
+        }
+        together.shapesAdded(added);
+        ASSERT_GT(one.list.count(), budget ? 5 : 100) << what;
+        ASSERT_EQ(all.list.count(), one.list.count()) << what;
+        for (int i = 0; i < one.list.count(); ++i) {
+            const TIntersection& p = *one.list[i];
+            const TIntersection& g = *all.list[i];
+            ASSERT_TRUE(g.FPoint.identicalTo(p.FPoint)) << what << " record " << i;
+            ASSERT_EQ(g.FPath1->FID, p.FPath1->FID) << what << " record " << i;
+            ASSERT_EQ(g.FPath2->FID, p.FPath2->FID) << what << " record " << i;
+            ASSERT_EQ(g.FIsCrossing, p.FIsCrossing) << what << " record " << i;
+        }
+        ASSERT_EQ(together.leftOut().size(), oneByOne.leftOut().size()) << what;
+        for (std::size_t i = 0; i < oneByOne.leftOut().size(); ++i)
+            EXPECT_EQ(together.leftOut()[i]->FID, oneByOne.leftOut()[i]->FID) << what;
+        if (budget) {
+            EXPECT_FALSE(oneByOne.leftOut().empty()) << what;
         }
     }
 }

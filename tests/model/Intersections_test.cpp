@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
 #include <functional>
 #include <random>
 #include <string>
@@ -118,6 +121,63 @@ TEST(IntersectionList, RemovalKeepsTheOrderOfTheOthers) {
     EXPECT_TRUE(list.isEmpty());
     clearIntersectionList(list); // an empty list: nothing happens
     EXPECT_TRUE(list.isEmpty());
+}
+
+// Serials grow in list order; every change moves the revision on; the
+// serials of removed records are journalled; records are counted per shape.
+TEST(IntersectionList, SerialsRevisionsJournalAndCounts) {
+    auto a = line({0, 0}, {1, 1});
+    auto b = line({0, 1}, {1, 0});
+    auto c = line({0, 2}, {1, 2});
+    TIntersections list, other;
+    EXPECT_NE(list.identity(), other.identity());
+    std::vector<std::uint64_t> serials;
+    for (auto [x, p1, p2] : {std::tuple{1.0f, a.get(), b.get()}, std::tuple{2.0f, b.get(), c.get()},
+                             std::tuple{3.0f, a.get(), c.get()}, std::tuple{4.0f, c.get(), a.get()}}) {
+        auto r = record({x, 0}, p1, p2);
+        const std::uint64_t before = list.revision();
+        list.Add(r);
+        EXPECT_GT(list.revision(), before);
+        serials.push_back(list.serialAt(list.count() - 1));
+    }
+    EXPECT_TRUE(std::is_sorted(serials.begin(), serials.end()));
+    EXPECT_EQ(std::adjacent_find(serials.begin(), serials.end()), serials.end());
+    EXPECT_EQ(list.recordCountOf(a.get()), 3);
+    EXPECT_EQ(list.recordCountOf(c.get()), 3);
+    // A refused duplicate changes nothing.
+    const std::uint64_t settled = list.revision();
+    auto dup = record({1.001f, 0}, b.get(), a.get());
+    EXPECT_EQ(list.Add(dup), -1);
+    EXPECT_EQ(list.revision(), settled);
+
+    EXPECT_EQ(list.indexOfSerial(serials[2]), 2);
+    EXPECT_EQ(list.lowerBoundSerial(serials[1] + 1), 2);
+    list.removeIf([&](const TIntersection& r) { return r.FPoint.X == 2.0f; });
+    list.extract(2).reset();  // the record at x = 4
+    std::vector<std::uint64_t> removed;
+    ASSERT_TRUE(list.removedSince(settled, removed));
+    EXPECT_EQ(removed, (std::vector<std::uint64_t>{serials[1], serials[3]}));
+    EXPECT_EQ(list.indexOfSerial(serials[1]), -1);
+    EXPECT_EQ(list.indexOfSerial(serials[2]), 1);
+    EXPECT_EQ(list.recordCountOf(a.get()), 2);
+    EXPECT_EQ(list.recordCountOf(c.get()), 1);
+    EXPECT_EQ(list.recordCountOf(b.get()), 1);
+    // Nothing since now; a serial handed out later is higher than every one before.
+    removed.clear();
+    ASSERT_TRUE(list.removedSince(list.revision(), removed));
+    EXPECT_TRUE(removed.empty());
+    auto late = record({5, 0}, b.get(), c.get());
+    list.Add(late);
+    EXPECT_GT(list.serialAt(list.count() - 1), serials[3]);
+    list.truncate(1);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.recordCountOf(b.get()), 1);
+    EXPECT_EQ(list.recordCountOf(c.get()), 0);
+    // After clearing, what came before cannot be brought up to date.
+    const std::uint64_t beforeClear = list.revision();
+    list.clear();
+    EXPECT_FALSE(list.removedSince(beforeClear, removed));
+    EXPECT_EQ(list.recordCountOf(a.get()), 0);
 }
 
 TEST(IntersectionList, BothCircular) {
