@@ -98,6 +98,7 @@ std::vector<TTriangleD> faceTriangles(const TPathsD& area, const TCornerSnap& sn
 }
 
 void addFace(const std::vector<TTriangleD>& face, double z, bool facingUp, TTriangleList& tris) {
+    tris.reserve(tris.size() + face.size());
     for (const TTriangleD& t : face) {
         const TVec3 a{t[0].X, t[0].Y, z}, b{t[1].X, t[1].Y, z}, c{t[2].X, t[2].Y, z};
         tris.push_back(facingUp ? TTriangle3D{a, b, c} : TTriangle3D{c, b, a});
