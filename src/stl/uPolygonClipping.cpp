@@ -210,6 +210,13 @@ TPathsD Difference(const TPathsD& subjects, TFillRule subjectRule, const TPathsD
     return booleanOp(ClipperLib::ctDifference, subjects, subjectRule, &clips, clipRule, precision);
 }
 
+TPathsD OnGrid(const TPathsD& paths, int precision) {
+    const std::optional<double> scale = scaleOf(precision);
+    if (!scale) return {};
+    const auto grid = toGrid(paths, *scale);
+    return grid ? fromGrid(*grid, *scale) : TPathsD{};
+}
+
 TPathsD SimplifyPaths(const TPathsD& paths, double epsilon, bool isClosedPath, int precision) {
     const std::optional<double> scale = scaleOf(precision);
     if (!scale) return {};

@@ -45,6 +45,10 @@ TPathsD Difference(const TPathsD& subjects, const TPathsD& clips, TFillRule fill
 TPathsD Difference(const TPathsD& subjects, TFillRule subjectRule, const TPathsD& clips, TFillRule clipRule,
                    int precision = 2);
 
+// The paths on the grid, as the Boolean operations read and return them
+// (no point dropped): for paths that bypass them but must match their output.
+TPathsD OnGrid(const TPathsD& paths, int precision = 2);
+
 // Drops, repeatedly and smallest first, vertices that lie closer than
 // `epsilon` to the line through their two neighbours (for open paths the end
 // points stay). The paths are snapped to the precision grid first.

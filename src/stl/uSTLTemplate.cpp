@@ -133,6 +133,67 @@ void copyUpperFaceDown(const TTriangleList& from, double z, double z0, TTriangle
     }
 }
 
+// Stitching holes split into those that keep clear of each other and of the
+// outlines of the floor and the pocket, lying in both (`Apart`: cut as they
+// stand, on the clipping's grid), and the rest, for the clipping. Holes are
+// many small outlines, most of the clipping's points; apart ones cannot meet
+// anything, so the floor less them is the floor with them as holes.
+struct TStitchHoleSplit {
+    TPathsD Apart;
+    TPathsD Rest;
+};
+
+TStitchHoleSplit splitStitchHoles(const std::vector<TPolygon>& holes, const TPathsD& floor, const TPathsD& pocket) {
+    // Two steps of the grid (0.01 mm) between boxes.
+    constexpr float kClearance = 0.02f;
+    auto meet = [](const TRectF& a, const TRectF& b) {
+        return a.Left <= b.Right + kClearance && b.Left <= a.Right + kClearance && a.Top <= b.Bottom + kClearance &&
+               b.Top <= a.Bottom + kClearance;
+    };
+    std::vector<TRectF> boxes(holes.size());
+    for (size_t i = 0; i < holes.size(); ++i) boxes[i] = PolygonBounds(holes[i]);
+    std::vector<TRectF> edges;
+    for (const TPathsD* paths : {&floor, &pocket})
+        for (const TPathD& path : *paths)
+            for (size_t i = 0; i < path.size(); ++i) {
+                const TPointD a = path[i], b = path[(i + 1) % path.size()];
+                edges.push_back({float(std::min(a.X, b.X)), float(std::min(a.Y, b.Y)), float(std::max(a.X, b.X)),
+                                 float(std::max(a.Y, b.Y))});
+            }
+    std::vector<bool> apart(holes.size(), true);
+    std::vector<size_t> byLeft(holes.size());
+    for (size_t i = 0; i < byLeft.size(); ++i) byLeft[i] = i;
+    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].Left < boxes[b].Left; });
+    std::vector<size_t> active;
+    for (const size_t i : byLeft) {
+        std::erase_if(active, [&](size_t j) { return boxes[j].Right + kClearance < boxes[i].Left; });
+        for (const size_t j : active)
+            if (meet(boxes[i], boxes[j])) apart[i] = apart[j] = false;
+        active.push_back(i);
+    }
+    const std::vector<TPolygon> floorPolys = PathsToPolygons(floor), pocketPolys = PathsToPolygons(pocket);
+    auto within = [](TPointF p, const std::vector<TPolygon>& polys) {
+        bool inside = false;
+        for (const TPolygon& poly : polys)
+            if (PointInPolygon(p, poly)) inside = !inside;
+        return inside;
+    };
+    TStitchHoleSplit split;
+    for (size_t i = 0; i < holes.size(); ++i) {
+        for (size_t e = 0; e < edges.size() && apart[i]; ++e) apart[i] = !meet(boxes[i], edges[e]);
+        const TPathsD path = PointArraysToPathsD({holes[i]});
+        if (apart[i] && !holes[i].empty() && within(holes[i].front(), floorPolys) &&
+            within(holes[i].front(), pocketPolys)) {
+            // As the floor's clipping would leave it, slivers dropped.
+            for (TPathD& ring : FilterPolygons(clipping::OnGrid(path), kMinPolygonArea, 0.0))
+                split.Apart.push_back(std::move(ring));
+        } else {
+            split.Rest.insert(split.Rest.end(), path.begin(), path.end());
+        }
+    }
+    return split;
+}
+
 TExtrudeSettings slabSettings(double height) {
     TExtrudeSettings s = TExtrudeSettings::Default();
     s.Height = height;
@@ -388,8 +449,13 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
         TPathsD floor = outer;
         if (!inner.empty()) floor = differenceEvenOdd(floor, inner);
         if (!fingerHoles.empty()) floor = differenceEvenOdd(floor, fingerHoles);
-        if (!settings.StitchHoles.empty()) floor = differenceEvenOdd(floor, PointArraysToPathsD(settings.StitchHoles));
+        const TStitchHoleSplit stitchHoles = splitStitchHoles(settings.StitchHoles, floor, pocket);
+        if (!stitchHoles.Rest.empty()) floor = differenceEvenOdd(floor, stitchHoles.Rest);
         floor = FilterPolygons(floor, kMinPolygonArea, 0.0);
+        // The floor less the holes apart, which lie in its part under the
+        // pocket: those are added as holes where that part is built.
+        const TPathsD floorUnderHoles = floor;
+        if (!floor.empty()) floor.insert(floor.end(), stitchHoles.Apart.begin(), stitchHoles.Apart.end());
         const std::vector<TPolyRegion> floorRegions = PathsDToRegions(floor);
 
         // The floor and the walls are built apart, then fused at the floor's top.
@@ -440,8 +506,11 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
             const TPathsD facets = takeUpperFaceAt(floorTris, floorTop);
             if (!settings.EngraveOnBottom) floorFace = clipping::Union(facets, TFillRule::frNonZero, 6);
         }
-        const TPathsD floorOnly = clipping::Difference(floorFace, walls, TFillRule::frEvenOdd, 6);
+        if (!engrave) floorFace = floorUnderHoles;
+        TPathsD floorOnly = clipping::Difference(floorFace, walls, TFillRule::frEvenOdd, 6);
         const TPathsD wallsOnly = clipping::Difference(walls, floorFace, TFillRule::frEvenOdd, 6);
+        if (!engrave && !floorOnly.empty())
+            floorOnly.insert(floorOnly.end(), stitchHoles.Apart.begin(), stitchHoles.Apart.end());
         // A plain floor under walls that stand on it throughout is built
         // without its bottom face.
         const bool bottomFromFusing = !engrave && wallsOnly.empty();
