@@ -187,6 +187,15 @@ void ReversePolygon(TPolygon& poly);
 bool PointInPolygon(TPointF p, const TPolygon& poly);
 // Smallest and largest X and Y; all zero for an empty polygon.
 TRectF PolygonBounds(const TPolygon& poly);
+// Which holes keep `clearance` clear, box to box, of every other hole and of
+// every edge of the outlines: such a hole meets none of them, so it lies
+// wholly inside or wholly outside each outline, as its first point says.
+// Holes are swept along x; each is held against every edge. A hole of fewer
+// than three points is never clear.
+std::vector<bool> HolesClearOfOutlines(const std::vector<TPolygon>& holes, const std::vector<TPolygon>& outlines,
+                                       float clearance);
+// Inside by the even-odd rule over all the polygons.
+bool PointInPolygons(TPointF p, const std::vector<TPolygon>& polys);
 // Mean of the vertices; (0, 0) for an empty polygon.
 TPointF VertexCentroid(const TPolygon& poly);
 // Index of the vertex nearest p, the first of equal ones; 0 when empty.

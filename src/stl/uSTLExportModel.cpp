@@ -119,50 +119,6 @@ constexpr int kBodyPrecision = 4;
 // box of every outline edge cannot meet them, even on that grid.
 constexpr float kHoleClearance = 1e-3f;
 
-bool boxesMeetWithin(const TRectF& a, const TRectF& b, float clearance) {
-    return a.Left <= b.Right + clearance && b.Left <= a.Right + clearance && a.Top <= b.Bottom + clearance &&
-           b.Top <= a.Bottom + clearance;
-}
-
-// Which holes keep clear of every other hole and of every outline: those are
-// wholly inside the body or wholly outside it, as their first point says,
-// and need no clipping (punched holes mostly are; the clipping's cost grows
-// with their points).
-std::vector<bool> holesApart(const std::vector<TPolygon>& holes, const std::vector<const TPolygon*>& outlines) {
-    std::vector<TRectF> boxes(holes.size());
-    for (size_t i = 0; i < holes.size(); ++i) boxes[i] = PolygonBounds(holes[i]);
-    std::vector<TRectF> edges;
-    for (const TPolygon* poly : outlines)
-        for (size_t i = 0; i < poly->size(); ++i) {
-            const TPointF a = (*poly)[i], b = (*poly)[(i + 1) % poly->size()];
-            edges.push_back({std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)});
-        }
-    std::vector<bool> apart(holes.size(), true);
-    // Holes against each other, swept along x.
-    std::vector<size_t> byLeft(holes.size());
-    for (size_t i = 0; i < byLeft.size(); ++i) byLeft[i] = i;
-    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].Left < boxes[b].Left; });
-    std::vector<size_t> active;
-    for (const size_t i : byLeft) {
-        std::erase_if(active, [&](size_t j) { return boxes[j].Right + kHoleClearance < boxes[i].Left; });
-        for (const size_t j : active)
-            if (boxesMeetWithin(boxes[i], boxes[j], kHoleClearance)) apart[i] = apart[j] = false;
-        active.push_back(i);
-    }
-    for (size_t i = 0; i < holes.size(); ++i)
-        for (const TRectF& edge : edges)
-            if (apart[i] && boxesMeetWithin(boxes[i], edge, kHoleClearance)) apart[i] = false;
-    return apart;
-}
-
-// Inside the body: within an odd number of its outlines.
-bool insideBody(TPointF p, const std::vector<const TPolygon*>& outlines) {
-    bool inside = false;
-    for (const TPolygon* poly : outlines)
-        if (PointInPolygon(p, *poly)) inside = !inside;
-    return inside;
-}
-
 } // namespace
 
 TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outlines) {
@@ -202,12 +158,16 @@ TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outline
     }
     TPathsD outlinePaths, holePaths;
     for (const TPolygon* poly : kept) outlinePaths.push_back(PolygonToPathD(*poly));
-    std::vector<TPolygon> holesInside;  // apart from everything, inside the body
-    const std::vector<bool> apart = holesApart(holes, kept);
+    // A hole clear of everything is cut as it stands (a hole of the region it
+    // lies in, or nothing outside the body): punched holes mostly are, and
+    // they are most of the clipping's points.
+    std::vector<TPolygon> keptOutlines, holesInside;
+    for (const TPolygon* poly : kept) keptOutlines.push_back(*poly);
+    const std::vector<bool> clear = HolesClearOfOutlines(holes, keptOutlines, kHoleClearance);
     for (size_t i = 0; i < holes.size(); ++i) {
-        if (!apart[i])
+        if (!clear[i])
             holePaths.push_back(PolygonToPathD(holes[i]));
-        else if (insideBody(holes[i].front(), kept))
+        else if (PointInPolygons(holes[i].front(), keptOutlines))
             holesInside.push_back(holes[i]);
     }
     // Outlines by the even-odd rule less every other hole (overlapping holes

@@ -146,44 +146,15 @@ struct TStitchHoleSplit {
 TStitchHoleSplit splitStitchHoles(const std::vector<TPolygon>& holes, const TPathsD& floor, const TPathsD& pocket) {
     // Two steps of the grid (0.01 mm) between boxes.
     constexpr float kClearance = 0.02f;
-    auto meet = [](const TRectF& a, const TRectF& b) {
-        return a.Left <= b.Right + kClearance && b.Left <= a.Right + kClearance && a.Top <= b.Bottom + kClearance &&
-               b.Top <= a.Bottom + kClearance;
-    };
-    std::vector<TRectF> boxes(holes.size());
-    for (size_t i = 0; i < holes.size(); ++i) boxes[i] = PolygonBounds(holes[i]);
-    std::vector<TRectF> edges;
-    for (const TPathsD* paths : {&floor, &pocket})
-        for (const TPathD& path : *paths)
-            for (size_t i = 0; i < path.size(); ++i) {
-                const TPointD a = path[i], b = path[(i + 1) % path.size()];
-                edges.push_back({float(std::min(a.X, b.X)), float(std::min(a.Y, b.Y)), float(std::max(a.X, b.X)),
-                                 float(std::max(a.Y, b.Y))});
-            }
-    std::vector<bool> apart(holes.size(), true);
-    std::vector<size_t> byLeft(holes.size());
-    for (size_t i = 0; i < byLeft.size(); ++i) byLeft[i] = i;
-    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].Left < boxes[b].Left; });
-    std::vector<size_t> active;
-    for (const size_t i : byLeft) {
-        std::erase_if(active, [&](size_t j) { return boxes[j].Right + kClearance < boxes[i].Left; });
-        for (const size_t j : active)
-            if (meet(boxes[i], boxes[j])) apart[i] = apart[j] = false;
-        active.push_back(i);
-    }
     const std::vector<TPolygon> floorPolys = PathsToPolygons(floor), pocketPolys = PathsToPolygons(pocket);
-    auto within = [](TPointF p, const std::vector<TPolygon>& polys) {
-        bool inside = false;
-        for (const TPolygon& poly : polys)
-            if (PointInPolygon(p, poly)) inside = !inside;
-        return inside;
-    };
+    std::vector<TPolygon> outlines = floorPolys;
+    outlines.insert(outlines.end(), pocketPolys.begin(), pocketPolys.end());
+    const std::vector<bool> clear = HolesClearOfOutlines(holes, outlines, kClearance);
     TStitchHoleSplit split;
     for (size_t i = 0; i < holes.size(); ++i) {
-        for (size_t e = 0; e < edges.size() && apart[i]; ++e) apart[i] = !meet(boxes[i], edges[e]);
         const TPathsD path = PointArraysToPathsD({holes[i]});
-        if (apart[i] && !holes[i].empty() && within(holes[i].front(), floorPolys) &&
-            within(holes[i].front(), pocketPolys)) {
+        if (clear[i] && PointInPolygons(holes[i].front(), floorPolys) &&
+            PointInPolygons(holes[i].front(), pocketPolys)) {
             // As the floor's clipping would leave it, slivers dropped.
             for (TPathD& ring : FilterPolygons(clipping::OnGrid(path), kMinPolygonArea, 0.0))
                 split.Apart.push_back(std::move(ring));
