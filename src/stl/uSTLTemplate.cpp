@@ -88,12 +88,14 @@ private:
     std::vector<TPointD> FCorners;  // by X, then Y
 };
 
-// The area's triangles, counter-clockwise, their corners snapped.
-std::vector<TTriangleD> faceTriangles(const TPathsD& area, const TCornerSnap& snap) {
+// The area's triangles, counter-clockwise, their corners snapped (the
+// outline's points are, once each, before the triangulation, which keeps
+// its points' own coordinates).
+std::vector<TTriangleD> faceTriangles(TPathsD area, const TCornerSnap& snap) {
+    for (TPathD& path : area)
+        for (TPointD& p : path) p = snap.snap(p);
     std::vector<TTriangleD> triangles;
     if (area.empty() || clipping::Triangulate(area, 6, triangles) != TTriangulateResult::success) return {};
-    for (TTriangleD& t : triangles)
-        for (TPointD& p : t) p = snap.snap(p);
     return triangles;
 }
 
