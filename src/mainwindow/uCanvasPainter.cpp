@@ -364,7 +364,8 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     matchKeptLists(before, now, [](const TKeptShape& k) { return k.Shape; }, head, tail);
     // The shape each kept one was when the picture was drawn (none: new).
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
-    std::vector<size_t> beforeOf(now.size(), kNone);
+    std::vector<size_t>& beforeOf = FBeforeOf;
+    beforeOf.assign(now.size(), kNone);
     const TRectF visible = FState->View.getVisibleRealRect(FState->CanvasWidth, FState->CanvasHeight);
     // Shapes changed only in how they are drawn (selected, restyled): along
     // their outline and handles rather than their whole box.
@@ -436,10 +437,15 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
 
     // The overlay's items, where its key changed.
     const bool keptOver = over.Draw && over.Key.has_value();
-    std::vector<TKeptItem> overItems;
+    // (Filled only when the overlay changed; the list before becomes the
+    // spare for the next frame, so that no frame allocates it anew.)
+    std::vector<TKeptItem>& overItems = FOverItemsSpare;
+    bool overChanged = false;
     if (keptOver && *over.Key != FLayer.OverKey) {
         if (!over.Items || !FLayer.OverItemsKnown) return false;
+        overItems.clear();
         over.Items(overItems);
+        overChanged = true;
         const std::vector<TKeptItem>& old = FLayer.OverItems;
         auto extent = [&](const TKeptItem& item) { return device.mapRect(item.Extent).toAlignedRect().adjusted(-1, -1, 1, 1); };
         matchKeptLists(old, overItems, [](const TKeptItem& i) { return i.Id; }, head, tail);
@@ -455,8 +461,6 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             if (!damaged(extent(old[k]))) return false;
         for (size_t k = head; k < overItems.size() - tail; ++k)
             if (!damaged(extent(overItems[k]))) return false;
-    } else if (keptOver) {
-        overItems = FLayer.OverItems;
     }
 
     // The stroke the painters leave behind is the last shape drawn's: that
@@ -529,7 +533,7 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     FLayer.Shapes.swap(FKeptNow);
     if (keptOver) {
         FLayer.OverKey = *over.Key;
-        FLayer.OverItems.swap(overItems);
+        if (overChanged) FLayer.OverItems.swap(overItems);
     }
     FLayer.StrokeAfter = FStroke;
     return true;

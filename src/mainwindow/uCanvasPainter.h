@@ -497,4 +497,6 @@ private:
     std::vector<TKV_Path*> FPaintOrder;
     std::vector<QPointF> FPolyline;
     std::vector<std::pair<size_t, size_t>> FRuns;
+    std::vector<TKeptItem> FOverItemsSpare;
+    std::vector<size_t> FBeforeOf;
 };
