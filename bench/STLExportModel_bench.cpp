@@ -84,6 +84,20 @@ void BM_JigModelRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_JigModelRebuild)->Unit(benchmark::kMillisecond);
 
+// What the solid check adds to a pattern rebuild (the model's own mesh, as
+// the rebuild checks it).
+void BM_PatternSolidCheck(benchmark::State& state) {
+    TSTLPatternRequest r;
+    r.Extrude.Height = 3;
+    r.Extrude.RemoveTinyTriangles = false;
+    r.Prep.TextDepth = 0;
+    std::vector<TKV_Path*> selection = piece().selection();
+    const TSTLModel model = BuildPatternModel(selection, {}, r, {}, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(CheckClosedSolid(model.Tris));
+    state.counters["triangles"] = double(model.Tris.size());
+}
+BENCHMARK(BM_PatternSolidCheck)->Unit(benchmark::kMillisecond);
+
 // What showing a rebuilt jig adds: the box, the recess split and both buffers.
 void BM_PreviewBuffers(benchmark::State& state) {
     TSTLJigRequest r;

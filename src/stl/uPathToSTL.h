@@ -187,6 +187,15 @@ void ReversePolygon(TPolygon& poly);
 bool PointInPolygon(TPointF p, const TPolygon& poly);
 // Smallest and largest X and Y; all zero for an empty polygon.
 TRectF PolygonBounds(const TPolygon& poly);
+// Which holes keep `clearance` clear, box to box, of every other hole and of
+// every edge of the outlines: such a hole meets none of them, so it lies
+// wholly inside or wholly outside each outline, as its first point says.
+// Holes are swept along x; each is held against every edge. A hole of fewer
+// than three points is never clear.
+std::vector<bool> HolesClearOfOutlines(const std::vector<TPolygon>& holes, const std::vector<TPolygon>& outlines,
+                                       float clearance);
+// Inside by the even-odd rule over all the polygons.
+bool PointInPolygons(TPointF p, const std::vector<TPolygon>& polys);
 // Mean of the vertices; (0, 0) for an empty polygon.
 TPointF VertexCentroid(const TPolygon& poly);
 // Index of the vertex nearest p, the first of equal ones; 0 when empty.
@@ -236,8 +245,12 @@ void AddTriangle(const TVec3& a, const TVec3& b, const TVec3& c, const TExtrudeS
 // run either way; each is cleaned and turned counter-clockwise once, and faces
 // and walls share its vertices, so the solid is closed and faces outward. A
 // region that cannot be triangulated adds nothing and raises the open-shape
-// warning.
-void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list);
+// warning. A slab that another is fused to leaves out the face they share
+// (`faces`), for the fusing to put what is left of it in; with `Neither` it
+// is only walls, and nothing is triangulated.
+enum class TSlabFaces { Both, BottomOnly, TopOnly, Neither };
+void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list,
+                       TSlabFaces faces = TSlabFaces::Both);
 // With the chamfered or rounded edges the settings ask for; square edges when
 // the bevel cannot be built (sizes too large, outline not offsettable). The
 // layers are lofted ring to ring, vertex to vertex where their outer rings

@@ -29,6 +29,13 @@ TOpenShapeWarning& openShapeWarning() {
 
 // ------------------------------------------------------------ triangles
 
+// Room for `more` triangles, growing as push_back would (a model of many
+// regions reserves once per region), so a large face is not copied over and
+// over as it grows.
+void reserveFor(TTriangleList& list, size_t more) {
+    if (list.size() + more > list.capacity()) list.reserve(std::max(list.size() + more, 2 * list.capacity()));
+}
+
 TVec3 at(TPointF p, double z) { return {p.X, p.Y, z}; }
 TVec3 at(const TPointD& p, double z) { return {p.X, p.Y, z}; }
 
@@ -66,10 +73,10 @@ void addWall(const TPolygon& contour, double z1, double z2, bool flipped, const 
 bool addFaceTriangles(const TPathsD& paths, bool facingUp, double z, const TExtrudeSettings& s,
                       TTriangleList& list) {
     if (paths.empty()) return false;
-    TPathsD triangles;
+    std::vector<TTriangleD> triangles;
     if (clipping::Triangulate(paths, 6, triangles) != TTriangulateResult::success) return false;
-    for (const TPathD& t : triangles) {
-        if (t.size() != 3) continue;
+    reserveFor(list, triangles.size());
+    for (const TTriangleD& t : triangles) {
         if (facingUp)
             AddTriangle(at(t[0], z), at(t[1], z), at(t[2], z), s, list);
         else
@@ -264,20 +271,26 @@ void ShiftTrianglesZ(TTriangleList& list, size_t start, double dz) {
     }
 }
 
-void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list) {
+void ExtrudeRegionFlat(const TPolyRegion& region, const TExtrudeSettings& settings, TTriangleList& list,
+                       TSlabFaces faces) {
     const TSolidContours c = solidContours(region);
     const TPathsD paths = facePaths(c.Outer, c.Holes);
     if (paths.empty()) return;
-    TPathsD triangles;
-    if (clipping::Triangulate(paths, 6, triangles) != TTriangulateResult::success || triangles.empty()) {
+    std::vector<TTriangleD> triangles;
+    if (faces != TSlabFaces::Neither &&
+        (clipping::Triangulate(paths, 6, triangles) != TTriangulateResult::success || triangles.empty())) {
         ShowOpenShapeWarning();
         return;
     }
+    size_t wallQuads = c.Outer.size();
+    for (const TPolygon& hole : c.Holes) wallQuads += hole.size();
+    reserveFor(list, 2 * (triangles.size() + wallQuads));
     const double h = settings.Height;
-    for (const TPathD& t : triangles) {
-        if (t.size() != 3) continue;
-        AddTriangle(at(t[0], h), at(t[1], h), at(t[2], h), settings, list);
-        AddTriangle(at(t[2], 0.0), at(t[1], 0.0), at(t[0], 0.0), settings, list);
+    const bool top = faces == TSlabFaces::Both || faces == TSlabFaces::TopOnly;
+    const bool bottom = faces == TSlabFaces::Both || faces == TSlabFaces::BottomOnly;
+    for (const TTriangleD& t : triangles) {
+        if (top) AddTriangle(at(t[0], h), at(t[1], h), at(t[2], h), settings, list);
+        if (bottom) AddTriangle(at(t[2], 0.0), at(t[1], 0.0), at(t[0], 0.0), settings, list);
     }
     addBodyWalls(c, 0.0, h, settings, list);
 }

@@ -90,6 +90,45 @@ TRectF PolygonBounds(const TPolygon& poly) {
     return r;
 }
 
+std::vector<bool> HolesClearOfOutlines(const std::vector<TPolygon>& holes, const std::vector<TPolygon>& outlines,
+                                       float clearance) {
+    auto meet = [clearance](const TRectF& a, const TRectF& b) {
+        return a.Left <= b.Right + clearance && b.Left <= a.Right + clearance && a.Top <= b.Bottom + clearance &&
+               b.Top <= a.Bottom + clearance;
+    };
+    std::vector<TRectF> boxes(holes.size());
+    for (size_t i = 0; i < holes.size(); ++i) boxes[i] = PolygonBounds(holes[i]);
+    std::vector<TRectF> edges;
+    for (const TPolygon& poly : outlines)
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const TPointF a = poly[i], b = poly[(i + 1) % poly.size()];
+            edges.push_back({std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)});
+        }
+    // A hole of fewer than three points has no first point to place it by.
+    std::vector<bool> clear(holes.size());
+    for (size_t i = 0; i < holes.size(); ++i) clear[i] = holes[i].size() >= 3;
+    std::vector<size_t> byLeft(holes.size());
+    for (size_t i = 0; i < byLeft.size(); ++i) byLeft[i] = i;
+    std::sort(byLeft.begin(), byLeft.end(), [&boxes](size_t a, size_t b) { return boxes[a].Left < boxes[b].Left; });
+    std::vector<size_t> active;
+    for (const size_t i : byLeft) {
+        std::erase_if(active, [&](size_t j) { return boxes[j].Right + clearance < boxes[i].Left; });
+        for (const size_t j : active)
+            if (meet(boxes[i], boxes[j])) clear[i] = clear[j] = false;
+        active.push_back(i);
+    }
+    for (size_t i = 0; i < holes.size(); ++i)
+        for (size_t e = 0; e < edges.size() && clear[i]; ++e) clear[i] = !meet(boxes[i], edges[e]);
+    return clear;
+}
+
+bool PointInPolygons(TPointF p, const std::vector<TPolygon>& polys) {
+    bool inside = false;
+    for (const TPolygon& poly : polys)
+        if (PointInPolygon(p, poly)) inside = !inside;
+    return inside;
+}
+
 TPointF VertexCentroid(const TPolygon& poly) {
     if (poly.empty()) return {};
     double sx = 0.0, sy = 0.0;

@@ -116,89 +116,178 @@ void WeldVertices(TTriangleList& triangles, double tolerance) {
     triangles.resize(kept);
 }
 
+namespace {
+
+// The solid check's work buffers, kept between checks on a thread: the
+// dialog checks a mesh of about the same size on every rebuild, and fresh
+// buffers of that size cost a page fault per page, more than filling them.
+// Buffers grown for a mesh beyond kKeptFacets are given back afterwards (at
+// that size they come to some 20 MB, too much to hold for the next check).
+struct TEdgeTally {
+    uint32_t Mark;      // 1 + the position of the row's first use of the edge; older rows mark less
+    uint32_t Forward;   // uses running low -> high
+    uint32_t Backward;  // and high -> low
+    uint32_t Partner;   // the facet of a later use
+};
+struct TSolidCheckBuffers {
+    static constexpr size_t kKeptFacets = 1u << 18;
+    std::vector<uint64_t> Table;     // open addressing by position: hash bits << 32 | vertex id, kFreeSlot where free
+    std::vector<TVec3> Vertices;     // by id
+    std::vector<uint32_t> Corners;   // vertex ids, three per facet
+    std::vector<uint32_t> RowStart;  // per vertex, where its edges start in Uses
+    std::vector<uint32_t> Fill;
+    std::vector<uint64_t> Uses;      // per edge use: other end << 32 | facet << 1 | runs low -> high
+    std::vector<TEdgeTally> Tally;   // per other end, for the row at hand
+    std::vector<uint32_t> Parent;    // shells: facets joined across sound edges
+    std::vector<double> ShellVolume;
+
+    void releaseIfLarge(size_t facets) {
+        if (facets > kKeptFacets) *this = {};
+    }
+};
+
+constexpr uint32_t kNoVertex = UINT32_MAX;
+constexpr uint64_t kFreeSlot = UINT64_MAX, kHashBits = 0xFFFFFFFF00000000ULL;
+
+// The bits of a position mixed once more, so that the low bits a slot is
+// chosen by spread well.
+uint64_t positionHash(const TVec3& v) {
+    uint64_t h = mixBits(v.X, v.Y, v.Z);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    return h ^ (h >> 33);
+}
+
+const TVec3& corner(const TTriangle3D& t, size_t k) { return k == 0 ? t.A : k == 1 ? t.B : t.C; }
+
+bool samePosition(const TVec3& a, const TVec3& b) { return a.X == b.X && a.Y == b.Y && a.Z == b.Z; }
+
+// Ids by exact position (a welded mesh: equal means one vertex), numbered in
+// order of first use; returns how many. An open-addressing table of hash
+// bits and id, sized for a closed mesh (about half as many vertices as
+// facets) at a quarter full and doubled when half full, so a look-up mostly
+// ends at its first slot; the slots of the corners some facets ahead are
+// fetched early, as a slot is mostly a cache miss.
+size_t assignVertexIds(const TTriangleList& facets, TSolidCheckBuffers& b) {
+    size_t slots = 64;
+    while (slots < facets.size()) slots *= 2;
+    b.Table.assign(slots, kFreeSlot);
+    b.Vertices.clear();
+    b.Corners.resize(facets.size() * 3);
+    auto grow = [&] {
+        slots *= 2;
+        b.Table.assign(slots, kFreeSlot);
+        for (uint32_t id = 0; id < b.Vertices.size(); ++id) {
+            const uint64_t hash = positionHash(b.Vertices[id]);
+            size_t i = hash & (slots - 1);
+            while (b.Table[i] != kFreeSlot) i = (i + 1) & (slots - 1);
+            b.Table[i] = (hash & kHashBits) | id;
+        }
+    };
+    auto lookUp = [&](const TVec3& v, uint64_t hash) {
+        size_t i = hash & (slots - 1);
+        for (; b.Table[i] != kFreeSlot; i = (i + 1) & (slots - 1)) {
+            const uint32_t id = uint32_t(b.Table[i]);
+            if ((b.Table[i] & kHashBits) == (hash & kHashBits) && samePosition(b.Vertices[id], v)) return id;
+        }
+        const uint32_t id = uint32_t(b.Vertices.size());
+        b.Table[i] = (hash & kHashBits) | id;
+        b.Vertices.push_back(v);
+        if (b.Vertices.size() * 2 > slots) grow();
+        return id;
+    };
+    // Hashes of the facets from f to f + kAhead, by f % kRing.
+    constexpr size_t kAhead = 16, kRing = 32;
+    uint64_t hashes[kRing][3];
+    auto fetch = [&](size_t f) {
+        for (size_t k = 0; k < 3; ++k) {
+            const uint64_t hash = hashes[f % kRing][k] = positionHash(corner(facets[f], k));
+            __builtin_prefetch(&b.Table[hash & (slots - 1)]);
+        }
+    };
+    for (size_t f = 0; f < std::min(kAhead, facets.size()); ++f) fetch(f);
+    for (size_t f = 0; f < facets.size(); ++f) {
+        if (f + kAhead < facets.size()) fetch(f + kAhead);
+        for (size_t k = 0; k < 3; ++k) b.Corners[3 * f + k] = lookUp(corner(facets[f], k), hashes[f % kRing][k]);
+    }
+    return b.Vertices.size();
+}
+
+uint32_t shellRoot(std::vector<uint32_t>& parent, uint32_t f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+}
+
+} // namespace
+
 TSTLSolidReport CheckClosedSolid(const TTriangleList& welded) {
     TSTLSolidReport report;
     report.Facets = welded.size();
-    // Vertex ids by exact position (the mesh is welded, so equal means one),
-    // in an open-addressing table: a node per vertex would cost a cache miss
-    // per corner, the largest part of the check.
-    std::vector<TVec3> vertices;
-    vertices.reserve(welded.size() * 3);
-    size_t slots = 16;
-    while (slots < welded.size() * 6) slots *= 2;
-    std::vector<uint32_t> table(slots, UINT32_MAX);
-    auto id = [&](const TVec3& v) {
-        for (size_t i = mixBits(v.X, v.Y, v.Z) & (slots - 1);; i = (i + 1) & (slots - 1)) {
-            if (table[i] == UINT32_MAX) {
-                table[i] = uint32_t(vertices.size());
-                vertices.push_back(v);
-                return table[i];
-            }
-            const TVec3& w = vertices[table[i]];
-            if (w.X == v.X && w.Y == v.Y && w.Z == v.Z) return table[i];
-        }
-    };
-    std::vector<std::array<uint32_t, 3>> corners(welded.size());
-    for (size_t f = 0; f < welded.size(); ++f) corners[f] = {id(welded[f].A), id(welded[f].B), id(welded[f].C)};
+    if (welded.empty()) return report;
+    static thread_local TSolidCheckBuffers b;
+    const size_t vertexCount = assignVertexIds(welded, b);
+    const uint32_t facetCount = uint32_t(welded.size());
+    const uint32_t* corners = b.Corners.data();
 
     // Per vertex, the edges leaving it towards a higher id (compressed rows),
     // then per undirected edge how often it runs low -> high and high -> low.
-    struct TEdgeUse {
-        uint32_t Other;
-        uint32_t Facet;
-        bool Forward;
-    };
-    const size_t vertexCount = vertices.size();
-    std::vector<uint32_t> rowStart(vertexCount + 1, 0);
-    for (const auto& c : corners)
-        for (int k = 0; k < 3; ++k) ++rowStart[std::min(c[k], c[(k + 1) % 3]) + 1];
-    for (size_t v = 0; v < vertexCount; ++v) rowStart[v + 1] += rowStart[v];
-    std::vector<TEdgeUse> uses(rowStart.back());
-    std::vector<uint32_t> fill(rowStart.begin(), rowStart.end() - 1);
-    for (size_t f = 0; f < welded.size(); ++f)
+    b.RowStart.assign(vertexCount + 1, 0);
+    for (size_t c = 0; c < b.Corners.size(); ++c) {
+        const uint32_t p = corners[c], q = corners[c % 3 == 2 ? c - 2 : c + 1];
+        ++b.RowStart[std::min(p, q) + 1];
+    }
+    for (size_t v = 0; v < vertexCount; ++v) b.RowStart[v + 1] += b.RowStart[v];
+    b.Uses.resize(b.RowStart.back());
+    b.Fill.assign(b.RowStart.begin(), b.RowStart.end() - 1);
+    for (uint32_t f = 0; f < facetCount; ++f)
         for (int k = 0; k < 3; ++k) {
-            const uint32_t p = corners[f][k], q = corners[f][(k + 1) % 3];
-            uses[fill[std::min(p, q)]++] = {std::max(p, q), uint32_t(f), p < q};
+            const uint32_t p = corners[3 * f + k], q = corners[3 * f + (k + 1) % 3];
+            b.Uses[b.Fill[std::min(p, q)]++] = uint64_t(std::max(p, q)) << 32 | uint64_t(f) << 1 | uint64_t(p < q);
         }
-    // Shells: facets joined across their sound edges.
-    std::vector<size_t> parent(welded.size());
-    for (size_t f = 0; f < parent.size(); ++f) parent[f] = f;
-    auto root = [&parent](size_t f) {
-        while (parent[f] != f) f = parent[f] = parent[parent[f]];
-        return f;
-    };
+    b.Parent.resize(facetCount);
+    for (uint32_t f = 0; f < facetCount; ++f) b.Parent[f] = f;
+    // A row's uses are tallied per other end (no sorting: rows are short but
+    // in no order), then each edge is judged at its first use.
+    b.Tally.assign(vertexCount, {0, 0, 0, 0});
+    const uint64_t* uses = b.Uses.data();
     for (size_t v = 0; v < vertexCount; ++v) {
-        const auto first = uses.begin() + rowStart[v], last = uses.begin() + rowStart[v + 1];
-        std::sort(first, last, [](const TEdgeUse& a, const TEdgeUse& b) { return a.Other < b.Other; });
-        for (auto run = first; run != last;) {
-            auto end = run;
-            uint32_t forward = 0, backward = 0;
-            while (end != last && end->Other == run->Other) (end++->Forward ? forward : backward) += 1;
-            if (forward + backward > 2)
+        const uint32_t first = b.RowStart[v], last = b.RowStart[v + 1];
+        for (uint32_t i = first; i < last; ++i) {
+            TEdgeTally& t = b.Tally[uses[i] >> 32];
+            const uint32_t forward = uint32_t(uses[i] & 1);
+            if (t.Mark <= first) {
+                t = {i + 1, forward, 1 - forward, 0};
+            } else {
+                t.Forward += forward;
+                t.Backward += 1 - forward;
+                t.Partner = uint32_t(uses[i]) >> 1;
+            }
+        }
+        for (uint32_t i = first; i < last; ++i) {
+            const TEdgeTally& t = b.Tally[uses[i] >> 32];
+            if (t.Mark != i + 1) continue;
+            if (t.Forward + t.Backward > 2)
                 ++report.OverusedEdges;
-            else if (forward != 1 || backward != 1)
+            else if (t.Forward != 1 || t.Backward != 1)
                 ++report.OpenEdges;
             else
-                parent[root(run->Facet)] = root((run + 1)->Facet);
-            run = end;
+                b.Parent[shellRoot(b.Parent, uint32_t(uses[i]) >> 1)] = shellRoot(b.Parent, t.Partner);
         }
     }
-    // Volume by the divergence theorem, per shell, about the first vertex so
-    // that shells far from the origin lose no precision.
-    const TVec3 origin = welded.empty() ? TVec3{} : welded.front().A;
-    std::vector<double> shellVolume(welded.size(), 0.0);
-    std::vector<bool> isShell(welded.size(), false);
-    for (size_t f = 0; f < welded.size(); ++f) {
-        const TVec3 a = welded[f].A - origin, b = welded[f].B - origin, c = welded[f].C - origin;
-        const TVec3 n = b.cross(c);
+    // Volume by the divergence theorem, per shell (its root facet), about the
+    // first vertex so that shells far from the origin lose no precision.
+    const TVec3 origin = welded.front().A;
+    b.ShellVolume.assign(facetCount, 0.0);
+    for (uint32_t f = 0; f < facetCount; ++f) {
+        const TVec3 a = welded[f].A - origin, v1 = welded[f].B - origin, v2 = welded[f].C - origin;
+        const TVec3 n = v1.cross(v2);
         const double v = (a.X * n.X + a.Y * n.Y + a.Z * n.Z) / 6.0;
-        const size_t shell = root(f);
-        shellVolume[shell] += v;
-        isShell[shell] = true;
+        b.ShellVolume[shellRoot(b.Parent, f)] += v;
         report.Volume += v;
     }
-    for (size_t f = 0; f < welded.size(); ++f)
-        if (isShell[f] && !(shellVolume[f] > 0.0)) ++report.InvertedShells;
+    for (uint32_t f = 0; f < facetCount; ++f)
+        if (b.Parent[f] == f && !(b.ShellVolume[f] > 0.0)) ++report.InvertedShells;
+    b.releaseIfLarge(welded.size());
     return report;
 }
 

@@ -83,8 +83,8 @@ ClipperLib::EndType endTypeOf(TEndType type) {
     return ClipperLib::etClosedPolygon;
 }
 
-TPathsD booleanOp(ClipperLib::ClipType op, const TPathsD& subjects, const TPathsD* clips, TFillRule rule,
-                  int precision) {
+TPathsD booleanOp(ClipperLib::ClipType op, const TPathsD& subjects, TFillRule subjectRule, const TPathsD* clips,
+                  TFillRule clipRule, int precision) {
     const std::optional<double> scale = scaleOf(precision);
     if (!scale) return {};
     const auto subj = toGrid(subjects, *scale);
@@ -97,8 +97,7 @@ TPathsD booleanOp(ClipperLib::ClipType op, const TPathsD& subjects, const TPaths
         clipper.AddPaths(*clip, ClipperLib::ptClip, true);
     }
     ClipperLib::Paths solution;
-    const ClipperLib::PolyFillType fill = fillTypeOf(rule);
-    clipper.Execute(op, solution, fill, fill);
+    clipper.Execute(op, solution, fillTypeOf(subjectRule), fillTypeOf(clipRule));
     return fromGrid(solution, *scale);
 }
 
@@ -199,11 +198,23 @@ TPathsD InflatePaths(const TPathsD& paths, double delta, TJoinType joinType, TEn
 }
 
 TPathsD Union(const TPathsD& subjects, TFillRule fillRule, int precision) {
-    return booleanOp(ClipperLib::ctUnion, subjects, nullptr, fillRule, precision);
+    return booleanOp(ClipperLib::ctUnion, subjects, fillRule, nullptr, fillRule, precision);
 }
 
 TPathsD Difference(const TPathsD& subjects, const TPathsD& clips, TFillRule fillRule, int precision) {
-    return booleanOp(ClipperLib::ctDifference, subjects, &clips, fillRule, precision);
+    return booleanOp(ClipperLib::ctDifference, subjects, fillRule, &clips, fillRule, precision);
+}
+
+TPathsD Difference(const TPathsD& subjects, TFillRule subjectRule, const TPathsD& clips, TFillRule clipRule,
+                   int precision) {
+    return booleanOp(ClipperLib::ctDifference, subjects, subjectRule, &clips, clipRule, precision);
+}
+
+TPathsD OnGrid(const TPathsD& paths, int precision) {
+    const std::optional<double> scale = scaleOf(precision);
+    if (!scale) return {};
+    const auto grid = toGrid(paths, *scale);
+    return grid ? fromGrid(*grid, *scale) : TPathsD{};
 }
 
 TPathsD SimplifyPaths(const TPathsD& paths, double epsilon, bool isClosedPath, int precision) {

@@ -5,6 +5,7 @@
 // and a triangulation fails rather than guess when outlines cross.
 #pragma once
 
+#include <array>
 #include <vector>
 
 struct TPointD {
@@ -15,6 +16,8 @@ struct TPointD {
 // A closed path (the last point joins the first) or a set of them.
 using TPathD = std::vector<TPointD>;
 using TPathsD = std::vector<TPathD>;
+// Three corners, counter-clockwise.
+using TTriangleD = std::array<TPointD, 3>;
 
 enum class TFillRule { frEvenOdd, frNonZero, frPositive, frNegative };
 enum class TJoinType { jtSquare, jtRound, jtMiter };
@@ -37,6 +40,14 @@ TPathsD InflatePaths(const TPathsD& paths, double delta, TJoinType joinType, TEn
 // up), holes clockwise; collinear vertices are dropped.
 TPathsD Union(const TPathsD& subjects, TFillRule fillRule, int precision = 2);
 TPathsD Difference(const TPathsD& subjects, const TPathsD& clips, TFillRule fillRule, int precision = 2);
+// The same with a rule of each side's own: one pass where a union of either
+// side first would cost another.
+TPathsD Difference(const TPathsD& subjects, TFillRule subjectRule, const TPathsD& clips, TFillRule clipRule,
+                   int precision = 2);
+
+// The paths on the grid, as the Boolean operations read and return them
+// (no point dropped): for paths that bypass them but must match their output.
+TPathsD OnGrid(const TPathsD& paths, int precision = 2);
 
 // Drops, repeatedly and smallest first, vertices that lie closer than
 // `epsilon` to the line through their two neighbours (for open paths the end
@@ -51,5 +62,8 @@ TPathsD SimplifyPaths(const TPathsD& paths, double epsilon, bool isClosedPath = 
 // pathsIntersect and no triangles; no path of three or more points gives
 // noPolygons.
 TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD& solution);
+// The same into one flat list: no allocation per triangle, for faces of many
+// thousand triangles.
+TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, std::vector<TTriangleD>& solution);
 
 } // namespace clipping

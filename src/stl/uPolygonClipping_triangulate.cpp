@@ -6,13 +6,15 @@
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
-#include <functional>
-#include <unordered_map>
 
 namespace clipping {
 namespace {
@@ -26,18 +28,6 @@ struct TVertexInfo {
 // while unvisited. Odd means inside by the even-odd rule.
 struct TFaceInfo {
     int NestingLevel = -1;
-};
-
-struct TGridPoint {
-    double X, Y;
-    bool operator==(const TGridPoint& o) const { return X == o.X && Y == o.Y; }
-};
-
-struct TGridPointHash {
-    size_t operator()(const TGridPoint& p) const {
-        const size_t h = std::hash<double>()(p.X);
-        return h ^ (std::hash<double>()(p.Y) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
 };
 
 using TKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
@@ -85,37 +75,49 @@ void markDomains(TCdt& cdt) {
 
 } // namespace
 
-TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD& solution) {
+TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, std::vector<TTriangleD>& solution) {
     solution.clear();
     if (decimalPlaces < -8 || decimalPlaces > 8) return TTriangulateResult::fail;
     const double scale = std::pow(10.0, decimalPlaces);
 
     // All points first, in one spatially sorted batch (far fewer walks and
-    // flips than one at a time), then the outline edges as constraints.
-    std::vector<std::pair<TKernel::Point_2, TVertexInfo>> points;
+    // flips than in the outlines' order), then the outline edges as
+    // constraints.
+    std::vector<TKernel::Point_2> locations;
+    std::vector<TPointD> originals;
     std::vector<std::pair<size_t, size_t>> rings;  // first point, count
     for (const TPathD& path : paths) {
         if (path.size() < 3) continue;
-        rings.emplace_back(points.size(), path.size());
+        rings.emplace_back(locations.size(), path.size());
         for (const TPointD& p : path) {
             if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return TTriangulateResult::fail;
             // + 0.0 folds -0 into 0, so that both find the vertex by location.
-            points.push_back({TKernel::Point_2(std::round(p.X * scale) / scale + 0.0, std::round(p.Y * scale) / scale + 0.0),
-                              {p}});
+            locations.emplace_back(std::round(p.X * scale) / scale + 0.0, std::round(p.Y * scale) / scale + 0.0);
+            originals.push_back(p);
         }
     }
     const bool anyPolygon = !rings.empty();
     TCdt cdt;
     try {
-        cdt.insert(points.begin(), points.end());
-        // Handles by location. Points of equal location share a vertex; the
-        // first of them gives its coordinates (written last, in reverse).
-        std::unordered_map<TGridPoint, TCdt::Vertex_handle, TGridPointHash> handles;
-        handles.reserve(cdt.number_of_vertices());
-        for (const TCdt::Vertex_handle v : cdt.finite_vertex_handles()) handles.emplace(TGridPoint{v->point().x(), v->point().y()}, v);
-        std::vector<TCdt::Vertex_handle> byIndex(points.size());
-        for (size_t i = 0; i < points.size(); ++i) byIndex[i] = handles.at({points[i].first.x(), points[i].first.y()});
-        for (size_t i = points.size(); i-- > 0;) byIndex[i]->info().Original = points[i].second.Original;
+        // Each point inserted beside the one before it in the sorted order
+        // (a Hilbert curve split at the middle of the box: cheaper than at
+        // medians, and as good for points along outlines), so every point's
+        // vertex is known as it goes in; points of equal location share one.
+        std::vector<size_t> order(locations.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        using TSortTraits = CGAL::Spatial_sort_traits_adapter_2<TKernel, CGAL::Pointer_property_map<TKernel::Point_2>::type>;
+        if (!order.empty())  // the sort does not take an empty range
+            CGAL::spatial_sort(order.begin(), order.end(), TSortTraits(CGAL::make_property_map(locations)),
+                               CGAL::Hilbert_sort_middle_policy());
+        std::vector<TCdt::Vertex_handle> byIndex(locations.size());
+        TCdt::Face_handle hint;
+        for (const size_t i : order) {
+            byIndex[i] = cdt.insert(locations[i], hint);
+            // (Until the triangulation has faces there is nothing to start from.)
+            hint = cdt.dimension() == 2 ? byIndex[i]->face() : TCdt::Face_handle();
+        }
+        // The first point on a vertex gives its coordinates (written last).
+        for (size_t i = originals.size(); i-- > 0;) byIndex[i]->info().Original = originals[i];
         for (const auto& [first, count] : rings)
             for (size_t i = 0; i < count; ++i) {
                 const TCdt::Vertex_handle a = byIndex[first + i], b = byIndex[first + (i + 1) % count];
@@ -129,6 +131,7 @@ TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD&
     if (!anyPolygon) return TTriangulateResult::noPolygons;
     if (cdt.dimension() < 2) return TTriangulateResult::success;
 
+    solution.reserve(cdt.number_of_faces());
     markDomains(cdt);
     for (const TCdt::Face_handle face : cdt.finite_face_handles()) {
         if (face->info().NestingLevel % 2 != 1) continue;
@@ -137,6 +140,15 @@ TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD&
                             face->vertex(2)->info().Original});
     }
     return TTriangulateResult::success;
+}
+
+TTriangulateResult Triangulate(const TPathsD& paths, int decimalPlaces, TPathsD& solution) {
+    std::vector<TTriangleD> triangles;
+    const TTriangulateResult result = Triangulate(paths, decimalPlaces, triangles);
+    solution.clear();
+    solution.reserve(triangles.size());
+    for (const TTriangleD& t : triangles) solution.push_back({t[0], t[1], t[2]});
+    return result;
 }
 
 } // namespace clipping

@@ -3,9 +3,11 @@
 #include "model/UKorvel.h"
 #include "platform/TPathData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,9 @@ bool crossedByHoles(const TPolygon& poly, const std::vector<TPolygon>& holes) {
 
 // Outlines are read on a grid of a ten-thousandth of a millimetre.
 constexpr int kBodyPrecision = 4;
+// A hole whose box keeps this far from every other hole's box and from the
+// box of every outline edge cannot meet them, even on that grid.
+constexpr float kHoleClearance = 1e-3f;
 
 } // namespace
 
@@ -153,12 +158,27 @@ TSTLPatternBody BuildPatternBody(const std::vector<TSTLPreparedOutline>& outline
     }
     TPathsD outlinePaths, holePaths;
     for (const TPolygon* poly : kept) outlinePaths.push_back(PolygonToPathD(*poly));
-    for (const TPolygon& hole : holes) holePaths.push_back(PolygonToPathD(hole));
-    TPathsD area = clipping::Union(outlinePaths, TFillRule::frEvenOdd, kBodyPrecision);
-    if (!area.empty() && !holePaths.empty())
-        area = clipping::Difference(area, clipping::Union(holePaths, TFillRule::frNonZero, kBodyPrecision),
-                                    TFillRule::frEvenOdd, kBodyPrecision);
-    for (TPolyRegion& r : BuildPolyRegions(PathsToPolygons(area))) {
+    // A hole clear of everything is cut as it stands (a hole of the region it
+    // lies in, or nothing outside the body): punched holes mostly are, and
+    // they are most of the clipping's points.
+    std::vector<TPolygon> keptOutlines, holesInside;
+    for (const TPolygon* poly : kept) keptOutlines.push_back(*poly);
+    const std::vector<bool> clear = HolesClearOfOutlines(holes, keptOutlines, kHoleClearance);
+    for (size_t i = 0; i < holes.size(); ++i) {
+        if (!clear[i])
+            holePaths.push_back(PolygonToPathD(holes[i]));
+        else if (PointInPolygons(holes[i].front(), keptOutlines))
+            holesInside.push_back(holes[i]);
+    }
+    // Outlines by the even-odd rule less every other hole (overlapping holes
+    // one), in one pass.
+    const TPathsD area =
+        holePaths.empty()
+            ? clipping::Union(outlinePaths, TFillRule::frEvenOdd, kBodyPrecision)
+            : clipping::Difference(outlinePaths, TFillRule::frEvenOdd, holePaths, TFillRule::frNonZero, kBodyPrecision);
+    std::vector<TPolygon> contours = PathsToPolygons(area);
+    if (!contours.empty()) contours.insert(contours.end(), holesInside.begin(), holesInside.end());
+    for (TPolyRegion& r : BuildPolyRegions(contours)) {
         r.Outer = OrientPositive(CleanPolygon(r.Outer, kSTLCleanTolerance));
         for (TPolygon& h : r.Holes) h = OrientPositive(CleanPolygon(h, kSTLCleanTolerance));
         body.Regions.push_back(std::move(r));

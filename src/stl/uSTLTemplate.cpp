@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -46,61 +45,64 @@ TPolyRegion orientedRegion(const TPolyRegion& region) {
 
 bool atHeight(const TVec3& v, double z) { return std::fabs(v.Z - z) <= kZeroLengthMm; }
 
-// The facets of `tris` that lie in the plane z and face up (or down), taken
-// out of the list and returned as counter-clockwise paths; their corners are
-// added to `corners`.
-TPathsD takeFaceAt(TTriangleList& tris, double z, bool facingUp, std::vector<TPointD>& corners) {
+// The facets of `tris` that lie in the plane z and face up, taken out of the
+// list and returned as counter-clockwise paths.
+TPathsD takeUpperFaceAt(TTriangleList& tris, double z) {
     TPathsD face;
     std::erase_if(tris, [&](const TTriangle3D& t) {
         if (!atHeight(t.A, z) || !atHeight(t.B, z) || !atHeight(t.C, z)) return false;
-        const double nz = (t.B - t.A).cross(t.C - t.A).Z;
-        if (facingUp ? !(nz > 0.0) : !(nz < 0.0)) return false;
-        const TVec3& second = facingUp ? t.B : t.C;
-        const TVec3& third = facingUp ? t.C : t.B;
-        face.push_back({{t.A.X, t.A.Y}, {second.X, second.Y}, {third.X, third.Y}});
-        for (const TVec3* v : {&t.A, &t.B, &t.C}) corners.push_back({v->X, v->Y});
+        if (!((t.B - t.A).cross(t.C - t.A).Z > 0.0)) return false;
+        face.push_back({{t.A.X, t.A.Y}, {t.B.X, t.B.Y}, {t.C.X, t.C.Y}});
         return true;
     });
     return face;
 }
 
 // The Boolean operations put points on a grid of a millionth of a mm; a
-// point that came from a corner of the faces taken out gets that corner's
-// own coordinates back, so the new faces meet the walls exactly.
+// point within reach of a vertex the slabs have in the plane (where their
+// walls end) gets that vertex's own coordinates back, so the new faces meet
+// the walls exactly.
 class TCornerSnap {
 public:
-    explicit TCornerSnap(const std::vector<TPointD>& corners) {
-        for (const TPointD& p : corners) FCells.emplace(key(cell(p.X), cell(p.Y)), p);
+    TCornerSnap(const TTriangleList& lower, const TTriangleList& upper, double z) {
+        for (const TTriangleList* tris : {&lower, &upper})
+            for (const TTriangle3D& t : *tris)
+                for (const TVec3* v : {&t.A, &t.B, &t.C})
+                    if (atHeight(*v, z)) FCorners.push_back({v->X, v->Y});
+        const auto less = [](const TPointD& a, const TPointD& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); };
+        std::sort(FCorners.begin(), FCorners.end(), less);
+        FCorners.erase(std::unique(FCorners.begin(), FCorners.end(),
+                                   [](const TPointD& a, const TPointD& b) { return a.X == b.X && a.Y == b.Y; }),
+                       FCorners.end());
     }
     TPointD snap(const TPointD& p) const {
-        const long long cx = cell(p.X), cy = cell(p.Y);
-        for (long long dx = -1; dx <= 1; ++dx)
-            for (long long dy = -1; dy <= 1; ++dy) {
-                auto [from, to] = FCells.equal_range(key(cx + dx, cy + dy));
-                for (auto it = from; it != to; ++it)
-                    if (std::fabs(it->second.X - p.X) <= kReach && std::fabs(it->second.Y - p.Y) <= kReach)
-                        return it->second;
-            }
+        auto it = std::lower_bound(FCorners.begin(), FCorners.end(), p.X - kReach,
+                                   [](const TPointD& c, double x) { return c.X < x; });
+        for (; it != FCorners.end() && it->X <= p.X + kReach; ++it)
+            if (std::fabs(it->Y - p.Y) <= kReach) return *it;
         return p;
     }
 
 private:
     static constexpr double kReach = 5e-5;
-    static long long cell(double v) { return std::llround(std::floor(v / kReach)); }
-    static unsigned long long key(long long x, long long y) {
-        return (static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned long long>(y);
-    }
-    std::unordered_multimap<unsigned long long, TPointD> FCells;
+    std::vector<TPointD> FCorners;  // by X, then Y
 };
 
-void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facingUp, TTriangleList& tris) {
-    if (area.empty()) return;
-    TPathsD triangles;
-    if (clipping::Triangulate(area, 6, triangles) != TTriangulateResult::success) return;
-    for (const TPathD& t : triangles) {
-        if (t.size() != 3) continue;
-        const TPointD p0 = snap.snap(t[0]), p1 = snap.snap(t[1]), p2 = snap.snap(t[2]);
-        const TVec3 a{p0.X, p0.Y, z}, b{p1.X, p1.Y, z}, c{p2.X, p2.Y, z};
+// The area's triangles, counter-clockwise, their corners snapped (the
+// outline's points are, once each, before the triangulation, which keeps
+// its points' own coordinates).
+std::vector<TTriangleD> faceTriangles(TPathsD area, const TCornerSnap& snap) {
+    for (TPathD& path : area)
+        for (TPointD& p : path) p = snap.snap(p);
+    std::vector<TTriangleD> triangles;
+    if (area.empty() || clipping::Triangulate(area, 6, triangles) != TTriangulateResult::success) return {};
+    return triangles;
+}
+
+void addFace(const std::vector<TTriangleD>& face, double z, bool facingUp, TTriangleList& tris) {
+    tris.reserve(tris.size() + face.size());
+    for (const TTriangleD& t : face) {
+        const TVec3 a{t[0].X, t[0].Y, z}, b{t[1].X, t[1].Y, z}, c{t[2].X, t[2].Y, z};
         tris.push_back(facingUp ? TTriangle3D{a, b, c} : TTriangle3D{c, b, a});
     }
 }
@@ -109,20 +111,60 @@ void addFace(const TPathsD& area, const TCornerSnap& snap, double z, bool facing
 // between them, their outer edges shared by four facets, which slicers and
 // the STL writer take for a broken surface. Where the lower slab's top face
 // and the upper slab's bottom face overlap both go; what is left of either
-// stays as a face, so the stack is one closed solid. The walls of both meet
-// along the contours they share.
-// The faces' areas are given where known (their paths, cheaper than a union
-// of their triangles); else they are the union of the facets taken out.
-void fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD* lowerTop,
-                 const TPathsD* upperBottom) {
-    std::vector<TPointD> corners;
-    const TPathsD topFacets = takeFaceAt(lower, z, true, corners);
-    const TPathsD bottomFacets = takeFaceAt(upper, z, false, corners);
-    const TPathsD top = lowerTop ? *lowerTop : clipping::Union(topFacets, TFillRule::frNonZero, 6);
-    const TPathsD bottom = upperBottom ? *upperBottom : clipping::Union(bottomFacets, TFillRule::frNonZero, 6);
-    const TCornerSnap snap(corners);
-    addFace(clipping::Difference(top, bottom, TFillRule::frEvenOdd, 6), snap, z, true, lower);
-    addFace(clipping::Difference(bottom, top, TFillRule::frEvenOdd, 6), snap, z, false, upper);
+// is a face, so the stack is one closed solid. The walls of both meet along
+// the contours they share.
+// Both slabs are built without the faces at z; `lowerOnly` and `upperOnly`
+// are what is left of those faces, each less the other. Returns the lower
+// face's triangles, for a caller that repeats them.
+std::vector<TTriangleD> fuseSlabsAt(TTriangleList& lower, TTriangleList& upper, double z, const TPathsD& lowerOnly,
+                                    const TPathsD& upperOnly) {
+    const TCornerSnap snap(lower, upper, z);
+    std::vector<TTriangleD> lowerFace = faceTriangles(lowerOnly, snap);
+    addFace(lowerFace, z, true, lower);
+    addFace(faceTriangles(upperOnly, snap), z, false, upper);
+    return lowerFace;
+}
+
+// The facets of `from` in the plane z that face up, added to `to` in the
+// plane z0 facing down.
+void copyUpperFaceDown(const TTriangleList& from, double z, double z0, TTriangleList& to) {
+    for (const TTriangle3D& t : from) {
+        if (!atHeight(t.A, z) || !atHeight(t.B, z) || !atHeight(t.C, z)) continue;
+        if (!((t.B - t.A).cross(t.C - t.A).Z > 0.0)) continue;
+        to.push_back({{t.C.X, t.C.Y, z0}, {t.B.X, t.B.Y, z0}, {t.A.X, t.A.Y, z0}});
+    }
+}
+
+// Stitching holes split into those that keep clear of each other and of the
+// outlines of the floor and the pocket, lying in both (`Apart`: cut as they
+// stand, on the clipping's grid), and the rest, for the clipping. Holes are
+// many small outlines, most of the clipping's points; apart ones cannot meet
+// anything, so the floor less them is the floor with them as holes.
+struct TStitchHoleSplit {
+    TPathsD Apart;
+    TPathsD Rest;
+};
+
+TStitchHoleSplit splitStitchHoles(const std::vector<TPolygon>& holes, const TPathsD& floor, const TPathsD& pocket) {
+    // Two steps of the grid (0.01 mm) between boxes.
+    constexpr float kClearance = 0.02f;
+    const std::vector<TPolygon> floorPolys = PathsToPolygons(floor), pocketPolys = PathsToPolygons(pocket);
+    std::vector<TPolygon> outlines = floorPolys;
+    outlines.insert(outlines.end(), pocketPolys.begin(), pocketPolys.end());
+    const std::vector<bool> clear = HolesClearOfOutlines(holes, outlines, kClearance);
+    TStitchHoleSplit split;
+    for (size_t i = 0; i < holes.size(); ++i) {
+        const TPathsD path = PointArraysToPathsD({holes[i]});
+        if (clear[i] && PointInPolygons(holes[i].front(), floorPolys) &&
+            PointInPolygons(holes[i].front(), pocketPolys)) {
+            // As the floor's clipping would leave it, slivers dropped.
+            for (TPathD& ring : FilterPolygons(clipping::OnGrid(path), kMinPolygonArea, 0.0))
+                split.Apart.push_back(std::move(ring));
+        } else {
+            split.Rest.insert(split.Rest.end(), path.begin(), path.end());
+        }
+    }
+    return split;
 }
 
 TExtrudeSettings slabSettings(double height) {
@@ -270,10 +312,10 @@ void FlipTrianglesZ(TTriangleList& tris, double h) {
     }
 }
 
-void ExtrudeRegionBetween(const TPolyRegion& region, TTriangleList& tris, double z0, double z1) {
+void ExtrudeRegionBetween(const TPolyRegion& region, TTriangleList& tris, double z0, double z1, TSlabFaces faces) {
     if (z0 >= z1 || region.Outer.size() < 3) return;
     const size_t n = tris.size();
-    ExtrudeRegionWithBevel(orientedRegion(region), slabSettings(z1 - z0), tris);
+    ExtrudeRegionFlat(orientedRegion(region), slabSettings(z1 - z0), tris, faces);
     if (std::fabs(z0) > kZeroLengthMm) ShiftTrianglesZ(tris, n, z0);
 }
 
@@ -380,17 +422,25 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
         TPathsD floor = outer;
         if (!inner.empty()) floor = differenceEvenOdd(floor, inner);
         if (!fingerHoles.empty()) floor = differenceEvenOdd(floor, fingerHoles);
-        if (!settings.StitchHoles.empty()) floor = differenceEvenOdd(floor, PointArraysToPathsD(settings.StitchHoles));
+        const TStitchHoleSplit stitchHoles = splitStitchHoles(settings.StitchHoles, floor, pocket);
+        if (!stitchHoles.Rest.empty()) floor = differenceEvenOdd(floor, stitchHoles.Rest);
         floor = FilterPolygons(floor, kMinPolygonArea, 0.0);
+        // The floor less the holes apart, which lie in its part under the
+        // pocket: those are added as holes where that part is built.
+        const TPathsD floorUnderHoles = floor;
+        if (!floor.empty()) floor.insert(floor.end(), stitchHoles.Apart.begin(), stitchHoles.Apart.end());
         const std::vector<TPolyRegion> floorRegions = PathsDToRegions(floor);
 
         // The floor and the walls are built apart, then fused at the floor's top.
         TTriangleList floorTris;
-        const bool engrave = settings.EngraveDepth > 1e-6 && !settings.EngraveContours.empty();
-        if (engrave) {
+        // The text each floor region holds; a floor that holds none is plain.
+        std::vector<std::vector<TPolyRegion>> textInside(floorRegions.size());
+        bool engrave = false;
+        if (settings.EngraveDepth > 1e-6 && !settings.EngraveContours.empty()) {
             const std::vector<TPolyRegion> text = BuildPolyRegions(settings.EngraveContours);
-            for (const TPolyRegion& region : floorRegions) {
-                std::vector<TPolyRegion> inside;
+            for (size_t i = 0; i < floorRegions.size(); ++i) {
+                const TPolyRegion& region = floorRegions[i];
+                std::vector<TPolyRegion>& inside = textInside[i];
                 for (const TPolyRegion& t : text)
                     if (!t.Outer.empty() && PointInPolygon(t.Outer.front(), region.Outer)) inside.push_back(t);
                 if (settings.EngraveOnBottom) {
@@ -399,6 +449,13 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
                     const double c = (double(b.Left) + b.Right) / 2.0;
                     for (TPolyRegion& t : inside) t = MirrorRegionX(t, c);
                 }
+                engrave = engrave || !inside.empty();
+            }
+        }
+        if (engrave) {
+            for (size_t i = 0; i < floorRegions.size(); ++i) {
+                const TPolyRegion& region = floorRegions[i];
+                const std::vector<TPolyRegion>& inside = textInside[i];
                 ExtrudeEngravedRegionBetween(region, inside, !settings.EngraveOnBottom, floorTris,
                                              settings.EngraveDepth, 0.0, floorTop);
                 if (textTris) {
@@ -408,17 +465,40 @@ TTriangleList BuildJigTemplateMesh(const std::vector<TPolygon>& contours, const 
                     if (!settings.EngraveOnBottom) ShiftTrianglesZ(*textTris, n, floorTop - settings.EngraveDepth);
                 }
             }
-        } else {
-            for (const TPolyRegion& region : floorRegions) ExtrudeRegionBetween(region, floorTris, 0.0, floorTop);
         }
 
         const TPathsD walls = FilterPolygons(differenceEvenOdd(outer, pocket), kMinPolygonArea, 0.0);
         TTriangleList wallTris;
-        for (const TPolyRegion& region : PathsDToRegions(walls)) ExtrudeRegionBetween(region, wallTris, floorTop, h);
-        // With text engraved into the floor's top its face is the floor less
-        // the text, read back from its facets.
-        const bool engravedTop = engrave && !settings.EngraveOnBottom;
-        fuseSlabsAt(floorTris, wallTris, floorTop, engravedTop ? nullptr : &floor, &walls);
+        for (const TPolyRegion& region : PathsDToRegions(walls))
+            ExtrudeRegionBetween(region, wallTris, floorTop, h, TSlabFaces::TopOnly);
+        // An engraved floor is built with its top face: it is taken out
+        // again, and with text engraved into it, it is the floor less the
+        // text, read back from its facets.
+        TPathsD floorFace = floor;
+        if (engrave) {
+            const TPathsD facets = takeUpperFaceAt(floorTris, floorTop);
+            if (!settings.EngraveOnBottom) floorFace = clipping::Union(facets, TFillRule::frNonZero, 6);
+        }
+        if (!engrave) floorFace = floorUnderHoles;
+        TPathsD floorOnly = clipping::Difference(floorFace, walls, TFillRule::frEvenOdd, 6);
+        const TPathsD wallsOnly = clipping::Difference(walls, floorFace, TFillRule::frEvenOdd, 6);
+        if (!engrave && !floorOnly.empty())
+            floorOnly.insert(floorOnly.end(), stitchHoles.Apart.begin(), stitchHoles.Apart.end());
+        // A plain floor under walls that stand on it throughout is built
+        // without its bottom face.
+        const bool bottomFromFusing = !engrave && wallsOnly.empty();
+        if (!engrave)
+            for (const TPolyRegion& region : floorRegions)
+                ExtrudeRegionBetween(region, floorTris, 0.0, floorTop,
+                                     bottomFromFusing ? TSlabFaces::Neither : TSlabFaces::BottomOnly);
+        const std::vector<TTriangleD> floorBeside = fuseSlabsAt(floorTris, wallTris, floorTop, floorOnly, wallsOnly);
+        if (bottomFromFusing) {
+            // Then the floor is its part beside the walls and the walls'
+            // footprint, which the walls' top face covers: both copied down
+            // (one triangulation less than the floor's own area would cost).
+            addFace(floorBeside, 0.0, false, floorTris);
+            copyUpperFaceDown(wallTris, h, 0.0, floorTris);
+        }
         result.insert(result.end(), floorTris.begin(), floorTris.end());
         result.insert(result.end(), wallTris.begin(), wallTris.end());
     }

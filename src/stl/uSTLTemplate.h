@@ -81,8 +81,10 @@ std::vector<TPolyRegion> PathsDToRegions(const TPathsD& paths);
 // Mirrors the triangles in height about H/2 (z -> H - z), keeping faces outward.
 void FlipTrianglesZ(TTriangleList& tris, double h);
 // A slab of the region between z0 and z1, contours oriented first; nothing
-// when z0 >= z1 or the outer has fewer than 3 points.
-void ExtrudeRegionBetween(const TPolyRegion& region, TTriangleList& tris, double z0, double z1);
+// when z0 >= z1 or the outer has fewer than 3 points. `faces` as for
+// ExtrudeRegionFlat.
+void ExtrudeRegionBetween(const TPolyRegion& region, TTriangleList& tris, double z0, double z1,
+                          TSlabFaces faces = TSlabFaces::Both);
 // The same slab with `engraving` cut `depth` deep into its upper face (z1)
 // or its lower face (z0).
 void ExtrudeEngravedRegionBetween(const TPolyRegion& region, const std::vector<TPolyRegion>& engraving,

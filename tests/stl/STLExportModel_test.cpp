@@ -88,7 +88,57 @@ struct Piece {
 // within 0.03 % of the circle; the holes' 1.6 mm circles likewise.
 constexpr double kPieceArea = 800 - kPi * 25 - 2 * kPi * 0.64;
 
+// A square outline as the prepared path text gives it, counter-clockwise.
+std::string squareText(double x, double y, double side) {
+    auto pt = [](double px, double py) { return std::to_string(px) + "," + std::to_string(py); };
+    return "M" + pt(x, y) + " L" + pt(x + side, y) + " L" + pt(x + side, y + side) + " L" + pt(x, y + side) + " z";
+}
+
+double bodyArea(const TSTLPatternBody& body) {
+    double area = 0.0;
+    for (const TPolyRegion& r : body.Regions) {
+        area += std::fabs(SignedArea(r.Outer));
+        for (const TPolygon& h : r.Holes) area -= std::fabs(SignedArea(h));
+    }
+    return area;
+}
+
 } // namespace
+
+// Holes clear of everything are cut as they stand, the others by clipping:
+// either way each is cut from the body it lies in, holes in a window or
+// outside the piece cut nothing, overlapping holes make one, and a hole over
+// the edge takes a notch. A 40 mm square with a 10 mm window at (20, 20)
+// (no hole crosses the window, which would make it a stitch line); holes are
+// 2 mm squares, so the areas are exact.
+TEST(STLExportModel, PatternBodyCutsEachHoleFromTheBodyItLiesIn) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::array<double, 2>> Holes;  // lower-left corners
+        size_t HoleContours;
+        double Area;
+    };
+    const double body = 1600 - 100;
+    const TCase cases[] = {
+        {"none", {}, 1, body},
+        {"clear, in the body", {{5, 5}}, 2, body - 4},
+        {"clear, in the window", {{24, 24}}, 1, body},
+        {"clear, outside the piece", {{50, 50}}, 1, body},
+        {"two overlapping", {{5, 5}, {6, 5}}, 2, body - 6},
+        {"clear, just beside the window", {{17.5, 24}}, 2, body - 4},
+        {"over the outer edge", {{39, 10}}, 1, body - 2},
+        {"clear ones beside overlapping ones", {{5, 5}, {6, 5}, {30, 5}, {5, 30}}, 4, body - 14},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TSTLPreparedOutline> outlines = {{squareText(0, 0, 40), false, true},
+                                                     {squareText(20, 20, 10), false, true}};
+        for (const auto& h : c.Holes) outlines.push_back({squareText(h[0], h[1], 2), true, true});
+        const TSTLPatternBody b = BuildPatternBody(outlines);
+        ASSERT_EQ(b.Regions.size(), 1u) << c.Name;
+        EXPECT_EQ(b.Regions.front().Holes.size(), c.HoleContours) << c.Name;
+        EXPECT_NEAR(bodyArea(b), c.Area, 1e-3) << c.Name;
+    }
+}
 
 TEST(STLExportModel, SmallPatternIsAWatertightSolidAndSavesAsOne) {
     Piece p;
