@@ -43,6 +43,10 @@ constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
 constexpr int kMaxMendedChanges = 400;
 // Outlines of more points than this are mended by their box, not piece by piece.
 constexpr size_t kMaxTrailPieces = 1500;
+// Straight stretches of a trail are cut into pieces of about this many
+// canvas pixels (|dx| + |dy|), at most this many pieces each.
+constexpr double kTrailStepPixels = 24.0;
+constexpr int kMaxTrailSteps = 256;
 // The extent of a shape whose painter's reach is not known.
 const QRect kEverywhere(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
 
@@ -285,6 +289,7 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
         // What the picture was drawn from, for mending it later.
         for (TKeptShape& kept : FKeptNow) {
             kept.Extent = shapeExtent(*const_cast<TKV_Path*>(kept.Shape), device, &kept.Reach);
+            kept.LineTrail = lineTrailOf(*kept.Shape, kept.LineSt, kept.LineEd);
             recordBatchRole(kept, *kept.Shape, device);
         }
         planHoleBatches(FKeptNow);
@@ -345,12 +350,22 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         damage += extent.intersected(bounds);
         return ++changes <= kMaxMendedChanges;
     };
+    // Where a kept shape was drawn: a plain line along its trail, others their box.
+    auto damagedWas = [&](const TKeptShape& was) {
+        QRegion trail;
+        if (was.LineTrail && was.Extent != kEverywhere && addLineTrail(was.LineSt, was.LineEd, device, was.Reach, trail)) {
+            damage += trail.intersected(bounds);
+            return ++changes <= kMaxMendedChanges;
+        }
+        return damaged(was.Extent);
+    };
     std::vector<size_t> changed;
     size_t head = 0, tail = 0;
     matchKeptLists(before, now, [](const TKeptShape& k) { return k.Shape; }, head, tail);
     // The shape each kept one was when the picture was drawn (none: new).
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
-    std::vector<size_t> beforeOf(now.size(), kNone);
+    std::vector<size_t>& beforeOf = FBeforeOf;
+    beforeOf.assign(now.size(), kNone);
     const TRectF visible = FState->View.getVisibleRealRect(FState->CanvasWidth, FState->CanvasHeight);
     // Shapes changed only in how they are drawn (selected, restyled): along
     // their outline and handles rather than their whole box.
@@ -361,6 +376,9 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             beforeOf[to] = from;
             now[to].Extent = before[from].Extent;
             now[to].Reach = before[from].Reach;
+            now[to].LineTrail = before[from].LineTrail;
+            now[to].LineSt = before[from].LineSt;
+            now[to].LineEd = before[from].LineEd;
             now[to].Drawn = before[from].Drawn;
             now[to].Batch = before[from].Batch;
             now[to].Look = before[from].Look;
@@ -374,14 +392,14 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             restyled.push_back(to);
             return ++changes <= kMaxMendedChanges;
         }
-        return damaged(before[from].Extent);
+        return damagedWas(before[from]);
     };
     for (size_t k = 0; k < head; ++k)
         if (!takeOver(k, k)) return false;
     for (size_t k = 0; k < tail; ++k)
         if (!takeOver(before.size() - 1 - k, now.size() - 1 - k)) return false;
     for (size_t k = head; k < before.size() - tail; ++k)
-        if (!damaged(before[k].Extent)) return false;
+        if (!damagedWas(before[k])) return false;
     for (size_t k = head; k < now.size() - tail; ++k) changed.push_back(k);
     for (size_t k : changed) {
         TKV_Path& shape = *FPaintOrder[k];
@@ -389,6 +407,7 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         const QRect extentBefore = now[k].Extent;
         const double reachBefore = now[k].Reach;
         now[k].Extent = shapeExtent(shape, device, &now[k].Reach);
+        now[k].LineTrail = lineTrailOf(shape, now[k].LineSt, now[k].LineEd);
         now[k].Drawn = shape.inRange(visible.topLeft(), visible.bottomRight(), true) &&
                        isShapeShown(shape, lineStyleOf(shape));
         recordBatchRole(now[k], shape, device);
@@ -401,6 +420,13 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             }
             if (!damaged(extentBefore)) return false;
         }
+        // Drawn now along its trail where that is known.
+        QRegion trail;
+        if (now[k].Extent != kEverywhere && addShapeTrail(shape, device, now[k].Reach, trail)) {
+            damage += trail.intersected(bounds);
+            if (++changes > kMaxMendedChanges) return false;
+            continue;
+        }
         if (!damaged(now[k].Extent)) return false;
     }
 
@@ -411,10 +437,15 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
 
     // The overlay's items, where its key changed.
     const bool keptOver = over.Draw && over.Key.has_value();
-    std::vector<TKeptItem> overItems;
+    // (Filled only when the overlay changed; the list before becomes the
+    // spare for the next frame, so that no frame allocates it anew.)
+    std::vector<TKeptItem>& overItems = FOverItemsSpare;
+    bool overChanged = false;
     if (keptOver && *over.Key != FLayer.OverKey) {
         if (!over.Items || !FLayer.OverItemsKnown) return false;
+        overItems.clear();
         over.Items(overItems);
+        overChanged = true;
         const std::vector<TKeptItem>& old = FLayer.OverItems;
         auto extent = [&](const TKeptItem& item) { return device.mapRect(item.Extent).toAlignedRect().adjusted(-1, -1, 1, 1); };
         matchKeptLists(old, overItems, [](const TKeptItem& i) { return i.Id; }, head, tail);
@@ -430,8 +461,6 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             if (!damaged(extent(old[k]))) return false;
         for (size_t k = head; k < overItems.size() - tail; ++k)
             if (!damaged(extent(overItems[k]))) return false;
-    } else if (keptOver) {
-        overItems = FLayer.OverItems;
     }
 
     // The stroke the painters leave behind is the last shape drawn's: that
@@ -448,7 +477,9 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         // added to the clip, whose bounds are then the picture's own, as when
         // it was drawn whole (see strokeLine); the corners keep their pixels.
         const QPoint corners[2] = {bounds.topLeft(), bounds.bottomRight()};
-        TMendClip clip{damage, damage};
+        TMendClip clip{damage, damage, {}, device};
+        const QTransform toCanvas = device.inverted();
+        for (const QRect& r : damage) clip.Canvas.push_back(toCanvas.mapRect(QRectF(r)));
         // (Both formats of the picture hold 32 bits a pixel, read and written as they are.)
         auto pixelAt = [this](QPoint p) -> quint32& {
             return reinterpret_cast<quint32*>(FLayer.Image.scanLine(p.y()))[p.x()];
@@ -502,7 +533,7 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     FLayer.Shapes.swap(FKeptNow);
     if (keptOver) {
         FLayer.OverKey = *over.Key;
-        FLayer.OverItems.swap(overItems);
+        if (overChanged) FLayer.OverItems.swap(overItems);
     }
     FLayer.StrokeAfter = FStroke;
     return true;
@@ -610,6 +641,49 @@ bool TCanvasPainter::shapeTrailRects(const TKV_Path& shape, const QTransform& de
     });
 }
 
+// Pieces of a trail: rectangles around a few drawing points, widened by
+// the reach, handed to take until it returns true.
+template <class Piece>
+struct TCanvasPainter::TTrailWalk {
+    const TCanvasPainter& Painter;
+    const QTransform& Device;
+    double Reach;
+    Piece& Take;
+    bool Stopped = false;
+    bool Finite = true;
+
+    TTrailWalk(const TCanvasPainter& painter, const QTransform& device, double reach, Piece& take)
+        : Painter(painter), Device(device), Reach(reach), Take(take) {}
+    void piece(std::initializer_list<TPointF> points) {
+        if (Stopped) return;
+        float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+        for (TPointF p : points) {
+            x0 = std::min(x0, p.X);
+            y0 = std::min(y0, p.Y);
+            x1 = std::max(x1, p.X);
+            y1 = std::max(y1, p.Y);
+        }
+        Finite = Finite && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+        const QRectF canvas = QRectF(Painter.toScreen({x0, y0}), Painter.toScreen({x1, y1})).normalized();
+        Stopped = Take(Device.mapRect(canvas.adjusted(-Reach, -Reach, Reach, Reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
+    }
+    // A straight stretch in pieces of a few pixels, so that a sloped one is
+    // a narrow band, not its whole box.
+    void segment(TPointF a, TPointF b) {
+        const QPointF d = Painter.toScreen(b) - Painter.toScreen(a);
+        const double pixels = std::fabs(d.x()) + std::fabs(d.y());
+        const int n = pixels < kTrailStepPixels || !std::isfinite(pixels)
+                          ? 1
+                          : int(std::min(std::ceil(pixels / kTrailStepPixels), double(kMaxTrailSteps)));
+        TPointF from = a;
+        for (int j = 1; j <= n && !Stopped; ++j) {
+            const TPointF to = j == n ? b : a + (b - a) * (float(j) / float(n));
+            piece({from, to});
+            from = to;
+        }
+    }
+};
+
 template <class Piece>
 bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& device, double reach,
                                        Piece&& take) const {
@@ -619,22 +693,9 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
     if (!known || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty()) return false;
     const auto& pts = shape.FData.points();
     if (pts.size() > kMaxTrailPieces) return false;
-    bool stopped = false;
-    bool finite = true;
-    // One rectangle around a few drawing points, widened by the reach.
-    auto piece = [&](std::initializer_list<TPointF> points) {
-        if (stopped) return;
-        float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
-        for (TPointF p : points) {
-            x0 = std::min(x0, p.X);
-            y0 = std::min(y0, p.Y);
-            x1 = std::max(x1, p.X);
-            y1 = std::max(y1, p.Y);
-        }
-        finite = finite && std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
-        const QRectF canvas = QRectF(toScreen({x0, y0}), toScreen({x1, y1})).normalized();
-        stopped = take(device.mapRect(canvas.adjusted(-reach, -reach, reach, reach)).toAlignedRect().adjusted(-2, -2, 2, 2));
-    };
+    TTrailWalk walk(*this, device, reach, take);
+    auto piece = [&walk](std::initializer_list<TPointF> points) { walk.piece(points); };
+    auto segment = [&walk](TPointF a, TPointF b) { walk.segment(a, b); };
     // The outline, a piece per segment (a curve lies within its control points).
     TPointF start{0.0f, 0.0f}, last{0.0f, 0.0f};
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -645,7 +706,7 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
             piece({p.Point});
             break;
         case TPathPointKind::LineTo:
-            piece({last, p.Point});
+            segment(last, p.Point);
             last = p.Point;
             break;
         case TPathPointKind::CurveTo:
@@ -659,7 +720,7 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
             }
             break;
         case TPathPointKind::Close:
-            piece({last, start});
+            segment(last, start);
             last = start;
             break;
         }
@@ -669,7 +730,7 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
     piece({st});
     piece({ed});
     if (type == ShapeTypes::Line) {
-        piece({st, ed});
+        segment(st, ed);
     } else if (type == ShapeTypes::Bezier) {
         piece({st, shape.FBezierCp1});
         piece({ed, shape.FBezierCp2});
@@ -690,8 +751,8 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
         const double sagitta = double(std::max(half.X * std::fabs(FState->View.FScale.X),
                                                half.Y * std::fabs(FState->View.FScale.Y))) *
                                (1.0 - std::cos(M_PI / kChords));
-        const double chordReach = reach;
-        reach += sagitta + 1.0;
+        const double chordReach = walk.Reach;
+        walk.Reach += sagitta + 1.0;
         TPointF previous = c + TPointF(half.X, 0.0f);
         for (int k = 1; k <= kChords; ++k) {
             const double t = 2.0 * M_PI * k / kChords;
@@ -699,7 +760,7 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
             piece({previous, next});
             previous = next;
         }
-        reach = chordReach;
+        walk.Reach = chordReach;
     }
     if (shape.FShowArrowSt || shape.FShowArrowEd) {
         const TPointF a(std::fabs(shape.FArrowLen), std::fabs(shape.FArrowLen));
@@ -707,7 +768,35 @@ bool TCanvasPainter::forEachTrailPiece(const TKV_Path& shape, const QTransform& 
         piece({ed - a, ed + a});
     }
     if (shape.FTemp_OnPath) piece({c - shape.FTemp_vector * 5.0f, c + shape.FTemp_vector * 5.0f});
-    return finite;
+    return walk.Finite;
+}
+
+bool TCanvasPainter::addLineTrail(TPointF st, TPointF ed, const QTransform& device, double reach,
+                                  QRegion& region) const {
+    auto take = [&region](const QRect& r) {
+        region += r;
+        return false;
+    };
+    TTrailWalk walk(*this, device, reach, take);
+    walk.piece({st});
+    walk.piece({ed});
+    walk.segment(st, ed);
+    return walk.Finite;
+}
+
+bool TCanvasPainter::lineTrailOf(const TKV_Path& shape, TPointF& st, TPointF& ed) {
+    // Exactly what forEachTrailPiece walks for such a line: its ends and the
+    // stretch between them, outline included.
+    if (shape.FShapeType != ShapeTypes::Line || shape.FIsDimensionLine || !shape.FCatalogGUID.isEmpty() ||
+        shape.FShowArrowSt || shape.FShowArrowEd || shape.FTemp_OnPath)
+        return false;
+    const auto& pts = shape.FData.points();
+    if (pts.size() != 2 || pts[0].Kind != TPathPointKind::MoveTo || pts[1].Kind != TPathPointKind::LineTo ||
+        !pts[0].Point.identicalTo(shape.FStartPt) || !pts[1].Point.identicalTo(shape.FEndPt))
+        return false;
+    st = shape.FStartPt;
+    ed = shape.FEndPt;
+    return true;
 }
 
 void TCanvasPainter::recordBatchRole(TKeptShape& kept, const TKV_Path& shape, const QTransform& device) const {
@@ -1076,38 +1165,56 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
         }
         painter.setPen(pen);
         // Clipped to a small part of the canvas (a mended part of a kept
-        // picture), a long outline is stroked only where it passes: the run
+        // picture), a long outline is stroked only where it passes: the runs
         // of its segments near the clip, with a segment to spare at either
-        // end, gives the same pixels there (the stroke of a solid pen is the
+        // end, give the same pixels there (the stroke of a solid pen is the
         // union of its pieces' bands, each made from the same points), and an
-        // outline that passes it by gives none. Dashes run from the start,
-        // so a dashed outline is stroked whole.
+        // outline that passes it by gives none. Several runs are one path,
+        // so that where they overlap they are one band as the whole outline
+        // is. Dashes run from the start, so a dashed outline is stroked whole.
         if (painter.hasClipping() && pen.style() == Qt::SolidLine && FPolyline.size() > kMinCutPoints) {
             const double grow = pen.widthF() * std::max(1.0, pen.miterLimit()) + 4.0;
             const QRectF clip = painter.clipBoundingRect().adjusted(-grow, -grow, grow, grow);
+            // The damage's own rectangles, where this is a mend's clip.
+            const std::vector<QRectF>* parts =
+                FMendClip && painter.worldTransform() == FMendClip->World ? &FMendClip->Canvas : nullptr;
+            auto meets = [](const QRectF& zone, double x0, double y0, double x1, double y1) {
+                return x1 >= zone.left() && x0 <= zone.right() && y1 >= zone.top() && y0 <= zone.bottom();
+            };
             auto near = [&](size_t i) {  // segment i, from point i to i + 1
                 const QPointF& a = FPolyline[i];
                 const QPointF& b = FPolyline[i + 1];
-                return std::max(a.x(), b.x()) >= clip.left() && std::min(a.x(), b.x()) <= clip.right() &&
-                       std::max(a.y(), b.y()) >= clip.top() && std::min(a.y(), b.y()) <= clip.bottom();
+                const double x0 = std::min(a.x(), b.x()), x1 = std::max(a.x(), b.x());
+                const double y0 = std::min(a.y(), b.y()), y1 = std::max(a.y(), b.y());
+                if (!meets(clip, x0, y0, x1, y1)) return false;
+                if (!parts) return true;
+                for (const QRectF& r : *parts)
+                    if (meets(r.adjusted(-grow, -grow, grow, grow), x0, y0, x1, y1)) return true;
+                return false;
             };
-            size_t first = FPolyline.size(), last = 0;
-            bool gap = false;  // segments apart from the clip between near ones
+            FRuns.clear();  // [from, to] point ranges
             for (size_t i = 0; i + 1 < FPolyline.size(); ++i) {
                 if (!near(i)) continue;
-                if (first < FPolyline.size() && i > last + 1) gap = true;
-                first = std::min(first, i);
-                last = i;
+                const size_t from = i > 0 ? i - 1 : 0;
+                const size_t to = std::min(FPolyline.size() - 1, i + 2);
+                if (!FRuns.empty() && from <= FRuns.back().second)
+                    FRuns.back().second = to;
+                else
+                    FRuns.emplace_back(from, to);
             }
-            if (first == FPolyline.size()) return;
-            // One run only: an outline that passes the clip twice is stroked
-            // whole, as a stroke is one band where its passes overlap.
-            if (!gap) {
-                const size_t from = first > 0 ? first - 1 : 0;
-                const size_t to = std::min(FPolyline.size() - 1, last + 2);
+            if (FRuns.empty()) return;
+            if (FRuns.size() == 1) {
+                const auto [from, to] = FRuns.front();
                 painter.drawPolyline(FPolyline.data() + from, int(to - from + 1));
                 return;
             }
+            QPainterPath runs;
+            for (const auto& [from, to] : FRuns) {
+                runs.moveTo(FPolyline[from]);
+                for (size_t k = from + 1; k <= to; ++k) runs.lineTo(FPolyline[k]);
+            }
+            painter.strokePath(runs, pen);
+            return;
         }
         painter.drawPolyline(FPolyline.data(), int(FPolyline.size()));
         return;
@@ -1684,7 +1791,9 @@ void TCanvasPainter::drawOutline(QPainter& painter, TKV_Path& shape, TOutlineMod
         shift = QPointF(dx, dy);
     }
     if (!usable) {
-        if (FSpriteBytes > kMaxSpriteBytes) {
+        // A mend draws a shape only where the damage is, which a picture of
+        // the whole shape would not save.
+        if (FSpriteBytes > kMaxSpriteBytes || FMendClip) {
             drawOutlineDirect(painter, shape.FData, mode, opacity);
             return;
         }

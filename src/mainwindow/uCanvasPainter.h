@@ -357,6 +357,14 @@ private:
     // Each of them handed to take, until it returns true; false as above.
     template <class Piece>
     bool forEachTrailPiece(const TKV_Path& shape, const QTransform& device, double reach, Piece&& take) const;
+    template <class Piece>
+    struct TTrailWalk;
+    // The trail of a plain line from st to ed (as addShapeTrail gives it for
+    // such a line), for a line no longer at hand; false where not finite.
+    bool addLineTrail(TPointF st, TPointF ed, const QTransform& device, double reach, QRegion& region) const;
+    // Whether the shape is such a plain line (no arrows, its outline its two
+    // ends), and its ends.
+    static bool lineTrailOf(const TKV_Path& shape, TPointF& st, TPointF& ed);
     // Whether a piece of the trail meets the region (true where the trail is not known).
     bool shapeTrailMeets(const TKV_Path& shape, const QTransform& device, double reach, const QRegion& region) const;
     // Redraws the kept picture where the shapes or the overlay's items
@@ -427,6 +435,10 @@ private:
         quint64 Geometry = 0;     // of the parameters and outline alone
         QRect Extent;
         double Reach = 0.0;       // canvas pixels its painter reaches beyond its points
+        // A plain line's ends (lineTrailOf), so that its trail is known when
+        // the line has gone.
+        bool LineTrail = false;
+        TPointF LineSt, LineEd;
         bool Drawn = false;
         std::uint64_t OutlineStamp = 0;  // the outline's content stamp, and the hash of its points
         quint64 OutlineHash = 0;
@@ -473,6 +485,10 @@ private:
     struct TMendClip {
         QRegion Damage;
         QRegion ForLines;
+        // The damage's rectangles on the canvas (logical pixels), for a
+        // painter with this world transform.
+        std::vector<QRectF> Canvas;
+        QTransform World;
     };
     const TMendClip* FMendClip = nullptr;
     quint64 FStateKeyNow = 0;
@@ -480,4 +496,7 @@ private:
     // Reused between shapes so the per-frame work allocates little.
     std::vector<TKV_Path*> FPaintOrder;
     std::vector<QPointF> FPolyline;
+    std::vector<std::pair<size_t, size_t>> FRuns;
+    std::vector<TKeptItem> FOverItemsSpare;
+    std::vector<size_t> FBeforeOf;
 };

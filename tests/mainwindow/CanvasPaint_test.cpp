@@ -1094,6 +1094,55 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     EXPECT_EQ(reused, kSteps);
 }
 
+// A long sloped line over a dense drawing, taken away and put back: each
+// mended frame (redrawn along the line, not over its whole box, arcs around
+// it crossing it twice) equals a frame painted plainly.
+TEST(CanvasLayer, ASlopedLineTakenAwayOrAddedMendsAlongItsLength) {
+    TemporaryHome home;
+    TfrmKorv w;
+    layOutWindow(w, 480, 360);
+    std::mt19937 random(38);
+    for (int i = 0; i < 200; ++i) addRandomShape(w, random, 0);
+    for (int i = 0; i < 6; ++i) {
+        // Thick arcs about points of the line, crossing it twice.
+        auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, i % 3);
+        arc->FThickness = 6.0f;
+        const TPointF c(10.0f + 10.0f * float(i), 7.5f + 7.5f * float(i));
+        const float r = 6.0f;
+        arc->drawArcPath(c, {r, r}, c + TPointF(r, 0.0f), c + TPointF(0.0f, -r), 270.0f);
+        w.PathList->add(std::move(arc), 0);
+    }
+    w.FScale = {6.0f, 6.0f};
+    w.FOffset = {0.0f, 0.0f};
+    auto sloped = [&](TPointF a, TPointF b) {
+        auto line = canvasfixture::styled(*w.PathList, w.FPalletList, 0);
+        line->FThickness = 8.0f;
+        line->drawLinePath(a, b);
+        w.PathList->add(std::move(line), 0);
+    };
+    sloped({2.0f, 1.0f}, {78.0f, 58.0f});
+    paintOnScreen(w);
+    paintOnScreen(w);
+    const struct {
+        const char* What;
+        std::function<void()> Edit;
+    } steps[] = {
+        {"the line taken away", [&] { w.PathList->extract(w.PathList->count() - 1); }},
+        {"another line added", [&] { sloped({75.0f, 3.0f}, {4.0f, 55.0f}); }},
+        {"a short steep line added", [&] { sloped({40.0f, 10.0f}, {42.0f, 50.0f}); }},
+        {"the steep line taken away", [&] { w.PathList->extract(w.PathList->count() - 1); }},
+    };
+    for (const auto& step : steps) {
+        step.Edit();
+        const QImage mended = paintOnScreen(w);
+        EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended()) << step.What;
+        const QImage still = paintOnScreen(w);
+        const QImage plain = paintPlainOnScreen(w);
+        EXPECT_EQ(differingPixels(mended, plain, 2), 0) << step.What;
+        EXPECT_EQ(differingPixels(still, plain, 2), 0) << step.What;
+    }
+}
+
 // ---- Grid ----------------------------------------------------------------------------------------------
 
 TEST(CanvasGrid, BitmapLinesMatchThePainterLines) {
