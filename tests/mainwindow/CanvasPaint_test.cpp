@@ -1105,20 +1105,20 @@ TEST(CanvasLayer, ASlopedLineTakenAwayOrAddedMendsAlongItsLength) {
     for (int i = 0; i < 200; ++i) addRandomShape(w, random, 0);
     for (int i = 0; i < 6; ++i) {
         // Thick arcs about points of the line, crossing it twice.
-        auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, i % 3);
+        auto arc = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, i % 3);
         arc->FThickness = 6.0f;
         const TPointF c(10.0f + 10.0f * float(i), 7.5f + 7.5f * float(i));
         const float r = 6.0f;
         arc->drawArcPath(c, {r, r}, c + TPointF(r, 0.0f), c + TPointF(0.0f, -r), 270.0f);
-        w.PathList->add(std::move(arc), 0);
+        w.project.PathList->add(std::move(arc), 0);
     }
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
     auto sloped = [&](TPointF a, TPointF b) {
-        auto line = canvasfixture::styled(*w.PathList, w.FPalletList, 0);
+        auto line = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 0);
         line->FThickness = 8.0f;
         line->drawLinePath(a, b);
-        w.PathList->add(std::move(line), 0);
+        w.project.PathList->add(std::move(line), 0);
     };
     sloped({2.0f, 1.0f}, {78.0f, 58.0f});
     paintOnScreen(w);
@@ -1127,15 +1127,15 @@ TEST(CanvasLayer, ASlopedLineTakenAwayOrAddedMendsAlongItsLength) {
         const char* What;
         std::function<void()> Edit;
     } steps[] = {
-        {"the line taken away", [&] { w.PathList->extract(w.PathList->count() - 1); }},
+        {"the line taken away", [&] { w.project.PathList->extract(w.project.PathList->count() - 1); }},
         {"another line added", [&] { sloped({75.0f, 3.0f}, {4.0f, 55.0f}); }},
         {"a short steep line added", [&] { sloped({40.0f, 10.0f}, {42.0f, 50.0f}); }},
-        {"the steep line taken away", [&] { w.PathList->extract(w.PathList->count() - 1); }},
+        {"the steep line taken away", [&] { w.project.PathList->extract(w.project.PathList->count() - 1); }},
     };
     for (const auto& step : steps) {
         step.Edit();
         const QImage mended = paintOnScreen(w);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended()) << step.What;
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerMended()) << step.What;
         const QImage still = paintOnScreen(w);
         const QImage plain = paintPlainOnScreen(w);
         EXPECT_EQ(differingPixels(mended, plain, 2), 0) << step.What;
