@@ -90,8 +90,8 @@ struct Workspace {
     Workspace() {
         qputenv("HOME", home.path().toLocal8Bit());
         window = std::make_unique<TfrmKorv>();
-        fillDocument(*window->PathList, window->FPalletList);
-        window->pbox->resize(kCanvasWidth, kCanvasHeight);
+        fillDocument(*window->project.PathList, window->newShapeStyle.FPalletList);
+        window->ui.pbox->resize(kCanvasWidth, kCanvasHeight);
     }
     ~Workspace() {
         window.reset();
@@ -103,11 +103,11 @@ struct Workspace {
         } else {
             const float s = level == 1 ? 10.0f : 50.0f;
             // Centred on the middle of the drawing.
-            window->FScale = {s, s};
-            window->FOffset = {kCanvasWidth / 2.0f - 500.0f * s, kCanvasHeight / 2.0f - 500.0f * s};
+            window->canvas.FScale = {s, s};
+            window->canvas.FOffset = {kCanvasWidth / 2.0f - 500.0f * s, kCanvasHeight / 2.0f - 500.0f * s};
         }
         // The view has rested: the grid is drawn afresh for it, as the settle timer does.
-        window->FGrid.FGridCacheKey.clear();
+        window->paintCache.FGrid.FGridCacheKey.clear();
     }
     void paint() {
         QPainter p(&image);
@@ -126,8 +126,8 @@ void BM_CanvasPaint(benchmark::State& state) {
     w.paint();  // the grid cache is built once, as on screen
     for (auto _ : state) w.paint();
     state.SetLabel(zoomName(level));
-    state.counters["scale"] = w.window->FScale.X;
-    state.counters["gridRebuilds"] = w.window->FGrid.FRebuilds;
+    state.counters["scale"] = w.window->canvas.FScale.X;
+    state.counters["gridRebuilds"] = w.window->paintCache.FGrid.FRebuilds;
 }
 BENCHMARK(BM_CanvasPaint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -138,15 +138,15 @@ void BM_CanvasPaintWhileZooming(benchmark::State& state) {
     const int level = int(state.range(0));
     w.setZoom(level);
     w.paint();
-    const TPointF scale = w.window->FScale;
+    const TPointF scale = w.window->canvas.FScale;
     bool odd = false;
     for (auto _ : state) {
         odd = !odd;
         const float s = scale.X * (odd ? 1.001f : 1.0f);
-        w.window->FScale = {s, s};
+        w.window->canvas.FScale = {s, s};
         w.paint();
     }
-    w.window->FScale = scale;
+    w.window->canvas.FScale = scale;
     state.SetLabel(zoomName(level));
 }
 BENCHMARK(BM_CanvasPaintWhileZooming)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -162,7 +162,7 @@ void BM_CanvasPaintAfterEdit(benchmark::State& state) {
     w.paint();
     const QString type = state.range(0) == 0 ? ShapeTypes::Line : ShapeTypes::StitchHole;
     std::vector<TKV_Path*> shapes;
-    for (TKV_Path* s : *w.window->PathList)
+    for (TKV_Path* s : *w.window->project.PathList)
         if (s->FShapeType == type) shapes.push_back(s);
     TKV_Path* touched = shapes[shapes.size() / 2];
     int mended = 0, frames = 0;
@@ -171,7 +171,7 @@ void BM_CanvasPaintAfterEdit(benchmark::State& state) {
         touched->SetSelected(!touched->FSelected);
         state.ResumeTiming();
         w.paint();
-        mended += w.window->FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        mended += w.window->paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
         ++frames;
     }
     touched->SetSelected(false);
@@ -186,7 +186,7 @@ void BM_CanvasPaintShapesOnly(benchmark::State& state) {
     w.setZoom(0);
     TCanvasPaintState s = w.window->canvasPaintState(kCanvasWidth, kCanvasHeight);
     TCanvasPainter painter;
-    painter.setContext(s, w.window->FPalletList, w.window->PathList.get());
+    painter.setContext(s, w.window->newShapeStyle.FPalletList, w.window->project.PathList.get());
     for (auto _ : state) {
         w.image.fill(Qt::black);
         QPainter p(&w.image);

@@ -58,8 +58,8 @@ struct Workspace {
         qputenv("HOME", home.path().toLocal8Bit());
         window = std::make_unique<TfrmKorv>();
         window->resize(1280, 720);
-        fillDocument(*window->PathList, window->FPalletList);
-        recalcAllIntersections(*window->PathList, *window->FIntersections);
+        fillDocument(*window->project.PathList, window->newShapeStyle.FPalletList);
+        recalcAllIntersections(*window->project.PathList, *window->project.FIntersections);
         window->saveUndoSnapshot(QStringLiteral("bench"));
         window->startMcpServer(0);
         client = std::make_unique<Client>(window->mcpServerPort());
@@ -114,7 +114,7 @@ void BM_McpGetDoc_Http(benchmark::State& state) {
     Workspace& w = workspace();
     for (auto _ : state)
         if (w.client->roundTrip("GET", "/doc", "") != 200) state.SkipWithError("GET /doc failed");
-    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
 }
 BENCHMARK(BM_McpGetDoc_Http)->Unit(benchmark::kMicrosecond);
 
@@ -123,7 +123,7 @@ void BM_McpAddLine_Http(benchmark::State& state) {
     for (auto _ : state)
         if (w.client->roundTrip("POST", "/shapes/line", nextLineBody()) != 200)
             state.SkipWithError("POST /shapes/line failed");
-    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
 }
 BENCHMARK(BM_McpAddLine_Http)->Unit(benchmark::kMicrosecond);
 
@@ -131,7 +131,7 @@ void BM_McpGetDoc_Direct(benchmark::State& state) {
     Workspace& w = workspace();
     int status = 0;
     for (auto _ : state) benchmark::DoNotOptimize(w.window->routeMcpRequest("GET", "/doc", "", status));
-    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
 }
 BENCHMARK(BM_McpGetDoc_Direct)->Unit(benchmark::kMicrosecond);
 
@@ -140,7 +140,7 @@ void BM_McpAddLine_Direct(benchmark::State& state) {
     int status = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(w.window->routeMcpRequest("POST", "/shapes/line", nextLineBody(), status));
-    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
 }
 BENCHMARK(BM_McpAddLine_Direct)->Unit(benchmark::kMicrosecond);
 
@@ -150,7 +150,7 @@ void BM_McpGetPaths_Direct(benchmark::State& state) {
     int status = 0;
     std::size_t bytes = 0;
     for (auto _ : state) bytes = w.window->routeMcpRequest("GET", "/paths", "", status).size();
-    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
     state.counters["MB"] = double(bytes) / 1e6;
 }
 BENCHMARK(BM_McpGetPaths_Direct)->Unit(benchmark::kMillisecond);
@@ -160,7 +160,7 @@ void BM_McpGetPaths_Http(benchmark::State& state) {
     PatternWorkspace& w = patternWorkspace();
     for (auto _ : state)
         if (w.client->roundTrip("GET", "/paths", "") != 200) state.SkipWithError("GET /paths failed");
-    state.counters["shapes"] = w.window->PathList->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
 }
 BENCHMARK(BM_McpGetPaths_Http)->Unit(benchmark::kMillisecond);
 

@@ -176,7 +176,7 @@ public:
 // where the edit was, or the drawing painted whole.
 struct FrameKinds {
     int Mended = 0, Whole = 0;
-    void count(const TfrmKorv& w) { ++(w.FCanvasPainter.shapeLayerMended() ? Mended : Whole); }
+    void count(const TfrmKorv& w) { ++(w.paintCache.FCanvasPainter.shapeLayerMended() ? Mended : Whole); }
     void report(benchmark::State& state) const {
         state.counters["frames_mended"] = Mended;
         state.counters["frames_whole"] = Whole;
@@ -200,7 +200,7 @@ struct Workspace {
         window = std::make_unique<TfrmKorv>();
         window->resize(1600, 1000);
         window->show();
-        window->pbox->installEventFilter(&paints);
+        window->ui.pbox->installEventFilter(&paints);
         // Messages of a load (shapes read without their crossings) are kept, not shown.
         window->FProjectDialogs.ShowError = [this](const QString& text) { messages << text; };
         use(kPattern, 5000);
@@ -268,8 +268,8 @@ std::string nextLineBody(int drawing = kPattern) {
 int drawingOf(const benchmark::State& state) { return int(state.range(0)); }
 
 void countDrawing(benchmark::State& state, const Workspace& w) {
-    state.counters["shapes"] = w.window->PathList->count();
-    state.counters["intersections"] = w.window->FIntersections->count();
+    state.counters["shapes"] = w.window->project.PathList->count();
+    state.counters["intersections"] = w.window->project.FIntersections->count();
 }
 
 // The drawings the edit benchmarks run on: the pattern of 5,000 and of
@@ -500,14 +500,14 @@ void paintPattern(benchmark::State& state, bool changedEachFrame) {
     w.window->loadProject(patternFiles().project(int(state.range(0))));
     w.loaded = {-1, 0};
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    w.window->pbox->resize(image.width(), image.height());
+    w.window->ui.pbox->resize(image.width(), image.height());
     w.window->actResetViewExecute();
     auto paint = [&] {
         QPainter p(&image);
         w.window->pboxPaint(p);
     };
     paint();
-    TKV_Path* touched = w.window->PathList->items(0);
+    TKV_Path* touched = w.window->project.PathList->items(0);
     for (auto _ : state) {
         if (changedEachFrame) {
             state.PauseTiming();
@@ -517,8 +517,8 @@ void paintPattern(benchmark::State& state, bool changedEachFrame) {
         }
         paint();
     }
-    state.counters["shapes"] = w.window->PathList->count();
-    state.counters["scale"] = w.window->FScale.X;
+    state.counters["shapes"] = w.window->project.PathList->count();
+    state.counters["scale"] = w.window->canvas.FScale.X;
 }
 void BM_PatternPaintFit(benchmark::State& state) { paintPattern(state, false); }
 
@@ -527,7 +527,7 @@ void BM_PatternPaintFit(benchmark::State& state) { paintPattern(state, false); }
 // window's own view (as the HTTP benchmarks paint), in a 1600 x 1000 image.
 void BM_PatternPaintAfterAddLine(benchmark::State& state) {
     Workspace& w = workspaceFor(state);
-    QImage image(w.window->pbox->width(), w.window->pbox->height(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(w.window->ui.pbox->width(), w.window->ui.pbox->height(), QImage::Format_ARGB32_Premultiplied);
     auto paint = [&] {
         QPainter p(&image);
         w.window->pboxPaint(p);

@@ -140,20 +140,20 @@ void TfrmKorv::setupLeatherCatalog() {
         if (isWebAddress(address)) QDesktopServices::openUrl(QUrl(address.trimmed()));
     };
 
-    FCatalogDict = std::make_shared<TKV_CatalogDict>();
-    frmCatalogShop = new TfrmCatalogShop(this);
-    frmCatalogGroup = new TfrmCatalogGroup(this);
-    frmCatalogItem = new TfrmCatalogItem(this);
-    frmCatalogItem->ShowMessage = [this](const QString& text) {
+    catalogs.FCatalogDict = std::make_shared<TKV_CatalogDict>();
+    ui.frmCatalogShop = new TfrmCatalogShop(this);
+    ui.frmCatalogGroup = new TfrmCatalogGroup(this);
+    ui.frmCatalogItem = new TfrmCatalogItem(this);
+    ui.frmCatalogItem->ShowMessage = [this](const QString& text) {
         if (FLeatherDialogs.ShowMessage) FLeatherDialogs.ShowMessage(text);
     };
-    frmCatalogItem->Translate = [this](const char* key) {
-        return FMultiLang->getFormatText(FLangID, QString::fromLatin1(key));
+    ui.frmCatalogItem->Translate = [this](const char* key) {
+        return interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QString::fromLatin1(key));
     };
-    frmCatalogItem->AskImageFileName = [this] {
+    ui.frmCatalogItem->AskImageFileName = [this] {
         return FLeatherDialogs.AskOpenFileName
                    ? FLeatherDialogs.AskOpenFileName(
-                         QString(), FMultiLang->getTranslation(FLangID, QStringLiteral("imageFileFilter")) +
+                         QString(), interfaceSettings.text(QStringLiteral("imageFileFilter")) +
                                         QStringLiteral(" (*.png *.jpg *.jpeg)"))
                    : QString();
     };
@@ -166,22 +166,25 @@ void TfrmKorv::saveLeatherCatalogAndRepository() {
         if (!fileProblemTakenCareOf(text) && FLeatherDialogs.ShowError) FLeatherDialogs.ShowError(text);
     };
     QString error;
-    if (FCatalogDict && !saveCatalogShops(&error)) warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
-    if (FRepository) {
+    if (catalogs.FCatalogDict && !saveCatalogShops(&error))
+        warn(interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"), {error}));
+    if (catalogs.FRepository) {
         std::vector<TUnreadableFile> unreadable;
-        if (!FRepository->saveRepositoryIndex(&error, &unreadable) ||
-            !FRepository->saveRepositoryTree(&error, &unreadable))
-            warn(FMultiLang->formatTranslation(FLangID, QStringLiteral("partsRepositoryNotSaved"), {error}));
+        if (!catalogs.FRepository->saveRepositoryIndex(&error, &unreadable) ||
+            !catalogs.FRepository->saveRepositoryTree(&error, &unreadable))
+            warn(interfaceSettings.format(QStringLiteral("partsRepositoryNotSaved"), {error}));
         reportUnreadableFiles(unreadable);
     }
 }
 
+// One message per catalog or repository file that could not be read and
+// was moved aside (during start-up they wait until the window runs).
 void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles) {
     for (const TUnreadableFile& file : aFiles) {
-        const QString text = unreadableFileMessage(file, *FMultiLang, FLangID);
+        const QString text = unreadableFileMessage(file, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
         if (fileProblemTakenCareOf(text)) continue;
         if (!FCreated)
-            FPendingStartupErrors << text;
+            session.FPendingStartupErrors << text;
         else if (FLeatherDialogs.ShowError)
             FLeatherDialogs.ShowError(text);
     }
@@ -189,29 +192,29 @@ void TfrmKorv::reportUnreadableFiles(const std::vector<TUnreadableFile>& aFiles)
 
 void TfrmKorv::freeLeatherCatalogAndRepository() {
     // The lists and the repository window let go of the leathers and parts first.
-    if (lbLeatherItems) {
-        const QSignalBlocker block(lbLeatherItems);
-        lbLeatherItems->clear();
+    if (ui.lbLeatherItems) {
+        const QSignalBlocker block(ui.lbLeatherItems);
+        ui.lbLeatherItems->clear();
     }
-    FLeatherListItems.clear();
-    if (cmbLeatherShop) {
-        const QSignalBlocker a(cmbLeatherShop);
-        const QSignalBlocker b(cmbLeatherBrand);
-        cmbLeatherShop->clear();
-        cmbLeatherBrand->clear();
+    catalogs.FLeatherListItems.clear();
+    if (ui.cmbLeatherShop) {
+        const QSignalBlocker a(ui.cmbLeatherShop);
+        const QSignalBlocker b(ui.cmbLeatherBrand);
+        ui.cmbLeatherShop->clear();
+        ui.cmbLeatherBrand->clear();
     }
-    if (frmRepository) {
-        frmRepository->hide();
-        frmRepository->tvRepository->clear();
-        frmRepository->FStore = nullptr;
-        frmRepository->FTreeRoot = nullptr;
-        frmRepository->FAddPartProc = nullptr;
-        frmRepository->FsavePartProc = nullptr;
+    if (ui.frmRepository) {
+        ui.frmRepository->hide();
+        ui.frmRepository->tvRepository->clear();
+        ui.frmRepository->FStore = nullptr;
+        ui.frmRepository->FTreeRoot = nullptr;
+        ui.frmRepository->FAddPartProc = nullptr;
+        ui.frmRepository->FsavePartProc = nullptr;
     }
-    FCanvasPainter.Hooks.fillShapeWithLeather = nullptr;
-    FNoLeatherItem.reset();
-    FRepository.reset();
-    FCatalogDict.reset();
+    paintCache.FCanvasPainter.Hooks.fillShapeWithLeather = nullptr;
+    catalogs.FNoLeatherItem.reset();
+    catalogs.FRepository.reset();
+    catalogs.FCatalogDict.reset();
 }
 
 void TfrmKorv::connectLeatherCommands() {
@@ -241,27 +244,27 @@ void TfrmKorv::connectLeatherCommands() {
     }
 
     // The simulator's tool button and the side bar's switches.
-    sbLeatherSimulator = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
-    if (sbLeatherSimulator) {
-        sbLeatherSimulator->setEnabled(true);
-        connect(sbLeatherSimulator, &QToolButton::clicked, this, [this] { sbLeatherSimulatorClick(); });
+    ui.sbLeatherSimulator = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
+    if (ui.sbLeatherSimulator) {
+        ui.sbLeatherSimulator->setEnabled(true);
+        connect(ui.sbLeatherSimulator, &QToolButton::clicked, this, [this] { sbLeatherSimulatorClick(); });
         // Leaving the simulator takes the export away and shows drawing lines again.
-        connect(sbLeatherSimulator, &QToolButton::toggled, this, [this](bool down) {
+        connect(ui.sbLeatherSimulator, &QToolButton::toggled, this, [this](bool down) {
             if (!down) {
                 action(QStringLiteral("actExportCatalog"))->setEnabled(false);
                 updateHideStrokeLines();
             }
         });
     }
-    chkFillOn->setChecked(true);
-    chkSimulatorOn->setChecked(true);
-    chkFillOn->setEnabled(true);
-    chkSimulatorOn->setEnabled(true);
-    connect(chkFillOn, &QCheckBox::toggled, this, [this] { chkFillOnChange(); });
-    connect(chkSimulatorOn, &QCheckBox::toggled, this, [this] { chkSimulatorOnChange(); });
-    if (FChkHideStrokes) FChkHideStrokes->setEnabled(true);
-    FCanvasPainter.Hooks.fillShapeWithLeather = [this](TCanvasPainter& painter, QPainter& canvas, TKV_Path& shape,
-                                                       const QPainterPath& outline) {
+    ui.chkFillOn->setChecked(true);
+    ui.chkSimulatorOn->setChecked(true);
+    ui.chkFillOn->setEnabled(true);
+    ui.chkSimulatorOn->setEnabled(true);
+    connect(ui.chkFillOn, &QCheckBox::toggled, this, [this] { chkFillOnChange(); });
+    connect(ui.chkSimulatorOn, &QCheckBox::toggled, this, [this] { chkSimulatorOnChange(); });
+    if (ui.FChkHideStrokes) ui.FChkHideStrokes->setEnabled(true);
+    paintCache.FCanvasPainter.Hooks.fillShapeWithLeather = [this](TCanvasPainter& painter, QPainter& canvas,
+                                                                  TKV_Path& shape, const QPainterPath& outline) {
         fillShapeWithLeather(painter, canvas, shape, outline);
     };
 }
@@ -271,35 +274,37 @@ void TfrmKorv::connectLeatherCommands() {
 void TfrmKorv::loadCatalogShops() {
     const TCatalogLoadResult result = [this] {
         TBusyCursor busy;
-        return ::loadCatalogShops(*FCatalogDict, FCatalogPath, FAppDataPath);
+        return ::loadCatalogShops(*catalogs.FCatalogDict, dataFolders.FCatalogPath, dataFolders.FAppDataPath);
     }();
     reportUnreadableFiles(result.Unreadable);
     reportUnreadableFiles(result.Save.Unreadable);
     if (result.SaveRan && !result.Save.Saved) {
-        const QString text = FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"),
+        const QString text = interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"),
                                                            {result.Save.Errors.join(QStringLiteral("; "))});
-        if (firstTimeSaid(text)) FPendingStartupErrors << text;
+        if (firstTimeSaid(text)) session.FPendingStartupErrors << text;
     }
     rebuildLeatherShopList(0);
 }
 
+// False (the reason in errorText) when some shop file could not be written.
 bool TfrmKorv::saveCatalogShops(QString* errorText) {
-    if (!FCatalogDict) return true;
-    const TCatalogSaveResult result = ::saveCatalogShops(*FCatalogDict, FCatalogPath);
+    if (!catalogs.FCatalogDict) return true;
+    const TCatalogSaveResult result = ::saveCatalogShops(*catalogs.FCatalogDict, dataFolders.FCatalogPath);
     reportUnreadableFiles(result.Unreadable);
     if (!result.Saved && errorText) *errorText = result.Errors.join(QStringLiteral("; "));
     return result.Saved;
 }
 
 void TfrmKorv::releaseUnusedLeatherImages(const TKV_CatalogGroup* aKeptBrand) {
-    if (FCatalogDict && PathList) ::releaseUnusedLeatherImages(*FCatalogDict, aKeptBrand, *PathList);
+    if (catalogs.FCatalogDict && project.PathList)
+        ::releaseUnusedLeatherImages(*catalogs.FCatalogDict, aKeptBrand, *project.PathList);
 }
 
 // ---- The panel ----------------------------------------------------------------------------------------
 
 void TfrmKorv::buildLeatherPanel() {
-    tabTop_Leather = tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Leather"));
-    auto* l = new QVBoxLayout(tabTop_Leather);
+    ui.tabTop_Leather = ui.tabRight->findChild<QWidget*>(QStringLiteral("tabTop_Leather"));
+    auto* l = new QVBoxLayout(ui.tabTop_Leather);
     l->setContentsMargins(4, 6, 4, 4);
     l->setSpacing(3);
 
@@ -312,22 +317,22 @@ void TfrmKorv::buildLeatherPanel() {
     auto* editShop = panelButton("sbLeather_editShop", "...", "Edit", "btnLS_EditFont");
     auto* deleteShop = panelButton("sbLeather_deleteShop", "-", "Delete", "btnLS_DeleteFont");
     l->addLayout(captionRow(caption("lblLeatherShop", "Shop:"), addShop, editShop, deleteShop));
-    cmbLeatherShop = new QComboBox;
-    cmbLeatherShop->setObjectName(QStringLiteral("cmbLeatherShop"));
-    cmbLeatherShop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cmbLeatherShop->setMinimumContentsLength(8);
-    l->addWidget(cmbLeatherShop);
+    ui.cmbLeatherShop = new QComboBox;
+    ui.cmbLeatherShop->setObjectName(QStringLiteral("cmbLeatherShop"));
+    ui.cmbLeatherShop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui.cmbLeatherShop->setMinimumContentsLength(8);
+    l->addWidget(ui.cmbLeatherShop);
 
     auto* addBrand = panelButton("sbLeather_addBrand", "+", "Add", "btnLS_AddFont");
     auto* editBrand = panelButton("sbLeather_editBrand", "...", "Edit", "btnLS_EditFont");
     auto* deleteBrand = panelButton("sbLeather_deleteBrand", "-", "Delete", "btnLS_DeleteFont");
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherBrand", "Brand:"), addBrand, editBrand, deleteBrand));
-    cmbLeatherBrand = new QComboBox;
-    cmbLeatherBrand->setObjectName(QStringLiteral("cmbLeatherBrand"));
-    cmbLeatherBrand->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cmbLeatherBrand->setMinimumContentsLength(8);
-    l->addWidget(cmbLeatherBrand);
+    ui.cmbLeatherBrand = new QComboBox;
+    ui.cmbLeatherBrand->setObjectName(QStringLiteral("cmbLeatherBrand"));
+    ui.cmbLeatherBrand->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ui.cmbLeatherBrand->setMinimumContentsLength(8);
+    l->addWidget(ui.cmbLeatherBrand);
 
     auto* addLeather = panelButton("sbLeather_addLeather", "+", "Add", "btnLS_AddFont");
     auto* editLeather = panelButton("sbLeather_editLeather", "...", "Edit", "btnLS_EditFont");
@@ -336,27 +341,27 @@ void TfrmKorv::buildLeatherPanel() {
     l->addLayout(captionRow(caption("lblLeatherItem", "Leather:"), addLeather, editLeather, deleteLeather));
 
     // Shown while the catalog holds no leather at all, so that an empty list is explained.
-    lblLeatherCatalogEmpty = caption(
+    ui.lblLeatherCatalogEmpty = caption(
         "lblLeatherCatalogEmpty",
         "The leather catalog is empty. Leather pictures are downloaded only with an internet connection and the "
         "download option on in Settings. Add your own leathers with the + buttons, or import a catalog from the "
         "File menu.");
-    lblLeatherCatalogEmpty->setWordWrap(true);
-    lblLeatherCatalogEmpty->setStyleSheet(QStringLiteral("color: #E0A030;"));
-    lblLeatherCatalogEmpty->setVisible(false);
-    l->addWidget(lblLeatherCatalogEmpty);
+    ui.lblLeatherCatalogEmpty->setWordWrap(true);
+    ui.lblLeatherCatalogEmpty->setStyleSheet(QStringLiteral("color: #E0A030;"));
+    ui.lblLeatherCatalogEmpty->setVisible(false);
+    l->addWidget(ui.lblLeatherCatalogEmpty);
 
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("splLeather"));
     splitter->setChildrenCollapsible(false);
-    lbLeatherItems = new QListWidget;
-    lbLeatherItems->setObjectName(QStringLiteral("lbLeatherItems"));
-    lbLeatherItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lbLeatherItems->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lbLeatherItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbLeatherItems->setContextMenuPolicy(Qt::CustomContextMenu);
-    lbLeatherItems->setMinimumHeight(120);
-    splitter->addWidget(lbLeatherItems);
+    ui.lbLeatherItems = new QListWidget;
+    ui.lbLeatherItems->setObjectName(QStringLiteral("lbLeatherItems"));
+    ui.lbLeatherItems->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.lbLeatherItems->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ui.lbLeatherItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui.lbLeatherItems->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui.lbLeatherItems->setMinimumHeight(120);
+    splitter->addWidget(ui.lbLeatherItems);
 
     auto* details = new QWidget;
     details->setObjectName(QStringLiteral("pnlLeatherDetails"));
@@ -373,16 +378,16 @@ void TfrmKorv::buildLeatherPanel() {
         return v;
     };
     grid->addWidget(caption("lblShopURLCaption", "Shop URL:"), 0, 0);
-    grid->addWidget(lblShopURL = detailLabel("lblShopURL"), 0, 1);
+    grid->addWidget(ui.lblShopURL = detailLabel("lblShopURL"), 0, 1);
     grid->addWidget(caption("lblBrandURLCaption", "Brand URL:"), 1, 0);
-    grid->addWidget(lblBrandURL = detailLabel("lblBrandURL"), 1, 1);
+    grid->addWidget(ui.lblBrandURL = detailLabel("lblBrandURL"), 1, 1);
     grid->addWidget(caption("lblLeatherPriceCaption", "Price:"), 2, 0);
-    grid->addWidget(lblLeatherPrice = detailLabel("lblLeatherPrice"), 2, 1);
-    memoLeatherDescription = new QPlainTextEdit;
-    memoLeatherDescription->setObjectName(QStringLiteral("memoLeatherDescription"));
-    memoLeatherDescription->setReadOnly(true);
-    memoLeatherDescription->setMinimumHeight(50);
-    grid->addWidget(memoLeatherDescription, 3, 0, 1, 2);
+    grid->addWidget(ui.lblLeatherPrice = detailLabel("lblLeatherPrice"), 2, 1);
+    ui.memoLeatherDescription = new QPlainTextEdit;
+    ui.memoLeatherDescription->setObjectName(QStringLiteral("memoLeatherDescription"));
+    ui.memoLeatherDescription->setReadOnly(true);
+    ui.memoLeatherDescription->setMinimumHeight(50);
+    grid->addWidget(ui.memoLeatherDescription, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(3, 1);
     splitter->addWidget(details);
@@ -390,17 +395,17 @@ void TfrmKorv::buildLeatherPanel() {
     splitter->setStretchFactor(1, 1);
     l->addWidget(splitter, 1);
 
-    pmLeatherItems = new QMenu(lbLeatherItems);
-    pmLeatherItems->setObjectName(QStringLiteral("pmLeatherItems"));
+    ui.pmLeatherItems = new QMenu(ui.lbLeatherItems);
+    ui.pmLeatherItems->setObjectName(QStringLiteral("pmLeatherItems"));
     auto menuItem = [this](const char* name, const char* text) {
-        auto* a = pmLeatherItems->addAction(QString::fromUtf8(text));
+        auto* a = ui.pmLeatherItems->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    miLeather_MoveUp = menuItem("miLeather_MoveUp", "Move up");
-    miLeather_MoveDown = menuItem("miLeather_MoveDown", "Move down");
-    miLeather_Edit = menuItem("miLeather_Edit", "Edit leather information");
-    miLeather_Delete = menuItem("miLeather_Delete", "Delete leather");
+    ui.miLeather_MoveUp = menuItem("miLeather_MoveUp", "Move up");
+    ui.miLeather_MoveDown = menuItem("miLeather_MoveDown", "Move down");
+    ui.miLeather_Edit = menuItem("miLeather_Edit", "Edit leather information");
+    ui.miLeather_Delete = menuItem("miLeather_Delete", "Delete leather");
 
     connect(addShop, &QToolButton::clicked, this, [this] { sbLeather_addShopClick(); });
     connect(editShop, &QToolButton::clicked, this, [this] { sbLeather_editShopClick(); });
@@ -411,47 +416,48 @@ void TfrmKorv::buildLeatherPanel() {
     connect(addLeather, &QToolButton::clicked, this, [this] { sbLeather_addLeatherClick(); });
     connect(editLeather, &QToolButton::clicked, this, [this] { sbLeather_editLeatherClick(); });
     connect(deleteLeather, &QToolButton::clicked, this, [this] { sbLeather_deleteLeatherClick(); });
-    connect(cmbLeatherShop, &QComboBox::currentIndexChanged, this, [this] { cmbLeatherShopChange(); });
-    connect(cmbLeatherBrand, &QComboBox::currentIndexChanged, this, [this] { cmbLeatherBrandChange(); });
-    connect(lbLeatherItems, &QListWidget::currentItemChanged, this,
+    connect(ui.cmbLeatherShop, &QComboBox::currentIndexChanged, this, [this] { cmbLeatherShopChange(); });
+    connect(ui.cmbLeatherBrand, &QComboBox::currentIndexChanged, this, [this] { cmbLeatherBrandChange(); });
+    connect(ui.lbLeatherItems, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* current) { lbLeatherItemsChange(current); });
-    connect(lbLeatherItems, &QListWidget::itemClicked, this,
+    connect(ui.lbLeatherItems, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { listItemLeatherClick(item); });
-    connect(lbLeatherItems, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (QListWidgetItem* item = lbLeatherItems->itemAt(at)) lbLeatherItems->setCurrentItem(item);
+    connect(ui.lbLeatherItems, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QListWidgetItem* item = ui.lbLeatherItems->itemAt(at)) ui.lbLeatherItems->setCurrentItem(item);
         pmLeatherItemsPopup();
-        pmLeatherItems->popup(lbLeatherItems->viewport()->mapToGlobal(at));
+        ui.pmLeatherItems->popup(ui.lbLeatherItems->viewport()->mapToGlobal(at));
     });
-    connect(miLeather_MoveUp, &QAction::triggered, this, [this] { miLeather_MoveUpClick(); });
-    connect(miLeather_MoveDown, &QAction::triggered, this, [this] { miLeather_MoveDownClick(); });
-    connect(miLeather_Edit, &QAction::triggered, this, [this] { sbLeather_editLeatherClick(); });
-    connect(miLeather_Delete, &QAction::triggered, this, [this] { sbLeather_deleteLeatherClick(); });
+    connect(ui.miLeather_MoveUp, &QAction::triggered, this, [this] { miLeather_MoveUpClick(); });
+    connect(ui.miLeather_MoveDown, &QAction::triggered, this, [this] { miLeather_MoveDownClick(); });
+    connect(ui.miLeather_Edit, &QAction::triggered, this, [this] { sbLeather_editLeatherClick(); });
+    connect(ui.miLeather_Delete, &QAction::triggered, this, [this] { sbLeather_deleteLeatherClick(); });
     resetLeatherItemList();
 }
 
 TKV_CatalogShop* TfrmKorv::selectedLeatherShop() const {
-    if (!cmbLeatherShop || cmbLeatherShop->currentIndex() < 0) return nullptr;
-    return static_cast<TKV_CatalogShop*>(cmbLeatherShop->currentData().value<void*>());
+    if (!ui.cmbLeatherShop || ui.cmbLeatherShop->currentIndex() < 0) return nullptr;
+    return static_cast<TKV_CatalogShop*>(ui.cmbLeatherShop->currentData().value<void*>());
 }
 
 TKV_CatalogGroup* TfrmKorv::selectedLeatherBrand() const {
-    if (!cmbLeatherBrand || cmbLeatherBrand->currentIndex() < 0) return nullptr;
-    return static_cast<TKV_CatalogGroup*>(cmbLeatherBrand->currentData().value<void*>());
+    if (!ui.cmbLeatherBrand || ui.cmbLeatherBrand->currentIndex() < 0) return nullptr;
+    return static_cast<TKV_CatalogGroup*>(ui.cmbLeatherBrand->currentData().value<void*>());
 }
 
 TKV_Catalog* TfrmKorv::selectedLeatherItem() const {
-    const int row = lbLeatherItems ? lbLeatherItems->currentRow() : -1;
-    return row >= 0 && row < int(FLeatherListItems.size()) ? FLeatherListItems[size_t(row)] : nullptr;
+    const int row = ui.lbLeatherItems ? ui.lbLeatherItems->currentRow() : -1;
+    return row >= 0 && row < int(catalogs.FLeatherListItems.size()) ? catalogs.FLeatherListItems[size_t(row)] : nullptr;
 }
 
+// Fills the shop list from the catalog and selects the entry (clamped; -1: none).
 void TfrmKorv::rebuildLeatherShopList(int aSelect) {
     {
-        const QSignalBlocker block(cmbLeatherShop);
-        cmbLeatherShop->clear();
-        for (const auto& shop : FCatalogDict->FShops)
-            cmbLeatherShop->addItem(shop->FName, QVariant::fromValue(static_cast<void*>(shop.get())));
-        cmbLeatherShop->setCurrentIndex(cmbLeatherShop->count() == 0 ? -1
-                                                                      : std::clamp(aSelect, 0, cmbLeatherShop->count() - 1));
+        const QSignalBlocker block(ui.cmbLeatherShop);
+        ui.cmbLeatherShop->clear();
+        for (const auto& shop : catalogs.FCatalogDict->FShops)
+            ui.cmbLeatherShop->addItem(shop->FName, QVariant::fromValue(static_cast<void*>(shop.get())));
+        ui.cmbLeatherShop->setCurrentIndex(
+            ui.cmbLeatherShop->count() == 0 ? -1 : std::clamp(aSelect, 0, ui.cmbLeatherShop->count() - 1));
     }
     cmbLeatherShopChange();
 }
@@ -459,14 +465,14 @@ void TfrmKorv::rebuildLeatherShopList(int aSelect) {
 void TfrmKorv::rebuildLeatherBrandList(int aSelect) {
     resetLeatherItemList();
     {
-        const QSignalBlocker block(cmbLeatherBrand);
-        cmbLeatherBrand->clear();
+        const QSignalBlocker block(ui.cmbLeatherBrand);
+        ui.cmbLeatherBrand->clear();
         if (TKV_CatalogShop* shop = selectedLeatherShop())
             for (const auto& brand : shop->FItems)
-                cmbLeatherBrand->addItem(brand->FName, QVariant::fromValue(static_cast<void*>(brand.get())));
-        cmbLeatherBrand->setCurrentIndex(cmbLeatherBrand->count() == 0
+                ui.cmbLeatherBrand->addItem(brand->FName, QVariant::fromValue(static_cast<void*>(brand.get())));
+        ui.cmbLeatherBrand->setCurrentIndex(ui.cmbLeatherBrand->count() == 0
                                              ? -1
-                                             : std::clamp(aSelect, 0, cmbLeatherBrand->count() - 1));
+                                             : std::clamp(aSelect, 0, ui.cmbLeatherBrand->count() - 1));
     }
     cmbLeatherBrandChange();
 }
@@ -478,48 +484,49 @@ void TfrmKorv::cmbLeatherBrandChange() {
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (brand)
         for (const auto& leather : brand->FItems) addLeatherListItem(leather.get());
-    if (lbLeatherItems->count() > 0) lbLeatherItems->setCurrentRow(0);
+    if (ui.lbLeatherItems->count() > 0) ui.lbLeatherItems->setCurrentRow(0);
     releaseUnusedLeatherImages(brand);
     showLeatherCatalogNotice();
 }
 
+// The Leather panel says so when the catalog holds no leather.
 void TfrmKorv::showLeatherCatalogNotice() {
-    if (!lblLeatherCatalogEmpty) return;
+    if (!ui.lblLeatherCatalogEmpty) return;
     bool anyLeather = false;
-    if (FCatalogDict)
-        for (const auto& shop : FCatalogDict->FShops)
+    if (catalogs.FCatalogDict)
+        for (const auto& shop : catalogs.FCatalogDict->FShops)
             for (const auto& brand : shop->FItems)
                 if (!brand->FItems.empty()) anyLeather = true;
     // In the current language also when the panel was built after the window was translated.
-    if (FMultiLang) {
-        const QString text = FMultiLang->getTranslation(FLangID, QStringLiteral("lblLeatherCatalogEmpty"));
-        if (!text.isEmpty()) lblLeatherCatalogEmpty->setText(text);
+    if (interfaceSettings.FMultiLang) {
+        const QString text = interfaceSettings.text(QStringLiteral("lblLeatherCatalogEmpty"));
+        if (!text.isEmpty()) ui.lblLeatherCatalogEmpty->setText(text);
     }
-    lblLeatherCatalogEmpty->setVisible(!anyLeather);
+    ui.lblLeatherCatalogEmpty->setVisible(!anyLeather);
 }
 
 void TfrmKorv::resetLeatherItemList() {
     {
-        const QSignalBlocker block(lbLeatherItems);
-        lbLeatherItems->clear();
+        const QSignalBlocker block(ui.lbLeatherItems);
+        ui.lbLeatherItems->clear();
     }
-    FLeatherListItems.clear();
+    catalogs.FLeatherListItems.clear();
     // The "-" entry is made anew with the list: editing it never lasts.
-    FNoLeatherItem = std::shared_ptr<TKV_Catalog>(makeNoLeatherItem().release());
-    addLeatherListItem(FNoLeatherItem.get());
+    catalogs.FNoLeatherItem = std::shared_ptr<TKV_Catalog>(makeNoLeatherItem().release());
+    addLeatherListItem(catalogs.FNoLeatherItem.get());
 }
 
 void TfrmKorv::addLeatherListItem(TKV_Catalog* aLeather) {
-    FLeatherListItems.push_back(aLeather);
+    catalogs.FLeatherListItems.push_back(aLeather);
     auto* item = new QListWidgetItem;
-    lbLeatherItems->addItem(item);
-    showLeatherListItem(lbLeatherItems->count() - 1);
+    ui.lbLeatherItems->addItem(item);
+    showLeatherListItem(ui.lbLeatherItems->count() - 1);
 }
 
 void TfrmKorv::showLeatherListItem(int aIndex) {
-    QListWidgetItem* item = lbLeatherItems->item(aIndex);
-    if (!item || aIndex >= int(FLeatherListItems.size())) return;
-    TKV_Catalog* leather = FLeatherListItems[size_t(aIndex)];
+    QListWidgetItem* item = ui.lbLeatherItems->item(aIndex);
+    if (!item || aIndex >= int(catalogs.FLeatherListItems.size())) return;
+    TKV_Catalog* leather = catalogs.FLeatherListItems[size_t(aIndex)];
     const bool none = aIndex == 0;
     const int height = none ? kNoLeatherItemHeight : kLeatherItemHeight;
     const int imageHeight = none ? 50 : 60;
@@ -541,22 +548,22 @@ void TfrmKorv::showLeatherListItem(int aIndex) {
     image->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The list is as wide as the side panel: the swatch fills its width.
-    const int width = std::max(40, lbLeatherItems->viewport()->width() - 8);
+    const int width = std::max(40, ui.lbLeatherItems->viewport()->width() - 8);
     const QImage* picture = leather->getCatalogImage();
     image->setPixmap(none ? swatchOf(picture, QSize(imageHeight, imageHeight))
                           : swatchOf(picture, QSize(width, imageHeight)));
     v->addWidget(name);
     v->addWidget(image);
     v->addStretch(1);
-    lbLeatherItems->setItemWidget(item, cell);
+    ui.lbLeatherItems->setItemWidget(item, cell);
 }
 
 void TfrmKorv::lbLeatherItemsChange(QListWidgetItem* aItem) {
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
-    const int row = aItem ? lbLeatherItems->row(aItem) : -1;
-    if (!aItem || !shop || !brand || row < 0 || row >= int(FLeatherListItems.size())) return;
-    const TLeatherDetails d = leatherDetails(*shop, *brand, *FLeatherListItems[size_t(row)]);
+    const int row = aItem ? ui.lbLeatherItems->row(aItem) : -1;
+    if (!aItem || !shop || !brand || row < 0 || row >= int(catalogs.FLeatherListItems.size())) return;
+    const TLeatherDetails d = leatherDetails(*shop, *brand, *catalogs.FLeatherListItems[size_t(row)]);
     auto show = [](QLabel* label, const QString& text, const QString& hint, const QString& address) {
         label->setText(text);
         label->setToolTip(hint);
@@ -566,10 +573,10 @@ void TfrmKorv::lbLeatherItemsChange(QListWidgetItem* aItem) {
         label->setFont(f);
         label->setCursor(address.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     };
-    show(lblShopURL, d.ShopURL, d.ShopHint, d.ShopURL);
-    show(lblBrandURL, d.BrandURL, d.BrandHint, d.BrandURL);
-    show(lblLeatherPrice, d.PriceText, QString(), d.LeatherURL);
-    memoLeatherDescription->setPlainText(d.Memo);
+    show(ui.lblShopURL, d.ShopURL, d.ShopHint, d.ShopURL);
+    show(ui.lblBrandURL, d.BrandURL, d.BrandHint, d.BrandURL);
+    show(ui.lblLeatherPrice, d.PriceText, QString(), d.LeatherURL);
+    ui.memoLeatherDescription->setPlainText(d.Memo);
 }
 
 void TfrmKorv::leatherAddressLabelClick(QLabel* aLabel) {
@@ -580,51 +587,51 @@ void TfrmKorv::leatherAddressLabelClick(QLabel* aLabel) {
 // ---- Shops and brands --------------------------------------------------------------------------------------
 
 void TfrmKorv::sbLeather_addShopClick() {
-    localizeForm(frmCatalogShop);
-    if (FLeatherDialogs.Exec(*frmCatalogShop) != QDialog::Accepted) return;
+    localizeForm(ui.frmCatalogShop);
+    if (FLeatherDialogs.Exec(*ui.frmCatalogShop) != QDialog::Accepted) return;
     auto shop = std::make_unique<TKV_CatalogShop>();
-    const QString name = frmCatalogShop->edName->text().trimmed();
+    const QString name = ui.frmCatalogShop->edName->text().trimmed();
     shop->FName = name.isEmpty() ? QStringLiteral("No name") : name;
-    shop->FURL = frmCatalogShop->edURL->text().trimmed();
-    shop->FMemo = frmCatalogShop->memoMemo->toPlainText();
+    shop->FURL = ui.frmCatalogShop->edURL->text().trimmed();
+    shop->FMemo = ui.frmCatalogShop->memoMemo->toPlainText();
     shop->FIsModified = true;
-    FCatalogDict->addShop(std::move(shop));
-    rebuildLeatherShopList(int(FCatalogDict->FShops.size()) - 1);
+    catalogs.FCatalogDict->addShop(std::move(shop));
+    rebuildLeatherShopList(int(catalogs.FCatalogDict->FShops.size()) - 1);
 }
 
 void TfrmKorv::sbLeather_editShopClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) return;
-    localizeForm(frmCatalogShop);
-    frmCatalogShop->setFields(shop->FName, shop->FURL, shop->FMemo);
-    if (FLeatherDialogs.Exec(*frmCatalogShop) != QDialog::Accepted) return;
-    shop->FName = frmCatalogShop->edName->text();
-    shop->FURL = frmCatalogShop->edURL->text();
-    shop->FMemo = frmCatalogShop->memoMemo->toPlainText();
+    localizeForm(ui.frmCatalogShop);
+    ui.frmCatalogShop->setFields(shop->FName, shop->FURL, shop->FMemo);
+    if (FLeatherDialogs.Exec(*ui.frmCatalogShop) != QDialog::Accepted) return;
+    shop->FName = ui.frmCatalogShop->edName->text();
+    shop->FURL = ui.frmCatalogShop->edURL->text();
+    shop->FMemo = ui.frmCatalogShop->memoMemo->toPlainText();
     shop->FIsModified = true;
-    rebuildLeatherShopList(cmbLeatherShop->currentIndex());
+    rebuildLeatherShopList(ui.cmbLeatherShop->currentIndex());
 }
 
 void TfrmKorv::sbLeather_deleteShopClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) return;
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteCatalog")) +
+    const QString question = interfaceSettings.text(QStringLiteral("deleteCatalog")) +
                              QStringLiteral("\r\n") + shop->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
-    const int position = cmbLeatherShop->currentIndex();
+    const int position = ui.cmbLeatherShop->currentIndex();
     // The lists let go of the shop's leathers before they are freed.
     resetLeatherItemList();
     {
-        const QSignalBlocker a(cmbLeatherBrand);
-        cmbLeatherBrand->clear();
+        const QSignalBlocker a(ui.cmbLeatherBrand);
+        ui.cmbLeatherBrand->clear();
     }
-    std::unique_ptr<TKV_CatalogShop> gone = FCatalogDict->deleteShop(shop);
+    std::unique_ptr<TKV_CatalogShop> gone = catalogs.FCatalogDict->deleteShop(shop);
     if (gone) {
-        const QString file = QDir(catalogShopFolder(FCatalogPath)).filePath(gone->getFileName());
+        const QString file = QDir(catalogShopFolder(dataFolders.FCatalogPath)).filePath(gone->getFileName());
         if (QFile::exists(file)) QFile::remove(file);
     }
     gone.reset();
-    const int count = int(FCatalogDict->FShops.size());
+    const int count = int(catalogs.FCatalogDict->FShops.size());
     rebuildLeatherShopList(position < count ? position : count - 1);
     repaintCanvas();
 }
@@ -632,13 +639,13 @@ void TfrmKorv::sbLeather_deleteShopClick() {
 void TfrmKorv::sbLeather_addBrandClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) return;
-    localizeForm(frmCatalogGroup);
-    if (FLeatherDialogs.Exec(*frmCatalogGroup) != QDialog::Accepted) return;
+    localizeForm(ui.frmCatalogGroup);
+    if (FLeatherDialogs.Exec(*ui.frmCatalogGroup) != QDialog::Accepted) return;
     auto brand = std::make_unique<TKV_CatalogGroup>();
-    const QString name = frmCatalogGroup->edName->text().trimmed();
+    const QString name = ui.frmCatalogGroup->edName->text().trimmed();
     brand->FName = name.isEmpty() ? QStringLiteral("No name") : name;
-    brand->FURL = frmCatalogGroup->edURL->text().trimmed();
-    brand->FMemo = frmCatalogGroup->memoMemo->toPlainText();
+    brand->FURL = ui.frmCatalogGroup->edURL->text().trimmed();
+    brand->FMemo = ui.frmCatalogGroup->memoMemo->toPlainText();
     shop->FItems.push_back(std::move(brand));
     shop->FIsModified = true;
     rebuildLeatherBrandList(int(shop->FItems.size()) - 1);
@@ -648,26 +655,26 @@ void TfrmKorv::sbLeather_editBrandClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!shop || !brand) return;
-    localizeForm(frmCatalogGroup);
-    frmCatalogGroup->setFields(brand->FName, brand->FURL, brand->FMemo);
-    if (FLeatherDialogs.Exec(*frmCatalogGroup) != QDialog::Accepted) return;
-    brand->FName = frmCatalogGroup->edName->text();
-    brand->FURL = frmCatalogGroup->edURL->text();
-    brand->FMemo = frmCatalogGroup->memoMemo->toPlainText();
+    localizeForm(ui.frmCatalogGroup);
+    ui.frmCatalogGroup->setFields(brand->FName, brand->FURL, brand->FMemo);
+    if (FLeatherDialogs.Exec(*ui.frmCatalogGroup) != QDialog::Accepted) return;
+    brand->FName = ui.frmCatalogGroup->edName->text();
+    brand->FURL = ui.frmCatalogGroup->edURL->text();
+    brand->FMemo = ui.frmCatalogGroup->memoMemo->toPlainText();
     shop->FIsModified = true;
-    rebuildLeatherBrandList(cmbLeatherBrand->currentIndex());
+    rebuildLeatherBrandList(ui.cmbLeatherBrand->currentIndex());
 }
 
 void TfrmKorv::sbLeather_deleteBrandClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!shop || !brand) return;
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteCatalog")) +
+    const QString question = interfaceSettings.text(QStringLiteral("deleteCatalog")) +
                              QStringLiteral("\r\n") + brand->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
-    const int position = cmbLeatherBrand->currentIndex();
+    const int position = ui.cmbLeatherBrand->currentIndex();
     resetLeatherItemList();
-    FCatalogDict->deleteGroup(*shop, brand);
+    catalogs.FCatalogDict->deleteGroup(*shop, brand);
     shop->FIsModified = true;
     const int count = int(shop->FItems.size());
     rebuildLeatherBrandList(position < count ? position : count - 1);
@@ -703,40 +710,40 @@ void keepRulerLengthInMillimetres(TfrmCatalogItem& dialog, const TMultiLang& tex
 void TfrmKorv::sbLeather_addLeatherClick() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needShopFirst")));
+        FLeatherDialogs.ShowError(interfaceSettings.text(QStringLiteral("needShopFirst")));
         return;
     }
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (!brand) {
-        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("needBrandFirst")));
+        FLeatherDialogs.ShowError(interfaceSettings.text(QStringLiteral("needBrandFirst")));
         return;
     }
-    localizeForm(frmCatalogItem);
-    keepDialogOnScreen(frmCatalogItem);
-    keepRulerLengthInMillimetres(*frmCatalogItem, *FMultiLang, FLangID);
-    frmCatalogItem->resetModalResult();
-    frmCatalogItem->setImage(nullptr, 300.0);
-    frmCatalogItem->setSelectionVisible(false);
-    frmCatalogItem->edName->clear();
-    FLeatherDialogs.Exec(*frmCatalogItem);
-    if (frmCatalogItem->FPressedButton != 1) return;
+    localizeForm(ui.frmCatalogItem);
+    keepDialogOnScreen(ui.frmCatalogItem);
+    keepRulerLengthInMillimetres(*ui.frmCatalogItem, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
+    ui.frmCatalogItem->resetModalResult();
+    ui.frmCatalogItem->setImage(nullptr, 300.0);
+    ui.frmCatalogItem->setSelectionVisible(false);
+    ui.frmCatalogItem->edName->clear();
+    FLeatherDialogs.Exec(*ui.frmCatalogItem);
+    if (ui.frmCatalogItem->FPressedButton != 1) return;
     auto leather = std::make_unique<TKV_Catalog>();
-    applyLeatherEditorValues(*leather, editorValues(*frmCatalogItem));
+    applyLeatherEditorValues(*leather, editorValues(*ui.frmCatalogItem));
     TKV_Catalog* added = leather.get();
     brand->FItems.push_back(std::move(leather));
     addLeatherListItem(added);
-    FCatalogDict->addShop(*shop);
+    catalogs.FCatalogDict->addShop(*shop);
     shop->FIsModified = true;
 }
 
 void TfrmKorv::sbLeather_editLeatherClick() {
-    const int row = lbLeatherItems->currentRow();
+    const int row = ui.lbLeatherItems->currentRow();
     // The "-" entry belongs to no brand: there is nothing lasting to edit.
-    if (row <= 0 || row >= int(FLeatherListItems.size())) return;
-    TKV_Catalog* leather = FLeatherListItems[size_t(row)];
-    TfrmCatalogItem& d = *frmCatalogItem;
+    if (row <= 0 || row >= int(catalogs.FLeatherListItems.size())) return;
+    TKV_Catalog* leather = catalogs.FLeatherListItems[size_t(row)];
+    TfrmCatalogItem& d = *ui.frmCatalogItem;
     localizeForm(&d);
-    keepRulerLengthInMillimetres(d, *FMultiLang, FLangID);
+    keepRulerLengthInMillimetres(d, *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     d.edName->setText(leather->FName);
     d.edURL->setText(leather->FURL);
     d.memoMemo->setPlainText(leather->FMemo);
@@ -760,37 +767,37 @@ void TfrmKorv::sbLeather_editLeatherClick() {
     if (d.FPressedButton != 1) return;
     applyLeatherEditorValues(*leather, editorValues(d));
     showLeatherListItem(row);
-    if (TKV_CatalogShop* shop = FCatalogDict->findShopByCatalogItem(leather)) shop->FIsModified = true;
+    if (TKV_CatalogShop* shop = catalogs.FCatalogDict->findShopByCatalogItem(leather)) shop->FIsModified = true;
     repaintCanvas();
 }
 
 void TfrmKorv::sbLeather_deleteLeatherClick() {
-    const int row = lbLeatherItems->currentRow();
+    const int row = ui.lbLeatherItems->currentRow();
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
-    if (row <= 0 || row >= int(FLeatherListItems.size()) || !shop || !brand) return;
-    TKV_Catalog* leather = FLeatherListItems[size_t(row)];
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("deleteLeather")) +
+    if (row <= 0 || row >= int(catalogs.FLeatherListItems.size()) || !shop || !brand) return;
+    TKV_Catalog* leather = catalogs.FLeatherListItems[size_t(row)];
+    const QString question = interfaceSettings.text(QStringLiteral("deleteLeather")) +
                              QStringLiteral("\r\n") + leather->FName;
     if (!FLeatherDialogs.Confirm(question)) return;
     {
-        const QSignalBlocker block(lbLeatherItems);
-        delete lbLeatherItems->takeItem(row);
+        const QSignalBlocker block(ui.lbLeatherItems);
+        delete ui.lbLeatherItems->takeItem(row);
     }
-    FLeatherListItems.erase(FLeatherListItems.begin() + row);
-    FCatalogDict->deleteCatalog(*brand, leather);
+    catalogs.FLeatherListItems.erase(catalogs.FLeatherListItems.begin() + row);
+    catalogs.FCatalogDict->deleteCatalog(*brand, leather);
     shop->FIsModified = true;
-    lbLeatherItemsChange(lbLeatherItems->currentItem());
+    lbLeatherItemsChange(ui.lbLeatherItems->currentItem());
     repaintCanvas();
 }
 
 void TfrmKorv::pmLeatherItemsPopup() {
-    const int index = lbLeatherItems->currentRow();
-    const int last = lbLeatherItems->count() - 1;
-    miLeather_MoveUp->setEnabled(index > 1);
-    miLeather_MoveDown->setEnabled(index > 0 && index < last);
-    miLeather_Edit->setEnabled(index > 0);
-    miLeather_Delete->setEnabled(index > 0);
+    const int index = ui.lbLeatherItems->currentRow();
+    const int last = ui.lbLeatherItems->count() - 1;
+    ui.miLeather_MoveUp->setEnabled(index > 1);
+    ui.miLeather_MoveDown->setEnabled(index > 0 && index < last);
+    ui.miLeather_Edit->setEnabled(index > 0);
+    ui.miLeather_Delete->setEnabled(index > 0);
 }
 
 namespace {
@@ -803,59 +810,60 @@ void swapLeathers(TKV_CatalogGroup& brand, int itemA, int itemB) {
 } // namespace
 
 void TfrmKorv::miLeather_MoveUpClick() {
-    const int index = lbLeatherItems->currentRow();
+    const int index = ui.lbLeatherItems->currentRow();
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (index < 2 || !shop || !brand || index > int(brand->FItems.size())) return;
     swapLeathers(*brand, index, index - 1);
-    std::swap(FLeatherListItems[size_t(index)], FLeatherListItems[size_t(index - 1)]);
+    std::swap(catalogs.FLeatherListItems[size_t(index)], catalogs.FLeatherListItems[size_t(index - 1)]);
     showLeatherListItem(index);
     showLeatherListItem(index - 1);
-    lbLeatherItems->setCurrentRow(index - 1);
+    ui.lbLeatherItems->setCurrentRow(index - 1);
     shop->FIsModified = true;
 }
 
 void TfrmKorv::miLeather_MoveDownClick() {
-    const int index = lbLeatherItems->currentRow();
+    const int index = ui.lbLeatherItems->currentRow();
     TKV_CatalogShop* shop = selectedLeatherShop();
     TKV_CatalogGroup* brand = selectedLeatherBrand();
     if (index < 1 || !shop || !brand || index >= int(brand->FItems.size())) return;
     swapLeathers(*brand, index, index + 1);
-    std::swap(FLeatherListItems[size_t(index)], FLeatherListItems[size_t(index + 1)]);
+    std::swap(catalogs.FLeatherListItems[size_t(index)], catalogs.FLeatherListItems[size_t(index + 1)]);
     showLeatherListItem(index);
     showLeatherListItem(index + 1);
-    lbLeatherItems->setCurrentRow(index + 1);
+    ui.lbLeatherItems->setCurrentRow(index + 1);
     shop->FIsModified = true;
 }
 
 // ---- Exchange files -------------------------------------------------------------------------------------
 
+// The catalog exchange files' filter of the file dialogs, in the interface language.
 QString TfrmKorv::catalogFileFilter() const {
-    return FMultiLang->getTranslation(FLangID, QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
+    return interfaceSettings.text(QStringLiteral("catalogFileFilter")) + QStringLiteral(" (*.ctlg)");
 }
 
 void TfrmKorv::actExportCatalogExecute() {
     TKV_CatalogShop* shop = selectedLeatherShop();
     if (!shop) {
-        FLeatherDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("catalogNothingToExport")));
+        FLeatherDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("catalogNothingToExport")));
         return;
     }
-    QString fileName = FLeatherDialogs.AskSaveFileName(FMultiLang->getTranslation(FLangID, QStringLiteral("sdCatalogExport")),
+    QString fileName = FLeatherDialogs.AskSaveFileName(interfaceSettings.text(QStringLiteral("sdCatalogExport")),
                                                        catalogExportFileName(*shop), catalogFileFilter());
     if (fileName.isEmpty()) return;
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".ctlg");
     QString error;
     if (!saveCatalogExchangeFile(fileName, *shop, &error))
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotWritten"), {fileName, error}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("catalogNotWritten"), {fileName, error}));
 }
 
 void TfrmKorv::actImportCatalogExecute() {
     const QString fileName = FLeatherDialogs.AskOpenFileName(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("odCatalogImport")), catalogFileFilter());
+        interfaceSettings.text(QStringLiteral("odCatalogImport")), catalogFileFilter());
     if (fileName.isEmpty()) return;
     QString text, error;
     if (!readCatalogExchangeFile(fileName, text, &error)) {
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogNotReadFrom"), {fileName, error}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("catalogNotReadFrom"), {fileName, error}));
         return;
     }
     importShopCatalog(text);
@@ -863,34 +871,37 @@ void TfrmKorv::actImportCatalogExecute() {
 
 // Shows the refusal of an older copy, rebuilds the shop list. A download names the shop its catalog line named; it
 // never replaces another shop or one the user made.
+// Imports one shop from exchange text (main thread only); true when imported.
 bool TfrmKorv::importShopCatalog(const QString& aText, const TGUID* aDownloadedFor) {
-    if (!FCatalogDict) return false;
-    const int position = cmbLeatherShop->currentIndex();
+    if (!catalogs.FCatalogDict) return false;
+    const int position = ui.cmbLeatherShop->currentIndex();
     // An installed copy may be replaced and freed: the lists let go of it first.
     resetLeatherItemList();
     {
-        const QSignalBlocker a(cmbLeatherShop);
-        const QSignalBlocker b(cmbLeatherBrand);
-        cmbLeatherShop->clear();
-        cmbLeatherBrand->clear();
+        const QSignalBlocker a(ui.cmbLeatherShop);
+        const QSignalBlocker b(ui.cmbLeatherBrand);
+        ui.cmbLeatherShop->clear();
+        ui.cmbLeatherBrand->clear();
     }
-    const TCatalogImportResult result = ::importShopCatalog(*FCatalogDict, aText, FCatalogPath, aDownloadedFor);
+    const TCatalogImportResult result =
+        ::importShopCatalog(*catalogs.FCatalogDict, aText, dataFolders.FCatalogPath, aDownloadedFor);
     switch (result.Status) {
     case TCatalogImportStatus::Imported:
         rebuildLeatherShopList(0);
         reportUnreadableFiles(result.Save.Unreadable);
         if (!result.Save.Saved)
-            FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {result.Save.Errors.join(QStringLiteral("; "))}));
+            FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"),
+                                                               {result.Save.Errors.join(QStringLiteral("; "))}));
         repaintCanvas();
         return true;
     case TCatalogImportStatus::AlreadyInstalled:
         rebuildLeatherShopList(position);
         FLeatherDialogs.ShowMessage(
-            FMultiLang->formatTranslation(FLangID, QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
+            interfaceSettings.format(QStringLiteral("catalogAlreadyInstalled"), {result.ShopName}));
         return false;
     case TCatalogImportStatus::NotExchangeText:
         rebuildLeatherShopList(position);
-        FLeatherDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
+        FLeatherDialogs.ShowError(interfaceSettings.format(QStringLiteral("notALeatherCatalog"), {result.ErrorText}));
         return false;
     case TCatalogImportStatus::Refused:
         rebuildLeatherShopList(position);

@@ -20,12 +20,12 @@ namespace {
 
 TLeatherRegionContext regionContext(TfrmKorv& w) {
     TLeatherRegionContext c;
-    c.ActiveLayer = w.FActiveLayer;
-    c.Style.PalletIndex = w.getCurrentPaletteIndex();
-    c.Style.Color = w.FCurrentColor;
-    c.Style.Thickness = w.FCurrentThickness;
-    c.Style.Dash = w.FCurrentDash;
-    if (w.FIsMandalaMode)
+    c.ActiveLayer = w.editing.FActiveLayer;
+    c.Style.PalletIndex = w.newShapeStyle.currentPaletteIndex();
+    c.Style.Color = w.newShapeStyle.FCurrentColor;
+    c.Style.Thickness = w.newShapeStyle.FCurrentThickness;
+    c.Style.Dash = w.newShapeStyle.FCurrentDash;
+    if (w.mandala.FIsMandalaMode)
         c.ReplicateForMandala = [&w](TKV_Path& aPath) { return !w.replicatePathForMandala(aPath, false, false).empty(); };
     return c;
 }
@@ -33,18 +33,18 @@ TLeatherRegionContext regionContext(TfrmKorv& w) {
 } // namespace
 
 void TfrmKorv::listItemLeatherClick(QListWidgetItem* aItem) {
-    const int row = aItem ? lbLeatherItems->row(aItem) : -1;
-    if (row < 0 || row >= int(FLeatherListItems.size())) return;
-    applyLeatherToSelection(FLeatherListItems[size_t(row)]);
+    const int row = aItem ? ui.lbLeatherItems->row(aItem) : -1;
+    if (row < 0 || row >= int(catalogs.FLeatherListItems.size())) return;
+    applyLeatherToSelection(catalogs.FLeatherListItems[size_t(row)]);
 }
 
 void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
-    if (!aLeather || !PathList) return;
+    if (!aLeather || !project.PathList) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     const TLeatherApplyResult result =
-        applyLeatherToShapes(*PathList, selection, aLeather->FGUID, regionContext(*this));
+        applyLeatherToShapes(*project.PathList, selection, aLeather->FGUID, regionContext(*this));
     if (result.ShowNotClosedMessage && FLeatherDialogs.ShowError)
-        FLeatherDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("ShapesNotClosed")));
+        FLeatherDialogs.ShowError(interfaceSettings.text(QStringLiteral("ShapesNotClosed")));
     if (!result.Changed) return;
     updateSelectionInfo();
     repaintCanvas();
@@ -52,14 +52,14 @@ void TfrmKorv::applyLeatherToSelection(TKV_Catalog* aLeather) {
 }
 
 TKV_Path* TfrmKorv::createRegionFromShapes(const std::vector<TKV_Path*>& aShapes) {
-    return PathList ? ::createRegionFromShapes(*PathList, aShapes, regionContext(*this)) : nullptr;
+    return project.PathList ? ::createRegionFromShapes(*project.PathList, aShapes, regionContext(*this)) : nullptr;
 }
 
 void TfrmKorv::actSimulateWithLeatherPictureExecute() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const std::vector<TKV_Path*> made =
-        makeRegionsOfSelectedLoops(*PathList, getSelectedShapes(true, true), regionContext(*this));
-    if (sbLeatherSimulator) sbLeatherSimulator->setChecked(true);
+        makeRegionsOfSelectedLoops(*project.PathList, getSelectedShapes(true, true), regionContext(*this));
+    if (ui.sbLeatherSimulator) ui.sbLeatherSimulator->setChecked(true);
     sbLeatherSimulatorClick();
     updateSelectionInfo();
     repaintCanvas();
@@ -69,14 +69,15 @@ void TfrmKorv::actSimulateWithLeatherPictureExecute() {
 }
 
 void TfrmKorv::actLeatherSim_RotateImageExecute() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     if (rotateLeatherPictures(getSelectedShapes(false, false)) == 0) return;
     repaintCanvas();
     saveUndoSnapshot(QString::fromLatin1(kUndoTagLeatherRotated));
 }
 
+// The five scale commands, told apart by the action.
 void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
-    if (!PathList || !aSender) return;
+    if (!project.PathList || !aSender) return;
     const QString name = aSender->objectName();
     const int step = name == QLatin1String("actSim_ZoomIn1pct")    ? 1
                      : name == QLatin1String("actSim_ZoomIn5pct")  ? 5
@@ -90,30 +91,32 @@ void TfrmKorv::actSim_ZoomIn1pctExecute(QAction* aSender) {
 }
 
 void TfrmKorv::sbLeatherSimulatorClick() {
-    sbToolsClick(sbLeatherSimulator);
-    tabRight->setCurrentWidget(tabTop_Leather);
-    tabRight->setVisible(true);
+    sbToolsClick(ui.sbLeatherSimulator);
+    ui.tabRight->setCurrentWidget(ui.tabTop_Leather);
+    ui.tabRight->setVisible(true);
     showLeatherCatalogNotice();
     action(QStringLiteral("actExportCatalog"))->setEnabled(true);
-    if (sbLeatherSimulator && sbLeatherSimulator->isChecked() && PathList && ::repairStitchOrderIfNeeded(*PathList))
+    if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked() && project.PathList &&
+        ::repairStitchOrderIfNeeded(*project.PathList))
         repaintCanvas();
     updateHideStrokeLines();
     placeChangeThreadButton();
 }
 
 void TfrmKorv::chkFillOnChange() {
-    chkSimulatorOn->setEnabled(chkFillOn->isChecked());
+    ui.chkSimulatorOn->setEnabled(ui.chkFillOn->isChecked());
     repaintCanvas();
 }
 
 void TfrmKorv::chkSimulatorOnChange() { repaintCanvas(); }
 
+// The canvas painter's hook for every free path.
 void TfrmKorv::fillShapeWithLeather(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape,
                                     const QPainterPath& aOutline) {
     TLeatherFillContext context;
-    context.Catalog = FCatalogDict.get();
-    context.FillOn = chkFillOn && chkFillOn->isChecked();
-    context.SimulatorOn = chkSimulatorOn && chkSimulatorOn->isChecked();
+    context.Catalog = catalogs.FCatalogDict.get();
+    context.FillOn = ui.chkFillOn && ui.chkFillOn->isChecked();
+    context.SimulatorOn = ui.chkSimulatorOn && ui.chkSimulatorOn->isChecked();
     ::fillShapeWithLeather(aPainter, aCanvas, aShape, aOutline, context);
 }
 

@@ -1,6 +1,6 @@
 // What the main window holds of the leather catalog and the parts repository:
 // the two stores, owned for the life of the window, and the leathers the
-// leather panel's list shows. The window inherits this struct.
+// leather panel's list shows. The window holds it as `catalogs`.
 #pragma once
 
 #include <memory>

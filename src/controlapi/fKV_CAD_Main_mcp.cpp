@@ -5,8 +5,10 @@
 
 #include "controlapi/uKVMCPDispatcher.h"
 #include "controlapi/uKVMCPHandOver.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fExpander.h"
 #include "stitching/uPrickingIronGroups.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -43,18 +45,18 @@ class TKorvMcpWindow final : public TKVMCPWindow {
 public:
     explicit TKorvMcpWindow(TfrmKorv& aWindow) : W(aWindow) {}
 
-    TShapeList& document() override { return *W.PathList; }
-    TIntersections& intersections() override { return *W.FIntersections; }
-    const TPalletList& palette() const override { return W.FPalletList; }
-    int currentPaletteIndex() const override { return W.getCurrentPaletteIndex(); }
-    int activeLayer() const override { return W.FActiveLayer; }
+    TShapeList& document() override { return *W.project.PathList; }
+    TIntersections& intersections() override { return *W.project.FIntersections; }
+    const TPalletList& palette() const override { return W.newShapeStyle.FPalletList; }
+    int currentPaletteIndex() const override { return W.newShapeStyle.currentPaletteIndex(); }
+    int activeLayer() const override { return W.editing.FActiveLayer; }
     TKVMCPHoleStyle holeStyle() const override {
         TKVMCPHoleStyle style;
-        style.Color = W.FColor_StitchingHole;
-        style.Dash = W.FCurrentDash;
-        style.Thickness = W.FCurrentThickness;
-        style.Iron = W.FSelectedPrickingIron ? W.FSelectedPrickingIron : interfaceHoleIron();
-        style.Inverted = W.FIsInvertedStitchMode;
+        style.Color = W.canvas.FColor_StitchingHole;
+        style.Dash = W.newShapeStyle.FCurrentDash;
+        style.Thickness = W.newShapeStyle.FCurrentThickness;
+        style.Iron = W.session.FSelectedPrickingIron ? W.session.FSelectedPrickingIron : interfaceHoleIron();
+        style.Inverted = W.stitchTool.FIsInvertedStitchMode;
         return style;
     }
 
@@ -66,7 +68,7 @@ public:
         return W.createDistanceMark(&aRefShape, aPoint, false, nullptr);
     }
     void calcIntersectionsOfPath(TKV_Path& aShape) override {
-        W.calcIntersectionsOfPath(*W.PathList, *W.FIntersections, &aShape);
+        W.calcIntersectionsOfPath(*W.project.PathList, *W.project.FIntersections, &aShape);
     }
     void letGoOfShapes(const std::vector<TKV_Path*>& aShapes) override {
         W.letGoOfShapes(aShapes);
@@ -76,8 +78,8 @@ public:
     void saveUndoSnapshotKeepingLinks(const QString& aTag) override { W.saveUndoSnapshot(aTag, false); }
     void repaintCanvas() override { W.repaintCanvas(false); }
 
-    int undoDepth() const override { return W.undoDepth(); }
-    int redoDepth() const override { return W.redoDepth(); }
+    int undoDepth() const override { return W.editing.FUndoHistory.undoDepth(); }
+    int redoDepth() const override { return W.editing.FUndoHistory.redoDepth(); }
     void actUndoExecute() override { W.actUndoExecute(); }
     void actRedoExecute() override { W.actRedoExecute(); }
 
@@ -85,8 +87,8 @@ public:
         // 1. Text editing ends (the edited shape goes with the document) and
         //    the memo and the demo panel are cleared away.
         W.endTextEditOfRemovedShape();
-        W.memoProject->clear();
-        W.pnlOpenDemoAtStartup->hide();
+        W.ui.memoProject->clear();
+        W.ui.pnlOpenDemoAtStartup->hide();
         // 2. History, selection and document. The intersection records leave
         //    before the shapes they name.
         W.clearUndoList();
@@ -94,37 +96,37 @@ public:
         W.clearDocument();
         W.clearBackdrops();
         // 3. Window state of a document without a file.
-        W.FIsPrintAreaAvailable = false;
-        W.FIsRotationCenterSpecified = false;
-        W.FIsSnapPointManuallySet = false;
-        W.FFilename.clear();
+        W.canvas.FIsPrintAreaAvailable = false;
+        W.drawingClicks.FIsRotationCenterSpecified = false;
+        W.drawingClicks.FIsSnapPointManuallySet = false;
+        W.project.FFilename.clear();
         W.setAllPalettesVisible(true);
         W.updateWindowCaption(QString());
-        W.FActiveLayer = 0;
+        W.editing.FActiveLayer = 0;
         // 4. The first step of the new history; the empty document is unchanged.
         W.saveUndoSnapshot(QStringLiteral("L41370"));
         W.setModified(false);
         // 5. The view fits the (empty) drawing.
         W.actResetViewExecute();
-        W.chkHighlightActiveLayer->setChecked(false);
-        W.Expander1->setExpanded(false);
+        W.ui.chkHighlightActiveLayer->setChecked(false);
+        W.ui.Expander1->setExpanded(false);
     }
 
     void actResetViewExecute() override { W.actResetViewExecute(); }
-    TCanvasView view() const override { return W.canvasView(); }
+    TCanvasView view() const override { return W.canvas.view(); }
     void setView(const TCanvasView& aView) override {
-        W.FScale = aView.FScale;
-        W.FOffset = aView.FOffset;
+        W.canvas.FScale = aView.FScale;
+        W.canvas.FOffset = aView.FOffset;
     }
     TPointF canvasSize() const override {
-        return W.pbox ? TPointF(float(W.pbox->width()), float(W.pbox->height())) : TPointF(0.0f, 0.0f);
+        return W.ui.pbox ? TPointF(float(W.ui.pbox->width()), float(W.ui.pbox->height())) : TPointF(0.0f, 0.0f);
     }
 
     // The window's own commands, with its status line, messages and stitch state.
     TGeometryToolContext geometryToolContext() override { return W.geometryToolContext(); }
     std::vector<TLintWarning> calcLintWarnings() override {
         W.calcLintWarnings();
-        return W.FLintWarnings;
+        return W.paintCache.FLintWarnings;
     }
     bool resolveShapeIssues(TKV_Path& aShape) override { return W.resolveShapeIssues(&aShape); }
     int regularizeAllShapes() override { return W.regularizeAllShapes(); }
@@ -139,11 +141,11 @@ public:
     int snapArcAndBezierEndsToLines() override { return W.snapArcAndBezierEndsToLines(); }
     TStitchSettings stitchSettings() override { return W.currentStitchSettings(); }
     TStitchContext stitchContext() override { return W.currentStitchContext(); }
-    TStitchLinks& stitchLinks() override { return W.FStitchLinks; }
+    TStitchLinks& stitchLinks() override { return W.stitchTool.FStitchLinks; }
     std::vector<TKV_Path*> applyHolePlacement(THolePlacement& aPlacement) override {
         return W.applyStitchPlacement(aPlacement);
     }
-    TKV_Options& options() override { return *W.FOptions; }
+    TKV_Options& options() override { return *W.interfaceSettings.FOptions; }
     void showStitchPattern() override { W.setStitchPatternVisible(true); }
 
     // The pointer as the window's canvas sees it.
@@ -151,7 +153,7 @@ public:
     bool getSelectedShapeAt(TKV_Path*& aShape, TPointF aScreenPoint) override {
         return W.getSelectedShapeAt(aShape, aScreenPoint.X, aScreenPoint.Y);
     }
-    bool stickyExists() const override { return W.FStickyExists; }
+    bool stickyExists() const override { return W.dragging.FStickyExists; }
     void replayClick(TPointF aScreenPoint, Qt::KeyboardModifiers aModifiers) override {
         // A text edit the user left open would otherwise take the agent's click.
         W.finishTextEditing();
@@ -159,12 +161,14 @@ public:
         W.pboxMouseDown(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
         W.pboxMouseUp(Qt::LeftButton, aModifiers, aScreenPoint.X, aScreenPoint.Y);
     }
-    int selectionCount() override { return W.FSelectionCount; }
+    int selectionCount() override { return W.editing.FSelectionCount; }
 
 private:
     TfrmKorv& W;
 };
 
+// Creates and starts the server on 127.0.0.1 at aPort (0: a port the system chooses) with mcpDispatch as handler.
+// False, leaving no server, when it cannot start; nothing is shown.
 bool TfrmKorv::startMcpServer(int aPort) {
     stopMcpServer();
     FMCPHandOver = TKVMCPHandOver::create(this);
@@ -184,21 +188,25 @@ bool TfrmKorv::startMcpServer(int aPort) {
         FMCPHandOver.reset();
         const std::vector<TTextArg> args = {aPort, QString::fromUtf8(e.what())};
         std::fprintf(stderr, "%s\n",
-                     formatText(FMultiLang->getTranslation(QStringLiteral("en"), QStringLiteral("HttpPortUnavailable")), args)
+                     formatText(interfaceSettings.FMultiLang->getTranslation(QStringLiteral("en"),
+                                                                             QStringLiteral("HttpPortUnavailable")),
+                                args)
                          .toLocal8Bit()
                          .constData());
-        const QString status = FMultiLang->formatTranslation(FLangID, QStringLiteral("HttpPortUnavailable"), args);
-        if (lblStatus) lblStatus->setText(status);
+        const QString status = interfaceSettings.format(QStringLiteral("HttpPortUnavailable"), args);
+        if (ui.lblStatus) ui.lblStatus->setText(status);
         // At start-up later steps write the status line too; the reason is
         // shown again once the window runs.
         if (!FCreated)
             QTimer::singleShot(0, this, [this, status] {
-                if (lblStatus && !FDestroyed) lblStatus->setText(status);
+                if (ui.lblStatus && !FDestroyed) ui.lblStatus->setText(status);
             });
         return false;
     }
 }
 
+// Refuses new requests, answers those waiting for the GUI thread with an
+// error, then stops and frees the server.
 void TfrmKorv::stopMcpServer() {
     // Requests waiting for this (the GUI) thread are answered first, so that
     // stopping, which waits for every connection thread, cannot wait forever.
@@ -207,10 +215,14 @@ void TfrmKorv::stopMcpServer() {
     FMCPHandOver.reset();
 }
 
+// The port listened on, 0 without a server.
 int TfrmKorv::mcpServerPort() const { return FMCPServer ? FMCPServer->port() : 0; }
 
+// Requests handed over to the GUI thread and not yet run (diagnostics, tests).
 int TfrmKorv::mcpWaitingRequests() const { return FMCPHandOver ? FMCPHandOver->waitingCount() : 0; }
 
+// The server's handler, run on its connection threads: hands the request
+// to the GUI thread, waits, and returns the reply.
 std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                   int& AStatusCode, std::string& AContentType) {
     // Runs on a connection thread: only the hand-over is touched here (it
@@ -229,10 +241,12 @@ std::string TfrmKorv::mcpDispatch(const std::string& AMethod, const std::string&
     return reply;
 }
 
+// One request on the GUI thread: refused while a dialog is open when it
+// would change the document, else run by the dispatcher.
 std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::string& APath, const std::string& ABody,
                                       int& AStatusCode) {
     AStatusCode = 200;
-    if (FDestroyed || !PathList || !FIntersections) {
+    if (FDestroyed || !project.PathList || !project.FIntersections) {
         AStatusCode = 503;
         return mcpErrorReply("server stopping");
     }
@@ -256,7 +270,7 @@ std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::str
         std::function<void(const QString&)> Saved;
         explicit TStatusLineMessages(TfrmKorv& w) : W(w), Saved(std::move(w.FGeometryDialogs.ShowMessage)) {
             W.FGeometryDialogs.ShowMessage = [&w](const QString& t) {
-                if (w.lblStatus) w.lblStatus->setText(t);
+                if (w.ui.lblStatus) w.ui.lblStatus->setText(t);
             };
         }
         ~TStatusLineMessages() { W.FGeometryDialogs.ShowMessage = std::move(Saved); }

@@ -4,6 +4,7 @@
 // which keeps them at the mouse until the next release.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fFormParts.h"
 #include "platform/SafeFileWrite.h"
@@ -28,7 +29,7 @@ void runClipboardOp(Edit* e, int aOp) {
 
 } // namespace
 
-QString TfrmKorv::getClipboardFileName() const { return clipboardFilePath(FAppDataPath); }
+QString TfrmKorv::getClipboardFileName() const { return clipboardFilePath(dataFolders.FAppDataPath); }
 
 bool TfrmKorv::editBoxClipboard(int aOp) {
     QWidget* focus = QApplication::focusWidget();
@@ -56,37 +57,36 @@ bool TfrmKorv::editBoxClipboard(int aOp) {
 
 void TfrmKorv::copyShapesToClipboardFile() {
     QString error;
-    if (!writeClipboardFile(getClipboardFileName(), FCopyBuffer, &error)) FEditDialogs.ShowError(error);
+    if (!writeClipboardFile(getClipboardFileName(), editing.FCopyBuffer, &error)) FEditDialogs.ShowError(error);
 }
 
 void TfrmKorv::pasteFromClipboardFile(TShapeBuffer& aBuffer) {
     TClipboardReadStyle style;
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
+    style.Color = newShapeStyle.FCurrentColor;
+    style.Thickness = newShapeStyle.FCurrentThickness;
+    style.Dash = newShapeStyle.FCurrentDash;
     const QString file = getClipboardFileName();
     QString error;
     TClipboardReadReport report;
-    if (!readClipboardFile(file, &FPrickingIronGroups, style, aBuffer, &error, &report)) {
+    if (!readClipboardFile(file, &project.FPrickingIronGroups, style, aBuffer, &error, &report)) {
         if (!report.NotAClipboardFile) {
             FEditDialogs.ShowError(error);
             return;
         }
         // The next copy would write over it: it is kept aside first.
         const QString kept = keepUnreadableFile(file);
-        FEditDialogs.ShowError(FMultiLang->formatTranslation(
-            FLangID, QStringLiteral("ClipboardFileKept"),
+        FEditDialogs.ShowError(interfaceSettings.format(QStringLiteral("ClipboardFileKept"),
             {QDir::toNativeSeparators(file), error, QDir::toNativeSeparators(kept.isEmpty() ? file : kept)}));
         return;
     }
     if (report.Skipped > 0)
-        FEditDialogs.ShowError(FMultiLang->formatTranslation(FLangID, QStringLiteral("ClipboardShapesSkipped"),
+        FEditDialogs.ShowError(interfaceSettings.format(QStringLiteral("ClipboardShapesSkipped"),
                                                              {report.Skipped, QDir::toNativeSeparators(file)}));
 }
 
 void TfrmKorv::copySelectionToClipboard() {
     if (countSelectedShapes(false, false) == 0) return;
-    copySelectionToBuffer(*PathList, FCopyBuffer);
+    copySelectionToBuffer(*project.PathList, editing.FCopyBuffer);
     copyShapesToClipboardFile();
     updateSelectionInfo();
 }
@@ -94,14 +94,14 @@ void TfrmKorv::copySelectionToClipboard() {
 void TfrmKorv::cutSelectionToClipboard() {
     if (countSelectedShapes(false, false) == 0) return;
     // The file first: when it cannot be written the shapes stay where they are.
-    TCutSelection cut = collectCutSelection(*PathList);
+    TCutSelection cut = collectCutSelection(*project.PathList);
     QString error;
     if (!writeClipboardFile(getClipboardFileName(), cut.Copies, &error)) {
         FEditDialogs.ShowError(error);
         return;
     }
-    FCopyBuffer = std::move(cut.Copies);
-    const int removed = removeCutSelection(*PathList, *FIntersections, cut,
+    editing.FCopyBuffer = std::move(cut.Copies);
+    const int removed = removeCutSelection(*project.PathList, *project.FIntersections, cut,
                                            [this](const std::vector<TKV_Path*>& going) {
                                                invalidateGroupBoundsOf(going);
                                                letGoOfShapes(going);
@@ -128,30 +128,31 @@ void TfrmKorv::actCutToClipboardExecute() {
 
 void TfrmKorv::actPasteFromClipboardExecute() {
     if (editBoxClipboard(2)) return;
-    pasteFromClipboardFile(FCopyBuffer);
-    if (FCopyBuffer.empty()) return;
+    pasteFromClipboardFile(editing.FCopyBuffer);
+    if (editing.FCopyBuffer.empty()) return;
     pasteShapes(TPointF(0.0f, 0.0f), false);
     // The pasted shapes ride on the mouse until the next release, which also
     // computes their records (the canvas input's drag).
-    FIsShapeDragging = true;
-    FDragSnapValid = false;
-    FIsPasted = true;
-    FShow_intersections = true;
+    dragging.FIsShapeDragging = true;
+    dragging.FDragSnapValid = false;
+    dragging.FIsPasted = true;
+    canvas.FShow_intersections = true;
 }
 
 void TfrmKorv::pasteShapes(TPointF aOffset, bool aCalcIntersections) {
-    if (FCopyBuffer.empty()) return;
+    if (editing.FCopyBuffer.empty()) return;
     TBusyCursor busy;
     deselectAllShapes();
     backToSelectMode();
     TPasteSettings settings;
-    settings.Offset =
-        FUseMousePasteMode ? mousePasteOffset(FCopyBuffer, screenToReal(FLastMousePos, false)) : aOffset;
-    settings.ActiveLayer = FActiveLayer;
+    settings.Offset = editing.FUseMousePasteMode
+                          ? mousePasteOffset(editing.FCopyBuffer, screenToReal(paintCache.FLastMousePos, false))
+                          : aOffset;
+    settings.ActiveLayer = editing.FActiveLayer;
     settings.CalcIntersections = aCalcIntersections;
-    settings.MandalaMode = FIsMandalaMode;
+    settings.MandalaMode = mandala.FIsMandalaMode;
     settings.Mandala = currentMandalaSettings();
-    pasteBufferShapes(*PathList, FCopyBuffer, settings, editContext());
+    pasteBufferShapes(*project.PathList, editing.FCopyBuffer, settings, editContext());
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L10950"));

@@ -7,9 +7,10 @@
 
 #include "editing/fChangeShapeSize.h"
 #include "editing/fMoveOrCopy.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
-#include "geometry/uCornerRounding.h"
 #include "geometry/UPathConnection.h"
+#include "geometry/uCornerRounding.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -29,10 +30,10 @@
 
 TEditContext TfrmKorv::editContext() {
     TEditContext c;
-    c.Document = PathList.get();
-    c.Intersections = FIntersections.get();
-    c.UpkeepState.IsShapeDragging = FIsShapeDragging;
-    c.MandalaMode = FIsMandalaMode;
+    c.Document = project.PathList.get();
+    c.Intersections = project.FIntersections.get();
+    c.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
+    c.MandalaMode = mandala.FIsMandalaMode;
     c.MoveShape = [this](TKV_Path& s, TPointF d, bool updateMandala) { moveShapeBy(&s, d, updateMandala); };
     c.UpdateMandalaReplicas = [this](TKV_Path& s, bool calc) { updateMandalaReplicas(&s, calc); };
     return c;
@@ -44,9 +45,9 @@ void TfrmKorv::recalcAllIntersectionsStep() {
     // The whole list computed afresh, as the recalculation button does.
     {
         TBusyCursor busy;
-        recalcAllIntersections(*PathList, *FIntersections);
+        recalcAllIntersections(*project.PathList, *project.FIntersections);
     }
-    FShow_intersections = true;
+    canvas.FShow_intersections = true;
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11250"));
 }
@@ -54,14 +55,14 @@ void TfrmKorv::recalcAllIntersectionsStep() {
 // ---- Drawing order --------------------------------------------------------------------------
 
 void TfrmKorv::actOrder_BringToFrontExecute() {
-    if (!bringShapesToFront(*PathList, getSelectedShapes(false, true))) return;
+    if (!bringShapesToFront(*project.PathList, getSelectedShapes(false, true))) return;
     // Shapes already in front keep their places: no step.
     saveUndoSnapshotIfChanged(QStringLiteral("L5809"));
     repaintCanvas();
 }
 
 void TfrmKorv::actOrder_SendToBackExecute() {
-    if (!sendShapesToBack(*PathList, getSelectedShapes(false, true))) return;
+    if (!sendShapesToBack(*project.PathList, getSelectedShapes(false, true))) return;
     saveUndoSnapshotIfChanged(QStringLiteral("L5848"));
     repaintCanvas();
 }
@@ -73,13 +74,13 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
     if (shapes.empty()) return;
     deselectAllShapes();
     TShapeStyle style;
-    style.PalletIndex = std::max(0, getCurrentPaletteIndex());
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
-    const TConvertToPathResult r =
-        convertSelectionToPath(*PathList, *FIntersections, shapes, style, aKeepShapes, FActiveLayer,
-                               currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    style.PalletIndex = std::max(0, newShapeStyle.currentPaletteIndex());
+    style.Color = newShapeStyle.FCurrentColor;
+    style.Thickness = newShapeStyle.FCurrentThickness;
+    style.Dash = newShapeStyle.FCurrentDash;
+    const TConvertToPathResult r = convertSelectionToPath(
+        *project.PathList, *project.FIntersections, shapes, style, aKeepShapes, editing.FActiveLayer,
+        currentMandalaJoin(), [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (!r.Converted) return;
     updateSelectionInfo();
     repaintCanvas();
@@ -88,22 +89,22 @@ void TfrmKorv::convertSelectionToTemplate(bool aKeepShapes) {
 
 void TfrmKorv::actConvertToPathExecute() {
     if (debounceByKey(QStringLiteral("F9"), 400)) return;
-    convertSelectionToTemplate(FLastShiftState.testFlag(Qt::ShiftModifier));
+    convertSelectionToTemplate(dragging.FLastShiftState.testFlag(Qt::ShiftModifier));
 }
 
 void TfrmKorv::actConvertACopyToPathExecute() {
     // The F9 command with Shift held; the keyboard's own memory is given back afterwards.
-    const Qt::KeyboardModifiers before = FLastShiftState;
-    FLastShiftState = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers before = dragging.FLastShiftState;
+    dragging.FLastShiftState = Qt::ShiftModifier;
     actConvertToPathExecute();
-    FLastShiftState = before;
+    dragging.FLastShiftState = before;
 }
 
 void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
     if (debounceByKey(QStringLiteral("F8"), 400)) return;
-    const int split = separateTemplatesIntoShapes(*PathList, getSelectedShapes(true, true), FActiveLayer,
-                                                  currentMandalaJoin(), editContext(),
-                                                  [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
+    const int split = separateTemplatesIntoShapes(
+        *project.PathList, getSelectedShapes(true, true), editing.FActiveLayer, currentMandalaJoin(), editContext(),
+        [this](const std::vector<TKV_Path*>& going) { letGoOfShapes(going); });
     if (split == 0) return;
     updateSelectionInfo();
     repaintCanvas();
@@ -113,7 +114,8 @@ void TfrmKorv::actSeparateTemplateIntoShapesExecute() {
 // ---- Arcs and lines ---------------------------------------------------------------------------
 
 void TfrmKorv::actConvertArcToBezierExecute() {
-    if (convertArcsToBezier(*PathList, getSelectedShapes(true, true), FActiveLayer, editContext()) == 0) return;
+    if (convertArcsToBezier(*project.PathList, getSelectedShapes(true, true), editing.FActiveLayer, editContext()) == 0)
+        return;
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3268"));
@@ -143,17 +145,17 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
     // Without a selection there is nothing to move, and a paste would bring
     // back whatever the clipboard held from before.
     if (countSelectedShapes(false, false) == 0) return;
-    if (!frmMoveOrCopy) frmMoveOrCopy = new TfrmMoveOrCopy(this);
-    localizeForm(frmMoveOrCopy);
-    frmMoveOrCopy->setUnitMode(*FOptions);
-    if (FEditDialogs.Exec(*frmMoveOrCopy) != QDialog::Accepted) return;
+    if (!ui.frmMoveOrCopy) ui.frmMoveOrCopy = new TfrmMoveOrCopy(this);
+    localizeForm(ui.frmMoveOrCopy);
+    ui.frmMoveOrCopy->setUnitMode(*interfaceSettings.FOptions);
+    if (FEditDialogs.Exec(*ui.frmMoveOrCopy) != QDialog::Accepted) return;
     if (countSelectedShapes(false, false) == 0) return;
 
-    const bool inch = FOptions->FUnitMode == umIN;
-    const TPointF distance(static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceX, inch)),
-                           static_cast<float>(readLengthMm(frmMoveOrCopy->nbDistanceY, inch)));
-    FShow_intersections = true;
-    if (!frmMoveOrCopy->chkCopyInsteadOfMove->isChecked()) {
+    const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
+    const TPointF distance(static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceX, inch)),
+                           static_cast<float>(readLengthMm(ui.frmMoveOrCopy->nbDistanceY, inch)));
+    canvas.FShow_intersections = true;
+    if (!ui.frmMoveOrCopy->chkCopyInsteadOfMove->isChecked()) {
         // A move keeps the shapes themselves: their ids, groups, mandala
         // members and the stitch links of holes stay as they are.
         if (!moveSelectionBy(distance)) return;
@@ -168,57 +170,59 @@ void TfrmKorv::actMoveOrCopyWithSetDistanceExecute() {
         TfrmKorv& w;
         bool mousePaste;
         ~TGroupGuard() {
-            w.FUseMousePasteMode = mousePaste;
+            w.editing.FUseMousePasteMode = mousePaste;
             w.endUndoGroup();
         }
-    } guard{*this, FUseMousePasteMode};
+    } guard{*this, editing.FUseMousePasteMode};
     beginUndoGroup();
     // The command's shape part: a text field that had the focus before the
     // dialog must not take the copy instead.
     copySelectionToClipboard();
-    FUseMousePasteMode = false;
+    editing.FUseMousePasteMode = false;
     pasteShapes(distance, true);
 }
 
 // ---- Rotation centre and boundary ---------------------------------------------------------------
 
 void TfrmKorv::actSetAsRotationCenterExecute() {
-    FRotationCenter = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, false);
-    FIsRotationCenterSpecified = true;
-    FIsSnapPointManuallySet = true;
+    drawingClicks.FRotationCenter =
+        dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, false);
+    drawingClicks.FIsRotationCenterSpecified = true;
+    drawingClicks.FIsSnapPointManuallySet = true;
 }
 
 void TfrmKorv::btnDrawOuterOffsetEdgeClick() {
-    std::vector<TKV_Path*> shapes = getAllSelectedShapes(*PathList);
+    std::vector<TKV_Path*> shapes = getAllSelectedShapes(*project.PathList);
     if (shapes.empty()) {
-        if (PathList->isEmpty()) {
-            FEditDialogs.ShowError(FMultiLang->getTranslation(FLangID, QStringLiteral("Require1Shape")));
+        if (project.PathList->isEmpty()) {
+            FEditDialogs.ShowError(interfaceSettings.text(QStringLiteral("Require1Shape")));
             return;
         }
-        shapes = PathList->shapes();
+        shapes = project.PathList->shapes();
     }
     const TRectF bounds = calcBoundaryOfShapes(shapes);
     const std::optional<QString> text = FEditDialogs.AskText(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("marginCaption")),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("marginPrompt")), QStringLiteral("5"));
+        interfaceSettings.text(QStringLiteral("marginCaption")),
+        interfaceSettings.text(QStringLiteral("marginPrompt")), QStringLiteral("5"));
     if (!text) return;
     // Millimetres whatever the length unit; text that is no number counts as 0.
     const float margin = static_cast<float>(parseTypedNumber(*text));
     TShapeStyle style;
-    if (kPalletBoundary < static_cast<int>(FPalletList.size())) {
-        const TDrawPallet& entry = *FPalletList[kPalletBoundary];
+    if (kPalletBoundary < static_cast<int>(newShapeStyle.FPalletList.size())) {
+        const TDrawPallet& entry = *newShapeStyle.FPalletList[kPalletBoundary];
         style.PalletIndex = kPalletBoundary;
         style.Color = entry.getColor();
         style.Thickness = entry.FThickness;
         style.Dash = entry.FDash;
     }
-    addBoundaryLines(*PathList, bounds, margin, style, FActiveLayer);
+    addBoundaryLines(*project.PathList, bounds, margin, style, editing.FActiveLayer);
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11896"));
 }
 
 // ---- Wiring -------------------------------------------------------------------------------------
 
+// Connects the commands of this block to their actions and controls.
 void TfrmKorv::connectEditCommands() {
     FEditDialogs.Exec = [](QDialog& d) { return d.exec(); };
     FEditDialogs.Confirm = [this](const QString& q) {
@@ -238,7 +242,7 @@ void TfrmKorv::connectEditCommands() {
         QMessageBox::question(this, productCaption(), text, QMessageBox::StandardButtons(QMessageBox::Yes));
     };
 
-    frmChangeShapeSize = new TfrmChangeShapeSize(this);
+    ui.frmChangeShapeSize = new TfrmChangeShapeSize(this);
 
     auto bind = [this](const char* name, auto slot, bool alwaysEnabled = true) {
         QAction* a = action(QString::fromLatin1(name));
@@ -314,8 +318,8 @@ void TfrmKorv::connectEditCommands() {
          bySelection);
 
     // The layer list's context menu, as the Layer menu without its head.
-    pmnLayerList = new QMenu(this);
-    pmnLayerList->setObjectName(QStringLiteral("pmnLayerList"));
+    ui.pmnLayerList = new QMenu(this);
+    ui.pmnLayerList->setObjectName(QStringLiteral("pmnLayerList"));
     const char* entries[] = {"actLayer_AddNewLayer", "actLayer_DeleteLayer", nullptr, "actLayer_ChangeName",
                              "actLayer_MoveUp", "actLayer_MoveDown", "actLayer_ToggleIndependentLayer", nullptr,
                              "actLayer_HideOtherLayers", "actLayer_ShowAllLayers", "actLayer_IgnoreLayer",
@@ -324,9 +328,9 @@ void TfrmKorv::connectEditCommands() {
                              "actLayer_DuplicateSelectedShapesOnBelowLayer", "actLayer_MoveToAnotherLayer"};
     for (const char* name : entries) {
         if (name)
-            pmnLayerList->addAction(action(QString::fromLatin1(name)));
+            ui.pmnLayerList->addAction(action(QString::fromLatin1(name)));
         else
-            pmnLayerList->addSeparator();
+            ui.pmnLayerList->addSeparator();
     }
 
     connectLayerList();

@@ -5,9 +5,9 @@
 #include "editing/uGroups.h"
 
 void TfrmKorv::actCreateGroupExecute() {
-    if (groupSelectedShapes(*PathList) == 0) return;
+    if (groupSelectedShapes(*project.PathList) == 0) return;
     // Members that left a group change that group's rectangle, and the new one has none yet.
-    FGroupBoundary.clear();
+    editing.FGroupBoundary.clear();
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3405"));
 }
@@ -16,23 +16,27 @@ void TfrmKorv::actUngroupExecute() { selectWholeGroups(true); }
 
 void TfrmKorv::selectWholeGroups(bool aUngroup) {
     const std::vector<int> ids = getSelectedGroupIDs();
-    if (!::selectWholeGroups(*PathList, aUngroup)) return;
+    if (!::selectWholeGroups(*project.PathList, aUngroup)) return;
     if (aUngroup)
-        for (int id : ids) FGroupBoundary.erase(id);
+        for (int id : ids) editing.FGroupBoundary.erase(id);
     repaintCanvas();
     if (aUngroup) saveUndoSnapshot(QStringLiteral("ungroup"));
 }
 
-bool TfrmKorv::setGroupSelected(int aGroupID, bool aSelect) { return ::setGroupSelected(*PathList, aGroupID, aSelect); }
-
-std::vector<TKV_Path*> TfrmKorv::getShapesOfGroup(int aGroupID) const { return ::getShapesOfGroup(*PathList, aGroupID); }
-
-std::vector<int> TfrmKorv::getSelectedGroupIDs() const { return ::getSelectedGroupIDs(*PathList); }
-
-void TfrmKorv::invalidateGroupBoundsOf(const std::vector<TKV_Path*>& aShapes) {
-    if (FGroupBoundary.empty()) return;
-    for (const TKV_Path* s : aShapes)
-        if (s->FGroupID > 0) FGroupBoundary.erase(s->FGroupID);
+bool TfrmKorv::setGroupSelected(int aGroupID, bool aSelect) {
+    return ::setGroupSelected(*project.PathList, aGroupID, aSelect);
 }
 
-void TfrmKorv::clearGroups() { FGroups.clear(); }
+std::vector<TKV_Path*> TfrmKorv::getShapesOfGroup(int aGroupID) const {
+    return ::getShapesOfGroup(*project.PathList, aGroupID);
+}
+
+std::vector<int> TfrmKorv::getSelectedGroupIDs() const { return ::getSelectedGroupIDs(*project.PathList); }
+
+void TfrmKorv::invalidateGroupBoundsOf(const std::vector<TKV_Path*>& aShapes) {
+    if (editing.FGroupBoundary.empty()) return;
+    for (const TKV_Path* s : aShapes)
+        if (s->FGroupID > 0) editing.FGroupBoundary.erase(s->FGroupID);
+}
+
+void TfrmKorv::clearGroups() { editing.FGroups.clear(); }

@@ -3,8 +3,10 @@
 // the selection and the template opacity steps.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "model/UKorvel_geometry.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -55,33 +57,33 @@ void TfrmKorv::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     if (Key == Qt::Key_Escape) {
         if (closeTangentSceneByEscape()) return;
         // The click-linking mode and a started stitch end first.
-        if (FSelectNextStitchingHoleMode || FStitchingCount > 0) {
+        if (stitchTool.FSelectNextStitchingHoleMode || stitchTool.FStitchingCount > 0) {
             stitchToolEscape();
             return;
         }
-        if (FIsEdgeDragging) {
+        if (dragging.FIsEdgeDragging) {
             // A shape drag the grab started goes on; the clicks and snap points go.
-            FIsEdgeDragging = false;
-            FDraggingEdges.clear();
-            clicksTransient() = {};
+            dragging.FIsEdgeDragging = false;
+            dragging.FDraggingEdges.clear();
+            drawingClicks.transient() = {};
             deselectAllShapes();
             repaintCanvas();
             return;
         }
-        if (edText && edText->hasFocus()) {
-            if (FEditingText) edText->setText(FEditingText->FText);
-            edText->clearFocus();
+        if (ui.edText && ui.edText->hasFocus()) {
+            if (editing.FEditingText) ui.edText->setText(editing.FEditingText->FText);
+            ui.edText->clearFocus();
             return;
         }
-        if (!FIsShapeDragging) applyEscapeLadder();
+        if (!dragging.FIsShapeDragging) applyEscapeLadder();
         return;
     }
     if (Key == Qt::Key_Space) {
-        FSpacePanHeld = true;
+        dragging.FSpacePanHeld = true;
         return;
     }
     if (KeyChar >= u'0' && KeyChar <= u'9') {
@@ -96,16 +98,16 @@ void TfrmKorv::FormKeyDown(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift
     in.Alt = Shift.testFlag(Qt::AltModifier);
     TKeyState st;
     st.Tool = currentTool();
-    st.ShowStitchPattern = FOptions && FOptions->FShowStitchPattern;
+    st.ShowStitchPattern = interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern;
     st.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
     const std::vector<TKV_Path*> selected = getSelectedShapes(true, true);
     st.NothingSelected = countSelectedShapes(false, false) == 0;
-    st.MandalaMode = FIsMandalaMode;
-    st.ReverseCursorKeyMove = FOptions && FOptions->FReverseCursorKeyGridAreaMove;
-    st.RulerShown = FShowRuler;
+    st.MandalaMode = mandala.FIsMandalaMode;
+    st.ReverseCursorKeyMove = interfaceSettings.FOptions && interfaceSettings.FOptions->FReverseCursorKeyGridAreaMove;
+    st.RulerShown = canvas.FShowRuler;
     int lines = 0;
-    for (const TKV_Path* s : getAllSelectedShapes(*PathList)) lines += s->FShapeType == ShapeTypes::Line;
-    const std::vector<TKV_Path*> all = getAllSelectedShapes(*PathList);
+    for (const TKV_Path* s : getAllSelectedShapes(*project.PathList)) lines += s->FShapeType == ShapeTypes::Line;
+    const std::vector<TKV_Path*> all = getAllSelectedShapes(*project.PathList);
     st.TwoLinesJoinedAtAngle = all.size() == 2 && lines == 2 && linesJoinedAtAngle(all[0], all[1]);
     st.FirstSelectedIsSizeable =
         !selected.empty() && (selected.front()->FShapeType == ShapeTypes::Line ||
@@ -122,15 +124,15 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         deleteSelectedShapes();
         return;
     case TKeyAction::ShiftKey:
-        FLastShiftState = aShift | Qt::ShiftModifier;
+        dragging.FLastShiftState = aShift | Qt::ShiftModifier;
         repaintCanvas();
         return;
     case TKeyAction::RepaintOnly:
         repaintCanvas();
         return;
     case TKeyAction::ScrollView:
-        FOffset += aCommand.Vector;
-        FLastMousePos += aCommand.Vector;
+        canvas.FOffset += aCommand.Vector;
+        paintCache.FLastMousePos += aCommand.Vector;
         repaintCanvas();
         return;
     case TKeyAction::NudgeSelection:
@@ -151,12 +153,12 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         triggerIfEnabled(action(QStringLiteral("actSeparateTemplateIntoShapes")));
         return;
     case TKeyAction::ConvertToPath:
-        FLastShiftState = {};
+        dragging.FLastShiftState = {};
         triggerIfEnabled(action(QStringLiteral("actConvertToPath")));
         return;
     case TKeyAction::ConvertACopyToPath:
         triggerIfEnabled(action(QStringLiteral("actConvertACopyToPath")));
-        FLastShiftState = {};
+        dragging.FLastShiftState = {};
         return;
     case TKeyAction::ChooseTool:
         chooseTool(aCommand.Tool, nullptr);
@@ -166,7 +168,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
         if (selection.empty()) return;
         scaleSelection(selection, false, aCommand.Amount, aCommand.Amount);
-        FUndoHistory.noteScaling(1);
+        editing.FUndoHistory.noteScaling(1);
         showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;
@@ -175,15 +177,17 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
         if (selection.empty()) return;
         rotateShapes(selection, false, aCommand.Amount);
-        FUndoHistory.noteRotation(1);
+        editing.FUndoHistory.noteRotation(1);
         showTransformedSelectionInfo(selection);
         repaintCanvas();
         return;
     }
     case TKeyAction::StitchThickness:
-        if (FOptions) {
-            if (aCommand.Amount > 0 && FOptions->FStitchThickness < 5.0f) FOptions->FStitchThickness += 1.0f;
-            if (aCommand.Amount < 0 && FOptions->FStitchThickness > 1.0f) FOptions->FStitchThickness -= 1.0f;
+        if (interfaceSettings.FOptions) {
+            if (aCommand.Amount > 0 && interfaceSettings.FOptions->FStitchThickness < 5.0f)
+                interfaceSettings.FOptions->FStitchThickness += 1.0f;
+            if (aCommand.Amount < 0 && interfaceSettings.FOptions->FStitchThickness > 1.0f)
+                interfaceSettings.FOptions->FStitchThickness -= 1.0f;
         }
         repaintCanvas();
         return;
@@ -192,38 +196,38 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::CycleStitchDisplay: {
         // Both -> odd only -> even only -> both; neither -> both.
-        if (!chkShowOddStitches || !chkShowEvenStitches) return;
-        const bool odd = chkShowOddStitches->isChecked();
-        const bool even = chkShowEvenStitches->isChecked();
-        chkShowOddStitches->setChecked(!(odd && !even));
-        chkShowEvenStitches->setChecked(!(odd && even));
+        if (!ui.chkShowOddStitches || !ui.chkShowEvenStitches) return;
+        const bool odd = ui.chkShowOddStitches->isChecked();
+        const bool even = ui.chkShowEvenStitches->isChecked();
+        ui.chkShowOddStitches->setChecked(!(odd && !even));
+        ui.chkShowEvenStitches->setChecked(!(odd && even));
         repaintCanvas();
         return;
     }
     case TKeyAction::ToggleDirectionArrows:
-        FShowPathDirec = !FShowPathDirec;
+        canvas.FShowPathDirec = !canvas.FShowPathDirec;
         repaintCanvas();
         return;
     case TKeyAction::DimensionTextReverse:
-        toggleDimensionOption(chkDms_TextReverse);
+        toggleDimensionOption(ui.chkDms_TextReverse);
         return;
     case TKeyAction::DimensionArrowOnly:
-        toggleDimensionOption(chkDms_ArrowOnly);
+        toggleDimensionOption(ui.chkDms_ArrowOnly);
         return;
     case TKeyAction::DimensionTextInside:
-        toggleDimensionOption(chkDms_TextInside);
+        toggleDimensionOption(ui.chkDms_TextInside);
         return;
     case TKeyAction::DimensionSingleLine:
-        toggleDimensionOption(chkDms_SingleLine);
+        toggleDimensionOption(ui.chkDms_SingleLine);
         return;
     case TKeyAction::MandalaModeOff:
         setMandalaMode(false);
-        mandalaTransient() = {};
+        mandala.transient() = {};
         repaintCanvas();
         return;
     case TKeyAction::MandalaTool:
         chooseTool(TToolKind::Mandala, nullptr);
-        mandalaTransient() = {};
+        mandala.transient() = {};
         return;
     case TKeyAction::OpenRepository:
         btnOpenRepositoryClick();
@@ -232,7 +236,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         btnClearAllClick();
         return;
     case TKeyAction::ToggleIntersections:
-        FShow_intersections = !FShow_intersections;
+        canvas.FShow_intersections = !canvas.FShow_intersections;
         refreshLintWarnings();
         return;
     case TKeyAction::ShowHideGrid:
@@ -247,7 +251,7 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
         return;
     case TKeyAction::HideBezierSupportLines: {
         bool changed = false;
-        for (TKV_Path* s : *PathList)
+        for (TKV_Path* s : *project.PathList)
             if (s->FShapeType == ShapeTypes::Bezier && s->FShowBezierOffsetSupport) {
                 s->FShowBezierOffsetSupport = false;
                 changed = true;
@@ -277,19 +281,19 @@ void TfrmKorv::runKeyCommand(const TKeyCommand& aCommand, Qt::KeyboardModifiers 
 }
 
 void TfrmKorv::applyEscapeLadder() {
-    FShowRuler = false;
-    FSnapPoints.clear();
-    if (FIsRangeSelecting) {
-        FIsRangeSelecting = false;
-        FDraggingEdges.clear();
+    canvas.FShowRuler = false;
+    drawingClicks.FSnapPoints.clear();
+    if (dragging.FIsRangeSelecting) {
+        dragging.FIsRangeSelecting = false;
+        dragging.FDraggingEdges.clear();
     }
-    if (FIsLayerMoveMode) {
-        FIsLayerMoveMode = false;
+    if (toolModes.FIsLayerMoveMode) {
+        toolModes.FIsLayerMoveMode = false;
         repaintCanvas();
     }
-    if (FInLineSymmetryMode) {
-        FInLineSymmetryMode = false;
-        for (TKV_Path* s : *PathList) {
+    if (toolModes.FInLineSymmetryMode) {
+        toolModes.FInLineSymmetryMode = false;
+        for (TKV_Path* s : *project.PathList) {
             if (s->FIsSymmetryTarget) {
                 s->FIsSymmetryTarget = false;
                 s->SetSelected(true);
@@ -303,21 +307,21 @@ void TfrmKorv::applyEscapeLadder() {
     }
     const bool selected = countSelectedShapes(false, false) > 0;
     if (toolIsDown(TToolKind::Select)) {
-        if (!Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
+        if (!drawingClicks.Clicked_Points.empty() || selected || !FLastUsedTool || !FLastUsedTool->isEnabled()) {
             // No shape drag runs here (Escape waits for its end).
-            dragTransient() = {};
-            clicksTransient() = {};
+            dragging.transient() = {};
+            drawingClicks.transient() = {};
             deselectAllShapes();
             resetStitchTool();
         } else {
             FLastUsedTool->setChecked(true);
-            sbToolsClick(sbSelect);
+            sbToolsClick(ui.sbSelect);
         }
         repaintCanvas();
         return;
     }
-    if (!Clicked_Points.empty()) {
-        Clicked_Points.clear();
+    if (!drawingClicks.Clicked_Points.empty()) {
+        drawingClicks.Clicked_Points.clear();
     } else if (selected) {
         deselectAllShapes();
     } else {
@@ -331,25 +335,28 @@ void TfrmKorv::FormKeyUp(int& Key, QChar& KeyChar, Qt::KeyboardModifiers Shift) 
     Q_UNUSED(KeyChar)
     Q_UNUSED(Shift)
     flushPendingSnapshots();
-    if (Key == Qt::Key_Space) FSpacePanHeld = false;
-    if (Key == Qt::Key_Shift && FLastShiftState.testFlag(Qt::ShiftModifier)) {
-        FLastShiftState = {};
+    if (Key == Qt::Key_Space) dragging.FSpacePanHeld = false;
+    if (Key == Qt::Key_Shift && dragging.FLastShiftState.testFlag(Qt::ShiftModifier)) {
+        dragging.FLastShiftState = {};
         repaintCanvas();
     }
 }
 
+// The status line shows the selection after a key or the wheel turned or scaled it.
 void TfrmKorv::showTransformedSelectionInfo(const std::vector<TKV_Path*>& aShapes) {
     // The status line's range follows the turned or scaled shapes, as after a pick.
     if (!aShapes.empty()) showShapeInfo(aShapes.back());
     updateSelectionInfo();
 }
 
+// Moves the selection in place (same shapes, ids and links; mandala copies follow) with its records; false when
+// nothing is selected or the distance is zero. No undo snapshot: the callers take theirs.
 bool TfrmKorv::moveSelectionBy(TPointF aDelta) {
     const std::vector<TKV_Path*> selected = getSelectedShapes(false, false);
     if (selected.empty() || (aDelta.X == 0.0f && aDelta.Y == 0.0f)) return false;
-    for (TKV_Path* s : selected) removeIntersectionsOfPath(*FIntersections, s);
+    for (TKV_Path* s : selected) removeIntersectionsOfPath(*project.FIntersections, s);
     for (TKV_Path* s : selected) moveShapeBy(s, aDelta, true);
-    for (TKV_Path* s : selected) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+    for (TKV_Path* s : selected) calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
     invalidateGroupBoundsOf(selected);
     return true;
 }

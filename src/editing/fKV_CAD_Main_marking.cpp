@@ -1,8 +1,10 @@
 // The centre-line and distance-marking tools: their clicks, the marking
 // lines they add, their canvas previews, the temporary start mark, and the
 // centre-line command.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uMarkingToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "catalog/fPartsRepository.h"
 #include "editing/uDimensionLines.h"
@@ -59,10 +61,13 @@ QPen overlayPen(TAlphaColor aColor, float aWidth, TStrokeDash aDash) {
 
 TMarkingTarget TfrmKorv::markingTarget() {
     TMarkingTarget t;
-    t.Document = PathList.get();
-    t.Style = {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
-    t.Layer = FActiveLayer;
-    t.CalcIntersections = [this](TKV_Path& s) { calcIntersectionsOfPath(*PathList, *FIntersections, &s); };
+    t.Document = project.PathList.get();
+    t.Style = {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
+               newShapeStyle.FCurrentDash};
+    t.Layer = editing.FActiveLayer;
+    t.CalcIntersections = [this](TKV_Path& s) {
+        calcIntersectionsOfPath(*project.PathList, *project.FIntersections, &s);
+    };
     t.SaveSnapshot = [this](const QString& aTag) { saveUndoSnapshot(aTag); };
     return t;
 }
@@ -87,13 +92,14 @@ bool TfrmKorv::centerLineToolClick(TPointF aPoint) {
             if (isSamePoint(q, aPoint, 0.0f)) onControlPoint = true;
         if (!onControlPoint) return false;
     }
-    Clicked_Points.push_back(aPoint);
-    if (Clicked_Points.size() >= 2) {
-        const bool inch = FOptions && FOptions->FUnitMode == umIN;
-        addCenterLines(Clicked_Points[0], Clicked_Points[1],
-                       static_cast<int>(rounding::roundTiesToEven(nbNumDividingCenter->value())),
-                       chkDrawEdges->isChecked(), false, static_cast<float>(readLengthMm(nbCenterLineLength1, inch)));
-        Clicked_Points.clear();
+    drawingClicks.Clicked_Points.push_back(aPoint);
+    if (drawingClicks.Clicked_Points.size() >= 2) {
+        const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
+        addCenterLines(drawingClicks.Clicked_Points[0], drawingClicks.Clicked_Points[1],
+                       static_cast<int>(rounding::roundTiesToEven(ui.nbNumDividingCenter->value())),
+                       ui.chkDrawEdges->isChecked(), false,
+                       static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch)));
+        drawingClicks.Clicked_Points.clear();
     }
     repaintCanvas();
     return true;
@@ -104,11 +110,12 @@ void TfrmKorv::actCenterLineExecute() { chooseTool(TToolKind::CenterLine, nullpt
 // ---- Distance marking ----------------------------------------------------------------------
 
 TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool aPreview, QPainter* aCanvas) {
-    if (!aRefShape || !PathList) return nullptr;
+    if (!aRefShape || !project.PathList) return nullptr;
     // 1.
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    float length = static_cast<float>(readLengthMm(nbMarkLen1, inch));
-    TKV_Path* part = frmRepository && frmRepository->isVisible() ? frmRepository->getSelectedTemplate() : nullptr;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
+    float length = static_cast<float>(readLengthMm(ui.nbMarkLen1, inch));
+    TKV_Path* part =
+        ui.frmRepository && ui.frmRepository->isVisible() ? ui.frmRepository->getSelectedTemplate() : nullptr;
     if (part) length = 0.1f;
     // 2.
     TPointF from, to, d;
@@ -128,8 +135,9 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
             copy->resetBoundary();
             drawShape(*aCanvas, *copy);
         } else {
-            const TPointF a = realToScreen(from), b = realToScreen(to);
-            aCanvas->setPen(overlayPen(FCurrentColor, FCurrentThickness, TStrokeDash::Solid));
+            const TPointF a = canvas.view().realToScreen(from), b = canvas.view().realToScreen(to);
+            aCanvas->setPen(
+                overlayPen(newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness, TStrokeDash::Solid));
             aCanvas->drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
         }
         return nullptr;
@@ -141,16 +149,16 @@ TKV_Path* TfrmKorv::createDistanceMark(TKV_Path* aRefShape, TPointF aPoint, bool
 }
 
 TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter* aCanvas) {
-    if (!PathList) return nullptr;
+    if (!project.PathList) return nullptr;
     // 1.
-    const TPointF at = FStickyExists ? FStickyPoint : aPoint;
+    const TPointF at = dragging.FStickyExists ? dragging.FStickyPoint : aPoint;
     const std::vector<TEdgeDraggingInfo> edges = getEdgesAtPoint(at);
-    if (!Clicked_Points.empty() && !aPreview && !edges.empty()) Clicked_Points.clear();
+    if (!drawingClicks.Clicked_Points.empty() && !aPreview && !edges.empty()) drawingClicks.Clicked_Points.clear();
     // 2.
-    if (Clicked_Points.empty()) {
-        if (aPreview || !FStickyExists) return nullptr;
-        const TPointF start = FStickyPoint;
-        Clicked_Points.push_back(start);
+    if (drawingClicks.Clicked_Points.empty()) {
+        if (aPreview || !dragging.FStickyExists) return nullptr;
+        const TPointF start = dragging.FStickyPoint;
+        drawingClicks.Clicked_Points.push_back(start);
         const bool atEndOrCrossing = std::any_of(edges.begin(), edges.end(), [](const TEdgeDraggingInfo& e) {
             return e.FIntersection || isMarkableType(e.FKVPath);
         });
@@ -164,10 +172,10 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
                     last = m;
                 }
             }
-            FTempDistMarkLine = last;
+            markingTool.FTempDistMarkLine = last;
             repaintCanvas();
         }
-        if (chkDrawFirstPos->isChecked() && !edges.empty()) {
+        if (ui.chkDrawFirstPos->isChecked() && !edges.empty()) {
             const TEdgeDraggingInfo& e = edges.front();
             TKV_Path* shape = e.FIntersection ? e.FIntersection->FPath1 : e.FKVPath;
             if (shape && createDistanceMark(shape, start, false, nullptr))
@@ -176,32 +184,32 @@ TKV_Path* TfrmKorv::placeDistanceMarking(TPointF aPoint, bool aPreview, QPainter
         return nullptr;
     }
     // 3.-4.
-    const TPointF start = Clicked_Points.front();
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    const float distance = static_cast<float>(readLengthMm(nbMarkingDistance1, inch));
+    const TPointF start = drawingClicks.Clicked_Points.front();
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
+    const float distance = static_cast<float>(readLengthMm(ui.nbMarkingDistance1, inch));
     TPointF point;
     TKV_Path* shape = nullptr;
-    if (!findDistanceMarkPoint(*FIntersections, shapesOfEdges(getEdgesAtPoint(start)), start, distance, aPoint,
-                               point, shape, FTempDistMarkLine))
+    if (!findDistanceMarkPoint(*project.FIntersections, shapesOfEdges(getEdgesAtPoint(start)), start, distance, aPoint,
+                               point, shape, markingTool.FTempDistMarkLine))
         return nullptr;
     TKV_Path* mark = createDistanceMark(shape, point, aPreview, aCanvas);
     // 5.
     if (mark && !aPreview) {
-        Clicked_Points.clear();
+        drawingClicks.Clicked_Points.clear();
         discardTempDistMarkLine();
         saveUndoSnapshot(QStringLiteral("L8208"));
-        if (chkContinuousDistanceMarking->isChecked()) Clicked_Points.push_back(point);
+        if (ui.chkContinuousDistanceMarking->isChecked()) drawingClicks.Clicked_Points.push_back(point);
     }
     return mark;
 }
 
 void TfrmKorv::discardTempDistMarkLine() {
-    TKV_Path* s = FTempDistMarkLine;
+    TKV_Path* s = markingTool.FTempDistMarkLine;
     if (!s) return;
-    FTempDistMarkLine = nullptr;
-    if (PathList && PathList->indexOf(s) >= 0) {
+    markingTool.FTempDistMarkLine = nullptr;
+    if (project.PathList && project.PathList->indexOf(s) >= 0) {
         letGoOfShapes({s});
-        deleteShapeWithIntersections(*PathList, *FIntersections, s);
+        deleteShapeWithIntersections(*project.PathList, *project.FIntersections, s);
     }
     repaintCanvas();
 }
@@ -209,35 +217,38 @@ void TfrmKorv::discardTempDistMarkLine() {
 // ---- Previews ------------------------------------------------------------------------------
 
 void TfrmKorv::drawMarkingPreviews(QPainter& aCanvas) {
-    if (!PathList) return;
-    const TCanvasView view = canvasView();
-    const TPointF m = (!FStickyExists || isCtrlHeld()) ? screenToReal(FLastMousePos, false) : FStickyPoint;
+    if (!project.PathList) return;
+    const TCanvasView view = canvas.view();
+    const TPointF m = (!dragging.FStickyExists || isCtrlHeld()) ? screenToReal(paintCache.FLastMousePos, false)
+                                                                : dragging.FStickyPoint;
     const bool distMarking = toolIsDown(TToolKind::DistMarkLine);
-    if ((FIsCenterLineMode || distMarking) && Clicked_Points.size() == 1) {
-        const TPointF c = Clicked_Points.front();
+    if ((toolModes.FIsCenterLineMode || distMarking) && drawingClicks.Clicked_Points.size() == 1) {
+        const TPointF c = drawingClicks.Clicked_Points.front();
         aCanvas.setPen(overlayPen(kYellow, 1.0f, TStrokeDash::Solid));
         aCanvas.setBrush(Qt::NoBrush);
         aCanvas.drawEllipse(overlayCircleRect(view, c, 5.0f));
         if (!distMarking) {
-            const TPointF ms = realToScreen(m), cs = realToScreen(c);
+            const TPointF ms = canvas.view().realToScreen(m), cs = canvas.view().realToScreen(c);
             aCanvas.setPen(overlayPen(kYellow, 2.0f, TStrokeDash::Dot));
             aCanvas.drawLine(QPointF(ms.X, ms.Y), QPointF(cs.X, cs.Y));
             const TPointF u = rotateVector(calcUnitVector(m, c), 90.0f);
-            const bool inch = FOptions && FOptions->FUnitMode == umIN;
-            const float length = static_cast<float>(readLengthMm(nbCenterLineLength1, inch));
-            aCanvas.setPen(overlayPen(FCurrentColor, 2.0f * FCurrentThickness, FCurrentDash));
+            const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
+            const float length = static_cast<float>(readLengthMm(ui.nbCenterLineLength1, inch));
+            aCanvas.setPen(overlayPen(newShapeStyle.FCurrentColor, 2.0f * newShapeStyle.FCurrentThickness,
+                                      newShapeStyle.FCurrentDash));
             for (TPointF p : centerLinePoints(m, c, static_cast<int>(rounding::roundTiesToEven(
-                                                        nbNumDividingCenter->value())),
-                                              chkDrawEdges->isChecked())) {
-                const TPointF a = realToScreen(p + u * (length / 2.0f)), b = realToScreen(p - u * (length / 2.0f));
+                                                        ui.nbNumDividingCenter->value())),
+                                              ui.chkDrawEdges->isChecked())) {
+                const TPointF a = canvas.view().realToScreen(p + u * (length / 2.0f)),
+                              b = canvas.view().realToScreen(p - u * (length / 2.0f));
                 aCanvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
             }
         } else {
             placeDistanceMarking(m, true, &aCanvas);
         }
     }
-    if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) {
-        if (FDimensionShape)
+    if (toolIsDown(TToolKind::DimensionLine) && !drawingClicks.Clicked_Points.empty()) {
+        if (markingTool.FDimensionShape)
             makeRadiusDimension(&aCanvas, m);
         else
             makeLinearDimension(&aCanvas, m);
@@ -252,10 +263,11 @@ void TfrmKorv::connectMarkingTools() {
         a->setEnabled(true);
     }
     // Typing in the marking boxes moves the preview at once.
-    for (TNumberBox* box : {nbMarkingDistance1, nbMarkLen1})
+    for (TNumberBox* box : {ui.nbMarkingDistance1, ui.nbMarkLen1})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { repaintCanvas(); });
 }
 
+// Wires the four tools' tabs and enables their buttons and commands.
 void TfrmKorv::connectTextAndMarkingTools() {
     connectTextTool();
     connectDimensionTool();
@@ -273,15 +285,15 @@ void TfrmKorv::connectTextAndMarkingTools() {
 void registerMarkingTools(TToolTable& aTable) {
     aTable.add(TToolKind::CenterLine,
                {.Chosen =
-                    [](TfrmKorv& w, TToolKind t) {
+                    [](TToolContext& w, TToolKind t) {
                         w.deselectAllShapes();
                         w.showToolPage(t);
-                        w.Clicked_Points.clear();
-                        w.FIsCenterLineMode = true;
+                        w.drawingClicks.Clicked_Points.clear();
+                        w.toolModes.FIsCenterLineMode = true;
                     },
                 .Click =
-                    [](TfrmKorv& w, const TToolClick& c) {
-                        w.FShapeCreated = w.centerLineToolClick(c.Point);
+                    [](TToolContext& w, const TToolClick& c) {
+                        w.dragging.FShapeCreated = w.centerLineToolClick(c.Point);
                         w.updateSelectionInfo();
                         w.repaintCanvas();
                     },
@@ -290,14 +302,14 @@ void registerMarkingTools(TToolTable& aTable) {
     aTable.add(TToolKind::DistMarkLine,
                {.Chosen = toolChosenDeselectAndShowPage,
                 .Release =
-                    [](TfrmKorv& w, const TToolClick& c) {
-                        const TPointF at = w.Clicked_Points.empty() && w.FStickyExists
-                                               ? w.FStickyPoint
+                    [](TToolContext& w, const TToolClick& c) {
+                        const TPointF at = w.drawingClicks.Clicked_Points.empty() && w.dragging.FStickyExists
+                                               ? w.dragging.FStickyPoint
                                                : w.screenXYToReal(false, c.X, c.Y);
-                        w.FShapeCreated = w.placeDistanceMarking(at, false, nullptr) != nullptr;
+                        w.dragging.FShapeCreated = w.placeDistanceMarking(at) != nullptr;
                         // A start on an outline's body keeps its temporary mark: the click is
                         // the tool's, and the picking that would deselect (and drop it) stays out.
-                        if (w.FTempDistMarkLine) w.FShapeCreated = true;
+                        if (w.markingTool.FTempDistMarkLine) w.dragging.FShapeCreated = true;
                         w.repaintCanvas();
                     },
                 .CollectsPoints = true});

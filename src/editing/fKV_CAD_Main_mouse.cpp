@@ -4,10 +4,13 @@
 // The work is done by the tools, drags and selection routines the handlers call.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "editing/uToolTable.h"
+#include "geometry/uGeometryToolState.h"
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,10 +27,11 @@ bool isLeft(Qt::MouseButton b) { return b == Qt::LeftButton; }
 
 } // namespace
 
-bool TfrmKorv::isClickNotDrag(float X, float Y) const { return calcDistance(FFirstMousePos, {X, Y}) < 1.0f; }
+bool TfrmKorv::isClickNotDrag(float X, float Y) const { return calcDistance(dragging.FFirstMousePos, {X, Y}) < 1.0f; }
 
+// The point a tool takes at a release: the sticky point, else the plain point.
 TPointF TfrmKorv::toolPoint(float X, float Y) const {
-    if (FStickyExists) return FStickyPoint;
+    if (dragging.FStickyExists) return dragging.FStickyPoint;
     return screenXYToReal(false, X, Y);
 }
 
@@ -35,66 +39,68 @@ void TfrmKorv::resetFocusIfFocused(QWidget* aControl) {
     if (aControl && aControl->hasFocus()) aControl->clearFocus();
 }
 
+// Drops drags and references into shapes that a replaced document no longer holds.
 void TfrmKorv::forgetCanvasShapeReferences() {
-    dragTransient() = {};
-    FDragPrintValid = false;
-    FDragSnapValid = false;
-    FBezierEditInfo = {};
-    FLastRightClickMousePosItem = nullptr;
+    dragging.transient() = {};
+    dragging.FDragPrintValid = false;
+    dragging.FDragSnapValid = false;
+    bezierHandles.FBezierEditInfo = {};
+    dragging.FLastRightClickMousePosItem = nullptr;
 }
 
 // ---- Press -------------------------------------------------------------------------------------
 
 void TfrmKorv::pboxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     flushPendingSnapshots();
     // Keys typed next go to the canvas, not on into the guide template.
-    if (edMandala_circle_template && edMandala_circle_template->hasFocus()) edMandala_circle_template->clearFocus();
+    if (ui.edMandala_circle_template && ui.edMandala_circle_template->hasFocus())
+        ui.edMandala_circle_template->clearFocus();
     // A row of the thread list opens its shops and takes the press.
     if (QString key; isLeft(Button) && getThreadListKeyAt(key, X, Y)) {
         showThreadSiteMenu(key);
         return;
     }
     if (isLeft(Button)) tangentSceneMouseDown(X, Y);
-    if (isLeft(Button)) FIsMouseDown = true;
-    FLastMousePos = {X, Y};
-    FFirstMousePos = {X, Y};
-    FCummulativeShiftDistance = {0.0f, 0.0f};
-    FDragSnapValid = false;
-    FShapeCreated = false;
-    FBezierEditInfo = findBezierHandleAt(X, Y);
-    FLastShiftState = Shift;
-    if (Button == Qt::RightButton || Button == Qt::MiddleButton || (isLeft(Button) && FSpacePanHeld)) {
+    if (isLeft(Button)) dragging.FIsMouseDown = true;
+    paintCache.FLastMousePos = {X, Y};
+    dragging.FFirstMousePos = {X, Y};
+    dragging.FCummulativeShiftDistance = {0.0f, 0.0f};
+    dragging.FDragSnapValid = false;
+    dragging.FShapeCreated = false;
+    bezierHandles.FBezierEditInfo = findBezierHandleAt(X, Y);
+    dragging.FLastShiftState = Shift;
+    if (Button == Qt::RightButton || Button == Qt::MiddleButton || (isLeft(Button) && dragging.FSpacePanHeld)) {
         // A left press with the space bar held pans and does nothing else.
-        if (isLeft(Button)) FIsMouseDown = false;
-        FIsScreenDragging = true;
-        FOriginalOffset = FOffset;
+        if (isLeft(Button)) dragging.FIsMouseDown = false;
+        dragging.FIsScreenDragging = true;
+        dragging.FOriginalOffset = canvas.FOffset;
         return;
     }
-    if (FBezierEditInfo.IsBezierEditing) return;
+    if (bezierHandles.FBezierEditInfo.IsBezierEditing) return;
     // With the backdrop tool a press picks up a backdrop or its pivot.
     if (isLeft(Button) && toolIsDown(TToolKind::Backdrop)) return backdropMouseDown(X, Y);
     if (isLeft(Button) && (Shift.testFlag(Qt::ControlModifier) || Shift.testFlag(Qt::AltModifier)))
-        FIsRangeSelecting = true;
+        dragging.FIsRangeSelecting = true;
 }
 
 // ---- Move ----------------------------------------------------------------------------------------
 
 void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     // 1. Keys reach the canvas: the number boxes and other controls give up
     //    the focus, the memo hands its text to the document; only the text
     //    tool's box keeps it.
-    if (memoProject && memoProject->hasFocus()) {
-        memoProject->clearFocus();
-        if (memoProject->toPlainText() != PathList->FMemo) {
-            PathList->FMemo = memoProject->toPlainText();
-            PathList->FIsChanged = true;
-            PathList->FLastChangeTime = dateTimeNow();
+    if (ui.memoProject && ui.memoProject->hasFocus()) {
+        ui.memoProject->clearFocus();
+        if (ui.memoProject->toPlainText() != project.PathList->FMemo) {
+            project.PathList->FMemo = ui.memoProject->toPlainText();
+            project.PathList->FIsChanged = true;
+            project.PathList->FLastChangeTime = dateTimeNow();
         }
     }
-    if (QWidget* focus = QApplication::focusWidget(); focus != edText && focus != pbox && isActiveWindow())
-        pbox->setFocus(Qt::MouseFocusReason);
+    if (QWidget* focus = QApplication::focusWidget(); focus != ui.edText && focus != ui.pbox && isActiveWindow())
+        ui.pbox->setFocus(Qt::MouseFocusReason);
     // 2. The input source stays ASCII on the canvas: input methods are off on it.
     // 3. The thread-list and drawing-warning hovers.
     updateThreadListHover(X, Y);
@@ -102,19 +108,19 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // The tangent scene follows the mouse; its candidates change with every move.
     const bool tangentSceneMoved = tangentSceneMouseMove(X, Y);
     // 4. The side bar follows its pin.
-    if (chkPinSideBar && pnlRight && CalloutPanel1) {
-        if (chkPinSideBar->isChecked()) {
-            if (!pnlRight->isVisibleTo(this)) applyPinSideBar(true);
-        } else if (!CalloutPanel1->isVisibleTo(this) || pnlRight->isVisibleTo(this)) {
+    if (ui.chkPinSideBar && ui.pnlRight && ui.CalloutPanel1) {
+        if (ui.chkPinSideBar->isChecked()) {
+            if (!ui.pnlRight->isVisibleTo(this)) applyPinSideBar(true);
+        } else if (!ui.CalloutPanel1->isVisibleTo(this) || ui.pnlRight->isVisibleTo(this)) {
             applyPinSideBar(false);
         }
     }
 
     // 5.
     bool repaint = tangentSceneMoved;
-    if (toolIsDown(TToolKind::DimensionLine) && !Clicked_Points.empty()) repaint = true;
-    if (FIsMandalaCenterChangeMode) {
-        FLastMandalaCenter = screenXYToReal(true, X, Y);
+    if (toolIsDown(TToolKind::DimensionLine) && !drawingClicks.Clicked_Points.empty()) repaint = true;
+    if (mandala.FIsMandalaCenterChangeMode) {
+        mandala.FLastMandalaCenter = screenXYToReal(true, X, Y);
         repaint = true;
     }
 
@@ -124,86 +130,91 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
     // 7. Which drag the first moves start. The backdrop tool moves trace
     //    pictures only: its Undo steps through their placement, so it must
     //    not move shapes it could not take back.
-    if (FIsMouseDown && !FIsShapeDragging && !backdropDrag && !toolIsDown(TToolKind::Backdrop)) {
+    if (dragging.FIsMouseDown && !dragging.FIsShapeDragging && !backdropDrag && !toolIsDown(TToolKind::Backdrop)) {
         std::vector<TKV_Path*> hits = getShapesAtScreenPoint(true, false, false, false, X, Y);
         if (hits.empty()) hits = getShapesAtScreenPoint(true, false, true, false, X, Y);
         bool edgeDragStarted = false;
-        if (!FIsEdgeDragging && !FIsRangeSelecting && !FBezierEditInfo.IsBezierEditing &&
-            collectEdgeDragTargets(FDraggingEdges, false, X, Y)) {
+        if (!dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting &&
+            !bezierHandles.FBezierEditInfo.IsBezierEditing &&
+            collectEdgeDragTargets(dragging.FDraggingEdges, false, X, Y)) {
             TPointF at;
-            if (FStickyExists || hitShapeEndpoint(FDraggingEdges.front().FKVPath, X, Y, at)) {
-                FIsEdgeDragging = true;
+            if (dragging.FStickyExists || hitShapeEndpoint(dragging.FDraggingEdges.front().FKVPath, X, Y, at)) {
+                dragging.FIsEdgeDragging = true;
                 edgeDragStarted = true;
-                const TEdgeDraggingInfo& first = FDraggingEdges.front();
+                const TEdgeDraggingInfo& first = dragging.FDraggingEdges.front();
                 if (first.FKVPath->FShapeType == ShapeTypes::Line)
                     // Lines from the fixed end touch the circles at these points.
                     addTangentSnapPoints(first.FDraggingStartPt ? first.FKVPath->FEndPt : first.FKVPath->FStartPt);
-                FShow_intersections = true;
+                canvas.FShow_intersections = true;
                 setMentoriMode(false);
             }
         }
-        if (!edgeDragStarted && !FIsEdgeDragging && !FIsRangeSelecting && !FBezierEditInfo.IsBezierEditing &&
-            !FIsScreenDragging && (!hits.empty() || collectEdgeDragTargets(FDraggingEdges, true, X, Y))) {
+        if (!edgeDragStarted && !dragging.FIsEdgeDragging && !dragging.FIsRangeSelecting &&
+            !bezierHandles.FBezierEditInfo.IsBezierEditing && !dragging.FIsScreenDragging &&
+            (!hits.empty() || collectEdgeDragTargets(dragging.FDraggingEdges, true, X, Y))) {
             const bool selectedHit =
                 std::any_of(hits.begin(), hits.end(), [](const TKV_Path* s) { return s->FSelected; });
-            if (selectedHit || FIsShapeDragging) {
-                FIsShapeDragging = true;
-                FDragStartPrint = calcSelectionFingerprint();
-                FDragPrintValid = true;
-                FShow_intersections = true;
+            if (selectedHit || dragging.FIsShapeDragging) {
+                dragging.FIsShapeDragging = true;
+                dragging.FDragStartPrint = calcSelectionFingerprint();
+                dragging.FDragPrintValid = true;
+                canvas.FShow_intersections = true;
                 setMentoriMode(false);
-                for (TKV_Path* s : getAllSelectedShapes(*PathList)) removeIntersectionsOfPath(*FIntersections, s);
+                for (TKV_Path* s : getAllSelectedShapes(*project.PathList))
+                    removeIntersectionsOfPath(*project.FIntersections, s);
             }
-            if (!FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
-            if (FIsRotationCenterSpecified && FIsShapeDragging) {
-                FDragSnapValid = true;
-                FDragSnapRawOrigin = FRotationCenter;
+            if (!drawingClicks.FIsRotationCenterSpecified) chooseDragSnapOrigin(hits);
+            if (drawingClicks.FIsRotationCenterSpecified && dragging.FIsShapeDragging) {
+                dragging.FDragSnapValid = true;
+                dragging.FDragSnapRawOrigin = drawingClicks.FRotationCenter;
             }
         }
     }
 
     // 8. Progress of the drag.
-    const bool leftDown = FIsMouseDown;
-    if (FIsScreenDragging) {
-        FOffset = FOriginalOffset + TPointF(X, Y) - FFirstMousePos;
+    const bool leftDown = dragging.FIsMouseDown;
+    if (dragging.FIsScreenDragging) {
+        canvas.FOffset = dragging.FOriginalOffset + TPointF(X, Y) - dragging.FFirstMousePos;
         repaint = true;
-    } else if (FIsShapeDragging) {
+    } else if (dragging.FIsShapeDragging) {
         dragSelectedShapes(Shift, X, Y);
         repaint = true;
     } else if (leftDown &&
                (toolIsDown(TToolKind::Select) || toolIsDown(TToolKind::Mentori) ||
                 toolIsDown(TToolKind::LeatherSimulator) || Shift.testFlag(Qt::AltModifier)) &&
-               !FBezierEditInfo.IsBezierEditing && !FIsEdgeDragging) {
-        FIsRangeSelecting = true;
+               !bezierHandles.FBezierEditInfo.IsBezierEditing && !dragging.FIsEdgeDragging) {
+        dragging.FIsRangeSelecting = true;
         repaint = true;
     }
 
     // 9.
-    FLastMousePos = {X, Y};
-    FLastShiftState = Shift;
+    paintCache.FLastMousePos = {X, Y};
+    dragging.FLastShiftState = Shift;
 
     // 10. The sticky point.
     TPointF snap;
     if (findSnapPoint(false, snap, false, X, Y, 5.0f)) {
-        if (!FStickyExists || !FStickyPoint.identicalTo(snap)) {
-            FStickyExists = true;
-            FStickyPoint = snap;
+        if (!dragging.FStickyExists || !dragging.FStickyPoint.identicalTo(snap)) {
+            dragging.FStickyExists = true;
+            dragging.FStickyPoint = snap;
             repaint = true;
         }
-    } else if (FStickyExists) {
-        FStickyExists = false;
+    } else if (dragging.FStickyExists) {
+        dragging.FStickyExists = false;
         repaint = true;
     }
 
     // The stitch tool's preview follows the mouse and the sticky point.
-    if (FIsStitchTool) stitchToolMouseMove({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+    if (stitchTool.FIsStitchTool)
+        stitchToolMouseMove({X, Y}, dragging.FStickyExists, dragging.FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
 
     // 11.
     const TToolEntry& entry = toolTable().entry(currentTool());
-    const bool clickedTool = !Clicked_Points.empty() && entry.CollectsPoints;
+    const bool clickedTool = !drawingClicks.Clicked_Points.empty() && entry.CollectsPoints;
     const bool activeTool = entry.CursorRing;
-    if (repaint || FShowRuler || (FIsNotchMode && !Clicked_Points.empty()) || FIsRangeSelecting ||
-        FIsEdgeDragging || FBezierEditInfo.IsBezierEditing || clickedTool || activeTool || FIsOffsetMode)
+    if (repaint || canvas.FShowRuler || (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty()) ||
+        dragging.FIsRangeSelecting || dragging.FIsEdgeDragging || bezierHandles.FBezierEditInfo.IsBezierEditing ||
+        clickedTool || activeTool || toolModes.FIsOffsetMode)
         repaintCanvas(false);
     else
         repaintCanvas(true);
@@ -215,57 +226,60 @@ void TfrmKorv::pboxMouseMove(Qt::KeyboardModifiers Shift, float X, float Y) {
 // ---- Release -------------------------------------------------------------------------------------
 
 void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     // 1. The release of a double-click belongs to it.
-    if (FDoubleClicked) {
-        FDoubleClicked = false;
+    if (dragging.FDoubleClicked) {
+        dragging.FDoubleClicked = false;
         return;
     }
     // A pan with the space bar held ends here: it selects and draws nothing.
-    if (isLeft(Button) && FIsScreenDragging) {
-        FIsScreenDragging = false;
-        FIsMouseDown = false;
+    if (isLeft(Button) && dragging.FIsScreenDragging) {
+        dragging.FIsScreenDragging = false;
+        dragging.FIsMouseDown = false;
         repaintCanvas();
         return;
     }
     // 2. A drag that ends where it began is a click.
-    if (FIsShapeDragging && X == FFirstMousePos.X && Y == FFirstMousePos.Y && !FIsPasted) {
-        FIsShapeDragging = false;
+    if (dragging.FIsShapeDragging && X == dragging.FFirstMousePos.X && Y == dragging.FFirstMousePos.Y &&
+        !dragging.FIsPasted) {
+        dragging.FIsShapeDragging = false;
         // The drag took the selection's records away at its start; they come back.
-        for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
-            removeIntersectionsOfPath(*FIntersections, s);
-            calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) {
+            removeIntersectionsOfPath(*project.FIntersections, s);
+            calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         }
-        FDragPrintValid = false;
-        FDragSnapValid = false;
+        dragging.FDragPrintValid = false;
+        dragging.FDragSnapValid = false;
     }
     // 3.
-    if (FIsRotationCenterSpecified && !FIsSnapPointManuallySet) FIsRotationCenterSpecified = false;
+    if (drawingClicks.FIsRotationCenterSpecified && !drawingClicks.FIsSnapPointManuallySet)
+        drawingClicks.FIsRotationCenterSpecified = false;
     // 4.
-    if (FIsMandalaCenterChangeMode && isLeft(Button)) {
-        mandalaTransient() = {};
-        FIsMouseDown = false;
+    if (mandala.FIsMandalaCenterChangeMode && isLeft(Button)) {
+        mandala.transient() = {};
+        dragging.FIsMouseDown = false;
         return;
     }
     // 5. Backdrop and pivot drags end.
     backdropMouseUp(X, Y);
 
     // 6. End of a selection drag.
-    if (FIsShapeDragging && !FIsScreenDragging) {
-        FIsShapeDragging = false;
-        const std::vector<TKV_Path*> selected = getAllSelectedShapes(*PathList);
+    if (dragging.FIsShapeDragging && !dragging.FIsScreenDragging) {
+        dragging.FIsShapeDragging = false;
+        const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
         for (TKV_Path* s : selected) {
             if (selected.size() == 1 && s->FShapeType == ShapeTypes::Ellipse)
                 if (const std::optional<TPointF> shift = snapCircleTangentToLine(*s); shift && !shift->isZero()) {
                     s->drawEllipsePath(s->GetCenter() + *shift, s->FWidth, s->FHeight);
                     s->resetBoundary();
                 }
-            removeIntersectionsOfPath(*FIntersections, s);
-            if (!(FIsMandalaMode && FSkipMandalaIntersections)) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+            removeIntersectionsOfPath(*project.FIntersections, s);
+            if (!(mandala.FIsMandalaMode && mandala.FSkipMandalaIntersections))
+                calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
             showShapeInfo(s);
         }
         // Each dragged member's group follows it once, however many of its members were dragged.
-        if (FIsMandalaMode) {
+        if (mandala.FIsMandalaMode) {
             std::vector<int> handled;
             for (TKV_Path* s : selected) {
                 if (s->FMandalaID <= 0 || std::find(handled.begin(), handled.end(), s->FMandalaID) != handled.end())
@@ -275,29 +289,29 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
             }
         }
         showSelectionStatus();
-        freeEdgeDragInfos(FDraggingEdges);
+        freeEdgeDragInfos(dragging.FDraggingEdges);
         invalidateSelectedGroupBounds();
         updateSelectionBoundary();
         repaintCanvas();
-        FIsMouseDown = false;
-        if (!(FDragPrintValid && calcSelectionFingerprint() == FDragStartPrint))
+        dragging.FIsMouseDown = false;
+        if (!(dragging.FDragPrintValid && calcSelectionFingerprint() == dragging.FDragStartPrint))
             saveUndoSnapshot(QStringLiteral("mouseup:shapedrag"));
-        FDragPrintValid = false;
-        FDragSnapValid = false;
+        dragging.FDragPrintValid = false;
+        dragging.FDragSnapValid = false;
         return;
     }
     // 7.
-    const bool leftWasDown = FIsMouseDown;
-    FIsMouseDown = false;
-    FLastShiftState = Shift;
-    FIsScreenDragging = false;
+    const bool leftWasDown = dragging.FIsMouseDown;
+    dragging.FIsMouseDown = false;
+    dragging.FLastShiftState = Shift;
+    dragging.FIsScreenDragging = false;
     const bool click = isClickNotDrag(X, Y);
     const bool alt = Shift.testFlag(Qt::AltModifier);
     const bool ctrl = Shift.testFlag(Qt::ControlModifier);
 
     auto tail = [this] {
-        FIsRangeSelecting = false;
-        if (FIsMentoriMode) roundCornersOfSelectedLines();
+        dragging.FIsRangeSelecting = false;
+        if (toolModes.FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         repaintCanvas(true);
     };
@@ -311,48 +325,50 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
     }
     // 9.
     if (isTangentCircleMode() && isLeft(Button)) {
-        FIsRangeSelecting = false;
+        dragging.FIsRangeSelecting = false;
         tangentToolMouseUp(Shift, X, Y);
         return;
     }
     // 10. Alt + Ctrl picks the line style of the shape under the point.
     if (alt && ctrl) {
-        FIsRangeSelecting = false;
+        dragging.FIsRangeSelecting = false;
         const std::vector<TKV_Path*> hits = getShapesAtScreenPoint(false, true, true, true, X, Y);
         if (!hits.empty()) {
             const int index = hits.front()->FPalletIndex;
-            if (index >= 0 && index < int(FPalletList.size()) && index < kPalletCount)
-                selectPalette(FPalletList[size_t(index)].get(), true);
+            if (index >= 0 && index < int(newShapeStyle.FPalletList.size()) && index < kPalletCount)
+                selectPalette(newShapeStyle.FPalletList[size_t(index)].get(), true);
         }
         return;
     }
     // 11.
     if (!alt && isLeft(Button))
-        if (const TToolEntry& entry = toolTable().entry(currentTool()); entry.Release)
-            entry.Release(*this, TToolClick{toolPoint(X, Y), Shift, X, Y});
+        if (const TToolEntry& entry = toolTable().entry(currentTool()); entry.Release) {
+            TToolContext context(*this);
+            entry.Release(context, TToolClick{toolPoint(X, Y), Shift, X, Y});
+        }
 
     // 12. End of an end-point drag.
-    if (FIsEdgeDragging) {
+    if (dragging.FIsEdgeDragging) {
         if (!click) finishEdgeDrag();
         // Released where it began, the drag is dropped: the ends stay.
-        FIsEdgeDragging = false;
-        freeEdgeDragInfos(FDraggingEdges);
+        dragging.FIsEdgeDragging = false;
+        freeEdgeDragInfos(dragging.FDraggingEdges);
         repaintCanvas();
         return tail();
     }
     // 13. A Bezier handle drag.
-    if (FBezierEditInfo.IsBezierEditing && leftWasDown) {
-        const TBezierEditingInfo info = FBezierEditInfo;
-        FBezierEditInfo = {};
+    if (bezierHandles.FBezierEditInfo.IsBezierEditing && leftWasDown) {
+        const TBezierEditingInfo info = bezierHandles.FBezierEditInfo;
+        bezierHandles.FBezierEditInfo = {};
         // The handle's move and what the release does after it (the rounding
         // tool rounds the selected lines) are one gesture: one undo step.
         beginUndoGroup();
-        if (!click && info.p && PathList->indexOf(info.p) >= 0) {
-            TPointF target = screenToReal(FLastMousePos, true);
+        if (!click && info.p && project.PathList->indexOf(info.p) >= 0) {
+            TPointF target = screenToReal(paintCache.FLastMousePos, true);
             if (Shift.testFlag(Qt::ShiftModifier) && !ctrl) target = projectOntoHandleLine(info, target);
             setBezierControlPoint(info, target);
             if (Shift.testFlag(Qt::ShiftModifier) && ctrl) mirrorHandleToOpponent(info);
-            FBezierEditInfo = {};
+            bezierHandles.FBezierEditInfo = {};
             repaintCanvas();
             saveUndoSnapshot(QStringLiteral("mouseup:bezier"));
         }
@@ -361,44 +377,45 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
         return;
     }
     // The click-linking of stitches takes a left click and does nothing else.
-    if (isLeft(Button) && FSelectNextStitchingHoleMode && click) {
+    if (isLeft(Button) && stitchTool.FSelectNextStitchingHoleMode && click) {
         linkStitchingHoleAtScreenPoint({X, Y});
         return tail();
     }
     // 14. The stitch tool.
-    if (FIsStitchTool && isLeft(Button) && leftWasDown && !FIsRangeSelecting) {
-        stitchToolMouseUp({X, Y}, FStickyExists, FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
+    if (stitchTool.FIsStitchTool && isLeft(Button) && leftWasDown && !dragging.FIsRangeSelecting) {
+        stitchToolMouseUp({X, Y}, dragging.FStickyExists, dragging.FStickyPoint, Shift.testFlag(Qt::ShiftModifier));
         return tail();
     }
     // 15. Alt with a release near the press splits a shape.
-    if (alt && isLeft(Button) && !FShapeCreated && calcDistance(FFirstMousePos, {X, Y}) < 5.0f && splitToolClick(X, Y)) {
-        FIsRangeSelecting = false;
+    if (alt && isLeft(Button) && !dragging.FShapeCreated && calcDistance(dragging.FFirstMousePos, {X, Y}) < 5.0f &&
+        splitToolClick(X, Y)) {
+        dragging.FIsRangeSelecting = false;
         return;
     }
 
     // 16. The rubber band.
-    if (FIsRangeSelecting && !click) {
-        FIsRangeSelecting = false;
-        selectInRect(FFirstMousePos, {X, Y}, Shift);
+    if (dragging.FIsRangeSelecting && !click) {
+        dragging.FIsRangeSelecting = false;
+        selectInRect(dragging.FFirstMousePos, {X, Y}, Shift);
         selectWholeGroups(false);
         updateSelectionInfo();
         return tail();
     }
     // 17. Other releases.
-    if (Button == Qt::RightButton && click && !FShapeCreated && popupBezierHandleMenu(X, Y)) {
+    if (Button == Qt::RightButton && click && !dragging.FShapeCreated && popupBezierHandleMenu(X, Y)) {
         // The handle's own menu.
-    } else if (Button == Qt::RightButton && click && !FShapeCreated) {
+    } else if (Button == Qt::RightButton && click && !dragging.FShapeCreated) {
         TKV_Path* shape = nullptr;
         FLastRightClickRealPos = screenXYToReal(false, X, Y);
         // A handle's own menu and the shapes of other layers join with the handle and layer commands.
         if (countSelectedShapes(true, false) > 0) {
             getSelectedShapeAt(shape, X, Y);
-            FLastRightClickMousePosItem = shape;
+            dragging.FLastRightClickMousePosItem = shape;
             FLastRightClickMousePosItemID = shape ? shape->FID : -1;
             prepareShapeMenu(shape);
-            if (pmForSelectedItems) pmForSelectedItems->popup(pbox->mapToGlobal(QPoint(int(X), int(Y))));
+            if (ui.pmForSelectedItems) ui.pmForSelectedItems->popup(ui.pbox->mapToGlobal(QPoint(int(X), int(Y))));
         }
-    } else if (isLeft(Button) && !FShapeCreated) {
+    } else if (isLeft(Button) && !dragging.FShapeCreated) {
         dispatchToolClick(Shift, X, Y);
     }
     tail();
@@ -407,26 +424,26 @@ void TfrmKorv::pboxMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, 
 // ---- Double-click ----------------------------------------------------------------------------------
 
 void TfrmKorv::pboxDblClick() {
-    if (!PathList) return;
-    FIsMouseDown = false;
-    FDoubleClicked = true;
+    if (!project.PathList) return;
+    dragging.FIsMouseDown = false;
+    dragging.FDoubleClicked = true;
     if (toolIsDown(TToolKind::Stitch)) return;
-    if (const TBezierEditingInfo handle = findBezierHandleAt(FLastMousePos.X, FLastMousePos.Y);
+    if (const TBezierEditingInfo handle = findBezierHandleAt(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
         handle.IsBezierEditing) {
-        FBezierEditInfo = handle;
+        bezierHandles.FBezierEditInfo = handle;
         actBezierCp_makeOpponentSymmetricExecute();
-        FBezierEditInfo.IsBezierEditing = false;
+        bezierHandles.FBezierEditInfo.IsBezierEditing = false;
         return;
     }
-    selectConnectedChain(FLastMousePos, false);
+    selectConnectedChain(paintCache.FLastMousePos, false);
     if (countSelectedShapes(false, false) > 0) {
         for (TKV_Path* hole : countHolesOnSelectedPaths(getSelectedShapes(true, true))) hole->SetSelected(true);
-        FIsRangeSelecting = false;
-        if (FIsMentoriMode) roundCornersOfSelectedLines();
+        dragging.FIsRangeSelecting = false;
+        if (toolModes.FIsMentoriMode) roundCornersOfSelectedLines();
         updateSelectionBoundary();
         updateSelectionInfo();
         repaintCanvas();
-    } else if (!backdropDblClick(FLastMousePos)) {
+    } else if (!backdropDblClick(paintCache.FLastMousePos)) {
         // With nothing selected, a picture under the point is chosen with the
         // backdrop tool; failing that, the layer of the shape there becomes active.
         actLayer_ActivateLayerOfSelectedShapeExecute();
@@ -436,16 +453,15 @@ void TfrmKorv::pboxDblClick() {
 // ---- Status line -----------------------------------------------------------------------------------
 
 void TfrmKorv::updateStatusPosition(float X, float Y) {
-    if (!lblStatus || !FOptions) return;
-    TPointF p = FStickyExists ? FStickyPoint : screenXYToReal(false, X, Y);
-    TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
+    if (!ui.lblStatus || !interfaceSettings.FOptions) return;
+    TPointF p = dragging.FStickyExists ? dragging.FStickyPoint : screenXYToReal(false, X, Y);
+    TLengthFormatSettings settings = interfaceSettings.FOptions->FLengthFormatSettings;
     settings.InchDisplayMode = idmDecimal;
     auto length = [&settings](float v) { return QString::fromStdString(formatLength(v, settings, true, true)); };
-    const double scale = std::trunc(double(FScale.X) * 100.0) / 100.0;
-    QString text = FMultiLang->formatTranslation(
-        FLangID, QStringLiteral("statusScalePos"),
+    const double scale = std::trunc(double(canvas.FScale.X) * 100.0) / 100.0;
+    QString text = interfaceSettings.format(QStringLiteral("statusScalePos"),
         {QString::fromStdString(numtext::formatGeneral(scale, 15)), length(p.X), length(p.Y)});
-    if (FStickyExists) text += FMultiLang->getTranslation(FLangID, QStringLiteral("statusSticky"));
+    if (dragging.FStickyExists) text += interfaceSettings.text(QStringLiteral("statusSticky"));
     if (isSnapshotPending()) text += QStringLiteral(";  ") + pendingSnapshotText();
-    lblStatus->setText(text);
+    ui.lblStatus->setText(text);
 }

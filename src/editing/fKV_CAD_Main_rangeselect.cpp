@@ -2,6 +2,7 @@
 // rectangles of selected groups with their cache.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uRangeSelection.h"
 #include "geometry/UPathConnection.h"
 #include "mainwindow/uSteadyStroke.h"
@@ -16,11 +17,12 @@ void TfrmKorv::selectInRect(TPointF aFirst, TPointF aSecond, Qt::KeyboardModifie
     options.Shift = aShift.testFlag(Qt::ShiftModifier);
     options.Alt = aShift.testFlag(Qt::AltModifier);
     options.LeatherSimulatorOn = toolIsDown(TToolKind::LeatherSimulator);
-    options.ThreadMode = (FOptions && FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
-    options.ActiveLayer = FActiveLayer;
-    options.Palette = &FPalletList;
+    options.ThreadMode =
+        (interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) || options.LeatherSimulatorOn;
+    options.ActiveLayer = editing.FActiveLayer;
+    options.Palette = &newShapeStyle.FPalletList;
     const TRectF band(screenToReal(aFirst, false), screenToReal(aSecond, false));
-    for (TKV_Path* s : ::selectInRect(*PathList, band, options)) showShapeInfo(s);
+    for (TKV_Path* s : ::selectInRect(*project.PathList, band, options)) showShapeInfo(s);
     showSelectionStatus();
     updateSelectionInfo();
     repaintCanvas();
@@ -36,35 +38,35 @@ bool TfrmKorv::selectConnectedChain(TPointF aScreenPt, bool aAllBranches) {
             break;
         }
     if (!seed) return false;
-    return ::selectConnectedChain(*PathList, *seed, aAllBranches, FLastShiftState.testFlag(Qt::AltModifier),
-                                  FPalletList);
+    return ::selectConnectedChain(*project.PathList, *seed, aAllBranches,
+                                  dragging.FLastShiftState.testFlag(Qt::AltModifier), newShapeStyle.FPalletList);
 }
 
 TRectF TfrmKorv::getGroupBoundary(int aGroupID) {
-    if (const auto it = FGroupBoundary.find(aGroupID); it != FGroupBoundary.end()) return it->second;
+    if (const auto it = editing.FGroupBoundary.find(aGroupID); it != editing.FGroupBoundary.end()) return it->second;
     const TRectF r = calcBoundaryOfShapes(getShapesOfGroup(aGroupID));
-    FGroupBoundary[aGroupID] = r;
+    editing.FGroupBoundary[aGroupID] = r;
     return r;
 }
 
 void TfrmKorv::invalidateSelectedGroupBounds() {
-    if (FGroupBoundary.empty()) return;
-    for (int id : getSelectedGroupIDs()) FGroupBoundary.erase(id);
+    if (editing.FGroupBoundary.empty()) return;
+    for (int id : getSelectedGroupIDs()) editing.FGroupBoundary.erase(id);
 }
 
 void TfrmKorv::drawGroupBoundaries(QPainter& aCanvas) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const QPen pen = strokePen(0xFFFFFFFFu, 1.0f, TStrokeDash::Dot);
     aCanvas.setOpacity(1.0);
     // The dots stay where the rectangle's corner puts them, whatever part the
     // canvas's edge cuts off: the rectangles go into the kept picture.
-    const QRectF canvas(0.0, 0.0, FPaintState.CanvasWidth, FPaintState.CanvasHeight);
+    const QRectF viewport(0.0, 0.0, paintCache.FPaintState.CanvasWidth, paintCache.FPaintState.CanvasHeight);
     for (int id : getSelectedGroupIDs()) {
         const TRectF r = getGroupBoundary(id);
-        const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
-        const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
+        const TPointF a = canvas.view().realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
+        const TPointF b = canvas.view().realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
         QPainterPath outline;
         outline.addRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized());
-        strokeSteady(aCanvas, outline, pen, FIsPrinting ? QRectF() : canvas);
+        strokeSteady(aCanvas, outline, pen, printing.FIsPrinting ? QRectF() : viewport);
     }
 }

@@ -4,7 +4,9 @@
 // shape (the Bezier painter's offset support).
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uMarkingTools.h"
+#include "editing/uRulerToolState.h"
 #include "geometry/UPathConnection.h"
 #include "model/UKorvel_geometry.h"
 
@@ -45,59 +47,62 @@ void strokeScreenOutline(QPainter& aCanvas, const TPathData& aOutline, TAlphaCol
 } // namespace
 
 void TfrmKorv::actShowHideScaleExecute() {
-    FShowRuler = !FShowRuler;
-    if (FShowRuler) fixRulerStart();
+    canvas.FShowRuler = !canvas.FShowRuler;
+    if (canvas.FShowRuler) fixRulerStart();
     repaintCanvas();
 }
 
 void TfrmKorv::fixRulerStart() {
-    FRulerFixed = true;
-    FRulerRealSt = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
+    rulerTool.FRulerFixed = true;
+    rulerTool.FRulerRealSt =
+        dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
 }
 
 void TfrmKorv::drawRulerTool(QPainter& aCanvas) {
-    if (!PathList || !FIntersections) return;
+    if (!project.PathList || !project.FIntersections) return;
     aCanvas.save();
     // 1.
-    const TDrawPallet* entry = FPalletList.size() > std::size_t(kRulerPaletteEntry)
-                                   ? FPalletList[std::size_t(kRulerPaletteEntry)].get()
+    const TDrawPallet* entry = newShapeStyle.FPalletList.size() > std::size_t(kRulerPaletteEntry)
+                                   ? newShapeStyle.FPalletList[std::size_t(kRulerPaletteEntry)].get()
                                    : nullptr;
-    const TAlphaColor labelColor = entry ? entry->getColor() : FStrokeDefs.RulerTextColor;
+    const TAlphaColor labelColor = entry ? entry->getColor() : canvas.FStrokeDefs.RulerTextColor;
     // 2.-3.
-    const TPointF s = FRulerRealSt;
-    const TPointF e = rulerEndPoint(s, screenToReal(FLastMousePos, true), FLastShiftState.testFlag(Qt::ShiftModifier),
-                                    FStickyExists, FStickyPoint);
+    const TPointF s = rulerTool.FRulerRealSt;
+    const TPointF e = rulerEndPoint(s, screenToReal(paintCache.FLastMousePos, true),
+                                    dragging.FLastShiftState.testFlag(Qt::ShiftModifier), dragging.FStickyExists,
+                                    dragging.FStickyPoint);
     const TPointF d = e - s;
     const float angle = rulerAngle(d);
     const float length = std::sqrt(d.X * d.X + d.Y * d.Y);
     // 4.
-    TVertexNetwork graph(*PathList, *FIntersections);
+    TVertexNetwork graph(*project.PathList, *project.FIntersections);
     graph.dpConnect(s, e);
     // 5. The labels: the straight distance, and the route's length when there is a route.
     aCanvas.setPen(QColor::fromRgba(labelColor));
     aCanvas.setBrush(QColor::fromRgba(labelColor));
-    const TLengthFormatSettings format = FOptions ? FOptions->FLengthFormatSettings : TLengthFormatSettings{};
-    drawLabelText(aCanvas, FLastMousePos + TPointF(20.0f, 0.0f),
+    const TLengthFormatSettings format =
+        interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{};
+    drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 0.0f),
                   QString::fromStdString(formatLength(length, format, true, false)), 30, false, 1.0f, false);
-    if (graph.FEndVertex && FMultiLang) {
-        const QString text = QStringLiteral("(") + FMultiLang->getTranslation(FLangID, QStringLiteral("TotalLen")) +
+    if (graph.FEndVertex && interfaceSettings.FMultiLang) {
+        const QString text = QStringLiteral("(") + interfaceSettings.text(QStringLiteral("TotalLen")) +
                              QString::fromStdString(formatLength(graph.FEndVertex->FMinDist, format, true, false)) +
                              QStringLiteral(")");
-        drawLabelText(aCanvas, FLastMousePos + TPointF(20.0f, 40.0f), text, 25, false, 1.0f, false);
+        drawLabelText(aCanvas, paintCache.FLastMousePos + TPointF(20.0f, 40.0f), text, 25, false, 1.0f, false);
     }
     // 6.
     if (const TRouteVertex* v = graph.GetVertex(e)) drawJointPath(aCanvas, graph, v);
     graph.clearAll();
     // 7.-9.
-    TPathData ticks =
-        rulerTickOutline(rulerDrawnLength(length), FGridTick, format.LargeTickInterval, format.SmallTickInterval,
-                         FScale.Y);
+    TPathData ticks = rulerTickOutline(rulerDrawnLength(length), paintCache.FGridTick, format.LargeTickInterval,
+                                       format.SmallTickInterval, canvas.FScale.Y);
     // 10.
     if (angle != 0.0f) ticks.applyMatrix(TPathMatrix::rotation(double(angle) * kDegToRad));
-    const TPointF origin = realToScreen(s);
-    ticks.applyMatrix(TPathMatrix::scaling(FScale.X, FScale.Y).then(TPathMatrix::translation(origin.X, origin.Y)));
+    const TPointF origin = canvas.view().realToScreen(s);
+    ticks.applyMatrix(
+        TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(origin.X, origin.Y)));
     // 11.
-    strokeScreenOutline(aCanvas, ticks, FStrokeDefs.RulerColor, FStrokeDefs.RulerThickness);
+    strokeScreenOutline(aCanvas, ticks, canvas.FStrokeDefs.RulerColor, canvas.FStrokeDefs.RulerThickness);
     aCanvas.restore();
 }
 
@@ -110,9 +115,10 @@ void TfrmKorv::drawJointPath(QPainter& aCanvas, const TVertexNetwork& aGraph, co
         std::unique_ptr<TKV_Path> cut = v->FMinDistJoint->getActualPath();
         if (!cut) continue;
         TPathData outline = cut->FData;
-        const TPointF o = FOffset;
-        outline.applyMatrix(TPathMatrix::scaling(FScale.X, FScale.Y).then(TPathMatrix::translation(o.X, o.Y)));
-        strokeScreenOutline(aCanvas, outline, FStrokeDefs.RulerPathColor, FStrokeDefs.SelectionThickness);
+        const TPointF o = canvas.FOffset;
+        outline.applyMatrix(
+            TPathMatrix::scaling(canvas.FScale.X, canvas.FScale.Y).then(TPathMatrix::translation(o.X, o.Y)));
+        strokeScreenOutline(aCanvas, outline, canvas.FStrokeDefs.RulerPathColor, canvas.FStrokeDefs.SelectionThickness);
     }
 }
 
@@ -124,7 +130,7 @@ void TfrmKorv::drawTickAt(QPainter& aCanvas, const TKV_Path& aShape, TPointF aPo
     TPointF from, to, d;
     // The shape is only read: the segment search takes a mutable list.
     if (!distanceMarkEnds(const_cast<TKV_Path&>(aShape), aPoint, 2.0f * aHalfLength, from, to, d)) return;
-    const TPointF a = realToScreen(from), b = realToScreen(to);
+    const TPointF a = canvas.view().realToScreen(from), b = canvas.view().realToScreen(to);
     aCanvas.setOpacity(1.0);
     aCanvas.setPen(strokePen(0xFFFFA500u, 1.0f, TStrokeDash::Solid));
     aCanvas.drawLine(QPointF(a.X, a.Y), QPointF(b.X, b.Y));

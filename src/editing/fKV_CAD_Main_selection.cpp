@@ -1,8 +1,10 @@
 // The main window's selection commands and selection info: gathers the
 // window's state, calls the selection routines of uSelection and writes the
 // results into the actions, the status labels and the canvas.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
@@ -70,42 +72,42 @@ void setLabel(QLabel* label, const TLabelText& text) {
 } // namespace
 
 std::vector<TKV_Path*> TfrmKorv::getSelectedShapes(bool aWithoutDots, bool aWithoutHoles) {
-    return ::getSelectedShapes(*PathList, aWithoutDots, aWithoutHoles, &FSelectionCount);
+    return ::getSelectedShapes(*project.PathList, aWithoutDots, aWithoutHoles, &editing.FSelectionCount);
 }
 
 int TfrmKorv::countSelectedShapes(bool aWithoutDots, bool aWithoutHoles) const {
-    return ::countSelectedShapes(*PathList, aWithoutDots, aWithoutHoles);
+    return ::countSelectedShapes(*project.PathList, aWithoutDots, aWithoutHoles);
 }
 
 bool TfrmKorv::countSelectedOfType(const QString& aType, int& aCount) const {
-    aCount = ::countSelectedOfType(*PathList, aType);
+    aCount = ::countSelectedOfType(*project.PathList, aType);
     return aCount > 0;
 }
 
 void TfrmKorv::updateSelectionBoundary() {
-    const std::vector<TKV_Path*> selected = getAllSelectedShapes(*PathList);
-    FSelectionCount = static_cast<int>(selected.size());
-    if (FSelectionCount > 0) FSelectedBoundary = calcBoundaryOfShapes(selected);
+    const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
+    editing.FSelectionCount = static_cast<int>(selected.size());
+    if (editing.FSelectionCount > 0) editing.FSelectedBoundary = calcBoundaryOfShapes(selected);
 }
 
 void TfrmKorv::deselectAllShapes() {
-    FSelectionCount = 0;
-    if (::deselectAllShapes(*PathList, FEditingText)) {
-        FEditingText = nullptr;
-        edText->clear();
-        edText->setEnabled(false);
-        if (nbTextRotation) nbTextRotation->setValue(0.0);
-        tabConTop->setCurrentWidget(tabTop_Home);
+    editing.FSelectionCount = 0;
+    if (::deselectAllShapes(*project.PathList, editing.FEditingText)) {
+        editing.FEditingText = nullptr;
+        ui.edText->clear();
+        ui.edText->setEnabled(false);
+        if (ui.nbTextRotation) ui.nbTextRotation->setValue(0.0);
+        ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     }
     discardTempDistMarkLine();
-    FIsRotationCenterSpecified = false;
-    FIsSnapPointManuallySet = false;
+    drawingClicks.FIsRotationCenterSpecified = false;
+    drawingClicks.FIsSnapPointManuallySet = false;
     updateSelectionInfo();
 }
 
 void TfrmKorv::actDeselectAllExecute() {
     deselectAllShapes();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     repaintCanvas();
 }
 
@@ -117,8 +119,8 @@ void TfrmKorv::actSelectAllExecute() {
     if (auto* e = qobject_cast<QTextEdit*>(focus)) return e->selectAll();
     if (auto* e = qobject_cast<QAbstractSpinBox*>(focus)) return e->selectAll();
     const std::vector<TKV_Path*> selected =
-        selectAllOnLayer(*PathList, FActiveLayer, [this](const TKV_Path& s) {
-            const TDrawPallet* style = getPaletteOfShape(s);
+        selectAllOnLayer(*project.PathList, editing.FActiveLayer, [this](const TKV_Path& s) {
+            const TDrawPallet* style = newShapeStyle.paletteOf(s);
             return !style || style->FIsVisible;
         });
     // Each shape's info overwrites the one before: the last one's stays.
@@ -130,56 +132,59 @@ void TfrmKorv::actSelectAllExecute() {
 }
 
 void TfrmKorv::updateSelectionInfo() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     TSelectionInfoContext ctx;
     const bool backdrop = isBackdropToolActive();
-    ctx.UndoEnabled = FUndoHistory.canUndo() || backdrop || FUndoHistory.isSnapshotPending();
-    ctx.RedoEnabled = FUndoHistory.canRedo() || backdrop;
-    if (tabRight && tabRight->isVisible() && tabRight->currentWidget())
-        ctx.PrickingIronTabShown = tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
-    if (lbLayers) ctx.LayerBelowExists = lbLayers->currentRow() >= 0 && lbLayers->currentRow() < lbLayers->count() - 1;
+    ctx.UndoEnabled = editing.FUndoHistory.canUndo() || backdrop || editing.FUndoHistory.isSnapshotPending();
+    ctx.RedoEnabled = editing.FUndoHistory.canRedo() || backdrop;
+    if (ui.tabRight && ui.tabRight->isVisible() && ui.tabRight->currentWidget())
+        ctx.PrickingIronTabShown = ui.tabRight->currentWidget()->objectName() == QLatin1String("TabPrickingIrons");
+    if (ui.lbLayers)
+        ctx.LayerBelowExists = ui.lbLayers->currentRow() >= 0 && ui.lbLayers->currentRow() < ui.lbLayers->count() - 1;
     TKV_Path* underMouse = nullptr;
-    ctx.OtherLayerShapeUnderMouse = findShapeOnOtherLayerAt(underMouse, FLastMousePos.X, FLastMousePos.Y);
-    if (FOptions) ctx.LengthFormat = FOptions->FLengthFormatSettings;
+    ctx.OtherLayerShapeUnderMouse =
+        findShapeOnOtherLayerAt(underMouse, paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
+    if (interfaceSettings.FOptions) ctx.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
 
-    const TSelectionInfo info = computeSelectionInfo(*PathList, ctx);
-    FSelectionCount = info.SelectionCount;
+    const TSelectionInfo info = computeSelectionInfo(*project.PathList, ctx);
+    editing.FSelectionCount = info.SelectionCount;
     for (const auto& [name, enabled] : info.Actions)
         if (isBuiltSelectionCommand(name))
             if (QAction* a = action(name)) a->setEnabled(enabled);
     if (QAction* a = action(QStringLiteral("actLineSymmetry"))) a->setEnabled(info.LineSymmetryEnabled);
     // The labels keep their start texts ("-") until the window is up.
     if (!FCreated) return;
-    setLabel(lblID, info.ID);
-    setLabel(lblRange, info.Range);
-    setLabel(lblLength, info.Length);
-    setLabel(lblNumOfStitches, info.NumOfStitches);
-    setLabel(lblTotalLength, info.TotalLength);
+    setLabel(ui.lblID, info.ID);
+    setLabel(ui.lblRange, info.Range);
+    setLabel(ui.lblLength, info.Length);
+    setLabel(ui.lblNumOfStitches, info.NumOfStitches);
+    setLabel(ui.lblTotalLength, info.TotalLength);
 }
 
 void TfrmKorv::showShapeInfo(TKV_Path* aShape) {
     if (!aShape) return;
-    const TShapeInfoTexts t = shapeInfoTexts(*aShape, FSelectionCount,
-                                             FOptions ? FOptions->FLengthFormatSettings : TLengthFormatSettings{},
-                                             FMultiLang.get(), FLangID);
-    lblID->setText(t.ID);
-    lblRange->setText(t.Range);
-    lblLength->setText(t.Length);
+    const TShapeInfoTexts t = shapeInfoTexts(
+        *aShape, editing.FSelectionCount,
+        interfaceSettings.FOptions ? interfaceSettings.FOptions->FLengthFormatSettings : TLengthFormatSettings{},
+        interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
+    ui.lblID->setText(t.ID);
+    ui.lblRange->setText(t.Range);
+    ui.lblLength->setText(t.Length);
 }
 
 void TfrmKorv::moveShapeBy(TKV_Path* aShape, TPointF aDelta, bool aUpdateMandala) {
     if (!aShape) return;
-    if (::moveShapeBy(*aShape, aDelta, !FIsMandalaMode)) FLastMandalaCenter = aShape->FMandalaCenter;
+    if (::moveShapeBy(*aShape, aDelta, !mandala.FIsMandalaMode)) mandala.FLastMandalaCenter = aShape->FMandalaCenter;
     if (aUpdateMandala) updateMandalaReplicas(aShape, false);
 }
 
 void TfrmKorv::deleteSelectedShapes() {
-    FFirstSelection = nullptr;
-    const std::vector<TKV_Path*> doomed = collectSelectionForDeletion(*PathList, FActiveLayer);
+    editing.FFirstSelection = nullptr;
+    const std::vector<TKV_Path*> doomed = collectSelectionForDeletion(*project.PathList, editing.FActiveLayer);
     // The edited text ends its edit before its shape goes, so that nothing
     // refers to a freed shape.
     letGoOfShapes(doomed);
-    if (removeShapes(*PathList, *FIntersections, doomed) > 0) {
+    if (removeShapes(*project.PathList, *project.FIntersections, doomed) > 0) {
         repairStitchLinks();
         saveUndoSnapshot(QStringLiteral("L16679"));
     }
@@ -193,15 +198,15 @@ void TfrmKorv::actDeleteSelectedShapesExecute() {
 }
 
 int TfrmKorv::deleteDuplicateShapes(bool aCountOnly) {
-    const TDuplicateShapes found = findDuplicateShapes(*PathList);
+    const TDuplicateShapes found = findDuplicateShapes(*project.PathList);
     if (aCountOnly || found.count() == 0) return found.count();
     std::vector<TKV_Path*> going = found.Shapes;
-    for (TKV_Path* s : *PathList)
+    for (TKV_Path* s : *project.PathList)
         if (s->FMandalaID > 0 &&
             std::find(found.MandalaIDs.begin(), found.MandalaIDs.end(), s->FMandalaID) != found.MandalaIDs.end())
             going.push_back(s);
     letGoOfShapes(going);
-    removeShapes(*PathList, *FIntersections, going);
+    removeShapes(*project.PathList, *project.FIntersections, going);
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L22548"));
     return found.count();
@@ -210,18 +215,21 @@ int TfrmKorv::deleteDuplicateShapes(bool aCountOnly) {
 void TfrmKorv::actDeleteDuplicatesExecute() {
     const int count = deleteDuplicateShapes(false);
     updateSelectionInfo();
-    QMessageBox::information(this, productCaption(), duplicatesDeletedMessage(count, FMultiLang.get(), FLangID),
-                             QMessageBox::Ok);
+    QMessageBox::information(
+        this, productCaption(),
+        duplicatesDeletedMessage(count, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID),
+        QMessageBox::Ok);
 }
 
-void TfrmKorv::repairStitchLinks() { ::repairStitchLinks(*PathList); }
+void TfrmKorv::repairStitchLinks() { ::repairStitchLinks(*project.PathList); }
 
 void TfrmKorv::roundLineEndpoints(TKV_Path* aShape) {
     if (aShape) ::roundLineEndpoints(*aShape);
 }
 
+// Clear All: asks, then performClearAll.
 void TfrmKorv::btnClearAllClick() {
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("OK2RemoveAll"));
+    const QString question = interfaceSettings.text(QStringLiteral("OK2RemoveAll"));
     if (QMessageBox::question(this, productCaption(), question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
         return;
@@ -230,17 +238,17 @@ void TfrmKorv::btnClearAllClick() {
 
 void TfrmKorv::performClearAll() {
     // A drawing that is clear already records no step.
-    const std::string before = projectFileText(*PathList, FBackdrops);
-    FMandalaToolUsed = false;
-    letGoOfShapes(PathList->shapes());
-    FSelectNextStitchingHoleMode = false;
-    clearAllShapes(*PathList, *FIntersections);
-    Clicked_Points.clear();
+    const std::string before = projectFileText(*project.PathList, project.FBackdrops);
+    mandala.FMandalaToolUsed = false;
+    letGoOfShapes(project.PathList->shapes());
+    stitchTool.FSelectNextStitchingHoleMode = false;
+    clearAllShapes(*project.PathList, *project.FIntersections);
+    drawingClicks.Clicked_Points.clear();
     clearGroups();
-    FGroupBoundary.clear();
+    editing.FGroupBoundary.clear();
     // The layers went back to the default layer.
     refreshLayerList();
-    if (projectFileText(*PathList, FBackdrops) != before) saveUndoSnapshot(QStringLiteral("L11717"));
+    if (projectFileText(*project.PathList, project.FBackdrops) != before) saveUndoSnapshot(QStringLiteral("L11717"));
     repaintCanvas();
 }
 

@@ -10,16 +10,16 @@
 
 #include <QLabel>
 
-TKV_Path* TfrmKorv::getResizableShape() const { return ::getResizableShape(*PathList); }
+TKV_Path* TfrmKorv::getResizableShape() const { return ::getResizableShape(*project.PathList); }
 
 void TfrmKorv::actEditShapeSizeExecute() {
-    TfrmChangeShapeSize& dlg = *frmChangeShapeSize;
+    TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
     localizeForm(&dlg);
-    dlg.setUnitMode(*FOptions);
+    dlg.setUnitMode(*interfaceSettings.FOptions);
     TKV_Path* R = getResizableShape();
     if (!R) return;
-    const TLengthFormatSettings& format = FOptions->FLengthFormatSettings;
-    const bool inch = FOptions->FUnitMode == umIN;
+    const TLengthFormatSettings& format = interfaceSettings.FOptions->FLengthFormatSettings;
+    const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
     double shownLength = 0.0;
     if (R->FShapeType == ShapeTypes::Line) {
         dlg.showPage(TfrmChangeShapeSize::pgLineLength);
@@ -59,12 +59,12 @@ void TfrmKorv::actEditShapeSizeExecute() {
 }
 
 void TfrmKorv::actEditLineAngleExecute() {
-    TfrmChangeShapeSize& dlg = *frmChangeShapeSize;
-    dlg.setUnitMode(*FOptions);
+    TfrmChangeShapeSize& dlg = *ui.frmChangeShapeSize;
+    dlg.setUnitMode(*interfaceSettings.FOptions);
     bool joined = false;
-    const std::optional<TLineAngleSetup> setup = prepareLineAngle(*PathList, &joined);
+    const std::optional<TLineAngleSetup> setup = prepareLineAngle(*project.PathList, &joined);
     if (!joined) {
-        FEditDialogs.ShowNotice(FMultiLang->getTranslation(FLangID, QStringLiteral("specifyAngleNeedsTwoLines")));
+        FEditDialogs.ShowNotice(interfaceSettings.text(QStringLiteral("specifyAngleNeedsTwoLines")));
         return;
     }
     if (!setup) return;
@@ -86,6 +86,6 @@ void TfrmKorv::actEditLineAngleExecute() {
 }
 
 void TfrmKorv::showSelectionStatus() {
-    const QString angles = selectionAngleStatus(*PathList, *FIntersections);
-    if (!angles.isEmpty()) lblID->setText(angles + lblID->text());
+    const QString angles = selectionAngleStatus(*project.PathList, *project.FIntersections);
+    if (!angles.isEmpty()) ui.lblID->setText(angles + ui.lblID->text());
 }

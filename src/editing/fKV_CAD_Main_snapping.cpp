@@ -3,43 +3,47 @@
 // uShapePicking and calls them.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uShapePicking.h"
 #include "editing/uSnapping.h"
+#include "geometry/uGeometryToolState.h"
+#include "stitching/uStitchToolState.h"
 
 #include <stdexcept>
 
 TSnapContext TfrmKorv::snapContext() const {
     TSnapContext ctx;
-    ctx.Document = PathList.get();
-    ctx.Intersections = FIntersections.get();
-    ctx.StitchIntersections = &FStitchIntersections;
-    ctx.ExtraPoints = &FSnapPoints;
-    ctx.View = canvasView();
-    ctx.ShapeDragging = FIsShapeDragging;
-    ctx.SelectToolDown = sbSelect && sbSelect->isChecked();
-    ctx.BezierHandleEditing = FBezierEditInfo.IsBezierEditing;
-    ctx.EdgesDragging = !FDraggingEdges.empty();
-    ctx.GridShown = FShowGrid;
-    ctx.GridTick = FGridTick;
-    ctx.MandalaMode = FIsMandalaMode;
-    ctx.MandalaCenterChangeMode = FIsMandalaCenterChangeMode;
-    ctx.MandalaCenter = FLastMandalaCenter;
-    ctx.MandalaCircleGuides = FMandala_Circle_Guides;
-    ctx.MandalaCircleFactor = FMandala_Circle_Factor;
+    ctx.Document = project.PathList.get();
+    ctx.Intersections = project.FIntersections.get();
+    ctx.StitchIntersections = &stitchTool.FStitchIntersections;
+    ctx.ExtraPoints = &drawingClicks.FSnapPoints;
+    ctx.View = canvas.view();
+    ctx.ShapeDragging = dragging.FIsShapeDragging;
+    ctx.SelectToolDown = ui.sbSelect && ui.sbSelect->isChecked();
+    ctx.BezierHandleEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
+    ctx.EdgesDragging = !dragging.FDraggingEdges.empty();
+    ctx.GridShown = canvas.FShowGrid;
+    ctx.GridTick = paintCache.FGridTick;
+    ctx.MandalaMode = mandala.FIsMandalaMode;
+    ctx.MandalaCenterChangeMode = mandala.FIsMandalaCenterChangeMode;
+    ctx.MandalaCenter = mandala.FLastMandalaCenter;
+    ctx.MandalaCircleGuides = mandala.FMandala_Circle_Guides;
+    ctx.MandalaCircleFactor = mandala.FMandala_Circle_Factor;
     ctx.MandalaSections = mandalaNumSections();
     ctx.MandalaRotation = mandalaRotation();
     ctx.OnStitchListTooLarge = [this](int count) {
         auto* self = const_cast<TfrmKorv*>(this);
-        if (self->FStitchListReported) return;
-        self->FStitchListReported = true;
+        if (self->stitchTool.FStitchListReported) return;
+        self->stitchTool.FStitchListReported = true;
         self->logPaintError(
             std::runtime_error("FStitchIntersections grew to " + std::to_string(count) + " entries"), nullptr);
     };
     return ctx;
 }
 
+// The drawing point of a screen point (canvas.view()'s inverse), snapped on request.
 TPointF TfrmKorv::screenToReal(TPointF aScreenPt, bool aSnap) const {
-    if (!aSnap || isCtrlHeld()) return canvasView().screenToReal(aScreenPt);
+    if (!aSnap || isCtrlHeld()) return canvas.view().screenToReal(aScreenPt);
     return screenToRealSnapped(snapContext(), aScreenPt, aSnap, false);
 }
 
@@ -50,16 +54,16 @@ bool TfrmKorv::findSnapPoint(bool aSkipSelected, TPointF& aPoint, bool aSkipHole
 
 TPickContext TfrmKorv::pickContext() const {
     TPickContext ctx;
-    ctx.View = canvasView();
-    ctx.ActiveLayer = FActiveLayer;
-    ctx.Palette = &FPalletList;
-    ctx.SnapPoint = [this](TPointF p) { return screenToReal(realToScreen(p), true); };
+    ctx.View = canvas.view();
+    ctx.ActiveLayer = editing.FActiveLayer;
+    ctx.Palette = &newShapeStyle.FPalletList;
+    ctx.SnapPoint = [this](TPointF p) { return screenToReal(canvas.view().realToScreen(p), true); };
     return ctx;
 }
 
 std::vector<TKV_Path*> TfrmKorv::getShapesAtPoint(bool aWide, TPointF aPoint, bool aNearestWithJoints,
                                                   bool aInsideFreePaths, bool aAllLayers) const {
-    return ::getShapesAtPoint(*PathList, pickContext(), aWide, aPoint, aNearestWithJoints, aInsideFreePaths,
+    return ::getShapesAtPoint(*project.PathList, pickContext(), aWide, aPoint, aNearestWithJoints, aInsideFreePaths,
                               aAllLayers);
 }
 
@@ -70,8 +74,8 @@ std::vector<TKV_Path*> TfrmKorv::getShapesAtScreenPoint(bool aWide, bool aNeares
 
 bool TfrmKorv::getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const {
     aShape = nullptr;
-    const std::vector<TKV_Path*> hits =
-        getShapesAtPointOrInsideFreePaths(*PathList, pickContext(), true, screenXYToReal(false, x, y), false, true);
+    const std::vector<TKV_Path*> hits = getShapesAtPointOrInsideFreePaths(*project.PathList, pickContext(), true,
+                                                                          screenXYToReal(false, x, y), false, true);
     for (TKV_Path* s : hits)
         if (s->FSelected) {
             aShape = s;
@@ -81,22 +85,24 @@ bool TfrmKorv::getSelectedShapeAt(TKV_Path*& aShape, float x, float y) const {
 }
 
 std::vector<TEdgeDraggingInfo> TfrmKorv::getEdgesAtPoint(TPointF aPoint) const {
-    return ::getEdgesAtPoint(*PathList, *FIntersections, aPoint);
+    return ::getEdgesAtPoint(*project.PathList, *project.FIntersections, aPoint);
 }
 
 std::vector<TPointF> TfrmKorv::getHoverControlPoints(TPointF aPoint, bool& aIsTemplate) const {
-    return ::getHoverControlPoints(*PathList, FPalletList, canvasView(), aPoint, FIsEdgeDragging || FIsShapeDragging,
-                                   aIsTemplate);
+    return ::getHoverControlPoints(*project.PathList, newShapeStyle.FPalletList, canvas.view(), aPoint,
+                                   dragging.FIsEdgeDragging || dragging.FIsShapeDragging, aIsTemplate);
 }
 
 bool TfrmKorv::hitShapeEndpoint(const TKV_Path* aShape, float x, float y, TPointF& aPoint) const {
-    return ::hitShapeEndpoint(aShape, canvasView(), x, y, aPoint);
+    return ::hitShapeEndpoint(aShape, canvas.view(), x, y, aPoint);
 }
 
 TBezierEditingInfo TfrmKorv::findBezierHandleAt(float x, float y) const {
-    return ::findBezierHandleAt(*PathList, canvasView(), x, y);
+    return ::findBezierHandleAt(*project.PathList, canvas.view(), x, y);
 }
 
 TPointF TfrmKorv::constrainDragPoint(TPointF aFirst, TPointF aCurrent) const {
     return ::constrainDragPoint(aFirst, aCurrent, toolIsDown(TToolKind::Line));
 }
+
+bool TfrmKorv::isCtrlHeld() const { return dragging.FLastShiftState.testFlag(Qt::ControlModifier); }

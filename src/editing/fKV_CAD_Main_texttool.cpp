@@ -1,8 +1,10 @@
 // The text tool: a click on empty canvas starts a new text, the edit box
 // commits what is typed into a "TEXT" shape, the tab's options redraw the
 // edited text at once, and a click on a text opens it for editing.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uTextToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uDimensionLines.h"
 #include "geometry/uIntersectionUpkeep.h"
@@ -47,8 +49,9 @@ private:
 } // namespace
 
 float TfrmKorv::getSignedTextRadius() const {
-    const float r = static_cast<float>(readLengthMm(nbTextRadius1, FOptions && FOptions->FUnitMode == umIN));
-    return chkTextCCW && chkTextCCW->isChecked() ? -r : r;
+    const float r = static_cast<float>(
+        readLengthMm(ui.nbTextRadius1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
+    return ui.chkTextCCW && ui.chkTextCCW->isChecked() ? -r : r;
 }
 
 TPointF TfrmKorv::measureTextSize(const QString& aText, const QString& aFontFamily, float aFontSize) const {
@@ -57,41 +60,45 @@ TPointF TfrmKorv::measureTextSize(const QString& aText, const QString& aFontFami
 
 void TfrmKorv::startNewText() {
     // 1.
-    const TPointF p = FStickyExists ? FStickyPoint : screenToReal(FLastMousePos, true);
-    FEditingText = nullptr;
+    const TPointF p = dragging.FStickyExists ? dragging.FStickyPoint : screenToReal(paintCache.FLastMousePos, true);
+    editing.FEditingText = nullptr;
     FPendingText.reset();
     {
-        const QSignalBlocker quiet(edText);
-        edText->clear();
+        const QSignalBlocker quiet(ui.edText);
+        ui.edText->clear();
     }
-    FTextEditPosRp = p;
+    textTool.FTextEditPosRp = p;
     // 2. Nothing is edited while the boxes are reset, so their handlers do nothing.
-    nbTextTracking->setValue(1.0);
-    if (FOptions) setLengthValue(nbTextRadius1, FOptions->FLengthFormatSettings, 0.0);
-    chkTextCCW->setChecked(false);
+    ui.nbTextTracking->setValue(1.0);
+    if (interfaceSettings.FOptions)
+        setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings, 0.0);
+    ui.chkTextCCW->setChecked(false);
     // 3.
-    edText->setEnabled(true);
-    btnCancelTextEditing->setEnabled(true);
-    edText->setFocus(Qt::OtherFocusReason);
+    ui.edText->setEnabled(true);
+    ui.btnCancelTextEditing->setEnabled(true);
+    ui.edText->setFocus(Qt::OtherFocusReason);
     enableKanjiInput();
     repaintCanvas();
     // 4. The new shape stays outside the document until it gets its first text.
-    FPendingText = std::make_unique<TKV_Path>(getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness,
-                                              FCurrentDash, PathList->getNextID());
+    FPendingText = std::make_unique<TKV_Path>(newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor,
+                                              newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash,
+                                              project.PathList->getNextID());
     FPendingText->FStartPt = p;
-    FPendingText->FTextFill = chkTextFill->isChecked();
-    FPendingText->FLayerID = FActiveLayer;
-    FEditingText = FPendingText.get();
+    FPendingText->FTextFill = ui.chkTextFill->isChecked();
+    FPendingText->FLayerID = editing.FActiveLayer;
+    editing.FEditingText = FPendingText.get();
 }
 
+// Ends editing: a new text that never got text is dropped, a "TEXT" keeps its text in the box, which loses the
+// focus. The shape stays the edited one; cancelTextEditing forgets it.
 void TfrmKorv::finishTextEditing() {
-    if (FEditingText) {
-        if (FEditingText->FShapeType != ShapeTypes::Text) {
+    if (editing.FEditingText) {
+        if (editing.FEditingText->FShapeType != ShapeTypes::Text) {
             cancelTextEditing(true);
         } else {
             FInTextCommit = true;
-            edText->setText(FEditingText->FText);
-            resetFocusIfFocused(edText);
+            ui.edText->setText(editing.FEditingText->FText);
+            resetFocusIfFocused(ui.edText);
             FInTextCommit = false;
         }
     }
@@ -99,49 +106,49 @@ void TfrmKorv::finishTextEditing() {
 }
 
 void TfrmKorv::cancelTextEditing(bool aFreeShape) {
-    TKV_Path* s = FEditingText;
-    FEditingText = nullptr;
+    TKV_Path* s = editing.FEditingText;
+    editing.FEditingText = nullptr;
     // Only the new text outside the document is ours to free; a document
     // shape belongs to the document whatever the caller asks.
     if (FPendingText && (aFreeShape || s == FPendingText.get() || !s)) FPendingText.reset();
-    if (!edText) return;
+    if (!ui.edText) return;
     FInTextCommit = true;
-    edText->clear();
-    resetFocusIfFocused(edText);
+    ui.edText->clear();
+    resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
-    textTransient() = {};
-    edText->setEnabled(false);
-    if (btnCancelTextEditing) btnCancelTextEditing->setEnabled(false);
+    textTool.transient() = {};
+    ui.edText->setEnabled(false);
+    if (ui.btnCancelTextEditing) ui.btnCancelTextEditing->setEnabled(false);
 }
 
 void TfrmKorv::edTextChange() {
     // 1.
-    if (!FEditingText || FInTextCommit || !PathList) return;
+    if (!editing.FEditingText || FInTextCommit || !project.PathList) return;
     FInTextCommit = true;
     disableKanjiInput(true);
-    resetFocusIfFocused(edText);
+    resetFocusIfFocused(ui.edText);
     FInTextCommit = false;
-    TKV_Path* s = FEditingText;
-    const bool inDocument = PathList->indexOf(s) >= 0;
+    TKV_Path* s = editing.FEditingText;
+    const bool inDocument = project.PathList->indexOf(s) >= 0;
     // 2.
-    const QString text = edText->text().trimmed();
+    const QString text = ui.edText->text().trimmed();
     // The same text committed again changes nothing and records nothing.
     if (inDocument && s->FShapeType == ShapeTypes::Text && text == s->FText) return;
     // 3.
     if (!text.isEmpty()) {
-        const QString family = cmbFontNames->currentIndex() >= 0 ? cmbFontNames->currentText() : s->FFontFamily;
-        s->drawTextPath(text, s->FStartPt, static_cast<float>(nbFontSize->value()),
-                        static_cast<float>(nbTextRotation->value()), family, getSignedTextRadius(),
-                        static_cast<float>(nbTextTracking->value()));
-        s->FTextFill = chkTextFill->isChecked();
+        const QString family = ui.cmbFontNames->currentIndex() >= 0 ? ui.cmbFontNames->currentText() : s->FFontFamily;
+        s->drawTextPath(text, s->FStartPt, static_cast<float>(ui.nbFontSize->value()),
+                        static_cast<float>(ui.nbTextRotation->value()), family, getSignedTextRadius(),
+                        static_cast<float>(ui.nbTextTracking->value()));
+        s->FTextFill = ui.chkTextFill->isChecked();
     }
     if (text.isEmpty() || s->FData.count() == 0) {
         // 4.
-        removeIntersectionsOfPath(*FIntersections, s);
+        removeIntersectionsOfPath(*project.FIntersections, s);
         if (inDocument) {
-            FEditingText = nullptr;
+            editing.FEditingText = nullptr;
             letGoOfShapes({s});
-            deleteShapeWithIntersections(*PathList, *FIntersections, s);
+            deleteShapeWithIntersections(*project.PathList, *project.FIntersections, s);
             saveUndoSnapshot(QStringLiteral("L21935"));
             cancelTextEditing(false);
         }
@@ -149,9 +156,9 @@ void TfrmKorv::edTextChange() {
         // 5.
         std::unique_ptr<TKV_Path> owned = std::move(FPendingText);
         if (owned.get() != s) return;  // not ours: nothing to add
-        PathList->add(std::move(owned), FActiveLayer);
-        s->FLayerID = FActiveLayer;
-        calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        project.PathList->add(std::move(owned), editing.FActiveLayer);
+        s->FLayerID = editing.FActiveLayer;
+        calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
         saveUndoSnapshot(QStringLiteral("L21942"));
         s->SetSelected(true);
         updateSelectionBoundary();
@@ -172,11 +179,11 @@ void TfrmKorv::edTextEnter() {
 void TfrmKorv::edTextExit() {
     if (QAction* a = action(QStringLiteral("actPasteFromClipboard"))) a->setEnabled(true);
     // Copy and cut follow the selection again.
-    if (PathList) updateSelectionInfo();
+    if (project.PathList) updateSelectionInfo();
     disableKanjiInput(true);
 }
 
-void TfrmKorv::edTextKeyDown(int aKey) { FLastTextEditKey = aKey; }
+void TfrmKorv::edTextKeyDown(int aKey) { textTool.FLastTextEditKey = aKey; }
 
 void TfrmKorv::edTextKeyUp(int aKey, Qt::KeyboardModifiers aShift) {
     if ((aKey == Qt::Key_Return || aKey == Qt::Key_Enter) && aShift.testFlag(Qt::ControlModifier))
@@ -189,14 +196,14 @@ void TfrmKorv::btnCancelTextEditingClick() {
 }
 
 void TfrmKorv::nbFontSizeChange() {
-    TKV_Path* s = FEditingText;
+    TKV_Path* s = editing.FEditingText;
     if (!s) return;
-    const QString family = cmbFontNames->currentIndex() >= 0 ? cmbFontNames->currentText() : s->FFontFamily;
-    const float size = static_cast<float>(nbFontSize->value());
-    const float rotation = static_cast<float>(nbTextRotation->value());
-    const float stretch = static_cast<float>(nbTextTracking->value());
+    const QString family = ui.cmbFontNames->currentIndex() >= 0 ? ui.cmbFontNames->currentText() : s->FFontFamily;
+    const float size = static_cast<float>(ui.nbFontSize->value());
+    const float rotation = static_cast<float>(ui.nbTextRotation->value());
+    const float stretch = static_cast<float>(ui.nbTextTracking->value());
     const float radius = getSignedTextRadius();
-    const bool fill = chkTextFill->isChecked();
+    const bool fill = ui.chkTextFill->isChecked();
     if (s->FFontSize == size && s->FRotation == rotation && s->FFontFamily == family && s->FTextStretch == stretch &&
         s->FTextRadius == radius && s->FTextFill == fill)
         return;
@@ -205,14 +212,14 @@ void TfrmKorv::nbFontSizeChange() {
     if (s->FShapeType == ShapeTypes::Text)
         s->drawTextPath(s->FText, s->FStartPt, size, rotation, family, radius, stretch);
     s->FTextFill = fill;
-    if (PathList->indexOf(s) < 0) {
+    if (project.PathList->indexOf(s) < 0) {
         repaintCanvas();
         return;
     }
-    const bool first = FUndoHistory.FRequireSnapshotText == 0;
-    FUndoHistory.noteTextChange();
+    const bool first = editing.FUndoHistory.FRequireSnapshotText == 0;
+    editing.FUndoHistory.noteTextChange();
     if (first) updateSelectionInfo();
-    updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+    updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     repaintCanvas();
 }
 
@@ -220,49 +227,52 @@ void TfrmKorv::nbFontSizeClick(TNumberBox* aSender) {
     if (aSender) aSender->selectAll();
 }
 
+// A text shape the click selected opens for editing; one it deselected ends it.
 void TfrmKorv::openTextForEditing(TKV_Path* aShape) {
     if (!aShape || aShape->FShapeType != ShapeTypes::Text) return;
     if (aShape->FSelected) {
-        if (edText->hasFocus()) edTextChange();
-        FEditingText = nullptr;
+        if (ui.edText->hasFocus()) edTextChange();
+        editing.FEditingText = nullptr;
         FPendingText.reset();
         {
-            const QSignalBlocker quiet(edText);
-            edText->setText(aShape->FText);
+            const QSignalBlocker quiet(ui.edText);
+            ui.edText->setText(aShape->FText);
         }
-        if (const int i = cmbFontNames->findText(aShape->FFontFamily); i >= 0) cmbFontNames->setCurrentIndex(i);
-        nbFontSize->setValue(aShape->FFontSize);
-        nbTextRotation->setValue(aShape->FRotation);
-        nbTextTracking->setValue(aShape->FTextStretch);
-        chkTextFill->setChecked(aShape->FTextFill);
-        chkTextCCW->setChecked(aShape->FTextRadius < 0.0f);
-        if (FOptions) setLengthValue(nbTextRadius1, FOptions->FLengthFormatSettings, std::fabs(aShape->FTextRadius));
-        if (QWidget* page = tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text")))
-            tabConTop->setCurrentWidget(page);
-        edText->setEnabled(true);
-        btnCancelTextEditing->setEnabled(true);
-        FTextEditPosRp = aShape->FStartPt;
-        FEditingText = aShape;
-    } else if (aShape == FEditingText) {
-        FEditingText = nullptr;
-        const QSignalBlocker quiet(edText);
-        edText->clear();
-        nbTextRotation->setValue(0.0);
-        edText->setEnabled(false);
+        if (const int i = ui.cmbFontNames->findText(aShape->FFontFamily); i >= 0) ui.cmbFontNames->setCurrentIndex(i);
+        ui.nbFontSize->setValue(aShape->FFontSize);
+        ui.nbTextRotation->setValue(aShape->FRotation);
+        ui.nbTextTracking->setValue(aShape->FTextStretch);
+        ui.chkTextFill->setChecked(aShape->FTextFill);
+        ui.chkTextCCW->setChecked(aShape->FTextRadius < 0.0f);
+        if (interfaceSettings.FOptions)
+            setLengthValue(ui.nbTextRadius1, interfaceSettings.FOptions->FLengthFormatSettings,
+                           std::fabs(aShape->FTextRadius));
+        if (QWidget* page = ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text")))
+            ui.tabConTop->setCurrentWidget(page);
+        ui.edText->setEnabled(true);
+        ui.btnCancelTextEditing->setEnabled(true);
+        textTool.FTextEditPosRp = aShape->FStartPt;
+        editing.FEditingText = aShape;
+    } else if (aShape == editing.FEditingText) {
+        editing.FEditingText = nullptr;
+        const QSignalBlocker quiet(ui.edText);
+        ui.edText->clear();
+        ui.nbTextRotation->setValue(0.0);
+        ui.edText->setEnabled(false);
     }
 }
 
 void TfrmKorv::connectTextTool() {
-    connect(edText, &QLineEdit::editingFinished, this, [this] { edTextChange(); });
-    edText->installEventFilter(new TTextBoxFilter(this));
-    connect(btnCancelTextEditing, &QPushButton::clicked, this, [this] { btnCancelTextEditingClick(); });
-    for (TNumberBox* box : {nbFontSize, nbTextRotation, nbTextTracking, nbTextRadius1}) {
+    connect(ui.edText, &QLineEdit::editingFinished, this, [this] { edTextChange(); });
+    ui.edText->installEventFilter(new TTextBoxFilter(this));
+    connect(ui.btnCancelTextEditing, &QPushButton::clicked, this, [this] { btnCancelTextEditingClick(); });
+    for (TNumberBox* box : {ui.nbFontSize, ui.nbTextRotation, ui.nbTextTracking, ui.nbTextRadius1}) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { nbFontSizeChange(); });
         box->OnClick = [this](TNumberBox* b) { nbFontSizeClick(b); };
     }
-    connect(cmbFontNames, &QComboBox::currentIndexChanged, this, [this] { nbFontSizeChange(); });
-    connect(chkTextFill, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
-    connect(chkTextCCW, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
+    connect(ui.cmbFontNames, &QComboBox::currentIndexChanged, this, [this] { nbFontSizeChange(); });
+    connect(ui.chkTextFill, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
+    connect(ui.chkTextCCW, &QCheckBox::toggled, this, [this] { nbFontSizeChange(); });
 }
 
 // ---- The text tool in the table of tools ------------------------------------------------------
@@ -272,12 +282,12 @@ void registerTextTool(TToolTable& aTable) {
     aTable.add(TToolKind::Text,
                {.Chosen = toolChosenDeselectAndShowPage,
                 .EmptyClick =
-                    [](TfrmKorv& w, const TToolClick&) {
+                    [](TToolContext& w, const TToolClick&) {
                         w.startNewText();
-                        QWidget* page = w.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
-                        if (page && w.tabConTop->currentWidget() != page) {
-                            w.tabConTop->setCurrentWidget(page);
-                            w.edText->setFocus(Qt::OtherFocusReason);
+                        QWidget* page = w.ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Text"));
+                        if (page && w.ui.tabConTop->currentWidget() != page) {
+                            w.ui.tabConTop->setCurrentWidget(page);
+                            w.ui.edText->setFocus(Qt::OtherFocusReason);
                         }
                         w.repaintCanvas();
                     },

@@ -5,6 +5,7 @@
 // same routines without a snapshot and count their steps instead.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/fNumberBox.h"
@@ -17,19 +18,20 @@
 
 void TfrmKorv::rotateShapes(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aAngle) {
     // One pivot for a series of steps on one selection, until it is deselected.
-    if (!FIsRotationCenterSpecified && !aShapes.empty()) {
-        FRotationCenter = findRotationPivot(aShapes);
-        FIsRotationCenterSpecified = true;
+    if (!drawingClicks.FIsRotationCenterSpecified && !aShapes.empty()) {
+        drawingClicks.FRotationCenter = findRotationPivot(aShapes);
+        drawingClicks.FIsRotationCenterSpecified = true;
     }
-    const bool changed = !aShapes.empty() && ::rotateShapes(editContext(), aShapes, FRotationCenter, aAngle);
+    const bool changed =
+        !aShapes.empty() && ::rotateShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aAngle);
     if (changed && aShapes.size() == 1 && aShapes.front()->FShapeType == ShapeTypes::Text) {
         // Shown only: the box's own rounding must not redraw the text.
-        const QSignalBlocker quiet(nbTextRotation);
-        nbTextRotation->setValue(aShapes.front()->FRotation);
+        const QSignalBlocker quiet(ui.nbTextRotation);
+        ui.nbTextRotation->setValue(aShapes.front()->FRotation);
     }
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(interfaceSettings.text(QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -42,14 +44,15 @@ void TfrmKorv::rotateSelection(bool aTakeSnapshot, float aAngle) {
 }
 
 void TfrmKorv::scaleSelection(const std::vector<TKV_Path*>& aShapes, bool aTakeSnapshot, float aSx, float aSy) {
-    if (!FIsRotationCenterSpecified && !aShapes.empty()) {
-        FRotationCenter = findRotationPivot(aShapes);
-        FIsRotationCenterSpecified = true;
+    if (!drawingClicks.FIsRotationCenterSpecified && !aShapes.empty()) {
+        drawingClicks.FRotationCenter = findRotationPivot(aShapes);
+        drawingClicks.FIsRotationCenterSpecified = true;
     }
-    const bool changed = !aShapes.empty() && ::scaleShapes(editContext(), aShapes, FRotationCenter, aSx, aSy);
+    const bool changed =
+        !aShapes.empty() && ::scaleShapes(editContext(), aShapes, drawingClicks.FRotationCenter, aSx, aSy);
     invalidateGroupBoundsOf(aShapes);
     if (!changed) {
-        lblStatus->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("RotationLimitation")));
+        ui.lblStatus->setText(interfaceSettings.text(QStringLiteral("RotationLimitation")));
         return;
     }
     repaintCanvas();
@@ -71,16 +74,16 @@ bool TfrmKorv::alignLineToAxis(TKV_Path* aLine, int aMode, bool aKeepStart, floa
 
 void TfrmKorv::actSpecifyRotationAngleExecute() {
     const std::optional<QString> text =
-        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askRotationAngle")),
-                             FMultiLang->getTranslation(FLangID, QStringLiteral("askRotationAngleBody")), QString());
+        FEditDialogs.AskText(interfaceSettings.text(QStringLiteral("askRotationAngle")),
+                             interfaceSettings.text(QStringLiteral("askRotationAngleBody")), QString());
     if (!text) return;
     if (const std::optional<float> angle = parseRotationAngle(*text)) rotateSelection(true, *angle);
 }
 
 void TfrmKorv::applyScaleRatioFromDialog(bool aHorizontal, bool aVertical) {
     const std::optional<QString> text =
-        FEditDialogs.AskText(FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatio")),
-                             FMultiLang->getTranslation(FLangID, QStringLiteral("askScalingRatioBody")), QString());
+        FEditDialogs.AskText(interfaceSettings.text(QStringLiteral("askScalingRatio")),
+                             interfaceSettings.text(QStringLiteral("askScalingRatioBody")), QString());
     if (!text) return;
     // A ratio of 1 leaves every shape as it is.
     if (const std::optional<float> r = parseScaleRatio(*text); r && *r != 1.0f)
@@ -92,9 +95,9 @@ void TfrmKorv::actSpecifyScaleRatioHorizontallyExecute() { applyScaleRatioFromDi
 void TfrmKorv::actSpecifyScaleRatioVerticallyExecute() { applyScaleRatioFromDialog(false, true); }
 
 void TfrmKorv::makeSelectedLineAxisParallel(bool aHorizontal) {
-    const TKV_Path* line = FLastRightClickMousePosItem;
+    const TKV_Path* line = dragging.FLastRightClickMousePosItem;
     // A shape that went since the right click is not looked at.
-    if (!line || PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
+    if (!line || project.PathList->indexOf(line) < 0 || line->FShapeType != ShapeTypes::Line) return;
     // A line along the axis already needs no turn.
     const float angle = lineAxisRotationAngle(*line, aHorizontal);
     if (angle == 0.0f) return;
@@ -126,19 +129,19 @@ void TfrmKorv::alignSelectedShapes(TAlignKind aKind) {
         alignShapes(editContext(), shapes, aKind);
         invalidateGroupBoundsOf(shapes);
     }
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
     repaintCanvas();
     // Shapes already in line moved nowhere.
     if (calcSelectionFingerprint() != before) saveUndoSnapshot(QStringLiteral("L26123"));
 }
 
 void TfrmKorv::actLineSymmetryExecute() {
-    tabConTop->setCurrentWidget(tabTop_Home);
-    for (TKV_Path* s : getAllSelectedShapes(*PathList)) {
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
+    for (TKV_Path* s : getAllSelectedShapes(*project.PathList)) {
         s->FIsSymmetryTarget = true;
         s->SetSelected(false);
     }
-    FInLineSymmetryMode = true;
+    toolModes.FInLineSymmetryMode = true;
     updateSelectionInfo();
     repaintCanvas();
 }
@@ -146,7 +149,7 @@ void TfrmKorv::actLineSymmetryExecute() {
 void TfrmKorv::actReversePathExecute() {
     // Only lines, arcs and Bezier curves have a drawing direction to turn.
     int reversed = 0;
-    for (TKV_Path* s : *PathList) {
+    for (TKV_Path* s : *project.PathList) {
         if (!s->FSelected || (s->FShapeType != ShapeTypes::Line && s->FShapeType != ShapeTypes::Arc &&
                               s->FShapeType != ShapeTypes::Bezier))
             continue;

@@ -2,8 +2,12 @@
 // lets TUndoHistory take and restore the snapshots, and puts the window back
 // in step afterwards (references into the old shapes, group boxes, command
 // states, canvas).
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uMarkingToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "editing/uSelection.h"
 
@@ -15,9 +19,9 @@
 #include <algorithm>
 
 void TfrmKorv::applyUndoOptions() {
-    if (!FOptions) return;
-    FUndoHistory.FTrimUndoHistory = FOptions->FTrimUndoHistory;
-    FUndoHistory.FGuaranteedUndoSteps = FOptions->FGuaranteedUndoSteps;
+    if (!interfaceSettings.FOptions) return;
+    editing.FUndoHistory.FTrimUndoHistory = interfaceSettings.FOptions->FTrimUndoHistory;
+    editing.FUndoHistory.FGuaranteedUndoSteps = interfaceSettings.FOptions->FGuaranteedUndoSteps;
 }
 
 // The tool buttons form one exclusive group: its checked button answers
@@ -28,47 +32,50 @@ void TfrmKorv::saveUndoSnapshot(const QString& aTag) { saveUndoSnapshot(aTag, tr
 
 void TfrmKorv::saveUndoSnapshot(const QString& aTag, bool aRepairStitchOrder) {
     debugLog(QStringLiteral("snap:") + aTag);
-    if (!PathList || !FIntersections) return;
+    if (!project.PathList || !project.FIntersections) return;
     // The stitch order is repaired while the simulation shows it.
     if (aRepairStitchOrder &&
-        ((FOptions && FOptions->FShowStitchPattern) || currentTool() == TToolKind::LeatherSimulator ||
-         PathList->FNumAlwaysShowStitchSimulator > 0))
+        ((interfaceSettings.FOptions && interfaceSettings.FOptions->FShowStitchPattern) ||
+         currentTool() == TToolKind::LeatherSimulator || project.PathList->FNumAlwaysShowStitchSimulator > 0))
         repairStitchOrderIfNeeded();
     applyUndoOptions();
-    if (!FUndoHistory.saveSnapshot(*PathList, *FIntersections, currentTime())) return;
+    if (!editing.FUndoHistory.saveSnapshot(*project.PathList, *project.FIntersections, currentTime())) return;
     updateSelectionInfo();
     refreshLintWarnings(true);
 }
 
+// The same for a command that may have changed nothing: no step, and the document not marked changed, while the
+// drawing still is the current undo state. True when a step was recorded (or asked for in a group).
 bool TfrmKorv::saveUndoSnapshotIfChanged(const QString& aTag) {
-    if (!PathList || FUndoHistory.matchesCurrentState(*PathList)) return false;
+    if (!project.PathList || editing.FUndoHistory.matchesCurrentState(*project.PathList)) return false;
     saveUndoSnapshot(aTag);
     return true;
 }
 
-void TfrmKorv::beginUndoGroup() { FUndoHistory.beginGroup(); }
+void TfrmKorv::beginUndoGroup() { editing.FUndoHistory.beginGroup(); }
 
 void TfrmKorv::endUndoGroup() {
-    if (FUndoHistory.endGroup()) saveUndoSnapshot(QStringLiteral("group"));
+    if (editing.FUndoHistory.endGroup()) saveUndoSnapshot(QStringLiteral("group"));
 }
 
 void TfrmKorv::flushPendingSnapshots() {
     flushPendingBackdropSnapshot();
-    if (!FUndoHistory.isSnapshotPending()) return;
+    if (!editing.FUndoHistory.isSnapshotPending()) return;
     // Steps that turned or scaled nothing (nothing selected, or back where
     // they started) leave the history, and so the redo list, as it is.
-    if (!saveUndoSnapshotIfChanged(QStringLiteral("flush")) && FUndoHistory.FUndoGroupDepth == 0)
-        FUndoHistory.clearPending();
+    if (!saveUndoSnapshotIfChanged(QStringLiteral("flush")) && editing.FUndoHistory.FUndoGroupDepth == 0)
+        editing.FUndoHistory.clearPending();
 }
 
-bool TfrmKorv::isSnapshotPending() const { return FUndoHistory.isSnapshotPending(); }
+bool TfrmKorv::isSnapshotPending() const { return editing.FUndoHistory.isSnapshotPending(); }
 
 QString TfrmKorv::pendingSnapshotText() const {
-    return FUndoHistory.pendingSnapshotText(FRequireSnapshotBackdrop != nullptr, *FMultiLang, FLangID);
+    return editing.FUndoHistory.pendingSnapshotText(backdropTool.FRequireSnapshotBackdrop != nullptr,
+                                                    *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
 void TfrmKorv::endTextEditOfRemovedShape() {
-    if (!FEditingText) return;
+    if (!editing.FEditingText) return;
     // The box shows nothing of a shape that is going, and nothing refers to it any more.
     finishTextEditing();
     cancelTextEditing(false);
@@ -77,12 +84,12 @@ void TfrmKorv::endTextEditOfRemovedShape() {
 void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
     if (aShapes.empty()) return;
     for (const TKV_Path* s : aShapes) {
-        if (s == FEditingText) endTextEditOfRemovedShape();
-        if (s == FFirstSelection) FFirstSelection = nullptr;
-        if (s == FTempDistMarkLine) FTempDistMarkLine = nullptr;
-        if (s == FDimensionShape) FDimensionShape = nullptr;
-        if (s == FLastRightClickMousePosItem) FLastRightClickMousePosItem = nullptr;
-        if (s == FBezierEditInfo.p) FBezierEditInfo = {};
+        if (s == editing.FEditingText) endTextEditOfRemovedShape();
+        if (s == editing.FFirstSelection) editing.FFirstSelection = nullptr;
+        if (s == markingTool.FTempDistMarkLine) markingTool.FTempDistMarkLine = nullptr;
+        if (s == markingTool.FDimensionShape) markingTool.FDimensionShape = nullptr;
+        if (s == dragging.FLastRightClickMousePosItem) dragging.FLastRightClickMousePosItem = nullptr;
+        if (s == bezierHandles.FBezierEditInfo.p) bezierHandles.FBezierEditInfo = {};
     }
     // A drag holds the shapes it moves (the selection, or the edges and their
     // crossings); it ends when one of them goes.
@@ -90,23 +97,25 @@ void TfrmKorv::letGoOfShapes(const std::vector<TKV_Path*>& aShapes) {
         return std::find(aShapes.begin(), aShapes.end(), p) != aShapes.end();
     };
     bool dragLosesShape = false;
-    for (const TEdgeDraggingInfo& e : FDraggingEdges)
+    for (const TEdgeDraggingInfo& e : dragging.FDraggingEdges)
         if (going(e.FKVPath)) dragLosesShape = true;
-    if (FIsShapeDragging)
+    if (dragging.FIsShapeDragging)
         for (const TKV_Path* s : aShapes)
             if (s->FSelected) dragLosesShape = true;
-    if (dragLosesShape) dragTransient() = {};
+    if (dragLosesShape) dragging.transient() = {};
     // Tools at work rebuild once the shapes are out of the document.
-    if (FStitchingCount > 0 || FVertexNetwork || isTangentCircleMode())
+    if (stitchTool.FStitchingCount > 0 || stitchTool.FVertexNetwork || isTangentCircleMode())
         QTimer::singleShot(0, this, [this] {
-            if (!FDestroyed && PathList) refitToolsToDocument();
+            if (!FDestroyed && project.PathList) refitToolsToDocument();
         });
 }
 
 // Runs after undo and redo and, queued, after any command that removed shapes.
+// Tools in the middle of something (tangent scenes, a started stitch, a drag, a Bezier handle) let go of shapes
+// that are gone and rebuild from the document as it is now.
 void TfrmKorv::refitToolsToDocument() {
     // A started stitch walks a network of the document's outlines.
-    if (FStitchingCount > 0 || FVertexNetwork) resetStitchTool();
+    if (stitchTool.FStitchingCount > 0 || stitchTool.FVertexNetwork) resetStitchTool();
     // The tangent scenes hold copies of the circles and lines chosen; they are
     // chosen again from what is selected in the document now.
     if (isTangentCircleMode()) setupTangentScene();
@@ -116,38 +125,38 @@ void TfrmKorv::refitToolsToDocument() {
 void TfrmKorv::afterDocumentRestored() {
     // Drags and picks of the canvas referred to shapes that are gone now.
     forgetCanvasShapeReferences();
-    markingTransient() = {};
+    markingTool.transient() = {};
     refitToolsToDocument();
-    invalidateGroupBoundsOf(PathList->shapes());
+    invalidateGroupBoundsOf(project.PathList->shapes());
     // The active layer stays when the restored document still has it.
     refreshLayerList();
     repaintCanvas();
     updateSelectionInfo();
     refreshLintWarnings(true);
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
 }
 
 void TfrmKorv::undoLastChange() {
     flushPendingSnapshots();
-    if (!FUndoHistory.canUndo()) return;
+    if (!editing.FUndoHistory.canUndo()) return;
     // Every shape is about to be replaced: nothing may keep referring to one.
     endTextEditOfRemovedShape();
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
     // A stitch in progress ends: its last hole may be going.
     resetStitchTool();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     TBusyCursor busy;
-    FUndoHistory.undo(*PathList, *FIntersections);
+    editing.FUndoHistory.undo(*project.PathList, *project.FIntersections);
     afterDocumentRestored();
 }
 
 void TfrmKorv::redoLastChange() {
-    if (!FUndoHistory.canRedo()) return;
+    if (!editing.FUndoHistory.canRedo()) return;
     endTextEditOfRemovedShape();
-    FFirstSelection = nullptr;
+    editing.FFirstSelection = nullptr;
     resetStitchTool();
     TBusyCursor busy;
-    FUndoHistory.redo(*PathList, *FIntersections);
+    editing.FUndoHistory.redo(*project.PathList, *project.FIntersections);
     afterDocumentRestored();
 }
 
@@ -157,27 +166,28 @@ void TfrmKorv::actUndoExecute() {
     // own placement history.
     if (backdropUndoRedo(false)) return;
     undoLastChange();
-    PathList->FLastOperatedTime = currentTime();
+    project.PathList->FLastOperatedTime = currentTime();
 }
 
 void TfrmKorv::actRedoExecute() {
     flushPendingSnapshots();
     if (backdropUndoRedo(true)) return;
     redoLastChange();
-    PathList->FLastOperatedTime = currentTime();
+    project.PathList->FLastOperatedTime = currentTime();
 }
 
-void TfrmKorv::clearUndoList() { FUndoHistory.clearUndoList(); }
+void TfrmKorv::clearUndoList() { editing.FUndoHistory.clearUndoList(); }
 
-void TfrmKorv::clearRedoList() { FUndoHistory.clearRedoList(); }
+void TfrmKorv::clearRedoList() { editing.FUndoHistory.clearRedoList(); }
 
 void TfrmKorv::trimUndoHistory() {
     applyUndoOptions();
-    FUndoHistory.trim();
+    editing.FUndoHistory.trim();
 }
 
-void TfrmKorv::dropOldestUndoSnapshot() { FUndoHistory.dropOldest(); }
+void TfrmKorv::dropOldestUndoSnapshot() { editing.FUndoHistory.dropOldest(); }
 
+// Connects the commands of this block to their actions.
 void TfrmKorv::connectEditingCommands() {
     auto bind = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));
@@ -196,6 +206,6 @@ void TfrmKorv::connectEditingCommands() {
                        bind("actClearAll", [this] { btnClearAllClick(); })})
         a->setEnabled(true);
     // The shape context menu shows the states of the moment.
-    connect(pmForSelectedItems, &QMenu::aboutToShow, this, [this] { updateSelectionInfo(); });
+    connect(ui.pmForSelectedItems, &QMenu::aboutToShow, this, [this] { updateSelectionInfo(); });
     updateSelectionInfo();
 }

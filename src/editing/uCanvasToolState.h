@@ -1,6 +1,7 @@
 // The state the canvas's tools keep between mouse events, as the main window
-// owns it: the clicks of the drawing tools, the drags of the mouse, the modes
-// the tool buttons switch, and the text, marking and ruler tools. Each part
+// owns it: the clicks of the drawing tools, the drags of the mouse and the
+// modes the tool buttons switch (the text, marking and ruler tools have a
+// header each: uTextToolState.h, uMarkingToolState.h, uRulerToolState.h). Each part
 // is split into what stays (settings and points the user chose) and what a
 // reset drops (the click or drag in progress), so choosing a tool, Escape and
 // undo drop the latter by assigning it afresh.
@@ -33,7 +34,7 @@ struct TDrawingClicksTransient {
 };
 
 struct TDrawingClicksState : TDrawingClicksPersistent, TDrawingClicksTransient {
-    TDrawingClicksTransient& clicksTransient() { return *this; }
+    TDrawingClicksTransient& transient() { return *this; }
 };
 
 // ---- Mouse drags --------------------------------------------------------------------
@@ -72,7 +73,7 @@ struct TCanvasDragTransient {
 };
 
 struct TCanvasDragState : TCanvasDragPersistent, TCanvasDragTransient {
-    TCanvasDragTransient& dragTransient() { return *this; }
+    TCanvasDragTransient& transient() { return *this; }
 };
 
 // ---- Modes the tool buttons and commands switch ---------------------------------------
@@ -84,41 +85,4 @@ struct TToolModes {
     bool FIsCenterLineMode = false;
     bool FInLineSymmetryMode = false;
     bool FIsLayerMoveMode = false;
-};
-
-// ---- Text, marking and ruler tools ------------------------------------------------------
-
-struct TTextToolPersistent {
-    TPointF FTextEditPosRp{0.0f, 0.0f};
-};
-
-// The key last typed into the text box while a text is edited.
-struct TTextToolTransient {
-    int FLastTextEditKey = 0;
-};
-
-struct TTextToolState : TTextToolPersistent, TTextToolTransient {
-    TTextToolTransient& textTransient() { return *this; }
-};
-
-// The dimension and distance-marking tools.
-struct TMarkingToolPersistent {
-    // The picked arc's radius, read at the first click.
-    float FDimensionRadius = 0.0f;
-};
-
-// The shapes the tools are working on (not owned; gone with the document).
-struct TMarkingToolTransient {
-    TKV_Path* FDimensionShape = nullptr;
-    TKV_Path* FTempDistMarkLine = nullptr;
-};
-
-struct TMarkingToolState : TMarkingToolPersistent, TMarkingToolTransient {
-    TMarkingToolTransient& markingTransient() { return *this; }
-};
-
-// The ruler tool: its start, once fixed, stays.
-struct TRulerToolState {
-    bool FRulerFixed = false;
-    TPointF FRulerRealSt{0.0f, 0.0f};
 };

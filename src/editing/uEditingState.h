@@ -1,7 +1,7 @@
 // The main window's editing state: the undo history, the selection as last
 // counted, the groups' cached boxes, the shape clipboard buffer and the layer
 // list's bookkeeping. All of it lives for the running window only; the
-// window inherits this struct.
+// window holds it as `editing`.
 #pragma once
 
 #include "editing/uClipboard.h"

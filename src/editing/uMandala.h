@@ -138,5 +138,5 @@ struct TMandalaTransient {
 };
 
 struct TMandalaState : TMandalaPersistent, TMandalaTransient {
-    TMandalaTransient& mandalaTransient() { return *this; }
+    TMandalaTransient& transient() { return *this; }
 };

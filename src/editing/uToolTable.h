@@ -13,8 +13,18 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class TfrmKorv;
+class QTabWidget;
+class QString;
+class TKV_Path;
+struct TKorvWidgets;
+struct TCanvasViewState;
+struct TCanvasDragState;
+struct TDrawingClicksState;
+struct TToolModes;
+struct TMarkingToolState;
 
 // A left click the window hands to the chosen tool.
 struct TToolClick {
@@ -24,8 +34,47 @@ struct TToolClick {
     float Y = 0.0f;
 };
 
-using TToolChosenHandler = void (*)(TfrmKorv& aWindow, TToolKind aTool);
-using TToolClickHandler = void (*)(TfrmKorv& aWindow, const TToolClick& aClick);
+// What a tool's entry may touch: the window's parts that set-ups and clicks
+// change, named as the window names them, and the few window routines they
+// call (each tool's own click routine, picking, the repaint).
+class TToolContext {
+public:
+    explicit TToolContext(TfrmKorv& aWindow);
+
+    TKorvWidgets& ui;
+    TCanvasViewState& canvas;
+    TCanvasDragState& dragging;
+    TDrawingClicksState& drawingClicks;
+    TToolModes& toolModes;
+    TMarkingToolState& markingTool;
+
+    void repaintCanvas();
+    void deselectAllShapes();
+    void updateSelectionInfo();
+    void showToolPage(TToolKind aTool);
+    void setMentoriMode(bool aOn);
+    void saveUndoSnapshot(const QString& aTag);
+    TPointF screenXYToReal(bool aSnap, float x, float y) const;
+    // The tools' own routines.
+    TKV_Path* lineToolClick(TPointF aPoint, bool aIsRect, Qt::KeyboardModifiers aShift, bool aNoConstraints,
+                            bool aSnapshot, bool aSelect, bool aRepaint);
+    TKV_Path* bezierToolClick(TPointF aPoint, bool aSnapshot, bool aSelect, bool aRepaint);
+    std::vector<TKV_Path*> ellipseToolClick(TPointF aPoint, Qt::KeyboardModifiers aShift, bool aSelect, bool aRepaint);
+    TKV_Path* arcToolClick(TPointF aPoint, bool aSelect);
+    void dotToolClick(TPointF aPoint, bool aSelect);
+    void startNewText();
+    bool dimensionToolClick(TPointF aPoint);
+    bool centerLineToolClick(TPointF aPoint);
+    TKV_Path* placeDistanceMarking(TPointF aPoint);
+    bool trimmingToolClick(TPointF aPoint);
+    void mandalaToolChosen();
+
+private:
+    TfrmKorv& FWindow;
+};
+
+using TToolChosenHandler = void (*)(TToolContext& aTool, TToolKind aKind);
+using TToolClickHandler = void (*)(TToolContext& aTool, const TToolClick& aClick);
 
 struct TToolEntry {
     // Set-up when the tool is chosen, after the window dropped what the last
@@ -72,10 +121,10 @@ private:
 const TToolTable& toolTable();
 
 // Set-ups that several tools share.
-void toolChosenShowPage(TfrmKorv& aWindow, TToolKind aTool);
-void toolChosenDeselectAndShowPage(TfrmKorv& aWindow, TToolKind aTool);
+void toolChosenShowPage(TToolContext& aTool, TToolKind aKind);
+void toolChosenDeselectAndShowPage(TToolContext& aTool, TToolKind aKind);
 // A click on no shape without Ctrl deselects everything and hides the crossings.
-void toolEmptyClickDeselects(TfrmKorv& aWindow, const TToolClick& aClick);
+void toolEmptyClickDeselects(TToolContext& aTool, const TToolClick& aClick);
 
 // The registrations, each defined in its tool's unit.
 void registerSelectTool(TToolTable& aTable);          // editing/fKV_CAD_Main_selection.cpp

@@ -5,6 +5,7 @@
 // intersections and takes one undo step.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uSelection.h"
 #include "generators/fBoxJoint.h"
 #include "generators/fDiceCup.h"
@@ -18,6 +19,7 @@
 #include "geometry/UPathConnection.h"
 #include "mainwindow/fNumberBox.h"
 #include "stitching/uStitchRoute.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -74,18 +76,23 @@ int TfrmKorv::execGeneratorDialog(QDialog& aDialog) {
     return FGeneratorDialogs.Exec ? FGeneratorDialogs.Exec(aDialog) : aDialog.exec();
 }
 
+// The style new shapes take now: the selected palette entry's index, the
+// current colour, thickness and dash.
 TGeneratorStyle TfrmKorv::currentGeneratorStyle() const {
-    return {getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash};
+    return {newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor, newShapeStyle.FCurrentThickness,
+            newShapeStyle.FCurrentDash};
 }
 
+// The style of palette entry `index` for the current background.
 TGeneratorStyle TfrmKorv::paletteGeneratorStyle(int index) const {
-    if (index < 0 || index >= static_cast<int>(FPalletList.size())) return currentGeneratorStyle();
-    return TGeneratorStyle::fromPallet(*FPalletList[static_cast<std::size_t>(index)], index);
+    if (index < 0 || index >= static_cast<int>(newShapeStyle.FPalletList.size())) return currentGeneratorStyle();
+    return TGeneratorStyle::fromPallet(*newShapeStyle.FPalletList[static_cast<std::size_t>(index)], index);
 }
 
+// Appends a new shape on the active layer with its intersections; returns it.
 TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
-    TKV_Path* shape = PathList->items(PathList->add(std::move(aShape), FActiveLayer));
-    calcIntersectionsOfPath(*PathList, *FIntersections, shape);
+    TKV_Path* shape = project.PathList->items(project.PathList->add(std::move(aShape), editing.FActiveLayer));
+    calcIntersectionsOfPath(*project.PathList, *project.FIntersections, shape);
     return shape;
 }
 
@@ -93,25 +100,25 @@ TKV_Path* TfrmKorv::addGeneratedShape(std::unique_ptr<TKV_Path> aShape) {
 
 void TfrmKorv::actBoxJointExecute() {
     actDeselectAllExecute();
-    const TPointF placement = boxJointPlacement(*PathList);
-    if (!frmBoxJoint) frmBoxJoint = new TfrmBoxJoint(this);
-    frmBoxJoint->FMultilang = FMultiLang.get();
-    frmBoxJoint->FLangID = FLangID;
-    localizeForm(frmBoxJoint);
-    frmBoxJoint->setUnitMode(*FOptions);
-    frmBoxJoint->setWindowTitle(plainCaption(action(QStringLiteral("actBoxJoint"))->text()));
-    if (execGeneratorDialog(*frmBoxJoint) != QDialog::Accepted) return;
+    const TPointF placement = boxJointPlacement(*project.PathList);
+    if (!ui.frmBoxJoint) ui.frmBoxJoint = new TfrmBoxJoint(this);
+    ui.frmBoxJoint->FMultilang = interfaceSettings.FMultiLang.get();
+    ui.frmBoxJoint->FLangID = interfaceSettings.FLangID;
+    localizeForm(ui.frmBoxJoint);
+    ui.frmBoxJoint->setUnitMode(*interfaceSettings.FOptions);
+    ui.frmBoxJoint->setWindowTitle(plainCaption(action(QStringLiteral("actBoxJoint"))->text()));
+    if (execGeneratorDialog(*ui.frmBoxJoint) != QDialog::Accepted) return;
 
     deselectAllShapes();
-    frmBoxJoint->readBoxJointInputs();
-    frmBoxJoint->generateBoxJoint();
+    ui.frmBoxJoint->readBoxJointInputs();
+    ui.frmBoxJoint->generateBoxJoint();
     const std::array<TGeneratorStyle, 3> styles = {paletteGeneratorStyle(0), paletteGeneratorStyle(1),
                                                    paletteGeneratorStyle(2)};
     std::vector<TBoxJointShapeGroup> groups =
-        makeBoxJointShapes(frmBoxJoint->FOutlines, placement, styles, documentIdSource(*PathList));
+        makeBoxJointShapes(ui.frmBoxJoint->FOutlines, placement, styles, documentIdSource(*project.PathList));
     for (TBoxJointShapeGroup& group : groups) {
         // The palette entry of the outline becomes the current style, as it stays afterwards.
-        selectPalette(FPalletList[static_cast<std::size_t>(group.PaletteEntry)].get(), true);
+        selectPalette(newShapeStyle.FPalletList[static_cast<std::size_t>(group.PaletteEntry)].get(), true);
         for (auto& shape : group.Shapes) {
             shape->SetSelected(true);
             addGeneratedShape(std::move(shape));
@@ -125,25 +132,26 @@ void TfrmKorv::actBoxJointExecute() {
 // ---- Watch band ---------------------------------------------------------------------------------
 
 void TfrmKorv::btnWatchBandClick() {
-    if (watchBandNeedsNewProject(*PathList)) {
+    if (watchBandNeedsNewProject(*project.PathList)) {
         if (FGeneratorDialogs.ShowMessage)
-            FGeneratorDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("RequireNewProject")));
+            FGeneratorDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("RequireNewProject")));
         return;
     }
-    if (!frmWatchWizard) frmWatchWizard = new TfrmWatchWizard(this);
-    frmWatchWizard->btnWB_Create->setEnabled(false);
-    localizeForm(frmWatchWizard);
-    frmWatchWizard->setUnitMode(*FOptions);
-    if (execGeneratorDialog(*frmWatchWizard) != QDialog::Accepted) return;
+    if (!ui.frmWatchWizard) ui.frmWatchWizard = new TfrmWatchWizard(this);
+    ui.frmWatchWizard->btnWB_Create->setEnabled(false);
+    localizeForm(ui.frmWatchWizard);
+    ui.frmWatchWizard->setUnitMode(*interfaceSettings.FOptions);
+    if (execGeneratorDialog(*ui.frmWatchWizard) != QDialog::Accepted) return;
 
     // The lengths of the last calculation; the widths as the boxes hold them now.
-    const TWatchBandWizardSettings s = frmWatchWizard->settings();
+    const TWatchBandWizardSettings s = ui.frmWatchWizard->settings();
     const TGeneratorStyle current = currentGeneratorStyle();
     // Entry 4 becomes the current style for the guide lines, as a click on its box makes it.
-    if (pbPallet[4]) pbPallet00MouseDown(pbPallet[4], Qt::LeftButton, Qt::NoModifier, QPoint());
-    TGeneratedShapes shapes = makeWatchBandShapes(frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle,
-                                                  current, currentGeneratorStyle(), documentIdSource(*PathList));
-    if (pbPallet[0]) pbPallet00MouseDown(pbPallet[0], Qt::LeftButton, Qt::NoModifier, QPoint());
+    if (ui.pbPallet[4]) pbPallet00MouseDown(ui.pbPallet[4], Qt::LeftButton, Qt::NoModifier, QPoint());
+    TGeneratedShapes shapes =
+        makeWatchBandShapes(ui.frmWatchWizard->FLengths, s.BandWidthWatch, s.BandWidthBuckle, current,
+                            currentGeneratorStyle(), documentIdSource(*project.PathList));
+    if (ui.pbPallet[0]) pbPallet00MouseDown(ui.pbPallet[0], Qt::LeftButton, Qt::NoModifier, QPoint());
     for (auto& shape : shapes) addGeneratedShape(std::move(shape));
     actResetViewExecute();
     saveUndoSnapshot(QStringLiteral("L11201"));
@@ -152,19 +160,19 @@ void TfrmKorv::btnWatchBandClick() {
 // ---- Jigsaw ---------------------------------------------------------------------------------------
 
 void TfrmKorv::btnJigSawClick() {
-    if (!frmJigsaw) frmJigsaw = new TfrmJigsaw(this);
-    localizeForm(frmJigsaw);
-    frmJigsaw->setUnitMode(*FOptions);
-    if (execGeneratorDialog(*frmJigsaw) != QDialog::Accepted) return;
+    if (!ui.frmJigsaw) ui.frmJigsaw = new TfrmJigsaw(this);
+    localizeForm(ui.frmJigsaw);
+    ui.frmJigsaw->setUnitMode(*interfaceSettings.FOptions);
+    if (execGeneratorDialog(*ui.frmJigsaw) != QDialog::Accepted) return;
 
     TJigsawPuzzle puzzle =
-        buildJigsawPuzzle(frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*PathList));
+        buildJigsawPuzzle(ui.frmJigsaw->settings(), currentGeneratorStyle(), documentIdSource(*project.PathList));
     // The edges meet only end to end; like the rows and columns themselves,
     // they are added without crossing records.
-    for (auto& shape : puzzle.Shapes) PathList->add(std::move(shape), FActiveLayer);
+    for (auto& shape : puzzle.Shapes) project.PathList->add(std::move(shape), editing.FActiveLayer);
     if (puzzle.RotationCentreSet) {
-        FRotationCenter = TPointF(0.0f, 0.0f);
-        FIsRotationCenterSpecified = true;
+        drawingClicks.FRotationCenter = TPointF(0.0f, 0.0f);
+        drawingClicks.FIsRotationCenterSpecified = true;
     }
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L11619"));
@@ -173,7 +181,7 @@ void TfrmKorv::btnJigSawClick() {
 // ---- Cap ------------------------------------------------------------------------------------------
 
 void TfrmKorv::actMakeCapPatternExecute() {
-    TGeneratedShapes shapes = makeCapPatternShapes(currentGeneratorStyle(), documentIdSource(*PathList));
+    TGeneratedShapes shapes = makeCapPatternShapes(currentGeneratorStyle(), documentIdSource(*project.PathList));
     for (auto& shape : shapes) addGeneratedShape(std::move(shape));
     saveUndoSnapshot(QStringLiteral("L6492"));
     repaintCanvas();
@@ -182,19 +190,19 @@ void TfrmKorv::actMakeCapPatternExecute() {
 // ---- Dice cup -------------------------------------------------------------------------------------
 
 void TfrmKorv::actMakeDiceCupExecute() {
-    if (!frmDiceCup) frmDiceCup = new TfrmDiceCup(this);
-    FStickyExists = false;
-    localizeForm(frmDiceCup);
-    frmDiceCup->setWindowTitle(plainCaption(action(QStringLiteral("actMakeDiceCup"))->text()));
-    frmDiceCup->setUnitMode(*FOptions);
-    if (execGeneratorDialog(*frmDiceCup) != QDialog::Accepted) return;
+    if (!ui.frmDiceCup) ui.frmDiceCup = new TfrmDiceCup(this);
+    dragging.FStickyExists = false;
+    localizeForm(ui.frmDiceCup);
+    ui.frmDiceCup->setWindowTitle(plainCaption(action(QStringLiteral("actMakeDiceCup"))->text()));
+    ui.frmDiceCup->setUnitMode(*interfaceSettings.FOptions);
+    if (execGeneratorDialog(*ui.frmDiceCup) != QDialog::Accepted) return;
 
-    const TDiceCupSettings settings = frmDiceCup->settings();
-    const TRectF drawing = PathList->isEmpty() ? TRectF() : calcBoundaryOfShapes(PathList->shapes());
+    const TDiceCupSettings settings = ui.frmDiceCup->settings();
+    const TRectF drawing = project.PathList->isEmpty() ? TRectF() : calcBoundaryOfShapes(project.PathList->shapes());
     TDiceCupLayout cup;
     try {
         cup = makeDiceCupLayout(settings, drawing, currentGeneratorStyle(), paletteGeneratorStyle(3),
-                                documentIdSource(*PathList));
+                                documentIdSource(*project.PathList));
     } catch (const EFrustumPatternError& e) {
         // Sizes that make no cup leave the drawing as it was.
         if (FGeneratorDialogs.ShowMessage) FGeneratorDialogs.ShowMessage(e.message());
@@ -217,17 +225,17 @@ void TfrmKorv::actMakeDiceCupExecute() {
 
     // The corners of the stitch outline in the guide style, with the marking
     // distance set to ss.
-    TDrawPallet* rememberedPalette = getSelectedPalette();
-    if (FPalletList.size() > 3) selectPalette(FPalletList[3].get(), false);
-    const bool inch = FOptions->FUnitMode == umIN;
-    const double rememberedMarking = readLengthMm(nbMarkingDistance1, inch);
-    setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, settings.OffsetSs);
+    TDrawPallet* rememberedPalette = newShapeStyle.selectedPalette();
+    if (newShapeStyle.FPalletList.size() > 3) selectPalette(newShapeStyle.FPalletList[3].get(), false);
+    const bool inch = interfaceSettings.FOptions->FUnitMode == umIN;
+    const double rememberedMarking = readLengthMm(ui.nbMarkingDistance1, inch);
+    setLengthValue(ui.nbMarkingDistance1, interfaceSettings.FOptions->FLengthFormatSettings, settings.OffsetSs);
     // The marking tool marks ss from each end of the two stitch lines; the
     // marks' midpoints are the stitch outline's corners the runs below join.
     // Each mark starts afresh, whatever the continuous-marking option left.
     const auto mark = [this](TPointF aFrom, TPointF aToward) {
-        Clicked_Points.clear();
-        Clicked_Points.push_back(aFrom);
+        drawingClicks.Clicked_Points.clear();
+        drawingClicks.Clicked_Points.push_back(aFrom);
         placeDistanceMarking(aToward, false, nullptr);
     };
     if (!lower.empty()) {
@@ -238,7 +246,7 @@ void TfrmKorv::actMakeDiceCupExecute() {
         mark(upper.front()->FStartPt, cup.UpperMarkToward);
         mark(upper.back()->FEndPt, cup.UpperMarkToward);
     }
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     std::vector<const TKV_Path*> seamGuides;
     for (auto& shape : cup.SeamGuides) seamGuides.push_back(addGeneratedShape(std::move(shape)));
     if (rememberedPalette) selectPalette(rememberedPalette, true);
@@ -250,8 +258,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // The holes, with the stitch tool's options kept as they were.
     auto* rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
     auto* nbNumOfStitchingHoles = findChild<TNumberBox*>(QStringLiteral("nbNumOfStitchingHoles"));
-    const bool wasAuto = rbAutoPitchAdjust && rbAutoPitchAdjust->isChecked();
-    const bool wasFixed = rbFixedPitch && rbFixedPitch->isChecked();
+    const bool wasAuto = ui.rbAutoPitchAdjust && ui.rbAutoPitchAdjust->isChecked();
+    const bool wasFixed = ui.rbFixedPitch && ui.rbFixedPitch->isChecked();
     const bool wasCount = rbSetNumOfHoles && rbSetNumOfHoles->isChecked();
     const double rememberedCount = nbNumOfStitchingHoles ? nbNumOfStitchingHoles->value() : 0.0;
     // The bottom's stitching circle is stitched round as a loop click of the
@@ -261,7 +269,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
     if (bottomStitch) {
         resetStitchTool();
         stitchLoopOfShape(*bottomStitch);
-        if (PathList->indexOf(bottomStitch) >= 0) bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
+        if (project.PathList->indexOf(bottomStitch) >= 0)
+            bottomHoles = int(countHolesOnSelectedPaths({bottomStitch}).size());
     }
     // Each run along its own line, as the stitch tool's route placement lays
     // holes between two clicks, but on the line the run names.
@@ -278,8 +287,8 @@ void TfrmKorv::actMakeDiceCupExecute() {
         if (run.MatchBottomCount) {
             if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
             if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(bottomHoles);
-        } else if (rbAutoPitchAdjust) {
-            rbAutoPitchAdjust->setChecked(true);
+        } else if (ui.rbAutoPitchAdjust) {
+            ui.rbAutoPitchAdjust->setChecked(true);
         }
         resetStitchTool();
         const std::vector<const TKV_Path*> line = lineOf(run.Along);
@@ -287,19 +296,19 @@ void TfrmKorv::actMakeDiceCupExecute() {
         TRouteStitchRequest request = routeAlongShapes(line, run.From, run.To);
         // A hole already at the run's start (a corner the lower run laid)
         // starts the stitch, as a first click on it would.
-        FStitchRealOrigin = FStitchRealLastPos = request.StartPoint;
-        const float boxPitch = float(readLengthMm(nbFixedPitchLen1, inch));
-        const THolePlacer finder(*PathList, currentStitchContext(), FStitchLinks);
+        stitchTool.FStitchRealOrigin = stitchTool.FStitchRealLastPos = request.StartPoint;
+        const float boxPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
+        const THolePlacer finder(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);
         const TKV_Path* skipped = finder.findHoleNearPoint(request.StartPoint, boxPitch / 2.0f);
-        FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
+        stitchTool.FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
         placeHolesAlongRoute(request);
     }
     resetStitchTool();
     if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(wasCount);
-    if (rbFixedPitch) rbFixedPitch->setChecked(wasFixed);
-    if (rbAutoPitchAdjust) rbAutoPitchAdjust->setChecked(wasAuto);
+    if (ui.rbFixedPitch) ui.rbFixedPitch->setChecked(wasFixed);
+    if (ui.rbAutoPitchAdjust) ui.rbAutoPitchAdjust->setChecked(wasAuto);
     if (nbNumOfStitchingHoles) nbNumOfStitchingHoles->setValue(rememberedCount);
-    setLengthValue(nbMarkingDistance1, FOptions->FLengthFormatSettings, rememberedMarking);
+    setLengthValue(ui.nbMarkingDistance1, interfaceSettings.FOptions->FLengthFormatSettings, rememberedMarking);
 
     saveUndoSnapshot(QStringLiteral("L6741"));
     actResetViewExecute();
@@ -308,19 +317,20 @@ void TfrmKorv::actMakeDiceCupExecute() {
 // ---- Golden spiral and ratio guides -------------------------------------------------------------
 
 void TfrmKorv::actDrawGoldenSpiralExecute() {
-    drawGoldenSpiral(PathList->findShapeByID(FLastRightClickMousePosItemID));
+    drawGoldenSpiral(project.PathList->findShapeByID(FLastRightClickMousePosItemID));
 }
 
+// Replaces the arc by a golden spiral of ten quarter arcs; nothing for another shape.
 void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
     if (!aArc || aArc->FShapeType != ShapeTypes::Arc) return;
     const int mandalaID = aArc->FMandalaID;
     const int numSections = aArc->FNumMandalaSections;
-    removeIntersectionsOfPath(*FIntersections, aArc);
+    removeIntersectionsOfPath(*project.FIntersections, aArc);
     letGoOfShapes({aArc});
-    std::unique_ptr<TKV_Path> clicked = PathList->extract(aArc);
+    std::unique_ptr<TKV_Path> clicked = project.PathList->extract(aArc);
     if (FLastRightClickMousePosItemID == clicked->FID) FLastRightClickMousePosItemID = -1;
-    const TShapeIdSource ids = documentIdSource(*PathList);
-    const int groupId = goldenSpiralTakesGroup(FIsMandalaMode, *clicked) ? ids() : 0;
+    const TShapeIdSource ids = documentIdSource(*project.PathList);
+    const int groupId = goldenSpiralTakesGroup(mandala.FIsMandalaMode, *clicked) ? ids() : 0;
     TGeneratedShapes spiral = makeGoldenSpiral(*clicked, groupId, ids);
     // What the section grouping below needs of the arcs once they are in the document.
     TGeneratedShapes mandalaIds;
@@ -335,11 +345,12 @@ void TfrmKorv::drawGoldenSpiral(TKV_Path* aArc) {
         // A mandala arc gets its copies in the other sections.
         if (inMandala) updateMandalaReplicas(added, true);
     }
-    if (FIsMandalaMode && mandalaID > 0) groupGoldenSpiralSections(*PathList, mandalaIds, numSections, ids);
+    if (mandala.FIsMandalaMode && mandalaID > 0)
+        groupGoldenSpiralSections(*project.PathList, mandalaIds, numSections, ids);
     // The clicked arc goes, with its copies when it belongs to a mandala group.
-    if (mandalaID > 0) deleteMandalaGroup(*PathList, *FIntersections, mandalaID);
+    if (mandalaID > 0) deleteMandalaGroup(*project.PathList, *project.FIntersections, mandalaID);
     clicked.reset();
-    invalidateGroupBoundsOf(PathList->shapes());
+    invalidateGroupBoundsOf(project.PathList->shapes());
     repaintCanvas();
     saveUndoSnapshot(QStringLiteral("L3832"));
 }
@@ -348,15 +359,15 @@ void TfrmKorv::addRatioGuide(const QString& aCaptionKey, const QString& aBodyKey
                              const QString& aUndoTag) {
     if (!FGeneratorDialogs.InputQuery) return;
     const std::optional<QString> answer = FGeneratorDialogs.InputQuery(
-        FMultiLang->getTranslation(FLangID, aCaptionKey), FMultiLang->getTranslation(FLangID, aBodyKey), QStringLiteral("50"));
+        interfaceSettings.text(aCaptionKey), interfaceSettings.text(aBodyKey), QStringLiteral("50"));
     if (!answer) return;
     const std::optional<double> size = parseGuideSize(*answer);
     if (!size) return;
     deselectAllShapes();
-    const TPointF origin = screenToReal(FOffset, false);
+    const TPointF origin = screenToReal(canvas.FOffset, false);
     const TPointF moveBy = screenToReal(TPointF(30.0f, 30.0f), false) - TPointF(0.0f, 0.0f);
-    addGeneratedShape(aMaker(*size, origin, moveBy, currentGeneratorStyle(), PathList->getNextID()));
-    FIsShapeDragging = false;
+    addGeneratedShape(aMaker(*size, origin, moveBy, currentGeneratorStyle(), project.PathList->getNextID()));
+    dragging.FIsShapeDragging = false;
     updateSelectionInfo();
     repaintCanvas();
     saveUndoSnapshot(aUndoTag);
@@ -376,17 +387,17 @@ void TfrmKorv::actDesignHelper_WhiteSilverRatioExecute() {
 
 void TfrmKorv::actDyeSimulatorExecute() {
     // One dialog for the program's run: it shows the recipe and target of its last use.
-    if (!frmDyeSimulator) frmDyeSimulator = new TfrmDyeSimulator(this);
-    execGeneratorDialog(*frmDyeSimulator);
+    if (!ui.frmDyeSimulator) ui.frmDyeSimulator = new TfrmDyeSimulator(this);
+    execGeneratorDialog(*ui.frmDyeSimulator);
 }
 
 void TfrmKorv::actLetterStampSimulatorExecute() {
-    if (!frmLetterStampSimulator) frmLetterStampSimulator = new TfrmLetterStampSimulator(this);
-    TfrmLetterStampSimulator& dlg = *frmLetterStampSimulator;
+    if (!ui.frmLetterStampSimulator) ui.frmLetterStampSimulator = new TfrmLetterStampSimulator(this);
+    TfrmLetterStampSimulator& dlg = *ui.frmLetterStampSimulator;
     localizeForm(&dlg);
-    dlg.FAppDataPath = FAppDataPath;
-    dlg.FMultiLang = FMultiLang.get();
-    dlg.FLangID = FLangID;
+    dlg.FAppDataPath = dataFolders.FAppDataPath;
+    dlg.FMultiLang = interfaceSettings.FMultiLang.get();
+    dlg.FLangID = interfaceSettings.FLangID;
     // Every opening reads the data file anew; the dialog opens with whatever could be read.
     dlg.clearFontSets();
     dlg.loadAllFontSets(dlg.getFilename());
@@ -397,15 +408,15 @@ void TfrmKorv::actLetterStampSimulatorExecute() {
 
     // The frame of the block's size from the mouse position, right and down on screen.
     deselectAllShapes();
-    const int groupId = PathList->getNextID();
-    const TPointF origin = screenToReal(FLastMousePos, false);
-    TGeneratedShapes frame =
-        makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId, documentIdSource(*PathList));
+    const int groupId = project.PathList->getNextID();
+    const TPointF origin = screenToReal(paintCache.FLastMousePos, false);
+    TGeneratedShapes frame = makeLetterStampFrame(origin, dlg.FFrameSize, currentGeneratorStyle(), groupId,
+                                                  documentIdSource(*project.PathList));
     for (auto& line : frame) addGeneratedShape(std::move(line));
     // The frame hangs on the mouse until the next click.
-    FIsShapeDragging = true;
-    FDragSnapValid = false;
-    FShow_intersections = true;
+    dragging.FIsShapeDragging = true;
+    dragging.FDragSnapValid = false;
+    canvas.FShow_intersections = true;
     updateSelectionInfo();
     saveUndoSnapshot(QStringLiteral("L6465"));
 }

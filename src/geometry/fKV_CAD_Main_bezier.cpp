@@ -5,9 +5,11 @@
 // uBezierHandles / uBezierSmoothing.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uShapeDragging.h"
 #include "geometry/uBezierHandles.h"
 #include "geometry/uBezierSmoothing.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 
@@ -47,58 +49,62 @@ void TfrmKorv::connectBezierCommands() {
     if (QAction* a = action(QStringLiteral("actShowHideBeizerOffsetSupportLInes")))
         connect(a, &QAction::triggered, this, &TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute);
 
-    pmForBezierControlPoints = new QMenu(this);
-    pmForBezierControlPoints->setObjectName(QStringLiteral("pmForBezierControlPoints"));
+    ui.pmForBezierControlPoints = new QMenu(this);
+    ui.pmForBezierControlPoints->setObjectName(QStringLiteral("pmForBezierControlPoints"));
     // A menu closed without a command leaves no handle edit behind: the edit
     // suspends the intersection upkeep. A chosen command runs right after the
     // menu hides, before this deferred clear.
-    connect(pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
+    connect(ui.pmForBezierControlPoints, &QMenu::aboutToHide, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (!FIsMouseDown) FBezierEditInfo.IsBezierEditing = false;
+            if (!dragging.FIsMouseDown) bezierHandles.FBezierEditInfo.IsBezierEditing = false;
         });
     });
     for (const char* name : {"actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
                              "actBezierCp_makeOpponentSymmetric", "-", "actBezier_G1Smoothing",
                              "actBezier_G2Smoothing"}) {
         if (QString::fromLatin1(name) == QLatin1String("-"))
-            pmForBezierControlPoints->addSeparator();
+            ui.pmForBezierControlPoints->addSeparator();
         else if (QAction* a = action(QString::fromLatin1(name)))
-            pmForBezierControlPoints->addAction(a);
+            ui.pmForBezierControlPoints->addAction(a);
     }
 }
 
 // ---- Handles -----------------------------------------------------------------------------------
 
+// The neighbour whose handle faces the edited one at its anchor.
 TBezierEditingInfo TfrmKorv::setOpponentControlPoint(const TBezierEditingInfo& aInfo, bool aAllowLine) const {
-    return ::setOpponentControlPoint(*PathList, aInfo, aAllowLine);
+    return ::setOpponentControlPoint(*project.PathList, aInfo, aAllowLine);
 }
 
+// Moves one handle; outside a mandala the handle edit ends. No snapshot.
 void TfrmKorv::setBezierControlPoint(const TBezierEditingInfo& aInfo, TPointF aPoint) {
     if (!aInfo.p) return;
     TGeometryToolContext c = geometryToolContext();
     // Outside a mandala the edit is over before the records are computed.
-    if (aInfo.p->FMandalaID <= 0) FBezierEditInfo.IsBezierEditing = false;
+    if (aInfo.p->FMandalaID <= 0) bezierHandles.FBezierEditInfo.IsBezierEditing = false;
     ::setBezierControlPoint(c, aInfo, aPoint);
 }
 
+// A dragged handle held on its own line (Shift).
 TPointF TfrmKorv::projectOntoHandleLine(const TBezierEditingInfo& aInfo, TPointF aPoint) const {
     return ::projectOntoHandleLine(aInfo, aPoint);
 }
 
+// Shift+Ctrl: the neighbour's handle mirrors the mouse point through the anchor.
 void TfrmKorv::mirrorHandleToOpponent(const TBezierEditingInfo& aInfo) {
     if (!aInfo.p) return;
     TGeometryToolContext c = geometryToolContext();
-    ::mirrorHandleToOpponent(c, aInfo, screenToReal(FLastMousePos, true));
+    ::mirrorHandleToOpponent(c, aInfo, screenToReal(paintCache.FLastMousePos, true));
 }
 
 namespace {
 
 template <typename Command>
 void runOpponentCommand(TfrmKorv& w, TGeometryToolContext& c, Command command) {
-    if (!editIsLive(w, w.FBezierEditInfo)) return;
-    const TOpponentHandleResult r = command(c, w.FBezierEditInfo);
+    if (!editIsLive(w.project, w.bezierHandles.FBezierEditInfo)) return;
+    const TOpponentHandleResult r = command(c, w.bezierHandles.FBezierEditInfo);
     if (!r.Changed) return;
-    if (r.EndEditing) w.FBezierEditInfo.IsBezierEditing = false;
+    if (r.EndEditing) w.bezierHandles.FBezierEditInfo.IsBezierEditing = false;
     w.repaintCanvas();
     w.saveUndoSnapshot(r.UndoTag);
 }
@@ -119,33 +125,35 @@ void TfrmKorv::actBezierCp_makeOpponentSymmetricExecute() {
 }
 
 void TfrmKorv::actShowHideBeizerOffsetSupportLInesExecute() {
-    if (!PathList) return;
+    if (!project.PathList) return;
     if (toggleBezierOffsetSupport(getSelectedShapes(true, true)) == 0) return;
     saveUndoSnapshot(QStringLiteral("L7009"));
     repaintCanvas();
 }
 
+// A right click on a handle: the handle becomes the edit and its menu pops up. False without a handle.
 bool TfrmKorv::popupBezierHandleMenu(float X, float Y) {
     const TBezierEditingInfo handle = findBezierHandleAt(X, Y);
-    if (!handle.IsBezierEditing || !pmForBezierControlPoints) return false;
-    FBezierEditInfo = handle;
-    pmForBezierControlPoints->popup(pbox->mapToGlobal(QPoint(int(X), int(Y))));
+    if (!handle.IsBezierEditing || !ui.pmForBezierControlPoints) return false;
+    bezierHandles.FBezierEditInfo = handle;
+    ui.pmForBezierControlPoints->popup(ui.pbox->mapToGlobal(QPoint(int(X), int(Y))));
     return true;
 }
 
 // ---- Smoothing ----------------------------------------------------------------------------------
 
+// The connected pieces around a shape, in path order.
 std::vector<TKV_Path*> TfrmKorv::collectSmoothingChain(TKV_Path* aShape) const {
-    return ::collectSmoothingChain(*PathList, aShape);
+    return ::collectSmoothingChain(*project.PathList, aShape);
 }
 
 namespace {
 
 QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = w.FIsShapeDragging;
+    upkeep.IsShapeDragging = w.dragging.FIsShapeDragging;
     const TSmoothChainResult r =
-        smoothBezierChain(*w.PathList, *w.FIntersections, upkeep, aRequest.toStdString(), aG2);
+        smoothBezierChain(*w.project.PathList, *w.project.FIntersections, upkeep, aRequest.toStdString(), aG2);
     if (r.Ran && r.Moved) {
         w.saveUndoSnapshot(aG2 ? QStringLiteral("L43178") : QStringLiteral("L42828"));
         w.repaintCanvas();
@@ -154,12 +162,12 @@ QString runSmoothing(TfrmKorv& w, const QString& aRequest, bool aG2) {
 }
 
 void runSmoothingCommand(TfrmKorv& w, bool aG2) {
-    if (!w.PathList) return;
+    if (!w.project.PathList) return;
     const std::string request = smoothingRequestForSelection(w.getSelectedShapes(true, true));
     if (request.empty()) return;
     const QString reply = aG2 ? w.smoothBezierChainG2(QString::fromStdString(request))
                               : w.smoothBezierChainG1(QString::fromStdString(request));
-    if (w.lblID) w.lblID->setText(reply);
+    if (w.ui.lblID) w.ui.lblID->setText(reply);
 }
 
 } // namespace
@@ -171,14 +179,17 @@ void TfrmKorv::actBezier_G2SmoothingExecute() { runSmoothingCommand(*this, true)
 
 // ---- Painting ------------------------------------------------------------------------------------
 
+// Paints a "BEZIER" with its live handle or end drag, its handles when
+// selected or forced, the mirrored neighbour's preview and its offset support.
 void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_Path& aShape, bool aForceHandles) {
     const bool endDragged =
-        FIsEdgeDragging && std::any_of(FDraggingEdges.begin(), FDraggingEdges.end(),
+        dragging.FIsEdgeDragging && std::any_of(dragging.FDraggingEdges.begin(), dragging.FDraggingEdges.end(),
                                        [&aShape](const TEdgeDraggingInfo& e) { return e.FKVPath == &aShape; });
-    const bool handleDragged = FBezierEditInfo.IsBezierEditing && FBezierEditInfo.p == &aShape && FIsMouseDown &&
-                               !isClickNotDrag(FLastMousePos.X, FLastMousePos.Y);
-    const bool shift = FLastShiftState.testFlag(Qt::ShiftModifier);
-    const bool ctrl = FLastShiftState.testFlag(Qt::ControlModifier);
+    const bool handleDragged = bezierHandles.FBezierEditInfo.IsBezierEditing &&
+                               bezierHandles.FBezierEditInfo.p == &aShape && dragging.FIsMouseDown &&
+                               !isClickNotDrag(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
+    const bool shift = dragging.FLastShiftState.testFlag(Qt::ShiftModifier);
+    const bool ctrl = dragging.FLastShiftState.testFlag(Qt::ControlModifier);
 
     std::unique_ptr<TKV_Path> copy;
     if (endDragged) {
@@ -186,11 +197,12 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
         applyEdgeDragToShape(*copy, getEdgeDragPoints(aShape), shift);
     } else if (handleDragged) {
         // The preview follows the raw mouse; the release takes the snapped point.
-        const TPointF live = shift && !ctrl ? projectOntoHandleLine(FBezierEditInfo, screenToReal(FLastMousePos, true))
-                                            : screenToReal(FLastMousePos, false);
+        const TPointF live = shift && !ctrl ? projectOntoHandleLine(bezierHandles.FBezierEditInfo,
+                                                                    screenToReal(paintCache.FLastMousePos, true))
+                                            : screenToReal(paintCache.FLastMousePos, false);
         copy = aShape.createCopy();
-        copy->drawBezierPath(aShape.FStartPt, FBezierEditInfo.IsCP1 ? live : aShape.FBezierCp1,
-                             FBezierEditInfo.IsCP1 ? aShape.FBezierCp2 : live, aShape.FEndPt);
+        copy->drawBezierPath(aShape.FStartPt, bezierHandles.FBezierEditInfo.IsCP1 ? live : aShape.FBezierCp1,
+                             bezierHandles.FBezierEditInfo.IsCP1 ? aShape.FBezierCp2 : live, aShape.FEndPt);
     } else if (aForceHandles && !aShape.FSelected) {
         copy = aShape.createCopy();
     }
@@ -201,7 +213,8 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
 
     if (handleDragged && shift && ctrl) {
         const std::unique_ptr<TKV_Path> mirrored =
-            mirroredOpponentPreview(*PathList, FBezierEditInfo, screenToReal(FLastMousePos, true), FColor_Centerline);
+            mirroredOpponentPreview(*project.PathList, bezierHandles.FBezierEditInfo,
+                                    screenToReal(paintCache.FLastMousePos, true), canvas.FColor_Centerline);
         if (mirrored) {
             const TCanvasStroke saved = aPainter.FStroke;
             aPainter.FStroke.Color = mirrored->FColor;
@@ -212,8 +225,8 @@ void TfrmKorv::drawBezierShape(TCanvasPainter& aPainter, QPainter& aCanvas, TKV_
         }
     }
 
-    if (aShape.FShowBezierOffsetSupport && nbOffsetDist1) {
-        const bool inch = FOptions && FOptions->FUnitMode == umIN;
-        drawTicksAlongShape(aCanvas, shown, float(readLengthMm(nbOffsetDist1, inch)), 0.5f);
+    if (aShape.FShowBezierOffsetSupport && ui.nbOffsetDist1) {
+        const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
+        drawTicksAlongShape(aCanvas, shown, float(readLengthMm(ui.nbOffsetDist1, inch)), 0.5f);
     }
 }

@@ -4,9 +4,11 @@
 // korvel_core's (uOffsetTool, uTrimTool, uNotchMirror, uSplitShapes,
 // uCornerRounding); these methods read the window's boxes and state into the
 // tools' context, apply the outcome and take one undo snapshot.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "editing/uSelection.h"
 #include "geometry/uCornerRounding.h"
@@ -47,12 +49,12 @@ const QString kTagMirror = QStringLiteral("L52111");
 // ---- Shared -------------------------------------------------------------------------------------
 
 TGeometryToolContext TfrmKorv::geometryToolContext() {
-    TGeometryToolContext ctx(*PathList, *FIntersections);
-    ctx.Upkeep.IsShapeDragging = FIsShapeDragging;
-    ctx.ActiveLayer = FActiveLayer;
-    ctx.View = canvasView();
+    TGeometryToolContext ctx(*project.PathList, *project.FIntersections);
+    ctx.Upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    ctx.ActiveLayer = editing.FActiveLayer;
+    ctx.View = canvas.view();
     ctx.IsStyleVisible = [this](const TKV_Path& s) {
-        const TDrawPallet* style = getPaletteOfShape(s);
+        const TDrawPallet* style = newShapeStyle.paletteOf(s);
         return !style || style->FIsVisible;
     };
     ctx.SnapScreenPoint = [this](TPointF pt) { return screenToReal(pt, true); };
@@ -61,9 +63,11 @@ TGeometryToolContext TfrmKorv::geometryToolContext() {
 }
 
 void TfrmKorv::showGeometryMessage(const QString& aKey) {
-    if (FGeometryDialogs.ShowMessage && FMultiLang) FGeometryDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, aKey));
+    if (FGeometryDialogs.ShowMessage && interfaceSettings.FMultiLang)
+        FGeometryDialogs.ShowMessage(interfaceSettings.text(aKey));
 }
 
+// Shows the outcome's messages, repaints and takes its undo step.
 void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTag) {
     forgetRemovedShapes();
     repaintCanvas();
@@ -71,43 +75,48 @@ void TfrmKorv::applyToolOutcome(const TToolOutcome& aOutcome, const QString& aTa
     for (const QString& key : aOutcome.MessageKeys) showGeometryMessage(key);
 }
 
+// After a command that may free shapes: what the window keeps of a shape
+// that is gone is dropped.
 void TfrmKorv::forgetRemovedShapes() {
-    if (!PathList) return;
-    const auto gone = [this](const TKV_Path* s) { return s && PathList->indexOf(s) < 0; };
-    if (gone(FFirstSelection)) FFirstSelection = nullptr;
-    if (gone(FEditingText)) endTextEditOfRemovedShape();
-    if (gone(FLastRightClickMousePosItem)) FLastRightClickMousePosItem = nullptr;
-    if (gone(FBezierEditInfo.p)) FBezierEditInfo = {};
-    std::erase_if(FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
-    invalidateGroupBoundsOf(PathList->shapes());
+    if (!project.PathList) return;
+    const auto gone = [this](const TKV_Path* s) { return s && project.PathList->indexOf(s) < 0; };
+    if (gone(editing.FFirstSelection)) editing.FFirstSelection = nullptr;
+    if (gone(editing.FEditingText)) endTextEditOfRemovedShape();
+    if (gone(dragging.FLastRightClickMousePosItem)) dragging.FLastRightClickMousePosItem = nullptr;
+    if (gone(bezierHandles.FBezierEditInfo.p)) bezierHandles.FBezierEditInfo = {};
+    std::erase_if(dragging.FDraggingEdges, [&gone](const TEdgeDraggingInfo& e) { return gone(e.FKVPath); });
+    invalidateGroupBoundsOf(project.PathList->shapes());
 }
 
 // ---- Offset tool ---------------------------------------------------------------------------------
 
+// Preview (with a canvas) or commit of the offset tool.
 void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
-    if (!PathList || !FIntersections || !FOptions) return;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     TOffsetToolInput input;
-    input.Distance = float(readLengthMm(nbOffsetDist1, FOptions->FUnitMode == umIN));
-    input.MouseScreen = FLastMousePos;
-    input.Scale = FScale.X;
-    input.ViewOffset = FOffset;
-    input.PreviewColor = FStrokeDefs.OffsetTempColor;
-    input.Style = currentShapeStyle();
-    TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : PathList.get());
-    if (result.HasRadius && lblLength && FMultiLang)
-        lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("radius")) +
+    input.Distance = float(readLengthMm(ui.nbOffsetDist1, interfaceSettings.FOptions->FUnitMode == umIN));
+    input.MouseScreen = paintCache.FLastMousePos;
+    input.Scale = canvas.FScale.X;
+    input.ViewOffset = canvas.FOffset;
+    input.PreviewColor = canvas.FStrokeDefs.OffsetTempColor;
+    input.Style = newShapeStyle.currentStyle();
+    TOffsetToolResult result = ::offsetTool(selection, input, aPreview, aPreview ? nullptr : project.PathList.get());
+    if (result.HasRadius && ui.lblLength && interfaceSettings.FMultiLang)
+        ui.lblLength->setText(interfaceSettings.text(QStringLiteral("radius")) +
                            QString::fromStdString(offsetRadiusText(result.Radius)));
     if (aPreview) {
-        if (aCanvas) drawOffsetPreview(*aCanvas, canvasView(), result.Items, std::max(FCanvasPainter.FStroke.Thickness, 1.0f));
+        if (aCanvas)
+            drawOffsetPreview(*aCanvas, canvas.view(), result.Items,
+                              std::max(paintCache.FCanvasPainter.FStroke.Thickness, 1.0f));
         return;
     }
     TOffsetShapes shapes = result.takeShapes();
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     // In mandala mode each result becomes one copy per section instead.
     TMandalaOffsetAdder mandalaAdder;
-    if (FIsMandalaMode) {
+    if (mandala.FIsMandalaMode) {
         const TMandalaRoutines routines = mandalaRoutines();
         mandalaAdder = [this, routines](const TKV_Path& s) {
             if (s.FShapeType == ShapeTypes::Line) routines.addMandalaLine(s);
@@ -116,7 +125,8 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
             else if (s.FShapeType == ShapeTypes::Ellipse) addMandalaEllipse(s, false, true);
         };
     }
-    const int added = addOffsetResults(*PathList, *FIntersections, shapes, FActiveLayer, mandalaAdder, upkeep);
+    const int added = addOffsetResults(*project.PathList, *project.FIntersections, shapes, editing.FActiveLayer,
+                                       mandalaAdder, upkeep);
     // The snap moves ends of the whole drawing: only with a step to record it.
     if (added > 0) {
         snapArcAndBezierEndsToLines();
@@ -128,43 +138,46 @@ void TfrmKorv::offsetTool(QPainter* aCanvas, bool aPreview) {
 }
 
 int TfrmKorv::snapArcAndBezierEndsToLines() {
-    if (!PathList || !FIntersections) return 0;
+    if (!project.PathList || !project.FIntersections) return 0;
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
-    return ::snapArcAndBezierEndsToLines(*PathList, *FIntersections, upkeep);
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    return ::snapArcAndBezierEndsToLines(*project.PathList, *project.FIntersections, upkeep);
 }
 
 // ---- Trimming tool and notch --------------------------------------------------------------------
 
 bool TfrmKorv::trimAtPoint(TPointF aPoint) {
-    if (!PathList || !FIntersections) return false;
+    if (!project.PathList || !project.FIntersections) return false;
     const TToolOutcome outcome = ::trimAtPoint(geometryToolContext(), aPoint);
     applyToolOutcome(outcome, kTagTrim);
     return outcome.Result;
 }
 
+// Preview (with a canvas), base point or commit of the notch.
 bool TfrmKorv::makeNotch(QPainter* aCanvas, TPointF aPoint) {
-    if (!PathList || !FIntersections || !FOptions) return false;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return false;
     TNotchSettings settings;
-    settings.Depth = float(readLengthMm(nbNotchDepth1, FOptions->FUnitMode == umIN));
-    settings.AngleDeg = nbNotchAngle ? float(nbNotchAngle->value()) : FOptions->FNotchAngle;
-    settings.Style = currentShapeStyle();
+    settings.Depth = float(readLengthMm(ui.nbNotchDepth1, interfaceSettings.FOptions->FUnitMode == umIN));
+    settings.AngleDeg = ui.nbNotchAngle ? float(ui.nbNotchAngle->value()) : interfaceSettings.FOptions->FNotchAngle;
+    settings.Style = newShapeStyle.currentStyle();
     if (aCanvas) {
         TNotchPreview preview;
-        ::makeNotch(geometryToolContext(), Clicked_Points, aPoint, settings, &preview);
-        drawNotchPreview(*aCanvas, canvasView(), preview);
+        ::makeNotch(geometryToolContext(), drawingClicks.Clicked_Points, aPoint, settings, &preview);
+        drawNotchPreview(*aCanvas, canvas.view(), preview);
         return false;
     }
-    const TToolOutcome outcome = ::makeNotch(geometryToolContext(), Clicked_Points, aPoint, settings);
+    const TToolOutcome outcome = ::makeNotch(geometryToolContext(), drawingClicks.Clicked_Points, aPoint, settings);
     applyToolOutcome(outcome, kTagNotch);
     return outcome.Result;
 }
 
+// The canvas's release with the trimming tool: notch or trim at the point.
 bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
     bool made = false;
     {
         TBusyCursor busy;
-        const auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+        const auto* notch =
+            ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
         made = notch && notch->isChecked() ? makeNotch(nullptr, aPoint) : trimAtPoint(aPoint);
     }
     repaintCanvas();
@@ -172,27 +185,28 @@ bool TfrmKorv::trimmingToolClick(TPointF aPoint) {
 }
 
 void TfrmKorv::chkTrim_NotchModeChange() {
-    const auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
-    FIsNotchMode = notch && notch->isChecked();
+    const auto* notch =
+        ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr;
+    toolModes.FIsNotchMode = notch && notch->isChecked();
     // A base point of the other mode means nothing to this one.
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     repaintCanvas();
 }
 
 // ---- Split ---------------------------------------------------------------------------------------
 
 bool TfrmKorv::splitToolClick(float aX, float aY) {
-    if (!PathList || !FIntersections) return false;
-    FSplitNotSelectedWarning = false;
+    if (!project.PathList || !project.FIntersections) return false;
+    paintCache.FSplitNotSelectedWarning = false;
     const TSplitClickOutcome outcome = ::splitToolClick(geometryToolContext(), aX, aY);
-    FSplitNotSelectedWarning = outcome.SplitNotSelectedWarning;
+    paintCache.FSplitNotSelectedWarning = outcome.SplitNotSelectedWarning;
     applyToolOutcome(outcome, kTagSplit);
     if (outcome.TakeSnapshot) updateSelectionInfo();
     return outcome.Result;
 }
 
 bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
-    if (!aShape || !PathList || !FIntersections) return false;
+    if (!aShape || !project.PathList || !project.FIntersections) return false;
     const bool done = ::splitShapeAtPoint(geometryToolContext(), *aShape, aPoint);
     forgetRemovedShapes();
     return done;
@@ -201,16 +215,17 @@ bool TfrmKorv::splitShapeAtPoint(TKV_Path* aShape, TPointF aPoint) {
 // ---- Bevel ---------------------------------------------------------------------
 
 bool TfrmKorv::roundCornersOfSelectedLines() {
-    if (!PathList || !FIntersections || !FOptions) return false;
-    const float radius = float(readLengthMm(nbR, FOptions->FUnitMode == umIN));
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FOptions) return false;
+    const float radius = float(readLengthMm(ui.nbR, interfaceSettings.FOptions->FUnitMode == umIN));
     const TToolOutcome outcome = ::roundCornersOfSelectedLines(geometryToolContext(), radius);
     applyToolOutcome(outcome, kTagBevel);
     if (outcome.Result) updateSelectionInfo();
     return outcome.Result;
 }
 
+// The corner of two crossing lines rounded (one undo step); the arc.
 TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCorner, float aRadius) {
-    if (!aLine1 || !aLine2 || !PathList || !FIntersections) return nullptr;
+    if (!aLine1 || !aLine2 || !project.PathList || !project.FIntersections) return nullptr;
     TKV_Path* arc = ::roundCorner(geometryToolContext(), aLine1, aLine2, aCorner, aRadius);
     forgetRemovedShapes();
     saveUndoSnapshot(kTagBevel);
@@ -222,25 +237,27 @@ TKV_Path* TfrmKorv::roundCorner(TKV_Path* aLine1, TKV_Path* aLine2, TPointF aCor
 // ---- Symmetry ------------------------------------------------------------------------------------
 
 void TfrmKorv::mirrorSymmetryTargets(TKV_Path* aAxis) {
-    if (!aAxis || !PathList || !FIntersections) return;
+    if (!aAxis || !project.PathList || !project.FIntersections) return;
     const TToolOutcome outcome = ::mirrorSymmetryTargets(geometryToolContext(), *aAxis);
     // A refused axis keeps the mode: the targets wait for another line.
-    if (outcome.Result || outcome.MessageKeys.empty()) FInLineSymmetryMode = false;
+    if (outcome.Result || outcome.MessageKeys.empty()) toolModes.FInLineSymmetryMode = false;
     applyToolOutcome(outcome, kTagMirror);
     updateSelectionInfo();
 }
 
 bool TfrmKorv::mirrorShapes(const std::vector<TKV_Path*>& aShapes, TKV_Path* aAxis) {
-    if (!aAxis || !PathList || !FIntersections) return false;
+    if (!aAxis || !project.PathList || !project.FIntersections) return false;
     return ::mirrorShapes(geometryToolContext(), aShapes, *aAxis);
 }
 
 // ---- Wiring ----------------------------------------------------------------------------------------
 
+// FormCreate, at the end: the notch angle box, the tool buttons and
+// commands of this block, on FGeometryEvents (freed first at FormDestroy).
 void TfrmKorv::connectGeometryCommands() {
     // Every handler hangs on this object, which FormDestroy frees first.
-    FGeometryEvents = new QObject(this);
-    QObject* const ctx = FGeometryEvents;
+    ui.FGeometryEvents = new QObject(this);
+    QObject* const ctx = ui.FGeometryEvents;
     FGeometryDialogs.ShowMessage = [this](const QString& t) { QMessageBox::information(this, productCaption(), t); };
 
     // The tools of this block take their buttons.
@@ -248,41 +265,42 @@ void TfrmKorv::connectGeometryCommands() {
         if (QToolButton* b = toolButton(t)) b->setEnabled(true);
 
     // The notch angle beside its depth on the trimming tool's bar.
-    if (QWidget* page = tabConTop ? tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
+    if (QWidget* page = ui.tabConTop ? ui.tabConTop->findChild<QWidget*>(QStringLiteral("tabTop_Trimming")) : nullptr)
         if (auto* row = qobject_cast<QBoxLayout*>(page->layout())) {
-            auto* label = new QLabel(FMultiLang->getTranslation(FLangID, QStringLiteral("lblNotchAngle")));
+            auto* label = new QLabel(interfaceSettings.text(QStringLiteral("lblNotchAngle")));
             label->setObjectName(QStringLiteral("lblNotchAngle"));
-            nbNotchAngle = new TNumberBox;
-            nbNotchAngle->setObjectName(QStringLiteral("nbNotchAngle"));
-            nbNotchAngle->setDecimals(1);
-            nbNotchAngle->setRange(5.0, 120.0);
-            nbNotchAngle->setValue(std::clamp(double(FOptions->FNotchAngle), 5.0, 120.0));
+            ui.nbNotchAngle = new TNumberBox;
+            ui.nbNotchAngle->setObjectName(QStringLiteral("nbNotchAngle"));
+            ui.nbNotchAngle->setDecimals(1);
+            ui.nbNotchAngle->setRange(5.0, 120.0);
+            ui.nbNotchAngle->setValue(std::clamp(double(interfaceSettings.FOptions->FNotchAngle), 5.0, 120.0));
             auto* unit = new QLabel(QStringLiteral("°"));
             unit->setObjectName(QStringLiteral("lblNotchAngleUnit"));
             const int at = std::max(0, row->count() - 1);  // before the closing stretch
             row->insertWidget(at, label);
-            row->insertWidget(at + 1, nbNotchAngle);
+            row->insertWidget(at + 1, ui.nbNotchAngle);
             row->insertWidget(at + 2, unit);
-            connect(nbNotchAngle, &QDoubleSpinBox::valueChanged, ctx,
-                    [this](double v) { FOptions->FNotchAngle = float(v); });
+            connect(ui.nbNotchAngle, &QDoubleSpinBox::valueChanged, ctx,
+                    [this](double v) { interfaceSettings.FOptions->FNotchAngle = float(v); });
         }
-    if (nbNotchDepth1)
-        connect(nbNotchDepth1, &QDoubleSpinBox::valueChanged, ctx, [this] {
-            FOptions->FNotchDepth = float(readLengthMm(nbNotchDepth1, FOptions->FUnitMode == umIN));
+    if (ui.nbNotchDepth1)
+        connect(ui.nbNotchDepth1, &QDoubleSpinBox::valueChanged, ctx, [this] {
+            interfaceSettings.FOptions->FNotchDepth =
+                float(readLengthMm(ui.nbNotchDepth1, interfaceSettings.FOptions->FUnitMode == umIN));
         });
-    if (auto* notch = tabConTop ? tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr)
+    if (auto* notch = ui.tabConTop ? ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")) : nullptr)
         connect(notch, &QCheckBox::toggled, ctx, [this] { chkTrim_NotchModeChange(); });
 
     // The drawing checks: the blink, the View-menu switch, the fix items.
-    if (FLintAnimTimer) connect(FLintAnimTimer, &QTimer::timeout, ctx, [this] { onLintAnimTimer(); });
-    if (FMiShowLintWarnings) {
-        FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
-        FMiShowLintWarnings->setEnabled(true);
-        connect(FMiShowLintWarnings, &QAction::triggered, ctx, [this] { onShowLintWarningsClick(); });
+    if (ui.FLintAnimTimer) connect(ui.FLintAnimTimer, &QTimer::timeout, ctx, [this] { onLintAnimTimer(); });
+    if (ui.FMiShowLintWarnings) {
+        ui.FMiShowLintWarnings->setChecked(interfaceSettings.FOptions->FShowLintWarnings);
+        ui.FMiShowLintWarnings->setEnabled(true);
+        connect(ui.FMiShowLintWarnings, &QAction::triggered, ctx, [this] { onShowLintWarningsClick(); });
     }
-    if (FMiTrimToClose) {
-        FMiTrimToClose->setEnabled(true);
-        connect(FMiTrimToClose, &QAction::triggered, ctx, [this] { onTrimToCloseClick(); });
+    if (ui.FMiTrimToClose) {
+        ui.FMiTrimToClose->setEnabled(true);
+        connect(ui.FMiTrimToClose, &QAction::triggered, ctx, [this] { onTrimToCloseClick(); });
     }
     const auto command = [this, ctx](const char* name, auto slot, bool enabled) {
         QAction* a = action(QString::fromLatin1(name));
@@ -306,20 +324,20 @@ void registerGeometryTools(TToolTable& aTable) {
     // The trimming tool takes repeated clicks too, at the point without snapping.
     aTable.add(TToolKind::Trimming,
                {.Chosen =
-                    [](TfrmKorv& w, TToolKind t) {
+                    [](TToolContext& w, TToolKind t) {
                         toolChosenDeselectAndShowPage(w, t);
-                        if (auto* notch = w.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")))
+                        if (auto* notch = w.ui.tabConTop->findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode")))
                             notch->setChecked(false);
                     },
                 .EveryClick =
-                    [](TfrmKorv& w, const TToolClick& c) {
-                        w.FShapeCreated = w.trimmingToolClick(w.screenXYToReal(false, c.X, c.Y));
+                    [](TToolContext& w, const TToolClick& c) {
+                        w.dragging.FShapeCreated = w.trimmingToolClick(w.screenXYToReal(false, c.X, c.Y));
                     }});
     // The corner-rounding tool rounds the selected lines at the release (pboxMouseUp).
     aTable.add(TToolKind::Mentori,
-               {.Chosen = [](TfrmKorv& w, TToolKind) { w.setMentoriMode(true); },
+               {.Chosen = [](TToolContext& w, TToolKind) { w.setMentoriMode(true); },
                 .EmptyClick =
-                    [](TfrmKorv& w, const TToolClick&) {
+                    [](TToolContext& w, const TToolClick&) {
                         w.deselectAllShapes();
                         w.repaintCanvas();
                     }});

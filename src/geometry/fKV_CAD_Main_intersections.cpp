@@ -2,13 +2,15 @@
 // whether the records of a shape are computed now or when the drag ends.
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "geometry/uIntersectionUpkeep.h"
 
 void TfrmKorv::calcIntersectionsOfPath(const TShapeList& aList, TIntersections& aTarget, TKV_Path* aShape) {
     if (!aShape) return;
     TIntersectionUpkeepState state;
-    state.IsShapeDragging = FIsShapeDragging;
-    state.IsBezierEditing = FBezierEditInfo.IsBezierEditing;
+    state.IsShapeDragging = dragging.FIsShapeDragging;
+    state.IsBezierEditing = bezierHandles.FBezierEditInfo.IsBezierEditing;
     ::calcIntersectionsOfPath(aList, aTarget, *aShape, state);
 }
 

@@ -4,8 +4,9 @@
 // whole drawing and trim-to-close. The checks and fixes are korvel_core's
 // (uDrawingChecks, uShapeFixes, uRegularize, uTrimToClose); these methods
 // gather the window's state and apply the result with one undo snapshot.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "geometry/uRegularize.h"
 #include "geometry/uShapeFixes.h"
@@ -29,28 +30,32 @@ const QString kTagTrimToClose = QStringLiteral("L52040");
 // ---- The warning list ---------------------------------------------------------------------------
 
 void TfrmKorv::calcLintWarnings() {
-    if (!PathList || !FIntersections || !FMultiLang) return;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return;
     // The upkeep re-checks only what changed since its last run.
-    FLintWarnings = FLintUpkeep.update(*PathList, *FIntersections, *FMultiLang, FLangID);
+    paintCache.FLintWarnings = paintCache.FLintUpkeep.update(*project.PathList, *project.FIntersections,
+                                                             *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
 }
 
+// aDocumentIsCurrentState: the document is exactly the last undo entry
+// (right after a snapshot, undo or redo), whose warnings the history keeps.
 void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     QAction* all = action(QStringLiteral("actResolveAll"));
-    if (FOptions->FShowLintWarnings) {
+    if (interfaceSettings.FOptions->FShowLintWarnings) {
         const std::vector<TLintWarning>* kept =
-            aDocumentIsCurrentState ? FUndoHistory.currentLintWarnings(FLangID) : nullptr;
+            aDocumentIsCurrentState ? editing.FUndoHistory.currentLintWarnings(interfaceSettings.FLangID) : nullptr;
         if (kept) {
-            FLintWarnings = *kept;
+            paintCache.FLintWarnings = *kept;
         } else {
             calcLintWarnings();
-            if (aDocumentIsCurrentState) FUndoHistory.keepLintWarnings(FLintWarnings, FLangID);
+            if (aDocumentIsCurrentState)
+                editing.FUndoHistory.keepLintWarnings(paintCache.FLintWarnings, interfaceSettings.FLangID);
         }
-        const bool any = !FLintWarnings.empty();
+        const bool any = !paintCache.FLintWarnings.empty();
         if (all) all->setEnabled(any);
-        if (any) FShow_intersections = true;
+        if (any) canvas.FShow_intersections = true;
     } else {
-        FLintWarnings.clear();
+        paintCache.FLintWarnings.clear();
         // With the check off the whole-drawing fix stays at hand.
         if (all) all->setEnabled(true);
     }
@@ -59,45 +64,51 @@ void TfrmKorv::refreshLintWarnings(bool aDocumentIsCurrentState) {
 }
 
 void TfrmKorv::updateLintAnimTimer() {
-    if (!FLintAnimTimer) return;
-    FLintAnimPhase = 0.0f;
-    const bool blink = FShow_intersections && !FLintWarnings.empty();
-    if (blink && !FLintAnimTimer->isActive())
-        FLintAnimTimer->start();
+    if (!ui.FLintAnimTimer) return;
+    paintCache.FLintAnimPhase = 0.0f;
+    const bool blink = canvas.FShow_intersections && !paintCache.FLintWarnings.empty();
+    if (blink && !ui.FLintAnimTimer->isActive())
+        ui.FLintAnimTimer->start();
     else if (!blink)
-        FLintAnimTimer->stop();
+        ui.FLintAnimTimer->stop();
 }
 
 void TfrmKorv::onLintAnimTimer() {
-    FLintAnimPhase = nextLintAnimPhase(FLintAnimPhase);
+    paintCache.FLintAnimPhase = nextLintAnimPhase(paintCache.FLintAnimPhase);
     repaintCanvas();
 }
 
 QString TfrmKorv::lintHintText(TLintKind aKind) const {
-    return FMultiLang ? ::lintHintText(aKind, *FMultiLang, FLangID) : QString();
+    return interfaceSettings.FMultiLang
+               ? ::lintHintText(aKind, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)
+               : QString();
 }
 
 void TfrmKorv::updateLintHover(float aX, float aY) {
-    const int index = FShow_intersections ? findLintWarningAt(FLintWarnings, FScale.X, FOffset, aX, aY) : -1;
-    if (index == FLintHoveredIndex) return;
-    FLintHoveredIndex = index;
+    const int index = canvas.FShow_intersections
+                          ? findLintWarningAt(paintCache.FLintWarnings, canvas.FScale.X, canvas.FOffset, aX, aY)
+                          : -1;
+    if (index == paintCache.FLintHoveredIndex) return;
+    paintCache.FLintHoveredIndex = index;
     repaintCanvas();
 }
 
 void TfrmKorv::onShowLintWarningsClick() {
-    if (!FOptions) return;
-    FOptions->FShowLintWarnings = !FOptions->FShowLintWarnings;
-    if (FMiShowLintWarnings) FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
+    if (!interfaceSettings.FOptions) return;
+    interfaceSettings.FOptions->FShowLintWarnings = !interfaceSettings.FOptions->FShowLintWarnings;
+    if (ui.FMiShowLintWarnings) ui.FMiShowLintWarnings->setChecked(interfaceSettings.FOptions->FShowLintWarnings);
     refreshLintWarnings();
 }
 
 bool TfrmKorv::shapeHasIssues(const TKV_Path* aShape) const {
-    return PathList && FIntersections && aShape && ::shapeHasIssues(*PathList, *FIntersections, aShape);
+    return project.PathList && project.FIntersections && aShape &&
+           ::shapeHasIssues(*project.PathList, *project.FIntersections, aShape);
 }
 
+// The shape menu over aShape: the fix and trim-to-close items follow it.
 void TfrmKorv::prepareShapeMenu(TKV_Path* aShape) {
-    if (FMiResolveIssues) FMiResolveIssues->setVisible(aShape && shapeHasIssues(aShape));
-    if (FMiTrimToClose) FMiTrimToClose->setVisible(aShape && isLineArcOrBezier(aShape));
+    if (ui.FMiResolveIssues) ui.FMiResolveIssues->setVisible(aShape && shapeHasIssues(aShape));
+    if (ui.FMiTrimToClose) ui.FMiTrimToClose->setVisible(aShape && isLineArcOrBezier(aShape));
 }
 
 // ---- Fixes ---------------------------------------------------------------------------------------
@@ -108,17 +119,18 @@ void TfrmKorv::actResolveAllExecute() { regularizeAllShapes(); }
 
 void TfrmKorv::resolveIssuesOfClickedShape() {
     // The menu pops up without waiting: the shape may have gone since the click.
-    TKV_Path* shape = FLastRightClickMousePosItem;
-    if (!shape || !PathList || PathList->indexOf(shape) < 0) return;
+    TKV_Path* shape = dragging.FLastRightClickMousePosItem;
+    if (!shape || !project.PathList || project.PathList->indexOf(shape) < 0) return;
     resolveShapeIssues(shape);
 }
 
+// True when anything changed (one undo step then).
 bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
-    if (!aShape || !PathList || !FIntersections) return false;
+    if (!aShape || !project.PathList || !project.FIntersections) return false;
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
     const std::vector<TKV_Path*> touched =
-        ::resolveShapeIssues(*PathList, *FIntersections, aShape, FLastRightClickRealPos, upkeep);
+        ::resolveShapeIssues(*project.PathList, *project.FIntersections, aShape, FLastRightClickRealPos, upkeep);
     if (touched.empty()) return false;
     invalidateSelectedGroupBounds();
     repaintCanvas();
@@ -128,13 +140,13 @@ bool TfrmKorv::resolveShapeIssues(TKV_Path* aShape) {
 }
 
 int TfrmKorv::regularizeAllShapes() {
-    if (!PathList || !FIntersections || !FMultiLang) return 0;
+    if (!project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return 0;
     TRegularizeResult result;
     {
         TBusyCursor busy;
         TIntersectionUpkeepState upkeep;
-        upkeep.IsShapeDragging = FIsShapeDragging;
-        result = ::regularizeAllShapes(*PathList, *FIntersections, upkeep);
+        upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+        result = ::regularizeAllShapes(*project.PathList, *project.FIntersections, upkeep);
     }
     if (result.Total != 0) {
         invalidateSelectedGroupBounds();
@@ -142,27 +154,30 @@ int TfrmKorv::regularizeAllShapes() {
         saveUndoSnapshot(kTagRegularize);
         repaintCanvas();
     }
-    if (lblStatus) lblStatus->setText(regularizeStatusText(result, *FMultiLang, FLangID));
+    if (ui.lblStatus)
+        ui.lblStatus->setText(regularizeStatusText(result, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return result.Total;
 }
 
 void TfrmKorv::onTrimToCloseClick() {
-    TKV_Path* shape = FLastRightClickMousePosItem;
-    if (!shape || !PathList || PathList->indexOf(shape) < 0) return;
+    TKV_Path* shape = dragging.FLastRightClickMousePosItem;
+    if (!shape || !project.PathList || project.PathList->indexOf(shape) < 0) return;
     trimToClose(shape);
 }
 
 bool TfrmKorv::trimToClose(TKV_Path* aShape) {
-    if (!aShape || !PathList || !FIntersections || !FMultiLang) return false;
+    if (!aShape || !project.PathList || !project.FIntersections || !interfaceSettings.FMultiLang) return false;
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
-    const TTrimToCloseResult result = ::trimToClose(*PathList, *FIntersections, aShape, upkeep);
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    const TTrimToCloseResult result = ::trimToClose(*project.PathList, *project.FIntersections, aShape, upkeep);
     if (!result.Ran) return false;
     invalidateSelectedGroupBounds();
     repaintCanvas();
     // An outline that was closed already is left as it was: nothing to record.
     if (result.Changed) saveUndoSnapshot(kTagTrimToClose);
     repaintCanvas();
-    if (lblStatus) lblStatus->setText(trimToCloseStatusText(result.Closed, *FMultiLang, FLangID));
+    if (ui.lblStatus)
+        ui.lblStatus->setText(
+            trimToCloseStatusText(result.Closed, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return result.Closed;
 }

@@ -33,7 +33,7 @@ struct TTangentToolTransient {
 };
 
 struct TTangentToolState : TTangentToolPersistent, TTangentToolTransient {
-    TTangentToolTransient& tangentTransient() { return *this; }
+    TTangentToolTransient& transient() { return *this; }
 };
 
 // The Bezier handle being dragged or edited through its menu; nothing persists.

@@ -4,9 +4,10 @@
 // geometry and painting are uBackdropTool's, the picture file uKV_Backdrop's
 // and the PDF pages uPdfBackdrops' and fPDFViewer's; these methods gather the
 // window's state, call them and apply the result.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
 #include "mainwindow/fFormParts.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "io/fPDFViewer.h"
 #include "io/uBackdropTool.h"
@@ -52,6 +53,7 @@ bool samePoint2(TPointF a, TPointF b) {
 
 // ---- Set-up ----------------------------------------------------------------------------------
 
+// FormCreate: the tab's handlers, the commands and the tool button.
 void TfrmKorv::setupBackdrops() {
     FBackdropAlpha = 0.8f;
     FBackdropDialogs.AskOpenFileName = [this] {
@@ -70,12 +72,12 @@ void TfrmKorv::setupBackdrops() {
     };
     bind("actAddBackdrop", [this] { actAddBackdropExecute(); });
     bind("actShowHideTracings", [this] { actShowHideTracingsExecute(); });
-    connect(btnAddBackdrop, &QPushButton::clicked, this, [this] { actAddBackdropExecute(); });
-    connect(btnDeleteBackdrop, &QPushButton::clicked, this, [this] { btnDeleteBackdropClick(); });
-    connect(cmbBackdrop, &QComboBox::currentIndexChanged, this, [this] { cmbBackdropChange(); });
-    connect(tbOpacity, &QSlider::valueChanged, this, [this] { tbOpacityChange(); });
-    connect(chkOpacity, &QCheckBox::toggled, this, [this] { chkOpacityChange(); });
-    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi}) {
+    connect(ui.btnAddBackdrop, &QPushButton::clicked, this, [this] { actAddBackdropExecute(); });
+    connect(ui.btnDeleteBackdrop, &QPushButton::clicked, this, [this] { btnDeleteBackdropClick(); });
+    connect(ui.cmbBackdrop, &QComboBox::currentIndexChanged, this, [this] { cmbBackdropChange(); });
+    connect(ui.tbOpacity, &QSlider::valueChanged, this, [this] { tbOpacityChange(); });
+    connect(ui.chkOpacity, &QCheckBox::toggled, this, [this] { chkOpacityChange(); });
+    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi}) {
         // The picture follows the typing, not only Return: each run of edits
         // of one kind is still one undo step.
         box->setKeyboardTracking(true);
@@ -85,7 +87,7 @@ void TfrmKorv::setupBackdrops() {
         });
         box->setEnabled(false);
     }
-    btnDeleteBackdrop->setEnabled(false);
+    ui.btnDeleteBackdrop->setEnabled(false);
     if (QToolButton* b = toolButton(TToolKind::Backdrop)) b->setEnabled(true);
 }
 
@@ -97,15 +99,17 @@ void TfrmKorv::actAddBackdropExecute() {
     if (addBackdropFromFile(QString(), file)) saveUndoSnapshot(QStringLiteral("L2527"));
     repaintCanvas();
     // Enabled with a backdrop to delete, never for nothing.
-    btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+    ui.btnDeleteBackdrop->setEnabled(!project.FBackdrops.empty());
 }
 
+// A backdrop from a picture file (a ".pdf" goes through the PDF pages),
+// appended and chosen; none (and a message) when nothing was made.
 TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const QString& aFileName) {
     TBackdropFileResult r =
-        loadBackdropFromPictureFile(aProjectFileName, aFileName, FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
+        loadBackdropFromPictureFile(aProjectFileName, aFileName, project.FBackdrops, screenXYToReal(false, 0.0f, 0.0f));
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
-            FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
+            FBackdropDialogs.ShowError(interfaceSettings.text(QString::fromLatin1(key)) + path);
     };
     switch (r.Status) {
     case TBackdropFileStatus::Loaded:
@@ -122,6 +126,7 @@ TBackdrop* TfrmKorv::addBackdropFromFile(const QString& aProjectFileName, const 
     return nullptr;
 }
 
+// The picked pages of a PDF file appended and chosen; the last, or none.
 TBackdrop* TfrmKorv::addBackdropsFromPdf(const QString& aFileName) {
     TBackdropList pages = makeBackdropsFromPdf(aFileName, getRightmostBackdropEdge());
     TBackdrop* last = nullptr;
@@ -129,19 +134,21 @@ TBackdrop* TfrmKorv::addBackdropsFromPdf(const QString& aFileName) {
     return last;
 }
 
+// The picker and the rendering without touching the list: the picked
+// pages placed right of aRightmostEdge (the project reader's route).
 TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRightmostEdge) {
     auto error = [this](const char* key, const QString& path) {
         if (FBackdropDialogs.ShowError)
-            FBackdropDialogs.ShowError(FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)) + path);
+            FBackdropDialogs.ShowError(interfaceSettings.text(QString::fromLatin1(key)) + path);
     };
     // 1.
-    if (!frmPDFViewer) frmPDFViewer = new TfrmPDFViewer(this);
+    if (!ui.frmPDFViewer) ui.frmPDFViewer = new TfrmPDFViewer(this);
     if (!QFileInfo::exists(aFileName)) {
         error("FileNotFound", aFileName);
         return {};
     }
     // 2.
-    TfrmPDFViewer& viewer = *frmPDFViewer;
+    TfrmPDFViewer& viewer = *ui.frmPDFViewer;
     if (FBackdropDialogs.AskPassword) viewer.AskPassword = FBackdropDialogs.AskPassword;
     localizeForm(&viewer);
     std::optional<TDialogCursor> dialogCursor(std::in_place);
@@ -189,17 +196,18 @@ TBackdropList TfrmKorv::makeBackdropsFromPdf(const QString& aFileName, float aRi
     return pages;
 }
 
+// Appends a backdrop with its combo entry and chooses it.
 TBackdrop* TfrmKorv::appendBackdrop(std::unique_ptr<TBackdrop> aBackdrop) {
     TBackdrop* added = aBackdrop.get();
-    FBackdrops.push_back(std::move(aBackdrop));
+    project.FBackdrops.push_back(std::move(aBackdrop));
     {
         // The entry is chosen below, which runs the change handler once.
-        const QSignalBlocker quiet(cmbBackdrop);
-        cmbBackdrop->addItem(backdropDisplayName(added->FFullPath));
-        cmbBackdrop->setCurrentIndex(cmbBackdrop->count() - 1);
+        const QSignalBlocker quiet(ui.cmbBackdrop);
+        ui.cmbBackdrop->addItem(backdropDisplayName(added->FFullPath));
+        ui.cmbBackdrop->setCurrentIndex(ui.cmbBackdrop->count() - 1);
     }
     cmbBackdropChange();
-    btnDeleteBackdrop->setEnabled(true);
+    ui.btnDeleteBackdrop->setEnabled(true);
     return added;
 }
 
@@ -209,78 +217,81 @@ void TfrmKorv::cmbBackdropChange() {
     // 1.
     flushPendingSnapshots();
     // 2.
-    FBackdropSelectionChanging = true;
+    backdropTool.FBackdropSelectionChanging = true;
     deselectAllBackdrops();
     // 3.
-    const int index = cmbBackdrop->currentIndex();
-    const bool chosen = index >= 0 && cmbBackdrop->count() == int(FBackdrops.size());
-    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi}) box->setEnabled(chosen);
+    const int index = ui.cmbBackdrop->currentIndex();
+    const bool chosen = index >= 0 && ui.cmbBackdrop->count() == int(project.FBackdrops.size());
+    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi})
+        box->setEnabled(chosen);
     if (chosen) {
-        TBackdrop& b = *FBackdrops[size_t(index)];
+        TBackdrop& b = *project.FBackdrops[size_t(index)];
         b.FIsSelected = true;
-        cmbBackdrop->setToolTip(b.FFullPath);
-        setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
-        setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
-        nbBackdropAngle->setValue(b.FAngle);
-        nbBackdropDpi->setValue(b.FDpi);
+        ui.cmbBackdrop->setToolTip(b.FFullPath);
+        setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        ui.nbBackdropAngle->setValue(b.FAngle);
+        ui.nbBackdropDpi->setValue(b.FDpi);
     } else {
-        cmbBackdrop->setToolTip(QString());
+        ui.cmbBackdrop->setToolTip(QString());
     }
     // 4.
-    FBackdropSelectionChanging = false;
+    backdropTool.FBackdropSelectionChanging = false;
     readBackdropBoxes();
     repaintCanvas();
 }
 
 void TfrmKorv::readBackdropBoxes() {
-    const std::optional<float> x = parseBackdropBoxText(nbBackdropX1->numberText());
-    const std::optional<float> y = parseBackdropBoxText(nbBackdropY1->numberText());
-    const std::optional<float> angle = parseBackdropBoxText(nbBackdropAngle->numberText());
-    const std::optional<float> dpi = parseBackdropBoxText(nbBackdropDpi->numberText());
-    FBackdropBoxValid = x && y && angle && dpi;
-    if (!FBackdropBoxValid) return;
-    const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
-    FBackdropBoxLeftTop = TPointF(*x * unit, *y * unit);
-    FBackdropBoxAngle = *angle;
-    FBackdropBoxDpi = *dpi;
+    const std::optional<float> x = parseBackdropBoxText(ui.nbBackdropX1->numberText());
+    const std::optional<float> y = parseBackdropBoxText(ui.nbBackdropY1->numberText());
+    const std::optional<float> angle = parseBackdropBoxText(ui.nbBackdropAngle->numberText());
+    const std::optional<float> dpi = parseBackdropBoxText(ui.nbBackdropDpi->numberText());
+    backdropTool.FBackdropBoxValid = x && y && angle && dpi;
+    if (!backdropTool.FBackdropBoxValid) return;
+    const float unit = interfaceSettings.FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
+    backdropTool.FBackdropBoxLeftTop = TPointF(*x * unit, *y * unit);
+    backdropTool.FBackdropBoxAngle = *angle;
+    backdropTool.FBackdropBoxDpi = *dpi;
 }
 
 void TfrmKorv::applyBackdropBoxes() {
     // 1.
-    const int index = cmbBackdrop->currentIndex();
-    if (FBackdropSelectionChanging || index < 0 || index >= int(FBackdrops.size())) return;
-    const std::optional<float> x = parseBackdropBoxText(nbBackdropX1->numberText());
-    const std::optional<float> y = parseBackdropBoxText(nbBackdropY1->numberText());
-    const std::optional<float> angle = parseBackdropBoxText(nbBackdropAngle->numberText());
-    const std::optional<float> dpi = parseBackdropBoxText(nbBackdropDpi->numberText());
+    const int index = ui.cmbBackdrop->currentIndex();
+    if (backdropTool.FBackdropSelectionChanging || index < 0 || index >= int(project.FBackdrops.size())) return;
+    const std::optional<float> x = parseBackdropBoxText(ui.nbBackdropX1->numberText());
+    const std::optional<float> y = parseBackdropBoxText(ui.nbBackdropY1->numberText());
+    const std::optional<float> angle = parseBackdropBoxText(ui.nbBackdropAngle->numberText());
+    const std::optional<float> dpi = parseBackdropBoxText(ui.nbBackdropDpi->numberText());
     if (!x || !y || !angle || !dpi) return;
     // 2.
-    TBackdrop& b = *FBackdrops[size_t(index)];
-    const float unit = FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
+    TBackdrop& b = *project.FBackdrops[size_t(index)];
+    const float unit = interfaceSettings.FOptions->FUnitMode == umIN ? 25.4f : 1.0f;
     const TBackdropBoxValues typed{TPointF(*x * unit, *y * unit), *angle, *dpi};
     // 3.
-    const TBackdropBoxValues previous = FBackdropBoxValid
-                                            ? TBackdropBoxValues{FBackdropBoxLeftTop, FBackdropBoxAngle, FBackdropBoxDpi}
-                                            : TBackdropBoxValues{b.FLeftTop, b.FAngle, b.FDpi};
+    const TBackdropBoxValues previous =
+        backdropTool.FBackdropBoxValid
+            ? TBackdropBoxValues{backdropTool.FBackdropBoxLeftTop, backdropTool.FBackdropBoxAngle,
+                                 backdropTool.FBackdropBoxDpi}
+            : TBackdropBoxValues{b.FLeftTop, b.FAngle, b.FDpi};
     const TBackdropChangeKind kind = backdropChangeKind(previous, typed);
     // 4. Each run of edits of one kind on one backdrop is one undo step.
-    if (kind != bckNone && FRequireSnapshotBackdrop &&
-        (FRequireSnapshotBackdrop != &b || FRequireSnapshotBackdropKind != int(kind)))
+    if (kind != bckNone && backdropTool.FRequireSnapshotBackdrop &&
+        (backdropTool.FRequireSnapshotBackdrop != &b || backdropTool.FRequireSnapshotBackdropKind != int(kind)))
         flushPendingSnapshots();
     // 5.-6.
     applyBackdropBoxValues(b, previous, typed);
     if (kind == bckResolution) {
-        FBackdropSelectionChanging = true;
-        setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, b.FLeftTop.X);
-        setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, b.FLeftTop.Y);
-        FBackdropSelectionChanging = false;
+        backdropTool.FBackdropSelectionChanging = true;
+        setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.X);
+        setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, b.FLeftTop.Y);
+        backdropTool.FBackdropSelectionChanging = false;
     }
     // 7.
     if (kind != bckNone) {
-        FRequireSnapshotBackdrop = &b;
-        FRequireSnapshotBackdropKind = int(kind);
+        backdropTool.FRequireSnapshotBackdrop = &b;
+        backdropTool.FRequireSnapshotBackdropKind = int(kind);
         setModified(true);
-        updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+        updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     }
     // 8.
     readBackdropBoxes();
@@ -289,156 +300,162 @@ void TfrmKorv::applyBackdropBoxes() {
 
 void TfrmKorv::showBackdropValues(TBackdrop* aBackdrop) {
     if (!aBackdrop) return;
-    FBackdropSelectionChanging = true;
-    setLengthValue(nbBackdropX1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
-    setLengthValue(nbBackdropY1, FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
-    nbBackdropAngle->setValue(aBackdrop->FAngle);
-    nbBackdropDpi->setValue(aBackdrop->FDpi);
-    FBackdropSelectionChanging = false;
+    backdropTool.FBackdropSelectionChanging = true;
+    setLengthValue(ui.nbBackdropX1, interfaceSettings.FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.X);
+    setLengthValue(ui.nbBackdropY1, interfaceSettings.FOptions->FLengthFormatSettings, aBackdrop->FLeftTop.Y);
+    ui.nbBackdropAngle->setValue(aBackdrop->FAngle);
+    ui.nbBackdropDpi->setValue(aBackdrop->FDpi);
+    backdropTool.FBackdropSelectionChanging = false;
     readBackdropBoxes();
 }
 
+// The boxes rewritten from the chosen backdrop (after a change of unit),
+// so that what they show is what the next edit compares with.
 void TfrmKorv::refreshBackdropBoxes() {
-    const int index = cmbBackdrop ? cmbBackdrop->currentIndex() : -1;
-    if (index >= 0 && index < int(FBackdrops.size()))
-        showBackdropValues(FBackdrops[size_t(index)].get());
+    const int index = ui.cmbBackdrop ? ui.cmbBackdrop->currentIndex() : -1;
+    if (index >= 0 && index < int(project.FBackdrops.size()))
+        showBackdropValues(project.FBackdrops[size_t(index)].get());
     else
         readBackdropBoxes();
 }
 
 void TfrmKorv::tbOpacityChange() {
-    FBackdropAlpha = float(tbOpacity->value()) / 100.0f;
+    FBackdropAlpha = float(ui.tbOpacity->value()) / 100.0f;
     repaintCanvas();
 }
 
 void TfrmKorv::chkOpacityChange() { repaintCanvas(); }
 
-void TfrmKorv::actShowHideTracingsExecute() { chkOpacity->toggle(); }
+void TfrmKorv::actShowHideTracingsExecute() { ui.chkOpacity->toggle(); }
 
 void TfrmKorv::btnDeleteBackdropClick() {
-    const int index = cmbBackdrop->currentIndex();
-    if (index < 0 || index >= int(FBackdrops.size())) return;
-    TBackdrop* going = FBackdrops[size_t(index)].get();
-    if (FRequireSnapshotBackdrop == going) {
-        FRequireSnapshotBackdrop = nullptr;
-        FRequireSnapshotBackdropKind = 0;
+    const int index = ui.cmbBackdrop->currentIndex();
+    if (index < 0 || index >= int(project.FBackdrops.size())) return;
+    TBackdrop* going = project.FBackdrops[size_t(index)].get();
+    if (backdropTool.FRequireSnapshotBackdrop == going) {
+        backdropTool.FRequireSnapshotBackdrop = nullptr;
+        backdropTool.FRequireSnapshotBackdropKind = 0;
     }
-    if (FDraggingBackdrop == going) FDraggingBackdrop = nullptr;
-    if (FDraggingPivot == going) FDraggingPivot = nullptr;
-    FBackdrops.erase(FBackdrops.begin() + index);
+    if (backdropTool.FDraggingBackdrop == going) backdropTool.FDraggingBackdrop = nullptr;
+    if (backdropTool.FDraggingPivot == going) backdropTool.FDraggingPivot = nullptr;
+    project.FBackdrops.erase(project.FBackdrops.begin() + index);
     {
-        const QSignalBlocker quiet(cmbBackdrop);
-        cmbBackdrop->removeItem(index);
-        if (!FBackdrops.empty()) cmbBackdrop->setCurrentIndex(0);
+        const QSignalBlocker quiet(ui.cmbBackdrop);
+        ui.cmbBackdrop->removeItem(index);
+        if (!project.FBackdrops.empty()) ui.cmbBackdrop->setCurrentIndex(0);
     }
     cmbBackdropChange();
-    btnDeleteBackdrop->setEnabled(!FBackdrops.empty());
+    ui.btnDeleteBackdrop->setEnabled(!project.FBackdrops.empty());
     // The project's pictures changed: a save must not be skipped.
     setModified(true);
     repaintCanvas();
 }
 
 void TfrmKorv::clearBackdrops() {
-    FRequireSnapshotBackdrop = nullptr;
-    FRequireSnapshotBackdropKind = 0;
-    backdropTransient() = {};
-    if (cmbBackdrop) {
-        const QSignalBlocker quiet(cmbBackdrop);
-        cmbBackdrop->clear();
-        cmbBackdrop->setToolTip(QString());
+    backdropTool.FRequireSnapshotBackdrop = nullptr;
+    backdropTool.FRequireSnapshotBackdropKind = 0;
+    backdropTool.transient() = {};
+    if (ui.cmbBackdrop) {
+        const QSignalBlocker quiet(ui.cmbBackdrop);
+        ui.cmbBackdrop->clear();
+        ui.cmbBackdrop->setToolTip(QString());
     }
-    FBackdrops.clear();
-    FKeptBackdropRecords.clear();
-    if (btnDeleteBackdrop) btnDeleteBackdrop->setEnabled(false);
-    for (TNumberBox* box : {nbBackdropX1, nbBackdropY1, nbBackdropAngle, nbBackdropDpi})
+    project.FBackdrops.clear();
+    project.FKeptBackdropRecords.clear();
+    if (ui.btnDeleteBackdrop) ui.btnDeleteBackdrop->setEnabled(false);
+    for (TNumberBox* box : {ui.nbBackdropX1, ui.nbBackdropY1, ui.nbBackdropAngle, ui.nbBackdropDpi})
         if (box) box->setEnabled(false);
 }
 
+// Opacity 0.8, the slider at 80 and the pictures shown (new document, load).
 void TfrmKorv::resetBackdropDisplay() {
     FBackdropAlpha = 0.8f;
-    if (tbOpacity) tbOpacity->setValue(80);
-    if (chkOpacity) chkOpacity->setChecked(true);
+    if (ui.tbOpacity) ui.tbOpacity->setValue(80);
+    if (ui.chkOpacity) ui.chkOpacity->setChecked(true);
 }
 
 void TfrmKorv::deselectAllBackdrops() {
-    for (auto& b : FBackdrops) b->FIsSelected = false;
+    for (auto& b : project.FBackdrops) b->FIsSelected = false;
 }
 
 // ---- Hit tests ------------------------------------------------------------------------------
 
-TBackdrop* TfrmKorv::findBackdropAt(TPointF aPoint) const { return ::findBackdropAt(FBackdrops, aPoint); }
+TBackdrop* TfrmKorv::findBackdropAt(TPointF aPoint) const { return ::findBackdropAt(project.FBackdrops, aPoint); }
 
+// The chosen backdrop while the backdrop tool is down, else none.
 TBackdrop* TfrmKorv::getSelectedBackdrop() const {
-    if (!toolIsDown(TToolKind::Backdrop) || !cmbBackdrop) return nullptr;
-    const int index = cmbBackdrop->currentIndex();
-    if (index < 0 || index >= int(FBackdrops.size())) return nullptr;
-    return FBackdrops[size_t(index)].get();
+    if (!toolIsDown(TToolKind::Backdrop) || !ui.cmbBackdrop) return nullptr;
+    const int index = ui.cmbBackdrop->currentIndex();
+    if (index < 0 || index >= int(project.FBackdrops.size())) return nullptr;
+    return project.FBackdrops[size_t(index)].get();
 }
 
 bool TfrmKorv::isOverBackdropPivot(TPointF aScreenPt) const {
     const TBackdrop* b = getSelectedBackdrop();
-    return b && isNearBackdropPivot(*b, canvasView(), aScreenPt);
+    return b && isNearBackdropPivot(*b, canvas.view(), aScreenPt);
 }
 
 // ---- Painting -------------------------------------------------------------------------------
 
 void TfrmKorv::drawBackdrops(QPainter& aCanvas) {
-    if (FBackdrops.empty() || !chkOpacity || !chkOpacity->isChecked()) return;
-    for (const auto& b : FBackdrops) drawBackdrop(aCanvas, *b);
+    if (project.FBackdrops.empty() || !ui.chkOpacity || !ui.chkOpacity->isChecked()) return;
+    for (const auto& b : project.FBackdrops) drawBackdrop(aCanvas, *b);
 }
 
 void TfrmKorv::drawBackdrop(QPainter& aCanvas, const TBackdrop& aBackdrop) {
     TBackdropFrameStyle frame;
     // The frame marks the tool's choice on screen; paper never gets it.
-    frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !FIsPrinting && !FIsPrintPreviewing;
-    frame.Color = FStrokeDefs.SelectionColor;
-    frame.Thickness = FStrokeDefs.SelectionThickness;
-    drawBackdropImage(aCanvas, aBackdrop, canvasView(), FBackdropAlpha, frame);
+    frame.Show = aBackdrop.FIsSelected && toolIsDown(TToolKind::Backdrop) && !printing.FIsPrinting &&
+                 !printing.FIsPrintPreviewing;
+    frame.Color = canvas.FStrokeDefs.SelectionColor;
+    frame.Thickness = canvas.FStrokeDefs.SelectionThickness;
+    drawBackdropImage(aCanvas, aBackdrop, canvas.view(), FBackdropAlpha, frame);
 }
 
 void TfrmKorv::drawBackdropPivot(QPainter& aCanvas) {
     const TBackdrop* b = getSelectedBackdrop();
     if (!b) return;
-    ::drawBackdropPivot(aCanvas, realToScreen(getBackdropPivot(*b)), FPivotHover || FDraggingPivot != nullptr,
-                        FStrokeDefs.SelectionColor);
+    ::drawBackdropPivot(aCanvas, canvas.view().realToScreen(getBackdropPivot(*b)),
+                        backdropTool.FPivotHover || backdropTool.FDraggingPivot != nullptr,
+                        canvas.FStrokeDefs.SelectionColor);
 }
 
 // ---- The canvas's calls ---------------------------------------------------------------------
 
 void TfrmKorv::backdropMouseDown(float X, float Y) {
     if (isOverBackdropPivot({X, Y})) {
-        FDraggingPivot = getSelectedBackdrop();
+        backdropTool.FDraggingPivot = getSelectedBackdrop();
         return;
     }
-    FDraggingBackdrop = findBackdropAt(screenXYToReal(false, X, Y));
-    if (!FDraggingBackdrop) return;
-    FBackDropOrgTopLeft = FDraggingBackdrop->FLeftTop;
-    for (size_t i = 0; i < FBackdrops.size(); ++i)
-        if (FBackdrops[i].get() == FDraggingBackdrop && cmbBackdrop->currentIndex() != int(i))
-            cmbBackdrop->setCurrentIndex(int(i));
+    backdropTool.FDraggingBackdrop = findBackdropAt(screenXYToReal(false, X, Y));
+    if (!backdropTool.FDraggingBackdrop) return;
+    backdropTool.FBackDropOrgTopLeft = backdropTool.FDraggingBackdrop->FLeftTop;
+    for (size_t i = 0; i < project.FBackdrops.size(); ++i)
+        if (project.FBackdrops[i].get() == backdropTool.FDraggingBackdrop && ui.cmbBackdrop->currentIndex() != int(i))
+            ui.cmbBackdrop->setCurrentIndex(int(i));
 }
 
 bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
-    if (!FDraggingPivot) {
+    if (!backdropTool.FDraggingPivot) {
         const bool over = isOverBackdropPivot({X, Y});
-        if (over != FPivotHover) {
-            FPivotHover = over;
+        if (over != backdropTool.FPivotHover) {
+            backdropTool.FPivotHover = over;
             if (over)
-                pbox->setCursor(Qt::SizeAllCursor);
+                ui.pbox->setCursor(Qt::SizeAllCursor);
             else
-                pbox->unsetCursor();
+                ui.pbox->unsetCursor();
             aRepaint = true;
         }
     }
     // Only a held button drags (the press of a double-click may have picked a picture up).
-    if (!FIsMouseDown) return false;
-    if (FDraggingPivot) {
-        moveBackdropPivotTo(*FDraggingPivot, screenXYToReal(false, X, Y));
+    if (!dragging.FIsMouseDown) return false;
+    if (backdropTool.FDraggingPivot) {
+        moveBackdropPivotTo(*backdropTool.FDraggingPivot, screenXYToReal(false, X, Y));
         aRepaint = true;
         return true;
     }
-    if (FDraggingBackdrop) {
-        moveDraggedBackdrop(screenXYToReal(false, X, Y) - screenToReal(FFirstMousePos, false));
+    if (backdropTool.FDraggingBackdrop) {
+        moveDraggedBackdrop(screenXYToReal(false, X, Y) - screenToReal(dragging.FFirstMousePos, false));
         aRepaint = true;
         return true;
     }
@@ -446,9 +463,9 @@ bool TfrmKorv::backdropMouseMove(float X, float Y, bool& aRepaint) {
 }
 
 bool TfrmKorv::backdropMouseUp(float X, float Y) {
-    const bool moved = !samePoint2({X, Y}, FFirstMousePos);
-    if (TBackdrop* b = FDraggingPivot) {
-        FDraggingPivot = nullptr;
+    const bool moved = !samePoint2({X, Y}, dragging.FFirstMousePos);
+    if (TBackdrop* b = backdropTool.FDraggingPivot) {
+        backdropTool.FDraggingPivot = nullptr;
         if (moved) {
             b->addCurrentStateToUndo();
             setModified(true);
@@ -457,8 +474,8 @@ bool TfrmKorv::backdropMouseUp(float X, float Y) {
         repaintCanvas();
         return true;
     }
-    if (TBackdrop* b = FDraggingBackdrop) {
-        FDraggingBackdrop = nullptr;
+    if (TBackdrop* b = backdropTool.FDraggingBackdrop) {
+        backdropTool.FDraggingBackdrop = nullptr;
         if (moved) {
             b->addCurrentStateToUndo();
             // A moved picture is a change of the project like any other.
@@ -471,60 +488,65 @@ bool TfrmKorv::backdropMouseUp(float X, float Y) {
 }
 
 bool TfrmKorv::backdropDblClick(TPointF aScreenPt) {
-    backdropTransient() = {};
-    if (!chkOpacity->isChecked()) return false;
+    backdropTool.transient() = {};
+    if (!ui.chkOpacity->isChecked()) return false;
     TBackdrop* b = findBackdropAt(screenToReal(aScreenPt, false));
     if (!b) return false;
     if (!toolIsDown(TToolKind::Backdrop)) {
         toolButton(TToolKind::Backdrop)->setChecked(true);
         sbToolsClick(nullptr);
     }
-    for (size_t i = 0; i < FBackdrops.size(); ++i)
-        if (FBackdrops[i].get() == b) {
-            const QSignalBlocker quiet(cmbBackdrop);
-            cmbBackdrop->setCurrentIndex(int(i));
+    for (size_t i = 0; i < project.FBackdrops.size(); ++i)
+        if (project.FBackdrops[i].get() == b) {
+            const QSignalBlocker quiet(ui.cmbBackdrop);
+            ui.cmbBackdrop->setCurrentIndex(int(i));
         }
     cmbBackdropChange();
     return true;
 }
 
+// The tool switch: drags and hover end with another tool; the chosen
+// backdrop is marked selected with this one.
 void TfrmKorv::backdropToolChosen(bool aBackdropTool) {
     if (!aBackdropTool) {
-        backdropTransient() = {};
-        if (FPivotHover) {
-            FPivotHover = false;
-            if (pbox) pbox->unsetCursor();
+        backdropTool.transient() = {};
+        if (backdropTool.FPivotHover) {
+            backdropTool.FPivotHover = false;
+            if (ui.pbox) ui.pbox->unsetCursor();
         }
     }
     deselectAllBackdrops();
-    if (!aBackdropTool || !cmbBackdrop) return;
-    const int index = cmbBackdrop->currentIndex();
-    if (index >= 0 && index < int(FBackdrops.size())) FBackdrops[size_t(index)]->FIsSelected = true;
-    if (tbOpacity) tbOpacity->setValue(int(std::lround(FBackdropAlpha * 100.0f)));
+    if (!aBackdropTool || !ui.cmbBackdrop) return;
+    const int index = ui.cmbBackdrop->currentIndex();
+    if (index >= 0 && index < int(project.FBackdrops.size())) project.FBackdrops[size_t(index)]->FIsSelected = true;
+    if (ui.tbOpacity) ui.tbOpacity->setValue(int(std::lround(FBackdropAlpha * 100.0f)));
 }
 
+// Undo or redo of the chosen backdrop's placement while the tool is down;
+// false when the tool is not down (the document's history takes it).
 bool TfrmKorv::backdropUndoRedo(bool aRedo) {
     if (!isBackdropToolActive()) return false;
-    const int index = cmbBackdrop->currentIndex();
+    const int index = ui.cmbBackdrop->currentIndex();
     // Without a chosen picture Undo and Redo step through the drawing's
     // history as in any tool: a change made to the drawing in this tool (a
     // key, the wheel) is not out of reach.
-    if (index < 0 || index >= int(FBackdrops.size())) return false;
-    TBackdrop& b = *FBackdrops[size_t(index)];
+    if (index < 0 || index >= int(project.FBackdrops.size())) return false;
+    TBackdrop& b = *project.FBackdrops[size_t(index)];
     const TBackdropUndoValues applied = aRedo ? b.performRedo() : b.performUndo();
     if (!(applied.Dpi > 0.0f)) return true;
     showBackdropValues(&b);
     repaintCanvas();
     setModified(true);
-    PathList->FLastOperatedTime = currentTime();
+    project.PathList->FLastOperatedTime = currentTime();
     return true;
 }
 
+// A pending typed placement goes into its backdrop's undo list.
 void TfrmKorv::flushPendingBackdropSnapshot() {
-    if (!FRequireSnapshotBackdrop) return;
-    FRequireSnapshotBackdrop->addCurrentStateToUndo();
-    FRequireSnapshotBackdrop = nullptr;
-    FRequireSnapshotBackdropKind = 0;
+    if (!backdropTool.FRequireSnapshotBackdrop) return;
+    backdropTool.FRequireSnapshotBackdrop->addCurrentStateToUndo();
+    backdropTool.FRequireSnapshotBackdrop = nullptr;
+    backdropTool.FRequireSnapshotBackdropKind = 0;
 }
 
 // ---- The backdrop tool in the table of tools --------------------------------------------------

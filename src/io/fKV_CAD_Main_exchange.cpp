@@ -21,11 +21,13 @@
 #include <algorithm>
 #include <exception>
 
+// The options dialog (frmSVGExportOptions), made on first use and kept.
 TfrmSVGExportOptions& TfrmKorv::svgExportOptionsDialog() {
-    if (!frmSVGExportOptions) frmSVGExportOptions = new TfrmSVGExportOptions(this);
-    return *frmSVGExportOptions;
+    if (!ui.frmSVGExportOptions) ui.frmSVGExportOptions = new TfrmSVGExportOptions(this);
+    return *ui.frmSVGExportOptions;
 }
 
+// FormCreate's step: the dialogs' defaults and the four commands.
 void TfrmKorv::connectExchangeCommands() {
     FExchangeDialogs.Exec = [](QDialog& d) { return d.exec(); };
     FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec& request) {
@@ -77,6 +79,7 @@ void TfrmKorv::connectExchangeCommands() {
 
 // ---- Export ---------------------------------------------------------------------------------
 
+// SVG for actExportAsSVG, DXF for any other sender.
 void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     const TShapeExportFormat fmt =
         aSender && aSender->objectName() == QLatin1String("actExportAsSVG") ? TShapeExportFormat::SVG
@@ -84,8 +87,8 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     auto show = [this](TExchangeMessageKind kind, const QString& text) {
         if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
     };
-    const QString nothing = FMultiLang->getTranslation(FLangID, QStringLiteral("NothingToExport"));
-    if (!PathList || PathList->isEmpty()) {
+    const QString nothing = interfaceSettings.text(QStringLiteral("NothingToExport"));
+    if (!project.PathList || project.PathList->isEmpty()) {
         show(TExchangeMessageKind::Error, nothing);
         return;
     }
@@ -94,21 +97,21 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     dlg.setFormat(fmt);
     localizeForm(&dlg);
     dlg.setWindowTitle(
-        FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
+        interfaceSettings.format(QStringLiteral("ExportOptionsTitle"), {exportFormatText(fmt)}));
     // Sized for the translated captions; the wrapped note must not squeeze them.
     dlg.setMinimumWidth(std::max(440, dlg.layout()->totalMinimumSize().width()));
     dlg.adjustSize();
     // The options from the options file; the dialog's own boxes keep their state.
     TShapeExportSettings settings = dlg.settings();
-    settings.loadFromOptions(*FOptions);
+    settings.loadFromOptions(*interfaceSettings.FOptions);
     dlg.loadSettings(settings);
     if (!FExchangeDialogs.Exec || FExchangeDialogs.Exec(dlg) != QDialog::Accepted) return;
-    dlg.settings().storeToOptions(*FOptions);
+    dlg.settings().storeToOptions(*interfaceSettings.FOptions);
 
-    TExportFileDialogSpec request = exportFileDialogSpec(fmt, FFilename);
+    TExportFileDialogSpec request = exportFileDialogSpec(fmt, project.FFilename);
     // The dialog's words in the interface language, the file pattern as it stands.
-    request.Title = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
-    request.Filter = FMultiLang->formatTranslation(FLangID, QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
+    request.Title = interfaceSettings.format(QStringLiteral("ExportDialogTitle"), {exportFormatText(fmt)});
+    request.Filter = interfaceSettings.format(QStringLiteral("ExportFileFilter"), {exportFormatText(fmt)}) +
                      request.Filter.mid(request.Filter.indexOf(QStringLiteral(" (*.")));
     const QString fileName = FExchangeDialogs.AskSaveFileName ? FExchangeDialogs.AskSaveFileName(request) : QString();
     if (fileName.isEmpty()) return;
@@ -125,23 +128,25 @@ void TfrmKorv::actExportAsSVGExecute(QAction* aSender) {
     }
     if (count > 0)
         show(TExchangeMessageKind::Information,
-             FMultiLang->getTranslation(FLangID, exportDoneMessageKey(fmt)) + QLatin1Char('\n') + fileName);
+             interfaceSettings.text(exportDoneMessageKey(fmt)) + QLatin1Char('\n') + fileName);
     else
         show(TExchangeMessageKind::Error, nothing);
 }
 
+// Exports with the dialog's other choices; the number of shapes written.
+// File errors propagate as std::runtime_error.
 int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTemplates, bool aWithTextShapes,
                            bool aNoSave, TShapeExportFormat aFmt) {
     TShapeExportSettings settings = svgExportOptionsDialog().settings();
-    settings.loadFromOptions(*FOptions);
+    settings.loadFromOptions(*interfaceSettings.FOptions);
     settings.FSVG_as_dots = aAsDots;
     settings.FSVG_with_templates = aWithTemplates;
     settings.FSVG_with_text_shapes = aWithTextShapes;
     TShapeExportContext context;
-    context.Palette = &FPalletList;
-    context.ShowDimensionShapes = FShowDimensionShapes;
-    context.StitchingHoleColor = FColor_StitchingHole;
-    return ::exportShapes(*PathList, aFileName, settings, context, aNoSave, aFmt);
+    context.Palette = &newShapeStyle.FPalletList;
+    context.ShowDimensionShapes = canvas.FShowDimensionShapes;
+    context.StitchingHoleColor = canvas.FColor_StitchingHole;
+    return ::exportShapes(*project.PathList, aFileName, settings, context, aNoSave, aFmt);
 }
 
 // ---- Import ---------------------------------------------------------------------------------
@@ -149,12 +154,12 @@ int TfrmKorv::exportShapes(const QString& aFileName, bool aAsDots, bool aWithTem
 void TfrmKorv::actImportSVGExecute() {
     if (!FExchangeDialogs.AskOpenFileName) return;
     const QString fileName = FExchangeDialogs.AskOpenFileName(
-        FMultiLang->getTranslation(FLangID, QStringLiteral("actImportSVG")),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
+        interfaceSettings.text(QStringLiteral("actImportSVG")),
+        interfaceSettings.text(QStringLiteral("svgFileFilter")) + QStringLiteral(" (*.svg *.SVG)"));
     if (fileName.isEmpty()) return;
     deselectAllShapes();
     const bool explode = FExchangeDialogs.Confirm &&
-                         FExchangeDialogs.Confirm(FMultiLang->getTranslation(FLangID, QStringLiteral("ImportSVGAsIs")));
+                         FExchangeDialogs.Confirm(interfaceSettings.text(QStringLiteral("ImportSVGAsIs")));
     importSVG(fileName, explode);
 }
 
@@ -163,11 +168,11 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         if (FExchangeDialogs.ShowMessage) FExchangeDialogs.ShowMessage(kind, text);
     };
     TSVGImportStyle style;
-    style.PalletIndex = getCurrentPaletteIndex();
-    style.Color = FCurrentColor;
-    style.Thickness = FCurrentThickness;
-    style.Dash = FCurrentDash;
-    if (cmbFontNames) style.FontFamily = cmbFontNames->currentText();
+    style.PalletIndex = newShapeStyle.currentPaletteIndex();
+    style.Color = newShapeStyle.FCurrentColor;
+    style.Thickness = newShapeStyle.FCurrentThickness;
+    style.Dash = newShapeStyle.FCurrentDash;
+    if (ui.cmbFontNames) style.FontFamily = ui.cmbFontNames->currentText();
 
     TSVGImportCallbacks callbacks;
     callbacks.Warn = [show](const QString& text) { show(TExchangeMessageKind::Warning, text); };
@@ -175,26 +180,26 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         QString text;
         switch (what) {
         case TSVGImportRefusal::SizeTooLarge:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportSizeRefused"),
+            text = interfaceSettings.format(QStringLiteral("svgImportSizeRefused"),
                                                  {proposedImportSizeText(value), int(kMaxSvgImportSizeMm)});
             break;
         case TSVGImportRefusal::FarOffElements:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportFarOffLeftOut"),
+            text = interfaceSettings.format(QStringLiteral("svgImportFarOffLeftOut"),
                                                  {int(value), int(kMaxSvgImportCoordinate)});
             break;
         case TSVGImportRefusal::TooManyShapes:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportTooManyShapes"),
+            text = interfaceSettings.format(QStringLiteral("svgImportTooManyShapes"),
                                                  {int(kMaxSvgImportShapes)});
             break;
         case TSVGImportRefusal::TooManyCrossings:
-            text = FMultiLang->formatTranslation(FLangID, QStringLiteral("svgImportTooManyCrossings"),
+            text = interfaceSettings.format(QStringLiteral("svgImportTooManyCrossings"),
                                                  {kMaxSvgImportCrossings});
             break;
         }
         show(TExchangeMessageKind::Warning, text);
     };
-    const QString title = FMultiLang->getTranslation(FLangID, QStringLiteral("asksize"));
-    const QString prompt = FMultiLang->getTranslation(FLangID, QStringLiteral("asksizebody"));
+    const QString title = interfaceSettings.text(QStringLiteral("asksize"));
+    const QString prompt = interfaceSettings.text(QStringLiteral("asksizebody"));
     callbacks.AskSize = [this, title, prompt](const QString& proposal) -> std::optional<QString> {
         if (!FExchangeDialogs.AskText) return std::nullopt;
         return FExchangeDialogs.AskText(title, prompt, proposal);
@@ -203,7 +208,8 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
     TSVGImportOutcome outcome;
     {
         TBusyCursor busy;
-        outcome = ::importSVG(aFileName, aExplode, style, *PathList, *FIntersections, FActiveLayer, callbacks);
+        outcome = ::importSVG(aFileName, aExplode, style, *project.PathList, *project.FIntersections,
+                              editing.FActiveLayer, callbacks);
         if (outcome.Status == TSVGImportStatus::Imported) {
             updateSelectionInfo();
             actResetViewExecute();
@@ -216,11 +222,11 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
         break;
     case TSVGImportStatus::Failed:
         show(TExchangeMessageKind::Error,
-             FMultiLang->formatTranslation(FLangID, QStringLiteral("SVGNotRead"),
+             interfaceSettings.format(QStringLiteral("SVGNotRead"),
                                            {QDir::toNativeSeparators(aFileName), outcome.Error}));
         break;
     case TSVGImportStatus::NothingToImport:
-        show(TExchangeMessageKind::Information, FMultiLang->getTranslation(FLangID, QStringLiteral("Nothing2Import")));
+        show(TExchangeMessageKind::Information, interfaceSettings.text(QStringLiteral("Nothing2Import")));
         break;
     case TSVGImportStatus::Cancelled:
     case TSVGImportStatus::Refused:  // the refusal has been shown
@@ -230,4 +236,5 @@ void TfrmKorv::importSVG(const QString& aFileName, bool aExplode) {
 
 // ---- Snap point -----------------------------------------------------------------------------
 
+// Runs the rotation-centre command: the point also serves as the snap point.
 void TfrmKorv::actSetAsSnapPointExecute() { actSetAsRotationCenterExecute(); }

@@ -34,16 +34,17 @@
 
 void TPrinterDeleter::operator()(QPrinter* aPrinter) const { delete aPrinter; }
 
+// FormCreate's step: printer, preview, timer, canvas hooks and commands.
 void TfrmKorv::setupPrinting() {
-    frmPreview = new TfrmPreview(this);
-    frmPreview->FLayout.FProject = PathList.get();
-    frmPreview->FLayout.OnChanged = [this] { setModified(true); };
+    ui.frmPreview = new TfrmPreview(this);
+    ui.frmPreview->FLayout.FProject = project.PathList.get();
+    ui.frmPreview->FLayout.OnChanged = [this] { setModified(true); };
 
-    timerPrint = new QTimer(this);
-    timerPrint->setObjectName(QStringLiteral("timerPrint"));
-    timerPrint->setSingleShot(true);
-    timerPrint->setInterval(100);
-    connect(timerPrint, &QTimer::timeout, this, [this] { timerPrintTimer(); });
+    ui.timerPrint = new QTimer(this);
+    ui.timerPrint->setObjectName(QStringLiteral("timerPrint"));
+    ui.timerPrint->setSingleShot(true);
+    ui.timerPrint->setInterval(100);
+    connect(ui.timerPrint, &QTimer::timeout, this, [this] { timerPrintTimer(); });
 
     FPrintDialogs.ExecPrintDialog = [this](QPrinter& printer) {
         QPrintDialog dlg(&printer, this);
@@ -72,14 +73,16 @@ void TfrmKorv::setupPrinting() {
     };
 
     // The page frames on the canvas.
-    FCanvasPainter.Hooks.printPageRects = [this] {
+    paintCache.FCanvasPainter.Hooks.printPageRects = [this] {
         std::vector<TRectF> rects;
-        if (!frmPreview || !PathList) return rects;
-        frmPreview->FLayout.FProject = PathList.get();
-        for (int i = 0; i < frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
+        if (!ui.frmPreview || !project.PathList) return rects;
+        ui.frmPreview->FLayout.FProject = project.PathList.get();
+        for (int i = 0; i < ui.frmPreview->FLayout.pageCount(); ++i) rects.push_back(getPrintPageRect(i));
         return rects;
     };
-    FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) { drawPageOverlapMarks(canvas, page); };
+    paintCache.FCanvasPainter.Hooks.drawPageOverlapMarks = [this](QPainter& canvas, int page) {
+        drawPageOverlapMarks(canvas, page);
+    };
 
     auto enable = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));
@@ -91,25 +94,26 @@ void TfrmKorv::setupPrinting() {
     enable("actShowHidePrintAreas", [this] { actShowHidePrintAreasExecute(); });
 }
 
+// The printer, made on first use.
 QPrinter& TfrmKorv::activePrinter() {
     // Made at the first print: asking the system for its printers can take a
     // while, which a start-up need not wait for.
-    if (!FPrinter) {
-        FPrinter.reset(new QPrinter(QPrinter::HighResolution));
+    if (!printing.FPrinter) {
+        printing.FPrinter.reset(new QPrinter(QPrinter::HighResolution));
         // The sheet's corner is the painting's origin; the margins are ours.
-        FPrinter->setFullPage(true);
+        printing.FPrinter->setFullPage(true);
     }
-    return *FPrinter;
+    return *printing.FPrinter;
 }
 
 void TfrmKorv::showPrintMessage(TPrintMessageKind aKind, const QString& aKey) {
-    if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, FMultiLang->getTranslation(FLangID, aKey));
+    if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(aKind, interfaceSettings.text(aKey));
 }
 
 QString TfrmKorv::suggestedPdfFileName() const {
-    if (!FFilename.isEmpty()) {
-        const QFileInfo project(FFilename);
-        return project.dir().filePath(project.completeBaseName() + QStringLiteral(".pdf"));
+    if (!project.FFilename.isEmpty()) {
+        const QFileInfo file(project.FFilename);
+        return file.dir().filePath(file.completeBaseName() + QStringLiteral(".pdf"));
     }
     // In the folder last used, else the home folder.
     return fileDialogPath(QStringLiteral("korvel.pdf"));
@@ -135,42 +139,42 @@ bool TfrmKorv::ensurePrinterAvailable() {
 }
 
 void TfrmKorv::actPrintExecute() {
-    if (frmRepository) frmRepository->hide();
-    if (!PathList || PathList->isEmpty()) {
+    if (ui.frmRepository) ui.frmRepository->hide();
+    if (!project.PathList || project.PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
         return;
     }
-    sbSelect->setChecked(true);
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.sbSelect->setChecked(true);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     if (!ensurePrinterAvailable()) return;
-    if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*FPrinter)) return;
+    if (!FPrintDialogs.ExecPrintDialog || !FPrintDialogs.ExecPrintDialog(*printing.FPrinter)) return;
     // The dialog has bound the printer it chose to FPrinter.
-    if (!FPrinter->isValid()) {
+    if (!printing.FPrinter->isValid()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
         return;
     }
-    QPageLayout pl = FPrinter->pageLayout();
+    QPageLayout pl = printing.FPrinter->pageLayout();
     pl.setUnits(QPageLayout::Millimeter);
-    FPrinter->setPageLayout(pl);
-    if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(*FPrinter)) return;
-    frmPreview->applyPageSetup(*FPrinter);
+    printing.FPrinter->setPageLayout(pl);
+    if (!FPrintDialogs.ExecPageSetup || !FPrintDialogs.ExecPageSetup(*printing.FPrinter)) return;
+    ui.frmPreview->applyPageSetup(*printing.FPrinter);
     showPrintMessage(TPrintMessageKind::Information, QStringLiteral("PrintCalibrationMac"));
-    timerPrint->start();
+    ui.timerPrint->start();
 }
 
 void TfrmKorv::actExportAsPDFExecute() {
     // Here Qt writes PDF itself: one save dialog, then the pages as printing
     // to a file would write them (the layout, paper and options of the last
     // print), at true scale, without the print dialog and the preview.
-    if (frmRepository) frmRepository->hide();
-    if (!PathList || PathList->isEmpty()) {
+    if (ui.frmRepository) ui.frmRepository->hide();
+    if (!project.PathList || project.PathList->isEmpty()) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("Nothing2Print"));
         return;
     }
     const QString file = FPrintDialogs.AskPdfFileName ? FPrintDialogs.AskPdfFileName(suggestedPdfFileName()) : QString();
     if (file.isEmpty()) return;
-    sbSelect->setChecked(true);
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.sbSelect->setChecked(true);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     QPrinter& printer = activePrinter();
     // The next Print still goes where the last one went.
     const QPrinter::OutputFormat format = printer.outputFormat();
@@ -179,7 +183,7 @@ void TfrmKorv::actExportAsPDFExecute() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
     // Before any print, the pages take the printer's paper as the preview would.
-    if (!(frmPreview->FLayout.FDPI > 0.0f)) frmPreview->applyPageSetup(printer);
+    if (!(ui.frmPreview->FLayout.FDPI > 0.0f)) ui.frmPreview->applyPageSetup(printer);
     printPages(false);
     printer.setOutputFileName(outputFile);
     if (format == QPrinter::NativeFormat) {
@@ -189,18 +193,18 @@ void TfrmKorv::actExportAsPDFExecute() {
 }
 
 void TfrmKorv::timerPrintTimer() {
-    timerPrint->stop();
+    ui.timerPrint->stop();
     printPages(true);
 }
 
 void TfrmKorv::actShowHidePrintAreasExecute() {
     // F7 held down repeats: a repetition within 400 ms is ignored.
-    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
-    const auto last = FStopwatchDict.constFind(QStringLiteral("F7"));
-    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < 400;
-    FStopwatchDict.insert(QStringLiteral("F7"), now);
+    const qint64 now = servicesRun.FStopwatch.isValid() ? servicesRun.FStopwatch.elapsed() : 0;
+    const auto last = servicesRun.FStopwatchDict.constFind(QStringLiteral("F7"));
+    const bool repeated = last != servicesRun.FStopwatchDict.constEnd() && now - *last < 400;
+    servicesRun.FStopwatchDict.insert(QStringLiteral("F7"), now);
     if (repeated) return;
-    FShowPrintAreas = !FShowPrintAreas;
+    canvas.FShowPrintAreas = !canvas.FShowPrintAreas;
     repaintCanvas();
 }
 
@@ -208,46 +212,49 @@ void TfrmKorv::actShowHidePrintAreasExecute() {
 
 TPointF TfrmKorv::getPrintScaleFactor() {
     QPrinter& printer = activePrinter();
-    return ::getPrintScaleFactor(FOptions->FPrintCalibration, printer.width(), printer.height());
+    return ::getPrintScaleFactor(interfaceSettings.FOptions->FPrintCalibration, printer.width(), printer.height());
 }
 
-TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return frmPreview->FLayout.getPrintPageRect(aPageIndex); }
+TRectF TfrmKorv::getPrintPageRect(int aPageIndex) const { return ui.frmPreview->FLayout.getPrintPageRect(aPageIndex); }
 
 void TfrmKorv::drawPageOverlapMarks(QPainter& aCanvas, int aPageIndex) {
-    ::drawPageOverlapMarks(aCanvas, canvasView(), getPrintPageRect(aPageIndex), frmPreview->nbTileOverlapLen->value(),
-                           1.0f);
+    ::drawPageOverlapMarks(aCanvas, canvas.view(), getPrintPageRect(aPageIndex),
+                           ui.frmPreview->nbTileOverlapLen->value(), 1.0f);
 }
 
+// The preview's check boxes as the canvas painter reads them.
 void TfrmKorv::gatherPrintPreviewState(TCanvasPaintState& aState) const {
-    if (!frmPreview) return;
-    aState.PrintSelectedShapesOnly = frmPreview->chkPrintSelectedShapesOnly->isChecked();
-    aState.PrintStitchingHoleAsDot = frmPreview->chkPrintStitchingHoleAsDot->isChecked();
-    aState.PrintInColor = frmPreview->chkPrintInColor->isChecked();
-    aState.ShowShapesIgnoredInPrinting = frmPreview->chkShowNotForPrintLines->isChecked();
-    aState.TilePrint = frmPreview->chkTilePrint->isChecked();
+    if (!ui.frmPreview) return;
+    aState.PrintSelectedShapesOnly = ui.frmPreview->chkPrintSelectedShapesOnly->isChecked();
+    aState.PrintStitchingHoleAsDot = ui.frmPreview->chkPrintStitchingHoleAsDot->isChecked();
+    aState.PrintInColor = ui.frmPreview->chkPrintInColor->isChecked();
+    aState.ShowShapesIgnoredInPrinting = ui.frmPreview->chkShowNotForPrintLines->isChecked();
+    aState.TilePrint = ui.frmPreview->chkTilePrint->isChecked();
 }
 
+// Paints the whole document at a view for paper or the preview's picture.
 void TfrmKorv::paintDocumentForPrint(QPainter& aCanvas, const TCanvasView& aView, float aLineFactor) {
     // The canvas painter draws at the window's view with its line factor;
     // both are the page's for this one paint.
-    const TPointF scale = FScale;
-    const TPointF offset = FOffset;
-    FScale = aView.FScale;
-    FOffset = aView.FOffset;
-    FPrintLineFactor = aLineFactor;
+    const TPointF scale = canvas.FScale;
+    const TPointF offset = canvas.FOffset;
+    canvas.FScale = aView.FScale;
+    canvas.FOffset = aView.FOffset;
+    canvas.FPrintLineFactor = aLineFactor;
     pboxPaint(aCanvas);
-    FScale = scale;
-    FOffset = offset;
-    FPrintLineFactor = 1.0f;
+    canvas.FScale = scale;
+    canvas.FOffset = offset;
+    canvas.FPrintLineFactor = 1.0f;
 }
 
+// The preview (unless aShowPreview is false: the PDF export) and the page loop.
 void TfrmKorv::printPages(bool aShowPreview) {
     activePrinter();
-    TfrmPreview& preview = *frmPreview;
+    TfrmPreview& preview = *ui.frmPreview;
     TPrintLayout& layout = preview.FLayout;
-    layout.FProject = PathList.get();
-    const TPointF savedScale = FScale;
-    const TPointF savedOffset = FOffset;
+    layout.FProject = project.PathList.get();
+    const TPointF savedScale = canvas.FScale;
+    const TPointF savedOffset = canvas.FOffset;
     bool busyCursor = false;
     // Whatever happens, the window draws for the screen again afterwards.
     struct Restore {
@@ -255,21 +262,21 @@ void TfrmKorv::printPages(bool aShowPreview) {
         TPointF scale, offset;
         bool& busy;
         ~Restore() {
-            w->FScale = scale;
-            w->FOffset = offset;
-            w->FIsPrinting = false;
-            w->FIsPrintPreviewing = false;
-            w->FPrintLineFactor = 1.0f;
+            w->canvas.FScale = scale;
+            w->canvas.FOffset = offset;
+            w->printing.FIsPrinting = false;
+            w->printing.FIsPrintPreviewing = false;
+            w->canvas.FPrintLineFactor = 1.0f;
             w->repaintCanvas();
             if (busy) QApplication::restoreOverrideCursor();
         }
     } restore{this, savedScale, savedOffset, busyCursor};
 
     // 2. The resolution nearest to 300 x 300 dpi.
-    const std::vector<TPointF> resolutions = printerResolutions(*FPrinter);
+    const std::vector<TPointF> resolutions = printerResolutions(*printing.FPrinter);
     const int chosen = choosePrintResolution(resolutions);
     if (chosen >= 0) {
-        FPrinter->setResolution(int(resolutions[size_t(chosen)].X));
+        printing.FPrinter->setResolution(int(resolutions[size_t(chosen)].X));
         layout.FDPIxy = resolutions[size_t(chosen)];
     }
     // 3.-5.
@@ -278,18 +285,18 @@ void TfrmKorv::printPages(bool aShowPreview) {
     // Both tool rows in the preview's width: long captions take two lines.
     fitCaptionsIntoRow(preview.pnlTools, preview.width());
     fitCaptionsIntoRow(preview.pnlTools2, preview.width());
-    preview.setPageSetupDialog(FPrinter.get(), FPrintDialogs.ExecPageSetup);
-    FIsPrintAreaAvailable = true;
+    preview.setPageSetupDialog(printing.FPrinter.get(), FPrintDialogs.ExecPageSetup);
+    canvas.FIsPrintAreaAvailable = true;
     layout.FCalibrationRatio = getPrintScaleFactor();
     // Pages keep their place in the drawing: the preview shows them all,
     // also one the drawing has shrunk away from.
-    layout.FBoundary = printPreviewBoundary(*PathList);
+    layout.FBoundary = printPreviewBoundary(*project.PathList);
     layout.includePagesInBoundary();
-    preview.chkPrintInColor->setChecked(FOptions->FPrintInColor);
-    preview.chkPreview_RulerInside->setChecked(FOptions->FPrintRulerInside);
+    preview.chkPrintInColor->setChecked(interfaceSettings.FOptions->FPrintInColor);
+    preview.chkPreview_RulerInside->setChecked(interfaceSettings.FOptions->FPrintRulerInside);
     // 6.-7.
-    FIsPrinting = true;
-    FIsPrintPreviewing = aShowPreview;
+    printing.FIsPrinting = true;
+    printing.FIsPrintPreviewing = aShowPreview;
     preview.setPaintEvent([this](QPainter& canvas, const TCanvasView& view, float lineFactor) {
         paintDocumentForPrint(canvas, view, lineFactor);
     });
@@ -300,9 +307,9 @@ void TfrmKorv::printPages(bool aShowPreview) {
                        : FPrintDialogs.ExecPreview ? FPrintDialogs.ExecPreview(preview)
                                                    : int(QDialog::Rejected);
     // 8.
-    FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
-    FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
-    FIsPrintPreviewing = false;
+    interfaceSettings.FOptions->FPrintInColor = preview.chkPrintInColor->isChecked();
+    interfaceSettings.FOptions->FPrintRulerInside = preview.chkPreview_RulerInside->isChecked();
+    printing.FIsPrintPreviewing = false;
     if (result != QDialog::Accepted) return;
 
     // 9. Nothing marked for printing wastes no sheet, and the user learns why nothing came out.
@@ -312,9 +319,9 @@ void TfrmKorv::printPages(bool aShowPreview) {
     }
     // The dialogs may have set a page layout of another mode: the sheet's
     // corner must be the origin the pages are placed from.
-    FPrinter->setFullPage(true);
+    printing.FPrinter->setFullPage(true);
     QPainter painter;
-    if (!painter.begin(FPrinter.get())) {
+    if (!painter.begin(printing.FPrinter.get())) {
         showPrintMessage(TPrintMessageKind::Error, QStringLiteral("NoPrinter"));
         return;
     }
@@ -324,11 +331,11 @@ void TfrmKorv::printPages(bool aShowPreview) {
         paintDocumentForPrint(canvas, view, lineFactor);
     };
     try {
-        ::printPages(painter, *FPrinter, layout, preview.printSettings(), paintDocument);
+        ::printPages(painter, *printing.FPrinter, layout, preview.printSettings(), paintDocument);
         painter.end();
     } catch (const std::exception& e) {
         // The half-printed document is thrown away, not sent.
-        FPrinter->abort();
+        printing.FPrinter->abort();
         painter.end();
         if (FPrintDialogs.ShowMessage) FPrintDialogs.ShowMessage(TPrintMessageKind::Error, QString::fromUtf8(e.what()));
     }
@@ -336,11 +343,13 @@ void TfrmKorv::printPages(bool aShowPreview) {
 
 // ---- Stretch compensation ----------------------------------------------------------------------
 
+// The stretch-compensation dialog for a strip of the developed length
+// (mm): the factor chosen, or none when cancelled.
 std::optional<float> TfrmKorv::askStretchCompensation(float aDevelopedLength) {
-    if (!frmLengthAdjustDialog) frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
-    TfrmLengthAdjustDialog& dlg = *frmLengthAdjustDialog;
+    if (!ui.frmLengthAdjustDialog) ui.frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
+    TfrmLengthAdjustDialog& dlg = *ui.frmLengthAdjustDialog;
     localizeForm(&dlg);
-    dlg.setUnitMode(*FOptions);
+    dlg.setUnitMode(*interfaceSettings.FOptions);
     dlg.setDevelopedLength(aDevelopedLength);
     const int result = FPrintDialogs.ExecLengthAdjust ? FPrintDialogs.ExecLengthAdjust(dlg) : int(QDialog::Rejected);
     if (result != QDialog::Accepted) return std::nullopt;

@@ -118,5 +118,5 @@ struct TBackdropToolTransient {
 };
 
 struct TBackdropToolState : TBackdropToolPersistent, TBackdropToolTransient {
-    TBackdropToolTransient& backdropTransient() { return *this; }
+    TBackdropToolTransient& transient() { return *this; }
 };

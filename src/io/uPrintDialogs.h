@@ -38,7 +38,7 @@ struct TPrinterDeleter {
     void operator()(QPrinter* aPrinter) const;
 };
 
-// What the window keeps of printing; the window inherits it.
+// What the window keeps of printing (its part `printing`).
 struct TPrintState {
     bool FIsPrinting = false;
     bool FIsPrintPreviewing = false;

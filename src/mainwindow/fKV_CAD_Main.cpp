@@ -1,12 +1,14 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
+#include "editing/uCanvasToolState.h"
 #include "io/uAutosave.h"
 #include "mainwindow/fExpander.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fOptions.h"
-#include "mainwindow/uMacIME.h"
 #include "mainwindow/uInterfaceLanguage.h"
+#include "mainwindow/uMacIME.h"
 #include "mainwindow/uSessionEndReport.h"
+#include "mainwindow/uToolParts.h"
 #include "platform/FontSubstitutions.h"
 #include "texts/uQtTexts.h"
 
@@ -38,10 +40,13 @@
 // Everything is built here, by FormCreate, so a test can create the window offscreen with HOME pointing at a
 // temporary folder.
 TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode, TServiceHooks hooks)
-    : QMainWindow(parent) {
-    FStartMode = startMode;
-    FCommandLine = arguments;
-    FServiceHooks = std::move(hooks);
+    : QMainWindow(parent), FToolParts(std::make_unique<TToolParts>()), stitchTool(FToolParts->StitchTool),
+      tangentTool(FToolParts->TangentTool), bezierHandles(FToolParts->BezierHandles),
+      drawingClicks(FToolParts->DrawingClicks), dragging(FToolParts->Dragging), toolModes(FToolParts->ToolModes),
+      textTool(FToolParts->TextTool), markingTool(FToolParts->MarkingTool), rulerTool(FToolParts->RulerTool) {
+    session.FStartMode = startMode;
+    session.FCommandLine = arguments;
+    services.FServiceHooks = std::move(hooks);
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.
     resize(1280, 720);
@@ -65,37 +70,37 @@ QString TfrmKorv::productCaption() { return QStringLiteral("Korvel ver") + QStri
 
 void TfrmKorv::FormCreate() {
     // 1. Gestures. Zoom and pan gestures reach the canvas with the navigation tools.
-    FGestureLastZoomDistance = 0;
+    paintCache.FGestureLastZoomDistance = 0;
     initViewTransform();
 
     // 2. Run-time state: the flags, counters and references have their start
     //    values from their declarations.
-    FNBList.clear();
-    FMmInchDict.clear();
-    FStopwatch.start();
-    FStopwatchDict.clear();
+    interfaceRun.FNBList.clear();
+    interfaceRun.FMmInchDict.clear();
+    servicesRun.FStopwatch.start();
+    servicesRun.FStopwatchDict.clear();
 
     // 3. Initial control states.
-    btnRecalcIntersections->setVisible(false);
-    chkTangentCircleMode->setChecked(false);
-    LayoutTangent->setVisible(false);
-    rbArc_3_points->setChecked(true);
-    sbMandala->setVisible(true);
+    ui.btnRecalcIntersections->setVisible(false);
+    ui.chkTangentCircleMode->setChecked(false);
+    ui.LayoutTangent->setVisible(false);
+    ui.rbArc_3_points->setChecked(true);
+    ui.sbMandala->setVisible(true);
 
     // 4. Text table and Language menu.
-    FMultiLang = std::make_unique<TMultiLang>();
+    interfaceSettings.FMultiLang = std::make_unique<TMultiLang>();
     buildLanguageMenu();
     // Message boxes and input dialogs: Qt's own button words from the table too.
-    FQtTexts = new TQtStandardTexts(*FMultiLang, this);
-    QCoreApplication::installTranslator(FQtTexts);
+    interfaceRun.FQtTexts = new TQtStandardTexts(*interfaceSettings.FMultiLang, this);
+    QCoreApplication::installTranslator(interfaceRun.FQtTexts);
 
     // 5. FGroups and FGroupBoundary start empty.
-    FRandomStr = QString::number(drawAutosaveNumber());
-    FUseMousePasteMode = true;
-    FPrintLineFactor = 1.0f;
+    session.FRandomStr = QString::number(drawAutosaveNumber());
+    editing.FUseMousePasteMode = true;
+    canvas.FPrintLineFactor = 1.0f;
 
     // 6. Options with their built-in defaults; the file is read at step 15.
-    FOptions = std::make_unique<TKV_Options>();
+    interfaceSettings.FOptions = std::make_unique<TKV_Options>();
 
     // 7. The undo and redo lists (FUndoHistory) start empty.
 
@@ -112,17 +117,17 @@ void TfrmKorv::FormCreate() {
     setupBackdrops();
 
     // 12. Palette.
-    buildDefaultPalette(FPalletList, true);
-    FFilename.clear();
+    buildDefaultPalette(newShapeStyle.FPalletList, true);
+    project.FFilename.clear();
 
     // 13. FCopyBuffer and FDraggingEdges start empty.
-    FShowGrid = true;
-    FShowRuler = false;
-    applyThemeColors(FIsBlackBackgroundMode);
+    canvas.FShowGrid = true;
+    canvas.FShowRuler = false;
+    applyThemeColors(canvas.FIsBlackBackgroundMode);
 
     // 14. The watch-band model and the generators' dialog hooks.
     setupGenerators();
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     initViewTransform();
     takeCurrentStyleFromPalette(0);
 
@@ -130,46 +135,48 @@ void TfrmKorv::FormCreate() {
     //     options, the newer built-in sets once; then the iron stitching starts with.
     //     The interface language is not applied yet, so built-in sets get English names.
     const bool builtInIronsJustInstalled = loadPrickingIronGroupsAtStart();
-    sbSelect->setChecked(true);
-    tabConTop->setCurrentWidget(tabTop_Home);
+    ui.sbSelect->setChecked(true);
+    ui.tabConTop->setCurrentWidget(ui.tabTop_Home);
     loadOptions();
-    addNewerPrickingIronsOnce(FPrickingIronGroups, builtInIronsJustInstalled, FOptions->FNewPrickingIronsAdded,
-                              FLangID);
+    addNewerPrickingIronsOnce(project.FPrickingIronGroups, builtInIronsJustInstalled,
+                              interfaceSettings.FOptions->FNewPrickingIronsAdded, interfaceSettings.FLangID);
     buildStitchingControls();
     buildMandalaPanel();
-    fillPrickingIronTree(tvPrickingIrons);
+    fillPrickingIronTree(ui.tvPrickingIrons);
     selectDefaultPrickingIron();
     // The options file may have restyled the hole entry the scheme takes its colour from.
-    applyThemeColors(FIsBlackBackgroundMode);
+    applyThemeColors(canvas.FIsBlackBackgroundMode);
 
     // 16. Fonts.
-    if (cmbFontNames->count() == 0) fillFontList(cmbFontNames);
+    if (ui.cmbFontNames->count() == 0) fillFontList(ui.cmbFontNames);
 
     // 17. The notch depth; the demo panel shows while the option asks for the demo at start.
-    nbNotchDepth1->setValue(FOptions->FNotchDepth);
-    pnlOpenDemoAtStartup->setVisible(FOptions->FLoadDemoProjectAtStartup);
-    chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
+    ui.nbNotchDepth1->setValue(interfaceSettings.FOptions->FNotchDepth);
+    ui.pnlOpenDemoAtStartup->setVisible(interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
+    ui.chkOpenDemoAtStartup->setChecked(interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
 
     // 18. Language.
-    applyLanguage(chooseStartLanguage(FOptions->FLangID, getSystemLanguage(),
-                                      [this](const QString& code) { return FMultiLang->isSupported(code); }));
+    applyLanguage(
+        chooseStartLanguage(interfaceSettings.FOptions->FLangID, getSystemLanguage(),
+                            [this](const QString& code) { return interfaceSettings.FMultiLang->isSupported(code); }));
 
     // 19. Default font.
-    if (FOptions->FDefaultFont.isEmpty()) {
-        if (FLangID == QLatin1String("ja"))
-            FOptions->FDefaultFont = QStringLiteral("Osaka");
-        else if (cmbFontNames->findText(QStringLiteral("Helvetica")) >= 0)
-            FOptions->FDefaultFont = QStringLiteral("Helvetica");
+    if (interfaceSettings.FOptions->FDefaultFont.isEmpty()) {
+        if (interfaceSettings.FLangID == QLatin1String("ja"))
+            interfaceSettings.FOptions->FDefaultFont = QStringLiteral("Osaka");
+        else if (ui.cmbFontNames->findText(QStringLiteral("Helvetica")) >= 0)
+            interfaceSettings.FOptions->FDefaultFont = QStringLiteral("Helvetica");
         else
-            FOptions->FDefaultFont = QStringLiteral("Arial");
+            interfaceSettings.FOptions->FDefaultFont = QStringLiteral("Arial");
     }
     // A family this system lacks selects the face texts are painted with in
     // its place ("Arial" is drawn in Liberation Sans on Linux), not whatever
     // the list happens to start with.
     QStringList listedFonts;
-    for (int i = 0; i < cmbFontNames->count(); ++i) listedFonts.append(cmbFontNames->itemText(i));
-    const int fontIndex = cmbFontNames->findText(resolveListedFamily(FOptions->FDefaultFont, listedFonts));
-    cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (cmbFontNames->count() > 0 ? 0 : -1));
+    for (int i = 0; i < ui.cmbFontNames->count(); ++i) listedFonts.append(ui.cmbFontNames->itemText(i));
+    const int fontIndex =
+        ui.cmbFontNames->findText(resolveListedFamily(interfaceSettings.FOptions->FDefaultFont, listedFonts));
+    ui.cmbFontNames->setCurrentIndex(fontIndex >= 0 ? fontIndex : (ui.cmbFontNames->count() > 0 ? 0 : -1));
 
     // 20. The leather catalog, with the leather panel that shows it, and the web
     //     addresses of the options file.
@@ -177,13 +184,13 @@ void TfrmKorv::FormCreate() {
     loadServicesAtStart();
 
     // 21. The document with its intersection list; the lint list starts empty.
-    PathList = std::make_unique<TShapeList>(FMultiLang.get(), FLangID);
-    PathList->clearPrintPagesInfo();
-    FIntersections = std::make_unique<TIntersections>();
-    Expander1->setExpanded(false);
-    FLintAnimTimer = new QTimer(this);
-    FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
-    FLintAnimTimer->setInterval(450);  // its handler: connectGeometryCommands
+    project.PathList = std::make_unique<TShapeList>(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
+    project.PathList->clearPrintPagesInfo();
+    project.FIntersections = std::make_unique<TIntersections>();
+    ui.Expander1->setExpanded(false);
+    ui.FLintAnimTimer = new QTimer(this);
+    ui.FLintAnimTimer->setObjectName(QStringLiteral("FLintAnimTimer"));
+    ui.FLintAnimTimer->setInterval(450);  // its handler: connectGeometryCommands
 
     // 22. Controls built at start in addition to the design.
     buildRunTimeControls();
@@ -209,15 +216,16 @@ void TfrmKorv::FormCreate() {
     //     before the start-up dialogs below, so an agent sees "busy" (503)
     //     while they are open rather than a refused connection. A port that
     //     cannot be opened leaves the program without the interface.
-    if (const auto iniText = readOptionsFile(optionsFilePath(FAppDataPath)); iniText && readEnableServer(*iniText))
+    if (const auto iniText = readOptionsFile(optionsFilePath(dataFolders.FAppDataPath));
+        iniText && readEnableServer(*iniText))
         startMcpServer(kMCPDefaultPort);
 
     // 25. An interactive start asks for the licence agreement when the accepted
     //     version differs, and the first start of this version unpacks the demo
     //     projects and shows the release notes. Declined: the program ends
     //     without the window, and nothing more is set up or written.
-    if (FStartMode == TStartMode::Interactive && !showStartupDocuments(FLangID)) {
-        FStartDeclined = true;
+    if (session.FStartMode == TStartMode::Interactive && !showStartupDocuments(interfaceSettings.FLangID)) {
+        servicesRun.FStartDeclined = true;
         return;
     }
     // 26. The layer list is filled by connectEditCommands below.
@@ -225,15 +233,16 @@ void TfrmKorv::FormCreate() {
     //     it, but only over the empty document: never in place of a project
     //     named on the command line, a recovered autosave or a second window.
     //     The demo panel belongs over the demo: it goes when the demo did not open.
-    if (FStartMode == TStartMode::Interactive && startsEmpty && FOptions->FLoadDemoProjectAtStartup) {
+    if (session.FStartMode == TStartMode::Interactive && startsEmpty &&
+        interfaceSettings.FOptions->FLoadDemoProjectAtStartup) {
         actOpenDemoProjectExecute();
     } else {
-        pnlOpenDemoAtStartup->setVisible(false);
-        if (PathList->FPrintOffset.empty()) PathList->clearPrintPagesInfo();
+        ui.pnlOpenDemoAtStartup->setVisible(false);
+        if (project.PathList->FPrintOffset.empty()) project.PathList->clearPrintPagesInfo();
     }
     // 28. The first-run question about leather pictures, which also starts the
     //     update check when the answer allows it (interactive starts only).
-    if (FStartMode == TStartMode::Interactive) askLeatherImageDownload();
+    if (session.FStartMode == TStartMode::Interactive) askLeatherImageDownload();
 
     connectBuiltCommands();
     connectEditingCommands();
@@ -251,19 +260,19 @@ void TfrmKorv::FormCreate() {
     connectMandalaCommands();
     connectExchangeCommands();
     // What the last end on a signal could not save, in one message in the language now chosen.
-    if (const QStringList lastEnd = takeSessionEndReport(FAppDataPath); !lastEnd.isEmpty())
-        FPendingStartupErrors << FMultiLang->getTranslation(FLangID, QStringLiteral("LastEndNotSaved")) +
+    if (const QStringList lastEnd = takeSessionEndReport(dataFolders.FAppDataPath); !lastEnd.isEmpty())
+        session.FPendingStartupErrors << interfaceSettings.text(QStringLiteral("LastEndNotSaved")) +
                                      QStringLiteral("\n\n") + lastEnd.join(QStringLiteral("\n\n"));
     FCreated = true;
     // What the settings, irons and shops are now: the timer writes what changes from here on.
     saveUserFilesWhenChanged();
-    TimerAutoSave->start();
+    ui.TimerAutoSave->start();
     // Errors of the start-up loads wait until the window runs.
-    if (!FPendingStartupErrors.isEmpty() || !FPendingUserFileProblems.empty())
+    if (!session.FPendingStartupErrors.isEmpty() || !interfaceRun.FPendingUserFileProblems.empty())
         QTimer::singleShot(0, this, [this] {
-            const QStringList errors = std::exchange(FPendingStartupErrors, {});
+            const QStringList errors = std::exchange(session.FPendingStartupErrors, {});
             for (const QString& e : errors) showProjectError(e);
-            const std::vector<TUserFileReport> problems = std::exchange(FPendingUserFileProblems, {});
+            const std::vector<TUserFileReport> problems = std::exchange(interfaceRun.FPendingUserFileProblems, {});
             for (const TUserFileReport& p : problems) reportUserFileProblem(p);
         });
     FormResize();
@@ -271,10 +280,12 @@ void TfrmKorv::FormCreate() {
 }
 
 void TfrmKorv::initViewTransform() {
-    FScale = TPointF(10.0f, 10.0f);
-    FOffset = TPointF(0.0f, 0.0f);
+    canvas.FScale = TPointF(10.0f, 10.0f);
+    canvas.FOffset = TPointF(0.0f, 0.0f);
 }
 
+// Sets and creates the data folders; throws std::runtime_error when one
+// cannot be created, which aborts the window's creation.
 void TfrmKorv::createDataFolders() {
     const QDir home(QDir::homePath());
     auto ensure = [](const QString& path) {
@@ -282,12 +293,12 @@ void TfrmKorv::createDataFolders() {
         if (!dir.exists() && !QDir().mkdir(path))
             throw std::runtime_error(("Cannot create the folder " + path).toStdString());
     };
-    FAppDataPath = home.filePath(QStringLiteral("korvel"));
-    ensure(FAppDataPath);
-    FRepositoryPath = QDir(FAppDataPath).filePath(QStringLiteral("repository"));
-    ensure(FRepositoryPath);
-    FCatalogPath = QDir(FAppDataPath).filePath(QStringLiteral("catalogs"));
-    ensure(FCatalogPath);
+    dataFolders.FAppDataPath = home.filePath(QStringLiteral("korvel"));
+    ensure(dataFolders.FAppDataPath);
+    dataFolders.FRepositoryPath = QDir(dataFolders.FAppDataPath).filePath(QStringLiteral("repository"));
+    ensure(dataFolders.FRepositoryPath);
+    dataFolders.FCatalogPath = QDir(dataFolders.FAppDataPath).filePath(QStringLiteral("catalogs"));
+    ensure(dataFolders.FCatalogPath);
 }
 
 void TfrmKorv::updateWindowCaption(const QString& aFileName) {
@@ -301,56 +312,56 @@ void TfrmKorv::FormShow() {
     // navigation tools take them from the canvas.
     // Some window managers show a window without activating it; the first idle
     // work must not wait for an activation that may never come.
-    if (FCreated && !FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
+    if (FCreated && !servicesRun.FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
 }
 
 void TfrmKorv::FormActivate() {
-    if (!FCreated || FDestroyed || !edText || !memoProject) return;
-    if (!FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
-    if (!edText->hasFocus() && !memoProject->hasFocus()) disableKanjiInput(true);
+    if (!FCreated || FDestroyed || !ui.edText || !ui.memoProject) return;
+    if (!servicesRun.FDoneOnce) QTimer::singleShot(0, this, &TfrmKorv::onFirstIdle);
+    if (!ui.edText->hasFocus() && !ui.memoProject->hasFocus()) disableKanjiInput(true);
 }
 
 void TfrmKorv::onFirstIdle() {
-    if (FDoneOnce || FDestroyed) return;
-    FDoneOnce = true;
+    if (servicesRun.FDoneOnce || FDestroyed) return;
+    servicesRun.FDoneOnce = true;
     collectNumberBoxes();
-    installExpressionEdit(FNBList);
-    if (FOptions->FUnitMode == umIN) {
-        switchNumberBoxUnits(FNBList, FOptions->FLengthFormatSettings);
+    installExpressionEdit(interfaceRun.FNBList);
+    if (interfaceSettings.FOptions->FUnitMode == umIN) {
+        switchNumberBoxUnits(interfaceRun.FNBList, interfaceSettings.FOptions->FLengthFormatSettings);
         refreshBackdropBoxes();
-        nbDMS_Precision->setValue(4);
+        ui.nbDMS_Precision->setValue(4);
         QCoreApplication::processEvents();
     } else {
-        nbDMS_Precision->setValue(2);
+        ui.nbDMS_Precision->setValue(2);
     }
     fitLeftScrollBox();
     showToolHint();
 }
 
 void TfrmKorv::fitLeftScrollBox() {
-    if (!vscrollLeft || !pnlLeft) return;
-    const int panelHeight = pnlLeft->sizeHint().height();
-    const bool needsBar = panelHeight - 1 > vscrollLeft->height();
-    const int bar = needsBar ? vscrollLeft->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
-    const int wanted = pnlLeft->sizeHint().width() + bar + 2 * vscrollLeft->frameWidth();
-    if (std::abs(wanted - vscrollLeft->width()) > 0.5) vscrollLeft->setFixedWidth(wanted);
+    if (!ui.vscrollLeft || !ui.pnlLeft) return;
+    const int panelHeight = ui.pnlLeft->sizeHint().height();
+    const bool needsBar = panelHeight - 1 > ui.vscrollLeft->height();
+    const int bar = needsBar ? ui.vscrollLeft->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    const int wanted = ui.pnlLeft->sizeHint().width() + bar + 2 * ui.vscrollLeft->frameWidth();
+    if (std::abs(wanted - ui.vscrollLeft->width()) > 0.5) ui.vscrollLeft->setFixedWidth(wanted);
 }
 
 void TfrmKorv::fitChangeThreadLabel() {
-    if (!FBtnChangeThreadLbl || !FBtnChangeThread) return;
+    if (!ui.FBtnChangeThreadLbl || !ui.FBtnChangeThread) return;
     // Sizes in the design's pixel units, in half steps from 17 down to 11.
-    const double room = FBtnChangeThread->width() - 16;
+    const double room = ui.FBtnChangeThread->width() - 16;
     double size = 17.0;
-    QFont f = FBtnChangeThreadLbl->font();
+    QFont f = ui.FBtnChangeThreadLbl->font();
     while (size > 11.0) {
         f.setPointSizeF(size * 0.75);
-        if (QFontMetricsF(f).horizontalAdvance(FBtnChangeThreadLbl->text()) > room)
+        if (QFontMetricsF(f).horizontalAdvance(ui.FBtnChangeThreadLbl->text()) > room)
             size -= 0.5;
         else
             break;
     }
     f.setPointSizeF(size * 0.75);
-    FBtnChangeThreadLbl->setFont(f);
+    ui.FBtnChangeThreadLbl->setFont(f);
 }
 
 void TfrmKorv::FormResize() {
@@ -364,7 +375,7 @@ void TfrmKorv::FormResize() {
 
 void TfrmKorv::FormCloseQuery(bool& CanClose) {
     // After a declined licence agreement nothing was set up to be kept.
-    if (FStartDeclined) {
+    if (servicesRun.FStartDeclined) {
         CanClose = true;
         return;
     }
@@ -377,8 +388,8 @@ void TfrmKorv::FormCloseQuery(bool& CanClose) {
     saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
-        reportUserFileProblem(
-            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *FMultiLang, FLangID));
+        reportUserFileProblem(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError,
+                                                   *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
 }
 
 void TfrmKorv::FormDestroy() {
@@ -389,66 +400,68 @@ void TfrmKorv::FormDestroy() {
     // No queued work of an update check or download may run against it either.
     stopBackgroundWork();
     // Qt's button words come from the text table, which goes before the controls do.
-    delete FQtTexts;
-    FQtTexts = nullptr;
+    delete interfaceRun.FQtTexts;
+    interfaceRun.FQtTexts = nullptr;
     // Nothing the controls still signal while they go may reach the freed document.
-    if (TimerAutoSave) TimerAutoSave->stop();
-    delete FProjectEvents;
-    FProjectEvents = nullptr;
-    delete FStitchingEvents;
-    FStitchingEvents = nullptr;
-    delete FGeometryEvents;
-    FGeometryEvents = nullptr;
-    for (QObject* sender : std::initializer_list<QObject*>{memoProject, chkOpenDemoAtStartup, sbCloseDemoPanel})
+    if (ui.TimerAutoSave) ui.TimerAutoSave->stop();
+    delete ui.FProjectEvents;
+    ui.FProjectEvents = nullptr;
+    delete ui.FStitchingEvents;
+    ui.FStitchingEvents = nullptr;
+    delete ui.FGeometryEvents;
+    ui.FGeometryEvents = nullptr;
+    for (QObject* sender :
+         std::initializer_list<QObject*>{ui.memoProject, ui.chkOpenDemoAtStartup, ui.sbCloseDemoPanel})
         if (sender) sender->disconnect(this);
-    FNBList.clear();
-    FMmInchDict.clear();
+    interfaceRun.FNBList.clear();
+    interfaceRun.FMmInchDict.clear();
     hide();
     clearBackdrops();
-    FCanvasPainter.clearHoleBatch();
-    FRulerLabelCache.clear();
-    FGrid = TGridCache();
-    FOptions.reset();
+    paintCache.FCanvasPainter.clearHoleBatch();
+    paintCache.FRulerLabelCache.clear();
+    paintCache.FGrid = TGridCache();
+    interfaceSettings.FOptions.reset();
     // Redo before undo; the records leave before the shapes they name.
     clearRedoList();
     clearUndoList();
-    FFirstSelection = nullptr;
-    FEditingText = nullptr;
-    FGroupBoundary.clear();
+    editing.FFirstSelection = nullptr;
+    editing.FEditingText = nullptr;
+    editing.FGroupBoundary.clear();
     clearGroups();
-    if (FIntersections) clearIntersectionList(*FIntersections);
-    FIntersections.reset();
-    PathList.reset();
-    FCopyBuffer.clear();
-    Clicked_Points.clear();
-    FMultiLang.reset();
-    FSnapPoints.clear();
+    if (project.FIntersections) clearIntersectionList(*project.FIntersections);
+    project.FIntersections.reset();
+    project.PathList.reset();
+    editing.FCopyBuffer.clear();
+    drawingClicks.Clicked_Points.clear();
+    interfaceSettings.FMultiLang.reset();
+    drawingClicks.FSnapPoints.clear();
     resetStitchTool();
-    FSelectedPrickingIron.reset();
-    FPrickingIronGroups.clear();
+    session.FSelectedPrickingIron.reset();
+    project.FPrickingIronGroups.clear();
     // This copy's autosave file is free for recovery from here on.
     FAutosaveLock.reset();
     // A recovered file not yet replaced stays for the next start.
     FRecoveredAutosaveLock.reset();
     // The edge-drag list points into the document just freed.
-    freeEdgeDragInfos(FDraggingEdges);
+    freeEdgeDragInfos(dragging.FDraggingEdges);
     freeLeatherCatalogAndRepository();
     freePalette();
-    FMandala_Circle_Guides.clear();
-    FPendingCatalogUpdates.clear();
-    FCatalogDict.reset();
-    FStopwatch.invalidate();
-    FStopwatchDict.clear();
+    mandala.FMandala_Circle_Guides.clear();
+    servicesRun.FPendingCatalogUpdates.clear();
+    catalogs.FCatalogDict.reset();
+    servicesRun.FStopwatch.invalidate();
+    servicesRun.FStopwatchDict.clear();
 }
 
 void TfrmKorv::actCloseExecute() { close(); }
 
+// The palette entry's style that new shapes take.
 void TfrmKorv::takeCurrentStyleFromPalette(int index) {
-    if (index < 0 || index >= static_cast<int>(FPalletList.size())) return;
-    const TDrawPallet& e = *FPalletList[static_cast<size_t>(index)];
-    FCurrentColor = e.getColor();
-    FCurrentThickness = e.FThickness;
-    FCurrentDash = e.FDash;
+    if (index < 0 || index >= static_cast<int>(newShapeStyle.FPalletList.size())) return;
+    const TDrawPallet& e = *newShapeStyle.FPalletList[static_cast<size_t>(index)];
+    newShapeStyle.FCurrentColor = e.getColor();
+    newShapeStyle.FCurrentThickness = e.FThickness;
+    newShapeStyle.FCurrentDash = e.FDash;
 }
 
 void TfrmKorv::showEvent(QShowEvent* event) {

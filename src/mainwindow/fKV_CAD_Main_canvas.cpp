@@ -2,8 +2,11 @@
 // background, the paint handler with its fixed order of steps, the paint-error
 // log and the display switches. The painting itself is TCanvasPainter's
 // (uCanvasPainter); these methods gather the window's state for it.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "geometry/UPathConnection.h"
+#include "geometry/uGeometryToolState.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "mainwindow/fPaintBox.h"
 #include "mainwindow/uCanvasOverlays.h"
@@ -28,87 +31,93 @@
 #include <stdexcept>
 
 TRectF TfrmKorv::getVisibleRealRect() const {
-    return canvasView().getVisibleRealRect(pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
+    return canvas.view().getVisibleRealRect(ui.pbox ? float(ui.pbox->width()) : 0.0f,
+                                            ui.pbox ? float(ui.pbox->height()) : 0.0f);
 }
 
+// Asks the canvas (unless aRulersOnly) and both rulers to repaint.
 void TfrmKorv::repaintCanvas(bool aRulersOnly) {
     if (!aRulersOnly) {
         placeChangeThreadButton();
-        if (pbox) pbox->update();
+        if (ui.pbox) ui.pbox->update();
     }
-    if (pbRulerY) pbRulerY->update();
-    if (pbRulerX) pbRulerX->update();
+    if (ui.pbRulerY) ui.pbRulerY->update();
+    if (ui.pbRulerX) ui.pbRulerX->update();
 }
 
 // ---- Colour scheme ---------------------------------------------------------------------
 
 void TfrmKorv::applyThemeColors(bool aBlack) {
-    const TCanvasColors c = canvasColorsFor(aBlack, FPalletList);
-    FMandalaSectionColor = c.FMandalaSectionColor;
-    FMandalaSectionColor2 = c.FMandalaSectionColor2;
-    FHandleColor = c.FHandleColor;
-    FColor_Drawing = c.FColor_Drawing;
-    FColor_Centerline = c.FColor_Centerline;
-    FColor_StitchingHole = c.FColor_StitchingHole;
+    const TCanvasColors c = canvasColorsFor(aBlack, newShapeStyle.FPalletList);
+    mandala.FMandalaSectionColor = c.FMandalaSectionColor;
+    mandala.FMandalaSectionColor2 = c.FMandalaSectionColor2;
+    canvas.FHandleColor = c.FHandleColor;
+    canvas.FColor_Drawing = c.FColor_Drawing;
+    canvas.FColor_Centerline = c.FColor_Centerline;
+    canvas.FColor_StitchingHole = c.FColor_StitchingHole;
     applyStrokeDefs();
 }
 
-void TfrmKorv::applyStrokeDefs() { FStrokeDefs = strokeDefsFor(FIsBlackBackgroundMode); }
+void TfrmKorv::applyStrokeDefs() { canvas.FStrokeDefs = strokeDefsFor(canvas.FIsBlackBackgroundMode); }
 
 float TfrmKorv::getLayerOpacity(const TKV_Path& aShape) const {
     TCanvasPainter painter;
     const TCanvasPaintState state = canvasPaintState(0.0f, 0.0f);
-    painter.setContext(state, FPalletList, PathList.get());
+    painter.setContext(state, newShapeStyle.FPalletList, project.PathList.get());
     return painter.getLayerOpacity(aShape);
 }
 
 // ---- Paint handler --------------------------------------------------------------------------
 
+// The state the painting reads, gathered from the window for a canvas of w × h.
 TCanvasPaintState TfrmKorv::canvasPaintState(float w, float h) const {
     TCanvasPaintState s;
-    s.View = canvasView();
+    s.View = canvas.view();
     s.CanvasWidth = w;
     s.CanvasHeight = h;
-    s.BlackBackground = FIsBlackBackgroundMode;
-    if (FOptions) {
-        s.WhiteBGColor = FOptions->FWhiteBGColor;
-        s.ShowStitchPattern = FOptions->FShowStitchPattern;
+    s.BlackBackground = canvas.FIsBlackBackgroundMode;
+    if (interfaceSettings.FOptions) {
+        s.WhiteBGColor = interfaceSettings.FOptions->FWhiteBGColor;
+        s.ShowStitchPattern = interfaceSettings.FOptions->FShowStitchPattern;
     }
-    s.Colors.FHandleColor = FHandleColor;
-    s.Colors.FColor_Drawing = FColor_Drawing;
-    s.Colors.FColor_Centerline = FColor_Centerline;
-    s.Colors.FMandalaSectionColor = FMandalaSectionColor;
-    s.Colors.FMandalaSectionColor2 = FMandalaSectionColor2;
-    s.Colors.FColor_StitchingHole = FColor_StitchingHole;
-    s.StrokeDefs = FStrokeDefs;
-    s.ShowDimensionShapes = FShowDimensionShapes;
-    s.ShowPathDirec = FShowPathDirec;
-    s.HideStrokeLines = FHideStrokeLines;
-    s.ShowPrintAreas = FShowPrintAreas;
-    s.IsPrintAreaAvailable = FIsPrintAreaAvailable;
-    s.IsPrinting = FIsPrinting;
-    s.IsPrintPreviewing = FIsPrintPreviewing;
-    s.PrintLineFactor = FPrintLineFactor;
+    s.Colors.FHandleColor = canvas.FHandleColor;
+    s.Colors.FColor_Drawing = canvas.FColor_Drawing;
+    s.Colors.FColor_Centerline = canvas.FColor_Centerline;
+    s.Colors.FMandalaSectionColor = mandala.FMandalaSectionColor;
+    s.Colors.FMandalaSectionColor2 = mandala.FMandalaSectionColor2;
+    s.Colors.FColor_StitchingHole = canvas.FColor_StitchingHole;
+    s.StrokeDefs = canvas.FStrokeDefs;
+    s.ShowDimensionShapes = canvas.FShowDimensionShapes;
+    s.ShowPathDirec = canvas.FShowPathDirec;
+    s.HideStrokeLines = canvas.FHideStrokeLines;
+    s.ShowPrintAreas = canvas.FShowPrintAreas;
+    s.IsPrintAreaAvailable = canvas.FIsPrintAreaAvailable;
+    s.IsPrinting = printing.FIsPrinting;
+    s.IsPrintPreviewing = printing.FIsPrintPreviewing;
+    s.PrintLineFactor = canvas.FPrintLineFactor;
     gatherPrintPreviewState(s);
-    s.LeatherFillShown = chkSimulatorOn && chkFillOn && chkSimulatorOn->isChecked() && chkFillOn->isChecked();
-    s.NoLayerHighlight = chkHighlightActiveLayer && chkHighlightActiveLayer->isChecked();
-    s.IgnoreLayer = FIgnoreLayer;
-    s.ActiveLayer = FActiveLayer;
-    s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
-    s.LastMousePos = FLastMousePos;
-    s.ShapesFollowMouse = FIsMouseDown || FIsShapeDragging || FIsEdgeDragging || !FDraggingEdges.empty() ||
-                          FBezierEditInfo.IsBezierEditing;
+    s.LeatherFillShown =
+        ui.chkSimulatorOn && ui.chkFillOn && ui.chkSimulatorOn->isChecked() && ui.chkFillOn->isChecked();
+    s.NoLayerHighlight = ui.chkHighlightActiveLayer && ui.chkHighlightActiveLayer->isChecked();
+    s.IgnoreLayer = editing.FIgnoreLayer;
+    s.ActiveLayer = editing.FActiveLayer;
+    s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
+    s.LastMousePos = paintCache.FLastMousePos;
+    s.ShapesFollowMouse = dragging.FIsMouseDown || dragging.FIsShapeDragging || dragging.FIsEdgeDragging ||
+                          !dragging.FDraggingEdges.empty() || bezierHandles.FBezierEditInfo.IsBezierEditing;
     return s;
 }
 
 void TfrmKorv::drawShape(QPainter& aCanvas, TKV_Path& aShape) {
     // With the state of the last paint: tool previews draw within a paint.
-    FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
-    FCanvasPainter.drawShape(aCanvas, aShape);
+    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, newShapeStyle.FPalletList, project.PathList.get());
+    paintCache.FCanvasPainter.drawShape(aCanvas, aShape);
 }
 
+// The canvas's paint handler: paints the whole view onto the painter,
+// whose device gives the canvas size. Never throws.
 void TfrmKorv::pboxPaint(QPainter& aCanvas) {
-    if (!FOptions || !aCanvas.isActive() || !aCanvas.device()) return;
+    if (!interfaceSettings.FOptions || !aCanvas.isActive() || !aCanvas.device()) return;
     try {
         const qreal dpr = aCanvas.device()->devicePixelRatioF();
         // Logical pixels: images count device pixels, widgets logical ones.
@@ -116,59 +125,63 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         const qreal toLogical = (type == QInternal::Image || type == QInternal::Pixmap) && dpr > 0 ? dpr : 1.0;
         const float w = float(aCanvas.device()->width() / toLogical);
         const float h = float(aCanvas.device()->height() / toLogical);
-        FPaintState = canvasPaintState(w, h);
-        FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
+        paintCache.FPaintState = canvasPaintState(w, h);
+        paintCache.FCanvasPainter.Hooks.logPaintError = [this](const std::exception& e, const TKV_Path* shape) {
             logPaintError(e, shape);
         };
-        FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
+        paintCache.FCanvasPainter.setContext(paintCache.FPaintState, newShapeStyle.FPalletList, project.PathList.get());
         aCanvas.setRenderHint(QPainter::Antialiasing, true);
         aCanvas.setRenderHint(QPainter::TextAntialiasing, true);
 
         // 1.-6. are the shapes' underlay: kept in one picture with them while
         // it is opaque and nothing under the shapes is drawn anew each frame.
-        const TAlphaColor background =
-            canvasBackgroundColor(FIsPrinting, FIsBlackBackgroundMode, FOptions->FWhiteBGColor);
+        const TAlphaColor background = canvasBackgroundColor(printing.FIsPrinting, canvas.FIsBlackBackgroundMode,
+                                                             interfaceSettings.FOptions->FWhiteBGColor);
         TCanvasPainter::TLayerPart underlay;
-        underlay.Draw = [&](QPainter& canvas) {
+        underlay.Draw = [&](QPainter& painter) {
             // 1. Background.
-            canvas.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(background));
+            painter.fillRect(QRectF(0, 0, w, h), QColor::fromRgba(background));
             // 2. The visible rectangle is taken by the shape painting (step 8).
             // 3. Backdrops, under everything else.
-            drawBackdrops(canvas);
+            drawBackdrops(painter);
             // 4. Grid.
-            if (FShowGrid && !FIsPrinting) drawGridLayer(canvas, w, h, float(dpr));
+            if (canvas.FShowGrid && !printing.FIsPrinting) drawGridLayer(painter, w, h, float(dpr));
             // 5.
-            FCanvasPainter.FStroke.Color = 0xFF00FF00u;
-            FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
+            paintCache.FCanvasPainter.FStroke.Color = 0xFF00FF00u;
+            paintCache.FCanvasPainter.FStroke.Dash = TStrokeDash::Solid;
             // 6. Print pages.
-            if (FShowPrintAreas && FIsPrintAreaAvailable) FCanvasPainter.drawPrintAreas(canvas);
+            if (canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)
+                paintCache.FCanvasPainter.drawPrintAreas(painter);
         };
-        const bool backdropsShown = !FBackdrops.empty() && chkOpacity && chkOpacity->isChecked();
-        if (qAlpha(background) == 255 && !backdropsShown && !(FShowPrintAreas && FIsPrintAreaAvailable)) {
+        const bool backdropsShown = !project.FBackdrops.empty() && ui.chkOpacity && ui.chkOpacity->isChecked();
+        if (qAlpha(background) == 255 && !backdropsShown && !(canvas.FShowPrintAreas && canvas.FIsPrintAreaAvailable)) {
             std::optional<quint64> grid = quint64(0);
-            if (FShowGrid && !FIsPrinting) {
+            if (canvas.FShowGrid && !printing.FIsPrinting) {
                 TGridSettings settings;
-                settings.UnitMode = FOptions->FUnitMode;
-                settings.LengthFormat = FOptions->FLengthFormatSettings;
-                settings.BlackBackground = FIsBlackBackgroundMode;
-                TGridTickState tick{FGridTick, FPrevScale};
-                grid = refreshGridCache(FGrid, canvasView(), w, h, float(dpr), settings, tick);
-                FGridTick = tick.FGridTick;
-                FPrevScale = tick.FPrevScale;
+                settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
+                settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
+                settings.BlackBackground = canvas.FIsBlackBackgroundMode;
+                TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
+                grid = refreshGridCache(paintCache.FGrid, canvas.view(), w, h, float(dpr), settings, tick);
+                paintCache.FGridTick = tick.FGridTick;
+                paintCache.FPrevScale = tick.FPrevScale;
             }
-            if (grid) underlay.Key = (quint64(background) << 32 | quint64(FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
+            if (grid)
+                underlay.Key =
+                    (quint64(background) << 32 | quint64(canvas.FShowGrid)) ^ (*grid * 0x9E3779B97F4A7C15ull);
         }
         // 10.-12. Group outlines and intersection markers join the kept
         // picture outside mandala mode (whose guides come between them).
         TCanvasPainter::TLayerPart over;
-        const bool markersShown = PathList && !FIsPrinting && FShow_intersections && FIntersections;
-        if (PathList && !FIsPrinting && !FIsMandalaMode) {
+        const bool markersShown =
+            project.PathList && !printing.FIsPrinting && canvas.FShow_intersections && project.FIntersections;
+        if (project.PathList && !printing.FIsPrinting && !mandala.FIsMandalaMode) {
             // The selected groups' outlines, each side a thing of its own.
             std::vector<TCanvasPainter::TKeptItem> groupSides;
             for (int id : getSelectedGroupIDs()) {
                 const TRectF r = getGroupBoundary(id);
-                const TPointF a = realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
-                const TPointF b = realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
+                const TPointF a = canvas.view().realToScreen(r.topLeft()) - TPointF(2.0f, 2.0f);
+                const TPointF b = canvas.view().realToScreen(r.bottomRight()) + TPointF(2.0f, 2.0f);
                 const QRectF outline = QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)).normalized();
                 const quint64 hash = qHashMulti(0, outline.left(), outline.top(), outline.right(), outline.bottom());
                 const QRectF sides[4] = {{outline.left(), outline.top(), outline.width(), 0.0},
@@ -181,67 +194,71 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             }
             quint64 key = quint64(groupSides.size()) << 1 | quint64(markersShown);
             for (const TCanvasPainter::TKeptItem& side : groupSides) key = qHashMulti(key, side.Id, side.Hash);
-            if (markersShown) key = qHashMulti(key, intersectionMarkersKey(*FIntersections));
+            if (markersShown) key = qHashMulti(key, intersectionMarkersKey(*project.FIntersections));
             over.Key = key;
-            over.Draw = [&, markersShown](QPainter& canvas) {
-                drawGroupBoundaries(canvas);
+            over.Draw = [&, markersShown](QPainter& painter) {
+                drawGroupBoundaries(painter);
                 if (markersShown)
-                    drawIntersectionMarkers(canvas, canvasView(), *FIntersections, *PathList, FPalletList,
-                                            &FMarkerItems.items(canvasView(), *FIntersections));
+                    drawIntersectionMarkers(painter, canvas.view(), *project.FIntersections, *project.PathList,
+                                            newShapeStyle.FPalletList,
+                                            &paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections));
             };
             over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
                 items.assign(groupSides.begin(), groupSides.end());
                 if (markersShown) {
-                    const auto& markers = FMarkerItems.items(canvasView(), *FIntersections);
+                    const auto& markers = paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections);
                     items.insert(items.end(), markers.begin(), markers.end());
                 }
             };
         }
         // 7.-9. Shapes, stitching holes last, through the hole batch.
-        FCanvasPainter.paintShapes(aCanvas, underlay, over);
+        paintCache.FCanvasPainter.paintShapes(aCanvas, underlay, over);
         // 10. Group outlines.
-        if (!FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
+        if (!printing.FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides.
-        if (FIsMandalaMode) drawMandalaGuides(aCanvas);
+        if (mandala.FIsMandalaMode) drawMandalaGuides(aCanvas);
         // 12. Intersection, lint and snap-target markers.
         drawOverlayMarkers(aCanvas, !over.Draw);
         // 13. The stitching tool's next-step preview.
-        if (FIsStitchTool && FStitchingCount >= 1) stitchToolStep(0.0f, &aCanvas, FLastMousePos, TPointF{0.0f, 0.0f});
+        if (stitchTool.FIsStitchTool && stitchTool.FStitchingCount >= 1)
+            stitchToolStep(0.0f, &aCanvas, paintCache.FLastMousePos, TPointF{0.0f, 0.0f});
         // 14.-15. The sticky point, clicked points, tool previews and rubber band.
         drawOverlayToolState(aCanvas);
         // 16. The offset preview.
-        if (FIsOffsetMode) offsetTool(&aCanvas, true);
+        if (toolModes.FIsOffsetMode) offsetTool(&aCanvas, true);
         // 17. The text insertion cross and the symmetry hint.
         drawOverlayHints(aCanvas, w);
         // 18. Stitch simulation.
-        if (FOptions->FShowStitchPattern || (PathList && PathList->FNumAlwaysShowStitchSimulator > 0)) {
+        if (interfaceSettings.FOptions->FShowStitchPattern ||
+            (project.PathList && project.PathList->FNumAlwaysShowStitchSimulator > 0)) {
             drawStitchSimulation(aCanvas);
-            FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
+            paintCache.FCanvasPainter.drawUnlinkedHoleRings(aCanvas);
         }
         // 19.
-        if (FShowRuler) drawRulerTool(aCanvas);
+        if (canvas.FShowRuler) drawRulerTool(aCanvas);
         // 20. The chosen backdrop's pivot.
-        if (!FIsPrinting) drawBackdropPivot(aCanvas);
+        if (!printing.FIsPrinting) drawBackdropPivot(aCanvas);
         // 21.-22. Banners, the cursor marker and control-point highlights.
         drawOverlayBanners(aCanvas);
         drawOverlayCursor(aCanvas);
         // 23.
         paintTangentScenes(aCanvas);
         // 24. The notch preview while a base point waits.
-        if (FIsNotchMode && !Clicked_Points.empty()) makeNotch(&aCanvas, screenToReal(FLastMousePos, true));
+        if (toolModes.FIsNotchMode && !drawingClicks.Clicked_Points.empty())
+            makeNotch(&aCanvas, screenToReal(paintCache.FLastMousePos, true));
         // 25. Scale bar; the list of threads in use while the leather simulator is on.
-        if (!FIsPrinting) {
+        if (!printing.FIsPrinting) {
             drawScaleBar(aCanvas, w);
-            if (sbLeatherSimulator && sbLeatherSimulator->isChecked()) {
+            if (ui.sbLeatherSimulator && ui.sbLeatherSimulator->isChecked()) {
                 drawThreadListOverlay(aCanvas);
             } else {
-                FThreadListRows.clear();
-                FThreadListKeys.clear();
+                paintCache.FThreadListRows.clear();
+                paintCache.FThreadListKeys.clear();
             }
         }
-        if (FThreadListRows.empty() && FThreadListHover >= 0) {
-            FThreadListHover = -1;
-            if (pbox) pbox->unsetCursor();
+        if (paintCache.FThreadListRows.empty() && paintCache.FThreadListHover >= 0) {
+            paintCache.FThreadListHover = -1;
+            if (ui.pbox) ui.pbox->unsetCursor();
         }
     } catch (const std::exception& e) {
         logPaintError(e, nullptr);
@@ -255,9 +272,10 @@ void TfrmKorv::logPaintError(const std::exception& aError, const TKV_Path* aShap
         const QString line =
             paintErrorLine(QDateTime::currentDateTime(), QString::fromStdString(exceptionClassName(aError)),
                            QString::fromUtf8(aError.what()), aShape);
-        if (line == FLastPaintError) return;
-        FLastPaintError = line;
-        appendPaintErrorLine(FPaintErrorLogPath.isEmpty() ? paintErrorLogPath() : FPaintErrorLogPath, line);
+        if (line == paintCache.FLastPaintError) return;
+        paintCache.FLastPaintError = line;
+        appendPaintErrorLine(
+            paintCache.FPaintErrorLogPath.isEmpty() ? paintErrorLogPath() : paintCache.FPaintErrorLogPath, line);
     } catch (...) {
         // The log must never become a failure of its own.
     }
@@ -266,14 +284,14 @@ void TfrmKorv::logPaintError(const std::exception& aError, const TKV_Path* aShap
 // ---- Display switches ---------------------------------------------------------------------------
 
 void TfrmKorv::actShowHideGridExecute() {
-    FShowGrid = !FShowGrid;
+    canvas.FShowGrid = !canvas.FShowGrid;
     repaintCanvas();
 }
 
 void TfrmKorv::actShowHideDimensionLinesExecute() {
     // F5 held down repeats: a repetition within 400 ms is ignored.
     if (debounceByKey(QStringLiteral("F5"), 400)) return;
-    FShowDimensionShapes = !FShowDimensionShapes;
+    canvas.FShowDimensionShapes = !canvas.FShowDimensionShapes;
     repaintCanvas();
 }
 
@@ -308,23 +326,25 @@ std::optional<TCanvasGesture> canvasGestureOf(QGestureEvent* event, QWidget* can
 
 } // namespace
 
+// The canvas changed its size: a drawing wholly in view stays in view.
 void TfrmKorv::pboxResize() {
-    const TPointF size(float(pbox->width()), float(pbox->height()));
-    const TPointF before = FCanvasSize;
-    FCanvasSize = size;
-    if (!PathList || size.identicalTo(before)) return;
+    const TPointF size(float(ui.pbox->width()), float(ui.pbox->height()));
+    const TPointF before = paintCache.FCanvasSize;
+    paintCache.FCanvasSize = size;
+    if (!project.PathList || size.identicalTo(before)) return;
     // A view nobody moved since it was fitted (a drawing opened before the
     // window took its size) is fitted to the new size again.
-    if (FFittedView && FFittedView->first.identicalTo(FScale) && FFittedView->second.identicalTo(FOffset)) {
+    if (paintCache.FFittedView && paintCache.FFittedView->first.identicalTo(canvas.FScale) &&
+        paintCache.FFittedView->second.identicalTo(canvas.FOffset)) {
         actResetViewExecute();
         return;
     }
     // A panel that opens beside the canvas (the pricking irons, the side bar)
     // narrows it: a drawing that was wholly in view stays in view.
-    if (!isVisible() || PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
-    const TRectF box = calcBoundaryOfShapes(PathList->shapes());
-    const TPointF a = realToScreen({box.Left, box.Top});
-    const TPointF b = realToScreen({box.Right, box.Bottom});
+    if (!isVisible() || project.PathList->isEmpty() || before.X <= 0.0f || before.Y <= 0.0f) return;
+    const TRectF box = calcBoundaryOfShapes(project.PathList->shapes());
+    const TPointF a = canvas.view().realToScreen({box.Left, box.Top});
+    const TPointF b = canvas.view().realToScreen({box.Right, box.Bottom});
     const bool wasInView = a.X >= 0.0f && a.Y >= 0.0f && b.X <= before.X && b.Y <= before.Y;
     if (wasInView && (b.X - a.X > size.X || b.Y - a.Y > size.Y)) {
         // Too large for the smaller canvas at this zoom: fitted to it.
@@ -333,20 +353,21 @@ void TfrmKorv::pboxResize() {
     }
     const TPointF pan = panToKeepDrawingInView(TRectF(a, b), before, size);
     if (pan.isZero()) return;
-    FOffset += TPointF(std::round(pan.X), std::round(pan.Y));
+    canvas.FOffset += TPointF(std::round(pan.X), std::round(pan.Y));
     repaintCanvas();
 }
 
+// Wires the canvas, the rulers and the view commands to their handlers.
 void TfrmKorv::connectCanvasHandlers() {
-    pbox->OnPaint = [this](TPaintBox*, QPainter& canvas) { pboxPaint(canvas); };
-    pbRulerX->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
-    pbRulerY->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
-    pbRulerX->OnResize = [this](TPaintBox*) { repaintCanvas(); };
-    pbox->OnResize = [this](TPaintBox*) { pboxResize(); };
+    ui.pbox->OnPaint = [this](TPaintBox*, QPainter& canvas) { pboxPaint(canvas); };
+    ui.pbRulerX->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
+    ui.pbRulerY->OnPaint = [this](TPaintBox* sender, QPainter& canvas) { pbRulerXPaint(sender, canvas); };
+    ui.pbRulerX->OnResize = [this](TPaintBox*) { repaintCanvas(); };
+    ui.pbox->OnResize = [this](TPaintBox*) { pboxResize(); };
 
-    pbox->setMouseTracking(true);
-    pbox->setFocusPolicy(Qt::ClickFocus);
-    pbox->OnMouseWheel = [this](TPaintBox*, QWheelEvent* e) {
+    ui.pbox->setMouseTracking(true);
+    ui.pbox->setFocusPolicy(Qt::ClickFocus);
+    ui.pbox->OnMouseWheel = [this](TPaintBox*, QWheelEvent* e) {
         if (e->phase() != Qt::NoScrollPhase) {
             // Two-finger scrolling on a trackpad pans.
             if (!e->pixelDelta().isNull())
@@ -359,22 +380,22 @@ void TfrmKorv::connectCanvasHandlers() {
         pboxMouseWheel(e->modifiers(), delta, handled);
         return handled;
     };
-    pbox->grabGesture(Qt::PinchGesture);
-    pbox->grabGesture(Qt::PanGesture);
-    pbox->OnGesture = [this](TPaintBox* sender, QGestureEvent* e) {
+    ui.pbox->grabGesture(Qt::PinchGesture);
+    ui.pbox->grabGesture(Qt::PanGesture);
+    ui.pbox->OnGesture = [this](TPaintBox* sender, QGestureEvent* e) {
         const std::optional<TCanvasGesture> g = canvasGestureOf(e, sender);
         if (!g) return false;
         bool handled = false;
         pboxGesture(*g, handled);
         return handled;
     };
-    pbox->OnNativeGesture = [this](TPaintBox*, QNativeGestureEvent* e) {
+    ui.pbox->OnNativeGesture = [this](TPaintBox*, QNativeGestureEvent* e) {
         if (e->gestureType() != Qt::ZoomNativeGesture) return false;
         macTrackpadMagnify(float(e->value()));
         return true;
     };
     // The digit keys choose line styles (Ctrl with a digit shows or hides one).
-    pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
+    ui.pbox->OnKeyDown = [this](TPaintBox*, QKeyEvent* e) {
         if (e->key() < Qt::Key_0 || e->key() > Qt::Key_9) return false;
         selectPaletteByDigitKey(QChar(char16_t(u'0' + (e->key() - Qt::Key_0))), e->modifiers());
         return true;
@@ -390,6 +411,6 @@ void TfrmKorv::connectCanvasHandlers() {
     enable("actShowHideDimensionLines", [this] { actShowHideDimensionLinesExecute(); });
     enable("actSetGridBackgroundBlack", [this] { actSetGridBackgroundBlackExecute(); });
     enable("actSetGridBackgroundWhite", [this] { actSetGridBackgroundWhiteExecute(); });
-    for (QCheckBox* box : {chkFillOn, chkSimulatorOn, chkHighlightActiveLayer})
+    for (QCheckBox* box : {ui.chkFillOn, ui.chkSimulatorOn, ui.chkHighlightActiveLayer})
         if (box) connect(box, &QCheckBox::toggled, this, [this] { repaintCanvas(); });
 }

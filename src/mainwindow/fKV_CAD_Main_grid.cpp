@@ -11,30 +11,30 @@
 #include <QTimer>
 
 void TfrmKorv::drawGridLayer(QPainter& aCanvas, float w, float h, float deviceScale) {
-    if (!FOptions) return;
+    if (!interfaceSettings.FOptions) return;
     TGridSettings settings;
-    settings.UnitMode = FOptions->FUnitMode;
-    settings.LengthFormat = FOptions->FLengthFormatSettings;
-    settings.BlackBackground = FIsBlackBackgroundMode;
-    TGridTickState tick{FGridTick, FPrevScale};
-    const bool moved = ::drawGridLayer(aCanvas, FGrid, canvasView(), w, h, deviceScale, settings, tick);
-    FGridTick = tick.FGridTick;
-    FPrevScale = tick.FPrevScale;
+    settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
+    settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
+    settings.BlackBackground = canvas.FIsBlackBackgroundMode;
+    TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
+    const bool moved = ::drawGridLayer(aCanvas, paintCache.FGrid, canvas.view(), w, h, deviceScale, settings, tick);
+    paintCache.FGridTick = tick.FGridTick;
+    paintCache.FPrevScale = tick.FPrevScale;
     if (!moved) return;
-    if (!FGridSettleTimer) {
-        FGridSettleTimer = new QTimer(this);
-        FGridSettleTimer->setObjectName(QStringLiteral("FGridSettleTimer"));
-        FGridSettleTimer->setSingleShot(true);
-        FGridSettleTimer->setInterval(kGridSettleMs);
-        connect(FGridSettleTimer, &QTimer::timeout, this, [this] { onGridSettleTimer(); });
+    if (!ui.FGridSettleTimer) {
+        ui.FGridSettleTimer = new QTimer(this);
+        ui.FGridSettleTimer->setObjectName(QStringLiteral("FGridSettleTimer"));
+        ui.FGridSettleTimer->setSingleShot(true);
+        ui.FGridSettleTimer->setInterval(kGridSettleMs);
+        connect(ui.FGridSettleTimer, &QTimer::timeout, this, [this] { onGridSettleTimer(); });
     }
     // Fires 140 ms after the last paint of a moving view.
-    FGridSettleTimer->start();
+    ui.FGridSettleTimer->start();
 }
 
 void TfrmKorv::onGridSettleTimer() {
-    if (FGridSettleTimer) FGridSettleTimer->stop();
-    FGrid.FGridCacheKey.clear();
+    if (ui.FGridSettleTimer) ui.FGridSettleTimer->stop();
+    paintCache.FGrid.FGridCacheKey.clear();
     repaintCanvas();
 }
 
@@ -59,11 +59,11 @@ void stylePalettePanels(const std::initializer_list<QFrame*>& panels, bool black
 } // namespace
 
 void TfrmKorv::actSetGridBackgroundBlackExecute() {
-    FIsBlackBackgroundMode = true;
+    canvas.FIsBlackBackgroundMode = true;
     applyThemeColors(true);
-    stylePalettePanels({pnlPalletLeft, pnlPalletRight, pnlPallet}, true);
+    stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, true);
     action(QStringLiteral("actSetGridBackgroundBlack"))->setChecked(true);
-    for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = true;
+    for (auto& entry : newShapeStyle.FPalletList) entry->FIsBlackBackgroundMode = true;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
         QPalette p = corner->palette();
         p.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
@@ -74,14 +74,16 @@ void TfrmKorv::actSetGridBackgroundBlackExecute() {
 }
 
 void TfrmKorv::actSetGridBackgroundWhiteExecute() {
-    FIsBlackBackgroundMode = false;
+    canvas.FIsBlackBackgroundMode = false;
     applyThemeColors(false);
-    stylePalettePanels({pnlPalletLeft, pnlPalletRight, pnlPallet}, false);
+    stylePalettePanels({ui.pnlPalletLeft, ui.pnlPalletRight, ui.pnlPallet}, false);
     action(QStringLiteral("actSetGridBackgroundWhite"))->setChecked(true);
-    for (auto& entry : FPalletList) entry->FIsBlackBackgroundMode = false;
+    for (auto& entry : newShapeStyle.FPalletList) entry->FIsBlackBackgroundMode = false;
     if (QWidget* corner = findChild<QWidget*>(QStringLiteral("pnlRulerCorner"))) {
         QPalette p = corner->palette();
-        p.setColor(QPalette::Window, QColor::fromRgba(FOptions ? FOptions->FWhiteBGColor : 0xFFF8F8F8u));
+        p.setColor(
+            QPalette::Window,
+            QColor::fromRgba(interfaceSettings.FOptions ? interfaceSettings.FOptions->FWhiteBGColor : 0xFFF8F8F8u));
         corner->setPalette(p);
     }
     repaintPalettePanels();

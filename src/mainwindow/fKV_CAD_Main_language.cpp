@@ -53,58 +53,59 @@ QString TfrmKorv::getSystemLanguage() const {
 
 void TfrmKorv::applyLanguage(const QString& aLangID) {
     // 1. One code in three places (and in Qt's standard button words).
-    FLangID = aLangID;
-    if (FQtTexts) FQtTexts->setLanguage(aLangID);
-    FOptions->FLangID = aLangID;
-    if (PathList) PathList->FLangID = aLangID;
+    interfaceSettings.FLangID = aLangID;
+    if (interfaceRun.FQtTexts) interfaceRun.FQtTexts->setLanguage(aLangID);
+    interfaceSettings.FOptions->FLangID = aLangID;
+    if (project.PathList) project.PathList->FLangID = aLangID;
 
     // 2. Check marks of the language items.
-    for (QAction* item : miLanguage->actions()) {
+    for (QAction* item : ui.miLanguage->actions()) {
         const QString key = item->data().toString();
         if (key.isEmpty()) continue;  // the fixed items
-        item->setChecked(FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) == aLangID);
+        item->setChecked(interfaceSettings.FMultiLang->languageTable(key).value(QStringLiteral("two-letter-codes")) ==
+                         aLangID);
     }
 
     // 3. Widths of the Home page buttons.
     const TToolButtonWidths widths = toolButtonWidths(aLangID);
-    if (widths.btnUndo) btnUndo->setFixedWidth(*widths.btnUndo);
-    if (widths.BtnRedo) BtnRedo->setFixedWidth(*widths.BtnRedo);
-    btnLineSymmetry->setFixedWidth(widths.btnLineSymmetry);
-    btnDelete->setFixedWidth(widths.btnDelete);
-    btnResetView->setFixedWidth(widths.btnResetView);
+    if (widths.btnUndo) ui.btnUndo->setFixedWidth(*widths.btnUndo);
+    if (widths.BtnRedo) ui.BtnRedo->setFixedWidth(*widths.BtnRedo);
+    ui.btnLineSymmetry->setFixedWidth(widths.btnLineSymmetry);
+    ui.btnDelete->setFixedWidth(widths.btnDelete);
+    ui.btnResetView->setFixedWidth(widths.btnResetView);
 
     // 4., 5.
-    localizeActionsAndTrees(FLangID);
+    localizeActionsAndTrees(interfaceSettings.FLangID);
     localizeForm(this);
 
     // 6. Texts whose keys are not the controls' names.
     auto setFrom = [this](auto* control, const char* key) {
         if (!control) return;
-        const QString text = FMultiLang->getTranslation(FLangID, QString::fromLatin1(key));
+        const QString text = interfaceSettings.text(QString::fromLatin1(key));
         if (!text.isEmpty()) control->setText(menuCaption(text));
     };
-    setFrom(chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
-    setFrom(btnAddLayer, "actLayer_AddNewLayer");
-    setFrom(btnDeleteLayer, "actLayer_DeleteLayer");
-    setFrom(FMiShowLintWarnings, "showLintWarnings");
+    setFrom(ui.chkHighlightActiveLayer, "actLayer_HighlightShapesOnCurrentLayer");
+    setFrom(ui.btnAddLayer, "actLayer_AddNewLayer");
+    setFrom(ui.btnDeleteLayer, "actLayer_DeleteLayer");
+    setFrom(ui.FMiShowLintWarnings, "showLintWarnings");
 
     // 7.
     fitChangeThreadLabel();
 
     // The dimension tool's line types, the same words as the palette editor's.
-    if (cmbDim_Pallet) {
-        for (int i = 0; i < cmbDim_Pallet->count(); ++i)
-            cmbDim_Pallet->setItemText(i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
+    if (ui.cmbDim_Pallet) {
+        for (int i = 0; i < ui.cmbDim_Pallet->count(); ++i)
+            ui.cmbDim_Pallet->setItemText(i, interfaceSettings.format(QStringLiteral("LineTypeNumber"), {i + 1}));
     }
     // Captions too long for their panels are broken into lines.
     fitPanelCaptions();
 
     // 8. The demo panel in the canvas's top-right corner fits its translated check box.
-    if (pnlOpenDemoAtStartup && chkOpenDemoAtStartup) {
-        const int w = chkOpenDemoAtStartup->sizeHint().width() + 48;
+    if (ui.pnlOpenDemoAtStartup && ui.chkOpenDemoAtStartup) {
+        const int w = ui.chkOpenDemoAtStartup->sizeHint().width() + 48;
         // Below the scale bar, which shares the corner.
-        pnlOpenDemoAtStartup->setGeometry(pbox->width() - w - 5, kScaleBarBottom + 5, w,
-                                          pnlOpenDemoAtStartup->sizeHint().height());
+        ui.pnlOpenDemoAtStartup->setGeometry(ui.pbox->width() - w - 5, kScaleBarBottom + 5, w,
+                                          ui.pnlOpenDemoAtStartup->sizeHint().height());
     }
     showToolHint();
     showLeatherCatalogNotice();
@@ -113,7 +114,7 @@ void TfrmKorv::applyLanguage(const QString& aLangID) {
 void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
     // 1. Actions; the controls and menu items bound to them follow.
     for (QAction* a : FActionList) {
-        const QString text = FMultiLang->getTranslation(aLangID, a->objectName());
+        const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, a->objectName());
         if (!text.isEmpty()) a->setText(menuCaption(text));
     }
     // 2. Top-level entries without an action of the main menu and the shape menu.
@@ -122,48 +123,49 @@ void TfrmKorv::localizeActionsAndTrees(const QString& aLangID) {
             if (FActions.contains(entry->objectName()) || entry->isSeparator()) continue;
             if (QMenu* sub = entry->menu()) {
                 if (FMenuHeaders.contains(sub)) continue;
-                const QString text = FMultiLang->getTranslation(aLangID, sub->objectName());
+                const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, sub->objectName());
                 if (!text.isEmpty()) sub->setTitle(menuCaption(text));
             } else {
-                const QString text = FMultiLang->getTranslation(aLangID, entry->objectName());
+                const QString text = interfaceSettings.FMultiLang->getTranslation(aLangID, entry->objectName());
                 if (!text.isEmpty()) entry->setText(menuCaption(text));
             }
         }
     };
-    translateTopLevel(MainMenu1->actions());
-    translateTopLevel(pmForSelectedItems->actions());
+    translateTopLevel(ui.MainMenu1->actions());
+    translateTopLevel(ui.pmForSelectedItems->actions());
     // 3., 4. The pricking-iron names and their tree.
     localizePrickingIronTree(aLangID);
     // 5. Corner modes; the chosen one stays chosen.
-    if (cmbCornerMode) {
-        for (int i = 0; i < 3 && i < cmbCornerMode->count(); ++i) {
-            const QString text = FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
-            if (!text.isEmpty()) cmbCornerMode->setItemText(i, text);
+    if (ui.cmbCornerMode) {
+        for (int i = 0; i < 3 && i < ui.cmbCornerMode->count(); ++i) {
+            const QString text =
+                interfaceSettings.FMultiLang->getTranslation(aLangID, QStringLiteral("cmbCornerMode_%1").arg(i));
+            if (!text.isEmpty()) ui.cmbCornerMode->setItemText(i, text);
         }
     }
 }
 
 void TfrmKorv::setMmInchText(QWidget* control, const QString& beforeReplacement) {
-    if (!FMmInchDict.contains(control)) {
+    if (!interfaceRun.FMmInchDict.contains(control)) {
         // Controls of a dialog may go before the window does; never keep a stale key.
         FDictConnections.append(connect(control, &QObject::destroyed, this,
-                                        [this](QObject* gone) { FMmInchDict.remove(gone); }));
+                                        [this](QObject* gone) { interfaceRun.FMmInchDict.remove(gone); }));
     }
-    FMmInchDict.insert(control, beforeReplacement);
+    interfaceRun.FMmInchDict.insert(control, beforeReplacement);
 }
 
 void TfrmKorv::localizeForm(QWidget* aForm) {
-    if (!aForm || !FMultiLang) return;
-    const QString caption = FMultiLang->getTranslation(FLangID, aForm->objectName());
+    if (!aForm || !interfaceSettings.FMultiLang) return;
+    const QString caption = interfaceSettings.text(aForm->objectName());
     if (!caption.isEmpty()) aForm->setWindowTitle(caption);
 
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
     const QList<QObject*> components = aForm->findChildren<QObject*>();
     for (QObject* component : components) {
         if (auto* menu = qobject_cast<QMenu*>(component)) {
             // The Language menu's title is the same in every language.
-            if (FMenuHeaders.contains(menu) || menu == miLanguage || menu->objectName().isEmpty()) continue;
-            const QString text = FMultiLang->getTranslation(FLangID, menu->objectName());
+            if (FMenuHeaders.contains(menu) || menu == ui.miLanguage || menu->objectName().isEmpty()) continue;
+            const QString text = interfaceSettings.text(menu->objectName());
             if (!text.isEmpty()) menu->setTitle(menuCaption(text));
             continue;
         }
@@ -172,7 +174,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
             if (FActions.contains(item->objectName()) || item->objectName().isEmpty() || item->isSeparator() ||
                 item->menu())
                 continue;
-            const QString text = FMultiLang->getTranslation(FLangID, item->objectName());
+            const QString text = interfaceSettings.text(item->objectName());
             if (!text.isEmpty()) item->setText(menuCaption(text));
             continue;
         }
@@ -181,14 +183,14 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         localizeToolTip(control);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             const QVariant hintKey = edit->property(kPlaceholderKeyProperty);
-            const QString hint = hintKey.isValid() ? FMultiLang->getTranslation(FLangID, hintKey.toString()) : QString();
+            const QString hint = hintKey.isValid() ? interfaceSettings.text(hintKey.toString()) : QString();
             if (!hint.isEmpty()) edit->setPlaceholderText(hint);
             continue;
         }
         if (auto* combo = qobject_cast<QComboBox*>(control)) {
             const QStringList keys = combo->property(kItemKeysProperty).toStringList();
             for (int i = 0; i < keys.size() && i < combo->count(); ++i) {
-                const QString text = FMultiLang->getTranslation(FLangID, keys[i]);
+                const QString text = interfaceSettings.text(keys[i]);
                 if (!text.isEmpty()) combo->setItemText(i, text);
             }
             continue;
@@ -196,7 +198,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
             // A page's name is the key of its tab's title.
             for (int i = 0; i < tabs->count(); ++i) {
-                const QString text = FMultiLang->getTranslation(FLangID, tabs->widget(i)->objectName());
+                const QString text = interfaceSettings.text(tabs->widget(i)->objectName());
                 if (!text.isEmpty()) tabs->setTabText(i, menuCaption(text));
             }
             continue;
@@ -207,7 +209,7 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
         const QVariant ownKey = control->property(kTextKeyProperty);
         const QString key = ownKey.isValid() ? ownKey.toString() : act ? act->objectName() : control->objectName();
         if (!key.isEmpty()) {
-            const QString text = FMultiLang->getTranslation(FLangID, key);
+            const QString text = interfaceSettings.text(key);
             if (!text.isEmpty()) {
                 // Buttons read "&" as their accelerator mark, labels show it as it stands.
                 setControlText(control, qobject_cast<QAbstractButton*>(control) ? menuCaption(text) : text);
@@ -222,9 +224,9 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
                 setControlText(control, *replaced);
                 fitQuietly(control);
             }
-        } else if (FMmInchDict.contains(control)) {
+        } else if (interfaceRun.FMmInchDict.contains(control)) {
             // Restored once: a later translation in millimetres must not be overwritten by it.
-            setControlText(control, FMmInchDict.take(control));
+            setControlText(control, interfaceRun.FMmInchDict.take(control));
             fitQuietly(control);
         }
     }
@@ -232,16 +234,18 @@ void TfrmKorv::localizeForm(QWidget* aForm) {
     if (aForm == this) fitPanelCaptions();
 }
 
+// The tooltip of a control that names its key (and the text for its "%s").
 void TfrmKorv::localizeToolTip(QWidget* control) {
     const QVariant key = control->property(kToolTipKeyProperty);
-    if (!key.isValid() || !FMultiLang) return;
+    if (!key.isValid() || !interfaceSettings.FMultiLang) return;
     const QVariant arg = control->property(kToolTipArgProperty);
     const QString tip = arg.isValid()
-                            ? FMultiLang->formatTranslation(FLangID, key.toString(), {arg.toString()})
-                            : FMultiLang->getTranslation(FLangID, key.toString());
+                            ? interfaceSettings.format(key.toString(), {arg.toString()})
+                            : interfaceSettings.text(key.toString());
     if (!tip.isEmpty()) control->setToolTip(tip);
 }
 
+// Gives a control the tooltip of a table key, now and after every language switch.
 void TfrmKorv::setToolTipKey(QWidget* control, const char* key, const QString& arg) {
     control->setProperty(kToolTipKeyProperty, QString::fromLatin1(key));
     control->setProperty(kToolTipArgProperty, arg.isEmpty() ? QVariant() : QVariant(arg));
@@ -250,31 +254,32 @@ void TfrmKorv::setToolTipKey(QWidget* control, const char* key, const QString& a
 
 void TfrmKorv::buildLanguageMenu() {
     // 1. Out with every item; the language items are freed, the fixed ones kept.
-    const QList<QAction*> items = miLanguage->actions();
+    const QList<QAction*> items = ui.miLanguage->actions();
     for (QAction* item : items) {
-        miLanguage->removeAction(item);
-        if (item != miSplitter && item != miBecomeATranslator && item != miImportTranslationFile) delete item;
+        ui.miLanguage->removeAction(item);
+        if (item != ui.miSplitter && item != ui.miBecomeATranslator && item != ui.miImportTranslationFile) delete item;
     }
     // 2., 3. One item per language that names itself.
-    for (const QString& code : sortedLanguageCodes(FMultiLang->languageCodes())) {
-        const QString name = FMultiLang->languageTable(code).value(QStringLiteral("LanguageName"));
+    for (const QString& code : sortedLanguageCodes(interfaceSettings.FMultiLang->languageCodes())) {
+        const QString name = interfaceSettings.FMultiLang->languageTable(code).value(QStringLiteral("LanguageName"));
         if (name.isEmpty()) continue;
-        auto* item = new QAction(name, miLanguage);
+        auto* item = new QAction(name, ui.miLanguage);
         item->setObjectName(QStringLiteral("miLang_") + code);
         item->setData(code);
         item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, item] { miSelectLangClick(item); });
-        miLanguage->addAction(item);
+        ui.miLanguage->addAction(item);
     }
     // 4. The fixed items at the end.
-    miLanguage->addAction(miSplitter);
-    miLanguage->addAction(miBecomeATranslator);
-    miLanguage->addAction(miImportTranslationFile);
+    ui.miLanguage->addAction(ui.miSplitter);
+    ui.miLanguage->addAction(ui.miBecomeATranslator);
+    ui.miLanguage->addAction(ui.miImportTranslationFile);
 }
 
 void TfrmKorv::miSelectLangClick(QAction* item) {
     if (!item) return;
-    const QString code = FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes"));
+    const QString code =
+        interfaceSettings.FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes"));
     if (!code.isEmpty())
         applyLanguage(code);
     else
@@ -284,25 +289,26 @@ void TfrmKorv::miSelectLangClick(QAction* item) {
 void TfrmKorv::actImportTranslationFileExecute() {
     const QString fileName = rememberFileDialogChoice(QFileDialog::getOpenFileName(
         this, QString(), fileDialogPath(),
-        FMultiLang->getTranslation(FLangID, QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
+        interfaceSettings.text(QStringLiteral("translationFileFilter")) + QStringLiteral(" (*.tsv)")));
     if (fileName.isEmpty()) return;
     importTranslationFile(fileName);
 }
 
+// The import after the file dialog: reads the file into the text table, rebuilds the Language menu; on failure
+// shows the error (unless quiet) and returns its text.
 QString TfrmKorv::importTranslationFile(const QString& fileName, bool quiet) {
     QString error;
     {
         TBusyCursor busy;
         try {
             bool yieldedNothing = false;
-            FMultiLang->importTSV(fileName, &yieldedNothing);
+            interfaceSettings.FMultiLang->importTSV(fileName, &yieldedNothing);
             // Warning texts made from the old table are made again.
-            FLintUpkeep.forget();
-            FUndoHistory.forgetLintWarnings();
+            paintCache.FLintUpkeep.forget();
+            editing.FUndoHistory.forgetLintWarnings();
             // The built-in texts are back; the user should know the file gave none.
             if (yieldedNothing)
-                error = FMultiLang->formatTranslation(
-                    FLangID, QStringLiteral("UserFileNotRead"),
+                error = interfaceSettings.format(QStringLiteral("UserFileNotRead"),
                     {QDir::toNativeSeparators(fileName), QStringLiteral("it holds no texts of any language")});
         } catch (const ETextTableError& e) {
             error = e.message();

@@ -92,8 +92,8 @@ QLabel* unitLabel(const char* name) { return label(name, QStringLiteral("mm")); 
 // ------------------------------------------------------------------- actions
 
 void TfrmKorv::buildActions() {
-    FBackgroundGroup = new QActionGroup(this);
-    FBackgroundGroup->setExclusive(true);
+    ui.FBackgroundGroup = new QActionGroup(this);
+    ui.FBackgroundGroup->setExclusive(true);
     // Texts come from the English table until the language is applied; the few
     // actions without a table text carry their design caption.
     TMultiLang english;
@@ -108,7 +108,7 @@ void TfrmKorv::buildActions() {
             a->setShortcutContext(Qt::WindowShortcut);
         }
         if (info.Checkable) a->setCheckable(true);
-        if (info.Group && std::string_view(info.Group) == "background") FBackgroundGroup->addAction(a);
+        if (info.Group && std::string_view(info.Group) == "background") ui.FBackgroundGroup->addAction(a);
         // Every command stays disabled until its subsystem is there to run it.
         a->setEnabled(false);
         addAction(a);
@@ -186,23 +186,23 @@ QMenu* TfrmKorv::buildMenu(const TMenuEntry& entry, QWidget* parent) {
 }
 
 void TfrmKorv::buildMenus() {
-    MainMenu1 = named(menuBar(), "MainMenu1");
-    for (const TMenuEntry& top : mainMenuLayout()) MainMenu1->addMenu(buildMenu(top, MainMenu1));
-    miFile = FMenus.value(QStringLiteral("miFile"));
-    miEdit = FMenus.value(QStringLiteral("miEdit"));
-    miView = FMenus.value(QStringLiteral("miView"));
-    miTools = FMenus.value(QStringLiteral("miTools"));
-    miLayer = FMenus.value(QStringLiteral("miLayer"));
-    miHelp = FMenus.value(QStringLiteral("miHelp"));
-    miLanguage = FMenus.value(QStringLiteral("miLanguage"));
-    for (QAction* a : miLanguage->actions()) {
-        if (a->objectName() == QLatin1String("miSplitter")) miSplitter = a;
-        if (a->objectName() == QLatin1String("miBecomeATranslator")) miBecomeATranslator = a;
+    ui.MainMenu1 = named(menuBar(), "MainMenu1");
+    for (const TMenuEntry& top : mainMenuLayout()) ui.MainMenu1->addMenu(buildMenu(top, ui.MainMenu1));
+    ui.miFile = FMenus.value(QStringLiteral("miFile"));
+    ui.miEdit = FMenus.value(QStringLiteral("miEdit"));
+    ui.miView = FMenus.value(QStringLiteral("miView"));
+    ui.miTools = FMenus.value(QStringLiteral("miTools"));
+    ui.miLayer = FMenus.value(QStringLiteral("miLayer"));
+    ui.miHelp = FMenus.value(QStringLiteral("miHelp"));
+    ui.miLanguage = FMenus.value(QStringLiteral("miLanguage"));
+    for (QAction* a : ui.miLanguage->actions()) {
+        if (a->objectName() == QLatin1String("miSplitter")) ui.miSplitter = a;
+        if (a->objectName() == QLatin1String("miBecomeATranslator")) ui.miBecomeATranslator = a;
     }
-    miImportTranslationFile = action(QStringLiteral("actImportTranslationFile"));
+    ui.miImportTranslationFile = action(QStringLiteral("actImportTranslationFile"));
 
-    pmForSelectedItems = named(new QMenu(this), "pmForSelectedItems");
-    fillMenu(pmForSelectedItems, shapeContextMenuLayout());
+    ui.pmForSelectedItems = named(new QMenu(this), "pmForSelectedItems");
+    fillMenu(ui.pmForSelectedItems, shapeContextMenuLayout());
 }
 
 // ------------------------------------------------------------------- regions
@@ -246,7 +246,7 @@ bool TfrmKorv::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-    } else if (event->type() == QEvent::Enter && watched == CalloutPanel1) {
+    } else if (event->type() == QEvent::Enter && watched == ui.CalloutPanel1) {
         CalloutPanel1MouseEnter();
     }
     return QMainWindow::eventFilter(watched, event);
@@ -262,30 +262,30 @@ void TfrmKorv::buildRegions() {
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    FBodyLayout = body;
+    ui.FBodyLayout = body;
     body->addWidget(buildToolColumn());
     body->addWidget(buildDrawingArea(), 1);
 
-    tabRight = named(new QTabWidget, "tabRight");
-    tabRight->setFixedWidth(184);
+    ui.tabRight = named(new QTabWidget, "tabRight");
+    ui.tabRight->setFixedWidth(184);
     // Three titles share the narrow column: each is shortened rather than scrolled out of sight.
-    tabRight->setUsesScrollButtons(false);
-    tabRight->setElideMode(Qt::ElideRight);
-    tabRight->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
+    ui.tabRight->setUsesScrollButtons(false);
+    ui.tabRight->setElideMode(Qt::ElideRight);
+    ui.tabRight->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
     for (const auto& [name, title] : {std::pair{"TabPrickingIrons", "Pricking Irons"},
                                       std::pair{"tabTop_Mandara", "Mandala"},
                                       std::pair{"tabTop_Leather", "Leather"}})
-        tabRight->addTab(named(new QWidget, name), QString::fromUtf8(title));
-    tabRight->setVisible(false);
-    body->addWidget(tabRight);
+        ui.tabRight->addTab(named(new QWidget, name), QString::fromUtf8(title));
+    ui.tabRight->setVisible(false);
+    body->addWidget(ui.tabRight);
 
     body->addWidget(buildSideBar());
-    CalloutPanel1 = panel("CalloutPanel1");
-    CalloutPanel1->setFixedWidth(25);
-    CalloutPanel1->setFrameShape(QFrame::StyledPanel);
-    CalloutPanel1->setVisible(false);
-    CalloutPanel1->installEventFilter(this);
-    body->addWidget(CalloutPanel1);
+    ui.CalloutPanel1 = panel("CalloutPanel1");
+    ui.CalloutPanel1->setFixedWidth(25);
+    ui.CalloutPanel1->setFrameShape(QFrame::StyledPanel);
+    ui.CalloutPanel1->setVisible(false);
+    ui.CalloutPanel1->installEventFilter(this);
+    body->addWidget(ui.CalloutPanel1);
     body->addWidget(buildCommandColumn());
     outer->addLayout(body, 1);
     setCentralWidget(central);
@@ -293,25 +293,25 @@ void TfrmKorv::buildRegions() {
     buildToolPages();
     buildStatusBar();
 
-    timerCheckUpdate = named(new QTimer(this), "timerCheckUpdate");
-    timerCheckUpdate->setInterval(3000);  // connected with the services
+    ui.timerCheckUpdate = named(new QTimer(this), "timerCheckUpdate");
+    ui.timerCheckUpdate->setInterval(3000);  // connected with the services
 }
 
 QWidget* TfrmKorv::buildTopBar() {
-    pnlTopBar = panel("pnlTopBar");
-    pnlTopBar->setFixedHeight(41);
-    pnlTopBar->setFrameShape(QFrame::StyledPanel);
-    auto* l = new QHBoxLayout(pnlTopBar);
+    ui.pnlTopBar = panel("pnlTopBar");
+    ui.pnlTopBar->setFixedHeight(41);
+    ui.pnlTopBar->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QHBoxLayout(ui.pnlTopBar);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
 
-    pnlLogo = named(new QWidget, "pnlLogo");
-    pnlLogo->setFixedWidth(113);
+    ui.pnlLogo = named(new QWidget, "pnlLogo");
+    ui.pnlLogo->setFixedWidth(113);
     // The product's name twice, the second a shade behind the first.
     auto* shadow = label("lblLogoShadow", QStringLiteral("Korvel"));
     auto* logo = label("lblLogo", QStringLiteral("Korvel"));
     for (QLabel* lbl : {shadow, logo}) {
-        lbl->setParent(pnlLogo);
+        lbl->setParent(ui.pnlLogo);
         QFont f = lbl->font();
         f.setPixelSize(22);
         f.setBold(true);
@@ -323,25 +323,25 @@ QWidget* TfrmKorv::buildTopBar() {
     shadow->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 140);"));
     logo->setStyleSheet(QStringLiteral("color: #14B8A6;"));
     logo->raise();
-    l->addWidget(pnlLogo);
+    l->addWidget(ui.pnlLogo);
 
-    tabConTop = named(new QStackedWidget, "tabConTop");
+    ui.tabConTop = named(new QStackedWidget, "tabConTop");
     for (const char* page : {"tabTop_Home", "tabTop_Line", "tabTop_Ellipse", "tabTop_Arc", "tabTop_Rect",
                              "tabTop_Text", "tabTop_Pricking", "tabTop_Mentori", "tabTop_Offset", "tabTop_CenterLine",
                              "tabTop_DistMarking", "tabTop_Backdrop", "tabTop_Dimension", "tabTop_Trimming"})
-        tabConTop->addWidget(named(new QWidget, page));
-    tabTop_Home = tabConTop->widget(0);
+        ui.tabConTop->addWidget(named(new QWidget, page));
+    ui.tabTop_Home = ui.tabConTop->widget(0);
     // The widest tool page must not set the window's smallest width; a narrow window clips it.
-    tabConTop->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    l->addWidget(tabConTop, 1);
-    return pnlTopBar;
+    ui.tabConTop->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->addWidget(ui.tabConTop, 1);
+    return ui.pnlTopBar;
 }
 
 void TfrmKorv::buildToolPages() {
-    auto page = [this](const char* name) { return tabConTop->findChild<QWidget*>(QString::fromLatin1(name)); };
+    auto page = [this](const char* name) { return ui.tabConTop->findChild<QWidget*>(QString::fromLatin1(name)); };
 
     {   // Home: the commands used with every tool.
-        auto* l = pageLayout(tabTop_Home);
+        auto* l = pageLayout(ui.tabTop_Home);
         auto button = [&](QToolButton*& field, const char* name, const char* act, int width) {
             field = named(new QToolButton, name);
             bindToAction(field, action(QString::fromLatin1(act)));
@@ -349,11 +349,11 @@ void TfrmKorv::buildToolPages() {
             field->setFixedSize(width, 28);
             l->addWidget(field);
         };
-        button(btnUndo, "btnUndo", "actUndo", 65);
-        button(BtnRedo, "BtnRedo", "actRedo", 65);
-        button(btnLineSymmetry, "btnLineSymmetry", "actLineSymmetry", 80);
-        button(btnDelete, "btnDelete", "actDeleteSelectedShapes", 65);
-        button(btnResetView, "btnResetView", "actResetView", 105);
+        button(ui.btnUndo, "btnUndo", "actUndo", 65);
+        button(ui.BtnRedo, "BtnRedo", "actRedo", 65);
+        button(ui.btnLineSymmetry, "btnLineSymmetry", "actLineSymmetry", 80);
+        button(ui.btnDelete, "btnDelete", "actDeleteSelectedShapes", 65);
+        button(ui.btnResetView, "btnResetView", "actResetView", 105);
         l->addStretch(1);
     }
     {
@@ -370,27 +370,27 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(label("lblLineAngleUnit", QStringLiteral("°")));
         l->addWidget(named(new QRadioButton(QStringLiteral("Horizontal or Vertical")), "rbLineHorizontal"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Length:")), "chkLineLength"));
-        l->addWidget(nbLineLength1 = lengthBox("nbLineLength1", 100, 0.01, 10000));
+        l->addWidget(ui.nbLineLength1 = lengthBox("nbLineLength1", 100, 0.01, 10000));
         l->addWidget(unitLabel("lblLineLengthUnit"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_Ellipse"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Diameter:")), "chkEllipseXlen"));
-        l->addWidget(nbEllipseXlen1 = lengthBox("nbEllipseXlen1", 50, 0.01, 10000));
+        l->addWidget(ui.nbEllipseXlen1 = lengthBox("nbEllipseXlen1", 50, 0.01, 10000));
         l->addWidget(unitLabel("lblEllipseXlenUnit"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Height (Ellipse Only):")), "chkEllipseYlen"));
-        l->addWidget(nbEllipseYlen1 = lengthBox("nbEllipseYlen1", 30, 0.01, 10000));
+        l->addWidget(ui.nbEllipseYlen1 = lengthBox("nbEllipseYlen1", 30, 0.01, 10000));
         l->addWidget(unitLabel("lblEllipseYlenUnit"));
-        l->addWidget(chkTangentCircleMode = named(new QCheckBox(QStringLiteral("Common Tangent circle/line mode")),
+        l->addWidget(ui.chkTangentCircleMode = named(new QCheckBox(QStringLiteral("Common Tangent circle/line mode")),
                                                   "chkTangentCircleMode"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_Arc"));
-        l->addWidget(rbArc_3_points = named(new QRadioButton(QStringLiteral("3 Points")), "rbArc_3_points"));
+        l->addWidget(ui.rbArc_3_points = named(new QRadioButton(QStringLiteral("3 Points")), "rbArc_3_points"));
         l->addWidget(named(new QRadioButton(QStringLiteral("Arc Radius:")), "rbArc_R"));
-        l->addWidget(nbRforArc1 = lengthBox("nbRforArc1", 20, 0.01, 10000));
+        l->addWidget(ui.nbRforArc1 = lengthBox("nbRforArc1", 20, 0.01, 10000));
         l->addWidget(unitLabel("lblRforArcUnit"));
         l->addWidget(named(new QRadioButton(QStringLiteral("Semicircle:")), "rbArc_HalfMoonRatio"));
         auto* ratio = named(new TNumberBox, "nbArc_HalfMoonRatio");
@@ -405,59 +405,60 @@ void TfrmKorv::buildToolPages() {
     {
         auto* l = pageLayout(page("tabTop_Rect"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Width:")), "chkRectWidth"));
-        l->addWidget(nbRectWidth1 = lengthBox("nbRectWidth1", 100, 0.01, 10000));
+        l->addWidget(ui.nbRectWidth1 = lengthBox("nbRectWidth1", 100, 0.01, 10000));
         l->addWidget(unitLabel("lblRectWidthUnit"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Height:")), "chkRectHeight"));
-        l->addWidget(nbRectHeight1 = lengthBox("nbRectHeight1", 50, 0.01, 10000));
+        l->addWidget(ui.nbRectHeight1 = lengthBox("nbRectHeight1", 50, 0.01, 10000));
         l->addWidget(unitLabel("lblRectHeightUnit"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_Text"));
-        l->addWidget(edText = named(new QLineEdit, "edText"));
+        l->addWidget(ui.edText = named(new QLineEdit, "edText"));
         // Narrow enough to leave the translated captions of the row room.
-        edText->setFixedWidth(150);
-        edText->setEnabled(false);
-        l->addWidget(btnCancelTextEditing = named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
-        btnCancelTextEditing->setEnabled(false);
+        ui.edText->setFixedWidth(150);
+        ui.edText->setEnabled(false);
+        l->addWidget(ui.btnCancelTextEditing =
+                         named(new QPushButton(QStringLiteral("Cancel")), "btnCancelTextEditing"));
+        ui.btnCancelTextEditing->setEnabled(false);
         l->addWidget(label("lblTextFontSize", QStringLiteral("Font Size:")));
-        l->addWidget(nbFontSize = named(new TNumberBox, "nbFontSize"));
-        nbFontSize->setRange(1, 1000);
-        nbFontSize->setDecimals(1);
-        nbFontSize->setValue(10);
-        nbFontSize->setHorzIncrement(0.5f);
-        nbFontSize->setVertIncrement(0.5f);
-        nbFontSize->setFixedWidth(70);
+        l->addWidget(ui.nbFontSize = named(new TNumberBox, "nbFontSize"));
+        ui.nbFontSize->setRange(1, 1000);
+        ui.nbFontSize->setDecimals(1);
+        ui.nbFontSize->setValue(10);
+        ui.nbFontSize->setHorzIncrement(0.5f);
+        ui.nbFontSize->setVertIncrement(0.5f);
+        ui.nbFontSize->setFixedWidth(70);
         l->addWidget(label("lblTextRotation", QStringLiteral("Rotation：")));
-        l->addWidget(nbTextRotation = named(new TNumberBox, "nbTextRotation"));
-        nbTextRotation->setRange(-180, 180);
-        nbTextRotation->setDecimals(1);
-        nbTextRotation->setValue(0);
-        nbTextRotation->setFixedWidth(70);
-        l->addWidget(cmbFontNames = named(new QComboBox, "cmbFontNames"));
-        cmbFontNames->setFixedWidth(150);
-        cmbFontNames->setMaxVisibleItems(20);
+        l->addWidget(ui.nbTextRotation = named(new TNumberBox, "nbTextRotation"));
+        ui.nbTextRotation->setRange(-180, 180);
+        ui.nbTextRotation->setDecimals(1);
+        ui.nbTextRotation->setValue(0);
+        ui.nbTextRotation->setFixedWidth(70);
+        l->addWidget(ui.cmbFontNames = named(new QComboBox, "cmbFontNames"));
+        ui.cmbFontNames->setFixedWidth(150);
+        ui.cmbFontNames->setMaxVisibleItems(20);
         l->addWidget(label("lblTextTracking", QStringLiteral("Tracking:")));
-        l->addWidget(nbTextTracking = named(new TNumberBox, "nbTextTracking"));
-        nbTextTracking->setRange(0.8, 1000);
-        nbTextTracking->setDecimals(2);
-        nbTextTracking->setValue(1);
-        nbTextTracking->setHorzIncrement(0.05f);
-        nbTextTracking->setVertIncrement(0.05f);
-        nbTextTracking->setFixedWidth(70);
-        nbTextTracking->setToolTip(QStringLiteral("Text Stretch"));
-        nbTextTracking->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextStretch"));
+        l->addWidget(ui.nbTextTracking = named(new TNumberBox, "nbTextTracking"));
+        ui.nbTextTracking->setRange(0.8, 1000);
+        ui.nbTextTracking->setDecimals(2);
+        ui.nbTextTracking->setValue(1);
+        ui.nbTextTracking->setHorzIncrement(0.05f);
+        ui.nbTextTracking->setVertIncrement(0.05f);
+        ui.nbTextTracking->setFixedWidth(70);
+        ui.nbTextTracking->setToolTip(QStringLiteral("Text Stretch"));
+        ui.nbTextTracking->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextStretch"));
         l->addWidget(label("lblTextRadius", QStringLiteral("Radius:")));
-        l->addWidget(nbTextRadius1 = lengthBox("nbTextRadius1", 0, 0, 10000));
-        nbTextRadius1->setDecimals(1);
-        nbTextRadius1->setToolTip(QStringLiteral("Text Radius"));
-        nbTextRadius1->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextRadius"));
+        l->addWidget(ui.nbTextRadius1 = lengthBox("nbTextRadius1", 0, 0, 10000));
+        ui.nbTextRadius1->setDecimals(1);
+        ui.nbTextRadius1->setToolTip(QStringLiteral("Text Radius"));
+        ui.nbTextRadius1->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextRadius"));
         l->addWidget(unitLabel("lblTextRadiusUnit"));
-        l->addWidget(chkTextFill = named(new QCheckBox(QStringLiteral("Fill Inside")), "chkTextFill"));
-        chkTextFill->setChecked(true);
-        l->addWidget(chkTextCCW = named(new QCheckBox(QStringLiteral("CCW")), "chkTextCCW"));
-        chkTextCCW->setToolTip(QStringLiteral("Draw arched text counter-clockwise (badge bottom text)"));
-        chkTextCCW->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextCCW"));
+        l->addWidget(ui.chkTextFill = named(new QCheckBox(QStringLiteral("Fill Inside")), "chkTextFill"));
+        ui.chkTextFill->setChecked(true);
+        l->addWidget(ui.chkTextCCW = named(new QCheckBox(QStringLiteral("CCW")), "chkTextCCW"));
+        ui.chkTextCCW->setToolTip(QStringLiteral("Draw arched text counter-clockwise (badge bottom text)"));
+        ui.chkTextCCW->setProperty(kToolTipKeyProperty, QStringLiteral("hintTextCCW"));
         l->addStretch(1);
     }
     {   // Pricking: the stitch placement settings.
@@ -465,12 +466,12 @@ void TfrmKorv::buildToolPages() {
         l->addWidget(named(new QCheckBox(QStringLiteral("Reverse")), "chkInverted"));
         auto* pitch = new QButtonGroup(this);
         pitch->setObjectName(QStringLiteral("prick_pitch"));
-        l->addWidget(rbFixedPitch = named(new QRadioButton(QStringLiteral("Fixed Pitch:")), "rbFixedPitch"));
-        l->addWidget(nbFixedPitchLen1 = lengthBox("nbFixedPitchLen1", 1.0, 0.5, 100, 0.1));
-        nbFixedPitchLen1->setDecimals(3);
-        nbFixedPitchLen1->setEnabled(false);
+        l->addWidget(ui.rbFixedPitch = named(new QRadioButton(QStringLiteral("Fixed Pitch:")), "rbFixedPitch"));
+        l->addWidget(ui.nbFixedPitchLen1 = lengthBox("nbFixedPitchLen1", 1.0, 0.5, 100, 0.1));
+        ui.nbFixedPitchLen1->setDecimals(3);
+        ui.nbFixedPitchLen1->setEnabled(false);
         l->addWidget(unitLabel("lblFixedPitchUnit"));
-        l->addWidget(rbAutoPitchAdjust = named(new QRadioButton(QStringLiteral("Auto Pitch")), "rbAutoPitchAdjust"));
+        l->addWidget(ui.rbAutoPitchAdjust = named(new QRadioButton(QStringLiteral("Auto Pitch")), "rbAutoPitchAdjust"));
         auto* reduce = named(new QCheckBox(QStringLiteral("Reduce 1 Blade")), "chkReduceOneBlade");
         reduce->setChecked(true);
         l->addWidget(reduce);
@@ -482,63 +483,65 @@ void TfrmKorv::buildToolPages() {
         holes->setValue(10);
         holes->setEnabled(false);
         l->addWidget(holes);
-        for (QRadioButton* rb : {rbFixedPitch, rbAutoPitchAdjust, count}) pitch->addButton(rb);
-        rbAutoPitchAdjust->setChecked(true);
+        for (QRadioButton* rb : {ui.rbFixedPitch, ui.rbAutoPitchAdjust, count}) pitch->addButton(rb);
+        ui.rbAutoPitchAdjust->setChecked(true);
         l->addWidget(label("lblCornerMode", QStringLiteral("Jnt.Mode:")));
-        l->addWidget(cmbCornerMode = named(new QComboBox, "cmbCornerMode"));
-        cmbCornerMode->addItems({QStringLiteral("SmartCorner"), QStringLiteral("AllJunctions"), QStringLiteral("Uniform")});
-        cmbCornerMode->setCurrentIndex(-1);
+        l->addWidget(ui.cmbCornerMode = named(new QComboBox, "cmbCornerMode"));
+        ui.cmbCornerMode->addItems(
+            {QStringLiteral("SmartCorner"), QStringLiteral("AllJunctions"), QStringLiteral("Uniform")});
+        ui.cmbCornerMode->setCurrentIndex(-1);
         // Its items are translated later; it must grow with them.
-        cmbCornerMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        l->addWidget(lblCornerAngle = label("lblCornerAngle", QStringLiteral("Thresh:")));
-        l->addWidget(nbCornerAngle = named(new TNumberBox, "nbCornerAngle"));
-        nbCornerAngle->setDecimals(0);
-        nbCornerAngle->setRange(1, 179);
-        nbCornerAngle->setValue(150);
-        nbCornerAngle->setSuffix(QStringLiteral("°"));
-        l->addWidget(chkShowStitchPattern = named(new QCheckBox(QStringLiteral("Show Stitches")), "chkShowStitchPattern"));
+        ui.cmbCornerMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        l->addWidget(ui.lblCornerAngle = label("lblCornerAngle", QStringLiteral("Thresh:")));
+        l->addWidget(ui.nbCornerAngle = named(new TNumberBox, "nbCornerAngle"));
+        ui.nbCornerAngle->setDecimals(0);
+        ui.nbCornerAngle->setRange(1, 179);
+        ui.nbCornerAngle->setValue(150);
+        ui.nbCornerAngle->setSuffix(QStringLiteral("°"));
+        l->addWidget(ui.chkShowStitchPattern =
+                         named(new QCheckBox(QStringLiteral("Show Stitches")), "chkShowStitchPattern"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_Mentori"));
         l->addWidget(label("lblMentoriRadius", QStringLiteral("Bevel Radius:")));
-        l->addWidget(nbR = lengthBox("nbR", 5, 0.01, 1000));
+        l->addWidget(ui.nbR = lengthBox("nbR", 5, 0.01, 1000));
         l->addWidget(unitLabel("lblMentoriRadiusUnit"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_Offset"));
         l->addWidget(label("lblOffsetWidth", QStringLiteral("Offset Width:")));
-        l->addWidget(nbOffsetDist1 = lengthBox("nbOffsetDist1", 3, 0.01, 1000, 0.1));
+        l->addWidget(ui.nbOffsetDist1 = lengthBox("nbOffsetDist1", 3, 0.01, 1000, 0.1));
         l->addWidget(unitLabel("lblOffsetWidthUnit"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_CenterLine"));
         l->addWidget(label("lblCenterLineLen", QStringLiteral("Line Length：")));
-        l->addWidget(nbCenterLineLength1 = lengthBox("nbCenterLineLength1", 40, 1, 1000));
+        l->addWidget(ui.nbCenterLineLength1 = lengthBox("nbCenterLineLength1", 40, 1, 1000));
         l->addWidget(unitLabel("lblCenterLineLenUnit"));
         l->addWidget(label("lblCenterLineDivisions", QStringLiteral("Divisions:")));
-        l->addWidget(nbNumDividingCenter = named(new TNumberBox, "nbNumDividingCenter"));
-        nbNumDividingCenter->setDecimals(0);
-        nbNumDividingCenter->setRange(1, 1000);
-        nbNumDividingCenter->setValue(2);
-        nbNumDividingCenter->setFixedWidth(60);
-        l->addWidget(chkDrawEdges = named(new QCheckBox(QStringLiteral("Draw lines to edges too")), "chkDrawEdges"));
+        l->addWidget(ui.nbNumDividingCenter = named(new TNumberBox, "nbNumDividingCenter"));
+        ui.nbNumDividingCenter->setDecimals(0);
+        ui.nbNumDividingCenter->setRange(1, 1000);
+        ui.nbNumDividingCenter->setValue(2);
+        ui.nbNumDividingCenter->setFixedWidth(60);
+        l->addWidget(ui.chkDrawEdges = named(new QCheckBox(QStringLiteral("Draw lines to edges too")), "chkDrawEdges"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_DistMarking"));
         l->addWidget(label("lblMarkingPos1", QStringLiteral("Put a mark at")));
-        l->addWidget(nbMarkingDistance1 = lengthBox("nbMarkingDistance1", 3, 0, 1000));
+        l->addWidget(ui.nbMarkingDistance1 = lengthBox("nbMarkingDistance1", 3, 0, 1000));
         // The unit stands on its own, so that no translation can hide it from the unit setting.
         l->addWidget(unitLabel("lblMarkingPosUnit"));
         l->addWidget(label("lblMarkingPos2", QStringLiteral("from the clicked point")));
         l->addWidget(label("lblMarkingLineLen", QStringLiteral("  Length:")));
-        l->addWidget(nbMarkLen1 = lengthBox("nbMarkLen1", 3, 0.01, 1000));
+        l->addWidget(ui.nbMarkLen1 = lengthBox("nbMarkLen1", 3, 0.01, 1000));
         l->addWidget(unitLabel("lblMarkLenUnit"));
-        l->addWidget(chkDrawFirstPos = named(new QCheckBox(QStringLiteral("Mark origins too")), "chkDrawFirstPos"));
-        l->addWidget(chkContinuousDistanceMarking =
+        l->addWidget(ui.chkDrawFirstPos = named(new QCheckBox(QStringLiteral("Mark origins too")), "chkDrawFirstPos"));
+        l->addWidget(ui.chkContinuousDistanceMarking =
                          named(new QCheckBox(QStringLiteral("Continuous Marking")), "chkContinuousDistanceMarking"));
         l->addStretch(1);
     }
@@ -546,87 +549,88 @@ void TfrmKorv::buildToolPages() {
         auto* l = pageLayout(page("tabTop_Backdrop"));
         // Long captions (German, Russian) must leave room for every control.
         l->setSpacing(4);
-        l->addWidget(btnAddBackdrop = named(new QPushButton(QStringLiteral("Add A Trace...")), "btnAddBackdrop"));
-        l->addWidget(cmbBackdrop = named(new QComboBox, "cmbBackdrop"));
-        cmbBackdrop->setFixedWidth(110);
-        cmbBackdrop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        l->addWidget(ui.btnAddBackdrop = named(new QPushButton(QStringLiteral("Add A Trace...")), "btnAddBackdrop"));
+        l->addWidget(ui.cmbBackdrop = named(new QComboBox, "cmbBackdrop"));
+        ui.cmbBackdrop->setFixedWidth(110);
+        ui.cmbBackdrop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         l->addWidget(label("lblTracePosX", QStringLiteral("Position XY:")));
-        l->addWidget(nbBackdropX1 = lengthBox("nbBackdropX1", 0, -10000, 10000, 0.1));
-        l->addWidget(nbBackdropY1 = lengthBox("nbBackdropY1", 0, -10000, 10000, 0.1));
+        l->addWidget(ui.nbBackdropX1 = lengthBox("nbBackdropX1", 0, -10000, 10000, 0.1));
+        l->addWidget(ui.nbBackdropY1 = lengthBox("nbBackdropY1", 0, -10000, 10000, 0.1));
         l->addWidget(unitLabel("lblTracePosUnit"));
         l->addWidget(label("lblTraceRotation", QStringLiteral("Rotation:")));
-        l->addWidget(nbBackdropAngle = named(new TNumberBox, "nbBackdropAngle"));
-        nbBackdropAngle->setDecimals(2);
-        nbBackdropAngle->setRange(-360, 360);
-        nbBackdropAngle->setFixedWidth(66);
+        l->addWidget(ui.nbBackdropAngle = named(new TNumberBox, "nbBackdropAngle"));
+        ui.nbBackdropAngle->setDecimals(2);
+        ui.nbBackdropAngle->setRange(-360, 360);
+        ui.nbBackdropAngle->setFixedWidth(66);
         l->addWidget(label("lblTraceRotationUnit", QStringLiteral("°")));
-        l->addWidget(nbBackdropDpi = named(new TNumberBox, "nbBackdropDpi"));
-        nbBackdropDpi->setDecimals(2);
-        nbBackdropDpi->setRange(1, 100000);
-        nbBackdropDpi->setValue(300);
-        nbBackdropDpi->setHorzIncrement(10.0f);
-        nbBackdropDpi->setVertIncrement(10.0f);
-        nbBackdropDpi->setFixedWidth(78);
+        l->addWidget(ui.nbBackdropDpi = named(new TNumberBox, "nbBackdropDpi"));
+        ui.nbBackdropDpi->setDecimals(2);
+        ui.nbBackdropDpi->setRange(1, 100000);
+        ui.nbBackdropDpi->setValue(300);
+        ui.nbBackdropDpi->setHorzIncrement(10.0f);
+        ui.nbBackdropDpi->setVertIncrement(10.0f);
+        ui.nbBackdropDpi->setFixedWidth(78);
         l->addWidget(label("lblTraceDpiUnit", QStringLiteral("dpi")));
-        l->addWidget(chkOpacity = named(new QCheckBox(QStringLiteral("Opacity:")), "chkOpacity"));
-        chkOpacity->setChecked(true);
-        l->addWidget(tbOpacity = named(new QSlider(Qt::Horizontal), "tbOpacity"));
-        tbOpacity->setRange(0, 100);
-        tbOpacity->setValue(80);
-        tbOpacity->setFixedWidth(72);
-        l->addWidget(btnDeleteBackdrop = named(new QPushButton(QStringLiteral("Delete")), "btnDeleteBackdrop"));
-        btnDeleteBackdrop->setEnabled(false);
+        l->addWidget(ui.chkOpacity = named(new QCheckBox(QStringLiteral("Opacity:")), "chkOpacity"));
+        ui.chkOpacity->setChecked(true);
+        l->addWidget(ui.tbOpacity = named(new QSlider(Qt::Horizontal), "tbOpacity"));
+        ui.tbOpacity->setRange(0, 100);
+        ui.tbOpacity->setValue(80);
+        ui.tbOpacity->setFixedWidth(72);
+        l->addWidget(ui.btnDeleteBackdrop = named(new QPushButton(QStringLiteral("Delete")), "btnDeleteBackdrop"));
+        ui.btnDeleteBackdrop->setEnabled(false);
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_Dimension"));
-        l->addWidget(chkDms_SingleLine = named(new QCheckBox(QStringLiteral("Single Line")), "chkDms_SingleLine"));
-        l->addWidget(cmbDim_Pallet = named(new QComboBox, "cmbDim_Pallet"));
-        for (int i = 1; i <= 39; ++i) cmbDim_Pallet->addItem(QStringLiteral("Line Type #%1").arg(i));
-        cmbDim_Pallet->setCurrentIndex(7);
+        l->addWidget(ui.chkDms_SingleLine = named(new QCheckBox(QStringLiteral("Single Line")), "chkDms_SingleLine"));
+        l->addWidget(ui.cmbDim_Pallet = named(new QComboBox, "cmbDim_Pallet"));
+        for (int i = 1; i <= 39; ++i) ui.cmbDim_Pallet->addItem(QStringLiteral("Line Type #%1").arg(i));
+        ui.cmbDim_Pallet->setCurrentIndex(7);
         l->addWidget(label("lblDim_Gap", QStringLiteral("Gap:")));
-        l->addWidget(nbDim_Gap1 = lengthBox("nbDim_Gap1", 0.5, 0, 1000, 0.5));
+        l->addWidget(ui.nbDim_Gap1 = lengthBox("nbDim_Gap1", 0.5, 0, 1000, 0.5));
         l->addWidget(unitLabel("lblDimGapUnit"));
         l->addWidget(label("lblDMS_FontSize", QStringLiteral("Font Size:")));
-        l->addWidget(nbDMS_FontSize = named(new TNumberBox, "nbDMS_FontSize"));
-        nbDMS_FontSize->setRange(0.5, 200);
-        nbDMS_FontSize->setDecimals(1);
-        nbDMS_FontSize->setValue(2);
-        nbDMS_FontSize->setFixedWidth(60);
+        l->addWidget(ui.nbDMS_FontSize = named(new TNumberBox, "nbDMS_FontSize"));
+        ui.nbDMS_FontSize->setRange(0.5, 200);
+        ui.nbDMS_FontSize->setDecimals(1);
+        ui.nbDMS_FontSize->setValue(2);
+        ui.nbDMS_FontSize->setFixedWidth(60);
         l->addWidget(label("lblDMS_Precision", QStringLiteral("Precision:")));
-        l->addWidget(nbDMS_Precision = named(new TNumberBox, "nbDMS_Precision"));
-        nbDMS_Precision->setDecimals(0);
-        nbDMS_Precision->setRange(0, 6);
-        nbDMS_Precision->setValue(1);
-        nbDMS_Precision->setFixedWidth(50);
-        l->addWidget(chkDms_TextInside = named(new QCheckBox(QStringLiteral("Inside")), "chkDms_TextInside"));
-        chkDms_TextInside->setEnabled(false);
-        l->addWidget(chkDms_ArrowOnly = named(new QCheckBox(QStringLiteral("Arrow Only")), "chkDms_ArrowOnly"));
-        l->addWidget(chkDms_TextReverse = named(new QCheckBox(QStringLiteral("Reverse Text")), "chkDms_TextReverse"));
+        l->addWidget(ui.nbDMS_Precision = named(new TNumberBox, "nbDMS_Precision"));
+        ui.nbDMS_Precision->setDecimals(0);
+        ui.nbDMS_Precision->setRange(0, 6);
+        ui.nbDMS_Precision->setValue(1);
+        ui.nbDMS_Precision->setFixedWidth(50);
+        l->addWidget(ui.chkDms_TextInside = named(new QCheckBox(QStringLiteral("Inside")), "chkDms_TextInside"));
+        ui.chkDms_TextInside->setEnabled(false);
+        l->addWidget(ui.chkDms_ArrowOnly = named(new QCheckBox(QStringLiteral("Arrow Only")), "chkDms_ArrowOnly"));
+        l->addWidget(ui.chkDms_TextReverse =
+                         named(new QCheckBox(QStringLiteral("Reverse Text")), "chkDms_TextReverse"));
         l->addStretch(1);
     }
     {
         auto* l = pageLayout(page("tabTop_Trimming"));
         l->addWidget(named(new QCheckBox(QStringLiteral("Notching Mode")), "chkTrim_NotchMode"));
         l->addWidget(label("lblNotchDepth", QStringLiteral("Notch Depth:")));
-        l->addWidget(nbNotchDepth1 = lengthBox("nbNotchDepth1", 5, 0.5, 1000));
+        l->addWidget(ui.nbNotchDepth1 = lengthBox("nbNotchDepth1", 5, 0.5, 1000));
         l->addWidget(unitLabel("lblNotchDepthUnit"));
         l->addStretch(1);
     }
 }
 
 QWidget* TfrmKorv::buildToolColumn() {
-    vscrollLeft = named(new QScrollArea, "vscrollLeft");
-    vscrollLeft->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vscrollLeft->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    vscrollLeft->setFrameShape(QFrame::NoFrame);
-    vscrollLeft->setFixedWidth(113);
-    pnlLeft = named(new QWidget, "pnlLeft");
-    auto* l = new QVBoxLayout(pnlLeft);
+    ui.vscrollLeft = named(new QScrollArea, "vscrollLeft");
+    ui.vscrollLeft->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.vscrollLeft->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui.vscrollLeft->setFrameShape(QFrame::NoFrame);
+    ui.vscrollLeft->setFixedWidth(113);
+    ui.pnlLeft = named(new QWidget, "pnlLeft");
+    auto* l = new QVBoxLayout(ui.pnlLeft);
     l->setContentsMargins(4, 4, 4, 4);
     l->setSpacing(3);
-    FToolGroup = new QButtonGroup(this);
-    FToolGroup->setExclusive(true);
+    ui.FToolGroup = new QButtonGroup(this);
+    ui.FToolGroup->setExclusive(true);
     TMultiLang english;
     for (const char* name : {"sbSelect", "sbDot", "sbLine", "sbBezier", "sbCircle", "sbArc", "sbRect", "sbText",
                              "sbStitch", "sbMentori", "sbOffset", "sbCenterLine", "sbDistMarkLine", "sbTrimming",
@@ -640,26 +644,26 @@ QWidget* TfrmKorv::buildToolColumn() {
         b->setProperty(kTagProperty, 11);
         // The editing tools enable the others as they connect them.
         b->setEnabled(b->objectName() == QLatin1String("sbSelect"));
-        FToolGroup->addButton(b);
+        ui.FToolGroup->addButton(b);
         l->addWidget(b);
-        if (b->objectName() == QLatin1String("sbSelect")) sbSelect = b;
-        if (b->objectName() == QLatin1String("sbMandala")) sbMandala = b;
+        if (b->objectName() == QLatin1String("sbSelect")) ui.sbSelect = b;
+        if (b->objectName() == QLatin1String("sbMandala")) ui.sbMandala = b;
     }
     l->addStretch(1);
     // The chosen tool stands out in the accent colour, not by a shade of grey.
-    pnlLeft->setStyleSheet(QStringLiteral(
+    ui.pnlLeft->setStyleSheet(QStringLiteral(
         "QToolButton { background-color: #3A3D41; border: 1px solid #232528; border-radius: 3px; padding: 1px; }"
         "QToolButton:hover { background-color: #474B50; }"
         "QToolButton:checked { background-color: #14B8A6; color: #0F1113; border: 1px solid #7EEADB; }"
         "QToolButton:disabled { color: #7A7E85; }"));
-    btnRecalcIntersections = named(new QToolButton, "btnRecalcIntersections");
-    btnRecalcIntersections->setText(QStringLiteral("Recalc Intersections"));
-    btnRecalcIntersections->setFixedSize(105, 30);
-    btnRecalcIntersections->setEnabled(false);
-    l->addWidget(btnRecalcIntersections);
-    vscrollLeft->setWidget(pnlLeft);
-    vscrollLeft->setWidgetResizable(true);
-    return vscrollLeft;
+    ui.btnRecalcIntersections = named(new QToolButton, "btnRecalcIntersections");
+    ui.btnRecalcIntersections->setText(QStringLiteral("Recalc Intersections"));
+    ui.btnRecalcIntersections->setFixedSize(105, 30);
+    ui.btnRecalcIntersections->setEnabled(false);
+    l->addWidget(ui.btnRecalcIntersections);
+    ui.vscrollLeft->setWidget(ui.pnlLeft);
+    ui.vscrollLeft->setWidgetResizable(true);
+    return ui.vscrollLeft;
 }
 
 namespace {
@@ -677,8 +681,8 @@ QWidget* paintBoxPlaceholder(const char* name, const QColor& fill) {
 } // namespace
 
 QWidget* TfrmKorv::buildDrawingArea() {
-    pnlUnderPbox = named(new QWidget, "pnlUnderPbox");
-    auto* v = new QVBoxLayout(pnlUnderPbox);
+    ui.pnlUnderPbox = named(new QWidget, "pnlUnderPbox");
+    auto* v = new QVBoxLayout(ui.pnlUnderPbox);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     auto* grid = new QGridLayout;
@@ -687,139 +691,140 @@ QWidget* TfrmKorv::buildDrawingArea() {
     auto* corner = paintBoxPlaceholder("pnlRulerCorner", QColor(0x30, 0x30, 0x30));
     corner->setFixedSize(25, 25);
     // The canvas and its rulers paint themselves (fKV_CAD_Main_canvas.cpp, _rulers.cpp).
-    pbRulerX = named(new TPaintBox, "pbRulerX");
-    pbRulerX->setFixedHeight(25);
-    pbRulerY = named(new TPaintBox, "pbRulerY");
-    pbRulerY->setFixedWidth(25);
-    pbox = named(new TPaintBox, "pbox");
-    pbox->setMinimumSize(200, 150);
-    pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui.pbRulerX = named(new TPaintBox, "pbRulerX");
+    ui.pbRulerX->setFixedHeight(25);
+    ui.pbRulerY = named(new TPaintBox, "pbRulerY");
+    ui.pbRulerY->setFixedWidth(25);
+    ui.pbox = named(new TPaintBox, "pbox");
+    ui.pbox->setMinimumSize(200, 150);
+    ui.pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
     grid->addWidget(corner, 0, 0);
-    grid->addWidget(pbRulerX, 0, 1);
-    grid->addWidget(pbRulerY, 1, 0);
-    grid->addWidget(pbox, 1, 1);
+    grid->addWidget(ui.pbRulerX, 0, 1);
+    grid->addWidget(ui.pbRulerY, 1, 0);
+    grid->addWidget(ui.pbox, 1, 1);
     v->addLayout(grid, 1);
 
-    Expander1 = named(new TExpander(QStringLiteral("Memo"), 191), "Expander1");
-    Expander1->header()->setProperty(kTextKeyProperty, QStringLiteral("Expander1"));
-    memoProject = named(new QPlainTextEdit, "memoProject");
+    ui.Expander1 = named(new TExpander(QStringLiteral("Memo"), 191), "Expander1");
+    ui.Expander1->header()->setProperty(kTextKeyProperty, QStringLiteral("Expander1"));
+    ui.memoProject = named(new QPlainTextEdit, "memoProject");
     // The memo belongs to the project document and waits for it.
-    memoProject->setEnabled(false);
-    Expander1->setContent(memoProject);
-    v->addWidget(Expander1);
+    ui.memoProject->setEnabled(false);
+    ui.Expander1->setContent(ui.memoProject);
+    v->addWidget(ui.Expander1);
 
     // Over the canvas: the demo-project panel (top right) and the tangent tool's panel.
-    pnlOpenDemoAtStartup = panel("pnlOpenDemoAtStartup", pbox);
-    pnlOpenDemoAtStartup->setFrameShape(QFrame::StyledPanel);
-    auto* demo = new QHBoxLayout(pnlOpenDemoAtStartup);
+    ui.pnlOpenDemoAtStartup = panel("pnlOpenDemoAtStartup", ui.pbox);
+    ui.pnlOpenDemoAtStartup->setFrameShape(QFrame::StyledPanel);
+    auto* demo = new QHBoxLayout(ui.pnlOpenDemoAtStartup);
     demo->setContentsMargins(8, 4, 8, 4);
-    chkOpenDemoAtStartup = named(new QCheckBox(QStringLiteral("Open this demo project at startup")), "chkOpenDemoAtStartup");
-    demo->addWidget(chkOpenDemoAtStartup);
-    pnlOpenDemoAtStartup->setVisible(false);
+    ui.chkOpenDemoAtStartup =
+        named(new QCheckBox(QStringLiteral("Open this demo project at startup")), "chkOpenDemoAtStartup");
+    demo->addWidget(ui.chkOpenDemoAtStartup);
+    ui.pnlOpenDemoAtStartup->setVisible(false);
 
-    LayoutTangent = panel("LayoutTangent", pbox);
-    LayoutTangent->setFrameShape(QFrame::StyledPanel);
-    LayoutTangent->setGeometry(20, 20, 346, 242);
-    LayoutTangent->setVisible(false);
-    return pnlUnderPbox;
+    ui.LayoutTangent = panel("LayoutTangent", ui.pbox);
+    ui.LayoutTangent->setFrameShape(QFrame::StyledPanel);
+    ui.LayoutTangent->setGeometry(20, 20, 346, 242);
+    ui.LayoutTangent->setVisible(false);
+    return ui.pnlUnderPbox;
 }
 
 QWidget* TfrmKorv::buildSideBar() {
-    pnlRight2 = panel("pnlRight2");
-    pnlRight2->setFixedWidth(140);
-    auto* frame = new QVBoxLayout(pnlRight2);
+    ui.pnlRight2 = panel("pnlRight2");
+    ui.pnlRight2->setFixedWidth(140);
+    auto* frame = new QVBoxLayout(ui.pnlRight2);
     frame->setContentsMargins(0, 0, 0, 0);
     // A window too short for every control of the side bar scrolls them, the
     // palette near the top; the side bar never makes the window taller.
-    sbxSideBar = named(new QScrollArea, "sbxSideBar");
-    sbxSideBar->setFrameShape(QFrame::NoFrame);
-    sbxSideBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sbxSideBar->setWidgetResizable(true);
-    frame->addWidget(sbxSideBar);
-    pnlSideBarContent = named(new QWidget, "pnlSideBarContent");
-    sbxSideBar->setWidget(pnlSideBarContent);
-    auto* l = new QVBoxLayout(pnlSideBarContent);
+    ui.sbxSideBar = named(new QScrollArea, "sbxSideBar");
+    ui.sbxSideBar->setFrameShape(QFrame::NoFrame);
+    ui.sbxSideBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.sbxSideBar->setWidgetResizable(true);
+    frame->addWidget(ui.sbxSideBar);
+    ui.pnlSideBarContent = named(new QWidget, "pnlSideBarContent");
+    ui.sbxSideBar->setWidget(ui.pnlSideBarContent);
+    auto* l = new QVBoxLayout(ui.pnlSideBarContent);
     l->setContentsMargins(2, 4, 2, 4);
     // A size smaller, so the side bar's captions fit its narrow column.
-    QFont small = pnlRight2->font();
+    QFont small = ui.pnlRight2->font();
     small.setPixelSize(std::max(10, QFontInfo(small).pixelSize() - 1));
-    pnlRight2->setFont(small);
+    ui.pnlRight2->setFont(small);
     l->setSpacing(3);
-    l->addWidget(chkPinSideBar = named(new QCheckBox(QStringLiteral("Pin SideBar")), "chkPinSideBar"));
-    chkPinSideBar->setChecked(true);
-    l->addWidget(chkFillOn = named(new QCheckBox(QStringLiteral("Show filled shapes")), "chkFillOn"));
-    l->addWidget(chkSimulatorOn = named(new QCheckBox(QStringLiteral("Show leather simulation")), "chkSimulatorOn"));
+    l->addWidget(ui.chkPinSideBar = named(new QCheckBox(QStringLiteral("Pin SideBar")), "chkPinSideBar"));
+    ui.chkPinSideBar->setChecked(true);
+    l->addWidget(ui.chkFillOn = named(new QCheckBox(QStringLiteral("Show filled shapes")), "chkFillOn"));
+    l->addWidget(ui.chkSimulatorOn = named(new QCheckBox(QStringLiteral("Show leather simulation")), "chkSimulatorOn"));
     // Enabled with the leather catalog.
-    chkFillOn->setEnabled(false);
-    chkSimulatorOn->setEnabled(false);
+    ui.chkFillOn->setEnabled(false);
+    ui.chkSimulatorOn->setEnabled(false);
     l->addWidget(rule());
 
-    pnlBW = panel("pnlBW");
-    pnlBW->setFixedHeight(45);
-    auto* bw = new QVBoxLayout(pnlBW);
+    ui.pnlBW = panel("pnlBW");
+    ui.pnlBW->setFixedHeight(45);
+    auto* bw = new QVBoxLayout(ui.pnlBW);
     bw->setContentsMargins(0, 0, 0, 0);
     bw->setSpacing(2);
-    bw->addWidget(rbBlackBG = named(new QRadioButton, "rbBlackBG"));
-    bw->addWidget(rbWhiteBG = named(new QRadioButton, "rbWhiteBG"));
-    bindToAction(rbBlackBG, action(QStringLiteral("actSetGridBackgroundBlack")));
-    bindToAction(rbWhiteBG, action(QStringLiteral("actSetGridBackgroundWhite")));
-    l->addWidget(pnlBW);
+    bw->addWidget(ui.rbBlackBG = named(new QRadioButton, "rbBlackBG"));
+    bw->addWidget(ui.rbWhiteBG = named(new QRadioButton, "rbWhiteBG"));
+    bindToAction(ui.rbBlackBG, action(QStringLiteral("actSetGridBackgroundBlack")));
+    bindToAction(ui.rbWhiteBG, action(QStringLiteral("actSetGridBackgroundWhite")));
+    l->addWidget(ui.pnlBW);
     l->addWidget(rule());
 
     // The palette's boxes are put into these panels by buildPalettePanel (fKV_CAD_Main_palette.cpp).
-    pnlPallet = panel("pnlPallet");
-    pnlPallet->setFixedHeight(375);
-    pnlPallet->setFrameShape(QFrame::StyledPanel);
-    auto* pal = new QVBoxLayout(pnlPallet);
+    ui.pnlPallet = panel("pnlPallet");
+    ui.pnlPallet->setFixedHeight(375);
+    ui.pnlPallet->setFrameShape(QFrame::StyledPanel);
+    auto* pal = new QVBoxLayout(ui.pnlPallet);
     pal->setContentsMargins(0, 0, 0, 0);
     auto* columns = new QHBoxLayout;
     columns->setSpacing(0);
-    columns->addWidget(pnlPalletLeft = panel("pnlPalletLeft"), 1);
-    columns->addWidget(pnlPalletRight = panel("pnlPalletRight"), 1);
+    columns->addWidget(ui.pnlPalletLeft = panel("pnlPalletLeft"), 1);
+    columns->addWidget(ui.pnlPalletRight = panel("pnlPalletRight"), 1);
     pal->addLayout(columns, 1);
-    btnEditPalette = named(new QPushButton(QStringLiteral("Edit Palette")), "btnEditPalette");
-    btnEditPalette->setEnabled(false);
-    pal->addWidget(btnEditPalette);
-    l->addWidget(pnlPallet);
+    ui.btnEditPalette = named(new QPushButton(QStringLiteral("Edit Palette")), "btnEditPalette");
+    ui.btnEditPalette->setEnabled(false);
+    pal->addWidget(ui.btnEditPalette);
+    l->addWidget(ui.pnlPallet);
 
-    pnlLayer = panel("pnlLayer");
-    auto* layer = new QVBoxLayout(pnlLayer);
+    ui.pnlLayer = panel("pnlLayer");
+    auto* layer = new QVBoxLayout(ui.pnlLayer);
     layer->setContentsMargins(0, 0, 0, 0);
     layer->setSpacing(3);
     layer->addWidget(label("lblLayerCaption", QStringLiteral("Layer")));
-    layer->addWidget(lbLayers = named(new QListWidget, "lbLayers"), 1);
-    lbLayers->setFocusPolicy(Qt::NoFocus);
-    lbLayers->setMinimumHeight(32);
-    lbLayers->setEnabled(false);
-    layer->addWidget(chkHighlightActiveLayer = named(new QCheckBox, "chkHighlightActiveLayer"));
+    layer->addWidget(ui.lbLayers = named(new QListWidget, "lbLayers"), 1);
+    ui.lbLayers->setFocusPolicy(Qt::NoFocus);
+    ui.lbLayers->setMinimumHeight(32);
+    ui.lbLayers->setEnabled(false);
+    layer->addWidget(ui.chkHighlightActiveLayer = named(new QCheckBox, "chkHighlightActiveLayer"));
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(3);
-    buttons->addWidget(btnAddLayer = named(new QToolButton, "btnAddLayer"));
-    buttons->addWidget(btnDeleteLayer = named(new QToolButton, "btnDeleteLayer"));
-    for (QToolButton* b : {btnAddLayer, btnDeleteLayer}) {
+    buttons->addWidget(ui.btnAddLayer = named(new QToolButton, "btnAddLayer"));
+    buttons->addWidget(ui.btnDeleteLayer = named(new QToolButton, "btnDeleteLayer"));
+    for (QToolButton* b : {ui.btnAddLayer, ui.btnDeleteLayer}) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setEnabled(false);
     }
-    chkHighlightActiveLayer->setEnabled(false);
+    ui.chkHighlightActiveLayer->setEnabled(false);
     // Long captions never widen the side bar past its column (which would push
     // the palette's right column out of sight): fitPanelCaptions breaks them into lines.
-    for (QWidget* wide : {static_cast<QWidget*>(chkHighlightActiveLayer), static_cast<QWidget*>(chkSimulatorOn),
-                          static_cast<QWidget*>(chkFillOn)})
+    for (QWidget* wide : {static_cast<QWidget*>(ui.chkHighlightActiveLayer), static_cast<QWidget*>(ui.chkSimulatorOn),
+                          static_cast<QWidget*>(ui.chkFillOn)})
         wide->setSizePolicy(QSizePolicy::Ignored, wide->sizePolicy().verticalPolicy());
     layer->addLayout(buttons);
-    l->addWidget(pnlLayer, 1);
-    return pnlRight2;
+    l->addWidget(ui.pnlLayer, 1);
+    return ui.pnlRight2;
 }
 
 QWidget* TfrmKorv::buildCommandColumn() {
-    pnlRight = panel("pnlRight");
-    pnlRight->setFixedWidth(140);
-    FRightLayout = new QVBoxLayout(pnlRight);
-    FRightLayout->setContentsMargins(2, 4, 2, 4);
-    FRightLayout->setSpacing(4);
+    ui.pnlRight = panel("pnlRight");
+    ui.pnlRight->setFixedWidth(140);
+    ui.FRightLayout = new QVBoxLayout(ui.pnlRight);
+    ui.FRightLayout->setContentsMargins(2, 4, 2, 4);
+    ui.FRightLayout->setSpacing(4);
 
-    pnlRightButtons = panel("pnlRightButtons");
-    auto* b = new QVBoxLayout(pnlRightButtons);
+    ui.pnlRightButtons = panel("pnlRightButtons");
+    auto* b = new QVBoxLayout(ui.pnlRightButtons);
     b->setContentsMargins(0, 0, 0, 0);
     b->setSpacing(3);
     auto button = [&](const char* name, const char* act) {
@@ -860,175 +865,179 @@ QWidget* TfrmKorv::buildCommandColumn() {
     base->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     base->setWidgetResizable(true);
     auto* holder = named(new QWidget, "pnlRightBaseContent");
-    FRightBaseLayout = new QVBoxLayout(holder);
-    FRightBaseLayout->setContentsMargins(0, 0, 0, 0);
-    FRightBaseLayout->setSpacing(0);
+    ui.FRightBaseLayout = new QVBoxLayout(holder);
+    ui.FRightBaseLayout->setContentsMargins(0, 0, 0, 0);
+    ui.FRightBaseLayout->setSpacing(0);
     base->setWidget(holder);
-    pnlRightBase = base;
+    ui.pnlRightBase = base;
 
-    Label32 = label("Label32", QString());
-    Label32->setAlignment(Qt::AlignCenter);
-    Label32->setCursor(Qt::PointingHandCursor);
-    Label32->setStyleSheet(QStringLiteral("color: palette(link);"));
-    bindToAction(Label32, action(QStringLiteral("actOpenOptions")));
+    ui.Label32 = label("Label32", QString());
+    ui.Label32->setAlignment(Qt::AlignCenter);
+    ui.Label32->setCursor(Qt::PointingHandCursor);
+    ui.Label32->setStyleSheet(QStringLiteral("color: palette(link);"));
+    bindToAction(ui.Label32, action(QStringLiteral("actOpenOptions")));
 
-    FRightLayout->addWidget(pnlRightButtons);
-    FRightLayout->addWidget(pnlRightBase, 1);
-    FRightLayout->addWidget(Label32);
-    return pnlRight;
+    ui.FRightLayout->addWidget(ui.pnlRightButtons);
+    ui.FRightLayout->addWidget(ui.pnlRightBase, 1);
+    ui.FRightLayout->addWidget(ui.Label32);
+    return ui.pnlRight;
 }
 
 void TfrmKorv::arrangeRightPanels(bool wide) {
-    if (!FRightLayout || (wide == FWideRightLayout && pnlRight2->parentWidget())) return;
+    if (!ui.FRightLayout || (wide == FWideRightLayout && ui.pnlRight2->parentWidget())) return;
     FWideRightLayout = wide;
     // The side bar keeps its width inside the command column; its scroll bar comes on top.
-    const int bar = pnlRightBase->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    pnlRight->setFixedWidth(wide ? 140 + bar + 4 : 140);
-    FRightLayout->removeWidget(pnlRightButtons);
-    FRightLayout->removeWidget(pnlRightBase);
-    FRightLayout->removeWidget(Label32);
+    const int bar = ui.pnlRightBase->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ui.pnlRight->setFixedWidth(wide ? 140 + bar + 4 : 140);
+    ui.FRightLayout->removeWidget(ui.pnlRightButtons);
+    ui.FRightLayout->removeWidget(ui.pnlRightBase);
+    ui.FRightLayout->removeWidget(ui.Label32);
     if (wide) {
         // The side bar joins the command column, the buttons go to its bottom.
-        FBodyLayout->removeWidget(pnlRight2);
-        pnlRight2->setMinimumWidth(0);
-        pnlRight2->setMaximumWidth(QWIDGETSIZE_MAX);
-        FRightBaseLayout->addWidget(pnlRight2);
-        FRightLayout->addWidget(pnlRightBase, 1);
-        FRightLayout->addWidget(pnlRightButtons);
+        ui.FBodyLayout->removeWidget(ui.pnlRight2);
+        ui.pnlRight2->setMinimumWidth(0);
+        ui.pnlRight2->setMaximumWidth(QWIDGETSIZE_MAX);
+        ui.FRightBaseLayout->addWidget(ui.pnlRight2);
+        ui.FRightLayout->addWidget(ui.pnlRightBase, 1);
+        ui.FRightLayout->addWidget(ui.pnlRightButtons);
     } else {
         // The side bar stands on the window, left of the command column.
-        FRightBaseLayout->removeWidget(pnlRight2);
-        pnlRight2->setFixedWidth(140);
-        FBodyLayout->insertWidget(FBodyLayout->indexOf(CalloutPanel1), pnlRight2);
-        FRightLayout->addWidget(pnlRightButtons);
-        FRightLayout->addWidget(pnlRightBase, 1);
+        ui.FRightBaseLayout->removeWidget(ui.pnlRight2);
+        ui.pnlRight2->setFixedWidth(140);
+        ui.FBodyLayout->insertWidget(ui.FBodyLayout->indexOf(ui.CalloutPanel1), ui.pnlRight2);
+        ui.FRightLayout->addWidget(ui.pnlRightButtons);
+        ui.FRightLayout->addWidget(ui.pnlRightBase, 1);
     }
-    FRightLayout->addWidget(Label32);
-    pnlRight2->setVisible(pnlRight->isVisibleTo(this));
+    ui.FRightLayout->addWidget(ui.Label32);
+    ui.pnlRight2->setVisible(ui.pnlRight->isVisibleTo(this));
 }
 
+// Whether the window is tall enough for the side bar and the command buttons in one column.
 bool TfrmKorv::oneColumnHoldsSideBar() const {
     // Stacked above the command buttons the side bar must show whole: a palette
     // scrolled half out of sight is no palette. Measured from the window's own
     // height, so that the choice does not depend on the arrangement it makes.
     const int column = height() - (menuBar() ? menuBar()->sizeHint().height() : 0) -
-                       (StatusBar1 ? StatusBar1->height() : 0) - pnlTopBar->height();
-    const QMargins m = FRightLayout->contentsMargins();
-    const int needed = pnlSideBarContent->minimumSizeHint().height() + pnlRightButtons->sizeHint().height() +
-                       Label32->sizeHint().height() + 2 * FRightLayout->spacing() + m.top() + m.bottom();
+                       (ui.StatusBar1 ? ui.StatusBar1->height() : 0) - ui.pnlTopBar->height();
+    const QMargins m = ui.FRightLayout->contentsMargins();
+    const int needed = ui.pnlSideBarContent->minimumSizeHint().height() + ui.pnlRightButtons->sizeHint().height() +
+                       ui.Label32->sizeHint().height() + 2 * ui.FRightLayout->spacing() + m.top() + m.bottom();
     return column >= needed;
 }
 
+// Breaks or shortens the captions of the window's narrow panels and of the
+// top bar's tool pages so that each shows whole in the current language.
 void TfrmKorv::fitPanelCaptions() {
-    if (!pnlRight2 || !tabConTop || !pnlLogo || !tabRight) return;
+    if (!ui.pnlRight2 || !ui.tabConTop || !ui.pnlLogo || !ui.tabRight) return;
     // The side bar's narrow column: a caption may take up to three lines, and
     // leaves room for the scroll bar when the column is too short for them all.
-    wrapCaptionsToWidth(pnlSideBarContent, 140, 3);
+    wrapCaptionsToWidth(ui.pnlSideBarContent, 140, 3);
     const int column = height() - (menuBar() ? menuBar()->sizeHint().height() : 0) -
-                       (StatusBar1 ? StatusBar1->height() : 0) - pnlTopBar->height();
-    if (pnlSideBarContent->minimumSizeHint().height() > column)
-        wrapCaptionsToWidth(pnlSideBarContent, 140 - sbxSideBar->verticalScrollBar()->sizeHint().width(), 3);
+                       (ui.StatusBar1 ? ui.StatusBar1->height() : 0) - ui.pnlTopBar->height();
+    if (ui.pnlSideBarContent->minimumSizeHint().height() > column)
+        wrapCaptionsToWidth(ui.pnlSideBarContent, 140 - ui.sbxSideBar->verticalScrollBar()->sizeHint().width(), 3);
     // The command buttons keep their width; a caption too long for it takes two lines and a taller button.
-    for (QToolButton* b : pnlRightButtons->findChildren<QToolButton*>()) {
+    for (QToolButton* b : ui.pnlRightButtons->findChildren<QToolButton*>()) {
         const bool twoLines = wrapCaption(b, b->width() - 8, 2);
         b->setFixedHeight(twoLines ? 2 * QFontMetrics(b->font()).lineSpacing() + 6 : 26);
     }
     // Each tool page of the top bar in one row beside the logo.
-    const int row = width() - pnlLogo->width();
-    for (int i = 0; i < tabConTop->count(); ++i) fitCaptionsIntoRow(tabConTop->widget(i), row);
+    const int row = width() - ui.pnlLogo->width();
+    for (int i = 0; i < ui.tabConTop->count(); ++i) fitCaptionsIntoRow(ui.tabConTop->widget(i), row);
     // The tool pages at the right and the tangent panel over the canvas.
-    for (int i = 0; i < tabRight->count(); ++i) wrapCaptionsToWidth(tabRight->widget(i), tabRight->width() - 6, 2);
-    for (int i = 0; i < tabRight->count(); ++i) tabRight->setTabToolTip(i, tabRight->tabText(i).remove(u'&'));
-    if (LayoutTangent) {
-        if (LayoutTangentCircle2) wrapCaptionsToWidth(LayoutTangentCircle2, LayoutTangent->width(), 2);
-        if (auto* modes = LayoutTangent->findChild<QWidget*>(QStringLiteral("Layout2")))
-            fitCaptionsIntoRow(modes, LayoutTangent->width());
-        if (gbInOut) fitCaptionsIntoRow(gbInOut, LayoutTangent->width() - 24);
+    for (int i = 0; i < ui.tabRight->count(); ++i)
+        wrapCaptionsToWidth(ui.tabRight->widget(i), ui.tabRight->width() - 6, 2);
+    for (int i = 0; i < ui.tabRight->count(); ++i) ui.tabRight->setTabToolTip(i, ui.tabRight->tabText(i).remove(u'&'));
+    if (ui.LayoutTangent) {
+        if (ui.LayoutTangentCircle2) wrapCaptionsToWidth(ui.LayoutTangentCircle2, ui.LayoutTangent->width(), 2);
+        if (auto* modes = ui.LayoutTangent->findChild<QWidget*>(QStringLiteral("Layout2")))
+            fitCaptionsIntoRow(modes, ui.LayoutTangent->width());
+        if (ui.gbInOut) fitCaptionsIntoRow(ui.gbInOut, ui.LayoutTangent->width() - 24);
     }
 }
 
 void TfrmKorv::applyPinSideBar(bool pinned) {
-    chkPinSideBar->setChecked(pinned);
-    pnlRight2->setVisible(pinned);
-    pnlRight->setVisible(pinned);
-    CalloutPanel1->setVisible(!pinned);
+    ui.chkPinSideBar->setChecked(pinned);
+    ui.pnlRight2->setVisible(pinned);
+    ui.pnlRight->setVisible(pinned);
+    ui.CalloutPanel1->setVisible(!pinned);
 }
 
 void TfrmKorv::CalloutPanel1MouseEnter() {
-    if (pnlRight->isVisible()) return;
-    CalloutPanel1->setVisible(false);
-    pnlRight2->setVisible(true);
-    pnlRight->setVisible(true);
+    if (ui.pnlRight->isVisible()) return;
+    ui.CalloutPanel1->setVisible(false);
+    ui.pnlRight2->setVisible(true);
+    ui.pnlRight->setVisible(true);
     fadeInSideBar();
 }
 
 void TfrmKorv::buildStatusBar() {
-    StatusBar1 = named(new QStatusBar, "StatusBar1");
-    StatusBar1->setFixedHeight(22);
-    StatusBar1->setSizeGripEnabled(false);
-    lblStatus = label("lblStatus", QStringLiteral("Cordinate Info:"));
-    StatusBar1->addWidget(lblStatus, 1);
-    lblToolHint = named(new TElidedLabel, "lblToolHint");
-    StatusBar1->addWidget(lblToolHint, 2);
-    for (QLabel** field : {&lblID, &lblRange, &lblLength, &lblNumOfStitches, &lblTotalLength}) {
+    ui.StatusBar1 = named(new QStatusBar, "StatusBar1");
+    ui.StatusBar1->setFixedHeight(22);
+    ui.StatusBar1->setSizeGripEnabled(false);
+    ui.lblStatus = label("lblStatus", QStringLiteral("Cordinate Info:"));
+    ui.StatusBar1->addWidget(ui.lblStatus, 1);
+    ui.lblToolHint = named(new TElidedLabel, "lblToolHint");
+    ui.StatusBar1->addWidget(ui.lblToolHint, 2);
+    for (QLabel** field : {&ui.lblID, &ui.lblRange, &ui.lblLength, &ui.lblNumOfStitches, &ui.lblTotalLength}) {
         *field = new QLabel(QStringLiteral("-"));
         (*field)->setMinimumWidth(70);
         (*field)->setAlignment(Qt::AlignCenter);
-        StatusBar1->addPermanentWidget(*field);
+        ui.StatusBar1->addPermanentWidget(*field);
     }
-    lblID->setObjectName(QStringLiteral("lblID"));
-    lblRange->setObjectName(QStringLiteral("lblRange"));
-    lblLength->setObjectName(QStringLiteral("lblLength"));
-    lblNumOfStitches->setObjectName(QStringLiteral("lblNumOfStitches"));
-    lblTotalLength->setObjectName(QStringLiteral("lblTotalLength"));
-    setStatusBar(StatusBar1);
+    ui.lblID->setObjectName(QStringLiteral("lblID"));
+    ui.lblRange->setObjectName(QStringLiteral("lblRange"));
+    ui.lblLength->setObjectName(QStringLiteral("lblLength"));
+    ui.lblNumOfStitches->setObjectName(QStringLiteral("lblNumOfStitches"));
+    ui.lblTotalLength->setObjectName(QStringLiteral("lblTotalLength"));
+    setStatusBar(ui.StatusBar1);
 }
 
 void TfrmKorv::buildRunTimeControls() {
-    const auto text = [this](const char* key) { return FMultiLang->getTranslation(FLangID, QString::fromLatin1(key)); };
+    const auto text = [this](const char* key) { return interfaceSettings.text(QString::fromLatin1(key)); };
 
     // Shape menu: the drawing-check fixes and the trim-to-close command on top.
-    QAction* first = pmForSelectedItems->actions().value(0);
-    FMiResolveIssues = action(QStringLiteral("actResolveIssues"));
-    FMiResolveIssues->setVisible(false);
-    pmForSelectedItems->insertAction(first, FMiResolveIssues);
-    FMiResolveAll = action(QStringLiteral("actResolveAll"));
-    pmForSelectedItems->insertAction(first, FMiResolveAll);
-    FMiTrimToClose = new QAction(text("miTrimToClose"), pmForSelectedItems);
-    FMiTrimToClose->setObjectName(QStringLiteral("miTrimToClose"));
-    FMiTrimToClose->setVisible(false);
-    FMiTrimToClose->setEnabled(false);  // enabled with the drawing checks
-    pmForSelectedItems->insertAction(first, FMiTrimToClose);
-    pmForSelectedItems->insertSeparator(first);
+    QAction* first = ui.pmForSelectedItems->actions().value(0);
+    ui.FMiResolveIssues = action(QStringLiteral("actResolveIssues"));
+    ui.FMiResolveIssues->setVisible(false);
+    ui.pmForSelectedItems->insertAction(first, ui.FMiResolveIssues);
+    ui.FMiResolveAll = action(QStringLiteral("actResolveAll"));
+    ui.pmForSelectedItems->insertAction(first, ui.FMiResolveAll);
+    ui.FMiTrimToClose = new QAction(text("miTrimToClose"), ui.pmForSelectedItems);
+    ui.FMiTrimToClose->setObjectName(QStringLiteral("miTrimToClose"));
+    ui.FMiTrimToClose->setVisible(false);
+    ui.FMiTrimToClose->setEnabled(false);  // enabled with the drawing checks
+    ui.pmForSelectedItems->insertAction(first, ui.FMiTrimToClose);
+    ui.pmForSelectedItems->insertSeparator(first);
 
-    FMiChangeThread = action(QStringLiteral("actChangeThreadColor"));
-    miTools->addAction(FMiChangeThread);
+    ui.FMiChangeThread = action(QStringLiteral("actChangeThreadColor"));
+    ui.miTools->addAction(ui.FMiChangeThread);
 
     // Below the leather-simulation switch of the side bar.
-    FChkHideStrokes = named(new QCheckBox(text("chkHideStrokeLines")), "chkHideStrokeLines");
-    FChkHideStrokes->setChecked(false);
-    FChkHideStrokes->setEnabled(false);
-    auto* side = static_cast<QVBoxLayout*>(chkSimulatorOn->parentWidget()->layout());
-    side->insertWidget(side->indexOf(chkSimulatorOn) + 1, FChkHideStrokes);
+    ui.FChkHideStrokes = named(new QCheckBox(text("chkHideStrokeLines")), "chkHideStrokeLines");
+    ui.FChkHideStrokes->setChecked(false);
+    ui.FChkHideStrokes->setEnabled(false);
+    auto* side = static_cast<QVBoxLayout*>(ui.chkSimulatorOn->parentWidget()->layout());
+    side->insertWidget(side->indexOf(ui.chkSimulatorOn) + 1, ui.FChkHideStrokes);
 
     // Floating over the canvas until the thread command places and shows it.
-    FBtnChangeThread = panel("FBtnChangeThread", pnlUnderPbox);
-    FBtnChangeThread->setGeometry(0, 0, 168, 30);
-    FBtnChangeThread->setStyleSheet(QStringLiteral(
+    ui.FBtnChangeThread = panel("FBtnChangeThread", ui.pnlUnderPbox);
+    ui.FBtnChangeThread->setGeometry(0, 0, 168, 30);
+    ui.FBtnChangeThread->setStyleSheet(QStringLiteral(
         "#FBtnChangeThread { background: #14B8A6; border: 1px solid #0E8C7E; border-radius: 6px; }"));
-    FBtnChangeThread->setCursor(Qt::PointingHandCursor);
-    FBtnChangeThread->setVisible(false);
-    FBtnChangeThreadLbl = label("btnChangeThreadColor", text("btnChangeThreadColor"));
-    FBtnChangeThreadLbl->setParent(FBtnChangeThread);
-    FBtnChangeThreadLbl->setGeometry(0, 0, 168, 30);
-    FBtnChangeThreadLbl->setAlignment(Qt::AlignCenter);
-    FBtnChangeThreadLbl->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FBtnChangeThreadLbl->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    ui.FBtnChangeThread->setCursor(Qt::PointingHandCursor);
+    ui.FBtnChangeThread->setVisible(false);
+    ui.FBtnChangeThreadLbl = label("btnChangeThreadColor", text("btnChangeThreadColor"));
+    ui.FBtnChangeThreadLbl->setParent(ui.FBtnChangeThread);
+    ui.FBtnChangeThreadLbl->setGeometry(0, 0, 168, 30);
+    ui.FBtnChangeThreadLbl->setAlignment(Qt::AlignCenter);
+    ui.FBtnChangeThreadLbl->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui.FBtnChangeThreadLbl->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
-    FMiShowLintWarnings = new QAction(text("showLintWarnings"), miView);
-    FMiShowLintWarnings->setObjectName(QStringLiteral("miShowLintWarnings"));
-    FMiShowLintWarnings->setCheckable(true);
-    FMiShowLintWarnings->setChecked(FOptions->FShowLintWarnings);
-    FMiShowLintWarnings->setEnabled(false);  // enabled with the drawing checks
-    miView->addAction(FMiShowLintWarnings);
+    ui.FMiShowLintWarnings = new QAction(text("showLintWarnings"), ui.miView);
+    ui.FMiShowLintWarnings->setObjectName(QStringLiteral("miShowLintWarnings"));
+    ui.FMiShowLintWarnings->setCheckable(true);
+    ui.FMiShowLintWarnings->setChecked(interfaceSettings.FOptions->FShowLintWarnings);
+    ui.FMiShowLintWarnings->setEnabled(false);  // enabled with the drawing checks
+    ui.miView->addAction(ui.FMiShowLintWarnings);
 }

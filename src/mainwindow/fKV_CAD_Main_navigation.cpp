@@ -30,8 +30,10 @@ bool hasStrokeWidth(const TKV_Path& shape) {
 
 void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, bool& aHandled) {
     aHandled = true;
-    if (!PathList || !pbox) return;
-    const int delta = (FOptions && FOptions->FReverseMouseWheelZoomDirection) ? -aWheelDelta : aWheelDelta;
+    if (!project.PathList || !ui.pbox) return;
+    const int delta = (interfaceSettings.FOptions && interfaceSettings.FOptions->FReverseMouseWheelZoomDirection)
+                          ? -aWheelDelta
+                          : aWheelDelta;
     const bool shift = aShift & Qt::ShiftModifier;
     const bool ctrl = aShift & Qt::ControlModifier;
     const bool alt = aShift & Qt::AltModifier;
@@ -40,14 +42,14 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
     {
         TKV_Path* only = nullptr;
         int count = 0;
-        for (TKV_Path* shape : *PathList)
+        for (TKV_Path* shape : *project.PathList)
             if (shape->FSelected && hasStrokeWidth(*shape)) {
                 only = shape;
                 ++count;
             }
         const TPointF v(shift ? 0.01f : 0.0f, ctrl ? 0.01f : 0.0f);
         if (count == 1 && !only->FCatalogGUID.isEmpty() && !v.isZero()) {
-            FUndoHistory.noteScaling(1);
+            editing.FUndoHistory.noteScaling(1);
             only->FCatalogScale += v * (float(delta) / 200.0f);
             repaintCanvas();
             return;
@@ -56,9 +58,10 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
 
     // The cursor on the canvas; a wheel that reaches the canvas from outside
     // zooms about the last mouse position on it.
-    const QPoint local = pbox->mapFromGlobal(QCursor::pos());
+    const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
     TPointF cursor(float(local.x()), float(local.y()));
-    if (local.x() < 0 || local.y() < 0 || local.x() > pbox->width() || local.y() > pbox->height()) cursor = FLastMousePos;
+    if (local.x() < 0 || local.y() < 0 || local.x() > ui.pbox->width() || local.y() > ui.pbox->height())
+        cursor = paintCache.FLastMousePos;
 
     if (ctrl) {
         // Counted, not recorded: the steps become one undo step later. With
@@ -68,40 +71,40 @@ void TfrmKorv::pboxMouseWheel(Qt::KeyboardModifiers aShift, int aWheelDelta, boo
         } else if (shift) {
             const float factor = delta < 1 ? 0.99f : 1.01f;
             scaleSelection(selection, false, factor, factor);
-            FUndoHistory.noteScaling(delta < 1 ? -1 : 1);
+            editing.FUndoHistory.noteScaling(delta < 1 ? -1 : 1);
         } else {
             rotateShapes(selection, false, delta < 1 ? 1.0f : -1.0f);
-            FUndoHistory.noteRotation(delta < 1 ? 1 : -1);
+            editing.FUndoHistory.noteRotation(delta < 1 ? 1 : -1);
         }
         showTransformedSelectionInfo(selection);
     } else if (shift && alt) {
-        FOffset.Y -= float(delta / 2);
+        canvas.FOffset.Y -= float(delta / 2);
     } else if (shift) {
-        FOffset.X += float(delta / 2);
+        canvas.FOffset.X += float(delta / 2);
     } else if (alt && findChild<QToolButton*>(QStringLiteral("sbArc")) &&
                findChild<QToolButton*>(QStringLiteral("sbArc"))->isChecked()) {
         const auto* radius = findChild<QRadioButton*>(QStringLiteral("rbArc_R"));
         const auto* halfMoon = findChild<QRadioButton*>(QStringLiteral("rbArc_HalfMoonRatio"));
         TNumberBox* box = nullptr;
-        if (radius && radius->isChecked()) box = nbRforArc1;
+        if (radius && radius->isChecked()) box = ui.nbRforArc1;
         else if (halfMoon && halfMoon->isChecked()) box = findChild<TNumberBox*>(QStringLiteral("nbArc_HalfMoonRatio"));
         if (box) box->setValue(box->value() + (delta < 1 ? -box->horzIncrement() : box->horzIncrement()));
     } else if (alt) {
         changeStrokeWidthByWheel(float(delta));
     } else {
-        TCanvasView view = canvasView();
+        TCanvasView view = canvas.view();
         zoomViewAbout(view, static_cast<float>(view.FScale.X * wheelZoomFactor(delta)), cursor);
-        FScale = view.FScale;
-        FOffset = view.FOffset;
+        canvas.FScale = view.FScale;
+        canvas.FOffset = view.FOffset;
     }
     updateStatusPosition(cursor.X, cursor.Y);
     repaintCanvas();
 }
 
 void TfrmKorv::changeStrokeWidthByWheel(float aDelta) {
-    if (!PathList) return;
+    if (!project.PathList) return;
     const float step = aDelta > 0 ? 0.5f : -0.5f;
-    for (TKV_Path* shape : *PathList) {
+    for (TKV_Path* shape : *project.PathList) {
         if (!shape->FSelected || !hasStrokeWidth(*shape)) continue;
         if ((shape->FThickness < 20.0f && step > 0) || (shape->FThickness > 1.0f && step < 0)) {
             shape->FThickness += step;
@@ -117,68 +120,68 @@ void TfrmKorv::pboxGesture(const TCanvasGesture& aEventInfo, bool& aHandled) {
     aHandled = false;
     if (aEventInfo.GestureKind == TCanvasGesture::Zoom) {
         aHandled = true;
-        if (aEventInfo.Begin || FGestureLastZoomDistance <= 0.0f) {
-            FGestureLastZoomDistance = aEventInfo.Distance;
+        if (aEventInfo.Begin || paintCache.FGestureLastZoomDistance <= 0.0f) {
+            paintCache.FGestureLastZoomDistance = aEventInfo.Distance;
         } else if (aEventInfo.Distance > 0.0f) {
-            const float factor = aEventInfo.Distance / FGestureLastZoomDistance;
-            TCanvasView view = canvasView();
+            const float factor = aEventInfo.Distance / paintCache.FGestureLastZoomDistance;
+            TCanvasView view = canvas.view();
             zoomViewAbout(view, view.FScale.X * factor, aEventInfo.Location);
-            FScale = view.FScale;
-            FOffset = view.FOffset;
-            FGestureLastZoomDistance = aEventInfo.Distance;
+            canvas.FScale = view.FScale;
+            canvas.FOffset = view.FOffset;
+            paintCache.FGestureLastZoomDistance = aEventInfo.Distance;
             repaintCanvas();
         }
-        if (aEventInfo.End) FGestureLastZoomDistance = 0.0f;
+        if (aEventInfo.End) paintCache.FGestureLastZoomDistance = 0.0f;
     } else if (aEventInfo.GestureKind == TCanvasGesture::Pan) {
         aHandled = true;
         if (!aEventInfo.Begin) {
-            FOffset += aEventInfo.Location - FGesturePrevLocation;
+            canvas.FOffset += aEventInfo.Location - paintCache.FGesturePrevLocation;
             repaintCanvas();
         }
-        FGesturePrevLocation = aEventInfo.Location;
+        paintCache.FGesturePrevLocation = aEventInfo.Location;
     }
 }
 
 bool TfrmKorv::macTrackpadScroll(float aDeltaX, float aDeltaY) {
     if (!isCursorOverPBox()) return false;
-    FOffset += TPointF(aDeltaX, aDeltaY);
+    canvas.FOffset += TPointF(aDeltaX, aDeltaY);
     invalidateWorkspaceForGesture();
     return true;
 }
 
 void TfrmKorv::macTrackpadMagnify(float aMagnification) {
-    if (!isCursorOverPBox() || !pbox) return;
+    if (!isCursorOverPBox() || !ui.pbox) return;
     const float factor = 1.0f + 1.5f * aMagnification;
     if (factor <= 0.0f || std::fabs(factor - 1.0f) <= 0.0001f) return;
-    const QPoint local = pbox->mapFromGlobal(QCursor::pos());
-    TCanvasView view = canvasView();
+    const QPoint local = ui.pbox->mapFromGlobal(QCursor::pos());
+    TCanvasView view = canvas.view();
     zoomViewAbout(view, view.FScale.X * factor, TPointF(float(local.x()), float(local.y())));
-    FScale = view.FScale;
-    FOffset = view.FOffset;
+    canvas.FScale = view.FScale;
+    canvas.FOffset = view.FOffset;
     repaintCanvas();
 }
 
 bool TfrmKorv::isCursorOverPBox() const {
-    if (!pbox) return false;
+    if (!ui.pbox) return false;
     const QWidget* under = QApplication::widgetAt(QCursor::pos());
-    return under && (under == pbox || pbox->isAncestorOf(under));
+    return under && (under == ui.pbox || ui.pbox->isAncestorOf(under));
 }
 
 void TfrmKorv::invalidateWorkspaceForGesture() {
-    if (pbox) pbox->update();
-    if (pbRulerY) pbRulerY->update();
-    if (pbRulerX) pbRulerX->update();
+    if (ui.pbox) ui.pbox->update();
+    if (ui.pbRulerY) ui.pbRulerY->update();
+    if (ui.pbRulerX) ui.pbRulerX->update();
 }
 
 void TfrmKorv::actResetViewExecute() {
     std::optional<TRectF> box;
-    if (PathList && !PathList->isEmpty()) box = calcBoundaryOfShapes(PathList->shapes());
+    if (project.PathList && !project.PathList->isEmpty()) box = calcBoundaryOfShapes(project.PathList->shapes());
     const TCanvasView view =
-        fitViewToDrawing(box, pbox ? float(pbox->width()) : 0.0f, pbox ? float(pbox->height()) : 0.0f);
-    FScale = view.FScale;
-    FOffset = view.FOffset;
-    FFittedView = std::make_pair(FScale, FOffset);
+        fitViewToDrawing(box, ui.pbox ? float(ui.pbox->width()) : 0.0f, ui.pbox ? float(ui.pbox->height()) : 0.0f);
+    canvas.FScale = view.FScale;
+    canvas.FOffset = view.FOffset;
+    paintCache.FFittedView = std::make_pair(canvas.FScale, canvas.FOffset);
     repaintCanvas();
-    updateStatusPosition(FLastMousePos.X, FLastMousePos.Y);
+    updateStatusPosition(paintCache.FLastMousePos.X, paintCache.FLastMousePos.Y);
     updateSelectionInfo();
 }

@@ -5,13 +5,16 @@
 #include "mainwindow/fNumberBox.h"
 
 void TfrmKorv::collectNumberBoxes() {
-    FNBList << nbOffsetDist1 << nbLineLength1 << nbEllipseXlen1 << nbEllipseYlen1 << nbBackdropX1 << nbBackdropY1
-            << nbCenterLineLength1 << nbRectWidth1 << nbRectHeight1 << nbMarkingDistance1 << nbFixedPitchLen1
-            << nbMarkLen1 << nbDim_Gap1 << nbTextRadius1 << nbNotchDepth1 << nbRforArc1 << nbR;
-    for (TNumberBox* box : FNBList) {
+    interfaceRun.FNBList << ui.nbOffsetDist1 << ui.nbLineLength1 << ui.nbEllipseXlen1 << ui.nbEllipseYlen1
+                         << ui.nbBackdropX1 << ui.nbBackdropY1 << ui.nbCenterLineLength1 << ui.nbRectWidth1
+                         << ui.nbRectHeight1 << ui.nbMarkingDistance1 << ui.nbFixedPitchLen1 << ui.nbMarkLen1
+                         << ui.nbDim_Gap1 << ui.nbTextRadius1 << ui.nbNotchDepth1 << ui.nbRforArc1 << ui.nbR;
+    for (TNumberBox* box : interfaceRun.FNBList) {
         box->OnMouseEnter = [this](TNumberBox* b) { nbLineLength1MouseEnter(b); };
         box->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
 }
 
-void TfrmKorv::nbLineLength1MouseEnter(TNumberBox* box) { setDualUnitText(box, FOptions->FLengthFormatSettings); }
+void TfrmKorv::nbLineLength1MouseEnter(TNumberBox* box) {
+    setDualUnitText(box, interfaceSettings.FOptions->FLengthFormatSettings);
+}

@@ -19,16 +19,16 @@
 
 TOptionsWindowValues TfrmKorv::gatherOptionsWindowValues() const {
     TOptionsWindowValues v;
-    v.DimLineType = cmbDim_Pallet->currentIndex();
-    v.DimGapMm = static_cast<float>(readLengthMm(nbDim_Gap1, FOptions->FUnitMode == umIN));
-    v.DimFontSize = static_cast<float>(nbDMS_FontSize->value());
-    v.DimPrecision = static_cast<int>(rounding::roundTiesToEven(nbDMS_Precision->value()));
-    v.TextFontSize = static_cast<float>(nbFontSize->value());
-    if (cmbFontNames->currentIndex() >= 0) v.SelectedFontName = cmbFontNames->currentText();
-    v.PinSideBarChecked = chkPinSideBar->isChecked();
-    v.DemoAtStartupChecked = chkOpenDemoAtStartup->isChecked();
-    v.LangID = FLangID;
-    for (int i = 0; i < cmbFontNames->count(); ++i) v.FontNames.push_back(cmbFontNames->itemText(i));
+    v.DimLineType = ui.cmbDim_Pallet->currentIndex();
+    v.DimGapMm = static_cast<float>(readLengthMm(ui.nbDim_Gap1, interfaceSettings.FOptions->FUnitMode == umIN));
+    v.DimFontSize = static_cast<float>(ui.nbDMS_FontSize->value());
+    v.DimPrecision = static_cast<int>(rounding::roundTiesToEven(ui.nbDMS_Precision->value()));
+    v.TextFontSize = static_cast<float>(ui.nbFontSize->value());
+    if (ui.cmbFontNames->currentIndex() >= 0) v.SelectedFontName = ui.cmbFontNames->currentText();
+    v.PinSideBarChecked = ui.chkPinSideBar->isChecked();
+    v.DemoAtStartupChecked = ui.chkOpenDemoAtStartup->isChecked();
+    v.LangID = interfaceSettings.FLangID;
+    for (int i = 0; i < ui.cmbFontNames->count(); ++i) v.FontNames.push_back(ui.cmbFontNames->itemText(i));
     return v;
 }
 
@@ -47,47 +47,48 @@ void showCornerModeOption(const TKV_Options& aOptions, QComboBox* aMode, TNumber
 } // namespace
 
 void TfrmKorv::applyOptionsWindowValues(const TOptionsWindowValues& v, const TLengthFormatSettings& settingsBefore) {
-    rbFixedPitch->setChecked(FOptions->FIsFixedPitchDefault);
-    rbAutoPitchAdjust->setChecked(!FOptions->FIsFixedPitchDefault);
-    showCornerModeOption(*FOptions, cmbCornerMode, nbCornerAngle, lblCornerAngle);
-    if (v.DimLineType >= 0 && v.DimLineType < cmbDim_Pallet->count()) cmbDim_Pallet->setCurrentIndex(v.DimLineType);
+    ui.rbFixedPitch->setChecked(interfaceSettings.FOptions->FIsFixedPitchDefault);
+    ui.rbAutoPitchAdjust->setChecked(!interfaceSettings.FOptions->FIsFixedPitchDefault);
+    showCornerModeOption(*interfaceSettings.FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
+    if (v.DimLineType >= 0 && v.DimLineType < ui.cmbDim_Pallet->count())
+        ui.cmbDim_Pallet->setCurrentIndex(v.DimLineType);
     // Read while the boxes are still in the unit they were designed in.
-    setLengthValue(nbDim_Gap1, settingsBefore, v.DimGapMm);
-    nbDMS_FontSize->setValue(v.DimFontSize);
-    nbDMS_Precision->setValue(v.DimPrecision);
-    nbFontSize->setValue(v.TextFontSize);
-    chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+    setLengthValue(ui.nbDim_Gap1, settingsBefore, v.DimGapMm);
+    ui.nbDMS_FontSize->setValue(v.DimFontSize);
+    ui.nbDMS_Precision->setValue(v.DimPrecision);
+    ui.nbFontSize->setValue(v.TextFontSize);
+    ui.chkShowStitchPattern->setChecked(interfaceSettings.FOptions->FShowStitchPattern);
     if (v.FontListFromSystem) {
-        fillFontList(cmbFontNames);
+        fillFontList(ui.cmbFontNames);
     } else {
-        for (const QString& name : v.FontNames) cmbFontNames->addItem(name);
+        for (const QString& name : v.FontNames) ui.cmbFontNames->addItem(name);
     }
-    applyPinSideBar(FOptions->FPinSideBar);
-    chkOpenDemoAtStartup->setChecked(FOptions->FLoadDemoProjectAtStartup);
+    applyPinSideBar(interfaceSettings.FOptions->FPinSideBar);
+    ui.chkOpenDemoAtStartup->setChecked(interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
 }
 
 void TfrmKorv::loadOptions() {
     // Without a file the controls bound to options still show the built-in
     // defaults, so that the first save writes those and not an empty choice.
-    showCornerModeOption(*FOptions, cmbCornerMode, nbCornerAngle, lblCornerAngle);
-    const QString path = optionsFilePath(FAppDataPath);
+    showCornerModeOption(*interfaceSettings.FOptions, ui.cmbCornerMode, ui.nbCornerAngle, ui.lblCornerAngle);
+    const QString path = optionsFilePath(dataFolders.FAppDataPath);
     QString error;
     const std::optional<std::string> text = readOptionsFile(path, &error);
     if (!text && !error.isEmpty()) {
         const TUserFileReport report = reportUnreadableFile(path, error);
-        FOptionsFile.Writable = !report.LeftInPlace;
+        interfaceSettings.FOptionsFile.Writable = !report.LeftInPlace;
         reportUserFileProblem(report);
     }
     TOptionsWindowValues values = gatherOptionsWindowValues();
     std::vector<TIniProblem> unreadable;
     if (text) {
-        const TLengthFormatSettings settingsBefore = FOptions->FLengthFormatSettings;
-        readOptionsText(*text, *FOptions, FPalletList, values, &unreadable);
+        const TLengthFormatSettings settingsBefore = interfaceSettings.FOptions->FLengthFormatSettings;
+        readOptionsText(*text, *interfaceSettings.FOptions, newShapeStyle.FPalletList, values, &unreadable);
         applyOptionsWindowValues(values, settingsBefore);
         // New shapes take the style of entry 0 as the file has it, not as built in.
         takeCurrentStyleFromPalette(0);
     }
-    FOptionsFile.ReadText = text.value_or(std::string());
+    interfaceSettings.FOptionsFile.ReadText = text.value_or(std::string());
 
     std::vector<TIniProblem> keepAsInFile;
     if (!unreadable.empty()) {
@@ -101,20 +102,25 @@ void TfrmKorv::loadOptions() {
     // What this copy would write right now: a later save writes the keys that
     // differ from it, and leaves the others as the file has them then.
     TOptionsWindowValues own = gatherOptionsWindowValues();
-    own.LangID = FOptions->FLangID;
+    own.LangID = interfaceSettings.FOptions->FLangID;
     // The boxes switch to inches only later; the gap is what was read.
     own.DimGapMm = values.DimGapMm;
-    FOptionsFile.Merge.setBaseline(FOptionsFile.ReadText,
-                                   writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, own), keepAsInFile);
+    interfaceSettings.FOptionsFile.Merge.setBaseline(interfaceSettings.FOptionsFile.ReadText,
+                                                     writeOptionsText(interfaceSettings.FOptionsFile.ReadText,
+                                                                      *interfaceSettings.FOptions,
+                                                                      newShapeStyle.FPalletList, own),
+                                                     keepAsInFile);
 }
 
 // The changes go into the options file as it is now (another running copy may have written it).
+// Writes what this copy changed in the options into the options file; false (and a message in the status line)
+// when it could not be written, the old file then stays as it was.
 bool TfrmKorv::saveOptions() {
-    FOptions->FAutoPrickMode = cmbCornerMode->currentIndex();
-    FOptions->FCornerAngleThreshold = static_cast<float>(nbCornerAngle->value());
+    interfaceSettings.FOptions->FAutoPrickMode = ui.cmbCornerMode->currentIndex();
+    interfaceSettings.FOptions->FCornerAngleThreshold = static_cast<float>(ui.nbCornerAngle->value());
     // A file that could not be read, nor moved aside, is never written over.
-    if (!FOptionsFile.Writable) return false;
-    const QString path = optionsFilePath(FAppDataPath);
+    if (!interfaceSettings.FOptionsFile.Writable) return false;
+    const QString path = optionsFilePath(dataFolders.FAppDataPath);
     const std::string mine = optionsTextNow();
     QString error;
     const bool saved = updateSharedFile(
@@ -122,15 +128,15 @@ bool TfrmKorv::saveOptions() {
         [&](const std::optional<QByteArray>& onDisk) -> std::optional<QByteArray> {
             std::optional<std::string> disk;
             if (onDisk) disk = onDisk->toStdString();
-            return QByteArray::fromStdString(FOptionsFile.Merge.merge(disk, mine));
+            return QByteArray::fromStdString(interfaceSettings.FOptionsFile.Merge.merge(disk, mine));
         },
         &error);
     if (saved) {
-        FOptionsFile.Merge.commit();
+        interfaceSettings.FOptionsFile.Merge.commit();
         return true;
     }
-    lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusOptionsNotSaved"), {path}));
-    reportUserFileProblem(userFileNotSavedText(path, error, *FMultiLang, FLangID));
+    ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusOptionsNotSaved"), {path}));
+    reportUserFileProblem(userFileNotSavedText(path, error, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
     return false;
 }
 
@@ -138,12 +144,15 @@ void TfrmKorv::reportUserFileProblem(const TUserFileReport& aReport) {
     if (aReport.ok()) return;
     // During start-up the language is not chosen yet: the message waits for it.
     if (!FCreated) {
-        FPendingUserFileProblems.push_back(aReport);
+        interfaceRun.FPendingUserFileProblems.push_back(aReport);
         return;
     }
-    reportUserFileProblem(userFileProblemText(aReport, *FMultiLang, FLangID));
+    reportUserFileProblem(userFileProblemText(aReport, *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
 }
 
+// A message about a per-user file is shown once per run: true the first
+// time this text comes (a save that fails again, at the next change or at
+// close, says nothing new).
 bool TfrmKorv::firstTimeSaid(const QString& aText) {
     if (FSaidFileProblems.contains(aText)) return false;
     FSaidFileProblems.insert(aText);
@@ -151,14 +160,19 @@ bool TfrmKorv::firstTimeSaid(const QString& aText) {
 }
 
 std::string TfrmKorv::optionsTextNow() const {
-    return writeOptionsText(FOptionsFile.ReadText, *FOptions, FPalletList, gatherOptionsWindowValues());
+    return writeOptionsText(interfaceSettings.FOptionsFile.ReadText, *interfaceSettings.FOptions,
+                            newShapeStyle.FPalletList, gatherOptionsWindowValues());
 }
 
+// Where a message about a per-user file goes instead of a dialog: stderr
+// and the note during an end on a signal, the status line during a save
+// made when a change was made; and a text shown before is not shown again.
+// True when it was taken care of here (no dialog).
 bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
     if (noteIfEndingOnSignal(aText)) return true;
     if (FSavingWhenChanged) {
         // A save nobody asked for opens no dialog; the close says it, once.
-        if (lblStatus) lblStatus->setText(aText);
+        if (ui.lblStatus) ui.lblStatus->setText(aText);
         return true;
     }
     return !firstTimeSaid(aText);
@@ -166,18 +180,19 @@ bool TfrmKorv::fileProblemTakenCareOf(const QString& aText) {
 
 void TfrmKorv::reportUserFileProblem(const QString& aText) {
     if (aText.isEmpty() || fileProblemTakenCareOf(aText)) return;
-    if (FServiceHooks.ShowWarning) FServiceHooks.ShowWarning(aText);
+    if (services.FServiceHooks.ShowWarning) services.FServiceHooks.ShowWarning(aText);
 }
 
+// The dialog filled from the options, translated and ready to show.
 TfrmOptions* TfrmKorv::prepareOptionsDialog() {
-    if (!frmOptions) frmOptions = new TfrmOptions(this);
-    localizeForm(frmOptions);
-    frmOptions->fitControlsToTranslatedLabels();
-    frmOptions->alignNumberBoxes();
-    frmOptions->setUnitMode(*FOptions);
-    frmOptions->fillFromOptions(*FOptions);
-    keepDialogOnScreen(frmOptions);
-    return frmOptions;
+    if (!ui.frmOptions) ui.frmOptions = new TfrmOptions(this);
+    localizeForm(ui.frmOptions);
+    ui.frmOptions->fitControlsToTranslatedLabels();
+    ui.frmOptions->alignNumberBoxes();
+    ui.frmOptions->setUnitMode(*interfaceSettings.FOptions);
+    ui.frmOptions->fillFromOptions(*interfaceSettings.FOptions);
+    keepDialogOnScreen(ui.frmOptions);
+    return ui.frmOptions;
 }
 
 void TfrmKorv::actOpenOptionsExecute() {
@@ -185,8 +200,9 @@ void TfrmKorv::actOpenOptionsExecute() {
     if (dlg->exec() == QDialog::Accepted) applyOptionsDialog(*dlg);
 }
 
+// Takes the dialog's values, in the program's order (its OK button).
 void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
-    TKV_Options& o = *FOptions;
+    TKV_Options& o = *interfaceSettings.FOptions;
     o.FIsFixedPitchDefault = !dlg.rbAutoPitchAuto->isChecked();
     o.FForceFitLastPrick = dlg.chkForceFitLastPrick->isChecked();
     o.FAutoPitchPrecision = static_cast<float>(dlg.nbOP_AutoPitchPrecision->value());
@@ -201,8 +217,8 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     trimUndoHistory();
     o.FPrintCalibration = TPointF(static_cast<float>(dlg.nbPrintCalibrationX->value()),
                                   static_cast<float>(dlg.nbPrintCalibrationY->value()));
-    rbFixedPitch->setChecked(o.FIsFixedPitchDefault);
-    rbAutoPitchAdjust->setChecked(!o.FIsFixedPitchDefault);
+    ui.rbFixedPitch->setChecked(o.FIsFixedPitchDefault);
+    ui.rbAutoPitchAdjust->setChecked(!o.FIsFixedPitchDefault);
     // Read in the unit the box shows, before any change of unit below.
     o.FBoxStitchDistance = static_cast<float>(readLengthMm(dlg.nbBoxStitchDistance, o.FUnitMode == umIN));
     o.FReverseMouseWheelZoomDirection = dlg.chkOP_ReverseZoomDirection->isChecked();
@@ -210,22 +226,22 @@ void TfrmKorv::applyOptionsDialog(const TfrmOptions& dlg) {
     o.FAutomaticallyDownloadLeatherSimImages = dlg.chkAutoDownload->isChecked();
     o.FNotifyNewOrUpdatedSimImages = dlg.chkNotifyNewImages->isChecked();
     if (o.FAutomaticallyDownloadLeatherSimImages || o.FNotifyNewOrUpdatedSimImages)
-        timerCheckUpdate->start();
+        ui.timerCheckUpdate->start();
     else
-        timerCheckUpdate->stop();
+        ui.timerCheckUpdate->stop();
     o.FLeatherSimImageChoiseMade = true;
 
     const TUnitMode unit = dlg.rbUnitModeImperial->isChecked() ? umIN : umMM;
     if (unit != o.FUnitMode) {
         o.applyUnitMode(unit);
         localizeForm(this);
-        switchNumberBoxUnits(FNBList, o.FLengthFormatSettings);
+        switchNumberBoxUnits(interfaceRun.FNBList, o.FLengthFormatSettings);
         refreshBackdropBoxes();
-        nbDMS_Precision->setValue(unit == umIN ? 4 : 2);
+        ui.nbDMS_Precision->setValue(unit == umIN ? 4 : 2);
         QCoreApplication::processEvents();
-        pbox->update();
-        pbRulerX->update();
-        pbRulerY->update();
+        ui.pbox->update();
+        ui.pbRulerX->update();
+        ui.pbRulerY->update();
     }
     // The options are written when the window closes.
 }

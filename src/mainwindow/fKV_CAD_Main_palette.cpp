@@ -77,20 +77,21 @@ void TfrmKorv::buildPalettePanel() {
                 pbPallet00MouseDown(sender, e->button(), e->modifiers(), e->globalPosition().toPoint());
             };
             box->OnDblClick = [this](TPaintBox* sender, QMouseEvent*) { pbPallet00DblClick(sender); };
-            pbPallet[size_t(index)] = box;
+            ui.pbPallet[size_t(index)] = box;
             row->addWidget(box, 1);
             column->addLayout(row, 1);
         }
     };
-    fill(pnlPalletLeft, kLeftColumn, int(std::size(kLeftColumn)));
-    fill(pnlPalletRight, kRightColumn, int(std::size(kRightColumn)));
-    for (size_t i = 0; i < FPalletList.size() && i < pbPallet.size(); ++i) pbPallet[i]->TagObject = FPalletList[i].get();
+    fill(ui.pnlPalletLeft, kLeftColumn, int(std::size(kLeftColumn)));
+    fill(ui.pnlPalletRight, kRightColumn, int(std::size(kRightColumn)));
+    for (size_t i = 0; i < newShapeStyle.FPalletList.size() && i < ui.pbPallet.size(); ++i)
+        ui.pbPallet[i]->TagObject = newShapeStyle.FPalletList[i].get();
 
-    pmLinePalette = new QMenu(this);
-    pmLinePalette->setObjectName(QStringLiteral("pmLinePalette"));
+    ui.pmLinePalette = new QMenu(this);
+    ui.pmLinePalette->setObjectName(QStringLiteral("pmLinePalette"));
     auto command = [this](const char* name, auto handler) {
         QAction* a = action(QString::fromLatin1(name));
-        pmLinePalette->addAction(a);
+        ui.pmLinePalette->addAction(a);
         connect(a, &QAction::triggered, this, handler);
         a->setEnabled(true);
     };
@@ -99,68 +100,69 @@ void TfrmKorv::buildPalettePanel() {
     command("actLinePaletteUnselectLineType", [this] { actLinePaletteUnselectLineTypeExecute(); });
     command("actLinePaletteUnselectOthers", [this] { actLinePaletteUnselectOthersExecute(); });
 
-    connect(btnEditPalette, &QPushButton::clicked, this, [this] { btnEditPaletteClick(); });
-    btnEditPalette->setEnabled(true);
-    if (FChkHideStrokes) connect(FChkHideStrokes, &QCheckBox::toggled, this, [this] { chkHideStrokeLinesChange(); });
+    connect(ui.btnEditPalette, &QPushButton::clicked, this, [this] { btnEditPaletteClick(); });
+    ui.btnEditPalette->setEnabled(true);
+    if (ui.FChkHideStrokes)
+        connect(ui.FChkHideStrokes, &QCheckBox::toggled, this, [this] { chkHideStrokeLinesChange(); });
 }
 
 void TfrmKorv::selectPalette(TDrawPallet* aEntry, bool aRepaintPanels) {
     if (!aEntry) return;
-    for (auto& e : FPalletList) e->FIsSelected = e.get() == aEntry;
-    FCurrentColor = aEntry->getColor();
-    FCurrentThickness = aEntry->FThickness;
-    FCurrentDash = aEntry->FDash;
-    FSelectedPalette = aEntry;
+    for (auto& e : newShapeStyle.FPalletList) e->FIsSelected = e.get() == aEntry;
+    newShapeStyle.FCurrentColor = aEntry->getColor();
+    newShapeStyle.FCurrentThickness = aEntry->FThickness;
+    newShapeStyle.FCurrentDash = aEntry->FDash;
+    newShapeStyle.FSelectedPalette = aEntry;
     if (aRepaintPanels) repaintPalettePanels();
 }
 
 void TfrmKorv::setAllPalettesVisible(bool aVisible) {
-    for (auto& e : FPalletList) e->FIsVisible = aVisible;
-    if (!FPalletList.empty()) selectPalette(FPalletList.front().get(), true);
+    for (auto& e : newShapeStyle.FPalletList) e->FIsVisible = aVisible;
+    if (!newShapeStyle.FPalletList.empty()) selectPalette(newShapeStyle.FPalletList.front().get(), true);
 }
 
 void TfrmKorv::togglePaletteVisible(TDrawPallet* aEntry) {
     if (!aEntry) return;
     aEntry->FIsVisible = !aEntry->FIsVisible;
-    if (!aEntry->FIsVisible && PathList) {
+    if (!aEntry->FIsVisible && project.PathList) {
         // Hidden shapes cannot stay selected: nothing could show or pick them.
-        const int index = paletteIndexOf(FPalletList, aEntry);
-        applyPaletteSelection(*PathList, index, TPaletteSelectionCommand::UnselectLineType);
+        const int index = paletteIndexOf(newShapeStyle.FPalletList, aEntry);
+        applyPaletteSelection(*project.PathList, index, TPaletteSelectionCommand::UnselectLineType);
     }
     repaintPalettePanels();
     repaintCanvas();
 }
 
 void TfrmKorv::repaintPalettePanels() {
-    if (pnlPalletRight) pnlPalletRight->update();
-    if (pnlPalletLeft) pnlPalletLeft->update();
-    for (TPaintBox* box : pbPallet)
+    if (ui.pnlPalletRight) ui.pnlPalletRight->update();
+    if (ui.pnlPalletLeft) ui.pnlPalletLeft->update();
+    for (TPaintBox* box : ui.pbPallet)
         if (box) box->update();
 }
 
 void TfrmKorv::selectPaletteByDigitKey(QChar aKey, Qt::KeyboardModifiers aShift) {
     if (aKey < QLatin1Char('0') || aKey > QLatin1Char('9')) return;
     const int index = aKey == QLatin1Char('0') ? 9 : aKey.digitValue() - 1;
-    if (TPaintBox* box = pbPallet[size_t(index)]) pbPallet00MouseDown(box, Qt::LeftButton, aShift, QPoint());
+    if (TPaintBox* box = ui.pbPallet[size_t(index)]) pbPallet00MouseDown(box, Qt::LeftButton, aShift, QPoint());
 }
 
 void TfrmKorv::freePalette() {
-    for (TPaintBox* box : pbPallet)
+    for (TPaintBox* box : ui.pbPallet)
         if (box) box->TagObject = nullptr;
-    FSelectedPalette = nullptr;
-    FPalletList.clear();
+    newShapeStyle.FSelectedPalette = nullptr;
+    newShapeStyle.FPalletList.clear();
 }
 
 void TfrmKorv::pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas) {
     auto* entry = static_cast<TDrawPallet*>(aSender ? aSender->TagObject : nullptr);
     if (!entry) return;
     // All boxes share the size of the first one.
-    const TPaintBox* first = pbPallet[0] ? pbPallet[0] : aSender;
+    const TPaintBox* first = ui.pbPallet[0] ? ui.pbPallet[0] : aSender;
     const double W = first->width();
     const double H = first->height();
     aCanvas.setRenderHint(QPainter::Antialiasing, true);
-    aCanvas.fillRect(aSender->rect(), FIsBlackBackgroundMode ? Qt::black : Qt::white);
-    const QPen line = strokePen(entry->getColor(), entry->FThickness * FPrintLineFactor, entry->FDash);
+    aCanvas.fillRect(aSender->rect(), canvas.FIsBlackBackgroundMode ? Qt::black : Qt::white);
+    const QPen line = strokePen(entry->getColor(), entry->FThickness * canvas.FPrintLineFactor, entry->FDash);
     if (line.style() != Qt::NoPen) {
         aCanvas.setPen(line);
         aCanvas.drawLine(QPointF(0.0, H / 2.0), QPointF(999.0, H / 2.0));
@@ -171,7 +173,7 @@ void TfrmKorv::pbPallet00Paint(TPaintBox* aSender, QPainter& aCanvas) {
         aCanvas.drawRect(QRectF(0.0, 0.0, W, H));
     }
     if (!entry->FIsVisible) {
-        aCanvas.setPen(strokePen(FIsBlackBackgroundMode ? 0xFFFFFFFFu : 0xFF000000u, 2.0f, TStrokeDash::Solid));
+        aCanvas.setPen(strokePen(canvas.FIsBlackBackgroundMode ? 0xFFFFFFFFu : 0xFF000000u, 2.0f, TStrokeDash::Solid));
         aCanvas.drawLine(QPointF(0.0, 0.0), QPointF(W, H));
         aCanvas.drawLine(QPointF(0.0, H), QPointF(W, 0.0));
     }
@@ -182,14 +184,14 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
     auto* entry = static_cast<TDrawPallet*>(aSender ? aSender->TagObject : nullptr);
     if (!entry) return;
     if (aButton == Qt::RightButton) {
-        FSelectedPalette = entry;
-        pmLinePalette->popup(aGlobalPos);
+        newShapeStyle.FSelectedPalette = entry;
+        ui.pmLinePalette->popup(aGlobalPos);
         return;
     }
     if (aButton != Qt::LeftButton) return;
     if (aShift & Qt::ControlModifier) {
-        FShowDblClickLilneTypeChangeWarning = false;
-        FSplitNotSelectedWarning = false;
+        paintCache.FShowDblClickLilneTypeChangeWarning = false;
+        paintCache.FSplitNotSelectedWarning = false;
         togglePaletteVisible(entry);
         return;
     }
@@ -199,12 +201,13 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
         return b && b->isChecked();
     };
     if (toolDown("sbStitch") || toolDown("sbOffset") || toolDown("sbBackdrop")) return;
-    if (PathList) {
+    if (project.PathList) {
         std::vector<TKV_Path*> mandalaShapes;
-        const bool changed = restyleSelectedShapes(*PathList, paletteIndexOf(FPalletList, entry), *entry, &mandalaShapes);
+        const bool changed = restyleSelectedShapes(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, entry),
+                                                   *entry, &mandalaShapes);
         for (TKV_Path* shape : mandalaShapes) updateMandalaReplicas(shape, false);
         if (changed) {
-            for (TKV_Path* shape : *PathList) shape->SetSelected(false);
+            for (TKV_Path* shape : *project.PathList) shape->SetSelected(false);
             // Shapes that had the style already change nothing: no step.
             saveUndoSnapshotIfChanged(QStringLiteral("L25664"));
         }
@@ -213,54 +216,55 @@ void TfrmKorv::pbPallet00MouseDown(TPaintBox* aSender, Qt::MouseButton aButton, 
 }
 
 void TfrmKorv::pbPallet00DblClick(TPaintBox*) {
-    FShowDblClickLilneTypeChangeWarning = true;
+    paintCache.FShowDblClickLilneTypeChangeWarning = true;
     repaintCanvas();
 }
 
 void TfrmKorv::btnEditPaletteClick() {
-    if (!frmEditPallet) frmEditPallet = new TfrmEditPallet(this);
-    localizeForm(frmEditPallet);
-    frmEditPallet->setPalletList(FPalletList);
-    for (int i = 0; i < frmEditPallet->cmbLineTypeNum->count(); ++i)
-        frmEditPallet->cmbLineTypeNum->setItemText(
-            i, FMultiLang->formatTranslation(FLangID, QStringLiteral("LineTypeNumber"), {i + 1}));
-    frmEditPallet->selectEntry(getCurrentPaletteIndex());
-    const int result = frmEditPallet->exec();
+    if (!ui.frmEditPallet) ui.frmEditPallet = new TfrmEditPallet(this);
+    localizeForm(ui.frmEditPallet);
+    ui.frmEditPallet->setPalletList(newShapeStyle.FPalletList);
+    for (int i = 0; i < ui.frmEditPallet->cmbLineTypeNum->count(); ++i)
+        ui.frmEditPallet->cmbLineTypeNum->setItemText(
+            i, interfaceSettings.format(QStringLiteral("LineTypeNumber"), {i + 1}));
+    ui.frmEditPallet->selectEntry(newShapeStyle.currentPaletteIndex());
+    const int result = ui.frmEditPallet->exec();
     if (result == TfrmEditPallet::ResultOK) {
-        frmEditPallet->copyTo(FPalletList);
+        ui.frmEditPallet->copyTo(newShapeStyle.FPalletList);
     } else if (result == TfrmEditPallet::ResultDefault) {
-        buildDefaultPalette(FPalletList, false);
+        buildDefaultPalette(newShapeStyle.FPalletList, false);
     } else {
         return;
     }
-    if (TDrawPallet* selected = getSelectedPalette()) {
-        FCurrentColor = selected->getColor();
-        FCurrentThickness = selected->FThickness;
-        FCurrentDash = selected->FDash;
+    if (TDrawPallet* selected = newShapeStyle.selectedPalette()) {
+        newShapeStyle.FCurrentColor = selected->getColor();
+        newShapeStyle.FCurrentThickness = selected->FThickness;
+        newShapeStyle.FCurrentDash = selected->FDash;
     }
-    applyThemeColors(FIsBlackBackgroundMode);
+    applyThemeColors(canvas.FIsBlackBackgroundMode);
     repaintPalettePanels();
     repaintCanvas();
 }
 
-void TfrmKorv::actLinePaletteShowHideExecute() { togglePaletteVisible(FSelectedPalette); }
+void TfrmKorv::actLinePaletteShowHideExecute() { togglePaletteVisible(newShapeStyle.FSelectedPalette); }
 
 void TfrmKorv::actLinePaletteSelectAllExecute() {
-    if (!PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette), TPaletteSelectionCommand::SelectAll);
+    if (!project.PathList || !newShapeStyle.FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette),
+                          TPaletteSelectionCommand::SelectAll);
     repaintCanvas();
 }
 
 void TfrmKorv::actLinePaletteUnselectLineTypeExecute() {
-    if (!PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+    if (!project.PathList || !newShapeStyle.FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette),
                           TPaletteSelectionCommand::UnselectLineType);
     repaintCanvas();
 }
 
 void TfrmKorv::actLinePaletteUnselectOthersExecute() {
-    if (!PathList || !FSelectedPalette) return;
-    applyPaletteSelection(*PathList, paletteIndexOf(FPalletList, FSelectedPalette),
+    if (!project.PathList || !newShapeStyle.FSelectedPalette) return;
+    applyPaletteSelection(*project.PathList, paletteIndexOf(newShapeStyle.FPalletList, newShapeStyle.FSelectedPalette),
                           TPaletteSelectionCommand::UnselectOthers);
     repaintCanvas();
 }
@@ -268,10 +272,10 @@ void TfrmKorv::actLinePaletteUnselectOthersExecute() {
 void TfrmKorv::chkHideStrokeLinesChange() { updateHideStrokeLines(); }
 
 void TfrmKorv::updateHideStrokeLines() {
-    if (!FChkHideStrokes) return;
+    if (!ui.FChkHideStrokes) return;
     const auto* leather = findChild<QToolButton*>(QStringLiteral("sbLeatherSimulator"));
-    const bool hide = FChkHideStrokes->isChecked() && leather && leather->isChecked();
-    if (hide == FHideStrokeLines) return;
-    FHideStrokeLines = hide;
+    const bool hide = ui.FChkHideStrokes->isChecked() && leather && leather->isChecked();
+    if (hide == canvas.FHideStrokeLines) return;
+    canvas.FHideStrokeLines = hide;
     repaintCanvas();
 }

@@ -4,8 +4,10 @@
 // format, the autosave rules and the demo archive are pure code (uProjectFile,
 // uAutosave, uDemoProjects); these methods gather the window's state, call
 // them and apply the result.
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fKV_CAD_Main.h"
 #include "mainwindow/uCanvasRulers.h"
+#include "stitching/uStitchToolState.h"
 
 #include "geometry/uDrawingRepairs.h"
 #include "io/uAutosave.h"
@@ -45,14 +47,14 @@ public:
     TProjectEvents(TfrmKorv* window) : QObject(window), FWindow(window) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == FWindow->memoProject) {
+        if (watched == FWindow->ui.memoProject) {
             switch (event->type()) {
             case QEvent::FocusIn: FWindow->memoProjectEnter(); break;
             case QEvent::FocusOut: FWindow->memoProjectExit(); break;
             case QEvent::Leave: FWindow->memoProjectMouseLeave(); break;
             default: break;
             }
-        } else if (watched == FWindow->pbox && event->type() == QEvent::Resize) {
+        } else if (watched == FWindow->ui.pbox && event->type() == QEvent::Resize) {
             FPlaceDemoPanel();
         }
         return QObject::eventFilter(watched, event);
@@ -74,7 +76,7 @@ QString withProjectExtension(const QString& path) {
 // ---------------------------------------------------------------- set-up
 
 void TfrmKorv::setupProjectCommands() {
-    if (!FClock) FClock = [] { return dateTimeNow(); };
+    if (!session.FClock) session.FClock = [] { return dateTimeNow(); };
     FProjectDialogs.AskSaveChanges = [this](const QString& question) {
         switch (QMessageBox::warning(this, productCaption(), question,
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
@@ -84,7 +86,7 @@ void TfrmKorv::setupProjectCommands() {
         }
     };
     FProjectDialogs.AskSaveFileName = [this](const QString& suggested) {
-        QFileDialog dialog(this, FMultiLang->getTranslation(FLangID, QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
+        QFileDialog dialog(this, interfaceSettings.text(QStringLiteral("sdSaveAs")), fileDialogPath(suggested),
                            QStringLiteral("Korvel (*.kvc)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("kvc"));
@@ -93,7 +95,7 @@ void TfrmKorv::setupProjectCommands() {
     };
     FProjectDialogs.AskOpenFileName = [this](const QString& startFolder) {
         return rememberFileDialogChoice(QFileDialog::getOpenFileName(
-            this, FMultiLang->getTranslation(FLangID, QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
+            this, interfaceSettings.text(QStringLiteral("odOpenProject")), fileDialogPath(startFolder),
             QStringLiteral("Korvel (*.kvc)")));
     };
     FProjectDialogs.ShowError = [this](const QString& text) {
@@ -101,10 +103,10 @@ void TfrmKorv::setupProjectCommands() {
     };
 
     // The timer ticks from the moment the window exists; FormCreate starts it.
-    TimerAutoSave = new QTimer(this);
-    TimerAutoSave->setObjectName(QStringLiteral("TimerAutoSave"));
-    TimerAutoSave->setInterval(1000);
-    connect(TimerAutoSave, &QTimer::timeout, this, [this] { TimerAutoSaveTimer(); });
+    ui.TimerAutoSave = new QTimer(this);
+    ui.TimerAutoSave->setObjectName(QStringLiteral("TimerAutoSave"));
+    ui.TimerAutoSave->setInterval(1000);
+    connect(ui.TimerAutoSave, &QTimer::timeout, this, [this] { TimerAutoSaveTimer(); });
 
     auto bind = [this](const char* name, auto slot) {
         QAction* a = action(QString::fromLatin1(name));
@@ -117,55 +119,56 @@ void TfrmKorv::setupProjectCommands() {
     bind("actSaveProjectAs", [this] { actSaveProjectAsExecute(); });
     bind("actOpenDemoProject", [this] { actOpenDemoProjectExecute(); });
 
-    memoProject->setEnabled(true);
-    connect(memoProject, &QPlainTextEdit::textChanged, this, [this] { memoProjectChangeTracking(); });
+    ui.memoProject->setEnabled(true);
+    connect(ui.memoProject, &QPlainTextEdit::textChanged, this, [this] { memoProjectChangeTracking(); });
 
     // The demo panel: the check box shows and sets the option, "X" closes it;
     // it sits at the canvas's top right, a little transparent.
-    sbCloseDemoPanel = new QToolButton(pnlOpenDemoAtStartup);
-    sbCloseDemoPanel->setObjectName(QStringLiteral("sbCloseDemoPanel"));
-    sbCloseDemoPanel->setText(QStringLiteral("X"));
-    sbCloseDemoPanel->setAutoRaise(true);
-    if (auto* row = qobject_cast<QHBoxLayout*>(pnlOpenDemoAtStartup->layout())) row->addWidget(sbCloseDemoPanel);
-    connect(sbCloseDemoPanel, &QToolButton::clicked, this, [this] { sbCloseDemoPanelClick(); });
-    connect(chkOpenDemoAtStartup, &QCheckBox::toggled, this,
-            [this](bool on) { FOptions->FLoadDemoProjectAtStartup = on; });
-    auto* opacity = new QGraphicsOpacityEffect(pnlOpenDemoAtStartup);
+    ui.sbCloseDemoPanel = new QToolButton(ui.pnlOpenDemoAtStartup);
+    ui.sbCloseDemoPanel->setObjectName(QStringLiteral("sbCloseDemoPanel"));
+    ui.sbCloseDemoPanel->setText(QStringLiteral("X"));
+    ui.sbCloseDemoPanel->setAutoRaise(true);
+    if (auto* row = qobject_cast<QHBoxLayout*>(ui.pnlOpenDemoAtStartup->layout())) row->addWidget(ui.sbCloseDemoPanel);
+    connect(ui.sbCloseDemoPanel, &QToolButton::clicked, this, [this] { sbCloseDemoPanelClick(); });
+    connect(ui.chkOpenDemoAtStartup, &QCheckBox::toggled, this,
+            [this](bool on) { interfaceSettings.FOptions->FLoadDemoProjectAtStartup = on; });
+    auto* opacity = new QGraphicsOpacityEffect(ui.pnlOpenDemoAtStartup);
     opacity->setOpacity(0.7);
-    pnlOpenDemoAtStartup->setGraphicsEffect(opacity);
+    ui.pnlOpenDemoAtStartup->setGraphicsEffect(opacity);
 
     auto* events = new TProjectEvents(this);
     events->FPlaceDemoPanel = [this] { placeDemoPanel(); };
-    memoProject->installEventFilter(events);
-    pbox->installEventFilter(events);
-    FProjectEvents = events;
+    ui.memoProject->installEventFilter(events);
+    ui.pbox->installEventFilter(events);
+    ui.FProjectEvents = events;
     placeDemoPanel();
 
     // This copy's autosave file, locked for its whole life so that another copy
     // never takes it for the leftover of a crash.
-    TAutosaveClaim claim = claimAutosaveName(FAppDataPath, FRandomStr, drawAutosaveNumber);
-    FRandomStr = claim.RandomStr;
+    TAutosaveClaim claim = claimAutosaveName(dataFolders.FAppDataPath, session.FRandomStr, drawAutosaveNumber);
+    session.FRandomStr = claim.RandomStr;
     FAutosaveLock = std::move(claim.Lock);
-    removeStaleAutosaveLocks(FAppDataPath);
+    removeStaleAutosaveLocks(dataFolders.FAppDataPath);
 }
 
 void TfrmKorv::placeDemoPanel() {
-    if (!pnlOpenDemoAtStartup || !pbox) return;
-    pnlOpenDemoAtStartup->adjustSize();
+    if (!ui.pnlOpenDemoAtStartup || !ui.pbox) return;
+    ui.pnlOpenDemoAtStartup->adjustSize();
     const int margin = 8;
     // Below the scale bar, which shares the corner.
-    pnlOpenDemoAtStartup->move(std::max(0, pbox->width() - pnlOpenDemoAtStartup->width() - margin),
+    ui.pnlOpenDemoAtStartup->move(std::max(0, ui.pbox->width() - ui.pnlOpenDemoAtStartup->width() - margin),
                                kScaleBarBottom + 5);
-    pnlOpenDemoAtStartup->raise();
+    ui.pnlOpenDemoAtStartup->raise();
 }
 
-TDateTime TfrmKorv::currentTime() const { return FClock ? FClock() : dateTimeNow(); }
+// FClock's time, or the system's.
+TDateTime TfrmKorv::currentTime() const { return session.FClock ? session.FClock() : dateTimeNow(); }
 
 void TfrmKorv::showProjectError(const QString& aText) {
     // While the window is being built there is nothing to show a dialog over;
     // the message waits until the window runs.
     if (!FCreated) {
-        FPendingStartupErrors << aText;
+        session.FPendingStartupErrors << aText;
         return;
     }
     if (FProjectDialogs.ShowError) FProjectDialogs.ShowError(aText);
@@ -173,49 +176,49 @@ void TfrmKorv::showProjectError(const QString& aText) {
 
 void TfrmKorv::showMemoText(const QString& aText) {
     // Putting the document's own memo into the box is no edit.
-    const QSignalBlocker quiet(memoProject);
-    memoProject->setPlainText(aText);
+    const QSignalBlocker quiet(ui.memoProject);
+    ui.memoProject->setPlainText(aText);
 }
 
 void TfrmKorv::setAllPalettesVisible() {
-    for (std::size_t i = 0; i < FPalletList.size(); ++i) {
-        FPalletList[i]->FIsVisible = true;
-        FPalletList[i]->FIsSelected = i == 0;
+    for (std::size_t i = 0; i < newShapeStyle.FPalletList.size(); ++i) {
+        newShapeStyle.FPalletList[i]->FIsVisible = true;
+        newShapeStyle.FPalletList[i]->FIsSelected = i == 0;
     }
-    if (!FPalletList.empty()) FSelectedPalette = FPalletList.front().get();
+    if (!newShapeStyle.FPalletList.empty()) newShapeStyle.FSelectedPalette = newShapeStyle.FPalletList.front().get();
 }
 
 // --------------------------------------------------------- changed flag and memo
 
 void TfrmKorv::setModified(bool aChanged) {
-    if (!PathList) return;
-    PathList->FIsChanged = aChanged;
+    if (!project.PathList) return;
+    project.PathList->FIsChanged = aChanged;
     if (aChanged)
-        PathList->FLastChangeTime = currentTime();
+        project.PathList->FLastChangeTime = currentTime();
     else
-        FDuplicatesRemovedOnLoad = 0;
+        session.FDuplicatesRemovedOnLoad = 0;
 }
 
 void TfrmKorv::memoProjectChangeTracking() {
-    if (!PathList || PathList->FIsChanged) return;
-    if (memoProject->toPlainText() != PathList->FMemo) setModified(true);
+    if (!project.PathList || project.PathList->FIsChanged) return;
+    if (ui.memoProject->toPlainText() != project.PathList->FMemo) setModified(true);
 }
 
 void TfrmKorv::memoProjectExit() {
-    if (!PathList) return;
-    const QString text = memoProject->toPlainText();
-    if (text != PathList->FMemo) {
-        PathList->FMemo = text;
+    if (!project.PathList) return;
+    const QString text = ui.memoProject->toPlainText();
+    if (text != project.PathList->FMemo) {
+        project.PathList->FMemo = text;
         setModified(true);
     }
     // The keyboard goes back to ASCII input with the keyboard services.
 }
 
 void TfrmKorv::memoProjectMouseLeave() {
-    if (!PathList || !memoProject->hasFocus()) return;
-    const QString text = memoProject->toPlainText();
-    if (text != PathList->FMemo) {
-        PathList->FMemo = text;
+    if (!project.PathList || !ui.memoProject->hasFocus()) return;
+    const QString text = ui.memoProject->toPlainText();
+    if (text != project.PathList->FMemo) {
+        project.PathList->FMemo = text;
         setModified(true);
     }
 }
@@ -229,17 +232,17 @@ void TfrmKorv::memoProjectEnter() {
 
 void TfrmKorv::clearDocument() {
     // Nothing may keep pointing into the shapes that are about to go.
-    letGoOfShapes(PathList->shapes());
-    FFirstSelection = nullptr;
-    FSelectNextStitchingHoleMode = false;
+    letGoOfShapes(project.PathList->shapes());
+    editing.FFirstSelection = nullptr;
+    stitchTool.FSelectNextStitchingHoleMode = false;
     // The next document reuses ids: no stitch may go on from this one's holes.
     resetStitchTool();
-    FStitchLinks = {};
-    clearProjectDocument(*PathList, *FIntersections);
-    Clicked_Points.clear();
+    stitchTool.FStitchLinks = {};
+    clearProjectDocument(*project.PathList, *project.FIntersections);
+    drawingClicks.Clicked_Points.clear();
     // Group boxes are cached by id, and the next document reuses ids.
     clearGroups();
-    FGroupBoundary.clear();
+    editing.FGroupBoundary.clear();
     // The list shows the default layer of the emptied document.
     refreshLayerList();
 }
@@ -248,28 +251,29 @@ void TfrmKorv::clearDocument() {
 
 bool TfrmKorv::writeProjectFile(QString* aError) {
     // A memo still being typed is saved too.
-    const QString memo = memoProject->toPlainText();
-    if (memo != PathList->FMemo) PathList->FMemo = memo;
-    const TProjectSaveResult r = saveProjectFile(FFilename, *PathList, FBackdrops, FKeptBackdropRecords);
+    const QString memo = ui.memoProject->toPlainText();
+    if (memo != project.PathList->FMemo) project.PathList->FMemo = memo;
+    const TProjectSaveResult r =
+        saveProjectFile(project.FFilename, *project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
     if (!r.Saved) {
         if (aError)
-            *aError = FMultiLang->formatTranslation(FLangID, QStringLiteral("ProjectNotSaved"),
-                                                    {QDir::toNativeSeparators(FFilename), r.ErrorText});
+            *aError = interfaceSettings.format(QStringLiteral("ProjectNotSaved"),
+                                                    {QDir::toNativeSeparators(project.FFilename), r.ErrorText});
         return false;
     }
-    updateWindowCaption(FFilename);
+    updateWindowCaption(project.FFilename);
     setModified(false);
-    lblStatus->setText(
-        FMultiLang->formatTranslation(FLangID, QStringLiteral("statusSaved"), {QFileInfo(FFilename).fileName()}));
-    PathList->FLastSavedTime = currentTime();
+    ui.lblStatus->setText(
+        interfaceSettings.format(QStringLiteral("statusSaved"), {QFileInfo(project.FFilename).fileName()}));
+    project.PathList->FLastSavedTime = currentTime();
     // The next tick comes one full interval after the save (a stopped timer stays stopped).
-    if (TimerAutoSave->isActive()) TimerAutoSave->start();
+    if (ui.TimerAutoSave->isActive()) ui.TimerAutoSave->start();
     return true;
 }
 
 bool TfrmKorv::saveProjectToFile() {
     // A file read only in part is written over only when the user names it again.
-    if (FFilename.isEmpty() || FFilename == FProtectedProjectFile) return saveProjectAs();
+    if (project.FFilename.isEmpty() || project.FFilename == project.FProtectedProjectFile) return saveProjectAs();
     QString error;
     if (writeProjectFile(&error)) return true;
     showProjectError(error);
@@ -278,20 +282,20 @@ bool TfrmKorv::saveProjectToFile() {
 
 bool TfrmKorv::saveProjectAs() {
     QString suggested;
-    if (!FFilename.isEmpty()) {
-        const QFileInfo current(FFilename);
+    if (!project.FFilename.isEmpty()) {
+        const QFileInfo current(project.FFilename);
         suggested = current.dir().filePath(current.completeBaseName());
     }
     const QString chosen = FProjectDialogs.AskSaveFileName ? FProjectDialogs.AskSaveFileName(suggested) : QString();
     if (chosen.isEmpty()) return false;
-    const QString previous = FFilename;
-    const QString protectedFile = std::exchange(FProtectedProjectFile, QString());
-    FFilename = withProjectExtension(chosen);
+    const QString previous = project.FFilename;
+    const QString protectedFile = std::exchange(project.FProtectedProjectFile, QString());
+    project.FFilename = withProjectExtension(chosen);
     // The user's word: the name chosen here, over an existing file only after the dialog asked.
     if (saveProjectToFile()) return true;
     // A write that failed leaves the document under its old name.
-    FFilename = previous;
-    FProtectedProjectFile = protectedFile;
+    project.FFilename = previous;
+    project.FProtectedProjectFile = protectedFile;
     return false;
 }
 
@@ -304,8 +308,8 @@ void TfrmKorv::actSaveProjectAsExecute() {
 }
 
 bool TfrmKorv::confirmSaveChanges() {
-    if (!PathList || !PathList->FIsChanged) return true;
-    const QString question = FMultiLang->getTranslation(FLangID, QStringLiteral("SaveProject?"));
+    if (!project.PathList || !project.PathList->FIsChanged) return true;
+    const QString question = interfaceSettings.text(QStringLiteral("SaveProject?"));
     const TSaveAnswer answer = FProjectDialogs.AskSaveChanges ? FProjectDialogs.AskSaveChanges(question)
                                                               : TSaveAnswer::Cancel;
     if (answer == TSaveAnswer::Cancel) return false;
@@ -317,9 +321,12 @@ bool TfrmKorv::confirmSaveChanges() {
 // ------------------------------------------------------------------- reading
 
 // A file that is no project, with aNotAProjectFails: the message is then not shown, and nothing after the read runs.
+// Reads a project into the window; false with the message in aFailure when the read failed (and, with
+// aNotAProjectFails, when the file is no project). Records left out are named in a message, or, with
+// aSkipped, handed to the caller there.
 bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool aNotAProjectFails,
                                QStringList* aSkipped) {
-    sbSelect->setChecked(true);
+    ui.sbSelect->setChecked(true);
     showMemoText(QString());
     clearDocument();
     clearBackdrops();
@@ -330,30 +337,30 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     TBusyCursor busy;
 
     TProjectReadContext context;
-    context.CurrentColor = FCurrentColor;
-    context.CurrentThickness = FCurrentThickness;
-    context.CurrentDash = FCurrentDash;
-    context.Pallets = &FPalletList;
-    context.PrickingIronGroups = &FPrickingIronGroups;
-    context.UpkeepState.IsShapeDragging = FIsShapeDragging;
-    context.FirstBackdropTopLeft = TPointF(-FOffset.X / FScale.X, -FOffset.Y / FScale.Y);
+    context.CurrentColor = newShapeStyle.FCurrentColor;
+    context.CurrentThickness = newShapeStyle.FCurrentThickness;
+    context.CurrentDash = newShapeStyle.FCurrentDash;
+    context.Pallets = &newShapeStyle.FPalletList;
+    context.PrickingIronGroups = &project.FPrickingIronGroups;
+    context.UpkeepState.IsShapeDragging = dragging.FIsShapeDragging;
+    context.FirstBackdropTopLeft = TPointF(-canvas.FOffset.X / canvas.FScale.X, -canvas.FOffset.Y / canvas.FScale.Y);
     context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
         return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
     };
-    TProjectReadResult r = readProjectFile(aFileName, *PathList, *FIntersections, context);
+    TProjectReadResult r = readProjectFile(aFileName, *project.PathList, *project.FIntersections, context);
 
     // Only a file read as a project names the document; anything else leaves
     // it untitled, so that no save or autosave writes over that file.
-    FFilename = r.FileName;
-    updateWindowCaption(FFilename);
+    project.FFilename = r.FileName;
+    updateWindowCaption(project.FFilename);
     auto takeBackdrops = [&] {
         for (auto& b : r.Backdrops) appendBackdrop(std::move(b));
         r.Backdrops.clear();
         // Records that gave no trace image go back into the file at the next save.
-        FKeptBackdropRecords = std::move(r.UnreadBackdropRecords);
+        project.FKeptBackdropRecords = std::move(r.UnreadBackdropRecords);
     };
     // New shapes go to the first layer, as the rebuilt layer list selects it.
-    if (!PathList->Layers().empty()) FActiveLayer = PathList->Layers().front();
+    if (!project.PathList->Layers().empty()) editing.FActiveLayer = project.PathList->Layers().front();
     const bool notAProject = r.Status == TProjectReadStatus::NotAProject;
     if (r.Status == TProjectReadStatus::Failed || (notAProject && aNotAProjectFails)) {
         takeBackdrops();
@@ -361,58 +368,56 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
         repaintCanvas();
         updateSelectionInfo();
         if (aFailure)
-            *aFailure = notAProject ? FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")) +
+            *aFailure = notAProject ? interfaceSettings.text(QStringLiteral("NotKVCFile")) +
                                           QStringLiteral(" (") + r.ErrorText + QLatin1Char(')')
                                     : r.ErrorText;
         return false;
     }
     if (notAProject)
-        showProjectError(FMultiLang->getTranslation(FLangID, QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
+        showProjectError(interfaceSettings.text(QStringLiteral("NotKVCFile")) + QLatin1Char('\n') +
                          QDir::toNativeSeparators(aFileName) + QLatin1Char('\n') + r.ErrorText);
 
-    showMemoText(PathList->FMemo);
+    showMemoText(project.PathList->FMemo);
     takeBackdrops();
     for (const TProjectMessage& m : r.Messages)
-        showProjectError((m.Key.isEmpty() ? QString() : FMultiLang->getTranslation(FLangID, m.Key)) + m.Text);
+        showProjectError((m.Key.isEmpty() ? QString() : interfaceSettings.text(m.Key)) + m.Text);
     // Numbers out of range or repeated were given new ones: said once.
     if (r.ShapeIdsTooLarge + r.LayersRenumbered + r.GroupsRenumbered + r.MandalasRenumbered > 0)
-        showProjectError(FMultiLang->formatTranslation(
-            FLangID, QStringLiteral("ProjectIdsRenumbered"),
+        showProjectError(interfaceSettings.format(QStringLiteral("ProjectIdsRenumbered"),
             {r.ShapeIdsTooLarge, r.LayersRenumbered, r.GroupsRenumbered + r.MandalasRenumbered}));
     // Records left out: named in one message, and the file is not written
     // over without the user's word.
-    FProtectedProjectFile.clear();
+    project.FProtectedProjectFile.clear();
     if (aSkipped) *aSkipped = r.SkippedRecords;
     if (!r.SkippedRecords.isEmpty()) {
-        FProtectedProjectFile = FFilename;
+        project.FProtectedProjectFile = project.FFilename;
         if (!aSkipped)
-            showProjectError(FMultiLang->formatTranslation(
-            FLangID, QStringLiteral("ProjectRecordsSkipped"),
+            showProjectError(interfaceSettings.format(QStringLiteral("ProjectRecordsSkipped"),
             {int(r.SkippedRecords.size()), QDir::toNativeSeparators(aFileName), listedParts(r.SkippedRecords)}));
     }
     actResetViewExecute();
-    FIsRotationCenterSpecified = false;
-    FIsSnapPointManuallySet = false;
-    FIsPrintAreaAvailable = false;
+    drawingClicks.FIsRotationCenterSpecified = false;
+    drawingClicks.FIsSnapPointManuallySet = false;
+    canvas.FIsPrintAreaAvailable = false;
     clearUndoList();
     repaintCanvas();
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L37100"));
     setModified(false);
-    zeroProjectTimes(*PathList);
-    if (deleteDuplicateShapes(true) > 0) FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
+    zeroProjectTimes(*project.PathList);
+    if (deleteDuplicateShapes(true) > 0) session.FDuplicatesRemovedOnLoad = deleteDuplicateShapes(false);
     if (!r.CrossingsLeftOut.empty()) {
         // Said of the shapes still there once duplicates are gone.
         std::unordered_set<int> present;
-        for (const TKV_Path* s : *PathList) present.insert(s->FID);
+        for (const TKV_Path* s : *project.PathList) present.insert(s->FID);
         std::vector<int> missing;
         for (int id : r.CrossingsLeftOut)
             if (present.count(id)) missing.push_back(id);
         if (!missing.empty()) showProjectError(crossingsLeftOutText(std::move(missing)));
     }
     TIntersectionUpkeepState upkeep;
-    upkeep.IsShapeDragging = FIsShapeDragging;
-    rebuildStaleBezierPaths(*PathList, *FIntersections, upkeep);
+    upkeep.IsShapeDragging = dragging.FIsShapeDragging;
+    rebuildStaleBezierPaths(*project.PathList, *project.FIntersections, upkeep);
     refreshLintWarnings();
     repaintCanvas();
     updateSelectionInfo();
@@ -433,7 +438,8 @@ QString projectNotReadMessage(const TMultiLang& aTexts, const QString& aLangID, 
 bool TfrmKorv::loadProject(const QString& aFileName) {
     QString failure;
     if (readProjectInto(aFileName, &failure)) return true;
-    showProjectError(projectNotReadMessage(*FMultiLang, FLangID, aFileName, failure));
+    showProjectError(
+        projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, aFileName, failure));
     return false;
 }
 
@@ -445,48 +451,48 @@ void TfrmKorv::actNewProjectExecute() {
     if (!confirmSaveChanges()) return;
     showMemoText(QString());
     cancelTextEditing(false);
-    pnlOpenDemoAtStartup->hide();
-    sbSelect->setChecked(true);
+    ui.pnlOpenDemoAtStartup->hide();
+    ui.sbSelect->setChecked(true);
     clearUndoList();
     deselectAllShapes();
     clearDocument();
     clearBackdrops();
     resetBackdropDisplay();
-    FIsPrintAreaAvailable = false;
-    FIsRotationCenterSpecified = false;
-    FIsSnapPointManuallySet = false;
-    FFilename.clear();
-    FProtectedProjectFile.clear();
+    canvas.FIsPrintAreaAvailable = false;
+    drawingClicks.FIsRotationCenterSpecified = false;
+    drawingClicks.FIsSnapPointManuallySet = false;
+    project.FFilename.clear();
+    project.FProtectedProjectFile.clear();
     setAllPalettesVisible();
     updateWindowCaption(QString());
-    FActiveLayer = 0;
+    editing.FActiveLayer = 0;
     refreshLayerList();
     saveUndoSnapshot(QStringLiteral("L5494"));
     setModified(false);
     actResetViewExecute();
-    chkHighlightActiveLayer->setChecked(false);
-    Expander1->setExpanded(false);
+    ui.chkHighlightActiveLayer->setChecked(false);
+    ui.Expander1->setExpanded(false);
     repaintCanvas();
 }
 
 void TfrmKorv::actLoadProjectExecute() {
     finishTextEditing();
     if (!confirmSaveChanges()) return;
-    const QString startFolder = FFilename.isEmpty() ? QString() : QFileInfo(FFilename).absolutePath();
+    const QString startFolder = project.FFilename.isEmpty() ? QString() : QFileInfo(project.FFilename).absolutePath();
     const QString file = FProjectDialogs.AskOpenFileName ? FProjectDialogs.AskOpenFileName(startFolder) : QString();
     if (file.isEmpty()) return;
     cancelTextEditing(false);
-    pnlOpenDemoAtStartup->hide();
-    chkHighlightActiveLayer->setChecked(false);
-    PathList->clearPrintPagesInfo();
+    ui.pnlOpenDemoAtStartup->hide();
+    ui.chkHighlightActiveLayer->setChecked(false);
+    project.PathList->clearPrintPagesInfo();
     setAllPalettesVisible();
     loadProject(file);
-    Expander1->setExpanded(!PathList->FMemo.isEmpty());
+    ui.Expander1->setExpanded(!project.PathList->FMemo.isEmpty());
 }
 
 // ------------------------------------------------------------------ autosave
 
-QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(FAppDataPath, FRandomStr); }
+QString TfrmKorv::getAutosaveFileName() const { return autosaveFilePath(dataFolders.FAppDataPath, session.FRandomStr); }
 
 void TfrmKorv::deleteAutosaveFile() {
     const QString path = getAutosaveFileName();
@@ -495,6 +501,7 @@ void TfrmKorv::deleteAutosaveFile() {
     releaseRecoveredAutosave();
 }
 
+// The recovered file is replaced: deleted, its lock released.
 void TfrmKorv::releaseRecoveredAutosave() {
     if (FRecoveredAutosave.isEmpty()) return;
     QFile::remove(FRecoveredAutosave);
@@ -504,26 +511,27 @@ void TfrmKorv::releaseRecoveredAutosave() {
 
 void TfrmKorv::TimerAutoSaveTimer() {
     saveUserFilesWhenChanged();
-    if (!PathList || !isAutosaveDue(*PathList, currentTime())) return;
-    const QString remembered = FFilename;
-    const bool toAutosaveFile = !FOptions->FUseAutoSave || FFilename.isEmpty() || FFilename == FProtectedProjectFile;
-    if (toAutosaveFile) FFilename = getAutosaveFileName();
+    if (!project.PathList || !isAutosaveDue(*project.PathList, currentTime())) return;
+    const QString remembered = project.FFilename;
+    const bool toAutosaveFile = !interfaceSettings.FOptions->FUseAutoSave || project.FFilename.isEmpty() ||
+                                project.FFilename == project.FProtectedProjectFile;
+    if (toAutosaveFile) project.FFilename = getAutosaveFileName();
     QString error;
     const bool saved = writeProjectFile(&error);
-    if (toAutosaveFile) FFilename = remembered;
+    if (toAutosaveFile) project.FFilename = remembered;
     // The recovered drawing is on disk again, newer: its old copy can go.
     if (saved && toAutosaveFile) releaseRecoveredAutosave();
     // An autosave never makes the document count as saved: the user is still asked.
-    PathList->FIsChanged = true;
-    updateWindowCaption(FFilename);
+    project.PathList->FIsChanged = true;
+    updateWindowCaption(project.FFilename);
     // The timer retries every second while the write fails; a dialog each
     // second would lock the user out, so the status line tells it.
-    if (!saved) lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusAutosaveFailed"), {error}));
+    if (!saved) ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusAutosaveFailed"), {error}));
 }
 
 bool TfrmKorv::restoreAutosave() {
     const QString own = getAutosaveFileName();
-    for (const QString& path : listAutosaveFiles(FAppDataPath)) {
+    for (const QString& path : listAutosaveFiles(dataFolders.FAppDataPath)) {
         if (path == own || !QFileInfo::exists(path)) continue;
         // A file whose lock another running copy holds is that copy's own.
         std::unique_ptr<QLockFile> lock = tryLockAutosaveFile(path);
@@ -540,28 +548,26 @@ bool TfrmKorv::restoreAutosave() {
             // off it); start-up goes on from an empty document.
             const QString kept = keepUnrecoveredAutosave(path);
             lock.reset();
-            showProjectError(FMultiLang->formatTranslation(
-                FLangID, QStringLiteral("autosaveDataError"),
-                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosaveKeptAs"),
+            showProjectError(interfaceSettings.format(QStringLiteral("autosaveDataError"),
+                {interfaceSettings.format(QStringLiteral("AutosaveKeptAs"),
                                                {failure, QDir::toNativeSeparators(kept)})}));
             clearDocument();
             clearBackdrops();
-            FFilename.clear();
+            project.FFilename.clear();
             updateWindowCaption(QString());
             clearUndoList();
             continue;
         }
         // Records left out of it: its bytes are kept aside before it is replaced.
-        FProtectedProjectFile.clear();
+        project.FProtectedProjectFile.clear();
         if (!skipped.isEmpty())
-            showProjectError(FMultiLang->formatTranslation(
-                FLangID, QStringLiteral("autosaveDataError"),
-                {FMultiLang->formatTranslation(FLangID, QStringLiteral("AutosavePartlyRecovered"),
+            showProjectError(interfaceSettings.format(QStringLiteral("autosaveDataError"),
+                {interfaceSettings.format(QStringLiteral("AutosavePartlyRecovered"),
                                                {listedParts(skipped), QDir::toNativeSeparators(keepCopyOfFile(path))})}));
         FRecoveredAutosave = path;
         FRecoveredAutosaveLock = std::move(lock);
-        Expander1->setExpanded(!PathList->FMemo.isEmpty());
-        FFilename.clear();
+        ui.Expander1->setExpanded(!project.PathList->FMemo.isEmpty());
+        project.FFilename.clear();
         updateWindowCaption(QString());
         setModified(true);
         return true;
@@ -570,17 +576,18 @@ bool TfrmKorv::restoreAutosave() {
 }
 
 bool TfrmKorv::openCommandLineProject() {
-    if (FCommandLine.isEmpty()) return false;
-    const QString first = FCommandLine.first();
+    if (session.FCommandLine.isEmpty()) return false;
+    const QString first = session.FCommandLine.first();
     if (first.compare(QStringLiteral("--instance-id"), Qt::CaseInsensitive) == 0) return true;
     QString failure;
     if (!readProjectInto(first, &failure)) {
         // The window still comes up: with an empty document and the error
         // shown, and no autosave recovery in place of the file asked for.
-        showProjectError(projectNotReadMessage(*FMultiLang, FLangID, first, failure));
+        showProjectError(
+            projectNotReadMessage(*interfaceSettings.FMultiLang, interfaceSettings.FLangID, first, failure));
         clearDocument();
         clearBackdrops();
-        FFilename.clear();
+        project.FFilename.clear();
         updateWindowCaption(QString());
         clearUndoList();
         saveUndoSnapshot(QStringLiteral("L14229"));
@@ -593,34 +600,34 @@ bool TfrmKorv::openCommandLineProject() {
 
 void TfrmKorv::unzipDemoProjects() {
     try {
-        ::unzipDemoProjects(FAppDataPath);
+        ::unzipDemoProjects(dataFolders.FAppDataPath);
     } catch (const std::exception& e) {
         // The demo command then reports the file as missing.
-        lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("statusDemoNotUnpacked"),
+        ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("statusDemoNotUnpacked"),
                                                          {QString::fromUtf8(e.what())}));
     }
 }
 
 void TfrmKorv::actOpenDemoProjectExecute() {
-    const QString file = demoProjectFilePath(FAppDataPath, FLangID);
+    const QString file = demoProjectFilePath(dataFolders.FAppDataPath, interfaceSettings.FLangID);
     if (!confirmSaveChanges()) return;
     if (!QFileInfo::exists(file)) unzipDemoProjects();
     setAllPalettesVisible();
     if (!QFileInfo::exists(file)) {
         showProjectError(
-            FMultiLang->formatTranslation(FLangID, QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
+            interfaceSettings.format(QStringLiteral("demoFileNotFound"), {QDir::toNativeSeparators(file)}));
         return;
     }
-    chkHighlightActiveLayer->setChecked(true);
+    ui.chkHighlightActiveLayer->setChecked(true);
     if (!loadProject(file)) return;
     regularizeAllShapes();
-    FShow_intersections = false;
+    canvas.FShow_intersections = false;
     updateLintAnimTimer();
     setModified(false);
     repaintCanvas();
-    pnlOpenDemoAtStartup->show();
+    ui.pnlOpenDemoAtStartup->show();
     placeDemoPanel();
-    Expander1->setExpanded(false);
+    ui.Expander1->setExpanded(false);
 }
 
-void TfrmKorv::sbCloseDemoPanelClick() { pnlOpenDemoAtStartup->hide(); }
+void TfrmKorv::sbCloseDemoPanelClick() { ui.pnlOpenDemoAtStartup->hide(); }

@@ -1,54 +1,56 @@
 // The rulers beside the canvas, the label and tick drawing shared with the
 // dimension lines, and the scale bar: the window gathers the view, the unit,
 // the selection and the tool's first point for the painters of uCanvasRulers.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "geometry/UPathConnection.h"
+#include "mainwindow/fKV_CAD_Main.h"
 
 #include "mainwindow/fPaintBox.h"
 
 #include <QPainter>
 
 void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
-    if (!PathList || !FOptions || !aSender || !pbox) return;
+    if (!project.PathList || !interfaceSettings.FOptions || !aSender || !ui.pbox) return;
     TRulerPaintInput in;
-    in.Horizontal = aSender == pbRulerX;
+    in.Horizontal = aSender == ui.pbRulerX;
     in.Width = float(aSender->width());
     in.Height = float(aSender->height());
-    in.CanvasWidth = float(pbox->width());
-    in.CanvasHeight = float(pbox->height());
+    in.CanvasWidth = float(ui.pbox->width());
+    in.CanvasHeight = float(ui.pbox->height());
     in.DeviceScale = float(aSender->devicePixelRatioF());
-    in.View = canvasView();
-    in.Grid.UnitMode = FOptions->FUnitMode;
-    in.Grid.LengthFormat = FOptions->FLengthFormatSettings;
-    in.Grid.BlackBackground = FIsBlackBackgroundMode;
-    in.WhiteBGColor = FOptions->FWhiteBGColor;
-    in.Marker = FStickyExists ? realToScreen(FStickyPoint) : FLastMousePos;
-    if (!Clicked_Points.empty()) in.FirstClickedPoint = Clicked_Points.front();
+    in.View = canvas.view();
+    in.Grid.UnitMode = interfaceSettings.FOptions->FUnitMode;
+    in.Grid.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
+    in.Grid.BlackBackground = canvas.FIsBlackBackgroundMode;
+    in.WhiteBGColor = interfaceSettings.FOptions->FWhiteBGColor;
+    in.Marker = dragging.FStickyExists ? canvas.view().realToScreen(dragging.FStickyPoint) : paintCache.FLastMousePos;
+    if (!drawingClicks.Clicked_Points.empty()) in.FirstClickedPoint = drawingClicks.Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
     std::vector<TKV_Path*> selected;
-    for (TKV_Path* shape : *PathList)
+    for (TKV_Path* shape : *project.PathList)
         if (shape->FSelected) selected.push_back(shape);
     if (!selected.empty()) in.Selection = calcBoundaryOfShapes(selected);
-    TGridTickState tick{FGridTick, FPrevScale};
-    paintRuler(aCanvas, FRulerLabelCache, in, tick);
-    FGridTick = tick.FGridTick;
+    TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
+    paintRuler(aCanvas, paintCache.FRulerLabelCache, in, tick);
+    paintCache.FGridTick = tick.FGridTick;
 }
 
 void TfrmKorv::drawLabelText(QPainter& aCanvas, TPointF aPosition, const QString& aText, int aFontSize,
                              bool aCentred, float aOpacity, bool aRotated) {
-    ::drawLabelText(aCanvas, FRulerLabelCache, aPosition, aText, aFontSize, aCentred, aOpacity, aRotated);
+    ::drawLabelText(aCanvas, paintCache.FRulerLabelCache, aPosition, aText, aFontSize, aCentred, aOpacity, aRotated);
 }
 
 void TfrmKorv::drawTickMark(QPainter& aCanvas, TPointF aPoint, TPointF aDirection, float aAngle, float aLength) {
-    FCanvasPainter.setContext(FPaintState, FPalletList, PathList.get());
-    FCanvasPainter.drawTickMark(aCanvas, aPoint, aDirection, aAngle, aLength);
+    paintCache.FCanvasPainter.setContext(paintCache.FPaintState, newShapeStyle.FPalletList, project.PathList.get());
+    paintCache.FCanvasPainter.drawTickMark(aCanvas, aPoint, aDirection, aAngle, aLength);
 }
 
 void TfrmKorv::drawScaleBar(QPainter& aCanvas, float canvasWidth) {
-    if (!FOptions || FPalletList.size() <= size_t(kPalletScale)) return;
+    if (!interfaceSettings.FOptions || newShapeStyle.FPalletList.size() <= size_t(kPalletScale)) return;
     TGridSettings settings;
-    settings.UnitMode = FOptions->FUnitMode;
-    settings.LengthFormat = FOptions->FLengthFormatSettings;
-    settings.BlackBackground = FIsBlackBackgroundMode;
-    ::drawScaleBar(aCanvas, canvasView(), canvasWidth, FGridTick, settings, *FPalletList[size_t(kPalletScale)]);
+    settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
+    settings.LengthFormat = interfaceSettings.FOptions->FLengthFormatSettings;
+    settings.BlackBackground = canvas.FIsBlackBackgroundMode;
+    ::drawScaleBar(aCanvas, canvas.view(), canvasWidth, paintCache.FGridTick, settings,
+                   *newShapeStyle.FPalletList[size_t(kPalletScale)]);
 }

@@ -65,7 +65,7 @@ bool askYesNo(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
 // ---- Set-up -------------------------------------------------------------------------------------
 
 void TfrmKorv::setupServices() {
-    TServiceHooks& h = FServiceHooks;
+    TServiceHooks& h = services.FServiceHooks;
     if (!h.ExecDocuments) h.ExecDocuments = [](TfrmDocuments& dialog) { return dialog.exec(); };
     if (!h.ExecFontList) h.ExecFontList = [](TfrmFontList& dialog) { return dialog.exec(); };
     if (!h.AskNewVersion)
@@ -86,11 +86,11 @@ void TfrmKorv::setupServices() {
         h.StartDetached = [](const QString& program, const QStringList& arguments) {
             return QProcess::startDetached(program, arguments);
         };
-    FWebAddresses = defaultWebAddresses();
-    timerCheckUpdate->setInterval(kFirstUpdateCheckDelayMs);
-    connect(timerCheckUpdate, &QTimer::timeout, this, [this] { timerCheckUpdateTimer(); });
+    services.FWebAddresses = defaultWebAddresses();
+    ui.timerCheckUpdate->setInterval(kFirstUpdateCheckDelayMs);
+    connect(ui.timerCheckUpdate, &QTimer::timeout, this, [this] { timerCheckUpdateTimer(); });
     // Single-key shortcuts reach the canvas whatever input method text fields use.
-    pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
+    ui.pbox->setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 void TfrmKorv::connectServiceCommands() {
@@ -112,13 +112,13 @@ void TfrmKorv::connectServiceCommands() {
     enable("actShowAbout", [this] { actShowAboutExecute(); });
     enable("actOpenNewWindow", [this] { actOpenNewWindowExecute(); });
     enable("actEditFontList", [this] { actEditFontListExecute(); });
-    if (miBecomeATranslator) {
-        connect(miBecomeATranslator, &QAction::triggered, this, [this] { miBecomeATranslatorClick(); });
-        miBecomeATranslator->setEnabled(true);
+    if (ui.miBecomeATranslator) {
+        connect(ui.miBecomeATranslator, &QAction::triggered, this, [this] { miBecomeATranslatorClick(); });
+        ui.miBecomeATranslator->setEnabled(true);
     }
-    new TEventHook(chkPinSideBar, QEvent::Enter, [this] { chkPinSideBarEnter(); });
+    new TEventHook(ui.chkPinSideBar, QEvent::Enter, [this] { chkPinSideBarEnter(); });
     // Text fields bring the input method back; leaving them hands the keys to the canvas again.
-    for (QWidget* field : std::initializer_list<QWidget*>{edText, memoProject}) {
+    for (QWidget* field : std::initializer_list<QWidget*>{ui.edText, ui.memoProject}) {
         new TEventHook(field, QEvent::FocusIn, [this] { enableKanjiInput(); });
         new TEventHook(field, QEvent::FocusOut, [this] { disableKanjiInput(false); });
     }
@@ -130,46 +130,54 @@ bool TfrmKorv::openURL(const QString& aURL) {
     // Addresses come from settings and downloaded catalogs: only web pages
     // are handed on, never files, programs or other schemes.
     if (!isWebAddress(aURL)) return false;
-    return FServiceHooks.OpenUrl(QUrl(aURL.trimmed(), QUrl::TolerantMode));
+    return services.FServiceHooks.OpenUrl(QUrl(aURL.trimmed(), QUrl::TolerantMode));
 }
 
 void TfrmKorv::actVisitWebsiteExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Website_en, services.FWebAddresses.Website_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitFAQExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.FAQ_en, FWebAddresses.FAQ_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.FAQ_en, services.FWebAddresses.FAQ_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewHotKeyListExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.HotKeys_en, FWebAddresses.HotKeys_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.HotKeys_en, services.FWebAddresses.HotKeys_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actViewReleaseNotesExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.ReleaseNotes_en, FWebAddresses.ReleaseNotes_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.ReleaseNotes_en, services.FWebAddresses.ReleaseNotes_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actHowToUseMandalaExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.MandalaHelp_en, FWebAddresses.MandalaHelp_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.MandalaHelp_en, services.FWebAddresses.MandalaHelp_ja,
+                                      interfaceSettings.FLangID));
 }
 
 void TfrmKorv::actVisitYouTubeExecute() {
-    openURL(TWebAddresses::byLanguage(FWebAddresses.Videos_en, FWebAddresses.Videos_ja, FLangID));
+    openURL(TWebAddresses::byLanguage(services.FWebAddresses.Videos_en, services.FWebAddresses.Videos_ja,
+                                      interfaceSettings.FLangID));
 }
 
-void TfrmKorv::actVisitTwitterExecute() { openURL(FWebAddresses.ShortMessageProfile); }
+void TfrmKorv::actVisitTwitterExecute() { openURL(services.FWebAddresses.ShortMessageProfile); }
 
-void TfrmKorv::miBecomeATranslatorClick() { openURL(FWebAddresses.TranslationSheet); }
+void TfrmKorv::miBecomeATranslatorClick() { openURL(services.FWebAddresses.TranslationSheet); }
 
 // ---- Documents, licence, about box ---------------------------------------------------------------
 
 int TfrmKorv::execDocuments(TfrmDocuments& aDialog) {
-    aDialog.FDonationURL = FWebAddresses.Donation;
-    aDialog.FGiftURL = FWebAddresses.GiftCard;
+    aDialog.FDonationURL = services.FWebAddresses.Donation;
+    aDialog.FGiftURL = services.FWebAddresses.GiftCard;
     aDialog.OnOpenURL = [this](const QString& url) { openURL(url); };
-    return FServiceHooks.ExecDocuments(aDialog);
+    return services.FServiceHooks.ExecDocuments(aDialog);
 }
 
+// Licence agreement and release notes at an interactive start; false when
+// the user declined the agreement.
 bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
     // The dialog is built only for a start that shows it: most starts show nothing.
     std::unique_ptr<TfrmDocuments> dialog;
@@ -177,12 +185,12 @@ bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
         if (!dialog) dialog = std::make_unique<TfrmDocuments>(this);
         return *dialog;
     };
-    if (needsLicenseAgreement(*FOptions)) {
+    if (needsLicenseAgreement(*interfaceSettings.FOptions)) {
         documents().showLicense(aLangID, true);
         if (execDocuments(documents()) != QDialog::Accepted) return false;
-        FOptions->FLastLicenseVer = QString::fromLatin1(kLicenseVersion);
+        interfaceSettings.FOptions->FLastLicenseVer = QString::fromLatin1(kLicenseVersion);
     }
-    if (FOptions->FLastVersion != QLatin1String(kAppVersion)) {
+    if (interfaceSettings.FOptions->FLastVersion != QLatin1String(kAppVersion)) {
         unzipDemoProjects();
         documents().showReadMe(aLangID);
         execDocuments(documents());
@@ -192,48 +200,50 @@ bool TfrmKorv::showStartupDocuments(const QString& aLangID) {
 
 void TfrmKorv::actShowReleaseNoteExecute() {
     TfrmDocuments dialog(this);
-    dialog.showReadMe(FLangID);
+    dialog.showReadMe(interfaceSettings.FLangID);
     localizeForm(&dialog);
     execDocuments(dialog);
 }
 
 void TfrmKorv::actShowLicenseAgreementExecute() {
     TfrmDocuments dialog(this);
-    dialog.showLicense(FLangID, false);
+    dialog.showLicense(interfaceSettings.FLangID, false);
     localizeForm(&dialog);
     execDocuments(dialog);
 }
 
 void TfrmKorv::actShowDonationExecute() {
     TfrmDocuments dialog(this);
-    dialog.showDonation(FLangID);
+    dialog.showDonation(interfaceSettings.FLangID);
     localizeForm(&dialog);
     execDocuments(dialog);
 }
 
 void TfrmKorv::actShowAboutExecute() {
-    if (!frmAbout) {
-        frmAbout = new TfrmAbout(this);
-        frmAbout->OnOpenURL = [this](const QString& url) { openURL(url); };
+    if (!ui.frmAbout) {
+        ui.frmAbout = new TfrmAbout(this);
+        ui.frmAbout->OnOpenURL = [this](const QString& url) { openURL(url); };
     }
-    frmAbout->FShortMessageURL = FWebAddresses.ShortMessageProfile;
-    frmAbout->FPhotoURL = FWebAddresses.PhotoProfile;
-    frmAbout->FWebsiteURL = TWebAddresses::byLanguage(FWebAddresses.Website_en, FWebAddresses.Website_ja, FLangID);
-    localizeForm(frmAbout);
-    frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
-    frmAbout->lblWebsite->setText(QUrl(frmAbout->FWebsiteURL).host());
-    frmAbout->move(geometry().center() - frmAbout->rect().center());
+    ui.frmAbout->FShortMessageURL = services.FWebAddresses.ShortMessageProfile;
+    ui.frmAbout->FPhotoURL = services.FWebAddresses.PhotoProfile;
+    ui.frmAbout->FWebsiteURL = TWebAddresses::byLanguage(services.FWebAddresses.Website_en,
+                                                         services.FWebAddresses.Website_ja, interfaceSettings.FLangID);
+    localizeForm(ui.frmAbout);
+    ui.frmAbout->lblVersion->setText(QStringLiteral("ver") + QString::fromLatin1(kAppVersion));
+    ui.frmAbout->lblWebsite->setText(QUrl(ui.frmAbout->FWebsiteURL).host());
+    ui.frmAbout->move(geometry().center() - ui.frmAbout->rect().center());
     // Beside the window, not blocking it.
-    frmAbout->show();
-    frmAbout->raise();
+    ui.frmAbout->show();
+    ui.frmAbout->raise();
 }
 
 void TfrmKorv::chkPinSideBarEnter() {
-    if (chkPinSideBar->toolTip() != chkPinSideBar->text()) chkPinSideBar->setToolTip(chkPinSideBar->text());
+    if (ui.chkPinSideBar->toolTip() != ui.chkPinSideBar->text()) ui.chkPinSideBar->setToolTip(ui.chkPinSideBar->text());
 }
 
+// The side bar's two panels fade in over 0.2 s.
 void TfrmKorv::fadeInSideBar() {
-    for (QWidget* panel : {static_cast<QWidget*>(pnlRight), static_cast<QWidget*>(pnlRight2)}) {
+    for (QWidget* panel : {static_cast<QWidget*>(ui.pnlRight), static_cast<QWidget*>(ui.pnlRight2)}) {
         auto* effect = new QGraphicsOpacityEffect(panel);
         effect->setOpacity(0.0);
         panel->setGraphicsEffect(effect);
@@ -251,12 +261,12 @@ void TfrmKorv::fadeInSideBar() {
 
 void TfrmKorv::actOpenNewWindowExecute() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TLaunchHUD::Show(this, FMultiLang->getTranslation(FLangID, QStringLiteral("OpeningNewWindow")));
+    TLaunchHUD::Show(this, interfaceSettings.text(QStringLiteral("OpeningNewWindow")));
     QElapsedTimer clock;
     clock.start();
     // Starting a detached process returns at once; no worker is needed.
     try {
-        LaunchAnotherInstance(newInstanceID(), FServiceHooks.StartDetached);
+        LaunchAnotherInstance(newInstanceID(), services.FServiceHooks.StartDetached);
     } catch (const std::exception& e) {
         // The user sees no message; the overlay still goes.
         debugLog(QString::fromUtf8(e.what()));
@@ -272,20 +282,22 @@ void TfrmKorv::actOpenNewWindowExecute() {
 // ---- Input methods, debounce, diagnostics ------------------------------------------------------
 
 void TfrmKorv::disableKanjiInput(bool aForce) {
-    FKanjiInputDisabled = true;
+    servicesRun.FKanjiInputDisabled = true;
     SelectAsciiInputSource(aForce);
 }
 
 void TfrmKorv::enableKanjiInput() {
-    FKanjiInputDisabled = false;
+    servicesRun.FKanjiInputDisabled = false;
     RestoreInputSource();
 }
 
+// True when the same key came less than aMs ago (the caller ignores it);
+// every call restarts the interval.
 bool TfrmKorv::debounceByKey(const QString& aKey, qint64 aMs) {
-    const qint64 now = FStopwatch.isValid() ? FStopwatch.elapsed() : 0;
-    const auto last = FStopwatchDict.constFind(aKey);
-    const bool repeated = last != FStopwatchDict.constEnd() && now - *last < aMs;
-    FStopwatchDict.insert(aKey, now);
+    const qint64 now = servicesRun.FStopwatch.isValid() ? servicesRun.FStopwatch.elapsed() : 0;
+    const auto last = servicesRun.FStopwatchDict.constFind(aKey);
+    const bool repeated = last != servicesRun.FStopwatchDict.constEnd() && now - *last < aMs;
+    servicesRun.FStopwatchDict.insert(aKey, now);
     return repeated;
 }
 
@@ -295,8 +307,8 @@ void TfrmKorv::debugLog(const QString& aText) { Q_UNUSED(aText); }
 
 TfrmFontList* TfrmKorv::fontListDialog() {
     // One dialog for the run: the user's preview text stays between openings.
-    if (!frmFontList) frmFontList = new TfrmFontList(this);
-    return frmFontList;
+    if (!ui.frmFontList) ui.frmFontList = new TfrmFontList(this);
+    return ui.frmFontList;
 }
 
 void TfrmKorv::fillFontList(QComboBox* combo) {
@@ -314,19 +326,19 @@ void TfrmKorv::actEditFontListExecute() {
     // "textKey" gives it the words of a plain OK.
     localizeForm(dialog);
     QStringList names;
-    for (int i = 0; i < cmbFontNames->count(); ++i) names.append(cmbFontNames->itemText(i));
+    for (int i = 0; i < ui.cmbFontNames->count(); ++i) names.append(ui.cmbFontNames->itemText(i));
     dialog->memoFontList->setPlainText(names.join(QLatin1Char('\n')));
     if (dialog->memoPreviewText->toPlainText().isEmpty()) {
         QStringList sample = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
                               QStringLiteral("0123456789 3.14 3,14"),
                               QStringLiteral("-+*/;@!\"#$%&'(){}[]<>?_\\=~|^")};
-        if (FLangID == QLatin1String("ja"))
+        if (interfaceSettings.FLangID == QLatin1String("ja"))
             sample.append(QStringLiteral("いろはにほへと ちりぬるを 漢字とカタカナ"));
         dialog->memoPreviewText->setPlainText(sample.join(QLatin1Char('\n')));
     }
-    if (FServiceHooks.ExecFontList(*dialog) != QDialog::Accepted) return;
+    if (services.FServiceHooks.ExecFontList(*dialog) != QDialog::Accepted) return;
     const QStringList chosen = dialog->fontNames();
-    cmbFontNames->clear();
-    cmbFontNames->addItems(chosen);
-    if (!chosen.isEmpty()) cmbFontNames->setCurrentIndex(0);
+    ui.cmbFontNames->clear();
+    ui.cmbFontNames->addItems(chosen);
+    if (!chosen.isEmpty()) ui.cmbFontNames->setCurrentIndex(0);
 }

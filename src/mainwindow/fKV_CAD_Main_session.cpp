@@ -21,10 +21,12 @@
 
 // endOnTerminationSignal keeps unsaved work in the autosave file, lets the HTTP server finish, saves the settings and
 // quits every event loop without questions.
+// SIGTERM and SIGHUP (logout, shut-down, a closed terminal) handled on the GUI thread.
 void TfrmKorv::installTerminationSignals() {
-    if (FTerminationSignals) return;
+    if (ui.FTerminationSignals) return;
     try {
-        FTerminationSignals = new TTerminationSignals([this](int aSignal) { endOnTerminationSignal(aSignal); }, this);
+        ui.FTerminationSignals =
+            new TTerminationSignals([this](int aSignal) { endOnTerminationSignal(aSignal); }, this);
     } catch (const std::exception& e) {
         // The program still runs; only a logout would end it abruptly, as before.
         std::fprintf(stderr, "Korvel: %s\n", e.what());
@@ -32,26 +34,27 @@ void TfrmKorv::installTerminationSignals() {
 }
 
 void TfrmKorv::endOnTerminationSignal(int aSignal) {
-    if (FEndingOnSignal || FDestroyed || FStartDeclined) return;
+    if (FEndingOnSignal || FDestroyed || servicesRun.FStartDeclined) return;
     FEndingOnSignal = true;
     std::fprintf(stderr, "Korvel: ending on signal %d\n", aSignal);
-    if (TimerAutoSave) TimerAutoSave->stop();
+    if (ui.TimerAutoSave) ui.TimerAutoSave->stop();
     // 1. Unsaved work goes to this copy's autosave file, which the next start
     //    recovers; the user's own project file is not written without them.
-    if (PathList && PathList->FIsChanged) {
-        const QString remembered = FFilename;
-        FFilename = getAutosaveFileName();
+    if (project.PathList && project.PathList->FIsChanged) {
+        const QString remembered = project.FFilename;
+        project.FFilename = getAutosaveFileName();
         QString error;
         if (writeProjectFile(&error)) {
             releaseRecoveredAutosave();
         } else {
             // The data folder refuses it: the drawing goes where it can still be written.
-            const std::string text = projectFileText(*PathList, FBackdrops, FKeptBackdropRecords);
+            const std::string text =
+                projectFileText(*project.PathList, project.FBackdrops, project.FKeptBackdropRecords);
             noteIfEndingOnSignal(QStringLiteral("The drawing could not be autosaved: ") +
-                                 withRescuedCopy(FFilename, QByteArray::fromStdString(text), error));
+                                 withRescuedCopy(project.FFilename, QByteArray::fromStdString(text), error));
         }
-        FFilename = remembered;
-        PathList->FIsChanged = true;
+        project.FFilename = remembered;
+        project.PathList->FIsChanged = true;
     }
     // 2. The HTTP server answers what waits and lets its connections finish.
     stopMcpServer();
@@ -61,9 +64,9 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     saveLeatherCatalogAndRepository();
     QString ironsError;
     if (!savePrickingIronGroups(&ironsError))
-        noteIfEndingOnSignal(
-            userFileNotSavedText(prickingIronsFilePath(FAppDataPath), ironsError, *FMultiLang, FLangID));
-    if (!writeSessionEndReport(FAppDataPath, FSignalEndProblems))
+        noteIfEndingOnSignal(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), ironsError,
+                                                  *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
+    if (!writeSessionEndReport(dataFolders.FAppDataPath, FSignalEndProblems))
         std::fprintf(stderr, "Korvel: the note for the next start could not be written either\n");
     // 4. Every event loop ends, a modal dialog's included; the window closes
     //    without asking (closeEvent lets it go).
@@ -71,6 +74,8 @@ void TfrmKorv::endOnTerminationSignal(int aSignal) {
     QCoreApplication::exit(0);
 }
 
+// During an end on a signal, a message for the user goes to stderr and to
+// the note the next start shows, never into a dialog: true when it went there.
 bool TfrmKorv::noteIfEndingOnSignal(const QString& aText) {
     if (!FEndingOnSignal) return false;
     std::fprintf(stderr, "Korvel: %s\n", qPrintable(aText));
@@ -81,28 +86,32 @@ bool TfrmKorv::noteIfEndingOnSignal(const QString& aText) {
 // ---- Settings, irons and shops written when they change ------------------------------------------
 
 QString TfrmKorv::catalogStateNow() const {
-    if (!FCatalogDict) return {};
+    if (!catalogs.FCatalogDict) return {};
     // The shops' order and which of them wait to be written.
     QString state;
-    for (const auto& shop : FCatalogDict->FShops)
+    for (const auto& shop : catalogs.FCatalogDict->FShops)
         state += shop->getFileName() + (shop->FIsModified ? QStringLiteral("*\n") : QStringLiteral("\n"));
     return state;
 }
 
+// Settings, irons and shops reach the disk when they change, not only at
+// close: each tick of the autosave timer writes those that differ from
+// what was last written (under the same lock and merge as at close). A
+// save that fails is tried again after a pause, and at close.
 void TfrmKorv::saveUserFilesWhenChanged() {
-    if (!FCreated || FDestroyed || FEndingOnSignal || !FOptions) return;
+    if (!FCreated || FDestroyed || FEndingOnSignal || !interfaceSettings.FOptions) return;
     TUserFilesWritten& written = FUserFilesWritten;
     if (!written.Taken) {
         // What the window holds once built is what the files hold (or will at close).
         written.Options = optionsTextNow();
-        written.Irons = prickingIronGroupsFileText(FPrickingIronGroups);
+        written.Irons = prickingIronGroupsFileText(project.FPrickingIronGroups);
         written.Catalog = catalogStateNow();
         written.Taken = true;
         return;
     }
-    if (FStopwatch.isValid() && FStopwatch.elapsed() < written.RetryAfterMs) return;
+    if (servicesRun.FStopwatch.isValid() && servicesRun.FStopwatch.elapsed() < written.RetryAfterMs) return;
     const std::string options = optionsTextNow();
-    const std::string irons = prickingIronGroupsFileText(FPrickingIronGroups);
+    const std::string irons = prickingIronGroupsFileText(project.FPrickingIronGroups);
     const QString catalog = catalogStateNow();
     if (options == written.Options && irons == written.Irons && catalog == written.Catalog) return;
 
@@ -120,7 +129,8 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Irons = irons;
         } else {
             failed = true;
-            lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(FAppDataPath), error, *FMultiLang, FLangID));
+            ui.lblStatus->setText(userFileNotSavedText(prickingIronsFilePath(dataFolders.FAppDataPath), error,
+                                                       *interfaceSettings.FMultiLang, interfaceSettings.FLangID));
         }
     }
     if (catalog != written.Catalog) {
@@ -129,10 +139,10 @@ void TfrmKorv::saveUserFilesWhenChanged() {
             written.Catalog = catalogStateNow();
         } else {
             failed = true;
-            lblStatus->setText(FMultiLang->formatTranslation(FLangID, QStringLiteral("leatherCatalogNotSaved"), {error}));
+            ui.lblStatus->setText(interfaceSettings.format(QStringLiteral("leatherCatalogNotSaved"), {error}));
         }
     }
     FSavingWhenChanged = false;
     // A lock held elsewhere or a folder that refuses: not again every second.
-    if (failed && FStopwatch.isValid()) written.RetryAfterMs = FStopwatch.elapsed() + 30000;
+    if (failed && servicesRun.FStopwatch.isValid()) written.RetryAfterMs = servicesRun.FStopwatch.elapsed() + 30000;
 }

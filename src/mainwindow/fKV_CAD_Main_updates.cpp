@@ -133,12 +133,12 @@ void TfrmKorv::startBackgroundTask(std::function<void(const TCatalogPassHooks&)>
                                    std::function<void()> aFinished) {
     if (!FBackgroundWork) FBackgroundWork = std::make_shared<TBackgroundWork>();
     const std::shared_ptr<TBackgroundWork::Shared> shared = FBackgroundWork->shared();
-    std::function<QString(const QString&)> fetch = FServiceHooks.Fetch;
+    std::function<QString(const QString&)> fetch = services.FServiceHooks.Fetch;
     if (!fetch) {
         // The versions text is small; catalogs carry pictures.
-        const QString versionsUrl = versionsTextUrl(FWebAddresses.UpdateServer);
-        const TFetchLimits versionsLimits = FVersionsFetchLimits;
-        TFetchLimits catalogLimits = FCatalogFetchLimits;
+        const QString versionsUrl = versionsTextUrl(services.FWebAddresses.UpdateServer);
+        const TFetchLimits versionsLimits = services.FVersionsFetchLimits;
+        TFetchLimits catalogLimits = services.FCatalogFetchLimits;
         // A catalog stays on the server that listed it, redirected or not.
         catalogLimits.RedirectHost = QUrl(versionsUrl).host();
         fetch = [shared, versionsUrl, versionsLimits, catalogLimits](const QString& url) {
@@ -149,8 +149,11 @@ void TfrmKorv::startBackgroundTask(std::function<void(const TCatalogPassHooks&)>
     FBackgroundWork->start([hooks, body = std::move(aBody)] { body(hooks); }, std::move(aFinished));
 }
 
+// Whether an update check or a download is still running.
 bool TfrmKorv::isBackgroundWorkRunning() const { return FBackgroundWork && FBackgroundWork->running(); }
 
+// Ends the background work: its queued work is dropped, its downloads
+// aborted, and the threads are waited for. Called first by FormDestroy.
 void TfrmKorv::stopBackgroundWork() {
     if (FBackgroundWork) FBackgroundWork->stop();
     FBackgroundWork.reset();
@@ -159,6 +162,8 @@ void TfrmKorv::stopBackgroundWork() {
 
 // ---- The HTTP fetch ----------------------------------------------------------------------------
 
+// An HTTP(S) GET within the limits, on the calling (worker) thread; raises on a refused address, a transport
+// error, a status other than 200, a body over the limit, a time-out or when *aCancelled becomes true.
 QString TfrmKorv::retrieveContent(const QString& aURL, const TFetchLimits& aLimits,
                                   const std::atomic<bool>* aCancelled) {
     if (!isWebAddress(aURL)) throw std::runtime_error("not an http or https address: " + aURL.toStdString());
@@ -224,11 +229,12 @@ QString TfrmKorv::retrieveContent(const QString& aURL, const TFetchLimits& aLimi
 
 void TfrmKorv::timerCheckUpdateTimer() {
     // Off at once: a slow check never overlaps the next tick.
-    timerCheckUpdate->stop();
-    if (!catalogUpdateCheckWanted(*FOptions) || FUpdateCheckRunning || FDestroyed) return;
+    ui.timerCheckUpdate->stop();
+    if (!catalogUpdateCheckWanted(*interfaceSettings.FOptions) || FUpdateCheckRunning || FDestroyed) return;
     debugLog(QStringLiteral("update check"));
     const TUpdateCheckSettings settings =
-        updateCheckSettings(versionsTextUrl(FWebAddresses.UpdateServer), *FOptions, *FMultiLang, FLangID);
+        updateCheckSettings(versionsTextUrl(services.FWebAddresses.UpdateServer), *interfaceSettings.FOptions,
+                            *interfaceSettings.FMultiLang, interfaceSettings.FLangID);
     TUpdateCheckTarget target;
     target.ShowNewVersion = [this](const QString& version, const QString& notice) {
         showNewVersionDialog(version, notice);
@@ -245,61 +251,68 @@ void TfrmKorv::showNewVersionDialog(const QString& aVersion, const QString& aNot
     // A notice still open is not stacked with another one.
     if (FNewVersionNoticeOpen) return;
     FNewVersionNoticeOpen = true;
-    const bool yes = FServiceHooks.AskNewVersion(aNotice);
+    const bool yes = services.FServiceHooks.AskNewVersion(aNotice);
     FNewVersionNoticeOpen = false;
     if (yes) actVisitWebsiteExecute();
 }
 
 void TfrmKorv::rearmUpdateTimer() {
-    timerCheckUpdate->setInterval(kUpdateCheckIntervalMs);
-    timerCheckUpdate->start();
+    ui.timerCheckUpdate->setInterval(kUpdateCheckIntervalMs);
+    ui.timerCheckUpdate->start();
 }
 
 void TfrmKorv::askLeatherImageDownload() {
-    if (!FOptions->FLeatherSimImageChoiseMade) {
+    if (!interfaceSettings.FOptions->FLeatherSimImageChoiseMade) {
         const bool yes =
-            FServiceHooks.AskLeatherImageDownload(FMultiLang->getTranslation(FLangID, QStringLiteral("askAutoDownload")));
-        applyLeatherImageDownloadChoice(*FOptions, yes);
+            services.FServiceHooks.AskLeatherImageDownload(interfaceSettings.text(QStringLiteral("askAutoDownload")));
+        applyLeatherImageDownloadChoice(*interfaceSettings.FOptions, yes);
         saveOptions();
     }
-    if (catalogUpdateCheckWanted(*FOptions)) timerCheckUpdate->start();
+    if (catalogUpdateCheckWanted(*interfaceSettings.FOptions)) ui.timerCheckUpdate->start();
 }
 
 // ---- The catalog's side -----------------------------------------------------------------------
 
 TCatalogPassTarget TfrmKorv::catalogPassTarget() {
     TCatalogPassTarget t;
-    t.Catalog = FCatalogDict.get();
-    t.Pending = &FPendingCatalogUpdates;
-    t.SetStatusText = [this](const QString& text) { lblStatus->setText(text); };
+    t.Catalog = catalogs.FCatalogDict.get();
+    t.Pending = &servicesRun.FPendingCatalogUpdates;
+    t.SetStatusText = [this](const QString& text) { ui.lblStatus->setText(text); };
     // Copied here, on the main thread, before the pass runs.
-    t.Words.Updating = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogUpdating"));
-    t.Words.Importing = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogImporting"));
-    t.Words.ImportedCount = FMultiLang->getFormatText(FLangID, QStringLiteral("statusCatalogImportedCount"));
-    t.SetBusyMessage = [this](const QString& text) { FBusyMessage = text; };
+    t.Words.Updating =
+        interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID, QStringLiteral("statusCatalogUpdating"));
+    t.Words.Importing = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID,
+                                                                    QStringLiteral("statusCatalogImporting"));
+    t.Words.ImportedCount = interfaceSettings.FMultiLang->getFormatText(interfaceSettings.FLangID,
+                                                                        QStringLiteral("statusCatalogImportedCount"));
+    t.SetBusyMessage = [this](const QString& text) { servicesRun.FBusyMessage = text; };
     t.Repaint = [this] { repaintCanvas(); };
     t.ImportCatalogText = [this](const QString& text, const TGUID& shop) { return importShopCatalogText(text, shop); };
     t.ShowNotice = [this] { showCatalogUpdateNotice(); };
     return t;
 }
 
+// importShopCatalog of a download for the shop its line named, with its
+// message; false when the text was no catalog of that shop.
 bool TfrmKorv::importShopCatalogText(const QString& aText, const TGUID& aShop) {
     // The leather panel's import: it also rebuilds the shop list it shows.
     return importShopCatalog(aText, &aShop);
 }
 
+// The catalog notice after a check; Yes starts the download of the pending catalogs.
 void TfrmKorv::showCatalogUpdateNotice() {
-    if (FPendingCatalogUpdates.isEmpty()) return;
-    if (FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(FPendingCatalogUpdates, *FMultiLang, FLangID)))
+    if (servicesRun.FPendingCatalogUpdates.isEmpty()) return;
+    if (services.FServiceHooks.AskCatalogDownload(catalogUpdateNoticeText(
+            servicesRun.FPendingCatalogUpdates, *interfaceSettings.FMultiLang, interfaceSettings.FLangID)))
         downloadPendingCatalogUpdates();
     else
-        FPendingCatalogUpdates.clear();
+        servicesRun.FPendingCatalogUpdates.clear();
 }
 
 void TfrmKorv::downloadPendingCatalogUpdates() {
-    if (FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
-    const QString busyPrefix = FMultiLang->getTranslation(FLangID, QStringLiteral("SimImageDownloading"));
-    const QString catalogServer = versionsTextUrl(FWebAddresses.UpdateServer);
+    if (servicesRun.FPendingCatalogUpdates.isEmpty() || FDestroyed) return;
+    const QString busyPrefix = interfaceSettings.text(QStringLiteral("SimImageDownloading"));
+    const QString catalogServer = versionsTextUrl(services.FWebAddresses.UpdateServer);
     const TCatalogPassTarget target = catalogPassTarget();
     startBackgroundTask(
         [busyPrefix, catalogServer, target](const TCatalogPassHooks& hooks) {
@@ -309,7 +322,8 @@ void TfrmKorv::downloadPendingCatalogUpdates() {
 }
 
 void TfrmKorv::loadServicesAtStart() {
-    FWebAddresses = readWebAddresses(readOptionsFile(optionsFilePath(FAppDataPath)).value_or(std::string()));
+    services.FWebAddresses =
+        readWebAddresses(readOptionsFile(optionsFilePath(dataFolders.FAppDataPath)).value_or(std::string()));
     // The catalog itself was loaded with the leather panel.
-    FPendingCatalogUpdates.clear();
+    servicesRun.FPendingCatalogUpdates.clear();
 }

@@ -1,7 +1,7 @@
 // The main window's canvas state: what the view shows and how (the view
 // transform, the display switches, the theme's colours), and what painting
 // and navigation keep between events (caches, the paint in progress, gesture
-// and warning bookkeeping). The window inherits both structs.
+// and warning bookkeeping). The window holds both (canvas, paintCache).
 #pragma once
 
 #include <optional>
@@ -12,6 +12,7 @@
 #include "mainwindow/uCanvasOverlays.h"
 #include "mainwindow/uCanvasPainter.h"
 #include "mainwindow/uCanvasRulers.h"
+#include "mainwindow/uCanvasView.h"
 #include "platform/TAlphaColor.h"
 #include "platform/TPointF.h"
 
@@ -40,6 +41,9 @@ struct TCanvasViewState {
     TAlphaColor FColor_Drawing = 0xFF00FFFFu;
     TAlphaColor FColor_Centerline = 0xFFFFC0CBu;
     TAlphaColor FColor_StitchingHole = 0xFFFFFFFFu;
+
+    // Drawing to screen with this scale and offset.
+    TCanvasView view() const { return {FScale, FOffset}; }
 };
 
 // What painting and view navigation keep from one event to the next.

@@ -1,7 +1,7 @@
 // The main window's controls: every widget, layout, action, menu, timer and
 // dialog the window builds or makes on first use, grouped by the panel they sit
 // on. Plain pointers, owned by Qt's parent chain (dialogs by the window); the
-// window inherits this struct so its methods name the controls directly.
+// window holds them as `ui`.
 #pragma once
 
 #include "mainwindow/UKV_Pallet.h"

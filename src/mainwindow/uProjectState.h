@@ -2,7 +2,7 @@
 // and what is saved with it or beside it (file name, trace images, the
 // pricking irons), and what the running window keeps around them (start
 // mode, command line, the clock, start-up errors, the chosen iron). The
-// window inherits both structs.
+// window holds them as `project` and `session`.
 #pragma once
 
 #include "io/UKV_Backdrop.h"

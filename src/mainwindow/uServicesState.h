@@ -1,7 +1,7 @@
 // The main window's services state: the hooks, web addresses and download
 // limits its small services use (set at start), and what they keep while the
 // window runs (the stopwatch, pending catalog updates, the download message).
-// The window inherits both structs.
+// The window holds them as `services` and `servicesRun`.
 #pragma once
 
 #include "catalog/uCatalogExchange.h"

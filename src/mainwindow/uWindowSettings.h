@@ -1,9 +1,10 @@
 // The main window's settings: the options with the interface language and
 // units, the palette and the style new shapes take, and the data folders.
-// The window inherits these structs; the options file and the palette are
+// The window holds each as a part; the options file and the palette are
 // what persists, the rest is kept for the running window.
 #pragma once
 
+#include "geometry/uShapeConversions.h"
 #include "mainwindow/UKV_Pallet.h"
 #include "mainwindow/uOptions.h"
 #include "mainwindow/uUserFileProblems.h"
@@ -29,6 +30,12 @@ struct TInterfaceSettings {
     QString FLangID;
     // What this copy read of the options file.
     TOptionsFileState FOptionsFile;
+
+    // A text of the table in the interface language, as is and with its arguments filled in.
+    QString text(const QString& aKey) const { return FMultiLang->getTranslation(FLangID, aKey); }
+    QString format(const QString& aKey, const std::vector<TTextArg>& aArgs) const {
+        return FMultiLang->formatTranslation(FLangID, aKey, aArgs);
+    }
 };
 
 // What the running window keeps for the settings: the length boxes the unit
@@ -50,6 +57,12 @@ struct TNewShapeStyle {
     TAlphaColor FCurrentColor = 0xFFFFFFFFu;
     float FCurrentThickness = 2.0f;
     TStrokeDash FCurrentDash = TStrokeDash::Solid;
+
+    TDrawPallet* selectedPalette() const { return ::getSelectedPalette(FPalletList); }
+    int currentPaletteIndex() const { return paletteIndexOf(FPalletList, selectedPalette()); }
+    TDrawPallet* paletteOf(const TKV_Path& aShape) const { return ::getPaletteOfShape(FPalletList, aShape); }
+    // The style new shapes take: the chosen palette entry with the current colour, width and dash.
+    TShapeStyle currentStyle() const { return {currentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash}; }
 };
 
 // The data folders (createDataFolders).

@@ -9,6 +9,7 @@
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/uInterfaceLanguage.h"
 #include "stitching/fChangePrickingIron.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>
@@ -44,31 +45,33 @@ QTreeWidgetItem* findTreeChildItem(QTreeWidgetItem* item, const TPrickingIronGro
 } // namespace
 
 void TfrmKorv::selectDefaultPrickingIron() {
-    const TPrickingIronSelection selection = ::selectDefaultPrickingIron(FPrickingIronGroups);
+    const TPrickingIronSelection selection = ::selectDefaultPrickingIron(project.FPrickingIronGroups);
     if (!selection.Iron) return;
-    FSelectedPrickingIron = selection.Iron;
+    session.FSelectedPrickingIron = selection.Iron;
     FSelectedNumOfBlades = selection.NumOfBlades;
     // At start-up every number box still works in millimetres.
-    nbFixedPitchLen1->setValue(selection.Iron->FPitch);
-    if (!tvPrickingIrons) return;
-    for (int i = 0; i < tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tvPrickingIrons->topLevelItem(i);
+    ui.nbFixedPitchLen1->setValue(selection.Iron->FPitch);
+    if (!ui.tvPrickingIrons) return;
+    for (int i = 0; i < ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = ui.tvPrickingIrons->topLevelItem(i);
         if (QTreeWidgetItem* child = findTreeChildItem(top, selection.Group, selection.NumOfBlades)) {
             top->setExpanded(true);
-            tvPrickingIrons->setCurrentItem(child);
+            ui.tvPrickingIrons->setCurrentItem(child);
         }
     }
 }
 
+// Start-up: the irons file, else the built-in sets (true when they were
+// just installed); an unreadable file is moved aside and named in one message.
 bool TfrmKorv::loadPrickingIronGroupsAtStart() {
-    const QString path = prickingIronsFilePath(FAppDataPath);
+    const QString path = prickingIronsFilePath(dataFolders.FAppDataPath);
     TPrickingIronsFileRead read;
-    const bool builtInsInstalled =
-        loadOrInstallPrickingIronGroups(path, FPrickingIronGroups, FLangID, &FPrickingIronsFile, &read);
+    const bool builtInsInstalled = loadOrInstallPrickingIronGroups(
+        path, project.FPrickingIronGroups, interfaceSettings.FLangID, &project.FPrickingIronsFile, &read);
     if (!read.Unreadable.isEmpty()) {
         // Moved aside before anything could be written over it.
         const TUserFileReport report = reportUnreadableFile(path, read.Unreadable);
-        FPrickingIronsFile.Writable = !report.LeftInPlace;
+        project.FPrickingIronsFile.Writable = !report.LeftInPlace;
         reportUserFileProblem(report);
     } else {
         reportUserFileProblem(reportPartlyReadFile(path, read.Skipped));
@@ -76,10 +79,13 @@ bool TfrmKorv::loadPrickingIronGroupsAtStart() {
     return builtInsInstalled;
 }
 
+// Writes what this copy changed in the irons into the irons file as it is
+// now; false (and the reason in errorText) when it could not be written.
 bool TfrmKorv::savePrickingIronGroups(QString* errorText) {
     TUserFileReport unreadable;
-    const bool saved = saveSharedPrickingIronGroups(prickingIronsFilePath(FAppDataPath), FPrickingIronGroups,
-                                                    FPrickingIronsFile, errorText, &unreadable);
+    const bool saved =
+        saveSharedPrickingIronGroups(prickingIronsFilePath(dataFolders.FAppDataPath), project.FPrickingIronGroups,
+                                     project.FPrickingIronsFile, errorText, &unreadable);
     reportUserFileProblem(unreadable);
     return saved;
 }
@@ -90,7 +96,7 @@ void TfrmKorv::fillPrickingIronTree(QTreeWidget* aTree) {
     if (!aTree) return;
     const QSignalBlocker block(aTree);
     aTree->clear();
-    for (const auto& g : FPrickingIronGroups) {
+    for (const auto& g : project.FPrickingIronGroups) {
         auto* top = new QTreeWidgetItem(aTree, QStringList{g->FPrickingIron->FName});
         top->setData(0, kGroupRole, QVariant::fromValue(static_cast<void*>(g.get())));
         top->setData(0, kCountRole, 0);
@@ -107,30 +113,32 @@ void TfrmKorv::ClickedPrickingIron(QTreeWidgetItem* aItem) {
     if (!group) return;
     const int count = countOfItem(aItem);
     if (count > 0) {
-        FSelectedPrickingIron = group->FPrickingIron;
-        TLengthFormatSettings settings = FOptions->FLengthFormatSettings;
-        settings.UnitMode = FOptions->FUnitMode;
-        setLengthValue(nbFixedPitchLen1, settings, double(group->FPrickingIron->FPitch));
+        session.FSelectedPrickingIron = group->FPrickingIron;
+        TLengthFormatSettings settings = interfaceSettings.FOptions->FLengthFormatSettings;
+        settings.UnitMode = interfaceSettings.FOptions->FUnitMode;
+        setLengthValue(ui.nbFixedPitchLen1, settings, double(group->FPrickingIron->FPitch));
         FSelectedNumOfBlades = count;
         updateIronReach();
         repaintCanvas();
         return;
     }
     if (aItem->isExpanded()) return;
-    tvPrickingIrons->collapseAll();
+    ui.tvPrickingIrons->collapseAll();
     aItem->setExpanded(true);
     if (aItem->childCount() > 0) {
         QTreeWidgetItem* first = aItem->child(0);
-        tvPrickingIrons->setCurrentItem(first);
+        ui.tvPrickingIrons->setCurrentItem(first);
         ClickedPrickingIron(first);
     }
 }
 
+// The irons' names and the tree in a language (the language switch).
 void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
-    for (const auto& g : FPrickingIronGroups) g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
-    if (!tvPrickingIrons) return;
-    for (int i = 0; i < tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = tvPrickingIrons->topLevelItem(i);
+    for (const auto& g : project.FPrickingIronGroups)
+        g->FPrickingIron->FName = swapIronNameWords(g->FPrickingIron->FName, aLangID);
+    if (!ui.tvPrickingIrons) return;
+    for (int i = 0; i < ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = ui.tvPrickingIrons->topLevelItem(i);
         const TPrickingIronGroup* group = groupOfItem(top);
         if (!group) continue;
         top->setText(0, group->FPrickingIron->FName);
@@ -140,20 +148,20 @@ void TfrmKorv::localizePrickingIronTree(const QString& aLangID) {
 }
 
 void TfrmKorv::chkInvertedChange() {
-    FIsInvertedStitchMode = chkInverted && chkInverted->isChecked();
+    stitchTool.FIsInvertedStitchMode = ui.chkInverted && ui.chkInverted->isChecked();
     repaintCanvas();
 }
 
 // ---- The toolbox ----------------------------------------------------------------------------------------
 
 void TfrmKorv::actChangeStitchingHoleShapeExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     TfrmChangeStitchingHoleType dialog(this);
-    dialog.setMultiLang(FMultiLang.get(), FLangID);
+    dialog.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
     localizeForm(&dialog);
-    dialog.setUnitMode(*FOptions);
+    dialog.setUnitMode(*interfaceSettings.FOptions);
     // The window's own list: the dialog's changes to it stay, also on Cancel.
-    dialog.FPrickingIronGroups = &FPrickingIronGroups;
+    dialog.FPrickingIronGroups = &project.FPrickingIronGroups;
     dialog.fillList();
     const int result =
         FStitchingDialogs.ExecPrickingToolbox ? FStitchingDialogs.ExecPrickingToolbox(dialog) : int(QDialog::Rejected);
@@ -168,7 +176,7 @@ void TfrmKorv::actChangeStitchingHoleShapeExecute() {
         }
     }
     if (dialog.FIsUpdated) {
-        fillPrickingIronTree(tvPrickingIrons);
+        fillPrickingIronTree(ui.tvPrickingIrons);
         rebuildAllStitchingHoles();
     }
     // Holes given the iron they already had, or irons edited without effect
@@ -179,8 +187,8 @@ void TfrmKorv::actChangeStitchingHoleShapeExecute() {
 }
 
 void TfrmKorv::rebuildAllStitchingHoles() {
-    if (!PathList) return;
-    for (TKV_Path* s : *PathList) {
+    if (!project.PathList) return;
+    for (TKV_Path* s : *project.PathList) {
         if (s->FShapeType != ShapeTypes::StitchHole || !s->FPrickingIron) continue;
         const std::shared_ptr<TPrickingIron> iron = s->FPrickingIron;
         s->createStichPath(s->FCenter, s->FStitchInversed, iron, s->FRotation, 0.0f);

@@ -8,6 +8,7 @@
 #include "geometry/uGeometryToolContext.h"
 #include "stitching/uStitchOrder.h"
 #include "stitching/uStitchSimulator.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -31,56 +32,57 @@ bool isLeatherSimulatorDown(const QWidget* window) {
 // ---- Drawing ------------------------------------------------------------------------------------------
 
 void TfrmKorv::drawStitchSimulation(QPainter& aCanvas) {
-    if (!PathList || !FOptions) return;
-    TStitchSimulationState s = stitchSimulationStateFromOptions(*FOptions, canvasView());
-    s.ShowOdd = !chkShowOddStitches || chkShowOddStitches->isChecked();
-    s.ShowEven = !chkShowEvenStitches || chkShowEvenStitches->isChecked();
-    s.SelectNextStitchingHoleMode = FSelectNextStitchingHoleMode;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
+    TStitchSimulationState s = stitchSimulationStateFromOptions(*interfaceSettings.FOptions, canvas.view());
+    s.ShowOdd = !ui.chkShowOddStitches || ui.chkShowOddStitches->isChecked();
+    s.ShowEven = !ui.chkShowEvenStitches || ui.chkShowEvenStitches->isChecked();
+    s.SelectNextStitchingHoleMode = stitchTool.FSelectNextStitchingHoleMode;
     s.ThreadDialogOpen = FThreadDialogOpen;
-    s.HandleColor = FHandleColor;
-    ::drawStitchSimulation(aCanvas, *PathList, s);
+    s.HandleColor = canvas.FHandleColor;
+    ::drawStitchSimulation(aCanvas, *project.PathList, s);
 }
 
 // ---- Switches -----------------------------------------------------------------------------------------
 
 void TfrmKorv::setStitchPatternVisible(bool aVisible) {
-    if (!FOptions) return;
-    if (FChkHideStrokes) {
-        FChkHideStrokes->setEnabled(aVisible);
+    if (!interfaceSettings.FOptions) return;
+    if (ui.FChkHideStrokes) {
+        ui.FChkHideStrokes->setEnabled(aVisible);
         updateHideStrokeLines();
     }
     bool changed = false;
-    if (aVisible && !FOptions->FShowStitchPattern) {
-        FOptions->FShowStitchPattern = true;
+    if (aVisible && !interfaceSettings.FOptions->FShowStitchPattern) {
+        interfaceSettings.FOptions->FShowStitchPattern = true;
         changed = true;
-    } else if (!aVisible && FOptions->FShowStitchPattern) {
-        FOptions->FShowStitchPattern = false;
+    } else if (!aVisible && interfaceSettings.FOptions->FShowStitchPattern) {
+        interfaceSettings.FOptions->FShowStitchPattern = false;
         changed = true;
     }
     if (!changed) return;
-    if (chkShowStitchPattern && chkShowStitchPattern->isChecked() != aVisible)
-        chkShowStitchPattern->setChecked(aVisible);  // its handler runs
+    if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked() != aVisible)
+        ui.chkShowStitchPattern->setChecked(aVisible);  // its handler runs
     else
         chkShowStitchPatternChange();
     repaintCanvas();
 }
 
 void TfrmKorv::chkShowStitchPatternChange() {
-    if (!FOptions) return;
-    FOptions->FShowStitchPattern = chkShowStitchPattern && chkShowStitchPattern->isChecked();
-    if (FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
+    if (!interfaceSettings.FOptions) return;
+    interfaceSettings.FOptions->FShowStitchPattern = ui.chkShowStitchPattern && ui.chkShowStitchPattern->isChecked();
+    if (interfaceSettings.FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
     placeChangeThreadButton();
     repaintCanvas();
 }
 
 void TfrmKorv::actShowHideStitchingSimulatorExecute() {
-    if (!FOptions) return;
+    if (!interfaceSettings.FOptions) return;
     // One key press may reach both the action and the canvas's key handler.
     if (debounceByKey(QStringLiteral("F6"), 400)) return;
-    FOptions->FShowStitchPattern = !FOptions->FShowStitchPattern;
-    if (chkShowStitchPattern && chkShowStitchPattern->isChecked() != FOptions->FShowStitchPattern)
-        chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
-    if (FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
+    interfaceSettings.FOptions->FShowStitchPattern = !interfaceSettings.FOptions->FShowStitchPattern;
+    if (ui.chkShowStitchPattern &&
+        ui.chkShowStitchPattern->isChecked() != interfaceSettings.FOptions->FShowStitchPattern)
+        ui.chkShowStitchPattern->setChecked(interfaceSettings.FOptions->FShowStitchPattern);
+    if (interfaceSettings.FOptions->FShowStitchPattern) repairStitchOrderIfNeeded();
     placeChangeThreadButton();
     repaintCanvas();
 }
@@ -94,47 +96,49 @@ void TfrmKorv::actToggleAlwaysShowStitchSimulatorExecute() {
         }
     // Without a selected hole there is nothing to switch.
     if (toggled == 0) return;
-    PathList->countNumOfAlwaysShowStitchSimulator();
+    project.PathList->countNumOfAlwaysShowStitchSimulator();
     repaintCanvas();
     // Without a selected hole nothing turned.
     saveUndoSnapshotIfChanged(kTagAlwaysShow);
 }
 
 void TfrmKorv::placeChangeThreadButton() {
-    if (!FBtnChangeThread || !pbox || !FOptions) return;
-    const bool visible = FOptions->FShowStitchPattern || isLeatherSimulatorDown(this);
-    if (FBtnChangeThread->isHidden() == visible) FBtnChangeThread->setVisible(visible);
+    if (!ui.FBtnChangeThread || !ui.pbox || !interfaceSettings.FOptions) return;
+    const bool visible = interfaceSettings.FOptions->FShowStitchPattern || isLeatherSimulatorDown(this);
+    if (ui.FBtnChangeThread->isHidden() == visible) ui.FBtnChangeThread->setVisible(visible);
     if (!visible) return;
-    QWidget* parent = FBtnChangeThread->parentWidget();
-    const QPoint origin = parent ? pbox->mapTo(parent, QPoint(0, 0)) : pbox->pos();
-    const QPoint at(origin.x() + pbox->width() - FBtnChangeThread->width() - 12,
-                    origin.y() + pbox->height() - FBtnChangeThread->height() - 12);
-    if (FBtnChangeThread->pos() != at) {
-        FBtnChangeThread->move(at);
-        FBtnChangeThread->raise();
+    QWidget* parent = ui.FBtnChangeThread->parentWidget();
+    const QPoint origin = parent ? ui.pbox->mapTo(parent, QPoint(0, 0)) : ui.pbox->pos();
+    const QPoint at(origin.x() + ui.pbox->width() - ui.FBtnChangeThread->width() - 12,
+                    origin.y() + ui.pbox->height() - ui.FBtnChangeThread->height() - 12);
+    if (ui.FBtnChangeThread->pos() != at) {
+        ui.FBtnChangeThread->move(at);
+        ui.FBtnChangeThread->raise();
     }
 }
 
 // ---- Stitch order -------------------------------------------------------------------------------------
 
-bool TfrmKorv::repairStitchOrderIfNeeded() { return PathList && ::repairStitchOrderIfNeeded(*PathList); }
+bool TfrmKorv::repairStitchOrderIfNeeded() {
+    return project.PathList && ::repairStitchOrderIfNeeded(*project.PathList);
+}
 
 void TfrmKorv::actFixStitchingOrderExecute() {
-    if (fixStitchingOrder(*PathList, getSelectedShapes(true, false)) <= 0) return;
+    if (fixStitchingOrder(*project.PathList, getSelectedShapes(true, false)) <= 0) return;
     // Holes already in order are no step.
     saveUndoSnapshotIfChanged(kTagFixOrder);
     repaintCanvas();
 }
 
 void TfrmKorv::actSelectNextStitchingHoleExecute() {
-    FSelectNextStitchingHoleMode = true;
-    if (FOptions) FOptions->FShowStitchPattern = true;
-    if (chkShowStitchPattern && !chkShowStitchPattern->isChecked())
-        chkShowStitchPattern->setChecked(true);
+    stitchTool.FSelectNextStitchingHoleMode = true;
+    if (interfaceSettings.FOptions) interfaceSettings.FOptions->FShowStitchPattern = true;
+    if (ui.chkShowStitchPattern && !ui.chkShowStitchPattern->isChecked())
+        ui.chkShowStitchPattern->setChecked(true);
     else
         chkShowStitchPatternChange();
-    if (TKV_Path* hole = firstSelectedStitchingHole(*PathList)) {
-        FStitchLinks.LastStitchID = hole->FID;
+    if (TKV_Path* hole = firstSelectedStitchingHole(*project.PathList)) {
+        stitchTool.FStitchLinks.LastStitchID = hole->FID;
         hole->calcStitchInOutPos();
     }
     repaintCanvas();
@@ -142,16 +146,17 @@ void TfrmKorv::actSelectNextStitchingHoleExecute() {
 
 void TfrmKorv::actEndsStitchHereExecute() {
     // A hole that ends its stitch already changes nothing.
-    if (endsStitchHere(*PathList) == 0) return;
+    if (endsStitchHere(*project.PathList) == 0) return;
     saveUndoSnapshot(kTagEndsStitchHere);
     repaintCanvas();
 }
 
+// A mouse-up while the click-linking mode is on; true when it linked a hole.
 bool TfrmKorv::linkStitchingHoleAtScreenPoint(TPointF aScreenPt) {
-    if (!FSelectNextStitchingHoleMode || !PathList || !FIntersections) return false;
+    if (!stitchTool.FSelectNextStitchingHoleMode || !project.PathList || !project.FIntersections) return false;
     const std::vector<TKV_Path*> hits =
         pickShapesAtPoint(geometryToolContext(), screenToReal(aScreenPt, false), false, false, false, false);
-    TKV_Path* linked = linkNextStitchingHole(*PathList, hits, FStitchLinks);
+    TKV_Path* linked = linkNextStitchingHole(*project.PathList, hits, stitchTool.FStitchLinks);
     if (!linked) return false;
     linked->SetSelected(true);
     linked->calcStitchInOutPos();

@@ -11,6 +11,7 @@
 #include "stitching/fChangePrickingIron.h"
 #include "stitching/fThreadPicker.h"
 #include "stitching/uBoxStitch.h"
+#include "stitching/uStitchToolState.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -79,36 +80,37 @@ private:
 
 // ---- Controls ---------------------------------------------------------------------------------------------
 
+// FormCreate: the controls the design lacks, before the iron tree is filled.
 void TfrmKorv::buildStitchingControls() {
-    chkInverted = findChild<QCheckBox*>(QStringLiteral("chkInverted"));
-    chkReduceOneBlade = findChild<QCheckBox*>(QStringLiteral("chkReduceOneBlade"));
-    rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
-    nbNumOfStitchingHoles = findChild<TNumberBox*>(QStringLiteral("nbNumOfStitchingHoles"));
+    ui.chkInverted = findChild<QCheckBox*>(QStringLiteral("chkInverted"));
+    ui.chkReduceOneBlade = findChild<QCheckBox*>(QStringLiteral("chkReduceOneBlade"));
+    ui.rbSetNumOfHoles = findChild<QRadioButton*>(QStringLiteral("rbSetNumOfHoles"));
+    ui.nbNumOfStitchingHoles = findChild<TNumberBox*>(QStringLiteral("nbNumOfStitchingHoles"));
 
     // The simulator's filters follow "Show Stitches" on the stitch tool's bar.
-    chkShowOddStitches = named(new QCheckBox(QStringLiteral("Odd")), "chkShowOddStitches");
-    chkShowEvenStitches = named(new QCheckBox(QStringLiteral("Even")), "chkShowEvenStitches");
-    chkShowOddStitches->setChecked(true);
-    chkShowEvenStitches->setChecked(true);
-    if (chkShowStitchPattern && chkShowStitchPattern->parentWidget())
-        if (auto* row = qobject_cast<QBoxLayout*>(chkShowStitchPattern->parentWidget()->layout())) {
-            const int at = row->indexOf(chkShowStitchPattern);
-            row->insertWidget(at + 1, chkShowOddStitches);
-            row->insertWidget(at + 2, chkShowEvenStitches);
+    ui.chkShowOddStitches = named(new QCheckBox(QStringLiteral("Odd")), "chkShowOddStitches");
+    ui.chkShowEvenStitches = named(new QCheckBox(QStringLiteral("Even")), "chkShowEvenStitches");
+    ui.chkShowOddStitches->setChecked(true);
+    ui.chkShowEvenStitches->setChecked(true);
+    if (ui.chkShowStitchPattern && ui.chkShowStitchPattern->parentWidget())
+        if (auto* row = qobject_cast<QBoxLayout*>(ui.chkShowStitchPattern->parentWidget()->layout())) {
+            const int at = row->indexOf(ui.chkShowStitchPattern);
+            row->insertWidget(at + 1, ui.chkShowOddStitches);
+            row->insertWidget(at + 2, ui.chkShowEvenStitches);
         }
 
     // The iron tree and the toolbox button on the side panel's "Pricking Irons" page.
-    if (QWidget* page = tabRight ? tabRight->findChild<QWidget*>(QStringLiteral("TabPrickingIrons")) : nullptr) {
+    if (QWidget* page = ui.tabRight ? ui.tabRight->findChild<QWidget*>(QStringLiteral("TabPrickingIrons")) : nullptr) {
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(4, 4, 4, 4);
         l->setSpacing(4);
-        tvPrickingIrons = named(new QTreeWidget, "tvPrickingIrons");
-        tvPrickingIrons->setHeaderHidden(true);
-        tvPrickingIrons->setFocusPolicy(Qt::NoFocus);
-        tvPrickingIrons->setColumnCount(1);
-        l->addWidget(tvPrickingIrons, 1);
-        btnOpenPrickingToolbox = named(new QPushButton, "btnOpenPrickingToolbox");
-        l->addWidget(btnOpenPrickingToolbox);
+        ui.tvPrickingIrons = named(new QTreeWidget, "tvPrickingIrons");
+        ui.tvPrickingIrons->setHeaderHidden(true);
+        ui.tvPrickingIrons->setFocusPolicy(Qt::NoFocus);
+        ui.tvPrickingIrons->setColumnCount(1);
+        l->addWidget(ui.tvPrickingIrons, 1);
+        ui.btnOpenPrickingToolbox = named(new QPushButton, "btnOpenPrickingToolbox");
+        l->addWidget(ui.btnOpenPrickingToolbox);
     }
 
     // The real dialogs; tests replace them.
@@ -119,10 +121,10 @@ void TfrmKorv::buildStitchingControls() {
     // The print unit's stretch-compensation dialog, the one the window keeps.
     FStitchingDialogs.AskStripCompensation = [this](float aTotalMm, TStripCompensation& aMode, float& aTargetMm,
                                                     float& aRatePercent) {
-        if (!frmLengthAdjustDialog) frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
-        TfrmLengthAdjustDialog& dialog = *frmLengthAdjustDialog;
+        if (!ui.frmLengthAdjustDialog) ui.frmLengthAdjustDialog = new TfrmLengthAdjustDialog(this);
+        TfrmLengthAdjustDialog& dialog = *ui.frmLengthAdjustDialog;
         localizeForm(&dialog);
-        dialog.setUnitMode(*FOptions);
+        dialog.setUnitMode(*interfaceSettings.FOptions);
         dialog.setDevelopedLength(double(aTotalMm));
         if (dialog.exec() != QDialog::Accepted) return false;
         aMode = dialog.compensation();
@@ -132,27 +134,33 @@ void TfrmKorv::buildStitchingControls() {
     };
 }
 
+// FormCreate, at the end: handlers and actions of the stitching commands,
+// all on FStitchingEvents (freed first at FormDestroy).
 void TfrmKorv::connectStitchingCommands() {
     // Every handler hangs on this object, which FormDestroy frees: nothing the
     // controls signal while the window goes reaches its freed state.
-    FStitchingEvents = new QObject(this);
-    QObject* const ctx = FStitchingEvents;
-    if (chkInverted) connect(chkInverted, &QCheckBox::toggled, ctx, [this] { chkInvertedChange(); });
-    if (chkReduceOneBlade) connect(chkReduceOneBlade, &QCheckBox::toggled, ctx, [this] { chkReduceOneBladeChange(); });
-    if (rbFixedPitch) connect(rbFixedPitch, &QRadioButton::toggled, ctx, [this] { rbFixedPitchChange(); });
-    if (rbSetNumOfHoles) connect(rbSetNumOfHoles, &QRadioButton::toggled, ctx, [this] { rbSetNumOfHolesChange(); });
-    if (nbNumOfStitchingHoles)
-        connect(nbNumOfStitchingHoles, &QDoubleSpinBox::valueChanged, ctx, [this] { nbNumOfStitchingHolesChange(); });
-    if (cmbCornerMode)
-        connect(cmbCornerMode, &QComboBox::currentIndexChanged, ctx, [this] { cmbCornerModeChange(); });
-    if (nbFixedPitchLen1) connect(nbFixedPitchLen1, &QDoubleSpinBox::valueChanged, ctx, [this] { updateIronReach(); });
-    for (QCheckBox* box : {chkShowStitchPattern, chkShowOddStitches, chkShowEvenStitches})
+    ui.FStitchingEvents = new QObject(this);
+    QObject* const ctx = ui.FStitchingEvents;
+    if (ui.chkInverted) connect(ui.chkInverted, &QCheckBox::toggled, ctx, [this] { chkInvertedChange(); });
+    if (ui.chkReduceOneBlade)
+        connect(ui.chkReduceOneBlade, &QCheckBox::toggled, ctx, [this] { chkReduceOneBladeChange(); });
+    if (ui.rbFixedPitch) connect(ui.rbFixedPitch, &QRadioButton::toggled, ctx, [this] { rbFixedPitchChange(); });
+    if (ui.rbSetNumOfHoles)
+        connect(ui.rbSetNumOfHoles, &QRadioButton::toggled, ctx, [this] { rbSetNumOfHolesChange(); });
+    if (ui.nbNumOfStitchingHoles)
+        connect(ui.nbNumOfStitchingHoles, &QDoubleSpinBox::valueChanged, ctx,
+                [this] { nbNumOfStitchingHolesChange(); });
+    if (ui.cmbCornerMode)
+        connect(ui.cmbCornerMode, &QComboBox::currentIndexChanged, ctx, [this] { cmbCornerModeChange(); });
+    if (ui.nbFixedPitchLen1)
+        connect(ui.nbFixedPitchLen1, &QDoubleSpinBox::valueChanged, ctx, [this] { updateIronReach(); });
+    for (QCheckBox* box : {ui.chkShowStitchPattern, ui.chkShowOddStitches, ui.chkShowEvenStitches})
         if (box) connect(box, &QCheckBox::toggled, ctx, [this] { chkShowStitchPatternChange(); });
-    if (tvPrickingIrons)
-        connect(tvPrickingIrons, &QTreeWidget::itemClicked, ctx,
+    if (ui.tvPrickingIrons)
+        connect(ui.tvPrickingIrons, &QTreeWidget::itemClicked, ctx,
                 [this](QTreeWidgetItem* item) { ClickedPrickingIron(item); });
-    if (FBtnChangeThread)
-        FBtnChangeThread->installEventFilter(new TClickFilter(ctx, [this, ctx] {
+    if (ui.FBtnChangeThread)
+        ui.FBtnChangeThread->installEventFilter(new TClickFilter(ctx, [this, ctx] {
             // A modal dialog opens from here: let the release finish first.
             QMetaObject::invokeMethod(ctx, [this] { actChangeThreadColorExecute(); }, Qt::QueuedConnection);
         }));
@@ -181,23 +189,23 @@ void TfrmKorv::connectStitchingCommands() {
     command("actDeleteStitchingHolesOnSelectedPaths", [this] { actDeleteStitchingHolesOnSelectedPathsExecute(); },
             false);
     // The toolbox opens from the iron page while it shows.
-    if (tabRight) {
-        connect(tabRight, &QTabWidget::currentChanged, ctx, [this] { updateSelectionInfo(); });
-        tabRight->installEventFilter(new TShowHideFilter(ctx, [this] { updateSelectionInfo(); }));
+    if (ui.tabRight) {
+        connect(ui.tabRight, &QTabWidget::currentChanged, ctx, [this] { updateSelectionInfo(); });
+        ui.tabRight->installEventFilter(new TShowHideFilter(ctx, [this] { updateSelectionInfo(); }));
     }
-    if (btnOpenPrickingToolbox)
+    if (ui.btnOpenPrickingToolbox)
         if (QAction* a = action(QStringLiteral("actChangeStitchingHoleShape"))) {
             const auto follow = [this, a] {
                 const QString text = a->text().remove(QLatin1Char('&'));
-                btnOpenPrickingToolbox->setToolTip(text);
-                btnOpenPrickingToolbox->setEnabled(a->isEnabled());
-                if (text == unwrappedCaption(btnOpenPrickingToolbox)) return;
-                btnOpenPrickingToolbox->setText(text);
+                ui.btnOpenPrickingToolbox->setToolTip(text);
+                ui.btnOpenPrickingToolbox->setEnabled(a->isEnabled());
+                if (text == unwrappedCaption(ui.btnOpenPrickingToolbox)) return;
+                ui.btnOpenPrickingToolbox->setText(text);
                 // The side panel is narrow: a long caption takes two lines.
-                wrapCaption(btnOpenPrickingToolbox, (tabRight ? tabRight->width() : 184) - 30, 2);
+                wrapCaption(ui.btnOpenPrickingToolbox, (ui.tabRight ? ui.tabRight->width() : 184) - 30, 2);
             };
             connect(a, &QAction::changed, ctx, follow);
-            connect(btnOpenPrickingToolbox, &QPushButton::clicked, ctx, [a] { a->trigger(); });
+            connect(ui.btnOpenPrickingToolbox, &QPushButton::clicked, ctx, [a] { a->trigger(); });
             follow();
         }
     updateSelectionInfo();
@@ -206,27 +214,30 @@ void TfrmKorv::connectStitchingCommands() {
 // ---- Box stitch ------------------------------------------------------------------------------------------
 
 void TfrmKorv::actBoxStitchExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
-    const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
+    const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash,
+                                     newShapeStyle.FCurrentThickness};
     THolePlacement placement =
-        computeBoxStitchProjection(*PathList, selection, FOptions->FBoxStitchDistance, holeStyle, currentStitchContext());
-    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
+        computeBoxStitchProjection(*project.PathList, selection, interfaceSettings.FOptions->FBoxStitchDistance,
+                                   holeStyle, currentStitchContext());
+    ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("SelectedHoles")) +
                               QString::number(std::max(placement.Count, 0)) + QStringLiteral("  "));
     const int made = placement.newHoleCount();
     // The projected holes are not part of any stitch: the last stitch stays.
-    const TStitchLinks links = FStitchLinks;
+    const TStitchLinks links = stitchTool.FStitchLinks;
     applyStitchPlacement(placement);
-    FStitchLinks = links;
+    stitchTool.FStitchLinks = links;
     repaintCanvas();
     if (made > 0) saveUndoSnapshot(kTagBoxStitch);
 }
 
 void TfrmKorv::actExtractAsBoxStitchLineExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     const std::vector<TKV_Path*> selection = getSelectedShapes(true, true);
     if (selection.empty()) return;
-    const TBoxStitchStrip strip = planBoxStitchStrip(*PathList, selection, screenToReal(FLastMousePos, false));
+    const TBoxStitchStrip strip =
+        planBoxStitchStrip(*project.PathList, selection, screenToReal(paintCache.FLastMousePos, false));
     if (!strip.HasSelection) return;
     TStripCompensation mode = TStripCompensation::None;
     float target = strip.Total;
@@ -237,14 +248,16 @@ void TfrmKorv::actExtractAsBoxStitchLineExecute() {
     bool made = false;
     if (!strip.Holes.empty()) {
         const float factor = boxStitchStripFactor(mode, target, rate, strip.Total);
-        const TStitchHoleStyle holeStyle{kPalletStitchingHole, FColor_StitchingHole, FCurrentDash, FCurrentThickness};
-        const TStitchHoleStyle lineStyle{getCurrentPaletteIndex(), FCurrentColor, FCurrentDash, FCurrentThickness};
+        const TStitchHoleStyle holeStyle{kPalletStitchingHole, canvas.FColor_StitchingHole, newShapeStyle.FCurrentDash,
+                                         newShapeStyle.FCurrentThickness};
+        const TStitchHoleStyle lineStyle{newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor,
+                                         newShapeStyle.FCurrentDash, newShapeStyle.FCurrentThickness};
         THolePlacement placement =
-            buildBoxStitchStrip(*PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
+            buildBoxStitchStrip(*project.PathList, strip, factor, holeStyle, lineStyle, currentStitchContext());
         made = placement.changesDocument();
-        const TStitchLinks links = FStitchLinks;
+        const TStitchLinks links = stitchTool.FStitchLinks;
         applyStitchPlacement(placement);
-        FStitchLinks = links;
+        stitchTool.FStitchLinks = links;
     }
     repaintCanvas();
     if (made) saveUndoSnapshot(kTagBoxStrip);

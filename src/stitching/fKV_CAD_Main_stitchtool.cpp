@@ -5,8 +5,10 @@
 // (uStitchTool, uStitchRoute, uStitchLoops, uStitchCorners,
 // uStitchHolesOnShapes); these methods gather the window's state and apply
 // the result with one undo snapshot.
-#include "mainwindow/fKV_CAD_Main.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uToolTable.h"
+#include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "geometry/uGeometryToolContext.h"
 #include "mainwindow/fFormParts.h"
@@ -40,47 +42,52 @@ const QString kTagDeleteHoles = QStringLiteral("L61090");
 
 TStitchSettings TfrmKorv::currentStitchSettings() const {
     TStitchSettings s;
-    if (rbFixedPitch && rbFixedPitch->isChecked())
+    if (ui.rbFixedPitch && ui.rbFixedPitch->isChecked())
         s.PitchMode = TPitchMode::FixedPitch;
-    else if (rbSetNumOfHoles && rbSetNumOfHoles->isChecked())
+    else if (ui.rbSetNumOfHoles && ui.rbSetNumOfHoles->isChecked())
         s.PitchMode = TPitchMode::HoleCount;
     else
         s.PitchMode = TPitchMode::AutoPitch;
-    const bool inch = FOptions && FOptions->FUnitMode == umIN;
-    if (nbFixedPitchLen1) s.FixedPitch = float(readLengthMm(nbFixedPitchLen1, inch));
-    if (nbNumOfStitchingHoles) s.WantedHoleCount = nbNumOfStitchingHoles->value();
-    if (cmbCornerMode) s.CornerMode = cmbCornerMode->currentIndex();
-    if (nbCornerAngle) s.CornerAngleThreshold = float(nbCornerAngle->value());
-    if (FOptions) takeSearchOptions(s, *FOptions);
+    const bool inch = interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN;
+    if (ui.nbFixedPitchLen1) s.FixedPitch = float(readLengthMm(ui.nbFixedPitchLen1, inch));
+    if (ui.nbNumOfStitchingHoles) s.WantedHoleCount = ui.nbNumOfStitchingHoles->value();
+    if (ui.cmbCornerMode) s.CornerMode = ui.cmbCornerMode->currentIndex();
+    if (ui.nbCornerAngle) s.CornerAngleThreshold = float(ui.nbCornerAngle->value());
+    if (interfaceSettings.FOptions) takeSearchOptions(s, *interfaceSettings.FOptions);
     return s;
 }
 
 TStitchContext TfrmKorv::currentStitchContext() const {
     TStitchContext c;
-    c.ActiveLayer = FActiveLayer;
-    c.Iron = FSelectedPrickingIron;
-    c.Inverted = FIsInvertedStitchMode;
-    c.ToolStyle = toolHoleStyle(FColor_StitchingHole);
-    if (FPalletList.size() > std::size_t(kPalletStitchingHole) && FPalletList[std::size_t(kPalletStitchingHole)])
-        c.PaletteStyle = paletteHoleStyle(*FPalletList[std::size_t(kPalletStitchingHole)]);
-    c.PickRadius = pickRadiusMm(FScale.X);
-    c.PalletVisible = palletVisibility(FPalletList);
+    c.ActiveLayer = editing.FActiveLayer;
+    c.Iron = session.FSelectedPrickingIron;
+    c.Inverted = stitchTool.FIsInvertedStitchMode;
+    c.ToolStyle = toolHoleStyle(canvas.FColor_StitchingHole);
+    if (newShapeStyle.FPalletList.size() > std::size_t(kPalletStitchingHole) &&
+        newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)])
+        c.PaletteStyle = paletteHoleStyle(*newShapeStyle.FPalletList[std::size_t(kPalletStitchingHole)]);
+    c.PickRadius = pickRadiusMm(canvas.FScale.X);
+    c.PalletVisible = palletVisibility(newShapeStyle.FPalletList);
     return c;
 }
 
+// The holes of a placement into the document, FLastStitch and
+// FSkippedStartStitch after it; the shapes added, in order.
 std::vector<TKV_Path*> TfrmKorv::applyStitchPlacement(THolePlacement& aPlacement) {
     if (aPlacement.DeselectAllFirst) deselectAllShapes();
-    std::vector<TKV_Path*> added = applyHolePlacement(*PathList, aPlacement, FStitchLinks);
+    std::vector<TKV_Path*> added = applyHolePlacement(*project.PathList, aPlacement, stitchTool.FStitchLinks);
     // Holes meet nothing; the strip line of the box stitch does.
     for (TKV_Path* s : added)
-        if (s->FShapeType != ShapeTypes::StitchHole) calcIntersectionsOfPath(*PathList, *FIntersections, s);
+        if (s->FShapeType != ShapeTypes::StitchHole)
+            calcIntersectionsOfPath(*project.PathList, *project.FIntersections, s);
     return added;
 }
 
+// "endlessloop" and the refusals of a placement.
 void TfrmKorv::showStitchPlacementError(const THolePlacement& aPlacement) {
     const QString key = stitchErrorKey(aPlacement.Error);
     if (key.isEmpty() || !FStitchingDialogs.ShowMessage) return;
-    FStitchingDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, key));
+    FStitchingDialogs.ShowMessage(interfaceSettings.text(key));
 }
 
 namespace {
@@ -98,74 +105,80 @@ QString lengthText(const TKV_Options* options, float mm) {
 // The canvas hands over the screen point, the sticky point when the snap found one, and Shift; the release lays
 // holes and repaints.
 void TfrmKorv::stitchToolMouseMove(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
-    FLastMousePos = aScreenPt;
-    FStitchStickyExists = aStickyExists;
-    FStitchStickyPoint = aStickyPoint;
-    FStitchShiftHeld = aShift;
-    if (FIsStitchTool && FStitchingCount >= 1) repaintCanvas();
+    paintCache.FLastMousePos = aScreenPt;
+    stitchTool.FStitchStickyExists = aStickyExists;
+    stitchTool.FStitchStickyPoint = aStickyPoint;
+    stitchTool.FStitchShiftHeld = aShift;
+    if (stitchTool.FIsStitchTool && stitchTool.FStitchingCount >= 1) repaintCanvas();
 }
 
 void TfrmKorv::stitchToolMouseUp(TPointF aScreenPt, bool aStickyExists, TPointF aStickyPoint, bool aShift) {
-    FLastMousePos = aScreenPt;
-    FStitchStickyExists = aStickyExists;
-    FStitchStickyPoint = aStickyPoint;
-    FStitchShiftHeld = aShift;
+    paintCache.FLastMousePos = aScreenPt;
+    stitchTool.FStitchStickyExists = aStickyExists;
+    stitchTool.FStitchStickyPoint = aStickyPoint;
+    stitchTool.FStitchShiftHeld = aShift;
     try {
         layStitchingHoles(aScreenPt.X, aScreenPt.Y);
     } catch (const std::exception& e) {
         // The document keeps what it had; the stitch starts over.
         resetStitchTool();
-        if (lblStatus) lblStatus->setText(QString::fromUtf8(e.what()));
+        if (ui.lblStatus) ui.lblStatus->setText(QString::fromUtf8(e.what()));
     }
     repaintCanvas();
 }
 
-void TfrmKorv::resetStitchTool() { stitchTransient() = {}; }
+// Tool chosen or stitch abandoned: count 0, no reach crossings.
+void TfrmKorv::resetStitchTool() { stitchTool.transient() = {}; }
 
+// Escape on the canvas: ends the click-linking mode and a started stitch.
 void TfrmKorv::stitchToolEscape() {
-    FSelectNextStitchingHoleMode = false;
-    if (FStitchingCount > 0) resetStitchTool();
+    stitchTool.FSelectNextStitchingHoleMode = false;
+    if (stitchTool.FStitchingCount > 0) resetStitchTool();
     repaintCanvas();
 }
 
-bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const { return ::isReachCrossingPoint(FStitchIntersections, aPoint); }
+bool TfrmKorv::isReachCrossingPoint(TPointF aPoint) const {
+    return ::isReachCrossingPoint(stitchTool.FStitchIntersections, aPoint);
+}
 
 void TfrmKorv::updateIronReach() {
-    FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, FStitchingCount, chkReduceOneBlade && chkReduceOneBlade->isChecked());
-    if (!FSelectedPrickingIron || !PathList) {
-        clearIntersectionList(FStitchIntersections);
+    stitchTool.FNextHoleCnt = nextHoleCount(FSelectedNumOfBlades, stitchTool.FStitchingCount,
+                                            ui.chkReduceOneBlade && ui.chkReduceOneBlade->isChecked());
+    if (!session.FSelectedPrickingIron || !project.PathList) {
+        clearIntersectionList(stitchTool.FStitchIntersections);
         return;
     }
-    computeIronReach(*PathList, FStitchRealLastPos, FSelectedPrickingIron->FPitch * float(FNextHoleCnt),
-                     FStitchIntersections);
+    computeIronReach(*project.PathList, stitchTool.FStitchRealLastPos,
+                     session.FSelectedPrickingIron->FPitch * float(stitchTool.FNextHoleCnt),
+                     stitchTool.FStitchIntersections);
 }
 
 void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
-    if (!PathList || !FIntersections) return;
+    if (!project.PathList || !project.FIntersections) return;
     // 10. However the click ends, the editing layer's snap points go.
     struct TClearSnapPoints {
         std::vector<TPointF>& Points;
         ~TClearSnapPoints() { Points.clear(); }
-    } clearSnapPoints{FSnapPoints};
+    } clearSnapPoints{drawingClicks.FSnapPoints};
     const TPointF screen{aScreenX, aScreenY};
     // 1.-2. The click point, drawn to a crossing within 10 pixels.
-    TPointF p = FStitchStickyExists ? FStitchStickyPoint : screenToReal(screen, true);
-    if (FIntersections->count() > 0 && !FStitchClickExact) {
-        const TPointF q = nearestIntersectionPoint(*FIntersections, p);
-        if (calcDistance(q, p) <= 10.0f / FScale.X) p = q;
+    TPointF p = stitchTool.FStitchStickyExists ? stitchTool.FStitchStickyPoint : screenToReal(screen, true);
+    if (project.FIntersections->count() > 0 && !stitchTool.FStitchClickExact) {
+        const TPointF q = nearestIntersectionPoint(*project.FIntersections, p);
+        if (calcDistance(q, p) <= 10.0f / canvas.FScale.X) p = q;
     }
     // 3. Shape ends and crossings there, and the route vertex there: the
     //    route network is built afresh from the first click to this point.
-    const bool edge = hasEdgeAtPoint(*PathList, *FIntersections, p);
+    const bool edge = hasEdgeAtPoint(*project.PathList, *project.FIntersections, p);
     TRouteVertex* vertex = nullptr;
-    if (FStitchingCount >= 1) {
-        FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
-        FVertexNetwork->dpConnect(FStitchRealOrigin, p);
-        vertex = FVertexNetwork->GetVertex(p);
+    if (stitchTool.FStitchingCount >= 1) {
+        stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
+        stitchTool.FVertexNetwork->dpConnect(stitchTool.FStitchRealOrigin, p);
+        vertex = stitchTool.FVertexNetwork->GetVertex(p);
     }
 
     // 4. A first click on a shape's body: the whole loop.
-    if (FStitchingCount < 1 && !edge) {
+    if (stitchTool.FStitchingCount < 1 && !edge) {
         const std::vector<TKV_Path*> hits =
             pickShapesAtPoint(geometryToolContext(), screenToReal(screen, false), false, true, false, false);
         if (hits.size() != 1) return;
@@ -174,24 +187,26 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
     }
 
     // 5. A later click lands on a reach crossing or on the route.
-    if (FStitchingCount > 0 && !isReachCrossingPoint(p) && !vertex) return;
+    if (stitchTool.FStitchingCount > 0 && !isReachCrossingPoint(p) && !vertex) return;
 
     // 6.-8.
-    ++FStitchingCount;
-    const float boxPitch = float(readLengthMm(nbFixedPitchLen1, FOptions && FOptions->FUnitMode == umIN));
-    if (FStitchingCount == 1) {
-        FStitchRealOrigin = p;
-        FStitchRealLastPos = p;
+    ++stitchTool.FStitchingCount;
+    const float boxPitch = float(
+        readLengthMm(ui.nbFixedPitchLen1, interfaceSettings.FOptions && interfaceSettings.FOptions->FUnitMode == umIN));
+    if (stitchTool.FStitchingCount == 1) {
+        stitchTool.FStitchRealOrigin = p;
+        stitchTool.FStitchRealLastPos = p;
         const TStitchContext ctx = currentStitchContext();
-        const THolePlacer finder(*PathList, ctx, FStitchLinks);
-        const TKV_Path* skipped = finder.findHoleNearPoint(screenToReal(realToScreen(p), false), boxPitch / 2.0f);
-        FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
-        FSkipFirstStitch = skipped != nullptr;
+        const THolePlacer finder(*project.PathList, ctx, stitchTool.FStitchLinks);
+        const TKV_Path* skipped =
+            finder.findHoleNearPoint(screenToReal(canvas.view().realToScreen(p), false), boxPitch / 2.0f);
+        stitchTool.FStitchLinks.SkippedStartStitchID = skipped ? skipped->FID : -1;
+        stitchTool.FSkipFirstStitch = skipped != nullptr;
     } else {
-        if (FSelectedNumOfBlades > 1 || FStitchingCount > 2) FSkipFirstStitch = false;
+        if (FSelectedNumOfBlades > 1 || stitchTool.FStitchingCount > 2) stitchTool.FSkipFirstStitch = false;
         if (vertex) {
-            TRouteStitchRequest request =
-                makeRouteStitchRequest(*FVertexNetwork, *vertex, p, FStitchRealOrigin, FStitchRealLastPos);
+            TRouteStitchRequest request = makeRouteStitchRequest(
+                *stitchTool.FVertexNetwork, *vertex, p, stitchTool.FStitchRealOrigin, stitchTool.FStitchRealLastPos);
             placeHolesAlongRoute(request);
             return;
         }
@@ -202,50 +217,56 @@ void TfrmKorv::layStitchingHoles(float aScreenX, float aScreenY) {
 }
 
 bool TfrmKorv::stitchToolStep(float aPitch, QPainter* aCanvas, TPointF aScreenPt, TPointF aRealPt) {
-    if (!PathList || !FIntersections) return false;
+    if (!project.PathList || !project.FIntersections) return false;
     const int blades = FSelectedNumOfBlades;
-    const float ironPitch = FSelectedPrickingIron ? FSelectedPrickingIron->FPitch : 0.0f;
+    const float ironPitch = session.FSelectedPrickingIron ? session.FSelectedPrickingIron->FPitch : 0.0f;
     if (aCanvas) {
         // The route to the snapped point, then the iron's next step toward the mouse.
-        FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
-        if (FStitchStickyExists && FVertexNetwork->dpConnect(FStitchRealOrigin, FStitchStickyPoint))
-            if (const TRouteVertex* v = FVertexNetwork->GetVertex(FStitchStickyPoint))
-                drawRoutePreview(*aCanvas, canvasView(), v, FStrokeDefs.RulerPathColor, FStrokeDefs.SelectionThickness);
+        stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
+        if (stitchTool.FStitchStickyExists &&
+            stitchTool.FVertexNetwork->dpConnect(stitchTool.FStitchRealOrigin, stitchTool.FStitchStickyPoint))
+            if (const TRouteVertex* v = stitchTool.FVertexNetwork->GetVertex(stitchTool.FStitchStickyPoint))
+                drawRoutePreview(*aCanvas, canvas.view(), v, canvas.FStrokeDefs.RulerPathColor,
+                                 canvas.FStrokeDefs.SelectionThickness);
         TIronStepInput input;
-        input.LastPos = FStitchingCount == 1 ? FStitchRealOrigin : FStitchRealLastPos;
+        input.LastPos = stitchTool.FStitchingCount == 1 ? stitchTool.FStitchRealOrigin : stitchTool.FStitchRealLastPos;
         input.Target = screenToReal(aScreenPt, true);
         // The preview shows what the next click lays.
-        input.Count = FStitchingCount + 1;
+        input.Count = stitchTool.FStitchingCount + 1;
         input.NumOfBlades = blades;
-        input.NextHoleCnt = FNextHoleCnt;
+        input.NextHoleCnt = stitchTool.FNextHoleCnt;
         input.IronPitch = ironPitch;
-        input.Shift = FStitchShiftHeld;
-        input.SkipFirst = skipFirstForStep(FSkipFirstStitch, blades, input.Count);
-        drawIronStepPreview(*aCanvas, canvasView(), FStitchRealLastPos, float(FNextHoleCnt) * ironPitch,
-                            planIronStep(input), currentStitchContext(), FColor_StitchingHole);
+        input.Shift = stitchTool.FStitchShiftHeld;
+        input.SkipFirst = skipFirstForStep(stitchTool.FSkipFirstStitch, blades, input.Count);
+        drawIronStepPreview(*aCanvas, canvas.view(), stitchTool.FStitchRealLastPos,
+                            float(stitchTool.FNextHoleCnt) * ironPitch, planIronStep(input), currentStitchContext(),
+                            canvas.FColor_StitchingHole);
         return true;
     }
-    if (!FSelectedPrickingIron) return false;
+    if (!session.FSelectedPrickingIron) return false;
     TIronStepInput input;
-    input.LastPos = FStitchRealLastPos;
+    input.LastPos = stitchTool.FStitchRealLastPos;
     input.Target = aRealPt;
-    input.Count = FStitchingCount;
+    input.Count = stitchTool.FStitchingCount;
     input.NumOfBlades = blades;
-    input.NextHoleCnt = FNextHoleCnt;
+    input.NextHoleCnt = stitchTool.FNextHoleCnt;
     input.IronPitch = ironPitch;
-    input.Shift = FStitchShiftHeld;
-    input.SkipFirst = FSkipFirstStitch;
-    TIronStepResult result = computeIronStep(*PathList, input, aPitch, currentStitchContext(), FStitchLinks);
+    input.Shift = stitchTool.FStitchShiftHeld;
+    input.SkipFirst = stitchTool.FSkipFirstStitch;
+    TIronStepResult result =
+        computeIronStep(*project.PathList, input, aPitch, currentStitchContext(), stitchTool.FStitchLinks);
     if (!result.Laid) return false;
     applyStitchPlacement(result.Placement);
-    FStitchRealLastPos = result.LastPos;
+    stitchTool.FStitchRealLastPos = result.LastPos;
     return true;
 }
 
 // The work: the holes round the loop, one undo step when any hole was laid or relinked, the select tool and the
 // labels.
+// A loop click's work on the loop through aShape (a circle or ellipse on its own); false when the shape is in no
+// loop or nothing could be placed.
 bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
-    const TLoopStitchRequest loop = loopStitchRequestForShape(*PathList, aShape);
+    const TLoopStitchRequest loop = loopStitchRequestForShape(*project.PathList, aShape);
     if (loop.Shapes.empty()) return false;
     int count = 0;
     float pitch = 0.0f;
@@ -253,43 +274,43 @@ bool TfrmKorv::stitchLoopOfShape(TKV_Path& aShape) {
     if (!placeHolesAlongChain(loop.Shapes, loop.StartPoint, count, pitch, &changed)) return false;
     // A loop whose every position holds a hole already lays nothing to record.
     if (changed) saveUndoSnapshot(kTagLoopStitch);
-    FIsStitchTool = false;
-    if (sbSelect) sbSelect->click();
-    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+    stitchTool.FIsStitchTool = false;
+    if (ui.sbSelect) ui.sbSelect->click();
+    ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("#ofAutoPricks")) +
                               QString::number(count) + QStringLiteral("  "));
-    lblLength->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("AutoPitch")) +
-                       lengthText(FOptions.get(), pitch) + QStringLiteral("  "));
+    ui.lblLength->setText(interfaceSettings.text(QStringLiteral("AutoPitch")) +
+                       lengthText(interfaceSettings.FOptions.get(), pitch) + QStringLiteral("  "));
     return true;
 }
 
 void TfrmKorv::stitchBetweenPoints(TPointF aStart, TPointF aEnd) {
     // Two clicks exactly on the points, as a snapped click would give them,
     // whatever the zoom.
-    const bool sticky = FStitchStickyExists;
-    const TPointF stickyPoint = FStitchStickyPoint;
-    const bool shift = FStitchShiftHeld;
-    const bool exact = FStitchClickExact;
-    FStitchShiftHeld = false;
-    FStitchClickExact = true;
-    FStitchStickyExists = true;
-    FStitchStickyPoint = aStart;
-    const TPointF s = realToScreen(aStart);
+    const bool sticky = stitchTool.FStitchStickyExists;
+    const TPointF stickyPoint = stitchTool.FStitchStickyPoint;
+    const bool shift = stitchTool.FStitchShiftHeld;
+    const bool exact = stitchTool.FStitchClickExact;
+    stitchTool.FStitchShiftHeld = false;
+    stitchTool.FStitchClickExact = true;
+    stitchTool.FStitchStickyExists = true;
+    stitchTool.FStitchStickyPoint = aStart;
+    const TPointF s = canvas.view().realToScreen(aStart);
     layStitchingHoles(s.X, s.Y);
-    FStitchStickyPoint = aEnd;
-    const TPointF e = realToScreen(aEnd);
+    stitchTool.FStitchStickyPoint = aEnd;
+    const TPointF e = canvas.view().realToScreen(aEnd);
     layStitchingHoles(e.X, e.Y);
-    FStitchStickyExists = sticky;
-    FStitchStickyPoint = stickyPoint;
-    FStitchShiftHeld = shift;
-    FStitchClickExact = exact;
+    stitchTool.FStitchStickyExists = sticky;
+    stitchTool.FStitchStickyPoint = stickyPoint;
+    stitchTool.FStitchShiftHeld = shift;
+    stitchTool.FStitchClickExact = exact;
 }
 
 // ---- Placements ------------------------------------------------------------------------------------
 
 void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     TBusyCursor busy;
-    THolePlacement placement =
-        computeHolesAlongRoute(*PathList, aRequest, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+    THolePlacement placement = computeHolesAlongRoute(*project.PathList, aRequest, currentStitchSettings(),
+                                                      currentStitchContext(), stitchTool.FStitchLinks);
     if (placement.EndlessLoopTrials > 0 || placement.Error == TStitchError::EndlessLoop) {
         THolePlacement shown;
         shown.Error = TStitchError::EndlessLoop;
@@ -304,26 +325,28 @@ void TfrmKorv::placeHolesAlongRoute(TRouteStitchRequest& aRequest) {
     // the tool starts over all the same, but nothing is recorded.
     const bool changed = placement.changesDocument();
     applyStitchPlacement(placement);
-    Clicked_Points.clear();
+    drawingClicks.Clicked_Points.clear();
     resetStitchTool();
-    FVertexNetwork = std::make_unique<TVertexNetwork>(*PathList, *FIntersections);
+    stitchTool.FVertexNetwork = std::make_unique<TVertexNetwork>(*project.PathList, *project.FIntersections);
     repaintCanvas();
     if (changed) saveUndoSnapshot(kTagRouteStitch);
     if (placement.Count >= 0)
-        lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("#ofAutoPricks")) +
+        ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("#ofAutoPricks")) +
                                   QString::number(placement.Count) + QStringLiteral("  "));
-    lblLength->setText(FMultiLang->getTranslation(FLangID, placement.PitchLabelKey) +
-                       lengthText(FOptions.get(), placement.Pitch) + QStringLiteral("  "));
+    ui.lblLength->setText(interfaceSettings.text(placement.PitchLabelKey) +
+                       lengthText(interfaceSettings.FOptions.get(), placement.Pitch) + QStringLiteral("  "));
 }
 
+// Lays holes round a loop; false when nothing could be placed. aChanged, when given, tells whether the document
+// changed (every position may already hold a hole). Undo and labels are the caller's.
 bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPointF aStart, int& aCount, float& aPitch,
                                     bool* aChanged) {
     aCount = 0;
     aPitch = 0.0f;
     if (aChanged) *aChanged = false;
     TBusyCursor busy;
-    THolePlacement placement =
-        computeHolesAlongChain(*PathList, aChain, aStart, currentStitchSettings(), currentStitchContext(), FStitchLinks);
+    THolePlacement placement = computeHolesAlongChain(*project.PathList, aChain, aStart, currentStitchSettings(),
+                                                      currentStitchContext(), stitchTool.FStitchLinks);
     if (placement.Error != TStitchError::None) {
         showStitchPlacementError(placement);
         return false;
@@ -336,9 +359,11 @@ bool TfrmKorv::placeHolesAlongChain(const std::vector<TKV_Path*>& aChain, TPoint
     return true;
 }
 
+// The corner placements on an ordered chain (the HTTP along-path route);
+// the number of positions. Undo is the caller's.
 int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std::vector<TKV_Path*>& aChain,
                                        bool aClosed, bool aCountingOnly) {
-    THolePlacer placer(*PathList, currentStitchContext(), FStitchLinks);
+    THolePlacer placer(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);
     const TCornerPlacementResult r =
         ::placeHolesBetweenCorners(placer, aPitch, aThreshold, aChain, aClosed, aCountingOnly);
     if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
@@ -349,7 +374,7 @@ int TfrmKorv::placeHolesBetweenCorners(float aPitch, float aThreshold, const std
 
 int TfrmKorv::placeHolesPerShape(float aPitch, const std::vector<TKV_Path*>& aChain, bool aClosed,
                                  bool aCountingOnly) {
-    THolePlacer placer(*PathList, currentStitchContext(), FStitchLinks);
+    THolePlacer placer(*project.PathList, currentStitchContext(), stitchTool.FStitchLinks);
     const TCornerPlacementResult r = ::placeHolesPerShape(placer, aPitch, aChain, aClosed, aCountingOnly);
     if (r.Error != TStitchError::None || aCountingOnly) return r.Error == TStitchError::None ? r.Count : 0;
     THolePlacement placement = placer.takePlacement();
@@ -360,22 +385,23 @@ int TfrmKorv::placeHolesPerShape(float aPitch, const std::vector<TKV_Path*>& aCh
 // ---- The pricking tab -------------------------------------------------------------------------------
 
 void TfrmKorv::rbFixedPitchChange() {
-    if (nbFixedPitchLen1 && rbFixedPitch) nbFixedPitchLen1->setEnabled(rbFixedPitch->isChecked());
+    if (ui.nbFixedPitchLen1 && ui.rbFixedPitch) ui.nbFixedPitchLen1->setEnabled(ui.rbFixedPitch->isChecked());
 }
 
 void TfrmKorv::rbSetNumOfHolesChange() {
-    if (nbNumOfStitchingHoles && rbSetNumOfHoles) nbNumOfStitchingHoles->setEnabled(rbSetNumOfHoles->isChecked());
+    if (ui.nbNumOfStitchingHoles && ui.rbSetNumOfHoles)
+        ui.nbNumOfStitchingHoles->setEnabled(ui.rbSetNumOfHoles->isChecked());
 }
 
 void TfrmKorv::nbNumOfStitchingHolesChange() {
-    if (rbSetNumOfHoles) rbSetNumOfHoles->setChecked(true);
+    if (ui.rbSetNumOfHoles) ui.rbSetNumOfHoles->setChecked(true);
 }
 
 void TfrmKorv::cmbCornerModeChange() {
-    const int mode = cmbCornerMode ? cmbCornerMode->currentIndex() : -1;
-    if (nbCornerAngle) nbCornerAngle->setEnabled(isCornerAngleEnabled(mode));
-    if (lblCornerAngle) lblCornerAngle->setEnabled(isCornerAngleEnabled(mode));
-    if (FOptions) FOptions->FAutoPrickMode = mode;
+    const int mode = ui.cmbCornerMode ? ui.cmbCornerMode->currentIndex() : -1;
+    if (ui.nbCornerAngle) ui.nbCornerAngle->setEnabled(isCornerAngleEnabled(mode));
+    if (ui.lblCornerAngle) ui.lblCornerAngle->setEnabled(isCornerAngleEnabled(mode));
+    if (interfaceSettings.FOptions) interfaceSettings.FOptions->FAutoPrickMode = mode;
 }
 
 void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
@@ -383,8 +409,8 @@ void TfrmKorv::chkReduceOneBladeChange() { updateIronReach(); }
 // ---- Holes on selected shapes ------------------------------------------------------------------------
 
 std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV_Path*>& aShapes) {
-    std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*PathList, aShapes);
-    lblNumOfStitches->setText(FMultiLang->getTranslation(FLangID, QStringLiteral("SelectedHoles")) +
+    std::vector<TKV_Path*> holes = ::countHolesOnSelectedPaths(*project.PathList, aShapes);
+    ui.lblNumOfStitches->setText(interfaceSettings.text(QStringLiteral("SelectedHoles")) +
                               QString::number(holes.size()) + QStringLiteral("  "));
     return holes;
 }
@@ -392,7 +418,7 @@ std::vector<TKV_Path*> TfrmKorv::countHolesOnSelectedPaths(const std::vector<TKV
 void TfrmKorv::actCountNumOfStitchingHolesOnSelectedPathsExecute() {
     const std::vector<TKV_Path*> holes = countHolesOnSelectedPaths(getSelectedShapes(true, true));
     if (FStitchingDialogs.ShowMessage)
-        FStitchingDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("numOfStitchingHoles")) +
+        FStitchingDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("numOfStitchingHoles")) +
                                       QString::number(holes.size()));
 }
 
@@ -402,10 +428,10 @@ bool TfrmKorv::deleteHolesOnSelectedPaths() {
     if (holes.empty()) return false;
     // Nothing may keep referring to a hole that goes.
     for (const TKV_Path* h : holes) {
-        if (h == FFirstSelection) FFirstSelection = nullptr;
-        if (h == FEditingText) FEditingText = nullptr;
+        if (h == editing.FFirstSelection) editing.FFirstSelection = nullptr;
+        if (h == editing.FEditingText) editing.FEditingText = nullptr;
     }
-    ::deleteHolesOnSelectedPaths(*PathList, *FIntersections, shapes);
+    ::deleteHolesOnSelectedPaths(*project.PathList, *project.FIntersections, shapes);
     repaintCanvas();
     saveUndoSnapshot(kTagDeleteHoles);
     return true;

@@ -32,37 +32,39 @@ TThreadPickerChoice choiceOf(const TThreadPickerForm& picker) {
 // ---- Changing the thread -------------------------------------------------------------------------
 
 void TfrmKorv::setHideStrokeLinesChecked(bool aChecked) {
-    if (!FChkHideStrokes) return;
-    if (FChkHideStrokes->isChecked() == aChecked)
+    if (!ui.FChkHideStrokes) return;
+    if (ui.FChkHideStrokes->isChecked() == aChecked)
         updateHideStrokeLines();
     else
-        FChkHideStrokes->setChecked(aChecked);  // its change handler updates the lines
+        ui.FChkHideStrokes->setChecked(aChecked);  // its change handler updates the lines
 }
 
 void TfrmKorv::actChangeThreadColorExecute() {
-    if (!PathList || !FOptions) return;
+    if (!project.PathList || !interfaceSettings.FOptions) return;
     // 1. The canvas shows the leather simulator.
-    if (sbLeatherSimulator && !sbLeatherSimulator->isChecked()) {
-        sbLeatherSimulator->setChecked(true);
+    if (ui.sbLeatherSimulator && !ui.sbLeatherSimulator->isChecked()) {
+        ui.sbLeatherSimulator->setChecked(true);
         sbLeatherSimulatorClick();
     }
     // 2.-4.
-    const std::vector<TKV_Path*> targets = collectThreadChangeTargets(*PathList, getSelectedShapes(true, false));
+    const std::vector<TKV_Path*> targets =
+        collectThreadChangeTargets(*project.PathList, getSelectedShapes(true, false));
     if (targets.empty()) return;
-    const TInitialThread initial = initialThreadChoice(targets, *FOptions);
-    const TThreadChangeBackup backup = backupThreads(targets, *FOptions);
+    const TInitialThread initial = initialThreadChoice(targets, *interfaceSettings.FOptions);
+    const TThreadChangeBackup backup = backupThreads(targets, *interfaceSettings.FOptions);
     const auto syncShowStitches = [this] {
-        if (!chkShowStitchPattern) return;
+        if (!ui.chkShowStitchPattern) return;
         // Only the box follows: the option is already set, and relinking here
         // would change holes the backup does not hold.
-        const QSignalBlocker block(chkShowStitchPattern);
-        chkShowStitchPattern->setChecked(FOptions->FShowStitchPattern);
+        const QSignalBlocker block(ui.chkShowStitchPattern);
+        ui.chkShowStitchPattern->setChecked(interfaceSettings.FOptions->FShowStitchPattern);
     };
 
     // 5.-6.
-    TThreadPickerForm picker(this, FMultiLang.get(), FLangID, FHideStrokeLines);
+    TThreadPickerForm picker(this, interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID,
+                             canvas.FHideStrokeLines);
     picker.FOnPreview = [this, &picker, &targets, &syncShowStitches] {
-        applyThreadPreview(targets, choiceOf(picker), *FOptions);
+        applyThreadPreview(targets, choiceOf(picker), *interfaceSettings.FOptions);
         syncShowStitches();
         placeChangeThreadButton();
         repaintCanvas();
@@ -78,9 +80,9 @@ void TfrmKorv::actChangeThreadColorExecute() {
     // 7.-8.
     const bool accepted = result == QDialog::Accepted;
     if (accepted) {
-        acceptThreadChoice(choiceOf(picker), *FOptions);
+        acceptThreadChoice(choiceOf(picker), *interfaceSettings.FOptions);
     } else {
-        restoreThreads(targets, backup, *FOptions);
+        restoreThreads(targets, backup, *interfaceSettings.FOptions);
         syncShowStitches();
         repaintCanvas();
     }
@@ -94,39 +96,39 @@ void TfrmKorv::actChangeThreadColorExecute() {
 // ---- Thread list --------------------------------------------------------------------------------------
 
 void TfrmKorv::drawThreadListOverlay(QPainter& aCanvas) {
-    FThreadListRows.clear();
-    FThreadListKeys.clear();
-    if (!PathList || !FOptions) return;
-    const std::vector<TThreadListEntry> entries =
-        collectThreadListEntries(*PathList, FOptions->FLastThreadCode, FOptions->FThreadDiameterMm);
+    paintCache.FThreadListRows.clear();
+    paintCache.FThreadListKeys.clear();
+    if (!project.PathList || !interfaceSettings.FOptions) return;
+    const std::vector<TThreadListEntry> entries = collectThreadListEntries(
+        *project.PathList, interfaceSettings.FOptions->FLastThreadCode, interfaceSettings.FOptions->FThreadDiameterMm);
     if (entries.empty()) return;
     std::vector<TThreadListRow> rows;
     rows.reserve(entries.size());
     for (const TThreadListEntry& e : entries) {
-        rows.push_back(threadListRow(e, FLangID));
-        FThreadListKeys.push_back(rows.back().Key);
+        rows.push_back(threadListRow(e, interfaceSettings.FLangID));
+        paintCache.FThreadListKeys.push_back(rows.back().Key);
     }
-    FThreadListRows =
-        drawThreadList(aCanvas, rows, FPaintState.CanvasHeight, FIsBlackBackgroundMode, FThreadListHover);
+    paintCache.FThreadListRows = drawThreadList(aCanvas, rows, paintCache.FPaintState.CanvasHeight,
+                                                canvas.FIsBlackBackgroundMode, paintCache.FThreadListHover);
 }
 
 bool TfrmKorv::getThreadListKeyAt(QString& aKey, float aX, float aY) const {
     aKey.clear();
-    const int row = threadListRowAt(FThreadListRows, FThreadListKeys, aX, aY, false);
+    const int row = threadListRowAt(paintCache.FThreadListRows, paintCache.FThreadListKeys, aX, aY, false);
     if (row < 0) return false;
-    if (row < int(FThreadListKeys.size())) aKey = FThreadListKeys[std::size_t(row)];
+    if (row < int(paintCache.FThreadListKeys.size())) aKey = paintCache.FThreadListKeys[std::size_t(row)];
     return true;
 }
 
 void TfrmKorv::updateThreadListHover(float aX, float aY) {
-    const int row = threadListRowAt(FThreadListRows, FThreadListKeys, aX, aY, true);
-    if (row == FThreadListHover) return;
-    FThreadListHover = row;
-    if (pbox) {
+    const int row = threadListRowAt(paintCache.FThreadListRows, paintCache.FThreadListKeys, aX, aY, true);
+    if (row == paintCache.FThreadListHover) return;
+    paintCache.FThreadListHover = row;
+    if (ui.pbox) {
         if (row >= 0)
-            pbox->setCursor(Qt::PointingHandCursor);
+            ui.pbox->setCursor(Qt::PointingHandCursor);
         else
-            pbox->unsetCursor();
+            ui.pbox->unsetCursor();
     }
     repaintCanvas();
 }
@@ -137,31 +139,33 @@ void TfrmKorv::showThreadSiteMenu(const QString& aKey) {
     if (index < 0) return;
     const TThreadSeriesInfo series = getThreadSeries(index);
     if (series.Sites.empty()) return;
-    delete FThreadSiteMenu;
-    FThreadSiteMenu = new QMenu(this);
-    FThreadSiteMenu->setObjectName(QStringLiteral("FThreadSiteMenu"));
-    FThreadSiteURLs.clear();
+    delete ui.FThreadSiteMenu;
+    ui.FThreadSiteMenu = new QMenu(this);
+    ui.FThreadSiteMenu->setObjectName(QStringLiteral("FThreadSiteMenu"));
+    paintCache.FThreadSiteURLs.clear();
     for (std::size_t i = 0; i < series.Sites.size(); ++i) {
-        FThreadSiteURLs.push_back(series.Sites[i].URL);
-        QAction* item = FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], FLangID));
+        paintCache.FThreadSiteURLs.push_back(series.Sites[i].URL);
+        QAction* item = ui.FThreadSiteMenu->addAction(getThreadSiteLabel(series.Sites[i], interfaceSettings.FLangID));
         item->setData(int(i));
         // A shop without a web address of ours shows, but opens nothing.
         item->setEnabled(isThreadSiteUrlOpenable(series.Sites[i].URL));
         connect(item, &QAction::triggered, this, [this, item] { threadSiteMenuItemClick(item); });
     }
-    if (FStitchingDialogs.PopupMenu) FStitchingDialogs.PopupMenu(*FThreadSiteMenu);
+    if (FStitchingDialogs.PopupMenu) FStitchingDialogs.PopupMenu(*ui.FThreadSiteMenu);
 }
 
 void TfrmKorv::threadSiteMenuItemClick(QAction* aSender) {
     if (!aSender) return;
     bool ok = false;
     const int index = aSender->data().toInt(&ok);
-    if (!ok || index < 0 || index >= int(FThreadSiteURLs.size())) return;
-    openThreadSiteUrl(FThreadSiteURLs[std::size_t(index)]);
+    if (!ok || index < 0 || index >= int(paintCache.FThreadSiteURLs.size())) return;
+    openThreadSiteUrl(paintCache.FThreadSiteURLs[std::size_t(index)]);
 }
 
+// Opens a shop page in the browser (FServiceHooks.OpenUrl) when it is an
+// http or https address with a host.
 bool TfrmKorv::openThreadSiteUrl(const QString& aUrl) {
     // The address goes to the browser as one argument, and only when it is a web page.
-    if (!isThreadSiteUrlOpenable(aUrl) || !FServiceHooks.OpenUrl) return false;
-    return FServiceHooks.OpenUrl(QUrl(aUrl, QUrl::StrictMode));
+    if (!isThreadSiteUrlOpenable(aUrl) || !services.FServiceHooks.OpenUrl) return false;
+    return services.FServiceHooks.OpenUrl(QUrl(aUrl, QUrl::StrictMode));
 }

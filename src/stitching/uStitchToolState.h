@@ -53,7 +53,7 @@ struct TStitchToolTransient {
     TStitchToolTransient& operator=(TStitchToolTransient&& aOther);
 };
 
-// The whole tool; `stitchTransient() = {}` abandons a started stitch.
+// The whole tool; `transient() = {}` abandons a started stitch.
 struct TStitchToolState : TStitchToolPersistent, TStitchToolTransient {
-    TStitchToolTransient& stitchTransient() { return *this; }
+    TStitchToolTransient& transient() { return *this; }
 };

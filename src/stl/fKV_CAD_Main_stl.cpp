@@ -9,8 +9,8 @@
 #include <exception>
 
 TfrmSTLExportOptions& TfrmKorv::stlExportDialog() {
-    if (!frmSTLExportOptions) frmSTLExportOptions = new TfrmSTLExportOptions(this);
-    return *frmSTLExportOptions;
+    if (!ui.frmSTLExportOptions) ui.frmSTLExportOptions = new TfrmSTLExportOptions(this);
+    return *ui.frmSTLExportOptions;
 }
 
 void TfrmKorv::connectSTLExportCommands() {
@@ -26,17 +26,17 @@ void TfrmKorv::actExportAsSTLExecute() {
         // Dots and stitching holes stay: the holes are cut into the model.
         const std::vector<TKV_Path*> selection = getSelectedShapes(false, false);
         if (selection.empty()) {
-            dlg.FDialogs.ShowMessage(FMultiLang->getTranslation(FLangID, QStringLiteral("stl_msg_no_selection")));
+            dlg.FDialogs.ShowMessage(interfaceSettings.text(QStringLiteral("stl_msg_no_selection")));
             return;
         }
-        const std::vector<int> groups = getGroupIDs(*PathList);
-        dlg.setMultiLang(FMultiLang.get(), FLangID);
+        const std::vector<int> groups = getGroupIDs(*project.PathList);
+        dlg.setMultiLang(interfaceSettings.FMultiLang.get(), interfaceSettings.FLangID);
         localizeForm(&dlg);
         dlg.SetupForExport(
-            selection, groups, getCurrentPaletteIndex(), FCurrentColor, FCurrentThickness, FCurrentDash,
-            PathList->getNextID(),
+            selection, groups, newShapeStyle.currentPaletteIndex(), newShapeStyle.FCurrentColor,
+            newShapeStyle.FCurrentThickness, newShapeStyle.FCurrentDash, project.PathList->getNextID(),
             [this](TKV_Path* p, const TPointF& dp, bool processMandala) { moveShapeBy(p, dp, processMandala); },
-            FOptions->FUnitMode);
+            interfaceSettings.FOptions->FUnitMode);
         dlg.showModalExport();
     } catch (const std::exception& e) {
         dlg.FDialogs.ShowMessage(QString::fromUtf8(e.what()));

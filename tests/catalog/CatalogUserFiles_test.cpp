@@ -57,10 +57,10 @@ struct RecordedWindow {
 
     explicit RecordedWindow(TServiceHooks hooks = {}) {
         W = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, std::move(hooks));
-        W->TimerAutoSave->stop();
+        W->ui.TimerAutoSave->stop();
         recordDialogs(*W, R);
         W->FProjectDialogs.ShowError = [this](const QString& text) { StartupMessages << text; };
-        W->FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+        W->FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
         QApplication::processEvents();  // the start-up messages wait for the event loop
     }
     TfrmKorv* operator->() const { return W.get(); }
@@ -76,7 +76,7 @@ struct RecordedWindow {
 
 QStringList shopNames(const TfrmKorv& w) {
     QStringList names;
-    for (const auto& s : w.FCatalogDict->FShops) names << s->FName;
+    for (const auto& s : w.catalogs.FCatalogDict->FShops) names << s->FName;
     return names;
 }
 
@@ -239,7 +239,7 @@ TEST(CatalogUserFiles, TheReadableShopsOfAPartlyDamagedFileAreWrittenAgain) {
     }
     RecordedWindow again;
     EXPECT_EQ(shopNames(*again.W), QStringList{"Saddlery"});
-    EXPECT_EQ(again->FCatalogDict->leatherCount(), 3);
+    EXPECT_EQ(again->catalogs.FCatalogDict->leatherCount(), 3);
 }
 
 // ---- Two running copies --------------------------------------------------------------------------
@@ -249,8 +249,8 @@ namespace {
 // Edits the leather in row `row` of the shop's first brand through the
 // leather editor: a new name and price, the picture kept.
 void editLeather(RecordedWindow& w, int shop, int row, const QString& name, double price) {
-    w->cmbLeatherShop->setCurrentIndex(shop);
-    w->lbLeatherItems->setCurrentRow(row);
+    w->ui.cmbLeatherShop->setCurrentIndex(shop);
+    w->ui.lbLeatherItems->setCurrentRow(row);
     w.R.OnExec = [name, price](QDialog& d) {
         auto& item = static_cast<TfrmCatalogItem&>(d);
         item.edName->setText(name);
@@ -272,8 +272,8 @@ TEST(CatalogUserFiles, TwoWindowsOnOneDataFolderKeepEachOthersChanges) {
         writeTestCatalog(home.path());
         RecordedWindow adder;
         RecordedWindow editor;
-        const TGUID first = adder->FCatalogDict->FShops[0]->FItems[0]->FItems[0]->FGUID;
-        const TGUID second = adder->FCatalogDict->FShops[0]->FItems[0]->FItems[1]->FGUID;
+        const TGUID first = adder->catalogs.FCatalogDict->FShops[0]->FItems[0]->FItems[0]->FGUID;
+        const TGUID second = adder->catalogs.FCatalogDict->FShops[0]->FItems[0]->FItems[1]->FGUID;
 
         adder.R.OnExec = [](QDialog& d) {
             static_cast<TCatalogNameDialog&>(d).edName->setText(QStringLiteral("Gamma Leathers"));
@@ -282,10 +282,10 @@ TEST(CatalogUserFiles, TwoWindowsOnOneDataFolderKeepEachOthersChanges) {
         adder->sbLeather_addShopClick();
         ASSERT_EQ(shopNames(*adder.W), (QStringList{"Alpha", "Beta", "Gamma Leathers"}));
         editLeather(adder, 0, 2, QStringLiteral("Alpha L1 (waxed)"), 17.0);
-        ASSERT_EQ(adder->FCatalogDict->findCatalogItem(second)->FName, QStringLiteral("Alpha L1 (waxed)"));
+        ASSERT_EQ(adder->catalogs.FCatalogDict->findCatalogItem(second)->FName, QStringLiteral("Alpha L1 (waxed)"));
 
         editLeather(editor, 0, 1, QStringLiteral("Alpha L0 (oiled)"), 31.0);
-        ASSERT_EQ(editor->FCatalogDict->findCatalogItem(first)->FName, QStringLiteral("Alpha L0 (oiled)"));
+        ASSERT_EQ(editor->catalogs.FCatalogDict->findCatalogItem(first)->FName, QStringLiteral("Alpha L0 (oiled)"));
 
         if (adderClosesFirst) {
             adder.close();
@@ -299,10 +299,10 @@ TEST(CatalogUserFiles, TwoWindowsOnOneDataFolderKeepEachOthersChanges) {
 
         RecordedWindow after;
         EXPECT_EQ(shopNames(*after.W), (QStringList{"Alpha", "Beta", "Gamma Leathers"})) << adderClosesFirst;
-        EXPECT_EQ(after->FCatalogDict->leatherCount(), 3) << adderClosesFirst;
+        EXPECT_EQ(after->catalogs.FCatalogDict->leatherCount(), 3) << adderClosesFirst;
         for (const auto& [guid, name, price] : {std::tuple{first, "Alpha L0 (oiled)", 31.0f},
                                                 std::tuple{second, "Alpha L1 (waxed)", 17.0f}}) {
-            TKV_Catalog* leather = after->FCatalogDict->findCatalogItem(guid);
+            TKV_Catalog* leather = after->catalogs.FCatalogDict->findCatalogItem(guid);
             ASSERT_NE(leather, nullptr) << adderClosesFirst;
             EXPECT_EQ(leather->FName, QString::fromUtf8(name)) << adderClosesFirst;
             EXPECT_FLOAT_EQ(leather->FUnitPrice, price) << adderClosesFirst;
@@ -324,17 +324,17 @@ TEST(CatalogUserFiles, ShopsDeletedOneByOneDoNotComeBackFromAnOlderCatalogFile) 
     {
         RecordedWindow w;
         ASSERT_EQ(shopNames(*w.W), (QStringList{"Alpha", "Beta"}));
-        while (w->cmbLeatherShop->count() > 0) {
-            w->cmbLeatherShop->setCurrentIndex(0);
+        while (w->ui.cmbLeatherShop->count() > 0) {
+            w->ui.cmbLeatherShop->setCurrentIndex(0);
             w->sbLeather_deleteShopClick();
         }
-        EXPECT_TRUE(w->FCatalogDict->FShops.empty());
+        EXPECT_TRUE(w->catalogs.FCatalogDict->FShops.empty());
         w.close();
     }
     for (int start = 0; start < 2; ++start) {
         RecordedWindow again;
-        EXPECT_TRUE(again->FCatalogDict->FShops.empty()) << shopNames(*again.W).join(", ").toStdString();
-        EXPECT_EQ(again->cmbLeatherShop->count(), 0);
+        EXPECT_TRUE(again->catalogs.FCatalogDict->FShops.empty()) << shopNames(*again.W).join(", ").toStdString();
+        EXPECT_EQ(again->ui.cmbLeatherShop->count(), 0);
         again.close();
     }
     EXPECT_TRUE(QFileInfo::exists(legacy)) << "the old file itself is left alone";
@@ -365,9 +365,9 @@ struct DownloadWindow {
             return it->second;
         };
         W = std::make_unique<RecordedWindow>(hooks);
-        (*W)->FWebAddresses.UpdateServer = QStringLiteral("https://korvel.example");
-        (*W)->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
-        (*W)->FOptions->FNotifyNewOrUpdatedSimImages = false;
+        (*W)->services.FWebAddresses.UpdateServer = QStringLiteral("https://korvel.example");
+        (*W)->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+        (*W)->interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = false;
     }
     TfrmKorv* operator->() const { return W->W.get(); }
     bool runCheck() {
@@ -442,10 +442,10 @@ TEST(CatalogUserFiles, ADownloadNeverReplacesTheUsersOwnShop) {
         TemporaryHome home;
         writeTestCatalog(home.path());
         DownloadWindow d;
-        TKV_CatalogShop* alpha = d->FCatalogDict->FShops[0].get();
+        TKV_CatalogShop* alpha = d->catalogs.FCatalogDict->FShops[0].get();
         ASSERT_EQ(alpha->FVersion, 0);
         const TGUID mine = alpha->FGUID;
-        const QString alphaFile = QDir(catalogShopFolder(d->FCatalogPath)).filePath(alpha->getFileName());
+        const QString alphaFile = QDir(catalogShopFolder(d->dataFolders.FCatalogPath)).filePath(alpha->getFileName());
         const QByteArray alphaBytes = readAll(alphaFile);
         const TGUID fresh = newGUID();
         row.serve(d, mine, fresh);
@@ -454,13 +454,13 @@ TEST(CatalogUserFiles, ADownloadNeverReplacesTheUsersOwnShop) {
         QStringList catalogs = d.Fetched;
         catalogs.removeAll(versions);
         EXPECT_EQ(catalogs, row.fetchedCatalogs) << row.name;
-        const TKV_CatalogShop* now = d->FCatalogDict->findShopByGUID(mine);
+        const TKV_CatalogShop* now = d->catalogs.FCatalogDict->findShopByGUID(mine);
         ASSERT_NE(now, nullptr) << row.name;
         EXPECT_EQ(now->FName, QStringLiteral("Alpha")) << row.name;
         EXPECT_EQ(now->FItems.size(), 2u) << row.name;
         EXPECT_EQ(now->FItems[0]->FItems.size(), 2u) << row.name;
         EXPECT_EQ(readAll(alphaFile), alphaBytes) << row.name;
-        EXPECT_EQ(d->FCatalogDict->findShopByGUID(fresh) != nullptr, row.freshImported) << row.name;
+        EXPECT_EQ(d->catalogs.FCatalogDict->findShopByGUID(fresh) != nullptr, row.freshImported) << row.name;
         d.W->close();
     }
 }
@@ -479,12 +479,13 @@ TEST(CatalogUserFiles, APartListedTwiceLoadsOnceAndIsDeletedCleanly) {
     {
         RecordedWindow w;
         int copies = 0;
-        for (const auto& p : w->FRepository->FPartRepository)
+        for (const auto& p : w->catalogs.FRepository->FPartRepository)
             if (p->FGUID == part->FGUID) ++copies;
         EXPECT_EQ(copies, 1);
         w->btnOpenRepositoryClick();
-        TfrmRepository* repo = w->frmRepository;
-        QTreeWidgetItem* item = repo->findTreeViewItemFromShape(w->FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid));
+        TfrmRepository* repo = w->ui.frmRepository;
+        QTreeWidgetItem* item = repo->findTreeViewItemFromShape(
+            w->catalogs.FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid));
         ASSERT_NE(item, nullptr);
         int shown = 0;
         for (QTreeWidgetItemIterator it(repo->tvRepository); *it; ++it)
@@ -494,13 +495,13 @@ TEST(CatalogUserFiles, APartListedTwiceLoadsOnceAndIsDeletedCleanly) {
         item->setSelected(true);
         repo->sbDeleteClick();
         EXPECT_FALSE(QFileInfo::exists(partFile));
-        EXPECT_EQ(w->FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid), nullptr);
+        EXPECT_EQ(w->catalogs.FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid), nullptr);
         w.close();
     }
     EXPECT_FALSE(readAll(QDir(folder).filePath("repository_index.txt")).contains(guid.toLatin1()));
     RecordedWindow again;
-    EXPECT_EQ(again->FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid), nullptr);
-    EXPECT_EQ(again->FRepository->FPartRepository.size(), std::size_t(kBuiltinPartCount));
+    EXPECT_EQ(again->catalogs.FRepository->FRootRepositoryTreeItem->findShapeFromPartsList(guid), nullptr);
+    EXPECT_EQ(again->catalogs.FRepository->FPartRepository.size(), std::size_t(kBuiltinPartCount));
 }
 
 // Two entries standing for one file: the file goes with the last of them.
@@ -534,7 +535,7 @@ TEST(CatalogUserFiles, AnIndexReplacedByAFolderIsNamedOnceWithItsWholePath) {
         ASSERT_TRUE(QDir().mkpath(index + "/inside"));
         RecordedWindow w;
         // Something to save in both: a part of the user's and a changed shop list.
-        w->FRepository->FPartRepository.push_back(cardSlotPart("Card slot"));
+        w->catalogs.FRepository->FPartRepository.push_back(cardSlotPart("Card slot"));
         w.close();
         const QStringList all = w.messages();
         ASSERT_EQ(all.size(), 1) << all.join("\n").toStdString();

@@ -127,25 +127,25 @@ TEST(LeatherScreenshot, PanelWithAFilledPattern) {
     addLine(w, {0, 80}, {0, 10});
     for (auto [centre, start, end] : {std::tuple{TPointF(10, 10), TPointF(0, 10), TPointF(10, 0)},
                                       std::tuple{TPointF(110, 10), TPointF(110, 0), TPointF(120, 10)}}) {
-        auto arc = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                              w.PathList->getNextID());
+        auto arc = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                              w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
         arc->drawArcPath(centre, {10, 10}, start, end, 90.0f);
         arc->SetSelected(true);
-        w.PathList->add(std::move(arc), 0);
+        w.project.PathList->add(std::move(arc), 0);
     }
     TKV_Path* pocket = addClosedPath(w, {140, 10}, 60, false);
-    w.sbLeatherSimulator->click();
-    w.listItemLeatherClick(w.lbLeatherItems->item(1));
+    w.ui.sbLeatherSimulator->click();
+    w.listItemLeatherClick(w.ui.lbLeatherItems->item(1));
     EXPECT_TRUE(r.Errors.isEmpty());
-    EXPECT_EQ(w.PathList->count(), 8);  // the outline's filled path joined the drawing
+    EXPECT_EQ(w.project.PathList->count(), 8);  // the outline's filled path joined the drawing
     w.actDeselectAllExecute();
     pocket->SetSelected(true);
-    w.listItemLeatherClick(w.lbLeatherItems->item(3));
-    w.lbLeatherItems->setCurrentRow(1);
+    w.listItemLeatherClick(w.ui.lbLeatherItems->item(3));
+    w.ui.lbLeatherItems->setCurrentRow(1);
     w.actResetViewExecute();
     settle();
     saveIfAsked(w, "leather_panel.png");
-    w.chkSimulatorOn->setChecked(false);
+    w.ui.chkSimulatorOn->setChecked(false);
     settle(100);
     saveIfAsked(w, "leather_fill_off.png");
     w.hide();
@@ -197,7 +197,7 @@ TEST(LeatherScreenshot, RepositoryWindow) {
     w.resize(1400, 900);
     ASSERT_TRUE(showAndWait(w));
     w.btnOpenRepositoryClick();
-    TfrmRepository& repo = *w.frmRepository;
+    TfrmRepository& repo = *w.ui.frmRepository;
     repo.tvRepository->expandAll();
     for (QTreeWidgetItemIterator it(repo.tvRepository); *it; ++it)
         if (repo.partOfItem(*it)) {

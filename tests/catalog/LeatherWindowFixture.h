@@ -86,8 +86,8 @@ inline void recordDialogs(TfrmKorv& w, TRecordedDialogs& r) {
 
 // A closed square free path of side `side` from `from`, selected, in the document.
 inline TKV_Path* addClosedPath(TfrmKorv& w, TPointF from, float side, bool selected = true) {
-    auto s = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                        w.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                        w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
     s->FData.moveTo(from);
     s->FData.lineTo(from + TPointF(side, 0));
     s->FData.lineTo(from + TPointF(side, side));
@@ -96,18 +96,18 @@ inline TKV_Path* addClosedPath(TfrmKorv& w, TPointF from, float side, bool selec
     s->getBoundary(true);
     s->SetSelected(selected);
     TKV_Path* p = s.get();
-    w.PathList->add(std::move(s), w.FActiveLayer);
+    w.project.PathList->add(std::move(s), w.editing.FActiveLayer);
     return p;
 }
 
 inline TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, bool selected = true) {
-    auto s = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                        w.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                        w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
     s->drawLinePath(a, b);
     s->SetSelected(selected);
     TKV_Path* p = s.get();
-    w.PathList->add(std::move(s), w.FActiveLayer);
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    w.project.PathList->add(std::move(s), w.editing.FActiveLayer);
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 

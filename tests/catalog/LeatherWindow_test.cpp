@@ -36,7 +36,7 @@ QStringList comboTexts(const QComboBox* c) {
 
 QStringList leatherNames(const TfrmKorv& w) {
     QStringList names;
-    for (const TKV_Catalog* l : w.FLeatherListItems) names << l->FName;
+    for (const TKV_Catalog* l : w.catalogs.FLeatherListItems) names << l->FName;
     return names;
 }
 
@@ -50,47 +50,47 @@ struct LeatherWindow : ::testing::Test {
         w = std::make_unique<TfrmKorv>();
         recordDialogs(*w, r);
     }
-    void clickLeather(int row) { w->listItemLeatherClick(w->lbLeatherItems->item(row)); }
+    void clickLeather(int row) { w->listItemLeatherClick(w->ui.lbLeatherItems->item(row)); }
 };
 
 // ---- The panel ---------------------------------------------------------------------------------------
 
 TEST_F(LeatherWindow, PanelListsShopsBrandsAndLeathersOfTheCatalog) {
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", "Beta"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 0);
-    EXPECT_EQ(comboTexts(w->cmbLeatherBrand), QStringList({"A1", "A2"}));
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 0);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherBrand), QStringList({"A1", "A2"}));
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L0", "Alpha L1"}));
-    EXPECT_EQ(w->lbLeatherItems->currentRow(), 0);
+    EXPECT_EQ(w->ui.lbLeatherItems->currentRow(), 0);
     // Item heights: 70 for "-", 96 for a leather.
-    EXPECT_EQ(w->lbLeatherItems->item(0)->sizeHint().height(), 70);
-    EXPECT_EQ(w->lbLeatherItems->item(1)->sizeHint().height(), 96);
+    EXPECT_EQ(w->ui.lbLeatherItems->item(0)->sizeHint().height(), 70);
+    EXPECT_EQ(w->ui.lbLeatherItems->item(1)->sizeHint().height(), 96);
     // A leather's details: addresses, price, memo falling back to the shop's.
-    w->lbLeatherItems->setCurrentRow(1);
-    EXPECT_EQ(w->lblShopURL->text(), "https://alpha.example");
-    EXPECT_EQ(w->lblShopURL->toolTip(), "Alpha memo");
-    EXPECT_EQ(w->lblBrandURL->text(), "https://alpha.example/a1");
-    EXPECT_EQ(w->lblLeatherPrice->text(), "12.5 dm2");
-    EXPECT_FALSE(w->lblLeatherPrice->font().underline());  // the leather has no address
-    EXPECT_TRUE(w->lblShopURL->font().underline());
-    EXPECT_EQ(w->memoLeatherDescription->toPlainText(), "Alpha memo");
+    w->ui.lbLeatherItems->setCurrentRow(1);
+    EXPECT_EQ(w->ui.lblShopURL->text(), "https://alpha.example");
+    EXPECT_EQ(w->ui.lblShopURL->toolTip(), "Alpha memo");
+    EXPECT_EQ(w->ui.lblBrandURL->text(), "https://alpha.example/a1");
+    EXPECT_EQ(w->ui.lblLeatherPrice->text(), "12.5 dm2");
+    EXPECT_FALSE(w->ui.lblLeatherPrice->font().underline());  // the leather has no address
+    EXPECT_TRUE(w->ui.lblShopURL->font().underline());
+    EXPECT_EQ(w->ui.memoLeatherDescription->toPlainText(), "Alpha memo");
     // A click on an address opens it.
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
-    QApplication::sendEvent(w->lblShopURL, &release);
+    QApplication::sendEvent(w->ui.lblShopURL, &release);
     EXPECT_EQ(r.OpenedUrls, QStringList({"https://alpha.example"}));
     // The cascade: another brand, another shop.
-    w->cmbLeatherBrand->setCurrentIndex(1);
+    w->ui.cmbLeatherBrand->setCurrentIndex(1);
     EXPECT_EQ(leatherNames(*w), QStringList({"-"}));
-    w->cmbLeatherShop->setCurrentIndex(1);
-    EXPECT_EQ(comboTexts(w->cmbLeatherBrand), QStringList({"Beta brand"}));
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherBrand), QStringList({"Beta brand"}));
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Beta L0"}));
 }
 
 TEST_F(LeatherWindow, PicturesMovedToTheCacheAtStartAndShownInTheItems) {
-    const TKV_Catalog* first = w->FLeatherListItems[1];
+    const TKV_Catalog* first = w->catalogs.FLeatherListItems[1];
     EXPECT_TRUE(first->FImageCached);
     EXPECT_TRUE(QFile::exists(first->getCacheFileName()));
-    auto* image = w->lbLeatherItems->itemWidget(w->lbLeatherItems->item(1))->findChild<QLabel*>("imgLeatherItem");
+    auto* image = w->ui.lbLeatherItems->itemWidget(w->ui.lbLeatherItems->item(1))->findChild<QLabel*>("imgLeatherItem");
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->pixmap().isNull());
     EXPECT_EQ(image->pixmap().toImage().pixel(5, 5) & 0xFFFFFFu, qRgb(150, 90, 30) & 0xFFFFFFu);
@@ -104,12 +104,12 @@ TEST_F(LeatherWindow, ShopsAddedEditedAndDeletedThroughTheDialog) {
         return int(QDialog::Accepted);
     };
     w->sbLeather_addShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", "Beta", "Gamma"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 2);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 2);
     TKV_CatalogShop* gamma = w->selectedLeatherShop();
     EXPECT_EQ(gamma->FURL, "https://gamma.example");
     EXPECT_TRUE(gamma->FIsModified);
-    EXPECT_TRUE(w->cmbLeatherBrand->count() == 0);
+    EXPECT_TRUE(w->ui.cmbLeatherBrand->count() == 0);
     EXPECT_EQ(leatherNames(*w), QStringList({"-"}));
     // A leather needs a brand first.
     w->sbLeather_addLeatherClick();
@@ -120,44 +120,44 @@ TEST_F(LeatherWindow, ShopsAddedEditedAndDeletedThroughTheDialog) {
         return int(QDialog::Accepted);
     };
     w->sbLeather_editShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", "Beta", ""}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 2);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", "Beta", ""}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 2);
     // Deleting the second of three selects the new second; the last, the one before.
-    w->cmbLeatherShop->setCurrentIndex(1);
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
     w->sbLeather_deleteShopClick();
     ASSERT_EQ(r.Questions.size(), 1);
     EXPECT_TRUE(r.Questions[0].endsWith("\r\nBeta"));
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha", ""}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 1);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha", ""}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 1);
     w->sbLeather_deleteShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 0);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 0);
     // No: nothing changes.
     r.ConfirmAnswer = false;
     w->sbLeather_deleteShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Alpha"}));
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Alpha"}));
 }
 
 TEST_F(LeatherWindow, DeletedShopDoesNotComeBackAfterARestart) {
     const QString betaFile = QDir(home.path()).filePath(QStringLiteral("korvel/catalogs/v2/") +
-                                                        w->FCatalogDict->FShops[1]->getFileName());
+                                                        w->catalogs.FCatalogDict->FShops[1]->getFileName());
     ASSERT_TRUE(QFile::exists(betaFile));
-    w->cmbLeatherShop->setCurrentIndex(1);
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
     w->sbLeather_deleteShopClick();
     EXPECT_FALSE(QFile::exists(betaFile));
     w->saveLeatherCatalogAndRepository();
     w.reset();
     TfrmKorv again;
-    EXPECT_EQ(comboTexts(again.cmbLeatherShop), QStringList({"Alpha"}));
+    EXPECT_EQ(comboTexts(again.ui.cmbLeatherShop), QStringList({"Alpha"}));
 }
 
 TEST_F(LeatherWindow, DeletingTheLastBrandLeavesOnlyTheNoLeatherEntry) {
-    w->cmbLeatherShop->setCurrentIndex(1);  // Beta: one brand
+    w->ui.cmbLeatherShop->setCurrentIndex(1);  // Beta: one brand
     w->sbLeather_deleteBrandClick();
-    EXPECT_EQ(w->cmbLeatherBrand->count(), 0);
+    EXPECT_EQ(w->ui.cmbLeatherBrand->count(), 0);
     EXPECT_EQ(leatherNames(*w), QStringList({"-"}));
     EXPECT_TRUE(w->selectedLeatherShop()->FIsModified);
-    EXPECT_EQ(w->FCatalogDict->leatherCount(), 2);
+    EXPECT_EQ(w->catalogs.FCatalogDict->leatherCount(), 2);
 }
 
 TEST_F(LeatherWindow, LeatherAddedFromTheEditorsFramedArea) {
@@ -179,8 +179,8 @@ TEST_F(LeatherWindow, LeatherAddedFromTheEditorsFramedArea) {
     w->sbLeather_addLeatherClick();
     EXPECT_EQ(r.Messages, QStringList({"Leather image is not loaded yet."}));
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L0", "Alpha L1", "Green"}));
-    TKV_Catalog* green = w->FLeatherListItems.back();
-    EXPECT_EQ(w->FCatalogDict->findCatalogItem(green->FGUID), green);
+    TKV_Catalog* green = w->catalogs.FLeatherListItems.back();
+    EXPECT_EQ(w->catalogs.FCatalogDict->findCatalogItem(green->FGUID), green);
     ASSERT_NE(green->getCatalogImage(), nullptr);
     EXPECT_EQ(green->getCatalogImage()->size(), QSize(200, 100));
     EXPECT_FALSE(green->FImageCached);
@@ -192,9 +192,9 @@ TEST_F(LeatherWindow, EditingALeatherWithoutPictureStartsWithoutAPhoto) {
     // A photo left from an earlier use of the dialog must not become this leather's picture.
     QImage photo(300, 200, QImage::Format_ARGB32);
     photo.fill(Qt::red);
-    w->frmCatalogItem->setImage(&photo, 300.0);
-    w->cmbLeatherShop->setCurrentIndex(1);
-    w->lbLeatherItems->setCurrentRow(1);
+    w->ui.frmCatalogItem->setImage(&photo, 300.0);
+    w->ui.cmbLeatherShop->setCurrentIndex(1);
+    w->ui.lbLeatherItems->setCurrentRow(1);
     bool refused = false;
     r.OnExec = [&refused](QDialog& d) {
         auto& editor = static_cast<TfrmCatalogItem&>(d);
@@ -208,36 +208,36 @@ TEST_F(LeatherWindow, EditingALeatherWithoutPictureStartsWithoutAPhoto) {
     };
     w->sbLeather_editLeatherClick();
     EXPECT_TRUE(refused);
-    EXPECT_EQ(w->FLeatherListItems[1]->getCatalogImage(), nullptr);
+    EXPECT_EQ(w->catalogs.FLeatherListItems[1]->getCatalogImage(), nullptr);
 }
 
 TEST_F(LeatherWindow, PopupMovesLeathersWithinTheBrand) {
-    w->lbLeatherItems->setCurrentRow(1);
+    w->ui.lbLeatherItems->setCurrentRow(1);
     w->pmLeatherItemsPopup();
-    EXPECT_FALSE(w->miLeather_MoveUp->isEnabled());
-    EXPECT_TRUE(w->miLeather_MoveDown->isEnabled());
-    w->lbLeatherItems->setCurrentRow(2);
+    EXPECT_FALSE(w->ui.miLeather_MoveUp->isEnabled());
+    EXPECT_TRUE(w->ui.miLeather_MoveDown->isEnabled());
+    w->ui.lbLeatherItems->setCurrentRow(2);
     w->pmLeatherItemsPopup();
-    EXPECT_TRUE(w->miLeather_MoveUp->isEnabled());
-    EXPECT_FALSE(w->miLeather_MoveDown->isEnabled());
+    EXPECT_TRUE(w->ui.miLeather_MoveUp->isEnabled());
+    EXPECT_FALSE(w->ui.miLeather_MoveDown->isEnabled());
     w->miLeather_MoveUpClick();
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L1", "Alpha L0"}));
     EXPECT_EQ(w->selectedLeatherBrand()->FItems[0]->FName, "Alpha L1");
-    EXPECT_EQ(w->lbLeatherItems->currentRow(), 1);
-    w->lbLeatherItems->setCurrentRow(0);
+    EXPECT_EQ(w->ui.lbLeatherItems->currentRow(), 1);
+    w->ui.lbLeatherItems->setCurrentRow(0);
     w->pmLeatherItemsPopup();
-    EXPECT_FALSE(w->miLeather_Edit->isEnabled());
-    EXPECT_FALSE(w->miLeather_Delete->isEnabled());
+    EXPECT_FALSE(w->ui.miLeather_Edit->isEnabled());
+    EXPECT_FALSE(w->ui.miLeather_Delete->isEnabled());
 }
 
 TEST_F(LeatherWindow, DeletingALeatherLeavesShapesWithItsGuid) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
     clickLeather(1);
     const TGUID guid = path->FCatalogGUID;
-    w->lbLeatherItems->setCurrentRow(1);
+    w->ui.lbLeatherItems->setCurrentRow(1);
     w->sbLeather_deleteLeatherClick();
     EXPECT_EQ(leatherNames(*w), QStringList({"-", "Alpha L1"}));
-    EXPECT_EQ(w->FCatalogDict->findCatalogItem(guid), nullptr);
+    EXPECT_EQ(w->catalogs.FCatalogDict->findCatalogItem(guid), nullptr);
     EXPECT_EQ(path->FCatalogGUID, guid);
 }
 
@@ -245,51 +245,51 @@ TEST_F(LeatherWindow, DeletingALeatherLeavesShapesWithItsGuid) {
 
 TEST_F(LeatherWindow, ChoosingALeatherSetsTheGuidOfTheClosedShapeWithOneUndoStep) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     clickLeather(1);
-    EXPECT_EQ(path->FCatalogGUID, w->FLeatherListItems[1]->FGUID);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(path->FCatalogGUID, w->catalogs.FLeatherListItems[1]->FGUID);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     // The same leather again: nothing, no step.
     clickLeather(1);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     // "-" takes it off again.
     clickLeather(0);
     EXPECT_TRUE(path->FCatalogGUID.isEmpty());
-    EXPECT_EQ(w->undoDepth(), undo + 2);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 2);
     // Undo brings the leather back.
     w->actUndoExecute();
-    EXPECT_EQ(w->PathList->items(0)->FCatalogGUID, w->FLeatherListItems[1]->FGUID);
+    EXPECT_EQ(w->project.PathList->items(0)->FCatalogGUID, w->catalogs.FLeatherListItems[1]->FGUID);
 }
 
 TEST_F(LeatherWindow, ATriangleOfLinesBecomesAFilledPathAndOpenLinesAreRefused) {
     addLine(*w, {0, 0}, {40, 0});
     addLine(*w, {40, 0}, {20, 30});
     addLine(*w, {20, 30}, {0, 0});
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     clickLeather(2);
-    ASSERT_EQ(w->PathList->count(), 4);
-    TKV_Path* region = w->PathList->items(3);
+    ASSERT_EQ(w->project.PathList->count(), 4);
+    TKV_Path* region = w->project.PathList->items(3);
     EXPECT_EQ(region->FShapeType, ShapeTypes::Other);
-    EXPECT_EQ(region->FCatalogGUID, w->FLeatherListItems[2]->FGUID);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(region->FCatalogGUID, w->catalogs.FLeatherListItems[2]->FGUID);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     EXPECT_TRUE(r.Errors.isEmpty());
 
     w->actDeselectAllExecute();
     addLine(*w, {100, 0}, {110, 0});
     addLine(*w, {100, 20}, {110, 25});
     clickLeather(1);
-    EXPECT_EQ(r.Errors, QStringList({w->FMultiLang->getTranslation("en", "ShapesNotClosed")}));
-    EXPECT_EQ(w->PathList->count(), 6);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(r.Errors, QStringList({w->interfaceSettings.FMultiLang->getTranslation("en", "ShapesNotClosed")}));
+    EXPECT_EQ(w->project.PathList->count(), 6);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
 }
 
 TEST_F(LeatherWindow, RotateAndScaleCommands) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
     clickLeather(1);
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     w->action("actLeatherSim_RotateImage")->trigger();
     EXPECT_EQ(path->FCatalogRotation, 90.0f);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     w->action("actSim_ZoomIn5pct")->trigger();
     w->action("actSim_ZoomIn5pct")->trigger();
     EXPECT_NEAR(path->FCatalogScale.X, 1.10f, 1e-6);
@@ -297,24 +297,24 @@ TEST_F(LeatherWindow, RotateAndScaleCommands) {
     EXPECT_NEAR(path->FCatalogScale.Y, 1.09f, 1e-6);
     w->action("actSim_ResetZoom")->trigger();
     EXPECT_EQ(path->FCatalogScale, TPointF(1.0f, 1.0f));
-    EXPECT_EQ(w->undoDepth(), undo + 5);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 5);
     // Nothing with a leather selected: the rotation takes no step.
     w->actDeselectAllExecute();
     w->action("actLeatherSim_RotateImage")->trigger();
-    EXPECT_EQ(w->undoDepth(), undo + 5);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 5);
 }
 
 TEST_F(LeatherWindow, ZoomingOutStopsAtTheSmallestPictureAndNeverMirrorsIt) {
     TKV_Path* path = addClosedPath(*w, {0, 0}, 10);
     clickLeather(1);
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     // Twenty steps of 5 % would reach 0 and then go negative: the picture
     // vanished, then drew mirrored.
     std::vector<int> stepsTaken;
     for (int i = 0; i < 25; ++i) {
-        const int before = w->undoDepth();
+        const int before = w->editing.FUndoHistory.undoDepth();
         w->action("actSim_ZoomOut5pct")->trigger();
-        stepsTaken.push_back(w->undoDepth() - before);
+        stepsTaken.push_back(w->editing.FUndoHistory.undoDepth() - before);
         EXPECT_GE(path->FCatalogScale.X, kMinLeatherPictureScale) << i;
         EXPECT_GE(path->FCatalogScale.Y, kMinLeatherPictureScale) << i;
     }
@@ -322,12 +322,12 @@ TEST_F(LeatherWindow, ZoomingOutStopsAtTheSmallestPictureAndNeverMirrorsIt) {
     EXPECT_FLOAT_EQ(path->FCatalogScale.Y, kMinLeatherPictureScale);
     EXPECT_EQ(stepsTaken.front(), 1);
     for (std::size_t i = 21; i < stepsTaken.size(); ++i) EXPECT_EQ(stepsTaken[i], 0) << "at the bound: no step";
-    const int atBound = w->undoDepth();
+    const int atBound = w->editing.FUndoHistory.undoDepth();
     w->action("actSim_ZoomOut1pct")->trigger();
-    EXPECT_EQ(w->undoDepth(), atBound);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), atBound);
     w->action("actSim_ZoomIn1pct")->trigger();
     EXPECT_NEAR(path->FCatalogScale.X, kMinLeatherPictureScale + 0.01f, 1e-6);
-    EXPECT_EQ(w->undoDepth(), atBound + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), atBound + 1);
     EXPECT_GT(atBound, undo + 17);
 }
 
@@ -335,38 +335,38 @@ TEST_F(LeatherWindow, SimulateWithLeatherPictureMakesPathsAndSwitchesToTheSimula
     addLine(*w, {0, 0}, {40, 0});
     addLine(*w, {40, 0}, {20, 30});
     addLine(*w, {20, 30}, {0, 0});
-    const int undo = w->undoDepth();
+    const int undo = w->editing.FUndoHistory.undoDepth();
     w->action("actSimulateWithLeatherPicture")->trigger();
-    EXPECT_EQ(w->PathList->count(), 4);
-    EXPECT_TRUE(w->PathList->items(3)->fillPath());
-    EXPECT_TRUE(w->sbLeatherSimulator->isChecked());
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->project.PathList->count(), 4);
+    EXPECT_TRUE(w->project.PathList->items(3)->fillPath());
+    EXPECT_TRUE(w->ui.sbLeatherSimulator->isChecked());
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
 }
 
 TEST_F(LeatherWindow, SimulatorToolShowsThePanelAndOffersExport) {
     EXPECT_FALSE(w->action("actExportCatalog")->isEnabled());
     w->show();
-    w->sbLeatherSimulator->click();
-    EXPECT_TRUE(w->tabRight->isVisible());
-    EXPECT_EQ(w->tabRight->currentWidget(), w->tabTop_Leather);
+    w->ui.sbLeatherSimulator->click();
+    EXPECT_TRUE(w->ui.tabRight->isVisible());
+    EXPECT_EQ(w->ui.tabRight->currentWidget(), w->ui.tabTop_Leather);
     EXPECT_TRUE(w->action("actExportCatalog")->isEnabled());
     // Hiding drawing lines takes the check box and the simulator.
-    w->FChkHideStrokes->setChecked(true);
-    EXPECT_TRUE(w->FHideStrokeLines);
-    w->sbSelect->click();
+    w->ui.FChkHideStrokes->setChecked(true);
+    EXPECT_TRUE(w->canvas.FHideStrokeLines);
+    w->ui.sbSelect->click();
     EXPECT_FALSE(w->action("actExportCatalog")->isEnabled());
-    EXPECT_FALSE(w->FHideStrokeLines);
+    EXPECT_FALSE(w->canvas.FHideStrokeLines);
     // "Show leather simulation" follows "Show filled shapes".
-    w->chkFillOn->setChecked(false);
-    EXPECT_FALSE(w->chkSimulatorOn->isEnabled());
-    w->chkFillOn->setChecked(true);
-    EXPECT_TRUE(w->chkSimulatorOn->isEnabled());
+    w->ui.chkFillOn->setChecked(false);
+    EXPECT_FALSE(w->ui.chkSimulatorOn->isEnabled());
+    w->ui.chkFillOn->setChecked(true);
+    EXPECT_TRUE(w->ui.chkSimulatorOn->isEnabled());
 }
 
 TEST_F(LeatherWindow, TheCanvasFillsAClosedRectangleWithThePicture) {
-    w->FShowGrid = false;
+    w->canvas.FShowGrid = false;
     TKV_Path* path = addClosedPath(*w, {5, 5}, 15, false);
-    path->FCatalogGUID = w->FLeatherListItems[1]->FGUID;  // 40 x 30 px at 254 dpi: 4 x 3 mm
+    path->FCatalogGUID = w->catalogs.FLeatherListItems[1]->FGUID;  // 40 x 30 px at 254 dpi: 4 x 3 mm
     QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::magenta);
     {
@@ -387,7 +387,7 @@ TEST_F(LeatherWindow, TheCanvasFillsAClosedRectangleWithThePicture) {
 
 TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
     // Export is offered with the simulator only; without a shop there is nothing to export.
-    w->sbLeatherSimulator->click();
+    w->ui.sbLeatherSimulator->click();
     ASSERT_TRUE(w->action("actExportCatalog")->isEnabled());
     const QString file = QDir(home.path()).filePath(QStringLiteral("out/alpha"));
     QDir().mkpath(QFileInfo(file).path());
@@ -395,17 +395,17 @@ TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
     w->action("actExportCatalog")->trigger();
     const QString written = file + QStringLiteral(".ctlg");
     ASSERT_TRUE(QFile::exists(written));
-    const TGUID alphaGuid = w->FCatalogDict->FShops[0]->FGUID;
+    const TGUID alphaGuid = w->catalogs.FCatalogDict->FShops[0]->FGUID;
 
     // Gone from the catalog, then back from the file with its brands and leathers.
     w->sbLeather_deleteShopClick();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Beta"}));
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Beta"}));
     r.OpenFileName = written;
     w->action("actImportCatalog")->trigger();
     EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join("\n").toStdString();
-    EXPECT_EQ(comboTexts(w->cmbLeatherShop), QStringList({"Beta", "Alpha"}));
-    EXPECT_EQ(w->cmbLeatherShop->currentIndex(), 0);
-    TKV_CatalogShop* alpha = w->FCatalogDict->findShopByGUID(alphaGuid);
+    EXPECT_EQ(comboTexts(w->ui.cmbLeatherShop), QStringList({"Beta", "Alpha"}));
+    EXPECT_EQ(w->ui.cmbLeatherShop->currentIndex(), 0);
+    TKV_CatalogShop* alpha = w->catalogs.FCatalogDict->findShopByGUID(alphaGuid);
     ASSERT_NE(alpha, nullptr);
     ASSERT_EQ(alpha->FItems.size(), 2u);
     EXPECT_EQ(alpha->FItems[0]->FItems.size(), 2u);
@@ -424,7 +424,7 @@ TEST_F(LeatherWindow, ExportAndImportRoundTripThroughTheCommands) {
     r.OpenFileName = junk;
     w->action("actImportCatalog")->trigger();
     EXPECT_EQ(r.Errors.size(), 1);
-    EXPECT_EQ(w->FCatalogDict->FShops.size(), 2u);
+    EXPECT_EQ(w->catalogs.FCatalogDict->FShops.size(), 2u);
 }
 
 TEST_F(LeatherWindow, ExportWithoutAShop) {

@@ -51,10 +51,10 @@ struct RepositoryWindow : ::testing::Test {
         w = std::make_unique<TfrmKorv>();
         recordDialogs(*w, r);
         w->btnOpenRepositoryClick();
-        repo = w->frmRepository;
+        repo = w->ui.frmRepository;
     }
     QString partFile(const TKV_Path* p) const {
-        return w->FRepository->partFilePath(QString::fromStdString(p->FGUID.toString()));
+        return w->catalogs.FRepository->partFilePath(QString::fromStdString(p->FGUID.toString()));
     }
 };
 
@@ -62,7 +62,7 @@ TEST_F(RepositoryWindow, ListsTheBuiltInPartsAfterStartUp) {
     ASSERT_NE(repo, nullptr);
     EXPECT_TRUE(repo->isVisible());
     EXPECT_EQ(repo->windowTitle(), "Template Repository");
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), 36u);
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), 36u);
     EXPECT_EQ(countParts(*repo), 36);
     // The built-in folders show their names in the language; the tree lists folders first.
     const QStringList top = topLevelTexts(*repo);
@@ -78,19 +78,19 @@ TEST_F(RepositoryWindow, AddPlacesACopyAtTheCanvasCornerWithANewIdAndOneUndoStep
     repo->tvRepository->setCurrentItem(item);
     EXPECT_TRUE(repo->sbAddToCanvas->isEnabled());
     TKV_Path* part = repo->getSelectedTemplate();
-    const int undo = w->undoDepth();
-    const int before = w->PathList->count();
+    const int undo = w->editing.FUndoHistory.undoDepth();
+    const int before = w->project.PathList->count();
     repo->sbAddToCanvas->click();
-    ASSERT_EQ(w->PathList->count(), before + 1);
-    TKV_Path* placed = w->PathList->items(before);
+    ASSERT_EQ(w->project.PathList->count(), before + 1);
+    TKV_Path* placed = w->project.PathList->items(before);
     EXPECT_NE(placed, part);
     EXPECT_EQ(placed->FName, part->FName);
-    EXPECT_EQ(w->undoDepth(), undo + 1);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), undo + 1);
     // A second copy: ids differ.
     repo->sbAddToCanvas->click();
     std::set<int> ids;
-    for (TKV_Path* s : *w->PathList) ids.insert(s->FID);
-    EXPECT_EQ(int(ids.size()), w->PathList->count());
+    for (TKV_Path* s : *w->project.PathList) ids.insert(s->FID);
+    EXPECT_EQ(int(ids.size()), w->project.PathList->count());
     // The box's top-left lies under screen point (50, 50), unturned.
     const TPointF corner = w->screenToReal({50, 50}, false);
     const TRectF box = placed->getMinMaxRect();
@@ -98,10 +98,10 @@ TEST_F(RepositoryWindow, AddPlacesACopyAtTheCanvasCornerWithANewIdAndOneUndoStep
     EXPECT_NEAR(box.Top, corner.Y, 1e-3);
     const TRectF source = part->getMinMaxRect();
     EXPECT_NEAR(box.Right - box.Left, source.Right - source.Left, 1e-3);
-    EXPECT_EQ(placed->FLayerID, w->FActiveLayer);
+    EXPECT_EQ(placed->FLayerID, w->editing.FActiveLayer);
     // Undo takes the part away again.
     w->actUndoExecute();
-    EXPECT_EQ(w->PathList->count(), before + 1);
+    EXPECT_EQ(w->project.PathList->count(), before + 1);
 }
 
 TEST_F(RepositoryWindow, ToolPlacementCentresAndTurnsOnlyWhileAPartIsChosen) {
@@ -110,7 +110,7 @@ TEST_F(RepositoryWindow, ToolPlacementCentresAndTurnsOnlyWhileAPartIsChosen) {
     TKV_Path* part = repo->getSelectedTemplate();
     const TRectF source = part->getMinMaxRect();
     ASSERT_TRUE(w->placeRepositoryPartAt({100, 100}, {0, 1}));
-    TKV_Path* placed = w->PathList->items(w->PathList->count() - 1);
+    TKV_Path* placed = w->project.PathList->items(w->project.PathList->count() - 1);
     const TRectF box = placed->getMinMaxRect();
     EXPECT_NEAR((box.Left + box.Right) / 2, 100.0f, 1e-2);
     EXPECT_NEAR((box.Top + box.Bottom) / 2, 100.0f, 1e-2);
@@ -142,7 +142,7 @@ TEST_F(RepositoryWindow, NewFoldersMovesAndTheLoopRefusal) {
     repo->sbRT_NewFolderClick();
     repo->tvRepository->setCurrentItem(nullptr);
     repo->sbRT_NewFolderClick();
-    TRepositoryTreeItem* root = w->FRepository->FRootRepositoryTreeItem.get();
+    TRepositoryTreeItem* root = w->catalogs.FRepository->FRootRepositoryTreeItem.get();
     TRepositoryTreeItem* f1 = root->findTreeItemByName("New Folder1");
     TRepositoryTreeItem* f2 = root->findTreeItemByName("New Folder2");
     ASSERT_NE(f1, nullptr);
@@ -174,7 +174,7 @@ TEST_F(RepositoryWindow, NewFoldersMovesAndTheLoopRefusal) {
 }
 
 TEST_F(RepositoryWindow, DeletingAFolderRemovesItsPartsAndFiles) {
-    TRepositoryTreeItem* root = w->FRepository->FRootRepositoryTreeItem.get();
+    TRepositoryTreeItem* root = w->catalogs.FRepository->FRootRepositoryTreeItem.get();
     TRepositoryTreeItem* coins = root->findTreeItemByID("{A3B49CF4-19B4-4E58-BE20-355B76F5C40E}");
     ASSERT_NE(coins, nullptr);
     std::vector<QString> files;
@@ -186,31 +186,31 @@ TEST_F(RepositoryWindow, DeletingAFolderRemovesItsPartsAndFiles) {
         for (const auto& c : f->FTreeItems) pending.push_back(c.get());
     }
     ASSERT_FALSE(files.empty());
-    const size_t before = w->FRepository->FPartRepository.size();
+    const size_t before = w->catalogs.FRepository->FPartRepository.size();
     repo->tvRepository->setCurrentItem(repo->findTreeViewItemFromFolder(coins));
     repo->sbDelete->click();
     ASSERT_EQ(r.Questions.size(), 1);
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), before - files.size());
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), before - files.size());
     for (const QString& f : files) EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
     EXPECT_EQ(root->findTreeItemByID("{A3B49CF4-19B4-4E58-BE20-355B76F5C40E}"), nullptr);
     EXPECT_TRUE(repo->FIndexChanged);
     // The next opening writes the index without the deleted parts.
     w->btnOpenRepositoryClick();
-    EXPECT_FALSE(catalogtest::readAll(QDir(w->FRepositoryPath).filePath("repository_index.txt"))
+    EXPECT_FALSE(catalogtest::readAll(QDir(w->dataFolders.FRepositoryPath).filePath("repository_index.txt"))
                      .contains(QFileInfo(files.front()).baseName().toUtf8()));
 }
 
 TEST_F(RepositoryWindow, SelectedShapesBecomeAPart) {
     addLine(*w, {10, 10}, {30, 10});
     addLine(*w, {30, 10}, {30, 25});
-    const size_t before = w->FRepository->FPartRepository.size();
+    const size_t before = w->catalogs.FRepository->FPartRepository.size();
     r.Inputs.push_back(QStringLiteral("Bracket"));
     w->miToPartsClick();
-    ASSERT_EQ(w->FRepository->FPartRepository.size(), before + 1);
-    TKV_Path* part = w->FRepository->FPartRepository.back().get();
+    ASSERT_EQ(w->catalogs.FRepository->FPartRepository.size(), before + 1);
+    TKV_Path* part = w->catalogs.FRepository->FPartRepository.back().get();
     EXPECT_EQ(part->FName, "Bracket");
     EXPECT_TRUE(QFile::exists(partFile(part)));
-    EXPECT_EQ(w->FRepository->FRootRepositoryTreeItem->FShapes.back(), part);
+    EXPECT_EQ(w->catalogs.FRepository->FRootRepositoryTreeItem->FShapes.back(), part);
     EXPECT_EQ(r.Messages, QStringList({"\"Bracket\" has been registered successfully."}));
     EXPECT_EQ(w->countSelectedShapes(false, false), 0);
     EXPECT_FALSE(repo->isVisible());
@@ -219,34 +219,34 @@ TEST_F(RepositoryWindow, SelectedShapesBecomeAPart) {
     w->actSelectAllExecute();
     w->miToPartsClick();
     EXPECT_TRUE(r.Messages.isEmpty());
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), before + 1);
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), before + 1);
 }
 
 TEST_F(RepositoryWindow, NothingSelectedIsSaidBeforeANameIsAskedFor) {
     addLine(*w, {10, 10}, {30, 10});
     w->deselectAllShapes();
-    const size_t before = w->FRepository->FPartRepository.size();
+    const size_t before = w->catalogs.FRepository->FPartRepository.size();
     r.Inputs.push_back(QStringLiteral("Bracket"));
     w->miToPartsClick();
     EXPECT_EQ(r.Messages, QStringList({"Select the shapes to register in the repository first."}));
     EXPECT_EQ(r.Inputs.size(), 1u) << "no name was asked for";
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), before);
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), before);
 }
 
 TEST_F(RepositoryWindow, ImportingAFolderOfKnownPartsImportsNothing) {
-    r.Folder = w->FRepositoryPath;
+    r.Folder = w->dataFolders.FRepositoryPath;
     w->actImportRepositoryExecute();
-    EXPECT_EQ(r.Messages, QStringList({w->FMultiLang->getTranslation("en", "Nothing2Import")}));
-    EXPECT_EQ(w->FRepository->FPartRepository.size(), 36u);
+    EXPECT_EQ(r.Messages, QStringList({w->interfaceSettings.FMultiLang->getTranslation("en", "Nothing2Import")}));
+    EXPECT_EQ(w->catalogs.FRepository->FPartRepository.size(), 36u);
 }
 
 TEST_F(RepositoryWindow, CloseWritesIndexAndTreeWithTheFoldersState) {
-    TRepositoryTreeItem* root = w->FRepository->FRootRepositoryTreeItem.get();
+    TRepositoryTreeItem* root = w->catalogs.FRepository->FRootRepositoryTreeItem.get();
     TRepositoryTreeItem* coins = root->findTreeItemByID("{A3B49CF4-19B4-4E58-BE20-355B76F5C40E}");
     repo->findTreeViewItemFromFolder(coins)->setExpanded(true);
     EXPECT_TRUE(coins->FIsExpanded);
     w->saveLeatherCatalogAndRepository();
-    const QByteArray tree = catalogtest::readAll(QDir(w->FRepositoryPath).filePath("repository_tree.json"));
+    const QByteArray tree = catalogtest::readAll(QDir(w->dataFolders.FRepositoryPath).filePath("repository_tree.json"));
     EXPECT_TRUE(tree.contains("\"exp\":true"));
 }
 

@@ -12,9 +12,9 @@
 inline void addSelectedRectangle(TfrmKorv& w) {
     for (const auto& [a, b] : {std::pair{TPointF{0, 0}, TPointF{30, 0}}, {TPointF{30, 0}, TPointF{30, 10}},
                                {TPointF{30, 10}, TPointF{0, 10}}, {TPointF{0, 10}, TPointF{0, 0}}}) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.project.PathList->getNextID());
         s->drawLinePath(a, b);
         s->SetSelected(true);
-        w.PathList->add(std::move(s), 0);
+        w.project.PathList->add(std::move(s), 0);
     }
 }

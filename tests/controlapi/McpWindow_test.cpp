@@ -2,8 +2,11 @@
 // temporary folder, its server on a free port (the program itself uses 7777),
 // and a real HTTP client. Requests run on the GUI thread while the test
 // processes events; the routes change the window's own document and history.
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fDocuments.h"
 #include "mainwindow/fKV_CAD_Main.h"
+#include "stitching/uStitchToolState.h"
 
 #include "HttpClient.h"
 #include "common/TestSupport.h"
@@ -103,10 +106,10 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
     const HttpReply created = s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
     ASSERT_EQ(created.Status, 200) << created.Body;
     const int id = parsed(created).value("id", -1);
-    ASSERT_EQ(s.W.PathList->count(), 1);
-    EXPECT_EQ(s.W.PathList->items(0)->FID, id);
-    EXPECT_EQ(s.W.undoDepth(), 2);
-    EXPECT_TRUE(s.W.PathList->FIsChanged);
+    ASSERT_EQ(s.W.project.PathList->count(), 1);
+    EXPECT_EQ(s.W.project.PathList->items(0)->FID, id);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), 2);
+    EXPECT_TRUE(s.W.project.PathList->FIsChanged);
     EXPECT_NE(paintCanvas(s.W), before) << "the new line shows on the canvas";
 
     const TJson paths = parsed(s.send("GET", "/paths"));
@@ -121,10 +124,10 @@ TEST(McpWindow, TheMainRoadCreateListDescribeUndoAndRedo) {
 
     const HttpReply undo = s.send("POST", "/undo");
     EXPECT_EQ(undo.Body, "{\"ok\":true,\"undone\":true,\"undoDepth\":1,\"redoDepth\":1,\"shapeCount\":0}");
-    EXPECT_TRUE(s.W.PathList->isEmpty());
+    EXPECT_TRUE(s.W.project.PathList->isEmpty());
     const HttpReply redo = s.send("POST", "/redo");
     EXPECT_EQ(redo.Body, "{\"ok\":true,\"redone\":true,\"undoDepth\":2,\"redoDepth\":0,\"shapeCount\":1}");
-    EXPECT_EQ(s.W.PathList->count(), 1);
+    EXPECT_EQ(s.W.project.PathList->count(), 1);
 
     const HttpReply slash = s.send("GET", "/paths/");
     EXPECT_EQ(slash.Status, 404);
@@ -150,7 +153,7 @@ TEST(McpWindow, HeadIsGetWithoutTheBodyAndUnservedMethodsSayWhatIsServed) {
     EXPECT_FALSE(brew.hasHeader("Allow"));
     // Served methods keep the dispatcher's own answer for a path they do not serve.
     EXPECT_EQ(s.send("POST", "/doc").Status, 404);
-    EXPECT_EQ(s.W.PathList->count(), 1);
+    EXPECT_EQ(s.W.project.PathList->count(), 1);
 }
 
 TEST(McpWindow, RefusedRequestsChangeNothing) {
@@ -166,7 +169,7 @@ TEST(McpWindow, RefusedRequestsChangeNothing) {
     const HttpReply del = s.send("DELETE", "/shapes", "{\"ids\": [1,");
     EXPECT_EQ(del.Status, 200);
     EXPECT_EQ(del.Body, "{\"error\":\"invalid JSON body\"}");
-    EXPECT_EQ(s.W.PathList->count(), 1) << "a body that is not JSON deletes nothing";
+    EXPECT_EQ(s.W.project.PathList->count(), 1) << "a body that is not JSON deletes nothing";
 
     const std::string port = std::to_string(s.Port);
     for (const httplib::Headers& h : {httplib::Headers{{"Origin", "http://example.com"}},
@@ -175,16 +178,16 @@ TEST(McpWindow, RefusedRequestsChangeNothing) {
         EXPECT_EQ(refused.Status, 403);
         EXPECT_EQ(refused.Body, "{\"error\":\"forbidden\"}");
     }
-    EXPECT_EQ(s.W.PathList->count(), 1);
-    EXPECT_EQ(s.W.undoDepth(), 2);
+    EXPECT_EQ(s.W.project.PathList->count(), 1);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), 2);
 }
 
 TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
     ServedWindow s;
     for (int i = 0; i < 3; ++i) s.send("POST", "/shapes/line", lineBody(0, 10 * i, 100, 10 * i));
     s.send("POST", "/shapes/arc", "{\"cx\":50,\"cy\":50,\"r\":20,\"startAngle\":0,\"endAngle\":3.14159}");
-    ASSERT_EQ(s.W.PathList->count(), 4);
-    const int depth = s.W.undoDepth();
+    ASSERT_EQ(s.W.project.PathList->count(), 4);
+    const int depth = s.W.editing.FUndoHistory.undoDepth();
     for (const char* length : {"abc", "5, 10"}) {
         // A raw request: the library's client would write a length of its own.
         QTcpSocket socket;
@@ -204,8 +207,8 @@ TEST(McpWindow, ADeleteWhoseLengthIsMalformedDeletesNothing) {
         }
         EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << length << ": " << reply.toStdString();
         EXPECT_TRUE(reply.endsWith("{\"error\":\"bad request\"}")) << length;
-        EXPECT_EQ(s.W.PathList->count(), 4) << length << ": the drawing is not cleared";
-        EXPECT_EQ(s.W.undoDepth(), depth) << length;
+        EXPECT_EQ(s.W.project.PathList->count(), 4) << length << ": the drawing is not cleared";
+        EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth) << length;
     }
 }
 
@@ -213,29 +216,29 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
     ServedWindow s;
     // (While the stitch pattern shows, every snapshot repairs the order of
     // all rows and links them; the walk itself links nothing.)
-    s.W.FOptions->FShowStitchPattern = false;
+    s.W.interfaceSettings.FOptions->FShowStitchPattern = false;
     s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
     s.send("POST", "/shapes/line", lineBody(60, 0, 60, 40));
-    const int depth = s.W.undoDepth();
+    const int depth = s.W.editing.FUndoHistory.undoDepth();
     const TJson r = parsed(s.send("POST", "/stitch/along_path",
                                   R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":40},"mode":"fixed","pitchMm":4})"));
     ASSERT_TRUE(r.value("ok", false)) << r.dump();
     ASSERT_GT(r["createdIds"].size(), 10u);
-    EXPECT_EQ(s.W.undoDepth(), depth + 1);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth + 1);
     for (const TJson& id : r["createdIds"]) {
-        const TKV_Path* h = s.W.PathList->findShapeByID(id.get<int>());
+        const TKV_Path* h = s.W.project.PathList->findShapeByID(id.get<int>());
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->FPrevStitchID, -1);
         EXPECT_EQ(h->FNextStitchID, -1);
     }
     // A count the walk cannot lay changes nothing.
-    const int holes = s.W.PathList->count();
+    const int holes = s.W.project.PathList->count();
     EXPECT_EQ(s.send("POST", "/stitch/along_path",
                      R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"count","holeCount":5001})")
                   .Body,
               "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
-    EXPECT_EQ(s.W.PathList->count(), holes);
-    EXPECT_EQ(s.W.undoDepth(), depth + 1);
+    EXPECT_EQ(s.W.project.PathList->count(), holes);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 // POST /thread shows the stitch simulation (an option kept with the settings);
@@ -245,11 +248,11 @@ TEST(McpWindow, TheHolesOfAWalkStayUnlinkedAfterAThreadRequest) {
     for (const char* threadBody : {"{}", R"({"code":"MEISI_SF:MS101","diameterMm":0.6})"}) {
         SCOPED_TRACE(threadBody);
         ServedWindow s;
-        s.W.FOptions->FShowStitchPattern = false;
+        s.W.interfaceSettings.FOptions->FShowStitchPattern = false;
         s.send("POST", "/shapes/line", lineBody(0, 0, 60, 0));
         s.send("POST", "/shapes/line", lineBody(0, 30, 60, 30));
         ASSERT_TRUE(parsed(s.send("POST", "/thread", threadBody)).value("ok", false));
-        ASSERT_TRUE(s.W.FOptions->FShowStitchPattern);
+        ASSERT_TRUE(s.W.interfaceSettings.FOptions->FShowStitchPattern);
         std::vector<int> laid;
         for (const char* walk : {R"({"startPoint":{"x":0,"y":0},"endPoint":{"x":60,"y":0},"mode":"fixed","pitchMm":4})",
                                  R"({"startPoint":{"x":0,"y":30},"endPoint":{"x":60,"y":30},"mode":"fixed","pitchMm":4})"}) {
@@ -259,7 +262,7 @@ TEST(McpWindow, TheHolesOfAWalkStayUnlinkedAfterAThreadRequest) {
             for (const TJson& id : r["createdIds"]) laid.push_back(id.get<int>());
         }
         for (int id : laid) {
-            const TKV_Path* h = s.W.PathList->findShapeByID(id);
+            const TKV_Path* h = s.W.project.PathList->findShapeByID(id);
             ASSERT_NE(h, nullptr);
             EXPECT_EQ(h->FPrevStitchID, -1) << id;
             EXPECT_EQ(h->FNextStitchID, -1) << id;
@@ -271,32 +274,32 @@ TEST(McpWindow, NewDocumentAndViewport) {
     ServedWindow s;
     s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
     s.send("POST", "/shapes/circle", "{\"cx\":50,\"cy\":50,\"r\":20}");
-    s.W.FFilename = QStringLiteral("/tmp/some.kvp");
-    s.W.FActiveLayer = 3;
+    s.W.project.FFilename = QStringLiteral("/tmp/some.kvp");
+    s.W.editing.FActiveLayer = 3;
     EXPECT_EQ(s.send("POST", "/doc/new").Body, "{\"ok\":true}");
-    EXPECT_TRUE(s.W.PathList->isEmpty());
-    EXPECT_EQ(s.W.FIntersections->count(), 0);
-    EXPECT_EQ(s.W.undoDepth(), 1);
-    EXPECT_EQ(s.W.redoDepth(), 0);
-    EXPECT_FALSE(s.W.PathList->FIsChanged);
-    EXPECT_TRUE(s.W.FFilename.isEmpty());
-    EXPECT_EQ(s.W.FActiveLayer, 0);
-    EXPECT_EQ(s.W.FScale.X, 10.0f) << "the empty drawing's view";
+    EXPECT_TRUE(s.W.project.PathList->isEmpty());
+    EXPECT_EQ(s.W.project.FIntersections->count(), 0);
+    EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_EQ(s.W.editing.FUndoHistory.redoDepth(), 0);
+    EXPECT_FALSE(s.W.project.PathList->FIsChanged);
+    EXPECT_TRUE(s.W.project.FFilename.isEmpty());
+    EXPECT_EQ(s.W.editing.FActiveLayer, 0);
+    EXPECT_EQ(s.W.canvas.FScale.X, 10.0f) << "the empty drawing's view";
     EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], false);
 
     const TJson big = parsed(s.send("POST", "/viewport", "{\"scale\":500}"));
     EXPECT_EQ(big["scale"], 200.0);
-    EXPECT_EQ(s.W.FScale.X, 200.0f);
-    EXPECT_EQ(s.W.FScale.Y, 200.0f);
-    EXPECT_EQ(big["canvasW"], s.W.pbox->width());
+    EXPECT_EQ(s.W.canvas.FScale.X, 200.0f);
+    EXPECT_EQ(s.W.canvas.FScale.Y, 200.0f);
+    EXPECT_EQ(big["canvasW"], s.W.ui.pbox->width());
     const TJson small = parsed(s.send("POST", "/viewport", "{\"scale\":0}"));
     EXPECT_EQ(small["scale"], 0.1);
-    EXPECT_FLOAT_EQ(s.W.FScale.X, 0.1f);
+    EXPECT_FLOAT_EQ(s.W.canvas.FScale.X, 0.1f);
 
     s.send("POST", "/shapes/line", lineBody(0, 0, 100, 0));
     const TJson fit = parsed(s.send("POST", "/viewport/fit"));
     EXPECT_EQ(fit["ok"], true);
-    EXPECT_FLOAT_EQ(float(fit["scale"].get<double>()), s.W.FScale.X);
+    EXPECT_FLOAT_EQ(float(fit["scale"].get<double>()), s.W.canvas.FScale.X);
 }
 
 TEST(McpWindow, IdleAndUnfinishedConnectionsDoNotHoldUpAnAgentsRequests) {
@@ -308,7 +311,7 @@ TEST(McpWindow, IdleAndUnfinishedConnectionsDoNotHoldUpAnAgentsRequests) {
                                      "{\"x\":20,\"y\":80},{\"x\":0,\"y\":50}]}");
     s.send("POST", "/shapes/line", lineBody(0, 50, 0, 0));
     s.send("POST", "/shapes/circle", "{\"cx\":45,\"cy\":25,\"r\":4}");
-    ASSERT_EQ(s.W.PathList->count(), 5);
+    ASSERT_EQ(s.W.project.PathList->count(), 5);
 
     // Browser tabs, crashed agents and slow clients: 200 connections that
     // never send, and 8 requests begun and never finished.
@@ -335,7 +338,7 @@ TEST(McpWindow, IdleAndUnfinishedConnectionsDoNotHoldUpAnAgentsRequests) {
     EXPECT_EQ(paths["count"], 6);
     EXPECT_EQ(paths["paths"][2]["shapeType"], "BEZIER");
     EXPECT_EQ(parsed(s.send("POST", "/undo"))["undone"], true);
-    EXPECT_EQ(s.W.PathList->count(), 5);
+    EXPECT_EQ(s.W.project.PathList->count(), 5);
 }
 
 TEST(McpWindow, DocumentChangesWaitForNoDialogButAreRefusedWhileOneIsOpen) {
@@ -352,7 +355,7 @@ TEST(McpWindow, DocumentChangesWaitForNoDialogButAreRefusedWhileOneIsOpen) {
     EXPECT_EQ(post.Status, 503);
     EXPECT_EQ(post.Body, "{\"error\":\"busy: a dialog is open\"}");
     EXPECT_EQ(get.Status, 200) << "queries are served";
-    EXPECT_TRUE(s.W.PathList->isEmpty());
+    EXPECT_TRUE(s.W.project.PathList->isEmpty());
     EXPECT_EQ(s.send("POST", "/shapes/line", lineBody(0, 0, 10, 0)).Status, 200) << "after the dialog";
 }
 
@@ -370,7 +373,7 @@ TEST(McpWindow, StoppingWhileARequestWaitsForTheGuiThreadAnswersItAndEndsCleanly
     EXPECT_EQ(r.Status, 503);
     EXPECT_EQ(r.Body, "{\"error\":\"server stopping\"}");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(s.W.PathList->isEmpty()) << "the waiting request never ran";
+    EXPECT_TRUE(s.W.project.PathList->isEmpty()) << "the waiting request never ran";
     EXPECT_FALSE(somethingListensOn(quint16(port)));
     EXPECT_EQ(s.W.FMCPServer, nullptr);
 }
@@ -457,9 +460,9 @@ TEST(McpWindow, StartUpDialogsAnswerBusyInsteadOfRefusingTheConnection) {
         EXPECT_EQ(r.Body, "{\"error\":\"busy: a dialog is open\"}");
     }
     // Once the window is up (with the demo drawing of a first start) the same requests are served.
-    const int shapes = w.PathList->count();
+    const int shapes = w.project.PathList->count();
     EXPECT_EQ(serve(kMCPDefaultPort, "POST", "/shapes/line", lineBody(0, 0, 10, 0)).Status, 200);
-    EXPECT_EQ(w.PathList->count(), shapes + 1);
+    EXPECT_EQ(w.project.PathList->count(), shapes + 1);
 }
 
 TEST(McpWindow, APortThatCannotBeOpenedIsReportedOnTheStatusLineAndStandardError) {
@@ -472,7 +475,8 @@ TEST(McpWindow, APortThatCannotBeOpenedIsReportedOnTheStatusLineAndStandardError
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string expected = "The HTTP interface cannot listen on port " + std::to_string(other.serverPort());
     EXPECT_NE(err.find(expected), std::string::npos) << err;
-    EXPECT_TRUE(w.lblStatus->text().startsWith(QString::fromStdString(expected))) << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QString::fromStdString(expected)))
+        << w.ui.lblStatus->text().toStdString();
     EXPECT_EQ(w.FMCPServer, nullptr);
 }
 
@@ -485,53 +489,53 @@ TEST(McpWindow, ADeleteEndsWhatTheUserWasDoingWithTheShape) {
                                      R"({"points":[{"x":0,"y":0},{"x":10,"y":20},{"x":30,"y":20},{"x":40,"y":0}]})"));
     ASSERT_EQ(made["ok"], true) << made.dump();
     ASSERT_EQ(s.send("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})").Status, 200);
-    ASSERT_EQ(w.PathList->count(), 2);
-    TKV_Path* curve = w.PathList->items(0);
-    TKV_Path* ring = w.PathList->items(1);
-    w.FBezierEditInfo = {true, curve, true};
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    TKV_Path* curve = w.project.PathList->items(0);
+    TKV_Path* ring = w.project.PathList->items(1);
+    w.bezierHandles.FBezierEditInfo = {true, curve, true};
     TEdgeDraggingInfo drag;
     drag.FDraggingEndPt = true;
     drag.FKVPath = curve;
-    w.FDraggingEdges.push_back(drag);
-    w.FIsEdgeDragging = true;
-    w.FStitchingCount = 3;
+    w.dragging.FDraggingEdges.push_back(drag);
+    w.dragging.FIsEdgeDragging = true;
+    w.stitchTool.FStitchingCount = 3;
 
     EXPECT_EQ(s.send("DELETE", "/shapes/" + std::to_string(curve->FID)).Status, 200);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.FBezierEditInfo.p, nullptr);
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
-    EXPECT_TRUE(w.FDraggingEdges.empty());
-    EXPECT_FALSE(w.FIsEdgeDragging);
-    EXPECT_EQ(w.FStitchingCount, 0) << "the stitch started on the old outline ends";
+    EXPECT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.bezierHandles.FBezierEditInfo.p, nullptr);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
+    EXPECT_TRUE(w.dragging.FDraggingEdges.empty());
+    EXPECT_FALSE(w.dragging.FIsEdgeDragging);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the stitch started on the old outline ends";
     // A pointer move and release after it touch nothing that is gone.
-    const TPointF at = w.realToScreen({20, 10});
+    const TPointF at = w.canvas.view().realToScreen({20, 10});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
-    EXPECT_EQ(w.PathList->items(0), ring);
+    EXPECT_EQ(w.project.PathList->items(0), ring);
 }
 
 TEST(McpWindow, AClickEndsTheTextEditFirst) {
     ServedWindow s;
     TfrmKorv& w = s.W;
     w.chooseTool(TToolKind::Text, nullptr);
-    const TPointF at = w.realToScreen({20, 20});
+    const TPointF at = w.canvas.view().realToScreen({20, 20});
     w.pboxMouseDown(Qt::LeftButton, {}, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, {}, at.X, at.Y);
-    w.edText->setText(QStringLiteral("Tag"));
+    w.ui.edText->setText(QStringLiteral("Tag"));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* text = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* text = w.project.PathList->items(0);
     w.chooseTool(TToolKind::Select, nullptr);
     text->SetSelected(true);
     w.openTextForEditing(text);
-    ASSERT_EQ(w.FEditingText, text);
-    ASSERT_TRUE(w.btnCancelTextEditing->isEnabled());
+    ASSERT_EQ(w.editing.FEditingText, text);
+    ASSERT_TRUE(w.ui.btnCancelTextEditing->isEnabled());
 
     const TJson reply = parsed(s.send("POST", "/click", "{\"x\":300,\"y\":300}"));
     EXPECT_EQ(reply["ok"], true);
-    EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_FALSE(w.edText->isEnabled());
-    EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
-    EXPECT_EQ(w.PathList->count(), 1) << "the document's text stays";
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
+    EXPECT_FALSE(w.ui.edText->isEnabled());
+    EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
+    EXPECT_EQ(w.project.PathList->count(), 1) << "the document's text stays";
 }

@@ -71,8 +71,8 @@ struct Window {
 
     Window() {
         W.resize(1000, 700);
-        W.FScale = {10.0f, 10.0f};
-        W.FOffset = {0.0f, 0.0f};
+        W.canvas.FScale = {10.0f, 10.0f};
+        W.canvas.FOffset = {0.0f, 0.0f};
         LineA = created("POST", "/shapes/line", R"({"x1":0,"y1":0,"x2":40,"y2":0})");
         LineB = created("POST", "/shapes/line", R"({"x1":20,"y1":-20,"x2":20,"y2":20})");
         Circle = created("POST", "/shapes/circle", R"({"cx":60,"cy":30,"r":5})");
@@ -98,23 +98,24 @@ struct Window {
 
     template <class F>
     int direct(F draw) {
-        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, W.PathList->getNextID());
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, W.project.PathList->getNextID());
         draw(*s);
         const int id = s->FID;
-        W.PathList->add(std::move(s), 0);
+        W.project.PathList->add(std::move(s), 0);
         return id;
     }
 
     std::string outlines() {
         int status = 0;
         const std::string paths = W.routeMcpRequest("GET", "/paths", "", status);
-        return "shapes " + std::to_string(W.PathList->count()) + " outlines " +
+        return "shapes " + std::to_string(W.project.PathList->count()) + " outlines " +
                std::to_string(std::hash<std::string>()(paths));
     }
 
     // What must not change on a refused request.
     std::string state() {
-        return outlines() + " undo " + std::to_string(W.undoDepth()) + " redo " + std::to_string(W.redoDepth());
+        return outlines() + " undo " + std::to_string(W.editing.FUndoHistory.undoDepth()) + " redo " +
+               std::to_string(W.editing.FUndoHistory.redoDepth());
     }
 
     // Sends the request and checks the reply's form and the unchanged drawing;
@@ -304,13 +305,13 @@ TEST(RouteRobustness, IdsOfTheWrongKindAreRefused) {
             w.refused("POST", path, "{\"shapeId\":" + s + "}", R"({"ok":false,"error":"no shapes in chain"})");
             for (const std::string& body : {"{\"shapeIds\":" + bracketed(s) + "}"}) {
                 const std::string before = w.outlines();
-                const int depth = w.W.undoDepth();
+                const int depth = w.W.editing.FUndoHistory.undoDepth();
                 int status = 0;
                 const std::string reply = w.W.routeMcpRequest("POST", path, body, status);
                 EXPECT_EQ(status, 200);
                 EXPECT_EQ(reply.rfind("{\"ok\":true,\"updatedCount\":0,", 0), 0u) << path << " " << body << " " << reply;
                 EXPECT_EQ(w.outlines(), before) << path << " " << body;
-                EXPECT_EQ(w.W.undoDepth(), depth) << path << " " << body;
+                EXPECT_EQ(w.W.editing.FUndoHistory.undoDepth(), depth) << path << " " << body;
             }
         }
         w.refused("POST", "/distance_marking", "{\"refShapeId\":" + s + ",\"x\":500,\"y\":500}");
@@ -445,20 +446,21 @@ TEST(RouteRobustness, RoutesWithoutABodyIgnoreOne) {
         EXPECT_EQ(status, 200) << reply;
         EXPECT_EQ(reply.rfind("{\"ok\":true", 0), 0u) << reply;
         EXPECT_EQ(w.state(), before);
-        EXPECT_TRUE(std::isfinite(w.W.FScale.X) && std::isfinite(w.W.FOffset.X) && std::isfinite(w.W.FOffset.Y))
+        EXPECT_TRUE(std::isfinite(w.W.canvas.FScale.X) && std::isfinite(w.W.canvas.FOffset.X) &&
+                    std::isfinite(w.W.canvas.FOffset.Y))
             << reply;
         w.W.routeMcpRequest("POST", "/viewport/fit", "", status);
     }
     // Undo and redo with a garbage body step exactly as without one.
     int status = 0;
-    const int depth = w.W.undoDepth();
+    const int depth = w.W.editing.FUndoHistory.undoDepth();
     const std::string undo = w.W.routeMcpRequest("POST", "/undo", "[garbage", status);
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(w.W.undoDepth(), depth - 1) << undo;
+    EXPECT_EQ(w.W.editing.FUndoHistory.undoDepth(), depth - 1) << undo;
     const std::string redo = w.W.routeMcpRequest("POST", "/redo", "{\"x\":", status);
     EXPECT_EQ(status, 200);
-    EXPECT_EQ(w.W.undoDepth(), depth) << redo;
-    EXPECT_EQ(w.W.redoDepth(), 0) << redo;
+    EXPECT_EQ(w.W.editing.FUndoHistory.undoDepth(), depth) << redo;
+    EXPECT_EQ(w.W.editing.FUndoHistory.redoDepth(), 0) << redo;
 }
 
 } // namespace

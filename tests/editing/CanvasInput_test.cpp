@@ -11,7 +11,9 @@
 
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fNumberBox.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +35,15 @@ using namespace editing_test;
 namespace {
 
 void prepare(TfrmKorv& w) {
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
 }
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void moveTo(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -68,9 +70,9 @@ void drag(TfrmKorv& w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt
 
 void key(TfrmKorv& w, int k, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent down(QEvent::KeyPress, k, mods, text);
-    QCoreApplication::sendEvent(w.pbox, &down);
+    QCoreApplication::sendEvent(w.ui.pbox, &down);
     QKeyEvent up(QEvent::KeyRelease, k, mods, text);
-    QCoreApplication::sendEvent(w.pbox, &up);
+    QCoreApplication::sendEvent(w.ui.pbox, &up);
 }
 
 void pressTool(TfrmKorv& w, TToolKind tool) {
@@ -88,23 +90,23 @@ TEST(CanvasInput, TwoClicksWithTheLineToolMakeOneLineAndOneUndoStep) {
     prepare(w);
     pressTool(w, TToolKind::Line);
     EXPECT_EQ(w.currentTool(), TToolKind::Line);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 100});
-    EXPECT_EQ(w.Clicked_Points.size(), 1u);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     click(w, {300, 100});
-    ASSERT_EQ(w.PathList->count(), 1);
-    const TKV_Path* l = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    const TKV_Path* l = w.project.PathList->items(0);
     EXPECT_EQ(l->FShapeType, ShapeTypes::Line);
     EXPECT_EQ(l->FStartPt, TPointF(10, 10));
     EXPECT_EQ(l->FEndPt, TPointF(30, 10));
     EXPECT_TRUE(l->FSelected);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     // The next line starts at the sticky end of this one.
     click(w, {302, 101});
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
-    EXPECT_EQ(w.Clicked_Points[0], TPointF(30, 10));
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points[0], TPointF(30, 10));
 }
 
 TEST(CanvasInput, ADragWithTheLineToolMakesNothing) {
@@ -113,9 +115,9 @@ TEST(CanvasInput, ADragWithTheLineToolMakesNothing) {
     prepare(w);
     pressTool(w, TToolKind::Line);
     drag(w, {100, 100}, {150, 100});
-    EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_TRUE(w.Clicked_Points.empty());
-    EXPECT_TRUE(w.lblRange->text().startsWith("Mouse up pos is not same as the first pos. 50"));
+    EXPECT_EQ(w.project.PathList->count(), 0);
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
+    EXPECT_TRUE(w.ui.lblRange->text().startsWith("Mouse up pos is not same as the first pos. 50"));
 }
 
 TEST(CanvasInput, DraggingASelectedShapeMovesItWithOneUndoStep) {
@@ -124,13 +126,13 @@ TEST(CanvasInput, DraggingASelectedShapeMovesItWithOneUndoStep) {
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
     l->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     drag(w, {200, 100}, {250, 150});
-    EXPECT_FALSE(w.FIsShapeDragging);
+    EXPECT_FALSE(w.dragging.FIsShapeDragging);
     EXPECT_NEAR(l->FStartPt.X, 15.0f, 1e-4);
     EXPECT_NEAR(l->FStartPt.Y, 15.0f, 1e-4);
     EXPECT_NEAR(l->FEndPt.X, 35.0f, 1e-4);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(l->FSelected);
 }
 
@@ -140,13 +142,13 @@ TEST(CanvasInput, DraggingAnEndOfASelectedLine) {
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
     l->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     drag(w, {300, 100}, {300, 200});
-    EXPECT_FALSE(w.FIsEdgeDragging);
+    EXPECT_FALSE(w.dragging.FIsEdgeDragging);
     EXPECT_EQ(l->FStartPt, TPointF(10, 10));
     EXPECT_EQ(l->FEndPt, TPointF(30, 20));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.FDraggingEdges.empty());
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_TRUE(w.dragging.FDraggingEdges.empty());
 }
 
 TEST(CanvasInput, RubberBandSelectsWhatLiesInside) {
@@ -160,7 +162,7 @@ TEST(CanvasInput, RubberBandSelectsWhatLiesInside) {
     EXPECT_TRUE(a->FSelected);
     EXPECT_TRUE(b->FSelected);
     EXPECT_FALSE(outside->FSelected);
-    EXPECT_FALSE(w.FIsRangeSelecting);
+    EXPECT_FALSE(w.dragging.FIsRangeSelecting);
     // A plain click on empty canvas deselects all.
     click(w, {700, 500});
     EXPECT_FALSE(a->FSelected);
@@ -197,7 +199,7 @@ TEST(CanvasInput, DoubleClickSelectsTheClosedOutline) {
     mouse(w, QEvent::MouseButtonDblClick, {200, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseButtonRelease, {200, 100}, Qt::LeftButton, Qt::NoButton);
     for (TKV_Path* s : sides) EXPECT_TRUE(s->FSelected);
-    EXPECT_FALSE(w.FDoubleClicked) << "the release of the double-click cleared it";
+    EXPECT_FALSE(w.dragging.FDoubleClicked) << "the release of the double-click cleared it";
 }
 
 TEST(CanvasInput, EscapeBacksOutOfTheLineTool) {
@@ -206,9 +208,9 @@ TEST(CanvasInput, EscapeBacksOutOfTheLineTool) {
     prepare(w);
     pressTool(w, TToolKind::Line);
     click(w, {100, 100});
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     key(w, Qt::Key_Escape);
-    EXPECT_TRUE(w.Clicked_Points.empty()) << "first the tool's point";
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty()) << "first the tool's point";
     EXPECT_EQ(w.currentTool(), TToolKind::Line);
     key(w, Qt::Key_Escape);
     EXPECT_EQ(w.currentTool(), TToolKind::Select) << "then back to the select tool";
@@ -237,29 +239,29 @@ TEST(CanvasInput, ChoosingAToolSetsItUpFromItsEntry) {
     TfrmKorv w;
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
-    auto* notch = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkTrim_NotchMode"));
+    auto* notch = w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkTrim_NotchMode"));
     ASSERT_NE(notch, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(toolButtonName(c.Tool).toStdString());
         // What the set-ups undo: a selection, a point of another tool, hidden dimensions, notch mode.
         if (c.Tool != TToolKind::Select) w.chooseTool(TToolKind::Select, nullptr);
         l->SetSelected(true);
-        w.FShowDimensionShapes = false;
+        w.canvas.FShowDimensionShapes = false;
         notch->setChecked(true);
         w.chooseTool(c.Tool, nullptr);
         ASSERT_EQ(w.currentTool(), c.Tool);
-        EXPECT_EQ(w.tabConTop->currentWidget()->objectName(), toolPageName(c.Tool));
-        EXPECT_EQ(w.FShow_intersections, c.ShowsIntersections);
-        EXPECT_EQ(!w.tabRight->isHidden(), c.RightPanel);
-        EXPECT_TRUE(w.Clicked_Points.empty());
+        EXPECT_EQ(w.ui.tabConTop->currentWidget()->objectName(), toolPageName(c.Tool));
+        EXPECT_EQ(w.canvas.FShow_intersections, c.ShowsIntersections);
+        EXPECT_EQ(!w.ui.tabRight->isHidden(), c.RightPanel);
+        EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
         if (c.RightPanel) {
-            EXPECT_EQ(w.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
+            EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("TabPrickingIrons"));
         }
-        EXPECT_EQ(w.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
-        EXPECT_EQ(w.FIsOffsetMode, c.Tool == TToolKind::Offset);
-        EXPECT_EQ(w.FIsStitchTool, c.Tool == TToolKind::Stitch);
+        EXPECT_EQ(w.toolModes.FIsCenterLineMode, c.Tool == TToolKind::CenterLine);
+        EXPECT_EQ(w.toolModes.FIsOffsetMode, c.Tool == TToolKind::Offset);
+        EXPECT_EQ(w.stitchTool.FIsStitchTool, c.Tool == TToolKind::Stitch);
         if (c.Tool == TToolKind::DimensionLine) {
-            EXPECT_TRUE(w.FShowDimensionShapes);
+            EXPECT_TRUE(w.canvas.FShowDimensionShapes);
         }
         if (c.Tool == TToolKind::Trimming) {
             EXPECT_FALSE(notch->isChecked());
@@ -274,11 +276,11 @@ TEST(CanvasInput, DeleteRemovesTheSelection) {
     TKV_Path* a = addToWindow(w, line({10, 10}, {30, 10}, 0));
     addToWindow(w, line({10, 30}, {30, 30}, 0));
     a->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     key(w, Qt::Key_Delete);
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FStartPt, TPointF(10, 30));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FStartPt, TPointF(10, 30));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(CanvasInput, CtrlArrowsNudgeOneUndoStepEach) {
@@ -287,16 +289,16 @@ TEST(CanvasInput, CtrlArrowsNudgeOneUndoStepEach) {
     prepare(w);
     TKV_Path* a = addToWindow(w, line({10, 10}, {30, 10}, 0));
     a->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     key(w, Qt::Key_Right, QString(), Qt::ControlModifier);
     key(w, Qt::Key_Down, QString(), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NEAR(a->FStartPt.X, 11.0f, 1e-5);
     EXPECT_NEAR(a->FStartPt.Y, 10.1f, 1e-5);
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
     // Without Ctrl the view scrolls (the option turns the direction round).
-    const TPointF before = w.FOffset;
+    const TPointF before = w.canvas.FOffset;
     key(w, Qt::Key_Right);
-    EXPECT_FLOAT_EQ(std::fabs(w.FOffset.X - before.X), 50.0f);
+    EXPECT_FLOAT_EQ(std::fabs(w.canvas.FOffset.X - before.X), 50.0f);
 }
 
 TEST(CanvasInput, ToolLettersPressEnabledToolsOnly) {
@@ -321,13 +323,13 @@ TEST(CanvasInput, CircleToolAndItsUndoStep) {
     TfrmKorv w;
     prepare(w);
     pressTool(w, TToolKind::Circle);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {200, 200});
     click(w, {250, 200}, Qt::ShiftModifier);
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FShapeType, ShapeTypes::Ellipse);
-    EXPECT_FLOAT_EQ(w.PathList->items(0)->FWidth, 10.0f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FShapeType, ShapeTypes::Ellipse);
+    EXPECT_FLOAT_EQ(w.project.PathList->items(0)->FWidth, 10.0f);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(CanvasInput, AReplayedClickTakesTheStickyPointOfTheLastMove) {
@@ -340,9 +342,9 @@ TEST(CanvasInput, AReplayedClickTakesTheStickyPointOfTheLastMove) {
     // As the HTTP click route does: down and up at one point, no move.
     w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, 400, 400);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, 400, 400);
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.PathList->items(1)->FShapeType, ShapeTypes::Dot);
-    EXPECT_EQ(w.PathList->items(1)->FCenter, TPointF(30, 10));
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->items(1)->FShapeType, ShapeTypes::Dot);
+    EXPECT_EQ(w.project.PathList->items(1)->FCenter, TPointF(30, 10));
 }
 
 TEST(CanvasInput, UndoDuringADragDropsTheDrag) {
@@ -356,11 +358,11 @@ TEST(CanvasInput, UndoDuringADragDropsTheDrag) {
     mouse(w, QEvent::MouseButtonPress, {300, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {300, 102}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {300, 150}, Qt::NoButton, Qt::LeftButton);
-    ASSERT_TRUE(w.FIsEdgeDragging);
+    ASSERT_TRUE(w.dragging.FIsEdgeDragging);
     w.action("actUndo")->trigger();
-    EXPECT_FALSE(w.FIsEdgeDragging);
+    EXPECT_FALSE(w.dragging.FIsEdgeDragging);
     mouse(w, QEvent::MouseButtonRelease, {300, 200}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(w.PathList->count(), 0) << "the document before the line; nothing refers to the freed line";
+    EXPECT_EQ(w.project.PathList->count(), 0) << "the document before the line; nothing refers to the freed line";
 }
 
 TEST(CanvasInput, PreviewsAreDrawnWhileAToolCollectsPoints) {
@@ -384,7 +386,7 @@ TEST(CanvasInput, PreviewsAreDrawnWhileAToolCollectsPoints) {
         pressTool(w, c.tool);
         for (QPointF p : c.clicks) click(w, p);
         moveTo(w, c.mouse);
-        const QImage shot = w.pbox->grab().toImage();
+        const QImage shot = w.ui.pbox->grab().toImage();
         // The preview lies between the first point and the mouse: pixels in
         // that box differ from the dark background.
         QRectF box(c.clicks.front(), c.mouse);
@@ -409,7 +411,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     w.show();
     QApplication::processEvents();
     prepare(w);
-    w.FShowGrid = true;
+    w.canvas.FShowGrid = true;
     TKV_Path* a = addToWindow(w, line({10, 10}, {30, 10}, 0));
     addToWindow(w, line({30, 10}, {30, 30}, 0));
     addToWindow(w, circle({50, 25}, 16, 0));
@@ -420,7 +422,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
         }
     };
     auto litIn = [&w](QRect r) {
-        const QImage shot = w.pbox->grab().toImage();
+        const QImage shot = w.ui.pbox->grab().toImage();
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
@@ -432,7 +434,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     mouse(w, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {52, 52}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {350, 330}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(w.FIsRangeSelecting);
+    EXPECT_TRUE(w.dragging.FIsRangeSelecting);
     EXPECT_GT(litIn(QRect(45, 150, 10, 100)), 20) << "the band's left side";
     save("canvas_rubber_band.png");
     mouse(w, QEvent::MouseButtonRelease, {350, 330}, Qt::LeftButton, Qt::NoButton);
@@ -442,7 +444,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     mouse(w, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {101, 102}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {140, 220}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(w.FIsEdgeDragging);
+    EXPECT_TRUE(w.dragging.FIsEdgeDragging);
     save("canvas_end_drag.png");
     key(w, Qt::Key_Escape);
     mouse(w, QEvent::MouseButtonRelease, {140, 220}, Qt::LeftButton, Qt::NoButton);
@@ -453,7 +455,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     mouse(w, QEvent::MouseButtonPress, {200, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {201, 101}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {230, 160}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_TRUE(w.FIsShapeDragging);
+    EXPECT_TRUE(w.dragging.FIsShapeDragging);
     save("canvas_shape_drag.png");
     mouse(w, QEvent::MouseButtonRelease, {230, 160}, Qt::LeftButton, Qt::NoButton);
     // The ellipse and the arc's two candidates.
@@ -463,7 +465,7 @@ TEST(CanvasInput, BandsDragsAndPreviewsOnScreen) {
     save("canvas_ellipse_preview.png");
     key(w, Qt::Key_Escape);
     pressTool(w, TToolKind::Arc);
-    w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("rbArc_R"))->setChecked(true);
+    w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("rbArc_R"))->setChecked(true);
     click(w, {400, 450});
     moveTo(w, {600, 430});
     EXPECT_GT(litIn(QRect(380, 250, 240, 180)), 50);
@@ -474,19 +476,19 @@ TEST(CanvasInput, ReturnInTheLengthBoxSetsTheSelectedLinesLength) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    auto* check = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkLineLength"));
+    auto* check = w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkLineLength"));
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isChecked()) << "start-up does not count as typing";
     TKV_Path* l = addToWindow(w, line({0, 0}, {3, 4}, 0));
     l->SetSelected(true);
-    const int depth = w.undoDepth();
-    w.nbLineLength1->setValue(10.0);
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.ui.nbLineLength1->setValue(10.0);
     EXPECT_TRUE(check->isChecked()) << "a new length checks its box";
     QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(w.nbLineLength1, &ret);
+    QCoreApplication::sendEvent(w.ui.nbLineLength1, &ret);
     EXPECT_NEAR(l->FEndPt.X, 6.0f, 1e-4);
     EXPECT_NEAR(l->FEndPt.Y, 8.0f, 1e-4);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
@@ -497,13 +499,13 @@ TEST(CanvasInput, RightDragPansAndAMiddleClickDeletes) {
     moveTo(w, {100, 100});
     mouse(w, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
     mouse(w, QEvent::MouseMove, {130, 140}, Qt::NoButton, Qt::RightButton);
-    EXPECT_EQ(w.FOffset, TPointF(30, 40));
+    EXPECT_EQ(w.canvas.FOffset, TPointF(30, 40));
     mouse(w, QEvent::MouseButtonRelease, {130, 140}, Qt::RightButton, Qt::NoButton);
-    EXPECT_FALSE(w.FIsScreenDragging);
+    EXPECT_FALSE(w.dragging.FIsScreenDragging);
     l->SetSelected(true);
     mouse(w, QEvent::MouseButtonPress, {500, 500}, Qt::MiddleButton, Qt::MiddleButton);
     mouse(w, QEvent::MouseButtonRelease, {500, 500}, Qt::MiddleButton, Qt::NoButton);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
@@ -512,19 +514,19 @@ TEST(CanvasInput, ADragBackToItsPressPointIsAClick) {
     prepare(w);
     TKV_Path* l = addToWindow(w, line({10, 10}, {30, 10}, 0));
     addToWindow(w, line({20, 0}, {20, 20}, 0));
-    ASSERT_EQ(w.FIntersections->count(), 1);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
     l->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     moveTo(w, {150, 100});
     mouse(w, QEvent::MouseButtonPress, {150, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {151, 100}, Qt::NoButton, Qt::LeftButton);
     mouse(w, QEvent::MouseMove, {150, 100}, Qt::NoButton, Qt::LeftButton);
-    ASSERT_TRUE(w.FIsShapeDragging);
-    EXPECT_EQ(w.FIntersections->count(), 0) << "a dragged shape leaves its crossings until the drop";
+    ASSERT_TRUE(w.dragging.FIsShapeDragging);
+    EXPECT_EQ(w.project.FIntersections->count(), 0) << "a dragged shape leaves its crossings until the drop";
     mouse(w, QEvent::MouseButtonRelease, {150, 100}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(w.FIsShapeDragging);
-    EXPECT_EQ(w.undoDepth(), depth) << "no undo step";
-    EXPECT_EQ(w.FIntersections->count(), 1) << "and its crossing is back";
+    EXPECT_FALSE(w.dragging.FIsShapeDragging);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << "no undo step";
+    EXPECT_EQ(w.project.FIntersections->count(), 1) << "and its crossing is back";
     EXPECT_TRUE(l->FSelected) << "the click picked it again";
 }
 
@@ -535,12 +537,12 @@ TEST(CanvasInput, DragsDoNotDependOnTheTool) {
     pressTool(w, TToolKind::Line);
     click(w, {100, 100});
     click(w, {300, 100});
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* l = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* l = w.project.PathList->items(0);
     ASSERT_TRUE(l->FSelected);
     drag(w, {200, 100}, {200, 150});
     EXPECT_NEAR(l->FStartPt.Y, 15.0f, 1e-4) << "the line tool drags the selected line";
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->count(), 1);
     drag(w, {300, 150}, {350, 150});
     EXPECT_NEAR(l->FEndPt.X, 35.0f, 1e-4) << "and its end";
     EXPECT_NEAR(l->FStartPt.X, 10.0f, 1e-4);
@@ -558,7 +560,7 @@ TEST(CanvasInput, AltCtrlClickPicksALineStyle) {
     addToWindow(w, std::move(far));
     const Qt::KeyboardModifiers altCtrl = Qt::AltModifier | Qt::ControlModifier;
     click(w, {200, 100}, altCtrl);
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 5);
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 5);
     click(w, {200, 300}, altCtrl);
-    EXPECT_EQ(w.getCurrentPaletteIndex(), 5) << "an index outside the palette changes nothing";
+    EXPECT_EQ(w.newShapeStyle.currentPaletteIndex(), 5) << "an index outside the palette changes nothing";
 }

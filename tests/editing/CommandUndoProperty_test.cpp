@@ -254,7 +254,7 @@ TEST(CommandUndoProperty, EveryChangingRouteIsOneUndoStepOrACleanRefusal) {
             [&] { reply = a.W->routeMcpRequest(route.Method, request->second.Path, request->second.Body, status); },
             kRoutesReplacingDocument.count(key) ? TKind::ReplacesDocument : TKind::Edit);
         std::string problem = failure;
-        const bool changed = projectText(*a.W) != before || a.W->undoDepth() > 1;
+        const bool changed = projectText(*a.W) != before || a.W->editing.FUndoHistory.undoDepth() > 1;
         if (problem.empty() && isRefusal(reply) && changed) problem = "answered a refusal but changed the drawing";
         if (problem.empty() && !changed && !isRefusal(reply) && !kRoutesThatMayChangeNothing.count(key))
             unchanged.push_back(key + " -> " + reply.substr(0, 200));

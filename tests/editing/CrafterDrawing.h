@@ -40,13 +40,13 @@ struct TCrafterDrawing {
     int SecondLayer = 0;
 };
 
-inline TKV_Path* shapeOf(const TfrmKorv& w, int aID) { return w.PathList->findShapeByID(aID); }
+inline TKV_Path* shapeOf(const TfrmKorv& w, int aID) { return w.project.PathList->findShapeByID(aID); }
 
 inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     w.resize(1400, 900);
-    w.FScale = {5.0f, 5.0f};
-    w.FOffset = {100.0f, 100.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {5.0f, 5.0f};
+    w.canvas.FOffset = {100.0f, 100.0f};
+    w.canvas.FShowGrid = false;
     TCrafterDrawing d;
     d.Top = addToWindow(w, line({0, 0}, {60, 0}, 0))->FID;
     d.Side = addToWindow(w, line({60, 0}, {60, 40}, 0))->FID;
@@ -58,7 +58,7 @@ inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     d.Curve = addToWindow(w, std::move(curve))->FID;
     for (std::size_t i = 0; i < d.Holes.size(); ++i) {
         auto hole = std::make_unique<TKV_Path>(kPalletStitchingHole, TAlphaColors::Black, 1.0f, TStrokeDash::Solid, 0);
-        hole->createStichPath({15.0f * float(i + 1), 0.0f}, false, w.FSelectedPrickingIron, 0.0f, 0.0f);
+        hole->createStichPath({15.0f * float(i + 1), 0.0f}, false, w.session.FSelectedPrickingIron, 0.0f, 0.0f);
         d.Holes[i] = addToWindow(w, std::move(hole))->FID;
     }
     for (std::size_t i = 1; i < d.Holes.size(); ++i) {
@@ -68,50 +68,52 @@ inline TCrafterDrawing buildCrafterDrawing(TfrmKorv& w) {
     // The text tool writes a word inside the flap.
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.edText->setText(QStringLiteral("Belt"));
+    w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
-    if (w.FEditingText) d.Text = w.FEditingText->FID;
+    if (w.editing.FEditingText) d.Text = w.editing.FEditingText->FID;
     w.chooseTool(TToolKind::Select, nullptr);
     // Six lines about a centre right of the flap.
-    w.FLastMandalaCenter = {150, 50};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(6);
+    w.mandala.FLastMandalaCenter = {150, 50};
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(6);
     for (TKV_Path* m : w.addMandalaLine({160, 50}, {170, 50}, false, 0, TAlphaColors::Black, 1.0f,
                                         TStrokeDash::Solid, true))
         d.Mandala.push_back(m->FID);
-    w.swMandalaMode->setChecked(false);
-    d.SecondLayer = w.PathList->addLayer(-1, QString(), true);
+    w.ui.swMandalaMode->setChecked(false);
+    d.SecondLayer = w.project.PathList->addLayer(-1, QString(), true);
     d.Circle = addToWindow(w, circle({30, 110}, 20, 0), d.SecondLayer)->FID;
     w.refreshLayerList();
     w.deselectAllShapes();
     w.saveUndoSnapshot(QStringLiteral("fixture"));
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     return d;
 }
 
 // The document as the project file writes it.
-inline std::string projectText(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+inline std::string projectText(TfrmKorv& w) { return projectFileText(*w.project.PathList, w.project.FBackdrops); }
 
 // What a command is judged against: the project text and the history depth
 // before it. The document counts as saved from here on.
 struct TBefore {
     std::string Text;
     int Depth = 0;
-    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.undoDepth()) { w.PathList->FIsChanged = false; }
+    explicit TBefore(TfrmKorv& w) : Text(projectText(w)), Depth(w.editing.FUndoHistory.undoDepth()) {
+        w.project.PathList->FIsChanged = false;
+    }
 };
 
 // Nothing changed and nothing was recorded.
 inline void expectNoStep(TfrmKorv& w, const TBefore& aBefore, const std::string& aWhat) {
-    EXPECT_EQ(w.undoDepth(), aBefore.Depth) << aWhat;
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), aBefore.Depth) << aWhat;
     EXPECT_EQ(projectText(w), aBefore.Text) << aWhat;
-    EXPECT_FALSE(w.PathList->FIsChanged) << aWhat;
+    EXPECT_FALSE(w.project.PathList->FIsChanged) << aWhat;
 }
 
 // One step, the document marked changed, and one undo brings the text back.
 inline void expectOneStep(TfrmKorv& w, const TBefore& aBefore, const std::string& aWhat) {
-    EXPECT_EQ(w.undoDepth(), aBefore.Depth + 1) << aWhat;
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), aBefore.Depth + 1) << aWhat;
     EXPECT_NE(projectText(w), aBefore.Text) << aWhat;
-    EXPECT_TRUE(w.PathList->FIsChanged) << aWhat;
+    EXPECT_TRUE(w.project.PathList->FIsChanged) << aWhat;
     w.undoLastChange();
     EXPECT_EQ(projectText(w), aBefore.Text) << aWhat << ": undo";
 }
@@ -119,10 +121,10 @@ inline void expectOneStep(TfrmKorv& w, const TBefore& aBefore, const std::string
 // Mouse events on the canvas at drawing points.
 inline void canvasMouse(TfrmKorv& w, QEvent::Type aType, TPointF aReal, Qt::MouseButton aButton,
                         Qt::MouseButtons aButtons, Qt::KeyboardModifiers aMods = Qt::NoModifier) {
-    const TPointF s = w.realToScreen(aReal);
+    const TPointF s = w.canvas.view().realToScreen(aReal);
     const QPointF at(s.X, s.Y);
-    QMouseEvent e(aType, at, w.pbox->mapToGlobal(at), aButton, aButtons, aMods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(aType, at, w.ui.pbox->mapToGlobal(at), aButton, aButtons, aMods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 // A click as a hand makes it: a move there, a press and a release.

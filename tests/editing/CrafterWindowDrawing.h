@@ -39,13 +39,13 @@ struct TCanvasUser {
     TfrmKorv& w;
 
     QPointF screen(TPointF real) const {
-        const TPointF s = w.realToScreen(real);
+        const TPointF s = w.canvas.view().realToScreen(real);
         return {s.X, s.Y};
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) const {
-        QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-        QCoreApplication::sendEvent(w.pbox, &e);
+        QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+        QCoreApplication::sendEvent(w.ui.pbox, &e);
     }
     void moveTo(TPointF real) const { mouse(QEvent::MouseMove, screen(real), Qt::NoButton, Qt::NoButton); }
     void click(TPointF real, Qt::KeyboardModifiers mods = Qt::NoModifier,
@@ -57,9 +57,9 @@ struct TCanvasUser {
     }
     void key(int k, const QString& text = {}) const {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(w.pbox, &down);
+        QCoreApplication::sendEvent(w.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(w.pbox, &up);
+        QCoreApplication::sendEvent(w.ui.pbox, &up);
     }
     void pressTool(TToolKind tool) const {
         QToolButton* b = w.toolButton(tool);
@@ -96,7 +96,7 @@ namespace detail {
 
 inline std::vector<TKV_Path*> ofType(const TfrmKorv& w, const QString& type) {
     std::vector<TKV_Path*> r;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == type) r.push_back(s);
     return r;
 }
@@ -123,11 +123,11 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     using detail::near;
     TCrafterDrawing d;
     const TCanvasUser u{w};
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
-    d.OutlineLayer = w.PathList->Layers().front();
-    w.PathList->SetLayerName(d.OutlineLayer, QStringLiteral("Outline"));
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
+    d.OutlineLayer = w.project.PathList->Layers().front();
+    w.project.PathList->SetLayerName(d.OutlineLayer, QStringLiteral("Outline"));
 
     // The card holder: a 60 x 40 mm rectangle with three corners rounded (4 mm);
     // the bottom-left one, at the fold, stays square.
@@ -135,13 +135,13 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     u.click({10, 10});
     u.click({70, 50});
     u.pressTool(TToolKind::Mentori);
-    w.nbR->setValue(4);
+    w.ui.nbR->setValue(4);
     const TPointF sides[] = {{40, 10}, {70, 30}, {40, 50}, {10, 30}};
     for (int i = 0; i < 4; ++i) {
         if (i == 2) continue;
         u.click(sides[i]);
         u.click(sides[(i + 1) % 4], Qt::ControlModifier);
-        for (TKV_Path* s : *w.PathList) s->SetSelected(false);
+        for (TKV_Path* s : *w.project.PathList) s->SetSelected(false);
     }
     // The stitch line 5 mm inside the top edge and its holes, end to end.
     u.pressTool(TToolKind::Line);
@@ -155,7 +155,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     // The maker's mark.
     u.pressTool(TToolKind::Text);
     u.click({24, 36});
-    w.edText->setText(QStringLiteral("KORVEL"));
+    w.ui.edText->setText(QStringLiteral("KORVEL"));
     w.edTextChange();
     w.finishTextEditing();
     u.pressTool(TToolKind::Select);
@@ -168,32 +168,32 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     EXPECT_EQ(status, 200);
     // The maker's stamp, an outline as a free path (as an SVG import brings it).
     {
-        auto stamp = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                                w.PathList->getNextID());
+        auto stamp = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                                w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
         EXPECT_TRUE(stamp->FData.fromSvgText("M 80 55 L 92 55 L 86 64 Z"));
         stamp->FShapeType = ShapeTypes::Other;
-        w.PathList->add(std::move(stamp), d.OutlineLayer);
+        w.project.PathList->add(std::move(stamp), d.OutlineLayer);
         w.saveUndoSnapshot(QStringLiteral("stamp"));
     }
     // A rosette in mandala mode: one line drawn, six in its group.
-    w.FLastMandalaCenter = {40, 85};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(6);
+    w.mandala.FLastMandalaCenter = {40, 85};
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(6);
     u.pressTool(TToolKind::Line);
     u.click({44, 85});
     u.click({52, 85});
     u.key(Qt::Key_Escape);
-    w.swMandalaMode->setChecked(false);
+    w.ui.swMandalaMode->setChecked(false);
     u.pressTool(TToolKind::Select);
     // The lining on a layer of its own: a snap button and a fold line across
     // it, drawn a little off the horizontal (the drawing check finds that).
-    const std::vector<int> layersBefore = w.PathList->Layers();
+    const std::vector<int> layersBefore = w.project.PathList->Layers();
     w.action(QStringLiteral("actLayer_AddNewLayer"))->trigger();
-    for (int id : w.PathList->Layers())
+    for (int id : w.project.PathList->Layers())
         if (std::find(layersBefore.begin(), layersBefore.end(), id) == layersBefore.end()) d.LiningLayer = id;
     EXPECT_GE(d.LiningLayer, 0);
-    w.PathList->SetLayerName(d.LiningLayer, QStringLiteral("Lining"));
-    w.FActiveLayer = d.LiningLayer;
+    w.project.PathList->SetLayerName(d.LiningLayer, QStringLiteral("Lining"));
+    w.editing.FActiveLayer = d.LiningLayer;
     w.refreshLayerList();
     u.pressTool(TToolKind::Circle);
     u.click({95, 70});
@@ -204,16 +204,16 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
     u.key(Qt::Key_Escape);
     u.pressTool(TToolKind::Select);
     // The button and its fold line go together.
-    for (TKV_Path* s : *w.PathList) s->SetSelected(s->FLayerID == d.LiningLayer);
+    for (TKV_Path* s : *w.project.PathList) s->SetSelected(s->FLayerID == d.LiningLayer);
     w.updateSelectionInfo();
     w.action(QStringLiteral("actCreateGroup"))->trigger();
-    w.FActiveLayer = d.OutlineLayer;
+    w.editing.FActiveLayer = d.OutlineLayer;
     w.refreshLayerList();
-    w.memoProject->setPlainText(QStringLiteral("Card holder, 1.4 mm veg-tan\nThread 0.6 mm, iron 3.85 mm"));
-    w.PathList->FPrintOffset.push_back({150.0f, 0.0f});
-    w.PathList->FPrintTarget.push_back(true);
-    w.PathList->FPrintScalePos.push_back(2);
-    for (TKV_Path* s : *w.PathList) s->SetSelected(false);
+    w.ui.memoProject->setPlainText(QStringLiteral("Card holder, 1.4 mm veg-tan\nThread 0.6 mm, iron 3.85 mm"));
+    w.project.PathList->FPrintOffset.push_back({150.0f, 0.0f});
+    w.project.PathList->FPrintTarget.push_back(true);
+    w.project.PathList->FPrintScalePos.push_back(2);
+    for (TKV_Path* s : *w.project.PathList) s->SetSelected(false);
     w.updateSelectionInfo();
 
     // Name the shapes by what they are.
@@ -250,14 +250,14 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
         if (c->FPrevStitchID < 0) h = c;
     while (h && d.Holes.size() <= holes.size()) {
         d.Holes.push_back(h->FID);
-        h = h->FNextStitchID >= 0 ? w.PathList->findShapeByID(h->FNextStitchID) : nullptr;
+        h = h->FNextStitchID >= 0 ? w.project.PathList->findShapeByID(h->FNextStitchID) : nullptr;
     }
     if (!d.Holes.empty()) d.Ids["holeMid"] = d.Holes[d.Holes.size() / 2];
 
     EXPECT_EQ(d.Mandala.size(), 6u) << "the mandala group";
     EXPECT_GE(d.Holes.size(), 10u) << "48 mm of linked holes at a pitch of about 4 mm";
     EXPECT_EQ(d.Holes.size(), holes.size()) << "every hole in one chain";
-    EXPECT_GT(w.PathList->findShapeByID(d.id("liningLine"))->FGroupID, 0) << "the lining's group";
+    EXPECT_GT(w.project.PathList->findShapeByID(d.id("liningLine"))->FGroupID, 0) << "the lining's group";
     for (const char* role : {"top", "right", "bottom", "left", "stitchLine", "cornerTR", "bezier1", "bezier2", "text",
                              "liningCircle", "liningLine", "mandalaLine", "holeMid", "stamp"})
         EXPECT_GE(d.id(role), 0) << "no shape for " << role;
@@ -270,7 +270,7 @@ inline TCrafterDrawing drawCrafterDrawing(TfrmKorv& w) {
 inline TPointF pointOn(const TfrmKorv& w, const TCrafterDrawing& d, const std::string& role) {
     const auto known = crafterPoints().find(role);
     if (known != crafterPoints().end()) return known->second;
-    TKV_Path* s = w.PathList->findShapeByID(d.id(role));
+    TKV_Path* s = w.project.PathList->findShapeByID(d.id(role));
     if (!s) return {0, 0};
     if (s->FShapeType == ShapeTypes::StitchHole) return s->GetCenter();
     const TPathData flat = s->FData.flattened(0.25f);

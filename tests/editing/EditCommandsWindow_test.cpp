@@ -10,6 +10,7 @@
 #include "common/TestSupport.h"
 #include "editing/fChangeShapeSize.h"
 #include "editing/fMoveOrCopy.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uLayerCommands.h"
 #include "mainwindow/fNumberBox.h"
 
@@ -49,7 +50,7 @@ QByteArray fileBytes(const QString& name) {
 // Every id in the document once.
 bool idsAreUnique(const TfrmKorv& w) {
     std::set<int> ids;
-    for (const TKV_Path* s : *w.PathList)
+    for (const TKV_Path* s : *w.project.PathList)
         if (!ids.insert(s->FID).second) return false;
     return true;
 }
@@ -95,29 +96,29 @@ TEST(EditCommandsWindow, CopyThenPasteMakesCopiesWithNewIdsInOneUndoStep) {
     ASSERT_TRUE(w.action("actCopyToClipboard")->isEnabled());
     w.action("actCopyToClipboard")->trigger();
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("korvel/copied_shapes.json")));
-    EXPECT_EQ(w.PathList->count(), 1) << "copying changes nothing";
+    EXPECT_EQ(w.project.PathList->count(), 1) << "copying changes nothing";
 
-    const int steps = w.undoDepth();
-    w.FLastMousePos = w.realToScreen({100, 50});
+    const int steps = w.editing.FUndoHistory.undoDepth();
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({100, 50});
     w.action("actPasteFromClipboard")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    TKV_Path* pasted = w.PathList->items(1);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    TKV_Path* pasted = w.project.PathList->items(1);
     EXPECT_NE(pasted->FID, a->FID);
     EXPECT_TRUE(pasted->FSelected);
     EXPECT_FALSE(a->FSelected);
     EXPECT_TRUE(near(pasted->FStartPt, {95, 48}, 1e-3f)) << "centred on the mouse";
-    EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_TRUE(w.FIsPasted);
-    EXPECT_TRUE(w.FIsShapeDragging) << "the canvas input carries the pasted shapes";
-    w.FIsShapeDragging = false;
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
+    EXPECT_TRUE(w.dragging.FIsPasted);
+    EXPECT_TRUE(w.dragging.FIsShapeDragging) << "the canvas input carries the pasted shapes";
+    w.dragging.FIsShapeDragging = false;
 
-    w.FLastMousePos = w.realToScreen({0, 100});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({0, 100});
     w.action("actPasteFromClipboard")->trigger();
-    EXPECT_EQ(w.PathList->count(), 3);
+    EXPECT_EQ(w.project.PathList->count(), 3);
     EXPECT_TRUE(idsAreUnique(w));
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
 }
 
 TEST(EditCommandsWindow, CopyWithNothingSelectedLeavesTheFileAndPastePastesItsContent) {
@@ -134,9 +135,9 @@ TEST(EditCommandsWindow, CopyWithNothingSelectedLeavesTheFileAndPastePastesItsCo
     w.actCopyToClipboardExecute();
     EXPECT_EQ(fileBytes(w.getClipboardFileName()), before);
     w.actPasteFromClipboardExecute();
-    ASSERT_EQ(w.PathList->count(), 3);
-    EXPECT_EQ(w.PathList->items(2)->FShapeType, ShapeTypes::Ellipse);
-    w.FIsShapeDragging = false;
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    EXPECT_EQ(w.project.PathList->items(2)->FShapeType, ShapeTypes::Ellipse);
+    w.dragging.FIsShapeDragging = false;
 }
 
 TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
@@ -144,12 +145,12 @@ TEST(EditCommandsWindow, PasteWithoutAClipboardFileSaysWhyAndChangesNothing) {
     TfrmKorv w;
     QString error;
     w.FEditDialogs.ShowError = [&](const QString& text) { error = text; };
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.actPasteFromClipboardExecute();
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_EQ(w.undoDepth(), steps);
-    EXPECT_FALSE(w.FIsShapeDragging);
+    EXPECT_EQ(w.project.PathList->count(), 0);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
+    EXPECT_FALSE(w.dragging.FIsShapeDragging);
 }
 
 TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThenWritesAFreshOne) {
@@ -173,10 +174,10 @@ TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThen
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.bytes);
         }
-        const int steps = w.undoDepth();
+        const int steps = w.editing.FUndoHistory.undoDepth();
         w.actPasteFromClipboardExecute();
-        EXPECT_EQ(w.PathList->count(), 0);
-        EXPECT_EQ(w.undoDepth(), steps);
+        EXPECT_EQ(w.project.PathList->count(), 0);
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
         const QStringList kept = QDir(home.path() + "/korvel").entryList({"copied_shapes.json.*.bak"}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(fileBytes(home.path() + "/korvel/" + kept.first()), c.bytes) << "kept byte for byte";
@@ -189,9 +190,9 @@ TEST(EditCommandsWindow, AClipboardFileThatIsNoneIsKeptAsideNamedOnceAndCopyThen
         w.updateSelectionInfo();
         w.actCopyToClipboardExecute();
         w.actPasteFromClipboardExecute();
-        EXPECT_EQ(w.PathList->count(), 2);
+        EXPECT_EQ(w.project.PathList->count(), 2);
         EXPECT_EQ(errors.size(), 1);
-        w.FIsShapeDragging = false;
+        w.dragging.FIsShapeDragging = false;
     }
 }
 
@@ -220,9 +221,9 @@ TEST(EditCommandsWindow, PastedTextsStoredWithoutOutlineArriveVisibleAndDamagedR
         f.write(text.data(), qint64(text.size()));
     }
     w.actPasteFromClipboardExecute();
-    w.FIsShapeDragging = false;
-    ASSERT_EQ(w.PathList->count(), 2);
-    const TKV_Path* pasted = w.PathList->items(0);
+    w.dragging.FIsShapeDragging = false;
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    const TKV_Path* pasted = w.project.PathList->items(0);
     EXPECT_EQ(pasted->FShapeType, ShapeTypes::Text);
     EXPECT_FALSE(pasted->FData.isEmpty()) << "the text is drawn from its characters";
     ASSERT_EQ(errors.size(), 1);
@@ -235,16 +236,16 @@ TEST(EditCommandsWindow, CutTakesTheSelectionInOneUndoStep) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     addToWindow(w, line({5, -5}, {5, 5}, 0));
-    ASSERT_EQ(w.FIntersections->count(), 1);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
     a->SetSelected(true);
-    w.FFirstSelection = a;
-    const int steps = w.undoDepth();
+    w.editing.FFirstSelection = a;
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.actCutToClipboardExecute();
-    EXPECT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.FIntersections->count(), 0);
-    EXPECT_EQ(w.FFirstSelection, nullptr);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_EQ(w.FCopyBuffer.size(), 1u);
+    EXPECT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
+    EXPECT_EQ(w.editing.FFirstSelection, nullptr);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FCopyBuffer.size(), 1u);
 }
 
 TEST(EditCommandsWindow, CopyInATextFieldCopiesItsTextAndLeavesTheShapeClipboardAlone) {
@@ -271,17 +272,17 @@ TEST(EditCommandsWindow, CopyInATextFieldCopiesItsTextAndLeavesTheShapeClipboard
 TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_EQ(w.lbLayers->count(), 1);
+    ASSERT_EQ(w.ui.lbLayers->count(), 1);
     EXPECT_FALSE(w.action("actLayer_DeleteLayer")->isEnabled()) << "the only layer";
     TKV_Path* onFirst = addToWindow(w, line({0, 0}, {10, 0}, 0));
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
 
     w.action("actLayer_AddNewLayer")->trigger();
-    ASSERT_EQ(w.lbLayers->count(), 2);
-    EXPECT_EQ(w.lbLayers->item(1)->text(), QStringLiteral("Layer 2"));
-    EXPECT_EQ(w.lbLayers->currentRow(), 0) << "the active layer stays";
-    EXPECT_EQ(w.FActiveLayer, 0);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    ASSERT_EQ(w.ui.lbLayers->count(), 2);
+    EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("Layer 2"));
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 0) << "the active layer stays";
+    EXPECT_EQ(w.editing.FActiveLayer, 0);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     EXPECT_TRUE(w.action("actLayer_DeleteLayer")->isEnabled());
 
     bool asked = false;
@@ -292,20 +293,20 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
     };
     w.action("actLayer_DeleteLayer")->trigger();
     EXPECT_TRUE(asked);
-    EXPECT_EQ(w.lbLayers->count(), 2) << "No keeps everything";
-    EXPECT_EQ(w.PathList->count(), 1);
+    EXPECT_EQ(w.ui.lbLayers->count(), 2) << "No keeps everything";
+    EXPECT_EQ(w.project.PathList->count(), 1);
 
     w.FEditDialogs.Confirm = [](const QString&) { return true; };
     w.action("actLayer_DeleteLayer")->trigger();
-    EXPECT_EQ(w.lbLayers->count(), 1);
-    EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_EQ(w.FActiveLayer, 1) << "the layer in its place";
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    EXPECT_EQ(w.ui.lbLayers->count(), 1);
+    EXPECT_EQ(w.project.PathList->count(), 0);
+    EXPECT_EQ(w.editing.FActiveLayer, 1) << "the layer in its place";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
 
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.lbLayers->count(), 2) << "undo rebuilds the list";
-    EXPECT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.FActiveLayer, 1) << "the active layer is kept while it exists";
+    EXPECT_EQ(w.ui.lbLayers->count(), 2) << "undo rebuilds the list";
+    EXPECT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1) << "the active layer is kept while it exists";
     (void)onFirst;
 }
 
@@ -315,14 +316,14 @@ TEST(EditCommandsWindow, AddAndDeleteLayersThroughTheActions) {
 TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
     TemporaryHome home;
     TfrmKorv w;
-    const int second = w.PathList->addLayer(-1, QString(), true);
+    const int second = w.project.PathList->addLayer(-1, QString(), true);
     w.refreshLayerList();
     w.saveUndoSnapshot(QStringLiteral("test"));
     auto expectShown = [&](const std::string& when) {
-        const std::vector<TLayerListItem> layers = layerListItems(*w.PathList);
-        ASSERT_EQ(w.lbLayers->count(), int(layers.size())) << when;
-        for (int row = 0; row < w.lbLayers->count(); ++row) {
-            const QListWidgetItem* item = w.lbLayers->item(row);
+        const std::vector<TLayerListItem> layers = layerListItems(*w.project.PathList);
+        ASSERT_EQ(w.ui.lbLayers->count(), int(layers.size())) << when;
+        for (int row = 0; row < w.ui.lbLayers->count(); ++row) {
+            const QListWidgetItem* item = w.ui.lbLayers->item(row);
             const TLayerListItem& layer = layers[std::size_t(row)];
             EXPECT_EQ(item->text(), layer.Text) << when << ", row " << row;
             EXPECT_EQ(item->checkState() == Qt::Checked, layer.Visible) << when << ", row " << row;
@@ -330,10 +331,10 @@ TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
         }
     };
     const std::vector<std::function<void()>> changes = {
-        [&] { w.PathList->SetLayerName(second, QStringLiteral("Lining")); },
-        [&] { w.PathList->SetlayerVisible(second, false); },
-        [&] { w.PathList->SetIsIndependentLayer(second, true); },
-        [&] { w.PathList->SetIsIndependentLayer(second, false); },
+        [&] { w.project.PathList->SetLayerName(second, QStringLiteral("Lining")); },
+        [&] { w.project.PathList->SetlayerVisible(second, false); },
+        [&] { w.project.PathList->SetIsIndependentLayer(second, true); },
+        [&] { w.project.PathList->SetIsIndependentLayer(second, false); },
     };
     for (const auto& change : changes) {
         change();
@@ -352,9 +353,9 @@ TEST(EditCommandsWindow, LayerListShowsTheLayersOfTheRestoredStep) {
 
     addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const QListWidgetItem* first = w.lbLayers->item(0);
+    const QListWidgetItem* first = w.ui.lbLayers->item(0);
     w.actUndoExecute();
-    EXPECT_EQ(w.lbLayers->item(0), first) << "the layers did not change: the list stays";
+    EXPECT_EQ(w.ui.lbLayers->item(0), first) << "the layers did not change: the list stays";
     expectShown("undo of a shape");
 }
 
@@ -363,37 +364,37 @@ TEST(EditCommandsWindow, ToggledCheckBoxHidesTheLayerAndKeepsTheActiveOne) {
     TfrmKorv w;
     w.actLayer_AddNewLayerExecute();
     w.actLayer_AddNewLayerExecute();
-    ASSERT_EQ(w.lbLayers->count(), 3);
-    const int steps = w.undoDepth();
-    const int hiddenId = w.lbLayers->item(2)->data(Qt::UserRole).toInt();
+    ASSERT_EQ(w.ui.lbLayers->count(), 3);
+    const int steps = w.editing.FUndoHistory.undoDepth();
+    const int hiddenId = w.ui.lbLayers->item(2)->data(Qt::UserRole).toInt();
 
     // A press on the item's box, as the mouse gives it.
-    QListWidgetItem* item = w.lbLayers->item(2);
+    QListWidgetItem* item = w.ui.lbLayers->item(2);
     QStyleOptionViewItem option;
-    option.initFrom(w.lbLayers);
-    option.rect = w.lbLayers->visualItemRect(item);
+    option.initFrom(w.ui.lbLayers);
+    option.rect = w.ui.lbLayers->visualItemRect(item);
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
     option.text = item->text();
     const QPoint box =
-        w.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, w.lbLayers).center();
+        w.ui.lbLayers->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, w.ui.lbLayers).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, QPointF(box), w.lbLayers->viewport()->mapToGlobal(QPointF(box)), Qt::LeftButton,
+        QMouseEvent e(type, QPointF(box), w.ui.lbLayers->viewport()->mapToGlobal(QPointF(box)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w.lbLayers->viewport(), &e);
+        QApplication::sendEvent(w.ui.lbLayers->viewport(), &e);
     }
-    EXPECT_FALSE(w.PathList->GetlayerVisible(hiddenId));
+    EXPECT_FALSE(w.project.PathList->GetlayerVisible(hiddenId));
     EXPECT_EQ(item->checkState(), Qt::Unchecked);
-    EXPECT_EQ(w.FActiveLayer, 0);
-    EXPECT_EQ(w.lbLayers->currentRow(), 0);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 0);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 0);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 
     // A click on the text of an item makes it the active layer.
-    const QPoint text = w.lbLayers->visualItemRect(w.lbLayers->item(1)).center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(text), w.lbLayers->viewport()->mapToGlobal(QPointF(text)),
+    const QPoint text = w.ui.lbLayers->visualItemRect(w.ui.lbLayers->item(1)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(text), w.ui.lbLayers->viewport()->mapToGlobal(QPointF(text)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.lbLayers->viewport(), &press);
-    EXPECT_EQ(w.FActiveLayer, w.lbLayers->item(1)->data(Qt::UserRole).toInt());
-    EXPECT_TRUE(w.PathList->GetlayerVisible(hiddenId) == false);
+    QApplication::sendEvent(w.ui.lbLayers->viewport(), &press);
+    EXPECT_EQ(w.editing.FActiveLayer, w.ui.lbLayers->item(1)->data(Qt::UserRole).toInt());
+    EXPECT_TRUE(w.project.PathList->GetlayerVisible(hiddenId) == false);
 }
 
 TEST(EditCommandsWindow, MovingTheSelectionToTheLayerBelowActivatesThatLayer) {
@@ -406,13 +407,13 @@ TEST(EditCommandsWindow, MovingTheSelectionToTheLayerBelowActivatesThatLayer) {
     ASSERT_TRUE(w.action("actLayer_MoveSelectedShapesToTheLayerBelow")->isEnabled());
     w.action("actLayer_MoveSelectedShapesToTheLayerBelow")->trigger();
     EXPECT_EQ(a->FLayerID, 1);
-    EXPECT_EQ(w.FActiveLayer, 1);
-    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
     EXPECT_FALSE(a->FSelected) << "activating a layer deselects all";
 
     // Toggling the active layer's own box leaves it active.
-    w.lbLayers->item(1)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(w.FActiveLayer, 1);
+    w.ui.lbLayers->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
 }
 
 TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
@@ -420,15 +421,15 @@ TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
     TfrmKorv w;
     w.actLayer_AddNewLayerExecute();
     addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
-    w.FLastMousePos = w.realToScreen({5, 20});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 20});
     w.updateSelectionInfo();
     EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
-    w.FLastMousePos = w.realToScreen({5, 0.2f});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 0.2f});
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled());
     w.action("actLayer_ActivateLayerOfSelectedShape")->trigger();
-    EXPECT_EQ(w.FActiveLayer, 1);
-    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
     w.updateSelectionInfo();
     EXPECT_FALSE(w.action("actLayer_ActivateLayerOfSelectedShape")->isEnabled()) << "now on the active layer";
 }
@@ -436,15 +437,15 @@ TEST(EditCommandsWindow, TheLayerOfTheShapeUnderTheMouseCanBeActivated) {
 TEST(EditCommandsWindow, APastedHoleTakesTheToolboxIronOfItsBladeAndPitch) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_FALSE(w.FPrickingIronGroups.empty());
-    const std::shared_ptr<TPrickingIron> toolbox = w.FPrickingIronGroups.front()->FPrickingIron;
+    ASSERT_FALSE(w.project.FPrickingIronGroups.empty());
+    const std::shared_ptr<TPrickingIron> toolbox = w.project.FPrickingIronGroups.front()->FPrickingIron;
     auto copy = std::make_shared<TPrickingIron>(*toolbox);
     addToWindow(w, hole({0, 0}, 0, 0, copy))->SetSelected(true);
     w.actCopyToClipboardExecute();
     w.actPasteFromClipboardExecute();
-    w.FIsShapeDragging = false;
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.PathList->items(1)->FPrickingIron, toolbox);
+    w.dragging.FIsShapeDragging = false;
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->items(1)->FPrickingIron, toolbox);
 }
 
 TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
@@ -455,11 +456,11 @@ TEST(EditCommandsWindow, DuplicatingOntoTheLayerBelowMarksItIndependent) {
     a->SetSelected(true);
     w.updateSelectionInfo();
     w.action("actLayer_DuplicateSelectedShapesOnBelowLayer")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.project.PathList->count(), 2);
     EXPECT_TRUE(idsAreUnique(w));
-    EXPECT_EQ(w.lbLayers->item(1)->text(), QStringLiteral("** Layer 2 **"));
-    EXPECT_EQ(w.lbLayers->item(1)->foreground().color(), QColor(255, 0, 0));
-    EXPECT_EQ(w.FActiveLayer, 1);
+    EXPECT_EQ(w.ui.lbLayers->item(1)->text(), QStringLiteral("** Layer 2 **"));
+    EXPECT_EQ(w.ui.lbLayers->item(1)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
 }
 
 // ---- Size and move-or-copy dialogs ------------------------------------------------------------
@@ -471,7 +472,7 @@ TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
     TKV_Path* b = addToWindow(w, line({0, 10}, {0, 60}, 0));
     a->SetSelected(true);
     b->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
 
     double shown = 0;
     w.FEditDialogs.Exec = [&](QDialog& d) {
@@ -483,7 +484,7 @@ TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
     w.action("actEditShapeSize")->trigger();
     EXPECT_DOUBLE_EQ(shown, 30.0);
     EXPECT_TRUE(near(b->FEndPt, {0, 60}));
-    EXPECT_EQ(w.undoDepth(), steps) << "nothing changed, no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps) << "nothing changed, no step";
 
     w.FEditDialogs.Exec = [&](QDialog& d) {
         typeInto(dynamic_cast<TfrmChangeShapeSize&>(d).nbLineLength, QStringLiteral("80/2"));
@@ -492,13 +493,13 @@ TEST(EditCommandsWindow, TheSizeDialogAppliesItsLengthToEverySelectedLine) {
     w.action("actEditShapeSize")->trigger();
     EXPECT_FLOAT_EQ(calcDistance(a->FStartPt, a->FEndPt), 40);
     EXPECT_FLOAT_EQ(calcDistance(b->FStartPt, b->FEndPt), 40);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(EditCommandsWindow, InInchModeAnArcRadiusOfOneBecomesTwentyFivePointFourMillimetres) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FOptions->applyUnitMode(umIN);
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
     TKV_Path* a = addToWindow(w, arc({0, 0}, 10, {10, 0}, 90, 0));
     a->SetSelected(true);
     w.FEditDialogs.Exec = [&](QDialog& d) {
@@ -570,11 +571,11 @@ TEST(EditCommandsWindow, TheAngleCommandNeedsTwoJoinedLinesAndTurnsOne) {
         typeInto(dlg.nbLineAngle, QStringLiteral("60"));
         return int(QDialog::Accepted);
     };
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.actEditLineAngleExecute();
     EXPECT_TRUE(near(b->FStartPt, {0, 0}));
     EXPECT_TRUE(near(b->FEndPt, {5, 8.660254f}));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
@@ -582,7 +583,7 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     a->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.FEditDialogs.Exec = [&](QDialog& d) {
         auto& dlg = dynamic_cast<TfrmMoveOrCopy&>(d);
         typeInto(dlg.nbDistanceX, QStringLiteral("10"));
@@ -591,10 +592,10 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
         return int(QDialog::Accepted);
     };
     w.action("actMoveOrCopyWithSetDistance")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
-    EXPECT_TRUE(w.FUseMousePasteMode) << "given back after the paste";
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {10, -2}));
+    EXPECT_TRUE(w.editing.FUseMousePasteMode) << "given back after the paste";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 
     // Moving: the original goes, its copy comes, as one step again.
     w.FEditDialogs.Exec = [&](QDialog& d) {
@@ -602,11 +603,11 @@ TEST(EditCommandsWindow, MoveOrCopyByADistanceIsOneUndoStep) {
         return int(QDialog::Accepted);
     };
     w.action("actMoveOrCopyWithSetDistance")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {20, -4}));
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {20, -4}));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
     w.action("actUndo")->trigger();
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {10, -2}));
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {10, -2}));
 }
 
 TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
@@ -616,7 +617,7 @@ TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
     a->SetSelected(true);
     w.actCopyToClipboardExecute();
     w.deselectAllShapes();
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.FEditDialogs.Exec = [&](QDialog& d) {
         auto& dlg = dynamic_cast<TfrmMoveOrCopy&>(d);
         dlg.btnMOC_reset_valuesClick();
@@ -624,9 +625,9 @@ TEST(EditCommandsWindow, MovingWithNothingSelectedLeavesTheCopyBufferAlone) {
         return int(QDialog::Accepted);
     };
     w.actMoveOrCopyWithSetDistanceExecute();
-    ASSERT_EQ(w.PathList->count(), 1) << "nothing is pasted from the earlier copy";
+    ASSERT_EQ(w.project.PathList->count(), 1) << "nothing is pasted from the earlier copy";
     EXPECT_TRUE(near(a->FStartPt, {0, 0}));
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
 }
 
 // ---- Transforms -------------------------------------------------------------------------------
@@ -640,12 +641,12 @@ TEST(EditCommandsWindow, TheRightClickedLineTurnsTheWholeSelectionHorizontal) {
     c->SetSelected(true);
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_TRUE(near(l->FEndPt, {8.660254f, 5})) << "no right-clicked line: nothing";
-    w.FLastRightClickMousePosItem = l;
-    const int steps = w.undoDepth();
+    w.dragging.FLastRightClickMousePosItem = l;
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actMakeSelectedLineHorizontal")->trigger();
     EXPECT_NEAR(l->FEndPt.Y, l->FStartPt.Y, 1e-4);
     EXPECT_NEAR(calcDistance(l->FStartPt, l->FEndPt), 10, 1e-4);
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
     w.action("actMakeSelectedLineVertical")->trigger();
     EXPECT_NEAR(l->FEndPt.X, l->FStartPt.X, 1e-4);
 }
@@ -658,25 +659,26 @@ TEST(EditCommandsWindow, TwoRotationStepsTurnAboutTheFirstPivot) {
     TKV_Path* c = addToWindow(w, circle({20, 0}, 10, 0));
     l->SetSelected(true);
     c->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actRotateCW5Deg")->trigger();
     w.action("actRotateCW5Deg")->trigger();
     // The first box: (0, -5)-(25, 5), centre (12.5, 0).
     EXPECT_TRUE(near(l->FStartPt, calcRotatedPoint({0, 0}, {12.5f, 0}, 10), 1e-3f));
     EXPECT_TRUE(near(c->FCenter, calcRotatedPoint({20, 0}, {12.5f, 0}, 10), 1e-3f));
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
     w.deselectAllShapes();
-    EXPECT_FALSE(w.FIsRotationCenterSpecified) << "deselecting forgets the pivot";
+    EXPECT_FALSE(w.drawingClicks.FIsRotationCenterSpecified) << "deselecting forgets the pivot";
 }
 
 TEST(EditCommandsWindow, ScalingOnlyStitchingHolesShowsTheLimitation) {
     TemporaryHome home;
     TfrmKorv w;
     addToWindow(w, hole({5, 5}, 0, 0))->SetSelected(true);
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actScaleUp5")->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.ui.lblStatus->text(),
+              QStringLiteral("In the current version, only certain shapes can be rotated/scaled."));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
 }
 
 TEST(EditCommandsWindow, TypedRotationAnglesOutsideTheRangeDoNothing) {
@@ -688,16 +690,16 @@ TEST(EditCommandsWindow, TypedRotationAnglesOutsideTheRangeDoNothing) {
     w.FEditDialogs.AskText = [&](const QString&, const QString&, const QString&) -> std::optional<QString> {
         return answer;
     };
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     for (const char* text : {"0", "360", "abc"}) {
         answer = QString::fromLatin1(text);
         w.action("actSpecifyRotationAngle")->trigger();
     }
-    EXPECT_EQ(w.undoDepth(), steps);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps);
     answer = QStringLiteral("90");
     w.action("actSpecifyRotationAngle")->trigger();
     EXPECT_TRUE(near(l->FStartPt, {5, -5}, 1e-3f));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(EditCommandsWindow, AlignAndFlipThroughTheirActions) {
@@ -711,14 +713,14 @@ TEST(EditCommandsWindow, AlignAndFlipThroughTheirActions) {
     b->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actAlignLeft")->isEnabled());
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actAlignRight")->trigger();
     EXPECT_TRUE(near(a->FEndPt, {20, 0}));
     EXPECT_TRUE(near(b->FEndPt, {20, 10}));
     w.action("actFlipVertically")->trigger();
     EXPECT_TRUE(near(a->FStartPt, {10, 10}));
     EXPECT_TRUE(near(b->FStartPt, {5, 0}));
-    EXPECT_EQ(w.undoDepth(), steps + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 2);
 }
 
 TEST(EditCommandsWindow, TheBoundaryNeedsAShapeAndDrawsOnTheBoxForAMarginThatIsNoNumber) {
@@ -738,10 +740,10 @@ TEST(EditCommandsWindow, TheBoundaryNeedsAShapeAndDrawsOnTheBoxForAMarginThatIsN
     };
     w.action("actDrawBoundary")->trigger();
     EXPECT_EQ(title, QStringLiteral("Mergin"));
-    ASSERT_EQ(w.PathList->count(), 5);
-    EXPECT_TRUE(near(w.PathList->items(1)->FStartPt, {0, 0}));
-    EXPECT_TRUE(near(w.PathList->items(3)->FStartPt, {10, 5}));
-    EXPECT_EQ(w.PathList->items(1)->FPalletIndex, 37);
+    ASSERT_EQ(w.project.PathList->count(), 5);
+    EXPECT_TRUE(near(w.project.PathList->items(1)->FStartPt, {0, 0}));
+    EXPECT_TRUE(near(w.project.PathList->items(3)->FStartPt, {10, 5}));
+    EXPECT_EQ(w.project.PathList->items(1)->FPalletIndex, 37);
 }
 
 TEST(EditCommandsWindow, ConvertingToATemplateTwiceWithinTheRepeatTimeConvertsOnce) {
@@ -751,16 +753,16 @@ TEST(EditCommandsWindow, ConvertingToATemplateTwiceWithinTheRepeatTimeConvertsOn
     addToWindow(w, line({0, 5}, {10, 5}, 0))->SetSelected(true);
     w.updateSelectionInfo();
     w.action("actConvertToPath")->trigger();
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FShapeType, ShapeTypes::Other);
-    EXPECT_TRUE(w.PathList->items(0)->FSelected);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FShapeType, ShapeTypes::Other);
+    EXPECT_TRUE(w.project.PathList->items(0)->FSelected);
     w.deselectAllShapes();
     addToWindow(w, line({0, 9}, {10, 9}, 0))->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actConvertToPath")->isEnabled());
     w.action("actConvertToPath")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2) << "the repeated key is ignored";
-    EXPECT_EQ(w.PathList->items(1)->FShapeType, ShapeTypes::Line);
+    EXPECT_EQ(w.project.PathList->count(), 2) << "the repeated key is ignored";
+    EXPECT_EQ(w.project.PathList->items(1)->FShapeType, ShapeTypes::Line);
 }
 
 TEST(EditCommandsWindow, ExtendOrTrimMeetsAtTheCrossingAndParallelLinesChangeNothing) {
@@ -772,17 +774,17 @@ TEST(EditCommandsWindow, ExtendOrTrimMeetsAtTheCrossingAndParallelLinesChangeNot
     b->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action("actExtendOrTrimLines")->isEnabled());
-    const int steps = w.undoDepth();
+    const int steps = w.editing.FUndoHistory.undoDepth();
     w.action("actExtendOrTrimLines")->trigger();
     EXPECT_TRUE(near(a->FEndPt, {10, 0}));
-    EXPECT_EQ(w.undoDepth(), steps) << "parallel: nothing, no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps) << "parallel: nothing, no step";
 
     b->drawLinePath({12, 2}, {12, 10});
     w.action("actExtendOrTrimLines")->trigger();
     EXPECT_TRUE(near(a->FEndPt, {12, 0}));
     EXPECT_TRUE(near(b->FStartPt, {12, 0}));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_EQ(w.FIntersections->count(), 1) << "the new corner has its record";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
+    EXPECT_EQ(w.project.FIntersections->count(), 1) << "the new corner has its record";
 }
 
 TEST(EditCommandsWindow, ReversingTakesOneUndoStep) {
@@ -791,14 +793,14 @@ TEST(EditCommandsWindow, ReversingTakesOneUndoStep) {
     TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
     l->SetSelected(true);
-    const int steps = w.undoDepth();
-    w.PathList->FIsChanged = false;
+    const int steps = w.editing.FUndoHistory.undoDepth();
+    w.project.PathList->FIsChanged = false;
     w.action("actReversePath")->trigger();
     EXPECT_TRUE(near(l->FStartPt, {10, 0}));
-    EXPECT_EQ(w.undoDepth(), steps + 1);
-    EXPECT_TRUE(w.PathList->FIsChanged);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), steps + 1);
+    EXPECT_TRUE(w.project.PathList->FIsChanged);
     w.action("actUndo")->trigger();
-    EXPECT_TRUE(near(w.PathList->items(0)->FStartPt, {0, 0}));
+    EXPECT_TRUE(near(w.project.PathList->items(0)->FStartPt, {0, 0}));
 }
 
 // ---- Looks ----------------------------------------------------------------------------------
@@ -814,21 +816,21 @@ TEST(EditCommandsScreens, LayerPanelAndDialogs) {
     w.show();
     w.actLayer_AddNewLayerExecute();
     w.actLayer_AddNewLayerExecute();
-    w.PathList->SetLayerName(2, QStringLiteral("Stitching"));
-    w.PathList->SetIsIndependentLayer(1, true);
-    w.PathList->SetlayerVisible(2, false);
+    w.project.PathList->SetLayerName(2, QStringLiteral("Stitching"));
+    w.project.PathList->SetIsIndependentLayer(1, true);
+    w.project.PathList->SetlayerVisible(2, false);
     w.refreshLayerList();
     QApplication::processEvents();
     w.grab().save(QDir(folder).filePath("window.png"));
-    w.pnlLayer->grab().save(QDir(folder).filePath("layer_panel.png"));
+    w.ui.pnlLayer->grab().save(QDir(folder).filePath("layer_panel.png"));
     // The narrow arrangement: the side bar stands beside the command column.
     w.resize(1000, 820);
     QApplication::processEvents();
-    w.pnlRight2->grab().save(QDir(folder).filePath("side_bar.png"));
-    w.pmnLayerList->popup(w.lbLayers->mapToGlobal(QPoint(10, 10)));
+    w.ui.pnlRight2->grab().save(QDir(folder).filePath("side_bar.png"));
+    w.ui.pmnLayerList->popup(w.ui.lbLayers->mapToGlobal(QPoint(10, 10)));
     QApplication::processEvents();
-    w.pmnLayerList->grab().save(QDir(folder).filePath("layer_menu.png"));
-    w.pmnLayerList->hide();
+    w.ui.pmnLayerList->grab().save(QDir(folder).filePath("layer_menu.png"));
+    w.ui.pmnLayerList->hide();
 
     TKV_Path* l = addToWindow(w, line({0, 0}, {30, 0}, 0));
     l->SetSelected(true);

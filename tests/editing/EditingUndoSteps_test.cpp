@@ -10,6 +10,8 @@
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
 #include "editing/fMoveOrCopy.h"
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +43,7 @@ struct TEditWindow {
         W.FEditDialogs.Confirm = [](const QString&) { return true; };
         W.FProjectDialogs.AskSaveChanges = [this](const QString&) {
             ++SaveQuestions;
-            return TfrmKorv::TSaveAnswer::No;
+            return TSaveAnswer::No;
         };
         D = buildCrafterDrawing(W);
     }
@@ -54,9 +56,9 @@ struct TEditWindow {
     // Ctrl + an arrow key on the canvas.
     void nudge(int key) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
-        QCoreApplication::sendEvent(W.pbox, &down);
+        QCoreApplication::sendEvent(W.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, key, Qt::ControlModifier);
-        QCoreApplication::sendEvent(W.pbox, &up);
+        QCoreApplication::sendEvent(W.ui.pbox, &up);
     }
 };
 
@@ -95,8 +97,8 @@ TEST(EditingUndoSteps, DragsWhoseCoordinatesSumToNothingAreRecorded) {
         const TBefore before(e.W);
         canvasDrag(e.W, c.grab, c.grab + c.move);
         for (int id : flap) expectMovedBy(e.shape(id)->FStartPt, starts[id], c.move, c.name);
-        EXPECT_EQ(e.W.undoDepth(), before.Depth + 1) << c.name;
-        EXPECT_TRUE(e.W.PathList->FIsChanged) << c.name;
+        EXPECT_EQ(e.W.editing.FUndoHistory.undoDepth(), before.Depth + 1) << c.name;
+        EXPECT_TRUE(e.W.project.PathList->FIsChanged) << c.name;
         bool canClose = false;
         e.W.FormCloseQuery(canClose);
         EXPECT_EQ(e.SaveQuestions, 1) << c.name << ": closing asks to save";
@@ -135,7 +137,7 @@ TEST(EditingUndoSteps, AnEndDraggedBackWhereItWasTakesNoStep) {
             canvasMouse(e.W, QEvent::MouseMove, c.grab + out * 0.02f, Qt::NoButton, Qt::LeftButton);
             for (int i = 1; i <= 5; ++i)
                 canvasMouse(e.W, QEvent::MouseMove, c.grab + out * (float(i) / 5.0f), Qt::NoButton, Qt::LeftButton);
-            ASSERT_TRUE(e.W.FIsEdgeDragging) << c.name;
+            ASSERT_TRUE(e.W.dragging.FIsEdgeDragging) << c.name;
             if (back)
                 for (int i = 4; i >= 1; --i)
                     canvasMouse(e.W, QEvent::MouseMove, c.grab + out * (float(i) / 5.0f), Qt::NoButton,
@@ -230,16 +232,16 @@ TEST(EditingUndoSteps, AMoveByADistanceMovesTheSelectionInPlace) {
         e.W.updateSelectionInfo();
         std::map<int, TPointF> starts;
         std::map<int, std::pair<int, int>> links;
-        for (TKV_Path* s : *e.W.PathList) {
+        for (TKV_Path* s : *e.W.project.PathList) {
             starts[s->FID] = s->FStartPt;
             links[s->FID] = {s->FPrevStitchID, s->FNextStitchID};
         }
-        const int count = e.W.PathList->count();
+        const int count = e.W.project.PathList->count();
         const TBefore before(e.W);
         moveOrCopy(e, distance, false);
-        ASSERT_EQ(e.W.PathList->count(), count) << c.name;
+        ASSERT_EQ(e.W.project.PathList->count(), count) << c.name;
         const std::vector<int> moved = c.moved(e.D);
-        for (TKV_Path* s : *e.W.PathList) {
+        for (TKV_Path* s : *e.W.project.PathList) {
             ASSERT_TRUE(starts.count(s->FID)) << c.name << ": shape " << s->FID << " is new";
             const bool shouldMove = std::find(moved.begin(), moved.end(), s->FID) != moved.end();
             expectMovedBy(s->FStartPt, starts[s->FID], shouldMove ? distance : TPointF(), c.name);
@@ -252,16 +254,16 @@ TEST(EditingUndoSteps, AMoveByADistanceMovesTheSelectionInPlace) {
 TEST(EditingUndoSteps, ACopyByADistanceAddsCopiesAndKeepsTheOriginals) {
     TEditWindow e;
     e.select({e.D.Side, e.D.Holes[0], e.D.Holes[1]});
-    const int count = e.W.PathList->count();
+    const int count = e.W.project.PathList->count();
     const TBefore before(e.W);
     moveOrCopy(e, {0, 50}, true);
-    ASSERT_EQ(e.W.PathList->count(), count + 3);
+    ASSERT_EQ(e.W.project.PathList->count(), count + 3);
     EXPECT_EQ(e.shape(e.D.Side)->FStartPt, TPointF(60, 0)) << "the original stays";
-    const TKV_Path* copiedSide = e.W.PathList->items(count);
+    const TKV_Path* copiedSide = e.W.project.PathList->items(count);
     EXPECT_EQ(copiedSide->FStartPt, TPointF(60, 50));
     // The copied holes link to each other, not to the hole that stayed behind.
-    const TKV_Path* h0 = e.W.PathList->items(count + 1);
-    const TKV_Path* h1 = e.W.PathList->items(count + 2);
+    const TKV_Path* h0 = e.W.project.PathList->items(count + 1);
+    const TKV_Path* h1 = e.W.project.PathList->items(count + 2);
     EXPECT_EQ(h0->FNextStitchID, h1->FID);
     EXPECT_EQ(h1->FNextStitchID, -1);
     expectOneStep(e.W, before, "copy");
@@ -284,18 +286,18 @@ TEST(EditingUndoSteps, ACutWhoseClipboardCannotBeWrittenLeavesTheShapes) {
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/blocked")));
     e.select({e.D.Side, e.D.Holes[1]});
-    const int count = e.W.PathList->count();
+    const int count = e.W.project.PathList->count();
     const TBefore before(e.W);
     e.W.action("actCutToClipboard")->trigger();
     EXPECT_EQ(e.Errors.size(), 1);
-    EXPECT_EQ(e.W.PathList->count(), count);
+    EXPECT_EQ(e.W.project.PathList->count(), count);
     expectNoStep(e.W, before, "the write failed");
 
     // Written: the shapes go in one step and no hole names the one that went.
     ASSERT_TRUE(QDir(file).removeRecursively());
     e.W.action("actCutToClipboard")->trigger();
-    EXPECT_EQ(e.W.PathList->count(), count - 2);
-    for (const TKV_Path* s : *e.W.PathList) {
+    EXPECT_EQ(e.W.project.PathList->count(), count - 2);
+    for (const TKV_Path* s : *e.W.project.PathList) {
         EXPECT_NE(s->FPrevStitchID, e.D.Holes[1]);
         EXPECT_NE(s->FNextStitchID, e.D.Holes[1]);
     }
@@ -338,7 +340,7 @@ TEST(EditingUndoSteps, ADotKeepsItsSizeWhenMovedOrMirrored) {
         EXPECT_FLOAT_EQ(d->FHeight, 3.0f) << c.name;
         EXPECT_NEAR(d->FCenter.X, c.centre.X, 1e-3) << c.name;
         EXPECT_NEAR(d->FCenter.Y, c.centre.Y, 1e-3) << c.name;
-        EXPECT_EQ(e.W.undoDepth(), before.Depth + 1) << c.name;
+        EXPECT_EQ(e.W.editing.FUndoHistory.undoDepth(), before.Depth + 1) << c.name;
     }
 }
 
@@ -352,9 +354,9 @@ TEST(EditingUndoSteps, ASymmetricHandleNeedsAHandleOffItsAnchor) {
     TKV_Path* c = addToWindow(e.W, std::move(curve));
     const int lineId = addToWindow(e.W, line({40, -30}, {60, -30}, 0))->FID;
     e.W.saveUndoSnapshot(QStringLiteral("test"));
-    e.W.PathList->FIsChanged = false;
+    e.W.project.PathList->FIsChanged = false;
     const TBefore before(e.W);
-    e.W.FBezierEditInfo = {true, c, false};
+    e.W.bezierHandles.FBezierEditInfo = {true, c, false};
     e.W.action("actBezierCp_makeOpponentSymmetric")->trigger();
     EXPECT_EQ(e.shape(lineId)->FEndPt, TPointF(60, -30)) << "the line keeps its length";
     expectNoStep(e.W, before, "handle on its anchor");
@@ -363,9 +365,9 @@ TEST(EditingUndoSteps, ASymmetricHandleNeedsAHandleOffItsAnchor) {
     c = e.shape(c->FID);
     c->drawBezierPath({0, -30}, {10, -40}, {35, -30}, {40, -30});
     e.W.saveUndoSnapshot(QStringLiteral("test"));
-    e.W.PathList->FIsChanged = false;
+    e.W.project.PathList->FIsChanged = false;
     const TBefore handled(e.W);
-    e.W.FBezierEditInfo = {true, c, false};
+    e.W.bezierHandles.FBezierEditInfo = {true, c, false};
     e.W.action("actBezierCp_makeOpponentSymmetric")->trigger();
     EXPECT_NEAR(e.shape(lineId)->FEndPt.X, 45.0f, 1e-3);
     expectOneStep(e.W, handled, "handle 5 mm off its anchor");
@@ -386,9 +388,9 @@ TEST(EditingUndoSteps, RenamingALayerRecordsOnlyANewName) {
     };
     for (const Case& c : cases) {
         TEditWindow e;
-        e.W.PathList->SetLayerName(0, QStringLiteral("Layer 1"));
+        e.W.project.PathList->SetLayerName(0, QStringLiteral("Layer 1"));
         e.W.saveUndoSnapshot(QStringLiteral("test"));
-        e.W.PathList->FIsChanged = false;
+        e.W.project.PathList->FIsChanged = false;
         e.W.FEditDialogs.AskText = [&](const QString&, const QString&, const QString& preset) {
             EXPECT_EQ(preset, QStringLiteral("Layer 1"));
             return c.answer;
@@ -463,7 +465,7 @@ TEST(EditingUndoSteps, CommandsThatFindNothingToChangeTakeNoStep) {
          }},
         {"make a horizontal line horizontal", [](TEditWindow& e) {
              e.select({e.D.Top, e.D.Side});
-             e.W.FLastRightClickMousePosItem = e.shape(e.D.Top);
+             e.W.dragging.FLastRightClickMousePosItem = e.shape(e.D.Top);
              e.W.action("actMakeSelectedLineHorizontal")->trigger();
          }},
         {"scale by a typed 1", [](TEditWindow& e) {

@@ -6,6 +6,7 @@
 
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,16 @@ void answerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
 TEST(EditingWindow, ANewDocumentHasOneUndoEntryAndUndoDoesNothing) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_TRUE(w.PathList);
-    ASSERT_TRUE(w.FIntersections);
-    EXPECT_EQ(w.undoDepth(), 1);
-    EXPECT_EQ(w.redoDepth(), 0);
-    EXPECT_FALSE(w.PathList->FIsChanged) << "the baseline leaves the document unchanged";
+    ASSERT_TRUE(w.project.PathList);
+    ASSERT_TRUE(w.project.FIntersections);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_EQ(w.editing.FUndoHistory.redoDepth(), 0);
+    EXPECT_FALSE(w.project.PathList->FIsChanged) << "the baseline leaves the document unchanged";
     EXPECT_FALSE(w.action("actUndo")->isEnabled());
     EXPECT_FALSE(w.action("actRedo")->isEnabled());
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.undoDepth(), 1);
-    EXPECT_EQ(w.PathList->FPrintOffset.size(), 1u) << "the document starts with one print page";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_EQ(w.project.PathList->FPrintOffset.size(), 1u) << "the document starts with one print page";
 }
 
 TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
@@ -56,36 +57,36 @@ TEST(EditingWindow, UndoAndRedoActionsStepThroughTheHistory) {
     w.saveUndoSnapshot(QStringLiteral("test"));
     TKV_Path* b = addToWindow(w, line({0, 10}, {10, 0}, 0));
     b->SetSelected(true);
-    w.FFirstSelection = b;
+    w.editing.FFirstSelection = b;
     w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.FIntersections->count(), 1);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
     EXPECT_TRUE(w.action("actUndo")->isEnabled());
-    EXPECT_TRUE(w.PathList->FIsChanged);
+    EXPECT_TRUE(w.project.PathList->FIsChanged);
 
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FID, idA);
-    EXPECT_EQ(w.FIntersections->count(), 0);
-    EXPECT_EQ(w.FFirstSelection, nullptr);
+    EXPECT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FID, idA);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
+    EXPECT_EQ(w.editing.FFirstSelection, nullptr);
     EXPECT_TRUE(w.action("actRedo")->isEnabled());
     EXPECT_TRUE(w.action("actUndo")->isEnabled());
 
     w.action("actRedo")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_TRUE(w.PathList->items(1)->FSelected);
-    ASSERT_EQ(w.FIntersections->count(), 1);
-    const TIntersection* r = w.FIntersections->items(0);
-    EXPECT_TRUE((r->FPath1 == w.PathList->items(1) && r->FPath2 == w.PathList->items(0)) ||
-                (r->FPath1 == w.PathList->items(0) && r->FPath2 == w.PathList->items(1)));
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_TRUE(w.project.PathList->items(1)->FSelected);
+    ASSERT_EQ(w.project.FIntersections->count(), 1);
+    const TIntersection* r = w.project.FIntersections->items(0);
+    EXPECT_TRUE((r->FPath1 == w.project.PathList->items(1) && r->FPath2 == w.project.PathList->items(0)) ||
+                (r->FPath1 == w.project.PathList->items(0) && r->FPath2 == w.project.PathList->items(1)));
     EXPECT_FALSE(w.action("actRedo")->isEnabled());
-    EXPECT_GT(w.PathList->FLastOperatedTime, 0.0);
+    EXPECT_GT(w.project.PathList->FLastOperatedTime, 0.0);
 
     // Back to the empty start: undo is then unavailable.
     w.action("actUndo")->trigger();
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     EXPECT_FALSE(w.action("actUndo")->isEnabled());
-    EXPECT_EQ(w.redoDepth(), 2);
+    EXPECT_EQ(w.editing.FUndoHistory.redoDepth(), 2);
 }
 
 TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
@@ -93,10 +94,10 @@ TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     const auto turn = [&](int step) {
         w.rotateShapes({a}, false, float(step));
-        w.FUndoHistory.noteRotation(step);
+        w.editing.FUndoHistory.noteRotation(step);
     };
 
     // Three wheel steps one way and one back.
@@ -104,20 +105,20 @@ TEST(EditingWindow, PendingRotationStepsBecomeOneStepOrNone) {
     EXPECT_TRUE(w.isSnapshotPending());
     EXPECT_EQ(w.pendingSnapshotText(), QStringLiteral("Rotate: 2"));
     w.flushPendingSnapshots();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_FALSE(w.isSnapshotPending());
 
     // Steps that changed nothing (the counters alone) take no step.
-    for (int step : {+1, +1, +1, -1, -1, -1}) w.FUndoHistory.noteRotation(step);
+    for (int step : {+1, +1, +1, -1, -1, -1}) w.editing.FUndoHistory.noteRotation(step);
     EXPECT_TRUE(w.isSnapshotPending());
     w.flushPendingSnapshots();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_FALSE(w.isSnapshotPending());
 
     // Three one way and three back leave the line turned by rounding: still one step.
     for (int step : {+1, +1, +1, -1, -1, -1}) turn(step);
     w.flushPendingSnapshots();
-    EXPECT_LE(w.undoDepth(), depth + 2);
+    EXPECT_LE(w.editing.FUndoHistory.undoDepth(), depth + 2);
     EXPECT_FALSE(w.isSnapshotPending());
 }
 
@@ -126,22 +127,22 @@ TEST(EditingWindow, UndoRecordsAPendingEditFirstAndThenUndoesIt) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     // A scaling step changed the line without a snapshot yet.
     a->drawLinePath({0, 0}, {20, 0});
-    w.FUndoHistory.FRequireSnapshotScale += 1;
+    w.editing.FUndoHistory.FRequireSnapshotScale += 1;
     EXPECT_TRUE(w.action("actUndo")->isEnabled() || w.isSnapshotPending());
     w.action("actUndo")->trigger();
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_TRUE(w.PathList->items(0)->FEndPt.identicalTo(TPointF(10, 0))) << "the state before the scaling";
-    EXPECT_EQ(w.undoDepth(), depth);
-    EXPECT_EQ(w.redoDepth(), 1);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_TRUE(w.project.PathList->items(0)->FEndPt.identicalTo(TPointF(10, 0))) << "the state before the scaling";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.redoDepth(), 1);
 }
 
 TEST(EditingWindow, NestedUndoGroupsGiveOneStep) {
     TemporaryHome home;
     TfrmKorv w;
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.beginUndoGroup();
     w.beginUndoGroup();
     addToWindow(w, line({0, 0}, {10, 0}, 0));
@@ -149,17 +150,17 @@ TEST(EditingWindow, NestedUndoGroupsGiveOneStep) {
     w.endUndoGroup();
     addToWindow(w, line({0, 5}, {10, 5}, 0));
     w.saveUndoSnapshot(QStringLiteral("outer"));
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     w.endUndoGroup();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     w.undoLastChange();
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     TemporaryHome home;
     TfrmKorv w;
-    w.PathList->addLayer(-1, QString(), true);
+    w.project.PathList->addLayer(-1, QString(), true);
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
     TKV_Path* b = addToWindow(w, line({0, 5}, {20, 5}, 0));
     TKV_Path* other = addToWindow(w, line({0, 9}, {20, 9}, 0), 1);
@@ -167,27 +168,27 @@ TEST(EditingWindow, SelectAllDeselectAllAndTheSelectionTexts) {
     EXPECT_TRUE(a->FSelected);
     EXPECT_TRUE(b->FSelected);
     EXPECT_FALSE(other->FSelected) << "only the active layer";
-    EXPECT_EQ(w.FSelectionCount, 2);
-    EXPECT_EQ(w.lblTotalLength->text(), QStringLiteral("Total Length=30.00 mm  "));
+    EXPECT_EQ(w.editing.FSelectionCount, 2);
+    EXPECT_EQ(w.ui.lblTotalLength->text(), QStringLiteral("Total Length=30.00 mm  "));
     EXPECT_TRUE(w.action("actDeleteSelectedShapes")->isEnabled());
     EXPECT_TRUE(w.action("actCreateGroup")->isEnabled());
     EXPECT_FALSE(w.action("actUngroup")->isEnabled());
-    EXPECT_EQ(w.undoDepth(), 1) << "selecting takes no snapshot";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 1) << "selecting takes no snapshot";
 
-    w.FIsRotationCenterSpecified = true;
-    w.Clicked_Points.push_back({1, 1});
+    w.drawingClicks.FIsRotationCenterSpecified = true;
+    w.drawingClicks.Clicked_Points.push_back({1, 1});
     w.action("actDeselectAll")->trigger();
     EXPECT_FALSE(a->FSelected);
     EXPECT_FALSE(b->FSelected);
-    EXPECT_EQ(w.FSelectionCount, 0);
-    EXPECT_FALSE(w.FIsRotationCenterSpecified);
-    EXPECT_TRUE(w.Clicked_Points.empty());
-    EXPECT_EQ(w.lblTotalLength->text(), QString());
+    EXPECT_EQ(w.editing.FSelectionCount, 0);
+    EXPECT_FALSE(w.drawingClicks.FIsRotationCenterSpecified);
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
+    EXPECT_EQ(w.ui.lblTotalLength->text(), QString());
     EXPECT_FALSE(w.action("actDeleteSelectedShapes")->isEnabled());
 
     w.showShapeInfo(b);
-    EXPECT_EQ(w.lblID->text(), QStringLiteral("ID=%1; ").arg(b->FID));
-    EXPECT_EQ(w.lblLength->text(), QStringLiteral("Length=20.00 mm; "));
+    EXPECT_EQ(w.ui.lblID->text(), QStringLiteral("ID=%1; ").arg(b->FID));
+    EXPECT_EQ(w.ui.lblLength->text(), QStringLiteral("Length=20.00 mm; "));
 }
 
 TEST(EditingWindow, SelectAllInATextFieldSelectsItsText) {
@@ -196,58 +197,58 @@ TEST(EditingWindow, SelectAllInATextFieldSelectsItsText) {
     w.show();
     QApplication::setActiveWindow(&w);
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 0}, 0));
-    w.edText->setEnabled(true);
-    w.edText->setText(QStringLiteral("Leather"));
-    w.edText->setFocus();
+    w.ui.edText->setEnabled(true);
+    w.ui.edText->setText(QStringLiteral("Leather"));
+    w.ui.edText->setFocus();
     QApplication::processEvents();
-    if (QApplication::focusWidget() != w.edText) GTEST_SKIP() << "the platform gives no focus offscreen";
+    if (QApplication::focusWidget() != w.ui.edText) GTEST_SKIP() << "the platform gives no focus offscreen";
     w.actSelectAllExecute();
-    EXPECT_EQ(w.edText->selectedText(), QStringLiteral("Leather"));
+    EXPECT_EQ(w.ui.edText->selectedText(), QStringLiteral("Leather"));
     EXPECT_FALSE(a->FSelected);
 }
 
 TEST(EditingWindow, DeleteTakesTheActiveLayerOnlyAndEndsTheEditOfADeletedText) {
     TemporaryHome home;
     TfrmKorv w;
-    w.PathList->addLayer(-1, QString(), true);
+    w.project.PathList->addLayer(-1, QString(), true);
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 10}, 0));
     TKV_Path* b = addToWindow(w, line({0, 10}, {10, 0}, 0));
     TKV_Path* other = addToWindow(w, line({0, 5}, {10, 5}, 0), 1);
-    ASSERT_EQ(w.FIntersections->count(), 3) << "the three lines cross at (5, 5), also across the layers";
+    ASSERT_EQ(w.project.FIntersections->count(), 3) << "the three lines cross at (5, 5), also across the layers";
     a->SetSelected(true);
     other->SetSelected(true);
-    w.FEditingText = a;  // the shape whose text is being edited
-    w.edText->setEnabled(true);
-    w.edText->setText(QStringLiteral("edited"));
+    w.editing.FEditingText = a;  // the shape whose text is being edited
+    w.ui.edText->setEnabled(true);
+    w.ui.edText->setText(QStringLiteral("edited"));
     w.updateSelectionInfo();
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
 
     w.action("actDeleteSelectedShapes")->trigger();
-    EXPECT_EQ(w.PathList->shapes(), (std::vector<TKV_Path*>{b, other}));
-    EXPECT_EQ(w.FEditingText, nullptr) << "nothing refers to the freed shape";
-    EXPECT_TRUE(w.edText->text().isEmpty());
-    EXPECT_EQ(w.FIntersections->count(), 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.project.PathList->shapes(), (std::vector<TKV_Path*>{b, other}));
+    EXPECT_EQ(w.editing.FEditingText, nullptr) << "nothing refers to the freed shape";
+    EXPECT_TRUE(w.ui.edText->text().isEmpty());
+    EXPECT_EQ(w.project.FIntersections->count(), 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 
     // Nothing selected on the active layer: nothing goes, no step.
     w.action("actDeleteSelectedShapes")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(EditingWindow, DeleteDuplicatesReportsTheCount) {
     TemporaryHome home;
     TfrmKorv w;
     for (int i = 0; i < 3; ++i) addToWindow(w, line({0, 0}, {10, 0}, 0));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     EXPECT_EQ(w.deleteDuplicateShapes(true), 2);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     QString message;
     answerNextMessageBox(QMessageBox::Ok, &message);
     w.action("actDeleteDuplicates")->trigger();
     EXPECT_EQ(message, QStringLiteral("Number of deleted duplicates: 2"));
-    EXPECT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(EditingWindow, ClearAllAsksAndCanBeUndone) {
@@ -256,24 +257,24 @@ TEST(EditingWindow, ClearAllAsksAndCanBeUndone) {
     addToWindow(w, line({0, 0}, {10, 10}, 0));
     addToWindow(w, line({0, 10}, {10, 0}, 0));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FPrintOffset = {{0, 0}, {200, 0}};
-    w.PathList->FPrintTarget = {true, true};
-    w.PathList->FPrintScalePos = {0, 0};
+    w.project.PathList->FPrintOffset = {{0, 0}, {200, 0}};
+    w.project.PathList->FPrintTarget = {true, true};
+    w.project.PathList->FPrintScalePos = {0, 0};
 
     QString question;
     answerNextMessageBox(QMessageBox::No, &question);
     w.action("actClearAll")->trigger();
     EXPECT_EQ(question, QStringLiteral("Is it okay to delete all the shapes?"));
-    EXPECT_EQ(w.PathList->count(), 2) << "No keeps the drawing";
+    EXPECT_EQ(w.project.PathList->count(), 2) << "No keeps the drawing";
 
     answerNextMessageBox(QMessageBox::Yes, &question);
     w.action("actClearAll")->trigger();
-    EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.FIntersections->count(), 1);
-    EXPECT_EQ(w.PathList->FPrintOffset.size(), 2u) << "the print pages stay through Clear All and Undo";
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.project.FIntersections->count(), 1);
+    EXPECT_EQ(w.project.PathList->FPrintOffset.size(), 2u) << "the print pages stay through Clear All and Undo";
 }
 
 TEST(EditingWindow, GroupAndUngroupCommands) {
@@ -286,19 +287,19 @@ TEST(EditingWindow, GroupAndUngroupCommands) {
     EXPECT_FALSE(w.action("actCreateGroup")->isEnabled()) << "one shape makes no group";
     b->SetSelected(true);
     w.updateSelectionInfo();
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action("actCreateGroup")->trigger();
     EXPECT_GT(a->FGroupID, 0);
     EXPECT_EQ(a->FGroupID, b->FGroupID);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(w.action("actUngroup")->isEnabled());
-    w.FGroupBoundary[a->FGroupID] = TRectF(0, 0, 10, 5);
+    w.editing.FGroupBoundary[a->FGroupID] = TRectF(0, 0, 10, 5);
 
     w.action("actDeselectAll")->trigger();
     b->SetSelected(true);
     w.selectWholeGroups(false);
     EXPECT_TRUE(a->FSelected) << "one member selects the group";
-    EXPECT_EQ(w.undoDepth(), depth + 1) << "selecting whole groups takes no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1) << "selecting whole groups takes no step";
 
     w.action("actDeselectAll")->trigger();
     a->SetSelected(true);
@@ -307,8 +308,8 @@ TEST(EditingWindow, GroupAndUngroupCommands) {
     EXPECT_EQ(a->FGroupID, 0);
     EXPECT_EQ(b->FGroupID, 0);
     EXPECT_TRUE(b->FSelected);
-    EXPECT_TRUE(w.FGroupBoundary.empty());
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_TRUE(w.editing.FGroupBoundary.empty());
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
 }
 
 TEST(EditingWindow, IntersectionUpkeepWaitsForTheEndOfADrag) {
@@ -316,16 +317,16 @@ TEST(EditingWindow, IntersectionUpkeepWaitsForTheEndOfADrag) {
     TfrmKorv w;
     TKV_Path* a = addToWindow(w, line({0, 0}, {10, 10}, 0));
     auto s = line({0, 10}, {10, 0}, 0);
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* b = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.FIsShapeDragging = true;
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, b);
-    EXPECT_EQ(w.FIntersections->count(), 0);
-    w.FIsShapeDragging = false;
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, b);
-    EXPECT_EQ(w.FIntersections->count(), 1);
-    w.removeIntersectionsOfPath(*w.FIntersections, a);
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* b = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.dragging.FIsShapeDragging = true;
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, b);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
+    w.dragging.FIsShapeDragging = false;
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, b);
+    EXPECT_EQ(w.project.FIntersections->count(), 1);
+    w.removeIntersectionsOfPath(*w.project.FIntersections, a);
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
 }
 
 TEST(EditingWindow, TrimmingFollowsTheOptions) {
@@ -333,13 +334,13 @@ TEST(EditingWindow, TrimmingFollowsTheOptions) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {10, 0}, 0));
     for (int i = 0; i < 5; ++i) w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.undoDepth(), 6);
-    w.FUndoHistory.FBudgetBytes = 1;
-    w.FOptions->FGuaranteedUndoSteps = 2;
-    w.FOptions->FTrimUndoHistory = false;
+    ASSERT_EQ(w.editing.FUndoHistory.undoDepth(), 6);
+    w.editing.FUndoHistory.FBudgetBytes = 1;
+    w.interfaceSettings.FOptions->FGuaranteedUndoSteps = 2;
+    w.interfaceSettings.FOptions->FTrimUndoHistory = false;
     w.trimUndoHistory();
-    EXPECT_EQ(w.undoDepth(), 6);
-    w.FOptions->FTrimUndoHistory = true;
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 6);
+    w.interfaceSettings.FOptions->FTrimUndoHistory = true;
     w.trimUndoHistory();
-    EXPECT_EQ(w.undoDepth(), 3);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), 3);
 }

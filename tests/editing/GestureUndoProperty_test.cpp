@@ -31,13 +31,13 @@ struct THand {
     TfrmKorv& w;
 
     QPointF at(TPointF real) const {
-        const TPointF s = w.realToScreen(real);
+        const TPointF s = w.canvas.view().realToScreen(real);
         return {s.X, s.Y};
     }
-    void send(QEvent& e) const { QCoreApplication::sendEvent(w.pbox, &e); }
+    void send(QEvent& e) const { QCoreApplication::sendEvent(w.ui.pbox, &e); }
     void mouse(QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods) const {
-        QMouseEvent e(type, p, w.pbox->mapToGlobal(p), button, buttons, mods);
+        QMouseEvent e(type, p, w.ui.pbox->mapToGlobal(p), button, buttons, mods);
         send(e);
     }
     void hover(TPointF real, Qt::KeyboardModifiers mods = {}) const {
@@ -66,7 +66,7 @@ struct THand {
     void wheel(TPointF real, int delta, Qt::KeyboardModifiers mods) const {
         hover(real, mods);
         const QPointF p = at(real);
-        QWheelEvent e(p, w.pbox->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
+        QWheelEvent e(p, w.ui.pbox->mapToGlobal(p), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase,
                       false);
         send(e);
     }
@@ -259,7 +259,7 @@ bool isKnown(TToolKind aTool, const std::string& aGesture) {
 // The enabled tools of the tool column, in its order.
 std::vector<TToolKind> toolsOf(TfrmKorv& w) {
     std::vector<TToolKind> tools;
-    for (QAbstractButton* b : w.FToolGroup->buttons())
+    for (QAbstractButton* b : w.ui.FToolGroup->buttons())
         if (b->isEnabled()) tools.push_back(toolKindOfButton(b->objectName()));
     return tools;
 }
@@ -275,15 +275,15 @@ void prepare(TAnsweringWindow& a, const TFixture& f, TToolKind aTool, const TSce
     ASSERT_NE(button, nullptr);
     button->click();
     // A step undone before the gesture: one that changes nothing must leave it to redo.
-    w.PathList->items(0)->FThickness += 1.0f;
+    w.project.PathList->items(0)->FThickness += 1.0f;
     w.saveUndoSnapshot(QStringLiteral("before the gesture"));
     w.action(QStringLiteral("actUndo"))->trigger();
     for (const std::string& role : s.Roles) {
         if (role == "*") {
-            for (TKV_Path* p : *w.PathList) p->SetSelected(true);
+            for (TKV_Path* p : *w.project.PathList) p->SetSelected(true);
         } else if (role == "holes") {
-            for (int id : f.Drawing.Holes) w.PathList->findShapeByID(id)->SetSelected(true);
-        } else if (TKV_Path* p = w.PathList->findShapeByID(f.Drawing.id(role))) {
+            for (int id : f.Drawing.Holes) w.project.PathList->findShapeByID(id)->SetSelected(true);
+        } else if (TKV_Path* p = w.project.PathList->findShapeByID(f.Drawing.id(role))) {
             p->SetSelected(true);
         }
     }
@@ -317,11 +317,11 @@ std::vector<std::string> runGestures(const std::vector<TGesture>& aGestures, con
                     a.Shown.clear();
                     const THand hand{w};
                     for (std::size_t step = 0; step < gesture.Steps.size(); ++step) {
-                        const int redo = w.redoDepth();
+                        const int redo = w.editing.FUndoHistory.redoDepth();
                         const std::string before = projectText(w);
                         std::string failure = checkProperty(
                             a, [&] { gesture.Steps[step](hand, fixture.Drawing); }, TKind::Edit);
-                        if (failure.empty() && projectText(w) == before && w.redoDepth() != redo)
+                        if (failure.empty() && projectText(w) == before && w.editing.FUndoHistory.redoDepth() != redo)
                             failure = "changed nothing but emptied the redo list";
                         if (failure.empty()) continue;
                         const std::string line = toolButtonName(tool).toStdString() + " [" + s.Name + ", " +

@@ -7,6 +7,7 @@
 
 #include "EditingFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
@@ -32,20 +33,20 @@ using namespace editing_test;
 namespace {
 
 void prepare(TfrmKorv& w) {
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
     w.resize(1400, 900);
 }
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void click(TfrmKorv& w, TPointF real) {
-    const TPointF s = w.realToScreen(real);
+    const TPointF s = w.canvas.view().realToScreen(real);
     const QPointF at(s.X, s.Y);
     mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
@@ -53,7 +54,7 @@ void click(TfrmKorv& w, TPointF real) {
 }
 
 void drag(TfrmKorv& w, TPointF fromReal, TPointF toReal) {
-    const TPointF a = w.realToScreen(fromReal), b = w.realToScreen(toReal);
+    const TPointF a = w.canvas.view().realToScreen(fromReal), b = w.canvas.view().realToScreen(toReal);
     const QPointF from(a.X, a.Y), to(b.X, b.Y);
     mouse(w, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
     mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
@@ -67,9 +68,9 @@ void drag(TfrmKorv& w, TPointF fromReal, TPointF toReal) {
 
 void key(TfrmKorv& w, int k, const QString& text) {
     QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w.pbox, &down);
+    QCoreApplication::sendEvent(w.ui.pbox, &down);
     QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w.pbox, &up);
+    QCoreApplication::sendEvent(w.ui.pbox, &up);
 }
 
 void pressTool(TfrmKorv& w, const char* name) {
@@ -81,7 +82,7 @@ void pressTool(TfrmKorv& w, const char* name) {
 
 std::set<int> mandalaIds(const TfrmKorv& w) {
     std::set<int> ids;
-    for (const TKV_Path* s : *w.PathList)
+    for (const TKV_Path* s : *w.project.PathList)
         if (s->FMandalaID > 0) ids.insert(s->FMandalaID);
     return ids;
 }
@@ -91,80 +92,80 @@ std::set<int> mandalaIds(const TfrmKorv& w) {
 TEST(MandalaWindow, TabDefaultsAndGuideCircles) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_NE(w.swMandalaMode, nullptr);
-    EXPECT_FALSE(w.FIsMandalaMode);
-    EXPECT_FALSE(w.FSkipMandalaIntersections);
+    ASSERT_NE(w.ui.swMandalaMode, nullptr);
+    EXPECT_FALSE(w.mandala.FIsMandalaMode);
+    EXPECT_FALSE(w.mandala.FSkipMandalaIntersections);
     EXPECT_EQ(w.mandalaNumSections(), 6);
     EXPECT_EQ(w.mandalaRotation(), 0.0f);
-    EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{5, 15, 25, 40, 60, 90}));
-    w.chkMandala_RelativeDiameter->setChecked(false);
-    EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{5, 10, 10, 15, 20, 30}));
-    w.nbMandala_circle_factor->setValue(2.0);
-    EXPECT_EQ(w.FMandala_Circle_Factor, 2.0f);
-    w.edMandala_circle_template->setText(QStringLiteral("4,8"));
-    EXPECT_EQ(w.FMandala_Circle_Guides, (std::vector<float>{4, 8}));
-    w.chkMandala_NoIntersectionCalc->setChecked(true);
-    EXPECT_TRUE(w.FSkipMandalaIntersections);
+    EXPECT_EQ(w.mandala.FMandala_Circle_Guides, (std::vector<float>{5, 15, 25, 40, 60, 90}));
+    w.ui.chkMandala_RelativeDiameter->setChecked(false);
+    EXPECT_EQ(w.mandala.FMandala_Circle_Guides, (std::vector<float>{5, 10, 10, 15, 20, 30}));
+    w.ui.nbMandala_circle_factor->setValue(2.0);
+    EXPECT_EQ(w.mandala.FMandala_Circle_Factor, 2.0f);
+    w.ui.edMandala_circle_template->setText(QStringLiteral("4,8"));
+    EXPECT_EQ(w.mandala.FMandala_Circle_Guides, (std::vector<float>{4, 8}));
+    w.ui.chkMandala_NoIntersectionCalc->setChecked(true);
+    EXPECT_TRUE(w.mandala.FSkipMandalaIntersections);
 }
 
 TEST(MandalaWindow, ToolSwitchesTheModeOnAndTurnsToolsOff) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {5000, 5000};  // out of sight: the first use centres the view on it
+    w.mandala.FLastMandalaCenter = {5000, 5000};  // out of sight: the first use centres the view on it
     pressTool(w, "sbMandala");
-    EXPECT_TRUE(w.FIsMandalaMode);
-    EXPECT_TRUE(w.swMandalaMode->isChecked());
-    EXPECT_EQ(w.FScale.X, 3.0f);
-    const TPointF c = w.realToScreen({5000, 5000});
-    EXPECT_NEAR(c.X, w.pbox->width() / 2.0, 0.5);
-    EXPECT_TRUE(w.tabRight->isVisibleTo(&w));
-    EXPECT_EQ(w.tabRight->currentWidget()->objectName(), QStringLiteral("tabTop_Mandara"));
-    for (const TToolKind t : w.FToolsOffInMandala) EXPECT_FALSE(w.toolButton(t)->isEnabled());
-    const std::vector<TToolKind> off = w.FToolsOffInMandala;
+    EXPECT_TRUE(w.mandala.FIsMandalaMode);
+    EXPECT_TRUE(w.ui.swMandalaMode->isChecked());
+    EXPECT_EQ(w.canvas.FScale.X, 3.0f);
+    const TPointF c = w.canvas.view().realToScreen({5000, 5000});
+    EXPECT_NEAR(c.X, w.ui.pbox->width() / 2.0, 0.5);
+    EXPECT_TRUE(w.ui.tabRight->isVisibleTo(&w));
+    EXPECT_EQ(w.ui.tabRight->currentWidget()->objectName(), QStringLiteral("tabTop_Mandara"));
+    for (const TToolKind t : w.mandala.FToolsOffInMandala) EXPECT_FALSE(w.toolButton(t)->isEnabled());
+    const std::vector<TToolKind> off = w.mandala.FToolsOffInMandala;
     // Q switches it off again; the buttons come back, the select tool is down.
     key(w, Qt::Key_Q, QStringLiteral("q"));
-    EXPECT_FALSE(w.FIsMandalaMode);
-    EXPECT_FALSE(w.swMandalaMode->isChecked());
+    EXPECT_FALSE(w.mandala.FIsMandalaMode);
+    EXPECT_FALSE(w.ui.swMandalaMode->isChecked());
     for (const TToolKind t : off) EXPECT_TRUE(w.toolButton(t)->isEnabled());
-    EXPECT_TRUE(w.sbSelect->isChecked());
+    EXPECT_TRUE(w.ui.sbSelect->isChecked());
     key(w, Qt::Key_Q, QStringLiteral("q"));
-    EXPECT_TRUE(w.FIsMandalaMode);
+    EXPECT_TRUE(w.mandala.FIsMandalaMode);
 }
 
 TEST(MandalaWindow, LineToolDrawsAGroupWithOneUndoStep) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
+    w.mandala.FLastMandalaCenter = {40, 40};
+    w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbLine");
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     click(w, {50, 45});
     click(w, {60, 45});
-    ASSERT_EQ(w.PathList->count(), 6);
+    ASSERT_EQ(w.project.PathList->count(), 6);
     EXPECT_EQ(mandalaIds(w).size(), 1u);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
     int selected = 0;
-    for (const TKV_Path* s : *w.PathList) selected += s->FSelected ? 1 : 0;
+    for (const TKV_Path* s : *w.project.PathList) selected += s->FSelected ? 1 : 0;
     EXPECT_EQ(selected, 1);
     // Undo takes the whole group away.
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(MandalaWindow, CircleAtTheCentreBecomesArcs) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(8);
+    w.mandala.FLastMandalaCenter = {40, 40};
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(8);
     pressTool(w, "sbCircle");
     click(w, {40, 40});
     click(w, {45, 45});
-    ASSERT_EQ(w.PathList->count(), 8);
-    for (const TKV_Path* s : *w.PathList) {
+    ASSERT_EQ(w.project.PathList->count(), 8);
+    for (const TKV_Path* s : *w.project.PathList) {
         EXPECT_EQ(s->FShapeType, ShapeTypes::Arc);
         EXPECT_NEAR(s->FSweepAngle, 45.0f, 1e-3);
     }
@@ -174,9 +175,9 @@ TEST(MandalaWindow, DraggedMemberTakesItsGroupAlong) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(4);
+    w.mandala.FLastMandalaCenter = {40, 40};
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(4);
     const auto lines = w.addMandalaLine({50, 42}, {60, 42}, true, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     ASSERT_EQ(lines.size(), 4u);
     pressTool(w, "sbSelect");
@@ -194,17 +195,17 @@ TEST(MandalaWindow, PickingAMemberTakesItsMandala) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {30, 30};
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(5);
-    w.nbMandala_Rotation->setValue(12);
+    w.mandala.FLastMandalaCenter = {30, 30};
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(5);
+    w.ui.nbMandala_Rotation->setValue(12);
     w.addMandalaLine({50, 31}, {60, 33}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
-    w.FLastMandalaCenter = {0, 0};
-    w.nbMandala_NumSections->setValue(9);
-    w.nbMandala_Rotation->setValue(0);
+    w.mandala.FLastMandalaCenter = {0, 0};
+    w.ui.nbMandala_NumSections->setValue(9);
+    w.ui.nbMandala_Rotation->setValue(0);
     pressTool(w, "sbSelect");
     click(w, {55, 32});
-    EXPECT_EQ(w.FLastMandalaCenter, TPointF(30, 30));
+    EXPECT_EQ(w.mandala.FLastMandalaCenter, TPointF(30, 30));
     EXPECT_EQ(w.mandalaNumSections(), 5);
     EXPECT_FLOAT_EQ(w.mandalaRotation(), 12.0f);
 }
@@ -213,57 +214,57 @@ TEST(MandalaWindow, MirrorActionAddsAGroupWithOneUndoStep) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     const auto lines = w.addMandalaLine({10, 1}, {20, 3}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     lines[0]->SetSelected(true);
     w.updateSelectionInfo();
     QAction* mirror = w.action("actMirrorMandalaItem");
     ASSERT_TRUE(mirror->isEnabled());
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     mirror->trigger();
-    EXPECT_EQ(w.PathList->count(), 12);
+    EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(mandalaIds(w).size(), 2u);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
 }
 
 TEST(MandalaWindow, IntersectionButtons) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(4);
-    auto ring = circle({0, 0}, 20, w.PathList->getNextID());
-    TKV_Path* c = w.PathList->items(w.PathList->add(std::move(ring), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, c);
-    w.chkMandala_NoIntersectionCalc->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(4);
+    auto ring = circle({0, 0}, 20, w.project.PathList->getNextID());
+    TKV_Path* c = w.project.PathList->items(w.project.PathList->add(std::move(ring), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, c);
+    w.ui.chkMandala_NoIntersectionCalc->setChecked(true);
     w.addMandalaLine({2, 1}, {30, 2}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
-    EXPECT_EQ(w.FIntersections->count(), 0);
-    w.btnMandala_CalcIntersections->click();
-    const int records = w.FIntersections->count();
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
+    w.ui.btnMandala_CalcIntersections->click();
+    const int records = w.project.FIntersections->count();
     EXPECT_GE(records, 4);
-    w.btnMandala_ClearIntersections->click();
-    EXPECT_EQ(w.FIntersections->count(), 0);
+    w.ui.btnMandala_ClearIntersections->click();
+    EXPECT_EQ(w.project.FIntersections->count(), 0);
 }
 
 TEST(MandalaWindow, CentreFollowsTheMouseUntilTheNextClick) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
-    w.btnSetNewMandalaCenter->click();
-    EXPECT_TRUE(w.FIsMandalaCenterChangeMode);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.btnSetNewMandalaCenter->click();
+    EXPECT_TRUE(w.mandala.FIsMandalaCenterChangeMode);
     click(w, {12, 7});
-    EXPECT_FALSE(w.FIsMandalaCenterChangeMode);
-    EXPECT_EQ(w.FLastMandalaCenter, TPointF(12, 7));
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_FALSE(w.mandala.FIsMandalaCenterChangeMode);
+    EXPECT_EQ(w.mandala.FLastMandalaCenter, TPointF(12, 7));
+    EXPECT_EQ(w.project.PathList->count(), 0);
 }
 
 TEST(MandalaWindow, GuidesArePainted) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {20, 20};
-    w.swMandalaMode->setChecked(true);
+    w.mandala.FLastMandalaCenter = {20, 20};
+    w.ui.swMandalaMode->setChecked(true);
     QImage image(400, 400, QImage::Format_ARGB32);
     image.fill(Qt::black);
     {
@@ -280,20 +281,20 @@ TEST(MandalaWindow, RotatingAMemberKeepsOneSetOfRecords) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.swMandalaMode->setChecked(true);
-    w.nbMandala_NumSections->setValue(4);
-    auto ring = circle({0, 0}, 20, w.PathList->getNextID());
-    TKV_Path* c = w.PathList->items(w.PathList->add(std::move(ring), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, c);
+    w.ui.swMandalaMode->setChecked(true);
+    w.ui.nbMandala_NumSections->setValue(4);
+    auto ring = circle({0, 0}, 20, w.project.PathList->getNextID());
+    TKV_Path* c = w.project.PathList->items(w.project.PathList->add(std::move(ring), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, c);
     const auto lines = w.addMandalaLine({2, 1}, {30, 2}, false, 0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, true);
     lines[0]->SetSelected(true);
     w.updateSelectionInfo();
     QAction* rotate = w.action("actRotateCW5Deg");
     ASSERT_TRUE(rotate && rotate->isEnabled());
     rotate->trigger();
-    const int afterRotation = w.FIntersections->count();
-    w.btnMandala_CalcIntersections->click();
-    EXPECT_EQ(afterRotation, w.FIntersections->count()) << "no record twice";
+    const int afterRotation = w.project.FIntersections->count();
+    w.ui.btnMandala_CalcIntersections->click();
+    EXPECT_EQ(afterRotation, w.project.FIntersections->count()) << "no record twice";
     EXPECT_GE(afterRotation, 4);
 }
 
@@ -304,11 +305,11 @@ TEST(MandalaWindow, GrabTheTabForViewing) {
     TfrmKorv w;
     prepare(w);
     w.show();
-    w.swMandalaMode->setChecked(true);
+    w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbMandala");
     QCoreApplication::processEvents();
     w.grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_window.png"));
-    w.tabRight->grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_tab.png"));
+    w.ui.tabRight->grab().save(QString::fromLocal8Bit(target) + QStringLiteral("/mandala_tab.png"));
 }
 
 TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
@@ -330,16 +331,16 @@ TEST(MandalaWindow, RectangleBezierArcAndEllipseToolsMakeGroups) {
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        w.FLastMandalaCenter = {40, 40};
-        w.swMandalaMode->setChecked(true);
+        w.mandala.FLastMandalaCenter = {40, 40};
+        w.ui.swMandalaMode->setChecked(true);
         pressTool(w, t.tool);
-        const int undo = w.undoDepth();
+        const int undo = w.editing.FUndoHistory.undoDepth();
         for (TPointF p : t.clicks) click(w, p);
-        EXPECT_EQ(w.PathList->count(), t.shapes) << t.tool;
+        EXPECT_EQ(w.project.PathList->count(), t.shapes) << t.tool;
         EXPECT_EQ(mandalaIds(w).size(), t.groups) << t.tool;
-        for (const TKV_Path* s : *w.PathList) EXPECT_EQ(s->FShapeType, t.type) << t.tool;
-        EXPECT_EQ(w.undoDepth(), undo + 1) << t.tool << ": one undo step";
-        EXPECT_TRUE(w.Clicked_Points.empty()) << t.tool;
+        for (const TKV_Path* s : *w.project.PathList) EXPECT_EQ(s->FShapeType, t.type) << t.tool;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1) << t.tool << ": one undo step";
+        EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty()) << t.tool;
     }
 }
 
@@ -347,20 +348,20 @@ TEST(MandalaWindow, OffsettingAMemberAddsOneLinePerSection) {
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
+    w.mandala.FLastMandalaCenter = {40, 40};
+    w.ui.swMandalaMode->setChecked(true);
     pressTool(w, "sbLine");
     click(w, {50, 45});
     click(w, {60, 45});
-    ASSERT_EQ(w.PathList->count(), 6);
+    ASSERT_EQ(w.project.PathList->count(), 6);
     pressTool(w, "sbOffset");
-    ASSERT_TRUE(w.FIsOffsetMode);
-    w.nbOffsetDist1->setValue(2);
-    w.PathList->items(0)->SetSelected(true);
-    const int undo = w.undoDepth();
+    ASSERT_TRUE(w.toolModes.FIsOffsetMode);
+    w.ui.nbOffsetDist1->setValue(2);
+    w.project.PathList->items(0)->SetSelected(true);
+    const int undo = w.editing.FUndoHistory.undoDepth();
     // A click on empty canvas commits the offset on the mouse's side.
     click(w, {55, 70});
-    EXPECT_EQ(w.PathList->count(), 12);
+    EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(mandalaIds(w).size(), 2u);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
 }

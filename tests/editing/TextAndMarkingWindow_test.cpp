@@ -4,6 +4,9 @@
 
 #include "WindowFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uMarkingToolState.h"
+#include "editing/uRulerToolState.h"
 #include "mainwindow/fNumberBox.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +25,7 @@ namespace {
 
 int countOfType(TfrmKorv& w, const QString& type) {
     int n = 0;
-    for (TKV_Path* s : *w.PathList) n += s->FShapeType == type;
+    for (TKV_Path* s : *w.project.PathList) n += s->FShapeType == type;
     return n;
 }
 
@@ -34,14 +37,14 @@ TEST(TextToolWindow, AnUntypedNewTextLeavesNothingBehind) {
     w.chooseTool(TToolKind::Text, nullptr);
     ASSERT_EQ(w.currentTool(), TToolKind::Text);
     clickAt(w, {20, 20});
-    ASSERT_NE(w.FEditingText, nullptr);
-    EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
-    EXPECT_TRUE(w.edText->isEnabled());
-    EXPECT_EQ(w.PathList->count(), 0) << "not in the document before its first text";
+    ASSERT_NE(w.editing.FEditingText, nullptr);
+    EXPECT_EQ(w.editing.FEditingText->FShapeType, ShapeTypes::Other);
+    EXPECT_TRUE(w.ui.edText->isEnabled());
+    EXPECT_EQ(w.project.PathList->count(), 0) << "not in the document before its first text";
     w.chooseTool(TToolKind::Line, nullptr);
-    EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_FALSE(w.edText->isEnabled());
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
+    EXPECT_EQ(w.project.PathList->count(), 0);
+    EXPECT_FALSE(w.ui.edText->isEnabled());
 }
 
 TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
@@ -49,33 +52,33 @@ TEST(TextToolWindow, CommitTrimsBlanksAndAnEmptyCommitDeletesWithUndo) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    const int depth = w.undoDepth();
-    w.edText->setText(QStringLiteral("  Leather  "));
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.ui.edText->setText(QStringLiteral("  Leather  "));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     EXPECT_EQ(t->FShapeType, ShapeTypes::Text);
     EXPECT_EQ(t->FText, QStringLiteral("Leather"));
     EXPECT_GT(t->FData.count(), 0);
     EXPECT_TRUE(t->FSelected);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FEditingText, t);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FEditingText, t);
     // The same text again records nothing.
     w.edTextChange();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Changed text: one more step.
-    w.edText->setText(QStringLiteral("Belt"));
+    w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
     EXPECT_EQ(t->FText, QStringLiteral("Belt"));
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
     // Blanks only: the text goes, and undo brings it back.
-    w.edText->setText(QStringLiteral("   "));
+    w.ui.edText->setText(QStringLiteral("   "));
     w.edTextChange();
-    EXPECT_EQ(w.PathList->count(), 0);
-    EXPECT_EQ(w.FEditingText, nullptr);
+    EXPECT_EQ(w.project.PathList->count(), 0);
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     w.action("actUndo")->trigger();
-    ASSERT_EQ(w.PathList->count(), 1);
-    EXPECT_EQ(w.PathList->items(0)->FText, QStringLiteral("Belt"));
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    EXPECT_EQ(w.project.PathList->items(0)->FText, QStringLiteral("Belt"));
 }
 
 TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
@@ -83,31 +86,31 @@ TEST(TextToolWindow, ArchedCounterClockwiseTextRoundTripsThroughTheTab) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.nbTextRadius1->setValue(30);
-    w.chkTextCCW->setChecked(true);
+    w.ui.nbTextRadius1->setValue(30);
+    w.ui.chkTextCCW->setChecked(true);
     EXPECT_FLOAT_EQ(w.getSignedTextRadius(), -30.0f);
-    w.edText->setText(QStringLiteral("Badge"));
+    w.ui.edText->setText(QStringLiteral("Badge"));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f);
     // Another tool keeps the committed text as the edited one; deselecting ends it.
     w.chooseTool(TToolKind::Select, nullptr);
-    EXPECT_EQ(w.FEditingText, t);
+    EXPECT_EQ(w.editing.FEditingText, t);
     w.deselectAllShapes();
-    EXPECT_EQ(w.FEditingText, nullptr) << "the deselection ended the editing";
-    EXPECT_FALSE(w.edText->isEnabled());
+    EXPECT_EQ(w.editing.FEditingText, nullptr) << "the deselection ended the editing";
+    EXPECT_FALSE(w.ui.edText->isEnabled());
     // Reset the tab, then open the text again.
-    w.chkTextCCW->setChecked(false);
-    w.nbTextRadius1->setValue(0);
+    w.ui.chkTextCCW->setChecked(false);
+    w.ui.nbTextRadius1->setValue(0);
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f) << "nothing is edited while the tab is reset";
     t->SetSelected(true);
     w.openTextForEditing(t);
-    EXPECT_EQ(w.FEditingText, t);
-    EXPECT_TRUE(w.chkTextCCW->isChecked());
-    EXPECT_DOUBLE_EQ(w.nbTextRadius1->value(), 30.0);
-    EXPECT_EQ(w.edText->text(), QStringLiteral("Badge"));
-    EXPECT_EQ(w.tabConTop->currentWidget()->objectName(), QStringLiteral("tabTop_Text"));
+    EXPECT_EQ(w.editing.FEditingText, t);
+    EXPECT_TRUE(w.ui.chkTextCCW->isChecked());
+    EXPECT_DOUBLE_EQ(w.ui.nbTextRadius1->value(), 30.0);
+    EXPECT_EQ(w.ui.edText->text(), QStringLiteral("Badge"));
+    EXPECT_EQ(w.ui.tabConTop->currentWidget()->objectName(), QStringLiteral("tabTop_Text"));
     EXPECT_FLOAT_EQ(t->FTextRadius, -30.0f) << "loading the tab did not redraw the text";
 }
 
@@ -116,18 +119,18 @@ TEST(TextToolWindow, ThreeFontSizeChangesAreOneUndoStep) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.edText->setText(QStringLiteral("Wallet"));
+    w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
-    TKV_Path* t = w.PathList->items(0);
-    const int depth = w.undoDepth();
+    TKV_Path* t = w.project.PathList->items(0);
+    const int depth = w.editing.FUndoHistory.undoDepth();
     const float width = t->FWidth;
-    for (double size : {12.0, 14.0, 16.0}) w.nbFontSize->setValue(size);
+    for (double size : {12.0, 14.0, 16.0}) w.ui.nbFontSize->setValue(size);
     EXPECT_FLOAT_EQ(t->FFontSize, 16.0f);
     EXPECT_GT(t->FWidth, width);
-    EXPECT_EQ(w.FUndoHistory.FRequireSnapshotText, 3);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.FRequireSnapshotText, 3);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
     w.flushPendingSnapshots();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(TextToolWindow, CancelButtonAndDocumentReplacementEndEditing) {
@@ -135,18 +138,18 @@ TEST(TextToolWindow, CancelButtonAndDocumentReplacementEndEditing) {
     TfrmKorv w;
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.btnCancelTextEditing->click();
-    EXPECT_EQ(w.FEditingText, nullptr);
+    w.ui.btnCancelTextEditing->click();
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
     clickAt(w, {30, 30});
-    w.edText->setText(QStringLiteral("Tag"));
+    w.ui.edText->setText(QStringLiteral("Tag"));
     w.edTextChange();
-    ASSERT_NE(w.FEditingText, nullptr);
+    ASSERT_NE(w.editing.FEditingText, nullptr);
     w.finishTextEditing();
     w.cancelTextEditing(false);
-    EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_EQ(w.PathList->count(), 1) << "a document text is never freed by the cancel";
-    EXPECT_FALSE(w.edText->isEnabled());
-    EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
+    EXPECT_EQ(w.project.PathList->count(), 1) << "a document text is never freed by the cancel";
+    EXPECT_FALSE(w.ui.edText->isEnabled());
+    EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
 }
 
 TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
@@ -154,32 +157,32 @@ TEST(DimensionToolWindow, ThreeClicksMakeOneLinearDimensionAndF5HidesIt) {
     TfrmKorv w;
     w.chooseTool(TToolKind::DimensionLine, nullptr);
     ASSERT_EQ(w.currentTool(), TToolKind::DimensionLine);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     clickAt(w, {0, 0});
     clickAt(w, {50, 0});
-    EXPECT_EQ(w.Clicked_Points.size(), 2u);
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 2u);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     clickAt(w, {25, 10});
-    EXPECT_TRUE(w.Clicked_Points.empty());
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
     EXPECT_EQ(countOfType(w, ShapeTypes::Text), 1);
     EXPECT_EQ(countOfType(w, ShapeTypes::Line), 4);
-    for (TKV_Path* s : *w.PathList) EXPECT_TRUE(s->FIsDimensionLine);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FIntersections->count(), 0) << "dimension pieces take no part in the intersections";
+    for (TKV_Path* s : *w.project.PathList) EXPECT_TRUE(s->FIsDimensionLine);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_EQ(w.project.FIntersections->count(), 0) << "dimension pieces take no part in the intersections";
     w.action("actShowHideDimensionLines")->trigger();
-    EXPECT_FALSE(w.FShowDimensionShapes);
+    EXPECT_FALSE(w.canvas.FShowDimensionShapes);
     w.chooseTool(TToolKind::Select, nullptr);
     w.chooseTool(TToolKind::DimensionLine, nullptr);
-    EXPECT_TRUE(w.FShowDimensionShapes) << "choosing the tool shows them again";
+    EXPECT_TRUE(w.canvas.FShowDimensionShapes) << "choosing the tool shows them again";
     // The keys toggle the options.
     int key = 0;
     QChar ch = QLatin1Char('r');
     w.FormKeyDown(key, ch, {});
-    EXPECT_TRUE(w.chkDms_TextReverse->isChecked());
+    EXPECT_TRUE(w.ui.chkDms_TextReverse->isChecked());
     ch = QLatin1Char('s');
     w.FormKeyDown(key, ch, {});
-    EXPECT_TRUE(w.chkDms_SingleLine->isChecked());
-    EXPECT_TRUE(w.chkDms_TextInside->isEnabled());
+    EXPECT_TRUE(w.ui.chkDms_SingleLine->isChecked());
+    EXPECT_TRUE(w.ui.chkDms_TextInside->isEnabled());
 }
 
 TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
@@ -187,23 +190,23 @@ TEST(MarkingToolsWindow, CentreLineToolAtLineEnds) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::CenterLine, nullptr);
-    EXPECT_TRUE(w.FIsCenterLineMode);
-    const int depth = w.undoDepth();
+    EXPECT_TRUE(w.toolModes.FIsCenterLineMode);
+    const int depth = w.editing.FUndoHistory.undoDepth();
     EXPECT_FALSE(w.centerLineToolClick({50, 30})) << "a click away from ends and crossings does not count";
     EXPECT_TRUE(w.centerLineToolClick({0, 0}));
     EXPECT_TRUE(w.centerLineToolClick({100, 0}));
-    EXPECT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    TKV_Path* c = w.PathList->items(1);
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    TKV_Path* c = w.project.PathList->items(1);
     EXPECT_FLOAT_EQ(c->FStartPt.X, 50.0f);
     EXPECT_NEAR(std::fabs(c->FStartPt.Y - c->FEndPt.Y), 40.0f, 1e-3f);
-    w.chkDrawEdges->setChecked(true);
+    w.ui.chkDrawEdges->setChecked(true);
     w.centerLineToolClick({0, 0});
     w.centerLineToolClick({100, 0});
-    EXPECT_EQ(w.PathList->count(), 5);
-    EXPECT_EQ(w.undoDepth(), depth + 2) << "the three lines of one click are one step";
+    EXPECT_EQ(w.project.PathList->count(), 5);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2) << "the three lines of one click are one step";
     w.actUndoExecute();
-    EXPECT_EQ(w.PathList->count(), 2) << "one undo takes all three away";
+    EXPECT_EQ(w.project.PathList->count(), 2) << "one undo takes all three away";
     w.actRedoExecute();
     EXPECT_TRUE(w.action("actCenterLine")->isEnabled());
 }
@@ -213,20 +216,20 @@ TEST(MarkingToolsWindow, DistanceMarkingFromALineEndAndContinuous) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.chkContinuousDistanceMarking->setChecked(true);
-    w.FStickyExists = true;
-    w.FStickyPoint = {0, 0};
+    w.ui.chkContinuousDistanceMarking->setChecked(true);
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {0, 0};
     EXPECT_EQ(w.placeDistanceMarking({0, 0}, false, nullptr), nullptr);
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
-    w.FStickyExists = false;
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
+    w.dragging.FStickyExists = false;
     for (int i = 1; i <= 3; ++i) {
         // Towards the far end, not on it: a click on an end starts over there.
         TKV_Path* m = w.placeDistanceMarking({90, 0}, false, nullptr);
         ASSERT_NE(m, nullptr) << i;
         EXPECT_NEAR(m->GetCenter().X, 3.0f * float(i), 1e-2f);
-        ASSERT_EQ(w.Clicked_Points.size(), 1u);
+        ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     }
-    EXPECT_EQ(w.PathList->count(), 4);
+    EXPECT_EQ(w.project.PathList->count(), 4);
 }
 
 TEST(MarkingToolsWindow, StartOnTheBodyMakesATemporaryRedMark) {
@@ -234,26 +237,26 @@ TEST(MarkingToolsWindow, StartOnTheBodyMakesATemporaryRedMark) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.FStickyExists = true;
-    w.FStickyPoint = {40, 0};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {40, 0};
     w.placeDistanceMarking({40, 0}, false, nullptr);
-    ASSERT_NE(w.FTempDistMarkLine, nullptr);
-    EXPECT_EQ(w.FTempDistMarkLine->FColor, 0xFFFF0000u);
-    EXPECT_EQ(w.PathList->count(), 2);
-    w.FStickyExists = false;
+    ASSERT_NE(w.markingTool.FTempDistMarkLine, nullptr);
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine->FColor, 0xFFFF0000u);
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    w.dragging.FStickyExists = false;
     TKV_Path* m = w.placeDistanceMarking({90, 0}, false, nullptr);
     ASSERT_NE(m, nullptr);
     EXPECT_NEAR(m->GetCenter().X, 43.0f, 1e-2f);
-    EXPECT_EQ(w.FTempDistMarkLine, nullptr);
-    EXPECT_EQ(w.PathList->count(), 2) << "the temporary mark went, the new mark stays";
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine, nullptr);
+    EXPECT_EQ(w.project.PathList->count(), 2) << "the temporary mark went, the new mark stays";
     // A tool change drops a temporary mark too.
-    w.FStickyExists = true;
-    w.FStickyPoint = {60, 0};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {60, 0};
     w.placeDistanceMarking({60, 0}, false, nullptr);
-    ASSERT_NE(w.FTempDistMarkLine, nullptr);
+    ASSERT_NE(w.markingTool.FTempDistMarkLine, nullptr);
     w.chooseTool(TToolKind::Select, nullptr);
-    EXPECT_EQ(w.FTempDistMarkLine, nullptr);
-    EXPECT_EQ(w.PathList->count(), 2);
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine, nullptr);
+    EXPECT_EQ(w.project.PathList->count(), 2);
 }
 
 TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
@@ -264,20 +267,20 @@ TEST(RulerWindow, TheCommandAnchorsAndPaintsTheRuler) {
     QApplication::processEvents();
     addToWindow(w, line({0, 0}, {30, 0}, 0));
     addToWindow(w, line({30, 0}, {30, 40}, 0));
-    w.FStickyExists = true;
-    w.FStickyPoint = {0, 0};
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {0, 0};
     QAction* ruler = w.action("actShowHideScale");
     ASSERT_TRUE(ruler->isEnabled());
     ruler->trigger();
-    EXPECT_TRUE(w.FShowRuler);
-    EXPECT_TRUE(w.FRulerFixed);
-    EXPECT_EQ(w.FRulerRealSt, TPointF(0, 0));
-    w.FStickyPoint = {30, 40};
-    w.FLastMousePos = w.realToScreen({30, 40});
-    const QImage img = w.pbox->grab().toImage();
+    EXPECT_TRUE(w.canvas.FShowRuler);
+    EXPECT_TRUE(w.rulerTool.FRulerFixed);
+    EXPECT_EQ(w.rulerTool.FRulerRealSt, TPointF(0, 0));
+    w.dragging.FStickyPoint = {30, 40};
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({30, 40});
+    const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     ruler->trigger();
-    EXPECT_FALSE(w.FShowRuler);
+    EXPECT_FALSE(w.canvas.FShowRuler);
 }
 
 TEST(TextAndMarkingTabs, LookAsDesigned) {
@@ -287,20 +290,20 @@ TEST(TextAndMarkingTabs, LookAsDesigned) {
     w.show();
     QApplication::processEvents();
     for (const char* page : {"tabTop_Text", "tabTop_Dimension", "tabTop_CenterLine", "tabTop_DistMarking"}) {
-        QWidget* p = w.tabConTop->findChild<QWidget*>(QString::fromLatin1(page));
+        QWidget* p = w.ui.tabConTop->findChild<QWidget*>(QString::fromLatin1(page));
         ASSERT_NE(p, nullptr);
-        w.tabConTop->setCurrentWidget(p);
+        w.ui.tabConTop->setCurrentWidget(p);
         QApplication::processEvents();
-        const QImage img = w.pnlTopBar->grab().toImage();
+        const QImage img = w.ui.pnlTopBar->grab().toImage();
         EXPECT_FALSE(img.isNull());
         if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
             img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QLatin1Char('/') + QString::fromLatin1(page) +
                      QStringLiteral(".png"));
     }
-    EXPECT_EQ(w.cmbDim_Pallet->currentIndex(), 7);
-    EXPECT_EQ(w.cmbDim_Pallet->itemText(0), QStringLiteral("Line Type #1"));
-    EXPECT_FALSE(w.chkDms_TextInside->isEnabled());
-    EXPECT_TRUE(w.chkTextFill->isChecked());
+    EXPECT_EQ(w.ui.cmbDim_Pallet->currentIndex(), 7);
+    EXPECT_EQ(w.ui.cmbDim_Pallet->itemText(0), QStringLiteral("Line Type #1"));
+    EXPECT_FALSE(w.ui.chkDms_TextInside->isEnabled());
+    EXPECT_TRUE(w.ui.chkTextFill->isChecked());
 }
 
 TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
@@ -314,7 +317,7 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     // A committed text and a committed dimension.
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {5, 30});
-    w.edText->setText(QStringLiteral("Korvel 123"));
+    w.ui.edText->setText(QStringLiteral("Korvel 123"));
     w.edTextChange();
     w.chooseTool(TToolKind::DimensionLine, nullptr);
     clickAt(w, {0, 0});
@@ -323,16 +326,16 @@ TEST(TextAndMarkingCanvas, PiecesPreviewsAndRulerPaint) {
     // A dimension in progress, previewed at the mouse.
     clickAt(w, {60, 0});
     clickAt(w, {60, 40});
-    const TPointF mouse = w.realToScreen({75, 20});
+    const TPointF mouse = w.canvas.view().realToScreen({75, 20});
     w.pboxMouseMove({}, mouse.X, mouse.Y);
     // The ruler from the origin.
-    w.FRulerRealSt = {0, 0};
-    w.FShowRuler = true;
-    const QImage img = w.pbox->grab().toImage();
+    w.rulerTool.FRulerRealSt = {0, 0};
+    w.canvas.FShowRuler = true;
+    const QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/canvas.png"));
-    EXPECT_EQ(w.Clicked_Points.size(), 2u);
+    EXPECT_EQ(w.drawingClicks.Clicked_Points.size(), 2u);
 }
 
 TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
@@ -344,26 +347,26 @@ TEST(TextAndMarkingCanvas, CentreLineAndMarkingPreviewsPaint) {
     addToWindow(w, line({5, 5}, {65, 5}, 0));
     addToWindow(w, line({65, 5}, {65, 45}, 0));
     w.chooseTool(TToolKind::CenterLine, nullptr);
-    w.chkDrawEdges->setChecked(true);
-    w.nbNumDividingCenter->setValue(4);
+    w.ui.chkDrawEdges->setChecked(true);
+    w.ui.nbNumDividingCenter->setValue(4);
     ASSERT_TRUE(w.centerLineToolClick({5, 5}));
-    TPointF mouse = w.realToScreen({40, 30});
+    TPointF mouse = w.canvas.view().realToScreen({40, 30});
     w.pboxMouseMove({}, mouse.X, mouse.Y);
-    QImage img = w.pbox->grab().toImage();
+    QImage img = w.ui.pbox->grab().toImage();
     EXPECT_FALSE(img.isNull());
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/centreline.png"));
 
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.nbMarkingDistance1->setValue(20);
-    w.FStickyExists = true;
-    w.FStickyPoint = {65, 5};
+    w.ui.nbMarkingDistance1->setValue(20);
+    w.dragging.FStickyExists = true;
+    w.dragging.FStickyPoint = {65, 5};
     w.placeDistanceMarking({65, 5}, false, nullptr);
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
-    w.FStickyExists = false;
-    mouse = w.realToScreen({60, 30});
-    w.FLastMousePos = mouse;
-    img = w.pbox->grab().toImage();
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
+    w.dragging.FStickyExists = false;
+    mouse = w.canvas.view().realToScreen({60, 30});
+    w.paintCache.FLastMousePos = mouse;
+    img = w.ui.pbox->grab().toImage();
     if (qEnvironmentVariableIsSet("KORVEL_GRAB_DIR"))
         img.save(qEnvironmentVariable("KORVEL_GRAB_DIR") + QStringLiteral("/marking.png"));
     EXPECT_FALSE(img.isNull());
@@ -376,14 +379,14 @@ TEST(TextToolWindow, ACanvasClickCommitsWhatIsBeingTyped) {
     QApplication::processEvents();
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    w.edText->setFocus();
-    w.edText->setText(QStringLiteral("Typed"));
+    w.ui.edText->setFocus();
+    w.ui.edText->setText(QStringLiteral("Typed"));
     // No Return, no focus change: the next click elsewhere on the canvas.
     clickAt(w, {80, 80});
     ASSERT_EQ(countOfType(w, ShapeTypes::Text), 1);
-    EXPECT_EQ(w.PathList->items(0)->FText, QStringLiteral("Typed"));
-    ASSERT_NE(w.FEditingText, nullptr) << "the second click starts the next text";
-    EXPECT_EQ(w.FEditingText->FShapeType, ShapeTypes::Other);
+    EXPECT_EQ(w.project.PathList->items(0)->FText, QStringLiteral("Typed"));
+    ASSERT_NE(w.editing.FEditingText, nullptr) << "the second click starts the next text";
+    EXPECT_EQ(w.editing.FEditingText->FShapeType, ShapeTypes::Other);
 }
 
 TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
@@ -391,13 +394,13 @@ TEST(MarkingToolsWindow, ClicksOnALineBodyMarkAtTheDistance) {
     TfrmKorv w;
     addToWindow(w, line({0, 0}, {100, 0}, 0));
     w.chooseTool(TToolKind::DistMarkLine, nullptr);
-    w.nbMarkingDistance1->setValue(10);
+    w.ui.nbMarkingDistance1->setValue(10);
     clickAt(w, {40, 0});
-    ASSERT_TRUE(w.FStickyExists) << "the click snaps onto the line";
-    ASSERT_NE(w.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";
-    ASSERT_EQ(w.Clicked_Points.size(), 1u);
+    ASSERT_TRUE(w.dragging.FStickyExists) << "the click snaps onto the line";
+    ASSERT_NE(w.markingTool.FTempDistMarkLine, nullptr) << "the start on the body keeps its temporary mark";
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u);
     clickAt(w, {73, 2});
-    EXPECT_EQ(w.FTempDistMarkLine, nullptr);
-    ASSERT_EQ(w.PathList->count(), 2);
-    EXPECT_NEAR(w.PathList->items(1)->GetCenter().X, 50.0f, 1e-2f);
+    EXPECT_EQ(w.markingTool.FTempDistMarkLine, nullptr);
+    ASSERT_EQ(w.project.PathList->count(), 2);
+    EXPECT_NEAR(w.project.PathList->items(1)->GetCenter().X, 50.0f, 1e-2f);
 }

@@ -20,18 +20,19 @@ namespace {
 // What a fresh check of the window's drawing gives, compared field by field
 // with what the window shows (points bit for bit, texts as they stand).
 void expectFreshCheck(TfrmKorv& w, const std::string& when) {
-    const std::vector<TLintWarning> fresh = calcLintWarnings(*w.PathList, *w.FIntersections, *w.FMultiLang, w.FLangID);
-    ASSERT_EQ(w.FLintWarnings.size(), fresh.size()) << when;
+    const std::vector<TLintWarning> fresh = calcLintWarnings(
+        *w.project.PathList, *w.project.FIntersections, *w.interfaceSettings.FMultiLang, w.interfaceSettings.FLangID);
+    ASSERT_EQ(w.paintCache.FLintWarnings.size(), fresh.size()) << when;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
-        EXPECT_EQ(w.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
-        EXPECT_TRUE(w.FLintWarnings[i].Point.identicalTo(fresh[i].Point)) << when << ", warning " << i;
-        EXPECT_EQ(w.FLintWarnings[i].Info, fresh[i].Info) << when << ", warning " << i;
+        EXPECT_EQ(w.paintCache.FLintWarnings[i].Kind, fresh[i].Kind) << when << ", warning " << i;
+        EXPECT_TRUE(w.paintCache.FLintWarnings[i].Point.identicalTo(fresh[i].Point)) << when << ", warning " << i;
+        EXPECT_EQ(w.paintCache.FLintWarnings[i].Info, fresh[i].Info) << when << ", warning " << i;
     }
 }
 
 int warningsOfKind(const TfrmKorv& w, TLintKind kind) {
     int n = 0;
-    for (const TLintWarning& warning : w.FLintWarnings) n += warning.Kind == kind ? 1 : 0;
+    for (const TLintWarning& warning : w.paintCache.FLintWarnings) n += warning.Kind == kind ? 1 : 0;
     return n;
 }
 
@@ -40,7 +41,7 @@ int warningsOfKind(const TfrmKorv& w, TLintKind kind) {
 // the current step and the one to redo both keep their warnings.
 bool drawTwoFlawsAndTakeOneBack(TfrmKorv& w) {
     crafter::drawCrafterDrawing(w);
-    EXPECT_TRUE(w.FOptions->FShowLintWarnings);
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     for (const char* line : {"{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}",
                              "{\"x1\":110.1,\"y1\":10,\"x2\":140,\"y2\":10}"}) {
         int status = 0;
@@ -51,7 +52,7 @@ bool drawTwoFlawsAndTakeOneBack(TfrmKorv& w) {
         }
     }
     w.actUndoExecute();
-    return w.FOptions->FShowLintWarnings;
+    return w.interfaceSettings.FOptions->FShowLintWarnings;
 }
 
 } // namespace
@@ -60,7 +61,7 @@ TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
     TemporaryHome home;
     TfrmKorv w;
     crafter::drawCrafterDrawing(w);
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     expectFreshCheck(w, "the crafter's drawing");
     const int axisFlaws = warningsOfKind(w, lkAxis);
 
@@ -77,7 +78,7 @@ TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
     request("POST", "/shapes/line", "{\"x1\":10,\"y1\":80,\"x2\":60,\"y2\":80.3}");
     EXPECT_EQ(warningsOfKind(w, lkAxis), axisFlaws + 1);
     request("POST", "/shapes/bezier", crafter::detail::routeBody({{140, 10}, {150, 20}, {150, 40}, {140, 50}}));
-    const std::vector<TLintWarning> last = w.FLintWarnings;
+    const std::vector<TLintWarning> last = w.paintCache.FLintWarnings;
     const int steps = 3;
 
     // Back to the start and forward again, twice, checking every state.
@@ -91,7 +92,7 @@ TEST(UndoDrawingCheckWindow, UndoAndRedoShowTheWarningsOfTheRestoredDrawing) {
             w.actRedoExecute();
             expectFreshCheck(w, "redo " + std::to_string(i + 1) + " of round " + std::to_string(round));
         }
-        EXPECT_EQ(w.FLintWarnings.size(), last.size());
+        EXPECT_EQ(w.paintCache.FLintWarnings.size(), last.size());
     }
 
     // A new step in the middle of the history drops the redo states; undo
@@ -107,15 +108,15 @@ TEST(UndoDrawingCheckWindow, UndoAfterALanguageChangeShowsTheWarningsInTheNewLan
     TemporaryHome home;
     TfrmKorv w;
     ASSERT_TRUE(drawTwoFlawsAndTakeOneBack(w));
-    ASSERT_FALSE(w.FLintWarnings.empty());
-    const QString english = w.FLintWarnings.front().Info;
+    ASSERT_FALSE(w.paintCache.FLintWarnings.empty());
+    const QString english = w.paintCache.FLintWarnings.front().Info;
 
     w.applyLanguage(QStringLiteral("de"));
     w.actRedoExecute();
     expectFreshCheck(w, "redo in German");
     w.actUndoExecute();
     expectFreshCheck(w, "undo in German");
-    EXPECT_NE(w.FLintWarnings.front().Info, english) << "the detail text follows the language";
+    EXPECT_NE(w.paintCache.FLintWarnings.front().Info, english) << "the detail text follows the language";
 }
 
 // A translation file replaces the texts the warnings were written in: the
@@ -141,7 +142,8 @@ TEST(UndoDrawingCheckWindow, UndoAfterATranslationImportShowsTheImportedTexts) {
     w.actUndoExecute();
     expectFreshCheck(w, "undo after the import");
     bool imported = false;
-    for (const TLintWarning& warning : w.FLintWarnings) imported = imported || warning.Info == "Off the axis";
+    for (const TLintWarning& warning : w.paintCache.FLintWarnings)
+        imported = imported || warning.Info == "Off the axis";
     EXPECT_TRUE(imported);
 }
 
@@ -153,7 +155,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
     TemporaryHome home;
     TfrmKorv w;
     crafter::drawCrafterDrawing(w);
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     std::mt19937 rng(9);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     auto tenths = [&]() { return 0.1f * float(pick(5) - 2); };
@@ -163,7 +165,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
     };
     auto anyOfType = [&](const QString& type) -> TKV_Path* {
         std::vector<TKV_Path*> found;
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == type) found.push_back(s);
         return found.empty() ? nullptr : found[std::size_t(pick(int(found.size())))];
     };
@@ -174,7 +176,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
         const int kind = pick(10);
         if (kind < 3) {
             what = "a line from near an end";
-            const TKV_Path* to = w.PathList->items(pick(w.PathList->count()));
+            const TKV_Path* to = w.project.PathList->items(pick(w.project.PathList->count()));
             const TPointF from = (pick(2) ? to->FStartPt : to->FEndPt) + TPointF(tenths(), tenths());
             const TPointF end = from + TPointF(float(pick(30)), float(pick(3)) * 0.1f);
             w.routeMcpRequest("POST", "/shapes/line", lineBody(from, end), status);
@@ -186,7 +188,9 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             else status = 200;
         } else if (kind == 5) {
             what = "a shape deleted";
-            w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(w.PathList->items(pick(w.PathList->count()))->FID),
+            w.routeMcpRequest("DELETE",
+                              "/shapes/" +
+                                  std::to_string(w.project.PathList->items(pick(w.project.PathList->count()))->FID),
                               "", status);
         } else if (kind < 8) {
             what = "undo";
@@ -198,7 +202,8 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
             status = 200;
         } else {
             what = "a curve added";
-            const TPointF p = w.PathList->items(pick(w.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
+            const TPointF p =
+                w.project.PathList->items(pick(w.project.PathList->count()))->FEndPt + TPointF(tenths(), 0.0f);
             const std::string body =
                 crafter::detail::routeBody({p, p + TPointF(5, 5), p + TPointF(10, 5), p + TPointF(15, 0)});
             w.routeMcpRequest("POST", "/shapes/bezier", body, status);
@@ -208,7 +213,7 @@ TEST(UndoDrawingCheckWindow, EveryCommandOfARandomSessionShowsAFreshCheck) {
         if (HasFailure()) return;
         if (what != "undo" && what != "redo") {
             ++edits;
-            if (!w.FLintUpkeep.lastRun().Full) ++incremental;
+            if (!w.paintCache.FLintUpkeep.lastRun().Full) ++incremental;
         }
         if (step == 40) {
             w.routeMcpRequest("POST", "/regularize", "{}", status);

@@ -86,7 +86,7 @@ public:
         aCommand();
         answerer.stop();
         // Work a command leaves to a timer runs now: the print job.
-        if (W->timerPrint && W->timerPrint->isActive()) W->timerPrintTimer();
+        if (W->ui.timerPrint && W->ui.timerPrint->isActive()) W->timerPrintTimer();
         closePopups();
     }
 
@@ -122,7 +122,7 @@ private:
         TfrmKorv& w = *W;
         w.FProjectDialogs.AskSaveChanges = [this](const QString& q) {
             Shown << q;
-            return ok() ? TfrmKorv::TSaveAnswer::No : TfrmKorv::TSaveAnswer::Cancel;
+            return ok() ? TSaveAnswer::No : TSaveAnswer::Cancel;
         };
         w.FProjectDialogs.AskSaveFileName = [this](const QString&) {
             Shown << "save project";
@@ -172,7 +172,7 @@ private:
         w.FPrintDialogs.ExecPageSetup = [this](QPrinter&) { Shown << "page setup"; return ok(); };
         w.FPrintDialogs.ExecPreview = [this](TfrmPreview&) { Shown << "preview"; return dialogResult(); };
         w.FPrintDialogs.ExecLengthAdjust = [this](TfrmLengthAdjustDialog&) { Shown << "stretch"; return dialogResult(); };
-        w.FPrintDialogs.ShowMessage = [this](TfrmKorv::TPrintMessageKind, const QString& t) { Shown << t; };
+        w.FPrintDialogs.ShowMessage = [this](TPrintMessageKind, const QString& t) { Shown << t; };
 
         w.FGeneratorDialogs.Exec = w.FEditDialogs.Exec;
         w.FGeneratorDialogs.InputQuery = [this](const QString& c, const QString&, const QString& p) { return typed(c, p); };
@@ -219,7 +219,7 @@ private:
         };
         w.FExchangeDialogs.Confirm = w.FEditDialogs.Confirm;
         w.FExchangeDialogs.AskText = w.FEditDialogs.AskText;
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind, const QString& t) { Shown << t; };
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind, const QString& t) { Shown << t; };
 
         TfrmSTLExportOptions& stl = w.stlExportDialog();
         stl.FDialogs.Exec = w.FEditDialogs.Exec;
@@ -278,8 +278,8 @@ private:
 // The bytes a save would write now (the memo box's text included, as a save
 // takes it). The format carries no save or change time, so nothing is masked.
 inline std::string projectText(TfrmKorv& w) {
-    w.PathList->FMemo = w.memoProject->toPlainText();
-    return projectFileText(*w.PathList, w.FBackdrops);
+    w.project.PathList->FMemo = w.ui.memoProject->toPlainText();
+    return projectFileText(*w.project.PathList, w.project.FBackdrops);
 }
 
 // Where two texts first differ, with a little of each around it.
@@ -306,23 +306,24 @@ inline std::string withoutBackdrops(const std::string& aText) {
 inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()>& aCommand, TKind aKind) {
     TfrmKorv& w = *a.W;
     const std::string before = projectText(w);
-    const int depth = w.undoDepth();
-    w.PathList->FIsChanged = false;
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.project.PathList->FIsChanged = false;
     a.run(aCommand);
     w.flushPendingSnapshots();
     const std::string after = projectText(w);
-    const int steps = w.undoDepth() - depth;
+    const int steps = w.editing.FUndoHistory.undoDepth() - depth;
     if (aKind == TKind::ReplacesDocument) {
         if (after == before && steps == 0) return {};
-        if (w.undoDepth() == 1 && !w.PathList->FIsChanged) return {};
-        return "replaced the document but its history has " + std::to_string(w.undoDepth()) + " entries, changed " +
-               (w.PathList->FIsChanged ? "true" : "false");
+        if (w.editing.FUndoHistory.undoDepth() == 1 && !w.project.PathList->FIsChanged) return {};
+        return "replaced the document but its history has " + std::to_string(w.editing.FUndoHistory.undoDepth()) +
+               " entries, changed " + (w.project.PathList->FIsChanged ? "true" : "false");
     }
     if (aKind == TKind::BackdropsOnly) {
         if (withoutBackdrops(after) != withoutBackdrops(before))
             return "changed the drawing, " + firstDifference(withoutBackdrops(before), withoutBackdrops(after));
         if (steps > 1) return "took " + std::to_string(steps) + " undo steps";
-        if (after != before && !w.PathList->FIsChanged) return "added a picture without marking the document changed";
+        if (after != before && !w.project.PathList->FIsChanged)
+            return "added a picture without marking the document changed";
         return {};
     }
     if (after == before) {
@@ -331,7 +332,7 @@ inline std::string checkProperty(TAnsweringWindow& a, const std::function<void()
     }
     if (steps != 1)
         return "changed the project text with " + std::to_string(steps) + " undo steps, " + firstDifference(before, after);
-    if (!w.PathList->FIsChanged) return "changed the project text without marking the document changed";
+    if (!w.project.PathList->FIsChanged) return "changed the project text without marking the document changed";
     QAction* undo = w.action(QStringLiteral("actUndo"));
     if (!undo->isEnabled()) return "took a step but left Undo disabled";
     undo->trigger();
@@ -403,33 +404,33 @@ inline void openWithSelection(TAnsweringWindow& a, const TFixture& f, const TSce
     }
     a.OpenProject = path;
     ASSERT_TRUE(w.loadProject(path));
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
     ASSERT_EQ(projectText(w), f.Text) << "the fixture opens as it was saved";
     // Each run is a gesture of its own, not a repeat of a held key.
-    w.FStopwatchDict.clear();
+    w.servicesRun.FStopwatchDict.clear();
 
     const TCrafterDrawing& d = f.Drawing;
     std::vector<int> ids;
     for (const std::string& role : s.Roles) {
         if (role == "*") {
-            for (const TKV_Path* p : *w.PathList) ids.push_back(p->FID);
+            for (const TKV_Path* p : *w.project.PathList) ids.push_back(p->FID);
         } else if (role == "holes") {
             ids.insert(ids.end(), d.Holes.begin(), d.Holes.end());
         } else {
             ids.push_back(d.id(role));
         }
     }
-    w.FFirstSelection = nullptr;
+    w.editing.FFirstSelection = nullptr;
     for (int id : ids) {
-        TKV_Path* p = w.PathList->findShapeByID(id);
+        TKV_Path* p = w.project.PathList->findShapeByID(id);
         ASSERT_NE(p, nullptr) << s.Name << ": no shape " << id;
         p->SetSelected(true);
-        if (!w.FFirstSelection) w.FFirstSelection = p;
+        if (!w.editing.FFirstSelection) w.editing.FFirstSelection = p;
     }
     if (s.LiningActive) {
-        w.FActiveLayer = d.LiningLayer;
+        w.editing.FActiveLayer = d.LiningLayer;
         w.refreshLayerList();
     }
     w.updateSelectionInfo();

@@ -47,28 +47,28 @@ struct THandWindow {
         w.show();
         w.onFirstIdle();
         QApplication::processEvents();
-        w.FScale = {6.0f, 6.0f};
-        w.FOffset = {0.0f, 0.0f};
+        w.canvas.FScale = {6.0f, 6.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
     }
     QPoint at(TPointF mm) const {
-        const TPointF s = w.realToScreen(mm);
+        const TPointF s = w.canvas.view().realToScreen(mm);
         return {int(std::lround(s.X)), int(std::lround(s.Y))};
     }
     void click(TPointF mm, Qt::KeyboardModifiers mods = {}) {
-        QTest::mouseMove(w.pbox, at(mm));
-        QTest::mouseClick(w.pbox, Qt::LeftButton, mods, at(mm));
+        QTest::mouseMove(w.ui.pbox, at(mm));
+        QTest::mouseClick(w.ui.pbox, Qt::LeftButton, mods, at(mm));
     }
     void key(int aKey, Qt::KeyboardModifiers mods = {}, const QString& text = {}) {
         QKeyEvent down(QEvent::KeyPress, aKey, mods, text);
-        QApplication::sendEvent(w.pbox, &down);
+        QApplication::sendEvent(w.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, aKey, mods, text);
-        QApplication::sendEvent(w.pbox, &up);
+        QApplication::sendEvent(w.ui.pbox, &up);
     }
     void wheel(TPointF mm, int delta, Qt::KeyboardModifiers mods) {
-        QTest::mouseMove(w.pbox, at(mm));
-        QWheelEvent e(at(mm), w.pbox->mapToGlobal(at(mm)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+        QTest::mouseMove(w.ui.pbox, at(mm));
+        QWheelEvent e(at(mm), w.ui.pbox->mapToGlobal(at(mm)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
                       Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w.pbox, &e);
+        QApplication::sendEvent(w.ui.pbox, &e);
     }
     void tool(TToolKind t) { QTest::mouseClick(w.toolButton(t), Qt::LeftButton); }
     // A horizontal line drawn with the line tool at height y, then picked with the select tool.
@@ -80,7 +80,7 @@ struct THandWindow {
         tool(TToolKind::Select);
         click({30, y});
     }
-    QString text(const QString& key) const { return w.FMultiLang->getTranslation(w.FLangID, key); }
+    QString text(const QString& key) const { return w.interfaceSettings.text(key); }
     // A rectangle drawn with the rectangle tool, corner to corner.
     void rectangle(TPointF a, TPointF b) {
         tool(TToolKind::Rect);
@@ -90,9 +90,9 @@ struct THandWindow {
     }
     // The drawing's box on the canvas, in pixels.
     QRectF drawingOnCanvas() const {
-        const TRectF box = calcBoundaryOfShapes(w.PathList->shapes());
-        const TPointF a = w.realToScreen({box.Left, box.Top});
-        const TPointF b = w.realToScreen({box.Right, box.Bottom});
+        const TRectF box = calcBoundaryOfShapes(w.project.PathList->shapes());
+        const TPointF a = w.canvas.view().realToScreen({box.Left, box.Top});
+        const TPointF b = w.canvas.view().realToScreen({box.Right, box.Bottom});
         return QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
     }
 };
@@ -106,93 +106,94 @@ TEST(WindowAtHand, CtrlWheelOverAnEmptyCanvasKeepsTheWorkThatCanBeRedone) {
     h.tool(TToolKind::Line);
     h.click({10, 10});
     h.click({60, 10});
-    ASSERT_EQ(h.w.PathList->count(), 1);
+    ASSERT_EQ(h.w.project.PathList->count(), 1);
     h.key(Qt::Key_Escape);
     h.key(Qt::Key_Escape);
     h.w.action(QStringLiteral("actUndo"))->trigger();
-    ASSERT_EQ(h.w.PathList->count(), 0);
+    ASSERT_EQ(h.w.project.PathList->count(), 0);
     ASSERT_TRUE(h.w.action(QStringLiteral("actRedo"))->isEnabled());
-    const int depth = h.w.undoDepth();
+    const int depth = h.w.editing.FUndoHistory.undoDepth();
     // One notch each way with Ctrl over the empty canvas, then Ctrl let go.
     h.wheel({40, 40}, 120, Qt::ControlModifier);
     h.wheel({40, 40}, -120, Qt::ControlModifier);
     h.key(Qt::Key_Control);
-    QTest::mouseClick(h.w.pbox, Qt::LeftButton, {}, h.at({80, 80}));
-    EXPECT_EQ(h.w.undoDepth(), depth);
+    QTest::mouseClick(h.w.ui.pbox, Qt::LeftButton, {}, h.at({80, 80}));
+    EXPECT_EQ(h.w.editing.FUndoHistory.undoDepth(), depth);
     EXPECT_TRUE(h.w.action(QStringLiteral("actRedo"))->isEnabled());
-    EXPECT_EQ(h.w.lblStatus->text().contains(QStringLiteral("Rotate")), false);
+    EXPECT_EQ(h.w.ui.lblStatus->text().contains(QStringLiteral("Rotate")), false);
     h.w.action(QStringLiteral("actRedo"))->trigger();
-    EXPECT_EQ(h.w.PathList->count(), 1) << "the line comes back";
+    EXPECT_EQ(h.w.project.PathList->count(), 1) << "the line comes back";
 }
 
 TEST(WindowAtHand, KeyboardRotationMovesTheStatusLinesRange) {
     THandWindow h;
     h.selectedLine(10);
-    const QString before = h.w.lblRange->text();
+    const QString before = h.w.ui.lblRange->text();
     ASSERT_FALSE(before.isEmpty());
-    const int depth = h.w.undoDepth();
+    const int depth = h.w.editing.FUndoHistory.undoDepth();
     for (int i = 0; i < 5; ++i) h.key(Qt::Key_BraceRight, Qt::ShiftModifier, QStringLiteral("}"));
-    EXPECT_NE(h.w.lblRange->text(), before) << "the range follows the turned line";
-    EXPECT_EQ(h.w.undoDepth(), depth + 5) << "one step per key release";
+    EXPECT_NE(h.w.ui.lblRange->text(), before) << "the range follows the turned line";
+    EXPECT_EQ(h.w.editing.FUndoHistory.undoDepth(), depth + 5) << "one step per key release";
 }
 
 TEST(WindowAtHand, SpaceDragPansAndChangesNothing) {
     THandWindow h;
     h.rectangle({10, 10}, {50, 40});
-    const int depth = h.w.undoDepth();
-    const std::string drawing = h.w.PathList->items(0)->FData.toSvgText();
-    const TPointF offset = h.w.FOffset;
+    const int depth = h.w.editing.FUndoHistory.undoDepth();
+    const std::string drawing = h.w.project.PathList->items(0)->FData.toSvgText();
+    const TPointF offset = h.w.canvas.FOffset;
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, {}, QStringLiteral(" "));
-    QApplication::sendEvent(h.w.pbox, &space);
+    QApplication::sendEvent(h.w.ui.pbox, &space);
     // From a side of the rectangle: without the space bar that would move it.
     const QPoint from = h.at({30, 10});
-    QTest::mousePress(h.w.pbox, Qt::LeftButton, {}, from);
+    QTest::mousePress(h.w.ui.pbox, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 5; ++i) {
         QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(10 * i, 6 * i)),
-                         h.w.pbox->mapToGlobal(QPointF(from + QPoint(10 * i, 6 * i))), Qt::NoButton, Qt::LeftButton,
+                         h.w.ui.pbox->mapToGlobal(QPointF(from + QPoint(10 * i, 6 * i))), Qt::NoButton, Qt::LeftButton,
                          {});
-        QApplication::sendEvent(h.w.pbox, &move);
+        QApplication::sendEvent(h.w.ui.pbox, &move);
     }
-    QTest::mouseRelease(h.w.pbox, Qt::LeftButton, {}, from + QPoint(50, 30));
+    QTest::mouseRelease(h.w.ui.pbox, Qt::LeftButton, {}, from + QPoint(50, 30));
     QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, {}, QStringLiteral(" "));
-    QApplication::sendEvent(h.w.pbox, &spaceUp);
-    EXPECT_FLOAT_EQ(h.w.FOffset.X, offset.X + 50.0f);
-    EXPECT_FLOAT_EQ(h.w.FOffset.Y, offset.Y + 30.0f);
-    EXPECT_EQ(h.w.undoDepth(), depth);
-    EXPECT_EQ(h.w.PathList->items(0)->FData.toSvgText(), drawing);
+    QApplication::sendEvent(h.w.ui.pbox, &spaceUp);
+    EXPECT_FLOAT_EQ(h.w.canvas.FOffset.X, offset.X + 50.0f);
+    EXPECT_FLOAT_EQ(h.w.canvas.FOffset.Y, offset.Y + 30.0f);
+    EXPECT_EQ(h.w.editing.FUndoHistory.undoDepth(), depth);
+    EXPECT_EQ(h.w.project.PathList->items(0)->FData.toSvgText(), drawing);
     // Without the space bar a left drag from empty canvas pans nothing.
-    const TPointF after = h.w.FOffset;
-    QTest::mousePress(h.w.pbox, Qt::LeftButton, {}, h.at({70, 70}));
-    QTest::mouseRelease(h.w.pbox, Qt::LeftButton, {}, h.at({75, 75}));
-    EXPECT_TRUE(h.w.FOffset.identicalTo(after));
+    const TPointF after = h.w.canvas.FOffset;
+    QTest::mousePress(h.w.ui.pbox, Qt::LeftButton, {}, h.at({70, 70}));
+    QTest::mouseRelease(h.w.ui.pbox, Qt::LeftButton, {}, h.at({75, 75}));
+    EXPECT_TRUE(h.w.canvas.FOffset.identicalTo(after));
 }
 
 // ---- The leather simulator's key ------------------------------------------------------------
 
 TEST(WindowAtHand, KeyUShowsTheLeatherPanelAsItsButtonDoesAndExplainsAnEmptyCatalog) {
     THandWindow h;
-    ASSERT_FALSE(h.w.tabRight->isVisible());
+    ASSERT_FALSE(h.w.ui.tabRight->isVisible());
     h.key(Qt::Key_U, {}, QStringLiteral("u"));
     EXPECT_EQ(h.w.currentTool(), TToolKind::LeatherSimulator);
-    EXPECT_TRUE(h.w.tabRight->isVisible());
-    EXPECT_EQ(h.w.tabRight->currentWidget(), h.w.tabTop_Leather);
+    EXPECT_TRUE(h.w.ui.tabRight->isVisible());
+    EXPECT_EQ(h.w.ui.tabRight->currentWidget(), h.w.ui.tabTop_Leather);
     // Offline, in a fresh data folder, the catalog holds no leather: the panel says why.
-    ASSERT_NE(h.w.lblLeatherCatalogEmpty, nullptr);
-    EXPECT_TRUE(h.w.lblLeatherCatalogEmpty->isVisible());
-    EXPECT_EQ(h.w.lblLeatherCatalogEmpty->text(), h.text(QStringLiteral("lblLeatherCatalogEmpty")));
-    EXPECT_TRUE(h.w.lblLeatherCatalogEmpty->wordWrap());
-    EXPECT_LE(h.w.lblLeatherCatalogEmpty->width(), h.w.tabTop_Leather->width());
+    ASSERT_NE(h.w.ui.lblLeatherCatalogEmpty, nullptr);
+    EXPECT_TRUE(h.w.ui.lblLeatherCatalogEmpty->isVisible());
+    EXPECT_EQ(h.w.ui.lblLeatherCatalogEmpty->text(), h.text(QStringLiteral("lblLeatherCatalogEmpty")));
+    EXPECT_TRUE(h.w.ui.lblLeatherCatalogEmpty->wordWrap());
+    EXPECT_LE(h.w.ui.lblLeatherCatalogEmpty->width(), h.w.ui.tabTop_Leather->width());
     // The same as the button.
     h.tool(TToolKind::Select);
-    EXPECT_FALSE(h.w.tabRight->isVisible());
+    EXPECT_FALSE(h.w.ui.tabRight->isVisible());
     h.tool(TToolKind::LeatherSimulator);
-    EXPECT_TRUE(h.w.tabRight->isVisible());
-    EXPECT_EQ(h.w.tabRight->currentWidget(), h.w.tabTop_Leather);
+    EXPECT_TRUE(h.w.ui.tabRight->isVisible());
+    EXPECT_EQ(h.w.ui.tabRight->currentWidget(), h.w.ui.tabTop_Leather);
     // In the language of the window.
-    for (QAction* item : h.w.miLanguage->actions())
+    for (QAction* item : h.w.ui.miLanguage->actions())
         if (item->data().toString() == QLatin1String("de")) item->trigger();
     h.key(Qt::Key_U, {}, QStringLiteral("u"));
-    EXPECT_EQ(h.w.lblLeatherCatalogEmpty->text(), h.w.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
+    EXPECT_EQ(h.w.ui.lblLeatherCatalogEmpty->text(),
+              h.w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }
 
 // ---- Fit to drawing and the side panels -----------------------------------------------------
@@ -203,20 +204,22 @@ TEST(WindowAtHand, FitToDrawingShowsTheWholeDrawingCentredAndAPanelKeepsItInView
     h.rectangle({16, 11}, {96, 41});
     h.w.action(QStringLiteral("actResetView"))->trigger();
     QApplication::processEvents();
-    const QRectF canvas(0, 0, h.w.pbox->width(), h.w.pbox->height());
+    const QRectF canvas(0, 0, h.w.ui.pbox->width(), h.w.ui.pbox->height());
     QRectF d = h.drawingOnCanvas();
     EXPECT_TRUE(canvas.contains(d)) << "the whole drawing is on the canvas, none under the side bar";
     EXPECT_NEAR(d.left(), canvas.right() - d.right(), 1.5) << "even margins left and right";
     EXPECT_NEAR(d.top(), canvas.bottom() - d.bottom(), 1.5) << "even margins top and bottom";
     // The pinned side bar stands beside the canvas, not over it.
-    const QRect bar(h.w.pnlRight2->mapTo(&h.w, QPoint(0, 0)), h.w.pnlRight2->size());
-    const QRect canvasInWindow(h.w.pbox->mapTo(&h.w, QPoint(0, 0)), h.w.pbox->size());
-    if (h.w.pnlRight2->isVisible()) EXPECT_FALSE(bar.intersects(canvasInWindow));
+    const QRect bar(h.w.ui.pnlRight2->mapTo(&h.w, QPoint(0, 0)), h.w.ui.pnlRight2->size());
+    const QRect canvasInWindow(h.w.ui.pbox->mapTo(&h.w, QPoint(0, 0)), h.w.ui.pbox->size());
+    if (h.w.ui.pnlRight2->isVisible()) {
+        EXPECT_FALSE(bar.intersects(canvasInWindow));
+    }
     // The stitch tool's pricking-iron panel narrows the canvas; the drawing stays in view.
     h.key(Qt::Key_P, {}, QStringLiteral("p"));
     QApplication::processEvents();
-    ASSERT_TRUE(h.w.tabRight->isVisible());
-    const QRectF narrower(0, 0, h.w.pbox->width(), h.w.pbox->height());
+    ASSERT_TRUE(h.w.ui.tabRight->isVisible());
+    const QRectF narrower(0, 0, h.w.ui.pbox->width(), h.w.ui.pbox->height());
     EXPECT_LT(narrower.width(), canvas.width());
     d = h.drawingOnCanvas();
     EXPECT_TRUE(narrower.contains(d)) << "left " << d.left() << " right " << d.right() << " of " << narrower.width();
@@ -231,52 +234,54 @@ TEST(WindowAtHand, TheOffsetToolOffsetsTheShapesSelectedBeforeIt) {
     h.key(Qt::Key_O, {}, QStringLiteral("o"));
     EXPECT_EQ(h.w.currentTool(), TToolKind::Offset);
     EXPECT_EQ(h.w.countSelectedShapes(false, false), 1) << "the selection is the tool's input";
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbOffset_1")));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbOffset_1")));
     // A click beside the line, on no shape, makes the copy there.
     h.click({30, 30});
-    ASSERT_EQ(h.w.PathList->count(), 2);
-    const TKV_Path* copy = h.w.PathList->items(1);
-    EXPECT_NEAR(copy->FStartPt.Y, 20.0f + float(h.w.nbOffsetDist1->value()), 1e-3);
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbOffset_0")));
+    ASSERT_EQ(h.w.project.PathList->count(), 2);
+    const TKV_Path* copy = h.w.project.PathList->items(1);
+    EXPECT_NEAR(copy->FStartPt.Y, 20.0f + float(h.w.ui.nbOffsetDist1->value()), 1e-3);
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbOffset_0")));
 }
 
 TEST(WindowAtHand, EveryToolShowsWhatToClickNextInTheStatusLine) {
     {
         THandWindow each;
-        for (QAbstractButton* b : each.w.FToolGroup->buttons()) {
+        for (QAbstractButton* b : each.w.ui.FToolGroup->buttons()) {
             if (!b->isEnabled()) continue;
             QTest::mouseClick(b, Qt::LeftButton);
-            const QString hint = each.w.lblToolHint->fullText();
+            const QString hint = each.w.ui.lblToolHint->fullText();
             EXPECT_FALSE(hint.isEmpty()) << b->objectName().toStdString();
-            EXPECT_TRUE(each.w.lblToolHint->isVisible()) << b->objectName().toStdString();
+            EXPECT_TRUE(each.w.ui.lblToolHint->isVisible()) << b->objectName().toStdString();
         }
     }
     THandWindow h;
     // The line tool's hint follows its clicks.
     h.tool(TToolKind::Line);
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbLine_0")));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbLine_0")));
     h.click({10, 10});
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbLine_1")));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbLine_1")));
     h.click({40, 10});
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbLine_0")));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbLine_0")));
     // Rounding corners: after the first line, the second.
     h.tool(TToolKind::Mentori);
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbMentori_0")));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbMentori_0")));
     h.click({25, 10});
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbMentori_1")));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(), h.text(QStringLiteral("toolHint_sbMentori_1")));
     // In German, in German.
-    for (QAction* item : h.w.miLanguage->actions())
+    for (QAction* item : h.w.ui.miLanguage->actions())
         if (item->data().toString() == QLatin1String("de")) item->trigger();
-    ASSERT_EQ(h.w.FLangID, QStringLiteral("de"));
-    EXPECT_EQ(h.w.lblToolHint->fullText(), h.w.FMultiLang->getTranslation("de", "toolHint_sbMentori_1"));
-    EXPECT_NE(h.w.lblToolHint->fullText(), h.w.FMultiLang->getTranslation("en", "toolHint_sbMentori_1"));
+    ASSERT_EQ(h.w.interfaceSettings.FLangID, QStringLiteral("de"));
+    EXPECT_EQ(h.w.ui.lblToolHint->fullText(),
+              h.w.interfaceSettings.FMultiLang->getTranslation("de", "toolHint_sbMentori_1"));
+    EXPECT_NE(h.w.ui.lblToolHint->fullText(),
+              h.w.interfaceSettings.FMultiLang->getTranslation("en", "toolHint_sbMentori_1"));
 }
 
 TEST(WindowAtHand, EveryHintKeyHasItsTextInEveryLanguage) {
     THandWindow h;
-    const QStringList codes = h.w.FMultiLang->languageCodes();
+    const QStringList codes = h.w.interfaceSettings.FMultiLang->languageCodes();
     ASSERT_EQ(codes.size(), 15);
-    for (QAbstractButton* b : h.w.FToolGroup->buttons()) {
+    for (QAbstractButton* b : h.w.ui.FToolGroup->buttons()) {
         const TToolKind tool = toolKindOfButton(b->objectName());
         for (int points = 0; points <= 4; ++points)
             for (int lines = 0; lines <= 2; ++lines) {
@@ -287,7 +292,7 @@ TEST(WindowAtHand, EveryHintKeyHasItsTextInEveryLanguage) {
                 st.StitchStarted = points > 0;
                 const QString key = toolHintKey(tool, st);
                 for (const QString& code : codes)
-                    EXPECT_FALSE(h.w.FMultiLang->languageTable(code).value(key).isEmpty())
+                    EXPECT_FALSE(h.w.interfaceSettings.FMultiLang->languageTable(code).value(key).isEmpty())
                         << key.toStdString() << " in " << code.toStdString();
             }
     }
@@ -297,16 +302,16 @@ TEST(WindowAtHand, EveryHintKeyHasItsTextInEveryLanguage) {
 
 TEST(WindowAtHand, TheDemoPanelStandsBelowTheScaleBar) {
     THandWindow h;
-    h.w.pnlOpenDemoAtStartup->show();
+    h.w.ui.pnlOpenDemoAtStartup->show();
     // The canvas's resize places it.
     h.w.resize(1200, 700);
     QApplication::processEvents();
-    EXPECT_GE(h.w.pnlOpenDemoAtStartup->y(), kScaleBarBottom);
+    EXPECT_GE(h.w.ui.pnlOpenDemoAtStartup->y(), kScaleBarBottom);
     // Also after a change of language, which refits it.
-    for (QAction* item : h.w.miLanguage->actions())
+    for (QAction* item : h.w.ui.miLanguage->actions())
         if (item->data().toString() == QLatin1String("ja")) item->trigger();
-    EXPECT_GE(h.w.pnlOpenDemoAtStartup->y(), kScaleBarBottom);
-    EXPECT_LE(h.w.pnlOpenDemoAtStartup->geometry().right(), h.w.pbox->width());
+    EXPECT_GE(h.w.ui.pnlOpenDemoAtStartup->y(), kScaleBarBottom);
+    EXPECT_LE(h.w.ui.pnlOpenDemoAtStartup->geometry().right(), h.w.ui.pbox->width());
 }
 
 TEST(WindowAtHand, TheChosenToolButtonStandsOutFromTheOthers) {
@@ -377,9 +382,10 @@ TEST(WindowAtHand, TheLeatherPanelsNoteIsInTheLanguageTheProgramStartedIn) {
     w.resize(1280, 720);
     w.show();
     w.onFirstIdle();
-    ASSERT_EQ(w.FLangID, QStringLiteral("de"));
+    ASSERT_EQ(w.interfaceSettings.FLangID, QStringLiteral("de"));
     QKeyEvent down(QEvent::KeyPress, Qt::Key_U, {}, QStringLiteral("u"));
-    QApplication::sendEvent(w.pbox, &down);
-    ASSERT_TRUE(w.lblLeatherCatalogEmpty->isVisible());
-    EXPECT_EQ(w.lblLeatherCatalogEmpty->text(), w.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
+    QApplication::sendEvent(w.ui.pbox, &down);
+    ASSERT_TRUE(w.ui.lblLeatherCatalogEmpty->isVisible());
+    EXPECT_EQ(w.ui.lblLeatherCatalogEmpty->text(),
+              w.interfaceSettings.FMultiLang->getTranslation("de", "lblLeatherCatalogEmpty"));
 }

@@ -26,9 +26,9 @@ namespace {
 TKV_Path* typedText(TfrmKorv& w, TPointF at, const QString& text) {
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, at);
-    w.edText->setText(text);
+    w.ui.edText->setText(text);
     w.edTextChange();
-    TKV_Path* t = w.FEditingText;
+    TKV_Path* t = w.editing.FEditingText;
     w.finishTextEditing();
     w.cancelTextEditing(false);
     w.chooseTool(TToolKind::Select, nullptr);
@@ -40,15 +40,15 @@ TKV_Path* typedText(TfrmKorv& w, TPointF at, const QString& text) {
 TEST(WindowJoins, KeyYOpensThePartsRepositoryAndPrintingHidesIt) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FPrintDialogs.ShowMessage = [](TfrmKorv::TPrintMessageKind, const QString&) {};
-    ASSERT_NE(w.frmRepository, nullptr);
-    EXPECT_FALSE(w.frmRepository->isVisible());
+    w.FPrintDialogs.ShowMessage = [](TPrintMessageKind, const QString&) {};
+    ASSERT_NE(w.ui.frmRepository, nullptr);
+    EXPECT_FALSE(w.ui.frmRepository->isVisible());
     int key = 0;
     QChar ch = QLatin1Char('y');
     w.FormKeyDown(key, ch, {});
-    EXPECT_TRUE(w.frmRepository->isVisible());
+    EXPECT_TRUE(w.ui.frmRepository->isVisible());
     w.actPrintExecute();
-    EXPECT_FALSE(w.frmRepository->isVisible());
+    EXPECT_FALSE(w.ui.frmRepository->isVisible());
 }
 
 TEST(WindowJoins, RotatingALoneTextShowsItsRotationInTheTextTab) {
@@ -57,29 +57,29 @@ TEST(WindowJoins, RotatingALoneTextShowsItsRotationInTheTextTab) {
     TKV_Path* text = typedText(w, {20, 20}, QStringLiteral("Tag"));
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->FShapeType, ShapeTypes::Text);
-    ASSERT_DOUBLE_EQ(w.nbTextRotation->value(), 0.0);
+    ASSERT_DOUBLE_EQ(w.ui.nbTextRotation->value(), 0.0);
     w.rotateShapes({text}, true, 30.0f);
     EXPECT_FLOAT_EQ(text->FRotation, 30.0f);
-    EXPECT_DOUBLE_EQ(w.nbTextRotation->value(), 30.0);
+    EXPECT_DOUBLE_EQ(w.ui.nbTextRotation->value(), 30.0);
     // With another shape in the list the box keeps its value.
     TKV_Path* other = addToWindow(w, line({0, 50}, {10, 50}, 0));
     w.rotateShapes({text, other}, true, 15.0f);
     EXPECT_FLOAT_EQ(text->FRotation, 45.0f);
-    EXPECT_DOUBLE_EQ(w.nbTextRotation->value(), 30.0);
+    EXPECT_DOUBLE_EQ(w.ui.nbTextRotation->value(), 30.0);
 }
 
 TEST(WindowJoins, NewProjectEndsTheEditOfATextNotYetInTheDocument) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     w.chooseTool(TToolKind::Text, nullptr);
     clickAt(w, {20, 20});
-    ASSERT_NE(w.FEditingText, nullptr);
-    ASSERT_EQ(w.PathList->count(), 0);
+    ASSERT_NE(w.editing.FEditingText, nullptr);
+    ASSERT_EQ(w.project.PathList->count(), 0);
     w.actNewProjectExecute();
-    EXPECT_EQ(w.FEditingText, nullptr);
-    EXPECT_FALSE(w.edText->isEnabled());
-    EXPECT_FALSE(w.btnCancelTextEditing->isEnabled());
+    EXPECT_EQ(w.editing.FEditingText, nullptr);
+    EXPECT_FALSE(w.ui.edText->isEnabled());
+    EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
 }
 
 TEST(WindowJoins, PaletteRestyleAndWheelThicknessTakeOneSnapshotWhenTheyChangeSomething) {
@@ -87,68 +87,68 @@ TEST(WindowJoins, PaletteRestyleAndWheelThicknessTakeOneSnapshotWhenTheyChangeSo
     TfrmKorv w;
     TKV_Path* l = addToWindow(w, line({0, 0}, {10, 0}, 0));
     l->SetSelected(true);
-    int depth = w.undoDepth();
-    w.pbPallet00MouseDown(w.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
+    int depth = w.editing.FUndoHistory.undoDepth();
+    w.pbPallet00MouseDown(w.ui.pbPallet[7], Qt::LeftButton, Qt::NoModifier, QPoint());
     ASSERT_EQ(l->FPalletIndex, 7);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // A click that restyles nothing records nothing.
-    depth = w.undoDepth();
-    w.pbPallet00MouseDown(w.pbPallet[3], Qt::LeftButton, Qt::NoModifier, QPoint());
-    EXPECT_EQ(w.undoDepth(), depth);
+    depth = w.editing.FUndoHistory.undoDepth();
+    w.pbPallet00MouseDown(w.ui.pbPallet[3], Qt::LeftButton, Qt::NoModifier, QPoint());
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 
     l->SetSelected(true);
     const float thickness = l->FThickness;
-    depth = w.undoDepth();
+    depth = w.editing.FUndoHistory.undoDepth();
     w.changeStrokeWidthByWheel(120.0f);
     EXPECT_FLOAT_EQ(l->FThickness, thickness + 0.5f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // A notch that changes nothing (nothing selected) takes no step.
     l->SetSelected(false);
     w.changeStrokeWidthByWheel(120.0f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Nor one at the thickest line.
     l->SetSelected(true);
     l->FThickness = 20.0f;
     w.saveUndoSnapshot(QStringLiteral("test"));
-    depth = w.undoDepth();
+    depth = w.editing.FUndoHistory.undoDepth();
     w.changeStrokeWidthByWheel(120.0f);
     EXPECT_FLOAT_EQ(l->FThickness, 20.0f);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 }
 
 TEST(WindowJoins, DoubleClickOnAShapeOfAnotherLayerMakesThatLayerActive) {
     TemporaryHome home;
     TfrmKorv w;
     w.actLayer_AddNewLayerExecute();
-    ASSERT_EQ(w.FActiveLayer, 0);
+    ASSERT_EQ(w.editing.FActiveLayer, 0);
     addToWindow(w, line({0, 0}, {10, 0}, 0), 1);
     // Far from everything nothing changes.
-    w.FLastMousePos = w.realToScreen({5, 20});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 20});
     w.pboxDblClick();
-    EXPECT_EQ(w.FActiveLayer, 0);
-    w.FLastMousePos = w.realToScreen({5, 0.2f});
+    EXPECT_EQ(w.editing.FActiveLayer, 0);
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({5, 0.2f});
     w.pboxDblClick();
-    EXPECT_EQ(w.FActiveLayer, 1);
-    EXPECT_EQ(w.lbLayers->currentRow(), 1);
+    EXPECT_EQ(w.editing.FActiveLayer, 1);
+    EXPECT_EQ(w.ui.lbLayers->currentRow(), 1);
 }
 
 TEST(WindowJoins, EqualsKeyCyclesTheOddAndEvenStitchSwitches) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_NE(w.chkShowOddStitches, nullptr);
-    ASSERT_NE(w.chkShowEvenStitches, nullptr);
-    w.chkShowOddStitches->setChecked(true);
-    w.chkShowEvenStitches->setChecked(true);
+    ASSERT_NE(w.ui.chkShowOddStitches, nullptr);
+    ASSERT_NE(w.ui.chkShowEvenStitches, nullptr);
+    w.ui.chkShowOddStitches->setChecked(true);
+    w.ui.chkShowEvenStitches->setChecked(true);
     const auto press = [&w] {
         int key = 0;
         QChar ch = QLatin1Char('=');
         w.FormKeyDown(key, ch, {});
-        return std::make_pair(w.chkShowOddStitches->isChecked(), w.chkShowEvenStitches->isChecked());
+        return std::make_pair(w.ui.chkShowOddStitches->isChecked(), w.ui.chkShowEvenStitches->isChecked());
     };
     EXPECT_EQ(press(), std::make_pair(true, false)) << "odd only";
     EXPECT_EQ(press(), std::make_pair(false, true)) << "even only";
     EXPECT_EQ(press(), std::make_pair(true, true)) << "both again";
-    w.chkShowOddStitches->setChecked(false);
-    w.chkShowEvenStitches->setChecked(false);
+    w.ui.chkShowOddStitches->setChecked(false);
+    w.ui.chkShowEvenStitches->setChecked(false);
     EXPECT_EQ(press(), std::make_pair(true, true)) << "neither gives both";
 }

@@ -7,6 +7,7 @@
 
 #include "common/ExactOutline.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "generators/fBoxJoint.h"
 #include "generators/fDiceCup.h"
 #include "generators/fDyeSimulator.h"
@@ -65,8 +66,8 @@ struct TGeneratorWindow {
             return result;
         };
     }
-    int count() const { return W.PathList->count(); }
-    std::vector<TKV_Path*> shapes() const { return W.PathList->shapes(); }
+    int count() const { return W.project.PathList->count(); }
+    std::vector<TKV_Path*> shapes() const { return W.project.PathList->shapes(); }
 };
 
 TShapeIdSource counter() {
@@ -80,7 +81,7 @@ TShapeIdSource counter() {
 
 TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmBoxJoint>(nullptr);
     g.W.action("actBoxJoint")->trigger();
     const auto expected = makeBoxJointShapes(generateBoxJoint(TBoxJointSettings::Default()), {5, 0},
@@ -88,16 +89,16 @@ TEST(BoxJointCommand, DefaultsAddTheCutLinesSelectedInOneUndoStep) {
     ASSERT_EQ(expected.size(), 1u) << "a closed box has cut lines only";
     ASSERT_EQ(g.count(), static_cast<int>(expected[0].Shapes.size()));
     for (std::size_t i = 0; i < expected[0].Shapes.size(); ++i) {
-        const TKV_Path* s = g.W.PathList->items(static_cast<int>(i));
+        const TKV_Path* s = g.W.project.PathList->items(static_cast<int>(i));
         EXPECT_EQ(s->FShapeType, expected[0].Shapes[i]->FShapeType);
         EXPECT_EQ(s->FStartPt, expected[0].Shapes[i]->FStartPt) << i;
         EXPECT_EQ(s->FEndPt, expected[0].Shapes[i]->FEndPt) << i;
         EXPECT_TRUE(s->FSelected);
         EXPECT_EQ(s->FPalletIndex, 0);
-        EXPECT_EQ(s->FLayerID, g.W.FActiveLayer);
+        EXPECT_EQ(s->FLayerID, g.W.editing.FActiveLayer);
     }
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 0);
     std::set<int> ids;
     for (TKV_Path* s : g.shapes()) ids.insert(s->FID);
     EXPECT_EQ(ids.size(), g.shapes().size()) << "every shape has its own id";
@@ -122,14 +123,14 @@ TEST(BoxJointCommand, TheDialogWarnsOfPinsWiderThanAnInnerEdge) {
     g.W.action("actBoxJoint")->trigger();
     EXPECT_FALSE(shownAtFirst) << "the default box fits its pins";
     EXPECT_TRUE(shownWhenNarrow);
-    EXPECT_EQ(text, g.W.FMultiLang->getTranslation(g.W.FLangID, "BJ_STR_PIN_WIDER_THAN_EDGE"));
+    EXPECT_EQ(text, g.W.interfaceSettings.text("BJ_STR_PIN_WIDER_THAN_EDGE"));
     EXPECT_FALSE(text.isEmpty());
     EXPECT_FALSE(shownWhenFixed);
 }
 
 TEST(BoxJointCommand, ALooseLidAddsScoreLinesInEntryOneBesideTheDrawing) {
     TGeneratorWindow g;
-    auto line = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.PathList->getNextID());
+    auto line = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.project.PathList->getNextID());
     line->drawLinePath({0, -10}, {100, 20});
     g.W.addGeneratedShape(std::move(line));
     g.answer<TfrmBoxJoint>([](TfrmBoxJoint& d) {
@@ -149,16 +150,16 @@ TEST(BoxJointCommand, ALooseLidAddsScoreLinesInEntryOneBesideTheDrawing) {
     // 5 mm right of the drawing, level with its top (less the kerf, 0 here).
     EXPECT_NEAR(left, 105.0f, 1e-3);
     EXPECT_NEAR(top, -10.0f, 1e-3);
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 1) << "the palette stays at the last entry used";
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 1) << "the palette stays at the last entry used";
 }
 
 TEST(BoxJointCommand, CancelAddsNothing) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmBoxJoint>(nullptr, QDialog::Rejected);
     g.W.action("actBoxJoint")->trigger();
     EXPECT_EQ(g.count(), 0);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
 }
 
 TEST(BoxJointDialog, BoxValuesReachTheSettings) {
@@ -208,9 +209,9 @@ TEST(BoxJointDialog, InInchModeTheSettingsStayInMillimetres) {
 TEST(BoxJointDialog, ThePreviewDrawsTheOutlinesAndTheInnerSize) {
     TGeneratorWindow g;
     TfrmBoxJoint d(&g.W);
-    d.FMultilang = g.W.FMultiLang.get();
+    d.FMultilang = g.W.interfaceSettings.FMultiLang.get();
     d.FLangID = "en";
-    d.setUnitMode(*g.W.FOptions);
+    d.setUnitMode(*g.W.interfaceSettings.FOptions);
     d.resize(1028, 660);
     d.show();
     QApplication::processEvents();
@@ -231,19 +232,19 @@ TEST(BoxJointDialog, ThePreviewDrawsTheOutlinesAndTheInnerSize) {
 
 TEST(WatchBandCommand, ANonEmptyDrawingIsRefused) {
     TGeneratorWindow g;
-    g.W.addGeneratedShape(newLineShape({}, g.W.PathList->getNextID(), {0, 0}, {1, 1}));
+    g.W.addGeneratedShape(newLineShape({}, g.W.project.PathList->getNextID(), {0, 0}, {1, 1}));
     bool shown = false;
     g.W.FGeneratorDialogs.Exec = [&](QDialog&) { shown = true; return int(QDialog::Accepted); };
     g.W.action("actWatchBand")->trigger();
     EXPECT_FALSE(shown);
     ASSERT_EQ(g.Messages.size(), 1);
-    EXPECT_EQ(g.Messages[0], g.W.FMultiLang->getTranslation("en", "RequireNewProject"));
+    EXPECT_EQ(g.Messages[0], g.W.interfaceSettings.FMultiLang->getTranslation("en", "RequireNewProject"));
     EXPECT_EQ(g.count(), 1);
 }
 
 TEST(WatchBandCommand, CalculateThenCreateDrawsTheStrapInOneStep) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmWatchWizard>([](TfrmWatchWizard& d) {
         EXPECT_FALSE(d.btnWB_Create->isEnabled()) << "Create waits for Calculate";
         d.btnWB_Calc->click();
@@ -260,29 +261,29 @@ TEST(WatchBandCommand, CalculateThenCreateDrawsTheStrapInOneStep) {
             ++dots;
         }
     EXPECT_EQ(dots, 5);
-    EXPECT_EQ(g.W.PathList->items(13)->FPalletIndex, 4) << "guide lines in entry 4";
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0) << "entry 0 afterwards";
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.project.PathList->items(13)->FPalletIndex, 4) << "guide lines in entry 4";
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 0) << "entry 0 afterwards";
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 // ---- Jigsaw ---------------------------------------------------------------------------------------
 
 TEST(JigsawCommand, DefaultsGiveTwentyShapesAndTheSameSeedTheSamePuzzle) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmJigsaw>(nullptr);
     g.W.action("actJigSaw")->trigger();
     // 8 straight outer lines, 2 + 2 knobbed inner edges of three parts each.
     ASSERT_EQ(g.count(), 20);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
-    EXPECT_TRUE(g.W.FIsRotationCenterSpecified);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
+    EXPECT_TRUE(g.W.drawingClicks.FIsRotationCenterSpecified);
     const auto expected = buildJigsawPuzzle(TJigsawSettings::Default(), {}, counter());
     ASSERT_EQ(expected.Shapes.size(), 20u);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(g.W.PathList->items(i)->FShapeType, expected.Shapes[std::size_t(i)]->FShapeType) << i;
+        EXPECT_EQ(g.W.project.PathList->items(i)->FShapeType, expected.Shapes[std::size_t(i)]->FShapeType) << i;
         // The undo step rounds line ends a little.
-        EXPECT_NEAR(g.W.PathList->items(i)->FEndPt.X, expected.Shapes[std::size_t(i)]->FEndPt.X, 1e-4) << i;
-        EXPECT_NEAR(g.W.PathList->items(i)->FEndPt.Y, expected.Shapes[std::size_t(i)]->FEndPt.Y, 1e-4) << i;
+        EXPECT_NEAR(g.W.project.PathList->items(i)->FEndPt.X, expected.Shapes[std::size_t(i)]->FEndPt.X, 1e-4) << i;
+        EXPECT_NEAR(g.W.project.PathList->items(i)->FEndPt.Y, expected.Shapes[std::size_t(i)]->FEndPt.Y, 1e-4) << i;
     }
 }
 
@@ -319,23 +320,23 @@ TEST(JigsawDialog, RandomizeSeedsFromTheClock) {
 
 TEST(CapPatternCommand, AddsPanelAndBrimInOneStep) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.W.action("actMakeCapPattern")->trigger();
     ASSERT_EQ(g.count(), 2);
     const auto expected = makeCapPatternShapes({}, counter());
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(g.W.PathList->items(i)->FShapeType, ShapeTypes::Other);
-        EXPECT_EQ(g.W.PathList->items(i)->FData.toSvgText(), expected[std::size_t(i)]->FData.toSvgText());
+        EXPECT_EQ(g.W.project.PathList->items(i)->FShapeType, ShapeTypes::Other);
+        EXPECT_EQ(g.W.project.PathList->items(i)->FData.toSvgText(), expected[std::size_t(i)]->FData.toSvgText());
     }
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 // ---- Dice cup -------------------------------------------------------------------------------------
 
 TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
-    const double markingBefore = g.W.nbMarkingDistance1->value();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
+    const double markingBefore = g.W.ui.nbMarkingDistance1->value();
     g.answer<TfrmDiceCup>([](TfrmDiceCup& d) {
         d.nbDC_TopD->setValue(70);
         d.chkStitchTopRim->setChecked(false);
@@ -361,14 +362,14 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     for (const TKV_Path* p : g.shapes()) holes += p->FShapeType == ShapeTypes::StitchHole ? 1 : 0;
     ASSERT_EQ(g.count() - holes, static_cast<int>(expected));
     for (int i = 0; i < static_cast<int>(expected); ++i)
-        EXPECT_NE(g.W.PathList->items(i)->FShapeType, ShapeTypes::StitchHole);
+        EXPECT_NE(g.W.project.PathList->items(i)->FShapeType, ShapeTypes::StitchHole);
     // The bottom's stitching circle is stitched round.
-    const TKV_Path* bottomStitch = g.W.PathList->items(static_cast<int>(expected) - 1);
+    const TKV_Path* bottomStitch = g.W.project.PathList->items(static_cast<int>(expected) - 1);
     const std::size_t bottomHoles = g.W.countHolesOnSelectedPaths({const_cast<TKV_Path*>(bottomStitch)}).size();
     EXPECT_GT(bottomHoles, 10u);
     // Each marking crosses its stitch line at an outline corner.
     for (std::size_t k = 0; k < 4; ++k) {
-        const TKV_Path* m = g.W.PathList->items(static_cast<int>(firstMark + k));
+        const TKV_Path* m = g.W.project.PathList->items(static_cast<int>(firstMark + k));
         EXPECT_EQ(m->FShapeType, ShapeTypes::Line) << k;
         EXPECT_NEAR((m->FStartPt.X + m->FEndPt.X) / 2, cup.Marks[k].X, 1e-2) << k;
         EXPECT_NEAR((m->FStartPt.Y + m->FEndPt.Y) / 2, cup.Marks[k].Y, 1e-2) << k;
@@ -377,22 +378,23 @@ TEST(DiceCupCommand, AddsPanelGuidesAndBottomAndKeepsTheToolOptions) {
     // count, the two seam sides holes of their own; the top rim none.
     std::vector<TKV_Path*> lowerLine, upperLine;
     for (std::size_t i = 0; i < cup.LowerLine.size(); ++i)
-        lowerLine.push_back(g.W.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + i)));
+        lowerLine.push_back(g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + i)));
     for (std::size_t i = 0; i < cup.UpperLine.size(); ++i)
-        upperLine.push_back(g.W.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + cup.LowerLine.size() + i)));
+        upperLine.push_back(
+            g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size() + 1 + cup.LowerLine.size() + i)));
     EXPECT_EQ(g.W.countHolesOnSelectedPaths(lowerLine).size(), bottomHoles);
     EXPECT_GT(holes, static_cast<int>(2 * bottomHoles));
     EXPECT_LE(g.W.countHolesOnSelectedPaths(upperLine).size(), 2u) << "at most the seam sides' end holes";
     // Guide lines in entry 3, cut lines in the current style.
-    EXPECT_EQ(g.W.PathList->items(static_cast<int>(cup.SidePanel.size()) + 1)->FPalletIndex, 3);
-    EXPECT_EQ(g.W.PathList->items(0)->FPalletIndex, 0);
-    const TKV_Path* bottom = g.W.PathList->items(static_cast<int>(expected) - 2);
+    EXPECT_EQ(g.W.project.PathList->items(static_cast<int>(cup.SidePanel.size()) + 1)->FPalletIndex, 3);
+    EXPECT_EQ(g.W.project.PathList->items(0)->FPalletIndex, 0);
+    const TKV_Path* bottom = g.W.project.PathList->items(static_cast<int>(expected) - 2);
     EXPECT_EQ(bottom->FShapeType, ShapeTypes::Ellipse);
     EXPECT_FLOAT_EQ(bottom->FWidth, 50.0f);
     // The stitch tool's placements are part of the command's one step.
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
-    EXPECT_DOUBLE_EQ(g.W.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
-    EXPECT_EQ(g.W.getCurrentPaletteIndex(), 0);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
+    EXPECT_DOUBLE_EQ(g.W.ui.nbMarkingDistance1->value(), markingBefore) << "the marking distance is restored";
+    EXPECT_EQ(g.W.newShapeStyle.currentPaletteIndex(), 0);
 }
 
 TEST(DiceCupCommand, ACylinderIsARectangleOfTheNeutralCircumference) {
@@ -400,7 +402,7 @@ TEST(DiceCupCommand, ACylinderIsARectangleOfTheNeutralCircumference) {
     g.answer<TfrmDiceCup>([](TfrmDiceCup& d) { d.nbDC_TopD->setValue(50); });
     g.W.action("actMakeDiceCup")->trigger();
     ASSERT_GT(g.count(), 4);
-    const TKV_Path* first = g.W.PathList->items(0);
+    const TKV_Path* first = g.W.project.PathList->items(0);
     // The first long side runs pi Db' along y, Db' = 50 + 2 x 0.58 x 2.
     EXPECT_NEAR(first->FEndPt.Y - first->FStartPt.Y, std::numbers::pi * 52.32, 1e-2);
 }
@@ -439,7 +441,7 @@ TEST_P(DiceCupWedges, TheBottomSeamMatchesTheDiscAndEveryHoleLiesOnItsLine) {
     std::size_t at = 0;
     const auto take = [&](std::size_t n) {
         std::vector<const TKV_Path*> r;
-        for (std::size_t i = 0; i < n; ++i) r.push_back(g.W.PathList->items(static_cast<int>(at++)));
+        for (std::size_t i = 0; i < n; ++i) r.push_back(g.W.project.PathList->items(static_cast<int>(at++)));
         return r;
     };
     const std::vector<const TKV_Path*> panel = take(cup.SidePanel.size() + 1);
@@ -506,39 +508,39 @@ INSTANTIATE_TEST_SUITE_P(ReviewedCups, DiceCupWedges,
 
 TEST(GoldenSpiralCommand, TheRightClickedArcBecomesTenShrinkingArcs) {
     TGeneratorWindow g;
-    auto arc = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.PathList->getNextID());
+    auto arc = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, g.W.project.PathList->getNextID());
     arc->drawArcPath({0, 0}, {100, 100}, {100, 0}, {0, 100}, 90);
     const int arcId = g.W.addGeneratedShape(std::move(arc))->FID;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.W.FLastRightClickMousePosItemID = arcId;
     g.W.action("actDrawGoldenSpiral")->trigger();
     ASSERT_EQ(g.count(), 10);
-    EXPECT_EQ(g.W.PathList->findShapeByID(arcId), nullptr);
+    EXPECT_EQ(g.W.project.PathList->findShapeByID(arcId), nullptr);
     double r = 100;
     std::set<int> groups;
     for (int i = 0; i < 10; ++i) {
-        const TKV_Path* a = g.W.PathList->items(i);
+        const TKV_Path* a = g.W.project.PathList->items(i);
         EXPECT_EQ(a->FShapeType, ShapeTypes::Arc);
         EXPECT_NEAR(a->FWidth, r, 1e-3 * r + 1e-4) << i;
         if (i > 0) {
-            EXPECT_EQ(a->FStartPt, g.W.PathList->items(i - 1)->FEndPt);
+            EXPECT_EQ(a->FStartPt, g.W.project.PathList->items(i - 1)->FEndPt);
         }
         groups.insert(a->FGroupID);
         r *= kGoldenShrink;
     }
     EXPECT_EQ(groups.size(), 1u);
     EXPECT_GT(*groups.begin(), 0);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 TEST(GoldenSpiralCommand, AShapeOtherThanAnArcIsLeftAlone) {
     TGeneratorWindow g;
-    const int id = g.W.addGeneratedShape(newLineShape({}, g.W.PathList->getNextID(), {0, 0}, {5, 5}))->FID;
-    const int undoBefore = g.W.undoDepth();
+    const int id = g.W.addGeneratedShape(newLineShape({}, g.W.project.PathList->getNextID(), {0, 0}, {5, 5}))->FID;
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.W.FLastRightClickMousePosItemID = id;
     g.W.action("actDrawGoldenSpiral")->trigger();
     EXPECT_EQ(g.count(), 1);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
 }
 
 TEST(RatioGuideCommands, AnswersAboveZeroAddOneSelectedPathAtScreenThirtyThirty) {
@@ -554,30 +556,30 @@ TEST(RatioGuideCommands, AnswersAboveZeroAddOneSelectedPathAtScreenThirtyThirty)
     };
     for (const Case& c : cases) {
         TGeneratorWindow g;
-        g.W.FScale = {4.0f, 4.0f};
-        g.W.FOffset = {100.0f, 60.0f};
+        g.W.canvas.FScale = {4.0f, 4.0f};
+        g.W.canvas.FOffset = {100.0f, 60.0f};
         QString caption;
         g.W.FGeneratorDialogs.InputQuery = [&](const QString& cap, const QString&, const QString& def) {
             caption = cap;
             EXPECT_EQ(def, "50");
             return std::optional<QString>(c.answer);
         };
-        const int undoBefore = g.W.undoDepth();
+        const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
         g.W.action(c.action)->trigger();
         EXPECT_FALSE(caption.isEmpty()) << c.action;
         if (!c.adds) {
             EXPECT_EQ(g.count(), 0) << c.action << " " << c.answer;
-            EXPECT_EQ(g.W.undoDepth(), undoBefore);
+            EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
             continue;
         }
         ASSERT_EQ(g.count(), 1) << c.action;
-        const TKV_Path* guide = g.W.PathList->items(0);
+        const TKV_Path* guide = g.W.project.PathList->items(0);
         EXPECT_EQ(guide->FShapeType, ShapeTypes::Other);
         EXPECT_TRUE(guide->FSelected);
-        const TPointF first = g.W.realToScreen(guide->FData.point(0));
+        const TPointF first = g.W.canvas.view().realToScreen(guide->FData.point(0));
         EXPECT_NEAR(first.X, 30.0f, 0.05f) << c.action;
         EXPECT_NEAR(first.Y, 30.0f, 0.05f) << c.action;
-        EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+        EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
     }
     TGeneratorWindow g;
     g.W.FGeneratorDialogs.InputQuery = [](const QString&, const QString&, const QString&) {
@@ -602,9 +604,9 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
         set->FLetterStamps.push_back(std::move(stamp));
     }
     sets.push_back(std::move(set));
-    ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.FAppDataPath), sets, 7.0, 2.0));
-    g.W.FLastMousePos = g.W.realToScreen({10, 20});
-    const int undoBefore = g.W.undoDepth();
+    ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.dataFolders.FAppDataPath), sets, 7.0, 2.0));
+    g.W.paintCache.FLastMousePos = g.W.canvas.view().realToScreen({10, 20});
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmLetterStampSimulator>([](TfrmLetterStampSimulator& d) {
         EXPECT_EQ(d.cmbLS_FontSet->count(), 1);
         EXPECT_TRUE(d.btnLS_Calc->isEnabled());
@@ -618,26 +620,26 @@ TEST(LetterStampCommand, CalculateThenCreateFrameAddsTheBlockAsFourGroupedLines)
     });
     g.W.action("actLetterStampSimulator")->trigger();
     ASSERT_EQ(g.count(), 4);
-    const int group = g.W.PathList->items(0)->FGroupID;
+    const int group = g.W.project.PathList->items(0)->FGroupID;
     EXPECT_GT(group, 0);
     for (TKV_Path* s : g.shapes()) {
         EXPECT_EQ(s->FGroupID, group);
         EXPECT_TRUE(s->FSelected);
     }
-    EXPECT_NEAR(g.W.PathList->items(0)->FStartPt.X, 10.0f, 1e-3);
-    EXPECT_NEAR(g.W.PathList->items(1)->FEndPt.X, 17.0f, 1e-3);
-    EXPECT_NEAR(g.W.PathList->items(1)->FEndPt.Y, 36.0f, 1e-3);
-    EXPECT_TRUE(g.W.FIsShapeDragging);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore + 1);
+    EXPECT_NEAR(g.W.project.PathList->items(0)->FStartPt.X, 10.0f, 1e-3);
+    EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.X, 17.0f, 1e-3);
+    EXPECT_NEAR(g.W.project.PathList->items(1)->FEndPt.Y, 36.0f, 1e-3);
+    EXPECT_TRUE(g.W.dragging.FIsShapeDragging);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore + 1);
 }
 
 TEST(LetterStampCommand, ClosingWithoutCreateFrameAddsNothing) {
     TGeneratorWindow g;
-    const int undoBefore = g.W.undoDepth();
+    const int undoBefore = g.W.editing.FUndoHistory.undoDepth();
     g.answer<TfrmLetterStampSimulator>(nullptr, QDialog::Rejected);
     g.W.action("actLetterStampSimulator")->trigger();
     EXPECT_EQ(g.count(), 0);
-    EXPECT_EQ(g.W.undoDepth(), undoBefore);
+    EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), undoBefore);
 }
 
 TEST(LetterStampDialog, SaveAsMakesASetAndABadCellLeavesItEmpty) {
@@ -696,8 +698,8 @@ QByteArray readBytes(const QString& path) {
 // The simulator the window will open, made beforehand so that its questions
 // and messages are answered from the start: names from `names`, messages into `errors`.
 TfrmLetterStampSimulator& prepareSimulator(TfrmKorv& w, QStringList& names, QStringList& errors) {
-    w.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
-    TfrmLetterStampSimulator& d = *w.frmLetterStampSimulator;
+    w.ui.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
+    TfrmLetterStampSimulator& d = *w.ui.frmLetterStampSimulator;
     d.FPrompts.AskText = [&names](const QString&, const QString&, const QString&) {
         return names.isEmpty() ? std::nullopt : std::optional<QString>(names.takeFirst());
     };
@@ -712,7 +714,7 @@ TfrmLetterStampSimulator& prepareSimulator(TfrmKorv& w, QStringList& names, QStr
 // opening would show the first only and the next save drop the second.
 TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
     TGeneratorWindow g;
-    const QString file = letterStampSetsFilePath(g.W.FAppDataPath);
+    const QString file = letterStampSetsFilePath(g.W.dataFolders.FAppDataPath);
     writeBytes(file, kTwoSets);
     QStringList names = {"Small", "Block", "Script"}, errors;
     prepareSimulator(g.W, names, errors);
@@ -724,7 +726,7 @@ TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
             d.sgrid->item(0, 1)->setText("7");
             d.btnLS_SaveAs->click();
             ASSERT_EQ(errors.size(), 1);
-            EXPECT_EQ(errors[0], g.W.FMultiLang->formatTranslation(g.W.FLangID, QStringLiteral("LS_NameExists"),
+            EXPECT_EQ(errors[0], g.W.interfaceSettings.format(QStringLiteral("LS_NameExists"),
                                                                    {QStringLiteral("Small")}));
             EXPECT_EQ(d.FFontSets.size(), 2u);
             EXPECT_EQ(d.tabLS->currentWidget(), d.tabLS_EditFont);
@@ -751,7 +753,7 @@ TEST(LetterStampCommand, ANameAnotherSetHasIsRefused) {
 
 TEST(LetterStampCommand, ASetThatCannotBeReadLeavesTheSimulatorOpenAndStaysInTheFile) {
     TGeneratorWindow g;
-    const QString file = letterStampSetsFilePath(g.W.FAppDataPath);
+    const QString file = letterStampSetsFilePath(g.W.dataFolders.FAppDataPath);
     QByteArray bytes = kTwoSets;
     bytes.replace("{\"name\":\"Script\",", "{\"font_face\":\"Nameless\"},{\"name\":\"Script\",");
     writeBytes(file, bytes);
@@ -875,10 +877,10 @@ TEST(DyeSimulatorCommand, OneDialogForTheProgramsRun) {
         return int(QDialog::Rejected);
     };
     g.W.action("actDyeSimulator")->trigger();
-    TfrmDyeSimulator* first = g.W.frmDyeSimulator;
+    TfrmDyeSimulator* first = g.W.ui.frmDyeSimulator;
     g.W.action("actDyeSimulator")->trigger();
     EXPECT_EQ(shown, 2);
-    EXPECT_EQ(g.W.frmDyeSimulator, first);
+    EXPECT_EQ(g.W.ui.frmDyeSimulator, first);
     EXPECT_EQ(g.count(), 0);
 }
 
@@ -906,5 +908,5 @@ TEST(BoxJointCommand, ReturnInANumberBoxTakesTheValueAndMakesThePattern) {
     g.W.action("actBoxJoint")->trigger();
     EXPECT_DOUBLE_EQ(width, 80.0) << "the expression is taken first";
     EXPECT_GT(g.count(), 0) << "Make Pattern added the box's panels";
-    EXPECT_FLOAT_EQ(g.W.frmBoxJoint->nbBJ_BoxWidth->value(), 80.0f);
+    EXPECT_FLOAT_EQ(g.W.ui.frmBoxJoint->nbBJ_BoxWidth->value(), 80.0f);
 }

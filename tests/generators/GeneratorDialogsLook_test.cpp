@@ -44,10 +44,10 @@ TEST(GeneratorDialogsLook, GrabEveryDialog) {
     w.applyLanguage(lang);
 
     TfrmBoxJoint box(&w);
-    box.FMultilang = w.FMultiLang.get();
-    box.FLangID = w.FLangID;
+    box.FMultilang = w.interfaceSettings.FMultiLang.get();
+    box.FLangID = w.interfaceSettings.FLangID;
     w.localizeForm(&box);
-    box.setUnitMode(*w.FOptions);
+    box.setUnitMode(*w.interfaceSettings.FOptions);
     grab(box, folder, "boxjoint_" + lang);
     box.rbBJ_OpenBox->setChecked(true);
     box.rbBJ_WithSlidingLid->setChecked(true);
@@ -62,7 +62,7 @@ TEST(GeneratorDialogsLook, GrabEveryDialog) {
 
     TfrmWatchWizard watch(&w);
     w.localizeForm(&watch);
-    watch.setUnitMode(*w.FOptions);
+    watch.setUnitMode(*w.interfaceSettings.FOptions);
     watch.btnWB_Calc->click();
     grab(watch, folder, "watchwizard_" + lang);
 
@@ -83,8 +83,8 @@ TEST(GeneratorDialogsLook, GrabEveryDialog) {
     TfrmLetterStampSimulator stamps(&w);
     w.localizeForm(&stamps);
     stamps.FAppDataPath = home.path();
-    stamps.FMultiLang = w.FMultiLang.get();
-    stamps.FLangID = w.FLangID;
+    stamps.FMultiLang = w.interfaceSettings.FMultiLang.get();
+    stamps.FLangID = w.interfaceSettings.FLangID;
     stamps.FPrompts.AskText = [](const QString&, const QString&, const QString&) {
         return std::optional<QString>(QStringLiteral("Block capitals"));
     };

@@ -6,6 +6,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "generators/fDiceCup.h"
 #include "generators/fLetterStampSimulator.h"
 #include "mainwindow/fNumberBox.h"
@@ -25,7 +26,7 @@ struct TGeneratorWindow {
     TGeneratorWindow() { W.FGeneratorDialogs.ShowMessage = [this](const QString& text) { Messages << text; }; }
     int holes() const {
         int n = 0;
-        for (const TKV_Path* s : *W.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
+        for (const TKV_Path* s : *W.project.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
         return n;
     }
 };
@@ -40,24 +41,24 @@ TEST(GeneratorUndoSteps, TheDiceCupIsTheSameAtEveryZoom) {
     };
     const auto makeCup = [](float pxPerMm) {
         TGeneratorWindow g;
-        g.W.FScale = {pxPerMm, pxPerMm};
-        g.W.FOffset = {10.0f, 10.0f};
+        g.W.canvas.FScale = {pxPerMm, pxPerMm};
+        g.W.canvas.FOffset = {10.0f, 10.0f};
         g.W.FGeneratorDialogs.Exec = [](QDialog&) { return int(QDialog::Accepted); };
-        const int depth = g.W.undoDepth();
+        const int depth = g.W.editing.FUndoHistory.undoDepth();
         g.W.action("actMakeDiceCup")->trigger();
-        EXPECT_EQ(g.W.undoDepth(), depth + 1) << pxPerMm << " px/mm: the cup is one step";
-        EXPECT_TRUE(g.W.PathList->FIsChanged);
+        EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), depth + 1) << pxPerMm << " px/mm: the cup is one step";
+        EXPECT_TRUE(g.W.project.PathList->FIsChanged);
         Result r;
-        r.shapes = g.W.PathList->count();
+        r.shapes = g.W.project.PathList->count();
         r.holes = g.holes();
         // The bottom's stitching circle is the last circle of the outlines.
         TKV_Path* bottomStitch = nullptr;
-        for (TKV_Path* s : *g.W.PathList)
+        for (TKV_Path* s : *g.W.project.PathList)
             if (s->FShapeType == ShapeTypes::Ellipse) bottomStitch = s;
         if (bottomStitch) r.bottomHoles = int(g.W.countHolesOnSelectedPaths({bottomStitch}).size());
         // Undone, the drawing is empty again.
         g.W.undoLastChange();
-        EXPECT_EQ(g.W.PathList->count(), 0) << pxPerMm;
+        EXPECT_EQ(g.W.project.PathList->count(), 0) << pxPerMm;
         return r;
     };
     const Result reference = makeCup(5.0f);
@@ -92,9 +93,9 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
             set->FLetterStamps.push_back(std::move(stamp));
         }
         sets.push_back(std::move(set));
-        ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.FAppDataPath), sets, c.stampHeight, 2.0));
-        g.W.FLastMousePos = g.W.realToScreen({10, 20});
-        const int depth = g.W.undoDepth();
+        ASSERT_TRUE(saveAllFontSets(letterStampSetsFilePath(g.W.dataFolders.FAppDataPath), sets, c.stampHeight, 2.0));
+        g.W.paintCache.FLastMousePos = g.W.canvas.view().realToScreen({10, 20});
+        const int depth = g.W.editing.FUndoHistory.undoDepth();
         QStringList notices;
         bool stayedOpen = false;
         g.W.FGeneratorDialogs.Exec = [&](QDialog& d) {
@@ -109,9 +110,9 @@ TEST(GeneratorUndoSteps, ABlockWithoutSizeGetsANoticeAndNoFrame) {
         };
         g.W.action("actLetterStampSimulator")->trigger();
         EXPECT_TRUE(stayedOpen) << c.name;
-        EXPECT_EQ(notices, QStringList{g.W.FMultiLang->getTranslation(g.W.FLangID, "LS_NothingToFrame")}) << c.name;
-        EXPECT_EQ(g.W.PathList->count(), 0) << c.name;
-        EXPECT_EQ(g.W.undoDepth(), depth) << c.name;
-        EXPECT_FALSE(g.W.FIsShapeDragging) << c.name;
+        EXPECT_EQ(notices, QStringList{g.W.interfaceSettings.text("LS_NothingToFrame")}) << c.name;
+        EXPECT_EQ(g.W.project.PathList->count(), 0) << c.name;
+        EXPECT_EQ(g.W.editing.FUndoHistory.undoDepth(), depth) << c.name;
+        EXPECT_FALSE(g.W.dragging.FIsShapeDragging) << c.name;
     }
 }

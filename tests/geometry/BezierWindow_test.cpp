@@ -6,6 +6,8 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
+#include "geometry/uGeometryToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +25,15 @@ namespace {
 constexpr float kTol = 1e-3f;
 
 void prepare(TfrmKorv& w) {
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
 }
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void drag(TfrmKorv& w, QPointF from, QPointF to, Qt::KeyboardModifiers mods) {
@@ -43,10 +45,10 @@ void drag(TfrmKorv& w, QPointF from, QPointF to, Qt::KeyboardModifiers mods) {
 }
 
 TKV_Path* addBezier(TfrmKorv& w, TPointF a, TPointF b, TPointF c, TPointF d) {
-    auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, w.project.PathList->getNextID());
     s->drawBezierPath(a, b, c, d);
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -70,7 +72,7 @@ void expectPoint(TPointF actual, TPointF expected, const char* what = "") {
 // canvas is also written there under aName.
 int pixelsNear(TfrmKorv& w, QColor aColor, const char* aName = nullptr) {
     w.repaintCanvas();
-    const QImage img = w.pbox->grab().toImage();
+    const QImage img = w.ui.pbox->grab().toImage();
     if (const QByteArray dir = qgetenv("KORVEL_SCREENSHOT_DIR"); aName && !dir.isEmpty())
         img.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(aName));
     int n = 0;
@@ -92,8 +94,8 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     TfrmKorv w;
     prepare(w);
     Joint j(w);
-    ASSERT_NE(w.pmForBezierControlPoints, nullptr);
-    const QList<QAction*> items = w.pmForBezierControlPoints->actions();
+    ASSERT_NE(w.ui.pmForBezierControlPoints, nullptr);
+    const QList<QAction*> items = w.ui.pmForBezierControlPoints->actions();
     for (const char* name : {"actBezierCp_makeOpponentFlat", "actBezierCp_makeOpponentSameLength",
                              "actBezierCp_makeOpponentSymmetric", "actBezier_G1Smoothing", "actBezier_G2Smoothing"})
         EXPECT_TRUE(items.contains(w.action(QString::fromLatin1(name)))) << name;
@@ -101,27 +103,27 @@ TEST(BezierWindow, RightClickOnAHandleOpensItsMenuAndTheCommandsUseIt) {
     mouse(w, QEvent::MouseMove, {270, 240}, Qt::NoButton, Qt::NoButton);
     mouse(w, QEvent::MouseButtonPress, {270, 240}, Qt::RightButton, Qt::RightButton);
     mouse(w, QEvent::MouseButtonRelease, {270, 240}, Qt::RightButton, Qt::NoButton);
-    EXPECT_TRUE(w.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.FBezierEditInfo.p, j.a);
-    EXPECT_FALSE(w.FBezierEditInfo.IsCP1);
-    w.pmForBezierControlPoints->close();
+    EXPECT_TRUE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
+    EXPECT_EQ(w.bezierHandles.FBezierEditInfo.p, j.a);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsCP1);
+    w.ui.pmForBezierControlPoints->close();
 
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actBezierCp_makeOpponentSymmetric"))->trigger();
     expectPoint(j.b->FBezierCp1, {33, 16});
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Without an edited handle the commands do nothing.
     w.action(QStringLiteral("actBezierCp_makeOpponentFlat"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 
     // The menu dismissed without a command: the edit ends, so the records are kept again.
     mouse(w, QEvent::MouseButtonPress, {270, 240}, Qt::RightButton, Qt::RightButton);
     mouse(w, QEvent::MouseButtonRelease, {270, 240}, Qt::RightButton, Qt::NoButton);
-    EXPECT_TRUE(w.FBezierEditInfo.IsBezierEditing);
-    w.pmForBezierControlPoints->close();
+    EXPECT_TRUE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
+    w.ui.pmForBezierControlPoints->close();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
 }
 
 TEST(BezierWindow, DoubleClickOnAHandleMakesTheNeighbourSymmetric) {
@@ -129,12 +131,12 @@ TEST(BezierWindow, DoubleClickOnAHandleMakesTheNeighbourSymmetric) {
     TfrmKorv w;
     prepare(w);
     Joint j(w);
-    const int depth = w.undoDepth();
-    w.FLastMousePos = {270, 240};
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.paintCache.FLastMousePos = {270, 240};
     w.pboxDblClick();
     expectPoint(j.b->FBezierCp1, {33, 16});
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(BezierWindow, ShiftCtrlHandleDragMirrorsTheNeighbour) {
@@ -142,12 +144,12 @@ TEST(BezierWindow, ShiftCtrlHandleDragMirrorsTheNeighbour) {
     TfrmKorv w;
     prepare(w);
     Joint j(w);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     drag(w, {270, 240}, {250, 250}, Qt::ShiftModifier | Qt::ControlModifier);
     expectPoint(j.a->FBezierCp2, {25, 25}, "the handle goes to the mouse");
     expectPoint(j.b->FBezierCp1, {35, 15}, "the neighbour mirrors it through the joint");
-    EXPECT_FALSE(w.FBezierEditInfo.IsBezierEditing);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.bezierHandles.FBezierEditInfo.IsBezierEditing);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(BezierWindow, OffsetSupportToggleDrawsTicks) {
@@ -160,11 +162,11 @@ TEST(BezierWindow, OffsetSupportToggleDrawsTicks) {
     QAction* toggle = w.action(QStringLiteral("actShowHideBeizerOffsetSupportLInes"));
     ASSERT_TRUE(toggle->isEnabled());
     EXPECT_EQ(orangePixels(w), 0);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     toggle->trigger();
     EXPECT_TRUE(j.a->FShowBezierOffsetSupport);
     EXPECT_FALSE(j.b->FShowBezierOffsetSupport) << "only the selected curve";
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_GT(orangePixels(w, "bezier_offset_support.png"), 100);
     toggle->trigger();
     EXPECT_FALSE(j.a->FShowBezierOffsetSupport);
@@ -177,26 +179,27 @@ TEST(BezierWindow, SmoothingCommandsShowTheReply) {
     prepare(w);
     Joint j(w);
     j.b->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
-    EXPECT_EQ(w.lblID->text(), QStringLiteral("{\"ok\":true,\"updatedCount\":2,\"closedLoop\":false,\"chainLength\":2}"));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.ui.lblID->text(),
+              QStringLiteral("{\"ok\":true,\"updatedCount\":2,\"closedLoop\":false,\"chainLength\":2}"));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     const TPointF in = j.a->FEndPt - j.a->FBezierCp2;
     const TPointF out = j.b->FBezierCp1 - j.b->FStartPt;
     EXPECT_NEAR(in.X * out.Y - in.Y * out.X, 0.0f, 1e-3f);
     // Smooth already: the command runs, moves no handle and records no step.
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
 
     EXPECT_EQ(w.smoothBezierChainG2(QStringLiteral("{}")), QStringLiteral("{\"error\":\"shapeId or shapeIds is required\"}"));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Nothing selected: nothing happens.
     j.a->SetSelected(false);
     j.b->SetSelected(false);
     w.action(QStringLiteral("actBezier_G2Smoothing"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
@@ -206,21 +209,21 @@ TEST(BezierWindow, ShiftCtrlDragPreviewsTheMirroredNeighbour) {
     w.resize(900, 700);
     Joint j(w);
     const QColor mirrorColour(0x00, 0xFF, 0x00);   // a centre-line colour nothing else on the canvas has
-    w.FColor_Centerline = 0xFF00FF00u;
+    w.canvas.FColor_Centerline = 0xFF00FF00u;
     EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
     // A drag of the first curve's handle 2 in progress, mouse at (25, 25) mm.
-    w.FBezierEditInfo = {true, j.a, false};
-    w.FIsMouseDown = true;
-    w.FFirstMousePos = {270, 240};
-    w.FLastMousePos = {250, 250};
-    w.FLastShiftState = Qt::ShiftModifier | Qt::ControlModifier;
+    w.bezierHandles.FBezierEditInfo = {true, j.a, false};
+    w.dragging.FIsMouseDown = true;
+    w.dragging.FFirstMousePos = {270, 240};
+    w.paintCache.FLastMousePos = {250, 250};
+    w.dragging.FLastShiftState = Qt::ShiftModifier | Qt::ControlModifier;
     EXPECT_GT(pixelsNear(w, mirrorColour, "bezier_mirror_preview.png"), 5) << "the dotted preview";
     expectPoint(j.b->FBezierCp1, {32, 15}, "the preview changes nothing");
     // Without Ctrl there is no mirrored preview.
-    w.FLastShiftState = Qt::ShiftModifier;
+    w.dragging.FLastShiftState = Qt::ShiftModifier;
     EXPECT_EQ(pixelsNear(w, mirrorColour), 0);
-    w.FIsMouseDown = false;
-    w.FBezierEditInfo = {};
+    w.dragging.FIsMouseDown = false;
+    w.bezierHandles.FBezierEditInfo = {};
 }
 
 TEST(BezierWindow, ShiftHandleDragKeepsTheHandlesDirection) {

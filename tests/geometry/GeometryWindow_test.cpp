@@ -9,9 +9,11 @@
 
 #include "common/ShapeFixtures.h"
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "io/uProjectFile.h"
 #include "mainwindow/fNumberBox.h"
 #include "platform/JsonIO.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +36,15 @@ namespace {
 
 void prepare(TfrmKorv& w) {
     w.resize(1000, 700);
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
 }
 
 void mouse(TfrmKorv& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-    QCoreApplication::sendEvent(w.pbox, &e);
+    QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+    QCoreApplication::sendEvent(w.ui.pbox, &e);
 }
 
 void moveTo(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -56,9 +58,9 @@ void click(TfrmKorv& w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier)
 }
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -77,7 +79,7 @@ void pressTool(TfrmKorv& w, TToolKind tool) {
 
 std::vector<TKV_Path*> ofType(const TfrmKorv& w, const QString& type) {
     std::vector<TKV_Path*> r;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == type) r.push_back(s);
     return r;
 }
@@ -116,46 +118,46 @@ TEST(GeometryWindow, AChangeRefreshesTheWarningsWhichBlinkAndEnableTheWholeDrawi
     TfrmKorv w;
     prepare(w);
     QAction* all = w.action(QStringLiteral("actResolveAll"));
-    ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+    ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    EXPECT_TRUE(w.FLintWarnings.empty());
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     EXPECT_FALSE(all->isEnabled());
-    EXPECT_FALSE(w.FLintAnimTimer->isActive());
+    EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
 
-    w.FShow_intersections = false;
+    w.canvas.FShow_intersections = false;
     addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.FLintWarnings.size(), 1u);
-    EXPECT_EQ(w.FLintWarnings[0].Kind, lkAxis);
-    EXPECT_TRUE(w.FShow_intersections) << "warnings switch the intersection display on";
+    ASSERT_EQ(w.paintCache.FLintWarnings.size(), 1u);
+    EXPECT_EQ(w.paintCache.FLintWarnings[0].Kind, lkAxis);
+    EXPECT_TRUE(w.canvas.FShow_intersections) << "warnings switch the intersection display on";
     EXPECT_TRUE(all->isEnabled());
-    EXPECT_TRUE(w.FLintAnimTimer->isActive());
-    EXPECT_EQ(w.FLintAnimTimer->interval(), 450);
+    EXPECT_TRUE(w.ui.FLintAnimTimer->isActive());
+    EXPECT_EQ(w.ui.FLintAnimTimer->interval(), 450);
 
     // The blink counts up and wraps after 100000.
-    w.FLintAnimPhase = 100000.0f;
+    w.paintCache.FLintAnimPhase = 100000.0f;
     w.onLintAnimTimer();
-    EXPECT_EQ(w.FLintAnimPhase, 0.0f);
+    EXPECT_EQ(w.paintCache.FLintAnimPhase, 0.0f);
     w.onLintAnimTimer();
-    EXPECT_EQ(w.FLintAnimPhase, 1.0f);
+    EXPECT_EQ(w.paintCache.FLintAnimPhase, 1.0f);
 
     // The hover: within 14 px on both axes of the marker.
-    const TPointF at = w.realToScreen(w.FLintWarnings[0].Point);
+    const TPointF at = w.canvas.view().realToScreen(w.paintCache.FLintWarnings[0].Point);
     moveTo(w, {at.X + 13, at.Y - 13});
-    EXPECT_EQ(w.FLintHoveredIndex, 0);
+    EXPECT_EQ(w.paintCache.FLintHoveredIndex, 0);
     moveTo(w, {at.X + 16, at.Y});
-    EXPECT_EQ(w.FLintHoveredIndex, -1);
+    EXPECT_EQ(w.paintCache.FLintHoveredIndex, -1);
 
     // The View-menu switch: off empties the list and leaves the fix at hand.
-    w.FMiShowLintWarnings->trigger();
-    EXPECT_FALSE(w.FOptions->FShowLintWarnings);
-    EXPECT_FALSE(w.FMiShowLintWarnings->isChecked());
-    EXPECT_TRUE(w.FLintWarnings.empty());
+    w.ui.FMiShowLintWarnings->trigger();
+    EXPECT_FALSE(w.interfaceSettings.FOptions->FShowLintWarnings);
+    EXPECT_FALSE(w.ui.FMiShowLintWarnings->isChecked());
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     EXPECT_TRUE(all->isEnabled());
-    EXPECT_FALSE(w.FLintAnimTimer->isActive());
-    w.FMiShowLintWarnings->trigger();
-    EXPECT_EQ(w.FLintWarnings.size(), 1u);
-    EXPECT_TRUE(w.FMiShowLintWarnings->isChecked());
+    EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
+    w.ui.FMiShowLintWarnings->trigger();
+    EXPECT_EQ(w.paintCache.FLintWarnings.size(), 1u);
+    EXPECT_TRUE(w.ui.FMiShowLintWarnings->isChecked());
 }
 
 TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsOneStep) {
@@ -166,25 +168,25 @@ TEST(GeometryWindow, TheShapeMenuOffersTheFixOnlyForAShapeWithIssuesAndTheFixIsO
     TKV_Path* clean = addLine(w, {5, 30}, {25, 30});
     w.saveUndoSnapshot(QStringLiteral("test"));
     w.prepareShapeMenu(clean);
-    EXPECT_FALSE(w.FMiResolveIssues->isVisible());
-    EXPECT_TRUE(w.FMiTrimToClose->isVisible());
+    EXPECT_FALSE(w.ui.FMiResolveIssues->isVisible());
+    EXPECT_TRUE(w.ui.FMiTrimToClose->isVisible());
     w.prepareShapeMenu(tilted);
-    EXPECT_TRUE(w.FMiResolveIssues->isVisible());
+    EXPECT_TRUE(w.ui.FMiResolveIssues->isVisible());
     w.prepareShapeMenu(nullptr);
-    EXPECT_FALSE(w.FMiTrimToClose->isVisible());
+    EXPECT_FALSE(w.ui.FMiTrimToClose->isVisible());
 
     // Right-clicked near the end: the end takes the start's y.
-    w.FLastRightClickMousePosItem = tilted;
+    w.dragging.FLastRightClickMousePosItem = tilted;
     w.FLastRightClickRealPos = {24, 5};
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actResolveIssues"))->trigger();
     EXPECT_FLOAT_EQ(tilted->FEndPt.Y, 5.0f);
     EXPECT_FLOAT_EQ(tilted->FStartPt.Y, 5.0f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.FLintWarnings.empty());
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty());
     // Nothing left to fix: no step.
     w.action(QStringLiteral("actResolveIssues"))->trigger();
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
@@ -192,11 +194,11 @@ TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
     TfrmKorv w;
     prepare(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actResolveAll"))->setEnabled(true);
     w.action(QStringLiteral("actResolveAll"))->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("No fixes were needed."));
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("No fixes were needed."));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 
     TKV_Path* a = addLine(w, {0, 0}, {10, 0});
     TKV_Path* b = addLine(w, {10.1f, 0}, {10.1f, 10});
@@ -204,9 +206,9 @@ TEST(GeometryWindow, TheWholeDrawingFixReportsOnTheStatusLine) {
     ASSERT_TRUE(w.action(QStringLiteral("actResolveAll"))->isEnabled());
     w.action(QStringLiteral("actResolveAll"))->trigger();
     EXPECT_EQ(a->FEndPt, b->FStartPt);
-    EXPECT_EQ(w.undoDepth(), depth + 2);
-    EXPECT_NE(w.lblStatus->text(), QStringLiteral("No fixes were needed."));
-    EXPECT_FALSE(w.lblStatus->text().isEmpty());
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
+    EXPECT_NE(w.ui.lblStatus->text(), QStringLiteral("No fixes were needed."));
+    EXPECT_FALSE(w.ui.lblStatus->text().isEmpty());
 }
 
 TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
@@ -219,15 +221,15 @@ TEST(GeometryWindow, TrimToCloseCutsTheOverhangsOfARectangleAndTakesOneStep) {
     addLine(w, {22, 10}, {-2, 10});
     TKV_Path* left = addLine(w, {0, 12}, {0, -2});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
-    w.FLastRightClickMousePosItem = left;
-    w.FMiTrimToClose->setVisible(true);
-    w.FMiTrimToClose->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.dragging.FLastRightClickMousePosItem = left;
+    w.ui.FMiTrimToClose->setVisible(true);
+    w.ui.FMiTrimToClose->trigger();
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(left->FStartPt, TPointF(0, 10));
     EXPECT_EQ(left->FEndPt, TPointF(0, 0));
-    for (const TKV_Path* s : *w.PathList) {
+    for (const TKV_Path* s : *w.project.PathList) {
         EXPECT_GE(std::min(s->FStartPt.X, s->FEndPt.X), -0.001f);
         EXPECT_LE(std::max(s->FStartPt.X, s->FEndPt.X), 20.001f);
     }
@@ -244,16 +246,16 @@ TEST(GeometryWindow, TrimToCloseOnAnOutlineClosedAlreadyTakesNoStep) {
     edge->drawBezierPath({20, 10}, {12, 16}, {4, 8}, {0, 0});
     addShape(w, std::move(edge));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
-    const std::string before = projectFileText(*w.PathList, w.FBackdrops);
-    const int depth = w.undoDepth();
-    w.FLastRightClickMousePosItem = side;
-    w.FMiTrimToClose->setVisible(true);
-    w.FMiTrimToClose->trigger();
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
-    EXPECT_EQ(w.undoDepth(), depth);
-    EXPECT_FALSE(w.PathList->FIsChanged);
-    EXPECT_EQ(projectFileText(*w.PathList, w.FBackdrops), before);
+    w.project.PathList->FIsChanged = false;
+    const std::string before = projectFileText(*w.project.PathList, w.project.FBackdrops);
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.dragging.FLastRightClickMousePosItem = side;
+    w.ui.FMiTrimToClose->setVisible(true);
+    w.ui.FMiTrimToClose->trigger();
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Tidied up the lines into a closed shape."));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
+    EXPECT_EQ(projectFileText(*w.project.PathList, w.project.FBackdrops), before);
 }
 
 // ---- Offset, trimming, notch, split, bevel and symmetry on the canvas ------------------------------
@@ -265,27 +267,27 @@ TEST(GeometryWindow, TheOffsetToolPreviewsBesideTheSelectionAndAClickOnEmptyCanv
     TKV_Path* l = addLine(w, {0, 10}, {10, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Offset);
-    ASSERT_TRUE(w.FIsOffsetMode);
-    w.nbOffsetDist1->setValue(3);
+    ASSERT_TRUE(w.toolModes.FIsOffsetMode);
+    w.ui.nbOffsetDist1->setValue(3);
     l->SetSelected(true);
     moveTo(w, {50, 140});
     // The preview in the temporary colour (magenta on the dark background).
     const QImage preview = paintCanvas(w);
     EXPECT_GT(countMagenta(preview, 127, 133), 50);
     EXPECT_EQ(countMagenta(preview, 60, 120), 0);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {50, 140});
     ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 2u);
-    const TKV_Path* made = w.PathList->items(1);
+    const TKV_Path* made = w.project.PathList->items(1);
     EXPECT_NEAR(made->FStartPt.Y, 13.0f, 1e-4);
     EXPECT_NEAR(made->FEndPt.Y, 13.0f, 1e-4);
     EXPECT_NEAR(made->FStartPt.X, 0.0f, 1e-4);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_EQ(w.countSelectedShapes(false, false), 0) << "the next click offsets a new selection";
     // With nothing selected a click adds nothing and takes no step.
     click(w, {50, 180});
-    EXPECT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheTrimmingToolCutsTheClickedPiecePastACrossing) {
@@ -296,13 +298,13 @@ TEST(GeometryWindow, TheTrimmingToolCutsTheClickedPiecePastACrossing) {
     addLine(w, {10, 5}, {10, 15});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Trimming);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {160, 100});
     float right = 0;
     for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
         if (s->FStartPt.Y == 10 && s->FEndPt.Y == 10) right = std::max({right, s->FStartPt.X, s->FEndPt.X});
     EXPECT_NEAR(right, 10.0f, 1e-3);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
@@ -315,19 +317,19 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     auto* notch = w.findChild<QCheckBox*>(QStringLiteral("chkTrim_NotchMode"));
     ASSERT_NE(notch, nullptr);
     notch->setChecked(true);
-    EXPECT_TRUE(w.FIsNotchMode);
-    ASSERT_NE(w.nbNotchAngle, nullptr);
-    EXPECT_DOUBLE_EQ(w.nbNotchAngle->value(), 45.0);
-    w.nbNotchDepth1->setValue(5);
-    const int depth = w.undoDepth();
+    EXPECT_TRUE(w.toolModes.FIsNotchMode);
+    ASSERT_NE(w.ui.nbNotchAngle, nullptr);
+    EXPECT_DOUBLE_EQ(w.ui.nbNotchAngle->value(), 45.0);
+    w.ui.nbNotchDepth1->setValue(5);
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {200, 200});
-    ASSERT_EQ(w.Clicked_Points.size(), 1u) << "the base point waits";
+    ASSERT_EQ(w.drawingClicks.Clicked_Points.size(), 1u) << "the base point waits";
     // The preview while it waits.
     moveTo(w, {200, 260});
     paintCanvas(w);
     click(w, {200, 260});
     EXPECT_EQ(ofType(w, ShapeTypes::Line).size(), 3u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // The tip lies 5 mm deep on the clicked side.
     bool tip = false;
     for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
@@ -336,8 +338,8 @@ TEST(GeometryWindow, TheNotchModeMakesTwoLinesFromABasePointAndASide) {
     // Switching the mode back drops a pending base point.
     click(w, {100, 200});
     notch->setChecked(false);
-    EXPECT_TRUE(w.Clicked_Points.empty());
-    EXPECT_FALSE(w.FIsNotchMode);
+    EXPECT_TRUE(w.drawingClicks.Clicked_Points.empty());
+    EXPECT_FALSE(w.toolModes.FIsNotchMode);
 }
 
 TEST(GeometryWindow, AnAltClickSplitsASelectedLineAtTheNearestCrossingAndWarnsForAnUnselectedOne) {
@@ -347,19 +349,19 @@ TEST(GeometryWindow, AnAltClickSplitsASelectedLineAtTheNearestCrossingAndWarnsFo
     TKV_Path* h = addLine(w, {0, 10}, {20, 10});
     addLine(w, {10, 5}, {10, 15});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     // 0.5 mm (5 px) beside the crossing.
     click(w, {95, 100}, Qt::AltModifier);
-    EXPECT_TRUE(w.FSplitNotSelectedWarning);
-    EXPECT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_TRUE(w.paintCache.FSplitNotSelectedWarning);
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 
     w.deselectAllShapes();
     h->SetSelected(true);
     click(w, {95, 100}, Qt::AltModifier);
-    EXPECT_FALSE(w.FSplitNotSelectedWarning);
-    ASSERT_EQ(w.PathList->count(), 3);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.paintCache.FSplitNotSelectedWarning);
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     int ending = 0;
     for (const TKV_Path* s : ofType(w, ShapeTypes::Line))
         ending += (s->FStartPt == TPointF(10, 10) || s->FEndPt == TPointF(10, 10)) ? 1 : 0;
@@ -374,9 +376,9 @@ TEST(GeometryWindow, TheBevelToolRoundsTheCornerOfTwoSelectedLines) {
     TKV_Path* b = addLine(w, {0, 0}, {0, 20});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Mentori);
-    ASSERT_TRUE(w.FIsMentoriMode);
-    w.nbR->setValue(4);
-    const int depth = w.undoDepth();
+    ASSERT_TRUE(w.toolModes.FIsMentoriMode);
+    w.ui.nbR->setValue(4);
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 0});
     click(w, {0, 100}, Qt::ControlModifier);
     const std::vector<TKV_Path*> arcs = ofType(w, ShapeTypes::Arc);
@@ -384,7 +386,7 @@ TEST(GeometryWindow, TheBevelToolRoundsTheCornerOfTwoSelectedLines) {
     EXPECT_NEAR(arcs[0]->FWidth, 4.0f, 1e-3);
     EXPECT_NEAR(std::min(a->FStartPt.X, a->FEndPt.X), 4.0f, 1e-3);
     EXPECT_NEAR(std::min(b->FStartPt.Y, b->FEndPt.Y), 4.0f, 1e-3);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
@@ -398,18 +400,18 @@ TEST(GeometryWindow, SymmetryModeMirrorsTheTargetsAcrossTheClickedLine) {
     w.updateSelectionInfo();
     ASSERT_TRUE(w.action(QStringLiteral("actLineSymmetry"))->isEnabled());
     w.action(QStringLiteral("actLineSymmetry"))->trigger();
-    EXPECT_TRUE(w.FInLineSymmetryMode);
+    EXPECT_TRUE(w.toolModes.FInLineSymmetryMode);
     EXPECT_TRUE(target->FIsSymmetryTarget);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {200, 150});
-    EXPECT_FALSE(w.FInLineSymmetryMode);
-    ASSERT_EQ(w.PathList->count(), 3);
-    const TKV_Path* copy = w.PathList->items(2);
+    EXPECT_FALSE(w.toolModes.FInLineSymmetryMode);
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    const TKV_Path* copy = w.project.PathList->items(2);
     EXPECT_NEAR(copy->FStartPt.X, 18.0f, 1e-4);
     EXPECT_NEAR(copy->FEndPt.X, 10.0f, 1e-4);
     EXPECT_NEAR(copy->FEndPt.Y, 10.0f, 1e-4);
     EXPECT_FALSE(target->FIsSymmetryTarget);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheStitchToolTakesCanvasClicksAndEscapeEndsARun) {
@@ -419,18 +421,18 @@ TEST(GeometryWindow, TheStitchToolTakesCanvasClicksAndEscapeEndsARun) {
     addLine(w, {10, 10}, {50, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Stitch);
-    ASSERT_TRUE(w.FIsStitchTool);
-    const int depth = w.undoDepth();
+    ASSERT_TRUE(w.stitchTool.FIsStitchTool);
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 100});
-    EXPECT_EQ(w.FStitchingCount, 1);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
     click(w, {500, 100});
     EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 11u) << "40 mm at a pitch of 4 mm";
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     click(w, {100, 100});
-    EXPECT_EQ(w.FStitchingCount, 1);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.pbox, &esc);
-    EXPECT_EQ(w.FStitchingCount, 0);
+    QCoreApplication::sendEvent(w.ui.pbox, &esc);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
 }
 
 // ---- The pointer routes on the window --------------------------------------------------------------
@@ -444,14 +446,14 @@ TEST(GeometryWindow, TwoClicksOverHttpWithTheLineToolMakeOneLine) {
     const std::string first = w.routeMcpRequest("POST", "/click", "{\"x\":10,\"y\":10}", status);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(first.rfind("{\"ok\":true,\"screenX\":100.00,\"screenY\":100.00,\"scale\":10.0000", 0), 0u) << first;
-    EXPECT_EQ(w.PathList->count(), 0);
+    EXPECT_EQ(w.project.PathList->count(), 0);
     const std::string second = w.routeMcpRequest("POST", "/click", "{\"x\":30,\"y\":10}", status);
-    ASSERT_EQ(w.PathList->count(), 1);
-    const TKV_Path* l = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    const TKV_Path* l = w.project.PathList->items(0);
     EXPECT_EQ(l->FShapeType, ShapeTypes::Line);
     EXPECT_EQ(l->FEndPt, TPointF(30, 10));
     const TJson reply = jsonio::parse(second).value_or(TJson());
-    EXPECT_EQ(reply.value("selectedCount", -1), w.FSelectionCount);
+    EXPECT_EQ(reply.value("selectedCount", -1), w.editing.FSelectionCount);
     ASSERT_EQ(reply["selected"].size(), 1u);
     EXPECT_EQ(reply["selected"][0].value("id", -1), l->FID);
 }
@@ -470,7 +472,7 @@ TEST(GeometryWindow, TheHitTestSeesTheWindowsSelectionAndStickyPoint) {
     EXPECT_TRUE(r["dragDecision"].value("selectedNear", false));
     EXPECT_EQ(r["dragDecision"].value("selectedNearId", -1), l->FID);
     EXPECT_TRUE(r["dragDecision"].value("onEndPoint", false));
-    EXPECT_EQ(r["dragDecision"].value("stickyExists", true), w.FStickyExists);
+    EXPECT_EQ(r["dragDecision"].value("stickyExists", true), w.dragging.FStickyExists);
     ASSERT_EQ(r["picked"].size(), 1u);
     EXPECT_DOUBLE_EQ(r["picked"][0].value("distPx", 0.0), 5.0);
 }
@@ -479,25 +481,25 @@ TEST(GeometryWindow, LintOverHttpFillsTheWindowsListAndTheFixUsesTheLastRightCli
     TemporaryHome home;
     TfrmKorv w;
     prepare(w);
-    w.FOptions->FShowLintWarnings = false;
+    w.interfaceSettings.FOptions->FShowLintWarnings = false;
     TKV_Path* tilted = addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    EXPECT_TRUE(w.FLintWarnings.empty()) << "the check is off";
+    EXPECT_TRUE(w.paintCache.FLintWarnings.empty()) << "the check is off";
     int status = 0;
     const TJson lint = jsonio::parse(w.routeMcpRequest("GET", "/lint", "", status)).value_or(TJson());
     EXPECT_EQ(lint.value("count", -1), 1);
-    EXPECT_EQ(w.FLintWarnings.size(), 1u) << "the request computes the window's list all the same";
+    EXPECT_EQ(w.paintCache.FLintWarnings.size(), 1u) << "the request computes the window's list all the same";
 
     // No new right click: the last one, near the start, decides which end moves.
     w.FLastRightClickRealPos = {5, 5};
     const float endY = tilted->FEndPt.Y;
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     const std::string reply =
         w.routeMcpRequest("POST", "/resolve_shape", "{\"shapeId\":" + std::to_string(tilted->FID) + "}", status);
     EXPECT_EQ(reply, "{\"ok\":true,\"id\":" + std::to_string(tilted->FID) + "}");
     EXPECT_FLOAT_EQ(tilted->FStartPt.Y, endY);
     EXPECT_FLOAT_EQ(tilted->FEndPt.Y, endY);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
@@ -514,17 +516,17 @@ TEST(GeometryWindow, TheOffsetOfACircleFollowsTheMousesSideAndShowsItsRadius) {
         TKV_Path* circle = addShape(w, std::move(s));
         w.saveUndoSnapshot(QStringLiteral("test"));
         pressTool(w, TToolKind::Offset);
-        w.nbOffsetDist1->setValue(3);
+        w.ui.nbOffsetDist1->setValue(3);
         circle->SetSelected(true);
         const QPointF at(300 + c.mouseFromCentre * 10, 300);
         moveTo(w, at);
         paintCanvas(w);
-        EXPECT_EQ(w.lblLength->text(), QStringLiteral("Radius: ") + QString::number(int(c.mouseFromCentre)));
+        EXPECT_EQ(w.ui.lblLength->text(), QStringLiteral("Radius: ") + QString::number(int(c.mouseFromCentre)));
         // The click lands on no shape: 2 mm or more from both circles.
         click(w, at);
-        ASSERT_EQ(w.PathList->count(), 2);
-        EXPECT_NEAR(w.PathList->items(1)->FWidth, c.width, 1e-3);
-        EXPECT_EQ(w.PathList->items(1)->GetCenter(), TPointF(30, 30));
+        ASSERT_EQ(w.project.PathList->count(), 2);
+        EXPECT_NEAR(w.project.PathList->items(1)->FWidth, c.width, 1e-3);
+        EXPECT_EQ(w.project.PathList->items(1)->GetCenter(), TPointF(30, 30));
     }
 }
 
@@ -540,13 +542,13 @@ TEST(GeometryWindow, TrimmingAnEllipseShowsTheNotSupportedMessageAndKeepsTheShap
     addLine(w, {30, 20}, {30, 40});
     w.saveUndoSnapshot(QStringLiteral("test"));
     pressTool(w, TToolKind::Trimming);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {400, 300});
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("TrimmingNotSupported")));
-    EXPECT_EQ(w.PathList->indexOf(oval), 0);
+    EXPECT_EQ(shown[0], w.interfaceSettings.text(QStringLiteral("TrimmingNotSupported")));
+    EXPECT_EQ(w.project.PathList->indexOf(oval), 0);
     EXPECT_FLOAT_EQ(oval->FWidth, 20.0f);
-    EXPECT_EQ(w.undoDepth(), depth);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
 }
 
 namespace {
@@ -590,18 +592,18 @@ struct CardHolderDrawing {
         addLine(w, {47, 15}, {63, 15});
         PointAxis = addLine(w, {55, 30}, {55, 30});
         Spare = addLine(w, {50, 35}, {58, 38});
-        w.PathList->addLayer(1, QStringLiteral("Lettering"), true);
+        w.project.PathList->addLayer(1, QStringLiteral("Lettering"), true);
         auto text = styled();
         text->FStartPt = {20, 20};
         text->drawTextPath(QStringLiteral("CARD"), {20, 20}, 6, 0, QStringLiteral("Liberation Sans"), 0, 1);
-        text->updateId(w.PathList->getNextID());
-        w.PathList->add(std::move(text), 1);
+        text->updateId(w.project.PathList->getNextID());
+        w.project.PathList->add(std::move(text), 1);
         w.saveUndoSnapshot(QStringLiteral("test"));
-        w.PathList->FIsChanged = false;
+        w.project.PathList->FIsChanged = false;
     }
 };
 
-std::string projectTextOf(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+std::string projectTextOf(TfrmKorv& w) { return projectFileText(*w.project.PathList, w.project.FBackdrops); }
 
 } // namespace
 
@@ -615,7 +617,7 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         {"a bevel radius of 50 on the 20 x 40 corner",
          [](TfrmKorv& w, CardHolderDrawing& d) {
              pressTool(w, TToolKind::Mentori);
-             w.nbR->setValue(50);
+             w.ui.nbR->setValue(50);
              d.LeftSide->SetSelected(true);
              d.TopSide->SetSelected(true);
              w.roundCornersOfSelectedLines();
@@ -633,13 +635,13 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
              w.updateSelectionInfo();
              w.action(QStringLiteral("actLineSymmetry"))->trigger();
              w.mirrorSymmetryTargets(d.PointAxis);
-             EXPECT_TRUE(w.FInLineSymmetryMode) << "the targets wait for another line";
+             EXPECT_TRUE(w.toolModes.FInLineSymmetryMode) << "the targets wait for another line";
              EXPECT_TRUE(d.Spare->FIsSymmetryTarget);
          },
          "MirrorAxisTooShort"},
         {"an offset of nothing but holes",
          [](TfrmKorv& w, CardHolderDrawing&) {
-             for (TKV_Path* s : *w.PathList)
+             for (TKV_Path* s : *w.project.PathList)
                  if (s->FShapeType == ShapeTypes::StitchHole) s->SetSelected(true);
              w.offsetTool(nullptr, false);
          },
@@ -653,14 +655,14 @@ TEST(GeometryWindow, RefusedGeometryCommandsSayWhyAndLeaveTheDrawingAndHistoryAs
         w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
         CardHolderDrawing d(w);
         const std::string before = projectTextOf(w);
-        const int depth = w.undoDepth();
+        const int depth = w.editing.FUndoHistory.undoDepth();
         c.run(w, d);
         EXPECT_EQ(projectTextOf(w), before) << c.what;
-        EXPECT_EQ(w.undoDepth(), depth) << c.what;
-        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << c.what;
+        EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         if (c.messageKey) {
             ASSERT_EQ(shown.size(), 1u) << c.what;
-            EXPECT_EQ(shown[0], w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(c.messageKey))) << c.what;
+            EXPECT_EQ(shown[0], w.interfaceSettings.text(QString::fromLatin1(c.messageKey))) << c.what;
         } else {
             EXPECT_TRUE(shown.empty()) << c.what;
         }
@@ -712,18 +714,18 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        w.FOptions->FShowStitchPattern = false;
+        w.interfaceSettings.FOptions->FShowStitchPattern = false;
         CardHolderDrawing d(w);
         // The reply says why: no message box holds it back.
         std::vector<QString> shown;
         w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
         const std::string before = projectTextOf(w);
-        const int depth = w.undoDepth();
+        const int depth = w.editing.FUndoHistory.undoDepth();
         int status = 0;
         EXPECT_EQ(w.routeMcpRequest(c.method, c.path, c.body(d), status), c.reply) << c.what;
         EXPECT_EQ(projectTextOf(w), before) << c.what;
-        EXPECT_EQ(w.undoDepth(), depth) << c.what;
-        EXPECT_FALSE(w.PathList->FIsChanged) << c.what;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << c.what;
+        EXPECT_FALSE(w.project.PathList->FIsChanged) << c.what;
         EXPECT_TRUE(shown.empty()) << c.what;
     }
     // The trim's own message goes to the status line, and the window's box is back afterwards.
@@ -735,7 +737,7 @@ TEST(GeometryWindow, RefusedRequestsOverHttpLeaveTheDrawingAndHistoryAsTheyWere)
     w.FGeometryDialogs.ShowMessage = [&shown](const QString& t) { shown.push_back(t); };
     int status = 0;
     w.routeMcpRequest("POST", "/shapes/trim", "{\"point\":{\"x\":55,\"y\":9.997}}", status);
-    EXPECT_EQ(w.lblStatus->text(), w.FMultiLang->getTranslation(w.FLangID, QStringLiteral("OvalTrimmingNotSupported")));
+    EXPECT_EQ(w.ui.lblStatus->text(), w.interfaceSettings.text(QStringLiteral("OvalTrimmingNotSupported")));
     EXPECT_TRUE(shown.empty());
     pressTool(w, TToolKind::Trimming);
     click(w, {550, 99.97});
@@ -761,23 +763,23 @@ TEST(GeometryWindow, TheBevelToolJoinsASideDrawnInTwoPiecesWithoutLosingAnyOfIt)
         addShape(w, std::move(hole));
     }
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     const int upperId = upper->FID;
     pressTool(w, TToolKind::Mentori);
-    w.nbR->setValue(2);
-    const int depth = w.undoDepth();
+    w.ui.nbR->setValue(2);
+    const int depth = w.editing.FUndoHistory.undoDepth();
     click(w, {100, 150});
     click(w, {250, 100}, Qt::ControlModifier);
     // The upper piece is joined into the lower one, which still reaches y = 30.
-    EXPECT_EQ(w.PathList->findShapeByID(upperId), nullptr);
+    EXPECT_EQ(w.project.PathList->findShapeByID(upperId), nullptr);
     EXPECT_NEAR(std::max(lower->FStartPt.Y, lower->FEndPt.Y), 30.0f, 1e-3);
     EXPECT_NEAR(std::min(lower->FStartPt.Y, lower->FEndPt.Y), 12.0f, 1e-3);
     EXPECT_NEAR(std::min(base->FStartPt.X, base->FEndPt.X), 12.0f, 1e-3);
     EXPECT_NEAR(std::max(base->FStartPt.X, base->FEndPt.X), 40.0f, 1e-3);
     EXPECT_EQ(ofType(w, ShapeTypes::Arc).size(), 2u);
     EXPECT_EQ(ofType(w, ShapeTypes::StitchHole).size(), 4u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_TRUE(w.PathList->FIsChanged);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_TRUE(w.project.PathList->FIsChanged);
 }
 
 TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLineEnd) {
@@ -789,7 +791,7 @@ TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLine
         {"the offset tool",
          [](TfrmKorv& w, TKV_Path* strap) {
              pressTool(w, TToolKind::Offset);
-             w.nbOffsetDist1->setValue(3);
+             w.ui.nbOffsetDist1->setValue(3);
              strap->SetSelected(true);
              click(w, {300, 90});
          }},
@@ -828,11 +830,11 @@ TEST(GeometryWindow, AnOffsetLeavesEveryArcOnItsCircleWhenItsEndTakesANearbyLine
         w.saveUndoSnapshot(QStringLiteral("test"));
         const TPointF offStart = offIt->FStartPt, offEnd = offIt->FEndPt;
         const float offSweep = offIt->FSweepAngle;
-        const int depth = w.undoDepth();
+        const int depth = w.editing.FUndoHistory.undoDepth();
 
         c.offset(w, strap);
         ASSERT_EQ(ofType(w, ShapeTypes::Line).size(), 4u) << c.what;
-        EXPECT_EQ(w.undoDepth(), depth + 1) << c.what;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1) << c.what;
         // The first lobe turned its start onto the line end; its outline follows.
         EXPECT_EQ(onIt->FStartPt, along) << c.what;
         EXPECT_NEAR(onIt->FSweepAngle, 90.1432f, 0.01f) << c.what;
@@ -865,7 +867,7 @@ TEST(GeometryWindow, TypedCoordinatesAtTheGapLimitsWarnAsTheLimitsSay) {
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        ASSERT_TRUE(w.FOptions->FShowLintWarnings);
+        ASSERT_TRUE(w.interfaceSettings.FOptions->FShowLintWarnings);
         int status = 0;
         const auto line = [&](const std::string& ends) {
             w.routeMcpRequest("POST", "/shapes/line", ends, status);
@@ -875,7 +877,7 @@ TEST(GeometryWindow, TypedCoordinatesAtTheGapLimitsWarnAsTheLimitsSay) {
         line("{\"x1\":-20,\"y1\":20,\"x2\":10,\"y2\":20}");
         line(second);
         int gaps = 0;
-        for (const TLintWarning& warning : w.FLintWarnings) gaps += warning.Kind == lkGap ? 1 : 0;
+        for (const TLintWarning& warning : w.paintCache.FLintWarnings) gaps += warning.Kind == lkGap ? 1 : 0;
         EXPECT_EQ(gaps, c.gaps) << c.what;
     }
 }
@@ -886,17 +888,17 @@ TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
     prepare(w);
     addOffAxisLine(w);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    ASSERT_EQ(w.FLintWarnings.size(), 1u);
-    w.FLintHoveredIndex = -1;
-    w.FLintAnimPhase = 0;
+    ASSERT_EQ(w.paintCache.FLintWarnings.size(), 1u);
+    w.paintCache.FLintHoveredIndex = -1;
+    w.paintCache.FLintAnimPhase = 0;
     const QImage shown = paintCanvas(w);
-    w.FLintAnimPhase = 1;
+    w.paintCache.FLintAnimPhase = 1;
     const QImage hidden = paintCanvas(w);
-    w.FLintAnimPhase = 2;
+    w.paintCache.FLintAnimPhase = 2;
     EXPECT_EQ(paintCanvas(w), shown);
     EXPECT_NE(shown, hidden);
     // Only the marker differs: around its point.
-    const TPointF at = w.realToScreen(w.FLintWarnings[0].Point);
+    const TPointF at = w.canvas.view().realToScreen(w.paintCache.FLintWarnings[0].Point);
     int differing = 0, far = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -906,8 +908,8 @@ TEST(GeometryWindow, TheMarkersBlinkOnEvenPhasesAndTheHoverAddsItsHint) {
             }
     EXPECT_GT(differing, 20);
     EXPECT_EQ(far, 0);
-    w.FLintAnimPhase = 0;
-    w.FLintHoveredIndex = 0;
+    w.paintCache.FLintAnimPhase = 0;
+    w.paintCache.FLintHoveredIndex = 0;
     EXPECT_NE(paintCanvas(w), shown) << "the hovered warning's hint and detail are shown";
 }
 
@@ -917,12 +919,12 @@ TEST(GeometryWindow, TheLoopRouteLaysTheSameHolesInEitherUnitAndLeavesThePrickin
         TemporaryHome home;
         TfrmKorv w;
         prepare(w);
-        w.FOptions->FUnitMode = unit;
+        w.interfaceSettings.FOptions->FUnitMode = unit;
         auto s = std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, 0);
         s->drawEllipsePath({30, 30}, 40, 40);
         addShape(w, std::move(s));
-        const bool fixedBefore = w.rbFixedPitch->isChecked();
-        const double pitchBefore = w.nbFixedPitchLen1->value();
+        const bool fixedBefore = w.ui.rbFixedPitch->isChecked();
+        const double pitchBefore = w.ui.nbFixedPitchLen1->value();
         int status = 0;
         const TJson r = jsonio::parse(w.routeMcpRequest("POST", "/stitch/loop",
                                                         "{\"pointOnLoop\":{\"x\":50,\"y\":30},\"mode\":\"fixed\","
@@ -931,8 +933,8 @@ TEST(GeometryWindow, TheLoopRouteLaysTheSameHolesInEitherUnitAndLeavesThePrickin
                             .value_or(TJson());
         ASSERT_TRUE(r.value("ok", false)) << r.dump();
         EXPECT_EQ(int(r["createdIds"].size()), r.value("holeCount", -1));
-        EXPECT_EQ(w.rbFixedPitch->isChecked(), fixedBefore);
-        EXPECT_EQ(w.nbFixedPitchLen1->value(), pitchBefore);
+        EXPECT_EQ(w.ui.rbFixedPitch->isChecked(), fixedBefore);
+        EXPECT_EQ(w.ui.nbFixedPitchLen1->value(), pitchBefore);
         centres.emplace_back();
         for (const TKV_Path* h : ofType(w, ShapeTypes::StitchHole)) centres.back().push_back(h->FCenter);
     }

@@ -5,6 +5,7 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "geometry/uGeometryToolState.h"
 #include "mainwindow/fNumberBox.h"
 #include "mainwindow/fPaintBox.h"
 
@@ -27,10 +28,10 @@
 namespace {
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s, bool selected) {
-    s->updateId(w.PathList->getNextID());
+    s->updateId(w.project.PathList->getNextID());
     s->SetSelected(selected);
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -48,18 +49,18 @@ TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, bool selected) {
 
 // A window with a fixed view: 4 px per mm, origin at (20, 200).
 void fixView(TfrmKorv& w) {
-    w.FScale = {4.0f, 4.0f};
-    w.FOffset = {20.0f, 200.0f};
+    w.canvas.FScale = {4.0f, 4.0f};
+    w.canvas.FOffset = {20.0f, 200.0f};
 }
 
 void ctrlClickAt(TfrmKorv& w, TPointF real) {
-    const TPointF s = w.realToScreen(real);
+    const TPointF s = w.canvas.view().realToScreen(real);
     w.tangentToolMouseUp(Qt::ControlModifier, s.X, s.Y);
 }
 
 bool toolIsOff(TfrmKorv& w) {
-    return !w.chkTangentCircleMode->isChecked() && !w.LayoutTangent->isVisibleTo(&w) && !w.FGeomTangentScene2 &&
-           !w.FGeomTangentScene3;
+    return !w.ui.chkTangentCircleMode->isChecked() && !w.ui.LayoutTangent->isVisibleTo(&w) &&
+           !w.tangentTool.FGeomTangentScene2 && !w.tangentTool.FGeomTangentScene3;
 }
 
 } // namespace
@@ -68,14 +69,14 @@ TEST(TangentToolWindow, SwitchingOnWithNothingSelectedShowsThePanelOnly) {
     TemporaryHome home;
     TfrmKorv w;
     fixView(w);
-    EXPECT_TRUE(w.chkTangentCircleMode->isEnabled());
-    w.chkTangentCircleMode->setChecked(true);
+    EXPECT_TRUE(w.ui.chkTangentCircleMode->isEnabled());
+    w.ui.chkTangentCircleMode->setChecked(true);
     EXPECT_TRUE(w.isTangentCircleMode());
-    EXPECT_TRUE(w.LayoutTangent->isVisibleTo(&w));
-    EXPECT_FALSE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.FGeomTangentScene3);
-    EXPECT_TRUE(w.FGeomMessage.isEmpty());
-    EXPECT_EQ(w.lblTG_Caption->text(), QStringLiteral("Common Tangent circle/line mode"));
+    EXPECT_TRUE(w.ui.LayoutTangent->isVisibleTo(&w));
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene3);
+    EXPECT_TRUE(w.tangentTool.FGeomMessage.isEmpty());
+    EXPECT_EQ(w.ui.lblTG_Caption->text(), QStringLiteral("Common Tangent circle/line mode"));
 }
 
 TEST(TangentToolWindow, CtrlClicksGrowTheSelectionFromTwoToTooMany) {
@@ -86,25 +87,25 @@ TEST(TangentToolWindow, CtrlClicksGrowTheSelectionFromTwoToTooMany) {
     addCircle(w, {40, 0}, 20, false);
     addCircle(w, {20, 40}, 20, false);
     addCircle(w, {80, 40}, 20, false);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     ctrlClickAt(w, {10, 0});
-    EXPECT_EQ(w.FGeomMessage, QStringLiteral("Select one more"));
+    EXPECT_EQ(w.tangentTool.FGeomMessage, QStringLiteral("Select one more"));
     ctrlClickAt(w, {50, 0});
-    EXPECT_TRUE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.FGeomTangentScene3);
-    EXPECT_TRUE(w.FGeomMessage.isEmpty());
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene3);
+    EXPECT_TRUE(w.tangentTool.FGeomMessage.isEmpty());
     ctrlClickAt(w, {30, 40});
-    EXPECT_FALSE(w.FGeomTangentScene2);
-    EXPECT_TRUE(w.FGeomTangentScene3);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene3);
     ctrlClickAt(w, {90, 40});
-    EXPECT_FALSE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.FGeomTangentScene3);
-    EXPECT_EQ(w.FGeomMessage, QStringLiteral("That''t too many!"));
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene3);
+    EXPECT_EQ(w.tangentTool.FGeomMessage, QStringLiteral("That''t too many!"));
     // Ctrl-click on an empty place changes nothing and rebuilds nothing.
-    const int generation = w.FTangentToolGeneration;
+    const int generation = w.tangentTool.FTangentToolGeneration;
     ctrlClickAt(w, {200, 200});
-    EXPECT_EQ(w.FTangentToolGeneration, generation);
-    EXPECT_EQ(w.FGeomMessage, QStringLiteral("That''t too many!"));
+    EXPECT_EQ(w.tangentTool.FTangentToolGeneration, generation);
+    EXPECT_EQ(w.tangentTool.FGeomMessage, QStringLiteral("That''t too many!"));
 }
 
 TEST(TangentToolWindow, AnAlmostRoundEllipseIsNoCircle) {
@@ -114,10 +115,10 @@ TEST(TangentToolWindow, AnAlmostRoundEllipseIsNoCircle) {
     TKV_Path* oval = addCircle(w, {0, 0}, 20.0f, true, 20.01f);
     TKV_Path* round = addCircle(w, {40, 0}, 20.0f, true, 20.0005f);
     addCircle(w, {80, 0}, 20.0f, true);
-    w.chkTangentCircleMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
     EXPECT_FALSE(oval->FSelected);
     EXPECT_TRUE(round->FSelected);
-    EXPECT_TRUE(w.FGeomTangentScene2);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2);
 }
 
 TEST(TangentToolWindow, ArcAndSymmetryNeedTwoCircles) {
@@ -126,21 +127,21 @@ TEST(TangentToolWindow, ArcAndSymmetryNeedTwoCircles) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     TKV_Path* l = addLine(w, {-30, 30}, {60, 30}, true);
-    w.chkTG_ArcMode->setChecked(true);
-    w.chkTG_SymmetryMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    EXPECT_FALSE(w.chkTG_ArcMode->isEnabled());
-    EXPECT_FALSE(w.chkTG_SymmetryMode->isEnabled());
-    EXPECT_FALSE(w.FGeomTangentScene2->FHighlightArc);
-    EXPECT_FALSE(w.FGeomTangentScene2->FIsSymmetryMode);
+    w.ui.chkTG_ArcMode->setChecked(true);
+    w.ui.chkTG_SymmetryMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_FALSE(w.ui.chkTG_ArcMode->isEnabled());
+    EXPECT_FALSE(w.ui.chkTG_SymmetryMode->isEnabled());
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2->FHighlightArc);
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2->FIsSymmetryMode);
     // With two circles both options reach the scene.
     l->SetSelected(false);
     addCircle(w, {40, 0}, 20, true);
     w.setupTangentScene();
-    EXPECT_TRUE(w.chkTG_ArcMode->isEnabled());
-    EXPECT_TRUE(w.FGeomTangentScene2->FHighlightArc);
-    EXPECT_TRUE(w.FGeomTangentScene2->FIsSymmetryMode);
+    EXPECT_TRUE(w.ui.chkTG_ArcMode->isEnabled());
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2->FHighlightArc);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2->FIsSymmetryMode);
 }
 
 TEST(TangentToolWindow, OptionsReachTheScene) {
@@ -149,32 +150,32 @@ TEST(TangentToolWindow, OptionsReachTheScene) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
-    w.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmTangentCircle);
-    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfAll);
-    EXPECT_FLOAT_EQ(w.FGeomTangentScene2->FHighlightThicknessScale, 1.6f);
-    w.rbTG_CircumscribedCircles->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfExternalOnly);
-    w.rbTG_InscribedCircles->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfInternalOnly);
-    w.rbTG_CommonTangent->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmCommonTangent);
-    EXPECT_FALSE(w.LayoutTangentCircle2->isVisibleTo(&w));
+    w.ui.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmTangentCircle);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfAll);
+    EXPECT_FLOAT_EQ(w.tangentTool.FGeomTangentScene2->FHighlightThicknessScale, 1.6f);
+    w.ui.rbTG_CircumscribedCircles->setChecked(true);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfExternalOnly);
+    w.ui.rbTG_InscribedCircles->setChecked(true);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->CircleFilter(), uGeomTangentCommon::tcfInternalOnly);
+    w.ui.rbTG_CommonTangent->setChecked(true);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2->Mode(), uGeomTangentCommon::gmCommonTangent);
+    EXPECT_FALSE(w.ui.LayoutTangentCircle2->isVisibleTo(&w));
     // While the mode buttons are being set by the program nothing is rebuilt.
-    auto* before = w.FGeomTangentScene2.get();
-    w.FGeomEditing = true;
-    w.rbTG_TangentCircle->setChecked(true);
-    EXPECT_EQ(w.FGeomTangentScene2.get(), before);
-    w.FGeomEditing = false;
+    auto* before = w.tangentTool.FGeomTangentScene2.get();
+    w.tangentTool.FGeomEditing = true;
+    w.ui.rbTG_TangentCircle->setChecked(true);
+    EXPECT_EQ(w.tangentTool.FGeomTangentScene2.get(), before);
+    w.tangentTool.FGeomEditing = false;
     // The fixed diameter box: 30 gives a radius of 15.
-    auto* fixed = w.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen"));
+    auto* fixed = w.ui.tabConTop->findChild<QAbstractButton*>(QStringLiteral("chkEllipseXlen"));
     ASSERT_TRUE(fixed);
-    w.nbEllipseXlen1->setValue(30.0);
+    w.ui.nbEllipseXlen1->setValue(30.0);
     fixed->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    EXPECT_TRUE(w.FGeomTangentScene2->FUseFixedRadius);
-    EXPECT_DOUBLE_EQ(w.FGeomTangentScene2->FFixedRadius, 15.0);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2->FUseFixedRadius);
+    EXPECT_DOUBLE_EQ(w.tangentTool.FGeomTangentScene2->FFixedRadius, 15.0);
 }
 
 TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
@@ -185,25 +186,25 @@ TEST(TangentToolWindow, ReleaseInSymmetryModeMakesTwoCirclesInOneUndoStep) {
     addCircle(w, {40, 0}, 20, true);
     // A line through the mouse point crosses whatever circle passes there.
     addLine(w, {20, -100}, {20, 100}, false);
-    w.chkTG_SymmetryMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    const TPointF at = w.realToScreen({20, 15});
+    w.ui.chkTG_SymmetryMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
-    ASSERT_TRUE(w.FGeomTangentScene2->CircleSol().Valid);
-    const int undo = w.undoDepth();
-    const int records = w.FIntersections->count();
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->CircleSol().Valid);
+    const int undo = w.editing.FUndoHistory.undoDepth();
+    const int records = w.project.FIntersections->count();
     w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
     w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
-    ASSERT_EQ(w.PathList->count(), 5);
+    ASSERT_EQ(w.project.PathList->count(), 5);
     for (int i = 3; i < 5; ++i) {
-        EXPECT_EQ(w.PathList->items(i)->FShapeType, ShapeTypes::Ellipse);
-        EXPECT_TRUE(w.PathList->items(i)->FSelected);
+        EXPECT_EQ(w.project.PathList->items(i)->FShapeType, ShapeTypes::Ellipse);
+        EXPECT_TRUE(w.project.PathList->items(i)->FSelected);
     }
-    EXPECT_FALSE(w.PathList->items(0)->FSelected);
-    EXPECT_NEAR(w.PathList->items(4)->GetCenter().Y, -w.PathList->items(3)->GetCenter().Y, 1e-3);
-    EXPECT_GE(w.FIntersections->count(), records + 2) << "both new circles cross the line";
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    EXPECT_FALSE(w.project.PathList->items(0)->FSelected);
+    EXPECT_NEAR(w.project.PathList->items(4)->GetCenter().Y, -w.project.PathList->items(3)->GetCenter().Y, 1e-3);
+    EXPECT_GE(w.project.FIntersections->count(), records + 2) << "both new circles cross the line";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
     EXPECT_TRUE(toolIsOff(w));
 }
 
@@ -213,15 +214,15 @@ TEST(TangentToolWindow, ArcModeMakesAnArc) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
-    w.chkTG_ArcMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
-    const TPointF at = w.realToScreen({20, 15});
+    w.ui.chkTG_ArcMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult expected;
-    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(expected));
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(expected));
     w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
-    ASSERT_EQ(w.PathList->count(), 3);
-    TKV_Path* arc = w.PathList->items(2);
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    TKV_Path* arc = w.project.PathList->items(2);
     EXPECT_EQ(arc->FShapeType, ShapeTypes::Arc);
     EXPECT_NEAR(arc->FSweepAngle, expected.TangentCircle.PreferredArc.SweepAngle * 180.0 / std::numbers::pi, 1e-3);
 }
@@ -233,25 +234,25 @@ TEST(TangentToolWindow, AResultThatGivesNoShapeTakesNoStep) {
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
-    w.chkTG_ArcMode->setChecked(true);
-    w.chkTangentCircleMode->setChecked(true);
-    const TPointF at = w.realToScreen({20, 15});
+    w.project.PathList->FIsChanged = false;
+    w.ui.chkTG_ArcMode->setChecked(true);
+    w.ui.chkTangentCircleMode->setChecked(true);
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     uGeomTangentCommon::TGeomResolvedResult result;
-    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(result));
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(result));
     // The arc mode with no arc to draw.
     result.TangentCircle.PreferredArc.Valid = false;
-    const int undo = w.undoDepth();
-    w.onTangentResolved(w.FGeomTangentScene2.get(), result);
-    EXPECT_EQ(w.PathList->count(), 2);
-    EXPECT_EQ(w.undoDepth(), undo);
-    EXPECT_FALSE(w.PathList->FIsChanged);
+    const int undo = w.editing.FUndoHistory.undoDepth();
+    w.onTangentResolved(w.tangentTool.FGeomTangentScene2.get(), result);
+    EXPECT_EQ(w.project.PathList->count(), 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo);
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
     // Three lines whose circle is no circle.
     addLine(w, {0, 30}, {10, 30}, true);
     w.onTangentResolved3(nullptr, uGeomTangentTools3::TGeomResolvedTangentCircle{});
-    EXPECT_EQ(w.PathList->count(), 3);
-    EXPECT_EQ(w.undoDepth(), undo);
+    EXPECT_EQ(w.project.PathList->count(), 3);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo);
 }
 
 TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
@@ -261,17 +262,17 @@ TEST(TangentToolWindow, ThreeLinesGiveTheirIncircle) {
     addLine(w, {0, 0}, {10, 0}, true);
     addLine(w, {0, 0}, {0, 10}, true);
     addLine(w, {10, 0}, {0, 10}, true);
-    w.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene3);
+    w.ui.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene3);
     const double r = (20.0 - std::sqrt(200.0)) / 2.0;
-    const TPointF at = w.realToScreen({float(r), float(r)});
+    const TPointF at = w.canvas.view().realToScreen({float(r), float(r)});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
-    const int undo = w.undoDepth();
+    const int undo = w.editing.FUndoHistory.undoDepth();
     w.tangentToolMouseUp(Qt::NoModifier, at.X, at.Y);
-    ASSERT_EQ(w.PathList->count(), 4);
-    EXPECT_NEAR(w.PathList->items(3)->FWidth, 2.0 * r, 1e-3);
-    EXPECT_TRUE(w.PathList->items(3)->FSelected);
-    EXPECT_EQ(w.undoDepth(), undo + 1);
+    ASSERT_EQ(w.project.PathList->count(), 4);
+    EXPECT_NEAR(w.project.PathList->items(3)->FWidth, 2.0 * r, 1e-3);
+    EXPECT_TRUE(w.project.PathList->items(3)->FSelected);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), undo + 1);
     EXPECT_TRUE(toolIsOff(w));
 }
 
@@ -282,14 +283,14 @@ TEST(TangentToolWindow, EveryWayOfSwitchingOffFreesTheScene) {
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
     auto on = [&] {
-        w.chkTangentCircleMode->setChecked(true);
-        ASSERT_TRUE(w.FGeomTangentScene2);
+        w.ui.chkTangentCircleMode->setChecked(true);
+        ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
     };
     on();
-    w.chkTangentCircleMode->setChecked(false);
+    w.ui.chkTangentCircleMode->setChecked(false);
     EXPECT_TRUE(toolIsOff(w)) << "unchecking";
     on();
-    w.spdTG_Close->click();
+    w.ui.spdTG_Close->click();
     EXPECT_TRUE(toolIsOff(w)) << "the close button";
     on();
     w.chooseTool(TToolKind::Line, w.toolButton(TToolKind::Line));
@@ -298,8 +299,8 @@ TEST(TangentToolWindow, EveryWayOfSwitchingOffFreesTheScene) {
     int key = Qt::Key_Escape;
     QChar ch;
     w.FormKeyDown(key, ch, Qt::NoModifier);
-    EXPECT_FALSE(w.FGeomTangentScene2) << "Escape";
-    EXPECT_FALSE(w.chkTangentCircleMode->isChecked());
+    EXPECT_FALSE(w.tangentTool.FGeomTangentScene2) << "Escape";
+    EXPECT_FALSE(w.ui.chkTangentCircleMode->isChecked());
 }
 
 TEST(TangentToolWindow, TheActionOpensAFreshTool) {
@@ -313,21 +314,21 @@ TEST(TangentToolWindow, TheActionOpensAFreshTool) {
     EXPECT_TRUE(a->isEnabled());
     a->trigger();
     EXPECT_TRUE(w.toolIsDown(TToolKind::Circle));
-    EXPECT_TRUE(w.chkTangentCircleMode->isChecked());
-    EXPECT_TRUE(w.LayoutTangent->isVisibleTo(&w));
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    const int generation = w.FTangentToolGeneration;
+    EXPECT_TRUE(w.ui.chkTangentCircleMode->isChecked());
+    EXPECT_TRUE(w.ui.LayoutTangent->isVisibleTo(&w));
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    const int generation = w.tangentTool.FTangentToolGeneration;
     a->trigger();
-    EXPECT_GT(w.FTangentToolGeneration, generation + 1) << "closed, then built again";
-    EXPECT_TRUE(w.FGeomTangentScene2);
+    EXPECT_GT(w.tangentTool.FTangentToolGeneration, generation + 1) << "closed, then built again";
+    EXPECT_TRUE(w.tangentTool.FGeomTangentScene2);
 }
 
 TEST(TangentToolWindow, ThePanelIsDraggedWithTheLeftButtonOnly) {
     TemporaryHome home;
     TfrmKorv w;
     w.resize(1200, 800);
-    w.chkTangentCircleMode->setChecked(true);
-    QWidget* panel = w.LayoutTangent;
+    w.ui.chkTangentCircleMode->setChecked(true);
+    QWidget* panel = w.ui.LayoutTangent;
     panel->move(100, 100);
     auto send = [&](QEvent::Type type, Qt::MouseButton b, QPointF p) {
         // Moves while dragging carry the held button (moves without one are not delivered).
@@ -336,14 +337,14 @@ TEST(TangentToolWindow, ThePanelIsDraggedWithTheLeftButtonOnly) {
         QCoreApplication::sendEvent(panel, &e);
     };
     send(QEvent::MouseButtonPress, Qt::RightButton, {20, 10});
-    EXPECT_FALSE(w.FLayoutTG_Dragging);
+    EXPECT_FALSE(w.tangentTool.FLayoutTG_Dragging);
     send(QEvent::MouseButtonPress, Qt::LeftButton, {20, 10});
-    EXPECT_TRUE(w.FLayoutTG_Dragging);
+    EXPECT_TRUE(w.tangentTool.FLayoutTG_Dragging);
     send(QEvent::MouseMove, Qt::NoButton, {50, 30});
     EXPECT_EQ(panel->pos(), QPoint(130, 120)) << "the grab point stays under the cursor";
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(panel, &leave);
-    EXPECT_FALSE(w.FLayoutTG_Dragging);
+    EXPECT_FALSE(w.tangentTool.FLayoutTG_Dragging);
     send(QEvent::MouseMove, Qt::NoButton, {80, 80});
     EXPECT_EQ(panel->pos(), QPoint(130, 120)) << "the panel stays where it was last moved";
 }
@@ -354,8 +355,8 @@ TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
     fixView(w);
     addCircle(w, {0, 0}, 20, true);
     addCircle(w, {40, 0}, 20, true);
-    w.chkTangentCircleMode->setChecked(true);
-    const TPointF at = w.realToScreen({20, 15});
+    w.ui.chkTangentCircleMode->setChecked(true);
+    const TPointF at = w.canvas.view().realToScreen({20, 15});
     w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
     QImage img(400, 400, QImage::Format_ARGB32);
     img.fill(0xFF000000u);
@@ -363,7 +364,7 @@ TEST(TangentToolWindow, TheCanvasPaintsTheScene) {
         QPainter p(&img);
         w.paintTangentScenes(p);
     }
-    const TPointF dot = w.realToScreen(w.FGeomTangentScene2->CircleSol().Circle.Center);
+    const TPointF dot = w.canvas.view().realToScreen(w.tangentTool.FGeomTangentScene2->CircleSol().Circle.Center);
     EXPECT_EQ(img.pixel(int(dot.X), int(dot.Y)), 0xFF2E7D32u) << "the pick's centre dot";
 }
 
@@ -394,12 +395,12 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
             w.routeMcpRequest("DELETE", "/shapes/" + std::to_string(secondId), "", status);
             ASSERT_EQ(status, 200);
             w.actUndoExecute();
-            ASSERT_EQ(w.PathList->count(), 3);
-            for (TKV_Path* s : *w.PathList)
+            ASSERT_EQ(w.project.PathList->count(), 3);
+            for (TKV_Path* s : *w.project.PathList)
                 if (s->FShapeType == ShapeTypes::Ellipse) s->SetSelected(true);
         }
-        w.chkTangentCircleMode->setChecked(true);
-        ASSERT_TRUE(w.FGeomTangentScene2);
+        w.ui.chkTangentCircleMode->setChecked(true);
+        ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
 
         switch (c.how) {
         case Removal::Undo: w.actUndoExecute(); break;
@@ -412,21 +413,21 @@ TEST(TangentToolWindow, ACircleThatLeavesTheDrawingLeavesTheSceneToo) {
         }
         }
         QCoreApplication::processEvents();
-        ASSERT_EQ(w.PathList->findShapeByID(secondId), nullptr);
+        ASSERT_EQ(w.project.PathList->findShapeByID(secondId), nullptr);
         EXPECT_TRUE(w.isTangentCircleMode()) << "the tool stays on";
-        EXPECT_FALSE(w.FGeomTangentScene2);
+        EXPECT_FALSE(w.tangentTool.FGeomTangentScene2);
         // The hint counts what is left: the remaining circle when it is still selected.
         int selectedCircles = 0;
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == ShapeTypes::Ellipse && s->FSelected) ++selectedCircles;
         ASSERT_LE(selectedCircles, 1);
-        EXPECT_EQ(w.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
+        EXPECT_EQ(w.tangentTool.FGeomMessage, selectedCircles == 1 ? QStringLiteral("Select one more") : QString());
 
-        const int shapes = w.PathList->count();
-        const TPointF at = w.realToScreen({20, 15});
+        const int shapes = w.project.PathList->count();
+        const TPointF at = w.canvas.view().realToScreen({20, 15});
         w.pboxMouseMove(Qt::NoModifier, at.X, at.Y);
         w.pboxMouseDown(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
         w.pboxMouseUp(Qt::LeftButton, Qt::NoModifier, at.X, at.Y);
-        EXPECT_EQ(w.PathList->count(), shapes) << "no tangent to a circle that is gone";
+        EXPECT_EQ(w.project.PathList->count(), shapes) << "no tangent to a circle that is gone";
     }
 }

@@ -45,9 +45,9 @@ struct PdfWindow {
     std::optional<QString> password;
 
     PdfWindow() {
-        w.FScale = {2.0f, 2.0f};
-        w.FOffset = {-100.0f, -60.0f};  // the canvas's top-left shows (50, 30) mm
-        w.FShowGrid = false;
+        w.canvas.FScale = {2.0f, 2.0f};
+        w.canvas.FOffset = {-100.0f, -60.0f};  // the canvas's top-left shows (50, 30) mm
+        w.canvas.FShowGrid = false;
         w.FBackdropDialogs.AskOpenFileName = [this] { return std::exchange(nextFile, QString()); };
         w.FBackdropDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FBackdropDialogs.ExecPDFViewer = [this](TfrmPDFViewer& viewer) {
@@ -62,19 +62,19 @@ struct PdfWindow {
             return password;
         };
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
-        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     }
-    QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
     QString pdf(const QString& name, const std::vector<QSizeF>& pages) {
         const QString path = files.filePath(name);
         EXPECT_TRUE(pdftest::writePdf(path, pages));
         return path;
     }
     int add(const QString& path) {
-        const size_t before = w.FBackdrops.size();
+        const size_t before = w.project.FBackdrops.size();
         nextFile = path;
         w.action("actAddBackdrop")->trigger();
-        return int(w.FBackdrops.size() - before);
+        return int(w.project.FBackdrops.size() - before);
     }
 };
 
@@ -91,17 +91,17 @@ std::function<int(TfrmPDFViewer&)> picking(std::initializer_list<int> pages) {
 
 TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdrops) {
     PdfWindow t;
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     ASSERT_EQ(t.add(t.pdf("plan.pdf", {kA4, kSmall})), 2);
     EXPECT_EQ(t.pickerRuns, 1);
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({true, true}));
     EXPECT_TRUE(t.importEnabled);
-    EXPECT_EQ(t.w.undoDepth(), depth + 1) << "one document step for the command";
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth + 1) << "one document step for the command";
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     // An A4 page at 300 dpi: 2479 × 3508 pixels, about 209.89 × 297.01 mm, at (0, 0)
     // (PDF pages start at x = 0 whatever the view shows).
-    const TBackdrop& a4 = *t.w.FBackdrops[0];
+    const TBackdrop& a4 = *t.w.project.FBackdrops[0];
     EXPECT_EQ(a4.FBitmap.size(), QSize(2479, 3508));
     EXPECT_NEAR(a4.FWidth, 209.89f, 0.01f);
     EXPECT_NEAR(a4.FHeight, 297.01f, 0.01f);
@@ -115,7 +115,7 @@ TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdro
     EXPECT_EQ(a4.FBitmap.pixelColor(100, 100), QColor(Qt::black));
     EXPECT_EQ(a4.FBitmap.pixelColor(2300, 3300), QColor(Qt::white));
 
-    const TBackdrop& small = *t.w.FBackdrops[1];
+    const TBackdrop& small = *t.w.project.FBackdrops[1];
     EXPECT_EQ(small.FBitmap.size(), QSize(600, 300));
     EXPECT_NEAR(small.FWidth, 50.8f, 1e-4f);
     EXPECT_NEAR(small.FHeight, 25.4f, 1e-4f);
@@ -123,10 +123,10 @@ TEST(BackdropPdfWindow, ATwoPageFileOpensWithBothPagesTickedAndBecomesTwoBackdro
     EXPECT_EQ(small.FLeftTop.Y, 0.0f);
     EXPECT_EQ(small.FFullPath, "plan.2");
 
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(0), "plan.1");
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(1), "plan.2");
-    EXPECT_EQ(t.w.cmbBackdrop->currentIndex(), 1) << "the last page added is chosen";
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(0), "plan.1");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(1), "plan.2");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentIndex(), 1) << "the last page added is chosen";
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
 
@@ -135,17 +135,17 @@ TEST(BackdropPdfWindow, AThreePageFileOpensWithNothingTickedAndThePickedPagesKee
     const QString file = t.pdf("plan.pdf", {kSmall, kA4, kSmall});
     // Nothing ticked: Import is off and nothing comes in.
     t.pick = [](TfrmPDFViewer&) { return int(QDialog::Rejected); };
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     EXPECT_EQ(t.add(file), 0);
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({false, false, false}));
     EXPECT_FALSE(t.importEnabled);
-    EXPECT_EQ(t.w.undoDepth(), depth) << "a cancelled picker changes nothing";
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth) << "a cancelled picker changes nothing";
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     t.pick = picking({0, 2});
     ASSERT_EQ(t.add(file), 2);
-    const TBackdrop& p1 = *t.w.FBackdrops[0];
-    const TBackdrop& p3 = *t.w.FBackdrops[1];
+    const TBackdrop& p1 = *t.w.project.FBackdrops[0];
+    const TBackdrop& p3 = *t.w.project.FBackdrops[1];
     EXPECT_EQ(p1.FFullPath, "plan.1");
     EXPECT_EQ(p3.FFullPath, "plan.3");
     EXPECT_EQ(p1.FLeftTop, TPointF(0.0f, 0.0f));
@@ -162,12 +162,12 @@ TEST(BackdropPdfWindow, ASinglePageKeepsTheDotOfItsNameAndPagesFollowAPicture) {
     const QString png = t.files.filePath("scan.png");
     ASSERT_TRUE(img.save(png, "PNG"));
     ASSERT_EQ(t.add(png), 1);
-    EXPECT_EQ(t.w.FBackdrops[0]->FLeftTop, TPointF(50.0f, 30.0f));
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FLeftTop, TPointF(50.0f, 30.0f));
     ASSERT_EQ(t.add(t.pdf("sheet.pdf", {kSmall})), 1);
     EXPECT_EQ(t.checkedInAdvance, QList<bool>({true}));
-    const TBackdrop& page = *t.w.FBackdrops[1];
+    const TBackdrop& page = *t.w.project.FBackdrops[1];
     EXPECT_EQ(page.FFullPath, "sheet.");
-    EXPECT_EQ(t.w.cmbBackdrop->currentText(), "sheet.");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "sheet.");
     EXPECT_NEAR(page.FLeftTop.X, 50.0f + 25.4f + 10.0f, 1e-4f);
     EXPECT_EQ(page.FLeftTop.Y, 0.0f);
 }
@@ -198,8 +198,8 @@ TEST(BackdropPdfWindow, AProtectedFileAsksOnceForItsPassword) {
     ASSERT_EQ(t.add(file), 1);
     EXPECT_EQ(t.passwordAsked, 3);
     EXPECT_EQ(t.pickerRuns, 1);
-    EXPECT_EQ(t.w.FBackdrops[0]->FBitmap.size(), QSize(833, 417));
-    EXPECT_EQ(t.w.FBackdrops[0]->FFullPath, "locked.");
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FBitmap.size(), QSize(833, 417));
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FFullPath, "locked.");
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
 
@@ -223,7 +223,7 @@ TEST(BackdropPdfWindow, WhatIsNoPdfIsRefusedWithAMessage) {
         EXPECT_EQ(t.errors[0], t.text(c.key) + c.path);
     }
     EXPECT_EQ(t.pickerRuns, 0);
-    EXPECT_TRUE(t.w.FBackdrops.empty());
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
 }
 
 TEST(BackdropPdfWindow, AProjectRecordNamingAPdfRunsThePickerAndKeepsItsPlacement) {
@@ -241,25 +241,25 @@ TEST(BackdropPdfWindow, AProjectRecordNamingAPdfRunsThePickerAndKeepsItsPlacemen
     }
     ASSERT_TRUE(t.w.loadProject(project)) << t.errors.join('\n').toStdString();
     EXPECT_EQ(t.pickerRuns, 1);
-    ASSERT_EQ(t.w.FBackdrops.size(), 2u);
-    EXPECT_EQ(t.w.FBackdrops[0]->FLeftTop, TPointF(0.0f, 0.0f));
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 2u);
+    EXPECT_EQ(t.w.project.FBackdrops[0]->FLeftTop, TPointF(0.0f, 0.0f));
     // The record's placement goes to the last page.
-    const TBackdrop& last = *t.w.FBackdrops[1];
+    const TBackdrop& last = *t.w.project.FBackdrops[1];
     EXPECT_EQ(last.FLeftTop, TPointF(100.0f, 40.0f));
     EXPECT_EQ(last.FAngle, 15.0f);
     EXPECT_EQ(last.getUndoBufferCount(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
 
     // Saved again, both pages travel embedded and come back without the picker.
     ASSERT_TRUE(t.w.saveProjectToFile());
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(t.w.loadProject(project));
     EXPECT_EQ(t.pickerRuns, 1);
-    ASSERT_EQ(t.w.FBackdrops.size(), 2u);
-    EXPECT_EQ(t.w.FBackdrops[1]->FLeftTop, TPointF(100.0f, 40.0f));
-    EXPECT_EQ(t.w.FBackdrops[1]->FBitmap.size(), QSize(600, 300));
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(1), "plan.2");
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 2u);
+    EXPECT_EQ(t.w.project.FBackdrops[1]->FLeftTop, TPointF(100.0f, 40.0f));
+    EXPECT_EQ(t.w.project.FBackdrops[1]->FBitmap.size(), QSize(600, 300));
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(1), "plan.2");
 }
 
 TEST(BackdropPdfWindow, ThePickerAndThePagesAsTheUserSeesThem) {
@@ -284,13 +284,13 @@ TEST(BackdropPdfWindow, ThePickerAndThePagesAsTheUserSeesThem) {
     };
     ASSERT_EQ(t.add(file), 2);
     ASSERT_FALSE(picker.isNull());
-    t.w.FScale = {1.5f, 1.5f};
-    t.w.FOffset = {20.0f, 20.0f};
-    t.w.FBackdrops[1]->FAngle = 20.0f;
+    t.w.canvas.FScale = {1.5f, 1.5f};
+    t.w.canvas.FOffset = {20.0f, 20.0f};
+    t.w.project.FBackdrops[1]->FAngle = 20.0f;
     t.w.toolButton(TToolKind::Backdrop)->click();
     t.w.cmbBackdropChange();
     QApplication::processEvents();
-    const QImage canvas = t.w.pbox->grab().toImage();
+    const QImage canvas = t.w.ui.pbox->grab().toImage();
     ASSERT_FALSE(canvas.isNull());
     // The A4 page's black quarter at its place: drawing (50, 70) mm is screen (95, 125).
     EXPECT_LT(canvas.pixelColor(95, 125).lightness(), 90);

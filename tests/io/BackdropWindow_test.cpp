@@ -44,15 +44,15 @@ struct BackdropWindow {
     QString nextFile;
 
     BackdropWindow() {
-        w.FScale = {10.0f, 10.0f};
-        w.FOffset = {0.0f, 0.0f};
-        w.FShowGrid = false;
+        w.canvas.FScale = {10.0f, 10.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
+        w.canvas.FShowGrid = false;
         w.FBackdropDialogs.AskOpenFileName = [this] { return std::exchange(nextFile, QString()); };
         w.FBackdropDialogs.ShowError = [this](const QString& text) { errors << text; };
         w.FProjectDialogs.ShowError = [this](const QString& text) { errors << text; };
-        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+        w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     }
-    QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
 
     // A PNG of w × h pixels, left half red, right half blue.
     QString picture(const QString& name, int width, int height) {
@@ -64,10 +64,10 @@ struct BackdropWindow {
         return path;
     }
     TBackdrop* add(const QString& path) {
-        const size_t before = w.FBackdrops.size();
+        const size_t before = w.project.FBackdrops.size();
         nextFile = path;
         w.action("actAddBackdrop")->trigger();
-        return w.FBackdrops.size() > before ? w.FBackdrops.back().get() : nullptr;
+        return w.project.FBackdrops.size() > before ? w.project.FBackdrops.back().get() : nullptr;
     }
     void pressTool(TToolKind tool) {
         QToolButton* b = w.toolButton(tool);
@@ -77,8 +77,8 @@ struct BackdropWindow {
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-        QCoreApplication::sendEvent(w.pbox, &e);
+        QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+        QCoreApplication::sendEvent(w.ui.pbox, &e);
     }
     void drag(QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, mods);
@@ -109,39 +109,39 @@ TEST(BackdropWindow, TheCommandsAndTheToolAreThere) {
     EXPECT_TRUE(t.w.action("actAddBackdrop")->isEnabled());
     EXPECT_TRUE(t.w.action("actShowHideTracings")->isEnabled());
     EXPECT_TRUE(t.w.toolButton(TToolKind::Backdrop)->isEnabled());
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
-    EXPECT_FALSE(t.w.nbBackdropX1->isEnabled());
-    EXPECT_EQ(t.w.tbOpacity->value(), 80);
-    EXPECT_TRUE(t.w.chkOpacity->isChecked());
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
+    EXPECT_FALSE(t.w.ui.nbBackdropX1->isEnabled());
+    EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
+    EXPECT_TRUE(t.w.ui.chkOpacity->isChecked());
     EXPECT_FLOAT_EQ(t.w.FBackdropAlpha, 0.8f);
     t.pressTool(TToolKind::Backdrop);
-    EXPECT_EQ(t.w.tabConTop->currentWidget()->objectName(), "tabTop_Backdrop");
+    EXPECT_EQ(t.w.ui.tabConTop->currentWidget()->objectName(), "tabTop_Backdrop");
 }
 
 TEST(BackdropWindow, PicturesGoToTheCornerThenRightOfTheRightmostEdge) {
     BackdropWindow t;
-    t.w.FOffset = {-200.0f, -100.0f};  // the canvas's top-left shows the drawing point (20, 10)
-    const int depth = t.w.undoDepth();
+    t.w.canvas.FOffset = {-200.0f, -100.0f};  // the canvas's top-left shows the drawing point (20, 10)
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     TBackdrop* first = t.add(t.picture("scan.png", 300, 150));  // 25.4 × 12.7 mm at 300 dpi
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->FLeftTop, TPointF(20.0f, 10.0f));
     EXPECT_FLOAT_EQ(first->FWidth, 25.4f);
     EXPECT_EQ(first->FDpi, 300.0f);
     EXPECT_EQ(first->FRotationCenter, TPointF(12.7f, 6.35f));
-    EXPECT_EQ(t.w.undoDepth(), depth + 1) << "one document step";
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 1);
-    EXPECT_EQ(t.w.cmbBackdrop->currentText(), "scan.png");
-    EXPECT_EQ(t.w.cmbBackdrop->toolTip(), first->FFullPath);
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth + 1) << "one document step";
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "scan.png");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->toolTip(), first->FFullPath);
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
     EXPECT_TRUE(first->FIsSelected);
 
     TBackdrop* second = t.add(t.picture("other.png", 100, 100));
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(second->FLeftTop.X, 20.0f + 25.4f + 10.0f);
     EXPECT_EQ(second->FLeftTop.Y, 0.0f);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->currentIndex(), 1);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentIndex(), 1);
     EXPECT_FALSE(first->FIsSelected);
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
@@ -161,16 +161,16 @@ TEST(BackdropWindow, WhatCannotBeAPictureIsRefusedWithAMessage) {
         QString path;
         const char* key;
     } cases[] = {{folder, "NotAPictureFile"}, {text, "NotAPictureFile"}, {missing, "FileNotFound"}};
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     for (const Case& c : cases) {
         t.errors.clear();
         EXPECT_EQ(t.add(c.path), nullptr) << c.path.toStdString();
         ASSERT_EQ(t.errors.size(), 1) << c.path.toStdString();
         EXPECT_EQ(t.errors[0], t.text(c.key) + c.path);
     }
-    EXPECT_TRUE(t.w.FBackdrops.empty());
-    EXPECT_EQ(t.w.undoDepth(), depth);
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth);
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
 }
 
 TEST(BackdropWindow, BackdropsAreSavedAndLoadedWithTheProject) {
@@ -182,33 +182,33 @@ TEST(BackdropWindow, BackdropsAreSavedAndLoadedWithTheProject) {
     b->FLeftTop = {5.5f, -7.25f};
     b->addCurrentStateToUndo();
     const QString project = t.files.filePath("bag.kvc");
-    t.w.FFilename = project;
+    t.w.project.FFilename = project;
     ASSERT_TRUE(t.w.saveProjectToFile());
 
-    t.w.tbOpacity->setValue(30);
-    t.w.chkOpacity->setChecked(false);
+    t.w.ui.tbOpacity->setValue(30);
+    t.w.ui.chkOpacity->setChecked(false);
     t.w.actNewProjectExecute();
-    EXPECT_TRUE(t.w.FBackdrops.empty());
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 0);
-    EXPECT_EQ(t.w.tbOpacity->value(), 80);
-    EXPECT_TRUE(t.w.chkOpacity->isChecked());
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 0);
+    EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
+    EXPECT_TRUE(t.w.ui.chkOpacity->isChecked());
 
-    t.w.tbOpacity->setValue(30);
+    t.w.ui.tbOpacity->setValue(30);
     ASSERT_TRUE(t.w.loadProject(project));
-    ASSERT_EQ(t.w.FBackdrops.size(), 2u);
-    const TBackdrop& r = *t.w.FBackdrops[0];
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 2u);
+    const TBackdrop& r = *t.w.project.FBackdrops[0];
     EXPECT_EQ(r.FLeftTop, TPointF(5.5f, -7.25f));
     EXPECT_EQ(r.FAngle, 30.0f);
     EXPECT_EQ(r.FBitmap.size(), QSize(300, 150));
     EXPECT_EQ(r.FBitmap.pixelColor(10, 10), QColor(Qt::red));
     EXPECT_EQ(r.getUndoBufferCount(), 1) << "a loaded placement is the first one";
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 2);
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(0), "scan.png");
-    EXPECT_EQ(t.w.cmbBackdrop->itemText(1), "second.png");
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
-    EXPECT_EQ(t.w.tbOpacity->value(), 80);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 2);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(0), "scan.png");
+    EXPECT_EQ(t.w.ui.cmbBackdrop->itemText(1), "second.png");
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
+    EXPECT_EQ(t.w.ui.tbOpacity->value(), 80);
     EXPECT_FLOAT_EQ(t.w.FBackdropAlpha, 0.8f);
-    EXPECT_FALSE(t.w.PathList->FIsChanged);
+    EXPECT_FALSE(t.w.project.PathList->FIsChanged);
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('\n').toStdString();
 }
 
@@ -218,16 +218,16 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     ASSERT_NE(b, nullptr);
     t.pressTool(TToolKind::Backdrop);
     t.w.setModified(false);
-    const int depth = t.w.undoDepth();
+    const int depth = t.w.editing.FUndoHistory.undoDepth();
     // Grabbed away from its pivot (127, 63.5 px) and moved 10 mm right, 5 mm down.
     t.drag({40, 30}, {140, 80});
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
     EXPECT_EQ(b->getUndoBufferCount(), 2);
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
-    EXPECT_EQ(t.w.nbBackdropX1->value(), 10.0);
-    EXPECT_EQ(t.w.nbBackdropY1->value(), 5.0);
-    EXPECT_EQ(t.w.FDraggingBackdrop, nullptr);
-    EXPECT_EQ(t.w.undoDepth(), depth) << "the document's history is not touched";
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
+    EXPECT_EQ(t.w.ui.nbBackdropX1->value(), 10.0);
+    EXPECT_EQ(t.w.ui.nbBackdropY1->value(), 5.0);
+    EXPECT_EQ(t.w.backdropTool.FDraggingBackdrop, nullptr);
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth) << "the document's history is not touched";
 
     // A second move, with Ctrl so that nothing snaps.
     t.drag({150, 60}, {153, 62}, Qt::ControlModifier);
@@ -237,38 +237,39 @@ TEST(BackdropWindow, ThePictureIsMovedByMouseAndTheMoveUndoneWhileTheToolIsDown)
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(0.0f, 0.0f));
-    EXPECT_EQ(t.w.nbBackdropX1->value(), 0.0);
+    EXPECT_EQ(t.w.ui.nbBackdropX1->value(), 0.0);
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(0.0f, 0.0f)) << "the first placement stays";
     t.w.action("actRedo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
-    EXPECT_EQ(t.w.undoDepth(), depth);
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth);
 
     // With another tool, Undo is the document's again: the picture stays.
     t.pressTool(TToolKind::Select);
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
-    EXPECT_EQ(t.w.undoDepth(), depth - 1);
+    EXPECT_EQ(t.w.editing.FUndoHistory.undoDepth(), depth - 1);
 }
 
 TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToTheGrid) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // pivot (12.7, 6.35)
     ASSERT_NE(b, nullptr);
-    t.w.FShowGrid = true;
+    t.w.canvas.FShowGrid = true;
     t.pressTool(TToolKind::Backdrop);
     t.drag({40, 30}, {73, 44});
-    EXPECT_GT(t.w.FGridTick, 0.0f);
+    EXPECT_GT(t.w.paintCache.FGridTick, 0.0f);
     const TPointF pivot = getBackdropPivot(*b);
     for (float v : {pivot.X, pivot.Y})
-        EXPECT_NEAR(std::remainder(v, t.w.FGridTick), 0.0f, 1e-4f) << v << " on a grid of " << t.w.FGridTick;
+        EXPECT_NEAR(std::remainder(v, t.w.paintCache.FGridTick), 0.0f, 1e-4f)
+            << v << " on a grid of " << t.w.paintCache.FGridTick;
 }
 
 TEST(BackdropWindow, ADraggedPictureSnapsItsPivotToAPointOfTheDrawingWithin5Pixels) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // pivot (12.7, 6.35)
     ASSERT_NE(b, nullptr);
-    canvasfixture::addLine(*t.w.PathList, t.w.FPalletList, 0, {30, 20}, {60, 20});
+    canvasfixture::addLine(*t.w.project.PathList, t.w.newShapeStyle.FPalletList, 0, {30, 20}, {60, 20});
     t.pressTool(TToolKind::Backdrop);
     // Moved by (17.5, 13.85) mm the pivot comes to (30.2, 20.2): 2.8 px from the line's start.
     t.drag({40, 30}, {215, 168.5});
@@ -291,11 +292,11 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     b->FAngle = 30.0f;
     t.pressTool(TToolKind::Backdrop);
     const TPointF corner = backdropPointOnDrawing(*b, {25.4f, 0.0f});
-    const TPointF pivotPx = t.w.realToScreen(getBackdropPivot(*b));
+    const TPointF pivotPx = t.w.canvas.view().realToScreen(getBackdropPivot(*b));
     // Hovering over the pivot shows the move cursor.
     t.mouse(QEvent::MouseMove, {pivotPx.X + 3, pivotPx.Y}, Qt::NoButton, Qt::NoButton);
-    EXPECT_TRUE(t.w.FPivotHover);
-    EXPECT_EQ(t.w.pbox->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_TRUE(t.w.backdropTool.FPivotHover);
+    EXPECT_EQ(t.w.ui.pbox->cursor().shape(), Qt::SizeAllCursor);
     t.w.setModified(false);
     t.drag({pivotPx.X + 3, pivotPx.Y}, {50, 20});
     EXPECT_NEAR(getBackdropPivot(*b).X, 5.0f, 1e-4f);
@@ -304,14 +305,14 @@ TEST(BackdropWindow, ThePivotIsDraggedByMouseAndThePictureStays) {
     EXPECT_NEAR(after.X, corner.X, 1e-4f);
     EXPECT_NEAR(after.Y, corner.Y, 1e-4f);
     EXPECT_EQ(b->getUndoBufferCount(), 2);
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
-    EXPECT_EQ(t.w.FDraggingPivot, nullptr);
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
+    EXPECT_EQ(t.w.backdropTool.FDraggingPivot, nullptr);
     // Another tool ends the hover.
     t.mouse(QEvent::MouseMove, {50, 20}, Qt::NoButton, Qt::NoButton);
-    EXPECT_TRUE(t.w.FPivotHover);
+    EXPECT_TRUE(t.w.backdropTool.FPivotHover);
     t.pressTool(TToolKind::Select);
-    EXPECT_FALSE(t.w.FPivotHover);
-    EXPECT_NE(t.w.pbox->cursor().shape(), Qt::SizeAllCursor);
+    EXPECT_FALSE(t.w.backdropTool.FPivotHover);
+    EXPECT_NE(t.w.ui.pbox->cursor().shape(), Qt::SizeAllCursor);
 }
 
 TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
@@ -321,56 +322,56 @@ TEST(BackdropWindow, TypedValuesAndTheirUndoSteps) {
     t.pressTool(TToolKind::Backdrop);
     t.w.setModified(false);
     // Two angle edits and a position edit: two steps of the picture (angle, position).
-    t.w.nbBackdropAngle->setValue(10);
-    t.w.nbBackdropAngle->setValue(20);
+    t.w.ui.nbBackdropAngle->setValue(10);
+    t.w.ui.nbBackdropAngle->setValue(20);
     EXPECT_EQ(b->FAngle, 20.0f);
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
-    EXPECT_EQ(t.w.FRequireSnapshotBackdrop, b);
-    t.w.nbBackdropX1->setValue(15);
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
+    EXPECT_EQ(t.w.backdropTool.FRequireSnapshotBackdrop, b);
+    t.w.ui.nbBackdropX1->setValue(15);
     EXPECT_EQ(b->FLeftTop.X, 15.0f);
     t.w.action("actUndo")->trigger();  // records the pending position first, then undoes it
     EXPECT_EQ(b->FLeftTop.X, 0.0f);
     EXPECT_EQ(b->FAngle, 20.0f);
     t.w.action("actUndo")->trigger();
     EXPECT_EQ(b->FAngle, 0.0f);
-    EXPECT_EQ(t.w.nbBackdropAngle->value(), 0.0);
+    EXPECT_EQ(t.w.ui.nbBackdropAngle->value(), 0.0);
     EXPECT_EQ(b->getUndoBufferCount(), 1);
 
     // 300 to 600 dpi halves the picture about its pivot.
     const TPointF pivot = getBackdropPivot(*b);
-    t.w.nbBackdropDpi->setValue(600);
+    t.w.ui.nbBackdropDpi->setValue(600);
     EXPECT_FLOAT_EQ(b->FWidth, 127.0f);
     EXPECT_EQ(getBackdropPivot(*b), pivot);
-    EXPECT_NEAR(t.w.nbBackdropX1->value(), b->FLeftTop.X, 0.005);
+    EXPECT_NEAR(t.w.ui.nbBackdropX1->value(), b->FLeftTop.X, 0.005);
 
     // The picture follows the typing before Return; the run is one step.
-    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("1"));
+    t.w.ui.nbBackdropAngle->textEdit()->setText(QStringLiteral("1"));
     EXPECT_EQ(b->FAngle, 1.0f);
-    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("12"));
+    t.w.ui.nbBackdropAngle->textEdit()->setText(QStringLiteral("12"));
     EXPECT_EQ(b->FAngle, 12.0f);
     EXPECT_EQ(b->getUndoBufferCount(), 2) << "the resolution step went in, the angle run is pending";
-    t.w.nbBackdropAngle->textEdit()->setText(QStringLiteral("0"));
+    t.w.ui.nbBackdropAngle->textEdit()->setText(QStringLiteral("0"));
     EXPECT_EQ(b->FAngle, 0.0f);
 
     // A text that is no number is ignored.
-    t.w.nbBackdropX1->textEdit()->setText(QStringLiteral("abc"));
+    t.w.ui.nbBackdropX1->textEdit()->setText(QStringLiteral("abc"));
     t.w.applyBackdropBoxes();
     EXPECT_NEAR(b->FLeftTop.X, 63.5f, 1e-4f);
 
     // Choosing another picture records the pending change.
     t.add(t.picture("other.png", 10, 10));
     EXPECT_EQ(b->getUndoBufferCount(), 3);
-    EXPECT_EQ(t.w.FRequireSnapshotBackdrop, nullptr);
+    EXPECT_EQ(t.w.backdropTool.FRequireSnapshotBackdrop, nullptr);
 }
 
 TEST(BackdropWindow, InInchModeTheBoxesAreInches) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
-    t.w.FOptions->applyUnitMode(umIN);
+    t.w.interfaceSettings.FOptions->applyUnitMode(umIN);
     t.w.cmbBackdropChange();
     t.pressTool(TToolKind::Backdrop);
-    t.w.nbBackdropX1->setValue(2.0);
+    t.w.ui.nbBackdropX1->setValue(2.0);
     EXPECT_NEAR(b->FLeftTop.X, 50.8f, 1e-4f);
     EXPECT_EQ(b->FLeftTop.Y, 0.0f);
 }
@@ -381,21 +382,21 @@ TEST(BackdropWindow, SwitchingTheUnitLeavesThePictureWhereItIs) {
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
     t.pressTool(TToolKind::Backdrop);
-    t.w.nbBackdropX1->setValue(10.0);  // 0.3937 in, shown rounded
-    t.w.nbBackdropY1->setValue(5.0);
+    t.w.ui.nbBackdropX1->setValue(10.0);  // 0.3937 in, shown rounded
+    t.w.ui.nbBackdropY1->setValue(5.0);
     TfrmOptions* dlg = t.w.prepareOptionsDialog();
     dlg->rbUnitModeImperial->setChecked(true);
     t.w.applyOptionsDialog(*dlg);
-    EXPECT_NEAR(t.w.nbBackdropX1->value() * 25.4, 10.0, 0.5);
+    EXPECT_NEAR(t.w.ui.nbBackdropX1->value() * 25.4, 10.0, 0.5);
     // An angle typed afterwards turns the picture and nothing else.
-    t.w.nbBackdropAngle->setValue(5.0);
+    t.w.ui.nbBackdropAngle->setValue(5.0);
     EXPECT_EQ(b->FAngle, 5.0f);
     EXPECT_EQ(b->FLeftTop, TPointF(10.0f, 5.0f));
 }
 
 TEST(BackdropWindow, OpacityAndHidingAsPainted) {
     BackdropWindow t;
-    t.w.FIsBlackBackgroundMode = false;
+    t.w.canvas.FIsBlackBackgroundMode = false;
     t.w.applyThemeColors(false);
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));  // red half 0..127 px, blue half 127..254 px
     ASSERT_NE(b, nullptr);
@@ -405,8 +406,8 @@ TEST(BackdropWindow, OpacityAndHidingAsPainted) {
         bool shown;
     } cases[] = {{100, true}, {80, true}, {30, true}, {0, true}, {80, false}};
     for (const Case& c : cases) {
-        t.w.tbOpacity->setValue(c.percent);
-        t.w.chkOpacity->setChecked(c.shown);
+        t.w.ui.tbOpacity->setValue(c.percent);
+        t.w.ui.chkOpacity->setChecked(c.shown);
         EXPECT_FLOAT_EQ(t.w.FBackdropAlpha, c.percent / 100.0f);
         const QColor px = t.paint().pixelColor(60, 60);
         const double a = c.shown ? c.percent / 100.0 : 0.0;
@@ -416,19 +417,19 @@ TEST(BackdropWindow, OpacityAndHidingAsPainted) {
                                               << " for " << expected.name().toStdString();
     }
     // H on the canvas toggles the pictures, W presses the backdrop tool.
-    t.w.chkOpacity->setChecked(true);
+    t.w.ui.chkOpacity->setChecked(true);
     auto key = [&t](int k, const QString& text) {
         QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(t.w.pbox, &down);
+        QCoreApplication::sendEvent(t.w.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(t.w.pbox, &up);
+        QCoreApplication::sendEvent(t.w.ui.pbox, &up);
     };
     key(Qt::Key_H, QStringLiteral("h"));
-    EXPECT_FALSE(t.w.chkOpacity->isChecked());
+    EXPECT_FALSE(t.w.ui.chkOpacity->isChecked());
     key(Qt::Key_H, QStringLiteral("h"));
-    EXPECT_TRUE(t.w.chkOpacity->isChecked());
+    EXPECT_TRUE(t.w.ui.chkOpacity->isChecked());
     t.w.action("actShowHideTracings")->trigger();
-    EXPECT_FALSE(t.w.chkOpacity->isChecked());
+    EXPECT_FALSE(t.w.ui.chkOpacity->isChecked());
     key(Qt::Key_W, QStringLiteral("w"));
     EXPECT_EQ(t.w.currentTool(), TToolKind::Backdrop);
 }
@@ -446,9 +447,9 @@ TEST(BackdropWindow, PrintedPagesCarryTheShownPicturesWithoutTheFrame) {
         QImage img(400, 300, QImage::Format_RGB32);
         img.fill(Qt::magenta);
         QPainter p(&img);
-        t.w.FIsPrinting = true;
+        t.w.printing.FIsPrinting = true;
         t.w.paintDocumentForPrint(p, page, 1.0f);
-        t.w.FIsPrinting = false;
+        t.w.printing.FIsPrinting = false;
         return img;
     };
     const QImage shown = print();
@@ -459,7 +460,7 @@ TEST(BackdropWindow, PrintedPagesCarryTheShownPicturesWithoutTheFrame) {
     t.pressTool(TToolKind::Select);
     EXPECT_EQ(print(), shown);
     // Hidden pictures are not printed either.
-    t.w.chkOpacity->setChecked(false);
+    t.w.ui.chkOpacity->setChecked(false);
     EXPECT_EQ(print().pixelColor(60, 60), QColor(Qt::white));
 }
 
@@ -467,11 +468,11 @@ TEST(BackdropWindow, ThePictureLiesUnderTheShapes) {
     BackdropWindow t;
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
-    t.w.tbOpacity->setValue(100);
+    t.w.ui.tbOpacity->setValue(100);
     // Across the red half, through the middle of pixel row 30.
-    canvasfixture::addLine(*t.w.PathList, t.w.FPalletList, 0, {2, 3.05f}, {20, 3.05f});
+    canvasfixture::addLine(*t.w.project.PathList, t.w.newShapeStyle.FPalletList, 0, {2, 3.05f}, {20, 3.05f});
     const QImage img = t.paint();
-    const QColor line = QColor::fromRgba(t.w.FPalletList[0]->getColor());
+    const QColor line = QColor::fromRgba(t.w.newShapeStyle.FPalletList[0]->getColor());
     EXPECT_TRUE(nearColour(img.pixelColor(60, 30), line, 40)) << img.pixelColor(60, 30).name().toStdString();
     EXPECT_EQ(img.pixelColor(60, 80), QColor(Qt::red)) << "beside the line the picture shows";
     EXPECT_EQ(img.pixelColor(200, 80), QColor(Qt::blue));
@@ -480,15 +481,15 @@ TEST(BackdropWindow, ThePictureLiesUnderTheShapes) {
 
 TEST(BackdropWindow, TheChosenPictureHasAFrameAndAPivotOnlyWithTheTool) {
     BackdropWindow t;
-    t.w.FIsBlackBackgroundMode = false;
+    t.w.canvas.FIsBlackBackgroundMode = false;
     t.w.applyThemeColors(false);
     TBackdrop* b = t.add(t.picture("scan.png", 300, 150));
     ASSERT_NE(b, nullptr);
     b->FLeftTop = {5, 5};
-    t.w.tbOpacity->setValue(0);
+    t.w.ui.tbOpacity->setValue(0);
     auto framePixels = [&t](const QImage& img) {
         int n = 0;
-        const QColor frame = QColor::fromRgba(t.w.FStrokeDefs.SelectionColor);
+        const QColor frame = QColor::fromRgba(t.w.canvas.FStrokeDefs.SelectionColor);
         for (int y = 50; y <= 177; ++y)
             if (nearColour(img.pixelColor(50, y), frame, 60)) ++n;
         return n;
@@ -515,25 +516,25 @@ TEST(BackdropWindow, DeletingAndDoubleClicking) {
     t.mouse(QEvent::MouseButtonDblClick, {60, 60}, Qt::LeftButton, Qt::LeftButton);
     t.mouse(QEvent::MouseButtonRelease, {60, 60}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(t.w.currentTool(), TToolKind::Backdrop);
-    EXPECT_EQ(t.w.cmbBackdrop->currentIndex(), 0);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentIndex(), 0);
     EXPECT_EQ(t.w.getSelectedBackdrop(), first);
     // The press of the double click picked nothing up for good.
     t.mouse(QEvent::MouseMove, {90, 90}, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(first->FLeftTop, TPointF(0.0f, 0.0f));
 
-    t.w.nbBackdropAngle->setValue(15);  // pending on the first
+    t.w.ui.nbBackdropAngle->setValue(15);  // pending on the first
     t.w.setModified(false);
-    t.w.btnDeleteBackdrop->click();
-    EXPECT_EQ(t.w.FRequireSnapshotBackdrop, nullptr);
-    ASSERT_EQ(t.w.FBackdrops.size(), 1u);
-    EXPECT_EQ(t.w.cmbBackdrop->count(), 1);
-    EXPECT_EQ(t.w.cmbBackdrop->currentText(), "b.png");
-    EXPECT_TRUE(t.w.btnDeleteBackdrop->isEnabled());
-    EXPECT_TRUE(t.w.PathList->FIsChanged);
-    t.w.btnDeleteBackdrop->click();
-    EXPECT_TRUE(t.w.FBackdrops.empty());
-    EXPECT_FALSE(t.w.btnDeleteBackdrop->isEnabled());
-    EXPECT_FALSE(t.w.nbBackdropX1->isEnabled());
+    t.w.ui.btnDeleteBackdrop->click();
+    EXPECT_EQ(t.w.backdropTool.FRequireSnapshotBackdrop, nullptr);
+    ASSERT_EQ(t.w.project.FBackdrops.size(), 1u);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->count(), 1);
+    EXPECT_EQ(t.w.ui.cmbBackdrop->currentText(), "b.png");
+    EXPECT_TRUE(t.w.ui.btnDeleteBackdrop->isEnabled());
+    EXPECT_TRUE(t.w.project.PathList->FIsChanged);
+    t.w.ui.btnDeleteBackdrop->click();
+    EXPECT_TRUE(t.w.project.FBackdrops.empty());
+    EXPECT_FALSE(t.w.ui.btnDeleteBackdrop->isEnabled());
+    EXPECT_FALSE(t.w.ui.nbBackdropX1->isEnabled());
     // Undo with nothing chosen does nothing and raises nothing.
     t.w.action("actUndo")->trigger();
 }
@@ -543,16 +544,16 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
     t.w.resize(1280, 720);
     t.w.show();
     QApplication::processEvents();
-    t.w.FScale = {4.0f, 4.0f};
-    t.w.FOffset = {40.0f, 30.0f};
+    t.w.canvas.FScale = {4.0f, 4.0f};
+    t.w.canvas.FOffset = {40.0f, 30.0f};
     TBackdrop* b = t.add(t.picture("leather sketch.png", 1200, 900));  // 101.6 × 76.2 mm
     ASSERT_NE(b, nullptr);
     b->FLeftTop = {0, 0};
     b->FAngle = 8.0f;
-    canvasfixture::fill(*t.w.PathList, t.w.FPalletList);
+    canvasfixture::fill(*t.w.project.PathList, t.w.newShapeStyle.FPalletList);
     t.pressTool(TToolKind::Backdrop);
     t.w.cmbBackdropChange();
-    const TPointF pivot = t.w.realToScreen(getBackdropPivot(*b));
+    const TPointF pivot = t.w.canvas.view().realToScreen(getBackdropPivot(*b));
     t.mouse(QEvent::MouseMove, {pivot.X + 2, pivot.Y + 1}, Qt::NoButton, Qt::NoButton);
     QApplication::processEvents();
     const QImage shot = t.w.grab().toImage();
@@ -564,11 +565,12 @@ TEST(BackdropWindow, TheToolAsTheUserSeesIt) {
         t.w.applyLanguage(QString::fromLatin1(lang));
         QApplication::processEvents();
         int right = 0;
-        for (QWidget* c : std::initializer_list<QWidget*>{t.w.btnAddBackdrop, t.w.cmbBackdrop, t.w.nbBackdropX1,
-                                                          t.w.nbBackdropY1, t.w.nbBackdropAngle, t.w.nbBackdropDpi,
-                                                          t.w.chkOpacity, t.w.tbOpacity, t.w.btnDeleteBackdrop}) {
-            const QRect r(c->mapTo(t.w.tabConTop, QPoint(0, 0)), c->size());
-            EXPECT_TRUE(t.w.tabConTop->rect().contains(r)) << lang << " " << c->objectName().toStdString();
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{t.w.ui.btnAddBackdrop, t.w.ui.cmbBackdrop, t.w.ui.nbBackdropX1,
+                                             t.w.ui.nbBackdropY1, t.w.ui.nbBackdropAngle, t.w.ui.nbBackdropDpi,
+                                             t.w.ui.chkOpacity, t.w.ui.tbOpacity, t.w.ui.btnDeleteBackdrop}) {
+            const QRect r(c->mapTo(t.w.ui.tabConTop, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(t.w.ui.tabConTop->rect().contains(r)) << lang << " " << c->objectName().toStdString();
             EXPECT_GE(r.left(), right) << lang << " " << c->objectName().toStdString();
             // Captions are not cut.
             if (qobject_cast<QAbstractButton*>(c)) {

@@ -6,6 +6,7 @@
 #include "IoTestSupport.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
 #include "io/fSVGExportOptions.h"
 #include "io/uSVGImport.h"
 #include "mainwindow/fKV_CAD_Main.h"
@@ -47,7 +48,7 @@ struct ExchangeWindow {
     std::function<void(TfrmSVGExportOptions&)> inDialog;
     // What the steps saw.
     QStringList steps, messages, questions, proposals;
-    std::vector<TfrmKorv::TExchangeMessageKind> kinds;
+    std::vector<TExchangeMessageKind> kinds;
     TExportFileDialogSpec saveRequest;
     QString openFilter;
     bool dxfControlsVisible = false, flipEnabled = false;
@@ -89,22 +90,22 @@ struct ExchangeWindow {
             sizeAnswers.pop_front();
             return a;
         };
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind kind, const QString& text) {
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind kind, const QString& text) {
             kinds.push_back(kind);
             messages << text;
         };
     }
-    QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
     QByteArray written() const {
         QFile f(target);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // Two touching lines, a lone line elsewhere and a circle.
     void addDrawing() {
-        addLine(*w.PathList, {0, 0}, {10, 0});
-        addLine(*w.PathList, {10, 0}, {20, 10});
-        addLine(*w.PathList, {1, 2}, {3, 4});
-        addEllipse(*w.PathList, {30, 20}, 10, 10);
+        addLine(*w.project.PathList, {0, 0}, {10, 0});
+        addLine(*w.project.PathList, {10, 0}, {20, 10});
+        addLine(*w.project.PathList, {1, 2}, {3, 4});
+        addEllipse(*w.project.PathList, {30, 20}, 10, 10);
     }
 };
 
@@ -123,23 +124,23 @@ TEST(ExchangeCommands, ActionsAreWiredAndEnabled) {
     TfrmKorv w;
     for (const char* name : {"actExportAsSVG", "actExportAsDXF", "actImportSVG", "actSetAsSnapPoint"})
         EXPECT_TRUE(w.action(name)->isEnabled()) << name;
-    EXPECT_EQ(w.frmSVGExportOptions, nullptr) << "the dialog is made on first use";
+    EXPECT_EQ(w.ui.frmSVGExportOptions, nullptr) << "the dialog is made on first use";
 }
 
 TEST(ExchangeCommands, SnapPointRunsTheRotationCentreCommand) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FLastMousePos = w.realToScreen({40, 25});
+    w.paintCache.FLastMousePos = w.canvas.view().realToScreen({40, 25});
     w.action("actSetAsSnapPoint")->trigger();
-    EXPECT_TRUE(w.FIsRotationCenterSpecified);
-    EXPECT_TRUE(w.FIsSnapPointManuallySet);
-    const TPointF viaSnap = w.FRotationCenter;
+    EXPECT_TRUE(w.drawingClicks.FIsRotationCenterSpecified);
+    EXPECT_TRUE(w.drawingClicks.FIsSnapPointManuallySet);
+    const TPointF viaSnap = w.drawingClicks.FRotationCenter;
     EXPECT_NEAR(viaSnap.X, 40, 0.01);
     EXPECT_NEAR(viaSnap.Y, 25, 0.01);
-    w.FRotationCenter = {};
+    w.drawingClicks.FRotationCenter = {};
     w.action("actSetAsRotationCenter")->trigger();
-    EXPECT_EQ(w.FRotationCenter.X, viaSnap.X);
-    EXPECT_EQ(w.FRotationCenter.Y, viaSnap.Y);
+    EXPECT_EQ(w.drawingClicks.FRotationCenter.X, viaSnap.X);
+    EXPECT_EQ(w.drawingClicks.FRotationCenter.Y, viaSnap.Y);
 }
 
 TEST(ExchangeCommands, EmptyDocumentHasNothingToExport) {
@@ -147,7 +148,7 @@ TEST(ExchangeCommands, EmptyDocumentHasNothingToExport) {
     x.w.action("actExportAsSVG")->trigger();
     EXPECT_TRUE(x.steps.isEmpty()) << "no dialog for an empty drawing";
     ASSERT_EQ(x.messages, QStringList{x.text("NothingToExport")});
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Error);
 }
 
 // The options dialog and the file dialog speak the interface language; the file pattern stays.
@@ -180,7 +181,7 @@ TEST(ExchangeCommands, SvgExportEndToEnd) {
     EXPECT_TRUE(x.saveRequest.ProposedPath.isEmpty()) << "no project file open";
     ASSERT_EQ(x.messages.size(), 1);
     EXPECT_EQ(x.messages.front(), x.text("ExportedAsSVG") + "\n" + x.target);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Information);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Information);
 
     pugi::xml_document doc;
     ASSERT_TRUE(loadXml(doc, x.written()));
@@ -217,7 +218,7 @@ TEST(ExchangeCommands, SvgExportEndToEnd) {
 TEST(ExchangeCommands, ProposedNameIsTheProjectsWithoutExtension) {
     ExchangeWindow x;
     x.addDrawing();
-    x.w.FFilename = x.out.filePath("wallet.kvl");
+    x.w.project.FFilename = x.out.filePath("wallet.kvl");
     x.target.clear(); // the save dialog is cancelled
     x.w.action("actExportAsDXF")->trigger();
     EXPECT_EQ(x.saveRequest.ProposedPath, x.out.filePath("wallet"));
@@ -245,7 +246,7 @@ TEST(ExchangeCommands, DxfR14ExportEndToEnd) {
 
 TEST(ExchangeCommands, DxfR12ExportWithFlipAndTheOptionsKept) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {1, 2}, {3, 4});
+    addLine(*x.w.project.PathList, {1, 2}, {3, 4});
     x.target = x.out.filePath("legacy.dxf");
     x.inDialog = [](TfrmSVGExportOptions& d) {
         d.rbDxfR12->setChecked(true);
@@ -255,10 +256,10 @@ TEST(ExchangeCommands, DxfR12ExportWithFlipAndTheOptionsKept) {
         d.nbSVGDotRadius->setValue(1.2);
     };
     x.w.action("actExportAsDXF")->trigger();
-    EXPECT_FALSE(x.w.FOptions->FUseDXFR14);
-    EXPECT_TRUE(x.w.FOptions->FDXFExportInvertY);
-    EXPECT_FALSE(x.w.FOptions->FSVG_as_dots);
-    EXPECT_FLOAT_EQ(x.w.FOptions->FSVGDotRadius, 0.6f) << "the box shows the diameter";
+    EXPECT_FALSE(x.w.interfaceSettings.FOptions->FUseDXFR14);
+    EXPECT_TRUE(x.w.interfaceSettings.FOptions->FDXFExportInvertY);
+    EXPECT_FALSE(x.w.interfaceSettings.FOptions->FSVG_as_dots);
+    EXPECT_FLOAT_EQ(x.w.interfaceSettings.FOptions->FSVGDotRadius, 0.6f) << "the box shows the diameter";
     const QString body = QString::fromUtf8(x.written());
     EXPECT_TRUE(body.startsWith("999\nDXF R12 generated by Korvel v3.7.9.\n"));
     EXPECT_TRUE(body.contains("0\nLINE\n8\nLayer1\n10\n1.000\n20\n-2.000\n11\n3.000\n21\n-4.000\n")) << body.toStdString();
@@ -278,7 +279,7 @@ TEST(ExchangeCommands, StoredChoicesSurviveTheOptionsFile) {
     TemporaryHome home;
     {
         TfrmKorv w;
-        addLine(*w.PathList, {0, 0}, {5, 0});
+        addLine(*w.project.PathList, {0, 0}, {5, 0});
         w.FExchangeDialogs.Exec = [](QDialog& d) {
             auto& dlg = static_cast<TfrmSVGExportOptions&>(d);
             dlg.rbDxfR12->setChecked(true);
@@ -294,12 +295,12 @@ TEST(ExchangeCommands, StoredChoicesSurviveTheOptionsFile) {
         ASSERT_TRUE(w.saveOptions());
     }
     TfrmKorv again;
-    EXPECT_FALSE(again.FOptions->FUseDXFR14);
-    EXPECT_FALSE(again.FOptions->FDXFExportInvertY);
-    EXPECT_FALSE(again.FOptions->FSVG_as_dots);
-    EXPECT_TRUE(again.FOptions->FSVG_with_text_shapes);
-    EXPECT_TRUE(again.FOptions->FSVG_with_templates);
-    EXPECT_FLOAT_EQ(again.FOptions->FSVGDotRadius, 1.0f);
+    EXPECT_FALSE(again.interfaceSettings.FOptions->FUseDXFR14);
+    EXPECT_FALSE(again.interfaceSettings.FOptions->FDXFExportInvertY);
+    EXPECT_FALSE(again.interfaceSettings.FOptions->FSVG_as_dots);
+    EXPECT_TRUE(again.interfaceSettings.FOptions->FSVG_with_text_shapes);
+    EXPECT_TRUE(again.interfaceSettings.FOptions->FSVG_with_templates);
+    EXPECT_FLOAT_EQ(again.interfaceSettings.FOptions->FSVGDotRadius, 1.0f);
 }
 
 TEST(ExchangeCommands, CancelledOptionsStoreNothingAndWriteNothing) {
@@ -309,7 +310,7 @@ TEST(ExchangeCommands, CancelledOptionsStoreNothingAndWriteNothing) {
     x.inDialog = [](TfrmSVGExportOptions& d) { d.rbHole_AsIs->setChecked(true); };
     x.w.action("actExportAsSVG")->trigger();
     EXPECT_EQ(x.steps, QStringList{"options"});
-    EXPECT_TRUE(x.w.FOptions->FSVG_as_dots);
+    EXPECT_TRUE(x.w.interfaceSettings.FOptions->FSVG_as_dots);
     EXPECT_FALSE(QFile::exists(x.target));
     EXPECT_TRUE(x.messages.isEmpty());
 }
@@ -329,7 +330,7 @@ TEST(ExchangeCommands, DialogStateLastsAndOnlySelectedWithoutSelectionExportsNot
 
     // The box stays ticked; with one shape selected that shape alone goes out.
     x.messages.clear();
-    x.w.PathList->items(3)->SetSelected(true);
+    x.w.project.PathList->items(3)->SetSelected(true);
     x.inDialog = [](TfrmSVGExportOptions& d) { EXPECT_TRUE(d.chkSVGOPT_ExportOnlySelected->isChecked()); };
     x.w.action("actExportAsSVG")->trigger();
     pugi::xml_document doc;
@@ -341,9 +342,9 @@ TEST(ExchangeCommands, DialogStateLastsAndOnlySelectedWithoutSelectionExportsNot
 
 TEST(ExchangeCommands, HiddenLineStyleFollowsTheWindowsPalette) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {0, 0}, {10, 0}, 1);
-    ASSERT_GT(x.w.FPalletList.size(), 1u);
-    x.w.FPalletList[1]->FIsVisible = false;
+    addLine(*x.w.project.PathList, {0, 0}, {10, 0}, 1);
+    ASSERT_GT(x.w.newShapeStyle.FPalletList.size(), 1u);
+    x.w.newShapeStyle.FPalletList[1]->FIsVisible = false;
     x.w.action("actExportAsSVG")->trigger();
     EXPECT_EQ(x.messages, QStringList{x.text("NothingToExport")});
     x.messages.clear();
@@ -354,9 +355,9 @@ TEST(ExchangeCommands, HiddenLineStyleFollowsTheWindowsPalette) {
 
 TEST(ExchangeCommands, DashArrayOnlyWhenAsked) {
     ExchangeWindow x;
-    auto s = shape(*x.w.PathList, 1, kBlack, 2.0f, TStrokeDash::Dash);
+    auto s = shape(*x.w.project.PathList, 1, kBlack, 2.0f, TStrokeDash::Dash);
     s->drawLinePath({0, 0}, {10, 0});
-    add(*x.w.PathList, std::move(s));
+    add(*x.w.project.PathList, std::move(s));
     x.w.action("actExportAsSVG")->trigger();
     pugi::xml_document doc;
     ASSERT_TRUE(loadXml(doc, x.written()));
@@ -373,7 +374,7 @@ TEST(ExchangeCommands, UnwritableFileShowsTheReason) {
     x.target = x.out.filePath("no/such/folder/drawing.svg");
     x.w.action("actExportAsSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Error);
     EXPECT_FALSE(x.messages.front().isEmpty());
     EXPECT_NE(x.messages.front(), x.text("NothingToExport"));
 }
@@ -419,10 +420,10 @@ TEST(ExchangeCommands, DotDiameterBoxTakesArithmeticOnReturn) {
 TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
     ExchangeWindow x;
     // A vertical line that the imported drawing will cross.
-    TKV_Path* before = addLine(*x.w.PathList, {10, -50}, {10, 50});
+    TKV_Path* before = addLine(*x.w.project.PathList, {10, -50}, {10, 50});
     before->SetSelected(true);
     x.w.saveUndoSnapshot(QStringLiteral("test"));
-    const int steps = x.w.undoDepth();
+    const int steps = x.w.editing.FUndoHistory.undoDepth();
     x.openTarget = writeFile(x.out, "in.svg",
                              "<svg xmlns='http://www.w3.org/2000/svg' width='20mm' viewBox='0 0 40 40'>"
                              "<path d='M0,0 L40,0 L40,20 Z'/>"
@@ -436,21 +437,21 @@ TEST(ExchangeCommands, ImportSplitsScalesSelectsAndUndoes) {
     EXPECT_EQ(x.proposals.front(), "20") << "40 user units at half a millimetre each";
     EXPECT_FALSE(before->FSelected) << "the import deselects first";
     // Three lines of the path (the close adds the last); the separate line is its duplicate.
-    ASSERT_EQ(x.w.PathList->count(), 4);
+    ASSERT_EQ(x.w.project.PathList->count(), 4);
     float left = 1e9f, right = -1e9f;
     for (int i = 1; i < 4; ++i) {
-        const TKV_Path* s = x.w.PathList->items(i);
+        const TKV_Path* s = x.w.project.PathList->items(i);
         EXPECT_EQ(s->FShapeType, ShapeTypes::Line);
         EXPECT_TRUE(s->FSelected);
-        EXPECT_EQ(s->FLayerID, x.w.FActiveLayer);
+        EXPECT_EQ(s->FLayerID, x.w.editing.FActiveLayer);
         left = std::min({left, s->FStartPt.X, s->FEndPt.X});
         right = std::max({right, s->FStartPt.X, s->FEndPt.X});
     }
     EXPECT_NEAR(right - left, 40.0f, 1e-3f) << "scaled to the asked width";
-    EXPECT_FALSE(x.w.FIntersections->isEmpty()) << "split shapes meet the drawing";
-    EXPECT_EQ(x.w.undoDepth(), steps + 1);
+    EXPECT_FALSE(x.w.project.FIntersections->isEmpty()) << "split shapes meet the drawing";
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps + 1);
     x.w.action("actUndo")->trigger();
-    EXPECT_EQ(x.w.PathList->count(), 1);
+    EXPECT_EQ(x.w.project.PathList->count(), 1);
 }
 
 TEST(ExchangeCommands, ImportWithoutSplittingKeepsOneFreePath) {
@@ -460,9 +461,9 @@ TEST(ExchangeCommands, ImportWithoutSplittingKeepsOneFreePath) {
                              "<svg xmlns='http://www.w3.org/2000/svg'><path d='M0,0 L10,0 L10,10 Z'/></svg>");
     x.sizeAnswers = {QString("10")};
     x.w.action("actImportSVG")->trigger();
-    ASSERT_EQ(x.w.PathList->count(), 1);
-    EXPECT_EQ(x.w.PathList->items(0)->FShapeType, ShapeTypes::Other);
-    EXPECT_TRUE(x.w.FIntersections->isEmpty());
+    ASSERT_EQ(x.w.project.PathList->count(), 1);
+    EXPECT_EQ(x.w.project.PathList->items(0)->FShapeType, ShapeTypes::Other);
+    EXPECT_TRUE(x.w.project.FIntersections->isEmpty());
 }
 
 TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
@@ -476,7 +477,7 @@ TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
     x.w.action("actImportSVG")->trigger();
     // Two lines; circles under a shear come in as their Bezier outline.
     int lines = 0, circles = 0, curves = 0;
-    for (TKV_Path* s : *x.w.PathList) {
+    for (TKV_Path* s : *x.w.project.PathList) {
         lines += s->FShapeType == ShapeTypes::Line ? 1 : 0;
         circles += s->FShapeType == ShapeTypes::Ellipse ? 1 : 0;
         curves += s->FShapeType == ShapeTypes::Bezier ? 1 : 0;
@@ -485,7 +486,7 @@ TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(circles + (curves > 0 ? 1 : 0), 4);
     const TKV_Path* moved = nullptr;
-    for (TKV_Path* s : *x.w.PathList)
+    for (TKV_Path* s : *x.w.project.PathList)
         if (s->FShapeType == ShapeTypes::Line && std::abs(s->FStartPt.Y - 20) < 1e-3f) moved = s;
     ASSERT_NE(moved, nullptr) << "the translated group's line";
     EXPECT_NEAR(moved->FStartPt.X, 10, 1e-3);
@@ -494,13 +495,13 @@ TEST(ExchangeCommands, ImportFixtureWithGroupsAndTransforms) {
 
 TEST(ExchangeCommands, CancelledImportChangesNothing) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {0, 0}, {10, 0});
-    const int steps = x.w.undoDepth();
+    addLine(*x.w.project.PathList, {0, 0}, {10, 0});
+    const int steps = x.w.editing.FUndoHistory.undoDepth();
     x.openTarget = QString::fromStdString(testDataPath("svg/duplicates.svg"));
     x.sizeAnswers = {std::nullopt};
     x.w.action("actImportSVG")->trigger();
-    EXPECT_EQ(x.w.PathList->count(), 1);
-    EXPECT_EQ(x.w.undoDepth(), steps);
+    EXPECT_EQ(x.w.project.PathList->count(), 1);
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps);
     EXPECT_TRUE(x.messages.isEmpty());
 
     x.openTarget.clear(); // the open dialog cancelled: not even the question
@@ -512,8 +513,8 @@ TEST(ExchangeCommands, CancelledImportChangesNothing) {
 TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     ExchangeWindow x;
     x.addDrawing();
-    const int shapes = x.w.PathList->count();
-    const int steps = x.w.undoDepth();
+    const int shapes = x.w.project.PathList->count();
+    const int steps = x.w.editing.FUndoHistory.undoDepth();
     // A circle stretched a hundred million times beside an ordinary outline;
     // the first size answer is absurd.
     x.openTarget = writeFile(x.out, "stretched.svg",
@@ -523,13 +524,13 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     x.sizeAnswers = {QString("1e30"), QString("80")};
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 2);
-    EXPECT_EQ(x.messages[0], x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportFarOffLeftOut",
+    EXPECT_EQ(x.messages[0], x.w.interfaceSettings.format("svgImportFarOffLeftOut",
                                                                {1, int(kMaxSvgImportCoordinate)}));
-    EXPECT_EQ(x.messages[1], x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportSizeRefused",
+    EXPECT_EQ(x.messages[1], x.w.interfaceSettings.format("svgImportSizeRefused",
                                                                {proposedImportSizeText(1e30), int(kMaxSvgImportSizeMm)}));
     EXPECT_EQ(x.proposals.size(), 2) << "asked again after the refusal";
-    EXPECT_EQ(x.w.PathList->count(), shapes + 3) << "the outline split: a line, a curve, the closing line";
-    EXPECT_EQ(x.w.undoDepth(), steps + 1);
+    EXPECT_EQ(x.w.project.PathList->count(), shapes + 3) << "the outline split: a line, a curve, the closing line";
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps + 1);
 
     // A file that would make too many shapes: one message, nothing added, no undo step.
     x.messages.clear();
@@ -539,11 +540,11 @@ TEST(ExchangeCommands, ImportRefusalsAreShownInTheUsersLanguage) {
     x.openTarget = writeFile(x.out, "many.svg",
                              QByteArray::fromStdString("<svg xmlns='http://www.w3.org/2000/svg'>" + lines + "</svg>"));
     x.w.action("actImportSVG")->trigger();
-    EXPECT_EQ(x.messages, QStringList{x.w.FMultiLang->formatTranslation(x.w.FLangID, "svgImportTooManyShapes",
+    EXPECT_EQ(x.messages, QStringList{x.w.interfaceSettings.format("svgImportTooManyShapes",
                                                                         {int(kMaxSvgImportShapes)})});
-    EXPECT_EQ(x.kinds, std::vector<TfrmKorv::TExchangeMessageKind>{TfrmKorv::TExchangeMessageKind::Warning});
-    EXPECT_EQ(x.w.PathList->count(), shapes + 3);
-    EXPECT_EQ(x.w.undoDepth(), steps + 1);
+    EXPECT_EQ(x.kinds, std::vector<TExchangeMessageKind>{TExchangeMessageKind::Warning});
+    EXPECT_EQ(x.w.project.PathList->count(), shapes + 3);
+    EXPECT_EQ(x.w.editing.FUndoHistory.undoDepth(), steps + 1);
 }
 
 TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
@@ -551,9 +552,9 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     x.openTarget = QString::fromStdString(testDataPath("svg/malformed.svg"));
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Error);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Error);
     EXPECT_TRUE(x.messages.front().contains("malformed.svg")) << "the message names the file";
-    EXPECT_EQ(x.w.PathList->count(), 0);
+    EXPECT_EQ(x.w.project.PathList->count(), 0);
 
     x.messages.clear();
     x.kinds.clear();
@@ -563,9 +564,9 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
     x.sizeAnswers = {QString("10")};
     x.w.action("actImportSVG")->trigger();
     ASSERT_EQ(x.messages.size(), 1);
-    EXPECT_EQ(x.kinds.front(), TfrmKorv::TExchangeMessageKind::Warning);
+    EXPECT_EQ(x.kinds.front(), TExchangeMessageKind::Warning);
     EXPECT_TRUE(x.messages.front().startsWith("Warning: Invalid transform string format: rotate(30, 1)"));
-    EXPECT_EQ(x.w.PathList->count(), 1) << "imported untransformed";
+    EXPECT_EQ(x.w.project.PathList->count(), 1) << "imported untransformed";
 
     x.messages.clear();
     x.openTarget = writeFile(x.out, "empty.svg", "<svg xmlns='http://www.w3.org/2000/svg'><desc>x</desc></svg>");
@@ -575,19 +576,19 @@ TEST(ExchangeCommands, ImportFailuresAndWarningsAreShown) {
 
 TEST(ExchangeCommands, ExportThenImportGivesTheDrawingBack) {
     ExchangeWindow x;
-    addLine(*x.w.PathList, {0, 0}, {30, 0});
-    addLine(*x.w.PathList, {0, 10}, {0, 40});
+    addLine(*x.w.project.PathList, {0, 0}, {30, 0});
+    addLine(*x.w.project.PathList, {0, 10}, {0, 40});
     x.w.action("actExportAsSVG")->trigger();
     ASSERT_TRUE(QFile::exists(x.target));
     x.openTarget = x.target;
     x.sizeAnswers = {QString("30")};
     x.w.action("actImportSVG")->trigger();
     EXPECT_EQ(x.proposals, QStringList{"30"}) << "one user unit is one millimetre";
-    ASSERT_EQ(x.w.PathList->count(), 4);
+    ASSERT_EQ(x.w.project.PathList->count(), 4);
     // At the asked width the copies lie on the originals.
     for (int i = 0; i < 2; ++i) {
-        const TKV_Path* a = x.w.PathList->items(i);
-        const TKV_Path* b = x.w.PathList->items(i + 2);
+        const TKV_Path* a = x.w.project.PathList->items(i);
+        const TKV_Path* b = x.w.project.PathList->items(i + 2);
         EXPECT_TRUE(b->FSelected);
         EXPECT_NEAR(a->FStartPt.X, b->FStartPt.X, 1e-3f);
         EXPECT_NEAR(a->FStartPt.Y, b->FStartPt.Y, 1e-3f);

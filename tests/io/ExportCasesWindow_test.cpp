@@ -67,7 +67,7 @@ struct CaseWindow {
             // No answer given: the user takes what is offered.
             return a ? a : std::optional<QString>(proposal);
         };
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind, const QString& text) {
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind, const QString& text) {
             messages << text;
         };
         TfrmSTLExportOptions& stl = w.stlExportDialog();
@@ -86,11 +86,11 @@ struct CaseWindow {
     TKV_Path* add(std::unique_ptr<TKV_Path> s, bool selected = true) {
         s->SetSelected(selected);
         TKV_Path* raw = s.get();
-        w.PathList->add(std::move(s), 0);
+        w.project.PathList->add(std::move(s), 0);
         return raw;
     }
     std::unique_ptr<TKV_Path> newShape(TStrokeDash dash = TStrokeDash::Solid) {
-        return std::make_unique<TKV_Path>(0, kBlack, 2.0f, dash, w.PathList->getNextID());
+        return std::make_unique<TKV_Path>(0, kBlack, 2.0f, dash, w.project.PathList->getNextID());
     }
     TKV_Path* line(TPointF a, TPointF b, TStrokeDash dash = TStrokeDash::Solid) {
         auto s = newShape(dash);
@@ -106,8 +106,8 @@ struct CaseWindow {
     }
     TKV_Path* hole(TPointF c) {
         auto s = std::make_unique<TKV_Path>(kPalletStitchingHole, kBlack, 1.0f, TStrokeDash::Solid,
-                                            w.PathList->getNextID());
-        s->createStichPath(c, false, w.FSelectedPrickingIron, 0, 0);
+                                            w.project.PathList->getNextID());
+        s->createStichPath(c, false, w.session.FSelectedPrickingIron, 0, 0);
         return add(std::move(s));
     }
     // A rectangle of four lines.
@@ -301,7 +301,7 @@ TEST(ExportCasesWindow, SvgFromOtherEditorsComesInAtTrueSize) {
         EXPECT_TRUE(x.messages.isEmpty()) << c.what << ": " << x.messages.join('\n').toStdString();
         ASSERT_EQ(x.proposals.size(), 1) << c.what;
         EXPECT_NEAR(x.proposals[0].toDouble(), c.width, 1e-3) << c.what << ": the file's own size is offered";
-        std::vector<TKV_Path*> shapes(x.w.PathList->begin(), x.w.PathList->end());
+        std::vector<TKV_Path*> shapes(x.w.project.PathList->begin(), x.w.project.PathList->end());
         ASSERT_FALSE(shapes.empty()) << c.what;
         const TRectF box = calcBoundaryOfShapes(shapes);
         EXPECT_NEAR(box.width(), c.width, 1e-3) << c.what;

@@ -149,9 +149,9 @@ TEST(LengthAdjustDialog, TheWindowAsksAndCancelGivesNoFactor) {
     ASSERT_TRUE(k.has_value());
     EXPECT_NEAR(200.0f * *k, 197.0f, 1e-3);
     // The dialog is made once and kept.
-    TfrmLengthAdjustDialog* first = w.frmLengthAdjustDialog;
+    TfrmLengthAdjustDialog* first = w.ui.frmLengthAdjustDialog;
     w.askStretchCompensation(100.0f);
-    EXPECT_EQ(w.frmLengthAdjustDialog, first);
+    EXPECT_EQ(w.ui.frmLengthAdjustDialog, first);
 }
 
 namespace {

@@ -39,7 +39,7 @@ struct PrintWindow {
 
     PrintWindow() {
         pdf = out.filePath(QStringLiteral("printed.pdf"));
-        w.FPrintDialogs.ShowMessage = [this](TfrmKorv::TPrintMessageKind, const QString& text) { messages << text; };
+        w.FPrintDialogs.ShowMessage = [this](TPrintMessageKind, const QString& text) { messages << text; };
         w.FPrintDialogs.ExecPrintDialog = [this](QPrinter& printer) {
             steps << "print dialog";
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -58,15 +58,15 @@ struct PrintWindow {
             return previewResult;
         };
     }
-    QString text(const char* key) const { return w.FMultiLang->getTranslation(w.FLangID, QString::fromLatin1(key)); }
+    QString text(const char* key) const { return w.interfaceSettings.text(QString::fromLatin1(key)); }
     void addPattern() {
-        addLine(*w.PathList, {20, 30}, {120, 30});
-        addLine(*w.PathList, {20, 40}, {20, 140});
+        addLine(*w.project.PathList, {20, 30}, {120, 30});
+        addLine(*w.project.PathList, {20, 40}, {20, 140});
     }
     // The command, then the timer's run as the event loop would start it.
     void print() {
         w.actPrintExecute();
-        if (w.timerPrint->isActive()) w.timerPrintTimer();
+        if (w.ui.timerPrint->isActive()) w.timerPrintTimer();
     }
 };
 
@@ -77,10 +77,10 @@ TEST(PrintCommand, ActionsAreWired) {
     TfrmKorv w;
     for (const char* name : {"actPrint", "actExportAsPDF", "actShowHidePrintAreas"})
         EXPECT_TRUE(w.action(name)->isEnabled()) << name;
-    ASSERT_NE(w.frmPreview, nullptr) << "the preview is made at start";
-    EXPECT_EQ(w.timerPrint->interval(), 100);
-    EXPECT_TRUE(w.timerPrint->isSingleShot());
-    EXPECT_FALSE(w.timerPrint->isActive());
+    ASSERT_NE(w.ui.frmPreview, nullptr) << "the preview is made at start";
+    EXPECT_EQ(w.ui.timerPrint->interval(), 100);
+    EXPECT_TRUE(w.ui.timerPrint->isSingleShot());
+    EXPECT_FALSE(w.ui.timerPrint->isActive());
 }
 
 TEST(PrintCommand, AnEmptyDrawingHasNothingToPrint) {
@@ -88,7 +88,7 @@ TEST(PrintCommand, AnEmptyDrawingHasNothingToPrint) {
     p.w.action("actPrint")->trigger();
     EXPECT_EQ(p.messages, QStringList{p.text("Nothing2Print")});
     EXPECT_TRUE(p.steps.isEmpty());
-    EXPECT_FALSE(p.w.timerPrint->isActive());
+    EXPECT_FALSE(p.w.ui.timerPrint->isActive());
 }
 
 TEST(PrintCommand, CancelledDialogsArmNoTimer) {
@@ -100,22 +100,22 @@ TEST(PrintCommand, CancelledDialogsArmNoTimer) {
         else
             p.w.FPrintDialogs.ExecPageSetup = [](QPrinter&) { return false; };
         p.w.actPrintExecute();
-        EXPECT_FALSE(p.w.timerPrint->isActive()) << cancelled;
+        EXPECT_FALSE(p.w.ui.timerPrint->isActive()) << cancelled;
         EXPECT_TRUE(p.messages.isEmpty()) << cancelled;
-        EXPECT_FALSE(p.w.FIsPrinting);
+        EXPECT_FALSE(p.w.printing.FIsPrinting);
     }
 }
 
 TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     PrintWindow p;
     p.addPattern();
-    const TPointF scale = p.w.FScale;
-    const TPointF offset = p.w.FOffset;
+    const TPointF scale = p.w.canvas.FScale;
+    const TPointF offset = p.w.canvas.FOffset;
     bool previewing = false, printing = false;
     TRectF boundary;
     p.inPreview = [&](TfrmPreview& preview) {
-        previewing = p.w.FIsPrintPreviewing;
-        printing = p.w.FIsPrinting;
+        previewing = p.w.printing.FIsPrintPreviewing;
+        printing = p.w.printing.FIsPrinting;
         boundary = preview.FLayout.FBoundary;
         EXPECT_TRUE(preview.pnlTools2->isEnabled());
         EXPECT_FALSE(preview.FCache.isNull()) << "the drawing was rendered for the preview";
@@ -123,7 +123,7 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     p.w.actPrintExecute();
     EXPECT_EQ(p.steps, (QStringList{"print dialog", "page setup"}));
     EXPECT_EQ(p.messages, QStringList{p.text("PrintCalibrationMac")});
-    ASSERT_TRUE(p.w.timerPrint->isActive()) << "the preview waits for the timer";
+    ASSERT_TRUE(p.w.ui.timerPrint->isActive()) << "the preview waits for the timer";
     p.w.timerPrintTimer();
     EXPECT_EQ(p.steps.last(), "preview");
     EXPECT_TRUE(previewing);
@@ -131,12 +131,12 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
     EXPECT_FLOAT_EQ(boundary.Left, 15.0f);
     EXPECT_FLOAT_EQ(boundary.Right, 130.0f);
     // Afterwards the window draws for the screen again, at its own view.
-    EXPECT_FALSE(p.w.FIsPrinting);
-    EXPECT_FALSE(p.w.FIsPrintPreviewing);
-    EXPECT_TRUE(p.w.FIsPrintAreaAvailable);
-    EXPECT_FLOAT_EQ(p.w.FPrintLineFactor, 1.0f);
-    EXPECT_TRUE(p.w.FScale.identicalTo(scale));
-    EXPECT_TRUE(p.w.FOffset.identicalTo(offset));
+    EXPECT_FALSE(p.w.printing.FIsPrinting);
+    EXPECT_FALSE(p.w.printing.FIsPrintPreviewing);
+    EXPECT_TRUE(p.w.canvas.FIsPrintAreaAvailable);
+    EXPECT_FLOAT_EQ(p.w.canvas.FPrintLineFactor, 1.0f);
+    EXPECT_TRUE(p.w.canvas.FScale.identicalTo(scale));
+    EXPECT_TRUE(p.w.canvas.FOffset.identicalTo(offset));
 
     ASSERT_TRUE(QFileInfo::exists(p.pdf));
     if (tool("pdfinfo").isEmpty() || tool("pdftoppm").isEmpty()) GTEST_SKIP() << "poppler-utils not installed";
@@ -155,12 +155,13 @@ TEST(PrintCommand, PrintsTheDrawingToPdfAtTrueScale) {
 
 TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
     PrintWindow p;
-    addLine(*p.w.PathList, {0, 10}, {400, 10});
+    addLine(*p.w.project.PathList, {0, 10}, {400, 10});
     // Small circles: on screen the painter keeps pictures of such shapes.
     for (int i = 0; i < 40; ++i) {
-        auto c = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.PathList->getNextID());
+        auto c =
+            std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.project.PathList->getNextID());
         c->drawEllipsePath({float(5 + 9 * i), 22}, 4, 4);
-        p.w.PathList->add(std::move(c), 0);
+        p.w.project.PathList->add(std::move(c), 0);
     }
     p.inPreview = [](TfrmPreview& preview) {
         preview.btnAddPageClick();
@@ -185,14 +186,14 @@ TEST(PrintCommand, SeveralSheetsStayVectorAndSkippedPagesArePassedOver) {
 TEST(PrintCommand, HolesPrintAsPathsNotPictures) {
     for (const bool asDots : {false, true}) {
         PrintWindow p;
-        addLine(*p.w.PathList, {10, 10}, {110, 10});
+        addLine(*p.w.project.PathList, {10, 10}, {110, 10});
         std::vector<TPointF> centres;
         for (int i = 0; i < 40; ++i) {
             auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFF000000u, 1.0f, TStrokeDash::Solid,
-                                                p.w.PathList->getNextID());
+                                                p.w.project.PathList->getNextID());
             const TPointF c(float(12 + 2.5 * i), 20.0f);
-            h->createStichPath(c, false, p.w.FSelectedPrickingIron, 0, 0);
-            p.w.PathList->add(std::move(h), 0);
+            h->createStichPath(c, false, p.w.session.FSelectedPrickingIron, 0, 0);
+            p.w.project.PathList->add(std::move(h), 0);
             centres.push_back(c);
         }
         p.inPreview = [asDots](TfrmPreview& preview) { preview.chkPrintStitchingHoleAsDot->setChecked(asDots); };
@@ -217,9 +218,9 @@ TEST(PrintCommand, HolesPrintAsPathsNotPictures) {
 TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {
     PrintWindow p;
     p.addPattern();
-    auto ring = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.PathList->getNextID());
+    auto ring = std::make_unique<TKV_Path>(2, 0xFFFFFFFFu, 2.0f, TStrokeDash::Solid, p.w.project.PathList->getNextID());
     ring->drawEllipsePath({70, 90}, 25, 18);
-    p.w.PathList->add(std::move(ring), 0);
+    p.w.project.PathList->add(std::move(ring), 0);
     p.inPreview = [](TfrmPreview& preview) {
         // Every page of the preview is switched to "skip".
         preview.btnAddPageClick();
@@ -230,14 +231,14 @@ TEST(PrintCommand, OkWithNoPageMarkedSaysWhyNothingIsPrinted) {
     ASSERT_FALSE(p.messages.isEmpty());
     EXPECT_EQ(p.messages.last(), p.text("PrintNoPageMarked"));
     EXPECT_FALSE(QFileInfo::exists(p.pdf));
-    EXPECT_FALSE(p.w.FIsPrinting);
+    EXPECT_FALSE(p.w.printing.FIsPrinting);
 }
 
 TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
     PrintWindow p;
     p.addPattern();
-    p.w.FOptions->FPrintInColor = false;
-    p.w.FOptions->FPrintRulerInside = true;
+    p.w.interfaceSettings.FOptions->FPrintInColor = false;
+    p.w.interfaceSettings.FOptions->FPrintRulerInside = true;
     bool rulerShown = false;
     p.previewResult = QDialog::Rejected;
     p.inPreview = [&](TfrmPreview& preview) {
@@ -247,16 +248,16 @@ TEST(PrintCommand, PreviewChoicesPersistInTheOptionsAndCancelPrintsNothing) {
     };
     p.print();
     EXPECT_TRUE(rulerShown) << "the option comes into the preview";
-    EXPECT_TRUE(p.w.FOptions->FPrintInColor);
-    EXPECT_FALSE(p.w.FOptions->FPrintRulerInside);
+    EXPECT_TRUE(p.w.interfaceSettings.FOptions->FPrintInColor);
+    EXPECT_FALSE(p.w.interfaceSettings.FOptions->FPrintRulerInside);
     EXPECT_FALSE(QFileInfo::exists(p.pdf));
-    EXPECT_FALSE(p.w.FIsPrinting);
+    EXPECT_FALSE(p.w.printing.FIsPrinting);
 }
 
 TEST(PrintCommand, CalibrationFromTheOptionsReachesThePreview) {
     PrintWindow p;
     p.addPattern();
-    p.w.FOptions->FPrintCalibration = {98.0f, 100.0f};
+    p.w.interfaceSettings.FOptions->FPrintCalibration = {98.0f, 100.0f};
     TPointF seen;
     p.previewResult = QDialog::Rejected;
     p.inPreview = [&](TfrmPreview& preview) { seen = preview.FLayout.FCalibrationRatio; };
@@ -343,10 +344,10 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
     p.addPattern();
     p.previewResult = QDialog::Rejected;
     p.print();
-    ASSERT_TRUE(p.w.FIsPrintAreaAvailable);
-    ASSERT_TRUE(p.w.FShowPrintAreas);
-    p.w.FScale = {2, 2};
-    p.w.FOffset = {50, 50};
+    ASSERT_TRUE(p.w.canvas.FIsPrintAreaAvailable);
+    ASSERT_TRUE(p.w.canvas.FShowPrintAreas);
+    p.w.canvas.FScale = {2, 2};
+    p.w.canvas.FOffset = {50, 50};
     const TRectF page = p.w.getPrintPageRect(0);
     EXPECT_NEAR(page.Left, 15.0f, 1e-3);
     EXPECT_NEAR(page.width(), 180.0f, 0.05);
@@ -357,7 +358,7 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
         QPainter painter(&img);
         p.w.pboxPaint(painter);
         painter.end();
-        const TPointF a = p.w.realToScreen(page.topLeft());
+        const TPointF a = p.w.canvas.view().realToScreen(page.topLeft());
         int blue = 0;
         for (int x = int(a.X) + 2; x < int(a.X) + 300; ++x) {
             bool found = false;
@@ -373,13 +374,13 @@ TEST(PrintCommand, PrintAreasShowOnTheCanvasAfterAPreviewAndF7TogglesOnce) {
     // F7 twice in quick succession: the repetition is ignored.
     p.w.action("actShowHidePrintAreas")->trigger();
     p.w.action("actShowHidePrintAreas")->trigger();
-    EXPECT_FALSE(p.w.FShowPrintAreas);
+    EXPECT_FALSE(p.w.canvas.FShowPrintAreas);
     EXPECT_EQ(blueOnTopEdge(), 0);
 }
 
 TEST(PrintCommand, PreviewShowsTheDrawingThroughTheWindowsPainter) {
     PrintWindow p;
-    canvasfixture::fill(*p.w.PathList, p.w.FPalletList);
+    canvasfixture::fill(*p.w.project.PathList, p.w.newShapeStyle.FPalletList);
     p.previewResult = QDialog::Rejected;
     QImage shot;
     int inkInsidePage = 0;

@@ -30,7 +30,7 @@ struct PrintWindow {
     std::function<void(TfrmPreview&)> inPreview;
 
     PrintWindow() {
-        w.FPrintDialogs.ShowMessage = [](TfrmKorv::TPrintMessageKind, const QString&) {};
+        w.FPrintDialogs.ShowMessage = [](TPrintMessageKind, const QString&) {};
         w.FPrintDialogs.ExecPrintDialog = [](QPrinter& printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             return true;
@@ -50,13 +50,13 @@ struct PrintWindow {
             return int(QDialog::Rejected);
         };
         // A bag's front and its strap.
-        addLine(*w.PathList, {0, 0}, {300, 0});
-        addLine(*w.PathList, {300, 0}, {300, 400});
-        addLine(*w.PathList, {0, 400}, {300, 400});
+        addLine(*w.project.PathList, {0, 0}, {300, 0});
+        addLine(*w.project.PathList, {300, 0}, {300, 400});
+        addLine(*w.project.PathList, {0, 400}, {300, 400});
     }
     void print() {
         w.actPrintExecute();
-        if (w.timerPrint->isActive()) w.timerPrintTimer();
+        if (w.ui.timerPrint->isActive()) w.timerPrintTimer();
     }
 };
 
@@ -100,7 +100,7 @@ TEST(PrintPagePlaces, APageStaysOverTheSameMillimetresOfTheDrawing) {
     expectAt(p.w.getPrintPageRect(1).topLeft(), laid, "the canvas shows it there");
 
     // The drawing grows to the left, upwards and to the right.
-    addLine(*p.w.PathList, {-200, -150}, {500, -150});
+    addLine(*p.w.project.PathList, {-200, -150}, {500, -150});
     TPointF seen, page0;
     p.inPreview = [&](TfrmPreview& preview) {
         seen = preview.getOffsetRealPt(1);
@@ -113,7 +113,7 @@ TEST(PrintPagePlaces, APageStaysOverTheSameMillimetresOfTheDrawing) {
     // Saved and read back.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bag.kvc"));
-    p.w.FFilename = file;
+    p.w.project.FFilename = file;
     ASSERT_TRUE(p.w.saveProjectToFile());
     ASSERT_TRUE(p.w.loadProject(file));
     p.print();
@@ -126,10 +126,10 @@ TEST(PrintPagePlaces, APageTheDrawingShrankAwayFromIsStillShown) {
     p.print();
     const TRectF page1 = p.w.getPrintPageRect(1);
     // Only a small piece is left at the origin.
-    addLine(*p.w.PathList, {0, 0}, {20, 0});
-    for (int i = 0; i < 3; ++i) p.w.PathList->items(i)->SetSelected(true);
+    addLine(*p.w.project.PathList, {0, 0}, {20, 0});
+    for (int i = 0; i < 3; ++i) p.w.project.PathList->items(i)->SetSelected(true);
     p.w.deleteSelectedShapes();
-    ASSERT_EQ(p.w.PathList->count(), 1);
+    ASSERT_EQ(p.w.project.PathList->count(), 1);
     TRectF shown;
     QSize box;
     p.inPreview = [&](TfrmPreview& preview) {

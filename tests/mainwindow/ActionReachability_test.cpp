@@ -103,7 +103,7 @@ private:
 TReach walkWindow(TfrmKorv& w) {
     TReach reach;
     // The menu bar and everything under it.
-    for (QAction* top : w.MainMenu1->actions())
+    for (QAction* top : w.ui.MainMenu1->actions())
         if (top->menu()) reach.addMenu(top->menu(), top->menu()->objectName());
     // The popup menus the window opens on its canvas and panels.
     for (QMenu* popup : w.findChildren<QMenu*>()) {
@@ -179,13 +179,13 @@ TEST(ActionReachability, TheThreeDExportIsInTheFileMenuAndTheSelectionMenu) {
     TfrmKorv w;
     QAction* stl = w.action(QStringLiteral("actExportAsSTL"));
     ASSERT_NE(stl, nullptr);
-    EXPECT_TRUE(w.miFile->actions().contains(stl));
+    EXPECT_TRUE(w.ui.miFile->actions().contains(stl));
     // Beside the other exports.
-    const int at = w.miFile->actions().indexOf(stl);
+    const int at = w.ui.miFile->actions().indexOf(stl);
     ASSERT_GT(at, 0);
-    EXPECT_EQ(w.miFile->actions().at(at - 1)->objectName(), "actExportAsPDF");
+    EXPECT_EQ(w.ui.miFile->actions().at(at - 1)->objectName(), "actExportAsPDF");
     TReach menu;
-    menu.addMenu(w.pmForSelectedItems, QStringLiteral("pmForSelectedItems"));
+    menu.addMenu(w.ui.pmForSelectedItems, QStringLiteral("pmForSelectedItems"));
     EXPECT_TRUE(menu.reached(QStringLiteral("actExportAsSTL")));
     EXPECT_TRUE(stl->isEnabled());
     EXPECT_EQ(stl->text(), "Export 3D Pattern/Positioning Jig STL");

@@ -23,46 +23,46 @@ struct Window {
     TfrmKorv w;
     Window() {
         w.resize(1200, 800);
-        w.pbox->resize(800, 600);
-        w.FLastMousePos = {200, 100};
+        w.ui.pbox->resize(800, 600);
+        w.paintCache.FLastMousePos = {200, 100};
     }
 };
 
 TEST(CanvasWheel, ZoomsAboutTheLastMousePositionWhenThePointerIsElsewhere) {
     Window win;
     TfrmKorv& w = win.w;
-    const TPointF cursor = w.FLastMousePos;
+    const TPointF cursor = w.paintCache.FLastMousePos;
     const TPointF before = w.screenToReal(cursor, false);
     bool handled = false;
     w.pboxMouseWheel(Qt::NoModifier, 120, handled);
     EXPECT_TRUE(handled);
-    EXPECT_NEAR(w.FScale.X, 10.0 * std::pow(2.0, 0.24), 1e-4);
-    EXPECT_FLOAT_EQ(w.FScale.X, w.FScale.Y);
-    const TPointF after = w.realToScreen(before);
+    EXPECT_NEAR(w.canvas.FScale.X, 10.0 * std::pow(2.0, 0.24), 1e-4);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, w.canvas.FScale.Y);
+    const TPointF after = w.canvas.view().realToScreen(before);
     EXPECT_NEAR(after.X, cursor.X, 0.01);
     EXPECT_NEAR(after.Y, cursor.Y, 0.01);
     w.pboxMouseWheel(Qt::NoModifier, -120, handled);
-    EXPECT_NEAR(w.FScale.X, 10.0f, 1e-4);
+    EXPECT_NEAR(w.canvas.FScale.X, 10.0f, 1e-4);
 }
 
 TEST(CanvasWheel, ReversedDirectionOption) {
     Window win;
-    win.w.FOptions->FReverseMouseWheelZoomDirection = true;
+    win.w.interfaceSettings.FOptions->FReverseMouseWheelZoomDirection = true;
     bool handled = false;
     win.w.pboxMouseWheel(Qt::NoModifier, 500, handled);
-    EXPECT_NEAR(win.w.FScale.X, 5.0f, 1e-4);
+    EXPECT_NEAR(win.w.canvas.FScale.X, 5.0f, 1e-4);
 }
 
 TEST(CanvasWheel, ZoomStopsAtTheLimits) {
     Window win;
     TfrmKorv& w = win.w;
-    w.FScale = {190, 190};
+    w.canvas.FScale = {190, 190};
     bool handled = false;
     w.pboxMouseWheel(Qt::NoModifier, 1000, handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 200.0f);
-    w.FScale = {0.15f, 0.15f};
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 200.0f);
+    w.canvas.FScale = {0.15f, 0.15f};
     w.pboxMouseWheel(Qt::NoModifier, -1000, handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 0.1f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 0.1f);
 }
 
 TEST(CanvasWheel, ShiftScrollsAcrossAndShiftAltScrollsDown) {
@@ -70,23 +70,23 @@ TEST(CanvasWheel, ShiftScrollsAcrossAndShiftAltScrollsDown) {
     TfrmKorv& w = win.w;
     bool handled = false;
     w.pboxMouseWheel(Qt::ShiftModifier, -3, handled);  // truncating: -1 px
-    EXPECT_FLOAT_EQ(w.FOffset.X, -1.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, -1.0f);
     w.pboxMouseWheel(Qt::ShiftModifier, 120, handled);
-    EXPECT_FLOAT_EQ(w.FOffset.X, 59.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 59.0f);
     w.pboxMouseWheel(Qt::ShiftModifier | Qt::AltModifier, 120, handled);
-    EXPECT_FLOAT_EQ(w.FOffset.Y, -60.0f);
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.Y, -60.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
 }
 
 TEST(CanvasWheel, AltChangesTheThicknessOfTheSelectionWithinLimits) {
     Window win;
     TfrmKorv& w = win.w;
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 0, {0, 5}, {10, 5});
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "R", {5, 10}, 1);
-    TKV_Path* thick = w.PathList->items(0);
-    TKV_Path* thin = w.PathList->items(1);
-    TKV_Path* hole = w.PathList->items(2);
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 0, {0, 0}, {10, 0});
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 0, {0, 5}, {10, 5});
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, "R", {5, 10}, 1);
+    TKV_Path* thick = w.project.PathList->items(0);
+    TKV_Path* thin = w.project.PathList->items(1);
+    TKV_Path* hole = w.project.PathList->items(2);
     thick->FThickness = 20.0f;
     thin->FThickness = 1.0f;
     for (TKV_Path* s : {thick, thin, hole}) s->SetSelected(true);
@@ -105,16 +105,16 @@ TEST(CanvasWheel, AltChangesTheThicknessOfTheSelectionWithinLimits) {
 TEST(CanvasWheel, ShiftOverOneLeatherFilledShapeScalesItsLeather) {
     Window win;
     TfrmKorv& w = win.w;
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 0, {0, 0}, {10, 0});
-    TKV_Path* s = w.PathList->items(0);
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 0, {0, 0}, {10, 0});
+    TKV_Path* s = w.project.PathList->items(0);
     s->FCatalogGUID = newGUID();
     s->SetSelected(true);
     bool handled = false;
     w.pboxMouseWheel(Qt::ShiftModifier, 200, handled);
     EXPECT_FLOAT_EQ(s->FCatalogScale.X, 1.01f);
     EXPECT_FLOAT_EQ(s->FCatalogScale.Y, 1.0f);
-    EXPECT_EQ(w.FUndoHistory.FRequireSnapshotScale, 1);
-    EXPECT_FLOAT_EQ(w.FOffset.X, 0.0f);  // not scrolled
+    EXPECT_EQ(w.editing.FUndoHistory.FRequireSnapshotScale, 1);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);  // not scrolled
 }
 
 TEST(CanvasGestures, PinchZoomsAboutItsLocationAndPanMovesTheView) {
@@ -128,29 +128,29 @@ TEST(CanvasGestures, PinchZoomsAboutItsLocationAndPanMovesTheView) {
     g.Location = {300, 200};
     w.pboxGesture(g, handled);
     EXPECT_TRUE(handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
     const TPointF under = w.screenToReal(g.Location, false);
     g.Begin = false;
     g.Distance = 200;
     w.pboxGesture(g, handled);
-    EXPECT_FLOAT_EQ(w.FScale.X, 20.0f);
-    EXPECT_NEAR(w.realToScreen(under).X, 300.0f, 0.02f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 20.0f);
+    EXPECT_NEAR(w.canvas.view().realToScreen(under).X, 300.0f, 0.02f);
     g.End = true;
     g.Distance = 200;
     w.pboxGesture(g, handled);
-    EXPECT_FLOAT_EQ(w.FGestureLastZoomDistance, 0.0f);
+    EXPECT_FLOAT_EQ(w.paintCache.FGestureLastZoomDistance, 0.0f);
 
     TCanvasGesture pan;
     pan.GestureKind = TCanvasGesture::Pan;
     pan.Begin = true;
     pan.Location = {10, 10};
-    const TPointF offset = w.FOffset;
+    const TPointF offset = w.canvas.FOffset;
     w.pboxGesture(pan, handled);
     pan.Begin = false;
     pan.Location = {25, 4};
     w.pboxGesture(pan, handled);
-    EXPECT_FLOAT_EQ(w.FOffset.X, offset.X + 15.0f);
-    EXPECT_FLOAT_EQ(w.FOffset.Y, offset.Y - 6.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, offset.X + 15.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.Y, offset.Y - 6.0f);
 
     TCanvasGesture other;
     w.pboxGesture(other, handled);
@@ -161,32 +161,32 @@ TEST(CanvasTrackpad, NothingHappensAwayFromTheCanvas) {
     Window win;
     TfrmKorv& w = win.w;  // not shown: the pointer is over no widget of it
     EXPECT_FALSE(w.macTrackpadScroll(5, 5));
-    EXPECT_FLOAT_EQ(w.FOffset.X, 0.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);
     w.macTrackpadMagnify(0.5f);
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
 }
 
 TEST(CanvasFitCommand, EmptyDocumentAndADrawing) {
     Window win;
     TfrmKorv& w = win.w;
-    w.FScale = {33, 33};
-    w.FOffset = {5, 5};
+    w.canvas.FScale = {33, 33};
+    w.canvas.FOffset = {5, 5};
     w.action(QStringLiteral("actResetView"))->trigger();
-    EXPECT_FLOAT_EQ(w.FScale.X, 10.0f);
-    EXPECT_FLOAT_EQ(w.FOffset.X, 0.0f);
-    canvasfixture::fill(*w.PathList, w.FPalletList);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, 10.0f);
+    EXPECT_FLOAT_EQ(w.canvas.FOffset.X, 0.0f);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
     w.actResetViewExecute();
     // The whole drawing lies on the canvas, at most a little beyond (the
     // scale is raised to the next tenth).
-    const std::optional<TRectF> box = calcBoundaryOfShapes(w.PathList->shapes());
+    const std::optional<TRectF> box = calcBoundaryOfShapes(w.project.PathList->shapes());
     ASSERT_TRUE(box);
-    const TPointF tl = w.realToScreen(box->topLeft());
-    const TPointF br = w.realToScreen(box->bottomRight());
+    const TPointF tl = w.canvas.view().realToScreen(box->topLeft());
+    const TPointF br = w.canvas.view().realToScreen(box->bottomRight());
     EXPECT_GE(tl.X, 0.0f);
     EXPECT_GE(tl.Y, 0.0f);
-    EXPECT_LE(br.X, float(w.pbox->width()) * 1.05f);
-    EXPECT_LE(br.Y, float(w.pbox->height()) * 1.05f);
-    EXPECT_FLOAT_EQ(w.FScale.X, w.FScale.Y);
+    EXPECT_LE(br.X, float(w.ui.pbox->width()) * 1.05f);
+    EXPECT_LE(br.Y, float(w.ui.pbox->height()) * 1.05f);
+    EXPECT_FLOAT_EQ(w.canvas.FScale.X, w.canvas.FScale.Y);
 }
 
 } // namespace

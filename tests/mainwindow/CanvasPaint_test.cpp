@@ -5,6 +5,7 @@
 // window whose device reaches past the canvas), and the grid.
 #include "CanvasFixture.h"
 
+#include "editing/uCanvasToolState.h"
 #include "editing/uDimensionLines.h"
 #include "editing/uSelection.h"
 #include "mainwindow/fKV_CAD_Main.h"
@@ -58,17 +59,17 @@ int maxDifference(const QImage& a, const QImage& b) {
 }
 
 TKV_Path* addLine(TfrmKorv& w, int palette, TPointF a, TPointF b) {
-    canvasfixture::addLine(*w.PathList, w.FPalletList, palette, a, b);
-    return w.PathList->items(w.PathList->count() - 1);
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, palette, a, b);
+    return w.project.PathList->items(w.project.PathList->count() - 1);
 }
 
 TKV_Path* addHole(TfrmKorv& w, TPointF at, const char* blade = "D") {
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, blade, at, 1);
-    return w.PathList->items(w.PathList->count() - 1);
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, blade, at, 1);
+    return w.project.PathList->items(w.project.PathList->count() - 1);
 }
 
 QColor at(const QImage& image, TfrmKorv& w, TPointF mm) {
-    const TPointF s = w.realToScreen(mm);
+    const TPointF s = w.canvas.view().realToScreen(mm);
     return image.pixelColor(int(std::floor(s.X)), int(std::floor(s.Y)));
 }
 
@@ -77,7 +78,7 @@ QColor at(const QImage& image, TfrmKorv& w, TPointF mm) {
 TEST(CanvasPaint, EmptyDocumentPaintsTheBackgroundOfEachScheme) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     const auto background = [&](const QImage& image, QRgb expected) {
         // Everything but the scale bar in the top-right corner.
         for (int y = 0; y < kH; ++y)
@@ -89,8 +90,8 @@ TEST(CanvasPaint, EmptyDocumentPaintsTheBackgroundOfEachScheme) {
     };
     EXPECT_TRUE(background(paintWindow(w), 0xFF000000u));
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
-    EXPECT_TRUE(background(paintWindow(w), w.FOptions->FWhiteBGColor));
-    EXPECT_EQ(w.FOptions->FWhiteBGColor, 0xFFF8F8F8u);
+    EXPECT_TRUE(background(paintWindow(w), w.interfaceSettings.FOptions->FWhiteBGColor));
+    EXPECT_EQ(w.interfaceSettings.FOptions->FWhiteBGColor, 0xFFF8F8F8u);
     // While printing the paper is white.
     EXPECT_EQ(canvasBackgroundColor(true, true, 0xFFF8F8F8u), 0xFFFFFFFFu);
 }
@@ -98,25 +99,25 @@ TEST(CanvasPaint, EmptyDocumentPaintsTheBackgroundOfEachScheme) {
 TEST(CanvasPaint, ColourSchemesOfBothBackgrounds) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_EQ(w.FHandleColor, 0xFFFFFFFFu);
-    EXPECT_EQ(w.FColor_Drawing, 0xFF00FFFFu);
-    EXPECT_EQ(w.FColor_Centerline, 0xFFFFC0CBu);
-    EXPECT_EQ(w.FColor_StitchingHole, 0xFFFFFFFFu);
-    EXPECT_EQ(w.FStrokeDefs.RulerColor, 0xFFFFA500u);
-    EXPECT_EQ(w.FStrokeDefs.RulerTextColor, 0xFFFFFFFFu);
-    EXPECT_EQ(w.FStrokeDefs.OffsetTempColor, 0xFFFF00FFu);
+    EXPECT_EQ(w.canvas.FHandleColor, 0xFFFFFFFFu);
+    EXPECT_EQ(w.canvas.FColor_Drawing, 0xFF00FFFFu);
+    EXPECT_EQ(w.canvas.FColor_Centerline, 0xFFFFC0CBu);
+    EXPECT_EQ(w.canvas.FColor_StitchingHole, 0xFFFFFFFFu);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerColor, 0xFFFFA500u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerTextColor, 0xFFFFFFFFu);
+    EXPECT_EQ(w.canvas.FStrokeDefs.OffsetTempColor, 0xFFFF00FFu);
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
-    EXPECT_FALSE(w.FIsBlackBackgroundMode);
-    EXPECT_EQ(w.FHandleColor, 0xFF666666u);
-    EXPECT_EQ(w.FColor_Drawing, 0xFF00BBBBu);
-    EXPECT_EQ(w.FColor_Centerline, 0xFFFF4500u);
-    EXPECT_EQ(w.FMandalaSectionColor, 0xFFA9A9A9u);
-    EXPECT_EQ(w.FColor_StitchingHole, 0xFFD2691Eu);
-    EXPECT_EQ(w.FStrokeDefs.RulerColor, 0xFFFF8C00u);
-    EXPECT_EQ(w.FStrokeDefs.RulerTextColor, 0xFF333333u);
-    EXPECT_EQ(w.FStrokeDefs.SelectionColor, 0xFFFF5500u);
-    EXPECT_EQ(w.FStrokeDefs.OffsetTempColor, 0xFFBB00BBu);
-    EXPECT_FLOAT_EQ(w.FStrokeDefs.DotRadius, 0.45f);
+    EXPECT_FALSE(w.canvas.FIsBlackBackgroundMode);
+    EXPECT_EQ(w.canvas.FHandleColor, 0xFF666666u);
+    EXPECT_EQ(w.canvas.FColor_Drawing, 0xFF00BBBBu);
+    EXPECT_EQ(w.canvas.FColor_Centerline, 0xFFFF4500u);
+    EXPECT_EQ(w.mandala.FMandalaSectionColor, 0xFFA9A9A9u);
+    EXPECT_EQ(w.canvas.FColor_StitchingHole, 0xFFD2691Eu);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerColor, 0xFFFF8C00u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.RulerTextColor, 0xFF333333u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.SelectionColor, 0xFFFF5500u);
+    EXPECT_EQ(w.canvas.FStrokeDefs.OffsetTempColor, 0xFFBB00BBu);
+    EXPECT_FLOAT_EQ(w.canvas.FStrokeDefs.DotRadius, 0.45f);
 }
 
 // ---- Paint order ----------------------------------------------------------------------------
@@ -124,11 +125,11 @@ TEST(CanvasPaint, ColourSchemesOfBothBackgrounds) {
 TEST(CanvasPaint, HolesListedBeforeALineArePaintedAfterIt) {
     TemporaryHome home;
     TfrmKorv a;
-    a.FShowGrid = false;
+    a.canvas.FShowGrid = false;
     addHole(a, {10, 10});
     addLine(a, 10, {0, 10}, {30, 10});  // red, straight through the hole
     TfrmKorv b;
-    b.FShowGrid = false;
+    b.canvas.FShowGrid = false;
     addLine(b, 10, {0, 10}, {30, 10});
     addHole(b, {10, 10});
     const QImage first = paintWindow(a);
@@ -146,7 +147,7 @@ TEST(CanvasPaint, AShapeWithANegativeIdGetsOne) {
     line->updateId(-1);
     paintWindow(w);
     EXPECT_GT(line->FID, 0);
-    EXPECT_EQ(line->FID, w.PathList->FLastID);
+    EXPECT_EQ(line->FID, w.project.PathList->FLastID);
 }
 
 // ---- Failures ----------------------------------------------------------------------------------
@@ -154,15 +155,15 @@ TEST(CanvasPaint, AShapeWithANegativeIdGetsOne) {
 TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
-    w.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 10, {2, 2}, {30, 2});
-    auto bezier = canvasfixture::styled(*w.PathList, w.FPalletList, 0);
+    w.canvas.FShowGrid = false;
+    w.paintCache.FPaintErrorLogPath = home.path() + "/Documents/Korvel_paint_errors.log";
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 10, {2, 2}, {30, 2});
+    auto bezier = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 0);
     bezier->drawBezierPath({2, 10}, {10, 5}, {20, 15}, {30, 10});
     const int bezierId = bezier->FID;
-    w.PathList->add(std::move(bezier), 0);
-    canvasfixture::addLine(*w.PathList, w.FPalletList, 10, {2, 20}, {30, 20});
-    w.FCanvasPainter.Hooks.drawBezierShape = [](TCanvasPainter&, QPainter&, TKV_Path&) {
+    w.project.PathList->add(std::move(bezier), 0);
+    canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, 10, {2, 20}, {30, 20});
+    w.paintCache.FCanvasPainter.Hooks.drawBezierShape = [](TCanvasPainter&, QPainter&, TKV_Path&) {
         throw std::runtime_error("broken curve");
     };
 
@@ -171,7 +172,7 @@ TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
     EXPECT_GT(at(image, w, {15, 2}).red(), 150);
     EXPECT_GT(at(image, w, {15, 20}).red(), 150);
 
-    QFile log(w.FPaintErrorLogPath);
+    QFile log(w.paintCache.FPaintErrorLogPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');
     log.close();
@@ -181,9 +182,9 @@ TEST(CanvasPaint, APainterThatThrowsWritesOneLogLineAndPaintingGoesOn) {
                                       .toUtf8()))
         << lines[0].toStdString();
     // Painting again within the same second writes nothing more.
-    const QString first = w.FLastPaintError;
+    const QString first = w.paintCache.FLastPaintError;
     paintWindow(w);
-    if (w.FLastPaintError == first) {
+    if (w.paintCache.FLastPaintError == first) {
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         EXPECT_EQ(log.readAll().count('\n'), 1);
     }
@@ -204,14 +205,14 @@ TEST(CanvasPaint, PaintErrorLineFormat) {
 TEST(CanvasPaint, HiddenStrokeLinesLeaveHolesAndLeatherShapes) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     TKV_Path* line = addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
     leather->FCatalogGUID = newGUID();
     addHole(w, {15, 20});
-    w.FHideStrokeLines = true;
+    w.canvas.FHideStrokeLines = true;
     // Below the banner that says the lines are hidden.
-    w.FOffset = {0.0f, 50.0f};
+    w.canvas.FOffset = {0.0f, 50.0f};
     const QImage image = paintWindow(w);
     (void)line;
     EXPECT_LT(at(image, w, {15, 2}).red(), 50);
@@ -222,19 +223,20 @@ TEST(CanvasPaint, HiddenStrokeLinesLeaveHolesAndLeatherShapes) {
 TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* leather = addLine(w, 10, {2, 12}, {30, 12});
     leather->FCatalogGUID = newGUID();
     TKV_Path* hole = addHole(w, {15, 20});
-    w.FPalletList[10]->FIsVisible = false;
-    w.FPalletList[kPalletStitchingHole]->FIsVisible = false;
+    w.newShapeStyle.FPalletList[10]->FIsVisible = false;
+    w.newShapeStyle.FPalletList[kPalletStitchingHole]->FIsVisible = false;
     TCanvasPainter painter;
     // The leather switches start checked; with either off a leather shows no more than its style.
-    w.chkSimulatorOn->setChecked(false);
+    w.ui.chkSimulatorOn->setChecked(false);
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
-    EXPECT_FALSE(painter.isShapeShown(*w.PathList->items(0), painter.lineStyleOf(*w.PathList->items(0))));
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
+    EXPECT_FALSE(
+        painter.isShapeShown(*w.project.PathList->items(0), painter.lineStyleOf(*w.project.PathList->items(0))));
     EXPECT_FALSE(painter.isShapeShown(*leather, painter.lineStyleOf(*leather)));
     EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
     state.LeatherFillShown = true;
@@ -242,26 +244,26 @@ TEST(CanvasPaint, InvisibleStyleHidesItsShapesButPatternHolesAndFilledLeather) {
     state.ShowStitchPattern = true;
     EXPECT_TRUE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
     // A hidden layer hides everything on it.
-    const int layer = w.PathList->addLayer(-1, QString(), true);
+    const int layer = w.project.PathList->addLayer(-1, QString(), true);
     hole->FLayerID = layer;
-    w.PathList->SetlayerVisible(layer, false);
+    w.project.PathList->SetlayerVisible(layer, false);
     EXPECT_FALSE(painter.isShapeShown(*hole, painter.lineStyleOf(*hole)));
 }
 
 TEST(CanvasPaint, ShapesOutsideTheViewAreNotPainted) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     addLine(w, 10, {2, 2}, {30, 2});
     TKV_Path* far = addLine(w, 10, {500, 500}, {600, 500});
     int painted = 0;
-    w.FCanvasPainter.Hooks.getEdgeDragPoints = [&](const TKV_Path& s) {
+    w.paintCache.FCanvasPainter.Hooks.getEdgeDragPoints = [&](const TKV_Path& s) {
         ++painted;
         TEdgeDragPoints e;
         e.St = s.FStartPt;
         e.Ed = s.FEndPt;
-        e.StScreen = w.realToScreen(e.St);
-        e.EdScreen = w.realToScreen(e.Ed);
+        e.StScreen = w.canvas.view().realToScreen(e.St);
+        e.EdScreen = w.canvas.view().realToScreen(e.Ed);
         return e;
     };
     paintWindow(w);
@@ -272,14 +274,14 @@ TEST(CanvasPaint, ShapesOutsideTheViewAreNotPainted) {
 TEST(CanvasPaint, DimensionShapesFollowTheirSwitch) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     TKV_Path* dim = addLine(w, 10, {5, 10}, {35, 10});
     dim->FIsDimensionLine = true;
     dim->FShowArrowSt = dim->FShowArrowEd = true;
     dim->FArrowLen = 2.0f;
     EXPECT_GT(at(paintWindow(w), w, {20, 10}).red(), 150);
     w.action(QStringLiteral("actShowHideDimensionLines"))->trigger();
-    EXPECT_FALSE(w.FShowDimensionShapes);
+    EXPECT_FALSE(w.canvas.FShowDimensionShapes);
     const QImage hidden = paintWindow(w);
     EXPECT_LT(at(hidden, w, {20, 10}).red(), 50);
     // The arrowheads go with it: nothing red anywhere near the ends.
@@ -296,7 +298,7 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     line->FThickness = 1.5f;
     TCanvasPainter painter;
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     painter.applyShapeStrokeStyle(*line);
     EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
     EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 1.5f);  // at 10 px/mm a shape has its own thickness
@@ -324,7 +326,7 @@ TEST(CanvasStyle, StrokeOfAShapeOnScreenAndOnPaper) {
     painter.applyShapeStrokeStyle(*line);
     EXPECT_EQ(painter.FStroke.Color, 0xFF00FFFFu);
     line->FColor = 0xFF00FFFFu;
-    w.FPalletList[0]->FIgnoreInPrinting = true;
+    w.newShapeStyle.FPalletList[0]->FIgnoreInPrinting = true;
     painter.applyShapeStrokeStyle(*line);
     EXPECT_FLOAT_EQ(painter.FStroke.Thickness, 0.0f);
     state.IsPrintPreviewing = true;
@@ -340,10 +342,10 @@ TEST(CanvasStyle, ShapesOfOtherLayersAtHalfStrength) {
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
     line->FLayerID = 3;
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 0.5f);
-    w.chkHighlightActiveLayer->setChecked(true);  // "No layer highlight"
+    w.ui.chkHighlightActiveLayer->setChecked(true);  // "No layer highlight"
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
-    w.chkHighlightActiveLayer->setChecked(false);
-    w.FIsPrintPreviewing = true;
+    w.ui.chkHighlightActiveLayer->setChecked(false);
+    w.printing.FIsPrintPreviewing = true;
     EXPECT_FLOAT_EQ(w.getLayerOpacity(*line), 1.0f);
 }
 
@@ -365,14 +367,14 @@ TEST(HoleBatch, ASelectedHoleSplitsTheBatch) {
     for (int i = 0; i < 6; ++i) addHole(w, {5.0f + 4.0f * float(i), 10});
     TCanvasPainter painter;
     const TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p(&image);
         painter.paintShapes(p);
     }
     EXPECT_EQ(painter.holeBatchFlushCount(), 1);
-    w.PathList->items(2)->SetSelected(true);
+    w.project.PathList->items(2)->SetSelected(true);
     {
         QPainter p(&image);
         painter.paintShapes(p);
@@ -385,18 +387,18 @@ TEST(HoleBatch, ASelectedHoleSplitsTheBatch) {
 TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     for (int i = 0; i < 6; ++i) addHole(w, {5.0f + 4.0f * float(i), 10});
     const QImage together = paintWindow(w);
     TCanvasPainter painter;
     TCanvasPaintState state = w.canvasPaintState(kW, kH);
-    painter.setContext(state, w.FPalletList, w.PathList.get());
+    painter.setContext(state, w.newShapeStyle.FPalletList, w.project.PathList.get());
     // Every other hole drawn at another scale-independent opacity key: its own
     // layer, so each hole is a batch of its own.
-    for (int i = 1; i < 6; i += 2) w.PathList->items(i)->FLayerID = 7;
-    w.PathList->addLayer(7, QStringLiteral("other"), true);
-    w.FActiveLayer = 0;
-    w.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
+    for (int i = 1; i < 6; i += 2) w.project.PathList->items(i)->FLayerID = 7;
+    w.project.PathList->addLayer(7, QStringLiteral("other"), true);
+    w.editing.FActiveLayer = 0;
+    w.ui.chkHighlightActiveLayer->setChecked(true);  // same strength on every layer: same picture
     state = w.canvasPaintState(kW, kH);
     QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
@@ -406,7 +408,7 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
         painter.paintShapes(p);
     }
     EXPECT_EQ(painter.holeBatchFlushCount(), 1);  // one look after all
-    w.chkHighlightActiveLayer->setChecked(false);  // now half strength off the active layer
+    w.ui.chkHighlightActiveLayer->setChecked(false);  // now half strength off the active layer
     state = w.canvasPaintState(kW, kH);
     {
         QPainter p(&image);
@@ -420,20 +422,20 @@ TEST(HoleBatch, AlternatingLooksMakeABatchPerHoleWithTheSamePicture) {
 TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOnes) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
-    w.FScale = {20, 20};
+    w.canvas.FShowGrid = false;
+    w.canvas.FScale = {20, 20};
     TKV_Path* plain = addHole(w, {5, 5}, "R");
     TKV_Path* ringed = addHole(w, {12, 5}, "R");
     const QImage before = paintWindow(w);
     EXPECT_GT(at(before, w, {5, 5}).lightness(), 100);  // the white dot
-    w.FOptions->FShowStitchPattern = true;
+    w.interfaceSettings.FOptions->FShowStitchPattern = true;
     ringed->SetSelected(true);
     const QImage pattern = paintWindow(w);
     // A pattern hole's dot is a faint black one over its shadow.
     EXPECT_LT(at(pattern, w, {5, 5}).lightness(), 30);
     // The selected hole without stitch links gets a ring of radius
     // max(5, height / 2 × scale + 3) = 13 px about its centre.
-    const TPointF c = w.realToScreen(ringed->FCenter);
+    const TPointF c = w.canvas.view().realToScreen(ringed->FCenter);
     const double R = std::max(5.0, ringed->FHeight * 0.5 * 20.0 + 3.0);
     EXPECT_GT(QColor(pattern.pixel(int(c.X + R), int(c.Y))).lightness(), 100);
     ringed->FNextStitchID = plain->FID;
@@ -446,20 +448,20 @@ TEST(HoleBatch, StitchPatternShowsShadowedHolesAndRingsAroundUnlinkedSelectedOne
 TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
     TemporaryHome home;
     TfrmKorv w;
-    canvasfixture::fill(*w.PathList, w.FPalletList);
-    w.FScale = {5.3f, 5.3f};
-    w.FOffset = {12.0f, 17.5f};
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
+    w.canvas.FScale = {5.3f, 5.3f};
+    w.canvas.FOffset = {12.0f, 17.5f};
     const QImage direct = paintWindow(w, 800, 600);  // a new scale: drawn directly
     const QImage kept = paintWindow(w, 800, 600);    // the same scale: from pictures
-    EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);  // two arcs, two curves and the text
+    EXPECT_EQ(w.paintCache.FCanvasPainter.spriteCount(), 5);  // two arcs, two curves and the text
     EXPECT_LE(maxDifference(direct, kept), 2);
     // A pan by whole pixels reuses them; the picture moves with the view.
-    w.FOffset += TPointF(7.0f, -3.0f);
+    w.canvas.FOffset += TPointF(7.0f, -3.0f);
     const QImage moved = paintWindow(w, 800, 600);
-    w.FCanvasPainter.clearSprites();
-    w.FScale = {5.30001f, 5.30001f};
+    w.paintCache.FCanvasPainter.clearSprites();
+    w.canvas.FScale = {5.30001f, 5.30001f};
     paintWindow(w, 800, 600);
-    w.FScale = {5.3f, 5.3f};
+    w.canvas.FScale = {5.3f, 5.3f};
     const QImage movedDirect = paintWindow(w, 800, 600);
     EXPECT_LE(maxDifference(moved, movedDirect), 2);
 }
@@ -467,30 +469,30 @@ TEST(CanvasPictures, PaintingFromKeptPicturesGivesTheSamePixels) {
 TEST(CanvasPictures, SamePixelsOnAHighDensityImage) {
     TemporaryHome home;
     TfrmKorv w;
-    canvasfixture::fill(*w.PathList, w.FPalletList);
-    w.FScale = {4.1f, 4.1f};
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
+    w.canvas.FScale = {4.1f, 4.1f};
     auto paint = [&] { return paintWindow(w, 1000, 800, 2.0); };
     const QImage direct = paint();
     const QImage kept = paint();
-    EXPECT_EQ(w.FCanvasPainter.spriteCount(), 5);
+    EXPECT_EQ(w.paintCache.FCanvasPainter.spriteCount(), 5);
     EXPECT_LE(maxDifference(direct, kept), 2);
     // The canvas is 500 × 400 logical pixels: the scale bar ends 10 px from its
     // right edge, at y = 10 (device 980, 20).
     EXPECT_GT(QColor(kept.pixel(970, 20)).lightness(), 200);
     // A line of the drawing lands where the view puts it, in device pixels.
-    const TPointF s = w.realToScreen({60, 80});
+    const TPointF s = w.canvas.view().realToScreen({60, 80});
     EXPECT_GT(QColor(kept.pixel(int(2 * s.X), int(2 * s.Y))).blue(), 100);
 }
 
 TEST(CanvasPictures, AChangedShapeIsDrawnAfresh) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
-    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 10);  // red
+    w.canvas.FShowGrid = false;
+    auto arc = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 10);  // red
     // From the left end clockwise on the screen: the upper half, its top at y = 7.
     arc->drawArcPath({20, 12}, {5, 5}, {15, 12}, {25, 12}, 180.0f);
     TKV_Path* a = arc.get();
-    w.PathList->add(std::move(arc), 0);
+    w.project.PathList->add(std::move(arc), 0);
     paintWindow(w);
     const QImage kept = paintWindow(w);
     EXPECT_GT(at(kept, w, {20, 7}).red(), 150);
@@ -511,22 +513,24 @@ namespace {
 // The card holder with a second layer holding a curve and a row of holes, a
 // label, and the view of a user at work (grid on, another layer active).
 void fillTwoLayers(TfrmKorv& w) {
-    canvasfixture::fill(*w.PathList, w.FPalletList);
-    const int lining = w.PathList->addLayer(-1, {}, true);
-    auto curve = canvasfixture::styled(*w.PathList, w.FPalletList, 5);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
+    const int lining = w.project.PathList->addLayer(-1, {}, true);
+    auto curve = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 5);
     curve->drawBezierPath({10, 90}, {30, 120}, {70, 60}, {110, 95});
-    w.PathList->add(std::move(curve), lining);
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "D", {14, 84}, 10);
-    w.FScale = {4.7f, 4.7f};
-    w.FOffset = {21.0f, 13.0f};
-    w.FShowGrid = true;
+    w.project.PathList->add(std::move(curve), lining);
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, "D", {14, 84}, 10);
+    w.canvas.FScale = {4.7f, 4.7f};
+    w.canvas.FOffset = {21.0f, 13.0f};
+    w.canvas.FShowGrid = true;
 }
 
 // One edit of a random shape, as a user makes them (edit 0, 1 or 2): moved
 // by up to `reach` mm each way, its selection toggled, or deleted while more
 // than `keep` shapes remain. Says what it did.
 std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float reach, int keep) {
-    auto pick = [&]() -> TKV_Path& { return *w.PathList->items(int(random() % unsigned(w.PathList->count()))); };
+    auto pick = [&]() -> TKV_Path& {
+        return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
+    };
     auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
     if (edit == 0) {
         TKV_Path& s = pick();
@@ -538,13 +542,14 @@ std::string editRandomShape(TfrmKorv& w, std::mt19937& random, int edit, float r
         s.SetSelected(!s.FSelected);
         return "selection of " + s.FShapeType.toStdString() + " toggled";
     }
-    if (w.PathList->count() > keep) w.PathList->deleteAt(int(random() % unsigned(w.PathList->count())));
+    if (w.project.PathList->count() > keep)
+        w.project.PathList->deleteAt(int(random() % unsigned(w.project.PathList->count())));
     return "a shape deleted";
 }
 
 // A frame painted with nothing kept: every shape drawn onto the canvas.
 QImage paintAnew(TfrmKorv& w) {
-    w.FCanvasPainter.dropShapeLayer();
+    w.paintCache.FCanvasPainter.dropShapeLayer();
     return paintWindow(w, 800, 600);
 }
 
@@ -555,11 +560,11 @@ TEST(CanvasLayer, StillFramesCopyTheKeptPictureWithTheSamePixels) {
     TfrmKorv w;
     fillTwoLayers(w);
     const QImage first = paintWindow(w, 800, 600);
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
     const QImage second = paintWindow(w, 800, 600);  // drawn into the kept picture
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
     const QImage third = paintWindow(w, 800, 600);
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     // Blending the shapes onto a clear picture first rounds a little
     // differently from blending them onto the canvas: one or two levels.
     EXPECT_LE(maxDifference(first, second), 2);
@@ -575,7 +580,7 @@ TEST(CanvasLayer, SamePixelsOnAHighDensityImage) {
     const QImage first = paint();
     paint();
     const QImage kept = paint();
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     EXPECT_LE(maxDifference(first, kept), 2);
 }
 
@@ -588,7 +593,7 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         bool mended = false;
     };
     const auto shape = [](TfrmKorv& w, const QString& type, int nth = 0) -> TKV_Path& {
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == type && nth-- == 0) return *s;
         throw std::runtime_error("no such shape");
     };
@@ -609,11 +614,15 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
          true},
         {"a shape restyled", [&](TfrmKorv& w) { shape(w, ShapeTypes::Arc).FPalletIndex = 10; }, true},
         {"a palette colour changed",
-         [](TfrmKorv& w) { w.FPalletList[0]->FColor_BlackMode = w.FPalletList[0]->FColor_WhiteMode = 0xFF2080FFu; }},
-        {"a style hidden", [](TfrmKorv& w) { w.FPalletList[1]->FIsVisible = false; }},
-        {"a layer hidden", [](TfrmKorv& w) { w.PathList->SetlayerVisible(w.PathList->Layers().back(), false); }},
-        {"another layer active", [](TfrmKorv& w) { w.FActiveLayer = w.PathList->Layers().back(); }},
-        {"a shape deleted", [](TfrmKorv& w) { w.PathList->deleteAt(0); }, true},
+         [](TfrmKorv& w) {
+             w.newShapeStyle.FPalletList[0]->FColor_BlackMode = w.newShapeStyle.FPalletList[0]->FColor_WhiteMode =
+                 0xFF2080FFu;
+         }},
+        {"a style hidden", [](TfrmKorv& w) { w.newShapeStyle.FPalletList[1]->FIsVisible = false; }},
+        {"a layer hidden",
+         [](TfrmKorv& w) { w.project.PathList->SetlayerVisible(w.project.PathList->Layers().back(), false); }},
+        {"another layer active", [](TfrmKorv& w) { w.editing.FActiveLayer = w.project.PathList->Layers().back(); }},
+        {"a shape deleted", [](TfrmKorv& w) { w.project.PathList->deleteAt(0); }, true},
         {"a group selected",
          [&](TfrmKorv& w) {
              shape(w, ShapeTypes::Line, 1).FGroupID = 7;
@@ -621,20 +630,23 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
              shape(w, ShapeTypes::Arc).SetSelected(true);
          },
          true},
-        {"the view panned by a pixel", [](TfrmKorv& w) { w.FOffset += TPointF(1.0f, 0.0f); }},
-        {"the view zoomed", [](TfrmKorv& w) { w.FScale = {4.8f, 4.8f}; }},
-        {"directions shown", [](TfrmKorv& w) { w.FShowPathDirec = true; }},
-        {"holes as a stitch pattern", [](TfrmKorv& w) { w.FOptions->FShowStitchPattern = true; }},
+        {"the view panned by a pixel", [](TfrmKorv& w) { w.canvas.FOffset += TPointF(1.0f, 0.0f); }},
+        {"the view zoomed",
+         [](TfrmKorv& w) {
+             w.canvas.FScale = {4.8f, 4.8f};
+         }},
+        {"directions shown", [](TfrmKorv& w) { w.canvas.FShowPathDirec = true; }},
+        {"holes as a stitch pattern", [](TfrmKorv& w) { w.interfaceSettings.FOptions->FShowStitchPattern = true; }},
         // What lies under and over the shapes in the same picture.
-        {"the grid hidden", [](TfrmKorv& w) { w.FShowGrid = false; }},
+        {"the grid hidden", [](TfrmKorv& w) { w.canvas.FShowGrid = false; }},
         {"the background lightened", [](TfrmKorv& w) { w.actSetGridBackgroundWhiteExecute(); }},
         {"markers shown, with a crossing",
          [&](TfrmKorv& w) {
-             w.FShow_intersections = true;
+             w.canvas.FShow_intersections = true;
              auto record = std::make_unique<TIntersection>(TPointF{40.0f, 50.0f}, &shape(w, ShapeTypes::Line),
                                                            &shape(w, ShapeTypes::Arc));
              record->FIsCrossing = true;
-             ASSERT_GE(w.FIntersections->Add(record), 0);
+             ASSERT_GE(w.project.FIntersections->Add(record), 0);
          },
          true},
     };
@@ -645,17 +657,17 @@ TEST(CanvasLayer, EveryChangeOfWhatIsDrawnShowsInTheNextFrame) {
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
         const QImage before = paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
         c.change(w);
         const QImage after = paintWindow(w, 800, 600);
-        EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused()) << c.what;
-        EXPECT_EQ(w.FCanvasPainter.shapeLayerMended(), c.mended) << c.what;
+        EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
+        EXPECT_EQ(w.paintCache.FCanvasPainter.shapeLayerMended(), c.mended) << c.what;
         // Beyond the rounding of the kept picture: the change shows.
         EXPECT_GT(maxDifference(before, after), 2) << c.what;
         // And once kept again, the picture is the changed one.
         paintWindow(w, 800, 600);
         const QImage keptAfter = paintWindow(w, 800, 600);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
         const QImage anew = paintAnew(w);
         EXPECT_LE(maxDifference(after, anew), 2) << c.what;
         EXPECT_LE(maxDifference(keptAfter, anew), 2) << c.what;
@@ -669,11 +681,11 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     TemporaryHome home;
     TfrmKorv w;
     fillTwoLayers(w);
-    w.FShow_intersections = true;
-    canvasfixture::addHoleRow(*w.PathList, w.FPalletList, "F", {20, 30}, 12);
+    w.canvas.FShow_intersections = true;
+    canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, "F", {20, 30}, 12);
     std::mt19937 random(20261217);
     auto pick = [&]() -> TKV_Path& {
-        return *w.PathList->items(int(random() % unsigned(w.PathList->count())));
+        return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
     };
     auto coordinate = [&](float from, float to) {
         return std::uniform_real_distribution<float>(from, to)(random);
@@ -691,7 +703,7 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
             break;
         case 3:
             what = "a line added";
-            canvasfixture::addLine(*w.PathList, w.FPalletList, int(random() % 6),
+            canvasfixture::addLine(*w.project.PathList, w.newShapeStyle.FPalletList, int(random() % 6),
                                    {coordinate(0, 130), coordinate(0, 90)}, {coordinate(0, 130), coordinate(0, 90)});
             break;
         case 4: {
@@ -705,17 +717,18 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
             auto record = std::make_unique<TIntersection>(TPointF{coordinate(0, 130), coordinate(0, 90)}, &pick(),
                                                           &pick());
             record->FIsCrossing = (random() % 2) != 0;
-            w.FIntersections->Add(record);
+            w.project.FIntersections->Add(record);
             break;
         }
         }
         const QImage frame = paintWindow(w, 800, 600);
-        mended += w.FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        mended += w.paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
         EXPECT_LE(maxDifference(frame, paintAnew(w)), 2) << "step " << step << ": " << what;
         // Kept again before the next edit.
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused() || w.PathList->count() == 0) << "step " << step;
+        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused() || w.project.PathList->count() == 0)
+            << "step " << step;
     }
     // Most of these edits mend the picture (text and unknown reaches redraw it all).
     EXPECT_GE(mended, 20);
@@ -725,17 +738,17 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
     TemporaryHome home;
     TfrmKorv w;
     fillTwoLayers(w);
-    w.FIsMouseDown = true;
+    w.dragging.FIsMouseDown = true;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
-    w.FIsMouseDown = false;
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
+    w.dragging.FIsMouseDown = false;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     // Paper never gets the kept picture.
-    w.FIsPrinting = true;
+    w.printing.FIsPrinting = true;
     for (int i = 0; i < 3; ++i) paintWindow(w, 800, 600);
-    EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
-    w.FIsPrinting = false;
+    EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
+    w.printing.FIsPrinting = false;
 }
 
 // ---- Exactness of the kept picture ------------------------------------------------------------------
@@ -743,11 +756,11 @@ TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
 namespace {
 
 TKV_Path* addDot(TfrmKorv& w, int palette, TPointF at) {
-    auto d = canvasfixture::styled(*w.PathList, w.FPalletList, palette);
+    auto d = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, palette);
     d->drawDotPath(at, 0.45f);
     d->FShapeType = ShapeTypes::Dot;
     TKV_Path* dot = d.get();
-    w.PathList->add(std::move(d), 0);
+    w.project.PathList->add(std::move(d), 0);
     return dot;
 }
 
@@ -773,9 +786,9 @@ struct TCoveredDotScene {
     TKV_Path* Last = nullptr;
 };
 TCoveredDotScene coverADot(TfrmKorv& w, int farStyle, TPointF far, TPointF last) {
-    w.FShowGrid = false;
-    w.FScale = {10.0f, 10.0f};
-    w.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
+    w.canvas.FScale = {10.0f, 10.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
     TCoveredDotScene scene;
     addDot(w, 2, kCoveredDot);
     scene.Far = addDot(w, farStyle, far);
@@ -799,12 +812,12 @@ TEST(CanvasLayer, AMendedFrameKeepsACoveredDotUnderTheLineAfterIt) {
     paintWindow(w, 800, 600);
     paintWindow(w, 800, 600);
     const QImage still = paintWindow(w, 800, 600);
-    ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused());
+    ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
     EXPECT_LT(at(still, w, covered).red(), 60) << "the line covers the dot";
     // The white dot moves beside the covered one.
     moveShapeBy(*moved, covered + TPointF(2.0f, -1.0f) - moved->FStartPt, false);
     const QImage mended = paintWindow(w, 800, 600);
-    EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended());
+    EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerMended());
     const QImage next = paintWindow(w, 800, 600);
     const QImage anew = paintAnew(w);
     EXPECT_EQ(differingPixels(mended, anew, 2), 0);
@@ -825,11 +838,11 @@ TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
     };
     const std::vector<Case> cases = {
         {"the dot of another look deleted", true,
-         [](TfrmKorv& w, TKV_Path& far) { w.PathList->deleteAt(w.PathList->indexOf(&far)); }, false},
+         [](TfrmKorv& w, TKV_Path& far) { w.project.PathList->deleteAt(w.project.PathList->indexOf(&far)); }, false},
         {"the dot of another look restyled like the others", true,
          [](TfrmKorv& w, TKV_Path& far) {
              far.FPalletIndex = 2;
-             far.FThickness = w.FPalletList[2]->FThickness;
+             far.FThickness = w.newShapeStyle.FPalletList[2]->FThickness;
          },
          false},
         {"the dot of another look moved out of view", true,
@@ -845,12 +858,12 @@ TEST(CanvasLayer, ADotFarAwayThatEndsOrJoinsABatchRedrawsTheDotsOfThatBatch) {
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
         const QImage before = paintWindow(w, 800, 600);
-        ASSERT_TRUE(w.FCanvasPainter.shapeLayerReused()) << c.what;
+        ASSERT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused()) << c.what;
         // Under the green line the white dot leaves no red.
         EXPECT_EQ(at(before, w, covered).red() < 60, c.coveredBefore) << c.what;
         c.change(w, *far);
         const QImage mended = paintWindow(w, 800, 600);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended()) << c.what;
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerMended()) << c.what;
         const QImage anew = paintAnew(w);
         EXPECT_EQ(differingPixels(mended, anew, 2), 0) << c.what;
         EXPECT_EQ(at(mended, w, covered).red() < 60, c.coveredAfter) << c.what;
@@ -862,16 +875,16 @@ namespace {
 // A frame as the window paints it on screen: the canvas is a part of the
 // window's larger picture, at an offset, and Qt's device reaches beyond it.
 QImage paintOnScreen(TfrmKorv& w) {
-    const int width = w.pbox->width(), height = w.pbox->height();
+    const int width = w.ui.pbox->width(), height = w.ui.pbox->height();
     QImage window(width + 120, height + 90, QImage::Format_RGB32);
     window.fill(Qt::magenta);
-    w.pbox->render(&window, QPoint(40, 30));
+    w.ui.pbox->render(&window, QPoint(40, 30));
     return window.copy(40, 30, width, height);
 }
 
 // The window laid out as on screen, its canvas of the given size.
 void layOutWindow(TfrmKorv& w, int width, int height) {
-    w.pbox->setFixedSize(width, height);
+    w.ui.pbox->setFixedSize(width, height);
     w.resize(900, 640);
     w.show();
     QCoreApplication::processEvents();
@@ -886,7 +899,7 @@ void layOutWindow(TfrmKorv& w, int width, int height) {
 TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FShowGrid = false;
+    w.canvas.FShowGrid = false;
     // Dashed and dotted lines, thin and thick, both ways, an ellipse, a curve
     // and an arc, each crossing the right or the bottom edge.
     const std::vector<std::pair<TPointF, TPointF>> lines = {
@@ -899,24 +912,24 @@ TEST(CanvasLayer, DashesKeepTheirPlaceAcrossTheEdgesOfTheCanvas) {
             ++n;
         }
     }
-    auto ellipse = canvasfixture::styled(*w.PathList, w.FPalletList, 4);
+    auto ellipse = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 4);
     ellipse->drawEllipsePath({45, 30}, 30, 16);
-    w.PathList->add(std::move(ellipse), 0);
-    auto curve = canvasfixture::styled(*w.PathList, w.FPalletList, 3);
+    w.project.PathList->add(std::move(ellipse), 0);
+    auto curve = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 3);
     curve->drawBezierPath({10, 40}, {80, 10}, {70, 70}, {15, 45});
-    w.PathList->add(std::move(curve), 0);
-    auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, 8);
+    w.project.PathList->add(std::move(curve), 0);
+    auto arc = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 8);
     arc->drawArcPath({30, 35}, {25, 25}, {5, 35}, {55, 35}, 180.0f);
-    w.PathList->add(std::move(arc), 0);
+    w.project.PathList->add(std::move(arc), 0);
     layOutWindow(w, 400, 300);
     for (float scale : {7.3f, 8.9f, 11.0f}) {
-        w.FScale = {scale, scale};
-        w.FOffset = {3.5f, 2.0f};
+        w.canvas.FScale = {scale, scale};
+        w.canvas.FOffset = {3.5f, 2.0f};
         const QImage first = paintOnScreen(w);  // the view changed: drawn onto the window
-        EXPECT_FALSE(w.FCanvasPainter.shapeLayerReused());
+        EXPECT_FALSE(w.paintCache.FCanvasPainter.shapeLayerReused());
         paintOnScreen(w);
         const QImage kept = paintOnScreen(w);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerReused());
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerReused());
         ASSERT_EQ(first.size(), kept.size());
         EXPECT_EQ(differingPixels(first, kept, 2), 0) << "scale " << scale;
     }
@@ -928,11 +941,11 @@ namespace {
 // pictures of small shapes), onto the window; the painter's memory is then
 // given back, so the frames after it go on as if it had not been painted.
 QImage paintPlainOnScreen(TfrmKorv& w) {
-    TCanvasPainter kept = std::move(w.FCanvasPainter);
-    w.FCanvasPainter = TCanvasPainter();
-    w.FCanvasPainter.Hooks = kept.Hooks;
+    TCanvasPainter kept = std::move(w.paintCache.FCanvasPainter);
+    w.paintCache.FCanvasPainter = TCanvasPainter();
+    w.paintCache.FCanvasPainter.Hooks = kept.Hooks;
     const QImage plain = paintOnScreen(w);
-    w.FCanvasPainter = std::move(kept);
+    w.paintCache.FCanvasPainter = std::move(kept);
     return plain;
 }
 
@@ -943,7 +956,7 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
     auto point = [&] { return TPointF(coordinate(-15, 95), coordinate(-15, 75)); };
     const int styles[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 7};
     const int style = styles[random() % std::size(styles)];
-    auto shape = canvasfixture::styled(*w.PathList, w.FPalletList, style);
+    auto shape = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, style);
     const float thicknesses[] = {0.0f, 0.0f, 0.3f, 3.0f, 6.0f};
     if (const float t = thicknesses[random() % std::size(thicknesses)]; t > 0.0f) shape->FThickness = t;
     switch (random() % 9) {
@@ -980,15 +993,16 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
         settings.FontSize = 3.0f;
         const TPointF a = point(), b = point();
         for (auto& piece : buildLinearDimension(settings, a, b, (a + b) / 2.0f + TPointF(0.0f, coordinate(-8, 8)), true,
-                                                [&] { return w.PathList->getNextID(); }))
-            w.PathList->add(std::move(piece), layer);
+                                                [&] { return w.project.PathList->getNextID(); }))
+            w.project.PathList->add(std::move(piece), layer);
         return;
     }
     default:
-        canvasfixture::addHoleRow(*w.PathList, w.FPalletList, random() % 2 ? "D" : "R", point(), 3);
+        canvasfixture::addHoleRow(*w.project.PathList, w.newShapeStyle.FPalletList, random() % 2 ? "D" : "R", point(),
+                                  3);
         return;
     }
-    w.PathList->add(std::move(shape), layer);
+    w.project.PathList->add(std::move(shape), layer);
 }
 
 } // namespace
@@ -1003,11 +1017,13 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     TfrmKorv w;
     layOutWindow(w, 480, 360);
     std::mt19937 random(20261217);
-    const int lining = w.PathList->addLayer(-1, {}, true);
+    const int lining = w.project.PathList->addLayer(-1, {}, true);
     for (int i = 0; i < 260; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
-    auto pick = [&]() -> TKV_Path& { return *w.PathList->items(int(random() % unsigned(w.PathList->count()))); };
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    auto pick = [&]() -> TKV_Path& {
+        return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
+    };
     auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
     paintOnScreen(w);
     paintOnScreen(w);
@@ -1045,29 +1061,29 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
         case 7:
             what = "the view panned";
             viewMoved = true;
-            w.FOffset += TPointF(float(int(random() % 41) - 20), float(int(random() % 31) - 15));
+            w.canvas.FOffset += TPointF(float(int(random() % 41) - 20), float(int(random() % 31) - 15));
             break;
         case 8:
             what = "the view zoomed";
             viewMoved = true;
-            w.FScale = TPointF(1.0f, 1.0f) * std::clamp(w.FScale.X * coordinate(0.8f, 1.25f), 4.0f, 9.0f);
+            w.canvas.FScale = TPointF(1.0f, 1.0f) * std::clamp(w.canvas.FScale.X * coordinate(0.8f, 1.25f), 4.0f, 9.0f);
             break;
         default:
             what = "the other layer shown or hidden";
-            w.PathList->SetlayerVisible(lining, !w.PathList->GetlayerVisible(lining));
+            w.project.PathList->SetlayerVisible(lining, !w.project.PathList->GetlayerVisible(lining));
             break;
         }
         QImage first = paintOnScreen(w);
         if (viewMoved) {
             ASSERT_EQ(differingPixels(first, paintPlainOnScreen(w), 2), 0) << "step " << step << ": " << what;
             // The view rests: the settle timer has the grid drawn sharp again.
-            w.FGrid.FGridCacheKey.clear();
+            w.paintCache.FGrid.FGridCacheKey.clear();
             first = paintOnScreen(w);
         }
-        mended += w.FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        mended += w.paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
         const QImage second = paintOnScreen(w);
         const QImage third = paintOnScreen(w);
-        reused += w.FCanvasPainter.shapeLayerReused() ? 1 : 0;
+        reused += w.paintCache.FCanvasPainter.shapeLayerReused() ? 1 : 0;
         const QImage plain = paintPlainOnScreen(w);
         ASSERT_EQ(differingPixels(first, plain, 2), 0) << "step " << step << ": " << what;
         ASSERT_EQ(differingPixels(second, plain, 2), 0) << "step " << step << ": " << what;
@@ -1089,20 +1105,20 @@ TEST(CanvasLayer, ASlopedLineTakenAwayOrAddedMendsAlongItsLength) {
     for (int i = 0; i < 200; ++i) addRandomShape(w, random, 0);
     for (int i = 0; i < 6; ++i) {
         // Thick arcs about points of the line, crossing it twice.
-        auto arc = canvasfixture::styled(*w.PathList, w.FPalletList, i % 3);
+        auto arc = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, i % 3);
         arc->FThickness = 6.0f;
         const TPointF c(10.0f + 10.0f * float(i), 7.5f + 7.5f * float(i));
         const float r = 6.0f;
         arc->drawArcPath(c, {r, r}, c + TPointF(r, 0.0f), c + TPointF(0.0f, -r), 270.0f);
-        w.PathList->add(std::move(arc), 0);
+        w.project.PathList->add(std::move(arc), 0);
     }
-    w.FScale = {6.0f, 6.0f};
-    w.FOffset = {0.0f, 0.0f};
+    w.canvas.FScale = {6.0f, 6.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
     auto sloped = [&](TPointF a, TPointF b) {
-        auto line = canvasfixture::styled(*w.PathList, w.FPalletList, 0);
+        auto line = canvasfixture::styled(*w.project.PathList, w.newShapeStyle.FPalletList, 0);
         line->FThickness = 8.0f;
         line->drawLinePath(a, b);
-        w.PathList->add(std::move(line), 0);
+        w.project.PathList->add(std::move(line), 0);
     };
     sloped({2.0f, 1.0f}, {78.0f, 58.0f});
     paintOnScreen(w);
@@ -1111,15 +1127,15 @@ TEST(CanvasLayer, ASlopedLineTakenAwayOrAddedMendsAlongItsLength) {
         const char* What;
         std::function<void()> Edit;
     } steps[] = {
-        {"the line taken away", [&] { w.PathList->extract(w.PathList->count() - 1); }},
+        {"the line taken away", [&] { w.project.PathList->extract(w.project.PathList->count() - 1); }},
         {"another line added", [&] { sloped({75.0f, 3.0f}, {4.0f, 55.0f}); }},
         {"a short steep line added", [&] { sloped({40.0f, 10.0f}, {42.0f, 50.0f}); }},
-        {"the steep line taken away", [&] { w.PathList->extract(w.PathList->count() - 1); }},
+        {"the steep line taken away", [&] { w.project.PathList->extract(w.project.PathList->count() - 1); }},
     };
     for (const auto& step : steps) {
         step.Edit();
         const QImage mended = paintOnScreen(w);
-        EXPECT_TRUE(w.FCanvasPainter.shapeLayerMended()) << step.What;
+        EXPECT_TRUE(w.paintCache.FCanvasPainter.shapeLayerMended()) << step.What;
         const QImage still = paintOnScreen(w);
         const QImage plain = paintPlainOnScreen(w);
         EXPECT_EQ(differingPixels(mended, plain, 2), 0) << step.What;
@@ -1210,17 +1226,17 @@ TEST(CanvasGrid, SettleTimerRedrawsTheGrid) {
     TemporaryHome home;
     TfrmKorv w;
     paintWindow(w);
-    ASSERT_EQ(w.FGrid.FRebuilds, 1);
-    w.FOffset = {25, 0};
+    ASSERT_EQ(w.paintCache.FGrid.FRebuilds, 1);
+    w.canvas.FOffset = {25, 0};
     paintWindow(w);
-    ASSERT_NE(w.FGridSettleTimer, nullptr);
-    EXPECT_TRUE(w.FGridSettleTimer->isActive());
-    EXPECT_EQ(w.FGridSettleTimer->interval(), 140);
+    ASSERT_NE(w.ui.FGridSettleTimer, nullptr);
+    EXPECT_TRUE(w.ui.FGridSettleTimer->isActive());
+    EXPECT_EQ(w.ui.FGridSettleTimer->interval(), 140);
     w.onGridSettleTimer();
-    EXPECT_FALSE(w.FGridSettleTimer->isActive());
-    EXPECT_TRUE(w.FGrid.FGridCacheKey.empty());
+    EXPECT_FALSE(w.ui.FGridSettleTimer->isActive());
+    EXPECT_TRUE(w.paintCache.FGrid.FGridCacheKey.empty());
     paintWindow(w);
-    EXPECT_EQ(w.FGrid.FRebuilds, 2);
+    EXPECT_EQ(w.paintCache.FGrid.FRebuilds, 2);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ void holdIfAsked() {
 
 // The colour at a canvas point of the grabbed window.
 QColor canvasPixel(TfrmKorv& w, const QImage& shot, QPoint canvasPoint) {
-    const QPoint at = w.pbox->mapTo(&w, canvasPoint) * shot.devicePixelRatio();
+    const QPoint at = w.ui.pbox->mapTo(&w, canvasPoint) * shot.devicePixelRatio();
     return shot.pixelColor(at);
 }
 
@@ -78,7 +78,7 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     TfrmKorv w;
     w.resize(1400, 900);
     ASSERT_TRUE(showAndWait(w));
-    canvasfixture::fill(*w.PathList, w.FPalletList);
+    canvasfixture::fill(*w.project.PathList, w.newShapeStyle.FPalletList);
     w.actResetViewExecute();
     settle();
 
@@ -86,27 +86,28 @@ TEST(CanvasScreenshot, SmallDrawingOnBothBackgrounds) {
     saveIfAsked(dark, "canvas_dark.png");
     holdIfAsked();
     // The canvas's corner far from the drawing is background or grid.
-    const QColor corner = canvasPixel(w, dark, QPoint(w.pbox->width() - 3, w.pbox->height() - 3));
+    const QColor corner = canvasPixel(w, dark, QPoint(w.ui.pbox->width() - 3, w.ui.pbox->height() - 3));
     EXPECT_LT(corner.lightness(), 120);
     // The first hole of the diamond row shows its dot in the hole colour (white).
-    const QPointF hole = QPointF(w.realToScreen({6.0f, 68.0f}).X, w.realToScreen({6.0f, 68.0f}).Y);
+    const QPointF hole =
+        QPointF(w.canvas.view().realToScreen({6.0f, 68.0f}).X, w.canvas.view().realToScreen({6.0f, 68.0f}).Y);
     EXPECT_GT(canvasPixel(w, dark, hole.toPoint()).lightness(), 100);
 
     // Close to the holes of the four blade kinds.
-    const TPointF savedScale = w.FScale, savedOffset = w.FOffset;
-    w.FScale = {40.0f, 40.0f};
-    w.FOffset = {-40.0f * 2.0f, -40.0f * 55.0f};
+    const TPointF savedScale = w.canvas.FScale, savedOffset = w.canvas.FOffset;
+    w.canvas.FScale = {40.0f, 40.0f};
+    w.canvas.FOffset = {-40.0f * 2.0f, -40.0f * 55.0f};
     w.repaintCanvas();
     settle();
     saveIfAsked(grabWindow(w), "canvas_holes.png");
-    w.FScale = savedScale;
-    w.FOffset = savedOffset;
+    w.canvas.FScale = savedScale;
+    w.canvas.FOffset = savedOffset;
 
     w.action(QStringLiteral("actSetGridBackgroundWhite"))->trigger();
     const QImage light = grabWindow(w);
     saveIfAsked(light, "canvas_light.png");
     holdIfAsked();
-    EXPECT_GT(canvasPixel(w, light, QPoint(w.pbox->width() - 3, w.pbox->height() - 3)).lightness(), 150);
+    EXPECT_GT(canvasPixel(w, light, QPoint(w.ui.pbox->width() - 3, w.ui.pbox->height() - 3)).lightness(), 150);
     w.close();
 }
 

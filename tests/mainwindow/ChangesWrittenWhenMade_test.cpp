@@ -31,14 +31,14 @@ TEST(ChangesWrittenWhenMade, DISABLED_ChangeAndRun) {
     if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs only as a child process";
     TfrmKorv w;
     w.FLeatherDialogs.Exec = [](QDialog&) { return int(QDialog::Accepted); };
-    w.frmCatalogShop->edName->setText(QStringLiteral("Kill test tannery"));
+    w.ui.frmCatalogShop->edName->setText(QStringLiteral("Kill test tannery"));
     w.sbLeather_addShopClick();
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Kill test iron");
     group->FPrickingIron->FBladeType = QStringLiteral("F");
     group->FPrickingIron->FPitch = 3.85f;
     group->addPrickingIron(6);
-    w.FPrickingIronGroups.push_back(std::move(group));
+    w.project.FPrickingIronGroups.push_back(std::move(group));
     int status = 0;
     w.routeMcpRequest("POST", "/thread", R"({"cycleMm":777})", status);
     ASSERT_EQ(status, 200);
@@ -75,12 +75,12 @@ TEST(ChangesWrittenWhenMade, AKilledCopyKeepsItsNewIronShopAndSetting) {
     }
     TfrmKorv again;
     bool iron = false;
-    for (const auto& g : again.FPrickingIronGroups) iron = iron || g->FPrickingIron->FName == "Kill test iron";
+    for (const auto& g : again.project.FPrickingIronGroups) iron = iron || g->FPrickingIron->FName == "Kill test iron";
     EXPECT_TRUE(iron) << "the new iron";
     bool shop = false;
-    for (const auto& s : again.FCatalogDict->FShops) shop = shop || s->FName == "Kill test tannery";
+    for (const auto& s : again.catalogs.FCatalogDict->FShops) shop = shop || s->FName == "Kill test tannery";
     EXPECT_TRUE(shop) << "the new shop";
-    EXPECT_FLOAT_EQ(again.FOptions->FThreadCycleMm, 777.0f) << "the setting";
+    EXPECT_FLOAT_EQ(again.interfaceSettings.FOptions->FThreadCycleMm, 777.0f) << "the setting";
 }
 
 } // namespace

@@ -31,7 +31,7 @@ TEST(CrashRecovery, DISABLED_DrawAutosaveAndWait) {
     TfrmKorv w;
     drawCardHolderOverHttp(w);
     // Ten seconds later, as the timer sees it: the autosave is due.
-    w.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
+    w.session.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
     w.TimerAutoSaveTimer();
     ASSERT_TRUE(QFileInfo::exists(w.getAutosaveFileName()));
     std::printf("saved %s\n", qPrintable(w.getAutosaveFileName()));
@@ -44,7 +44,7 @@ TEST(CrashRecovery, DISABLED_StartAndRun) {
     if (!qEnvironmentVariableIsSet(kChildVariable)) GTEST_SKIP() << "runs only as a child process";
     TfrmKorv w;
     w.show();
-    std::printf("recovered %d\n", w.PathList->count());
+    std::printf("recovered %d\n", w.project.PathList->count());
     std::fflush(stdout);
     QApplication::exec();
 }
@@ -55,8 +55,8 @@ int shapesAtStart(const QString& home) {
     int count = 0;
     {
         TfrmKorv w;
-        count = w.PathList->count();
-        EXPECT_TRUE(w.PathList->FIsChanged);
+        count = w.project.PathList->count();
+        EXPECT_TRUE(w.project.PathList->FIsChanged);
     }
     qputenv("HOME", old);
     return count;
@@ -113,14 +113,14 @@ TEST(CrashRecovery, TheRecoveredFileGoesOnceTheNewerAutosaveIsOnDisk) {
         ASSERT_TRUE(first.finished());
     }
     TfrmKorv w;
-    ASSERT_EQ(w.PathList->count(), 3);
+    ASSERT_EQ(w.project.PathList->count(), 3);
     EXPECT_TRUE(QFileInfo::exists(firstFile)) << "kept while the drawing lives only in memory";
     EXPECT_EQ(tryLockAutosaveFile(firstFile), nullptr) << "and held, so no other copy recovers it meanwhile";
-    w.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
+    w.session.FClock = [] { return dateTimeNow() + 10.0 / 86400.0; };
     w.TimerAutoSaveTimer();
     ASSERT_TRUE(QFileInfo::exists(w.getAutosaveFileName()));
     EXPECT_FALSE(QFileInfo::exists(firstFile)) << "replaced by the newer autosave";
-    EXPECT_EQ(listAutosaveFiles(w.FAppDataPath), QStringList({w.getAutosaveFileName()}));
+    EXPECT_EQ(listAutosaveFiles(w.dataFolders.FAppDataPath), QStringList({w.getAutosaveFileName()}));
 }
 
 } // namespace

@@ -41,8 +41,9 @@ std::map<std::string, TWidgetLook> looks(TfrmKorv& w) {
 
 // The Language menu's item of the code, clicked.
 void chooseLanguage(TfrmKorv& w, const QString& aCode) {
-    for (QAction* item : w.miLanguage->actions())
-        if (w.FMultiLang->languageTable(item->data().toString()).value(QStringLiteral("two-letter-codes")) == aCode) {
+    for (QAction* item : w.ui.miLanguage->actions())
+        if (w.interfaceSettings.FMultiLang->languageTable(item->data().toString())
+                .value(QStringLiteral("two-letter-codes")) == aCode) {
             item->trigger();
             return;
         }

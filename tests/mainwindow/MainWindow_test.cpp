@@ -64,9 +64,9 @@ TEST(MainWindowStart, CreatesTheDataFolders) {
     EXPECT_TRUE(QDir(home.path() + "/korvel").exists());
     EXPECT_TRUE(QDir(home.path() + "/korvel/repository").exists());
     EXPECT_TRUE(QDir(home.path() + "/korvel/catalogs").exists());
-    EXPECT_EQ(w.FAppDataPath, home.path() + "/korvel");
-    EXPECT_EQ(w.FRepositoryPath, home.path() + "/korvel/repository");
-    EXPECT_EQ(w.FCatalogPath, home.path() + "/korvel/catalogs");
+    EXPECT_EQ(w.dataFolders.FAppDataPath, home.path() + "/korvel");
+    EXPECT_EQ(w.dataFolders.FRepositoryPath, home.path() + "/korvel/repository");
+    EXPECT_EQ(w.dataFolders.FCatalogPath, home.path() + "/korvel/catalogs");
 }
 
 TEST(MainWindowStart, ExistingDataFoldersAreKept) {
@@ -98,38 +98,38 @@ TEST(MainWindowStart, CaptionWithAndWithoutAProject) {
 TEST(MainWindowStart, StartValuesOfTheSharedState) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_TRUE(w.FScale.identicalTo(TPointF(10, 10)));
-    EXPECT_TRUE(w.FOffset.identicalTo(TPointF(0, 0)));
-    EXPECT_TRUE(w.FShowGrid);
-    EXPECT_FALSE(w.FShowRuler);
-    EXPECT_TRUE(w.FIsBlackBackgroundMode);
+    EXPECT_TRUE(w.canvas.FScale.identicalTo(TPointF(10, 10)));
+    EXPECT_TRUE(w.canvas.FOffset.identicalTo(TPointF(0, 0)));
+    EXPECT_TRUE(w.canvas.FShowGrid);
+    EXPECT_FALSE(w.canvas.FShowRuler);
+    EXPECT_TRUE(w.canvas.FIsBlackBackgroundMode);
     EXPECT_FLOAT_EQ(w.FBackdropAlpha, 0.8f);
-    EXPECT_FLOAT_EQ(w.FPrintLineFactor, 1.0f);
-    EXPECT_TRUE(w.FUseMousePasteMode);
-    EXPECT_FALSE(w.FDoneOnce);
-    const int random = w.FRandomStr.toInt();
+    EXPECT_FLOAT_EQ(w.canvas.FPrintLineFactor, 1.0f);
+    EXPECT_TRUE(w.editing.FUseMousePasteMode);
+    EXPECT_FALSE(w.servicesRun.FDoneOnce);
+    const int random = w.session.FRandomStr.toInt();
     EXPECT_GE(random, 0);
     EXPECT_LE(random, 999999999) << "wider than four digits, so copies of the program practically never share a name";
-    ASSERT_EQ(w.FPalletList.size(), 40u);
-    EXPECT_TRUE(w.FPalletList[0]->FIsSelected);
+    ASSERT_EQ(w.newShapeStyle.FPalletList.size(), 40u);
+    EXPECT_TRUE(w.newShapeStyle.FPalletList[0]->FIsSelected);
     // New shapes take entry 0's dark-background style.
-    EXPECT_EQ(w.FCurrentColor, 0xFF00FFFFu);
-    EXPECT_FLOAT_EQ(w.FCurrentThickness, 1.5f);
+    EXPECT_EQ(w.newShapeStyle.FCurrentColor, 0xFF00FFFFu);
+    EXPECT_FLOAT_EQ(w.newShapeStyle.FCurrentThickness, 1.5f);
     // Initial control states.
-    EXPECT_FALSE(w.btnRecalcIntersections->isVisibleTo(&w));
-    EXPECT_FALSE(w.LayoutTangent->isVisibleTo(&w));
-    EXPECT_TRUE(w.rbArc_3_points->isChecked());
-    EXPECT_TRUE(w.sbSelect->isChecked());
-    EXPECT_EQ(w.tabConTop->currentWidget(), w.tabTop_Home);
-    EXPECT_FALSE(w.Expander1->isExpanded());
-    EXPECT_EQ(w.FLintAnimTimer->interval(), 450);
-    EXPECT_FALSE(w.FLintAnimTimer->isActive());
-    EXPECT_FALSE(w.timerCheckUpdate->isActive());
-    EXPECT_EQ(w.lblStatus->text(), "Cordinate Info:");
-    EXPECT_EQ(w.lblTotalLength->text(), "-");
+    EXPECT_FALSE(w.ui.btnRecalcIntersections->isVisibleTo(&w));
+    EXPECT_FALSE(w.ui.LayoutTangent->isVisibleTo(&w));
+    EXPECT_TRUE(w.ui.rbArc_3_points->isChecked());
+    EXPECT_TRUE(w.ui.sbSelect->isChecked());
+    EXPECT_EQ(w.ui.tabConTop->currentWidget(), w.ui.tabTop_Home);
+    EXPECT_FALSE(w.ui.Expander1->isExpanded());
+    EXPECT_EQ(w.ui.FLintAnimTimer->interval(), 450);
+    EXPECT_FALSE(w.ui.FLintAnimTimer->isActive());
+    EXPECT_FALSE(w.ui.timerCheckUpdate->isActive());
+    EXPECT_EQ(w.ui.lblStatus->text(), "Cordinate Info:");
+    EXPECT_EQ(w.ui.lblTotalLength->text(), "-");
     // English is the start language where the system's is not in the table.
-    EXPECT_TRUE(w.FMultiLang->isSupported(w.FLangID));
-    EXPECT_EQ(w.FOptions->FLangID, w.FLangID);
+    EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported(w.interfaceSettings.FLangID));
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLangID, w.interfaceSettings.FLangID);
 }
 
 TEST(MainWindowMenus, MainMenuHoldsTheMenusFromLeftToRight) {
@@ -137,7 +137,7 @@ TEST(MainWindowMenus, MainMenuHoldsTheMenusFromLeftToRight) {
     TfrmKorv w;
     QStringList titles;
     QStringList names;
-    for (QAction* a : w.MainMenu1->actions()) {
+    for (QAction* a : w.ui.MainMenu1->actions()) {
         titles << a->menu()->title();
         names << a->menu()->objectName();
     }
@@ -155,37 +155,37 @@ TEST(MainWindowMenus, FileMenuEntriesInOrder) {
         "actNewProject",    "actLoadProject",   "actOpenNewWindow", "-", "actSaveProject", "actSaveProjectAs", "-",
         "actExportAsSVG",   "actExportAsDXF",   "actExportAsPDF",   "actExportAsSTL", "-", "actPrint",       "-",
         "actImportSVG",     "-",                "actImportCatalog", "actExportCatalog", "-", "actClose"};
-    EXPECT_EQ(entryNames(w.miFile), expected);
+    EXPECT_EQ(entryNames(w.ui.miFile), expected);
     const QStringList captions = {"New Project", "Load Project...", "Open New Window"};
-    for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(w.miFile->actions().at(i)->text(), captions.at(i));
+    for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(w.ui.miFile->actions().at(i)->text(), captions.at(i));
     EXPECT_EQ(w.action("actClose")->text(), "Exit");
 }
 
 TEST(MainWindowMenus, ViewMenuEndsWithTheLintToggleAndToolsWithTheThreadCommand) {
     TemporaryHome home;
     TfrmKorv w;
-    const QStringList view = entryNames(w.miView);
+    const QStringList view = entryNames(w.ui.miView);
     EXPECT_EQ(view.mid(view.size() - 3),
               QStringList({"actSetGridBackgroundBlack", "actSetGridBackgroundWhite", "miShowLintWarnings"}));
-    EXPECT_EQ(w.FMiShowLintWarnings->text(), "Show drawing-check warnings");
-    EXPECT_TRUE(w.FMiShowLintWarnings->isChecked());
-    EXPECT_EQ(entryNames(w.miTools).last(), "actChangeThreadColor");
-    EXPECT_EQ(entryNames(w.miTools).first(), ">miBezier");
-    EXPECT_EQ(w.miTools->actions().first()->menu()->title(), "Bezier curve");
+    EXPECT_EQ(w.ui.FMiShowLintWarnings->text(), "Show drawing-check warnings");
+    EXPECT_TRUE(w.ui.FMiShowLintWarnings->isChecked());
+    EXPECT_EQ(entryNames(w.ui.miTools).last(), "actChangeThreadColor");
+    EXPECT_EQ(entryNames(w.ui.miTools).first(), ">miBezier");
+    EXPECT_EQ(w.ui.miTools->actions().first()->menu()->title(), "Bezier curve");
 }
 
 TEST(MainWindowMenus, ShapeMenuStartsWithTheRunTimeItems) {
     TemporaryHome home;
     TfrmKorv w;
-    const QStringList names = entryNames(w.pmForSelectedItems);
+    const QStringList names = entryNames(w.ui.pmForSelectedItems);
     ASSERT_GE(names.size(), 6);
     EXPECT_EQ(names.mid(0, 6), QStringList({"actResolveIssues", "actResolveAll", "miTrimToClose", "-",
                                             "actMoveOrCopyWithSetDistance", "actExtendOrTrimLines"}));
-    EXPECT_FALSE(w.FMiResolveIssues->isVisible());
-    EXPECT_TRUE(w.FMiResolveAll->isVisible());
-    EXPECT_FALSE(w.FMiResolveAll->isEnabled());
-    EXPECT_FALSE(w.FMiTrimToClose->isVisible());
-    EXPECT_EQ(w.FMiTrimToClose->text(), "Tidy up connected lines of the same type (close)");
+    EXPECT_FALSE(w.ui.FMiResolveIssues->isVisible());
+    EXPECT_TRUE(w.ui.FMiResolveAll->isVisible());
+    EXPECT_FALSE(w.ui.FMiResolveAll->isEnabled());
+    EXPECT_FALSE(w.ui.FMiTrimToClose->isVisible());
+    EXPECT_EQ(w.ui.FMiTrimToClose->text(), "Tidy up connected lines of the same type (close)");
     EXPECT_EQ(names.last(), "actReversePath");
 }
 
@@ -279,18 +279,18 @@ TEST(MainWindowActions, CommandsNotYetBuiltStartDisabled) {
     EXPECT_EQ(btnNew->text(), "New Project");
     w.action("actNewProject")->setEnabled(false);
     EXPECT_FALSE(btnNew->isEnabled());
-    EXPECT_FALSE(w.btnUndo->isEnabled());
-    EXPECT_TRUE(w.Label32->isEnabled());
-    EXPECT_EQ(w.Label32->text(), "Settings...");
+    EXPECT_FALSE(w.ui.btnUndo->isEnabled());
+    EXPECT_TRUE(w.ui.Label32->isEnabled());
+    EXPECT_EQ(w.ui.Label32->text(), "Settings...");
     // The two background choices form one group with black checked, menu and radio buttons alike.
     EXPECT_TRUE(w.action("actSetGridBackgroundBlack")->isChecked());
     EXPECT_FALSE(w.action("actSetGridBackgroundWhite")->isChecked());
-    EXPECT_TRUE(w.rbBlackBG->isChecked());
-    EXPECT_FALSE(w.rbWhiteBG->isChecked());
+    EXPECT_TRUE(w.ui.rbBlackBG->isChecked());
+    EXPECT_FALSE(w.ui.rbWhiteBG->isChecked());
     w.action("actSetGridBackgroundWhite")->setChecked(true);
     EXPECT_FALSE(w.action("actSetGridBackgroundBlack")->isChecked());
-    EXPECT_TRUE(w.rbWhiteBG->isChecked());
-    EXPECT_FALSE(w.rbBlackBG->isChecked());
+    EXPECT_TRUE(w.ui.rbWhiteBG->isChecked());
+    EXPECT_FALSE(w.ui.rbBlackBG->isChecked());
 }
 
 TEST(MainWindowLayout, RegionsAsDesigned) {
@@ -298,26 +298,26 @@ TEST(MainWindowLayout, RegionsAsDesigned) {
     TfrmKorv w;
     w.show();
     QApplication::processEvents();
-    EXPECT_EQ(w.pnlTopBar->height(), 41);
-    EXPECT_EQ(w.StatusBar1->height(), 22);
-    EXPECT_EQ(w.pnlLogo->width(), 113);
-    EXPECT_EQ(w.pbRulerX->height(), 25);
-    EXPECT_EQ(w.pbRulerY->width(), 25);
-    EXPECT_EQ(w.pbRulerX->mapTo(w.pnlUnderPbox, QPoint(0, 0)).x(), 25);
-    EXPECT_EQ(w.tabConTop->count(), 14);
-    EXPECT_FALSE(w.tabRight->isVisible());
-    EXPECT_FALSE(w.CalloutPanel1->isVisible());
-    EXPECT_TRUE(w.pbox->isVisible());
-    EXPECT_EQ(w.pnlPallet->height(), 375);
+    EXPECT_EQ(w.ui.pnlTopBar->height(), 41);
+    EXPECT_EQ(w.ui.StatusBar1->height(), 22);
+    EXPECT_EQ(w.ui.pnlLogo->width(), 113);
+    EXPECT_EQ(w.ui.pbRulerX->height(), 25);
+    EXPECT_EQ(w.ui.pbRulerY->width(), 25);
+    EXPECT_EQ(w.ui.pbRulerX->mapTo(w.ui.pnlUnderPbox, QPoint(0, 0)).x(), 25);
+    EXPECT_EQ(w.ui.tabConTop->count(), 14);
+    EXPECT_FALSE(w.ui.tabRight->isVisible());
+    EXPECT_FALSE(w.ui.CalloutPanel1->isVisible());
+    EXPECT_TRUE(w.ui.pbox->isVisible());
+    EXPECT_EQ(w.ui.pnlPallet->height(), 375);
     // The tool column holds the 18 tools, the select tool pressed and usable.
-    const QList<QToolButton*> tools = w.pnlLeft->findChildren<QToolButton*>();
+    const QList<QToolButton*> tools = w.ui.pnlLeft->findChildren<QToolButton*>();
     QStringList toolNames;
     for (QToolButton* b : tools)
         if (b->objectName().startsWith("sb")) toolNames << b->objectName();
     EXPECT_EQ(toolNames.size(), 18);
     EXPECT_EQ(toolNames.first(), "sbSelect");
     EXPECT_EQ(toolNames.last(), "sbLeatherSimulator");
-    EXPECT_TRUE(w.sbSelect->isEnabled());
+    EXPECT_TRUE(w.ui.sbSelect->isEnabled());
     w.close();
 }
 
@@ -327,41 +327,41 @@ TEST(MainWindowLayout, RightPanelsSwitchAt1081) {
     w.show();
     auto buttonsBelowBase = [&] {
         QApplication::processEvents();
-        return w.pnlRightButtons->geometry().top() > w.pnlRightBase->geometry().top();
+        return w.ui.pnlRightButtons->geometry().top() > w.ui.pnlRightBase->geometry().top();
     };
     // Tall enough for the side bar above the buttons in one column.
     const int tall = 1250;
     w.resize(1081, tall);
     QApplication::processEvents();
     EXPECT_TRUE(w.isWideRightLayout());
-    EXPECT_TRUE(w.pnlRightBase->isAncestorOf(w.pnlRight2));
+    EXPECT_TRUE(w.ui.pnlRightBase->isAncestorOf(w.ui.pnlRight2));
     EXPECT_TRUE(buttonsBelowBase());
 
     w.resize(1080, tall);
     QApplication::processEvents();
     ASSERT_EQ(w.width(), 1080);
     EXPECT_FALSE(w.isWideRightLayout());
-    EXPECT_EQ(w.pnlRight2->parentWidget(), w.centralWidget());
+    EXPECT_EQ(w.ui.pnlRight2->parentWidget(), w.centralWidget());
     EXPECT_FALSE(buttonsBelowBase());
     // Standing on the window, the side bar is left of the command column.
-    EXPECT_LT(w.pnlRight2->geometry().right(), w.pnlRight->geometry().left());
-    EXPECT_TRUE(w.pnlRight2->isVisible());
+    EXPECT_LT(w.ui.pnlRight2->geometry().right(), w.ui.pnlRight->geometry().left());
+    EXPECT_TRUE(w.ui.pnlRight2->isVisible());
 
     w.resize(1280, tall);
     QApplication::processEvents();
     EXPECT_TRUE(w.isWideRightLayout());
-    EXPECT_TRUE(w.pnlRightBase->isAncestorOf(w.pnlRight2));
-    EXPECT_TRUE(w.pnlRight2->isVisible());
+    EXPECT_TRUE(w.ui.pnlRightBase->isAncestorOf(w.ui.pnlRight2));
+    EXPECT_TRUE(w.ui.pnlRight2->isVisible());
 
     // Too short for one column, the side bar keeps a column of its own, so
     // that its palette shows whole instead of scrolled half out of sight.
     w.resize(1280, 720);
     QApplication::processEvents();
     EXPECT_FALSE(w.isWideRightLayout());
-    EXPECT_EQ(w.pnlRight2->parentWidget(), w.centralWidget());
-    EXPECT_LT(w.pnlRight2->geometry().right(), w.pnlRight->geometry().left());
-    const QRect palette(w.pnlPallet->mapTo(w.sbxSideBar->viewport(), QPoint(0, 0)), w.pnlPallet->size());
-    EXPECT_TRUE(w.sbxSideBar->viewport()->rect().contains(palette));
+    EXPECT_EQ(w.ui.pnlRight2->parentWidget(), w.centralWidget());
+    EXPECT_LT(w.ui.pnlRight2->geometry().right(), w.ui.pnlRight->geometry().left());
+    const QRect palette(w.ui.pnlPallet->mapTo(w.ui.sbxSideBar->viewport(), QPoint(0, 0)), w.ui.pnlPallet->size());
+    EXPECT_TRUE(w.ui.sbxSideBar->viewport()->rect().contains(palette));
     w.close();
 }
 
@@ -371,19 +371,19 @@ TEST(MainWindowLanguage, MenuListsTheLanguagesSortedByCodeThenTheFixedItems) {
     TemporaryHome home;
     TfrmKorv w;
     QStringList codes;
-    for (QAction* a : w.miLanguage->actions())
+    for (QAction* a : w.ui.miLanguage->actions())
         if (!a->data().toString().isEmpty()) codes << a->data().toString();
     EXPECT_EQ(codes, QStringList({"am", "de", "en", "es", "fr", "it", "ja", "no", "pb", "pl", "ro", "ru", "tr", "uk",
                                   "zh-cn"}));
-    const QStringList names = entryNames(w.miLanguage);
+    const QStringList names = entryNames(w.ui.miLanguage);
     EXPECT_EQ(names.mid(names.size() - 3), QStringList({"-", "miBecomeATranslator", "actImportTranslationFile"}));
-    EXPECT_EQ(w.miLanguage->actions().at(1)->text(), "Deutsch");
+    EXPECT_EQ(w.ui.miLanguage->actions().at(1)->text(), "Deutsch");
     // Exactly the current language is checked.
     int checked = 0;
-    for (QAction* a : w.miLanguage->actions()) {
+    for (QAction* a : w.ui.miLanguage->actions()) {
         if (!a->isChecked()) continue;
         ++checked;
-        EXPECT_EQ(a->data().toString(), w.FLangID);
+        EXPECT_EQ(a->data().toString(), w.interfaceSettings.FLangID);
     }
     EXPECT_EQ(checked, 1);
 }
@@ -391,59 +391,59 @@ TEST(MainWindowLanguage, MenuListsTheLanguagesSortedByCodeThenTheFixedItems) {
 TEST(MainWindowLanguage, SwitchingRecaptionsMenusButtonsAndControls) {
     TemporaryHome home;
     TfrmKorv w;
-    keepOnlyEnglish(*w.FMultiLang);
-    TMultiLang& table = *w.FMultiLang;
+    keepOnlyEnglish(*w.interfaceSettings.FMultiLang);
+    TMultiLang& table = *w.interfaceSettings.FMultiLang;
     table.addTranslation("de", "actNewProject", "Neues Projekt");
     table.addTranslation("de", "miFile", "&Datei");
     table.addTranslation("de", "miRotation", "Drehen/Skalieren");
     table.addTranslation("de", "sbSelect", "AUSWAHL");
     table.addTranslation("de", "chkPinSideBar", "Seitenleiste anheften");
     table.addTranslation("de", "cmbCornerMode_1", "Alle Verbindungen");
-    w.cmbCornerMode->setCurrentIndex(2);
+    w.ui.cmbCornerMode->setCurrentIndex(2);
 
-    QAction* german = w.miLanguage->findChild<QAction*>("miLang_de");
+    QAction* german = w.ui.miLanguage->findChild<QAction*>("miLang_de");
     ASSERT_NE(german, nullptr);
     german->trigger();
-    EXPECT_EQ(w.FLangID, "de");
-    EXPECT_EQ(w.FOptions->FLangID, "de");
+    EXPECT_EQ(w.interfaceSettings.FLangID, "de");
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLangID, "de");
     EXPECT_TRUE(german->isChecked());
-    EXPECT_FALSE(w.miLanguage->findChild<QAction*>("miLang_en")->isChecked());
+    EXPECT_FALSE(w.ui.miLanguage->findChild<QAction*>("miLang_en")->isChecked());
     EXPECT_EQ(w.action("actNewProject")->text(), "Neues Projekt");
     EXPECT_EQ(w.findChild<QToolButton*>("btnNewProject")->text(), "Neues Projekt");
-    EXPECT_EQ(w.miFile->title(), "&Datei");
+    EXPECT_EQ(w.ui.miFile->title(), "&Datei");
     EXPECT_EQ(w.findChild<QMenu*>("miRotation")->title(), "Drehen/Skalieren");
-    EXPECT_EQ(w.sbSelect->text(), "AUSWAHL");
+    EXPECT_EQ(w.ui.sbSelect->text(), "AUSWAHL");
     // Side-bar captions may be broken into lines to fit the narrow column.
-    EXPECT_EQ(unwrappedCaption(w.chkPinSideBar), "Seitenleiste anheften");
-    EXPECT_EQ(w.cmbCornerMode->itemText(1), "Alle Verbindungen");
-    EXPECT_EQ(w.cmbCornerMode->currentIndex(), 2);
+    EXPECT_EQ(unwrappedCaption(w.ui.chkPinSideBar), "Seitenleiste anheften");
+    EXPECT_EQ(w.ui.cmbCornerMode->itemText(1), "Alle Verbindungen");
+    EXPECT_EQ(w.ui.cmbCornerMode->currentIndex(), 2);
     // Texts without a German entry show the English one; the Language menu's title never changes.
     EXPECT_EQ(w.action("actLoadProject")->text(), "Load Project...");
-    EXPECT_EQ(w.miLanguage->title(), QString::fromUtf8("言語(Language)"));
+    EXPECT_EQ(w.ui.miLanguage->title(), QString::fromUtf8("言語(Language)"));
     // Texts set from keys that are not component names.
-    EXPECT_EQ(w.btnAddLayer->text(), "Add a new layer");
-    EXPECT_EQ(unwrappedCaption(w.chkHighlightActiveLayer), "Toggle Highlighting the shapes on the active layer");
+    EXPECT_EQ(w.ui.btnAddLayer->text(), "Add a new layer");
+    EXPECT_EQ(unwrappedCaption(w.ui.chkHighlightActiveLayer), "Toggle Highlighting the shapes on the active layer");
 
-    w.miLanguage->findChild<QAction*>("miLang_en")->trigger();
-    EXPECT_EQ(w.FLangID, "en");
+    w.ui.miLanguage->findChild<QAction*>("miLang_en")->trigger();
+    EXPECT_EQ(w.interfaceSettings.FLangID, "en");
     EXPECT_EQ(w.action("actNewProject")->text(), "New Project");
-    EXPECT_EQ(w.miFile->title(), "&File");
-    EXPECT_EQ(w.sbSelect->text(), "SELECT");
+    EXPECT_EQ(w.ui.miFile->title(), "&File");
+    EXPECT_EQ(w.ui.sbSelect->text(), "SELECT");
     EXPECT_FALSE(german->isChecked());
 }
 
 TEST(MainWindowLanguage, HomeButtonsFitTheirCaptions) {
     TemporaryHome home;
     TfrmKorv w;
-    keepOnlyEnglish(*w.FMultiLang);
-    w.FMultiLang->addTranslation("de", "actResetView", "Alles anzeigen und zentrieren");
+    keepOnlyEnglish(*w.interfaceSettings.FMultiLang);
+    w.interfaceSettings.FMultiLang->addTranslation("de", "actResetView", "Alles anzeigen und zentrieren");
     w.applyLanguage("de");
     // Text width plus 25; 3 px for the difference between the text's bounding box and its advance.
-    const QFontMetrics fm(w.btnResetView->font());
-    EXPECT_NEAR(w.btnResetView->width(), fm.horizontalAdvance("Alles anzeigen und zentrieren") + 25, 3);
+    const QFontMetrics fm(w.ui.btnResetView->font());
+    EXPECT_NEAR(w.ui.btnResetView->width(), fm.horizontalAdvance("Alles anzeigen und zentrieren") + 25, 3);
     w.applyLanguage("ja");
-    EXPECT_EQ(w.FLangID, "ja");
-    EXPECT_NEAR(w.btnResetView->width(), fm.horizontalAdvance("View All") + 25, 3);
+    EXPECT_EQ(w.interfaceSettings.FLangID, "ja");
+    EXPECT_NEAR(w.ui.btnResetView->width(), fm.horizontalAdvance("View All") + 25, 3);
 }
 
 TEST(MainWindowLanguage, SavedLanguageIsTheStartLanguage) {
@@ -452,14 +452,14 @@ TEST(MainWindowLanguage, SavedLanguageIsTheStartLanguage) {
     writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nLangID=fr\n");
     {
         TfrmKorv w;
-        EXPECT_EQ(w.FLangID, "fr");
-        EXPECT_TRUE(w.miLanguage->findChild<QAction*>("miLang_fr")->isChecked());
+        EXPECT_EQ(w.interfaceSettings.FLangID, "fr");
+        EXPECT_TRUE(w.ui.miLanguage->findChild<QAction*>("miLang_fr")->isChecked());
     }
     writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nLangID=xx\n");
     TfrmKorv w;
     // A saved code the table does not know gives way to the system's or English.
-    EXPECT_NE(w.FLangID, "xx");
-    EXPECT_TRUE(w.FMultiLang->isSupported(w.FLangID));
+    EXPECT_NE(w.interfaceSettings.FLangID, "xx");
+    EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported(w.interfaceSettings.FLangID));
 }
 
 TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
@@ -481,10 +481,10 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
     };
     QList<QLabel*> labels;
     for (const Case& c : cases) {
-        auto* l = new QLabel(QString::fromUtf8(c.text), w.pnlLayer);
+        auto* l = new QLabel(QString::fromUtf8(c.text), w.ui.pnlLayer);
         labels << l;
     }
-    w.FOptions->applyUnitMode(umIN);
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);
     // The labels stand in the side bar, whose narrow column may break them into lines.
     for (int i = 0; i < labels.size(); ++i)
@@ -494,7 +494,7 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     EXPECT_EQ(labelNamed(w, "lblLineLengthUnit")->text(), "in");
 
-    w.FOptions->applyUnitMode(umMM);
+    w.interfaceSettings.FOptions->applyUnitMode(umMM);
     w.localizeForm(&w);
     for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(unwrappedCaption(labels[i]), QString::fromUtf8(cases[i].text)) << i;
     EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
@@ -507,14 +507,14 @@ TEST(MainWindowLanguage, MmBecomesInInInchModeAndComesBack) {
 TEST(MainWindowLanguage, TheMarkingDistanceShowsTheUnitOfTheSettingInEveryLanguage) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FOptions->applyUnitMode(umIN);
-    for (const QString& code : w.FMultiLang->languageCodes()) {
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
+    for (const QString& code : w.interfaceSettings.FMultiLang->languageCodes()) {
         w.applyLanguage(code);
         EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "in") << code.toStdString();
         for (const char* words : {"lblMarkingPos1", "lblMarkingPos2"})
             EXPECT_FALSE(labelNamed(w, words)->text().contains(QStringLiteral("mm"))) << code.toStdString() << " " << words;
     }
-    w.FOptions->applyUnitMode(umMM);
+    w.interfaceSettings.FOptions->applyUnitMode(umMM);
     w.applyLanguage(QStringLiteral("ja"));
     EXPECT_EQ(labelNamed(w, "lblMarkingPosUnit")->text(), "mm");
 }
@@ -523,23 +523,23 @@ TEST(MainWindowLanguage, TheMarkingDistanceShowsTheUnitOfTheSettingInEveryLangua
 TEST(MainWindowLanguage, TooltipsTabsAndTheStatusLineFollowTheLanguage) {
     TemporaryHome home;
     TfrmKorv w;
-    QWidget* memoHeader = w.Expander1->header();
+    QWidget* memoHeader = w.ui.Expander1->header();
     w.applyLanguage(QStringLiteral("de"));
-    EXPECT_EQ(w.sbSelect->toolTip(), QStringLiteral("Tastenkürzel: A"));
-    EXPECT_EQ(w.tabRight->tabText(0), QStringLiteral("Stecheisen"));
+    EXPECT_EQ(w.ui.sbSelect->toolTip(), QStringLiteral("Tastenkürzel: A"));
+    EXPECT_EQ(w.ui.tabRight->tabText(0), QStringLiteral("Stecheisen"));
     EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Notizen"));
-    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("Koordinaten:"));
+    EXPECT_EQ(w.ui.lblStatus->text(), QStringLiteral("Koordinaten:"));
     w.updateStatusPosition(10, 10);
-    EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("Maßstab "))) << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QStringLiteral("Maßstab "))) << w.ui.lblStatus->text().toStdString();
     w.applyLanguage(QStringLiteral("ja"));
-    EXPECT_EQ(w.sbSelect->toolTip(), QString::fromUtf8("ショートカットキー: A"));
-    EXPECT_EQ(w.tabRight->tabText(1), QString::fromUtf8("マンダラ"));
+    EXPECT_EQ(w.ui.sbSelect->toolTip(), QString::fromUtf8("ショートカットキー: A"));
+    EXPECT_EQ(w.ui.tabRight->tabText(1), QString::fromUtf8("マンダラ"));
     w.applyLanguage(QStringLiteral("en"));
-    EXPECT_EQ(w.sbSelect->toolTip(), QStringLiteral("Hotkey: A"));
-    EXPECT_EQ(w.tabRight->tabText(0), QStringLiteral("Pricking Irons"));
+    EXPECT_EQ(w.ui.sbSelect->toolTip(), QStringLiteral("Hotkey: A"));
+    EXPECT_EQ(w.ui.tabRight->tabText(0), QStringLiteral("Pricking Irons"));
     EXPECT_EQ(static_cast<QAbstractButton*>(memoHeader)->text(), QStringLiteral("Memo"));
     w.updateStatusPosition(10, 10);
-    EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("Scale "))) << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.ui.lblStatus->text().startsWith(QStringLiteral("Scale "))) << w.ui.lblStatus->text().toStdString();
 }
 
 // A message box's standard buttons speak the interface language too.
@@ -566,14 +566,14 @@ TEST(MainWindowLanguage, StandardButtonsOfMessageBoxesSpeakTheLanguage) {
 TEST(MainWindowLanguage, LanguageSwitchedInInchModeShowsTheNewTextsBackInMillimetres) {
     TemporaryHome home;
     TfrmKorv w;
-    keepOnlyEnglish(*w.FMultiLang);
-    w.FMultiLang->addTranslation("de", "lblMarkingPos2", "mm vom geklickten Punkt");
-    w.FOptions->applyUnitMode(umIN);
+    keepOnlyEnglish(*w.interfaceSettings.FMultiLang);
+    w.interfaceSettings.FMultiLang->addTranslation("de", "lblMarkingPos2", "mm vom geklickten Punkt");
+    w.interfaceSettings.FOptions->applyUnitMode(umIN);
     w.localizeForm(&w);
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "from the clicked point");
     w.applyLanguage("de");
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "in vom geklickten Punkt");
-    w.FOptions->applyUnitMode(umMM);
+    w.interfaceSettings.FOptions->applyUnitMode(umMM);
     w.localizeForm(&w);
     EXPECT_EQ(labelNamed(w, "lblMarkingPos2")->text(), "mm vom geklickten Punkt");
     // Switching the language in millimetres must not bring an older text back.
@@ -589,21 +589,21 @@ TEST(MainWindowLanguage, ImportReplacesTheLanguagesOfTheMenu) {
                                       "x\tLanguageName\tEnglish\tSvenska\tDansk\n"
                                       "x\tactNewProject\tNew Project\tNytt projekt\tNyt projekt\n")
                         .toUtf8());
-    const QString before = w.FLangID;
+    const QString before = w.interfaceSettings.FLangID;
     EXPECT_TRUE(w.importTranslationFile(path, true).isEmpty());
     QStringList codes;
-    for (QAction* a : w.miLanguage->actions()) {
+    for (QAction* a : w.ui.miLanguage->actions()) {
         if (a->data().toString().isEmpty()) continue;
         codes << a->data().toString();
         EXPECT_FALSE(a->isChecked());
     }
     EXPECT_EQ(codes, QStringList({"da", "en", "sv"}));
     // The interface keeps its language until the user picks one.
-    EXPECT_EQ(w.FLangID, before);
-    w.miLanguage->findChild<QAction*>("miLang_sv")->trigger();
+    EXPECT_EQ(w.interfaceSettings.FLangID, before);
+    w.ui.miLanguage->findChild<QAction*>("miLang_sv")->trigger();
     EXPECT_EQ(w.action("actNewProject")->text(), "Nytt projekt");
-    EXPECT_TRUE(w.miLanguage->findChild<QAction*>("miLang_sv")->isChecked());
-    EXPECT_EQ(entryNames(w.miLanguage).last(), "actImportTranslationFile");
+    EXPECT_TRUE(w.ui.miLanguage->findChild<QAction*>("miLang_sv")->isChecked());
+    EXPECT_EQ(entryNames(w.ui.miLanguage).last(), "actImportTranslationFile");
 }
 
 TEST(MainWindowLanguage, FailedImportReportsAndKeepsTheTable) {
@@ -615,9 +615,9 @@ TEST(MainWindowLanguage, FailedImportReportsAndKeepsTheTable) {
                     "x\tactUndo\tUndo\tAngra igen\n");
     const QString error = w.importTranslationFile(path, true);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(w.FMultiLang->isSupported("ja"));
-    EXPECT_FALSE(w.FMultiLang->isSupported("sv"));
-    EXPECT_EQ(w.miLanguage->actions().size(), 15 + 3);
+    EXPECT_TRUE(w.interfaceSettings.FMultiLang->isSupported("ja"));
+    EXPECT_FALSE(w.interfaceSettings.FMultiLang->isSupported("sv"));
+    EXPECT_EQ(w.ui.miLanguage->actions().size(), 15 + 3);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -649,8 +649,8 @@ TEST(MainWindowOptions, FileWrittenAtCloseKeepsForeignKeysAndParsesInPython) {
     writeFile(ini, "[MCP]\nEnableServer=1\n[Print]\nCalibrationX=0,5\n[Edit]\nGuaranteedUndoSteps=-3\n");
     {
         TfrmKorv w;
-        EXPECT_FLOAT_EQ(w.FOptions->FPrintCalibration.X, 0.5f);
-        EXPECT_EQ(w.FOptions->FGuaranteedUndoSteps, 1);
+        EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FPrintCalibration.X, 0.5f);
+        EXPECT_EQ(w.interfaceSettings.FOptions->FGuaranteedUndoSteps, 1);
         w.close();
     }
     if (!QFile::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
@@ -677,30 +677,30 @@ TEST(MainWindowOptions, SavedSettingsComeBackAtTheNextStart) {
     TemporaryHome home;
     {
         TfrmKorv w;
-        w.FOptions->FUseAutoSave = true;
-        w.FPalletList[0]->FColor_BlackMode = 0xFF123456u;
-        w.cmbCornerMode->setCurrentIndex(1);
-        w.nbCornerAngle->setValue(120);
-        w.nbDim_Gap1->setValue(4.5);
-        w.chkPinSideBar->setChecked(false);
+        w.interfaceSettings.FOptions->FUseAutoSave = true;
+        w.newShapeStyle.FPalletList[0]->FColor_BlackMode = 0xFF123456u;
+        w.ui.cmbCornerMode->setCurrentIndex(1);
+        w.ui.nbCornerAngle->setValue(120);
+        w.ui.nbDim_Gap1->setValue(4.5);
+        w.ui.chkPinSideBar->setChecked(false);
         w.close();
     }
     TfrmKorv w;
-    EXPECT_TRUE(w.FOptions->FUseAutoSave);
-    EXPECT_EQ(w.FPalletList[0]->FColor_BlackMode, 0xFF123456u);
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FUseAutoSave);
+    EXPECT_EQ(w.newShapeStyle.FPalletList[0]->FColor_BlackMode, 0xFF123456u);
     // New shapes take entry 0's style as the file has it.
-    EXPECT_EQ(w.FCurrentColor, 0xFF123456u);
-    EXPECT_EQ(w.cmbCornerMode->currentIndex(), 1);
-    EXPECT_FALSE(w.nbCornerAngle->isEnabled());
-    EXPECT_DOUBLE_EQ(w.nbCornerAngle->value(), 120);
-    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 4.5);
-    EXPECT_FALSE(w.chkPinSideBar->isChecked());
-    EXPECT_FALSE(w.pnlRight->isVisibleTo(&w));
-    EXPECT_TRUE(w.CalloutPanel1->isVisibleTo(&w));
+    EXPECT_EQ(w.newShapeStyle.FCurrentColor, 0xFF123456u);
+    EXPECT_EQ(w.ui.cmbCornerMode->currentIndex(), 1);
+    EXPECT_FALSE(w.ui.nbCornerAngle->isEnabled());
+    EXPECT_DOUBLE_EQ(w.ui.nbCornerAngle->value(), 120);
+    EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 4.5);
+    EXPECT_FALSE(w.ui.chkPinSideBar->isChecked());
+    EXPECT_FALSE(w.ui.pnlRight->isVisibleTo(&w));
+    EXPECT_TRUE(w.ui.CalloutPanel1->isVisibleTo(&w));
     // Hovering the handle brings the side bar back.
     w.CalloutPanel1MouseEnter();
-    EXPECT_TRUE(w.pnlRight->isVisibleTo(&w));
-    EXPECT_FALSE(w.CalloutPanel1->isVisibleTo(&w));
+    EXPECT_TRUE(w.ui.pnlRight->isVisibleTo(&w));
+    EXPECT_FALSE(w.ui.CalloutPanel1->isVisibleTo(&w));
 }
 
 TEST(MainWindowOptions, SavedInchModeConvertsTheLengthBoxesAtTheFirstIdleMoment) {
@@ -708,35 +708,36 @@ TEST(MainWindowOptions, SavedInchModeConvertsTheLengthBoxesAtTheFirstIdleMoment)
     QDir(home.path()).mkpath("korvel");
     writeFile(home.path() + "/korvel/kv_options.ini", "[General]\nUnit=1\n[Dimension]\nGap=12.7\n");
     TfrmKorv w;
-    EXPECT_EQ(w.FOptions->FUnitMode, umIN);
-    EXPECT_EQ(w.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FUnitMode, umIN);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
     // Read while the boxes are still in millimetres.
-    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 12.7);
+    EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 12.7);
     EXPECT_EQ(labelNamed(w, "lblDimGapUnit")->text(), "in");
     w.onFirstIdle();
-    EXPECT_TRUE(w.FDoneOnce);
-    EXPECT_EQ(w.FNBList.size(), 17);
-    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 0.5);
-    EXPECT_EQ(w.nbDim_Gap1->decimals(), 6);
-    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 4);
+    EXPECT_TRUE(w.servicesRun.FDoneOnce);
+    EXPECT_EQ(w.interfaceRun.FNBList.size(), 17);
+    EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 0.5);
+    EXPECT_EQ(w.ui.nbDim_Gap1->decimals(), 6);
+    EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 4);
     // The hint shows both units.
-    w.nbLineLength1MouseEnter(w.nbDim_Gap1);
-    EXPECT_EQ(w.nbDim_Gap1->toolTip(), "1/2 in (0.500000) (12.70 mm)");
+    w.nbLineLength1MouseEnter(w.ui.nbDim_Gap1);
+    EXPECT_EQ(w.ui.nbDim_Gap1->toolTip(), "1/2 in (0.500000) (12.70 mm)");
     // Once only.
-    w.nbDim_Gap1->setValue(1);
+    w.ui.nbDim_Gap1->setValue(1);
     w.onFirstIdle();
-    EXPECT_DOUBLE_EQ(w.nbDim_Gap1->value(), 1);
+    EXPECT_DOUBLE_EQ(w.ui.nbDim_Gap1->value(), 1);
 }
 
 TEST(MainWindowOptions, FirstIdleInMillimetresRegistersTheBoxes) {
     TemporaryHome home;
     TfrmKorv w;
     w.onFirstIdle();
-    ASSERT_EQ(w.FNBList.size(), 17);
-    EXPECT_EQ(w.FNBList.first(), w.nbOffsetDist1);
-    EXPECT_EQ(w.FNBList.last(), w.nbR);
-    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 2);
-    for (TNumberBox* box : w.FNBList) EXPECT_TRUE(static_cast<bool>(box->OnClick)) << box->objectName().toStdString();
+    ASSERT_EQ(w.interfaceRun.FNBList.size(), 17);
+    EXPECT_EQ(w.interfaceRun.FNBList.first(), w.ui.nbOffsetDist1);
+    EXPECT_EQ(w.interfaceRun.FNBList.last(), w.ui.nbR);
+    EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 2);
+    for (TNumberBox* box : w.interfaceRun.FNBList)
+        EXPECT_TRUE(static_cast<bool>(box->OnClick)) << box->objectName().toStdString();
 }
 
 } // namespace
@@ -768,11 +769,11 @@ TEST(MainWindowOptions, FirstStartBoxesShowTheDefaultsAndTheFirstCloseWritesThem
             ASSERT_NE(box, nullptr) << c.box;
             EXPECT_EQ(box->currentIndex(), c.index) << c.box;
         }
-        if (w.cmbFontNames->count() > 0) {
-            EXPECT_GE(w.cmbFontNames->currentIndex(), 0);
+        if (w.ui.cmbFontNames->count() > 0) {
+            EXPECT_GE(w.ui.cmbFontNames->currentIndex(), 0);
         }
         // Smart corners: the angle threshold is in use.
-        EXPECT_TRUE(w.nbCornerAngle->isEnabled());
+        EXPECT_TRUE(w.ui.nbCornerAngle->isEnabled());
         EXPECT_EQ(w.currentStitchSettings().CornerMode, defaults.FAutoPrickMode) << "the stitch tool reads the default";
         w.close();
     }
@@ -788,12 +789,12 @@ TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
     QStringList families;
     {
         TfrmKorv w;
-        for (int i = 0; i < w.cmbFontNames->count(); ++i) families << w.cmbFontNames->itemText(i);
+        for (int i = 0; i < w.ui.cmbFontNames->count(); ++i) families << w.ui.cmbFontNames->itemText(i);
         if (families.contains("Arial") || families.contains("Helvetica"))
             GTEST_SKIP() << "this system has Arial or Helvetica itself";
         if (!families.contains("Liberation Sans")) GTEST_SKIP() << "fonts-liberation is not installed";
-        EXPECT_EQ(w.FOptions->FDefaultFont, "Arial") << "the stored name stays";
-        EXPECT_EQ(w.cmbFontNames->currentText(), "Liberation Sans");
+        EXPECT_EQ(w.interfaceSettings.FOptions->FDefaultFont, "Arial") << "the stored name stays";
+        EXPECT_EQ(w.ui.cmbFontNames->currentText(), "Liberation Sans");
         w.close();
     }
     EXPECT_TRUE(readOptionsText(home.path()).contains("FontFace=Liberation Sans\n"));
@@ -802,11 +803,11 @@ TEST(MainWindowOptions, DefaultFontIsTheInstalledSubstituteOfArial) {
     writeFile(home.path() + "/korvel/kv_options.ini", "[Text]\nFontFace=Helvetica\n");
     {
         TfrmKorv w;
-        EXPECT_EQ(w.cmbFontNames->currentText(), "Liberation Sans");
+        EXPECT_EQ(w.ui.cmbFontNames->currentText(), "Liberation Sans");
     }
     if (families.contains("DejaVu Sans")) {
         writeFile(home.path() + "/korvel/kv_options.ini", "[Text]\nFontFace=DejaVu Sans\n");
         TfrmKorv w;
-        EXPECT_EQ(w.cmbFontNames->currentText(), "DejaVu Sans");
+        EXPECT_EQ(w.ui.cmbFontNames->currentText(), "DejaVu Sans");
     }
 }

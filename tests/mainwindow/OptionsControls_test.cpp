@@ -104,7 +104,7 @@ void change(QWidget* control, double aValue) {
 void inSettings(TfrmKorv& w, const std::function<void(TfrmOptions&)>& aWhile) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        TfrmOptions* dlg = w.frmOptions;
+        TfrmOptions* dlg = w.ui.frmOptions;
         ASSERT_NE(dlg, nullptr);
         ASSERT_TRUE(dlg->isVisible());
         aWhile(*dlg);
@@ -126,7 +126,7 @@ TEST(OptionsControls, EveryControlShowsItsSettingAndChangesIt) {
     for (const TSettingRow& row : settingRows()) {
         SCOPED_TRACE(row.Control);
         covered.insert(row.Control);
-        row.Set(*w.FOptions, row.Start);
+        row.Set(*w.interfaceSettings.FOptions, row.Start);
         inSettings(w, [&](TfrmOptions& dlg) {
             QWidget* control = dlg.findChild<QWidget*>(QString::fromLatin1(row.Control));
             ASSERT_NE(control, nullptr);
@@ -136,16 +136,18 @@ TEST(OptionsControls, EveryControlShowsItsSettingAndChangesIt) {
             change(control, row.Changed);
             EXPECT_NEAR(shown(control), row.Changed, 1e-6) << "the control takes the user's change";
         });
-        EXPECT_NEAR(row.Get(*w.FOptions), row.Changed, 1e-4) << "OK stores the change in the setting";
+        EXPECT_NEAR(row.Get(*w.interfaceSettings.FOptions), row.Changed, 1e-4) << "OK stores the change in the setting";
         // Back to millimetres for the next rows.
-        w.FOptions->applyUnitMode(umMM);
+        w.interfaceSettings.FOptions->applyUnitMode(umMM);
     }
     // Every control that holds a setting is in the table above.
     TfrmOptions* dlg = w.prepareOptionsDialog();
     for (QWidget* c : dlg->findChildren<QWidget*>()) {
         const bool holdsSetting = qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c) ||
                                   qobject_cast<TNumberBox*>(c);
-        if (holdsSetting) EXPECT_TRUE(covered.count(c->objectName().toStdString())) << c->objectName().toStdString();
+        if (holdsSetting) {
+            EXPECT_TRUE(covered.count(c->objectName().toStdString())) << c->objectName().toStdString();
+        }
     }
 }
 
@@ -161,27 +163,27 @@ TEST(OptionsControls, TheBevelSelectionOptionDecidesWhetherPlainClicksAddLines) 
             if (dlg.chkMentoriWithoutCtrl->isChecked() != withoutCtrl)
                 QTest::mouseClick(dlg.chkMentoriWithoutCtrl, Qt::LeftButton, {}, QPoint(8, 8));
         });
-        ASSERT_EQ(w.FOptions->FMentoriWithoutCtrl, withoutCtrl);
+        ASSERT_EQ(w.interfaceSettings.FOptions->FMentoriWithoutCtrl, withoutCtrl);
         // Two lines meeting at a square corner, then the bevel tool.
-        w.FScale = {5.0f, 5.0f};
-        w.FOffset = {0.0f, 0.0f};
+        w.canvas.FScale = {5.0f, 5.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
         w.toolButton(TToolKind::Line)->click();
         const auto click = [&w](TPointF mm) {
-            const TPointF s = w.realToScreen(mm);
-            QTest::mouseMove(w.pbox, QPoint(int(s.X), int(s.Y)));
-            QTest::mouseClick(w.pbox, Qt::LeftButton, {}, QPoint(int(s.X), int(s.Y)));
+            const TPointF s = w.canvas.view().realToScreen(mm);
+            QTest::mouseMove(w.ui.pbox, QPoint(int(s.X), int(s.Y)));
+            QTest::mouseClick(w.ui.pbox, Qt::LeftButton, {}, QPoint(int(s.X), int(s.Y)));
         };
         click({10, 10});
         click({60, 10});
         click({60, 10});
         click({60, 60});
-        ASSERT_EQ(w.PathList->count(), 2);
+        ASSERT_EQ(w.project.PathList->count(), 2);
         w.toolButton(TToolKind::Mentori)->click();
         click({30, 10});
         click({60, 30});
         // With the option on, the second plain click adds the line and the corner is rounded.
         int arcs = 0;
-        for (const TKV_Path* s : *w.PathList) arcs += s->FShapeType == ShapeTypes::Arc;
+        for (const TKV_Path* s : *w.project.PathList) arcs += s->FShapeType == ShapeTypes::Arc;
         EXPECT_EQ(arcs, withoutCtrl ? 1 : 0);
     }
 }

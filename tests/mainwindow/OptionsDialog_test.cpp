@@ -22,14 +22,14 @@ namespace {
 TEST(OptionsDialog, FilledFromTheOptions) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FOptions->FIsFixedPitchDefault = true;
-    w.FOptions->FAutoPitchPrecision = 0.005f;
-    w.FOptions->FAutoPitchSteps = 80;
-    w.FOptions->FTrimUndoHistory = false;
-    w.FOptions->FGuaranteedUndoSteps = 33;
-    w.FOptions->FPrintCalibration = TPointF(99.5f, 100.5f);
-    w.FOptions->FBoxStitchDistance = 50;
-    w.FOptions->FNotifyNewOrUpdatedSimImages = true;
+    w.interfaceSettings.FOptions->FIsFixedPitchDefault = true;
+    w.interfaceSettings.FOptions->FAutoPitchPrecision = 0.005f;
+    w.interfaceSettings.FOptions->FAutoPitchSteps = 80;
+    w.interfaceSettings.FOptions->FTrimUndoHistory = false;
+    w.interfaceSettings.FOptions->FGuaranteedUndoSteps = 33;
+    w.interfaceSettings.FOptions->FPrintCalibration = TPointF(99.5f, 100.5f);
+    w.interfaceSettings.FOptions->FBoxStitchDistance = 50;
+    w.interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = true;
     TfrmOptions* dlg = w.prepareOptionsDialog();
     EXPECT_EQ(dlg->size(), QSize(616, 748));
     EXPECT_TRUE(dlg->rbAutoPitchFixed->isChecked());
@@ -79,10 +79,10 @@ TEST(OptionsDialog, OkAppliesTheValues) {
     dlg->chkMentoriWithoutCtrl->setChecked(false);
     w.applyOptionsDialog(*dlg);
 
-    const TKV_Options& o = *w.FOptions;
+    const TKV_Options& o = *w.interfaceSettings.FOptions;
     EXPECT_TRUE(o.FIsFixedPitchDefault);
-    EXPECT_TRUE(w.rbFixedPitch->isChecked());
-    EXPECT_FALSE(w.rbAutoPitchAdjust->isChecked());
+    EXPECT_TRUE(w.ui.rbFixedPitch->isChecked());
+    EXPECT_FALSE(w.ui.rbAutoPitchAdjust->isChecked());
     EXPECT_FALSE(o.FForceFitLastPrick);
     EXPECT_FLOAT_EQ(o.FAutoPitchPrecision, 0.01f);
     EXPECT_EQ(o.FAutoPitchSteps, 12);
@@ -98,17 +98,17 @@ TEST(OptionsDialog, OkAppliesTheValues) {
     EXPECT_TRUE(o.FAutomaticallyDownloadLeatherSimImages);
     EXPECT_FALSE(o.FMentoriWithoutCtrl);
     EXPECT_TRUE(o.FLeatherSimImageChoiseMade);
-    EXPECT_TRUE(w.timerCheckUpdate->isActive());
+    EXPECT_TRUE(w.ui.timerCheckUpdate->isActive());
     // The unit did not change: nothing converted.
     EXPECT_EQ(o.FUnitMode, umMM);
-    EXPECT_EQ(w.nbLineLength1->decimals(), 2);
+    EXPECT_EQ(w.ui.nbLineLength1->decimals(), 2);
 
     // Unchecking both leather-picture options stops the update check.
     w.prepareOptionsDialog();
     dlg->chkAutoDownload->setChecked(false);
     dlg->chkNotifyNewImages->setChecked(false);
     w.applyOptionsDialog(*dlg);
-    EXPECT_FALSE(w.timerCheckUpdate->isActive());
+    EXPECT_FALSE(w.ui.timerCheckUpdate->isActive());
 }
 
 TEST(OptionsDialog, GuaranteedStepsBelowOneBecomeOne) {
@@ -118,24 +118,24 @@ TEST(OptionsDialog, GuaranteedStepsBelowOneBecomeOne) {
     dlg->nbOP_GuaranteedUndoSteps->setRange(-10, 10000);  // wider than designed, to reach the rule
     dlg->nbOP_GuaranteedUndoSteps->setValue(-3);
     w.applyOptionsDialog(*dlg);
-    EXPECT_EQ(w.FOptions->FGuaranteedUndoSteps, 1);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FGuaranteedUndoSteps, 1);
 }
 
 TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     TemporaryHome home;
     TfrmKorv w;
     w.onFirstIdle();
-    w.nbLineLength1->setValue(12.7);
+    w.ui.nbLineLength1->setValue(12.7);
     TfrmOptions* dlg = w.prepareOptionsDialog();
     dlg->nbBoxStitchDistance->setValue(50);
     dlg->rbUnitModeImperial->setChecked(true);
     w.applyOptionsDialog(*dlg);
     // The distance was read in the unit the box showed, before the switch.
-    EXPECT_FLOAT_EQ(w.FOptions->FBoxStitchDistance, 50.0f);
-    EXPECT_EQ(w.FOptions->FUnitMode, umIN);
-    EXPECT_EQ(w.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
-    EXPECT_DOUBLE_EQ(w.nbLineLength1->value(), 0.5);
-    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 4);
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FBoxStitchDistance, 50.0f);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FUnitMode, umIN);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLengthFormatSettings.LargeTickInterval, 8);
+    EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 0.5);
+    EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 4);
     EXPECT_EQ(w.findChild<QLabel*>("lblLineLengthUnit")->text(), "in");
 
     // Opened again in inches: the length box shows inches and its unit word follows.
@@ -147,10 +147,10 @@ TEST(OptionsDialog, ChangingTheUnitComesLastAndConvertsTheWindow) {
     dlg->nbBoxStitchDistance->setValue(2);
     dlg->rbUnitModeMetrics->setChecked(true);
     w.applyOptionsDialog(*dlg);
-    EXPECT_FLOAT_EQ(w.FOptions->FBoxStitchDistance, 50.8f);
-    EXPECT_EQ(w.FOptions->FUnitMode, umMM);
-    EXPECT_DOUBLE_EQ(w.nbLineLength1->value(), 13);
-    EXPECT_DOUBLE_EQ(w.nbDMS_Precision->value(), 2);
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FBoxStitchDistance, 50.8f);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FUnitMode, umMM);
+    EXPECT_DOUBLE_EQ(w.ui.nbLineLength1->value(), 13);
+    EXPECT_DOUBLE_EQ(w.ui.nbDMS_Precision->value(), 2);
     EXPECT_EQ(w.findChild<QLabel*>("lblLineLengthUnit")->text(), "mm");
     dlg = w.prepareOptionsDialog();
     EXPECT_EQ(dlg->lblBoxStitchDistanceUnit->text(), "mm");
@@ -163,15 +163,15 @@ TEST(OptionsDialog, InInchesALengthNobodyEditedKeepsItsMillimetres) {
     for (float mm : {2.5f, 3.2f, 50.0f}) {
         TemporaryHome home;
         TfrmKorv w;
-        w.FOptions->FUnitMode = umIN;
-        w.FOptions->FLengthFormatSettings = TLengthFormatSettings::Default(umIN);
-        w.FOptions->FBoxStitchDistance = mm;
+        w.interfaceSettings.FOptions->FUnitMode = umIN;
+        w.interfaceSettings.FOptions->FLengthFormatSettings = TLengthFormatSettings::Default(umIN);
+        w.interfaceSettings.FOptions->FBoxStitchDistance = mm;
         for (int run = 0; run < 2; ++run) {
             TfrmOptions* dlg = w.prepareOptionsDialog();
             EXPECT_EQ(dlg->lblBoxStitchDistanceUnit->text(), "in") << mm;
             EXPECT_NE(dlg->nbBoxStitchDistance->value() * 25.4, double(mm)) << mm << ": the box shows a rounding";
             w.applyOptionsDialog(*dlg);
-            EXPECT_EQ(w.FOptions->FBoxStitchDistance, mm) << mm << ", run " << run;
+            EXPECT_EQ(w.interfaceSettings.FOptions->FBoxStitchDistance, mm) << mm << ", run " << run;
         }
     }
 }

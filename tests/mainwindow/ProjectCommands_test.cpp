@@ -69,8 +69,8 @@ TEST(ProjectCommands, SaveQuestionAndItsThreeAnswers) {
         EXPECT_EQ(QFileInfo::exists(home.path() + "/saved.kvc"), c.written);
         EXPECT_EQ(QFileInfo::exists(w->getAutosaveFileName()), !c.autosaveDeleted);
         // Only a written file clears the changed flag and names the document.
-        EXPECT_EQ(w->PathList->FIsChanged, c.changed && !c.written);
-        EXPECT_EQ(w->FFilename.isEmpty(), !c.written);
+        EXPECT_EQ(w->project.PathList->FIsChanged, c.changed && !c.written);
+        EXPECT_EQ(w->project.FFilename.isEmpty(), !c.written);
         EXPECT_TRUE(w.D.Errors.isEmpty());
     }
 }
@@ -83,8 +83,8 @@ TEST(ProjectCommands, CancelledQuestionKeepsTheDocumentAtNewLoadAndDemo) {
         w.D.SaveAnswers = {TSaveAnswer::Cancel};
         w.D.OpenNames = {home.path() + "/never.kvc"};
         w->action(command)->trigger();
-        EXPECT_EQ(w->PathList->count(), 1) << command;
-        EXPECT_TRUE(w->PathList->FIsChanged) << command;
+        EXPECT_EQ(w->project.PathList->count(), 1) << command;
+        EXPECT_TRUE(w->project.PathList->FIsChanged) << command;
         w.D.OpenNames.clear();
     }
     EXPECT_EQ(w.D.Questions.size(), 3);
@@ -96,12 +96,12 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     TemporaryHome home;
     Window w;
     ASSERT_TRUE(w->action("actSaveProjectAs")->isEnabled());
-    const int second = w->PathList->addLayer(-1, QString(), true);
+    const int second = w->project.PathList->addLayer(-1, QString(), true);
     addLine(*w, {0, 0}, {40, 0});
     addLine(*w, {0, 10}, {40, 10}, second);
-    w->memoProject->setPlainText("cut from 1.2 mm goat");
-    EXPECT_TRUE(w->PathList->FIsChanged);
-    const QString before = summary(*w->PathList).replace("memo= ", "memo=cut from 1.2 mm goat ");
+    w->ui.memoProject->setPlainText("cut from 1.2 mm goat");
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
+    const QString before = summary(*w->project.PathList).replace("memo= ", "memo=cut from 1.2 mm goat ");
     writeBytes(w->getAutosaveFileName(), "x");
 
     // The dialog's name without extension gets ".kvc".
@@ -109,45 +109,45 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     w->action("actSaveProjectAs")->trigger();
     const QString file = home.path() + "/wallet.kvc";
     ASSERT_TRUE(QFileInfo::exists(file));
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->project.FFilename, file);
     EXPECT_EQ(w->windowTitle(), "wallet.kvc - Korvel ver3.7.9");
-    EXPECT_EQ(w->lblStatus->text(), "Saved wallet.kvc");
-    EXPECT_FALSE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->PathList->FMemo, "cut from 1.2 mm goat") << "the memo being typed is saved";
+    EXPECT_EQ(w->ui.lblStatus->text(), "Saved wallet.kvc");
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->FMemo, "cut from 1.2 mm goat") << "the memo being typed is saved";
     EXPECT_FALSE(QFileInfo::exists(w->getAutosaveFileName())) << "a successful save deletes the autosave file";
-    EXPECT_EQ(summary(*w->PathList), before);
+    EXPECT_EQ(summary(*w->project.PathList), before);
 
     // Save As again suggests the current name in its folder.
     w.D.SaveNames = {""};
     EXPECT_FALSE(w->saveProjectAs());
     EXPECT_EQ(w.D.SaveSuggestions.last(), home.path() + "/wallet");
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->project.FFilename, file);
 
     w->action("actNewProject")->trigger();
     EXPECT_TRUE(w.D.Questions.isEmpty()) << "a saved document is replaced without a question";
-    EXPECT_EQ(w->PathList->count(), 0);
-    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_EQ(w->project.PathList->count(), 0);
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
     EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9");
-    EXPECT_EQ(w->memoProject->toPlainText(), "");
-    EXPECT_FALSE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->undoDepth(), 1);
-    EXPECT_EQ(w->PathList->Layers(), std::vector<int>({0}));
-    EXPECT_FALSE(w->Expander1->isExpanded());
+    EXPECT_EQ(w->ui.memoProject->toPlainText(), "");
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_EQ(w->project.PathList->Layers(), std::vector<int>({0}));
+    EXPECT_FALSE(w->ui.Expander1->isExpanded());
 
-    w->FActiveLayer = 5;  // a layer only the replaced document had
+    w->editing.FActiveLayer = 5;  // a layer only the replaced document had
     w.D.OpenNames = {file};
     w->action("actLoadProject")->trigger();
-    EXPECT_EQ(summary(*w->PathList), before);
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(summary(*w->project.PathList), before);
+    EXPECT_EQ(w->project.FFilename, file);
     EXPECT_EQ(w->windowTitle(), "wallet.kvc - Korvel ver3.7.9");
-    EXPECT_EQ(w->memoProject->toPlainText(), "cut from 1.2 mm goat");
-    EXPECT_TRUE(w->Expander1->isExpanded()) << "a project with a memo opens the memo panel";
-    EXPECT_FALSE(w->PathList->FIsChanged) << "showing the loaded memo is no edit";
-    EXPECT_EQ(w->undoDepth(), 1);
-    EXPECT_EQ(w->PathList->FLastChangeTime, 0.0);
-    EXPECT_EQ(w->PathList->FLastSavedTime, 0.0);
-    EXPECT_EQ(w->FIntersections->count(), 0);
-    EXPECT_EQ(w->FActiveLayer, 0);
+    EXPECT_EQ(w->ui.memoProject->toPlainText(), "cut from 1.2 mm goat");
+    EXPECT_TRUE(w->ui.Expander1->isExpanded()) << "a project with a memo opens the memo panel";
+    EXPECT_FALSE(w->project.PathList->FIsChanged) << "showing the loaded memo is no edit";
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_EQ(w->project.PathList->FLastChangeTime, 0.0);
+    EXPECT_EQ(w->project.PathList->FLastSavedTime, 0.0);
+    EXPECT_EQ(w->project.FIntersections->count(), 0);
+    EXPECT_EQ(w->editing.FActiveLayer, 0);
     EXPECT_TRUE(w.D.Errors.isEmpty());
 
     // Save rewrites the same file without asking for a name.
@@ -155,7 +155,7 @@ TEST(ProjectCommands, SaveAsNewAndLoadRoundTrip) {
     addLine(*w, {0, 20}, {40, 20});
     w->action("actSaveProject")->trigger();
     EXPECT_EQ(w.D.SaveSuggestions.size(), dialogsShown);
-    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
 }
 
 TEST(ProjectCommands, SavingAnUntitledDocumentAsksForANameAndCancelChangesNothing) {
@@ -165,20 +165,20 @@ TEST(ProjectCommands, SavingAnUntitledDocumentAsksForANameAndCancelChangesNothin
     w.D.SaveNames = {""};
     EXPECT_FALSE(w->saveProjectToFile());
     EXPECT_EQ(w.D.SaveSuggestions, QStringList({""}));
-    EXPECT_TRUE(w->FFilename.isEmpty());
-    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
 }
 
 TEST(ProjectCommands, AFailedWriteKeepsNameFlagAndTimesAndSaysWhy) {
     TemporaryHome home;
     Window w;
     addLine(*w, {0, 0}, {10, 0});
-    const double savedBefore = w->PathList->FLastSavedTime;
+    const double savedBefore = w->project.PathList->FLastSavedTime;
     w.D.SaveNames = {home.path() + "/no such folder/bag.kvc"};
     EXPECT_FALSE(w->saveProjectAs());
-    EXPECT_TRUE(w->FFilename.isEmpty()) << "the document keeps its old name";
-    EXPECT_TRUE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->PathList->FLastSavedTime, savedBefore);
+    EXPECT_TRUE(w->project.FFilename.isEmpty()) << "the document keeps its old name";
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->FLastSavedTime, savedBefore);
     ASSERT_EQ(w.D.Errors.size(), 1);
     EXPECT_TRUE(w.D.Errors.first().contains("bag.kvc"));
 }
@@ -193,9 +193,9 @@ TEST(ProjectCommands, LoadingSomethingThatIsNoProjectLeavesAnUntitledEmptyDocume
     ASSERT_EQ(w.D.Errors.size(), 1);
     EXPECT_TRUE(w.D.Errors.first().startsWith("Not a Korvel file or the file is corrupted.\n"));
     EXPECT_TRUE(w.D.Errors.first().contains(file)) << "the message names the file";
-    EXPECT_EQ(w->PathList->count(), 0);
-    EXPECT_TRUE(w->FFilename.isEmpty()) << "no later save may write over that file";
-    EXPECT_EQ(w->PathList->Layers().size(), 1u);
+    EXPECT_EQ(w->project.PathList->count(), 0);
+    EXPECT_TRUE(w->project.FFilename.isEmpty()) << "no later save may write over that file";
+    EXPECT_EQ(w->project.PathList->Layers().size(), 1u);
 }
 
 // ---- Memo ---------------------------------------------------------------------------------
@@ -203,13 +203,13 @@ TEST(ProjectCommands, LoadingSomethingThatIsNoProjectLeavesAnUntitledEmptyDocume
 TEST(ProjectCommands, TypingInTheMemoMarksTheDocumentChangedAndLeavingItStoresTheText) {
     TemporaryHome home;
     Window w;
-    ASSERT_TRUE(w->memoProject->isEnabled());
-    EXPECT_FALSE(w->PathList->FIsChanged);
-    w->memoProject->insertPlainText("note");
-    EXPECT_TRUE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->PathList->FMemo, "") << "typing alone does not store the text";
+    ASSERT_TRUE(w->ui.memoProject->isEnabled());
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
+    w->ui.memoProject->insertPlainText("note");
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->FMemo, "") << "typing alone does not store the text";
     w->memoProjectExit();
-    EXPECT_EQ(w->PathList->FMemo, "note");
+    EXPECT_EQ(w->project.PathList->FMemo, "note");
 }
 
 // ---- Autosave -----------------------------------------------------------------------------
@@ -218,8 +218,8 @@ TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
     TemporaryHome home;
     Window w;
     const QString autosave = w->getAutosaveFileName();
-    EXPECT_EQ(QFileInfo(autosave).fileName(), "autosave_" + w->FRandomStr + ".tmp");
-    EXPECT_EQ(w->TimerAutoSave->interval(), 1000);
+    EXPECT_EQ(QFileInfo(autosave).fileName(), "autosave_" + w->session.FRandomStr + ".tmp");
+    EXPECT_EQ(w->ui.TimerAutoSave->interval(), 1000);
 
     w.Clock.advance(10);
     w->TimerAutoSaveTimer();
@@ -236,10 +236,10 @@ TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
     w.Clock.advance(1.5);
     w->TimerAutoSaveTimer();
     ASSERT_TRUE(QFileInfo::exists(autosave));
-    EXPECT_EQ(w->lblStatus->text(), "Saved " + QFileInfo(autosave).fileName());
+    EXPECT_EQ(w->ui.lblStatus->text(), "Saved " + QFileInfo(autosave).fileName());
     EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9") << "the caption keeps the project's own name (none)";
-    EXPECT_TRUE(w->FFilename.isEmpty());
-    EXPECT_TRUE(w->PathList->FIsChanged) << "an autosave never counts as saving";
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
+    EXPECT_TRUE(w->project.PathList->FIsChanged) << "an autosave never counts as saving";
 
     // No second write without a new change.
     QFile::remove(autosave);
@@ -263,7 +263,7 @@ TEST(ProjectAutosave, AnEditReachesTheAutosaveFileOnceAfterThreeQuietSeconds) {
 TEST(ProjectAutosave, WithTheOptionOnATitledProjectRewritesItsOwnFile) {
     TemporaryHome home;
     Window w;
-    w->FOptions->FUseAutoSave = true;
+    w->interfaceSettings.FOptions->FUseAutoSave = true;
     const QString file = home.path() + "/bag.kvc";
     w.D.SaveNames = {file};
     ASSERT_TRUE(w->saveProjectAs());
@@ -276,11 +276,11 @@ TEST(ProjectAutosave, WithTheOptionOnATitledProjectRewritesItsOwnFile) {
     TIntersections records;
     ASSERT_EQ(readProjectFile(file, doc, records, {}).Status, TProjectReadStatus::Loaded);
     EXPECT_EQ(doc.count(), 1);
-    EXPECT_TRUE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->project.FFilename, file);
 
     // Off: the titled project goes to the autosave file and stays as it was.
-    w->FOptions->FUseAutoSave = false;
+    w->interfaceSettings.FOptions->FUseAutoSave = false;
     w.Clock.advance(1);
     addLine(*w, {0, 5}, {10, 5});
     w.Clock.advance(5);
@@ -288,7 +288,7 @@ TEST(ProjectAutosave, WithTheOptionOnATitledProjectRewritesItsOwnFile) {
     EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
     ASSERT_EQ(readProjectFile(file, doc, records, {}).Status, TProjectReadStatus::Loaded);
     EXPECT_EQ(doc.count(), 1);
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->project.FFilename, file);
     EXPECT_EQ(w->windowTitle(), "bag.kvc - Korvel ver3.7.9");
 }
 
@@ -297,17 +297,17 @@ TEST(ProjectAutosave, AFailedAutosaveKeepsTheStateAndTriesAgain) {
     Window w;
     addLine(*w, {0, 0}, {10, 0});
     // The data folder turns into something that cannot take the file.
-    const QString keep = w->FAppDataPath;
-    w->FAppDataPath = home.path() + "/gone/away";
-    const double savedBefore = w->PathList->FLastSavedTime;
+    const QString keep = w->dataFolders.FAppDataPath;
+    w->dataFolders.FAppDataPath = home.path() + "/gone/away";
+    const double savedBefore = w->project.PathList->FLastSavedTime;
     w.Clock.advance(5);
     w->TimerAutoSaveTimer();
-    EXPECT_TRUE(w->FFilename.isEmpty());
-    EXPECT_TRUE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->PathList->FLastSavedTime, savedBefore);
-    EXPECT_TRUE(w->lblStatus->text().startsWith("Autosave failed: "));
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->FLastSavedTime, savedBefore);
+    EXPECT_TRUE(w->ui.lblStatus->text().startsWith("Autosave failed: "));
     EXPECT_TRUE(w.D.Errors.isEmpty()) << "no dialog every second";
-    w->FAppDataPath = keep;
+    w->dataFolders.FAppDataPath = keep;
     w.Clock.advance(1);
     w->TimerAutoSaveTimer();
     EXPECT_TRUE(QFileInfo::exists(w->getAutosaveFileName()));
@@ -317,7 +317,7 @@ TEST(ProjectAutosave, EachRunningCopyHoldsTheLockOfItsOwnFile) {
     TemporaryHome home;
     Window first;
     Window second({"--instance-id", "7"});
-    EXPECT_NE(first->FRandomStr, second->FRandomStr);
+    EXPECT_NE(first->session.FRandomStr, second->session.FRandomStr);
     EXPECT_EQ(tryLockAutosaveFile(first->getAutosaveFileName()), nullptr);
     EXPECT_EQ(tryLockAutosaveFile(second->getAutosaveFileName()), nullptr);
     const QString path = first->getAutosaveFileName();
@@ -333,20 +333,20 @@ TEST(ProjectRecovery, APlainStartRecoversTheAutosaveFileUntitledAndChanged) {
     writeProject(dataPath(home, "autosave_12.tmp"), 2, "half-finished");
     writeBytes(dataPath(home, "delete_anytime_12.tmp"), "an older leftover");
     Window w;
-    EXPECT_EQ(w->PathList->count(), 2);
-    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_EQ(w->project.PathList->count(), 2);
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
     EXPECT_EQ(w->windowTitle(), "Korvel ver3.7.9");
-    EXPECT_TRUE(w->PathList->FIsChanged) << "so it is autosaved again and the user is asked to save it";
-    EXPECT_EQ(w->memoProject->toPlainText(), "half-finished");
-    EXPECT_TRUE(w->Expander1->isExpanded());
+    EXPECT_TRUE(w->project.PathList->FIsChanged) << "so it is autosaved again and the user is asked to save it";
+    EXPECT_EQ(w->ui.memoProject->toPlainText(), "half-finished");
+    EXPECT_TRUE(w->ui.Expander1->isExpanded());
     // The recovered file stays, held by this copy, while the drawing lives only
     // in memory: a crash now must not lose it.
     EXPECT_EQ(dataFiles(home, "autosave*.tmp"), QStringList({"autosave_12.tmp"})) << "read, and kept";
     EXPECT_EQ(tryLockAutosaveFile(dataPath(home, "autosave_12.tmp")), nullptr);
     EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList({"delete_anytime_12.tmp"}))
         << "the older leftover stays";
-    EXPECT_EQ(w->undoDepth(), 1);
-    EXPECT_TRUE(w->FPendingStartupErrors.isEmpty());
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_TRUE(w->session.FPendingStartupErrors.isEmpty());
 
     // It is autosaved again under this copy's own name; then the old file goes.
     w.Clock.advance(5);
@@ -363,7 +363,7 @@ TEST(ProjectRecovery, SavingOrDiscardingTheRecoveredDrawingDeletesTheRecoveredFi
         QDir(home.path()).mkpath("korvel");
         writeProject(dataPath(home, "autosave_12.tmp"), 2, "");
         Window w;
-        ASSERT_EQ(w->PathList->count(), 2);
+        ASSERT_EQ(w->project.PathList->count(), 2);
         ASSERT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
         w.D.SaveAnswers = {save ? TSaveAnswer::Yes : TSaveAnswer::No};
         w.D.SaveNames = {home.path() + "/bag.kvc"};
@@ -378,10 +378,10 @@ TEST(ProjectRecovery, ASecondWindowNeitherRecoversNorTakesAFirstSnapshot) {
     QDir(home.path()).mkpath("korvel");
     writeProject(dataPath(home, "autosave_12.tmp"), 2, "");
     Window w({"--instance-id", "x"});
-    EXPECT_EQ(w->PathList->count(), 0);
+    EXPECT_EQ(w->project.PathList->count(), 0);
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
-    EXPECT_EQ(w->undoDepth(), 0);
-    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 0);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
     Window upper({"--INSTANCE-ID", "y"});
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "letter case does not matter";
 }
@@ -394,13 +394,13 @@ TEST(ProjectRecovery, TheFileOfACopyThatIsStillRunningIsLeftAlone) {
     auto lock = tryLockAutosaveFile(running);  // the other copy
     ASSERT_NE(lock, nullptr);
     Window w;
-    EXPECT_EQ(w->PathList->count(), 0);
-    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->count(), 0);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
     EXPECT_TRUE(QFileInfo::exists(running));
     lock.reset();
     // Once that copy has gone (here: released its lock), the next start recovers it.
     Window later;
-    EXPECT_EQ(later->PathList->count(), 2);
+    EXPECT_EQ(later->project.PathList->count(), 2);
     EXPECT_EQ(tryLockAutosaveFile(running), nullptr) << "now held by the copy that recovered it";
 }
 
@@ -413,8 +413,8 @@ TEST(ProjectRecovery, AnEmptyLockLeftByAKillHidesNoAutosave) {
     writeProject(dataPath(home, "autosave_12.tmp"), 2, "");
     writeBytes(dataPath(home, "autosave_12.tmp.lock"), "");
     Window w;
-    EXPECT_EQ(w->PathList->count(), 2);
-    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->count(), 2);
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
 }
 
 TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
@@ -429,13 +429,13 @@ TEST(ProjectRecovery, AnUnreadableFileIsKeptAsideAndTheNextIsTried) {
     ASSERT_EQ(kept.size(), 1) << "kept under its own name and the date";
     EXPECT_EQ(readFile(dataPath(home, "") + kept.first()), damaged);
     EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList()) << "nothing the user may delete without a thought";
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1);
-    const QString message = w->FPendingStartupErrors.first();
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1);
+    const QString message = w->session.FPendingStartupErrors.first();
     EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
     EXPECT_TRUE(message.contains(dataPath(home, "") + kept.first())) << message.toStdString();
     EXPECT_TRUE(message.contains("not JSON")) << "the reason: " << message.toStdString();
-    EXPECT_EQ(w->PathList->count(), 3) << "the second file was recovered";
-    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->count(), 3) << "the second file was recovered";
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
     // The message shows once the window runs.
     QApplication::processEvents();
     EXPECT_EQ(w.D.Errors, QStringList({message}));
@@ -449,13 +449,13 @@ TEST(ProjectRecovery, AFileThatIsNoProjectIsKeptAsideAndTheStartIsEmpty) {
     const QStringList kept = dataFiles(home, "autosave_3.tmp.*.bak");
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(readFile(dataPath(home, "") + kept.first()), QByteArray("garbage"));
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << "one message, not a second one for the file's kind";
-    EXPECT_TRUE(w->FPendingStartupErrors.first().contains("Not a Korvel file or the file is corrupted."));
-    EXPECT_TRUE(w->FPendingStartupErrors.first().contains(kept.first()));
-    EXPECT_EQ(w->PathList->count(), 0);
-    EXPECT_FALSE(w->PathList->FIsChanged) << "nothing was restored";
-    EXPECT_EQ(w->undoDepth(), 1);
-    EXPECT_TRUE(w->FFilename.isEmpty());
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1) << "one message, not a second one for the file's kind";
+    EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains("Not a Korvel file or the file is corrupted."));
+    EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains(kept.first()));
+    EXPECT_EQ(w->project.PathList->count(), 0);
+    EXPECT_FALSE(w->project.PathList->FIsChanged) << "nothing was restored";
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
     EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList());
 }
 
@@ -468,11 +468,11 @@ TEST(ProjectCommandLine, AProjectNamedOnTheCommandLineOpensAndNothingIsRecovered
     writeProject(file, 4, "");
     writeProject(dataPath(home, "autosave_12.tmp"), 1, "");
     Window w({file, "ignored.kvc"});
-    EXPECT_EQ(w->PathList->count(), 4);
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->project.PathList->count(), 4);
+    EXPECT_EQ(w->project.FFilename, file);
     EXPECT_EQ(w->windowTitle(), "belt.kvc - Korvel ver3.7.9");
-    EXPECT_FALSE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->undoDepth(), 1);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp")));
 }
 
@@ -481,12 +481,12 @@ TEST(ProjectCommandLine, AProjectThatCannotBeReadStillBringsTheWindowUp) {
     QDir(home.path()).mkpath("korvel");
     writeProject(dataPath(home, "autosave_12.tmp"), 1, "");
     Window w({home.path() + "/missing.kvc"});
-    EXPECT_EQ(w->PathList->count(), 0);
-    EXPECT_TRUE(w->FFilename.isEmpty());
-    EXPECT_FALSE(w->PathList->FIsChanged);
-    EXPECT_EQ(w->undoDepth(), 1);
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1);
-    EXPECT_TRUE(w->FPendingStartupErrors.first().contains("missing.kvc"));
+    EXPECT_EQ(w->project.PathList->count(), 0);
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
+    EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1);
+    EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains("missing.kvc"));
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "no recovery in place of the file asked for";
 }
 
@@ -496,59 +496,60 @@ TEST(ProjectDemo, TheDemoCommandUnpacksWhenMissingAndOpensTheLanguagesFile) {
     TemporaryHome home;
     Window w;
     ASSERT_TRUE(w->action("actOpenDemoProject")->isEnabled());
-    w->pnlOpenDemoAtStartup->hide();
+    w->ui.pnlOpenDemoAtStartup->hide();
     w->action("actOpenDemoProject")->trigger();
-    const QString english = demoProjectFilePath(w->FAppDataPath, "en");
+    const QString english = demoProjectFilePath(w->dataFolders.FAppDataPath, "en");
     EXPECT_TRUE(QFileInfo::exists(english));
-    EXPECT_EQ(w->FFilename, english);
-    EXPECT_EQ(w->PathList->count(), 60);
-    EXPECT_FALSE(w->PathList->FIsChanged);
-    EXPECT_TRUE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
-    EXPECT_TRUE(w->chkHighlightActiveLayer->isChecked());
-    EXPECT_FALSE(w->Expander1->isExpanded());
-    EXPECT_FALSE(w->FShow_intersections);
+    EXPECT_EQ(w->project.FFilename, english);
+    EXPECT_EQ(w->project.PathList->count(), 60);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
+    EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
+    EXPECT_TRUE(w->ui.chkHighlightActiveLayer->isChecked());
+    EXPECT_FALSE(w->ui.Expander1->isExpanded());
+    EXPECT_FALSE(w->canvas.FShow_intersections);
 
     // The close button hides the panel; the option keeps its value.
-    const bool option = w->FOptions->FLoadDemoProjectAtStartup;
-    w->sbCloseDemoPanel->click();
-    EXPECT_FALSE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
-    EXPECT_EQ(w->FOptions->FLoadDemoProjectAtStartup, option);
+    const bool option = w->interfaceSettings.FOptions->FLoadDemoProjectAtStartup;
+    w->ui.sbCloseDemoPanel->click();
+    EXPECT_FALSE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
+    EXPECT_EQ(w->interfaceSettings.FOptions->FLoadDemoProjectAtStartup, option);
 
     // Japanese interface, demo folder deleted: unpacked again, the Japanese file.
-    ASSERT_TRUE(QDir(demoFolderPath(w->FAppDataPath)).removeRecursively());
+    ASSERT_TRUE(QDir(demoFolderPath(w->dataFolders.FAppDataPath)).removeRecursively());
     w->applyLanguage("ja");
     w->action("actOpenDemoProject")->trigger();
-    EXPECT_EQ(w->FFilename, demoProjectFilePath(w->FAppDataPath, "ja"));
-    EXPECT_TRUE(w->PathList->FMemo.contains(QString::fromUtf8("カードケース")));
+    EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->dataFolders.FAppDataPath, "ja"));
+    EXPECT_TRUE(w->project.PathList->FMemo.contains(QString::fromUtf8("カードケース")));
     EXPECT_TRUE(w.D.Errors.isEmpty());
 }
 
 TEST(ProjectDemo, TheStartupCheckBoxSetsTheOption) {
     TemporaryHome home;
     Window w;
-    EXPECT_TRUE(w->chkOpenDemoAtStartup->isChecked());
-    w->chkOpenDemoAtStartup->setChecked(false);
-    EXPECT_FALSE(w->FOptions->FLoadDemoProjectAtStartup);
+    EXPECT_TRUE(w->ui.chkOpenDemoAtStartup->isChecked());
+    w->ui.chkOpenDemoAtStartup->setChecked(false);
+    EXPECT_FALSE(w->interfaceSettings.FOptions->FLoadDemoProjectAtStartup);
 }
 
 TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
     TemporaryHome home;
     {
         Window w({}, TStartMode::Interactive);
-        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->FAppDataPath, "ja"))) << "the first start of a version unpacks both";
-        EXPECT_EQ(w->FFilename, demoProjectFilePath(w->FAppDataPath, w->FLangID));
-        EXPECT_EQ(w->PathList->count(), 60);
-        EXPECT_TRUE(w->pnlOpenDemoAtStartup->isVisibleTo(&*w));
+        EXPECT_TRUE(QFileInfo::exists(demoProjectFilePath(w->dataFolders.FAppDataPath, "ja")))
+            << "the first start of a version unpacks both";
+        EXPECT_EQ(w->project.FFilename, demoProjectFilePath(w->dataFolders.FAppDataPath, w->interfaceSettings.FLangID));
+        EXPECT_EQ(w->project.PathList->count(), 60);
+        EXPECT_TRUE(w->ui.pnlOpenDemoAtStartup->isVisibleTo(&*w));
     }
     const QString file = home.path() + "/belt.kvc";
     writeProject(file, 4, "");
     Window named({file}, TStartMode::Interactive);
-    EXPECT_EQ(named->FFilename, file) << "never in place of the project asked for";
-    EXPECT_FALSE(named->pnlOpenDemoAtStartup->isVisibleTo(&*named)) << "the demo panel shows only over the demo";
+    EXPECT_EQ(named->project.FFilename, file) << "never in place of the project asked for";
+    EXPECT_FALSE(named->ui.pnlOpenDemoAtStartup->isVisibleTo(&*named)) << "the demo panel shows only over the demo";
     Window second({"--instance-id", "3"}, TStartMode::Interactive);
-    EXPECT_EQ(second->PathList->count(), 0);
+    EXPECT_EQ(second->project.PathList->count(), 0);
     Window quiet;
-    EXPECT_EQ(quiet->PathList->count(), 0) << "test and embedded windows start empty";
+    EXPECT_EQ(quiet->project.PathList->count(), 0) << "test and embedded windows start empty";
 }
 
 // ---- Pricking irons at start-up and close ----------------------------------------------------
@@ -556,13 +557,13 @@ TEST(ProjectDemo, AnInteractiveStartOpensTheDemoOnlyOverTheEmptyDocument) {
 TEST(ProjectIrons, AFirstStartInstallsTheBuiltInIronsSelectsTheDefaultAndWritesThemAtClose) {
     TemporaryHome home;
     Window w;
-    EXPECT_EQ(w->FPrickingIronGroups.size(), 20u);
-    EXPECT_TRUE(w->FOptions->FNewPrickingIronsAdded);
-    ASSERT_NE(w->FSelectedPrickingIron, nullptr);
-    EXPECT_EQ(w->FSelectedPrickingIron->FBladeType, "D");
-    EXPECT_FLOAT_EQ(w->FSelectedPrickingIron->FPitch, 4.0f);
+    EXPECT_EQ(w->project.FPrickingIronGroups.size(), 20u);
+    EXPECT_TRUE(w->interfaceSettings.FOptions->FNewPrickingIronsAdded);
+    ASSERT_NE(w->session.FSelectedPrickingIron, nullptr);
+    EXPECT_EQ(w->session.FSelectedPrickingIron->FBladeType, "D");
+    EXPECT_FLOAT_EQ(w->session.FSelectedPrickingIron->FPitch, 4.0f);
     EXPECT_EQ(w->FSelectedNumOfBlades, 1);
-    EXPECT_DOUBLE_EQ(w->nbFixedPitchLen1->value(), 4.0);
+    EXPECT_DOUBLE_EQ(w->ui.nbFixedPitchLen1->value(), 4.0);
     bool canClose = false;
     w->FormCloseQuery(canClose);
     EXPECT_TRUE(canClose);
@@ -570,7 +571,7 @@ TEST(ProjectIrons, AFirstStartInstallsTheBuiltInIronsSelectsTheDefaultAndWritesT
 
     // The next start reads the file and adds nothing more.
     Window again;
-    EXPECT_EQ(again->FPrickingIronGroups.size(), 20u);
+    EXPECT_EQ(again->project.FPrickingIronGroups.size(), 20u);
 }
 
 TEST(ProjectIrons, AUserFileGetsTheNewerSetsOnceAfterTheOptionsAreRead) {
@@ -583,9 +584,9 @@ TEST(ProjectIrons, AUserFileGetsTheNewerSetsOnceAfterTheOptionsAreRead) {
     mine.back()->FPrickingIron->FName = "My French 3";
     ASSERT_TRUE(savePrickingIronGroups(dataPath(home, "prickingirons.kvcp"), mine));
     Window w;
-    ASSERT_EQ(w->FPrickingIronGroups.size(), 7u) << "the user's group and the six newer sets";
-    EXPECT_EQ(w->FPrickingIronGroups.front()->FPrickingIron->FName, "My French 3");
+    ASSERT_EQ(w->project.FPrickingIronGroups.size(), 7u) << "the user's group and the six newer sets";
+    EXPECT_EQ(w->project.FPrickingIronGroups.front()->FPrickingIron->FName, "My French 3");
     // No 4 mm diamond iron among them: stitching starts with the first group's iron.
-    EXPECT_EQ(w->FSelectedPrickingIron, w->FPrickingIronGroups.front()->FPrickingIron);
+    EXPECT_EQ(w->session.FSelectedPrickingIron, w->project.FPrickingIronGroups.front()->FPrickingIron);
     EXPECT_EQ(w->FSelectedNumOfBlades, 1);
 }

@@ -121,7 +121,7 @@ void loadThroughWindow(Window& w, const QString& file) {
 }
 
 void clickAt(TfrmKorv& w, TPointF real) {
-    const TPointF s = w.realToScreen(real);
+    const TPointF s = w.canvas.view().realToScreen(real);
     w.pboxMouseMove({}, s.X, s.Y);
     w.pboxMouseDown(Qt::LeftButton, {}, s.X, s.Y);
     w.pboxMouseUp(Qt::LeftButton, {}, s.X, s.Y);
@@ -154,12 +154,12 @@ TEST(ProjectLoadRepairs, TextsStoredWithoutOutlinesAllArriveDrawnAndPickable) {
 
     loadThroughWindow(w, file);
     EXPECT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
-    EXPECT_EQ(w->PathList->count(), int(shapes.size())) << "every shape of the file arrived";
-    EXPECT_EQ(w->FDuplicatesRemovedOnLoad, 0);
-    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_EQ(w->project.PathList->count(), int(shapes.size())) << "every shape of the file arrived";
+    EXPECT_EQ(w->session.FDuplicatesRemovedOnLoad, 0);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
     std::set<QString> labels;
     TKV_Path* pocket = nullptr;
-    for (TKV_Path* s : *w->PathList) {
+    for (TKV_Path* s : *w->project.PathList) {
         if (s->FShapeType != ShapeTypes::Text) continue;
         labels.insert(s->FText + "@" + QString::number(s->FLayerID));
         EXPECT_FALSE(s->FData.isEmpty()) << s->FText.toStdString() << " is drawn";
@@ -193,12 +193,12 @@ TEST(ProjectLoadRepairs, IdsAtTheTopOfTheRangeAreReplacedAndStayAcrossSaveAndLoa
     EXPECT_EQ(w.D.Errors.first(), "Some numbers in this project were out of range or repeated and were given new ones "
                                   "(stitch links follow): shape ids 1, layer ids 1, group ids 0.");
     w.D.Errors.clear();
-    const std::vector<int> loaded = idsOf(*w->PathList);
+    const std::vector<int> loaded = idsOf(*w->project.PathList);
     for (int id : loaded) EXPECT_GT(id, 0);
-    EXPECT_EQ(w->PathList->Layers(), (std::vector<int>{0, 3, 2})) << "the stitching layer keeps its place";
-    EXPECT_EQ(w->PathList->GetLayerName(3), "Stitching");
+    EXPECT_EQ(w->project.PathList->Layers(), (std::vector<int>{0, 3, 2})) << "the stitching layer keeps its place";
+    EXPECT_EQ(w->project.PathList->GetLayerName(3), "Stitching");
     int holes = 0;
-    for (const TKV_Path* s : *w->PathList)
+    for (const TKV_Path* s : *w->project.PathList)
         if (s->FShapeType == ShapeTypes::StitchHole) {
             EXPECT_EQ(s->FLayerID, 3);
             ++holes;
@@ -208,22 +208,22 @@ TEST(ProjectLoadRepairs, IdsAtTheTopOfTheRangeAreReplacedAndStayAcrossSaveAndLoa
     // New shapes and layers get ids an agent can address, and a layer name with a positive number.
     TKV_Path* drawn = addLine(*w, {0, 80}, {50, 80});
     EXPECT_EQ(drawn->FID, *std::max_element(loaded.begin(), loaded.end()) + 1);
-    const std::vector<int> before = w->PathList->Layers();
+    const std::vector<int> before = w->project.PathList->Layers();
     w->actLayer_AddNewLayerExecute();
-    const std::vector<int> after = w->PathList->Layers();
+    const std::vector<int> after = w->project.PathList->Layers();
     ASSERT_EQ(after.size(), before.size() + 1);
     const int newest = *std::find_if(after.begin(), after.end(), [&before](int id) {
         return std::find(before.begin(), before.end(), id) == before.end();
     });
     EXPECT_EQ(newest, 4);
-    EXPECT_EQ(w->PathList->GetLayerName(newest), "Layer 5");
+    EXPECT_EQ(w->project.PathList->GetLayerName(newest), "Layer 5");
 
     // Saved and opened again, every shape keeps the id it got.
     w.D.SaveNames = {home.path() + "/again.kvc"};
     ASSERT_TRUE(w->saveProjectAs());
-    const std::vector<int> saved = idsOf(*w->PathList);
+    const std::vector<int> saved = idsOf(*w->project.PathList);
     loadThroughWindow(w, home.path() + "/again.kvc");
-    EXPECT_EQ(idsOf(*w->PathList), saved);
+    EXPECT_EQ(idsOf(*w->project.PathList), saved);
 }
 
 TEST(ProjectLoadRepairs, ADrawingAsLargeAsTheCoordinatesAllowGetsAUsableView) {
@@ -241,9 +241,9 @@ TEST(ProjectLoadRepairs, ADrawingAsLargeAsTheCoordinatesAllowGetsAUsableView) {
     writeBytes(file, projectBytes(root));
     loadThroughWindow(w, file);
     ASSERT_TRUE(w.D.Errors.isEmpty()) << w.D.Errors.join("|").toStdString();
-    EXPECT_GE(w->FScale.X, 0.1f);
-    EXPECT_TRUE(std::isfinite(w->FScale.X));
-    EXPECT_TRUE(std::isfinite(w->FOffset.X) && std::isfinite(w->FOffset.Y));
+    EXPECT_GE(w->canvas.FScale.X, 0.1f);
+    EXPECT_TRUE(std::isfinite(w->canvas.FScale.X));
+    EXPECT_TRUE(std::isfinite(w->canvas.FOffset.X) && std::isfinite(w->canvas.FOffset.Y));
     // The view works: a canvas point maps to a finite drawing point and back.
     const TPointF real = w->screenToReal(TPointF(100, 100), false);
     EXPECT_TRUE(std::isfinite(real.X) && std::isfinite(real.Y));
@@ -255,7 +255,7 @@ TEST(ProjectLoadRepairs, ADrawingAsLargeAsTheCoordinatesAllowGetsAUsableView) {
 TEST(ProjectSave, ASaveOnAFullDiskKeepsTheOldFileAndNamesTheFileAndTheReason) {
     TemporaryHome home;
     Window w;
-    drawCardHolder(*w->PathList);
+    drawCardHolder(*w->project.PathList);
     const QString file = home.path() + "/card holder.kvc";
     w.D.SaveNames = {file};
     ASSERT_TRUE(w->saveProjectAs());
@@ -272,7 +272,7 @@ TEST(ProjectSave, ASaveOnAFullDiskKeepsTheOldFileAndNamesTheFileAndTheReason) {
     EXPECT_TRUE(message.contains(file)) << message.toStdString();
     EXPECT_TRUE(message.contains("File too large")) << message.toStdString();
     EXPECT_FALSE(message.contains("Unknown error")) << message.toStdString();
-    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
 
     // The autosave on the same disk tells it in the status line.
     w.Clock.advance(5);
@@ -280,8 +280,8 @@ TEST(ProjectSave, ASaveOnAFullDiskKeepsTheOldFileAndNamesTheFileAndTheReason) {
         FileSizeLimit fullDisk(100);
         w->TimerAutoSaveTimer();
     }
-    EXPECT_TRUE(w->lblStatus->text().contains(w->getAutosaveFileName())) << w->lblStatus->text().toStdString();
-    EXPECT_TRUE(w->lblStatus->text().contains("File too large")) << w->lblStatus->text().toStdString();
+    EXPECT_TRUE(w->ui.lblStatus->text().contains(w->getAutosaveFileName())) << w->ui.lblStatus->text().toStdString();
+    EXPECT_TRUE(w->ui.lblStatus->text().contains("File too large")) << w->ui.lblStatus->text().toStdString();
 }
 
 // ---- Recovery at start --------------------------------------------------------------------------
@@ -309,13 +309,14 @@ TEST(ProjectRecovery, EveryAutosaveFileThatDidNotLoadIsKeptAsideWithOneMessage) 
         EXPECT_EQ(readFile(keptPath), c.bytes) << "byte for byte";
         EXPECT_EQ(dataFiles(home, "*.tmp"), QStringList()) << "no later start reads it again";
         EXPECT_EQ(dataFiles(home, "delete_anytime*"), QStringList());
-        ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << w->FPendingStartupErrors.join("|").toStdString();
-        EXPECT_TRUE(w->FPendingStartupErrors.first().contains(keptPath))
-            << w->FPendingStartupErrors.first().toStdString();
-        EXPECT_EQ(w->PathList->count(), 0);
-        EXPECT_FALSE(w->PathList->FIsChanged);
-        EXPECT_TRUE(w->FFilename.isEmpty());
-        EXPECT_EQ(w->undoDepth(), 1);
+        ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1)
+            << w->session.FPendingStartupErrors.join("|").toStdString();
+        EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains(keptPath))
+            << w->session.FPendingStartupErrors.first().toStdString();
+        EXPECT_EQ(w->project.PathList->count(), 0);
+        EXPECT_FALSE(w->project.PathList->FIsChanged);
+        EXPECT_TRUE(w->project.FFilename.isEmpty());
+        EXPECT_EQ(w->editing.FUndoHistory.undoDepth(), 1);
 
         // Closing and a new autosave leave the kept file alone.
         addLine(*w, {0, 0}, {10, 0});
@@ -335,15 +336,15 @@ TEST(ProjectRecovery, APartlyReadAutosaveIsRecoveredAndItsBytesKept) {
     QDir(home.path()).mkpath("korvel");
     writeBytes(dataPath(home, "autosave_7.tmp"), damaged);
     Window w;
-    EXPECT_EQ(w->PathList->count(), 32) << "every shape";
-    EXPECT_TRUE(w->PathList->FIsChanged);
-    EXPECT_TRUE(w->FFilename.isEmpty());
+    EXPECT_EQ(w->project.PathList->count(), 32) << "every shape";
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
+    EXPECT_TRUE(w->project.FFilename.isEmpty());
     const QStringList kept = dataFiles(home, "autosave_7.tmp.*.bak");
     ASSERT_EQ(kept.size(), 1);
     const QString keptPath = dataPath(home, "") + kept.first();
     EXPECT_EQ(readFile(keptPath), damaged) << "byte for byte";
-    ASSERT_EQ(w->FPendingStartupErrors.size(), 1) << w->FPendingStartupErrors.join("|").toStdString();
-    const QString message = w->FPendingStartupErrors.first();
+    ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1) << w->session.FPendingStartupErrors.join("|").toStdString();
+    const QString message = w->session.FPendingStartupErrors.first();
     EXPECT_TRUE(message.startsWith("Autosave data error: \n")) << message.toStdString();
     EXPECT_TRUE(message.contains("layer 0: key \"nam\" is missing")) << message.toStdString();
     EXPECT_TRUE(message.contains(keptPath)) << message.toStdString();
@@ -370,16 +371,16 @@ TEST(ProjectsFromElsewhere, IdsBeyondTheIntegerRangeAndARepeatedLayerOpenEverySh
     const QString file = home.path() + "/from elsewhere.kvc";
     writeBytes(file, projectBytes(root));
     loadThroughWindow(w, file);
-    EXPECT_EQ(w->PathList->count(), shapes) << "every shape opens";
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->project.PathList->count(), shapes) << "every shape opens";
+    EXPECT_EQ(w->project.FFilename, file);
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
     EXPECT_TRUE(w.D.Errors.first().endsWith("shape ids 1, layer ids 2, group ids 0.")) << w.D.Errors.first().toStdString();
     std::set<int> ids;
-    for (const TKV_Path* s : *w->PathList) EXPECT_TRUE(ids.insert(s->FID).second) << "ids are unique";
-    const std::vector<int> layers = w->PathList->Layers();
+    for (const TKV_Path* s : *w->project.PathList) EXPECT_TRUE(ids.insert(s->FID).second) << "ids are unique";
+    const std::vector<int> layers = w->project.PathList->Layers();
     EXPECT_EQ(std::set<int>(layers.begin(), layers.end()).size(), layers.size()) << "layer ids are unique";
     EXPECT_EQ(std::count_if(layers.begin(), layers.end(),
-                            [&](int id) { return w->PathList->GetLayerName(id) == "Copied outline"; }),
+                            [&](int id) { return w->project.PathList->GetLayerName(id) == "Copied outline"; }),
               1);
     // A project read whole is saved in place, without asking.
     w->action("actSaveProject")->trigger();
@@ -409,8 +410,8 @@ TEST(ProjectsFromElsewhere, DamagedRecordsAmongThousandsAreLeftOutAndTheFileIsKe
     writeBytes(file, bytes);
 
     loadThroughWindow(w, file);
-    EXPECT_EQ(w->PathList->count(), 5998) << "every record but the two";
-    EXPECT_EQ(w->FFilename, file);
+    EXPECT_EQ(w->project.PathList->count(), 5998) << "every record but the two";
+    EXPECT_EQ(w->project.FFilename, file);
     ASSERT_EQ(w.D.Errors.size(), 1) << w.D.Errors.join("|").toStdString();
     const QString message = w.D.Errors.first();
     EXPECT_TRUE(message.startsWith("2 record(s) of " + file + " could not be read and were left out")) << message.toStdString();
@@ -422,9 +423,9 @@ TEST(ProjectsFromElsewhere, DamagedRecordsAmongThousandsAreLeftOutAndTheFileIsKe
     w->action("actSaveProject")->trigger();
     EXPECT_EQ(w.D.SaveSuggestions.size(), 1);
     EXPECT_EQ(readFile(file), bytes);
-    EXPECT_TRUE(w->PathList->FIsChanged);
+    EXPECT_TRUE(w->project.PathList->FIsChanged);
     // An autosave into the project file goes to the autosave file instead.
-    w->FOptions->FUseAutoSave = true;
+    w->interfaceSettings.FOptions->FUseAutoSave = true;
     w.Clock.advance(5);
     w->TimerAutoSaveTimer();
     EXPECT_EQ(readFile(file), bytes);
@@ -433,12 +434,12 @@ TEST(ProjectsFromElsewhere, DamagedRecordsAmongThousandsAreLeftOutAndTheFileIsKe
     w.D.SaveNames = {file};
     w->action("actSaveProject")->trigger();
     EXPECT_NE(readFile(file), bytes);
-    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
     // From then on Save writes in place.
     addLine(*w, {0, -20}, {20, -20});
     w->action("actSaveProject")->trigger();
     EXPECT_EQ(w.D.SaveSuggestions.size(), 2);
-    EXPECT_FALSE(w->PathList->FIsChanged);
+    EXPECT_FALSE(w->project.PathList->FIsChanged);
 }
 
 // ---- Trace images ---------------------------------------------------------------------------------
@@ -461,7 +462,7 @@ TEST(ProjectBackdrops, ARecordWhosePictureIsMissingGoesBackIntoTheFileAtEverySav
     loadThroughWindow(w, file);
     ASSERT_EQ(w.D.Errors.size(), 1);
     EXPECT_TRUE(w.D.Errors.first().contains("cow hide.png")) << w.D.Errors.first().toStdString();
-    EXPECT_TRUE(w->FBackdrops.empty());
+    EXPECT_TRUE(w->project.FBackdrops.empty());
     addLine(*w, {0, 90}, {40, 90});
     w->action("actSaveProject")->trigger();
     const std::optional<TJson> saved = jsonio::parse(readFile(file).toStdString());
@@ -509,7 +510,7 @@ TEST(ProjectSweep, AProjectFileThatIsNoProjectIsNeverWrittenOverAndOneMessageNam
             }
             ASSERT_EQ(w->D.Errors.size(), 1) << w->D.Errors.join("|").toStdString();
             EXPECT_TRUE(w->D.Errors.first().contains(QDir::toNativeSeparators(file))) << w->D.Errors.first().toStdString();
-            EXPECT_TRUE((*w)->FFilename.isEmpty());
+            EXPECT_TRUE((*w)->project.FFilename.isEmpty());
             // Edits, an autosave, a save (its dialog cancelled) and closing never reach the file.
             addLine(**w, {0, 0}, {10, 0});
             w->Clock.advance(5);

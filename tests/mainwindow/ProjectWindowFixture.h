@@ -21,7 +21,7 @@
 
 namespace project_test {
 
-using TSaveAnswer = TfrmKorv::TSaveAnswer;
+using TSaveAnswer = TSaveAnswer;
 
 inline constexpr double kSecond = 1.0 / (24.0 * 60.0 * 60.0);
 
@@ -59,7 +59,7 @@ struct Dialogs {
 struct FakeClock {
     TDateTime Now = dateTimeNow();
     void attach(TfrmKorv& w) {
-        w.FClock = [this] { return Now; };
+        w.session.FClock = [this] { return Now; };
     }
     void advance(double seconds) { Now += seconds * kSecond; }
 };
@@ -77,7 +77,7 @@ struct Window {
         : W(std::make_unique<TfrmKorv>(args, nullptr, mode, recordingServiceHooks(*Services))) {
         D.attach(*W);
         Clock.attach(*W);
-        W->TimerAutoSave->stop();
+        W->ui.TimerAutoSave->stop();
     }
     TfrmKorv* operator->() const { return W.get(); }
     TfrmKorv& operator*() const { return *W; }
@@ -85,12 +85,12 @@ struct Window {
 
 // An edit as every editing command ends it: the shape, its records, one snapshot.
 inline TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b, int layer = 0) {
-    auto s = std::make_unique<TKV_Path>(0, w.FCurrentColor, w.FCurrentThickness, w.FCurrentDash,
-                                        w.PathList->getNextID());
+    auto s = std::make_unique<TKV_Path>(0, w.newShapeStyle.FCurrentColor, w.newShapeStyle.FCurrentThickness,
+                                        w.newShapeStyle.FCurrentDash, w.project.PathList->getNextID());
     s->drawLinePath(a, b);
     TKV_Path* raw = s.get();
-    w.PathList->add(std::move(s), layer);
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, raw);
+    w.project.PathList->add(std::move(s), layer);
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, raw);
     w.saveUndoSnapshot("test");
     return raw;
 }

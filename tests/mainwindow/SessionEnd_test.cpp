@@ -41,7 +41,7 @@ TEST(SessionEnd, DISABLED_ProgramEndedByTheSession) {
     TfrmKorv w;
     ASSERT_TRUE(w.startMcpServer(0));
     drawCardHolderOverHttp(w);
-    ASSERT_TRUE(w.PathList->FIsChanged);
+    ASSERT_TRUE(w.project.PathList->FIsChanged);
     w.installTerminationSignals();
     w.show();
     std::printf("ready %s\n", qPrintable(w.getAutosaveFileName()));
@@ -78,10 +78,10 @@ TEST(SessionEnd, TerminationSignalsKeepTheWorkAndEndTheProgramCleanly) {
 
         // The next start recovers the drawing.
         TfrmKorv again;
-        EXPECT_EQ(again.PathList->count(), 3);
-        EXPECT_TRUE(again.PathList->FIsChanged);
+        EXPECT_EQ(again.project.PathList->count(), 3);
+        EXPECT_TRUE(again.project.PathList->FIsChanged);
         EXPECT_TRUE(QFileInfo::exists(autosave)) << "kept until a newer autosave of the drawing is on disk";
-        EXPECT_TRUE(again.FPendingStartupErrors.isEmpty()) << "nothing failed";
+        EXPECT_TRUE(again.session.FPendingStartupErrors.isEmpty()) << "nothing failed";
     }
 }
 
@@ -119,9 +119,10 @@ TEST(SessionEnd, FailedSavesAtASignalAreReportedAndNeverWaitOnADialog) {
         int recovered = 0;
         {
             TfrmKorv again;
-            ASSERT_EQ(again.FPendingStartupErrors.size(), 1) << again.FPendingStartupErrors.join("|").toStdString();
-            message = again.FPendingStartupErrors.first();
-            recovered = again.PathList->count();
+            ASSERT_EQ(again.session.FPendingStartupErrors.size(), 1)
+                << again.session.FPendingStartupErrors.join("|").toStdString();
+            message = again.session.FPendingStartupErrors.first();
+            recovered = again.project.PathList->count();
         }
         EXPECT_TRUE(message.startsWith("When Korvel last ended at the request of the system")) << message.toStdString();
         EXPECT_TRUE(message.contains("kv_options.ini")) << message.toStdString();
@@ -138,7 +139,7 @@ TEST(SessionEnd, FailedSavesAtASignalAreReportedAndNeverWaitOnADialog) {
         const QString rescued = message.mid(from, message.indexOf(" instead", from) - from);
         {
             TfrmKorv fromRescue({rescued});
-            EXPECT_EQ(fromRescue.PathList->count(), 3) << rescued.toStdString();
+            EXPECT_EQ(fromRescue.project.PathList->count(), 3) << rescued.toStdString();
         }
         QFileInfo(rescued).dir().removeRecursively();
     }

@@ -108,7 +108,7 @@ void chooseLeatherShopAndBrand(TfrmKorv& w) {
     if (!w.selectedLeatherShop()) {
         auto shop = std::make_unique<TKV_CatalogShop>();
         shop->FName = QStringLiteral("Shop");
-        w.FCatalogDict->addShop(std::move(shop));
+        w.catalogs.FCatalogDict->addShop(std::move(shop));
         w.rebuildLeatherShopList(0);
     }
     if (!w.selectedLeatherBrand()) {
@@ -159,7 +159,7 @@ const std::vector<TDialogOpening>& dialogOpenings() {
         {"STL export", act("actExportAsSTL")},
         {"thread picker",
          [](TfrmKorv& w, const QString&) {
-             TThreadPickerForm picker(&w, w.FMultiLang.get(), w.FLangID, false);
+             TThreadPickerForm picker(&w, w.interfaceSettings.FMultiLang.get(), w.interfaceSettings.FLangID, false);
              picker.exec();
          }},
         {"SVG export", act("actExportAsSVG")},
@@ -200,7 +200,7 @@ protected:
         for (const TLayoutProblem& p : problems)
             ADD_FAILURE() << lang.toStdString() << ": " << p.Where.toStdString() << " \"" << p.Text.toStdString()
                           << "\" " << p.What.toStdString();
-        layoutcheck::compareWithEnglish(lang, captions, *w.FMultiLang);
+        layoutcheck::compareWithEnglish(lang, captions, *w.interfaceSettings.FMultiLang);
         // The drawn rectangle is no work to save.
         w.setModified(false);
         w.close();
@@ -228,32 +228,32 @@ protected:
 
 TEST_P(TranslatedLayout, EveryPanelFitsItsTexts) {
     // The palette shows whole in the side bar, never scrolled half out of sight.
-    const QWidget* viewport = w.pnlPallet->parentWidget();
+    const QWidget* viewport = w.ui.pnlPallet->parentWidget();
     while (viewport && viewport->objectName() != u"qt_scrollarea_viewport") viewport = viewport->parentWidget();
     ASSERT_TRUE(viewport);
     EXPECT_TRUE(viewport->rect().contains(
-        QRect(w.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.pnlPallet->size())))
+        QRect(w.ui.pnlPallet->mapTo(viewport, QPoint(0, 0)), w.ui.pnlPallet->size())))
         << lang.toStdString() << ": the palette is not wholly in sight";
 
     // The whole window with the Home page, then each other page of the top
     // bar and of the tool pages, and the tangent panel over the canvas.
     look(&w, QStringLiteral("window"), &w);
-    for (int page = 1; page < w.tabConTop->count(); ++page) {
-        w.tabConTop->setCurrentIndex(page);
-        look(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName(), &w);
+    for (int page = 1; page < w.ui.tabConTop->count(); ++page) {
+        w.ui.tabConTop->setCurrentIndex(page);
+        look(w.ui.tabConTop->currentWidget(), w.ui.tabConTop->currentWidget()->objectName(), &w);
     }
-    w.tabConTop->setCurrentIndex(0);
+    w.ui.tabConTop->setCurrentIndex(0);
     // The pages at the right, as the tools that show them do.
-    for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.sbMandala,
-                              w.sbLeatherSimulator}) {
+    for (QToolButton* tool : {w.findChild<QToolButton*>(QStringLiteral("sbStitch")), w.ui.sbMandala,
+                              w.ui.sbLeatherSimulator}) {
         tool->click();
-        ASSERT_TRUE(w.tabRight->isVisible()) << tool->objectName().toStdString();
-        look(w.tabRight, w.tabRight->currentWidget()->objectName(), &w);
+        ASSERT_TRUE(w.ui.tabRight->isVisible()) << tool->objectName().toStdString();
+        look(w.ui.tabRight, w.ui.tabRight->currentWidget()->objectName(), &w);
     }
-    w.sbSelect->click();
-    w.LayoutTangent->setVisible(true);
-    look(w.LayoutTangent, QStringLiteral("LayoutTangent"), &w);
-    w.LayoutTangent->setVisible(false);
+    w.ui.sbSelect->click();
+    w.ui.LayoutTangent->setVisible(true);
+    look(w.ui.LayoutTangent, QStringLiteral("LayoutTangent"), &w);
+    w.ui.LayoutTangent->setVisible(false);
 }
 
 TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
@@ -283,7 +283,7 @@ TEST_P(TranslatedLayout, EveryDialogFitsItsTexts) {
     });
     for (const TDialogOpening& o : dialogOpenings()) {
         const qsizetype before = catcher.FCaught.size();
-        if (std::string_view(o.Name) != "watch band" && w.PathList->isEmpty()) addSelectedRectangle(w);
+        if (std::string_view(o.Name) != "watch band" && w.project.PathList->isEmpty()) addSelectedRectangle(w);
         w.action(QStringLiteral("actSelectAll"))->trigger();
         o.Open(w, home.path());
         runFor(50);
@@ -304,16 +304,17 @@ TEST(TranslatedLayoutUnits, PanelsStayFittedAfterTheUnitSwitch) {
     w.resize(1280, 720);
     w.show();
     for (const TUnitMode unit : {umIN, umMM}) {
-        w.FOptions->applyUnitMode(unit);
+        w.interfaceSettings.FOptions->applyUnitMode(unit);
         w.localizeForm(&w);
         layoutcheck::settle();
         QList<TLayoutProblem> problems = layoutcheck::fitProblems(&w, QStringLiteral("window"));
-        for (int page = 1; page < w.tabConTop->count(); ++page) {
-            w.tabConTop->setCurrentIndex(page);
+        for (int page = 1; page < w.ui.tabConTop->count(); ++page) {
+            w.ui.tabConTop->setCurrentIndex(page);
             layoutcheck::settle();
-            problems += layoutcheck::fitProblems(w.tabConTop->currentWidget(), w.tabConTop->currentWidget()->objectName());
+            problems += layoutcheck::fitProblems(w.ui.tabConTop->currentWidget(),
+                                                 w.ui.tabConTop->currentWidget()->objectName());
         }
-        w.tabConTop->setCurrentIndex(0);
+        w.ui.tabConTop->setCurrentIndex(0);
         for (const TLayoutProblem& p : problems)
             ADD_FAILURE() << (unit == umIN ? "in: " : "mm: ") << p.Where.toStdString() << " \"" << p.Text.toStdString()
                           << "\" " << p.What.toStdString();

@@ -212,9 +212,9 @@ struct CheckWindow {
         TServiceHooks hooks = recordingServiceHooks(Record);
         if (realNetwork) hooks.Fetch = nullptr;  // Qt Network against the local server
         W = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, hooks);
-        W->TimerAutoSave->stop();
-        W->FWebAddresses.UpdateServer = Server.address();
-        W->FOptions->FNotifyNewOrUpdatedSimImages = notify;
+        W->ui.TimerAutoSave->stop();
+        W->services.FWebAddresses.UpdateServer = Server.address();
+        W->interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages = notify;
     }
     TfrmKorv* operator->() const { return W.get(); }
     // Fires the check as the timer would and waits until its work is done.
@@ -240,7 +240,7 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
                                                "application/json"};
     w.Record.AnswerCatalog = false;  // the first notice: not now
 
-    EXPECT_EQ(w->timerCheckUpdate->interval(), 3000);
+    EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 3000);
     ASSERT_TRUE(w.runCheck());
     EXPECT_EQ(w.Server.Requests, QStringList{"/korvel/versions"});
     ASSERT_EQ(w.Record.NewVersionNotices.size(), 1) << "the notice comes once per check";
@@ -249,9 +249,9 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     ASSERT_EQ(w.Record.CatalogNotices.size(), 1);
     EXPECT_TRUE(w.Record.CatalogNotices[0].contains(catalogtest::guidText(first)));
     EXPECT_TRUE(w.Record.CatalogNotices[0].contains(catalogtest::guidText(second)));
-    EXPECT_TRUE(w->FPendingCatalogUpdates.isEmpty()) << "No empties the list";
-    EXPECT_TRUE(w->timerCheckUpdate->isActive());
-    EXPECT_EQ(w->timerCheckUpdate->interval(), 86'400'000);
+    EXPECT_TRUE(w->servicesRun.FPendingCatalogUpdates.isEmpty()) << "No empties the list";
+    EXPECT_TRUE(w->ui.timerCheckUpdate->isActive());
+    EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 86'400'000);
     EXPECT_TRUE(w.Record.OpenedUrls.isEmpty()) << "No to the notice opens nothing";
 
     // The next check: Yes to both. The download page opens; the catalogs are
@@ -261,17 +261,17 @@ TEST(UpdateCheckWindow, ANewerVersionAndTheCatalogListFromTheServer) {
     ASSERT_TRUE(w.runCheck());
     ASSERT_EQ(w.Record.NewVersionNotices.size(), 2);
     ASSERT_EQ(w.Record.OpenedUrls.size(), 1);
-    EXPECT_EQ(w.Record.OpenedUrls[0].toString(), w->FWebAddresses.Website_en);
+    EXPECT_EQ(w.Record.OpenedUrls[0].toString(), w->services.FWebAddresses.Website_en);
     ASSERT_TRUE(waitFor([&] { return !w->isBackgroundWorkRunning(); }));
     EXPECT_EQ(w.Server.Requests.mid(1),
               (QStringList{"/korvel/versions", "/catalogs/first.ctlg", "/catalogs/second.ctlg"}));
-    ASSERT_NE(w->FCatalogDict->findShopByGUID(first), nullptr);
-    EXPECT_EQ(w->FCatalogDict->findShopByGUID(first)->FName, QStringLiteral("First Shop"));
-    EXPECT_EQ(w->FCatalogDict->findShopByGUID(second)->FVersion, 1);
-    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("Imported shop catalog count: 2"));
-    EXPECT_TRUE(w->FBusyMessage.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(catalogShopFolder(w->FCatalogPath) + "/" +
-                                  w->FCatalogDict->findShopByGUID(first)->getFileName()));
+    ASSERT_NE(w->catalogs.FCatalogDict->findShopByGUID(first), nullptr);
+    EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(first)->FName, QStringLiteral("First Shop"));
+    EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(second)->FVersion, 1);
+    EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 2"));
+    EXPECT_TRUE(w->servicesRun.FBusyMessage.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(catalogShopFolder(w->dataFolders.FCatalogPath) + "/" +
+                                  w->catalogs.FCatalogDict->findShopByGUID(first)->getFileName()));
 
     // Installed now: the next check lists nothing and asks nothing about catalogs.
     ASSERT_TRUE(w.runCheck());
@@ -285,7 +285,7 @@ TEST(UpdateCheckWindow, NothingNewerShowsNothing) {
     ASSERT_TRUE(w.runCheck());
     EXPECT_TRUE(w.Record.NewVersionNotices.isEmpty());
     EXPECT_TRUE(w.Record.CatalogNotices.isEmpty());
-    EXPECT_TRUE(w->timerCheckUpdate->isActive());
+    EXPECT_TRUE(w->ui.timerCheckUpdate->isActive());
 }
 
 TEST(UpdateCheckWindow, FailuresLeaveTheCheckOffUntilTheOptionsTurnItOnAgain) {
@@ -301,34 +301,34 @@ TEST(UpdateCheckWindow, FailuresLeaveTheCheckOffUntilTheOptionsTurnItOnAgain) {
                           Case{"no answer", {200, "", "text/plain", true}}}) {
         TemporaryHome home;
         CheckWindow w;
-        w->FVersionsFetchLimits.InactivityTimeoutMs = 300;  // the silent server
+        w->services.FVersionsFetchLimits.InactivityTimeoutMs = 300;  // the silent server
         w.Server.Paths["/korvel/versions"] = c.Answer;
         ASSERT_TRUE(w.runCheck()) << c.Name;
         EXPECT_EQ(w.Server.Requests.size(), 1) << c.Name;
         EXPECT_TRUE(w.Record.NewVersionNotices.isEmpty()) << c.Name;
-        EXPECT_FALSE(w->timerCheckUpdate->isActive()) << c.Name;
-        EXPECT_EQ(w->timerCheckUpdate->interval(), 3000) << c.Name;
+        EXPECT_FALSE(w->ui.timerCheckUpdate->isActive()) << c.Name;
+        EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 3000) << c.Name;
     }
     // Confirming the options dialog with an option on enables it again, with the interval it has.
     TemporaryHome home;
     CheckWindow w;
     w.Server.Paths["/korvel/versions"] = {404, ""};
     ASSERT_TRUE(w.runCheck());
-    ASSERT_FALSE(w->timerCheckUpdate->isActive());
+    ASSERT_FALSE(w->ui.timerCheckUpdate->isActive());
     TfrmOptions* dlg = w->prepareOptionsDialog();
     ASSERT_TRUE(dlg->chkNotifyNewImages->isChecked());
     w->applyOptionsDialog(*dlg);
-    EXPECT_TRUE(w->timerCheckUpdate->isActive());
-    EXPECT_EQ(w->timerCheckUpdate->interval(), 3000);
+    EXPECT_TRUE(w->ui.timerCheckUpdate->isActive());
+    EXPECT_EQ(w->ui.timerCheckUpdate->interval(), 3000);
 }
 
 TEST(UpdateCheckWindow, WithBothOptionsOffTheTimerStopsAndNothingIsFetched) {
     TemporaryHome home;
     CheckWindow w(false);
-    w->FOptions->FAutomaticallyDownloadLeatherSimImages = false;
-    w->timerCheckUpdate->start();
+    w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = false;
+    w->ui.timerCheckUpdate->start();
     w->timerCheckUpdateTimer();
-    EXPECT_FALSE(w->timerCheckUpdate->isActive());
+    EXPECT_FALSE(w->ui.timerCheckUpdate->isActive());
     EXPECT_FALSE(w->isBackgroundWorkRunning());
     QApplication::processEvents();
     EXPECT_TRUE(w.Server.Requests.isEmpty());
@@ -337,28 +337,28 @@ TEST(UpdateCheckWindow, WithBothOptionsOffTheTimerStopsAndNothingIsFetched) {
 TEST(UpdateCheckWindow, AutomaticDownloadImportsWithoutAsking) {
     TemporaryHome home;
     CheckWindow w(false);
-    w->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+    w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
     const TGUID guid = newGUID();
     const QString url = w.Server.url("/c.ctlg");
     w.Server.Paths["/korvel/versions"] = {200, "latest=30709\n" + catalogLine(guid, 3, url)};
     w.Server.Paths["/c.ctlg"] = {200, exchangeText(guid, 3, "Auto Shop").toUtf8()};
     ASSERT_TRUE(w.runCheck());
     EXPECT_TRUE(w.Record.CatalogNotices.isEmpty());
-    ASSERT_NE(w->FCatalogDict->findShopByGUID(guid), nullptr);
-    EXPECT_EQ(w->lblStatus->text(), QStringLiteral("Imported shop catalog count: 1"));
+    ASSERT_NE(w->catalogs.FCatalogDict->findShopByGUID(guid), nullptr);
+    EXPECT_EQ(w->ui.lblStatus->text(), QStringLiteral("Imported shop catalog count: 1"));
 }
 
 TEST(UpdateCheckWindow, ACatalogAddressThatIsNoWebAddressIsNeverFetched) {
     TemporaryHome home;
     CheckWindow w(false);
-    w->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+    w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
     QFile secret(home.path() + "/secret.txt");
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("not for the catalog");
     secret.close();
     w.Server.Paths["/korvel/versions"] = {200, "latest=30709\n" + catalogLine(newGUID(), 1, "file://" + secret.fileName())};
     ASSERT_TRUE(w.runCheck());
-    EXPECT_EQ(w->FCatalogDict->FShops.size(), 0u);
+    EXPECT_EQ(w->catalogs.FCatalogDict->FShops.size(), 0u);
     EXPECT_EQ(w.Server.Requests, QStringList{"/korvel/versions"});
 }
 
@@ -368,7 +368,7 @@ TEST(UpdateCheckWindow, ACatalogIsNotRedirectedToAnotherHost) {
     for (const bool sameHost : {true, false}) {
         TemporaryHome home;
         CheckWindow w(false);
-        w->FOptions->FAutomaticallyDownloadLeatherSimImages = true;
+        w->interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages = true;
         const TGUID guid = newGUID();
         const QString port = QString::number(QUrl(w.Server.address()).port());
         // "localhost" names the same server under another host name.
@@ -379,7 +379,7 @@ TEST(UpdateCheckWindow, ACatalogIsNotRedirectedToAnotherHost) {
         w.Server.Paths["/moved.ctlg"] = {200, exchangeText(guid, 1, "Moved Shop").toUtf8()};
         ASSERT_TRUE(w.runCheck()) << sameHost;
         EXPECT_EQ(w.Server.Requests.contains("/moved.ctlg"), sameHost);
-        EXPECT_EQ(w->FCatalogDict->findShopByGUID(guid) != nullptr, sameHost);
+        EXPECT_EQ(w->catalogs.FCatalogDict->findShopByGUID(guid) != nullptr, sameHost);
     }
 }
 
@@ -404,17 +404,17 @@ TEST(UpdateCheckWindow, FirstRunQuestionStartsTheCheckAtAnInteractiveStart) {
             ASSERT_EQ(record.LeatherQuestions.size(), 1);
             EXPECT_TRUE(record.LeatherQuestions[0].startsWith(
                 QStringLiteral("Automatically download leather images for the leather simulator?")));
-            EXPECT_TRUE(w.FOptions->FLeatherSimImageChoiseMade);
-            EXPECT_EQ(w.FOptions->FAutomaticallyDownloadLeatherSimImages, yes);
-            EXPECT_EQ(w.FOptions->FNotifyNewOrUpdatedSimImages, !yes);
-            EXPECT_TRUE(w.timerCheckUpdate->isActive());
-            EXPECT_EQ(w.timerCheckUpdate->interval(), 3000);
+            EXPECT_TRUE(w.interfaceSettings.FOptions->FLeatherSimImageChoiseMade);
+            EXPECT_EQ(w.interfaceSettings.FOptions->FAutomaticallyDownloadLeatherSimImages, yes);
+            EXPECT_EQ(w.interfaceSettings.FOptions->FNotifyNewOrUpdatedSimImages, !yes);
+            EXPECT_TRUE(w.ui.timerCheckUpdate->isActive());
+            EXPECT_EQ(w.ui.timerCheckUpdate->interval(), 3000);
         }
         {
             // Asked once: the answer was saved with the options.
             TfrmKorv again({}, nullptr, TStartMode::Interactive, recordingServiceHooks(record));
             EXPECT_EQ(record.LeatherQuestions.size(), 1);
-            EXPECT_TRUE(again.timerCheckUpdate->isActive());
+            EXPECT_TRUE(again.ui.timerCheckUpdate->isActive());
         }
         QDir(home.path() + "/korvel").removeRecursively();
         record.LeatherQuestions.clear();
@@ -423,5 +423,5 @@ TEST(UpdateCheckWindow, FirstRunQuestionStartsTheCheckAtAnInteractiveStart) {
     TServiceRecord record;
     TfrmKorv quiet({}, nullptr, TStartMode::Quiet, recordingServiceHooks(record));
     EXPECT_TRUE(record.LeatherQuestions.isEmpty());
-    EXPECT_FALSE(quiet.timerCheckUpdate->isActive());
+    EXPECT_FALSE(quiet.ui.timerCheckUpdate->isActive());
 }

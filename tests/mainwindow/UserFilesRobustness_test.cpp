@@ -3,6 +3,7 @@
 // are kept beside it) and one message names it; two running copies on one
 // data folder keep each other's changes; counts read from a file are bounded.
 #include "catalog/uPartsRepository.h"
+#include "editing/uCanvasToolState.h"
 #include "editing/uClipboard.h"
 #include "generators/fLetterStampSimulator.h"
 #include "mainwindow/fKV_CAD_Main.h"
@@ -118,8 +119,8 @@ struct TUserFileCase {
 // ---- What the rows do with the window ---------------------------------------------------------
 
 void openLetterStampSimulator(TfrmKorv& w, TMessageCatcher& catcher) {
-    if (!w.frmLetterStampSimulator) w.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
-    w.frmLetterStampSimulator->FPrompts.ShowError = catcher.record();
+    if (!w.ui.frmLetterStampSimulator) w.ui.frmLetterStampSimulator = new TfrmLetterStampSimulator(&w);
+    w.ui.frmLetterStampSimulator->FPrompts.ShowError = catcher.record();
     int runs = 0;
     w.FGeneratorDialogs.Exec = [&runs](QDialog&) {
         ++runs;
@@ -131,8 +132,8 @@ void openLetterStampSimulator(TfrmKorv& w, TMessageCatcher& catcher) {
 
 void openSTLExport(TfrmKorv& w, TMessageCatcher& catcher) {
     shape_test::ShapePtr circle = shape_test::circle({50, 50}, 40);
-    circle->updateId(w.PathList->getNextID());
-    TKV_Path* piece = w.PathList->items(w.PathList->add(std::move(circle), 0));
+    circle->updateId(w.project.PathList->getNextID());
+    TKV_Path* piece = w.project.PathList->items(w.project.PathList->add(std::move(circle), 0));
     piece->SetSelected(true);
     TfrmSTLExportOptions& dlg = w.stlExportDialog();
     dlg.FDialogs.ShowMessage = catcher.record();
@@ -146,7 +147,7 @@ void openSTLExport(TfrmKorv& w, TMessageCatcher& catcher) {
 
 void pasteShapes(TfrmKorv& w, TMessageCatcher&) {
     w.action("actPasteFromClipboard")->trigger();
-    w.FIsShapeDragging = false;
+    w.dragging.FIsShapeDragging = false;
 }
 
 void importTranslation(TfrmKorv& w, TMessageCatcher&) { w.importTranslationFile(QDir::home().filePath("import.tsv")); }
@@ -272,7 +273,7 @@ TEST(UserFilesRobustness, AnUnreadableIronsFileIsMovedAsideBeforeTheBuiltInIrons
         TfrmKorv w({}, nullptr, TStartMode::Quiet, catcher.hooks());
         catcher.attach(w);
         QCoreApplication::processEvents();
-        EXPECT_EQ(w.FPrickingIronGroups.size(), 20u) << "the built-in irons to work with";
+        EXPECT_EQ(w.project.FPrickingIronGroups.size(), 20u) << "the built-in irons to work with";
         ASSERT_EQ(catcher.Messages.size(), 1);
         const QStringList kept = keptBeside(path);
         ASSERT_EQ(kept.size(), 1);
@@ -308,12 +309,12 @@ TEST(UserFilesRobustness, IronsThatCouldNotBeReadStayInTheFileWhenTheOthersAreSa
         TfrmKorv w({}, nullptr, TStartMode::Quiet, catcher.hooks());
         catcher.attach(w);
         QCoreApplication::processEvents();
-        ASSERT_EQ(w.FPrickingIronGroups.size(), 20u) << "the group with the bad count is left out";
+        ASSERT_EQ(w.project.FPrickingIronGroups.size(), 20u) << "the group with the bad count is left out";
         ASSERT_EQ(catcher.Messages.size(), 1);
         EXPECT_TRUE(catcher.Messages[0].contains("group 20: the blade count -4 is out of range"))
             << catcher.Messages[0].toStdString();
         // This copy edits another iron.
-        w.FPrickingIronGroups[0]->FPrickingIron->FName = QStringLiteral("Diamond 3mm (mine)");
+        w.project.FPrickingIronGroups[0]->FPrickingIron->FName = QStringLiteral("Diamond 3mm (mine)");
         w.close();
     }
     const QByteArray after = readBytes(path);
@@ -339,7 +340,7 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
         auto ironCopy = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
         auto threadCopy = std::make_unique<TfrmKorv>(QStringList{"--instance-id", "2"}, nullptr, TStartMode::Quiet,
                                                      catcher.hooks());
-        const float diameterBefore = threadCopy->FOptions->FThreadDiameterMm;
+        const float diameterBefore = threadCopy->interfaceSettings.FOptions->FThreadDiameterMm;
 
         // One copy gets a new iron through the toolbox.
         ironCopy->FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) {
@@ -353,10 +354,10 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
             return int(d.result());
         };
         ironCopy->actChangeStitchingHoleShapeExecute();
-        ASSERT_EQ(ironCopy->FPrickingIronGroups.size(), 21u);
+        ASSERT_EQ(ironCopy->project.FPrickingIronGroups.size(), 21u);
         // The other chooses a thicker thread and a palette colour.
-        threadCopy->FOptions->FThreadDiameterMm = 0.8f;
-        threadCopy->FPalletList[5]->FColor_BlackMode = 0xFF123456u;
+        threadCopy->interfaceSettings.FOptions->FThreadDiameterMm = 0.8f;
+        threadCopy->newShapeStyle.FPalletList[5]->FColor_BlackMode = 0xFF123456u;
         ASSERT_NE(diameterBefore, 0.8f);
 
         if (ironCopyClosesFirst) {
@@ -379,10 +380,10 @@ TEST(UserFilesRobustness, TwoCopiesKeepEachOthersChangesWhicheverClosesLast) {
 
         // The next start has both.
         TfrmKorv next;
-        EXPECT_FLOAT_EQ(next.FOptions->FThreadDiameterMm, 0.8f);
-        EXPECT_EQ(next.FPalletList[5]->FColor_BlackMode, 0xFF123456u);
-        ASSERT_EQ(next.FPrickingIronGroups.size(), 21u);
-        EXPECT_EQ(next.FPrickingIronGroups.back()->FPrickingIron->FName, QStringLiteral("My Round 3.5"));
+        EXPECT_FLOAT_EQ(next.interfaceSettings.FOptions->FThreadDiameterMm, 0.8f);
+        EXPECT_EQ(next.newShapeStyle.FPalletList[5]->FColor_BlackMode, 0xFF123456u);
+        ASSERT_EQ(next.project.FPrickingIronGroups.size(), 21u);
+        EXPECT_EQ(next.project.FPrickingIronGroups.back()->FPrickingIron->FName, QStringLiteral("My Round 3.5"));
     }
 }
 
@@ -393,12 +394,12 @@ TEST(UserFilesRobustness, ASettingChangedInBothCopiesTakesTheValueOfTheCopyClose
         earlier.close();
     }
     TfrmKorv first, second;
-    first.FOptions->FThreadDiameterMm = 0.6f;
-    second.FOptions->FThreadDiameterMm = 0.7f;
+    first.interfaceSettings.FOptions->FThreadDiameterMm = 0.6f;
+    second.interfaceSettings.FOptions->FThreadDiameterMm = 0.7f;
     first.close();
     second.close();
     TfrmKorv next;
-    EXPECT_FLOAT_EQ(next.FOptions->FThreadDiameterMm, 0.7f);
+    EXPECT_FLOAT_EQ(next.interfaceSettings.FOptions->FThreadDiameterMm, 0.7f);
 }
 
 // ---- A count from the options file --------------------------------------------------------------
@@ -412,9 +413,9 @@ TEST(UserFilesRobustness, AHugeFontCountStartsAtOnceAndIsRepairedWithTheOriginal
     {
         TfrmKorv w({}, nullptr, TStartMode::Quiet, catcher.hooks());
         QCoreApplication::processEvents();
-        EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.6f) << "the rest of the file is read";
-        EXPECT_GT(w.cmbFontNames->count(), 0) << "the system's fonts";
-        EXPECT_LE(w.cmbFontNames->count(), kMaxCachedFontFamilies);
+        EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.6f) << "the rest of the file is read";
+        EXPECT_GT(w.ui.cmbFontNames->count(), 0) << "the system's fonts";
+        EXPECT_LE(w.ui.cmbFontNames->count(), kMaxCachedFontFamilies);
         ASSERT_EQ(catcher.Messages.size(), 1);
         EXPECT_TRUE(catcher.Messages[0].contains("[Font] count")) << catcher.Messages[0].toStdString();
         w.close();
@@ -445,11 +446,11 @@ TEST(UserFilesRobustness, AFolderThatRefusesWritesIsNamedWithTheSystemsReasonAnd
     TMessageCatcher catcher;
     auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
     catcher.attach(*w);
-    w->TimerAutoSave->stop();
-    w->FOptions->FThreadCycleMm = 555.0f;
+    w->ui.TimerAutoSave->stop();
+    w->interfaceSettings.FOptions->FThreadCycleMm = 555.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Read-only test iron");
-    w->FPrickingIronGroups.push_back(std::move(group));
+    w->project.FPrickingIronGroups.push_back(std::move(group));
     QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
     {
         ObeyFilePermissions obey;
@@ -490,11 +491,11 @@ TEST(UserFilesRobustness, AnEmptyLockLeftByAKillNeverCostsAClosingCopyItsChange)
     TMessageCatcher catcher;
     auto w = std::make_unique<TfrmKorv>(QStringList{}, nullptr, TStartMode::Quiet, catcher.hooks());
     catcher.attach(*w);
-    w->TimerAutoSave->stop();
-    w->FOptions->FThreadCycleMm = 444.0f;
+    w->ui.TimerAutoSave->stop();
+    w->interfaceSettings.FOptions->FThreadCycleMm = 444.0f;
     auto group = std::make_unique<TPrickingIronGroup>(false);
     group->FPrickingIron->FName = QStringLiteral("Empty lock test iron");
-    w->FPrickingIronGroups.push_back(std::move(group));
+    w->project.FPrickingIronGroups.push_back(std::move(group));
     QElapsedTimer clock;
     clock.start();
     w->close();

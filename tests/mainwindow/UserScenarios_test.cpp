@@ -6,10 +6,14 @@
 #include "mainwindow/fKV_CAD_Main.h"
 
 #include "common/TestSupport.h"
+#include "editing/uCanvasToolState.h"
+#include "editing/uRulerToolState.h"
+#include "geometry/uGeometryToolState.h"
 #include "io/IoTestSupport.h"
 #include "io/fSVGExportOptions.h"
 #include "mainwindow/fNumberBox.h"
 #include "platform/JsonIO.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -44,20 +48,20 @@ struct Session {
 
     Session() {
         w.resize(1200, 800);
-        w.FScale = {10.0f, 10.0f};
-        w.FOffset = {0.0f, 0.0f};
-        w.FShowGrid = false;
+        w.canvas.FScale = {10.0f, 10.0f};
+        w.canvas.FOffset = {0.0f, 0.0f};
+        w.canvas.FShowGrid = false;
         auto note = [this](const QString& t) { messages << t; };
         w.FProjectDialogs.AskSaveChanges = [this](const QString& q) {
             messages << q;
-            return TfrmKorv::TSaveAnswer::No;
+            return TSaveAnswer::No;
         };
         w.FProjectDialogs.AskSaveFileName = [this](const QString&) { return saveName; };
         w.FProjectDialogs.AskOpenFileName = [](const QString&) { return QString(); };
         w.FProjectDialogs.ShowError = note;
         w.FExchangeDialogs.Exec = [](QDialog&) { return int(QDialog::Accepted); };
         w.FExchangeDialogs.AskSaveFileName = [this](const TExportFileDialogSpec&) { return exportName; };
-        w.FExchangeDialogs.ShowMessage = [this](TfrmKorv::TExchangeMessageKind, const QString& t) {
+        w.FExchangeDialogs.ShowMessage = [this](TExchangeMessageKind, const QString& t) {
             messages << t;
         };
         w.FExchangeDialogs.Confirm = [this](const QString& q) {
@@ -72,16 +76,16 @@ struct Session {
             messages << q;
             return true;
         };
-        w.FServiceHooks.ShowMessage = note;
+        w.services.FServiceHooks.ShowMessage = note;
     }
 
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QMouseEvent e(type, at, w.pbox->mapToGlobal(at), button, buttons, mods);
-        QCoreApplication::sendEvent(w.pbox, &e);
+        QMouseEvent e(type, at, w.ui.pbox->mapToGlobal(at), button, buttons, mods);
+        QCoreApplication::sendEvent(w.ui.pbox, &e);
     }
     QPointF screen(TPointF real) const {
-        const TPointF s = w.realToScreen(real);
+        const TPointF s = w.canvas.view().realToScreen(real);
         return {s.X, s.Y};
     }
     void moveTo(TPointF real, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -104,9 +108,9 @@ struct Session {
     }
     void key(int k, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent down(QEvent::KeyPress, k, mods, text);
-        QCoreApplication::sendEvent(w.pbox, &down);
+        QCoreApplication::sendEvent(w.ui.pbox, &down);
         QKeyEvent up(QEvent::KeyRelease, k, mods, text);
-        QCoreApplication::sendEvent(w.pbox, &up);
+        QCoreApplication::sendEvent(w.ui.pbox, &up);
     }
     void pressTool(TToolKind tool) {
         QToolButton* b = w.toolButton(tool);
@@ -116,18 +120,18 @@ struct Session {
     }
     std::vector<TKV_Path*> ofType(const QString& type) const {
         std::vector<TKV_Path*> r;
-        for (TKV_Path* s : *w.PathList)
+        for (TKV_Path* s : *w.project.PathList)
             if (s->FShapeType == type) r.push_back(s);
         return r;
     }
     void selectAll(bool on) {
-        for (TKV_Path* s : *w.PathList) s->SetSelected(on);
+        for (TKV_Path* s : *w.project.PathList) s->SetSelected(on);
         w.updateSelectionInfo();
     }
     // The document as its shape records, in order: what save, undo and redo must keep.
     std::vector<std::string> records() const {
         std::vector<std::string> r;
-        for (const TKV_Path* s : *w.PathList) r.push_back(jsonio::write(s->toJson()));
+        for (const TKV_Path* s : *w.project.PathList) r.push_back(jsonio::write(s->toJson()));
         return r;
     }
 };
@@ -141,37 +145,37 @@ std::vector<int> drawCardHolder(Session& s) {
     TfrmKorv& w = s.w;
     // Rectangle from (10, 10) to (60, 40).
     s.pressTool(TToolKind::Rect);
-    depths.push_back(w.undoDepth());
+    depths.push_back(w.editing.FUndoHistory.undoDepth());
     s.click({10, 10});
     s.click({60, 40});
     EXPECT_EQ(s.ofType(ShapeTypes::Line).size(), 4u) << "the rectangle is four lines";
-    EXPECT_EQ(w.undoDepth(), depths.back() + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1);
 
     // Round the four corners: click one side, Ctrl+click the next.
     s.pressTool(TToolKind::Mentori);
-    EXPECT_TRUE(w.FIsMentoriMode);
-    w.nbR->setValue(4);
+    EXPECT_TRUE(w.toolModes.FIsMentoriMode);
+    w.ui.nbR->setValue(4);
     const TPointF sides[] = {{35, 10}, {60, 25}, {35, 40}, {10, 25}};
     for (int i = 0; i < 4; ++i) {
-        depths.push_back(w.undoDepth());
+        depths.push_back(w.editing.FUndoHistory.undoDepth());
         s.click(sides[i]);
         s.click(sides[(i + 1) % 4], Qt::ControlModifier);
         EXPECT_EQ(s.ofType(ShapeTypes::Arc).size(), size_t(i + 1)) << "corner " << i;
-        EXPECT_EQ(w.undoDepth(), depths.back() + 1) << "corner " << i;
+        EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1) << "corner " << i;
         s.selectAll(false);
     }
-    EXPECT_EQ(w.PathList->count(), 8);
+    EXPECT_EQ(w.project.PathList->count(), 8);
 
     // Offset the whole outline 3 mm inwards.
     s.pressTool(TToolKind::Offset);
-    EXPECT_TRUE(w.FIsOffsetMode);
-    w.nbOffsetDist1->setValue(3);
+    EXPECT_TRUE(w.toolModes.FIsOffsetMode);
+    w.ui.nbOffsetDist1->setValue(3);
     s.selectAll(true);
-    depths.push_back(w.undoDepth());
+    depths.push_back(w.editing.FUndoHistory.undoDepth());
     s.moveTo({35, 25});
     s.click({35, 25});
-    EXPECT_EQ(w.undoDepth(), depths.back() + 1);
-    EXPECT_EQ(w.PathList->count(), 16) << "an inner copy of every piece";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1);
+    EXPECT_EQ(w.project.PathList->count(), 16) << "an inner copy of every piece";
     // The inner top edge lies at y = 13 between the rounded corners.
     TKV_Path* innerTop = nullptr;
     for (TKV_Path* p : s.ofType(ShapeTypes::Line))
@@ -185,12 +189,12 @@ std::vector<int> drawCardHolder(Session& s) {
     // Stitching holes along the inner top edge, end to end.
     s.selectAll(false);
     s.pressTool(TToolKind::Stitch);
-    EXPECT_TRUE(w.FIsStitchTool);
-    depths.push_back(w.undoDepth());
+    EXPECT_TRUE(w.stitchTool.FIsStitchTool);
+    depths.push_back(w.editing.FUndoHistory.undoDepth());
     s.click({14, 13});
     s.click({56, 13});
     s.key(Qt::Key_Escape);
-    EXPECT_EQ(w.undoDepth(), depths.back() + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depths.back() + 1);
     EXPECT_GE(s.ofType(ShapeTypes::StitchHole).size(), 10u) << "42 mm at a pitch of about 4 mm";
     s.pressTool(TToolKind::Select);
     return depths;
@@ -208,15 +212,15 @@ std::map<int, std::pair<int, int>> holeLinks(const Session& s) {
 void undoRedoAndReload(Session& s, int start) {
     s.w.flushPendingSnapshots();
     const std::vector<std::string> drawn = s.records();
-    const int steps = s.w.undoDepth() - start;
+    const int steps = s.w.editing.FUndoHistory.undoDepth() - start;
     for (int i = 0; i < steps; ++i) s.w.action("actUndo")->trigger();
-    EXPECT_EQ(s.w.PathList->count(), 0);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
     for (int i = 0; i < steps; ++i) s.w.action("actRedo")->trigger();
     EXPECT_EQ(s.records(), drawn) << "redo gives back the document of before the undo";
     s.saveName = s.dir.filePath("session.kvl");
     ASSERT_TRUE(s.w.saveProjectAs());
     s.w.actNewProjectExecute();
-    EXPECT_EQ(s.w.PathList->count(), 0);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
     ASSERT_TRUE(s.w.loadProject(s.saveName));
     EXPECT_EQ(s.records(), drawn) << "the saved document comes back as it was";
 }
@@ -241,7 +245,7 @@ TEST(UserScenarios, CardHolderIsDrawnSavedReloadedAndExported) {
         QFile::copy(s.saveName, QString::fromLocal8Bit(keep) + "/cardholder.kvl");
 
     s.w.actNewProjectExecute();
-    EXPECT_EQ(s.w.PathList->count(), 0);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
     ASSERT_TRUE(s.w.loadProject(s.saveName));
     EXPECT_EQ(s.records(), drawn) << "every shape as it was saved";
     EXPECT_EQ(holeLinks(s), links);
@@ -275,39 +279,39 @@ TEST(UserScenarios, CardHolderIsDrawnSavedReloadedAndExported) {
 
 TEST(UserScenarios, TheCardHolderIsUndoneToNothingAndRedoneToTheSameDocument) {
     Session s;
-    const int start = s.w.undoDepth();
+    const int start = s.w.editing.FUndoHistory.undoDepth();
     drawCardHolder(s);
     const std::vector<std::string> drawn = s.records();
-    const int steps = s.w.undoDepth() - start;
+    const int steps = s.w.editing.FUndoHistory.undoDepth() - start;
     EXPECT_EQ(steps, 7) << "rectangle, four corners, offset, stitching";
     for (int i = 0; i < steps; ++i) s.w.action("actUndo")->trigger();
-    EXPECT_EQ(s.w.PathList->count(), 0);
-    EXPECT_EQ(s.w.undoDepth(), start);
+    EXPECT_EQ(s.w.project.PathList->count(), 0);
+    EXPECT_EQ(s.w.editing.FUndoHistory.undoDepth(), start);
     for (int i = 0; i < steps; ++i) s.w.action("actRedo")->trigger();
     EXPECT_EQ(s.records(), drawn);
-    EXPECT_EQ(s.w.undoDepth(), start + steps);
+    EXPECT_EQ(s.w.editing.FUndoHistory.undoDepth(), start + steps);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
 TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     Session s;
     TfrmKorv& w = s.w;
-    w.FLastMandalaCenter = {40, 40};
-    w.swMandalaMode->setChecked(true);
-    ASSERT_TRUE(w.FIsMandalaMode);
-    w.nbMandala_NumSections->setValue(6);
-    const int start = w.undoDepth();
+    w.mandala.FLastMandalaCenter = {40, 40};
+    w.ui.swMandalaMode->setChecked(true);
+    ASSERT_TRUE(w.mandala.FIsMandalaMode);
+    w.ui.nbMandala_NumSections->setValue(6);
+    const int start = w.editing.FUndoHistory.undoDepth();
     s.pressTool(TToolKind::Line);
     s.click({50, 45});
     s.click({60, 45});
-    EXPECT_EQ(w.PathList->count(), 6);
+    EXPECT_EQ(w.project.PathList->count(), 6);
     s.key(Qt::Key_Escape);
     s.pressTool(TToolKind::Circle);
     s.click({60, 45});
     s.click({63, 48});
-    EXPECT_EQ(w.PathList->count(), 12);
+    EXPECT_EQ(w.project.PathList->count(), 12);
     EXPECT_EQ(s.ofType(ShapeTypes::Ellipse).size(), 6u);
-    EXPECT_EQ(w.undoDepth(), start + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), start + 2);
 
     // Drag one line 5 mm down: its five partners turn along.
     s.pressTool(TToolKind::Select);
@@ -316,9 +320,9 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     ASSERT_TRUE(first->FSelected);
     s.drag({55, 45}, {55, 50});
     EXPECT_NEAR(first->FStartPt.Y, 50.0f, 1e-3);
-    EXPECT_EQ(w.undoDepth(), start + 3);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), start + 3);
     std::set<int> groups;
-    for (const TKV_Path* p : *w.PathList) groups.insert(p->FMandalaID);
+    for (const TKV_Path* p : *w.project.PathList) groups.insert(p->FMandalaID);
     EXPECT_EQ(groups.size(), 2u);
 
     // Mirror the dragged line's group.
@@ -326,48 +330,48 @@ TEST(UserScenarios, AMandalaIsDrawnDraggedMirroredAndTheDrawingChecked) {
     QAction* mirror = w.action("actMirrorMandalaItem");
     ASSERT_TRUE(mirror->isEnabled());
     mirror->trigger();
-    EXPECT_EQ(w.PathList->count(), 18);
-    EXPECT_EQ(w.undoDepth(), start + 4);
+    EXPECT_EQ(w.project.PathList->count(), 18);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), start + 4);
     undoRedoAndReload(s, start);
-    EXPECT_EQ(w.PathList->count(), 18);
+    EXPECT_EQ(w.project.PathList->count(), 18);
 
     // Q leaves mandala mode; the drawing checks run over the result.
     s.key(Qt::Key_Q, QStringLiteral("q"));
-    EXPECT_FALSE(w.FIsMandalaMode);
+    EXPECT_FALSE(w.mandala.FIsMandalaMode);
     w.saveUndoSnapshot(QStringLiteral("scenario"));
-    const int beforeFix = w.undoDepth();
+    const int beforeFix = w.editing.FUndoHistory.undoDepth();
     QAction* all = w.action(QStringLiteral("actResolveAll"));
     if (all->isEnabled()) all->trigger();
-    EXPECT_GE(w.undoDepth(), beforeFix);
-    EXPECT_EQ(w.PathList->count() > 0, true);
-    for (const TKV_Path* p : *w.PathList) EXPECT_GT(p->FData.count(), 0) << "no shape lost its outline";
+    EXPECT_GE(w.editing.FUndoHistory.undoDepth(), beforeFix);
+    EXPECT_EQ(w.project.PathList->count() > 0, true);
+    for (const TKV_Path* p : *w.project.PathList) EXPECT_GT(p->FData.count(), 0) << "no shape lost its outline";
     // Undo of the fix brings back the drawing of before.
-    while (w.undoDepth() > beforeFix) w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), 18);
+    while (w.editing.FUndoHistory.undoDepth() > beforeFix) w.action("actUndo")->trigger();
+    EXPECT_EQ(w.project.PathList->count(), 18);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
 TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     Session s;
     TfrmKorv& w = s.w;
-    const int start = w.undoDepth();
+    const int start = w.editing.FUndoHistory.undoDepth();
     s.pressTool(TToolKind::Text);
     s.click({20, 20});
-    ASSERT_NE(w.FEditingText, nullptr);
-    w.edText->setText(QStringLiteral("Wallet"));
+    ASSERT_NE(w.editing.FEditingText, nullptr);
+    w.ui.edText->setText(QStringLiteral("Wallet"));
     w.edTextChange();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     EXPECT_EQ(t->FText, QStringLiteral("Wallet"));
     const float width = t->FWidth;
-    w.nbFontSize->setValue(16);
+    w.ui.nbFontSize->setValue(16);
     EXPECT_FLOAT_EQ(t->FFontSize, 16.0f);
     EXPECT_GT(t->FWidth, width);
-    w.nbTextRotation->setValue(30);
+    w.ui.nbTextRotation->setValue(30);
     EXPECT_NEAR(t->FRotation, 30.0f, 1e-3);
     w.finishTextEditing();
     w.flushPendingSnapshots();
-    const int afterText = w.undoDepth();
+    const int afterText = w.editing.FUndoHistory.undoDepth();
     EXPECT_GE(afterText, start + 2);
 
     // Move it 10 mm to the right by dragging it.
@@ -386,11 +390,11 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     EXPECT_NEAR(t->getMinMaxRect().centerPoint().X, c.X + 10, 0.2);
     EXPECT_NEAR(t->FRotation, 30.0f, 1e-3) << "a move keeps the rotation";
     EXPECT_EQ(t->FText, QStringLiteral("Wallet"));
-    EXPECT_EQ(w.undoDepth(), afterText + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), afterText + 1);
     // Turned further where it now lies: it stays there.
-    if (w.FEditingText == t) {
+    if (w.editing.FEditingText == t) {
         const TPointF before = t->getMinMaxRect().centerPoint();
-        w.nbTextRotation->setValue(0);
+        w.ui.nbTextRotation->setValue(0);
         w.flushPendingSnapshots();
         EXPECT_NEAR(t->FRotation, 0.0f, 1e-3);
         EXPECT_LT(std::abs(t->getMinMaxRect().centerPoint().X - before.X), 15.0f);
@@ -406,13 +410,13 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     s.key(Qt::Key_Escape);
     ASSERT_EQ(s.ofType(ShapeTypes::Line).size(), 1u);
     s.pressTool(TToolKind::DimensionLine);
-    const int beforeDim = w.undoDepth();
+    const int beforeDim = w.editing.FUndoHistory.undoDepth();
     s.click({10, 60});
     s.click({70, 60});
     s.click({40, 70});
-    EXPECT_EQ(w.undoDepth(), beforeDim + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeDim + 1);
     int dimText = 0;
-    for (const TKV_Path* p : *w.PathList)
+    for (const TKV_Path* p : *w.project.PathList)
         if (p->FIsDimensionLine && p->FShapeType == ShapeTypes::Text) {
             ++dimText;
             EXPECT_TRUE(p->FText.startsWith(QStringLiteral("60"))) << p->FText.toStdString();
@@ -421,13 +425,13 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
 
     // The centre line between the measured line's ends.
     s.pressTool(TToolKind::CenterLine);
-    const int beforeCentre = w.undoDepth();
-    const int count = w.PathList->count();
+    const int beforeCentre = w.editing.FUndoHistory.undoDepth();
+    const int count = w.project.PathList->count();
     s.click({10, 60});
     s.click({70, 60});
-    EXPECT_EQ(w.PathList->count(), count + 1);
-    EXPECT_EQ(w.undoDepth(), beforeCentre + 1);
-    const TKV_Path* centre = w.PathList->items(w.PathList->count() - 1);
+    EXPECT_EQ(w.project.PathList->count(), count + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeCentre + 1);
+    const TKV_Path* centre = w.project.PathList->items(w.project.PathList->count() - 1);
     EXPECT_NEAR(centre->FStartPt.X, 40.0f, 1e-3);
     EXPECT_NEAR(centre->FEndPt.X, 40.0f, 1e-3);
 
@@ -437,15 +441,15 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
     QAction* ruler = w.action("actShowHideScale");
     ASSERT_TRUE(ruler->isEnabled());
     ruler->trigger();
-    EXPECT_TRUE(w.FShowRuler);
-    EXPECT_EQ(w.FRulerRealSt, TPointF(10, 60));
+    EXPECT_TRUE(w.canvas.FShowRuler);
+    EXPECT_EQ(w.rulerTool.FRulerRealSt, TPointF(10, 60));
     s.moveTo({70, 20});
     QImage image(1200, 800, QImage::Format_ARGB32);
     QPainter p(&image);
     w.pboxPaint(p);
     p.end();
     ruler->trigger();
-    EXPECT_FALSE(w.FShowRuler);
+    EXPECT_FALSE(w.canvas.FShowRuler);
     undoRedoAndReload(s, start);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 
@@ -472,7 +476,7 @@ TEST(UserScenarios, ATextIsTypedSizedTurnedAndMovedThenMeasuredAndMarked) {
 TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     Session s;
     TfrmKorv& w = s.w;
-    const int start = w.undoDepth();
+    const int start = w.editing.FUndoHistory.undoDepth();
     s.pressTool(TToolKind::Circle);
     // Centre, then a corner of the square around the circle.
     s.click({30, 30});
@@ -485,18 +489,18 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     s.click({40, 30});
     s.click({80, 30}, Qt::ControlModifier);
     ASSERT_EQ(w.countSelectedShapes(false, false), 2);
-    w.chkTangentCircleMode->setChecked(true);
-    ASSERT_TRUE(w.FGeomTangentScene2);
-    const int beforeTangent = w.undoDepth();
+    w.ui.chkTangentCircleMode->setChecked(true);
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2);
+    const int beforeTangent = w.editing.FUndoHistory.undoDepth();
     // The hand travels from the last click to the gap above the circles; the
     // scene follows it smoothed, so it takes a few moves to settle.
     for (int i = 1; i <= 12; ++i) s.moveTo({80 - 30 * std::min(1.0f, i / 6.0f), 30 + 15 * std::min(1.0f, i / 6.0f)});
     uGeomTangentCommon::TGeomResolvedResult candidate;
-    ASSERT_TRUE(w.FGeomTangentScene2->TryGetHighlightedResult(candidate)) << "a candidate under the mouse";
+    ASSERT_TRUE(w.tangentTool.FGeomTangentScene2->TryGetHighlightedResult(candidate)) << "a candidate under the mouse";
     s.click({50, 45});
     EXPECT_EQ(s.ofType(ShapeTypes::Ellipse).size(), 3u);
-    EXPECT_EQ(w.undoDepth(), beforeTangent + 1);
-    EXPECT_FALSE(w.chkTangentCircleMode->isChecked());
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeTangent + 1);
+    EXPECT_FALSE(w.ui.chkTangentCircleMode->isChecked());
 
     // Two Bezier curves meeting at a corner, then G1 smoothing.
     s.pressTool(TToolKind::Bezier);
@@ -511,9 +515,9 @@ TEST(UserScenarios, ATangentCircleBetweenTwoCirclesThenABezierChainSmoothed) {
     s.selectAll(false);
     curves[1]->SetSelected(true);
     w.updateSelectionInfo();
-    const int beforeSmooth = w.undoDepth();
+    const int beforeSmooth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actBezier_G1Smoothing"))->trigger();
-    EXPECT_EQ(w.undoDepth(), beforeSmooth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), beforeSmooth + 1);
     const TPointF in = curves[0]->FEndPt - curves[0]->FBezierCp2;
     const TPointF out = curves[1]->FBezierCp1 - curves[1]->FStartPt;
     EXPECT_NEAR(in.X * out.Y - in.Y * out.X, 0.0f, 1e-3f);
@@ -526,26 +530,27 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     Session s;
     TfrmKorv& w = s.w;
     drawCardHolder(s);
-    const int shapes = w.PathList->count();
+    const int shapes = w.project.PathList->count();
     const size_t holes = s.ofType(ShapeTypes::StitchHole).size();
     s.selectAll(true);
     ASSERT_TRUE(w.action("actCopyToClipboard")->isEnabled());
     w.action("actCopyToClipboard")->trigger();
     s.moveTo({100, 60});
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action("actPasteFromClipboard")->trigger();
-    ASSERT_EQ(w.PathList->count(), 2 * shapes);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    ASSERT_EQ(w.project.PathList->count(), 2 * shapes);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // Ids stay unique and every link of a pasted hole names a pasted hole.
     std::set<int> ids;
-    for (const TKV_Path* p : *w.PathList) EXPECT_TRUE(ids.insert(p->FID).second) << "id " << p->FID;
+    for (const TKV_Path* p : *w.project.PathList) EXPECT_TRUE(ids.insert(p->FID).second) << "id " << p->FID;
     std::set<int> pastedHoles;
-    for (int i = shapes; i < w.PathList->count(); ++i)
-        if (w.PathList->items(i)->FShapeType == ShapeTypes::StitchHole) pastedHoles.insert(w.PathList->items(i)->FID);
+    for (int i = shapes; i < w.project.PathList->count(); ++i)
+        if (w.project.PathList->items(i)->FShapeType == ShapeTypes::StitchHole)
+            pastedHoles.insert(w.project.PathList->items(i)->FID);
     EXPECT_EQ(pastedHoles.size(), holes);
     int links = 0;
-    for (int i = shapes; i < w.PathList->count(); ++i) {
-        const TKV_Path* h = w.PathList->items(i);
+    for (int i = shapes; i < w.project.PathList->count(); ++i) {
+        const TKV_Path* h = w.project.PathList->items(i);
         if (h->FShapeType != ShapeTypes::StitchHole) continue;
         for (int id : {h->FPrevStitchID, h->FNextStitchID})
             if (id >= 0) {
@@ -555,7 +560,7 @@ TEST(UserScenarios, TheCardHolderIsCopiedAndPastedWithItsOwnStitchChain) {
     }
     EXPECT_EQ(links, 2 * int(holes) - 2);
     w.action("actUndo")->trigger();
-    EXPECT_EQ(w.PathList->count(), shapes);
+    EXPECT_EQ(w.project.PathList->count(), shapes);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
@@ -574,30 +579,30 @@ TEST(UserScenarios, AHoleTakenOutOfTheCardHoldersSeamLeavesNoLinkToIt) {
     middle->SetSelected(true);
     w.updateSelectionInfo();
     ASSERT_EQ(w.countSelectedShapes(false, false), 1);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     s.key(Qt::Key_Delete);
     ASSERT_EQ(s.ofType(ShapeTypes::StitchHole).size(), holes.size() - 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    const TKV_Path* before = w.PathList->findShapeByID(prev);
-    const TKV_Path* after = w.PathList->findShapeByID(next);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    const TKV_Path* before = w.project.PathList->findShapeByID(prev);
+    const TKV_Path* after = w.project.PathList->findShapeByID(next);
     ASSERT_TRUE(before && after);
     // The seam splits there: no hole names the one that went.
     EXPECT_EQ(before->FNextStitchID, -1);
     EXPECT_EQ(after->FPrevStitchID, -1);
     for (const TKV_Path* h : s.ofType(ShapeTypes::StitchHole)) {
         if (h->FPrevStitchID >= 0) {
-            EXPECT_NE(w.PathList->findShapeByID(h->FPrevStitchID), nullptr);
+            EXPECT_NE(w.project.PathList->findShapeByID(h->FPrevStitchID), nullptr);
         }
         if (h->FNextStitchID >= 0) {
-            EXPECT_NE(w.PathList->findShapeByID(h->FNextStitchID), nullptr);
+            EXPECT_NE(w.project.PathList->findShapeByID(h->FNextStitchID), nullptr);
         }
     }
     w.action("actUndo")->trigger();
     EXPECT_EQ(s.ofType(ShapeTypes::StitchHole).size(), holes.size());
-    const TKV_Path* back = w.PathList->findShapeByID(gone);
+    const TKV_Path* back = w.project.PathList->findShapeByID(gone);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->FPrevStitchID, prev);
-    EXPECT_EQ(w.PathList->findShapeByID(prev)->FNextStitchID, gone) << "undo mends the seam";
+    EXPECT_EQ(w.project.PathList->findShapeByID(prev)->FNextStitchID, gone) << "undo mends the seam";
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
 
@@ -628,7 +633,7 @@ TEST(UserScenarios, TheWholeCardHolderTurnedAndFlippedKeepsItsHolesOnTheSeam) {
     };
     ASSERT_NE(seamOf(), nullptr);
     s.selectAll(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     for (const char* name : {"actRotateCW5Deg", "actFlipHorizontally", "actRotateCCW1Deg", "actFlipVertically"}) {
         QAction* a = w.action(QString::fromLatin1(name));
         ASSERT_TRUE(a->isEnabled()) << name;
@@ -637,8 +642,8 @@ TEST(UserScenarios, TheWholeCardHolderTurnedAndFlippedKeepsItsHolesOnTheSeam) {
         EXPECT_NE(seamOf(), nullptr) << name << ": the holes left their seam";
         EXPECT_EQ(holeLinks(s), links) << name;
     }
-    EXPECT_GT(w.undoDepth(), depth);
-    while (w.undoDepth() > depth) w.action("actUndo")->trigger();
+    EXPECT_GT(w.editing.FUndoHistory.undoDepth(), depth);
+    while (w.editing.FUndoHistory.undoDepth() > depth) w.action("actUndo")->trigger();
     EXPECT_NE(seamOf(), nullptr);
     EXPECT_TRUE(s.messages.isEmpty()) << s.messages.join('\n').toStdString();
 }
@@ -648,11 +653,11 @@ TEST(UserScenarios, AMovedTextTurnsAboutItsNewPlace) {
     TfrmKorv& w = s.w;
     s.pressTool(TToolKind::Text);
     s.click({20, 20});
-    w.edText->setText(QStringLiteral("Belt"));
+    w.ui.edText->setText(QStringLiteral("Belt"));
     w.edTextChange();
     w.finishTextEditing();
-    ASSERT_EQ(w.PathList->count(), 1);
-    TKV_Path* t = w.PathList->items(0);
+    ASSERT_EQ(w.project.PathList->count(), 1);
+    TKV_Path* t = w.project.PathList->items(0);
     s.pressTool(TToolKind::Select);
     const auto& pts = t->FData.points();
     size_t k = 1;

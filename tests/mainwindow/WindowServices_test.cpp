@@ -103,7 +103,7 @@ struct ServicesWindow {
     std::unique_ptr<TfrmKorv> W;
     explicit ServicesWindow(TStartMode mode = TStartMode::Quiet, const QStringList& args = {})
         : W(std::make_unique<TfrmKorv>(args, nullptr, mode, recordingServiceHooks(Record))) {
-        W->TimerAutoSave->stop();
+        W->ui.TimerAutoSave->stop();
     }
     TfrmKorv* operator->() const { return W.get(); }
 };
@@ -163,8 +163,8 @@ TEST(WebPages, TheHelpMenuOpensThePageOfTheInterfaceLanguage) {
         }
     }
     w.Record.OpenedUrls.clear();
-    ASSERT_TRUE(w->miBecomeATranslator->isEnabled());
-    w->miBecomeATranslator->trigger();
+    ASSERT_TRUE(w->ui.miBecomeATranslator->isEnabled());
+    w->ui.miBecomeATranslator->trigger();
     EXPECT_EQ(w.Record.OpenedUrls, QList<QUrl>{QUrl(a.TranslationSheet)});
     for (const QString& url : {a.UpdateServer, a.Website_en, a.Donation, a.GiftCard})
         EXPECT_EQ(QUrl(url).host(), QStringLiteral("korvel.example")) << "a reserved name, never a real server";
@@ -180,10 +180,10 @@ TEST(WebPages, AddressesComeFromTheWebSectionOfTheOptionsFile) {
     ini.close();
     {
         ServicesWindow w;
-        EXPECT_EQ(w->FWebAddresses.UpdateServer, QStringLiteral("http://127.0.0.1:8123"));
-        EXPECT_EQ(w->FWebAddresses.Website_en, QStringLiteral("https://maker.example/home/"));
-        EXPECT_EQ(w->FWebAddresses.FAQ_en, defaultWebAddresses().FAQ_en) << "only web addresses are taken";
-        EXPECT_EQ(w->FWebAddresses.Donation, defaultWebAddresses().Donation);
+        EXPECT_EQ(w->services.FWebAddresses.UpdateServer, QStringLiteral("http://127.0.0.1:8123"));
+        EXPECT_EQ(w->services.FWebAddresses.Website_en, QStringLiteral("https://maker.example/home/"));
+        EXPECT_EQ(w->services.FWebAddresses.FAQ_en, defaultWebAddresses().FAQ_en) << "only web addresses are taken";
+        EXPECT_EQ(w->services.FWebAddresses.Donation, defaultWebAddresses().Donation);
         EXPECT_TRUE(w->saveOptions());
     }
     // Never written by the program, kept by every save.
@@ -228,8 +228,8 @@ TEST(SecondWindow, StartsTheProgramAgainWithExactlyTheInstanceArguments) {
 TEST(SecondWindow, TheSecondCopyOpensNothingOfItsOwn) {
     TemporaryHome home;
     ServicesWindow second(TStartMode::Interactive, anotherInstanceArguments(newInstanceID()));
-    EXPECT_EQ(second->PathList->count(), 0);
-    EXPECT_EQ(second->undoDepth(), 0);
+    EXPECT_EQ(second->project.PathList->count(), 0);
+    EXPECT_EQ(second->editing.FUndoHistory.undoDepth(), 0);
 }
 
 // ---- Input methods, debounce ------------------------------------------------------------------------
@@ -237,21 +237,21 @@ TEST(SecondWindow, TheSecondCopyOpensNothingOfItsOwn) {
 TEST(InputMethods, OffOnTheCanvasOnInTextFields) {
     TemporaryHome home;
     ServicesWindow w;
-    EXPECT_FALSE(w->pbox->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_TRUE(w->edText->testAttribute(Qt::WA_InputMethodEnabled));
-    EXPECT_TRUE(w->memoProject->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_FALSE(w->ui.pbox->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(w->ui.edText->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(w->ui.memoProject->testAttribute(Qt::WA_InputMethodEnabled));
 
     w->FormActivate();
-    EXPECT_TRUE(w->FKanjiInputDisabled);
+    EXPECT_TRUE(w->servicesRun.FKanjiInputDisabled);
     EXPECT_TRUE(isAsciiInputSourceSelected());
-    for (QWidget* field : {static_cast<QWidget*>(w->edText), static_cast<QWidget*>(w->memoProject)}) {
+    for (QWidget* field : {static_cast<QWidget*>(w->ui.edText), static_cast<QWidget*>(w->ui.memoProject)}) {
         QFocusEvent in(QEvent::FocusIn);
         QApplication::sendEvent(field, &in);
-        EXPECT_FALSE(w->FKanjiInputDisabled);
+        EXPECT_FALSE(w->servicesRun.FKanjiInputDisabled);
         EXPECT_FALSE(isAsciiInputSourceSelected());
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(field, &out);
-        EXPECT_TRUE(w->FKanjiInputDisabled);
+        EXPECT_TRUE(w->servicesRun.FKanjiInputDisabled);
         EXPECT_TRUE(isAsciiInputSourceSelected());
     }
 }
@@ -264,15 +264,15 @@ TEST(Debounce, ARepeatWithinTheIntervalIsIgnoredAndRestartsIt) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(w->debounceByKey("F6", 400));
     EXPECT_FALSE(w->debounceByKey("F7", 400)) << "keys are apart";
     // 500 ms after the last press (the stored time set back by hand).
-    w->FStopwatchDict["F6"] = w->FStopwatch.elapsed() - 500;
+    w->servicesRun.FStopwatchDict["F6"] = w->servicesRun.FStopwatch.elapsed() - 500;
     EXPECT_FALSE(w->debounceByKey("F6", 400));
-    w->FStopwatchDict["F6"] = w->FStopwatch.elapsed() - 100;
+    w->servicesRun.FStopwatchDict["F6"] = w->servicesRun.FStopwatch.elapsed() - 100;
     EXPECT_TRUE(w->debounceByKey("F6", 400));
     // F5 goes through the same rule.
-    const bool shown = w->FShowDimensionShapes;
+    const bool shown = w->canvas.FShowDimensionShapes;
     w->actShowHideDimensionLinesExecute();
     w->actShowHideDimensionLinesExecute();
-    EXPECT_EQ(w->FShowDimensionShapes, !shown);
+    EXPECT_EQ(w->canvas.FShowDimensionShapes, !shown);
 }
 
 // ---- About box ---------------------------------------------------------------------------------------
@@ -283,29 +283,29 @@ TEST(AboutBox, ShowsTheVersionBesideTheWindowAndOpensItsLinks) {
     ServicesWindow w;
     w->show();
     w->action("actShowAbout")->trigger();
-    ASSERT_NE(w->frmAbout, nullptr);
-    EXPECT_FALSE(w->frmAbout->isHidden());
-    EXPECT_FALSE(w->frmAbout->isModal()) << "the main window stays usable";
-    EXPECT_EQ(w->frmAbout->lblVersion->text(), QStringLiteral("ver3.7.9"));
-    EXPECT_EQ(w->frmAbout->size(), QSize(440, 500));
-    EXPECT_TRUE(w->frmAbout->windowFlags() & Qt::FramelessWindowHint);
-    saveIfAsked(*w->frmAbout, "about.png");
+    ASSERT_NE(w->ui.frmAbout, nullptr);
+    EXPECT_FALSE(w->ui.frmAbout->isHidden());
+    EXPECT_FALSE(w->ui.frmAbout->isModal()) << "the main window stays usable";
+    EXPECT_EQ(w->ui.frmAbout->lblVersion->text(), QStringLiteral("ver3.7.9"));
+    EXPECT_EQ(w->ui.frmAbout->size(), QSize(440, 500));
+    EXPECT_TRUE(w->ui.frmAbout->windowFlags() & Qt::FramelessWindowHint);
+    saveIfAsked(*w->ui.frmAbout, "about.png");
 
-    click(w->frmAbout->lblWebsite);
-    click(w->frmAbout->lblTwitter);
-    click(w->frmAbout->lblYouTube);
-    click(w->frmAbout->imgLogo);
+    click(w->ui.frmAbout->lblWebsite);
+    click(w->ui.frmAbout->lblTwitter);
+    click(w->ui.frmAbout->lblYouTube);
+    click(w->ui.frmAbout->imgLogo);
     const TWebAddresses a = defaultWebAddresses();
     EXPECT_EQ(w.Record.OpenedUrls,
               (QList<QUrl>{QUrl(a.Website_en), QUrl(a.ShortMessageProfile), QUrl(a.PhotoProfile),
                            QUrl(a.ShortMessageProfile)}));
-    w->frmAbout->Button1->click();
-    EXPECT_TRUE(w->frmAbout->isHidden());
+    w->ui.frmAbout->Button1->click();
+    EXPECT_TRUE(w->ui.frmAbout->isHidden());
     // Kept and shown again.
-    TfrmAbout* first = w->frmAbout;
+    TfrmAbout* first = w->ui.frmAbout;
     w->actShowAboutExecute();
-    EXPECT_EQ(w->frmAbout, first);
-    EXPECT_FALSE(w->frmAbout->isHidden());
+    EXPECT_EQ(w->ui.frmAbout, first);
+    EXPECT_FALSE(w->ui.frmAbout->isHidden());
 }
 
 // ---- Documents dialog -----------------------------------------------------------------------------
@@ -317,7 +317,7 @@ TEST(Documents, HelpMenuShowsNotesLicenceAndSupportWithoutAgreement) {
     bool giftVisible = false;
     QString memoText;
     int shot = 0;
-    w->FServiceHooks.ExecDocuments = [&](TfrmDocuments& d) {
+    w->services.FServiceHooks.ExecDocuments = [&](TfrmDocuments& d) {
         w.Record.DocumentRuns.push_back({d.windowTitle(), d.tabDocuments->currentWidget()->objectName(),
                                          d.btnRM_OK->text(), d.btnRM_Cancel->text(), d.btnRM_Cancel->isEnabled()});
         giftVisible = d.pnlGift->isVisibleTo(&d);
@@ -403,8 +403,8 @@ TEST(LicenceAtStart, DecliningEndsTheProgramWithoutWritingAnything) {
     EXPECT_TRUE(canClose);
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/korvel/kv_options.ini"));
     EXPECT_FALSE(QFileInfo::exists(home.path() + "/korvel/demo")) << "nothing unpacked before acceptance";
-    EXPECT_FALSE(w.timerCheckUpdate->isActive());
-    EXPECT_FALSE(w.TimerAutoSave->isActive());
+    EXPECT_FALSE(w.ui.timerCheckUpdate->isActive());
+    EXPECT_FALSE(w.ui.TimerAutoSave->isActive());
 }
 
 TEST(LicenceAtStart, AcceptingRecordsTheVersionAndShowsTheReleaseNotesOnce) {
@@ -417,7 +417,7 @@ TEST(LicenceAtStart, AcceptingRecordsTheVersionAndShowsTheReleaseNotesOnce) {
         EXPECT_EQ(record.DocumentRuns[0].Page, QStringLiteral("tabLicense_en"));
         EXPECT_EQ(record.DocumentRuns[1].Page, QStringLiteral("tabReadMe_en"));
         EXPECT_EQ(record.DocumentRuns[1].OkText, QStringLiteral("Close"));
-        EXPECT_EQ(w.FOptions->FLastLicenseVer, QString::fromLatin1(kLicenseVersion));
+        EXPECT_EQ(w.interfaceSettings.FOptions->FLastLicenseVer, QString::fromLatin1(kLicenseVersion));
         EXPECT_TRUE(QFileInfo::exists(home.path() + "/korvel/demo")) << "the demo projects come with the notes";
         bool canClose = false;
         w.FormCloseQuery(canClose);
@@ -491,10 +491,10 @@ TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
     ASSERT_TRUE(w->action("actEditFontList")->isEnabled());
     QStringList system;
     TfrmFontList::GetSystemFonts(system);
-    ASSERT_EQ(w->cmbFontNames->count(), system.size()) << "filled from the system at start";
+    ASSERT_EQ(w->ui.cmbFontNames->count(), system.size()) << "filled from the system at start";
 
     QString shownList, shownPreview, okText;
-    w->FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
         shownList = d.memoFontList->toPlainText();
         shownPreview = d.memoPreviewText->toPlainText();
         okText = d.btnOK->text();
@@ -510,12 +510,12 @@ TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
     EXPECT_TRUE(shownPreview.startsWith(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ\nabcdefghijklmnopqrstuvwxyz\n"
                                                       "0123456789 3.14 3,14\n-+*/;@!\"#$%&'(){}[]<>?_\\=~|^")));
     EXPECT_EQ(okText, QStringLiteral("OK")) << "not the STL export's caption of the same name";
-    ASSERT_EQ(w->cmbFontNames->count(), 3);
-    EXPECT_EQ(w->cmbFontNames->itemText(1), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(w->cmbFontNames->currentText(), QStringLiteral("Liberation Serif"));
+    ASSERT_EQ(w->ui.cmbFontNames->count(), 3);
+    EXPECT_EQ(w->ui.cmbFontNames->itemText(1), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(w->ui.cmbFontNames->currentText(), QStringLiteral("Liberation Serif"));
 
     // Cancel keeps the list; the user's preview text stays for the next opening.
-    w->FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
         shownList = d.memoFontList->toPlainText();
         shownPreview = d.memoPreviewText->toPlainText();
         d.memoFontList->clear();
@@ -524,15 +524,15 @@ TEST(FontList, TheCommandEditsTheTextToolsFontsAndKeepsThePreviewText) {
     w->actEditFontListExecute();
     EXPECT_EQ(shownList, QStringLiteral("Liberation Serif\nDejaVu Sans\nNoto Sans CJK JP"));
     EXPECT_EQ(shownPreview, QStringLiteral("My own sample"));
-    EXPECT_EQ(w->cmbFontNames->count(), 3);
+    EXPECT_EQ(w->ui.cmbFontNames->count(), 3);
 
     // An emptied list empties the combo.
-    w->FServiceHooks.ExecFontList = [](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [](TfrmFontList& d) {
         d.memoFontList->clear();
         return int(QDialog::Accepted);
     };
     w->actEditFontListExecute();
-    EXPECT_EQ(w->cmbFontNames->count(), 0);
+    EXPECT_EQ(w->ui.cmbFontNames->count(), 0);
 }
 
 TEST(FontList, AJapaneseInterfaceAddsAJapaneseSampleLine) {
@@ -541,7 +541,7 @@ TEST(FontList, AJapaneseInterfaceAddsAJapaneseSampleLine) {
     ServicesWindow w;
     w->applyLanguage(QStringLiteral("ja"));
     QString preview;
-    w->FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
+    w->services.FServiceHooks.ExecFontList = [&](TfrmFontList& d) {
         preview = d.memoPreviewText->toPlainText();
         d.show();
         saveIfAsked(d, "font_list_ja.png");
@@ -559,8 +559,8 @@ TEST(SideBar, ThePinBoxHintFollowsItsText) {
     ServicesWindow w;
     w->applyLanguage(QStringLiteral("de"));
     QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(w->chkPinSideBar, &enter);
-    EXPECT_EQ(w->chkPinSideBar->toolTip(), w->chkPinSideBar->text());
+    QApplication::sendEvent(w->ui.chkPinSideBar, &enter);
+    EXPECT_EQ(w->ui.chkPinSideBar->toolTip(), w->ui.chkPinSideBar->text());
 }
 
 TEST(SideBar, TheCalloutTabBringsTheSideBarBackWithAShortFade) {
@@ -568,16 +568,16 @@ TEST(SideBar, TheCalloutTabBringsTheSideBarBackWithAShortFade) {
     ServicesWindow w;
     w->show();
     // As the canvas leaves it when the side bar is not pinned.
-    w->pnlRight->setVisible(false);
-    w->pnlRight2->setVisible(false);
-    w->CalloutPanel1->setVisible(true);
+    w->ui.pnlRight->setVisible(false);
+    w->ui.pnlRight2->setVisible(false);
+    w->ui.CalloutPanel1->setVisible(true);
     w->CalloutPanel1MouseEnter();
-    EXPECT_FALSE(w->pnlRight->isHidden());
-    EXPECT_FALSE(w->pnlRight2->isHidden());
-    EXPECT_TRUE(w->CalloutPanel1->isHidden());
-    EXPECT_NE(w->pnlRight->graphicsEffect(), nullptr) << "fading in";
+    EXPECT_FALSE(w->ui.pnlRight->isHidden());
+    EXPECT_FALSE(w->ui.pnlRight2->isHidden());
+    EXPECT_TRUE(w->ui.CalloutPanel1->isHidden());
+    EXPECT_NE(w->ui.pnlRight->graphicsEffect(), nullptr) << "fading in";
     // The fade takes 0.2 s; a busy machine may deliver its last step later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->pnlRight->graphicsEffect() == nullptr; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->ui.pnlRight->graphicsEffect() == nullptr; }, 5000))
         << "at full opacity the effect goes";
-    EXPECT_EQ(w->pnlRight2->graphicsEffect(), nullptr);
+    EXPECT_EQ(w->ui.pnlRight2->graphicsEffect(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "stitching/fThreadPicker.h"
 #include "stitching/uPrickingIronGroups.h"
 #include "stitching/uStitchTool.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@
 namespace {
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -31,14 +32,14 @@ std::unique_ptr<TKV_Path> newShape() { return std::make_unique<TKV_Path>(0, 0xFF
 
 int holeCount(const TfrmKorv& w) {
     int n = 0;
-    for (const TKV_Path* s : *w.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
+    for (const TKV_Path* s : *w.project.PathList) n += s->FShapeType == ShapeTypes::StitchHole;
     return n;
 }
 
 // A click of the stitch tool exactly on a drawing point (as a snapped click gives it).
-void click(TfrmKorv& w, TPointF p) { w.stitchToolMouseUp(w.realToScreen(p), true, p, false); }
+void click(TfrmKorv& w, TPointF p) { w.stitchToolMouseUp(w.canvas.view().realToScreen(p), true, p, false); }
 
-std::string projectText(TfrmKorv& w) { return projectFileText(*w.PathList, w.FBackdrops); }
+std::string projectText(TfrmKorv& w) { return projectFileText(*w.project.PathList, w.project.FBackdrops); }
 
 // A strap's edge and a rivet circle, each stitched once.
 struct TStitchedStrap {
@@ -51,15 +52,15 @@ struct TStitchedStrap {
         auto rivet = newShape();
         rivet->drawEllipsePath({50, 60}, 40, 40);
         addShape(W, std::move(rivet));
-        W.FIsStitchTool = true;
+        W.stitchTool.FIsStitchTool = true;
         W.resetStitchTool();
         click(W, {10, 10});
         click(W, {90, 10});
-        W.FIsStitchTool = true;
+        W.stitchTool.FIsStitchTool = true;
         W.resetStitchTool();
-        W.stitchToolMouseUp(W.realToScreen({70, 60}), false, {}, false);
+        W.stitchToolMouseUp(W.canvas.view().realToScreen({70, 60}), false, {}, false);
         W.saveUndoSnapshot(QStringLiteral("test"));
-        W.PathList->FIsChanged = false;
+        W.project.PathList->FIsChanged = false;
     }
 };
 
@@ -75,21 +76,21 @@ TEST(StitchUndoSteps, AStitchClickThatLaysNoHoleTakesNoStep) {
              click(w, {90, 10});
          }},
         {"the loop round the stitched circle",
-         [](TfrmKorv& w) { w.stitchToolMouseUp(w.realToScreen({50, 80}), false, {}, false); }},
+         [](TfrmKorv& w) { w.stitchToolMouseUp(w.canvas.view().realToScreen({50, 80}), false, {}, false); }},
     };
     for (const Case& c : cases) {
         TStitchedStrap s;
         const int holes = holeCount(s.W);
         ASSERT_EQ(holes, 21 + 31) << "80 mm at 4 mm, and the circle's 31";
         const std::string before = projectText(s.W);
-        const int depth = s.W.undoDepth();
-        s.W.FIsStitchTool = true;
+        const int depth = s.W.editing.FUndoHistory.undoDepth();
+        s.W.stitchTool.FIsStitchTool = true;
         s.W.resetStitchTool();
         c.stitch(s.W);
         EXPECT_EQ(holeCount(s.W), holes) << c.name;
-        EXPECT_EQ(s.W.FStitchingCount, 0) << c.name << ": the tool starts over all the same";
-        EXPECT_EQ(s.W.undoDepth(), depth) << c.name;
-        EXPECT_FALSE(s.W.PathList->FIsChanged) << c.name;
+        EXPECT_EQ(s.W.stitchTool.FStitchingCount, 0) << c.name << ": the tool starts over all the same";
+        EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), depth) << c.name;
+        EXPECT_FALSE(s.W.project.PathList->FIsChanged) << c.name;
         EXPECT_EQ(projectText(s.W), before) << c.name;
     }
 }
@@ -101,18 +102,18 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
     std::vector<TKV_Path*> holes;
     for (float x : {10.0f, 14.0f}) {
         auto h = std::make_unique<TKV_Path>(kPalletStitchingHole, 0xFFFFFFFFu, 1.0f, TStrokeDash::Dot, 0);
-        h->createStichPath({x, 10}, false, w.FSelectedPrickingIron, 0.0f, 0.0f);
+        h->createStichPath({x, 10}, false, w.session.FSelectedPrickingIron, 0.0f, 0.0f);
         h->FThreadCode = QStringLiteral("MEISI_SF:MS009");
         h->FThreadDiameter = 0.55f;
         h->FThreadColor = 0xFFC42630u;
         holes.push_back(addShape(w, std::move(h)));
     }
-    w.FOptions->FLastThreadCode = QStringLiteral("MEISI_SF:MS009");
-    w.FOptions->FThreadDiameterMm = 0.55f;
+    w.interfaceSettings.FOptions->FLastThreadCode = QStringLiteral("MEISI_SF:MS009");
+    w.interfaceSettings.FOptions->FThreadDiameterMm = 0.55f;
     w.saveUndoSnapshot(QStringLiteral("test"));
-    w.PathList->FIsChanged = false;
+    w.project.PathList->FIsChanged = false;
     const std::string before = projectText(w);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.FStitchingDialogs.ExecThreadPicker = [](TThreadPickerForm& picker) {
         // Another series, then OK before any of its colours is chosen.
         picker.FSeriesCmb->setCurrentIndex(picker.FSeriesCmb->currentIndex() == 1 ? 2 : 1);
@@ -121,11 +122,11 @@ TEST(StitchUndoSteps, ASeriesWithoutAChosenColourKeepsTheRememberedThread) {
         return int(picker.result());
     };
     w.actChangeThreadColorExecute();
-    EXPECT_EQ(w.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
-    EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.55f);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.55f);
     for (const TKV_Path* h : holes) EXPECT_EQ(h->FThreadCode, QStringLiteral("MEISI_SF:MS009"));
-    EXPECT_EQ(w.undoDepth(), depth) << "the holes kept their thread";
-    EXPECT_FALSE(w.PathList->FIsChanged);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << "the holes kept their thread";
+    EXPECT_FALSE(w.project.PathList->FIsChanged);
     EXPECT_EQ(projectText(w), before);
 }
 
@@ -146,8 +147,8 @@ TEST(StitchUndoSteps, AnIronWithBladeCountsOutOfRangeIsNotOffered) {
     TfrmKorv w;
     QTreeWidgetItem* odd = nullptr;
     QTreeWidgetItem* even = nullptr;
-    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = w.tvPrickingIrons->topLevelItem(i);
+    for (int i = 0; i < w.ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = w.ui.tvPrickingIrons->topLevelItem(i);
         if (item->text(0) == QStringLiteral("Odd")) odd = item;
         if (item->text(0) == QStringLiteral("Even")) even = item;
     }

@@ -10,6 +10,7 @@
 #include "stitching/fChangePrickingIron.h"
 #include "stitching/fThreadPicker.h"
 #include "stitching/uStitchSimulator.h"
+#include "stitching/uStitchToolState.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,9 @@
 namespace {
 
 TKV_Path* addShape(TfrmKorv& w, std::unique_ptr<TKV_Path> s) {
-    s->updateId(w.PathList->getNextID());
-    TKV_Path* p = w.PathList->items(w.PathList->add(std::move(s), 0));
-    w.calcIntersectionsOfPath(*w.PathList, *w.FIntersections, p);
+    s->updateId(w.project.PathList->getNextID());
+    TKV_Path* p = w.project.PathList->items(w.project.PathList->add(std::move(s), 0));
+    w.calcIntersectionsOfPath(*w.project.PathList, *w.project.FIntersections, p);
     return p;
 }
 
@@ -53,11 +54,13 @@ TKV_Path* addLine(TfrmKorv& w, TPointF a, TPointF b) {
 }
 
 // A click of the stitch tool exactly on a drawing point (as a snapped click gives it).
-void click(TfrmKorv& w, TPointF p, bool shift = false) { w.stitchToolMouseUp(w.realToScreen(p), true, p, shift); }
+void click(TfrmKorv& w, TPointF p, bool shift = false) {
+    w.stitchToolMouseUp(w.canvas.view().realToScreen(p), true, p, shift);
+}
 
 std::vector<TKV_Path*> holes(const TfrmKorv& w) {
     std::vector<TKV_Path*> h;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == ShapeTypes::StitchHole) h.push_back(s);
     return h;
 }
@@ -71,8 +74,8 @@ void expectLinkedInOrder(const std::vector<TKV_Path*>& h) {
 
 // Makes the tree's blade-count item of a group the current iron.
 void chooseIron(TfrmKorv& w, const QString& name, int blades) {
-    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* top = w.tvPrickingIrons->topLevelItem(i);
+    for (int i = 0; i < w.ui.tvPrickingIrons->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = w.ui.tvPrickingIrons->topLevelItem(i);
         if (top->text(0) != name) continue;
         for (int k = 0; k < top->childCount(); ++k)
             if (top->child(k)->text(0) == name + QStringLiteral("(%1)").arg(blades)) {
@@ -130,16 +133,16 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
     TfrmKorv w;
     addLine(w, {10, 10}, {90, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
-    ASSERT_TRUE(w.FSelectedPrickingIron);
-    EXPECT_EQ(w.FSelectedPrickingIron->FBladeType, QStringLiteral("D"));
-    EXPECT_FLOAT_EQ(w.FSelectedPrickingIron->FPitch, 4.0f);
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    ASSERT_TRUE(w.session.FSelectedPrickingIron);
+    EXPECT_EQ(w.session.FSelectedPrickingIron->FBladeType, QStringLiteral("D"));
+    EXPECT_FLOAT_EQ(w.session.FSelectedPrickingIron->FPitch, 4.0f);
 
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     click(w, {10, 10});
-    EXPECT_EQ(w.FStitchingCount, 1);
-    EXPECT_EQ(w.undoDepth(), depth) << "the first click lays nothing";
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth) << "the first click lays nothing";
     click(w, {90, 10});
 
     const std::vector<TKV_Path*> h = holes(w);
@@ -149,10 +152,10 @@ TEST(StitchingWindow, TwoClicksAlongALineLayTheRouteAsOneUndoStep) {
         EXPECT_NEAR(h[i]->FCenter.Y, 10.0f, 0.01f) << i;
     }
     expectLinkedInOrder(h);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FStitchingCount, 0) << "the tool starts over";
-    EXPECT_EQ(w.FStitchLinks.LastStitchID, h.back()->FID);
-    EXPECT_TRUE(w.lblNumOfStitches->text().endsWith(QStringLiteral("21  ")));
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0) << "the tool starts over";
+    EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, h.back()->FID);
+    EXPECT_TRUE(w.ui.lblNumOfStitches->text().endsWith(QStringLiteral("21  ")));
     w.undoLastChange();
     EXPECT_TRUE(holes(w).empty());
 }
@@ -188,23 +191,23 @@ TEST(StitchingWindow, AStartedStitchIsDroppedWholeByEscapeUndoAndAnotherTool) {
         addShape(w, std::move(ring));
         w.saveUndoSnapshot(QStringLiteral("test"));
         w.chooseTool(TToolKind::Stitch, nullptr);
-        ASSERT_TRUE(w.FIsStitchTool);
+        ASSERT_TRUE(w.stitchTool.FIsStitchTool);
         click(w, {10, 10});
         click(w, {14, 10});
         ASSERT_EQ(holes(w).size(), 2u);
-        ASSERT_GT(w.FStitchingCount, 0);
-        ASSERT_FALSE(w.FStitchIntersections.isEmpty()) << "the reach of the next step";
-        const TStitchLinks links = w.FStitchLinks;
-        const TPointF lastPos = w.FStitchRealLastPos;
+        ASSERT_GT(w.stitchTool.FStitchingCount, 0);
+        ASSERT_FALSE(w.stitchTool.FStitchIntersections.isEmpty()) << "the reach of the next step";
+        const TStitchLinks links = w.stitchTool.FStitchLinks;
+        const TPointF lastPos = w.stitchTool.FStitchRealLastPos;
 
         c.Drop(w);
 
-        EXPECT_EQ(w.FStitchingCount, 0);
-        EXPECT_TRUE(w.FStitchIntersections.isEmpty());
-        EXPECT_TRUE(w.FVertexNetwork == nullptr);
-        EXPECT_TRUE(w.FStitchRealLastPos.identicalTo(lastPos)) << "no reset touches the last position";
+        EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
+        EXPECT_TRUE(w.stitchTool.FStitchIntersections.isEmpty());
+        EXPECT_TRUE(w.stitchTool.FVertexNetwork == nullptr);
+        EXPECT_TRUE(w.stitchTool.FStitchRealLastPos.identicalTo(lastPos)) << "no reset touches the last position";
         if (c.KeepsLinks) {
-            EXPECT_EQ(w.FStitchLinks.LastStitchID, links.LastStitchID);
+            EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, links.LastStitchID);
         }
     }
 }
@@ -214,23 +217,23 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     TfrmKorv w;
     addLine(w, {10, 10}, {90, 10});
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
-    w.FIsStitchTool = true;
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     // One blade: the second click lays the start and one pitch on; then one per click.
     click(w, {10, 10});
-    EXPECT_EQ(w.FNextHoleCnt, 1);
+    EXPECT_EQ(w.stitchTool.FNextHoleCnt, 1);
     EXPECT_TRUE(w.isReachCrossingPoint({14, 10}));
     click(w, {14, 10});
     EXPECT_EQ(holes(w).size(), 2u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     click(w, {18, 10});
     EXPECT_EQ(holes(w).size(), 3u);
-    EXPECT_EQ(w.undoDepth(), depth + 2);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 2);
     // A click that is neither a reach crossing nor on the route does nothing.
     click(w, {40, 30});
     EXPECT_EQ(holes(w).size(), 3u);
-    EXPECT_EQ(w.FStitchingCount, 3);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 3);
     expectLinkedInOrder(holes(w));
 
     // Four blades with "Reduce 1 Blade", from the line's other end: four,
@@ -238,9 +241,9 @@ TEST(StitchingWindow, IronStepsOfOneAndFourBlades) {
     w.resetStitchTool();
     chooseIron(w, QStringLiteral("Diamond 4mm"), 4);
     EXPECT_EQ(w.FSelectedNumOfBlades, 4);
-    ASSERT_TRUE(w.chkReduceOneBlade->isChecked());
+    ASSERT_TRUE(w.ui.chkReduceOneBlade->isChecked());
     click(w, {90, 10});
-    EXPECT_EQ(w.FNextHoleCnt, 3);
+    EXPECT_EQ(w.stitchTool.FNextHoleCnt, 3);
     ASSERT_TRUE(w.isReachCrossingPoint({78, 10}));
     click(w, {78, 10});
     EXPECT_EQ(holes(w).size(), 7u);
@@ -260,10 +263,10 @@ TEST(StitchingWindow, TheStepPreviewDrawsTheReachCircleAndTheNextHoles) {
     TemporaryHome home;
     TfrmKorv w;
     addLine(w, {10, 10}, {30, 10});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     click(w, {10, 10});
-    w.stitchToolMouseMove(w.realToScreen({20, 10}), false, {}, false);
+    w.stitchToolMouseMove(w.canvas.view().realToScreen({20, 10}), false, {}, false);
     const QImage image = paintCanvas(w);
     saveIfAsked(image, "stitch_tool_preview.png");
     // The reach circle (green-yellow) crosses the line 4 mm on, 40 px right of the start.
@@ -284,18 +287,18 @@ TEST(StitchingWindow, AClickOnACircleStitchesItRoundAndEndsTheTool) {
     c->drawEllipsePath({50, 50}, 40, 40);
     addShape(w, std::move(c));
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
-    w.FIsStitchTool = true;
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     // On the body, away from the outline's start (its leftmost point).
     const TPointF body{70, 50};
-    w.stitchToolMouseUp(w.realToScreen(body), false, {}, false);
+    w.stitchToolMouseUp(w.canvas.view().realToScreen(body), false, {}, false);
     // Auto pitch on a circle of 40 mm at 4 mm: the hole count whose chord is nearest 4.
     EXPECT_EQ(holes(w).size(), 31u);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_FALSE(w.FIsStitchTool);
-    EXPECT_TRUE(w.sbSelect->isChecked());
-    EXPECT_EQ(w.FStitchingCount, 0);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_FALSE(w.stitchTool.FIsStitchTool);
+    EXPECT_TRUE(w.ui.sbSelect->isChecked());
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
 }
 
 TEST(StitchingWindow, StitchBetweenPointsLaysTheRouteOfTwoClicks) {
@@ -303,11 +306,11 @@ TEST(StitchingWindow, StitchBetweenPointsLaysTheRouteOfTwoClicks) {
     TfrmKorv w;
     addLine(w, {0, 0}, {40, 0});
     addLine(w, {40, 0}, {40, 40});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     w.resetStitchTool();
     w.stitchBetweenPoints({0, 0}, {40, 40});
     EXPECT_EQ(holes(w).size(), 21u);
-    EXPECT_EQ(w.FStitchingCount, 0);
+    EXPECT_EQ(w.stitchTool.FStitchingCount, 0);
 }
 
 TEST(StitchingWindow, HolesOnSelectedLinesAreCountedAndDeleted) {
@@ -316,19 +319,19 @@ TEST(StitchingWindow, HolesOnSelectedLinesAreCountedAndDeleted) {
     QString shown;
     w.FStitchingDialogs.ShowMessage = [&shown](const QString& t) { shown = t; };
     TKV_Path* line = addLine(w, {10, 10}, {90, 10});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     click(w, {10, 10});
     click(w, {90, 10});
     ASSERT_EQ(holes(w).size(), 21u);
     line->SetSelected(true);
     w.actCountNumOfStitchingHolesOnSelectedPathsExecute();
     EXPECT_EQ(shown, QStringLiteral("Number of stitching holes: 21"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.action(QStringLiteral("actDeleteStitchingHolesOnSelectedPaths"))->trigger();
     EXPECT_TRUE(holes(w).empty());
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     w.actDeleteStitchingHolesOnSelectedPathsExecute();
-    EXPECT_EQ(w.undoDepth(), depth + 1) << "nothing to delete, no step";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1) << "nothing to delete, no step";
 }
 
 // ---- Changing the thread ----------------------------------------------------------------------------------
@@ -340,7 +343,7 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
     h[1]->SetSelected(true);
     h[3]->SetSelected(true);
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     bool openDuringExec = false;
     w.FStitchingDialogs.ExecThreadPicker = [&](TThreadPickerForm& picker) {
         openDuringExec = w.FThreadDialogOpen;
@@ -349,7 +352,7 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
         EXPECT_FLOAT_EQ(picker.SelectedDiameter(), 0.45f);
         picker.FColorList->setCurrentRow(8);   // MS009 Red
         EXPECT_EQ(h[1]->FThreadCode, QStringLiteral("MEISI_SF:MS009")) << "the preview writes at once";
-        EXPECT_TRUE(w.FOptions->FShowStitchPattern);
+        EXPECT_TRUE(w.interfaceSettings.FOptions->FShowStitchPattern);
         picker.FSizeCmb->setCurrentIndex(3);   // M60, 0.65
         picker.OkClick();
         return int(picker.result());
@@ -363,11 +366,11 @@ TEST(StitchingWindow, ChangingTheThreadOfSelectedHolesIsKeptOnOk) {
         EXPECT_FLOAT_EQ(h[std::size_t(i)]->FThreadDiameter, 0.65f);
     }
     for (int i : {0, 2, 4}) EXPECT_TRUE(h[std::size_t(i)]->FThreadCode.isEmpty()) << i;
-    EXPECT_EQ(w.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
-    EXPECT_FLOAT_EQ(w.FOptions->FThreadDiameterMm, 0.65f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS009"));
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadDiameterMm, 0.65f);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     EXPECT_TRUE(leatherButton(w)->isChecked()) << "the leather simulator shows the threads";
-    EXPECT_TRUE(w.FBtnChangeThread->isVisibleTo(w.FBtnChangeThread->parentWidget()));
+    EXPECT_TRUE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
 }
 
 TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
@@ -378,11 +381,12 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
     h[0]->FThreadDiameter = 0.35f;
     h[2]->FThreadCode = QStringLiteral("VINIMO:1");
     w.saveUndoSnapshot(QStringLiteral("test"));
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     // Step 1 (the leather simulator) runs before the backup.
     leatherButton(w)->setChecked(true);
     w.setStitchPatternVisible(true);
-    const float cycle = w.FOptions->FThreadCycleMm, leather = w.FOptions->FLeatherThicknessMm;
+    const float cycle = w.interfaceSettings.FOptions->FThreadCycleMm,
+                leather = w.interfaceSettings.FOptions->FLeatherThicknessMm;
     w.FStitchingDialogs.ExecThreadPicker = [&](TThreadPickerForm& picker) {
         // Nothing is selected: every hole is a target; the first with a thread opens.
         EXPECT_EQ(picker.SelectedCode(), QStringLiteral("MEISI_SF:MS001"));
@@ -390,7 +394,7 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
         picker.FLeatherEd->setText(QStringLiteral("3.5"));
         Q_EMIT picker.FLeatherEd->textEdited(picker.FLeatherEd->text());
         EXPECT_EQ(h[2]->FThreadCode, QStringLiteral("MEISI_SF:MS037"));
-        EXPECT_FLOAT_EQ(w.FOptions->FLeatherThicknessMm, 3.5f);
+        EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FLeatherThicknessMm, 3.5f);
         picker.CancelClick();
         return int(picker.result());
     };
@@ -399,11 +403,11 @@ TEST(StitchingWindow, CancelPutsEveryHoleAndSimulatorSettingBack) {
     EXPECT_EQ(h[0]->FThreadColor, 0xFF010203u);
     EXPECT_FLOAT_EQ(h[0]->FThreadDiameter, 0.35f);
     EXPECT_EQ(h[2]->FThreadCode, QStringLiteral("VINIMO:1"));
-    EXPECT_FLOAT_EQ(w.FOptions->FLeatherThicknessMm, leather);
-    EXPECT_FLOAT_EQ(w.FOptions->FThreadCycleMm, cycle);
-    EXPECT_TRUE(w.FOptions->FShowStitchPattern);
-    EXPECT_EQ(w.undoDepth(), depth);
-    EXPECT_EQ(w.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS101"));
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FLeatherThicknessMm, leather);
+    EXPECT_FLOAT_EQ(w.interfaceSettings.FOptions->FThreadCycleMm, cycle);
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FShowStitchPattern);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth);
+    EXPECT_EQ(w.interfaceSettings.FOptions->FLastThreadCode, QStringLiteral("MEISI_SF:MS101"));
 }
 
 TEST(StitchingWindow, OkWithoutChangesWritesTheInitialThreadIntoEveryHole) {
@@ -442,16 +446,16 @@ TEST(StitchingWindow, NoHoleNoPicker) {
 TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     TemporaryHome home;
     TfrmKorv w;
-    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TfrmKorv::TSaveAnswer::No; };
+    w.FProjectDialogs.AskSaveChanges = [](const QString&) { return TSaveAnswer::No; };
     // A hole punched with Diamond 4mm, selected: OK re-creates it with the chosen group.
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     addLine(w, {10, 10}, {50, 10});
     click(w, {10, 10});
     click(w, {14, 10});
     ASSERT_EQ(holes(w).size(), 2u);
     holes(w)[0]->SetSelected(true);
-    const int depth = w.undoDepth();
-    const std::size_t groups = w.FPrickingIronGroups.size();
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    const std::size_t groups = w.project.FPrickingIronGroups.size();
     w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
         EXPECT_EQ(d.lbPrickingIronGroups->count(), int(groups));
         d.btnCreateNewGroupClick();
@@ -468,8 +472,8 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
         return int(d.result());
     };
     w.actChangeStitchingHoleShapeExecute();
-    ASSERT_EQ(w.FPrickingIronGroups.size(), groups + 1);
-    const TPrickingIronGroup& mine = *w.FPrickingIronGroups.back();
+    ASSERT_EQ(w.project.FPrickingIronGroups.size(), groups + 1);
+    const TPrickingIronGroup& mine = *w.project.FPrickingIronGroups.back();
     EXPECT_EQ(mine.FPrickingIron->FName, QStringLiteral("My Round"));
     EXPECT_EQ(mine.FPrickingIron->FBladeType, QStringLiteral("R"));
     EXPECT_FLOAT_EQ(mine.FPrickingIron->FPitch, 3.5f);
@@ -477,9 +481,9 @@ TEST(StitchingWindow, TheToolboxEditsAGroupAndTheIronsFileIsWrittenAtClose) {
     // The selected hole takes the new iron, the other keeps its own.
     EXPECT_EQ(holes(w)[0]->FPrickingIron, mine.FPrickingIron);
     EXPECT_EQ(holes(w)[1]->FPrickingIron->FBladeType, QStringLiteral("D"));
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     // The tree shows the new group with its counts.
-    QTreeWidgetItem* last = w.tvPrickingIrons->topLevelItem(w.tvPrickingIrons->topLevelItemCount() - 1);
+    QTreeWidgetItem* last = w.ui.tvPrickingIrons->topLevelItem(w.ui.tvPrickingIrons->topLevelItemCount() - 1);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->text(0), QStringLiteral("My Round"));
     ASSERT_EQ(last->childCount(), 3);
@@ -501,9 +505,9 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
     auto extra = std::make_unique<TPrickingIronGroup>(false);
     extra->FPrickingIron->FName = QStringLiteral("Spare");
     const std::shared_ptr<TPrickingIron> spare = extra->FPrickingIron;
-    w.FPrickingIronGroups.push_back(std::move(extra));
-    w.fillPrickingIronTree(w.tvPrickingIrons);
-    const std::size_t groups = w.FPrickingIronGroups.size();
+    w.project.FPrickingIronGroups.push_back(std::move(extra));
+    w.fillPrickingIronTree(w.ui.tvPrickingIrons);
+    const std::size_t groups = w.project.FPrickingIronGroups.size();
     w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
         d.AskQuestion = [](const QString& question, QMessageBox::StandardButtons) {
             EXPECT_EQ(question, QStringLiteral("Are you sure you want to delete \"Spare\"?"));
@@ -514,8 +518,8 @@ TEST(StitchingWindow, CancellingTheToolboxKeepsADeletedGroupDeleted) {
         return int(QDialog::Rejected);
     };
     w.actChangeStitchingHoleShapeExecute();
-    EXPECT_EQ(w.FPrickingIronGroups.size(), groups - 1);
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItemCount(), int(groups) - 1);
+    EXPECT_EQ(w.project.FPrickingIronGroups.size(), groups - 1);
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItemCount(), int(groups) - 1);
     EXPECT_EQ(spare->FName, QStringLiteral("Spare")) << "the iron lives on for its holes";
 }
 
@@ -532,8 +536,8 @@ TEST(StitchingWindow, TheDeleteQuestionPutsTheIronsNameWhereTheLanguageWantsIt) 
         w.applyLanguage(QString::fromLatin1(lang));
         auto extra = std::make_unique<TPrickingIronGroup>(false);
         extra->FPrickingIron->FName = QStringLiteral("Spare");
-        w.FPrickingIronGroups.push_back(std::move(extra));
-        const int last = int(w.FPrickingIronGroups.size()) - 1;
+        w.project.FPrickingIronGroups.push_back(std::move(extra));
+        const int last = int(w.project.FPrickingIronGroups.size()) - 1;
         QString asked;
         w.FStitchingDialogs.ExecPrickingToolbox = [&](TfrmChangeStitchingHoleType& d) {
             d.AskQuestion = [&](const QString& question, QMessageBox::StandardButtons) {
@@ -555,17 +559,17 @@ TEST(StitchingWindow, TheSimulatorPaintsTheThreadBetweenLinkedHoles) {
     TemporaryHome home;
     TfrmKorv w;
     addRoundHoleRow(w, 2, QStringLiteral("MEISI_SF:MS009"));
-    w.FScale = {5.0f, 5.0f};
-    w.FOffset = {0.0f, 0.0f};
-    w.FShowGrid = false;
+    w.canvas.FScale = {5.0f, 5.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
+    w.canvas.FShowGrid = false;
     QImage image = paintCanvas(w, 80, 60);
     EXPECT_NE(image.pixel(30, 20), 0xFFC42630u) << "off: no thread";
-    w.FOptions->FShowStitchPattern = true;
+    w.interfaceSettings.FOptions->FShowStitchPattern = true;
     image = paintCanvas(w, 80, 60);
     // 0.45 mm at 5 px/mm: 2.25 px along y = 20.5 px from x = 20 to 40.
     for (int x : {25, 30, 35}) EXPECT_EQ(image.pixel(x, 20), 0xFFC42630u) << x;
     // Unchecking "Odd" hides the only segment.
-    w.chkShowOddStitches->setChecked(false);
+    w.ui.chkShowOddStitches->setChecked(false);
     image = paintCanvas(w, 80, 60);
     EXPECT_NE(image.pixel(30, 20), 0xFFC42630u);
 }
@@ -576,7 +580,7 @@ TEST(StitchingWindow, ShowTheSimulationForAShot) {
     TfrmKorv w;
     addLine(w, {10, 10}, {110, 10});
     addLine(w, {10, 30}, {110, 30});
-    w.FIsStitchTool = true;
+    w.stitchTool.FIsStitchTool = true;
     click(w, {10, 10});
     click(w, {110, 10});
     click(w, {10, 30});
@@ -587,8 +591,8 @@ TEST(StitchingWindow, ShowTheSimulationForAShot) {
         hole->FThreadCode = hole->FCenter.Y < 20.0f ? QStringLiteral("MEISI_SF:MS037") : QStringLiteral("MEISI_SF:MS009");
         hole->FThreadDiameter = 0.65f;
     }
-    w.FScale = {8.0f, 8.0f};
-    w.FOffset = {0.0f, 0.0f};
+    w.canvas.FScale = {8.0f, 8.0f};
+    w.canvas.FOffset = {0.0f, 0.0f};
     leatherButton(w)->setChecked(true);
     w.setStitchPatternVisible(true);
     QImage image = paintCanvas(w, 960, 420);
@@ -598,9 +602,9 @@ TEST(StitchingWindow, ShowTheSimulationForAShot) {
     for (int x = 100; x < 880; x += 40) colours.insert(image.pixel(x, 80));
     EXPECT_GE(colours.size(), 3u);
     // The thread list shows two rows, the red one with its count.
-    ASSERT_EQ(w.FThreadListRows.size(), 2u);
+    ASSERT_EQ(w.paintCache.FThreadListRows.size(), 2u);
     QString key;
-    const TRectF row = w.FThreadListRows[0];
+    const TRectF row = w.paintCache.FThreadListRows[0];
     EXPECT_TRUE(w.getThreadListKeyAt(key, row.Left + 5.0f, row.Top + 5.0f));
     EXPECT_EQ(key, QStringLiteral("MEISI_SF"));
 }
@@ -610,7 +614,7 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     TfrmKorv w;
     addRoundHoleRow(w, 3, QStringLiteral("MEISI_SF:MS009"));
     std::vector<QUrl> opened;
-    w.FServiceHooks.OpenUrl = [&opened](const QUrl& url) {
+    w.services.FServiceHooks.OpenUrl = [&opened](const QUrl& url) {
         opened.push_back(url);
         return true;
     };
@@ -620,21 +624,21 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     };
     paintCanvas(w);
     EXPECT_FALSE(leatherButton(w)->isChecked());
-    EXPECT_TRUE(w.FThreadListRows.empty()) << "only while the leather simulator is on";
+    EXPECT_TRUE(w.paintCache.FThreadListRows.empty()) << "only while the leather simulator is on";
     leatherButton(w)->setChecked(true);
     paintCanvas(w);
-    ASSERT_EQ(w.FThreadListRows.size(), 1u);
-    const TRectF row = w.FThreadListRows[0];
+    ASSERT_EQ(w.paintCache.FThreadListRows.size(), 1u);
+    const TRectF row = w.paintCache.FThreadListRows[0];
     w.updateThreadListHover(row.Left + 2.0f, row.Top + 2.0f);
-    EXPECT_EQ(w.FThreadListHover, 0);
-    EXPECT_EQ(w.pbox->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(w.paintCache.FThreadListHover, 0);
+    EXPECT_EQ(w.ui.pbox->cursor().shape(), Qt::PointingHandCursor);
     w.updateThreadListHover(row.Right + 2.0f, row.Top + 2.0f);
-    EXPECT_EQ(w.FThreadListHover, -1);
+    EXPECT_EQ(w.paintCache.FThreadListHover, -1);
     w.showThreadSiteMenu(QStringLiteral("MEISI_SF"));
     EXPECT_EQ(menuItems, (QStringList{QStringLiteral("Japan"), QStringLiteral("Global")}));
     // The shops' addresses are empty by default: nothing opens.
-    ASSERT_TRUE(w.FThreadSiteMenu);
-    w.threadSiteMenuItemClick(w.FThreadSiteMenu->actions().value(0));
+    ASSERT_TRUE(w.ui.FThreadSiteMenu);
+    w.threadSiteMenuItemClick(w.ui.FThreadSiteMenu->actions().value(0));
     EXPECT_TRUE(opened.empty());
     // Only web pages are handed to the browser.
     EXPECT_FALSE(w.openThreadSiteUrl(QStringLiteral("file:///etc/passwd")));
@@ -644,25 +648,25 @@ TEST(StitchingWindow, TheThreadListOpensTheShopsOfASeries) {
     EXPECT_EQ(opened[0].toString(), QStringLiteral("https://shop.example/thread?a=1&b=2"));
     // Leaving the leather simulator empties the list and the hover.
     w.updateThreadListHover(row.Left + 2.0f, row.Top + 2.0f);
-    w.sbSelect->setChecked(true);   // another tool
+    w.ui.sbSelect->setChecked(true);   // another tool
     ASSERT_FALSE(leatherButton(w)->isChecked());
     paintCanvas(w);
-    EXPECT_TRUE(w.FThreadListRows.empty());
-    EXPECT_EQ(w.FThreadListHover, -1);
+    EXPECT_TRUE(w.paintCache.FThreadListRows.empty());
+    EXPECT_EQ(w.paintCache.FThreadListHover, -1);
 }
 
 TEST(StitchingWindow, F6SwitchesTheSimulationOnceAndTheButtonFollows) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_FALSE(w.FOptions->FShowStitchPattern);
+    EXPECT_FALSE(w.interfaceSettings.FOptions->FShowStitchPattern);
     w.action(QStringLiteral("actShowHideStitchingSimulator"))->trigger();
     w.actShowHideStitchingSimulatorExecute();   // the same key press through the canvas
-    EXPECT_TRUE(w.FOptions->FShowStitchPattern);
-    EXPECT_TRUE(w.chkShowStitchPattern->isChecked());
-    EXPECT_TRUE(w.FBtnChangeThread->isVisibleTo(w.FBtnChangeThread->parentWidget()));
-    w.chkShowStitchPattern->setChecked(false);
-    EXPECT_FALSE(w.FOptions->FShowStitchPattern);
-    EXPECT_FALSE(w.FBtnChangeThread->isVisibleTo(w.FBtnChangeThread->parentWidget()));
+    EXPECT_TRUE(w.interfaceSettings.FOptions->FShowStitchPattern);
+    EXPECT_TRUE(w.ui.chkShowStitchPattern->isChecked());
+    EXPECT_TRUE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
+    w.ui.chkShowStitchPattern->setChecked(false);
+    EXPECT_FALSE(w.interfaceSettings.FOptions->FShowStitchPattern);
+    EXPECT_FALSE(w.ui.FBtnChangeThread->isVisibleTo(w.ui.FBtnChangeThread->parentWidget()));
 }
 
 TEST(StitchingWindow, ToggleAlwaysShowFlipsEachSelectedHole) {
@@ -671,12 +675,12 @@ TEST(StitchingWindow, ToggleAlwaysShowFlipsEachSelectedHole) {
     const std::vector<TKV_Path*> h = addRoundHoleRow(w, 2, QString());
     h[0]->FAlwaysShowStitchSimulator = true;
     for (TKV_Path* hole : h) hole->SetSelected(true);
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.actToggleAlwaysShowStitchSimulatorExecute();
     EXPECT_FALSE(h[0]->FAlwaysShowStitchSimulator);
     EXPECT_TRUE(h[1]->FAlwaysShowStitchSimulator);
-    EXPECT_EQ(w.PathList->FNumAlwaysShowStitchSimulator, 1);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.project.PathList->FNumAlwaysShowStitchSimulator, 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
 }
 
 TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
@@ -688,15 +692,15 @@ TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
     h[2]->FPrevStitchID = -1;
     h[1]->SetSelected(true);
     w.actSelectNextStitchingHoleExecute();
-    EXPECT_TRUE(w.FSelectNextStitchingHoleMode);
-    EXPECT_EQ(w.FStitchLinks.LastStitchID, h[1]->FID);
-    const int depth = w.undoDepth();
-    EXPECT_TRUE(w.linkStitchingHoleAtScreenPoint(w.realToScreen(h[2]->FCenter)));
+    EXPECT_TRUE(w.stitchTool.FSelectNextStitchingHoleMode);
+    EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, h[1]->FID);
+    const int depth = w.editing.FUndoHistory.undoDepth();
+    EXPECT_TRUE(w.linkStitchingHoleAtScreenPoint(w.canvas.view().realToScreen(h[2]->FCenter)));
     EXPECT_EQ(h[1]->FNextStitchID, h[2]->FID);
     EXPECT_EQ(h[2]->FPrevStitchID, h[1]->FID);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     w.stitchToolEscape();
-    EXPECT_FALSE(w.FSelectNextStitchingHoleMode);
+    EXPECT_FALSE(w.stitchTool.FSelectNextStitchingHoleMode);
 }
 
 // ---- The iron tree and the pricking tab -------------------------------------------------------------------
@@ -704,57 +708,58 @@ TEST(StitchingWindow, ClickLinkingAppendsTheClickedHole) {
 TEST(StitchingWindow, TheIronTreeChoosesTheIronAndItsBladeCount) {
     TemporaryHome home;
     TfrmKorv w;
-    ASSERT_TRUE(w.tvPrickingIrons);
-    ASSERT_EQ(w.tvPrickingIrons->topLevelItemCount(), int(w.FPrickingIronGroups.size()));
+    ASSERT_TRUE(w.ui.tvPrickingIrons);
+    ASSERT_EQ(w.ui.tvPrickingIrons->topLevelItemCount(), int(w.project.FPrickingIronGroups.size()));
     // Start-up chose Diamond 4mm with one blade and opened its group.
-    QTreeWidgetItem* current = w.tvPrickingIrons->currentItem();
+    QTreeWidgetItem* current = w.ui.tvPrickingIrons->currentItem();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->text(0), QStringLiteral("Diamond 4mm(1)"));
     EXPECT_TRUE(current->parent()->isExpanded());
     // A collapsed group: the others close, it opens and its first count is chosen.
     QTreeWidgetItem* flat = nullptr;
-    for (int i = 0; i < w.tvPrickingIrons->topLevelItemCount(); ++i)
-        if (w.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Flat 5mm")) flat = w.tvPrickingIrons->topLevelItem(i);
+    for (int i = 0; i < w.ui.tvPrickingIrons->topLevelItemCount(); ++i)
+        if (w.ui.tvPrickingIrons->topLevelItem(i)->text(0) == QStringLiteral("Flat 5mm"))
+            flat = w.ui.tvPrickingIrons->topLevelItem(i);
     ASSERT_NE(flat, nullptr);
     w.ClickedPrickingIron(flat);
     EXPECT_TRUE(flat->isExpanded());
     EXPECT_FALSE(current->parent()->isExpanded());
-    EXPECT_EQ(w.FSelectedPrickingIron->FName, QStringLiteral("Flat 5mm"));
+    EXPECT_EQ(w.session.FSelectedPrickingIron->FName, QStringLiteral("Flat 5mm"));
     EXPECT_EQ(w.FSelectedNumOfBlades, 1);
-    EXPECT_DOUBLE_EQ(w.nbFixedPitchLen1->value(), 5.0);
+    EXPECT_DOUBLE_EQ(w.ui.nbFixedPitchLen1->value(), 5.0);
     w.ClickedPrickingIron(flat->child(3));
     EXPECT_EQ(w.FSelectedNumOfBlades, 9);
-    EXPECT_EQ(w.FNextHoleCnt, 8) << "Reduce 1 Blade is checked";
+    EXPECT_EQ(w.stitchTool.FNextHoleCnt, 8) << "Reduce 1 Blade is checked";
     // The reverse switch.
-    w.chkInverted->setChecked(true);
-    EXPECT_TRUE(w.FIsInvertedStitchMode);
+    w.ui.chkInverted->setChecked(true);
+    EXPECT_TRUE(w.stitchTool.FIsInvertedStitchMode);
     // The names follow the language.
     w.applyLanguage(QStringLiteral("ja"));
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->text(0), QString::fromUtf8("菱目 3mm"));
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->child(1)->text(0), QString::fromUtf8("菱目 3mm(2)"));
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItem(0)->text(0), QString::fromUtf8("菱目 3mm"));
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItem(0)->child(1)->text(0), QString::fromUtf8("菱目 3mm(2)"));
     w.applyLanguage(QStringLiteral("en"));
-    EXPECT_EQ(w.tvPrickingIrons->topLevelItem(0)->text(0), QStringLiteral("Diamond 3mm"));
+    EXPECT_EQ(w.ui.tvPrickingIrons->topLevelItem(0)->text(0), QStringLiteral("Diamond 3mm"));
 }
 
 TEST(StitchingWindow, ThePrickingTabEnablesWhatItsChoicesUse) {
     TemporaryHome home;
     TfrmKorv w;
-    EXPECT_FALSE(w.nbFixedPitchLen1->isEnabled());
-    w.rbFixedPitch->setChecked(true);
-    EXPECT_TRUE(w.nbFixedPitchLen1->isEnabled());
+    EXPECT_FALSE(w.ui.nbFixedPitchLen1->isEnabled());
+    w.ui.rbFixedPitch->setChecked(true);
+    EXPECT_TRUE(w.ui.nbFixedPitchLen1->isEnabled());
     EXPECT_EQ(w.currentStitchSettings().PitchMode, TPitchMode::FixedPitch);
     // Changing the wanted count chooses the count mode.
-    w.nbNumOfStitchingHoles->setValue(12);
-    EXPECT_TRUE(w.rbSetNumOfHoles->isChecked());
-    EXPECT_TRUE(w.nbNumOfStitchingHoles->isEnabled());
-    EXPECT_FALSE(w.nbFixedPitchLen1->isEnabled());
+    w.ui.nbNumOfStitchingHoles->setValue(12);
+    EXPECT_TRUE(w.ui.rbSetNumOfHoles->isChecked());
+    EXPECT_TRUE(w.ui.nbNumOfStitchingHoles->isEnabled());
+    EXPECT_FALSE(w.ui.nbFixedPitchLen1->isEnabled());
     EXPECT_EQ(w.currentStitchSettings().PitchMode, TPitchMode::HoleCount);
     EXPECT_DOUBLE_EQ(w.currentStitchSettings().WantedHoleCount, 12.0);
     for (int mode : {1, 2, 0}) {
-        w.cmbCornerMode->setCurrentIndex(mode);
-        EXPECT_EQ(w.nbCornerAngle->isEnabled(), mode == 0) << mode;
-        EXPECT_EQ(w.lblCornerAngle->isEnabled(), mode == 0) << mode;
-        EXPECT_EQ(w.FOptions->FAutoPrickMode, mode);
+        w.ui.cmbCornerMode->setCurrentIndex(mode);
+        EXPECT_EQ(w.ui.nbCornerAngle->isEnabled(), mode == 0) << mode;
+        EXPECT_EQ(w.ui.lblCornerAngle->isEnabled(), mode == 0) << mode;
+        EXPECT_EQ(w.interfaceSettings.FOptions->FAutoPrickMode, mode);
     }
 }
 
@@ -765,16 +770,16 @@ TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
     TfrmKorv w;
     TKV_Path* source = addLine(w, {0, 0}, {40, 0});
     TKV_Path* target = addLine(w, {0, 5}, {40, 5});
-    w.FIsStitchTool = true;
-    w.rbFixedPitch->setChecked(true);
+    w.stitchTool.FIsStitchTool = true;
+    w.ui.rbFixedPitch->setChecked(true);
     click(w, {0, 0});
     click(w, {40, 0});
     ASSERT_EQ(holes(w).size(), 11u);
-    w.FIsStitchTool = false;
+    w.stitchTool.FIsStitchTool = false;
     source->SetSelected(true);
     target->SetSelected(true);
-    const int last = w.FStitchLinks.LastStitchID;
-    const int depth = w.undoDepth();
+    const int last = w.stitchTool.FStitchLinks.LastStitchID;
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.actBoxStitchExecute();
     const std::vector<TKV_Path*> h = holes(w);
     ASSERT_EQ(h.size(), 22u);
@@ -783,8 +788,8 @@ TEST(StitchingWindow, ProjectingHolesOntoTheFacingLine) {
         EXPECT_NEAR(h[i]->FCenter.X, h[i - 11]->FCenter.X, 0.01f);
         EXPECT_EQ(h[i]->FPrevStitchID, -1);
     }
-    EXPECT_EQ(w.undoDepth(), depth + 1);
-    EXPECT_EQ(w.FStitchLinks.LastStitchID, last) << "the projected holes are no stitch of their own";
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
+    EXPECT_EQ(w.stitchTool.FStitchLinks.LastStitchID, last) << "the projected holes are no stitch of their own";
 }
 
 TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
@@ -794,9 +799,9 @@ TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
     addLine(w, {40, 0}, {40, 20});
     addLine(w, {40, 20}, {0, 20});
     addLine(w, {0, 20}, {0, 0});
-    w.rbFixedPitch->setChecked(true);
-    w.FIsStitchTool = true;
-    w.stitchToolMouseUp(w.realToScreen({20, 0}), false, {}, false);   // the loop
+    w.ui.rbFixedPitch->setChecked(true);
+    w.stitchTool.FIsStitchTool = true;
+    w.stitchToolMouseUp(w.canvas.view().realToScreen({20, 0}), false, {}, false);   // the loop
     const std::size_t loopHoles = holes(w).size();
     ASSERT_EQ(loopHoles, 30u);
     first->SetSelected(true);
@@ -807,15 +812,15 @@ TEST(StitchingWindow, UnrollingALoopIntoAStrip) {
         rate = -1.5f;
         return true;
     };
-    const int depth = w.undoDepth();
+    const int depth = w.editing.FUndoHistory.undoDepth();
     w.actExtractAsBoxStitchLineExecute();
     EXPECT_NEAR(offered, 120.0f, 0.01f);
-    EXPECT_EQ(w.undoDepth(), depth + 1);
+    EXPECT_EQ(w.editing.FUndoHistory.undoDepth(), depth + 1);
     const std::vector<TKV_Path*> h = holes(w);
     ASSERT_EQ(h.size(), 2 * loopHoles);
     // The strip line: 120 mm less 1.5 %, 10 mm below the drawing.
     TKV_Path* strip = nullptr;
-    for (TKV_Path* s : *w.PathList)
+    for (TKV_Path* s : *w.project.PathList)
         if (s->FShapeType == ShapeTypes::Line && s->FStartPt.Y > 25.0f) strip = s;
     ASSERT_NE(strip, nullptr);
     // Below the holes, which reach a little below the loop's bottom line.
@@ -832,12 +837,12 @@ TEST(StitchingWindow, LookOfTheIronTreeAndTheToolboxInGerman) {
     TemporaryHome home;
     TfrmKorv w;
     w.applyLanguage(QStringLiteral("de"));
-    w.tabRight->setVisible(true);
-    w.tabRight->setCurrentIndex(0);
+    w.ui.tabRight->setVisible(true);
+    w.ui.tabRight->setCurrentIndex(0);
     w.show();
     QApplication::processEvents();
-    saveIfAsked(w.tabRight->grab().toImage(), "iron_tree.png");
-    EXPECT_TRUE(w.btnOpenPrickingToolbox->isEnabled()) << "the toolbox opens from the iron page";
+    saveIfAsked(w.ui.tabRight->grab().toImage(), "iron_tree.png");
+    EXPECT_TRUE(w.ui.btnOpenPrickingToolbox->isEnabled()) << "the toolbox opens from the iron page";
     w.FStitchingDialogs.ExecPrickingToolbox = [](TfrmChangeStitchingHoleType& d) {
         d.lbPrickingIronGroups->setCurrentRow(10);
         d.show();
@@ -845,5 +850,5 @@ TEST(StitchingWindow, LookOfTheIronTreeAndTheToolboxInGerman) {
         saveIfAsked(d.grab().toImage(), "pricking_toolbox_de.png");
         return int(QDialog::Rejected);
     };
-    w.btnOpenPrickingToolbox->click();
+    w.ui.btnOpenPrickingToolbox->click();
 }

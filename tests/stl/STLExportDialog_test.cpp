@@ -466,7 +466,7 @@ TEST(STLExportCommand, NeedsASelectionThenOpensTheDialogOnIt) {
     EXPECT_EQ(dlg.btnOK->text(), "Save STL...");
     // The lists go with the command; the shapes stay the document's.
     EXPECT_TRUE(dlg.FSelList.empty());
-    EXPECT_EQ(w.PathList->count(), 4);
+    EXPECT_EQ(w.project.PathList->count(), 4);
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("korvel/STLExport.ini")));
 }
 
@@ -538,7 +538,7 @@ TEST(STLExportCommand, InInchModeValuesNobodyEditedKeepTheirMillimetres) {
     writeIni(home, "[STL]\nThickness=2.5\nEdgeTopSize=0.5\nStitchDiameter=1.6\nDiamondL=2.2\nDiamondW=0.6\n"
                    "EuropeanW=0.25\nFlatW=0.3\nEngraveDepth=0.4\n");
     TfrmKorv w;
-    w.FOptions->FUnitMode = umIN;
+    w.interfaceSettings.FOptions->FUnitMode = umIN;
     addSelectedRectangle(w);
     TfrmSTLExportOptions& dlg = w.stlExportDialog();
     double shownThickness = 0.0;
