@@ -173,6 +173,7 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
         // 10.-12. Group outlines and intersection markers join the kept
         // picture outside mandala mode (whose guides come between them).
         TCanvasPainter::TLayerPart over;
+        TCanvasPaintCache::TKeptOverlay overNow;
         const bool markersShown =
             project.PathList && !printing.FIsPrinting && canvas.FShow_intersections && project.FIntersections;
         if (project.PathList && !printing.FIsPrinting && !mandala.FIsMandalaMode) {
@@ -203,16 +204,31 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                                             newShapeStyle.FPalletList,
                                             &paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections));
             };
-            over.Items = [&, markersShown, groupSides](std::vector<TCanvasPainter::TKeptItem>& items) {
-                items.assign(groupSides.begin(), groupSides.end());
-                if (markersShown) {
-                    const auto& markers = paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections);
-                    items.insert(items.end(), markers.begin(), markers.end());
+            over.Changes = [&, markersShown, groupSides](quint64 kept, std::vector<QRectF>& extents) {
+                const TCanvasPaintCache::TKeptOverlay& was = paintCache.FKeptOverlay;
+                if (was.Key != kept) return false;
+                auto same = [](const TCanvasPainter::TKeptItem& a, const TCanvasPainter::TKeptItem& b) {
+                    return a.Id == b.Id && a.Hash == b.Hash;
+                };
+                if (!std::equal(was.Sides.begin(), was.Sides.end(), groupSides.begin(), groupSides.end(), same)) {
+                    for (const auto& side : was.Sides) extents.push_back(side.Extent);
+                    for (const auto& side : groupSides) extents.push_back(side.Extent);
                 }
+                if (!markersShown && !was.MarkersShown) return true;
+                TMarkerItems& markers = paintCache.FMarkerItems;
+                const auto& items = markers.items(canvas.view(), *project.FIntersections);
+                // Markers shown or hidden: all of them come or go (those gone
+                // since among them).
+                if (markersShown != was.MarkersShown)
+                    for (const auto& item : items) extents.push_back(item.Extent);
+                return !was.MarkersShown || markers.changesSince(was.MarkersKey, extents);
             };
+            overNow = {over.Key, std::move(groupSides), markersShown,
+                       markersShown ? intersectionMarkersKey(*project.FIntersections) : 0};
         }
         // 7.-9. Shapes, stitching holes last, through the hole batch.
         paintCache.FCanvasPainter.paintShapes(aCanvas, underlay, over);
+        paintCache.FKeptOverlay = std::move(overNow);
         // 10. Group outlines.
         if (!printing.FIsPrinting && !over.Draw) drawGroupBoundaries(aCanvas);
         // 11. Mandala guides.

@@ -165,14 +165,23 @@ const std::vector<TCanvasPainter::TKeptItem>& TMarkerItems::items(const TCanvasV
                                                                   const TIntersections& intersections) {
     std::vector<std::uint64_t> removed;
     const bool sameView = view.FScale.identicalTo(FScale) && view.FOffset.identicalTo(FOffset);
+    const quint64 key = intersectionMarkersKey(intersections);
+    // (Called more than once a frame: the change of the first call stays.)
+    if (sameView && FListIdentity == intersections.identity() && key == FKeyNow) return FItems;
     const bool known = sameView && FListIdentity == intersections.identity() &&
                        intersections.removedSince(FListRevision, removed);
+    FKeyBefore = FKeyNow;
+    FKeyNow = key;
+    FChangeKnown = known;
+    FChanged.clear();
     int from = 0;
     if (known) {
         if (!removed.empty()) {
             std::sort(removed.begin(), removed.end());
             std::erase_if(FItems, [&](const TCanvasPainter::TKeptItem& item) {
-                return std::binary_search(removed.begin(), removed.end(), std::uint64_t(item.Id));
+                if (!std::binary_search(removed.begin(), removed.end(), std::uint64_t(item.Id))) return false;
+                FChanged.push_back(item.Extent);
+                return true;
             });
         }
         from = intersections.lowerBoundSerial(FLastSerial + 1);
@@ -180,14 +189,23 @@ const std::vector<TCanvasPainter::TKeptItem>& TMarkerItems::items(const TCanvasV
         FItems.clear();
         FItems.reserve(std::size_t(intersections.count()));
     }
-    for (int i = from; i < intersections.count(); ++i)
+    for (int i = from; i < intersections.count(); ++i) {
         FItems.push_back(markerItem(view, *intersections.items(i), intersections.serialAt(i)));
+        if (known) FChanged.push_back(FItems.back().Extent);
+    }
     FListIdentity = intersections.identity();
     FListRevision = intersections.revision();
     if (!intersections.isEmpty()) FLastSerial = std::max(FLastSerial, intersections.serialAt(intersections.count() - 1));
     FScale = view.FScale;
     FOffset = view.FOffset;
     return FItems;
+}
+
+bool TMarkerItems::changesSince(quint64 kept, std::vector<QRectF>& extents) const {
+    if (kept == FKeyNow) return true;
+    if (!FChangeKnown || kept != FKeyBefore) return false;
+    extents.insert(extents.end(), FChanged.begin(), FChanged.end());
+    return true;
 }
 
 quint64 intersectionMarkersKey(const TIntersections& intersections) {

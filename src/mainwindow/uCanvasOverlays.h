@@ -55,8 +55,19 @@ public:
     // Cost: O(k log k + r) memory moves for k records added or removed since
     // the last call; O(r) after a change of list or view.
     const std::vector<TCanvasPainter::TKeptItem>& items(const TCanvasView& view, const TIntersections& intersections);
+    // Where markers came or went between the list as it stood under
+    // intersectionMarkersKey `kept` and as items() last saw it (the canvas
+    // rectangles of their discs, added to `extents`); false when that is not
+    // known (not the call before, or a new list or view). Cost: O(k).
+    bool changesSince(quint64 kept, std::vector<QRectF>& extents) const;
 
 private:
+    // The list's key at the last call that found it changed, and at the one
+    // before; the discs of that change, where it was followed from the journal.
+    quint64 FKeyNow = 0;
+    quint64 FKeyBefore = 0;
+    bool FChangeKnown = false;
+    std::vector<QRectF> FChanged;
     std::vector<TCanvasPainter::TKeptItem> FItems;
     std::uint64_t FListIdentity = 0;
     std::uint64_t FListRevision = 0;

@@ -32,6 +32,8 @@ constexpr double kMinScreenStep = 0.6;
 constexpr int kTrailTestPixels = 64;
 // Polylines of fewer points are stroked whole even where a clip would allow less.
 constexpr size_t kMinCutPoints = 16;
+// Outlines with curves of fewer pieces are stroked whole.
+constexpr size_t kMinCutCurvePieces = 3;
 // Small shapes are kept as pictures up to this side (device pixels) and
 // this much memory in all.
 constexpr double kMaxSpriteSide = 256.0;
@@ -297,9 +299,6 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
         FLayer.StateKey = stateKey;
         FLayer.HasOver = keptOver;
         FLayer.OverKey = keptOver ? *over.Key : 0;
-        FLayer.OverItems.clear();
-        FLayer.OverItemsKnown = keptOver && over.Items;
-        if (FLayer.OverItemsKnown) over.Items(FLayer.OverItems);
         FLayer.Key = *key;
         FLayer.Valid = true;
         FLayer.StrokeAfter = FStroke;
@@ -435,32 +434,13 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     planHoleBatches(now);
     if (!damageMovedBatches(before, now, beforeOf, head, tail, damaged)) return false;
 
-    // The overlay's items, where its key changed.
+    // The overlay's changes, where its key changed.
     const bool keptOver = over.Draw && over.Key.has_value();
-    // (Filled only when the overlay changed; the list before becomes the
-    // spare for the next frame, so that no frame allocates it anew.)
-    std::vector<TKeptItem>& overItems = FOverItemsSpare;
-    bool overChanged = false;
     if (keptOver && *over.Key != FLayer.OverKey) {
-        if (!over.Items || !FLayer.OverItemsKnown) return false;
-        overItems.clear();
-        over.Items(overItems);
-        overChanged = true;
-        const std::vector<TKeptItem>& old = FLayer.OverItems;
-        auto extent = [&](const TKeptItem& item) { return device.mapRect(item.Extent).toAlignedRect().adjusted(-1, -1, 1, 1); };
-        matchKeptLists(old, overItems, [](const TKeptItem& i) { return i.Id; }, head, tail);
-        for (size_t k = 0; k < head; ++k)
-            if (old[k].Hash != overItems[k].Hash && (!damaged(extent(old[k])) || !damaged(extent(overItems[k]))))
-                return false;
-        for (size_t k = 0; k < tail; ++k) {
-            const TKeptItem& a = old[old.size() - 1 - k];
-            const TKeptItem& b = overItems[overItems.size() - 1 - k];
-            if (a.Hash != b.Hash && (!damaged(extent(a)) || !damaged(extent(b)))) return false;
-        }
-        for (size_t k = head; k < old.size() - tail; ++k)
-            if (!damaged(extent(old[k]))) return false;
-        for (size_t k = head; k < overItems.size() - tail; ++k)
-            if (!damaged(extent(overItems[k]))) return false;
+        FOverChanges.clear();
+        if (!over.Changes || !over.Changes(FLayer.OverKey, FOverChanges)) return false;
+        for (const QRectF& extent : FOverChanges)
+            if (!damaged(device.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1))) return false;
     }
 
     // The stroke the painters leave behind is the last shape drawn's: that
@@ -531,10 +511,7 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         if (keptOver) over.Draw(layer);
     }
     FLayer.Shapes.swap(FKeptNow);
-    if (keptOver) {
-        FLayer.OverKey = *over.Key;
-        if (overChanged) FLayer.OverItems.swap(overItems);
-    }
+    if (keptOver) FLayer.OverKey = *over.Key;
     FLayer.StrokeAfter = FStroke;
     return true;
 }
@@ -1165,43 +1142,13 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
         }
         painter.setPen(pen);
         // Clipped to a small part of the canvas (a mended part of a kept
-        // picture), a long outline is stroked only where it passes: the runs
-        // of its segments near the clip, with a segment to spare at either
-        // end, give the same pixels there (the stroke of a solid pen is the
-        // union of its pieces' bands, each made from the same points), and an
-        // outline that passes it by gives none. Several runs are one path,
-        // so that where they overlap they are one band as the whole outline
-        // is. Dashes run from the start, so a dashed outline is stroked whole.
-        if (painter.hasClipping() && pen.style() == Qt::SolidLine && FPolyline.size() > kMinCutPoints) {
-            const double grow = pen.widthF() * std::max(1.0, pen.miterLimit()) + 4.0;
-            const QRectF clip = painter.clipBoundingRect().adjusted(-grow, -grow, grow, grow);
-            // The damage's own rectangles, where this is a mend's clip.
-            const std::vector<QRectF>* parts =
-                FMendClip && painter.worldTransform() == FMendClip->World ? &FMendClip->Canvas : nullptr;
-            auto meets = [](const QRectF& zone, double x0, double y0, double x1, double y1) {
-                return x1 >= zone.left() && x0 <= zone.right() && y1 >= zone.top() && y0 <= zone.bottom();
-            };
-            auto near = [&](size_t i) {  // segment i, from point i to i + 1
-                const QPointF& a = FPolyline[i];
-                const QPointF& b = FPolyline[i + 1];
-                const double x0 = std::min(a.x(), b.x()), x1 = std::max(a.x(), b.x());
-                const double y0 = std::min(a.y(), b.y()), y1 = std::max(a.y(), b.y());
-                if (!meets(clip, x0, y0, x1, y1)) return false;
-                if (!parts) return true;
-                for (const QRectF& r : *parts)
-                    if (meets(r.adjusted(-grow, -grow, grow, grow), x0, y0, x1, y1)) return true;
-                return false;
-            };
-            FRuns.clear();  // [from, to] point ranges
-            for (size_t i = 0; i + 1 < FPolyline.size(); ++i) {
-                if (!near(i)) continue;
-                const size_t from = i > 0 ? i - 1 : 0;
-                const size_t to = std::min(FPolyline.size() - 1, i + 2);
-                if (!FRuns.empty() && from <= FRuns.back().second)
-                    FRuns.back().second = to;
-                else
-                    FRuns.emplace_back(from, to);
-            }
+        // picture), a long outline is stroked only where it passes (see
+        // findRunsNearClip). Dashes run from the start, so a dashed outline
+        // is stroked whole.
+        if (pen.style() == Qt::SolidLine && FPolyline.size() > kMinCutPoints &&
+            findRunsNearClip(painter, pen, FPolyline.size() - 1, [&](size_t i) {
+                return QRectF(FPolyline[i], FPolyline[i + 1]).normalized();
+            })) {
             if (FRuns.empty()) return;
             if (FRuns.size() == 1) {
                 const auto [from, to] = FRuns.front();
@@ -1220,7 +1167,105 @@ void TCanvasPainter::strokeOutline(QPainter& painter, const TPathData& outline, 
         return;
     }
     painter.setOpacity(opacity);
-    strokeWithPen(painter, screenPath(outline, offset), pen);
+    const QPainterPath path = screenPath(outline, offset);
+    // A wide solid pen strokes an outline with curves as it stands (see
+    // strokeSteady), so the runs of its pieces near a clip give the same
+    // pixels there as the whole, as for a polyline above.
+    if (!pen.isCosmetic() && pen.style() == Qt::SolidLine && strokeCurveRunsNearClip(painter, path, pen)) return;
+    strokeWithPen(painter, path, pen);
+}
+
+bool TCanvasPainter::strokeCurveRunsNearClip(QPainter& painter, const QPainterPath& path, const QPen& pen) {
+    // One open figure: a vertex where each line or curve ends.
+    const int n = path.elementCount();
+    if (n < 2 || path.elementAt(0).type != QPainterPath::MoveToElement) return false;
+    FVertexElements.clear();
+    FVertexElements.push_back(0);
+    for (int k = 1; k < n; ++k) {
+        const QPainterPath::ElementType type = path.elementAt(k).type;
+        if (type == QPainterPath::MoveToElement) return false;
+        if (type == QPainterPath::CurveToElement) {
+            if (k + 2 >= n) return false;
+            k += 2;
+        }
+        FVertexElements.push_back(k);
+    }
+    auto vertex = [&](size_t v) { return QPointF(path.elementAt(FVertexElements[v])); };
+    // The stroker joins a figure whose ends meet as a closed one.
+    if (FVertexElements.size() <= kMinCutCurvePieces || vertex(0) == vertex(FVertexElements.size() - 1)) return false;
+    const bool cut = findRunsNearClip(painter, pen, FVertexElements.size() - 1, [&](size_t i) {
+        // A curve lies within its control points.
+        const QPainterPath::Element start = path.elementAt(FVertexElements[i]);
+        double x0 = start.x, x1 = x0, y0 = start.y, y1 = y0;
+        for (int k = FVertexElements[i] + 1; k <= FVertexElements[i + 1]; ++k) {
+            const QPainterPath::Element e = path.elementAt(k);
+            x0 = std::min(x0, e.x);
+            x1 = std::max(x1, e.x);
+            y0 = std::min(y0, e.y);
+            y1 = std::max(y1, e.y);
+        }
+        return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    });
+    if (!cut) return false;
+    for (const auto& [from, to] : FRuns)
+        if (vertex(from) == vertex(to)) return false;
+    if (FRuns.empty()) return true;
+    QPainterPath runs;
+    for (const auto& [from, to] : FRuns) {
+        runs.moveTo(vertex(from));
+        for (int k = FVertexElements[from] + 1; k <= FVertexElements[to]; ++k) {
+            const QPainterPath::Element e = path.elementAt(k);
+            if (e.type == QPainterPath::CurveToElement) {
+                runs.cubicTo(e, path.elementAt(k + 1), path.elementAt(k + 2));
+                k += 2;
+            } else {
+                runs.lineTo(e);
+            }
+        }
+    }
+    painter.strokePath(runs, pen);
+    return true;
+}
+
+template <class SegmentBox>
+bool TCanvasPainter::findRunsNearClip(const QPainter& painter, const QPen& pen, size_t segments, SegmentBox segmentBox) {
+    // Clipped to a small part of the canvas (a mended part of a kept
+    // picture), a long outline is stroked only where it passes: the runs
+    // of its segments near the clip, with a segment to spare at either
+    // end, give the same pixels there (the stroke of a solid pen is the
+    // union of its pieces' bands, each made from the same points), and an
+    // outline that passes it by gives none. Several runs are one path,
+    // so that where they overlap they are one band as the whole outline
+    // is.
+    if (!painter.hasClipping()) return false;
+    const double grow = pen.widthF() * std::max(1.0, pen.miterLimit()) + 4.0;
+    const QRectF clip = painter.clipBoundingRect().adjusted(-grow, -grow, grow, grow);
+    // The damage's own rectangles, where this is a mend's clip.
+    const std::vector<QRectF>* parts =
+        FMendClip && painter.worldTransform() == FMendClip->World ? &FMendClip->Canvas : nullptr;
+    auto meets = [](const QRectF& zone, const QRectF& box) {
+        return box.right() >= zone.left() && box.left() <= zone.right() && box.bottom() >= zone.top() &&
+               box.top() <= zone.bottom();
+    };
+    auto near = [&](size_t i) {  // segment i, from vertex i to i + 1
+        const QRectF box = segmentBox(i);
+        if (!meets(clip, box)) return false;
+        if (!parts) return true;
+        for (const QRectF& r : *parts)
+            if (meets(r.adjusted(-grow, -grow, grow, grow), box)) return true;
+        return false;
+    };
+    FRuns.clear();  // [from, to] vertex ranges
+    for (size_t i = 0; i < segments; ++i) {
+        if (!near(i)) continue;
+        const size_t from = i > 0 ? i - 1 : 0;
+        const size_t to = std::min(segments, i + 2);
+        if (!FRuns.empty() && from <= FRuns.back().second)
+            FRuns.back().second = to;
+        else
+            FRuns.emplace_back(from, to);
+    }
+    return true;
 }
 
 void TCanvasPainter::strokeEllipse(QPainter& painter, const QRectF& rect, float opacity) {

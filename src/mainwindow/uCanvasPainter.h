@@ -213,9 +213,12 @@ public:
     struct TLayerPart {
         std::function<void(QPainter&)> Draw;
         std::optional<quint64> Key;
-        // The part's things in drawing order; without, a change of the part
-        // redraws the whole picture.
-        std::function<void(std::vector<TKeptItem>&)> Items;
+        // Where the part's pixels may differ from those of the picture kept
+        // under key `kept`: the canvas rectangles of what came, went or
+        // changed since are added to `extents`. False when the part cannot
+        // tell (and without it): a change of the part then redraws the whole
+        // picture. Called only when the key changed.
+        std::function<bool(quint64 kept, std::vector<QRectF>& extents)> Changes;
     };
     // The underlay, paintShapes, the overlay.
     void paintShapes(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
@@ -328,6 +331,14 @@ private:
     // Whether Qt may stroke a figure within `box` differently on devices of
     // other extents (`line`: a single straight segment).
     bool meetsCanvasEdge(const QPainter& painter, const QPen& pen, const QRectF& box, bool line) const;
+    // Under a clip: FRuns gets the runs of vertices [from, to] whose
+    // segments (boxes from segmentBox(i), segment i from vertex i to i + 1)
+    // pass near it, a segment to spare at either end; false without a clip.
+    template <class SegmentBox>
+    bool findRunsNearClip(const QPainter& painter, const QPen& pen, size_t segments, SegmentBox segmentBox);
+    // Strokes only the runs of one open figure with curves near the clip;
+    // false where it cannot (the caller strokes the whole).
+    bool strokeCurveRunsNearClip(QPainter& painter, const QPainterPath& path, const QPen& pen);
     void strokeWithPen(QPainter& painter, const QPainterPath& path, const QPen& pen);
     TEdgeDragPoints edgeDragPoints(const TKV_Path& shape) const;
     bool handlesShown(const TKV_Path& shape, bool testGroup) const;
@@ -476,8 +487,6 @@ private:
         std::vector<TKeptShape> Shapes;
         bool HasOver = false;
         quint64 OverKey = 0;
-        bool OverItemsKnown = false;
-        std::vector<TKeptItem> OverItems;
     };
     TShapeLayer FLayer;
     // While a picture is mended: the damage it is drawn in, and the same with
@@ -497,6 +506,7 @@ private:
     std::vector<TKV_Path*> FPaintOrder;
     std::vector<QPointF> FPolyline;
     std::vector<std::pair<size_t, size_t>> FRuns;
-    std::vector<TKeptItem> FOverItemsSpare;
+    std::vector<int> FVertexElements;
+    std::vector<QRectF> FOverChanges;
     std::vector<size_t> FBeforeOf;
 };

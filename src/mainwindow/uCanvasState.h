@@ -81,6 +81,16 @@ struct TCanvasPaintCache {
     TCanvasPaintState FPaintState;
     // The intersection markers as things of the kept picture.
     TMarkerItems FMarkerItems;
+    // The overlay of the kept picture as the last frame had it (its key, the
+    // selected groups' sides, the markers' list), so that the next frame can
+    // say where it changed.
+    struct TKeptOverlay {
+        std::optional<quint64> Key;
+        std::vector<TCanvasPainter::TKeptItem> Sides;
+        bool MarkersShown = false;
+        quint64 MarkersKey = 0;
+    };
+    TKeptOverlay FKeptOverlay;
     // The canvas's warning banners: a line's type changed by a double click,
     // the split tool used with nothing selected.
     bool FShowDblClickLilneTypeChangeWarning = false;

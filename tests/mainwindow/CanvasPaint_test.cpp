@@ -695,11 +695,16 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     int mended = 0;
     for (int step = 0; step < 40; ++step) {
         std::string what;
-        switch (const int edit = int(random() % 6)) {
+        switch (const int edit = int(random() % 7)) {
         case 0:
         case 1:
         case 2:
             what = editRandomShape(w, random, edit, 15.0f, 10);
+            break;
+        case 5:
+            what = "a crossing unmarked";
+            if (w.project.FIntersections->count() > 0)
+                w.project.FIntersections->deleteAt(int(random() % unsigned(w.project.FIntersections->count())));
             break;
         case 3:
             what = "a line added";
