@@ -1022,6 +1022,15 @@ private:
     std::uint64_t FLastSerial = 0;
 };
 
+// The last shape before shapes[i] with the same checked fields, -1 when none.
+// Cost: O(i) comparisons of keys.
+int twinBefore(const TCheckedShapes& shapes, int i) {
+    const TCheckedKey& key = shapes[std::size_t(i)].Key;
+    for (int t = i - 1; t >= 0; --t)
+        if (shapes[std::size_t(t)].Key == key) return t;
+    return -1;
+}
+
 } // namespace
 
 struct TLintUpkeep::TState {
@@ -1080,6 +1089,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         std::unordered_map<const TKV_Path*, std::size_t> beforeIndex;
         std::size_t next = 0;  // the first earlier shape not passed yet
         int changed = 0;
+        int came = -1;  // the shape that came, while it is the only change
         bool skipped = false;  // an earlier shape was passed over (went, or moved)
         for (std::size_t j = 0; j < now.size() && !full; ++j) {
             std::size_t q = before.size();
@@ -1103,6 +1113,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
             }
             if (full) break;
             if (q == before.size()) {  // came
+                came = changed == 0 ? int(j) : -1;
                 recheck[j] = 1;
                 addReachOf(now[j].Key, slack, reach);
                 changedShapes.push_back(now[j].Shape);
@@ -1130,6 +1141,17 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
             }
         compared = !full;
         FLastRun.Changed = changed;
+        // A copy of a shape before it: what it would add to the other shapes'
+        // findings, its twin gave already, earlier in their order, so that
+        // the warnings' filter drops it. They keep their findings; only the
+        // twin, whose own ends meet the copy's, is checked again.
+        if (!full && changed == 1 && came >= 0) {
+            const int twin = twinBefore(now, came);
+            if (twin >= 0) {
+                reach.clear();
+                recheck[std::size_t(twin)] = 1;
+            }
+        }
         if (changed > kMaxChangedShapes) full = true;
     }
     // The overlap records: up to date from what the list journalled, unless

@@ -300,6 +300,77 @@ TEST(DrawingCheckUpkeep, FarOutEditsStayIncrementalAndExact) {
     }
 }
 
+// Shapes heaped on one another (the same line posted again and again): a
+// copy of a shape before it re-checks only itself and that shape, and the
+// warnings stay those of a full check while copies and originals are added,
+// moved, deleted, undone and redone. Short lines, whose own ends lie a gap
+// apart, are copied too.
+TEST(DrawingCheckUpkeep, CopiesOfShapesStayExactAndReCheckTwoShapes) {
+    CrafterDrawing d;
+    d.line({20.0f, 30.0f}, {20.12f, 30.0f});
+    d.line({60.0f, 30.0f}, {60.1f, 30.05f});
+    d.recalc();
+    TUndoHistory history;
+    TLintUpkeep upkeep;
+    history.saveSnapshot(d.Doc, d.Intersections, 45000.0);
+    upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    std::vector<TKV_Path*> heaped;  // shapes copied, and their copies
+    for (TKV_Path* s : d.Doc)
+        if (s->FShapeType != ShapeTypes::StitchHole && d.pick(6) == 0) heaped.push_back(s);
+    heaped.push_back(d.Doc.items(d.Doc.count() - 1));
+    heaped.push_back(d.Doc.items(d.Doc.count() - 2));
+    int copies = 0;
+    std::string what;
+    for (int step = 0; step < 400; ++step) {
+        bool recorded = true, copied = false;
+        const int choice = d.pick(10);
+        if (choice < 6) {
+            what = "copy";
+            TKV_Path* from = heaped[std::size_t(d.pick(int(heaped.size())))];
+            auto copy = from->createCopy();
+            copy->FID = d.Doc.getNextID();
+            TKV_Path* raw = copy.get();
+            d.Doc.add(std::move(copy), 0);
+            calcIntersectionsOfPath(d.Doc, d.Intersections, *raw);
+            heaped.push_back(raw);
+            copied = true;
+        } else if (choice == 6) {
+            what = "move a little";
+            d.change(heaped[std::size_t(d.pick(int(heaped.size())))], [&](TKV_Path& s) {
+                moveShapeBy(s, {d.uniform(-0.15f, 0.15f), d.uniform(-0.15f, 0.15f)}, false);
+            });
+        } else if (choice == 7) {
+            what = "delete";
+            const std::size_t k = std::size_t(d.pick(int(heaped.size())));
+            if (heaped.size() > 4) {
+                d.remove(heaped[k]);
+                heaped.erase(heaped.begin() + std::ptrdiff_t(k));
+            }
+        } else {
+            what = choice == 8 ? "undo" : "redo";
+            recorded = false;
+            if (choice == 8)
+                history.undo(d.Doc, d.Intersections);
+            else
+                history.redo(d.Doc, d.Intersections);
+            // The shapes are others now: copy from what the document holds.
+            heaped.clear();
+            for (TKV_Path* s : d.Doc)
+                if (s->FShapeType != ShapeTypes::StitchHole && (d.pick(6) == 0 || s->FID > 150)) heaped.push_back(s);
+        }
+        if (recorded) history.saveSnapshot(d.Doc, d.Intersections, 45000.0);
+        const auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+        const auto full = calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+        expectSameWarnings(kept, full, "step " + std::to_string(step) + " (" + what + ")");
+        if (HasFatalFailure()) return;
+        if (copied && !upkeep.lastRun().Full) {
+            EXPECT_LE(upkeep.lastRun().Rechecked, 2) << "step " << step;
+            ++copies;
+        }
+    }
+    EXPECT_GT(copies, 100);
+}
+
 // The overlap warnings come from the intersection records: after an edit
 // only the records added and removed since are looked at, and the warnings
 // stay those of a full check, also when a shape's ends change while its
