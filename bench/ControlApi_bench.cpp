@@ -73,29 +73,34 @@ struct Workspace {
 
 Workspace& workspace() { return bench_support::untilAppQuits<Workspace>(); }
 
-// A window with the pattern drawing loaded, for the shape list.
-struct PatternWorkspace {
+// A window with the pattern drawing (or the dense drawing) loaded, for the shape list.
+template <bool Dense>
+struct DrawingWorkspace {
     QTemporaryDir home;
     QByteArray oldHome = qgetenv("HOME");
     std::unique_ptr<TfrmKorv> window;
     std::unique_ptr<Client> client;
 
-    PatternWorkspace() {
+    DrawingWorkspace() {
         qputenv("HOME", home.path().toLocal8Bit());
         window = std::make_unique<TfrmKorv>();
         window->resize(1280, 720);
         const QString file = home.filePath(QStringLiteral("pattern.kvc"));
-        bench_support::writePatternProject(file, 5000);
+        if (Dense)
+            bench_support::writeDenseProject(file, 5000);
+        else
+            bench_support::writePatternProject(file, 5000);
         window->loadProject(file);
         window->startMcpServer(0);
         client = std::make_unique<Client>(window->mcpServerPort());
     }
-    ~PatternWorkspace() {
+    ~DrawingWorkspace() {
         client.reset();
         window.reset();
         qputenv("HOME", oldHome);
     }
 };
+using PatternWorkspace = DrawingWorkspace<false>;
 
 PatternWorkspace& patternWorkspace() { return bench_support::untilAppQuits<PatternWorkspace>(); }
 
@@ -163,5 +168,25 @@ void BM_McpGetPaths_Http(benchmark::State& state) {
     state.counters["shapes"] = w.window->project.PathList->count();
 }
 BENCHMARK(BM_McpGetPaths_Http)->Unit(benchmark::kMillisecond);
+
+// The shape list of the dense drawing (about 37 MB of text), as the load
+// script asks for it: the GUI thread's time per list, with a line posted
+// before each (Arg 1; not timed) or nothing changed since the last (Arg 0).
+void BM_McpGetPaths_DenseDirect(benchmark::State& state) {
+    DrawingWorkspace<true>& w = bench_support::untilAppQuits<DrawingWorkspace<true>>();
+    int status = 0;
+    std::size_t bytes = w.window->routeMcpRequest("GET", "/paths", "", status).size();
+    for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            w.window->routeMcpRequest("POST", "/shapes/line", nextLineBody(), status);
+            state.ResumeTiming();
+        }
+        bytes = w.window->routeMcpRequest("GET", "/paths", "", status).size();
+    }
+    state.counters["shapes"] = w.window->project.PathList->count();
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+BENCHMARK(BM_McpGetPaths_DenseDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

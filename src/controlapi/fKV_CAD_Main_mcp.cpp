@@ -276,8 +276,9 @@ std::string TfrmKorv::routeMcpRequest(const std::string& AMethod, const std::str
         ~TStatusLineMessages() { W.FGeometryDialogs.ShowMessage = std::move(Saved); }
     } messages(*this);
     TKorvMcpWindow window(*this);
-    TKVMCPDispatcher dispatcher(window);
-    const TKVMCPReply reply = dispatcher.routeMcpRequest(AMethod, APath, ABody);
+    TKVMCPDispatcher dispatcher(window, &FMCPShapeListTexts);
+    // The reply may be tens of megabytes (the shape list): moved, not copied.
+    TKVMCPReply reply = dispatcher.routeMcpRequest(AMethod, APath, ABody);
     AStatusCode = reply.Status;
-    return reply.Body;
+    return std::move(reply.Body);
 }

@@ -7,6 +7,7 @@
 // request the server hands over.
 #pragma once
 
+#include "controlapi/uKVMCPShapeListTexts.h"
 #include "geometry/uDrawingChecks.h"
 #include "geometry/uGeometryToolContext.h"
 #include "geometry/uShapeConversions.h"
@@ -25,7 +26,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -215,7 +215,11 @@ struct TKVMCPRoute {
 
 class TKVMCPDispatcher {
 public:
-    explicit TKVMCPDispatcher(TKVMCPWindow& aWindow) : FWindow(aWindow) {}
+    // aListTexts: the outline texts kept from one shape list to the next by
+    // whoever outlives this dispatcher (the main window makes one per
+    // request); none: the dispatcher keeps its own.
+    explicit TKVMCPDispatcher(TKVMCPWindow& aWindow, TKVMCPShapeListTexts* aListTexts = nullptr)
+        : FWindow(aWindow), FListTexts(aListTexts ? *aListTexts : FOwnListTexts) {}
 
     // Runs the first route of the table that matches; 404 {"error":"unknown
     // endpoint",...} when none does; 500 {"error": message} when the route raises.
@@ -304,10 +308,8 @@ private:
     std::string undoRedoReply(const char* aFlag, bool aDone) const;
 
     TKVMCPWindow& FWindow;
-    // The outlines' "data" texts of the last shape list, by the outlines'
-    // content stamps: most outlines are the same from one request to the
-    // next, and their points are most of the text.
-    std::unordered_map<std::uint64_t, std::string> FOutlineTexts;
+    TKVMCPShapeListTexts FOwnListTexts;
+    TKVMCPShapeListTexts& FListTexts;
 };
 
 // A "layerId" that names no layer: answered {"error":"layer not found","layerId": id}.

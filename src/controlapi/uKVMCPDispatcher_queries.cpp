@@ -5,33 +5,40 @@
 #include "platform/JsonTextWriter.h"
 
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) {
     TShapeList& doc = FWindow.document();
-    // Room for the whole reply at once (an entry's fields, about 40 bytes per
-    // outline point): growing a reply of megabytes copies it again each time.
-    std::size_t points = 0;
-    for (const TKV_Path* s : doc) points += s->FData.points().size();
-    std::string text;
-    text.reserve(64 + static_cast<std::size_t>(doc.count()) * 360 + points * 40);
-    jsonio::TJsonTextWriter out(text);
-    out.beginObject().key("paths").beginArray();
     // Outlines unchanged since the last list (the same content stamp) take
-    // their text from it; the texts of outlines gone are let go.
+    // their text from it; the texts of outlines gone are let go. The texts
+    // come first, so the reply's room is known before it is written.
     std::unordered_map<std::uint64_t, std::string> texts;
     texts.reserve(static_cast<std::size_t>(doc.count()));
-    for (TKV_Path* s : doc) {
+    std::vector<const std::string*> entryTexts;
+    entryTexts.reserve(static_cast<std::size_t>(doc.count()));
+    std::size_t dataSize = 0;
+    for (const TKV_Path* s : doc) {
         const std::uint64_t stamp = s->FData.contentStamp();
-        auto it = texts.find(stamp);
-        if (it == texts.end()) {
-            const auto kept = FOutlineTexts.find(stamp);
-            it = texts.emplace(stamp, kept != FOutlineTexts.end() ? std::move(kept->second)
-                                                                  : outlineEntryText(s->FData)).first;
+        auto [it, added] = texts.try_emplace(stamp);
+        if (added) {
+            const auto kept = FListTexts.ByStamp.find(stamp);
+            it->second = kept != FListTexts.ByStamp.end() ? std::move(kept->second) : outlineEntryText(s->FData);
         }
-        writeShapeEntry(out, *s, it->second);
+        entryTexts.push_back(&it->second);
+        dataSize += it->second.size();
     }
+    FListTexts.ByStamp.swap(texts);
+    // The rest of an entry (ids, kinds, three points and sizes) stays well
+    // under this; a reply of megabytes that outgrows its room is copied again.
+    constexpr std::size_t kEntryFieldsRoom = 480;
+    std::string text;
+    text.reserve(64 + static_cast<std::size_t>(doc.count()) * kEntryFieldsRoom + dataSize);
+    jsonio::TJsonTextWriter out(text);
+    out.beginObject().key("paths").beginArray();
+    std::size_t i = 0;
+    for (TKV_Path* s : doc) writeShapeEntry(out, *s, *entryTexts[i++]);
     out.endArray().key("count").integer(doc.count()).endObject();
-    FOutlineTexts.swap(texts);
     return text;
 }
 

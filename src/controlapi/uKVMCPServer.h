@@ -64,8 +64,10 @@ struct TKVMCPServerLimits {
     // (each connection has one reply at a time: the
     // next request is read only once the last reply is out). Beyond it the
     // replies of the connections that have waited longest without completing
-    // a request are given up, down to the newest.
-    std::size_t MaxReplyBytes = 64u * 1024u * 1024u;
+    // a request are given up, down to the newest. Room for several shape
+    // lists of a dense drawing (tens of MB each), which agents reading at
+    // their own pace may be taking at once.
+    std::size_t MaxReplyBytes = 256u * 1024u * 1024u;
     // Bytes of request bodies held at once, counted from each request's
     // announced length (Content-Length, or the chunks so far) until its reply
     // is made. A body above kMCPSmallBodyBytes that would go beyond it is

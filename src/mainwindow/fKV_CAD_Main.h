@@ -8,6 +8,7 @@
 #include "catalog/uCatalogWindowState.h"
 #include "catalog/uLeatherDialogs.h"
 #include "controlapi/uKVMCPServer.h"
+#include "controlapi/uKVMCPShapeListTexts.h"
 #include "editing/uCanvasTools.h"
 #include "editing/uDrawingTools.h"
 #include "editing/uEditCommands.h"
@@ -843,6 +844,8 @@ public:
     // ==== Local HTTP control interface (src/controlapi/fKV_CAD_Main_mcp.cpp) ====
     // The running server; none while the interface is off or could not start.
     std::unique_ptr<TKVMCPServer> FMCPServer;
+    // The outline texts of the last shape list, for the next (each request has a dispatcher of its own).
+    TKVMCPShapeListTexts FMCPShapeListTexts;
     bool startMcpServer(int aPort);
     void stopMcpServer();
     int mcpServerPort() const;

@@ -539,3 +539,39 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
     EXPECT_FALSE(w.ui.btnCancelTextEditing->isEnabled());
     EXPECT_EQ(w.project.PathList->count(), 1) << "the document's text stays";
 }
+
+// Each request has a dispatcher of its own; the outline texts of one shape
+// list must still serve the next, or every list writes every point again.
+TEST(McpWindow, TheOutlineTextsOfOneShapeListServeTheNext) {
+    TemporaryHome home;
+    TfrmKorv w;
+    int status = 0;
+    ASSERT_EQ(w.routeMcpRequest("POST", "/shapes/line", lineBody(0, 0, 100, 0), status).find("\"ok\":true"), 1u);
+    w.routeMcpRequest("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})", status);
+    w.routeMcpRequest("POST", "/shapes/line", lineBody(0, 5, 100, 5), status);
+    ASSERT_EQ(w.project.PathList->count(), 3);
+    const std::string first = w.routeMcpRequest("GET", "/paths", "", status);
+    ASSERT_EQ(status, 200);
+    const TShapeList& doc = *w.project.PathList;
+    EXPECT_EQ(w.FMCPShapeListTexts.ByStamp.size(), 3u);
+
+    // A kept text shows in the next list: the circle's stands for it there.
+    const std::uint64_t circle = doc.items(1)->FData.contentStamp();
+    ASSERT_EQ(w.FMCPShapeListTexts.ByStamp.count(circle), 1u);
+    const std::string circleText = w.FMCPShapeListTexts.ByStamp[circle];
+    w.FMCPShapeListTexts.ByStamp[circle] = "[\"kept\"]";
+    EXPECT_NE(w.routeMcpRequest("GET", "/paths", "", status).find("\"data\":[\"kept\"]"), std::string::npos);
+    w.FMCPShapeListTexts.ByStamp[circle] = circleText;
+    EXPECT_EQ(w.routeMcpRequest("GET", "/paths", "", status), first);
+
+    // After an undo and a new line, the list from kept texts is the list
+    // written from nothing, and the undone line's text is let go.
+    const std::uint64_t undone = doc.items(2)->FData.contentStamp();
+    w.routeMcpRequest("POST", "/undo", "", status);
+    w.routeMcpRequest("POST", "/shapes/line", lineBody(0, 9, 50, 9), status);
+    const std::string kept = w.routeMcpRequest("GET", "/paths", "", status);
+    EXPECT_EQ(w.FMCPShapeListTexts.ByStamp.count(undone), 0u);
+    EXPECT_EQ(w.FMCPShapeListTexts.ByStamp.size(), 3u);
+    w.FMCPShapeListTexts.ByStamp.clear();
+    EXPECT_EQ(w.routeMcpRequest("GET", "/paths", "", status), kept);
+}
