@@ -313,26 +313,27 @@ void TfrmKorv::buildLeatherPanel() {
         c->setObjectName(QString::fromLatin1(name));
         return c;
     };
+    // The shop and brand lists: as narrow as the panel needs, whatever their entries.
+    auto addListBox = [l](const char* name) {
+        auto* box = new QComboBox;
+        box->setObjectName(QString::fromLatin1(name));
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+        l->addWidget(box);
+        return box;
+    };
     auto* addShop = panelButton("sbLeather_addShop", "+", "Add", "btnLS_AddFont");
     auto* editShop = panelButton("sbLeather_editShop", "...", "Edit", "btnLS_EditFont");
     auto* deleteShop = panelButton("sbLeather_deleteShop", "-", "Delete", "btnLS_DeleteFont");
     l->addLayout(captionRow(caption("lblLeatherShop", "Shop:"), addShop, editShop, deleteShop));
-    ui.cmbLeatherShop = new QComboBox;
-    ui.cmbLeatherShop->setObjectName(QStringLiteral("cmbLeatherShop"));
-    ui.cmbLeatherShop->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ui.cmbLeatherShop->setMinimumContentsLength(8);
-    l->addWidget(ui.cmbLeatherShop);
+    ui.cmbLeatherShop = addListBox("cmbLeatherShop");
 
     auto* addBrand = panelButton("sbLeather_addBrand", "+", "Add", "btnLS_AddFont");
     auto* editBrand = panelButton("sbLeather_editBrand", "...", "Edit", "btnLS_EditFont");
     auto* deleteBrand = panelButton("sbLeather_deleteBrand", "-", "Delete", "btnLS_DeleteFont");
     l->addSpacing(3);
     l->addLayout(captionRow(caption("lblLeatherBrand", "Brand:"), addBrand, editBrand, deleteBrand));
-    ui.cmbLeatherBrand = new QComboBox;
-    ui.cmbLeatherBrand->setObjectName(QStringLiteral("cmbLeatherBrand"));
-    ui.cmbLeatherBrand->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ui.cmbLeatherBrand->setMinimumContentsLength(8);
-    l->addWidget(ui.cmbLeatherBrand);
+    ui.cmbLeatherBrand = addListBox("cmbLeatherBrand");
 
     auto* addLeather = panelButton("sbLeather_addLeather", "+", "Add", "btnLS_AddFont");
     auto* editLeather = panelButton("sbLeather_editLeather", "...", "Edit", "btnLS_EditFont");

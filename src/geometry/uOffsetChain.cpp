@@ -5,6 +5,7 @@
 #include "model/UKorvel_geometry.h"
 #include "model/uBezier.h"
 #include "platform/Tolerances.h"
+#include "platform/TVec2D.h"
 
 #include <cmath>
 #include <numbers>
@@ -17,17 +18,9 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 constexpr double kShortestResultLine = 1e-4;
 
 // Points worked in double precision and stored in single, as the shapes keep them.
-struct Vec {
-    double x = 0.0;
-    double y = 0.0;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
-Vec toVec(TPointF p) { return {p.X, p.Y}; }
-TPointF toPoint(Vec v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
+using Vec = TVec2D;
 double norm(Vec v) { return std::hypot(v.x, v.y); }
-double dist(TPointF a, TPointF b) { return norm(toVec(a) - toVec(b)); }
+double dist(TPointF a, TPointF b) { return norm(toVec2D(a) - toVec2D(b)); }
 
 bool isType(const TKV_Path& s, const QString& type) { return s.FShapeType == type; }
 
@@ -85,12 +78,12 @@ TOffsetShapeMaker TOffsetShapeMaker::temporary() const {
 TOffsetShapes offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMaker& maker) {
     TOffsetShapes one;
     if (isType(S, ShapeTypes::Line)) {
-        const Vec v = toVec(S.FEndPt) - toVec(S.FStartPt);
+        const Vec v = toVec2D(S.FEndPt) - toVec2D(S.FStartPt);
         const double L = norm(v);
         auto shape = maker.newShape();
         if (L < kZeroLengthMm) return one;
         const Vec o = Vec{v.y, -v.x} * (double(d) / L);
-        shape->drawLinePath(toPoint(toVec(S.FStartPt) + o), toPoint(toVec(S.FEndPt) + o));
+        shape->drawLinePath(toPointF(toVec2D(S.FStartPt) + o), toPointF(toVec2D(S.FEndPt) + o));
         one.push_back(std::move(shape));
         return one;
     }
@@ -106,8 +99,8 @@ TOffsetShapes offsetChainPiece(const TKV_Path& S, float d, const TOffsetShapeMak
     if (isType(S, ShapeTypes::Arc)) {
         auto shape = maker.newShape();
         const TPointF c = S.FCenter;
-        const TPointF newStart = toPoint(toVec(S.FStartPt) + toVec(calcUnitVector(c, S.FStartPt)) * d);
-        const TPointF newEnd = toPoint(toVec(S.FEndPt) + toVec(calcUnitVector(c, S.FEndPt)) * d);
+        const TPointF newStart = toPointF(toVec2D(S.FStartPt) + toVec2D(calcUnitVector(c, S.FStartPt)) * d);
+        const TPointF newEnd = toPointF(toVec2D(S.FEndPt) + toVec2D(calcUnitVector(c, S.FEndPt)) * d);
         const TPointF radii(S.FWidth + d, S.FHeight + d);
         if (radii.X <= 0.0f || radii.Y <= 0.0f) return one;
         shape->drawArcPath(c, radii, newStart, newEnd, S.FSweepAngle);
@@ -125,25 +118,25 @@ static TPointF arcTravelDirection(const TKV_Path& S, TPointF p) {
     const double dy = double(p.Y) - S.FCenter.Y;
     const double r = std::hypot(dx, dy);
     if (r < kZeroLengthMm) return {1.0f, 0.0f};
-    if (S.FSweepAngle >= 0.0f) return toPoint({-dy / r, dx / r});
-    return toPoint({dy / r, -dx / r});
+    if (S.FSweepAngle >= 0.0f) return toPointF({-dy / r, dx / r});
+    return toPointF({dy / r, -dx / r});
 }
 
 static TPointF unitOrX(Vec v) {
     const double L = norm(v);
     if (!(L > kZeroLengthMm)) return {1.0f, 0.0f};
-    return toPoint(v * (1.0 / L));
+    return toPointF(v * (1.0 / L));
 }
 
 TPointF pieceEndDirection(const TKV_Path& S) {
-    if (isType(S, ShapeTypes::Bezier)) return unitOrX(toVec(S.FEndPt) - toVec(S.FBezierCp2));
-    if (isType(S, ShapeTypes::Line)) return unitOrX(toVec(S.FEndPt) - toVec(S.FStartPt));
+    if (isType(S, ShapeTypes::Bezier)) return unitOrX(toVec2D(S.FEndPt) - toVec2D(S.FBezierCp2));
+    if (isType(S, ShapeTypes::Line)) return unitOrX(toVec2D(S.FEndPt) - toVec2D(S.FStartPt));
     return arcTravelDirection(S, S.FEndPt);
 }
 
 TPointF pieceStartDirection(const TKV_Path& S) {
-    if (isType(S, ShapeTypes::Bezier)) return unitOrX(toVec(S.FBezierCp1) - toVec(S.FStartPt));
-    if (isType(S, ShapeTypes::Line)) return unitOrX(toVec(S.FEndPt) - toVec(S.FStartPt));
+    if (isType(S, ShapeTypes::Bezier)) return unitOrX(toVec2D(S.FBezierCp1) - toVec2D(S.FStartPt));
+    if (isType(S, ShapeTypes::Line)) return unitOrX(toVec2D(S.FEndPt) - toVec2D(S.FStartPt));
     return arcTravelDirection(S, S.FStartPt);
 }
 
@@ -186,36 +179,36 @@ int chooseChainOffsetSide(const std::vector<TKV_Path*>& aChain, TPointF P, bool 
             if (!probe.empty()) O = std::move(probe.front());
         }
         if (!O) return 1;
-        const Vec m1 = toVec(pointAtHalfLength(first));
-        const Vec m2 = toVec(pointAtHalfLength(*O));
-        const TPointF probe = toPoint(m1 + (m2 - m1) * 0.25);
+        const Vec m1 = toVec2D(pointAtHalfLength(first));
+        const Vec m2 = toVec2D(pointAtHalfLength(*O));
+        const TPointF probe = toPointF(m1 + (m2 - m1) * 0.25);
         return isPointInPolygon(probe, Q) == inside0 ? 1 : -1;
     }
 
     if (isType(first, ShapeTypes::Bezier)) return bezierOffsetSide(first, P, D);
     Vec c1, c2;
     if (isType(first, ShapeTypes::Line)) {
-        const Vec v = toVec(first.FEndPt) - toVec(first.FStartPt);
+        const Vec v = toVec2D(first.FEndPt) - toVec2D(first.FStartPt);
         const double L = norm(v);
         if (L <= kZeroLengthMm) return 1;
         const Vec n = Vec{v.y, -v.x} * (1.0 / L);
-        c1 = toVec(first.FStartPt) + n * D;
-        c2 = toVec(first.FStartPt) - n * D;
+        c1 = toVec2D(first.FStartPt) + n * D;
+        c2 = toVec2D(first.FStartPt) - n * D;
     } else {
-        const Vec u = toVec(calcUnitVector(first.FCenter, first.FStartPt));
+        const Vec u = toVec2D(calcUnitVector(first.FCenter, first.FStartPt));
         const double g = first.FSweepAngle >= 0.0f ? 1.0 : -1.0;
-        c1 = toVec(first.FStartPt) + u * (D * g);
-        c2 = toVec(first.FStartPt) - u * (D * g);
+        c1 = toVec2D(first.FStartPt) + u * (D * g);
+        c2 = toVec2D(first.FStartPt) - u * (D * g);
     }
-    return norm(c1 - toVec(P)) < norm(c2 - toVec(P)) ? 1 : -1;
+    return norm(c1 - toVec2D(P)) < norm(c2 - toVec2D(P)) ? 1 : -1;
 }
 
 // ---- Joins ---------------------------------------------------------------------------
 
 TPointF projectOntoCircle(TPointF J, TPointF centre, float r) {
-    const Vec v = toVec(J) - toVec(centre);
+    const Vec v = toVec2D(J) - toVec2D(centre);
     const double L = norm(v);
-    if (L > kZeroLengthMm) return toPoint(toVec(centre) + v * (double(r) / L));
+    if (L > kZeroLengthMm) return toPointF(toVec2D(centre) + v * (double(r) / L));
     return {centre.X + r, centre.Y};
 }
 
@@ -236,10 +229,10 @@ void joinByMovingEnds(TKV_Path& A, TKV_Path& B, float reach) {
     const TPointF tB = pieceStartDirection(B);
     const double cross = double(tA.Y) * tB.X - double(tA.X) * tB.Y;
 
-    TPointF J = toPoint((toVec(e) + toVec(b)) * 0.5);
+    TPointF J = toPointF((toVec2D(e) + toVec2D(b)) * 0.5);
     if (std::fabs(cross) > 0.001) {
         const double k = tangentMeetingParameter(e, b, tB, cross);
-        const TPointF X = toPoint(toVec(e) + toVec(tA) * k);
+        const TPointF X = toPointF(toVec2D(e) + toVec2D(tA) * k);
         if (dist(X, e) <= reach) J = X;
     }
     if (isType(B, ShapeTypes::Arc)) J = projectOntoCircle(J, B.FCenter, B.FWidth);
@@ -248,7 +241,7 @@ void joinByMovingEnds(TKV_Path& A, TKV_Path& B, float reach) {
     if (isType(A, ShapeTypes::Arc)) {
         moveArcEndTo(A, J);
     } else if (isType(A, ShapeTypes::Bezier)) {
-        const TPointF cp2 = toPoint(toVec(A.FBezierCp2) + (toVec(J) - toVec(A.FEndPt)));
+        const TPointF cp2 = toPointF(toVec2D(A.FBezierCp2) + (toVec2D(J) - toVec2D(A.FEndPt)));
         A.drawBezierPath(A.FStartPt, A.FBezierCp1, cp2, J);
     } else if (isType(A, ShapeTypes::Line)) {
         A.drawLinePath(A.FStartPt, J);
@@ -257,7 +250,7 @@ void joinByMovingEnds(TKV_Path& A, TKV_Path& B, float reach) {
     if (isType(B, ShapeTypes::Arc)) {
         moveArcStartTo(B, J);
     } else if (isType(B, ShapeTypes::Bezier)) {
-        const TPointF cp1 = toPoint(toVec(B.FBezierCp1) + (toVec(J) - toVec(B.FStartPt)));
+        const TPointF cp1 = toPointF(toVec2D(B.FBezierCp1) + (toVec2D(J) - toVec2D(B.FStartPt)));
         B.drawBezierPath(J, cp1, B.FBezierCp2, B.FEndPt);
     } else if (isType(B, ShapeTypes::Line)) {
         B.drawLinePath(J, B.FEndPt);
@@ -275,25 +268,25 @@ std::vector<TPointF> samplePiece(const TKV_Path& S, int n) {
         const double sweep = double(S.FSweepAngle) * kDegToRad;
         for (int i = 0; i <= n; ++i) {
             const double a = theta0 + sweep * i / n;
-            pts.push_back(toPoint({S.FCenter.X + S.FWidth * std::cos(a), S.FCenter.Y + S.FWidth * std::sin(a)}));
+            pts.push_back(toPointF({S.FCenter.X + S.FWidth * std::cos(a), S.FCenter.Y + S.FWidth * std::sin(a)}));
         }
     } else {
-        const Vec s = toVec(S.FStartPt), v = toVec(S.FEndPt) - toVec(S.FStartPt);
-        for (int i = 0; i <= n; ++i) pts.push_back(toPoint(s + v * (double(i) / n)));
+        const Vec s = toVec2D(S.FStartPt), v = toVec2D(S.FEndPt) - toVec2D(S.FStartPt);
+        for (int i = 0; i <= n; ++i) pts.push_back(toPointF(s + v * (double(i) / n)));
     }
     return pts;
 }
 
 bool intersectSegments(TPointF a1, TPointF a2, TPointF b1, TPointF b2, TPointF& X) {
-    const Vec r = toVec(a2) - toVec(a1);
-    const Vec q = toVec(b2) - toVec(b1);
+    const Vec r = toVec2D(a2) - toVec2D(a1);
+    const Vec q = toVec2D(b2) - toVec2D(b1);
     const double den = r.x * q.y - r.y * q.x;
     if (std::fabs(den) < 1e-12) return false;
-    const Vec w = toVec(b1) - toVec(a1);
+    const Vec w = toVec2D(b1) - toVec2D(a1);
     const double t = (w.x * q.y - w.y * q.x) / den;
     const double u = (w.x * r.y - w.y * r.x) / den;
     if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0) return false;
-    X = toPoint(toVec(a1) + r * t);
+    X = toPointF(toVec2D(a1) + r * t);
     return true;
 }
 
@@ -323,12 +316,12 @@ void cutPieceAt(TKV_Path& S, TPointF X, bool keepStart) {
         TPointF nearest;
         const double t = S.findNearestBezierT(X, nearest);
         auto lerp = [t](Vec a, Vec b) { return a + (b - a) * t; };
-        const Vec p0 = toVec(S.FStartPt), p1 = toVec(S.FBezierCp1), p2 = toVec(S.FBezierCp2), p3 = toVec(S.FEndPt);
+        const Vec p0 = toVec2D(S.FStartPt), p1 = toVec2D(S.FBezierCp1), p2 = toVec2D(S.FBezierCp2), p3 = toVec2D(S.FEndPt);
         const Vec p01 = lerp(p0, p1), p12 = lerp(p1, p2), p23 = lerp(p2, p3);
         const Vec p012 = lerp(p01, p12), p123 = lerp(p12, p23);
         const Vec Q = lerp(p012, p123);
-        if (keepStart) S.drawBezierPath(S.FStartPt, toPoint(p01), toPoint(p012), toPoint(Q));
-        else S.drawBezierPath(toPoint(Q), toPoint(p123), toPoint(p23), S.FEndPt);
+        if (keepStart) S.drawBezierPath(S.FStartPt, toPointF(p01), toPointF(p012), toPointF(Q));
+        else S.drawBezierPath(toPointF(Q), toPointF(p123), toPointF(p23), S.FEndPt);
     } else if (isType(S, ShapeTypes::Arc)) {
         if (keepStart) moveArcEndTo(S, X);
         else moveArcStartTo(S, X);
@@ -351,7 +344,7 @@ void joinOffsetPieces(TKV_Path& A, TKV_Path& B, float aDistance, const TOffsetSh
     const bool withBezier = isType(A, ShapeTypes::Bezier) || isType(B, ShapeTypes::Bezier);
     if (withBezier && std::fabs(cross) > 0.05 && gap >= 0.05) {
         const double c = tangentMeetingParameter(e, b, tB, cross);
-        const TPointF X = toPoint(toVec(e) + toVec(tA) * c);
+        const TPointF X = toPointF(toVec2D(e) + toVec2D(tA) * c);
         if (c >= 0.0) {
             if (dist(X, e) <= reach && dist(X, b) <= reach) {
                 if (dist(e, X) > 0.0001) joins.push_back(makeJoinLine(e, X, maker));
@@ -458,7 +451,7 @@ TPointF pointAtHalfLength(const TKV_Path& S) {
         const double len = dist(s.topLeft(), s.bottomRight());
         if (before + len >= half) {
             const double f = len > kZeroLengthMm ? (half - before) / len : 0.0;
-            return toPoint(toVec(s.topLeft()) + (toVec(s.bottomRight()) - toVec(s.topLeft())) * f);
+            return toPointF(toVec2D(s.topLeft()) + (toVec2D(s.bottomRight()) - toVec2D(s.topLeft())) * f);
         }
         before += len;
     }

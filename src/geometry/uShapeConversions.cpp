@@ -7,6 +7,7 @@
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 #include "platform/Tolerances.h"
+#include "platform/TVec2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,16 +16,7 @@
 
 namespace {
 
-struct Vec {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
-Vec toVec(TPointF p) { return {p.X, p.Y}; }
-TPointF toPoint(Vec v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
+using Vec = TVec2D;
 
 // Turns the frame (u, v) of P(t) = C + u cos t + v sin t on by angle.
 void advanceFrame(Vec& u, Vec& v, double angle) {
@@ -45,9 +37,9 @@ std::vector<std::unique_ptr<TKV_Path>> ellipseArcToBeziers(TPointF aCenter, TPoi
 
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
     constexpr double kQuarter = std::numbers::pi / 2.0;
-    const Vec c = toVec(aCenter);
-    Vec u = toVec(aAxisPoint1) - c;
-    Vec v = toVec(aAxisPoint2) - c;
+    const Vec c = toVec2D(aCenter);
+    Vec u = toVec2D(aAxisPoint1) - c;
+    Vec v = toVec2D(aAxisPoint2) - c;
     if (aStartParam != 0.0f) advanceFrame(u, v, aStartParam);
 
     double sweep = aSweep;
@@ -70,7 +62,7 @@ std::vector<std::unique_ptr<TKV_Path>> ellipseArcToBeziers(TPointF aCenter, TPoi
         const Vec handle2 = end - v * k;
         const int id = idSource ? idSource->getNextID() : -1;
         auto shape = std::make_unique<TKV_Path>(style.PalletIndex, style.Color, style.Thickness, style.Dash, id);
-        shape->drawBezierPath(toPoint(start), toPoint(handle1), toPoint(handle2), toPoint(end));
+        shape->drawBezierPath(toPointF(start), toPointF(handle1), toPointF(handle2), toPointF(end));
         result.push_back(std::move(shape));
         start = end;
     }

@@ -2,6 +2,7 @@
 #include "model/uBezier.h"
 
 #include "platform/Tolerances.h"
+#include "platform/TVec2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,22 +76,13 @@ TBezier OffsetCubicBezier(const TBezier& curve, float offset) {
 
 namespace {
 
-struct DPt {
-    double x = 0.0;
-    double y = 0.0;
-};
-DPt operator+(DPt a, DPt b) { return {a.x + b.x, a.y + b.y}; }
-DPt operator-(DPt a, DPt b) { return {a.x - b.x, a.y - b.y}; }
-DPt operator*(DPt a, double k) { return {a.x * k, a.y * k}; }
-double dot(DPt a, DPt b) { return a.x * b.x + a.y * b.y; }
+using DPt = TVec2D;
 double norm(DPt a) { return std::hypot(a.x, a.y); }
-DPt widen(TPointF p) { return {p.X, p.Y}; }
-TPointF narrow(DPt p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
 
 // The curve's four points in double precision.
 struct DCubic {
     DPt p0, p1, p2, p3;
-    explicit DCubic(const TBezier& c) : p0(widen(c.a)), p1(widen(c.b)), p2(widen(c.c)), p3(widen(c.d)) {}
+    explicit DCubic(const TBezier& c) : p0(toVec2D(c.a)), p1(toVec2D(c.b)), p2(toVec2D(c.c)), p3(toVec2D(c.d)) {}
     DCubic(DPt a, DPt b, DPt c, DPt d) : p0(a), p1(b), p2(c), p3(d) {}
 
     DPt at(double t) const {
@@ -184,7 +176,7 @@ TBezier fitOffsetPiece(const DCubic& c, double t0, double t1, double offset, DPt
     if (l1 > kZeroLengthMm && s1 > 0.0) b = o0 + T0 * (l1 / s1);
     const double l2 = norm(o3 - e), s2 = norm(T1);
     if (l2 > kZeroLengthMm && s2 > 0.0) e = o3 - T1 * (l2 / s2);
-    return {narrow(o0), narrow(b), narrow(e), narrow(o3)};
+    return {toPointF(o0), toPointF(b), toPointF(e), toPointF(o3)};
 }
 
 // The largest amount by which the piece's sample points miss the offset distance.
@@ -216,12 +208,12 @@ void offsetWithin(const DCubic& c, double t0, double t1, DPt o0, DPt o3, double 
 
 TBezier BezierSubCurve(const TBezier& curve, double t0, double t1) {
     const DCubic s = subCurve(DCubic(curve), t0, t1);
-    return {narrow(s.p0), narrow(s.p1), narrow(s.p2), narrow(s.p3)};
+    return {toPointF(s.p0), toPointF(s.p1), toPointF(s.p2), toPointF(s.p3)};
 }
 
 double NearestBezierParameter(const TBezier& curve, TPointF p) {
     const DCubic c(curve);
-    const DPt q = widen(p);
+    const DPt q = toVec2D(p);
     constexpr int kSamples = 64;
     double bestT = 0.0, best = norm(c.p0 - q);
     for (int i = 1; i <= kSamples; ++i) {
@@ -244,9 +236,9 @@ void FlattenBezierWithin(const TBezier& curve, double t0, double t1, double aMax
     constexpr double kMaxSteps = 100000.0;
     const double wanted = std::ceil(std::sqrt(0.75 * second / tolerance));
     const int n = std::isfinite(wanted) ? static_cast<int>(std::clamp(wanted, 1.0, kMaxSteps)) : 1;
-    if (withFirst) out.push_back(narrow(s.p0));
-    for (int k = 1; k < n; ++k) out.push_back(narrow(s.at(double(k) / n)));
-    out.push_back(narrow(s.p3));
+    if (withFirst) out.push_back(toPointF(s.p0));
+    for (int k = 1; k < n; ++k) out.push_back(toPointF(s.at(double(k) / n)));
+    out.push_back(toPointF(s.p3));
 }
 
 std::vector<TBezier> OffsetCubicBezierWithin(const TBezier& curve, float offset, double aTolerance) {

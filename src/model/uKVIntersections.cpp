@@ -2,6 +2,7 @@
 // product, root and tolerance test is formed in double precision; found
 // points are stored in single precision.
 #include "model/uKVIntersections.h"
+#include "platform/TVec2D.h"
 
 #include <algorithm>
 #include <array>
@@ -46,19 +47,8 @@ Kind kindOf(const TKV_Path& s) {
     return Kind::Other;
 }
 
-struct Vec {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-Vec vec(TPointF p) { return {double(p.X), double(p.Y)}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
-Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+using Vec = TVec2D;
 double length(Vec v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-TPointF toPoint(Vec v) { return {static_cast<float>(v.x), static_cast<float>(v.y)}; }
 
 Vec NormalizeVector(Vec v) {
     const double len = length(v);
@@ -114,7 +104,7 @@ bool FindTouchingEnds(const TKV_Path& a, const TKV_Path& b, TPointF& midpoint) {
         {a.FStartPt, b.FStartPt}, {a.FStartPt, b.FEndPt}, {a.FEndPt, b.FStartPt}, {a.FEndPt, b.FEndPt}};
     for (const auto& pair : pairs) {
         if (PointsCoincide(pair[0], pair[1], kCoincide)) {
-            midpoint = toPoint((vec(pair[0]) + vec(pair[1])) * 0.5);
+            midpoint = toPointF((toVec2D(pair[0]) + toVec2D(pair[1])) * 0.5);
             return true;
         }
     }
@@ -138,12 +128,12 @@ TShapeCircle GetShapeCircle(TKV_Path& shape) {
 }
 
 bool IsOnCircleRadius(TPointF point, TPointF centre, double radius, double tolerance) {
-    const Vec d = vec(point) - vec(centre);
+    const Vec d = toVec2D(point) - toVec2D(centre);
     const double r2 = radius * radius;
     return std::fabs(dot(d, d) - r2) <= tolerance * std::max(r2, 1.0);
 }
 
-Vec LineDirection(TPointF from, TPointF to) { return NormalizeVector(vec(to) - vec(from)); }
+Vec LineDirection(TPointF from, TPointF to) { return NormalizeVector(toVec2D(to) - toVec2D(from)); }
 
 Vec CircleTangentAt(TPointF centre, TPointF point) {
     return NormalizeVector({-(double(point.Y) - double(centre.Y)), double(point.X) - double(centre.X)});
@@ -193,9 +183,9 @@ const TBezierSamples& bezierSamples(Vec p0, Vec p1, Vec p2, Vec p3) {
 }
 
 double NearestBezierParam(const TKV_Path& shape, TPointF point) {
-    const Vec p0 = vec(shape.FStartPt), p1 = vec(shape.FBezierCp1), p2 = vec(shape.FBezierCp2),
-              p3 = vec(shape.FEndPt);
-    const Vec target = vec(point);
+    const Vec p0 = toVec2D(shape.FStartPt), p1 = toVec2D(shape.FBezierCp1), p2 = toVec2D(shape.FBezierCp2),
+              p3 = toVec2D(shape.FEndPt);
+    const Vec target = toVec2D(point);
     const TBezierSamples& samples = bezierSamples(p0, p1, p2, p3);
     double best = 1e100;
     int bestI = 0;
@@ -216,8 +206,8 @@ Vec ShapeTangentAt(TKV_Path& shape, TPointF point) {
     case Kind::Ellipse:
     case Kind::Arc: return CircleTangentAt(shape.GetCenter(), point);
     case Kind::Bezier:
-        return CubicBezierTangent(vec(shape.FStartPt), vec(shape.FBezierCp1), vec(shape.FBezierCp2),
-                                  vec(shape.FEndPt), NearestBezierParam(shape, point));
+        return CubicBezierTangent(toVec2D(shape.FStartPt), toVec2D(shape.FBezierCp1), toVec2D(shape.FBezierCp2),
+                                  toVec2D(shape.FEndPt), NearestBezierParam(shape, point));
     case Kind::Other: break;
     }
     return {};
@@ -235,9 +225,9 @@ Vec LerpSegment(Vec a, Vec b, double t) { return a + (b - a) * t; }
 
 Candidates IntersectSegments(TPointF A1, TPointF A2, TPointF B1, TPointF B2) {
     Candidates out;
-    const Vec r = vec(A2) - vec(A1);
-    const Vec s = vec(B2) - vec(B1);
-    const Vec q = vec(B1) - vec(A1);
+    const Vec r = toVec2D(A2) - toVec2D(A1);
+    const Vec s = toVec2D(B2) - toVec2D(B1);
+    const Vec q = toVec2D(B1) - toVec2D(A1);
     const double den = cross(r, s);
     if (std::fabs(den) <= kTiny) {
         // Parallel, collinear or degenerate: only a shared end point counts.
@@ -250,7 +240,7 @@ Candidates IntersectSegments(TPointF A1, TPointF A2, TPointF B1, TPointF B2) {
     const double lr = length(r), ls = length(s);
     const double et = lr <= kTiny ? 0.0 : kCoincide / lr;
     const double eu = ls <= kTiny ? 0.0 : kCoincide / ls;
-    if (t >= -et && t <= 1.0 + et && u >= -eu && u <= 1.0 + eu) out.push_back(toPoint(vec(A1) + r * t));
+    if (t >= -et && t <= 1.0 + et && u >= -eu && u <= 1.0 + eu) out.push_back(toPointF(toVec2D(A1) + r * t));
     return out;
 }
 
@@ -258,8 +248,8 @@ Candidates IntersectSegmentCircle(TPointF A, TPointF B, const TShapeCircle& circ
     Candidates out;
     const double R = circle.Radius;
     if (R <= kTiny) return out;
-    const Vec a = vec(A), c = vec(circle.Center);
-    const Vec d = vec(B) - a;
+    const Vec a = toVec2D(A), c = toVec2D(circle.Center);
+    const Vec d = toVec2D(B) - a;
     const double L2 = dot(d, d);
     const double R2 = R * R;
     const double tol = kOnCircle * std::max(R2, 1.0);
@@ -276,12 +266,12 @@ Candidates IntersectSegmentCircle(TPointF A, TPointF B, const TShapeCircle& circ
     constexpr double lo = -kCoincide, hi = 1.0 + kCoincide;
     if (std::fabs(m - R2) <= tol) {
         // The line touches the circle at the foot of the perpendicular.
-        if (t0 >= lo && t0 <= hi) AddUniquePoint(out, toPoint(F), kCoincide);
+        if (t0 >= lo && t0 <= hi) AddUniquePoint(out, toPointF(F), kCoincide);
         return out;
     }
     const double h = std::sqrt(std::max(R2 - m, 0.0)) / std::sqrt(L2);
     for (double t : {t0 - h, t0 + h})
-        if (t >= lo && t <= hi) AddUniquePoint(out, toPoint(LerpSegment(a, vec(B), t)), kCoincide);
+        if (t >= lo && t <= hi) AddUniquePoint(out, toPointF(LerpSegment(a, toVec2D(B), t)), kCoincide);
     return out;
 }
 
@@ -289,8 +279,8 @@ Candidates IntersectCircles(const TShapeCircle& c1, const TShapeCircle& c2) {
     Candidates out;
     const double R1 = c1.Radius, R2 = c2.Radius;
     if (R1 <= kTiny || R2 <= kTiny) return out;
-    const Vec C1 = vec(c1.Center);
-    const Vec dd = vec(c2.Center) - C1;
+    const Vec C1 = toVec2D(c1.Center);
+    const Vec dd = toVec2D(c2.Center) - C1;
     const double D2 = dot(dd, dd);
     if (D2 <= kTiny) return out; // concentric, also identical
     const double D = std::sqrt(D2);
@@ -304,8 +294,8 @@ Candidates IntersectCircles(const TShapeCircle& c1, const TShapeCircle& c2) {
     const double h = std::sqrt(h2);
     const Vec M = C1 + dd * (a / D);
     const Vec o{-dd.y * h / D, dd.x * h / D};
-    AddUniquePoint(out, toPoint(M + o), kCoincide);
-    AddUniquePoint(out, toPoint(M - o), kCoincide);
+    AddUniquePoint(out, toPointF(M + o), kCoincide);
+    AddUniquePoint(out, toPointF(M - o), kCoincide);
     return out;
 }
 
