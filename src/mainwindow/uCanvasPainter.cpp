@@ -1643,25 +1643,14 @@ void TCanvasPainter::clearHoleBatch() {
     FHoleBatchFlushes = 0;
 }
 
-TCanvasPainter::THoleLook TCanvasPainter::openBatchLook() const {
-    return {FHoleBatchStroke,     FHoleBatchThickness,     FHoleBatchDash,
-            FHoleBatchFill,       FHoleBatchStrokeOpacity, FHoleBatchDotOpacity};
-}
+TCanvasPainter::THoleLook TCanvasPainter::openBatchLook() const { return FHoleBatch; }
 
 void TCanvasPainter::openHoleBatch(QPainter& painter, float strokeOpacity, float dotOpacity) {
-    if (FHoleBatchValid &&
-        (FHoleBatchStroke != FStroke.Color || FHoleBatchThickness != FStroke.Thickness ||
-         FHoleBatchDash != FStroke.Dash || FHoleBatchFill != FStroke.FillColor ||
-         FHoleBatchStrokeOpacity != strokeOpacity || FHoleBatchDotOpacity != dotOpacity))
-        flushHoleBatch(painter);
+    const THoleLook look{FStroke.Color, FStroke.Thickness, FStroke.Dash, FStroke.FillColor, strokeOpacity, dotOpacity};
+    if (FHoleBatchValid && !(FHoleBatch == look)) flushHoleBatch(painter);
     if (FHoleBatchValid) return;
     FHoleBatchValid = true;
-    FHoleBatchStroke = FStroke.Color;
-    FHoleBatchThickness = FStroke.Thickness;
-    FHoleBatchDash = FStroke.Dash;
-    FHoleBatchFill = FStroke.FillColor;
-    FHoleBatchStrokeOpacity = strokeOpacity;
-    FHoleBatchDotOpacity = dotOpacity;
+    FHoleBatch = look;
 }
 
 void TCanvasPainter::addHoleToBatch(QPainter& painter, const QPainterPath& outline, const QRectF& dotRect,
@@ -1684,9 +1673,9 @@ void TCanvasPainter::flushHoleBatch(QPainter& painter) {
         for (const QPainterPath& shadow : FHoleShadows) painter.fillPath(shadow, QColor(0, 0, 0));
     }
     if (!FHoleOutlines.empty()) {
-        const QPen pen = strokePen(FHoleBatchStroke, FHoleBatchThickness, FHoleBatchDash);
+        const QPen pen = strokePen(FHoleBatch.Stroke, FHoleBatch.Thickness, FHoleBatch.Dash);
         if (pen.style() != Qt::NoPen) {
-            painter.setOpacity(FHoleBatchStrokeOpacity);
+            painter.setOpacity(FHoleBatch.StrokeOpacity);
             if (pen.isCosmetic()) {
                 // Hairlines are the exception: Qt strokes them in one go faster.
                 QPainterPath all;
@@ -1698,7 +1687,7 @@ void TCanvasPainter::flushHoleBatch(QPainter& painter) {
         }
     }
     if (!FHoleDots.empty()) {
-        painter.setOpacity(FHoleBatchDotOpacity);
+        painter.setOpacity(FHoleBatch.DotOpacity);
         const QTransform device = painter.deviceTransform();
         if (!FState->IsPrinting && paintsOnPixels(painter) && device.type() <= QTransform::TxScale &&
             device.m11() > 0.0 && device.m11() == device.m22()) {
@@ -1712,13 +1701,13 @@ void TCanvasPainter::flushHoleBatch(QPainter& painter) {
                 const double iy = std::floor(c.y());
                 const int qx = int(std::lround((c.x() - ix) * 4.0));
                 const int qy = int(std::lround((c.y() - iy) * 4.0));
-                const QImage& sprite = dotSprite(FHoleBatchFill, r, qx, qy, z);
+                const QImage& sprite = dotSprite(FHoleBatch.Fill, r, qx, qy, z);
                 const double margin = std::ceil(r) + 1.0;
                 painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)), sprite);
             }
         } else {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(qcolor(FHoleBatchFill));
+            painter.setBrush(qcolor(FHoleBatch.Fill));
             for (const QRectF& dot : FHoleDots) painter.drawEllipse(dot);
             painter.setBrush(Qt::NoBrush);
         }

@@ -396,13 +396,18 @@ private:
     std::vector<QPainterPath> FHoleOutlines;
     std::vector<QRectF> FHoleDots;
     std::vector<QPainterPath> FHoleShadows;
+    // The look that decides which holes share a batch.
+    struct THoleLook {
+        TAlphaColor Stroke = 0;
+        float Thickness = 0.0f;
+        TStrokeDash Dash = TStrokeDash::Solid;
+        TAlphaColor Fill = 0;
+        float StrokeOpacity = 1.0f;
+        float DotOpacity = 1.0f;
+        bool operator==(const THoleLook&) const = default;
+    };
     bool FHoleBatchValid = false;
-    TAlphaColor FHoleBatchStroke = 0;
-    float FHoleBatchThickness = 0.0f;
-    TStrokeDash FHoleBatchDash = TStrokeDash::Solid;
-    TAlphaColor FHoleBatchFill = 0;
-    float FHoleBatchStrokeOpacity = 1.0f;
-    float FHoleBatchDotOpacity = 1.0f;
+    THoleLook FHoleBatch;  // the open batch's look
     int FHoleBatchFlushes = 0;
 
     // Dot pictures by colour, radius, device scale and quarter-pixel position.
@@ -422,16 +427,6 @@ private:
     bool FSpritesEnabled = false;
     TPointF FSpriteScale{0.0f, 0.0f};
     double FSpriteDeviceScale = 0.0;
-    // The look that decides which holes share a batch.
-    struct THoleLook {
-        TAlphaColor Stroke = 0;
-        float Thickness = 0.0f;
-        TStrokeDash Dash = TStrokeDash::Solid;
-        TAlphaColor Fill = 0;
-        float StrokeOpacity = 1.0f;
-        float DotOpacity = 1.0f;
-        bool operator==(const THoleLook&) const = default;
-    };
     THoleLook openBatchLook() const;
     // How a shape takes part in the hole batch: not at all, drawn at once
     // (ending the batch before it), or batched with the dots of its look.
