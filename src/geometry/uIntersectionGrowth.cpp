@@ -128,10 +128,14 @@ namespace {
 constexpr std::size_t kRunShapes = 256;
 // Fewer shapes than this are taken one by one.
 constexpr std::size_t kMinShapesForThreads = 128;
+// More threads than this gain nothing on the pairs of one run.
+constexpr unsigned kMaxGrowthThreads = 16;
+
+} // namespace
 
 // The records of one shape's pairs, as worked out ahead: per pair worked out,
 // its work and how many of the records are its.
-struct TWorkedShape {
+struct TIntersectionGrowth::TWorkedShape {
     int Seq = -1;                 // -1: no records are made for it
     TRectF Box;
     bool Independent = false;
@@ -142,106 +146,158 @@ struct TWorkedShape {
     double Work = 0.0;
 };
 
-} // namespace
+// A run of shapes (document positions From to To) filed in the grid, its
+// pairs worked out ahead on several threads up to what the budget then had
+// left (WorkLeft, RecordsLeft), waiting to be offered to the list in order.
+struct TIntersectionGrowth::TRun {
+    std::size_t From = 0, To = 0;
+    std::vector<TWorkedShape> Worked;
+    double WorkLeft = 0.0;
+    std::size_t RecordsLeft = 0;
+    std::atomic<std::size_t> NextShape{0};
+    std::atomic<std::size_t> Records{0};
+};
 
-void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes) {
+unsigned TIntersectionGrowth::threadCount() {
+    return std::min(kMaxGrowthThreads, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::unique_ptr<TIntersectionGrowth::TRun> TIntersectionGrowth::fileRun(const std::vector<TKV_Path*>& shapes,
+                                                                        std::size_t from, const TRun* pending) {
+    auto run = std::make_unique<TRun>();
+    run->From = from;
+    run->To = std::min(shapes.size(), from + kRunShapes);
+    run->Worked.resize(run->To - from);
+    // The run's shapes are filed first (each pairs only with those before
+    // it), so that the grid and every box are made before threads read them.
+    for (std::size_t k = from; k < run->To; ++k) {
+        TKV_Path& s = *shapes[k];
+        if (takesNoIntersections(s)) continue;
+        TWorkedShape& w = run->Worked[k - from];
+        w.Seq = int(FShapes.size());
+        w.Box = s.getBoundary(false).normalized();
+        w.Independent = FDocument.GetIsIndependentLayer(s.FLayerID);
+        index(s);
+    }
+    if (FBudget) {
+        // What the budget will have left once the pending run's records are
+        // offered: those worked out ahead count now; what it still has to work
+        // out in order only makes this run's pairs ahead fewer than they could
+        // be, never other records (the ordered pass finishes every shape).
+        double work = FPairWork;
+        std::size_t records = std::size_t(FTarget.count() - FRecordsAtStart);
+        if (pending)
+            for (const TWorkedShape& w : pending->Worked) {
+                work += w.Work;
+                records += w.Records.size();
+            }
+        run->WorkLeft = FBudget->MaxPairWork - work;
+        run->RecordsLeft = FBudget->MaxRecords - std::min(FBudget->MaxRecords, records);
+    }
+    return run;
+}
+
+// Works out w's pairs from w.Next on; capped, it stops once the shape alone
+// has made more than the run's budget left.
+void TIntersectionGrowth::workPairs(TRun& run, TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found,
+                                    bool capped) const {
+    const double weight = intersectionPairWeight(shape);
+    for (; w.Next < w.Candidates.size(); ++w.Next) {
+        if (capped && FBudget && (w.Work > run.WorkLeft || w.Records.size() > run.RecordsLeft)) return;
+        TKV_Path* partner = FShapes[std::size_t(w.Candidates[w.Next])];
+        const std::size_t before = w.Records.size();
+        if (!intersectionsWithPartner(FDocument, shape, w.Box, w.Independent, partner, found, w.Records)) continue;
+        const double pair = weight * intersectionPairWeight(*partner);
+        w.Work += pair;
+        w.Pairs.emplace_back(pair, w.Records.size() - before);
+        if (capped && FBudget) run.Records += w.Records.size() - before;
+    }
+}
+
+// One thread's share of a run's pairs: shapes taken one at a time until the
+// run is done, or has made more records than the budget had left (the rest
+// waits for the ordered pass). Reads the grid and the shapes only.
+void TIntersectionGrowth::workRun(TRun& run, const std::vector<TKV_Path*>& shapes) const {
+    std::vector<unsigned> seen;
+    unsigned query = 0;
+    std::vector<TPointF> found;
+    for (std::size_t k; (k = run.NextShape++) < run.Worked.size();) {
+        TWorkedShape& w = run.Worked[k];
+        if (w.Seq < 0) continue;
+        if (FBudget && run.Records > run.RecordsLeft) return;
+        candidatesOf(w.Seq, w.Box, w.Candidates, seen, query);
+        workPairs(run, w, *shapes[run.From + k], found, true);
+    }
+}
+
+// In document order: the run's records offered to the list, the budget
+// spent pair by pair as shapeAdded spends it, and the pairs not worked out
+// ahead worked out now.
+void TIntersectionGrowth::offerRun(TRun& run, const std::vector<TKV_Path*>& shapes) {
+    std::vector<TPointF> found;
+    for (std::size_t k = run.From; k < run.To; ++k) {
+        TKV_Path& shape = *shapes[k];
+        TWorkedShape& w = run.Worked[k - run.From];
+        if (FSpent) {
+            if (!takesNoIntersections(shape)) FLeftOut.push_back(&shape);
+            continue;
+        }
+        if (w.Seq < 0) continue;
+        if (w.Candidates.empty() && w.Next == 0) candidatesOf(w.Seq, w.Box, w.Candidates, FSeen, FQuery);
+        std::size_t offered = 0;
+        std::size_t pair = 0;
+        for (;;) {
+            for (; pair < w.Pairs.size(); ++pair) {
+                for (std::size_t r = 0; r < w.Pairs[pair].second; ++r) FTarget.Add(w.Records[offered + r]);
+                offered += w.Pairs[pair].second;
+                if (!FBudget) continue;
+                FPairWork += w.Pairs[pair].first;
+                if (overBudget()) break;
+            }
+            if (FBudget && overBudget()) {
+                removeIntersectionsOfPath(FTarget, &shape);
+                FSpent = true;
+                FLeftOut.push_back(&shape);
+                break;
+            }
+            if (w.Next >= w.Candidates.size()) break;
+            // Stopped ahead of the budget: the rest of its pairs, now.
+            workPairs(run, w, shape, found, false);
+        }
+        w.Records.clear();
+    }
+}
+
+void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads) {
     const bool suspended = FState.IsShapeDragging || FState.IsBezierEditing;
-    const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads == 0) threads = threadCount();
     if (shapes.size() < kMinShapesForThreads || threads < 2 || suspended) {
         for (TKV_Path* s : shapes) shapeAdded(*s);
         return;
     }
-    for (std::size_t at = 0; at < shapes.size(); at += kRunShapes) {
-        const std::size_t end = std::min(shapes.size(), at + kRunShapes);
-        if (FSpent) {
-            for (std::size_t k = at; k < end; ++k) shapeAdded(*shapes[k]);
-            continue;
+    // A pipeline of runs: while this thread offers one run's records to the
+    // list in order, the other threads work out the next run's pairs; then
+    // this thread joins them. Filing a run changes the grid, so it happens
+    // while no thread reads it.
+    std::unique_ptr<TRun> pending;
+    std::size_t from = 0;
+    while (from < shapes.size() || pending) {
+        if (FSpent && !pending) {
+            // The budget is spent: the shapes left get no records.
+            for (; from < shapes.size(); ++from) shapeAdded(*shapes[from]);
+            break;
         }
-        // The run's shapes are filed first (each pairs only with those before
-        // it), so that the grid and every box are made before threads read them.
-        std::vector<TWorkedShape> worked(end - at);
-        for (std::size_t k = at; k < end; ++k) {
-            TKV_Path& s = *shapes[k];
-            if (takesNoIntersections(s)) continue;
-            TWorkedShape& w = worked[k - at];
-            w.Seq = int(FShapes.size());
-            w.Box = s.getBoundary(false).normalized();
-            w.Independent = FDocument.GetIsIndependentLayer(s.FLayerID);
-            index(s);
+        std::unique_ptr<TRun> next;
+        if (from < shapes.size() && !FSpent) {
+            next = fileRun(shapes, from, pending.get());
+            from = next->To;
         }
-        // Work out pairs until a shape alone, or the run, has made more than
-        // the budget has left; the rest is worked out in order below.
-        const double workLeft = FBudget ? FBudget->MaxPairWork - FPairWork : 0.0;
-        const std::size_t recordsLeft =
-            FBudget ? FBudget->MaxRecords - std::min(FBudget->MaxRecords, std::size_t(FTarget.count() - FRecordsAtStart))
-                    : 0;
-        std::atomic<std::size_t> nextShape{0};
-        std::atomic<std::size_t> runRecords{0};
-        auto work = [&](TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found, bool capped) {
-            const double weight = intersectionPairWeight(shape);
-            for (; w.Next < w.Candidates.size(); ++w.Next) {
-                if (capped && FBudget && (w.Work > workLeft || w.Records.size() > recordsLeft)) return;
-                TKV_Path* partner = FShapes[std::size_t(w.Candidates[w.Next])];
-                const std::size_t before = w.Records.size();
-                if (!intersectionsWithPartner(FDocument, shape, w.Box, w.Independent, partner, found, w.Records))
-                    continue;
-                const double pair = weight * intersectionPairWeight(*partner);
-                w.Work += pair;
-                w.Pairs.emplace_back(pair, w.Records.size() - before);
-                if (capped && FBudget) runRecords += w.Records.size() - before;
-            }
-        };
-        auto helper = [&] {
-            std::vector<unsigned> seen;
-            unsigned query = 0;
-            std::vector<TPointF> found;
-            for (std::size_t k; (k = nextShape++) < worked.size();) {
-                TWorkedShape& w = worked[k];
-                if (w.Seq < 0) continue;
-                if (FBudget && runRecords > recordsLeft) return;  // the rest waits for the ordered pass
-                candidatesOf(w.Seq, w.Box, w.Candidates, seen, query);
-                work(w, *shapes[at + k], found, true);
-            }
-        };
-        {
-            std::vector<std::thread> helpers;
-            for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(helper);
-            helper();
-            for (std::thread& t : helpers) t.join();
-        }
-        // In document order: the records offered to the list, the budget
-        // spent pair by pair as shapeAdded spends it.
-        std::vector<TPointF> found;
-        for (std::size_t k = at; k < end; ++k) {
-            TKV_Path& shape = *shapes[k];
-            TWorkedShape& w = worked[k - at];
-            if (FSpent) {
-                if (!takesNoIntersections(shape)) FLeftOut.push_back(&shape);
-                continue;
-            }
-            if (w.Seq < 0) continue;
-            if (w.Candidates.empty() && w.Next == 0) candidatesOf(w.Seq, w.Box, w.Candidates, FSeen, FQuery);
-            std::size_t offered = 0;
-            std::size_t pair = 0;
-            for (;;) {
-                for (; pair < w.Pairs.size(); ++pair) {
-                    for (std::size_t r = 0; r < w.Pairs[pair].second; ++r) FTarget.Add(w.Records[offered + r]);
-                    offered += w.Pairs[pair].second;
-                    if (!FBudget) continue;
-                    FPairWork += w.Pairs[pair].first;
-                    if (overBudget()) break;
-                }
-                if (FBudget && overBudget()) {
-                    removeIntersectionsOfPath(FTarget, &shape);
-                    FSpent = true;
-                    FLeftOut.push_back(&shape);
-                    break;
-                }
-                if (w.Next >= w.Candidates.size()) break;
-                // Stopped ahead of the budget: the rest of its pairs, now.
-                work(w, shape, found, false);
-            }
-            w.Records.clear();
-        }
+        std::vector<std::thread> helpers;
+        if (next)
+            for (unsigned t = 1; t < threads; ++t) helpers.emplace_back([&] { workRun(*next, shapes); });
+        if (pending) offerRun(*pending, shapes);
+        if (next) workRun(*next, shapes);
+        for (std::thread& t : helpers) t.join();
+        pending = std::move(next);
     }
 }

@@ -9,6 +9,7 @@
 #include "geometry/uIntersectionUpkeep.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -49,14 +50,25 @@ public:
     // this order, with the same records in the same order: the pairs of a
     // run of shapes are worked out on several threads, their records added
     // in order.
-    // Cost: as shapeAdded for each, spread over up to four threads.
-    void shapesAdded(const std::vector<TKV_Path*>& shapes);
+    // threads: how many may work at once (0: one per core, up to 16; 1:
+    // shapeAdded for each, here).
+    // Cost: as shapeAdded for each, spread over the threads; the records are
+    // offered to the list while the next shapes' pairs are worked out.
+    void shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads = 0);
+    // How many threads shapesAdded uses unless told.
+    static unsigned threadCount();
     // The shapes left without records, in the order they were added.
     const std::vector<TKV_Path*>& leftOut() const { return FLeftOut; }
     // The pair work spent so far (with a budget).
     double pairWork() const { return FPairWork; }
 
 private:
+    struct TWorkedShape;
+    struct TRun;
+    std::unique_ptr<TRun> fileRun(const std::vector<TKV_Path*>& shapes, std::size_t from, const TRun* pending);
+    void workPairs(TRun& run, TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found, bool capped) const;
+    void workRun(TRun& run, const std::vector<TKV_Path*>& shapes) const;
+    void offerRun(TRun& run, const std::vector<TKV_Path*>& shapes);
     struct CellRange {
         std::int64_t Left, Right, Top, Bottom;
     };
