@@ -1,4 +1,5 @@
 #include "mainwindow/fKV_CAD_Main.h"
+#include "io/uProjectFile.h"
 
 #include "editing/uCanvasToolState.h"
 #include "io/uAutosave.h"
@@ -46,6 +47,9 @@ TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode sta
       textTool(FToolParts->TextTool), markingTool(FToolParts->MarkingTool), rulerTool(FToolParts->RulerTool) {
     session.FStartMode = startMode;
     session.FCommandLine = arguments;
+    // The project named on the command line is read while the window is built.
+    if (const QString file = commandLineProjectFile(); !file.isEmpty())
+        session.FCommandLinePrefetch = std::make_shared<TProjectPrefetch>(file);
     services.FServiceHooks = std::move(hooks);
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.
