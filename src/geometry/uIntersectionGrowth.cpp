@@ -235,6 +235,9 @@ void TIntersectionGrowth::workRun(TRun& run, const std::vector<TKV_Path*>& shape
 // ahead worked out now.
 void TIntersectionGrowth::offerRun(TRun& run, const std::vector<TKV_Path*>& shapes) {
     std::vector<TPointF> found;
+    std::size_t ahead = 0;
+    for (const TWorkedShape& w : run.Worked) ahead += w.Records.size();
+    FTarget.reserve(std::size_t(FTarget.count()) + ahead);
     for (std::size_t k = run.From; k < run.To; ++k) {
         TKV_Path& shape = *shapes[k];
         TWorkedShape& w = run.Worked[k - run.From];

@@ -115,10 +115,13 @@ std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, con
 // failure midway still leaves the partial read consistent (finishIds).
 class ProjectReader {
 public:
+    // built: the shape records built ahead from the text (with the context's style), or none.
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
-                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes)
+                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes,
+                  std::vector<TBuiltShape>* built = nullptr)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)) {}
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)),
+          FBuiltAhead(built) {}
 
     // The shape records come from `text`; root() holds the rest.
     void read(jsonio::TDeferredArrayText& text) {
@@ -212,7 +215,7 @@ private:
     void readShapes(const TJson& root, jsonio::TDeferredArrayText& text) {
         const TJson* shapes = jsonio::findMember(root, "shapes");
         if (!shapes || !shapes->is_array()) return;
-        std::vector<TBuiltShape> built = buildShapeRecords(text, FContext);
+        std::vector<TBuiltShape> built = FBuiltAhead ? std::move(*FBuiltAhead) : buildShapeRecords(text, FContext);
         for (std::size_t i = 0; i < built.size(); ++i)
             readOrSkip("shape", i, [&] { readShape(built[i]); });
     }
@@ -409,6 +412,7 @@ private:
     std::vector<TKV_Path*> FRenumber;
     std::vector<TLayerRecord> FRepeatedLayers;
     bool FIdsFinished = false;
+    std::vector<TBuiltShape>* FBuiltAhead;
 };
 
 // The repairs every completed read (a project or the empty document of a
@@ -585,6 +589,9 @@ struct TProjectPrefetch::TText {
     // The text indexed (none when it is no JSON: ParseError then says why).
     std::unique_ptr<jsonio::TDeferredArrayText> Parsed;
     std::string ParseError;
+    // The shape records built ahead from this style (then taken from Parsed).
+    std::optional<TProjectPrefetch::TRecordStyle> BuiltFrom;
+    std::vector<TBuiltShape> Built;
 };
 
 namespace {
@@ -634,7 +641,8 @@ std::unique_ptr<TProjectPrefetch::TText> readProjectText(const QString& fileName
 // The document read from an indexed text (none: the text is no JSON).
 TProjectReadResult readProjectFromText(jsonio::TDeferredArrayText* text, const std::string& parseError,
                                        std::size_t bytes, const QString& projectFileName, TShapeList& document,
-                                       TIntersections& intersections, const TProjectReadContext& context) {
+                                       TIntersections& intersections, const TProjectReadContext& context,
+                                       std::vector<TBuiltShape>* built = nullptr) {
     TProjectReadResult result;
     clearProjectDocument(document, intersections);
     // The file's layers replace the default one.
@@ -649,7 +657,7 @@ TProjectReadResult readProjectFromText(jsonio::TDeferredArrayText* text, const s
         return result;
     }
 
-    ProjectReader reader(document, intersections, context, projectFileName, result, bytes);
+    ProjectReader reader(document, intersections, context, projectFileName, result, bytes, built);
     try {
         reader.read(*text);
     } catch (const std::exception& e) {
@@ -670,10 +678,22 @@ TProjectReadResult readProjectFromText(jsonio::TDeferredArrayText* text, const s
 
 } // namespace
 
-TProjectPrefetch::TProjectPrefetch(const QString& fileName) : FFileName(fileName) {
-    FThread = std::thread([this] {
+TProjectPrefetch::TProjectPrefetch(const QString& fileName, std::optional<TRecordStyle> recordStyle)
+    : FFileName(fileName) {
+    FThread = std::thread([this, recordStyle] {
         try {
             FText = readProjectText(FFileName);
+            if (recordStyle && !FText->Failed && FText->Parsed && FText->Parsed->root().is_object()) {
+                if (const TJson* shapes = jsonio::findMember(FText->Parsed->root(), "shapes");
+                    shapes && shapes->is_array()) {
+                    TProjectReadContext style;
+                    style.CurrentColor = recordStyle->Color;
+                    style.CurrentThickness = recordStyle->Thickness;
+                    style.CurrentDash = recordStyle->Dash;
+                    FText->Built = buildShapeRecords(*FText->Parsed, style);
+                    FText->BuiltFrom = recordStyle;
+                }
+            }
         } catch (...) {
             // Out of memory, say: the reader then reads the file itself and meets it there.
             FText.reset();
@@ -715,6 +735,15 @@ TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document
         result.ErrorText = text->ErrorText;
         return result;
     }
+    const TProjectPrefetch::TRecordStyle style{context.CurrentColor, context.CurrentThickness, context.CurrentDash};
+    if (text->BuiltFrom && *text->BuiltFrom != style) {
+        // Built from another style than the reader's: built again, from a fresh index of the text.
+        text->Built.clear();
+        text->BuiltFrom.reset();
+        text->Parsed = jsonio::TDeferredArrayText::parse(
+            std::string_view(text->Bytes.constData(), std::size_t(text->Bytes.size())), "shapes", &text->ParseError,
+            std::size_t(text->Bytes.capacity() - text->Bytes.size()));
+    }
     return readProjectFromText(text->Parsed.get(), text->ParseError, std::size_t(text->Bytes.size()), fileName,
-                               document, intersections, context);
+                               document, intersections, context, text->BuiltFrom ? &text->Built : nullptr);
 }

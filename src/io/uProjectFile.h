@@ -45,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,7 +122,18 @@ struct TProjectReadContext {
 // context. The file is only read: nothing of the document is touched.
 class TProjectPrefetch {
 public:
-    explicit TProjectPrefetch(const QString& fileName);
+    // The style a shape record starts from (TProjectReadContext's
+    // CurrentColor, CurrentThickness and CurrentDash).
+    struct TRecordStyle {
+        TAlphaColor Color = 0xFFFFFFFFu;
+        float Thickness = 2.0f;
+        TStrokeDash Dash = TStrokeDash::Solid;
+        bool operator==(const TRecordStyle&) const = default;
+    };
+    // With the style the reader will start records from, the shape records
+    // are built ahead too; they are taken only when the reader's context
+    // names that style (else the records are built again from the text).
+    explicit TProjectPrefetch(const QString& fileName, std::optional<TRecordStyle> recordStyle = std::nullopt);
     // Waits for the read when it was not taken.
     ~TProjectPrefetch();
     TProjectPrefetch(const TProjectPrefetch&) = delete;
