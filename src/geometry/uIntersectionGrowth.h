@@ -53,7 +53,7 @@ public:
     // threads: how many may work at once (0: one per core, up to 16; 1:
     // shapeAdded for each, here).
     // Cost: as shapeAdded for each, spread over the threads; the records are
-    // offered to the list while the next shapes' pairs are worked out.
+    // offered to the list while the following shapes' pairs are worked out.
     void shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads = 0);
     // How many threads shapesAdded uses unless told.
     static unsigned threadCount();
@@ -64,11 +64,12 @@ public:
 
 private:
     struct TWorkedShape;
-    struct TRun;
-    std::unique_ptr<TRun> fileRun(const std::vector<TKV_Path*>& shapes, std::size_t from, const TRun* pending);
-    void workPairs(TRun& run, TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found, bool capped) const;
-    void workRun(TRun& run, const std::vector<TKV_Path*>& shapes) const;
-    void offerRun(TRun& run, const std::vector<TKV_Path*>& shapes);
+    struct TWorkAhead;
+    void workPairs(TWorkAhead& ahead, TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found,
+                   bool capped) const;
+    bool workNextShape(TWorkAhead& ahead, std::vector<unsigned>& seen, unsigned& query,
+                       std::vector<TPointF>& found) const;
+    void offerShape(TWorkAhead& ahead, std::size_t k, std::vector<TPointF>& found);
     struct CellRange {
         std::int64_t Left, Right, Top, Bottom;
     };
