@@ -2,6 +2,7 @@
 // product, root and tolerance test is formed in double precision; found
 // points are stored in single precision.
 #include "model/uKVIntersections.h"
+#include "model/UPathSegments.h"
 #include "platform/TVec2D.h"
 
 #include <algorithm>
@@ -364,32 +365,31 @@ void IntersectArcArc(TIntersectionList& r, TKV_Path& a1, TKV_Path& a2) {
     recordCandidates(r, IntersectCircles(GetShapeCircle(a1), GetShapeCircle(a2)), a1, a2, &a1, &a2);
 }
 
+// The curve's pieces are walked where its outline stands (a pair is met far
+// more often than a curve changes, so no list of them is made per pair).
 void IntersectBezierShape(TIntersectionList& r, TKV_Path& bezier, TKV_Path& other) {
-    const std::vector<TPathInterval> pieces = bezier.getIntervalsFast(false);
     const TRectF otherBox = other.getBoundary(false);
     const Kind otherKind = kindOf(other);
-    for (const TPathInterval& piece : pieces) {
-        if (PointsCoincide(piece.St, piece.Ed, kCoincide)) continue;
-        if (!RectsOverlapWithMargin(SegmentBounds(piece.St, piece.Ed), otherBox, kBoxMargin)) continue;
+    forEachLineSegment(bezier.FData.points(), [&](TPointF st, TPointF ed) {
+        if (PointsCoincide(st, ed, kCoincide)) return;
+        if (!RectsOverlapWithMargin(SegmentBounds(st, ed), otherBox, kBoxMargin)) return;
         switch (otherKind) {
         case Kind::Line:
-            recordCandidates(r, IntersectSegments(piece.St, piece.Ed, other.FStartPt, other.FEndPt), bezier, other);
+            recordCandidates(r, IntersectSegments(st, ed, other.FStartPt, other.FEndPt), bezier, other);
             break;
         case Kind::Ellipse:
-            recordCandidates(r, IntersectSegmentCircle(piece.St, piece.Ed, GetShapeCircle(other)), bezier, other);
+            recordCandidates(r, IntersectSegmentCircle(st, ed, GetShapeCircle(other)), bezier, other);
             break;
         case Kind::Arc:
-            recordCandidates(r, IntersectSegmentCircle(piece.St, piece.Ed, GetShapeCircle(other)), bezier, other,
-                             nullptr, &other);
+            recordCandidates(r, IntersectSegmentCircle(st, ed, GetShapeCircle(other)), bezier, other, nullptr, &other);
             break;
         default:
             break;
         }
-    }
+    });
 }
 
 void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
-    const std::vector<TPathInterval> pieces1 = b1.getIntervalsFast(false);
     std::vector<TPathInterval> pieces2 = b2.getIntervalsFast(false);
     std::erase_if(pieces2, [](const TPathInterval& p) { return PointsCoincide(p.St, p.Ed, kCoincide); });
     if (pieces2.empty()) return;
@@ -422,12 +422,13 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
     lefts.reserve(byLeft.size());
     for (std::size_t k : byLeft) lefts.push_back(double(bounds2[k].Left));
     std::vector<std::size_t> near;
-    for (const TPathInterval& p1 : pieces1) {
-        if (PointsCoincide(p1.St, p1.Ed, kCoincide)) continue;
+    forEachLineSegment(b1.FData.points(), [&](TPointF st1, TPointF ed1) {
+        const TPathInterval p1{st1, ed1};
+        if (PointsCoincide(p1.St, p1.Ed, kCoincide)) return;
         const TRectF bounds1 = SegmentBounds(p1.St, p1.Ed);
         // A piece that misses the box of all the other curve's pieces misses
         // each of them: the same pairs survive as with the piece-by-piece test.
-        if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) continue;
+        if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) return;
         // Every piece that overlaps starts within this window (with slack for
         // rounding); the exact test below decides, in the pieces' own order.
         const double from = double(bounds1.Left) - double(kBoxMargin) - widest - 1e-3;
@@ -442,7 +443,7 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
         std::sort(near.begin(), near.end());
         for (std::size_t k : near)
             recordCandidates(r, IntersectSegments(p1.St, p1.Ed, pieces2[k].St, pieces2[k].Ed), b1, b2);
-    }
+    });
 }
 
 } // namespace
