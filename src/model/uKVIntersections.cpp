@@ -150,11 +150,22 @@ Vec CubicBezierTangent(Vec p0, Vec p1, Vec p2, Vec p3, double t) {
     return NormalizeVector((p1 - p0) * (3.0 * s * s) + (p2 - p1) * (6.0 * s * t) + (p3 - p2) * (3.0 * t * t));
 }
 
+// Samples are looked at in runs of this many, each with the box of its points.
+constexpr int kSampleRun = 16;
+constexpr int kSampleRuns = (kBezierTangentSamples + kSampleRun) / kSampleRun;
+
 // The curve's points at t = i / kBezierTangentSamples, exactly as
-// CubicBezierPoint gives them, kept for the last two curves asked about on
-// this thread: the candidates of a pair lie on the same one or two curves,
-// and each asks for the nearest sample.
-using TBezierSamples = std::array<Vec, kBezierTangentSamples + 1>;
+// CubicBezierPoint gives them, and the box of each run of them, kept for the
+// last two curves asked about on this thread: the candidates of a pair lie on
+// the same one or two curves, and each asks for the nearest sample.
+struct TBezierSamples {
+    std::array<Vec, kBezierTangentSamples + 1> Points;
+    struct TRunBox {
+        double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+        bool Finite = false;  // every point of the run is a number (else the run is always looked at)
+    };
+    std::array<TRunBox, kSampleRuns> Runs;
+};
 const TBezierSamples& bezierSamples(Vec p0, Vec p1, Vec p2, Vec p3) {
     struct TEntry {
         bool Valid = false;
@@ -179,10 +190,28 @@ const TBezierSamples& bezierSamples(Vec p0, Vec p1, Vec p2, Vec p3) {
     e.Valid = true;
     e.Points = key;
     for (int i = 0; i <= kBezierTangentSamples; ++i)
-        e.Samples[std::size_t(i)] = CubicBezierPoint(p0, p1, p2, p3, double(i) / kBezierTangentSamples);
+        e.Samples.Points[std::size_t(i)] = CubicBezierPoint(p0, p1, p2, p3, double(i) / kBezierTangentSamples);
+    for (int run = 0; run < kSampleRuns; ++run) {
+        TBezierSamples::TRunBox& box = e.Samples.Runs[std::size_t(run)];
+        const int from = run * kSampleRun, to = std::min(from + kSampleRun, kBezierTangentSamples + 1);
+        box = {};
+        box.Finite = true;
+        for (int i = from; i < to; ++i) {
+            const Vec p = e.Samples.Points[std::size_t(i)];
+            box.Finite = box.Finite && std::isfinite(p.x) && std::isfinite(p.y);
+            box.Left = i == from ? p.x : std::min(box.Left, p.x);
+            box.Right = i == from ? p.x : std::max(box.Right, p.x);
+            box.Top = i == from ? p.y : std::min(box.Top, p.y);
+            box.Bottom = i == from ? p.y : std::max(box.Bottom, p.y);
+        }
+    }
     return e.Samples;
 }
 
+// The first of the nearest samples. A run whose box lies farther than the
+// nearest sample so far is passed over: each of its samples is farther too
+// (the box's distance, formed by the same steps, never exceeds theirs), so
+// neither a nearer nor an equally near sample is missed.
 double NearestBezierParam(const TKV_Path& shape, TPointF point) {
     const Vec p0 = toVec2D(shape.FStartPt), p1 = toVec2D(shape.FBezierCp1), p2 = toVec2D(shape.FBezierCp2),
               p3 = toVec2D(shape.FEndPt);
@@ -190,12 +219,21 @@ double NearestBezierParam(const TKV_Path& shape, TPointF point) {
     const TBezierSamples& samples = bezierSamples(p0, p1, p2, p3);
     double best = 1e100;
     int bestI = 0;
-    for (int i = 0; i <= kBezierTangentSamples; ++i) {
-        const Vec d = samples[std::size_t(i)] - target;
-        const double d2 = dot(d, d);
-        if (d2 < best) {
-            best = d2;
-            bestI = i;
+    for (int run = 0; run < kSampleRuns; ++run) {
+        const TBezierSamples::TRunBox& box = samples.Runs[std::size_t(run)];
+        if (box.Finite) {
+            const double dx = target.x < box.Left ? box.Left - target.x : target.x > box.Right ? target.x - box.Right : 0.0;
+            const double dy = target.y < box.Top ? box.Top - target.y : target.y > box.Bottom ? target.y - box.Bottom : 0.0;
+            if (dx * dx + dy * dy > best) continue;
+        }
+        const int from = run * kSampleRun, to = std::min(from + kSampleRun, kBezierTangentSamples + 1);
+        for (int i = from; i < to; ++i) {
+            const Vec d = samples.Points[std::size_t(i)] - target;
+            const double d2 = dot(d, d);
+            if (d2 < best) {
+                best = d2;
+                bestI = i;
+            }
         }
     }
     return double(bestI) / kBezierTangentSamples;
