@@ -165,7 +165,7 @@ bool TIntersections::hasDuplicateOf(const TIntersection& ict) const { return FIn
 
 void TIntersections::reserve(std::size_t records) {
     if (records <= FItems.capacity()) return;
-    records = std::max(records, FItems.capacity() + FItems.capacity() / 2);
+    records = std::max(records, 2 * FItems.capacity());
     FItems.reserve(records);
     FIndex.reserve(records);
 }
