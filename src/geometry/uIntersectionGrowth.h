@@ -9,7 +9,6 @@
 #include "geometry/uIntersectionUpkeep.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -47,9 +46,8 @@ public:
     // pair step for each candidate.
     bool shapeAdded(TKV_Path& shape);
     // shapeAdded for each of these shapes, just appended to the document in
-    // this order, with the same records in the same order: the pairs of a
-    // run of shapes are worked out on several threads, their records added
-    // in order.
+    // this order, with the same records in the same order: their pairs are
+    // worked out ahead on several threads, their records added in order.
     // threads: how many may work at once (0: one per core, up to 16; 1:
     // shapeAdded for each, here).
     // Cost: as shapeAdded for each, spread over the threads; the records are
