@@ -687,6 +687,8 @@ TProjectPrefetch::TProjectPrefetch(const QString& fileName, std::optional<TRecor
                 if (const TJson* shapes = jsonio::findMember(FText->Parsed->root(), "shapes");
                     shapes && shapes->is_array()) {
                     TProjectReadContext style;
+                    // One core is left to the window being built meanwhile.
+                    style.Threads = std::max(1u, TIntersectionGrowth::threadCount() - 1);
                     style.CurrentColor = recordStyle->Color;
                     style.CurrentThickness = recordStyle->Thickness;
                     style.CurrentDash = recordStyle->Dash;
