@@ -231,6 +231,7 @@ void TIntersectionGrowth::offerShape(TWorkAhead& ahead, std::size_t k, std::vect
             if (overBudget()) break;
         }
         if (FBudget && overBudget()) {
+            FTarget.finishBulkAppend();
             removeIntersectionsOfPath(FTarget, &shape);
             FSpent = true;
             ahead.Stop = true;
@@ -286,6 +287,14 @@ void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
         while (workNextShape(ahead, seen, query, found)) {
         }
     };
+    // Into an empty list (a project read), the records go in as they come
+    // and are indexed and counted once at the end: the thread offering them
+    // in order is what the other threads would otherwise wait for.
+    FTarget.beginBulkAppend();
+    struct TBulkEnd {
+        TIntersections& list;
+        ~TBulkEnd() { list.finishBulkAppend(); }
+    } bulkEnd{FTarget};
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(helper);
     // This thread offers the records in order; while the shape it is at is

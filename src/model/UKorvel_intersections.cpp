@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -173,6 +174,12 @@ void TIntersections::reserve(std::size_t records) {
 int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
     if (!ict) return -1;
     const Key key = keyOf(*ict);
+    if (FBulkAppending) {
+        // Indexed and counted at finishBulkAppend.
+        ++FRevision;
+        FItems.push_back({std::move(ict), key, FNextSerial++});
+        return count() - 1;
+    }
     // One look-up: a key that is no number equals nothing and is not kept.
     if (!std::isnan(key.x) && !std::isnan(key.y)) {
         if (!FIndex.insert(key).second) return -1;
@@ -184,6 +191,7 @@ int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
 }
 
 std::unique_ptr<TIntersection> TIntersections::extract(int index) {
+    finishBulkAppend();
     if (index < 0 || index >= count()) throw std::out_of_range("TIntersections::extract: index out of range");
     Entry& e = FItems[static_cast<std::size_t>(index)];
     forget(e);
@@ -193,13 +201,71 @@ std::unique_ptr<TIntersection> TIntersections::extract(int index) {
 }
 
 void TIntersections::truncate(int index) {
+    finishBulkAppend();
     if (index < 0) index = 0;
     if (index >= count()) return;
     for (std::size_t k = std::size_t(index); k < FItems.size(); ++k) forget(FItems[k]);
     FItems.erase(FItems.begin() + index, FItems.end());
 }
 
+void TIntersections::beginBulkAppend() {
+    if (FItems.empty() && !FBulkAppending) FBulkAppending = true;
+}
+
+void TIntersections::finishBulkAppend() {
+    if (!FBulkAppending) return;
+    FBulkAppending = false;
+    // The index, in list order, marks what repeats an earlier record; the
+    // counts are made meanwhile on a second thread, both reading the list only.
+    std::vector<std::size_t> repeated;
+    FIndex.reserve(FItems.size());
+    std::unordered_map<const TKV_Path*, int> counts;
+    std::thread counting([this, &counts] {
+        for (const Entry& e : FItems) {
+            const TIntersection& ict = *e.item;
+            if (ict.FPath1) ++counts[ict.FPath1];
+            if (ict.FPath2 && ict.FPath2 != ict.FPath1) ++counts[ict.FPath2];
+        }
+    });
+    for (std::size_t k = 0; k < FItems.size(); ++k) {
+        const Key& key = FItems[k].key;
+        if (std::isnan(key.x) || std::isnan(key.y)) continue;
+        if (!FIndex.insert(key).second) repeated.push_back(k);
+    }
+    counting.join();
+    FRecordsOf = std::move(counts);
+    FLastCounted = nullptr;
+    FLastCount = nullptr;
+    if (repeated.empty()) return;
+    // Refused records leave no trace: the serials and the revision are those
+    // the records kept would have had.
+    for (const std::size_t k : repeated) {
+        const TIntersection& ict = *FItems[k].item;
+        for (const TKV_Path* s : {ict.FPath1, ict.FPath2}) {
+            if (!s) continue;
+            if (--FRecordsOf[s] == 0) FRecordsOf.erase(s);
+            if (ict.FPath1 == ict.FPath2) break;
+        }
+    }
+    const std::uint64_t firstSerial = FItems.front().serial;
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < FItems.size(); ++k) {
+        if (next < repeated.size() && repeated[next] == k) {
+            ++next;
+            continue;
+        }
+        if (kept != k) FItems[kept] = std::move(FItems[k]);
+        FItems[kept].serial = firstSerial + kept;
+        ++kept;
+    }
+    FItems.resize(kept);
+    FNextSerial = firstSerial + kept;
+    FRevision -= repeated.size();
+}
+
 void TIntersections::clear() {
+    FBulkAppending = false;
     FItems.clear();
     FIndex.clear();
     FRecordsOf.clear();
