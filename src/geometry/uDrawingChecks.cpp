@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -766,6 +768,11 @@ public:
         }
         FLineBuckets = std::make_unique<TBoxBuckets>(lineBoxes);
         FArcBuckets = std::make_unique<TBoxBuckets>(arcBoxes);
+        // The end buckets sort themselves at their first question: asked now,
+        // so that questions from several threads only read them.
+        std::vector<int> none;
+        FEnds.candidates({0, 0}, none);
+        FStarts.candidates({0, 0}, none);
     }
     double slack() const { return FSlack; }
     void ends(TPointF p, std::vector<int>& out) const { FEnds.candidates(p, out); }
@@ -899,6 +906,36 @@ void findForShape(TCheckedShapes& shapes, int i, const Source& source, TFindings
     TCheckedShape& me = shapes[std::size_t(i)];
     pool.release(me.Findings);
     me.Findings = pool.store(findingsOf(shapes, i, source, scratch, scratch2));
+}
+
+// Every shape's findings afresh, stored in document order into the emptied
+// pool. A large drawing's are found on several threads: findingsOf reads the
+// keys, the source and the hosts' fields only, and each thread writes its own
+// shapes' results.
+void findForEveryShape(TCheckedShapes& shapes, const TFullSource& source, TFindingsPool& pool) {
+    constexpr std::size_t kMinShapesForThreads = 2000;
+    constexpr std::size_t kShapesPerTake = 64;
+    const std::size_t n = shapes.size();
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (n < kMinShapesForThreads || threads < 2) {
+        std::vector<int> scratch, scratch2;
+        for (std::size_t i = 0; i < n; ++i)
+            shapes[i].Findings = pool.store(findingsOf(shapes, int(i), source, scratch, scratch2));
+        return;
+    }
+    std::vector<TShapeFindings> found(n);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        std::vector<int> scratch, scratch2;
+        for (std::size_t from; (from = next.fetch_add(kShapesPerTake)) < n;)
+            for (std::size_t i = from; i < std::min(n, from + kShapesPerTake); ++i)
+                found[i] = findingsOf(shapes, int(i), source, scratch, scratch2);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (std::size_t i = 0; i < n; ++i) shapes[i].Findings = pool.store(std::move(found[i]));
 }
 
 // The boxes around a changed shape's fields (as it was, or as it is) within
@@ -1162,8 +1199,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     if (full) {
         pool.clear();
         for (TCheckedShape& c : now) c.Findings = -1;
-        const TFullSource source(now, slack);
-        for (int i = 0; i < int(now.size()); ++i) findForShape(now, i, source, pool, scratch, scratch2);
+        findForEveryShape(now, TFullSource(now, slack), pool);
         FLastRun.Rechecked = int(now.size());
     } else {
         // The shapes with an end within reach of a change are checked again too.
