@@ -3,6 +3,7 @@
 
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
+#include "platform/ParallelRanges.h"
 #include "platform/TAlphaColorText.h"
 #include "platform/Tolerances.h"
 #include "texts/uMultiLang.h"
@@ -39,8 +40,7 @@ std::vector<TKV_Path*> getSelectedShapes(const TShapeList& aDocument, bool aWith
     std::vector<TKV_Path*> result;
     std::unordered_set<int> listedMandalas;
     int count = 0;
-    for (TKV_Path* s : aDocument) {
-        if (!s->FSelected) continue;
+    for (TKV_Path* s : getAllSelectedShapes(aDocument)) {
         ++count;
         if (s->FMandalaID != 0 && listedMandalas.count(s->FMandalaID)) continue;
         if (aWithoutDots && isType(*s, ShapeTypes::Dot)) continue;
@@ -53,16 +53,18 @@ std::vector<TKV_Path*> getSelectedShapes(const TShapeList& aDocument, bool aWith
 }
 
 std::vector<TKV_Path*> getAllSelectedShapes(const TShapeList& aDocument) {
+    // Every shape's flag is read in ranges at once (the walk waits on memory).
+    const std::vector<char> selected = flagEachInParallel(
+        std::size_t(aDocument.count()), 8192, [&](std::size_t i) { return aDocument.items(int(i))->FSelected; });
     std::vector<TKV_Path*> result;
-    for (TKV_Path* s : aDocument)
-        if (s->FSelected) result.push_back(s);
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        if (selected[i]) result.push_back(aDocument.items(int(i)));
     return result;
 }
 
 int countSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles) {
     int n = 0;
-    for (const TKV_Path* s : aDocument) {
-        if (!s->FSelected) continue;
+    for (const TKV_Path* s : getAllSelectedShapes(aDocument)) {
         if (aWithoutDots && isType(*s, ShapeTypes::Dot)) continue;
         if (aWithoutHoles && isType(*s, ShapeTypes::StitchHole)) continue;
         ++n;
@@ -72,8 +74,8 @@ int countSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWi
 
 int countSelectedOfType(const TShapeList& aDocument, const QString& aType) {
     int n = 0;
-    for (const TKV_Path* s : aDocument)
-        if (s->FSelected && s->FShapeType == aType) ++n;
+    for (const TKV_Path* s : getAllSelectedShapes(aDocument))
+        if (s->FShapeType == aType) ++n;
     return n;
 }
 
@@ -129,8 +131,7 @@ TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectio
         set(name, S.size() > 1);
     // countSelectedOfType of three types in one walk: this runs after every step.
     int arcs = 0, freePaths = 0, holes = 0;
-    for (const TKV_Path* s : aDocument) {
-        if (!s->FSelected) continue;
+    for (const TKV_Path* s : getAllSelectedShapes(aDocument)) {
         if (isType(*s, ShapeTypes::Arc)) ++arcs;
         else if (isType(*s, ShapeTypes::Other)) ++freePaths;
         else if (isType(*s, ShapeTypes::StitchHole)) ++holes;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 // Runs work(begin, end) over [0, count) in up to kParallelRanges ranges of at
 // least minPerRange items each, the first on this thread. Fewer items, or a
@@ -18,3 +19,15 @@
 inline constexpr int kParallelRanges = 4;
 void forEachRangeInParallel(std::size_t count, std::size_t minPerRange,
                             const std::function<void(std::size_t begin, std::size_t end)>& work);
+
+// Whether each item of [0, count) passes test(index), told in ranges at once:
+// the cheap first look of a pass over every shape (a box, a flag), after
+// which the few that pass are worked on in order.
+template <class Test>
+std::vector<char> flagEachInParallel(std::size_t count, std::size_t minPerRange, const Test& test) {
+    std::vector<char> flags(count, 0);
+    forEachRangeInParallel(count, minPerRange, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) flags[i] = test(i) ? 1 : 0;
+    });
+    return flags;
+}
