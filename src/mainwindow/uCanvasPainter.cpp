@@ -221,14 +221,24 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
         return;
     }
     // Holes after everything else, so no outline ever covers a hole.
+    // (Each shape's type and id are read in ranges at once.)
+    enum : char { kHole = 1, kWithoutId = 2 };
+    const std::vector<char> marks = flagEachInParallel(size_t(FDocument->count()), 8192, [&](size_t i) {
+        const TKV_Path& shape = *FDocument->items(int(i));
+        return (shape.FShapeType == ShapeTypes::StitchHole ? kHole : 0) | (shape.FID < 0 ? kWithoutId : 0);
+    });
     FPaintOrder.clear();
-    FPaintOrder.reserve(size_t(FDocument->count()));
-    for (TKV_Path* shape : *FDocument)
-        if (shape->FShapeType != ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
-    for (TKV_Path* shape : *FDocument)
-        if (shape->FShapeType == ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
-    for (TKV_Path* shape : FPaintOrder)
-        if (shape->FID < 0) shape->updateId(FDocument->getNextID());
+    FPaintOrder.reserve(marks.size());
+    bool withoutIds = false;
+    for (char hole : {char(0), char(kHole)})
+        for (size_t i = 0; i < marks.size(); ++i)
+            if ((marks[i] & kHole) == hole) {
+                FPaintOrder.push_back(FDocument->items(int(i)));
+                withoutIds = withoutIds || (marks[i] & kWithoutId);
+            }
+    if (withoutIds)
+        for (TKV_Path* shape : FPaintOrder)
+            if (shape->FID < 0) shape->updateId(FDocument->getNextID());
 
     std::optional<quint64> key = shapeLayerKey(painter);
     // A picture with a part in it is another picture than one without.
