@@ -37,18 +37,22 @@ TPointF plus(TPointF a, TPointF d) { return {a.X + d.X, a.Y + d.Y}; }
 
 std::vector<TKV_Path*> getSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles,
                                          int* aSelectionCount) {
+    const std::vector<TKV_Path*> all = getAllSelectedShapes(aDocument);
+    if (aSelectionCount) *aSelectionCount = int(all.size());
+    return listedOfSelected(all, aWithoutDots, aWithoutHoles);
+}
+
+std::vector<TKV_Path*> listedOfSelected(const std::vector<TKV_Path*>& aAllSelected, bool aWithoutDots,
+                                        bool aWithoutHoles) {
     std::vector<TKV_Path*> result;
     std::unordered_set<int> listedMandalas;
-    int count = 0;
-    for (TKV_Path* s : getAllSelectedShapes(aDocument)) {
-        ++count;
+    for (TKV_Path* s : aAllSelected) {
         if (s->FMandalaID != 0 && listedMandalas.count(s->FMandalaID)) continue;
         if (aWithoutDots && isType(*s, ShapeTypes::Dot)) continue;
         if (aWithoutHoles && isType(*s, ShapeTypes::StitchHole)) continue;
         result.push_back(s);
         if (s->FMandalaID > 0) listedMandalas.insert(s->FMandalaID);
     }
-    if (aSelectionCount) *aSelectionCount = count;
     return result;
 }
 
@@ -116,7 +120,9 @@ std::optional<bool> TSelectionInfo::actionEnabled(const QString& aName) const {
 
 TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectionInfoContext& aContext) {
     TSelectionInfo info;
-    const std::vector<TKV_Path*> S = getSelectedShapes(aDocument, false, false, &info.SelectionCount);
+    const std::vector<TKV_Path*> all = getAllSelectedShapes(aDocument);
+    info.SelectionCount = int(all.size());
+    const std::vector<TKV_Path*> S = listedOfSelected(all, false, false);
     const bool any = !S.empty();
     auto set = [&info](const char* name, bool enabled) { info.Actions.emplace_back(QString::fromLatin1(name), enabled); };
 
@@ -131,7 +137,7 @@ TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectio
         set(name, S.size() > 1);
     // countSelectedOfType of three types in one walk: this runs after every step.
     int arcs = 0, freePaths = 0, holes = 0;
-    for (const TKV_Path* s : getAllSelectedShapes(aDocument)) {
+    for (const TKV_Path* s : all) {
         if (isType(*s, ShapeTypes::Arc)) ++arcs;
         else if (isType(*s, ShapeTypes::Other)) ++freePaths;
         else if (isType(*s, ShapeTypes::StitchHole)) ++holes;

@@ -63,7 +63,7 @@ TPick pickShapes(const TShapeList& aDocument, const TPickContext& ctx, bool aWid
     // outline's box (kept by the shape): a cheap test, made for every shape
     // in ranges at once, before the palette and layer look-ups and the
     // segments, so that a pick costs little for the many shapes far from the point.
-    const std::vector<char> near = flagEachInParallel(std::size_t(aDocument.count()), 8192, [&](std::size_t i) {
+    const std::vector<char> near = flagEachInParallel(std::size_t(aDocument.count()), kMinItemsPerRange, [&](std::size_t i) {
         TKV_Path* s = aDocument.items(int(i));
         if (s->FData.isEmpty()) return true;
         const TRectF b = s->getBoundary(false).normalized();

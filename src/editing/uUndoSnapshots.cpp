@@ -297,8 +297,7 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     std::vector<char> settled(static_cast<std::size_t>(count), kLookUp);
     std::vector<int> storedIds(static_cast<std::size_t>(std::min(count, beforeCount)));
     std::atomic<std::int64_t> shapeBytes{0};
-    const std::size_t perRange = 4096;
-    forEachRangeInParallel(std::size_t(count), perRange, [&](std::size_t from, std::size_t to) {
+    forEachRangeInParallel(std::size_t(count), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
         std::int64_t bytes = 0;
         for (std::size_t i = from; i < to; ++i) {
             TKV_Path& s = *aDocument.items(int(i));
@@ -373,7 +372,7 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
     };
     std::vector<TStoredFacts> facts(storedCount);
     std::vector<int> liveIds(live.size());
-    forEachRangeInParallel(std::max(storedCount, live.size()), 4096, [&](std::size_t from, std::size_t to) {
+    forEachRangeInParallel(std::max(storedCount, live.size()), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             if (i < live.size()) liveIds[i] = live[i]->FID;
             if (i >= storedCount) continue;
@@ -416,8 +415,8 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
         return found && isSameAsStoredShape(**found, want, true) ? found : nullptr;
     };
 
-    std::vector<TKV_Path*> restoredShapes;
-    restoredShapes.reserve(storedCount);
+    std::vector<std::unique_ptr<TKV_Path>> restored;
+    restored.reserve(storedCount);
     int numAlwaysShowStitchSimulator = 0;
     for (std::size_t i = 0; i < storedCount; ++i) {
         const TKV_Path& s = *stored.FItems[i];
@@ -434,12 +433,13 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
             if (aDeselect) c->SetSelected(false);
         }
         numAlwaysShowStitchSimulator += facts[i].AlwaysShowsStitches ? 1 : 0;
-        restoredShapes.push_back(c.get());
-        aDocument.add(std::move(c), facts[i].LayerID);
+        // (A settled shape is on its stored layer: the comparison saw to it.)
+        if (!settled) c->FLayerID = facts[i].LayerID;
+        restored.push_back(std::move(c));
     }
-
     TShapesByID restoredByID(facts);
-    for (std::size_t i = 0; i < storedCount; ++i) restoredByID.insert(facts[i].ID, restoredShapes[i]);
+    for (std::size_t i = 0; i < storedCount; ++i) restoredByID.insert(facts[i].ID, restored[i].get());
+    aDocument.addAll(std::move(restored));
     const TStoredIntersections& records = aSnapshot.Intersections;
 
     // The runs this step shares with the current one, from the front, stand
@@ -633,7 +633,7 @@ bool TUndoHistory::redo(TShapeList& aDocument, TIntersections& aIntersections) {
 
 void TUndoHistory::rememberLiveIds(const TShapeList& aDocument) {
     FLiveIds.resize(std::size_t(aDocument.count()));
-    forEachRangeInParallel(FLiveIds.size(), 8192, [&](std::size_t from, std::size_t to) {
+    forEachRangeInParallel(FLiveIds.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const TKV_Path* s = aDocument.items(int(i));
             FLiveIds[i] = {s, s->FID};
@@ -646,7 +646,7 @@ bool TUndoHistory::liveIdsKept(const TShapeList& aDocument) const {
     // met elsewhere is looked up.
     const std::size_t inPlace = std::min(FLiveIds.size(), std::size_t(aDocument.count()));
     std::atomic<bool> idChanged{false}, moved{false};
-    forEachRangeInParallel(inPlace, 8192, [&](std::size_t from, std::size_t to) {
+    forEachRangeInParallel(inPlace, kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const TKV_Path* s = aDocument.items(int(i));
             if (FLiveIds[i].first != s)

@@ -1063,7 +1063,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
         // and the checked ones taken in document order.
         std::vector<TCheckedKey> keys(std::size_t(document.count()));
         std::vector<char> checked(keys.size(), 0);
-        forEachRangeInParallel(keys.size(), 8192, [&](std::size_t from, std::size_t to) {
+        forEachRangeInParallel(keys.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
             TVisibleOutline visible(document);
             for (std::size_t i = from; i < to; ++i) {
                 const TKV_Path& s = *document.items(int(i));

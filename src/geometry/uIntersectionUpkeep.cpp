@@ -90,7 +90,7 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
     const bool shapeIndependent = document.GetIsIndependentLayer(shape.FLayerID);
     // The boxes of every shape are looked at in ranges at once (a box is its
     // shape's alone); the few partners near enough are worked in document order.
-    const std::vector<char> near = flagEachInParallel(std::size_t(document.count()), 8192, [&](std::size_t i) {
+    const std::vector<char> near = flagEachInParallel(std::size_t(document.count()), kMinItemsPerRange, [&](std::size_t i) {
         TKV_Path* partner = document.items(int(i));
         return partner != &shape && !boxesApart(box1, partner->getBoundary(false).normalized());
     });

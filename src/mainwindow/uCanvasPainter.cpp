@@ -223,7 +223,7 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
     // Holes after everything else, so no outline ever covers a hole.
     // (Each shape's type and id are read in ranges at once.)
     enum : char { kHole = 1, kWithoutId = 2 };
-    const std::vector<char> marks = flagEachInParallel(size_t(FDocument->count()), 8192, [&](size_t i) {
+    const std::vector<char> marks = flagEachInParallel(size_t(FDocument->count()), kMinItemsPerRange, [&](size_t i) {
         const TKV_Path& shape = *FDocument->items(int(i));
         return (shape.FShapeType == ShapeTypes::StitchHole ? kHole : 0) | (shape.FID < 0 ? kWithoutId : 0);
     });
@@ -404,10 +404,20 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         }
         return damagedWas(before[from]);
     };
-    for (size_t k = 0; k < head; ++k)
-        if (!takeOver(k, k)) return false;
-    for (size_t k = 0; k < tail; ++k)
-        if (!takeOver(before.size() - 1 - k, now.size() - 1 - k)) return false;
+    // The unchanged shapes of the common head and tail (nearly all of them)
+    // are taken over in ranges at once; the others in order below.
+    auto pairOf = [&](size_t k) {
+        return k < head ? std::pair(k, k) : std::pair(before.size() - 1 - (k - head), now.size() - 1 - (k - head));
+    };
+    const std::vector<char> kept = flagEachInParallel(head + tail, kMinItemsPerRange, [&](size_t k) {
+        const auto [from, to] = pairOf(k);
+        return before[from].Hash == now[to].Hash && takeOver(from, to);
+    });
+    for (size_t k = 0; k < head + tail; ++k)
+        if (!kept[k]) {
+            const auto [from, to] = pairOf(k);
+            if (!takeOver(from, to)) return false;
+        }
     for (size_t k = head; k < before.size() - tail; ++k)
         if (!damagedWas(before[k])) return false;
     for (size_t k = head; k < now.size() - tail; ++k) changed.push_back(k);
@@ -1970,7 +1980,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
     // A shape whose look depends on more than its fields stops the keeping;
     // whether one is shown is told in paint order below.
     std::vector<char> readsMore(count, 0);
-    forEachRangeInParallel(count, 4096, [&](size_t from, size_t to) {
+    forEachRangeInParallel(count, kMinItemsPerRange, [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {
             if (k + kFetchShapeAhead < to) {
                 const char* ahead = reinterpret_cast<const char*>(FPaintOrder[k + kFetchShapeAhead]);

@@ -18,6 +18,9 @@
 // after every range has ended.
 // Cost: the work itself, spread; some 10-50 microseconds to hand ranges over.
 inline constexpr int kParallelRanges = 4;
+// What a pass over shapes asks of each range: below this many items per
+// thread, handing them over costs about as much as it saves.
+inline constexpr std::size_t kMinItemsPerRange = 4096;
 void forEachRangeInParallel(std::size_t count, std::size_t minPerRange,
                             const std::function<void(std::size_t begin, std::size_t end)>& work);
 
