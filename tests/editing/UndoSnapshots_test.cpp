@@ -4,6 +4,7 @@
 // line ends.
 #include "editing/uSelection.h"
 #include "editing/uUndoSnapshots.h"
+#include "platform/ParallelRanges.h"
 
 #include "EditingFixtures.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -827,4 +829,79 @@ TEST(UndoSharing, ASignedZeroIsAChange) {
     EXPECT_FALSE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
     s->FData.setPoint(0, {0.0f, 0.0f});
     EXPECT_TRUE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
+}
+
+// A drawing large enough that a step compares, and a restore settles, its
+// shapes in ranges at once: random edits of every copied field, deletions,
+// shapes exchanged, copies keeping an id, ids changed and records dropped,
+// each step holding exactly the live shapes; undone and redone, every step's
+// text comes back byte for byte with its records bound to the document.
+TEST(UndoSharing, ALargeDrawingIsSteppedAndRestoredExactlyInRanges) {
+    Pattern d;
+    for (int i = 0; d.doc.count() < int(3 * kMinItemsPerRange); ++i) {
+        const TPointF at{3.0f * float(i % 200), 3.0f * float(i / 200) + 50.0f};
+        if (i % 4 == 3)
+            d.add(dot(at, 0), 1);
+        else
+            d.add(line(at, at + TPointF(2.0f, float(i % 3)), 0));
+    }
+    std::mt19937 random(3801);
+    auto any = [&] { return int(random() % unsigned(d.doc.count())); };
+    TUndoHistory h;
+    std::vector<std::string> texts;
+    std::vector<int> records;
+    auto step = [&] {
+        h.saveSnapshot(d.doc, d.list, kNow);
+        texts.push_back(d.text());
+        records.push_back(d.list.count());
+        const TSnapshotShapes& stored = *h.FUndoList.back().Shapes;
+        ASSERT_EQ(stored.count(), d.doc.count());
+        for (int i = 0; i < stored.count(); ++i)
+            ASSERT_TRUE(isSameAsStoredShape(*d.doc.items(i), *stored.items(i), false)) << "shape " << i;
+    };
+    step();
+    for (int s = 0; s < 10; ++s) {
+        for (int e = 0; e < 8; ++e) {
+            const int i = any();
+            switch (random() % 6) {
+            case 0:
+            case 1:
+                kFieldChanges[random() % std::size(kFieldChanges)].change(*d.doc.items(i));
+                break;
+            case 2:
+                removeIntersectionsOfPath(d.list, d.doc.items(i));
+                d.doc.deleteAt(i);
+                break;
+            case 3:
+                d.doc.exchange(i, any());
+                break;
+            case 4:
+                d.add(d.doc.items(i)->createCopy());  // the same id, at the end
+                break;
+            default:
+                d.doc.items(i)->updateId(d.doc.getNextID());
+                break;
+            }
+        }
+        step();
+        if (HasFatalFailure()) return;
+    }
+    auto recordsBound = [&](const std::string& when) {
+        for (const TIntersection* r : d.list) {
+            ASSERT_GE(d.doc.indexOf(r->FPath1), 0) << when;
+            ASSERT_GE(d.doc.indexOf(r->FPath2), 0) << when;
+        }
+    };
+    for (int i = int(texts.size()) - 2; i >= 0; --i) {
+        ASSERT_TRUE(h.undo(d.doc, d.list));
+        ASSERT_EQ(d.text(), texts[std::size_t(i)]) << "undo to step " << i;
+        EXPECT_EQ(d.list.count(), records[std::size_t(i)]) << "undo to step " << i;
+        recordsBound("undo to step " + std::to_string(i));
+    }
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        ASSERT_TRUE(h.redo(d.doc, d.list));
+        ASSERT_EQ(d.text(), texts[i]) << "redo to step " << i;
+        EXPECT_EQ(d.list.count(), records[i]) << "redo to step " << i;
+        recordsBound("redo to step " + std::to_string(i));
+    }
 }
