@@ -715,5 +715,14 @@ void TUndoHistory::keepLintWarnings(const std::vector<TLintWarning>& aWarnings, 
 }
 
 void TUndoHistory::dropOldest() {
-    if (!FUndoList.empty()) FUndoList.pop_front();
+    if (FUndoList.empty()) return;
+    // The step's hold on its shapes goes in ranges at once: most are shared
+    // with the next step, and each count to lower waits on memory.
+    if (TSnapshotShapes* shapes = FUndoList.front().Shapes.get()) {
+        auto& items = shapes->FItems;
+        forEachRangeInParallel(items.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) items[i].reset();
+        });
+    }
+    FUndoList.pop_front();
 }
