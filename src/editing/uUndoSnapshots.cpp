@@ -260,7 +260,7 @@ TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIn
 } // namespace
 
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, const TUndoSnapshot* aPrevious,
-                           bool aShareRecords) {
+                           bool aShareRecords, TLiveIds* aLiveIds) {
     TUndoSnapshot snap;
     snap.Shapes = std::make_unique<TSnapshotShapes>(aDocument.multiLang(), aDocument.FLangID);
     TSnapshotShapes& copy = *snap.Shapes;
@@ -297,11 +297,13 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     std::vector<char> settled(static_cast<std::size_t>(count), kLookUp);
     std::vector<int> storedIds(static_cast<std::size_t>(std::min(count, beforeCount)));
     std::atomic<std::int64_t> shapeBytes{0};
+    if (aLiveIds) aLiveIds->resize(std::size_t(count));
     forEachRangeInParallel(std::size_t(count), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
         std::int64_t bytes = 0;
         for (std::size_t i = from; i < to; ++i) {
             TKV_Path& s = *aDocument.items(int(i));
             roundLineEndpoints(s);
+            if (aLiveIds) (*aLiveIds)[i] = {&s, s.FID};
             // estimateSnapshotBytes (a stored shape has the outline of the
             // live one it equals or copies).
             bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s.FData.count());
@@ -343,7 +345,7 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
 }
 
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
-                     bool aDeselect, const TUndoSnapshot* aCurrent) {
+                     bool aDeselect, const TUndoSnapshot* aCurrent, TLiveIds* aLiveIds) {
     // The live shapes are taken out so that those already in their stored
     // state can stay (no copy, no free); the records stay listed until it is
     // known which of them still hold, and leave before any shape is freed.
@@ -439,6 +441,10 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
     }
     TShapesByID restoredByID(facts);
     for (std::size_t i = 0; i < storedCount; ++i) restoredByID.insert(facts[i].ID, restored[i].get());
+    if (aLiveIds) {
+        aLiveIds->resize(storedCount);
+        for (std::size_t i = 0; i < storedCount; ++i) (*aLiveIds)[i] = {restored[i].get(), facts[i].ID};
+    }
     aDocument.addAll(std::move(restored));
     const TStoredIntersections& records = aSnapshot.Intersections;
 
@@ -528,9 +534,9 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
     // with it, and the runs of records the list still holds while no shape's
     // id changed.
     const TUndoSnapshot* before = FUndoList.empty() ? nullptr : &FUndoList.back();
-    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, before, before && liveIdsKept(aDocument));
+    const bool shareRecords = before && liveIdsKept(aDocument);
+    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, before, shareRecords, &FLiveIds);
     FUndoList.push_back(std::move(snap));
-    rememberLiveIds(aDocument);
     clearRedoList();
     trim();
     return true;
@@ -615,8 +621,8 @@ bool TUndoHistory::undo(TShapeList& aDocument, TIntersections& aIntersections) {
     FUndoList.pop_back();
     // The step left is what the document is while no shape's id changed since.
     const bool current = liveIdsKept(aDocument);
-    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, true, current ? &FRedoList.back() : nullptr);
-    rememberLiveIds(aDocument);
+    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, true, current ? &FRedoList.back() : nullptr,
+                    &FLiveIds);
     return true;
 }
 
@@ -626,19 +632,8 @@ bool TUndoHistory::redo(TShapeList& aDocument, TIntersections& aIntersections) {
     FRedoList.pop_back();
     const bool current = FUndoList.size() >= 2 && liveIdsKept(aDocument);
     restoreSnapshot(FUndoList.back(), aDocument, aIntersections, false,
-                    current ? &FUndoList[FUndoList.size() - 2] : nullptr);
-    rememberLiveIds(aDocument);
+                    current ? &FUndoList[FUndoList.size() - 2] : nullptr, &FLiveIds);
     return true;
-}
-
-void TUndoHistory::rememberLiveIds(const TShapeList& aDocument) {
-    FLiveIds.resize(std::size_t(aDocument.count()));
-    forEachRangeInParallel(FLiveIds.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const TKV_Path* s = aDocument.items(int(i));
-            FLiveIds[i] = {s, s->FID};
-        }
-    });
 }
 
 bool TUndoHistory::liveIdsKept(const TShapeList& aDocument) const {
