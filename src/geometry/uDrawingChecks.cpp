@@ -4,6 +4,7 @@
 #include "geometry/uNearbySearch.h"
 #include "model/UKorvel_geometry.h"
 #include "model/uKVIntersections.h"
+#include "platform/ParallelRanges.h"
 #include "texts/uMultiLang.h"
 
 #include <algorithm>
@@ -1057,13 +1058,27 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     now.clear();
     now.reserve(std::size_t(document.count()));
     float extent = 0.0f;
-    TVisibleOutline visible(document);
-    for (TKV_Path* s : document) {
-        if (!visible(*s)) continue;
-        TCheckedShape& c = now.emplace_back();
-        c.Shape = s;
-        c.Key = checkedKeyOf(*s);
-        extent = std::max(extent, extentOf(c.Key));
+    {
+        // Every shape is read in ranges at once (the pass waits on memory),
+        // and the checked ones taken in document order.
+        std::vector<TCheckedKey> keys(std::size_t(document.count()));
+        std::vector<char> checked(keys.size(), 0);
+        forEachRangeInParallel(keys.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+            TVisibleOutline visible(document);
+            for (std::size_t i = from; i < to; ++i) {
+                const TKV_Path& s = *document.items(int(i));
+                if (!visible(s)) continue;
+                checked[i] = 1;
+                keys[i] = checkedKeyOf(s);
+            }
+        });
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!checked[i]) continue;
+            TCheckedShape& c = now.emplace_back();
+            c.Shape = document.items(int(i));
+            c.Key = keys[i];
+            extent = std::max(extent, extentOf(c.Key));
+        }
     }
     if (!(extent <= kUpkeepExtent)) {
         FState.reset();

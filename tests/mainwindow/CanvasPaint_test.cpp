@@ -12,6 +12,7 @@
 #include "mainwindow/uCanvasGrid.h"
 #include "mainwindow/uCanvasPainter.h"
 #include "mainwindow/uPaintErrorLog.h"
+#include "platform/ParallelRanges.h"
 
 #include "common/TestSupport.h"
 
@@ -1010,20 +1011,19 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
     w.project.PathList->add(std::move(shape), layer);
 }
 
-} // namespace
-
-// Edits one after another on a dense drawing (thick and dashed shapes across
-// the canvas's edges, dots, holes, texts, dimension lines on two layers), now
-// and then a pan or zoom, each followed by the frames it causes on the window:
-// the mended or first frame, the one that keeps the picture, and a copy of it.
-// Each equals a frame painted plainly, with nothing kept, within rounding.
-TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
+// Edits one after another on a drawing of at least `shapes` random shapes
+// (thick and dashed shapes across the canvas's edges, dots, holes, texts,
+// dimension lines on two layers), now and then a pan or zoom, each followed by
+// the frames it causes on the window: the mended or first frame, the one that
+// keeps the picture, and a copy of it. Each equals a frame painted plainly,
+// with nothing kept, within rounding.
+void editAtRandomAgainstPlainFrames(int shapes, int steps) {
     TemporaryHome home;
     TfrmKorv w;
     layOutWindow(w, 480, 360);
     std::mt19937 random(20261217);
     const int lining = w.project.PathList->addLayer(-1, {}, true);
-    for (int i = 0; i < 260; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
+    for (int i = 0; w.project.PathList->count() < shapes; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
     w.canvas.FScale = {6.0f, 6.0f};
     w.canvas.FOffset = {0.0f, 0.0f};
     auto pick = [&]() -> TKV_Path& {
@@ -1033,8 +1033,7 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     paintOnScreen(w);
     paintOnScreen(w);
     int mended = 0, reused = 0;
-    constexpr int kSteps = 240;
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 0; step < steps; ++step) {
         std::string what;
         bool viewMoved = false;
         switch (const int edit = int(random() % 10)) {
@@ -1095,8 +1094,18 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
         ASSERT_EQ(differingPixels(third, plain, 2), 0) << "step " << step << ": " << what;
     }
     // Most edits mend the picture; every still frame copies it.
-    EXPECT_GE(mended, kSteps / 3);
-    EXPECT_EQ(reused, kSteps);
+    EXPECT_GE(mended, steps / 3);
+    EXPECT_EQ(reused, steps);
+}
+
+} // namespace
+
+TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) { editAtRandomAgainstPlainFrames(260, 240); }
+
+// The same on a drawing large enough that the fingerprints of its shapes are
+// made, and the unchanged ones taken over, in ranges at once.
+TEST(CanvasLayer, RandomEditsOnALargeDrawingMatchPlainFrames) {
+    editAtRandomAgainstPlainFrames(int(2 * kMinItemsPerRange) + 100, 12);
 }
 
 // A long sloped line over a dense drawing, taken away and put back: each
