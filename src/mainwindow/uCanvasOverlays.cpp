@@ -191,20 +191,20 @@ std::uint64_t TMarkerItems::cellOf(double x, double y) {
 
 // A marker whose centre is no number is never drawn, nor indexed.
 void TMarkerItems::index(const TMarker& m) {
-    if (std::isfinite(m.X) && std::isfinite(m.Y)) FCells[cellOf(m.X, m.Y)].push_back(m.Serial);
+    if (std::isfinite(m.X) && std::isfinite(m.Y)) FCells[cellOf(m.X, m.Y)].push_back(m);
 }
 
 void TMarkerItems::unindex(const TMarker& m) {
     if (!std::isfinite(m.X) || !std::isfinite(m.Y)) return;
     const auto it = FCells.find(cellOf(m.X, m.Y));
     if (it == FCells.end()) return;
-    std::vector<std::uint64_t>& serials = it->second;
-    const auto at = std::find(serials.begin(), serials.end(), m.Serial);
-    if (at != serials.end()) {
-        *at = serials.back();
-        serials.pop_back();
+    std::vector<TMarker>& markers = it->second;
+    const auto at = std::find_if(markers.begin(), markers.end(), [&](const TMarker& k) { return k.Serial == m.Serial; });
+    if (at != markers.end()) {
+        *at = markers.back();
+        markers.pop_back();
     }
-    if (serials.empty()) FCells.erase(it);
+    if (markers.empty()) FCells.erase(it);
 }
 
 void TMarkerItems::update(const TCanvasView& view, const TIntersections& intersections) {
@@ -263,21 +263,17 @@ void TMarkerItems::update(const TCanvasView& view, const TIntersections& interse
 }
 
 bool TMarkerItems::markersNear(const std::vector<QRectF>& rects, double margin, std::vector<int>& out) const {
-    // Past this many cells a pass over every marker is as quick.
-    const double most = double(FCells.size()) + 64.0;
-    double cells = 0.0;
-    for (const QRectF& r : rects) {
-        if (r.isEmpty()) continue;
-        cells += (std::floor((r.right() + margin) / kCellPx) - std::floor((r.left() - margin) / kCellPx) + 1.0) *
-                 (std::floor((r.bottom() + margin) / kCellPx) - std::floor((r.top() - margin) / kCellPx) + 1.0);
-        if (!(cells <= most)) return false;
-    }
     // Each cell with the rectangles that reach into it, so that a marker is
-    // held against those only.
+    // held against those only; past a few looks per marker cell a pass over
+    // every marker is as quick.
+    const std::size_t most = 4 * FCells.size() + 256;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> reach;
     for (std::size_t k = 0; k < rects.size(); ++k) {
         const QRectF& r = rects[k];
         if (r.isEmpty()) continue;
+        const double columns = std::floor((r.right() + margin) / kCellPx) - std::floor((r.left() - margin) / kCellPx);
+        const double rows = std::floor((r.bottom() + margin) / kCellPx) - std::floor((r.top() - margin) / kCellPx);
+        if (!((columns + 1.0) * (rows + 1.0) + double(reach.size()) <= double(most))) return false;
         const std::int64_t x0 = cellIndex(r.left() - margin, kCellPx), x1 = cellIndex(r.right() + margin, kCellPx);
         const std::int64_t y0 = cellIndex(r.top() - margin, kCellPx), y1 = cellIndex(r.bottom() + margin, kCellPx);
         for (std::int64_t cx = x0; cx <= x1; ++cx)
@@ -291,16 +287,17 @@ bool TMarkerItems::markersNear(const std::vector<QRectF>& rects, double margin, 
         return false;
     };
     std::vector<std::size_t> found;
-    auto take = [&](std::uint64_t serial, std::size_t from, std::size_t to) {
-        const auto at = std::lower_bound(FItems.begin(), FItems.end(), serial, markerLess);
-        if (at != FItems.end() && at->Serial == serial && near(*at, from, to)) found.push_back(std::size_t(at - FItems.begin()));
+    auto take = [&](const TMarker& m, std::size_t from, std::size_t to) {
+        if (!near(m, from, to)) return;
+        const auto at = std::lower_bound(FItems.begin(), FItems.end(), m.Serial, markerLess);
+        if (at != FItems.end() && at->Serial == m.Serial) found.push_back(std::size_t(at - FItems.begin()));
     };
     for (std::size_t i = 0; i < reach.size();) {
         std::size_t j = i + 1;
         while (j < reach.size() && reach[j].first == reach[i].first) ++j;
         const auto it = FCells.find(reach[i].first);
         if (it != FCells.end())
-            for (const std::uint64_t serial : it->second) take(serial, i, j);
+            for (const TMarker& m : it->second) take(m, i, j);
         i = j;
     }
     // In list order, as a whole pass meets them (each lies in one cell).

@@ -100,8 +100,8 @@ private:
     bool FChangeKnown = false;
     std::vector<QRectF> FChanged;
     std::vector<TMarker> FItems;
-    // Serials of the markers by the cell of their centre.
-    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> FCells;
+    // The markers by the cell of their centre.
+    std::unordered_map<std::uint64_t, std::vector<TMarker>> FCells;
     std::uint64_t FListIdentity = 0;
     std::uint64_t FListRevision = 0;
     std::uint64_t FLastSerial = 0;
