@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -264,18 +265,17 @@ void TMarkerItems::update(const TCanvasView& view, const TIntersections& interse
 
 bool TMarkerItems::markersNear(const std::vector<QRectF>& rects, double margin, std::vector<int>& out) const {
     // Each cell with the rectangles that reach into it, so that a marker is
-    // held against those only; past a few looks per marker cell a pass over
-    // every marker is as quick.
-    const std::size_t most = 4 * FCells.size() + 256;
+    // held against those only.
+    constexpr std::size_t kMostLooks = std::size_t(1) << 20;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> reach;
+    std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left, right = -left, bottom = -left;
     for (std::size_t k = 0; k < rects.size(); ++k) {
         const QRectF& r = rects[k];
         if (r.isEmpty()) continue;
-        const double columns = std::floor((r.right() + margin) / kCellPx) - std::floor((r.left() - margin) / kCellPx);
-        const double rows = std::floor((r.bottom() + margin) / kCellPx) - std::floor((r.top() - margin) / kCellPx);
-        if (!((columns + 1.0) * (rows + 1.0) + double(reach.size()) <= double(most))) return false;
         const std::int64_t x0 = cellIndex(r.left() - margin, kCellPx), x1 = cellIndex(r.right() + margin, kCellPx);
         const std::int64_t y0 = cellIndex(r.top() - margin, kCellPx), y1 = cellIndex(r.bottom() + margin, kCellPx);
+        if (double(x1 - x0 + 1) * double(y1 - y0 + 1) + double(reach.size()) > double(kMostLooks)) return false;
+        left = std::min(left, x0), right = std::max(right, x1), top = std::min(top, y0), bottom = std::max(bottom, y1);
         for (std::int64_t cx = x0; cx <= x1; ++cx)
             for (std::int64_t cy = y0; cy <= y1; ++cy) reach.emplace_back(cellKey(cx, cy), std::uint32_t(k));
     }
@@ -286,23 +286,55 @@ bool TMarkerItems::markersNear(const std::vector<QRectF>& rects, double margin, 
             if (rects[reach[k].second].adjusted(-margin, -margin, margin, margin).contains(c)) return true;
         return false;
     };
-    std::vector<std::size_t> found;
-    auto take = [&](const TMarker& m, std::size_t from, std::size_t to) {
-        if (!near(m, from, to)) return;
-        const auto at = std::lower_bound(FItems.begin(), FItems.end(), m.Serial, markerLess);
-        if (at != FItems.end() && at->Serial == m.Serial) found.push_back(std::size_t(at - FItems.begin()));
-    };
-    for (std::size_t i = 0; i < reach.size();) {
-        std::size_t j = i + 1;
-        while (j < reach.size() && reach[j].first == reach[i].first) ++j;
-        const auto it = FCells.find(reach[i].first);
-        if (it != FCells.end())
-            for (const TMarker& m : it->second) take(m, i, j);
-        i = j;
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i < reach.size(); ++i) cells += i == 0 || reach[i].first != reach[i - 1].first;
+    if (cells <= FCells.size()) {
+        // Fewer cells reached than hold markers: the markers of those cells.
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < reach.size();) {
+            std::size_t j = i + 1;
+            while (j < reach.size() && reach[j].first == reach[i].first) ++j;
+            const auto it = FCells.find(reach[i].first);
+            if (it != FCells.end())
+                for (const TMarker& m : it->second) {
+                    if (!near(m, i, j)) continue;
+                    const auto at = std::lower_bound(FItems.begin(), FItems.end(), m.Serial, markerLess);
+                    if (at != FItems.end() && at->Serial == m.Serial) found.push_back(std::size_t(at - FItems.begin()));
+                }
+            i = j;
+        }
+        // In list order, as a whole pass meets them (each lies in one cell).
+        std::sort(found.begin(), found.end());
+        for (const std::size_t k : found) out.push_back(int(k));
+        return true;
     }
-    // In list order, as a whole pass meets them (each lies in one cell).
-    std::sort(found.begin(), found.end());
-    for (const std::size_t k : found) out.push_back(int(k));
+    // Damage all over: one pass over the markers in list order, a map of
+    // the cells reached telling at once those far from every rectangle.
+    if (reach.empty()) return true;
+    const std::int64_t columns = right - left + 1, rows = bottom - top + 1;
+    if (double(columns) * double(rows) > double(kMostLooks)) return false;
+    std::vector<char> reached(std::size_t(columns * rows), 0);
+    for (std::int64_t cx = left; cx <= right; ++cx)
+        for (std::int64_t cy = top; cy <= bottom; ++cy) {
+            const std::uint64_t key = cellKey(cx, cy);
+            const auto it = std::lower_bound(reach.begin(), reach.end(), key,
+                                             [](const auto& e, std::uint64_t k) { return e.first < k; });
+            reached[std::size_t((cy - top) * columns + (cx - left))] = it != reach.end() && it->first == key;
+        }
+    for (std::size_t k = 0; k < FItems.size(); ++k) {
+        const TMarker& m = FItems[k];
+        if (!std::isfinite(m.X) || !std::isfinite(m.Y)) continue;
+        const std::int64_t cx = cellIndex(m.X, kCellPx), cy = cellIndex(m.Y, kCellPx);
+        if (cx < left || cx > right || cy < top || cy > bottom ||
+            !reached[std::size_t((cy - top) * columns + (cx - left))])
+            continue;
+        const std::uint64_t key = cellKey(cx, cy);
+        const auto from = std::lower_bound(reach.begin(), reach.end(), key,
+                                           [](const auto& e, std::uint64_t v) { return e.first < v; });
+        auto to = from;
+        while (to != reach.end() && to->first == key) ++to;
+        if (near(m, std::size_t(from - reach.begin()), std::size_t(to - reach.begin()))) out.push_back(int(k));
+    }
     return true;
 }
 

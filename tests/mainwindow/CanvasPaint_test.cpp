@@ -741,8 +741,8 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
 
 // Thousands of crossing markers, kept by the canvas in an index of where
 // they lie: after a pan or zoom, crossings marked or unmarked, markers shown
-// again, a shape moved over them mends a frame equal to a plain one (the
-// markers near the mended place found in the index of this view and list).
+// again, shapes moved over them mend a frame equal to a plain one (the
+// markers near the mended places found in the index of this view and list).
 TEST(CanvasLayer, MarkersNearAMendedPlaceComeFromTheIndexOfThisViewAndList) {
     TemporaryHome home;
     TfrmKorv w;
@@ -795,8 +795,9 @@ TEST(CanvasLayer, MarkersNearAMendedPlaceComeFromTheIndexOfThisViewAndList) {
         }
         paintWindow(w, 800, 600);
         paintWindow(w, 800, 600);
-        // A shape moved over the markers: the picture is mended around it.
-        editRandomShape(w, random, 0, 20.0f, 0);
+        // Shapes moved over the markers, one or several (damage here and
+        // there, or all over): the picture is mended around them.
+        for (int moved = 0; moved <= step % 4; ++moved) editRandomShape(w, random, 0, 20.0f, 0);
         const QImage frame = paintWindow(w, 800, 600);
         mended += w.paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
         ASSERT_LE(maxDifference(frame, paintAnew(w)), 2) << "step " << step << ": " << what;
