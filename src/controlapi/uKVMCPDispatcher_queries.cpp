@@ -1,6 +1,7 @@
 // The query routes: the shape list, one shape in full, the intersection list
 // and the document's totals. None of them changes the document.
 #include "controlapi/uKVMCPDispatcher.h"
+#include "controlapi/uKVMCPHttp.h"
 
 #include "platform/JsonTextWriter.h"
 
@@ -32,8 +33,9 @@ std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) 
     // The rest of an entry (ids, kinds, three points and sizes) stays well
     // under this; a reply of megabytes that outgrows its room is copied again.
     constexpr std::size_t kEntryFieldsRoom = 480;
-    std::string text;
-    text.reserve(64 + static_cast<std::size_t>(doc.count()) * kEntryFieldsRoom + dataSize);
+    const std::size_t room = 64 + static_cast<std::size_t>(doc.count()) * kEntryFieldsRoom + dataSize;
+    std::string text = takeSpareReplyRoom(room);
+    text.reserve(room);
     jsonio::TJsonTextWriter out(text);
     out.beginObject().key("paths").beginArray();
     std::size_t i = 0;
