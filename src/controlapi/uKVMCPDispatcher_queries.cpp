@@ -34,8 +34,11 @@ std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) 
     // under this; a reply of megabytes that outgrows its room is copied again.
     constexpr std::size_t kEntryFieldsRoom = 480;
     const std::size_t room = 64 + static_cast<std::size_t>(doc.count()) * kEntryFieldsRoom + dataSize;
+    // Written into the room of a list sent before where it is large enough;
+    // a new room has some to spare, so that the next list, of a drawing grown
+    // a little, still fits it.
     std::string text = takeSpareReplyRoom(room);
-    text.reserve(room);
+    if (text.capacity() < room) text.reserve(room + room / 16);
     jsonio::TJsonTextWriter out(text);
     out.beginObject().key("paths").beginArray();
     std::size_t i = 0;

@@ -200,7 +200,8 @@ void TMarkerItems::unindex(const TMarker& m) {
     const auto it = FCells.find(cellOf(m.X, m.Y));
     if (it == FCells.end()) return;
     std::vector<TMarker>& markers = it->second;
-    const auto at = std::find_if(markers.begin(), markers.end(), [&](const TMarker& k) { return k.Serial == m.Serial; });
+    const auto at =
+        std::find_if(markers.begin(), markers.end(), [&](const TMarker& k) { return k.Serial == m.Serial; });
     if (at != markers.end()) {
         *at = markers.back();
         markers.pop_back();

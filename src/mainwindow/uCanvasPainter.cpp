@@ -446,7 +446,8 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         changes += int((FOverChanges.size() + kOverChangesPerChange - 1) / kOverChangesPerChange);
         if (changes > kMaxMendedChanges) return false;
         QRegion overDamage;
-        for (const QRectF& extent : FOverChanges) overDamage += device.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1);
+        for (const QRectF& extent : FOverChanges)
+            overDamage += device.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1);
         damage += overDamage.intersected(bounds);
     }
 

@@ -9,6 +9,7 @@
 #include "stitching/uStitchToolState.h"
 
 #include "HttpClient.h"
+#include "controlapi/uKVMCPHttp.h"
 #include "common/TestSupport.h"
 
 #include "platform/JsonIO.h"
@@ -577,6 +578,23 @@ TEST(McpWindow, ListingTheShapesChangesNoShapeAndUndoKeepsTheCrossingRecords) {
     EXPECT_EQ(doc.items(0), line) << "the line stays the same shape";
     EXPECT_EQ(w.project.FIntersections->items(0), first);
     EXPECT_EQ(w.project.FIntersections->serialAt(0), serial) << "the records were not made anew";
+}
+
+// The shape list written into the room a large reply left (full of its old
+// text) is the same list as one written into a new room.
+TEST(McpWindow, AShapeListWrittenIntoTheRoomOfAnEarlierReplyIsTheSameList) {
+    TemporaryHome home;
+    TfrmKorv w;
+    int status = 0;
+    w.routeMcpRequest("POST", "/shapes/line", lineBody(0, 0, 100, 40), status);
+    w.routeMcpRequest("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})", status);
+    takeSpareReplyRoom(0);
+    const std::string fresh = w.routeMcpRequest("GET", "/paths", "", status);
+    ASSERT_EQ(status, 200);
+    keepSpareReplyRoom(std::string(kMCPSpareReplyMinBytes + 10, 'x'));
+    ASSERT_GT(spareReplyRoomBytes(), 0u);
+    EXPECT_EQ(w.routeMcpRequest("GET", "/paths", "", status), fresh);
+    EXPECT_EQ(spareReplyRoomBytes(), 0u) << "the list took the room";
 }
 
 TEST(McpWindow, TheOutlineTextsOfOneShapeListServeTheNext) {
