@@ -219,6 +219,7 @@ struct TKVMCPServer::TImpl {
     bool WorkersQuit = false;
     std::atomic<int> Open{0};
     std::atomic<std::size_t> ReplyBytesSeen{0}, BodyBytesSeen{0};  // copies of the front's totals
+    bool Settling = false;  // taking replies in: ReplyBytesSeen waits for the cap
 
     // The front thread's own.
     std::unordered_map<std::uint64_t, TConnection> Connections;
@@ -339,14 +340,14 @@ struct TKVMCPServer::TImpl {
     // A piece enters a connection's queue / leaves it (sent whole or dropped).
     void hold(const TPiece& p) {
         if (PieceHolders[p.get()]++ == 0) ReplyBytes += p->size();
-        ReplyBytesSeen = ReplyBytes;
+        if (!Settling) ReplyBytesSeen = ReplyBytes;
     }
     void release(const TPiece& p) {
         const auto it = PieceHolders.find(p.get());
         if (it == PieceHolders.end() || --it->second > 0) return;
         ReplyBytes -= p->size();
         PieceHolders.erase(it);
-        ReplyBytesSeen = ReplyBytes;
+        if (!Settling) ReplyBytesSeen = ReplyBytes;
     }
     void queuePiece(TConnection& c, std::string text) {
         c.Out.push_back(makePiece(std::move(text)));
@@ -698,6 +699,9 @@ struct TKVMCPServer::TImpl {
             freed.swap(BodiesFreed);
         }
         countBodiesFree(freed);
+        // Watchers see the total once the cap has had its say, never the
+        // moment between a reply taken in and the oldest given up.
+        Settling = true;
         for (TReply& r : replies) {
             TConnection* c = find(r.Connection);
             if (!c) continue;
@@ -714,6 +718,8 @@ struct TKVMCPServer::TImpl {
             pump(r.Connection);
         }
         capReplies();
+        Settling = false;
+        ReplyBytesSeen = ReplyBytes;
     }
 
     // Acts on the deadlines that have passed; returns the time to the next one.

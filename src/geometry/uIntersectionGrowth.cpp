@@ -124,14 +124,16 @@ bool TIntersectionGrowth::shapeAdded(TKV_Path& shape) {
 
 namespace {
 
-// Shapes taken together for their pairs to be worked out on several threads.
-constexpr std::size_t kRunShapes = 256;
 // Fewer shapes than this are taken one by one.
 constexpr std::size_t kMinShapesForThreads = 128;
+// More threads than this gain nothing.
+constexpr unsigned kMaxGrowthThreads = 16;
+
+} // namespace
 
 // The records of one shape's pairs, as worked out ahead: per pair worked out,
 // its work and how many of the records are its.
-struct TWorkedShape {
+struct TIntersectionGrowth::TWorkedShape {
     int Seq = -1;                 // -1: no records are made for it
     TRectF Box;
     bool Independent = false;
@@ -140,108 +142,164 @@ struct TWorkedShape {
     TIntersectionList Records;
     std::vector<std::pair<double, std::size_t>> Pairs;  // per pair worked out: its work, its records
     double Work = 0.0;
+    // Set once the thread that took the shape is done with it (worked out,
+    // in part or not at all); the ordered pass waits for it.
+    std::atomic<bool> Taken{false};
 };
 
-} // namespace
+// Shapes whose pairs are worked out ahead, each by the first thread free,
+// while the calling thread offers their records in document order; no
+// thread waits for another but the ordered pass for the shape it is at.
+struct TIntersectionGrowth::TWorkAhead {
+    const std::vector<TKV_Path*>& Shapes;
+    std::vector<TWorkedShape> Worked;
+    std::atomic<std::size_t> NextShape{0};
+    // What the budget had left when the shapes were filed: a shape alone,
+    // or all together, that made more stop working ahead (the ordered pass
+    // finishes them).
+    double WorkLeft = 0.0;
+    std::size_t RecordsLeft = 0;
+    std::atomic<std::size_t> Records{0};
+    std::atomic<double> Work{0.0};
+    std::atomic<bool> Stop{false};  // the budget is spent: nothing more is worth working out
+    explicit TWorkAhead(const std::vector<TKV_Path*>& shapes) : Shapes(shapes), Worked(shapes.size()) {}
+};
 
-void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes) {
+unsigned TIntersectionGrowth::threadCount() {
+    return std::min(kMaxGrowthThreads, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Works out w's pairs from w.Next on; capped, it stops once the shape alone
+// has made more than the budget had left.
+void TIntersectionGrowth::workPairs(TWorkAhead& ahead, TWorkedShape& w, TKV_Path& shape,
+                                    std::vector<TPointF>& found, bool capped) const {
+    const double weight = intersectionPairWeight(shape);
+    for (; w.Next < w.Candidates.size(); ++w.Next) {
+        if (capped && FBudget && (w.Work > ahead.WorkLeft || w.Records.size() > ahead.RecordsLeft)) return;
+        TKV_Path* partner = FShapes[std::size_t(w.Candidates[w.Next])];
+        const std::size_t before = w.Records.size();
+        if (!intersectionsWithPartner(FDocument, shape, w.Box, w.Independent, partner, found, w.Records)) continue;
+        const double pair = weight * intersectionPairWeight(*partner);
+        w.Work += pair;
+        w.Pairs.emplace_back(pair, w.Records.size() - before);
+        if (capped && FBudget) {
+            ahead.Records += w.Records.size() - before;
+            ahead.Work += pair;
+        }
+    }
+}
+
+// Takes the next shape nobody took and works out its pairs ahead (unless
+// the budget can no longer take them); false when every shape was taken.
+// Reads the grid and the shapes only.
+bool TIntersectionGrowth::workNextShape(TWorkAhead& ahead, std::vector<unsigned>& seen, unsigned& query,
+                                        std::vector<TPointF>& found) const {
+    const std::size_t k = ahead.NextShape++;
+    if (k >= ahead.Worked.size()) return false;
+    TWorkedShape& w = ahead.Worked[k];
+    const bool worth = !ahead.Stop && !(FBudget && (ahead.Records > ahead.RecordsLeft || ahead.Work > ahead.WorkLeft));
+    if (w.Seq >= 0 && worth) {
+        candidatesOf(w.Seq, w.Box, w.Candidates, seen, query);
+        workPairs(ahead, w, *ahead.Shapes[k], found, true);
+    }
+    w.Taken.store(true, std::memory_order_release);
+    w.Taken.notify_all();
+    return true;
+}
+
+// In document order: the shape's records offered to the list, the budget
+// spent pair by pair as shapeAdded spends it, and the pairs not worked out
+// ahead worked out now.
+void TIntersectionGrowth::offerShape(TWorkAhead& ahead, std::size_t k, std::vector<TPointF>& found) {
+    TKV_Path& shape = *ahead.Shapes[k];
+    TWorkedShape& w = ahead.Worked[k];
+    if (FSpent) {
+        if (!takesNoIntersections(shape)) FLeftOut.push_back(&shape);
+        return;
+    }
+    if (w.Seq < 0) return;
+    if (w.Candidates.empty() && w.Next == 0) candidatesOf(w.Seq, w.Box, w.Candidates, FSeen, FQuery);
+    FTarget.reserve(std::size_t(FTarget.count()) + w.Records.size());
+    std::size_t offered = 0;
+    std::size_t pair = 0;
+    for (;;) {
+        for (; pair < w.Pairs.size(); ++pair) {
+            for (std::size_t r = 0; r < w.Pairs[pair].second; ++r) FTarget.Add(w.Records[offered + r]);
+            offered += w.Pairs[pair].second;
+            if (!FBudget) continue;
+            FPairWork += w.Pairs[pair].first;
+            if (overBudget()) break;
+        }
+        if (FBudget && overBudget()) {
+            removeIntersectionsOfPath(FTarget, &shape);
+            FSpent = true;
+            ahead.Stop = true;
+            FLeftOut.push_back(&shape);
+            break;
+        }
+        if (w.Next >= w.Candidates.size()) break;
+        // Stopped ahead of the budget: the rest of its pairs, now.
+        workPairs(ahead, w, shape, found, false);
+    }
+    TIntersectionList().swap(w.Records);
+}
+
+void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads) {
     const bool suspended = FState.IsShapeDragging || FState.IsBezierEditing;
-    const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-    if (shapes.size() < kMinShapesForThreads || threads < 2 || suspended) {
+    if (threads == 0) threads = threadCount();
+    if (shapes.size() < kMinShapesForThreads || threads < 2 || suspended || FSpent) {
         for (TKV_Path* s : shapes) shapeAdded(*s);
         return;
     }
-    for (std::size_t at = 0; at < shapes.size(); at += kRunShapes) {
-        const std::size_t end = std::min(shapes.size(), at + kRunShapes);
-        if (FSpent) {
-            for (std::size_t k = at; k < end; ++k) shapeAdded(*shapes[k]);
-            continue;
-        }
-        // The run's shapes are filed first (each pairs only with those before
-        // it), so that the grid and every box are made before threads read them.
-        std::vector<TWorkedShape> worked(end - at);
-        for (std::size_t k = at; k < end; ++k) {
-            TKV_Path& s = *shapes[k];
-            if (takesNoIntersections(s)) continue;
-            TWorkedShape& w = worked[k - at];
-            w.Seq = int(FShapes.size());
-            w.Box = s.getBoundary(false).normalized();
-            w.Independent = FDocument.GetIsIndependentLayer(s.FLayerID);
-            index(s);
-        }
-        // Work out pairs until a shape alone, or the run, has made more than
-        // the budget has left; the rest is worked out in order below.
-        const double workLeft = FBudget ? FBudget->MaxPairWork - FPairWork : 0.0;
-        const std::size_t recordsLeft =
-            FBudget ? FBudget->MaxRecords - std::min(FBudget->MaxRecords, std::size_t(FTarget.count() - FRecordsAtStart))
-                    : 0;
-        std::atomic<std::size_t> nextShape{0};
-        std::atomic<std::size_t> runRecords{0};
-        auto work = [&](TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found, bool capped) {
-            const double weight = intersectionPairWeight(shape);
-            for (; w.Next < w.Candidates.size(); ++w.Next) {
-                if (capped && FBudget && (w.Work > workLeft || w.Records.size() > recordsLeft)) return;
-                TKV_Path* partner = FShapes[std::size_t(w.Candidates[w.Next])];
-                const std::size_t before = w.Records.size();
-                if (!intersectionsWithPartner(FDocument, shape, w.Box, w.Independent, partner, found, w.Records))
-                    continue;
-                const double pair = weight * intersectionPairWeight(*partner);
-                w.Work += pair;
-                w.Pairs.emplace_back(pair, w.Records.size() - before);
-                if (capped && FBudget) runRecords += w.Records.size() - before;
-            }
+    TWorkAhead ahead(shapes);
+    // Every box is made first (on all threads: each shape's own), then every
+    // shape is filed, so that no thread changes what the others read. Each
+    // shape still pairs only with those before it.
+    {
+        std::atomic<std::size_t> nextBox{0};
+        auto makeBoxes = [&] {
+            for (std::size_t k; (k = nextBox++) < shapes.size();)
+                if (!takesNoIntersections(*shapes[k])) shapes[k]->getBoundary(false);
         };
-        auto helper = [&] {
-            std::vector<unsigned> seen;
-            unsigned query = 0;
-            std::vector<TPointF> found;
-            for (std::size_t k; (k = nextShape++) < worked.size();) {
-                TWorkedShape& w = worked[k];
-                if (w.Seq < 0) continue;
-                if (FBudget && runRecords > recordsLeft) return;  // the rest waits for the ordered pass
-                candidatesOf(w.Seq, w.Box, w.Candidates, seen, query);
-                work(w, *shapes[at + k], found, true);
-            }
-        };
-        {
-            std::vector<std::thread> helpers;
-            for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(helper);
-            helper();
-            for (std::thread& t : helpers) t.join();
-        }
-        // In document order: the records offered to the list, the budget
-        // spent pair by pair as shapeAdded spends it.
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(makeBoxes);
+        makeBoxes();
+        for (std::thread& t : helpers) t.join();
+    }
+    for (std::size_t k = 0; k < shapes.size(); ++k) {
+        TKV_Path& s = *shapes[k];
+        if (takesNoIntersections(s)) continue;
+        TWorkedShape& w = ahead.Worked[k];
+        w.Seq = int(FShapes.size());
+        w.Box = s.getBoundary(false).normalized();
+        w.Independent = FDocument.GetIsIndependentLayer(s.FLayerID);
+        index(s);
+    }
+    if (FBudget) {
+        ahead.WorkLeft = FBudget->MaxPairWork - FPairWork;
+        ahead.RecordsLeft = FBudget->MaxRecords - std::min(FBudget->MaxRecords, std::size_t(FTarget.count() - FRecordsAtStart));
+    }
+    auto helper = [&] {
+        std::vector<unsigned> seen;
+        unsigned query = 0;
         std::vector<TPointF> found;
-        for (std::size_t k = at; k < end; ++k) {
-            TKV_Path& shape = *shapes[k];
-            TWorkedShape& w = worked[k - at];
-            if (FSpent) {
-                if (!takesNoIntersections(shape)) FLeftOut.push_back(&shape);
-                continue;
-            }
-            if (w.Seq < 0) continue;
-            if (w.Candidates.empty() && w.Next == 0) candidatesOf(w.Seq, w.Box, w.Candidates, FSeen, FQuery);
-            std::size_t offered = 0;
-            std::size_t pair = 0;
-            for (;;) {
-                for (; pair < w.Pairs.size(); ++pair) {
-                    for (std::size_t r = 0; r < w.Pairs[pair].second; ++r) FTarget.Add(w.Records[offered + r]);
-                    offered += w.Pairs[pair].second;
-                    if (!FBudget) continue;
-                    FPairWork += w.Pairs[pair].first;
-                    if (overBudget()) break;
-                }
-                if (FBudget && overBudget()) {
-                    removeIntersectionsOfPath(FTarget, &shape);
-                    FSpent = true;
-                    FLeftOut.push_back(&shape);
-                    break;
-                }
-                if (w.Next >= w.Candidates.size()) break;
-                // Stopped ahead of the budget: the rest of its pairs, now.
-                work(w, shape, found, false);
-            }
-            w.Records.clear();
+        while (workNextShape(ahead, seen, query, found)) {
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(helper);
+    // This thread offers the records in order; while the shape it is at is
+    // still being worked out, it works out shapes nobody took yet.
+    {
+        std::vector<unsigned> seen;
+        unsigned query = 0;
+        std::vector<TPointF> found;
+        for (std::size_t k = 0; k < shapes.size(); ++k) {
+            TWorkedShape& w = ahead.Worked[k];
+            while (!w.Taken.load(std::memory_order_acquire))
+                if (!workNextShape(ahead, seen, query, found)) w.Taken.wait(false, std::memory_order_acquire);
+            offerShape(ahead, k, found);
         }
     }
+    for (std::thread& t : helpers) t.join();
 }

@@ -46,17 +46,28 @@ public:
     // pair step for each candidate.
     bool shapeAdded(TKV_Path& shape);
     // shapeAdded for each of these shapes, just appended to the document in
-    // this order, with the same records in the same order: the pairs of a
-    // run of shapes are worked out on several threads, their records added
-    // in order.
-    // Cost: as shapeAdded for each, spread over up to four threads.
-    void shapesAdded(const std::vector<TKV_Path*>& shapes);
+    // this order, with the same records in the same order: their pairs are
+    // worked out ahead on several threads, their records added in order.
+    // threads: how many may work at once (0: one per core, up to 16; 1:
+    // shapeAdded for each, here).
+    // Cost: as shapeAdded for each, spread over the threads; the records are
+    // offered to the list while the following shapes' pairs are worked out.
+    void shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads = 0);
+    // How many threads shapesAdded uses unless told.
+    static unsigned threadCount();
     // The shapes left without records, in the order they were added.
     const std::vector<TKV_Path*>& leftOut() const { return FLeftOut; }
     // The pair work spent so far (with a budget).
     double pairWork() const { return FPairWork; }
 
 private:
+    struct TWorkedShape;
+    struct TWorkAhead;
+    void workPairs(TWorkAhead& ahead, TWorkedShape& w, TKV_Path& shape, std::vector<TPointF>& found,
+                   bool capped) const;
+    bool workNextShape(TWorkAhead& ahead, std::vector<unsigned>& seen, unsigned& query,
+                       std::vector<TPointF>& found) const;
+    void offerShape(TWorkAhead& ahead, std::size_t k, std::vector<TPointF>& found);
     struct CellRange {
         std::int64_t Left, Right, Top, Bottom;
     };

@@ -12,6 +12,7 @@
 #include "model/UKorvel_geometry.h"
 #include "platform/NumberText.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -22,6 +23,7 @@
 #include <exception>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <numbers>
 #include <optional>
 #include <unordered_set>
@@ -76,11 +78,12 @@ struct TBuiltShape {
 };
 
 // Below this many shape records per thread the records are built on the calling thread alone.
-constexpr std::size_t kReadRecordsPerThread = 1000;
+constexpr std::size_t kReadRecordsPerThread = 250;
 
-unsigned recordThreads(std::size_t records) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>({cores, 4u, records / kReadRecordsPerThread})));
+// threads: as TProjectReadContext::Threads.
+unsigned recordThreads(std::size_t records, unsigned threads) {
+    if (threads == 0) threads = TIntersectionGrowth::threadCount();
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>(threads, records / kReadRecordsPerThread)));
 }
 
 // Builds every record of the text's "shapes": the iron's blade letter and
@@ -88,7 +91,7 @@ unsigned recordThreads(std::size_t records) {
 // style, and bounds its values. A record's failure is kept with it.
 std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, const TProjectReadContext& context) {
     std::vector<TBuiltShape> built(text.deferredSize());
-    text.takeAllDeferred(recordThreads(built.size()), [&](std::size_t i, TJson&& element) {
+    text.takeAllDeferred(recordThreads(built.size(), context.Threads), [&](std::size_t i, TJson&& element) {
         TBuiltShape& record = built[i];
         try {
             if (const TJson* pr = jsonio::findMember(element, "pr")) {
@@ -112,10 +115,13 @@ std::vector<TBuiltShape> buildShapeRecords(jsonio::TDeferredArrayText& text, con
 // failure midway still leaves the partial read consistent (finishIds).
 class ProjectReader {
 public:
+    // built: the shape records built ahead from the text (with the context's style), or none.
     ProjectReader(TShapeList& document, TIntersections& intersections, const TProjectReadContext& context,
-                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes)
+                  const QString& projectFileName, TProjectReadResult& result, std::size_t bytes,
+                  std::vector<TBuiltShape>* built = nullptr)
         : FDoc(document), FIntersections(intersections), FContext(context), FProjectFileName(projectFileName),
-          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)) {}
+          FResult(result), FUpkeep(document, intersections, context.UpkeepState, readIntersectionBudget(bytes)),
+          FBuiltAhead(built) {}
 
     // The shape records come from `text`; root() holds the rest.
     void read(jsonio::TDeferredArrayText& text) {
@@ -138,7 +144,7 @@ public:
         FIdsFinished = true;
         // Each shape's records with the shapes read before it, worked out
         // for all together (on several threads for a large drawing).
-        FUpkeep.shapesAdded(FAdded);
+        FUpkeep.shapesAdded(FAdded, FContext.Threads);
         FAdded.clear();
         const TReadIdRepairs repaired = repairReadIds(FDoc, FRenumber);
         FResult.LayersRenumbered = repaired.Layers + addRepeatedLayers();
@@ -209,7 +215,7 @@ private:
     void readShapes(const TJson& root, jsonio::TDeferredArrayText& text) {
         const TJson* shapes = jsonio::findMember(root, "shapes");
         if (!shapes || !shapes->is_array()) return;
-        std::vector<TBuiltShape> built = buildShapeRecords(text, FContext);
+        std::vector<TBuiltShape> built = FBuiltAhead ? std::move(*FBuiltAhead) : buildShapeRecords(text, FContext);
         for (std::size_t i = 0; i < built.size(); ++i)
             readOrSkip("shape", i, [&] { readShape(built[i]); });
     }
@@ -406,6 +412,7 @@ private:
     std::vector<TKV_Path*> FRenumber;
     std::vector<TLayerRecord> FRepeatedLayers;
     bool FIdsFinished = false;
+    std::vector<TBuiltShape>* FBuiltAhead;
 };
 
 // The repairs every completed read (a project or the empty document of a
@@ -571,19 +578,76 @@ void clearProjectDocument(TShapeList& document, TIntersections& intersections) {
     document.clearAll();
 }
 
-TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& projectFileName, TShapeList& document,
-                                        TIntersections& intersections, const TProjectReadContext& context) {
+// The file's text as read, with what its reading met, and the file as it
+// stood before the read (to tell whether it changed since).
+struct TProjectPrefetch::TText {
+    QByteArray Bytes;
+    bool Failed = false;
+    QString ErrorText;  // why the file could not be read (Failed)
+    qint64 Size = -1;
+    QDateTime Changed;
+    // The text indexed (none when it is no JSON: ParseError then says why).
+    std::unique_ptr<jsonio::TDeferredArrayText> Parsed;
+    std::string ParseError;
+    // The shape records built ahead from this style (then taken from Parsed).
+    std::optional<TProjectPrefetch::TRecordStyle> BuiltFrom;
+    std::vector<TBuiltShape> Built;
+};
+
+namespace {
+
+// When and how large the file is now; a folder or a missing file never matches a text read.
+std::pair<qint64, QDateTime> fileStamp(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.isFile()) return {-1, QDateTime()};
+    return {info.size(), info.lastModified()};
+}
+
+// Reads and indexes the file (any thread; nothing but the file is touched).
+std::unique_ptr<TProjectPrefetch::TText> readProjectText(const QString& fileName) {
+    auto text = std::make_unique<TProjectPrefetch::TText>();
+    std::tie(text->Size, text->Changed) = fileStamp(fileName);
+    QFile file(fileName);
+    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+        text->Failed = true;
+        text->ErrorText = QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
+        return text;
+    }
+    // Read with room behind the text, so the parser indexes it where it stands.
+    QByteArray& bytes = text->Bytes;
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<int>::max() - qint64(jsonio::TDeferredArrayText::kReadAheadBytes)) {
+        bytes.reserve(qsizetype(size) + qsizetype(jsonio::TDeferredArrayText::kReadAheadBytes));
+        bytes.resize(qsizetype(size));
+        const qint64 got = file.read(bytes.data(), size);
+        bytes.resize(qsizetype(std::max<qint64>(got, 0)));
+        if (got == size) bytes += file.readAll();  // a file that grew meanwhile is read to its end
+    } else {
+        bytes = file.readAll();
+    }
+    if (file.error() != QFileDevice::NoError) {
+        text->Failed = true;
+        text->ErrorText = file.errorString();
+        return text;
+    }
+    // The shape records are built one at a time as they are read, so a large
+    // drawing never stands in memory as one JSON value.
+    text->Parsed =
+        jsonio::TDeferredArrayText::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes",
+                                          &text->ParseError, std::size_t(bytes.capacity() - bytes.size()));
+    return text;
+}
+
+// The document read from an indexed text (none: the text is no JSON).
+TProjectReadResult readProjectFromText(jsonio::TDeferredArrayText* text, const std::string& parseError,
+                                       std::size_t bytes, const QString& projectFileName, TShapeList& document,
+                                       TIntersections& intersections, const TProjectReadContext& context,
+                                       std::vector<TBuiltShape>* built = nullptr) {
     TProjectReadResult result;
     clearProjectDocument(document, intersections);
     // The file's layers replace the default one.
     document.deleteLayer(0);
 
-    // The shape records are built one at a time as they are read, so a large
-    // drawing never stands in memory as one JSON value.
-    std::string parseError;
-    const std::unique_ptr<jsonio::TDeferredArrayText> text =
-        jsonio::TDeferredArrayText::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes",
-                                          &parseError, std::size_t(bytes.capacity() - bytes.size()));
     if (!text || !text->root().is_object()) {
         result.Status = TProjectReadStatus::NotAProject;
         result.ErrorText = text ? QStringLiteral("the text is JSON, but not an object")
@@ -593,7 +657,7 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
         return result;
     }
 
-    ProjectReader reader(document, intersections, context, projectFileName, result, std::size_t(bytes.size()));
+    ProjectReader reader(document, intersections, context, projectFileName, result, bytes, built);
     try {
         reader.read(*text);
     } catch (const std::exception& e) {
@@ -612,34 +676,76 @@ TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& 
     return result;
 }
 
+} // namespace
+
+TProjectPrefetch::TProjectPrefetch(const QString& fileName, std::optional<TRecordStyle> recordStyle)
+    : FFileName(fileName) {
+    FThread = std::thread([this, recordStyle] {
+        try {
+            FText = readProjectText(FFileName);
+            if (recordStyle && !FText->Failed && FText->Parsed && FText->Parsed->root().is_object()) {
+                if (const TJson* shapes = jsonio::findMember(FText->Parsed->root(), "shapes");
+                    shapes && shapes->is_array()) {
+                    TProjectReadContext style;
+                    // One core is left to the window being built meanwhile.
+                    style.Threads = std::max(1u, TIntersectionGrowth::threadCount() - 1);
+                    style.CurrentColor = recordStyle->Color;
+                    style.CurrentThickness = recordStyle->Thickness;
+                    style.CurrentDash = recordStyle->Dash;
+                    FText->Built = buildShapeRecords(*FText->Parsed, style);
+                    FText->BuiltFrom = recordStyle;
+                }
+            }
+        } catch (...) {
+            // Out of memory, say: the reader then reads the file itself and meets it there.
+            FText.reset();
+        }
+    });
+}
+
+TProjectPrefetch::~TProjectPrefetch() {
+    if (FThread.joinable()) FThread.join();
+}
+
+std::unique_ptr<TProjectPrefetch::TText> TProjectPrefetch::take() {
+    if (FThread.joinable()) FThread.join();
+    std::unique_ptr<TText> text = std::move(FText);
+    // A file changed (or gone) since it was read is read again by the caller.
+    if (text && fileStamp(FFileName) != std::make_pair(text->Size, text->Changed)) text.reset();
+    return text;
+}
+
+TProjectReadResult readProjectFromBytes(const QByteArray& bytes, const QString& projectFileName, TShapeList& document,
+                                        TIntersections& intersections, const TProjectReadContext& context) {
+    std::string parseError;
+    const std::unique_ptr<jsonio::TDeferredArrayText> text =
+        jsonio::TDeferredArrayText::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())), "shapes",
+                                          &parseError, std::size_t(bytes.capacity() - bytes.size()));
+    return readProjectFromText(text.get(), parseError, std::size_t(bytes.size()), projectFileName, document,
+                               intersections, context);
+}
+
 TProjectReadResult readProjectFile(const QString& fileName, TShapeList& document, TIntersections& intersections,
                                    const TProjectReadContext& context) {
-    QFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly)) {
+    std::unique_ptr<TProjectPrefetch::TText> text;
+    if (context.Prefetch && context.Prefetch->fileName() == fileName) text = context.Prefetch->take();
+    if (!text) text = readProjectText(fileName);
+    if (text->Failed) {
         TProjectReadResult result;
         clearProjectDocument(document, intersections);
         result.Status = TProjectReadStatus::Failed;
-        result.ErrorText = QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder") : file.errorString();
+        result.ErrorText = text->ErrorText;
         return result;
     }
-    // Read with room behind the text, so the parser indexes it where it stands.
-    QByteArray bytes;
-    const qint64 size = file.size();
-    if (size > 0 && size < std::numeric_limits<int>::max() - qint64(jsonio::TDeferredArrayText::kReadAheadBytes)) {
-        bytes.reserve(qsizetype(size) + qsizetype(jsonio::TDeferredArrayText::kReadAheadBytes));
-        bytes.resize(qsizetype(size));
-        const qint64 got = file.read(bytes.data(), size);
-        bytes.resize(qsizetype(std::max<qint64>(got, 0)));
-        if (got == size) bytes += file.readAll();  // a file that grew meanwhile is read to its end
-    } else {
-        bytes = file.readAll();
+    const TProjectPrefetch::TRecordStyle style{context.CurrentColor, context.CurrentThickness, context.CurrentDash};
+    if (text->BuiltFrom && *text->BuiltFrom != style) {
+        // Built from another style than the reader's: built again, from a fresh index of the text.
+        text->Built.clear();
+        text->BuiltFrom.reset();
+        text->Parsed = jsonio::TDeferredArrayText::parse(
+            std::string_view(text->Bytes.constData(), std::size_t(text->Bytes.size())), "shapes", &text->ParseError,
+            std::size_t(text->Bytes.capacity() - text->Bytes.size()));
     }
-    if (file.error() != QFileDevice::NoError) {
-        TProjectReadResult result;
-        clearProjectDocument(document, intersections);
-        result.Status = TProjectReadStatus::Failed;
-        result.ErrorText = file.errorString();
-        return result;
-    }
-    return readProjectFromBytes(bytes, fileName, document, intersections, context);
+    return readProjectFromText(text->Parsed.get(), text->ParseError, std::size_t(text->Bytes.size()), fileName,
+                               document, intersections, context, text->BuiltFrom ? &text->Built : nullptr);
 }

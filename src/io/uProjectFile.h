@@ -45,7 +45,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // ---- Writing ----------------------------------------------------------------------
@@ -78,6 +80,8 @@ TProjectSaveResult saveProjectFile(const QString& fileName, const TShapeList& do
 
 // ---- Reading ----------------------------------------------------------------------
 
+class TProjectPrefetch;
+
 // What the reader needs of the main window.
 struct TProjectReadContext {
     // The style a shape starts from before its record is read (FCurrentColor,
@@ -102,6 +106,48 @@ struct TProjectReadContext {
     // record's placement goes to the last of them. Without it such a record is
     // skipped with a message.
     std::function<TBackdropList(const QString& pdfFileName, const TBackdropList& existing)> OpenPdfBackdrop;
+    // A read of the file begun ahead (while the window was being built):
+    // its text is taken instead of reading the file again when it is of the
+    // same file, unchanged since (size and time of change).
+    TProjectPrefetch* Prefetch = nullptr;
+    // How many threads may build the shape records and work out their
+    // crossings (0: one per core; 1: the calling thread alone). What is read
+    // is the same whatever the number.
+    unsigned Threads = 0;
+};
+
+// A project file's text read and indexed on a thread of its own, begun as
+// early as the file name is known so that the reading overlaps other work
+// of the start (building the window); readProjectFile takes it through its
+// context. The file is only read: nothing of the document is touched.
+class TProjectPrefetch {
+public:
+    // The style a shape record starts from (TProjectReadContext's
+    // CurrentColor, CurrentThickness and CurrentDash).
+    struct TRecordStyle {
+        TAlphaColor Color = 0xFFFFFFFFu;
+        float Thickness = 2.0f;
+        TStrokeDash Dash = TStrokeDash::Solid;
+        bool operator==(const TRecordStyle&) const = default;
+    };
+    // With the style the reader will start records from, the shape records
+    // are built ahead too; they are taken only when the reader's context
+    // names that style (else the records are built again from the text).
+    explicit TProjectPrefetch(const QString& fileName, std::optional<TRecordStyle> recordStyle = std::nullopt);
+    // Waits for the read when it was not taken.
+    ~TProjectPrefetch();
+    TProjectPrefetch(const TProjectPrefetch&) = delete;
+    TProjectPrefetch& operator=(const TProjectPrefetch&) = delete;
+    const QString& fileName() const { return FFileName; }
+    struct TText;
+    // The text read, once, after waiting for the read; none when the file
+    // could not be read or has changed since it was read.
+    std::unique_ptr<TText> take();
+
+private:
+    QString FFileName;
+    std::unique_ptr<TText> FText;
+    std::thread FThread;
 };
 
 enum class TProjectReadStatus {

@@ -1,4 +1,5 @@
 #include "mainwindow/fKV_CAD_Main.h"
+#include "io/uProjectFile.h"
 
 #include "editing/uCanvasToolState.h"
 #include "io/uAutosave.h"
@@ -37,6 +38,21 @@
 #include <stdexcept>
 #include <utility>
 
+namespace {
+
+// The style new shapes have when the start reads the command line's project
+// (the built-in palette's first entry, FormCreate's steps 12 and 14), for
+// the shape records to be built ahead from; the reader builds them again
+// should the options have changed it.
+TProjectPrefetch::TRecordStyle startRecordStyle() {
+    TPalletList palette;
+    buildDefaultPalette(palette, true);
+    const TDrawPallet& first = *palette.front();
+    return {first.getColor(), first.FThickness, first.FDash};
+}
+
+} // namespace
+
 // Everything is built here, by FormCreate, so a test can create the window offscreen with HOME pointing at a
 // temporary folder.
 TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode startMode, TServiceHooks hooks)
@@ -46,6 +62,9 @@ TfrmKorv::TfrmKorv(const QStringList& arguments, QWidget* parent, TStartMode sta
       textTool(FToolParts->TextTool), markingTool(FToolParts->MarkingTool), rulerTool(FToolParts->RulerTool) {
     session.FStartMode = startMode;
     session.FCommandLine = arguments;
+    // The project named on the command line is read while the window is built.
+    if (const QString file = commandLineProjectFile(); !file.isEmpty())
+        session.FCommandLinePrefetch = std::make_shared<TProjectPrefetch>(file, startRecordStyle());
     services.FServiceHooks = std::move(hooks);
     setObjectName(QStringLiteral("frmKorv"));
     // The design: client area 1280 x 720, regions, menus and the action list.

@@ -239,6 +239,8 @@ public:
     QString getAutosaveFileName() const;
     void deleteAutosaveFile();
     bool restoreAutosave();
+    // The project file named on the command line (empty: none).
+    QString commandLineProjectFile() const;
     bool openCommandLineProject();
     void unzipDemoProjects();
     void actOpenDemoProjectExecute();

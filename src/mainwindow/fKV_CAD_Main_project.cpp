@@ -347,6 +347,7 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     context.OpenPdfBackdrop = [this](const QString& pdfFileName, const TBackdropList& existing) {
         return makeBackdropsFromPdf(pdfFileName, ::getRightmostBackdropEdge(existing));
     };
+    context.Prefetch = session.FCommandLinePrefetch.get();
     TProjectReadResult r = readProjectFile(aFileName, *project.PathList, *project.FIntersections, context);
 
     // Only a file read as a project names the document; anything else leaves
@@ -575,12 +576,22 @@ bool TfrmKorv::restoreAutosave() {
     return false;
 }
 
+QString TfrmKorv::commandLineProjectFile() const {
+    if (session.FCommandLine.isEmpty()) return QString();
+    const QString first = session.FCommandLine.first();
+    if (first.compare(QStringLiteral("--instance-id"), Qt::CaseInsensitive) == 0) return QString();
+    return first;
+}
+
 bool TfrmKorv::openCommandLineProject() {
     if (session.FCommandLine.isEmpty()) return false;
     const QString first = session.FCommandLine.first();
-    if (first.compare(QStringLiteral("--instance-id"), Qt::CaseInsensitive) == 0) return true;
+    // "--instance-id" starts a second window, with no file.
+    if (first != commandLineProjectFile()) return true;
     QString failure;
-    if (!readProjectInto(first, &failure)) {
+    const bool read = readProjectInto(first, &failure);
+    session.FCommandLinePrefetch.reset();
+    if (!read) {
         // The window still comes up: with an empty document and the error
         // shown, and no autosave recovery in place of the file asked for.
         showProjectError(

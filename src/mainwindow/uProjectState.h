@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class TProjectPrefetch;
+
 // How start-up talks to the user: Interactive (the program) opens the demo
 // project at start when the option asks for it; Quiet (embedded and test
 // windows) starts with the empty document.
@@ -48,6 +50,9 @@ struct TProjectState {
 struct TProjectRunState {
     TStartMode FStartMode = TStartMode::Quiet;
     QStringList FCommandLine;
+    // The project named on the command line, read ahead on a thread of its
+    // own while the window is built; dropped once the start has opened it.
+    std::shared_ptr<TProjectPrefetch> FCommandLinePrefetch;
     // This copy's number in its autosave file's name.
     QString FRandomStr;
     // The clock of the document's change, save and edit times and of the

@@ -163,6 +163,13 @@ void TIntersections::forget(const Entry& e) {
 
 bool TIntersections::hasDuplicateOf(const TIntersection& ict) const { return FIndex.count(keyOf(ict)) != 0; }
 
+void TIntersections::reserve(std::size_t records) {
+    if (records <= FItems.capacity()) return;
+    records = std::max(records, 2 * FItems.capacity());
+    FItems.reserve(records);
+    FIndex.reserve(records);
+}
+
 int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
     if (!ict) return -1;
     const Key key = keyOf(*ict);

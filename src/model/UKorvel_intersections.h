@@ -108,6 +108,10 @@ public:
     // the caller in ict, who lets it go or uses it otherwise.
     // Cost: O(1) expected (hashed duplicate test).
     int Add(std::unique_ptr<TIntersection>& ict);
+    // Room for at least this many records in all (at least doubling, as
+    // adding one by one would), so that adding a known number of records
+    // moves the list and its index once rather than at every doubling.
+    void reserve(std::size_t records);
     // A listed record has the same two shapes (either order) at the same point.
     bool hasDuplicateOf(const TIntersection& ict) const;
 

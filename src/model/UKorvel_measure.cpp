@@ -2,6 +2,7 @@
 // under a point, the direction at the start and the nearest point of a Bezier
 // curve; and the perpendicular foot of a point on a line shape.
 #include "model/UKorvel.h"
+#include "model/UPathSegments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,23 +22,6 @@ bool hasCurve(const TPathData& path) {
     for (const TPathPoint& p : path.points())
         if (p.Kind == TPathPointKind::CurveTo) return true;
     return false;
-}
-
-// The segments of a list of path points: a move makes its point current, a
-// line adds the segment from the current point and makes its point current;
-// curve and close entries add nothing (so the edge a close implies is never a
-// segment).
-template <class Visit>
-void forEachLineSegment(const std::vector<TPathPoint>& points, Visit&& visit) {
-    TPointF current;
-    for (const TPathPoint& p : points) {
-        if (p.Kind == TPathPointKind::MoveTo) {
-            current = p.Point;
-        } else if (p.Kind == TPathPointKind::LineTo) {
-            visit(current, p.Point);
-            current = p.Point;
-        }
-    }
 }
 
 // The segments of the outline flattened at the measuring tolerance. An

@@ -2,6 +2,7 @@
 // product, root and tolerance test is formed in double precision; found
 // points are stored in single precision.
 #include "model/uKVIntersections.h"
+#include "model/UPathSegments.h"
 #include "platform/TVec2D.h"
 
 #include <algorithm>
@@ -149,11 +150,22 @@ Vec CubicBezierTangent(Vec p0, Vec p1, Vec p2, Vec p3, double t) {
     return NormalizeVector((p1 - p0) * (3.0 * s * s) + (p2 - p1) * (6.0 * s * t) + (p3 - p2) * (3.0 * t * t));
 }
 
+// Samples are looked at in runs of this many, each with the box of its points.
+constexpr int kSampleRun = 16;
+constexpr int kSampleRuns = (kBezierTangentSamples + kSampleRun) / kSampleRun;
+
 // The curve's points at t = i / kBezierTangentSamples, exactly as
-// CubicBezierPoint gives them, kept for the last two curves asked about on
-// this thread: the candidates of a pair lie on the same one or two curves,
-// and each asks for the nearest sample.
-using TBezierSamples = std::array<Vec, kBezierTangentSamples + 1>;
+// CubicBezierPoint gives them, and the box of each run of them, kept for the
+// last two curves asked about on this thread: the candidates of a pair lie on
+// the same one or two curves, and each asks for the nearest sample.
+struct TBezierSamples {
+    std::array<Vec, kBezierTangentSamples + 1> Points;
+    struct TRunBox {
+        double Left = 0.0, Top = 0.0, Right = 0.0, Bottom = 0.0;
+        bool Finite = false;  // every point of the run is a number (else the run is always looked at)
+    };
+    std::array<TRunBox, kSampleRuns> Runs;
+};
 const TBezierSamples& bezierSamples(Vec p0, Vec p1, Vec p2, Vec p3) {
     struct TEntry {
         bool Valid = false;
@@ -178,10 +190,28 @@ const TBezierSamples& bezierSamples(Vec p0, Vec p1, Vec p2, Vec p3) {
     e.Valid = true;
     e.Points = key;
     for (int i = 0; i <= kBezierTangentSamples; ++i)
-        e.Samples[std::size_t(i)] = CubicBezierPoint(p0, p1, p2, p3, double(i) / kBezierTangentSamples);
+        e.Samples.Points[std::size_t(i)] = CubicBezierPoint(p0, p1, p2, p3, double(i) / kBezierTangentSamples);
+    for (int run = 0; run < kSampleRuns; ++run) {
+        TBezierSamples::TRunBox& box = e.Samples.Runs[std::size_t(run)];
+        const int from = run * kSampleRun, to = std::min(from + kSampleRun, kBezierTangentSamples + 1);
+        box = {};
+        box.Finite = true;
+        for (int i = from; i < to; ++i) {
+            const Vec p = e.Samples.Points[std::size_t(i)];
+            box.Finite = box.Finite && std::isfinite(p.x) && std::isfinite(p.y);
+            box.Left = i == from ? p.x : std::min(box.Left, p.x);
+            box.Right = i == from ? p.x : std::max(box.Right, p.x);
+            box.Top = i == from ? p.y : std::min(box.Top, p.y);
+            box.Bottom = i == from ? p.y : std::max(box.Bottom, p.y);
+        }
+    }
     return e.Samples;
 }
 
+// The first of the nearest samples. A run whose box lies farther than the
+// nearest sample so far is passed over: each of its samples is farther too
+// (the box's distance, formed by the same steps, never exceeds theirs), so
+// neither a nearer nor an equally near sample is missed.
 double NearestBezierParam(const TKV_Path& shape, TPointF point) {
     const Vec p0 = toVec2D(shape.FStartPt), p1 = toVec2D(shape.FBezierCp1), p2 = toVec2D(shape.FBezierCp2),
               p3 = toVec2D(shape.FEndPt);
@@ -189,12 +219,21 @@ double NearestBezierParam(const TKV_Path& shape, TPointF point) {
     const TBezierSamples& samples = bezierSamples(p0, p1, p2, p3);
     double best = 1e100;
     int bestI = 0;
-    for (int i = 0; i <= kBezierTangentSamples; ++i) {
-        const Vec d = samples[std::size_t(i)] - target;
-        const double d2 = dot(d, d);
-        if (d2 < best) {
-            best = d2;
-            bestI = i;
+    for (int run = 0; run < kSampleRuns; ++run) {
+        const TBezierSamples::TRunBox& box = samples.Runs[std::size_t(run)];
+        if (box.Finite) {
+            const double dx = target.x < box.Left ? box.Left - target.x : target.x > box.Right ? target.x - box.Right : 0.0;
+            const double dy = target.y < box.Top ? box.Top - target.y : target.y > box.Bottom ? target.y - box.Bottom : 0.0;
+            if (dx * dx + dy * dy > best) continue;
+        }
+        const int from = run * kSampleRun, to = std::min(from + kSampleRun, kBezierTangentSamples + 1);
+        for (int i = from; i < to; ++i) {
+            const Vec d = samples.Points[std::size_t(i)] - target;
+            const double d2 = dot(d, d);
+            if (d2 < best) {
+                best = d2;
+                bestI = i;
+            }
         }
     }
     return double(bestI) / kBezierTangentSamples;
@@ -364,32 +403,31 @@ void IntersectArcArc(TIntersectionList& r, TKV_Path& a1, TKV_Path& a2) {
     recordCandidates(r, IntersectCircles(GetShapeCircle(a1), GetShapeCircle(a2)), a1, a2, &a1, &a2);
 }
 
+// The curve's pieces are walked where its outline stands (a pair is met far
+// more often than a curve changes, so no list of them is made per pair).
 void IntersectBezierShape(TIntersectionList& r, TKV_Path& bezier, TKV_Path& other) {
-    const std::vector<TPathInterval> pieces = bezier.getIntervalsFast(false);
     const TRectF otherBox = other.getBoundary(false);
     const Kind otherKind = kindOf(other);
-    for (const TPathInterval& piece : pieces) {
-        if (PointsCoincide(piece.St, piece.Ed, kCoincide)) continue;
-        if (!RectsOverlapWithMargin(SegmentBounds(piece.St, piece.Ed), otherBox, kBoxMargin)) continue;
+    forEachLineSegment(bezier.FData.points(), [&](TPointF st, TPointF ed) {
+        if (PointsCoincide(st, ed, kCoincide)) return;
+        if (!RectsOverlapWithMargin(SegmentBounds(st, ed), otherBox, kBoxMargin)) return;
         switch (otherKind) {
         case Kind::Line:
-            recordCandidates(r, IntersectSegments(piece.St, piece.Ed, other.FStartPt, other.FEndPt), bezier, other);
+            recordCandidates(r, IntersectSegments(st, ed, other.FStartPt, other.FEndPt), bezier, other);
             break;
         case Kind::Ellipse:
-            recordCandidates(r, IntersectSegmentCircle(piece.St, piece.Ed, GetShapeCircle(other)), bezier, other);
+            recordCandidates(r, IntersectSegmentCircle(st, ed, GetShapeCircle(other)), bezier, other);
             break;
         case Kind::Arc:
-            recordCandidates(r, IntersectSegmentCircle(piece.St, piece.Ed, GetShapeCircle(other)), bezier, other,
-                             nullptr, &other);
+            recordCandidates(r, IntersectSegmentCircle(st, ed, GetShapeCircle(other)), bezier, other, nullptr, &other);
             break;
         default:
             break;
         }
-    }
+    });
 }
 
 void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
-    const std::vector<TPathInterval> pieces1 = b1.getIntervalsFast(false);
     std::vector<TPathInterval> pieces2 = b2.getIntervalsFast(false);
     std::erase_if(pieces2, [](const TPathInterval& p) { return PointsCoincide(p.St, p.Ed, kCoincide); });
     if (pieces2.empty()) return;
@@ -422,12 +460,13 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
     lefts.reserve(byLeft.size());
     for (std::size_t k : byLeft) lefts.push_back(double(bounds2[k].Left));
     std::vector<std::size_t> near;
-    for (const TPathInterval& p1 : pieces1) {
-        if (PointsCoincide(p1.St, p1.Ed, kCoincide)) continue;
+    forEachLineSegment(b1.FData.points(), [&](TPointF st1, TPointF ed1) {
+        const TPathInterval p1{st1, ed1};
+        if (PointsCoincide(p1.St, p1.Ed, kCoincide)) return;
         const TRectF bounds1 = SegmentBounds(p1.St, p1.Ed);
         // A piece that misses the box of all the other curve's pieces misses
         // each of them: the same pairs survive as with the piece-by-piece test.
-        if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) continue;
+        if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) return;
         // Every piece that overlaps starts within this window (with slack for
         // rounding); the exact test below decides, in the pieces' own order.
         const double from = double(bounds1.Left) - double(kBoxMargin) - widest - 1e-3;
@@ -442,7 +481,7 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
         std::sort(near.begin(), near.end());
         for (std::size_t k : near)
             recordCandidates(r, IntersectSegments(p1.St, p1.Ed, pieces2[k].St, pieces2[k].Ed), b1, b2);
-    }
+    });
 }
 
 } // namespace

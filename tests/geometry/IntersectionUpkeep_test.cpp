@@ -467,13 +467,16 @@ TEST(IntersectionGrowth, SameRecordsInTheSameOrderAsThePlainScan) {
     }
 }
 
-// Many shapes at once: their pairs worked out on several threads give the
-// records (and, past a budget, the shapes left out) of one shape at a time.
+// Many shapes at once: their pairs worked out on several threads (as many as
+// the machine has, or two, three or eight) give the records (and, past a
+// budget, the shapes left out) of one shape at a time.
 TEST(IntersectionGrowth, ShapesTakenTogetherGiveTheRecordsOfOneByOne) {
+    for (const unsigned threads : {0u, 2u, 3u, 8u})
     for (const std::optional<TIntersectionBudget>& budget :
          {std::optional<TIntersectionBudget>{}, std::optional<TIntersectionBudget>{TIntersectionBudget{60, 1e12}},
           std::optional<TIntersectionBudget>{TIntersectionBudget{1000000, 2000.0}}}) {
-        const std::string what = !budget ? "no budget" : budget->MaxRecords == 60 ? "records bound" : "work bound";
+        const std::string what = (!budget ? "no budget" : budget->MaxRecords == 60 ? "records bound" : "work bound") +
+                                 std::string(", threads ") + std::to_string(threads);
         Drawing one, all;
         TIntersectionGrowth oneByOne(one.doc, one.list, {}, budget);
         TIntersectionGrowth together(all.doc, all.list, {}, budget);
@@ -490,7 +493,7 @@ TEST(IntersectionGrowth, ShapesTakenTogetherGiveTheRecordsOfOneByOne) {
             oneByOne.shapeAdded(*one.add(std::move(a[i])));
             added.push_back(all.add(std::move(b[i])));
         }
-        together.shapesAdded(added);
+        together.shapesAdded(added, threads);
         ASSERT_GT(one.list.count(), budget ? 5 : 100) << what;
         ASSERT_EQ(all.list.count(), one.list.count()) << what;
         for (int i = 0; i < one.list.count(); ++i) {

@@ -28,7 +28,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <deque>
+#include <optional>
 #include <memory>
 
 using namespace project_test;
@@ -488,6 +490,59 @@ TEST(ProjectCommandLine, AProjectThatCannotBeReadStillBringsTheWindowUp) {
     ASSERT_EQ(w->session.FPendingStartupErrors.size(), 1);
     EXPECT_TRUE(w->session.FPendingStartupErrors.first().contains("missing.kvc"));
     EXPECT_TRUE(QFileInfo::exists(dataPath(home, "autosave_12.tmp"))) << "no recovery in place of the file asked for";
+}
+
+// A drawing named on the command line is read ahead while the window is
+// built, its shape records built ahead with the style the window starts
+// with: the start reads exactly what the Load command reads (shapes with the
+// style a record without one takes, crossing records in order, the drawing
+// check's warnings), and lets go of the text read ahead.
+TEST(ProjectCommandLine, TheStartReadsWhatTheLoadCommandReads) {
+    TemporaryHome home;
+    QDir(home.path()).mkpath("korvel");
+    const QString file = home.path() + "/ornament.kvc";
+    {
+        TShapeList doc(nullptr, QStringLiteral("en"));
+        for (int i = 0; i < 400; ++i) {
+            auto s = std::make_unique<TKV_Path>(0, 0xFF00FFFFu, 1.5f, TStrokeDash::Solid, doc.getNextID());
+            const float a = 0.37f * float(i), x = float(i % 20) * 4.0f, y = float(i / 20) * 3.0f;
+            if (i % 3 == 0)
+                s->drawBezierPath({x, y}, {x + 9 * std::cos(a), y + 12}, {x - 5, y + 9 * std::sin(a)}, {x + 14, y + 2});
+            else
+                s->drawLinePath({x, y}, {x + 20 * std::cos(a), y + 20 * std::sin(a)});
+            doc.add(std::move(s), 0);
+        }
+        TBackdropList none;
+        std::optional<TJson> root = jsonio::parse(projectFileText(doc, none).substr(3));
+        ASSERT_TRUE(root);
+        for (std::size_t k = 0; k < 400; k += 7) (*root)["shapes"][k].erase("color");
+        writeBytes(file, QByteArray::fromStdString("\xEF\xBB\xBF" + jsonio::write(*root) + "\n"));
+    }
+    Window started({file});
+    Window loaded;
+    ASSERT_TRUE(loaded->loadProject(file));
+    EXPECT_EQ(started->session.FCommandLinePrefetch, nullptr);
+    TBackdropList none;
+    EXPECT_EQ(projectFileText(*started->project.PathList, none), projectFileText(*loaded->project.PathList, none));
+    const TIntersections& a = *started->project.FIntersections;
+    const TIntersections& b = *loaded->project.FIntersections;
+    ASSERT_GT(a.count(), 500);
+    ASSERT_EQ(a.count(), b.count());
+    for (int i = 0; i < a.count(); ++i) {
+        ASSERT_TRUE(a[i]->FPoint.identicalTo(b[i]->FPoint)) << "record " << i;
+        ASSERT_EQ(a[i]->FPath1->FID, b[i]->FPath1->FID) << "record " << i;
+        ASSERT_EQ(a[i]->FPath2->FID, b[i]->FPath2->FID) << "record " << i;
+        ASSERT_EQ(a[i]->FIsCrossing, b[i]->FIsCrossing) << "record " << i;
+    }
+    const auto& wa = started->paintCache.FLintWarnings;
+    const auto& wb = loaded->paintCache.FLintWarnings;
+    ASSERT_EQ(wa.size(), wb.size());
+    for (std::size_t i = 0; i < wa.size(); ++i) {
+        EXPECT_TRUE(wa[i].Point.identicalTo(wb[i].Point)) << "warning " << i;
+        EXPECT_EQ(wa[i].Kind, wb[i].Kind) << "warning " << i;
+        EXPECT_EQ(wa[i].Info, wb[i].Info) << "warning " << i;
+    }
+    EXPECT_EQ(started->editing.FUndoHistory.undoDepth(), loaded->editing.FUndoHistory.undoDepth());
 }
 
 // ---- Demo projects --------------------------------------------------------------------------
