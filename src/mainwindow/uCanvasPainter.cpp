@@ -44,6 +44,8 @@ constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
 // A picture is mended where at most this many shapes and markers changed
 // (counting the old and the new state of each); beyond, it is drawn anew.
 constexpr int kMaxMendedChanges = 400;
+// Of the overlay's changes (markers), this many count as one.
+constexpr size_t kOverChangesPerChange = 16;
 // Outlines of more points than this are mended by their box, not piece by piece.
 constexpr size_t kMaxTrailPieces = 1500;
 // Straight stretches of a trail are cut into pieces of about this many
@@ -460,8 +462,14 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     if (keptOver && *over.Key != FLayer.OverKey) {
         FOverChanges.clear();
         if (!over.Changes || !over.Changes(FLayer.OverKey, FOverChanges)) return false;
+        // Markers come and go in runs along the shapes that changed (an edit
+        // adds or takes away dozens): so many of them count as one change.
+        changes += int((FOverChanges.size() + kOverChangesPerChange - 1) / kOverChangesPerChange);
+        if (changes > kMaxMendedChanges) return false;
+        QRegion overDamage;
         for (const QRectF& extent : FOverChanges)
-            if (!damaged(device.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1))) return false;
+            overDamage += device.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1);
+        damage += overDamage.intersected(bounds);
     }
 
     // The stroke the painters leave behind is the last shape drawn's: that
