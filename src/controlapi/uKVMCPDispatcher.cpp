@@ -157,7 +157,7 @@ TJson shapeToJson(TKV_Path& aShape) {
     j["selected"] = aShape.FSelected;
     j["startPt"] = mcpPointToJson(aShape.FStartPt);
     j["endPt"] = mcpPointToJson(aShape.FEndPt);
-    j["center"] = mcpPointToJson(aShape.GetCenter());
+    j["center"] = mcpPointToJson(aShape.derivedCenter());
     const TRectF box = aShape.getBoundary(false);
     TJson b = TJson::object();
     b["x"] = jsonio::floatNumber(box.Left);
@@ -207,7 +207,7 @@ void writeShapeEntry(jsonio::TJsonTextWriter& aOut, TKV_Path& aShape, std::strin
     aOut.key("layerId").integer(aShape.FLayerID);
     point("startPt", aShape.FStartPt);
     point("endPt", aShape.FEndPt);
-    point("center", aShape.GetCenter());
+    point("center", aShape.derivedCenter());
     aOut.key("width").single(aShape.FWidth);
     aOut.key("height").single(aShape.FHeight);
     aOut.key("rotation").single(aShape.FRotation);

@@ -1,6 +1,7 @@
 // The query routes: the shape list, one shape in full, the intersection list
 // and the document's totals. None of them changes the document.
 #include "controlapi/uKVMCPDispatcher.h"
+#include "controlapi/uKVMCPHttp.h"
 
 #include "platform/JsonTextWriter.h"
 
@@ -32,8 +33,12 @@ std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) 
     // The rest of an entry (ids, kinds, three points and sizes) stays well
     // under this; a reply of megabytes that outgrows its room is copied again.
     constexpr std::size_t kEntryFieldsRoom = 480;
-    std::string text;
-    text.reserve(64 + static_cast<std::size_t>(doc.count()) * kEntryFieldsRoom + dataSize);
+    const std::size_t room = 64 + static_cast<std::size_t>(doc.count()) * kEntryFieldsRoom + dataSize;
+    // Written into the room of a list sent before where it is large enough;
+    // a new room has some to spare, so that the next list, of a drawing grown
+    // a little, still fits it.
+    std::string text = takeSpareReplyRoom(room);
+    if (text.capacity() < room) text.reserve(room + room / 16);
     jsonio::TJsonTextWriter out(text);
     out.beginObject().key("paths").beginArray();
     std::size_t i = 0;

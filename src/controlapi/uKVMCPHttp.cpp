@@ -1,6 +1,7 @@
 #include "controlapi/uKVMCPHttp.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -404,4 +405,40 @@ std::string mcpReplyHead(int aStatus, std::string_view aContentType, std::size_t
     }
     head += "\r\n";
     return head;
+}
+
+// ---- The kept room of a large reply --------------------------------------------------------
+
+namespace {
+
+std::mutex spareReplyMutex;
+std::string spareReplyRoom;
+
+} // namespace
+
+std::string takeSpareReplyRoom(std::size_t aBytes) {
+    std::string room;
+    {
+        std::lock_guard<std::mutex> lock(spareReplyMutex);
+        if (spareReplyRoom.capacity() >= aBytes) room.swap(spareReplyRoom);
+    }
+    room.clear();
+    return room;
+}
+
+void keepSpareReplyRoom(std::string&& aBody) {
+    const std::size_t room = aBody.capacity();
+    if (room < kMCPSpareReplyMinBytes || room > kMCPSpareReplyMaxBytes) return;
+    std::string gone;  // the smaller room, freed outside the lock
+    {
+        std::lock_guard<std::mutex> lock(spareReplyMutex);
+        if (room <= spareReplyRoom.capacity()) return;
+        gone.swap(spareReplyRoom);
+        spareReplyRoom.swap(aBody);
+    }
+}
+
+std::size_t spareReplyRoomBytes() {
+    std::lock_guard<std::mutex> lock(spareReplyMutex);
+    return spareReplyRoom.capacity() >= kMCPSpareReplyMinBytes ? spareReplyRoom.capacity() : 0;
 }

@@ -75,7 +75,15 @@ enum class TPhase {
 // A piece of a reply: its head or its body. The body of a reply that
 // answers several identical requests is one piece that all of them share.
 using TPiece = std::shared_ptr<const std::string>;
-TPiece makePiece(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+// A large piece leaves its room for the next large reply once it is sent.
+TPiece makePiece(std::string text) {
+    if (text.capacity() < kMCPSpareReplyMinBytes) return std::make_shared<const std::string>(std::move(text));
+    return TPiece(new std::string(std::move(text)), [](const std::string* sent) {
+        std::string* body = const_cast<std::string*>(sent);
+        keepSpareReplyRoom(std::move(*body));
+        delete body;
+    });
+}
 
 struct TConnection {
     int Fd = -1;

@@ -1,12 +1,14 @@
 // Groups of shapes (see the header).
 #include "editing/uGroups.h"
 
+#include "editing/uSelection.h"
+
 #include <algorithm>
 
 std::vector<int> getSelectedGroupIDs(const TShapeList& aDocument) {
     std::vector<int> ids;
-    for (const TKV_Path* s : aDocument)
-        if (s->FSelected && s->FGroupID > 0 && std::find(ids.begin(), ids.end(), s->FGroupID) == ids.end())
+    for (const TKV_Path* s : getAllSelectedShapes(aDocument))
+        if (s->FGroupID > 0 && std::find(ids.begin(), ids.end(), s->FGroupID) == ids.end())
             ids.push_back(s->FGroupID);
     return ids;
 }

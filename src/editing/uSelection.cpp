@@ -3,6 +3,7 @@
 
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
+#include "platform/ParallelRanges.h"
 #include "platform/TAlphaColorText.h"
 #include "platform/Tolerances.h"
 #include "texts/uMultiLang.h"
@@ -36,33 +37,38 @@ TPointF plus(TPointF a, TPointF d) { return {a.X + d.X, a.Y + d.Y}; }
 
 std::vector<TKV_Path*> getSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles,
                                          int* aSelectionCount) {
+    const std::vector<TKV_Path*> all = getAllSelectedShapes(aDocument);
+    if (aSelectionCount) *aSelectionCount = int(all.size());
+    return listedOfSelected(all, aWithoutDots, aWithoutHoles);
+}
+
+std::vector<TKV_Path*> listedOfSelected(const std::vector<TKV_Path*>& aAllSelected, bool aWithoutDots,
+                                        bool aWithoutHoles) {
     std::vector<TKV_Path*> result;
     std::unordered_set<int> listedMandalas;
-    int count = 0;
-    for (TKV_Path* s : aDocument) {
-        if (!s->FSelected) continue;
-        ++count;
+    for (TKV_Path* s : aAllSelected) {
         if (s->FMandalaID != 0 && listedMandalas.count(s->FMandalaID)) continue;
         if (aWithoutDots && isType(*s, ShapeTypes::Dot)) continue;
         if (aWithoutHoles && isType(*s, ShapeTypes::StitchHole)) continue;
         result.push_back(s);
         if (s->FMandalaID > 0) listedMandalas.insert(s->FMandalaID);
     }
-    if (aSelectionCount) *aSelectionCount = count;
     return result;
 }
 
 std::vector<TKV_Path*> getAllSelectedShapes(const TShapeList& aDocument) {
+    // Every shape's flag is read in ranges at once (the walk waits on memory).
+    const std::vector<char> selected = flagEachInParallel(
+        std::size_t(aDocument.count()), 8192, [&](std::size_t i) { return aDocument.items(int(i))->FSelected; });
     std::vector<TKV_Path*> result;
-    for (TKV_Path* s : aDocument)
-        if (s->FSelected) result.push_back(s);
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        if (selected[i]) result.push_back(aDocument.items(int(i)));
     return result;
 }
 
 int countSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles) {
     int n = 0;
-    for (const TKV_Path* s : aDocument) {
-        if (!s->FSelected) continue;
+    for (const TKV_Path* s : getAllSelectedShapes(aDocument)) {
         if (aWithoutDots && isType(*s, ShapeTypes::Dot)) continue;
         if (aWithoutHoles && isType(*s, ShapeTypes::StitchHole)) continue;
         ++n;
@@ -72,8 +78,8 @@ int countSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWi
 
 int countSelectedOfType(const TShapeList& aDocument, const QString& aType) {
     int n = 0;
-    for (const TKV_Path* s : aDocument)
-        if (s->FSelected && s->FShapeType == aType) ++n;
+    for (const TKV_Path* s : getAllSelectedShapes(aDocument))
+        if (s->FShapeType == aType) ++n;
     return n;
 }
 
@@ -114,7 +120,9 @@ std::optional<bool> TSelectionInfo::actionEnabled(const QString& aName) const {
 
 TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectionInfoContext& aContext) {
     TSelectionInfo info;
-    const std::vector<TKV_Path*> S = getSelectedShapes(aDocument, false, false, &info.SelectionCount);
+    const std::vector<TKV_Path*> all = getAllSelectedShapes(aDocument);
+    info.SelectionCount = int(all.size());
+    const std::vector<TKV_Path*> S = listedOfSelected(all, false, false);
     const bool any = !S.empty();
     auto set = [&info](const char* name, bool enabled) { info.Actions.emplace_back(QString::fromLatin1(name), enabled); };
 
@@ -129,8 +137,7 @@ TSelectionInfo computeSelectionInfo(const TShapeList& aDocument, const TSelectio
         set(name, S.size() > 1);
     // countSelectedOfType of three types in one walk: this runs after every step.
     int arcs = 0, freePaths = 0, holes = 0;
-    for (const TKV_Path* s : aDocument) {
-        if (!s->FSelected) continue;
+    for (const TKV_Path* s : all) {
         if (isType(*s, ShapeTypes::Arc)) ++arcs;
         else if (isType(*s, ShapeTypes::Other)) ++freePaths;
         else if (isType(*s, ShapeTypes::StitchHole)) ++holes;

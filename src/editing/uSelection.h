@@ -31,7 +31,11 @@ class TMultiLang;
 // shapes (every member and dot counting).
 std::vector<TKV_Path*> getSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles,
                                          int* aSelectionCount = nullptr);
-// Every selected shape, in document order.
+// The same, from the list getAllSelectedShapes gave.
+std::vector<TKV_Path*> listedOfSelected(const std::vector<TKV_Path*>& aAllSelected, bool aWithoutDots,
+                                        bool aWithoutHoles);
+// Every selected shape, in document order. Cost: one look at every shape,
+// in ranges at once.
 std::vector<TKV_Path*> getAllSelectedShapes(const TShapeList& aDocument);
 // Selected shapes, each mandala member counting; dots or holes left out on request.
 int countSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles);

@@ -2,6 +2,7 @@
 
 #include "editing/uSnapping.h"
 #include "model/UKorvel_geometry.h"
+#include "platform/ParallelRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,18 +59,20 @@ TPick pickShapes(const TShapeList& aDocument, const TPickContext& ctx, bool aWid
 
     TPick pick;
     double nearestDistance = std::numeric_limits<double>::max();
+    // Every way of being hit needs the point within the radius of the
+    // outline's box (kept by the shape): a cheap test, made for every shape
+    // in ranges at once, before the palette and layer look-ups and the
+    // segments, so that a pick costs little for the many shapes far from the point.
+    const std::vector<char> near = flagEachInParallel(std::size_t(aDocument.count()), kMinItemsPerRange, [&](std::size_t i) {
+        TKV_Path* s = aDocument.items(int(i));
+        if (s->FData.isEmpty()) return true;
+        const TRectF b = s->getBoundary(false).normalized();
+        return !(aPoint.X < b.Left - radius || aPoint.X > b.Right + radius || aPoint.Y < b.Top - radius ||
+                 aPoint.Y > b.Bottom + radius);
+    });
     for (int i = aDocument.count() - 1; i >= 0; --i) {
+        if (!near[std::size_t(i)]) continue;
         TKV_Path* s = aDocument.items(i);
-        // Every way of being hit needs the point within the radius of the
-        // outline's box (kept by the shape): a cheap test before the palette
-        // and layer look-ups and the segments, so that a pick costs little
-        // for the many shapes far from the point.
-        if (!s->FData.isEmpty()) {
-            const TRectF b = s->getBoundary(false).normalized();
-            if (aPoint.X < b.Left - radius || aPoint.X > b.Right + radius || aPoint.Y < b.Top - radius ||
-                aPoint.Y > b.Bottom + radius)
-                continue;
-        }
         if (!takesPart(aDocument, ctx, *s, aAllLayers)) continue;
         bool hit = false, insideOnly = false;
         const auto& pts = s->FData.points();

@@ -3,12 +3,14 @@
 
 #include "editing/uSelection.h"
 #include "model/UKorvel_geometry.h"
+#include "platform/ParallelRanges.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -27,25 +29,27 @@ namespace {
 // a table indexed by id serves; sparse or negative ids fall back to a hash.
 class TShapesByID {
 public:
-    explicit TShapesByID(const TShapeList& ids) {
+    // Sized for the ids of the shapes to come (anything with an ID member).
+    template <class Facts>
+    explicit TShapesByID(const std::vector<Facts>& ids) {
         int maxID = -1;
         bool negative = false;
-        for (const TKV_Path* s : ids) {
-            maxID = std::max(maxID, s->FID);
-            negative = negative || s->FID < 0;
+        for (const Facts& f : ids) {
+            maxID = std::max(maxID, f.ID);
+            negative = negative || f.ID < 0;
         }
-        FDense = !negative && maxID <= 4 * ids.count() + 1024;
+        FDense = !negative && maxID <= 4 * int(ids.size()) + 1024;
         if (FDense)
             FTable.assign(static_cast<std::size_t>(maxID + 1), nullptr);
         else
-            FHash.reserve(static_cast<std::size_t>(ids.count()));
+            FHash.reserve(ids.size());
     }
-    void insert(TKV_Path* s) {
+    void insert(int id, TKV_Path* s) {
         if (!FDense) {
-            FHash.emplace(s->FID, s);
+            FHash.emplace(id, s);
             return;
         }
-        TKV_Path*& slot = FTable[static_cast<std::size_t>(s->FID)];
+        TKV_Path*& slot = FTable[static_cast<std::size_t>(id)];
         if (!slot) slot = s;
     }
     TKV_Path* find(int id) const {
@@ -256,12 +260,11 @@ TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIn
 } // namespace
 
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, const TUndoSnapshot* aPrevious,
-                           bool aShareRecords) {
+                           bool aShareRecords, TLiveIds* aLiveIds) {
     TUndoSnapshot snap;
     snap.Shapes = std::make_unique<TSnapshotShapes>(aDocument.multiLang(), aDocument.FLangID);
     TSnapshotShapes& copy = *snap.Shapes;
     copy.FLayers.copyLayersFrom(aDocument);
-    copy.FItems.reserve(static_cast<std::size_t>(aDocument.count()));
 
     const TSnapshotShapes* before = aPrevious ? aPrevious->Shapes.get() : nullptr;
     // Most shapes keep their place from step to step; the others are found by
@@ -282,30 +285,55 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
             for (const auto& stored : before->FItems) beforeByID.insert(stored->FID, &stored);
         return beforeByID.find(s.FID);
     };
-    int index = 0;
-    // estimateSnapshotBytes, counted on the way while each shape is at hand
-    // (a stored shape has the outline of the live one it equals or copies).
-    std::int64_t bytes = 0;
-    // The pass waits on memory (every shape and its stored copy are objects
-    // of their own): the pair a few steps ahead is fetched meanwhile.
-    constexpr int kFetchAhead = 6;
+    // The pass over every shape (rounding it and comparing it with its stored
+    // copy in the same place) waits on memory, each shape and its copy being
+    // objects of their own: it runs in ranges at once. A shape in the same
+    // place as a stored one with its id is settled there, its stored copy
+    // taken into the step; the others wait for the ordered pass below.
     const int count = aDocument.count();
-    for (TKV_Path* s : aDocument) {
-        if (index + kFetchAhead < count) {
-            const char* live = reinterpret_cast<const char*>(aDocument.items(index + kFetchAhead));
-            for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(live + line);
-            if (before && index + kFetchAhead < before->count()) {
-                const char* kept = reinterpret_cast<const char*>(before->items(index + kFetchAhead));
-                for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(kept + line);
+    const int beforeCount = before ? before->count() : 0;
+    copy.FItems.resize(static_cast<std::size_t>(count));
+    enum : char { kCopy, kShared, kLookUp };
+    std::vector<char> settled(static_cast<std::size_t>(count), kLookUp);
+    std::vector<int> storedIds(static_cast<std::size_t>(std::min(count, beforeCount)));
+    std::atomic<std::int64_t> shapeBytes{0};
+    if (aLiveIds) aLiveIds->resize(std::size_t(count));
+    forEachRangeInParallel(std::size_t(count), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+        std::int64_t bytes = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            TKV_Path& s = *aDocument.items(int(i));
+            roundLineEndpoints(s);
+            if (aLiveIds) (*aLiveIds)[i] = {&s, s.FID};
+            // estimateSnapshotBytes (a stored shape has the outline of the
+            // live one it equals or copies).
+            bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s.FData.count());
+            if (int(i) >= beforeCount) continue;
+            const std::shared_ptr<const TKV_Path>& stored = before->FItems[i];
+            storedIds[i] = stored->FID;
+            if (stored->FID != s.FID) continue;
+            if (isSameAsStoredShape(s, *stored, false)) {
+                copy.FItems[i] = stored;
+                settled[i] = kShared;
+            } else {
+                settled[i] = kCopy;
             }
         }
-        roundLineEndpoints(*s);
-        const std::shared_ptr<const TKV_Path>* stored = storedFor(index++, *s);
-        if (stored && isSameAsStoredShape(*s, **stored, false))
-            copy.FItems.push_back(*stored);
-        else
-            copy.FItems.push_back(std::shared_ptr<const TKV_Path>(s->createCopy()));
-        bytes += static_cast<std::int64_t>(sizeof(TKV_Path)) + 112 + 16 * static_cast<std::int64_t>(s->FData.count());
+        shapeBytes += bytes;
+    });
+    const std::int64_t bytes = shapeBytes;
+    for (int index = 0; index < count; ++index) {
+        const std::size_t i = std::size_t(index);
+        if (index < beforeCount) highestInPlace = std::max(highestInPlace, storedIds[i]);
+        if (settled[i] == kShared) continue;
+        TKV_Path* s = aDocument.items(index);
+        if (settled[i] == kLookUp) {
+            const std::shared_ptr<const TKV_Path>* stored = storedFor(index, *s);
+            if (stored && isSameAsStoredShape(*s, **stored, false)) {
+                copy.FItems[i] = *stored;
+                continue;
+            }
+        }
+        copy.FItems[i] = std::shared_ptr<const TKV_Path>(s->createCopy());
     }
     copy.FIsChanged = true;
 
@@ -317,7 +345,7 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
 }
 
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
-                     bool aDeselect, const TUndoSnapshot* aCurrent) {
+                     bool aDeselect, const TUndoSnapshot* aCurrent, TLiveIds* aLiveIds) {
     // The live shapes are taken out so that those already in their stored
     // state can stay (no copy, no free); the records stay listed until it is
     // known which of them still hold, and leave before any shape is freed.
@@ -333,48 +361,91 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
     aDocument.FIsChanged = stored.FIsChanged;
     aDocument.copyLayersFrom(stored.layerList());
 
+    // The pass over every stored shape and the live one in its place waits on
+    // memory: it runs in ranges at once, reading what the ordered pass below
+    // needs of each stored shape and settling each live shape that has its
+    // place and id and equals it (it stays, reset as a copy is made).
+    const std::size_t storedCount = stored.FItems.size();
+    struct TStoredFacts {
+        int ID = 0;
+        int LayerID = 0;
+        bool AlwaysShowsStitches = false;
+        bool InPlaceSame = false;  // live[i] has its id and equals it
+    };
+    std::vector<TStoredFacts> facts(storedCount);
+    std::vector<int> liveIds(live.size());
+    forEachRangeInParallel(std::max(storedCount, live.size()), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i < live.size()) liveIds[i] = live[i]->FID;
+            if (i >= storedCount) continue;
+            const TKV_Path& want = *stored.FItems[i];
+            TStoredFacts& f = facts[i];
+            f.ID = want.FID;
+            f.LayerID = want.FLayerID;
+            f.AlwaysShowsStitches = want.FAlwaysShowStitchSimulator;
+            if (i < live.size() && live[i]->FID == want.FID && isSameAsStoredShape(*live[i], want, true)) {
+                f.InPlaceSame = true;
+                resetAsCopied(*live[i]);
+                live[i]->SetSelected(!aDeselect && want.FSelected);
+            }
+        }
+    });
+
     TFirstByID<std::size_t> liveByID;
     // As in takeSnapshot: a stored shape beyond the live ones, with an id above
     // every live one seen in place, has no live shape (a redone new shape).
     int highestInPlace = std::numeric_limits<int>::min();
-    auto reusable = [&](int index, const TKV_Path& want) -> std::unique_ptr<TKV_Path>* {
+    // The live shape that takes the place of the copy of stored shape index
+    // (settled already when it stood in that place), or none.
+    auto reusable = [&](int index, const TKV_Path& want, bool& settled) -> std::unique_ptr<TKV_Path>* {
         std::unique_ptr<TKV_Path>* found = nullptr;
-        if (std::size_t(index) < live.size() && live[std::size_t(index)])
-            highestInPlace = std::max(highestInPlace, live[std::size_t(index)]->FID);
-        if (std::size_t(index) < live.size() && live[std::size_t(index)] && live[std::size_t(index)]->FID == want.FID) {
-            found = &live[std::size_t(index)];
-        } else if (std::size_t(index) >= live.size() && liveByID.empty() && want.FID > highestInPlace) {
+        const std::size_t i = std::size_t(index);
+        settled = false;
+        if (i < live.size() && live[i]) highestInPlace = std::max(highestInPlace, liveIds[i]);
+        if (i < live.size() && live[i] && liveIds[i] == facts[i].ID) {
+            settled = facts[i].InPlaceSame;
+            return settled ? &live[i] : nullptr;
+        } else if (i >= live.size() && liveByID.empty() && facts[i].ID > highestInPlace) {
             return nullptr;
         } else {
             if (liveByID.empty())
                 for (std::size_t k = 0; k < live.size(); ++k)
-                    if (live[k]) liveByID.insert(live[k]->FID, k + 1);  // 0 stands for none
+                    if (live[k]) liveByID.insert(liveIds[k], k + 1);  // 0 stands for none
             const std::size_t k = liveByID.find(want.FID);
             if (k > 0 && live[k - 1]) found = &live[k - 1];
         }
         return found && isSameAsStoredShape(**found, want, true) ? found : nullptr;
     };
 
-    std::vector<TKV_Path*> restoredShapes;
-    restoredShapes.reserve(stored.FItems.size());
-    int index = 0;
-    for (const auto& s : stored.FItems) {
+    std::vector<std::unique_ptr<TKV_Path>> restored;
+    restored.reserve(storedCount);
+    int numAlwaysShowStitchSimulator = 0;
+    for (std::size_t i = 0; i < storedCount; ++i) {
+        const TKV_Path& s = *stored.FItems[i];
         std::unique_ptr<TKV_Path> c;
-        if (std::unique_ptr<TKV_Path>* kept = reusable(index, *s)) {
+        bool settled = false;
+        if (std::unique_ptr<TKV_Path>* kept = reusable(int(i), s, settled)) {
             c = std::move(*kept);
-            resetAsCopied(*c);
-            c->SetSelected(s->FSelected);
+            if (!settled) {
+                resetAsCopied(*c);
+                c->SetSelected(!aDeselect && s.FSelected);
+            }
         } else {
-            c = s->createCopy();
+            c = s.createCopy();
+            if (aDeselect) c->SetSelected(false);
         }
-        ++index;
-        if (aDeselect) c->SetSelected(false);
-        restoredShapes.push_back(c.get());
-        aDocument.add(std::move(c), s->FLayerID);
+        numAlwaysShowStitchSimulator += facts[i].AlwaysShowsStitches ? 1 : 0;
+        // (A settled shape is on its stored layer: the comparison saw to it.)
+        if (!settled) c->FLayerID = facts[i].LayerID;
+        restored.push_back(std::move(c));
     }
-
-    TShapesByID restoredByID(aDocument);
-    for (TKV_Path* r : restoredShapes) restoredByID.insert(r);
+    TShapesByID restoredByID(facts);
+    for (std::size_t i = 0; i < storedCount; ++i) restoredByID.insert(facts[i].ID, restored[i].get());
+    if (aLiveIds) {
+        aLiveIds->resize(storedCount);
+        for (std::size_t i = 0; i < storedCount; ++i) (*aLiveIds)[i] = {restored[i].get(), facts[i].ID};
+    }
+    aDocument.addAll(std::move(restored));
     const TStoredIntersections& records = aSnapshot.Intersections;
 
     // The runs this step shares with the current one, from the front, stand
@@ -445,7 +516,7 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
     // The step now says where its runs sit in the live list (nowhere when a
     // record could not be re-bound).
     records.mapOnto(aIntersections);
-    aDocument.countNumOfAlwaysShowStitchSimulator();
+    aDocument.FNumAlwaysShowStitchSimulator = numAlwaysShowStitchSimulator;
 }
 
 // ---- TUndoHistory ----------------------------------------------------------------
@@ -463,9 +534,9 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
     // with it, and the runs of records the list still holds while no shape's
     // id changed.
     const TUndoSnapshot* before = FUndoList.empty() ? nullptr : &FUndoList.back();
-    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, before, before && liveIdsKept(aDocument));
+    const bool shareRecords = before && liveIdsKept(aDocument);
+    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, before, shareRecords, &FLiveIds);
     FUndoList.push_back(std::move(snap));
-    rememberLiveIds(aDocument);
     clearRedoList();
     trim();
     return true;
@@ -550,8 +621,8 @@ bool TUndoHistory::undo(TShapeList& aDocument, TIntersections& aIntersections) {
     FUndoList.pop_back();
     // The step left is what the document is while no shape's id changed since.
     const bool current = liveIdsKept(aDocument);
-    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, true, current ? &FRedoList.back() : nullptr);
-    rememberLiveIds(aDocument);
+    restoreSnapshot(FUndoList.back(), aDocument, aIntersections, true, current ? &FRedoList.back() : nullptr,
+                    &FLiveIds);
     return true;
 }
 
@@ -561,33 +632,31 @@ bool TUndoHistory::redo(TShapeList& aDocument, TIntersections& aIntersections) {
     FRedoList.pop_back();
     const bool current = FUndoList.size() >= 2 && liveIdsKept(aDocument);
     restoreSnapshot(FUndoList.back(), aDocument, aIntersections, false,
-                    current ? &FUndoList[FUndoList.size() - 2] : nullptr);
-    rememberLiveIds(aDocument);
+                    current ? &FUndoList[FUndoList.size() - 2] : nullptr, &FLiveIds);
     return true;
 }
 
-void TUndoHistory::rememberLiveIds(const TShapeList& aDocument) {
-    FLiveIds.clear();
-    FLiveIds.reserve(std::size_t(aDocument.count()));
-    for (const TKV_Path* s : aDocument) FLiveIds.emplace_back(s, s->FID);
-}
-
 bool TUndoHistory::liveIdsKept(const TShapeList& aDocument) const {
-    // Mostly in step index by index; a shape met elsewhere is looked up.
-    std::unordered_map<const TKV_Path*, int> byShape;
-    int index = 0;
-    bool inStep = true;  // every shape so far stood where it stood
-    for (const TKV_Path* s : aDocument) {
-        const std::size_t i = std::size_t(index++);
-        if (i < FLiveIds.size() && FLiveIds[i].first == s) {
-            if (FLiveIds[i].second != s->FID) return false;
-            continue;
+    // Mostly in step index by index (looked at in ranges at once); a shape
+    // met elsewhere is looked up.
+    const std::size_t inPlace = std::min(FLiveIds.size(), std::size_t(aDocument.count()));
+    std::atomic<bool> idChanged{false}, moved{false};
+    forEachRangeInParallel(inPlace, kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const TKV_Path* s = aDocument.items(int(i));
+            if (FLiveIds[i].first != s)
+                moved = true;
+            else if (FLiveIds[i].second != s->FID)
+                idChanged = true;
         }
-        // Beyond the shapes there were, all in step: a shape added since.
-        if (inStep && i >= FLiveIds.size()) continue;
-        inStep = false;
-        if (byShape.empty())
-            for (const auto& [shape, id] : FLiveIds) byShape.emplace(shape, id);
+    });
+    if (idChanged) return false;
+    // Every shape stood where it stood; those beyond were added since.
+    if (!moved) return true;
+    std::unordered_map<const TKV_Path*, int> byShape;
+    for (const auto& [shape, id] : FLiveIds) byShape.emplace(shape, id);
+    for (int i = 0; i < aDocument.count(); ++i) {
+        const TKV_Path* s = aDocument.items(i);
         const auto it = byShape.find(s);
         if (it != byShape.end() && it->second != s->FID) return false;
     }
@@ -641,5 +710,14 @@ void TUndoHistory::keepLintWarnings(const std::vector<TLintWarning>& aWarnings, 
 }
 
 void TUndoHistory::dropOldest() {
-    if (!FUndoList.empty()) FUndoList.pop_front();
+    if (FUndoList.empty()) return;
+    // The step's hold on its shapes goes in ranges at once: most are shared
+    // with the next step, and each count to lower waits on memory.
+    if (TSnapshotShapes* shapes = FUndoList.front().Shapes.get()) {
+        auto& items = shapes->FItems;
+        forEachRangeInParallel(items.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) items[i].reset();
+        });
+    }
+    FUndoList.pop_front();
 }

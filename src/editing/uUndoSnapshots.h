@@ -135,8 +135,12 @@ std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TStored
 // Cost: O(n) shape comparisons (outline points only where they may differ),
 // only changed shapes copied; records: O(k log r) for the k records added or
 // removed since aPrevious, O(r) without sharing.
+// aLiveIds, when given, receives every live shape with its id, in document
+// order (read on the same pass).
+using TLiveIds = std::vector<std::pair<const TKV_Path*, int>>;
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections,
-                           const TUndoSnapshot* aPrevious = nullptr, bool aShareRecords = false);
+                           const TUndoSnapshot* aPrevious = nullptr, bool aShareRecords = false,
+                           TLiveIds* aLiveIds = nullptr);
 
 // The live shape equals the stored one in every field a copy keeps
 // (TKV_Path::sameAs over TShapeFields::Copy), numbers bit for bit; the
@@ -159,8 +163,9 @@ bool isSameAsStoredShape(const TKV_Path& aLive, const TKV_Path& aStored, bool aI
 // Cost: O(n) shape comparisons, only changed shapes copied; records: the
 // runs after the first one the steps do not share are made anew (O(r)
 // without aCurrent).
+// aLiveIds, when given, receives every restored shape with its id, in document order.
 void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TIntersections& aIntersections,
-                     bool aDeselect, const TUndoSnapshot* aCurrent = nullptr);
+                     bool aDeselect, const TUndoSnapshot* aCurrent = nullptr, TLiveIds* aLiveIds = nullptr);
 
 // What trimming dropped, for the log line of the history.
 struct TUndoTrimReport {
@@ -283,7 +288,7 @@ private:
     // The live shapes and their ids when the document last was the current
     // step (after a snapshot, an undo or a redo): a shape whose id changed
     // since keeps records naming its old id, which no step may share.
-    std::vector<std::pair<const TKV_Path*, int>> FLiveIds;
-    void rememberLiveIds(const TShapeList& aDocument);
+    // (Taken on the pass of the snapshot or restore that made the state.)
+    TLiveIds FLiveIds;
     bool liveIdsKept(const TShapeList& aDocument) const;
 };

@@ -4,6 +4,7 @@
 #include "geometry/uNearbySearch.h"
 #include "model/UKorvel_geometry.h"
 #include "model/uKVIntersections.h"
+#include "platform/ParallelRanges.h"
 #include "texts/uMultiLang.h"
 
 #include <algorithm>
@@ -151,20 +152,25 @@ QString infoText(const TMultiLang& texts, const QString& langID, const char* key
 class TKeptPoints {
 public:
     bool hasNear(TPointF p) const {
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y) || FCells.empty()) return false;
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y) || FPoints.empty()) return false;
         const std::int64_t cx = cellOf(p.X), cy = cellOf(p.Y);
         for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const auto it = FCells.find(keyOf(cx + dx, cy + dy));
-                if (it == FCells.end()) continue;
-                for (TPointF q : it->second)
-                    if (isWithinJoinDistance(q, p)) return true;
-            }
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (int k = FSlots[slotOf(keyOf(cx + dx, cy + dy))].Head; k >= 0; k = FPoints[std::size_t(k)].Next)
+                    if (isWithinJoinDistance(FPoints[std::size_t(k)].P, p)) return true;
         return false;
     }
     void insert(TPointF p) {
         if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
-        FCells[keyOf(cellOf(p.X), cellOf(p.Y))].push_back(p);
+        if (2 * (FUsed + 1) > FSlots.size()) grow();
+        const std::int64_t key = keyOf(cellOf(p.X), cellOf(p.Y));
+        TSlot& slot = FSlots[slotOf(key)];
+        if (slot.Head < 0) {
+            slot.Key = key;
+            ++FUsed;
+        }
+        FPoints.push_back({p, slot.Head});
+        slot.Head = int(FPoints.size() - 1);
     }
 
 private:
@@ -173,7 +179,33 @@ private:
         return static_cast<std::int64_t>(std::clamp(std::floor(v / kCellSize), -1.0e9, 1.0e9));
     }
     static std::int64_t keyOf(std::int64_t cx, std::int64_t cy) { return (cx << 32) ^ (cy & 0xFFFFFFFF); }
-    std::unordered_map<std::int64_t, std::vector<TPointF>> FCells;
+    // The points of a cell in a chain (newest first); the cells in an open
+    // table of linear probing, half empty at least: a few thousand warnings
+    // cost no allocation each.
+    struct TPoint {
+        TPointF P;
+        int Next;
+    };
+    struct TSlot {
+        std::int64_t Key = 0;
+        int Head = -1;
+    };
+    // The slot of the cell, or the empty one where it would go.
+    std::size_t slotOf(std::int64_t key) const {
+        std::uint64_t h = std::uint64_t(key) * 0x9E3779B97F4A7C15ull;
+        const std::size_t mask = FSlots.size() - 1;
+        for (std::size_t i = std::size_t(h >> 20) & mask;; i = (i + 1) & mask)
+            if (FSlots[i].Head < 0 || FSlots[i].Key == key) return i;
+    }
+    void grow() {
+        std::vector<TSlot> old(std::max<std::size_t>(64, FSlots.size() * 2));
+        old.swap(FSlots);
+        for (const TSlot& s : old)
+            if (s.Head >= 0) FSlots[slotOf(s.Key)] = s;
+    }
+    std::vector<TSlot> FSlots;
+    std::vector<TPoint> FPoints;
+    std::size_t FUsed = 0;
 };
 
 // The warning list with its "same kind within 0.05" filter.
@@ -1094,13 +1126,27 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     now.clear();
     now.reserve(std::size_t(document.count()));
     float extent = 0.0f;
-    TVisibleOutline visible(document);
-    for (TKV_Path* s : document) {
-        if (!visible(*s)) continue;
-        TCheckedShape& c = now.emplace_back();
-        c.Shape = s;
-        c.Key = checkedKeyOf(*s);
-        extent = std::max(extent, extentOf(c.Key));
+    {
+        // Every shape is read in ranges at once (the pass waits on memory),
+        // and the checked ones taken in document order.
+        std::vector<TCheckedKey> keys(std::size_t(document.count()));
+        std::vector<char> checked(keys.size(), 0);
+        forEachRangeInParallel(keys.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+            TVisibleOutline visible(document);
+            for (std::size_t i = from; i < to; ++i) {
+                const TKV_Path& s = *document.items(int(i));
+                if (!visible(s)) continue;
+                checked[i] = 1;
+                keys[i] = checkedKeyOf(s);
+            }
+        });
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (!checked[i]) continue;
+            TCheckedShape& c = now.emplace_back();
+            c.Shape = document.items(int(i));
+            c.Key = keys[i];
+            extent = std::max(extent, extentOf(c.Key));
+        }
     }
     if (!(extent <= kUpkeepExtent)) {
         FState.reset();

@@ -3,6 +3,7 @@
 #include "geometry/uIntersectionGrowth.h"
 
 #include "model/uKVIntersections.h"
+#include "platform/ParallelRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,9 +88,17 @@ void calcIntersectionsOfPath(const TShapeList& document, TIntersections& target,
 
     const TRectF box1 = shape.getBoundary(false).normalized();
     const bool shapeIndependent = document.GetIsIndependentLayer(shape.FLayerID);
+    // The boxes of every shape are looked at in ranges at once (a box is its
+    // shape's alone); the few partners near enough are worked in document order.
+    const std::vector<char> near = flagEachInParallel(std::size_t(document.count()), kMinItemsPerRange, [&](std::size_t i) {
+        TKV_Path* partner = document.items(int(i));
+        return partner != &shape && !boxesApart(box1, partner->getBoundary(false).normalized());
+    });
     std::vector<TPointF> foundPoints;
-    for (TKV_Path* partner : document)
-        calcIntersectionsWithPartner(document, target, shape, box1, shapeIndependent, partner, foundPoints);
+    for (std::size_t i = 0; i < near.size(); ++i)
+        if (near[i])
+            calcIntersectionsWithPartner(document, target, shape, box1, shapeIndependent, document.items(int(i)),
+                                         foundPoints);
 }
 
 int removeIntersectionsOfPath(TIntersections& list, const TKV_Path* shape) {

@@ -199,10 +199,11 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
             over.Key = key;
             over.Draw = [&, markersShown](QPainter& painter) {
                 drawGroupBoundaries(painter);
-                if (markersShown)
+                if (markersShown) {
+                    paintCache.FMarkerItems.update(canvas.view(), *project.FIntersections);
                     drawIntersectionMarkers(painter, canvas.view(), *project.FIntersections, *project.PathList,
-                                            newShapeStyle.FPalletList,
-                                            &paintCache.FMarkerItems.items(canvas.view(), *project.FIntersections));
+                                            newShapeStyle.FPalletList, &paintCache.FMarkerItems);
+                }
             };
             over.Changes = [&, markersShown, groupSides](quint64 kept, std::vector<QRectF>& extents) {
                 const TCanvasPaintCache::TKeptOverlay& was = paintCache.FKeptOverlay;
@@ -216,11 +217,11 @@ void TfrmKorv::pboxPaint(QPainter& aCanvas) {
                 }
                 if (!markersShown && !was.MarkersShown) return true;
                 TMarkerItems& markers = paintCache.FMarkerItems;
-                const auto& items = markers.items(canvas.view(), *project.FIntersections);
+                markers.update(canvas.view(), *project.FIntersections);
                 // Markers shown or hidden: all of them come or go (those gone
                 // since among them).
                 if (markersShown != was.MarkersShown)
-                    for (const auto& item : items) extents.push_back(item.Extent);
+                    for (const auto& marker : markers.markers()) extents.push_back(TMarkerItems::extentOf(marker));
                 return !was.MarkersShown || markers.changesSince(was.MarkersKey, extents);
             };
             overNow = {over.Key, std::move(groupSides), markersShown,

@@ -2,6 +2,7 @@
 // dimension lines, and the scale bar: the window gathers the view, the unit,
 // the selection and the tool's first point for the painters of uCanvasRulers.
 #include "editing/uCanvasToolState.h"
+#include "editing/uSelection.h"
 #include "geometry/UPathConnection.h"
 #include "mainwindow/fKV_CAD_Main.h"
 
@@ -26,9 +27,7 @@ void TfrmKorv::pbRulerXPaint(TPaintBox* aSender, QPainter& aCanvas) {
     in.Marker = dragging.FStickyExists ? canvas.view().realToScreen(dragging.FStickyPoint) : paintCache.FLastMousePos;
     if (!drawingClicks.Clicked_Points.empty()) in.FirstClickedPoint = drawingClicks.Clicked_Points.front();
     // The selection's box, until the selection info keeps it.
-    std::vector<TKV_Path*> selected;
-    for (TKV_Path* shape : *project.PathList)
-        if (shape->FSelected) selected.push_back(shape);
+    const std::vector<TKV_Path*> selected = getAllSelectedShapes(*project.PathList);
     if (!selected.empty()) in.Selection = calcBoundaryOfShapes(selected);
     TGridTickState tick{paintCache.FGridTick, paintCache.FPrevScale};
     paintRuler(aCanvas, paintCache.FRulerLabelCache, in, tick);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -106,8 +107,7 @@ const QImage& markerSprite(TAlphaColor color, double radius, int quarterX, int q
 } // namespace
 
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
-                             const TShapeList& document, const TPalletList& palette,
-                             const std::vector<TCanvasPainter::TKeptItem>* items) {
+                             const TShapeList& document, const TPalletList& palette, const TMarkerItems* markers) {
     constexpr float kRadiusPx = 3.0f;
     const QTransform device = painter.deviceTransform();
     const bool sprites = painter.testRenderHint(QPainter::Antialiasing) && device.type() <= QTransform::TxScale &&
@@ -123,20 +123,16 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
     if (sprites) {
         painter.setOpacity(1.0);
     }
-    // The items lie side by side: a pass over them waits on no record.
-    const bool fromItems = sprites && items && items->size() == std::size_t(intersections.count());
-    for (int k = 0; k < intersections.count(); ++k) {
-        if (fromItems && !visible.contains((*items)[std::size_t(k)].Extent.center())) continue;
-        const TIntersection* i = intersections.items(k);
+    auto draw = [&](const TIntersection* i) {
         const TPointF at = view.realToScreen(i->FPoint);
         // Where it is first (a multiply-add), then the shapes' styles.
-        if (sprites && !visible.contains(QPointF(at.X, at.Y))) continue;
-        if (recordHidden(i->FPath1, document, palette) || recordHidden(i->FPath2, document, palette)) continue;
+        if (sprites && !visible.contains(QPointF(at.X, at.Y))) return;
+        if (recordHidden(i->FPath1, document, palette) || recordHidden(i->FPath2, document, palette)) return;
         const TAlphaColor color = i->FIsCrossing ? 0xFFFF0000u : 0xFF0000FFu;
         const QRectF r = overlayCircleRect(view, i->FPoint, kRadiusPx);
         if (!sprites) {
             fillCircle(painter, r, color);
-            continue;
+            return;
         }
         // The same pixels drawEllipse gives, to a quarter pixel of position.
         const double z = device.m11();
@@ -148,28 +144,79 @@ void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const T
         const double margin = std::ceil(radius) + 1.0;
         painter.drawImage(device.inverted().map(QPointF(ix - margin, iy - margin)),
                           markerSprite(color, radius, qx, qy, z));
+    };
+    // The kept markers lie side by side: a pass over them waits on no record.
+    const bool kept = sprites && markers && markers->markers().size() == std::size_t(intersections.count());
+    if (!kept) {
+        for (const TIntersection* i : intersections) draw(i);
+        return;
     }
+    // Clipped to pieces (a mended trail): only the markers near them, in
+    // list order as a whole pass draws them (overlapping discs).
+    if (painter.hasClipping()) {
+        std::vector<QRectF> pieces;
+        for (const QRect& r : painter.clipRegion()) pieces.push_back(QRectF(r) & visible);
+        std::vector<int> near;
+        // A marker farther than its disc and a pixel of rounding from every
+        // piece leaves the clip's pixels as they are.
+        if (markers->markersNear(pieces, kRadiusPx + 2.0 + 4.0 / device.m11(), near)) {
+            for (int k : near) draw(intersections.items(k));
+            return;
+        }
+    }
+    const std::vector<TMarkerItems::TMarker>& all = markers->markers();
+    for (std::size_t k = 0; k < all.size(); ++k)
+        if (visible.contains(QPointF(all[k].X, all[k].Y))) draw(intersections.items(int(k)));
 }
 
 namespace {
 
-// The disc of 3 px, with a pixel of its edge to spare.
-TCanvasPainter::TKeptItem markerItem(const TCanvasView& view, const TIntersection& r, std::uint64_t serial) {
-    // A listed record never changes: its serial stands for all it is.
-    return {quintptr(serial), quint64(serial) * 0x9E3779B97F4A7C15ull, overlayCircleRect(view, r.FPoint, 5.0f)};
+// A cell of the marker index: its column and row, 32 bits each.
+constexpr double kCellLimit = double(std::int64_t(1) << 30);
+
+std::int64_t cellIndex(double v, double cell) {
+    return std::int64_t(std::clamp(std::floor(v / cell), -kCellLimit, kCellLimit));
 }
+
+std::uint64_t cellKey(std::int64_t cx, std::int64_t cy) {
+    return std::uint64_t(std::uint32_t(cx)) << 32 | std::uint64_t(std::uint32_t(cy));
+}
+
+bool markerLess(const TMarkerItems::TMarker& m, std::uint64_t serial) { return m.Serial < serial; }
 
 } // namespace
 
-const std::vector<TCanvasPainter::TKeptItem>& TMarkerItems::items(const TCanvasView& view,
-                                                                  const TIntersections& intersections) {
+std::uint64_t TMarkerItems::cellOf(double x, double y) {
+    return cellKey(cellIndex(x, kCellPx), cellIndex(y, kCellPx));
+}
+
+// A marker whose centre is no number is never drawn, nor indexed.
+void TMarkerItems::index(const TMarker& m) {
+    if (std::isfinite(m.X) && std::isfinite(m.Y)) FCells[cellOf(m.X, m.Y)].push_back(m);
+}
+
+void TMarkerItems::unindex(const TMarker& m) {
+    if (!std::isfinite(m.X) || !std::isfinite(m.Y)) return;
+    const auto it = FCells.find(cellOf(m.X, m.Y));
+    if (it == FCells.end()) return;
+    std::vector<TMarker>& markers = it->second;
+    const auto at =
+        std::find_if(markers.begin(), markers.end(), [&](const TMarker& k) { return k.Serial == m.Serial; });
+    if (at != markers.end()) {
+        *at = markers.back();
+        markers.pop_back();
+    }
+    if (markers.empty()) FCells.erase(it);
+}
+
+void TMarkerItems::update(const TCanvasView& view, const TIntersections& intersections) {
     std::vector<std::uint64_t> removed;
     const bool sameView = view.FScale.identicalTo(FScale) && view.FOffset.identicalTo(FOffset);
+    const bool sameList = FValid && sameView && FListIdentity == intersections.identity();
     const quint64 key = intersectionMarkersKey(intersections);
     // (Called more than once a frame: the change of the first call stays.)
-    if (sameView && FListIdentity == intersections.identity() && key == FKeyNow) return FItems;
-    const bool known = sameView && FListIdentity == intersections.identity() &&
-                       intersections.removedSince(FListRevision, removed);
+    if (sameList && key == FKeyNow) return;
+    const bool known = sameList && intersections.removedSince(FListRevision, removed);
     FKeyBefore = FKeyNow;
     FKeyNow = key;
     FChangeKnown = known;
@@ -178,27 +225,118 @@ const std::vector<TCanvasPainter::TKeptItem>& TMarkerItems::items(const TCanvasV
     if (known) {
         if (!removed.empty()) {
             std::sort(removed.begin(), removed.end());
-            std::erase_if(FItems, [&](const TCanvasPainter::TKeptItem& item) {
-                if (!std::binary_search(removed.begin(), removed.end(), std::uint64_t(item.Id))) return false;
-                FChanged.push_back(item.Extent);
-                return true;
-            });
+            // Those gone leave the index; the rest move up from the first gone.
+            std::size_t first = FItems.size();
+            for (const std::uint64_t serial : removed) {
+                const auto at = std::lower_bound(FItems.begin(), FItems.end(), serial, markerLess);
+                if (at == FItems.end() || at->Serial != serial) continue;  // came and went since
+                first = std::min(first, std::size_t(at - FItems.begin()));
+                unindex(*at);
+                FChanged.push_back(extentOf(*at));
+            }
+            if (first < FItems.size()) {
+                auto gone = removed.begin();
+                const auto end = std::remove_if(FItems.begin() + std::ptrdiff_t(first), FItems.end(),
+                                                [&](const TMarker& m) {
+                                                    while (gone != removed.end() && *gone < m.Serial) ++gone;
+                                                    return gone != removed.end() && *gone == m.Serial;
+                                                });
+                FItems.erase(end, FItems.end());
+            }
         }
         from = intersections.lowerBoundSerial(FLastSerial + 1);
     } else {
         FItems.clear();
         FItems.reserve(std::size_t(intersections.count()));
+        FCells.clear();
     }
     for (int i = from; i < intersections.count(); ++i) {
-        FItems.push_back(markerItem(view, *intersections.items(i), intersections.serialAt(i)));
-        if (known) FChanged.push_back(FItems.back().Extent);
+        const TPointF at = view.realToScreen(intersections.items(i)->FPoint);
+        FItems.push_back({intersections.serialAt(i), at.X, at.Y});
+        index(FItems.back());
+        if (known) FChanged.push_back(extentOf(FItems.back()));
     }
+    FValid = true;
     FListIdentity = intersections.identity();
     FListRevision = intersections.revision();
     if (!intersections.isEmpty()) FLastSerial = std::max(FLastSerial, intersections.serialAt(intersections.count() - 1));
     FScale = view.FScale;
     FOffset = view.FOffset;
-    return FItems;
+}
+
+bool TMarkerItems::markersNear(const std::vector<QRectF>& rects, double margin, std::vector<int>& out) const {
+    // Each cell with the rectangles that reach into it, so that a marker is
+    // held against those only.
+    constexpr std::size_t kMostLooks = std::size_t(1) << 20;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> reach;
+    std::int64_t left = std::numeric_limits<std::int64_t>::max(), top = left, right = -left, bottom = -left;
+    for (std::size_t k = 0; k < rects.size(); ++k) {
+        const QRectF& r = rects[k];
+        if (r.isEmpty()) continue;
+        const std::int64_t x0 = cellIndex(r.left() - margin, kCellPx), x1 = cellIndex(r.right() + margin, kCellPx);
+        const std::int64_t y0 = cellIndex(r.top() - margin, kCellPx), y1 = cellIndex(r.bottom() + margin, kCellPx);
+        if (double(x1 - x0 + 1) * double(y1 - y0 + 1) + double(reach.size()) > double(kMostLooks)) return false;
+        left = std::min(left, x0), right = std::max(right, x1), top = std::min(top, y0), bottom = std::max(bottom, y1);
+        for (std::int64_t cx = x0; cx <= x1; ++cx)
+            for (std::int64_t cy = y0; cy <= y1; ++cy) reach.emplace_back(cellKey(cx, cy), std::uint32_t(k));
+    }
+    std::sort(reach.begin(), reach.end());
+    auto near = [&](const TMarker& m, std::size_t from, std::size_t to) {
+        const QPointF c(m.X, m.Y);
+        for (std::size_t k = from; k < to; ++k)
+            if (rects[reach[k].second].adjusted(-margin, -margin, margin, margin).contains(c)) return true;
+        return false;
+    };
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i < reach.size(); ++i) cells += i == 0 || reach[i].first != reach[i - 1].first;
+    if (cells <= FCells.size()) {
+        // Fewer cells reached than hold markers: the markers of those cells.
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < reach.size();) {
+            std::size_t j = i + 1;
+            while (j < reach.size() && reach[j].first == reach[i].first) ++j;
+            const auto it = FCells.find(reach[i].first);
+            if (it != FCells.end())
+                for (const TMarker& m : it->second) {
+                    if (!near(m, i, j)) continue;
+                    const auto at = std::lower_bound(FItems.begin(), FItems.end(), m.Serial, markerLess);
+                    if (at != FItems.end() && at->Serial == m.Serial) found.push_back(std::size_t(at - FItems.begin()));
+                }
+            i = j;
+        }
+        // In list order, as a whole pass meets them (each lies in one cell).
+        std::sort(found.begin(), found.end());
+        for (const std::size_t k : found) out.push_back(int(k));
+        return true;
+    }
+    // Damage all over: one pass over the markers in list order, a map of
+    // the cells reached telling at once those far from every rectangle.
+    if (reach.empty()) return true;
+    const std::int64_t columns = right - left + 1, rows = bottom - top + 1;
+    if (double(columns) * double(rows) > double(kMostLooks)) return false;
+    std::vector<char> reached(std::size_t(columns * rows), 0);
+    for (std::int64_t cx = left; cx <= right; ++cx)
+        for (std::int64_t cy = top; cy <= bottom; ++cy) {
+            const std::uint64_t key = cellKey(cx, cy);
+            const auto it = std::lower_bound(reach.begin(), reach.end(), key,
+                                             [](const auto& e, std::uint64_t k) { return e.first < k; });
+            reached[std::size_t((cy - top) * columns + (cx - left))] = it != reach.end() && it->first == key;
+        }
+    for (std::size_t k = 0; k < FItems.size(); ++k) {
+        const TMarker& m = FItems[k];
+        if (!std::isfinite(m.X) || !std::isfinite(m.Y)) continue;
+        const std::int64_t cx = cellIndex(m.X, kCellPx), cy = cellIndex(m.Y, kCellPx);
+        if (cx < left || cx > right || cy < top || cy > bottom ||
+            !reached[std::size_t((cy - top) * columns + (cx - left))])
+            continue;
+        const std::uint64_t key = cellKey(cx, cy);
+        const auto from = std::lower_bound(reach.begin(), reach.end(), key,
+                                           [](const auto& e, std::uint64_t v) { return e.first < v; });
+        auto to = from;
+        while (to != reach.end() && to->first == key) ++to;
+        if (near(m, std::size_t(from - reach.begin()), std::size_t(to - reach.begin()))) out.push_back(int(k));
+    }
+    return true;
 }
 
 bool TMarkerItems::changesSince(quint64 kept, std::vector<QRectF>& extents) const {

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -31,47 +32,80 @@ class TMultiLang;
 // A circle of radius px about a drawing point, in canvas pixels.
 QRectF overlayCircleRect(const TCanvasView& view, TPointF p, float px);
 
+class TMarkerItems;
+
 // Red discs at crossings, blue at touchings, skipping records of a shape on
 // a hidden layer or in an invisible line style.
 // Cost: O(r) cheap position tests; only markers inside the canvas (and the
-// clip) are looked at further and drawn.
-// With items (TMarkerItems of the same list and view, one per record) the
-// positions are read from them rather than from each record.
+// clip) are looked at further and drawn. With markers (a TMarkerItems brought
+// up to date for the same list and view) the positions are read from it, and
+// on a clipped painter (a mended part of a kept picture) only the markers
+// near the clip's rectangles are looked at: O(m log r) for the m found.
 void drawIntersectionMarkers(QPainter& painter, const TCanvasView& view, const TIntersections& intersections,
                              const TShapeList& document, const TPalletList& palette,
-                             const std::vector<TCanvasPainter::TKeptItem>* items = nullptr);
+                             const TMarkerItems* markers = nullptr);
 // A fingerprint of the records drawIntersectionMarkers reads (their points,
 // kinds and shapes): the list and its revision, as a listed record never
 // changes. What it reads of the shapes, the view and the painter is the
 // caller's to add. Cost: O(1).
 quint64 intersectionMarkersKey(const TIntersections& intersections);
-// The markers as things of a kept picture, in list order: each record's
-// serial, a fingerprint, and the pixels its disc may cover. Kept from call to
-// call and brought up to date from the list's journal, so that after an edit
-// only the records it added or removed are looked at; the view (scale and
-// offset) is part of what is kept, a new one makes them all anew.
+// The markers of a list on the canvas of one view: per record, in list
+// order, its serial and the canvas point of its disc's centre, and an index
+// of them by square cells of the canvas. Kept from call to call and brought
+// up to date from the list's journal, so that after an edit only the records
+// it added or removed are looked at; the view (scale and offset) is part of
+// what is kept, a new one makes them all anew.
 class TMarkerItems {
 public:
-    // Cost: O(k log k + r) memory moves for k records added or removed since
-    // the last call; O(r) after a change of list or view.
-    const std::vector<TCanvasPainter::TKeptItem>& items(const TCanvasView& view, const TIntersections& intersections);
+    struct TMarker {
+        std::uint64_t Serial;
+        float X, Y;
+    };
+    // The pixels a marker's disc may cover (3 px, with a pixel of its edge to
+    // spare and one more).
+    static constexpr float kReachPx = 5.0f;
+    static QRectF extentOf(const TMarker& m) {
+        return {double(m.X) - kReachPx, double(m.Y) - kReachPx, 2.0 * kReachPx, 2.0 * kReachPx};
+    }
+
+    // Brings the markers up to the list under the view.
+    // Cost: O(k log r + r - i) memory moves for k records added or removed
+    // since the last call, the first of them at index i; O(r) after a change
+    // of list or view.
+    void update(const TCanvasView& view, const TIntersections& intersections);
+    // As the list stood at the last update, in list order.
+    const std::vector<TMarker>& markers() const { return FItems; }
+    // The indexes (into markers(), ascending, each once) of the markers whose
+    // centre lies in one of the rectangles widened by `margin` on each side;
+    // false (out unchanged) when the rectangles cover so many cells that a
+    // pass over all markers costs less. Cost: O(c + m log r) for the c cells
+    // the rectangles cover and the m markers in them.
+    bool markersNear(const std::vector<QRectF>& rects, double margin, std::vector<int>& out) const;
     // Where markers came or went between the list as it stood under
-    // intersectionMarkersKey `kept` and as items() last saw it (the canvas
+    // intersectionMarkersKey `kept` and as update() last saw it (the canvas
     // rectangles of their discs, added to `extents`); false when that is not
     // known (not the call before, or a new list or view). Cost: O(k).
     bool changesSince(quint64 kept, std::vector<QRectF>& extents) const;
 
 private:
+    static constexpr double kCellPx = 16.0;
+    static std::uint64_t cellOf(double x, double y);
+    void index(const TMarker& m);
+    void unindex(const TMarker& m);
+
     // The list's key at the last call that found it changed, and at the one
     // before; the discs of that change, where it was followed from the journal.
     quint64 FKeyNow = 0;
     quint64 FKeyBefore = 0;
     bool FChangeKnown = false;
     std::vector<QRectF> FChanged;
-    std::vector<TCanvasPainter::TKeptItem> FItems;
+    std::vector<TMarker> FItems;
+    // The markers by the cell of their centre.
+    std::unordered_map<std::uint64_t, std::vector<TMarker>> FCells;
     std::uint64_t FListIdentity = 0;
     std::uint64_t FListRevision = 0;
     std::uint64_t FLastSerial = 0;
+    bool FValid = false;
     TPointF FScale, FOffset;
 };
 

@@ -1,6 +1,7 @@
 #include "mainwindow/uCanvasPainter.h"
 
 #include "mainwindow/uSteadyStroke.h"
+#include "platform/ParallelRanges.h"
 #include "platform/StrokePen.h"
 
 #include "model/UKorvel_document.h"
@@ -43,6 +44,8 @@ constexpr double kMaxShapeLayerPixels = 16.0 * 1024 * 1024;
 // A picture is mended where at most this many shapes and markers changed
 // (counting the old and the new state of each); beyond, it is drawn anew.
 constexpr int kMaxMendedChanges = 400;
+// Of the overlay's changes (markers), this many count as one.
+constexpr size_t kOverChangesPerChange = 16;
 // Outlines of more points than this are mended by their box, not piece by piece.
 constexpr size_t kMaxTrailPieces = 1500;
 // Straight stretches of a trail are cut into pieces of about this many
@@ -220,14 +223,24 @@ void TCanvasPainter::paintShapes(QPainter& painter, const TLayerPart& under, con
         return;
     }
     // Holes after everything else, so no outline ever covers a hole.
+    // (Each shape's type and id are read in ranges at once.)
+    enum : char { kHole = 1, kWithoutId = 2 };
+    const std::vector<char> marks = flagEachInParallel(size_t(FDocument->count()), kMinItemsPerRange, [&](size_t i) {
+        const TKV_Path& shape = *FDocument->items(int(i));
+        return (shape.FShapeType == ShapeTypes::StitchHole ? kHole : 0) | (shape.FID < 0 ? kWithoutId : 0);
+    });
     FPaintOrder.clear();
-    FPaintOrder.reserve(size_t(FDocument->count()));
-    for (TKV_Path* shape : *FDocument)
-        if (shape->FShapeType != ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
-    for (TKV_Path* shape : *FDocument)
-        if (shape->FShapeType == ShapeTypes::StitchHole) FPaintOrder.push_back(shape);
-    for (TKV_Path* shape : FPaintOrder)
-        if (shape->FID < 0) shape->updateId(FDocument->getNextID());
+    FPaintOrder.reserve(marks.size());
+    bool withoutIds = false;
+    for (char hole : {char(0), char(kHole)})
+        for (size_t i = 0; i < marks.size(); ++i)
+            if ((marks[i] & kHole) == hole) {
+                FPaintOrder.push_back(FDocument->items(int(i)));
+                withoutIds = withoutIds || (marks[i] & kWithoutId);
+            }
+    if (withoutIds)
+        for (TKV_Path* shape : FPaintOrder)
+            if (shape->FID < 0) shape->updateId(FDocument->getNextID());
 
     std::optional<quint64> key = shapeLayerKey(painter);
     // A picture with a part in it is another picture than one without.
@@ -393,10 +406,20 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         }
         return damagedWas(before[from]);
     };
-    for (size_t k = 0; k < head; ++k)
-        if (!takeOver(k, k)) return false;
-    for (size_t k = 0; k < tail; ++k)
-        if (!takeOver(before.size() - 1 - k, now.size() - 1 - k)) return false;
+    // The unchanged shapes of the common head and tail (nearly all of them)
+    // are taken over in ranges at once; the others in order below.
+    auto pairOf = [&](size_t k) {
+        return k < head ? std::pair(k, k) : std::pair(before.size() - 1 - (k - head), now.size() - 1 - (k - head));
+    };
+    const std::vector<char> kept = flagEachInParallel(head + tail, kMinItemsPerRange, [&](size_t k) {
+        const auto [from, to] = pairOf(k);
+        return before[from].Hash == now[to].Hash && takeOver(from, to);
+    });
+    for (size_t k = 0; k < head + tail; ++k)
+        if (!kept[k]) {
+            const auto [from, to] = pairOf(k);
+            if (!takeOver(from, to)) return false;
+        }
     for (size_t k = head; k < before.size() - tail; ++k)
         if (!damagedWas(before[k])) return false;
     for (size_t k = head; k < now.size() - tail; ++k) changed.push_back(k);
@@ -439,8 +462,14 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
     if (keptOver && *over.Key != FLayer.OverKey) {
         FOverChanges.clear();
         if (!over.Changes || !over.Changes(FLayer.OverKey, FOverChanges)) return false;
+        // Markers come and go in runs along the shapes that changed (an edit
+        // adds or takes away dozens): so many of them count as one change.
+        changes += int((FOverChanges.size() + kOverChangesPerChange - 1) / kOverChangesPerChange);
+        if (changes > kMaxMendedChanges) return false;
+        QRegion overDamage;
         for (const QRectF& extent : FOverChanges)
-            if (!damaged(device.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1))) return false;
+            overDamage += device.mapRect(extent).toAlignedRect().adjusted(-1, -1, 1, 1);
+        damage += overDamage.intersected(bounds);
     }
 
     // The stroke the painters leave behind is the last shape drawn's: that
@@ -546,10 +575,11 @@ QRect TCanvasPainter::shapeExtent(const TKV_Path& constShape, const QTransform& 
         take(outline.bottomRight());
     }
     // (A dot's end point is not drawn: it may lie anywhere, the origin even;
-    // nor is a curve's stored centre, which a file may leave at the origin too.)
+    // nor is a curve's stored centre, which a file may leave at the origin
+    // too, nor a text's centre and end point, which its builder never sets.)
     take(shape.FStartPt);
-    if (type != ShapeTypes::Bezier) take(shape.FCenter);
-    if (!dot) take(shape.FEndPt);
+    if (type != ShapeTypes::Bezier && !text) take(shape.FCenter);
+    if (!dot && !text) take(shape.FEndPt);
     if (type == ShapeTypes::Bezier) {
         take(shape.FBezierCp1);
         take(shape.FBezierCp2);
@@ -1953,87 +1983,98 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
     // past the fingerprints is set where the picture is drawn or mended
     // before it is read.
     FKeptNow.resize(count);
+    // The shapes are fingerprinted in ranges at once (each entry is its
+    // shape's alone), and the fingerprints joined in paint order afterwards.
+    // A shape whose look depends on more than its fields stops the keeping;
+    // whether one is shown is told in paint order below.
+    std::vector<char> readsMore(count, 0);
+    forEachRangeInParallel(count, kMinItemsPerRange, [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            if (k + kFetchShapeAhead < to) {
+                const char* ahead = reinterpret_cast<const char*>(FPaintOrder[k + kFetchShapeAhead]);
+                for (size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(ahead + line);
+            }
+            if (k + kFetchOutlineAhead < to) {
+                const char* outline =
+                    reinterpret_cast<const char*>(FPaintOrder[k + kFetchOutlineAhead]->FData.points().data());
+                __builtin_prefetch(outline);
+                __builtin_prefetch(outline + 64);
+            }
+            TKV_Path* shape = FPaintOrder[k];
+            const TKV_Path& p = *shape;
+            // A closed free path is filled after switches of the leather panel
+            // (and with leather pictures that may still be loading); the window's
+            // curve painter adds offset ticks at the distance of its offset box.
+            const bool leatherFilled = Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath();
+            const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
+            readsMore[k] = leatherFilled || offsetTicks;
+            // Where it is: its parameters and outline, in two independent lanes
+            // (the hash of one shape is not one long chain).
+            quint64 a = mixHash(0x243F6A8885A308D3ull, point(p.FEndPt));
+            quint64 b = mixHash(0x13198A2E03707344ull, point(p.FStartPt));
+            b = mixHash(b, point(p.FCenter));
+            a = mixHash(a, point(p.FBezierCp1));
+            b = mixHash(b, point(p.FBezierCp2));
+            a = mixHash(a, point(p.FTemp_vector));
+            b = mixHash(b, point(TPointF(p.FWidth, p.FHeight)));
+            a = mixHash(a, point(TPointF(p.FSweepAngle, p.FTextRadius)));
+            // What culling reads (kept from the outline until it is reset; made
+            // here when missing, as the culling itself would).
+            const TRectF box = shape->getBoundary(false);
+            b = mixHash(b, point(box.topLeft()));
+            a = mixHash(a, point(box.bottomRight()));
+            // The outline's points: hashed again only when they may have changed
+            // since the picture was drawn (an outline keeps its content stamp
+            // until it changes), so a frame costs the shapes an edit touched.
+            TKeptShape& kept = FKeptNow[k];
+            kept.OutlineStamp = p.FData.contentStamp();
+            const TKeptShape* before = nullptr;
+            for (size_t j : {k, k - 1, k + 1})  // an edit shifts the order by one at most, mostly
+                if (j < FLayer.Shapes.size() && FLayer.Shapes[j].Shape == shape) {
+                    before = &FLayer.Shapes[j];
+                    break;
+                }
+            if (before && before->OutlineStamp == kept.OutlineStamp) {
+                kept.OutlineHash = before->OutlineHash;
+            } else {
+                const auto& pts = p.FData.points();
+                quint64 oa = 0x452821E638D01377ull, ob = mixHash(0xBE5466CF34E90C6Cull, quint64(pts.size()));
+                const size_t n = pts.size();
+                size_t i = 0;
+                for (; i + 1 < n; i += 2) {
+                    oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+                    ob = mixHash(ob, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
+                }
+                if (i < n) oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
+                kept.OutlineHash = mixHash(oa, ob);
+            }
+            b = mixHash(b, kept.OutlineHash);
+            const quint64 geometry = mixHash(a, b);
+            // What it is and how it is drawn.
+            const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
+                                  quint64(p.FShowArrowSt) << 3 | quint64(p.FShowArrowEd) << 4 |
+                                  quint64(p.FIsDimensionLine) << 5 | quint64(p.FIsSymmetryTarget) << 6 |
+                                  quint64(p.FTextFill) << 7 | quint64(p.FAlwaysShowStitchSimulator) << 8 |
+                                  quint64(p.FCatalogGUID.isEmpty()) << 9 | quint64(p.FGroupID == 0) << 10 |
+                                  quint64(p.FShowBezierOffsetSupport) << 11 |
+                                  quint64(std::uint8_t(p.FDash)) << 16 | quint64(std::uint32_t(p.FLayerID)) << 32;
+            quint64 style = mixHash(quint64(reinterpret_cast<quintptr>(shape)),
+                                    quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
+            style = mixHash(style, flags);
+            style = mixHash(style, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
+            style = mixHash(style, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
+            kept.Shape = shape;
+            kept.Geometry = geometry;
+            kept.Hash = mixHash(geometry, style);
+        }
+    });
     for (size_t k = 0; k < count; ++k) {
-        if (k + kFetchShapeAhead < count) {
-            const char* ahead = reinterpret_cast<const char*>(FPaintOrder[k + kFetchShapeAhead]);
-            for (size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(ahead + line);
+        if (readsMore[k]) {
+            TKV_Path* shape = FPaintOrder[k];
+            if (shape->inRange(topLeft, bottomRight, true) && isShapeShown(*shape, lineStyleOf(*shape)))
+                return notKept();
         }
-        if (k + kFetchOutlineAhead < count) {
-            const char* outline =
-                reinterpret_cast<const char*>(FPaintOrder[k + kFetchOutlineAhead]->FData.points().data());
-            __builtin_prefetch(outline);
-            __builtin_prefetch(outline + 64);
-        }
-        TKV_Path* shape = FPaintOrder[k];
-        const TKV_Path& p = *shape;
-        // A closed free path is filled after switches of the leather panel
-        // (and with leather pictures that may still be loading); the window's
-        // curve painter adds offset ticks at the distance of its offset box.
-        const bool leatherFilled = Hooks.fillShapeWithLeather && p.FShapeType == ShapeTypes::Other && p.fillPath();
-        const bool offsetTicks = Hooks.drawBezierShape && p.FShowBezierOffsetSupport;
-        if ((leatherFilled || offsetTicks) && shape->inRange(topLeft, bottomRight, true) &&
-            isShapeShown(p, lineStyleOf(p))) {
-            return notKept();
-        }
-        // Where it is: its parameters and outline, in two independent lanes
-        // (the hash of one shape is not one long chain).
-        quint64 a = mixHash(0x243F6A8885A308D3ull, point(p.FEndPt));
-        quint64 b = mixHash(0x13198A2E03707344ull, point(p.FStartPt));
-        b = mixHash(b, point(p.FCenter));
-        a = mixHash(a, point(p.FBezierCp1));
-        b = mixHash(b, point(p.FBezierCp2));
-        a = mixHash(a, point(p.FTemp_vector));
-        b = mixHash(b, point(TPointF(p.FWidth, p.FHeight)));
-        a = mixHash(a, point(TPointF(p.FSweepAngle, p.FTextRadius)));
-        // What culling reads (kept from the outline until it is reset; made
-        // here when missing, as the culling itself would).
-        const TRectF box = shape->getBoundary(false);
-        b = mixHash(b, point(box.topLeft()));
-        a = mixHash(a, point(box.bottomRight()));
-        // The outline's points: hashed again only when they may have changed
-        // since the picture was drawn (an outline keeps its content stamp
-        // until it changes), so a frame costs the shapes an edit touched.
-        TKeptShape& kept = FKeptNow[k];
-        kept.OutlineStamp = p.FData.contentStamp();
-        const TKeptShape* before = nullptr;
-        for (size_t j : {k, k - 1, k + 1})  // an edit shifts the order by one at most, mostly
-            if (j < FLayer.Shapes.size() && FLayer.Shapes[j].Shape == shape) {
-                before = &FLayer.Shapes[j];
-                break;
-            }
-        if (before && before->OutlineStamp == kept.OutlineStamp) {
-            kept.OutlineHash = before->OutlineHash;
-        } else {
-            const auto& pts = p.FData.points();
-            quint64 oa = 0x452821E638D01377ull, ob = mixHash(0xBE5466CF34E90C6Cull, quint64(pts.size()));
-            const size_t n = pts.size();
-            size_t i = 0;
-            for (; i + 1 < n; i += 2) {
-                oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
-                ob = mixHash(ob, point(pts[i + 1].Point) ^ quint64(pts[i + 1].Kind) << 61);
-            }
-            if (i < n) oa = mixHash(oa, point(pts[i].Point) ^ quint64(pts[i].Kind) << 61);
-            kept.OutlineHash = mixHash(oa, ob);
-        }
-        b = mixHash(b, kept.OutlineHash);
-        const quint64 geometry = mixHash(a, b);
-        // What it is and how it is drawn.
-        const quint64 flags = quint64(p.FSelected) << 1 | quint64(p.FTemp_OnPath) << 2 |
-                              quint64(p.FShowArrowSt) << 3 | quint64(p.FShowArrowEd) << 4 |
-                              quint64(p.FIsDimensionLine) << 5 | quint64(p.FIsSymmetryTarget) << 6 |
-                              quint64(p.FTextFill) << 7 | quint64(p.FAlwaysShowStitchSimulator) << 8 |
-                              quint64(p.FCatalogGUID.isEmpty()) << 9 | quint64(p.FGroupID == 0) << 10 |
-                              quint64(p.FShowBezierOffsetSupport) << 11 |
-                              quint64(std::uint8_t(p.FDash)) << 16 | quint64(std::uint32_t(p.FLayerID)) << 32;
-        quint64 style = mixHash(quint64(reinterpret_cast<quintptr>(shape)),
-                                quint64(std::uint32_t(p.FID)) << 32 | quint64(qHash(p.FShapeType)));
-        style = mixHash(style, flags);
-        style = mixHash(style, quint64(p.FColor) << 32 | quint64(std::uint32_t(p.FPalletIndex)));
-        style = mixHash(style, (bits(p.FThickness) << 32) | bits(p.FArrowLen));
-        kept.Shape = shape;
-        kept.Geometry = geometry;
-        kept.Hash = mixHash(geometry, style);
-        h = mixHash(h, kept.Hash);
+        h = mixHash(h, FKeptNow[k].Hash);
     }
     return h;
 }

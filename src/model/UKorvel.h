@@ -258,6 +258,10 @@ public:
     // FEndPt unless the box is cached); other types: FCenter as stored. The
     // result is left in FCenter.
     TPointF GetCenter();
+    // What GetCenter gives, for "LINE" and "BEZIER" without leaving it in
+    // FCenter (a reader, such as a reply listing the shapes, changes nothing
+    // the undo history or a saved file would see); other types as GetCenter.
+    TPointF derivedCenter();
 
     // ---- Measurement along the outline ------------------------------------------
     //

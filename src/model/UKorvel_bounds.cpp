@@ -149,11 +149,15 @@ void TKV_Path::resetBoundary() {
 
 TRectF TKV_Path::getMinMaxRect() const { return FData.pointBounds(); }
 
+TPointF TKV_Path::derivedCenter() {
+    if (FShapeType == ShapeTypes::Line) return mix(FStartPt, 1.0f, FEndPt, 1.0f, 2.0f);
+    if (FShapeType == ShapeTypes::Bezier) return getBoundary(false).centerPoint();
+    return GetCenter();
+}
+
 TPointF TKV_Path::GetCenter() {
-    if (FShapeType == ShapeTypes::Line) {
-        FCenter = mix(FStartPt, 1.0f, FEndPt, 1.0f, 2.0f);
-    } else if (FShapeType == ShapeTypes::Bezier) {
-        FCenter = getBoundary(false).centerPoint();
+    if (FShapeType == ShapeTypes::Line || FShapeType == ShapeTypes::Bezier) {
+        FCenter = derivedCenter();
     } else if (FShapeType == ShapeTypes::Other) {
         // Without a reset first: a cached box leaves the stored points as they are.
         getBoundary(true);

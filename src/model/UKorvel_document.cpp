@@ -29,6 +29,13 @@ int TShapeList::add(std::unique_ptr<TKV_Path> shape, int layer) {
     return count() - 1;
 }
 
+void TShapeList::addAll(std::vector<std::unique_ptr<TKV_Path>> shapes) {
+    for (const auto& shape : shapes)
+        if (!shape) throw std::invalid_argument("TShapeList::addAll: no shape");
+    FItems.reserve(FItems.size() + shapes.size());
+    for (auto& shape : shapes) FItems.push_back(std::move(shape));
+}
+
 void TShapeList::insert(int index, std::unique_ptr<TKV_Path> shape) {
     if (!shape) throw std::invalid_argument("TShapeList::insert: no shape");
     if (index < 0 || index > count()) throw std::out_of_range("TShapeList::insert: index out of range");

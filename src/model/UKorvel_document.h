@@ -91,6 +91,9 @@ public:
     // Sets the shape's FLayerID to layer (not checked), appends it and takes
     // it over; returns its index.
     int add(std::unique_ptr<TKV_Path> shape, int layer);
+    // Appends the shapes in order and takes them over, each on the layer its
+    // FLayerID names (no shape is read: the cheap way to take many).
+    void addAll(std::vector<std::unique_ptr<TKV_Path>> shapes);
     // Takes the shape over at index (0 ... count); its layer stays.
     void insert(int index, std::unique_ptr<TKV_Path> shape);
     // Hands the shape at index back to the caller and closes the gap.

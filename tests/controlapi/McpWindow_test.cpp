@@ -9,6 +9,7 @@
 #include "stitching/uStitchToolState.h"
 
 #include "HttpClient.h"
+#include "controlapi/uKVMCPHttp.h"
 #include "common/TestSupport.h"
 
 #include "platform/JsonIO.h"
@@ -542,6 +543,60 @@ TEST(McpWindow, AClickEndsTheTextEditFirst) {
 
 // Each request has a dispatcher of its own; the outline texts of one shape
 // list must still serve the next, or every list writes every point again.
+// A line's centre as the undo step rounds it and a curve's as a file may
+// store it (not the exact midpoint or box centre the lists report): listing
+// the shapes leaves them as they are, so the undo history takes no shape for
+// edited, and an undo after a listing keeps the crossing records (the same
+// records, none made anew).
+TEST(McpWindow, ListingTheShapesChangesNoShapeAndUndoKeepsTheCrossingRecords) {
+    TemporaryHome home;
+    TfrmKorv w;
+    int status = 0;
+    w.routeMcpRequest("POST", "/shapes/line", R"({"x1":0,"y1":0,"x2":100.0003,"y2":40.0001})", status);
+    w.routeMcpRequest("POST", "/shapes/bezier",
+                      R"({"points":[{"x":0,"y":40},{"x":30,"y":-20},{"x":70,"y":60},{"x":100,"y":0}]})", status);
+    ASSERT_EQ(status, 200);
+    TShapeList& doc = *w.project.PathList;
+    ASSERT_EQ(doc.count(), 2);
+    doc.items(1)->FCenter = {33.25f, 11.5f};
+    w.saveUndoSnapshot(QStringLiteral("stored centres"));
+    ASSERT_GT(w.project.FIntersections->count(), 0);
+    const TPointF centres[2] = {doc.items(0)->FCenter, doc.items(1)->FCenter};
+    ASSERT_FALSE(centres[0].identicalTo(doc.items(0)->derivedCenter())) << "the case needs a rounded centre";
+
+    for (const char* path : {"/paths", "/shapes/1", "/shapes/2"}) {
+        w.routeMcpRequest("GET", path, "", status);
+        ASSERT_EQ(status, 200) << path;
+        for (int i = 0; i < 2; ++i) EXPECT_TRUE(doc.items(i)->FCenter.identicalTo(centres[i])) << path << " " << i;
+    }
+    const TIntersection* first = w.project.FIntersections->items(0);
+    const std::uint64_t serial = w.project.FIntersections->serialAt(0);
+    const TKV_Path* line = doc.items(0);
+    w.routeMcpRequest("POST", "/shapes/line", lineBody(50, -10, 50, 90), status);
+    w.routeMcpRequest("POST", "/undo", "", status);
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(doc.items(0), line) << "the line stays the same shape";
+    EXPECT_EQ(w.project.FIntersections->items(0), first);
+    EXPECT_EQ(w.project.FIntersections->serialAt(0), serial) << "the records were not made anew";
+}
+
+// The shape list written into the room a large reply left (full of its old
+// text) is the same list as one written into a new room.
+TEST(McpWindow, AShapeListWrittenIntoTheRoomOfAnEarlierReplyIsTheSameList) {
+    TemporaryHome home;
+    TfrmKorv w;
+    int status = 0;
+    w.routeMcpRequest("POST", "/shapes/line", lineBody(0, 0, 100, 40), status);
+    w.routeMcpRequest("POST", "/shapes/circle", R"({"cx":60,"cy":10,"r":8})", status);
+    takeSpareReplyRoom(0);
+    const std::string fresh = w.routeMcpRequest("GET", "/paths", "", status);
+    ASSERT_EQ(status, 200);
+    keepSpareReplyRoom(std::string(kMCPSpareReplyMinBytes + 10, 'x'));
+    ASSERT_GT(spareReplyRoomBytes(), 0u);
+    EXPECT_EQ(w.routeMcpRequest("GET", "/paths", "", status), fresh);
+    EXPECT_EQ(spareReplyRoomBytes(), 0u) << "the list took the room";
+}
+
 TEST(McpWindow, TheOutlineTextsOfOneShapeListServeTheNext) {
     TemporaryHome home;
     TfrmKorv w;

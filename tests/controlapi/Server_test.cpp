@@ -5,6 +5,7 @@
 // of a whole request, the idle time-out, the connection cap, requests sent
 // back to back, and many clients at once.
 #include "controlapi/uKVMCPServer.h"
+#include "controlapi/uKVMCPHttp.h"
 
 #include "HttpClient.h"
 #include "RawConnection.h"
@@ -126,6 +127,59 @@ TEST(McpServer, RequestsReachTheHandlerWithMethodPathAndBody) {
     EXPECT_EQ(TJson::parse(httpRequest(server.port(), "GET", "/a%20b").Body)["path"], "/a b");
     server.Stop();
     EXPECT_FALSE(server.isActive());
+}
+
+// Replies of megabytes, each written (as the shape list is) into the room a
+// reply sent before left: every reply is whole and its own, the room goes
+// to one reply at a time, and only rooms within the bounds are kept.
+TEST(McpServer, ALargeReplySentLeavesItsRoomForTheNextOne) {
+    int made = 0;
+    const void* lastRoom = nullptr;
+    auto large = [&](const std::string&, const std::string& p, const std::string&, int& status, std::string& type) {
+        status = 200;
+        type = "text/plain";
+        const std::size_t size = (p == "/small" ? 1u : 3u) << 20;
+        std::string text = takeSpareReplyRoom(size);
+        text.reserve(size);
+        lastRoom = text.data();
+        const char letter = char('a' + made++ % 26);
+        text.append(size - 1, letter);
+        text += '\n';
+        return text;
+    };
+    TKVMCPServer server(0, large);
+    server.Start();
+    ASSERT_TRUE(server.isActive());
+    const void* firstRoom = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const HttpReply r = httpRequest(server.port(), "GET", "/large");
+        ASSERT_EQ(r.Status, 200);
+        ASSERT_EQ(r.Body.size(), 3u << 20);
+        const char letter = char('a' + i);
+        EXPECT_EQ(r.Body.find_first_not_of(letter), r.Body.size() - 1) << "reply " << i << " is its own, whole";
+        if (i == 0) firstRoom = lastRoom;
+        else EXPECT_EQ(lastRoom, firstRoom) << "reply " << i << " was written into the room of the one before";
+        // The server lets the reply go once it is sent (a moment after the client has it).
+        for (int wait = 0; wait < 500 && spareReplyRoomBytes() == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GE(spareReplyRoomBytes(), 3u << 20);
+    }
+    server.Stop();
+
+    std::string kept = takeSpareReplyRoom(2u << 20);
+    EXPECT_TRUE(kept.empty());
+    EXPECT_GE(kept.capacity(), 3u << 20);
+    EXPECT_LT(takeSpareReplyRoom(2u << 20).capacity(), 2u << 20) << "the room went to one reply";
+    // Too small or too large a room is not kept; a larger one replaces a smaller.
+    keepSpareReplyRoom(std::string(kMCPSpareReplyMinBytes / 2, 'x'));
+    EXPECT_LT(takeSpareReplyRoom(1).capacity(), kMCPSpareReplyMinBytes);
+    std::string huge;
+    huge.reserve(kMCPSpareReplyMaxBytes + 1);
+    keepSpareReplyRoom(std::move(huge));
+    EXPECT_LT(takeSpareReplyRoom(1).capacity(), kMCPSpareReplyMinBytes);
+    keepSpareReplyRoom(std::string(2u << 20, 'x'));
+    keepSpareReplyRoom(std::move(kept));
+    EXPECT_GE(takeSpareReplyRoom(1).capacity(), 3u << 20);
 }
 
 TEST(McpServer, OptionsIsAnsweredWith204AndNoCrossOriginHeaders) {

@@ -4,6 +4,7 @@
 // line ends.
 #include "editing/uSelection.h"
 #include "editing/uUndoSnapshots.h"
+#include "platform/ParallelRanges.h"
 
 #include "EditingFixtures.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -690,45 +692,61 @@ TEST(UndoSharing, TheRecordComparisonIsTheCopyComparisonOverTheWrittenKeys) {
 // Edits of every kind, undone and redone, give back each step's text byte for
 // byte and its records, whether a restored shape is a fresh copy or a live
 // shape that already had its stored state.
-TEST(UndoSharing, UndoAndRedoRestoreEveryStepExactly) {
-    Pattern d;
+namespace {
+
+// A history of a drawing's steps, with the text and record count of each.
+struct SteppedHistory {
+    Pattern& d;
     TUndoHistory h;
     std::vector<std::string> texts;
     std::vector<int> records;
-    auto step = [&] {
+    explicit SteppedHistory(Pattern& drawing) : d(drawing) {}
+    void step() {
         h.saveSnapshot(d.doc, d.list, kNow);
         texts.push_back(d.text());
         records.push_back(d.list.count());
-    };
-    step();
+    }
+    void expectState(std::size_t i, const std::string& when) const {
+        ASSERT_EQ(d.text(), texts[i]) << when;
+        EXPECT_EQ(d.list.count(), records[i]) << when;
+        for (const TIntersection* r : d.list) {
+            ASSERT_GE(d.doc.indexOf(r->FPath1), 0) << when;
+            ASSERT_GE(d.doc.indexOf(r->FPath2), 0) << when;
+        }
+    }
+    // Every step undone back to the first, then redone to the last: each
+    // gives back its text byte for byte and its records, bound to the document.
+    void undoAndRedoAll() {
+        for (int i = int(texts.size()) - 2; i >= 0; --i) {
+            ASSERT_TRUE(h.undo(d.doc, d.list));
+            expectState(std::size_t(i), "undo to step " + std::to_string(i));
+        }
+        for (std::size_t i = 1; i < texts.size(); ++i) {
+            ASSERT_TRUE(h.redo(d.doc, d.list));
+            expectState(i, "redo to step " + std::to_string(i));
+        }
+    }
+};
+
+} // namespace
+
+TEST(UndoSharing, UndoAndRedoRestoreEveryStepExactly) {
+    Pattern d;
+    SteppedHistory steps(d);
+    steps.step();
     d.addWithRecords(line({-5, 20}, {60, 20}, 0));  // a line across the outline
-    step();
+    steps.step();
     removeIntersectionsOfPath(d.list, d.doc.items(3));
     d.doc.items(3)->drawEllipsePath({25, 18}, 10, 10);  // the circle moved
     calcIntersectionsOfPath(d.doc, d.list, *d.doc.items(3));
-    step();
+    steps.step();
     d.doc.exchange(0, 2);  // order changed
-    step();
+    steps.step();
     removeIntersectionsOfPath(d.list, d.doc.items(1));
     d.doc.deleteAt(1);  // a shape deleted
-    step();
-    for (int i = int(texts.size()) - 2; i >= 0; --i) {
-        ASSERT_TRUE(h.undo(d.doc, d.list));
-        EXPECT_EQ(d.text(), [&] {
-            // Undo deselects; the pattern has nothing selected anyway.
-            return texts[std::size_t(i)];
-        }()) << "undo to step " << i;
-        EXPECT_EQ(d.list.count(), records[std::size_t(i)]) << "undo to step " << i;
-        for (const TIntersection* r : d.list) {
-            EXPECT_GE(d.doc.indexOf(r->FPath1), 0);
-            EXPECT_GE(d.doc.indexOf(r->FPath2), 0);
-        }
-    }
-    for (std::size_t i = 1; i < texts.size(); ++i) {
-        ASSERT_TRUE(h.redo(d.doc, d.list));
-        EXPECT_EQ(d.text(), texts[i]) << "redo to step " << i;
-        EXPECT_EQ(d.list.count(), records[i]) << "redo to step " << i;
-    }
+    steps.step();
+    // (Undo deselects; the pattern has nothing selected anyway.)
+    steps.undoAndRedoAll();
 }
 
 // Undo and redo keep the live records that already are what re-binding the
@@ -827,4 +845,58 @@ TEST(UndoSharing, ASignedZeroIsAChange) {
     EXPECT_FALSE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
     s->FData.setPoint(0, {0.0f, 0.0f});
     EXPECT_TRUE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
+}
+
+// A drawing large enough that a step compares, and a restore settles, its
+// shapes in ranges at once: random edits of every copied field, deletions,
+// shapes exchanged, copies keeping an id, ids changed and records dropped,
+// each step holding exactly the live shapes; undone and redone, every step's
+// text comes back byte for byte with its records bound to the document.
+TEST(UndoSharing, ALargeDrawingIsSteppedAndRestoredExactlyInRanges) {
+    Pattern d;
+    for (int i = 0; d.doc.count() < int(3 * kMinItemsPerRange); ++i) {
+        const TPointF at{3.0f * float(i % 200), 3.0f * float(i / 200) + 50.0f};
+        if (i % 4 == 3)
+            d.add(dot(at, 0), 1);
+        else
+            d.add(line(at, at + TPointF(2.0f, float(i % 3)), 0));
+    }
+    std::mt19937 random(3801);
+    auto any = [&] { return int(random() % unsigned(d.doc.count())); };
+    SteppedHistory steps(d);
+    auto step = [&] {
+        steps.step();
+        const TSnapshotShapes& stored = *steps.h.FUndoList.back().Shapes;
+        ASSERT_EQ(stored.count(), d.doc.count());
+        for (int i = 0; i < stored.count(); ++i)
+            ASSERT_TRUE(isSameAsStoredShape(*d.doc.items(i), *stored.items(i), false)) << "shape " << i;
+    };
+    step();
+    for (int s = 0; s < 10; ++s) {
+        for (int e = 0; e < 8; ++e) {
+            const int i = any();
+            switch (random() % 6) {
+            case 0:
+            case 1:
+                kFieldChanges[random() % std::size(kFieldChanges)].change(*d.doc.items(i));
+                break;
+            case 2:
+                removeIntersectionsOfPath(d.list, d.doc.items(i));
+                d.doc.deleteAt(i);
+                break;
+            case 3:
+                d.doc.exchange(i, any());
+                break;
+            case 4:
+                d.add(d.doc.items(i)->createCopy());  // the same id, at the end
+                break;
+            default:
+                d.doc.items(i)->updateId(d.doc.getNextID());
+                break;
+            }
+        }
+        step();
+        if (HasFatalFailure()) return;
+    }
+    steps.undoAndRedoAll();
 }

@@ -8,6 +8,7 @@
 #include "editing/uSelection.h"
 #include "editing/uUndoSnapshots.h"
 #include "geometry/CheckDrawing.h"
+#include "platform/ParallelRanges.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,13 @@ public:
     std::mt19937 Rng{2025};
     int LayerB = 0, LayerC = 0;
 
-    CrafterDrawing() {
+    // Twelve pieces four to a row, or as many as asked, thirty to a row.
+    explicit CrafterDrawing(int pieces = 12) {
         LayerB = Doc.addLayer(-1, QStringLiteral("details"), true);
         LayerC = Doc.addLayer(-1, QStringLiteral("holes"), true);
-        for (int piece = 0; piece < 12; ++piece) addPiece({40.0f * float(piece % 4), 40.0f * float(piece / 4)});
+        const int row = pieces <= 12 ? 4 : 30;
+        for (int piece = 0; piece < pieces; ++piece)
+            addPiece({40.0f * float(piece % row), 40.0f * float(piece / row)});
         recalc();
     }
 
@@ -110,22 +114,11 @@ public:
     }
 };
 
-} // namespace
-
-TEST(DrawingCheckUpkeep, RandomEditsGiveExactlyTheWarningsOfAFullCheck) {
-    CrafterDrawing d;
-    TUndoHistory history;
-    TLintUpkeep upkeep;
-    history.saveSnapshot(d.Doc, d.Intersections, 45000.0);
-    const auto first = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
-    expectSameWarnings(first, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "at the start");
-    ASSERT_GT(first.size(), 20u) << "the drawing should have flaws of every kind";
-    for (TLintKind k : {lkGap, lkAxis, lkOverlap, lkTGap})
-        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [k](const TLintWarning& w) { return w.Kind == k; }))
-            << lintKindName(k).toStdString();
-
+// Steps of random edits (add, move, delete, change of type or layer, layer
+// shown or hidden, reordering, undo, redo), the upkeep's warnings after each
+// compared with a full check; the number of runs that were not full.
+int editAtRandomAgainstFullChecks(CrafterDrawing& d, TUndoHistory& history, TLintUpkeep& upkeep, int steps) {
     int incremental = 0;
-    const int steps = 600;
     std::string what;
     for (int step = 0; step < steps; ++step) {
         bool recorded = true;
@@ -198,11 +191,46 @@ TEST(DrawingCheckUpkeep, RandomEditsGiveExactlyTheWarningsOfAFullCheck) {
         const auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
         const auto full = calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
         expectSameWarnings(kept, full, "step " + std::to_string(step) + " (" + what + ")");
-        if (HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure()) return incremental;
         if (!upkeep.lastRun().Full) ++incremental;
     }
+    return incremental;
+}
+
+} // namespace
+
+TEST(DrawingCheckUpkeep, RandomEditsGiveExactlyTheWarningsOfAFullCheck) {
+    CrafterDrawing d;
+    TUndoHistory history;
+    TLintUpkeep upkeep;
+    history.saveSnapshot(d.Doc, d.Intersections, 45000.0);
+    const auto first = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    expectSameWarnings(first, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "at the start");
+    ASSERT_GT(first.size(), 20u) << "the drawing should have flaws of every kind";
+    for (TLintKind k : {lkGap, lkAxis, lkOverlap, lkTGap})
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [k](const TLintWarning& w) { return w.Kind == k; }))
+            << lintKindName(k).toStdString();
+
+    const int steps = 600;
+    const int incremental = editAtRandomAgainstFullChecks(d, history, upkeep, steps);
+    if (HasFatalFailure()) return;
     // Reordering and some layer switches check in full; most edits do not.
     EXPECT_GT(incremental, steps * 2 / 3);
+}
+
+// A drawing large enough that the upkeep reads its shapes in ranges at once.
+TEST(DrawingCheckUpkeep, RandomEditsOnALargeDrawingGiveExactlyTheWarningsOfAFullCheck) {
+    CrafterDrawing d(560);
+    ASSERT_GE(d.Doc.count(), int(2 * kMinItemsPerRange));
+    TUndoHistory history;
+    TLintUpkeep upkeep;
+    history.saveSnapshot(d.Doc, d.Intersections, 45000.0);
+    expectSameWarnings(upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn),
+                       calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "at the start");
+    const int steps = 40;
+    const int incremental = editAtRandomAgainstFullChecks(d, history, upkeep, steps);
+    if (HasFatalFailure()) return;
+    EXPECT_GT(incremental, steps / 2);
 }
 
 TEST(DrawingCheckUpkeep, ReChecksOnlyTheShapesNearAnEdit) {

@@ -12,6 +12,7 @@
 #include "mainwindow/uCanvasGrid.h"
 #include "mainwindow/uCanvasPainter.h"
 #include "mainwindow/uPaintErrorLog.h"
+#include "platform/ParallelRanges.h"
 
 #include "common/TestSupport.h"
 
@@ -739,6 +740,73 @@ TEST(CanvasLayer, MendedFramesMatchFramesDrawnAnew) {
     EXPECT_GE(mended, 20);
 }
 
+// Thousands of crossing markers, kept by the canvas in an index of where
+// they lie: after a pan or zoom, crossings marked or unmarked, markers shown
+// again, shapes moved over them mend a frame equal to a plain one (the
+// markers near the mended places found in the index of this view and list).
+TEST(CanvasLayer, MarkersNearAMendedPlaceComeFromTheIndexOfThisViewAndList) {
+    TemporaryHome home;
+    TfrmKorv w;
+    fillTwoLayers(w);
+    w.canvas.FShow_intersections = true;
+    std::mt19937 random(20261218);
+    auto pick = [&]() -> TKV_Path& {
+        return *w.project.PathList->items(int(random() % unsigned(w.project.PathList->count())));
+    };
+    auto coordinate = [&](float from, float to) { return std::uniform_real_distribution<float>(from, to)(random); };
+    auto mark = [&](int count, TPointF near, float spread) {
+        for (int i = 0; i < count; ++i) {
+            auto record = std::make_unique<TIntersection>(
+                near + TPointF(coordinate(-spread, spread), coordinate(-spread, spread)), &pick(), &pick());
+            record->FIsCrossing = (random() % 2) != 0;
+            w.project.FIntersections->Add(record);
+        }
+    };
+    mark(2500, {65, 45}, 65);
+    paintWindow(w, 800, 600);
+    paintWindow(w, 800, 600);
+    int mended = 0;
+    for (int step = 0; step < 36; ++step) {
+        std::string what;
+        switch (random() % 5) {
+        case 0:
+            what = "the view panned";
+            w.canvas.FOffset += TPointF(float(int(random() % 61) - 30), float(int(random() % 41) - 20));
+            break;
+        case 1:
+            what = "the view zoomed";
+            w.canvas.FScale = TPointF(1.0f, 1.0f) * std::clamp(w.canvas.FScale.X * coordinate(0.8f, 1.25f), 3.5f, 7.0f);
+            break;
+        case 2:
+            what = "crossings marked";
+            mark(40, {coordinate(0, 130), coordinate(0, 90)}, 8);
+            break;
+        case 3:
+            what = "crossings unmarked";
+            for (int i = 0; i < 40 && w.project.FIntersections->count() > 0; ++i)
+                w.project.FIntersections->deleteAt(int(random() % unsigned(w.project.FIntersections->count())));
+            break;
+        default:
+            what = "markers hidden and shown";
+            w.canvas.FShow_intersections = false;
+            paintWindow(w, 800, 600);
+            paintWindow(w, 800, 600);
+            w.canvas.FShow_intersections = true;
+            break;
+        }
+        paintWindow(w, 800, 600);
+        paintWindow(w, 800, 600);
+        // Shapes moved over the markers, one or several (damage here and
+        // there, or all over): the picture is mended around them.
+        for (int moved = 0; moved <= step % 4; ++moved) editRandomShape(w, random, 0, 20.0f, 0);
+        const QImage frame = paintWindow(w, 800, 600);
+        mended += w.paintCache.FCanvasPainter.shapeLayerMended() ? 1 : 0;
+        ASSERT_LE(maxDifference(frame, paintAnew(w)), 2) << "step " << step << ": " << what;
+        paintWindow(w, 800, 600);
+    }
+    EXPECT_GE(mended, 24);
+}
+
 TEST(CanvasLayer, ShapesUnderTheMouseAreDrawnEveryFrame) {
     TemporaryHome home;
     TfrmKorv w;
@@ -1010,20 +1078,19 @@ void addRandomShape(TfrmKorv& w, std::mt19937& random, int layer) {
     w.project.PathList->add(std::move(shape), layer);
 }
 
-} // namespace
-
-// Edits one after another on a dense drawing (thick and dashed shapes across
-// the canvas's edges, dots, holes, texts, dimension lines on two layers), now
-// and then a pan or zoom, each followed by the frames it causes on the window:
-// the mended or first frame, the one that keeps the picture, and a copy of it.
-// Each equals a frame painted plainly, with nothing kept, within rounding.
-TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
+// Edits one after another on a drawing of at least `shapes` random shapes
+// (thick and dashed shapes across the canvas's edges, dots, holes, texts,
+// dimension lines on two layers), now and then a pan or zoom, each followed by
+// the frames it causes on the window: the mended or first frame, the one that
+// keeps the picture, and a copy of it. Each equals a frame painted plainly,
+// with nothing kept, within rounding.
+void editAtRandomAgainstPlainFrames(int shapes, int steps) {
     TemporaryHome home;
     TfrmKorv w;
     layOutWindow(w, 480, 360);
     std::mt19937 random(20261217);
     const int lining = w.project.PathList->addLayer(-1, {}, true);
-    for (int i = 0; i < 260; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
+    for (int i = 0; w.project.PathList->count() < shapes; ++i) addRandomShape(w, random, i % 4 == 0 ? lining : 0);
     w.canvas.FScale = {6.0f, 6.0f};
     w.canvas.FOffset = {0.0f, 0.0f};
     auto pick = [&]() -> TKV_Path& {
@@ -1033,8 +1100,7 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
     paintOnScreen(w);
     paintOnScreen(w);
     int mended = 0, reused = 0;
-    constexpr int kSteps = 240;
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 0; step < steps; ++step) {
         std::string what;
         bool viewMoved = false;
         switch (const int edit = int(random() % 10)) {
@@ -1095,8 +1161,18 @@ TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) {
         ASSERT_EQ(differingPixels(third, plain, 2), 0) << "step " << step << ": " << what;
     }
     // Most edits mend the picture; every still frame copies it.
-    EXPECT_GE(mended, kSteps / 3);
-    EXPECT_EQ(reused, kSteps);
+    EXPECT_GE(mended, steps / 3);
+    EXPECT_EQ(reused, steps);
+}
+
+} // namespace
+
+TEST(CanvasLayer, LongRandomEditsOnADenseDrawingMatchPlainFrames) { editAtRandomAgainstPlainFrames(260, 240); }
+
+// The same on a drawing large enough that the fingerprints of its shapes are
+// made, and the unchanged ones taken over, in ranges at once.
+TEST(CanvasLayer, RandomEditsOnALargeDrawingMatchPlainFrames) {
+    editAtRandomAgainstPlainFrames(int(2 * kMinItemsPerRange) + 100, 12);
 }
 
 // A long sloped line over a dense drawing, taken away and put back: each
