@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -941,33 +939,19 @@ void findForShape(TCheckedShapes& shapes, int i, const Source& source, TFindings
 }
 
 // Every shape's findings afresh, stored in document order into the emptied
-// pool. A large drawing's are found on several threads: findingsOf reads the
-// keys, the source and the hosts' fields only, and each thread writes its own
+// pool. A large drawing's are found in ranges at once: findingsOf reads the
+// keys, the source and the hosts' fields only, and each range writes its own
 // shapes' results.
 void findForEveryShape(TCheckedShapes& shapes, const TFullSource& source, TFindingsPool& pool) {
-    constexpr std::size_t kMinShapesForThreads = 2000;
-    constexpr std::size_t kShapesPerTake = 64;
-    const std::size_t n = shapes.size();
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    if (n < kMinShapesForThreads || threads < 2) {
+    // A shape's findings cost some searches of the buckets: far more than a
+    // pass's first look, so fewer shapes make a range worth handing over.
+    constexpr std::size_t kMinShapesPerRange = 512;
+    std::vector<TShapeFindings> found(shapes.size());
+    forEachRangeInParallel(shapes.size(), kMinShapesPerRange, [&](std::size_t from, std::size_t to) {
         std::vector<int> scratch, scratch2;
-        for (std::size_t i = 0; i < n; ++i)
-            shapes[i].Findings = pool.store(findingsOf(shapes, int(i), source, scratch, scratch2));
-        return;
-    }
-    std::vector<TShapeFindings> found(n);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        std::vector<int> scratch, scratch2;
-        for (std::size_t from; (from = next.fetch_add(kShapesPerTake)) < n;)
-            for (std::size_t i = from; i < std::min(n, from + kShapesPerTake); ++i)
-                found[i] = findingsOf(shapes, int(i), source, scratch, scratch2);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
-    for (std::size_t i = 0; i < n; ++i) shapes[i].Findings = pool.store(std::move(found[i]));
+        for (std::size_t i = from; i < to; ++i) found[i] = findingsOf(shapes, int(i), source, scratch, scratch2);
+    });
+    for (std::size_t i = 0; i < shapes.size(); ++i) shapes[i].Findings = pool.store(std::move(found[i]));
 }
 
 // The boxes around a changed shape's fields (as it was, or as it is) within

@@ -445,7 +445,7 @@ TEST(DrawingCheckUpkeep, ALargeDrawingCheckedOnSeveralThreadsGivesTheWarningsOfA
     d.recalc();
     int checked = 0;
     for (const TKV_Path* s : d.Doc) checked += isVisibleOutlineShape(d.Doc, s) ? 1 : 0;
-    ASSERT_GT(checked, 2000) << "the threaded full check needs this many";
+    ASSERT_GT(checked, 2000) << "enough shapes for four ranges of 512";
     TLintUpkeep upkeep;
     const auto first = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
     EXPECT_TRUE(upkeep.lastRun().Full);
