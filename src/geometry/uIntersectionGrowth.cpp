@@ -245,6 +245,11 @@ void TIntersectionGrowth::offerShape(TWorkAhead& ahead, std::size_t k, std::vect
     TIntersectionList().swap(w.Records);
 }
 
+namespace {
+// What the offering thread indexes between two looks at the shape it waits for.
+constexpr std::size_t kRecordsIndexedAtOnce = 256;
+} // namespace
+
 void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads) {
     const bool suspended = FState.IsShapeDragging || FState.IsBezierEditing;
     if (threads == 0) threads = threadCount();
@@ -305,8 +310,11 @@ void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
         std::vector<TPointF> found;
         for (std::size_t k = 0; k < shapes.size(); ++k) {
             TWorkedShape& w = ahead.Worked[k];
+            // Waiting for the shape, this thread indexes the records it offered
+            // (a few hundred at a time), else works out shapes nobody took yet.
             while (!w.Taken.load(std::memory_order_acquire))
-                if (!workNextShape(ahead, seen, query, found)) w.Taken.wait(false, std::memory_order_acquire);
+                if (!FTarget.indexBulkAppended(kRecordsIndexedAtOnce) && !workNextShape(ahead, seen, query, found))
+                    w.Taken.wait(false, std::memory_order_acquire);
             offerShape(ahead, k, found);
         }
     }

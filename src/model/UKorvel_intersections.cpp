@@ -209,44 +209,63 @@ void TIntersections::truncate(int index) {
 }
 
 void TIntersections::beginBulkAppend() {
-    if (FItems.empty() && !FBulkAppending) FBulkAppending = true;
+    if (!FItems.empty() || FBulkAppending) return;
+    FBulkAppending = true;
+    FBulkIndexed = 0;
+    FBulkRepeats.clear();
+}
+
+void TIntersections::indexBulkRecord(std::size_t k) {
+    const Entry& e = FItems[k];
+    if (!std::isnan(e.key.x) && !std::isnan(e.key.y) && !FIndex.insert(e.key).second) {
+        FBulkRepeats.push_back(k);
+        return;
+    }
+    countShapes(*e.item, +1);
+}
+
+bool TIntersections::indexBulkAppended(std::size_t records) {
+    if (!FBulkAppending || FBulkIndexed == FItems.size()) return false;
+    const std::size_t end = std::min(FItems.size(), FBulkIndexed + records);
+    for (; FBulkIndexed < end; ++FBulkIndexed) indexBulkRecord(FBulkIndexed);
+    return true;
 }
 
 void TIntersections::finishBulkAppend() {
     if (!FBulkAppending) return;
-    FBulkAppending = false;
-    // The index, in list order, marks what repeats an earlier record; the
-    // counts are made meanwhile on a second thread, both reading the list only.
-    std::vector<std::size_t> repeated;
-    FIndex.reserve(FItems.size());
-    std::unordered_map<const TKV_Path*, int> counts;
-    std::thread counting([this, &counts] {
-        for (const Entry& e : FItems) {
-            const TIntersection& ict = *e.item;
-            if (ict.FPath1) ++counts[ict.FPath1];
-            if (ict.FPath2 && ict.FPath2 != ict.FPath1) ++counts[ict.FPath2];
+    // The records not indexed yet, in list order: the index marks what
+    // repeats an earlier record; for many, the counts are made meanwhile on a
+    // second thread (reading the list only), the repeats' taken off after.
+    const std::size_t from = FBulkIndexed;
+    if (FItems.size() - from < 8192) {
+        indexBulkAppended(FItems.size() - from);
+    } else {
+        std::unordered_map<const TKV_Path*, int> counts;
+        std::thread counting([this, from, &counts] {
+            for (std::size_t k = from; k < FItems.size(); ++k) {
+                const TIntersection& ict = *FItems[k].item;
+                if (ict.FPath1) ++counts[ict.FPath1];
+                if (ict.FPath2 && ict.FPath2 != ict.FPath1) ++counts[ict.FPath2];
+            }
+        });
+        const std::size_t repeatsBefore = FBulkRepeats.size();
+        for (std::size_t k = from; k < FItems.size(); ++k) {
+            const Key& key = FItems[k].key;
+            if (std::isnan(key.x) || std::isnan(key.y)) continue;
+            if (!FIndex.insert(key).second) FBulkRepeats.push_back(k);
         }
-    });
-    for (std::size_t k = 0; k < FItems.size(); ++k) {
-        const Key& key = FItems[k].key;
-        if (std::isnan(key.x) || std::isnan(key.y)) continue;
-        if (!FIndex.insert(key).second) repeated.push_back(k);
+        counting.join();
+        for (const auto& [shape, n] : counts) FRecordsOf[shape] += n;
+        FLastCounted = nullptr;
+        FLastCount = nullptr;
+        for (std::size_t r = repeatsBefore; r < FBulkRepeats.size(); ++r)
+            countShapes(*FItems[FBulkRepeats[r]].item, -1);
     }
-    counting.join();
-    FRecordsOf = std::move(counts);
-    FLastCounted = nullptr;
-    FLastCount = nullptr;
+    FBulkAppending = false;
+    const std::vector<std::size_t> repeated = std::exchange(FBulkRepeats, {});
     if (repeated.empty()) return;
     // Refused records leave no trace: the serials and the revision are those
     // the records kept would have had.
-    for (const std::size_t k : repeated) {
-        const TIntersection& ict = *FItems[k].item;
-        for (const TKV_Path* s : {ict.FPath1, ict.FPath2}) {
-            if (!s) continue;
-            if (--FRecordsOf[s] == 0) FRecordsOf.erase(s);
-            if (ict.FPath1 == ict.FPath2) break;
-        }
-    }
     const std::uint64_t firstSerial = FItems.front().serial;
     std::size_t next = 0;
     std::size_t kept = 0;
@@ -266,6 +285,7 @@ void TIntersections::finishBulkAppend() {
 
 void TIntersections::clear() {
     FBulkAppending = false;
+    FBulkRepeats.clear();
     FItems.clear();
     FIndex.clear();
     FRecordsOf.clear();

@@ -125,8 +125,12 @@ public:
     // list is only added to and read in order (count, items, iteration);
     // removing records finishes the bulk append first. Does nothing unless
     // the list is empty.
-    // Cost: O(1) per record while appending, O(r) at the end.
+    // Cost: O(1) per record while appending, O(r) in those not indexed yet at the end.
     void beginBulkAppend();
+    // Indexes and counts up to this many of the records appended and not yet
+    // indexed (a thread that would otherwise wait does it while appending);
+    // false when there were none.
+    bool indexBulkAppended(std::size_t records);
     void finishBulkAppend();
     bool isBulkAppending() const { return FBulkAppending; }
 
@@ -206,8 +210,13 @@ private:
     // The keys of the listed records (each once, as duplicates are refused).
     // A key with a coordinate that is not a number equals nothing and is not kept.
     std::unordered_set<Key, KeyHash> FIndex;
-    // A bulk append is under way (beginBulkAppend): the index and counts lag behind.
+    // A bulk append is under way (beginBulkAppend): the index and counts of
+    // the records from FBulkIndexed on lag behind; FBulkRepeats lists the
+    // records found to repeat an earlier one, in list order.
     bool FBulkAppending = false;
+    std::size_t FBulkIndexed = 0;
+    std::vector<std::size_t> FBulkRepeats;
+    void indexBulkRecord(std::size_t k);
 };
 
 // Frees every record of the list; the shapes they name are untouched.

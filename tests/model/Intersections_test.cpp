@@ -200,7 +200,8 @@ TEST(IntersectionList, BulkAppendedRecordsEqualRecordsAddedOneByOne) {
         bool crossing;
     };
     std::vector<Made> made;
-    for (int k = 0; k < 400; ++k) {
+    // Enough for the end of a bulk append to count on a second thread.
+    for (int k = 0; k < 20000; ++k) {
         const int c = kind(random);
         // Few points and shapes, so that pairs repeat; 1.004 and 1.0 are one point.
         TPointF p{float(where(random)) * 0.5f + (c == 1 ? 0.004f : 0.0f), float(where(random) % 5)};
@@ -208,21 +209,25 @@ TEST(IntersectionList, BulkAppendedRecordsEqualRecordsAddedOneByOne) {
         const int a = pick(random);
         made.push_back({p, a, c == 3 ? a : pick(random), c == 4});
     }
-    auto fill = [&](TIntersections& list, bool bulk) {
+    // indexEvery: the records appended so far are indexed, 7 at a time, after every so many.
+    auto fill = [&](TIntersections& list, bool bulk, int indexEvery = 0) {
         if (bulk) list.beginBulkAppend();
         EXPECT_EQ(list.isBulkAppending(), bulk);
+        int appended = 0;
         for (const Made& m : made) {
             auto r = record(m.point, shapes[std::size_t(m.a)].get(), shapes[std::size_t(m.b)].get());
             r->FIsCrossing = m.crossing;
             list.Add(r);
+            if (indexEvery > 0 && ++appended % indexEvery == 0) list.indexBulkAppended(7);
         }
         if (bulk) list.finishBulkAppend();
         EXPECT_FALSE(list.isBulkAppending());
     };
-    TIntersections one, bulk;
+    TIntersections one, bulk, partly;
     fill(one, false);
     fill(bulk, true);
-    auto expectSame = [&](const std::string& when) {
+    fill(partly, true, 5);
+    auto expectSame = [&](TIntersections& bulk, const std::string& when) {
         ASSERT_EQ(bulk.count(), one.count()) << when;
         ASSERT_LT(one.count(), int(made.size())) << when << ": some records repeat";
         EXPECT_EQ(bulk.revision() - bulk.serialAt(0), one.revision() - one.serialAt(0)) << when;
@@ -239,9 +244,10 @@ TEST(IntersectionList, BulkAppendedRecordsEqualRecordsAddedOneByOne) {
         }
         for (const ShapePtr& s : shapes) EXPECT_EQ(bulk.recordCountOf(s.get()), one.recordCountOf(s.get())) << when;
     };
-    expectSame("after the append");
-    // Afterwards both refuse, add and remove alike.
-    for (TIntersections* list : {&one, &bulk}) {
+    expectSame(bulk, "after the append");
+    expectSame(partly, "after the append, indexed partly on the way");
+    // Afterwards they refuse, add and remove alike.
+    for (TIntersections* list : {&one, &bulk, &partly}) {
         auto again = record(made.front().point, shapes[std::size_t(made.front().b)].get(),
                             shapes[std::size_t(made.front().a)].get());
         EXPECT_EQ(list->Add(again), -1);
@@ -250,7 +256,8 @@ TEST(IntersectionList, BulkAppendedRecordsEqualRecordsAddedOneByOne) {
         EXPECT_EQ(index, list->count() - 1);
         list->removeIf([&](const TIntersection& r) { return r.FPath1 == shapes[2].get(); });
     }
-    expectSame("after further changes");
+    expectSame(bulk, "after further changes");
+    expectSame(partly, "after further changes, indexed partly on the way");
 }
 
 // Records that are no number are kept by a bulk append as by Add, and a
