@@ -17,6 +17,7 @@
 #include "mainwindow/fFormParts.h"
 #include "mainwindow/uUserFileProblems.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/StartupHeap.h"
 #include "platform/ZipBase64.h"
 
 #include <QAction>
@@ -422,6 +423,9 @@ bool TfrmKorv::readProjectInto(const QString& aFileName, QString* aFailure, bool
     refreshLintWarnings();
     repaintCanvas();
     updateSelectionInfo();
+    // What the reading threads freed goes back to the system once the first
+    // frames are out (a large drawing leaves tens of megabytes in their arenas).
+    QTimer::singleShot(1000, this, [] { releaseFreeHeap(); });
     return true;
 }
 

@@ -62,3 +62,9 @@ void finishStartupHeap() {
     mallopt(M_TRIM_THRESHOLD, int(kTrimThresholdBytes));
 #endif
 }
+
+void releaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

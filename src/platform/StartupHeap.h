@@ -23,3 +23,9 @@ TStartupHeapReport prepareStartupHeap(std::size_t aheadBytes = std::size_t(96) <
 // Called once the first window is up: later growth and returns of the heap
 // follow the allocator's defaults again, so an idle program hands memory back.
 void finishStartupHeap();
+
+// Hands the free memory of every allocator arena back to the system. Work
+// spread over threads (reading a large drawing, working out its crossings)
+// leaves each thread's arena holding what it freed, tens of megabytes that
+// the allocator would otherwise keep for the life of the program.
+void releaseFreeHeap();
