@@ -798,6 +798,11 @@ public:
         }
         FLineBuckets = std::make_unique<TBoxBuckets>(lineBoxes);
         FArcBuckets = std::make_unique<TBoxBuckets>(arcBoxes);
+        // The end buckets sort themselves at their first question: asked now,
+        // so that questions from several threads only read them.
+        std::vector<int> none;
+        FEnds.candidates({0, 0}, none);
+        FStarts.candidates({0, 0}, none);
     }
     double slack() const { return FSlack; }
     void ends(TPointF p, std::vector<int>& out) const { FEnds.candidates(p, out); }
@@ -931,6 +936,22 @@ void findForShape(TCheckedShapes& shapes, int i, const Source& source, TFindings
     TCheckedShape& me = shapes[std::size_t(i)];
     pool.release(me.Findings);
     me.Findings = pool.store(findingsOf(shapes, i, source, scratch, scratch2));
+}
+
+// Every shape's findings afresh, stored in document order into the emptied
+// pool. A large drawing's are found in ranges at once: findingsOf reads the
+// keys, the source and the hosts' fields only, and each range writes its own
+// shapes' results.
+void findForEveryShape(TCheckedShapes& shapes, const TFullSource& source, TFindingsPool& pool) {
+    // A shape's findings cost some searches of the buckets: far more than a
+    // pass's first look, so fewer shapes make a range worth handing over.
+    constexpr std::size_t kMinShapesPerRange = 512;
+    std::vector<TShapeFindings> found(shapes.size());
+    forEachRangeInParallel(shapes.size(), kMinShapesPerRange, [&](std::size_t from, std::size_t to) {
+        std::vector<int> scratch, scratch2;
+        for (std::size_t i = from; i < to; ++i) found[i] = findingsOf(shapes, int(i), source, scratch, scratch2);
+    });
+    for (std::size_t i = 0; i < shapes.size(); ++i) shapes[i].Findings = pool.store(std::move(found[i]));
 }
 
 // The boxes around a changed shape's fields (as it was, or as it is) within
@@ -1208,8 +1229,7 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     if (full) {
         pool.clear();
         for (TCheckedShape& c : now) c.Findings = -1;
-        const TFullSource source(now, slack);
-        for (int i = 0; i < int(now.size()); ++i) findForShape(now, i, source, pool, scratch, scratch2);
+        findForEveryShape(now, TFullSource(now, slack), pool);
         FLastRun.Rechecked = int(now.size());
     } else {
         // The shapes with an end within reach of a change are checked again too.

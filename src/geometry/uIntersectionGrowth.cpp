@@ -231,6 +231,7 @@ void TIntersectionGrowth::offerShape(TWorkAhead& ahead, std::size_t k, std::vect
             if (overBudget()) break;
         }
         if (FBudget && overBudget()) {
+            FTarget.finishBulkAppend();
             removeIntersectionsOfPath(FTarget, &shape);
             FSpent = true;
             ahead.Stop = true;
@@ -243,6 +244,11 @@ void TIntersectionGrowth::offerShape(TWorkAhead& ahead, std::size_t k, std::vect
     }
     TIntersectionList().swap(w.Records);
 }
+
+namespace {
+// What the offering thread indexes between two looks at the shape it waits for.
+constexpr std::size_t kRecordsIndexedAtOnce = 256;
+} // namespace
 
 void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsigned threads) {
     const bool suspended = FState.IsShapeDragging || FState.IsBezierEditing;
@@ -286,6 +292,14 @@ void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
         while (workNextShape(ahead, seen, query, found)) {
         }
     };
+    // Into an empty list (a project read), the records go in as they come
+    // and are indexed and counted once at the end: the thread offering them
+    // in order is what the other threads would otherwise wait for.
+    FTarget.beginBulkAppend();
+    struct TBulkEnd {
+        TIntersections& list;
+        ~TBulkEnd() { list.finishBulkAppend(); }
+    } bulkEnd{FTarget};
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(helper);
     // This thread offers the records in order; while the shape it is at is
@@ -296,8 +310,11 @@ void TIntersectionGrowth::shapesAdded(const std::vector<TKV_Path*>& shapes, unsi
         std::vector<TPointF> found;
         for (std::size_t k = 0; k < shapes.size(); ++k) {
             TWorkedShape& w = ahead.Worked[k];
+            // Waiting for the shape, this thread indexes the records it offered
+            // (a few hundred at a time), else works out shapes nobody took yet.
             while (!w.Taken.load(std::memory_order_acquire))
-                if (!workNextShape(ahead, seen, query, found)) w.Taken.wait(false, std::memory_order_acquire);
+                if (!FTarget.indexBulkAppended(kRecordsIndexedAtOnce) && !workNextShape(ahead, seen, query, found))
+                    w.Taken.wait(false, std::memory_order_acquire);
             offerShape(ahead, k, found);
         }
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -173,6 +174,12 @@ void TIntersections::reserve(std::size_t records) {
 int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
     if (!ict) return -1;
     const Key key = keyOf(*ict);
+    if (FBulkAppending) {
+        // Indexed and counted at finishBulkAppend.
+        ++FRevision;
+        FItems.push_back({std::move(ict), key, FNextSerial++});
+        return count() - 1;
+    }
     // One look-up: a key that is no number equals nothing and is not kept.
     if (!std::isnan(key.x) && !std::isnan(key.y)) {
         if (!FIndex.insert(key).second) return -1;
@@ -184,6 +191,7 @@ int TIntersections::Add(std::unique_ptr<TIntersection>& ict) {
 }
 
 std::unique_ptr<TIntersection> TIntersections::extract(int index) {
+    finishBulkAppend();
     if (index < 0 || index >= count()) throw std::out_of_range("TIntersections::extract: index out of range");
     Entry& e = FItems[static_cast<std::size_t>(index)];
     forget(e);
@@ -193,13 +201,91 @@ std::unique_ptr<TIntersection> TIntersections::extract(int index) {
 }
 
 void TIntersections::truncate(int index) {
+    finishBulkAppend();
     if (index < 0) index = 0;
     if (index >= count()) return;
     for (std::size_t k = std::size_t(index); k < FItems.size(); ++k) forget(FItems[k]);
     FItems.erase(FItems.begin() + index, FItems.end());
 }
 
+void TIntersections::beginBulkAppend() {
+    if (!FItems.empty() || FBulkAppending) return;
+    FBulkAppending = true;
+    FBulkIndexed = 0;
+    FBulkRepeats.clear();
+}
+
+void TIntersections::indexBulkRecord(std::size_t k) {
+    const Entry& e = FItems[k];
+    if (!std::isnan(e.key.x) && !std::isnan(e.key.y) && !FIndex.insert(e.key).second) {
+        FBulkRepeats.push_back(k);
+        return;
+    }
+    countShapes(*e.item, +1);
+}
+
+bool TIntersections::indexBulkAppended(std::size_t records) {
+    if (!FBulkAppending || FBulkIndexed == FItems.size()) return false;
+    const std::size_t end = std::min(FItems.size(), FBulkIndexed + records);
+    for (; FBulkIndexed < end; ++FBulkIndexed) indexBulkRecord(FBulkIndexed);
+    return true;
+}
+
+void TIntersections::finishBulkAppend() {
+    if (!FBulkAppending) return;
+    // The records not indexed yet, in list order: the index marks what
+    // repeats an earlier record; for many, the counts are made meanwhile on a
+    // second thread (reading the list only), the repeats' taken off after.
+    const std::size_t from = FBulkIndexed;
+    if (FItems.size() - from < 8192) {
+        indexBulkAppended(FItems.size() - from);
+    } else {
+        std::unordered_map<const TKV_Path*, int> counts;
+        std::thread counting([this, from, &counts] {
+            for (std::size_t k = from; k < FItems.size(); ++k) {
+                const TIntersection& ict = *FItems[k].item;
+                if (ict.FPath1) ++counts[ict.FPath1];
+                if (ict.FPath2 && ict.FPath2 != ict.FPath1) ++counts[ict.FPath2];
+            }
+        });
+        const std::size_t repeatsBefore = FBulkRepeats.size();
+        for (std::size_t k = from; k < FItems.size(); ++k) {
+            const Key& key = FItems[k].key;
+            if (std::isnan(key.x) || std::isnan(key.y)) continue;
+            if (!FIndex.insert(key).second) FBulkRepeats.push_back(k);
+        }
+        counting.join();
+        for (const auto& [shape, n] : counts) FRecordsOf[shape] += n;
+        FLastCounted = nullptr;
+        FLastCount = nullptr;
+        for (std::size_t r = repeatsBefore; r < FBulkRepeats.size(); ++r)
+            countShapes(*FItems[FBulkRepeats[r]].item, -1);
+    }
+    FBulkAppending = false;
+    const std::vector<std::size_t> repeated = std::exchange(FBulkRepeats, {});
+    if (repeated.empty()) return;
+    // Refused records leave no trace: the serials and the revision are those
+    // the records kept would have had.
+    const std::uint64_t firstSerial = FItems.front().serial;
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < FItems.size(); ++k) {
+        if (next < repeated.size() && repeated[next] == k) {
+            ++next;
+            continue;
+        }
+        if (kept != k) FItems[kept] = std::move(FItems[k]);
+        FItems[kept].serial = firstSerial + kept;
+        ++kept;
+    }
+    FItems.resize(kept);
+    FNextSerial = firstSerial + kept;
+    FRevision -= repeated.size();
+}
+
 void TIntersections::clear() {
+    FBulkAppending = false;
+    FBulkRepeats.clear();
     FItems.clear();
     FIndex.clear();
     FRecordsOf.clear();

@@ -115,6 +115,25 @@ public:
     // A listed record has the same two shapes (either order) at the same point.
     bool hasDuplicateOf(const TIntersection& ict) const;
 
+    // ---- Many records at once, into an empty list (reading a project) ----
+    // Between these two, Add appends each record as it comes, without its
+    // duplicate test and its per-shape count; finishBulkAppend then makes the
+    // index and the counts of all of them at once (on two threads) and takes
+    // out any record that repeats an earlier one, as Add would have refused
+    // it. The list is then what adding them one by one would have made: the
+    // same records in the same order, serials and revision. In between, the
+    // list is only added to and read in order (count, items, iteration);
+    // removing records finishes the bulk append first. Does nothing unless
+    // the list is empty.
+    // Cost: O(1) per record while appending, O(r) in those not indexed yet at the end.
+    void beginBulkAppend();
+    // Indexes and counts up to this many of the records appended and not yet
+    // indexed (a thread that would otherwise wait does it while appending);
+    // false when there were none.
+    bool indexBulkAppended(std::size_t records);
+    void finishBulkAppend();
+    bool isBulkAppending() const { return FBulkAppending; }
+
     int count() const { return static_cast<int>(FItems.size()); }
     bool isEmpty() const { return FItems.empty(); }
     // Bounds-checked (std::out_of_range).
@@ -128,6 +147,7 @@ public:
     // Cost: O(r) in the records.
     template <typename Pred>
     int removeIf(Pred pred) {
+        finishBulkAppend();
         const std::size_t before = FItems.size();
         std::erase_if(FItems, [this, &pred](const Entry& e) {
             if (!pred(static_cast<const TIntersection&>(*e.item))) return false;
@@ -190,6 +210,13 @@ private:
     // The keys of the listed records (each once, as duplicates are refused).
     // A key with a coordinate that is not a number equals nothing and is not kept.
     std::unordered_set<Key, KeyHash> FIndex;
+    // A bulk append is under way (beginBulkAppend): the index and counts of
+    // the records from FBulkIndexed on lag behind; FBulkRepeats lists the
+    // records found to repeat an earlier one, in list order.
+    bool FBulkAppending = false;
+    std::size_t FBulkIndexed = 0;
+    std::vector<std::size_t> FBulkRepeats;
+    void indexBulkRecord(std::size_t k);
 };
 
 // Frees every record of the list; the shapes they name are untouched.

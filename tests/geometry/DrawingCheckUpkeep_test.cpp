@@ -433,3 +433,29 @@ TEST(DrawingCheckUpkeep, OverlapRecordsFollowTheList) {
     d.recalc();
     EXPECT_EQ(check("recalculated"), before);
 }
+
+// A drawing large enough for the full check to find every shape's warnings
+// on several threads gives them exactly as the plain full check does, and
+// the runs after it stay exact.
+TEST(DrawingCheckUpkeep, ALargeDrawingCheckedOnSeveralThreadsGivesTheWarningsOfAFullCheck) {
+    CrafterDrawing d;
+    // 12 pieces are there; 200 more make about 3,000 checked shapes.
+    for (int piece = 12; piece < 212; ++piece)
+        d.addPiece({40.0f * float(piece % 20), 40.0f * float(piece / 20)});
+    d.recalc();
+    int checked = 0;
+    for (const TKV_Path* s : d.Doc) checked += isVisibleOutlineShape(d.Doc, s) ? 1 : 0;
+    ASSERT_GT(checked, 2000) << "enough shapes for four ranges of 512";
+    TLintUpkeep upkeep;
+    const auto first = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+    EXPECT_TRUE(upkeep.lastRun().Full);
+    ASSERT_GT(first.size(), 1000u);
+    expectSameWarnings(first, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn), "checked in full");
+    for (int step = 0; step < 20; ++step) {
+        d.addNear();
+        const auto kept = upkeep.update(d.Doc, d.Intersections, CheckDrawing::texts(), kEn);
+        EXPECT_FALSE(upkeep.lastRun().Full);
+        expectSameWarnings(kept, calcLintWarnings(d.Doc, d.Intersections, CheckDrawing::texts(), kEn),
+                           "after adding shape " + std::to_string(step));
+    }
+}

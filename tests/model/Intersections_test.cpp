@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <tuple>
 #include <functional>
 #include <random>
@@ -178,6 +180,110 @@ TEST(IntersectionList, SerialsRevisionsJournalAndCounts) {
     list.clear();
     EXPECT_FALSE(list.removedSince(beforeClear, removed));
     EXPECT_EQ(list.recordCountOf(a.get()), 0);
+}
+
+// Records appended in bulk into an empty list and indexed at the end make
+// the list that adding them one by one makes: the same records in the same
+// order, serials, revision, counts per shape and duplicate test; a repeated
+// record (same pair either way round, same point within 0.01) is taken out
+// as Add refuses it, a point that is no number is kept and never a
+// duplicate; and the list goes on alike afterwards.
+TEST(IntersectionList, BulkAppendedRecordsEqualRecordsAddedOneByOne) {
+    std::vector<ShapePtr> shapes;
+    for (int k = 0; k < 6; ++k) shapes.push_back(line({0, float(k)}, {10, float(k)}, k + 1));
+    std::mt19937 random(38);
+    std::uniform_int_distribution<int> pick(0, 5), where(0, 40), kind(0, 9);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Made {
+        TPointF point;
+        int a, b;
+        bool crossing;
+    };
+    std::vector<Made> made;
+    // Enough for the end of a bulk append to count on a second thread.
+    for (int k = 0; k < 20000; ++k) {
+        const int c = kind(random);
+        // Few points and shapes, so that pairs repeat; 1.004 and 1.0 are one point.
+        TPointF p{float(where(random)) * 0.5f + (c == 1 ? 0.004f : 0.0f), float(where(random) % 5)};
+        if (c == 2) p.X = nan;
+        const int a = pick(random);
+        made.push_back({p, a, c == 3 ? a : pick(random), c == 4});
+    }
+    // indexEvery: the records appended so far are indexed, 7 at a time, after every so many.
+    auto fill = [&](TIntersections& list, bool bulk, int indexEvery = 0) {
+        if (bulk) list.beginBulkAppend();
+        EXPECT_EQ(list.isBulkAppending(), bulk);
+        int appended = 0;
+        for (const Made& m : made) {
+            auto r = record(m.point, shapes[std::size_t(m.a)].get(), shapes[std::size_t(m.b)].get());
+            r->FIsCrossing = m.crossing;
+            list.Add(r);
+            if (indexEvery > 0 && ++appended % indexEvery == 0) list.indexBulkAppended(7);
+        }
+        if (bulk) list.finishBulkAppend();
+        EXPECT_FALSE(list.isBulkAppending());
+    };
+    TIntersections one, bulk, partly;
+    fill(one, false);
+    fill(bulk, true);
+    fill(partly, true, 5);
+    auto expectSame = [&](TIntersections& bulk, const std::string& when) {
+        ASSERT_EQ(bulk.count(), one.count()) << when;
+        ASSERT_LT(one.count(), int(made.size())) << when << ": some records repeat";
+        EXPECT_EQ(bulk.revision() - bulk.serialAt(0), one.revision() - one.serialAt(0)) << when;
+        for (int i = 0; i < one.count(); ++i) {
+            const TIntersection& x = *one.items(i);
+            const TIntersection& y = *bulk.items(i);
+            EXPECT_TRUE(std::memcmp(&x.FPoint, &y.FPoint, sizeof x.FPoint) == 0) << when << " record " << i;
+            EXPECT_EQ(x.FPath1, y.FPath1) << when << " record " << i;
+            EXPECT_EQ(x.FPath2, y.FPath2) << when << " record " << i;
+            EXPECT_EQ(x.FIsCrossing, y.FIsCrossing) << when << " record " << i;
+            EXPECT_EQ(bulk.serialAt(i) - bulk.serialAt(0), one.serialAt(i) - one.serialAt(0)) << when;
+            // A point that is no number is never a duplicate.
+            EXPECT_EQ(bulk.hasDuplicateOf(x), !std::isnan(x.FPoint.X)) << when << " record " << i;
+        }
+        for (const ShapePtr& s : shapes) EXPECT_EQ(bulk.recordCountOf(s.get()), one.recordCountOf(s.get())) << when;
+    };
+    expectSame(bulk, "after the append");
+    expectSame(partly, "after the append, indexed partly on the way");
+    // Afterwards they refuse, add and remove alike.
+    for (TIntersections* list : {&one, &bulk, &partly}) {
+        auto again = record(made.front().point, shapes[std::size_t(made.front().b)].get(),
+                            shapes[std::size_t(made.front().a)].get());
+        EXPECT_EQ(list->Add(again), -1);
+        auto fresh = record({99, 99}, shapes[0].get(), shapes[5].get());
+        const int index = list->Add(fresh);
+        EXPECT_EQ(index, list->count() - 1);
+        list->removeIf([&](const TIntersection& r) { return r.FPath1 == shapes[2].get(); });
+    }
+    expectSame(bulk, "after further changes");
+    expectSame(partly, "after further changes, indexed partly on the way");
+}
+
+// Records that are no number are kept by a bulk append as by Add, and a
+// record removed during the append finishes it first; a list not empty does
+// not append in bulk.
+TEST(IntersectionList, BulkAppendKeepsNoNumberPointsAndEndsBeforeARemoval) {
+    auto a = line({0, 0}, {1, 1});
+    auto b = line({0, 1}, {1, 0});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TIntersections list;
+    list.beginBulkAppend();
+    for (int k = 0; k < 3; ++k) {
+        auto r = record({nan, 1}, a.get(), b.get());
+        EXPECT_EQ(list.Add(r), k);
+    }
+    auto r = record({1, 1}, a.get(), b.get());
+    list.Add(r);
+    auto dup = record({1.001f, 1}, b.get(), a.get());
+    list.Add(dup);
+    EXPECT_EQ(list.count(), 5);  // not yet tested for repeats
+    list.removeIf([](const TIntersection& x) { return x.FPoint.X == 1.0f; });
+    EXPECT_FALSE(list.isBulkAppending());
+    EXPECT_EQ(list.count(), 3);  // the repeat went with the end of the append, the record with the removal
+    EXPECT_EQ(list.recordCountOf(a.get()), 3);
+    list.beginBulkAppend();
+    EXPECT_FALSE(list.isBulkAppending());
 }
 
 TEST(IntersectionList, BothCircular) {
