@@ -154,7 +154,7 @@ TJson shapeToJson(TKV_Path& aShape) {
     j["shapeType"] = aShape.FShapeType.toStdString();
     j["paletteIdx"] = aShape.FPalletIndex + 1;
     j["layerId"] = aShape.FLayerID;
-    j["selected"] = aShape.FSelected;
+    j["selected"] = bool(aShape.FSelected);
     j["startPt"] = mcpPointToJson(aShape.FStartPt);
     j["endPt"] = mcpPointToJson(aShape.FEndPt);
     j["center"] = mcpPointToJson(aShape.derivedCenter());

@@ -57,12 +57,23 @@ std::vector<TKV_Path*> listedOfSelected(const std::vector<TKV_Path*>& aAllSelect
 }
 
 std::vector<TKV_Path*> getAllSelectedShapes(const TShapeList& aDocument) {
+    // Asked for several times a frame: the last answer holds while no shape's
+    // flag changed and no list gained, lost or reordered shapes.
+    struct Last {
+        const TShapeList* Document = nullptr;
+        std::uint64_t Serial = 0;
+        std::vector<TKV_Path*> Shapes;
+    };
+    thread_local Last last;
+    const std::uint64_t serial = selectionSerial();
+    if (last.Document == &aDocument && last.Serial == serial) return last.Shapes;
     // Every shape's flag is read in ranges at once (the walk waits on memory).
     const std::vector<char> selected = flagEachInParallel(
-        std::size_t(aDocument.count()), 8192, [&](std::size_t i) { return aDocument.items(int(i))->FSelected; });
+        std::size_t(aDocument.count()), 8192, [&](std::size_t i) { return bool(aDocument.items(int(i))->FSelected); });
     std::vector<TKV_Path*> result;
     for (std::size_t i = 0; i < selected.size(); ++i)
         if (selected[i]) result.push_back(aDocument.items(int(i)));
+    last = {&aDocument, serial, result};
     return result;
 }
 

@@ -35,7 +35,9 @@ std::vector<TKV_Path*> getSelectedShapes(const TShapeList& aDocument, bool aWith
 std::vector<TKV_Path*> listedOfSelected(const std::vector<TKV_Path*>& aAllSelected, bool aWithoutDots,
                                         bool aWithoutHoles);
 // Every selected shape, in document order. Cost: one look at every shape,
-// in ranges at once.
+// in ranges at once; the answer is remembered (per thread, for one list)
+// while no shape's selected flag changes and no list gains, loses or
+// reorders shapes.
 std::vector<TKV_Path*> getAllSelectedShapes(const TShapeList& aDocument);
 // Selected shapes, each mandala member counting; dots or holes left out on request.
 int countSelectedShapes(const TShapeList& aDocument, bool aWithoutDots, bool aWithoutHoles);

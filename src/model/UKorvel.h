@@ -29,6 +29,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,6 +78,36 @@ enum class TShapeFields {
 inline constexpr int kFoldedReadIdBase = 1500000000;
 int foldReadId(std::int64_t id);
 
+// Raised whenever a shape's selected flag changes and whenever a shape list
+// gains, loses or reorders shapes (any list, any thread): the selected shapes
+// of a list worked out at one value of it are still those while it stays.
+inline std::atomic<std::uint64_t> gSelectionSerial{1};
+inline std::uint64_t selectionSerial() { return gSelectionSerial.load(std::memory_order_acquire); }
+inline void raiseSelectionSerial() { gSelectionSerial.fetch_add(1, std::memory_order_acq_rel); }
+
+// A shape's selected flag: reads as a bool; every change of it raises the
+// selection serial, however it is written.
+class TSelectedFlag {
+public:
+    TSelectedFlag() = default;
+    TSelectedFlag(bool value) : FValue(value) {  // NOLINT: reads and writes as the bool it stands for
+        if (value) raiseSelectionSerial();
+    }
+    TSelectedFlag(const TSelectedFlag& other) : TSelectedFlag(other.FValue) {}
+    TSelectedFlag& operator=(bool value) {
+        if (value != FValue) {
+            FValue = value;
+            raiseSelectionSerial();
+        }
+        return *this;
+    }
+    TSelectedFlag& operator=(const TSelectedFlag& other) { return *this = other.FValue; }
+    operator bool() const { return FValue; }
+
+private:
+    bool FValue = false;
+};
+
 class TKV_Path {
 public:
     // A shape of type "OTHER" with an empty outline, the given style and id, a
@@ -91,7 +122,7 @@ public:
 
     // ---- Fields ---------------------------------------------------------------
     TAlphaColor FColor;
-    bool FSelected = false;
+    TSelectedFlag FSelected;
     TStrokeDash FDash;
     QString FShapeType = ShapeTypes::Other;
     // Centre; for "LINE", "BEZIER" and "OTHER" GetCenter derives it afresh.

@@ -9,9 +9,10 @@
 TShapeList::TShapeList(const TMultiLang* AMultilang, const QString& ALangID)
     : FLangID(ALangID), FMultiLang(AMultilang) {
     addLayer(-1, QString(), true);
+    raiseSelectionSerial();
 }
 
-TShapeList::~TShapeList() = default;
+TShapeList::~TShapeList() { raiseSelectionSerial(); }
 
 // ---- The shapes ------------------------------------------------------------------
 
@@ -26,26 +27,34 @@ int TShapeList::add(std::unique_ptr<TKV_Path> shape, int layer) {
     if (!shape) throw std::invalid_argument("TShapeList::add: no shape");
     shape->FLayerID = layer;
     FItems.push_back(std::move(shape));
+    raiseSelectionSerial();
     return count() - 1;
 }
 
 void TShapeList::addAll(std::vector<std::unique_ptr<TKV_Path>> shapes) {
     for (const auto& shape : shapes)
         if (!shape) throw std::invalid_argument("TShapeList::addAll: no shape");
-    FItems.reserve(FItems.size() + shapes.size());
-    for (auto& shape : shapes) FItems.push_back(std::move(shape));
+    if (FItems.empty()) {
+        FItems.swap(shapes);
+    } else {
+        FItems.reserve(FItems.size() + shapes.size());
+        for (auto& shape : shapes) FItems.push_back(std::move(shape));
+    }
+    raiseSelectionSerial();
 }
 
 void TShapeList::insert(int index, std::unique_ptr<TKV_Path> shape) {
     if (!shape) throw std::invalid_argument("TShapeList::insert: no shape");
     if (index < 0 || index > count()) throw std::out_of_range("TShapeList::insert: index out of range");
     FItems.insert(FItems.begin() + index, std::move(shape));
+    raiseSelectionSerial();
 }
 
 std::unique_ptr<TKV_Path> TShapeList::extract(int index) {
     if (index < 0 || index >= count()) throw std::out_of_range("TShapeList::extract: index out of range");
     std::unique_ptr<TKV_Path> result = std::move(FItems[static_cast<std::size_t>(index)]);
     FItems.erase(FItems.begin() + index);
+    raiseSelectionSerial();
     return result;
 }
 
@@ -55,12 +64,20 @@ std::unique_ptr<TKV_Path> TShapeList::extract(const TKV_Path* shape) {
     return extract(index);
 }
 
+std::vector<std::unique_ptr<TKV_Path>> TShapeList::extractAll() {
+    Storage all;
+    all.swap(FItems);
+    raiseSelectionSerial();
+    return all;
+}
+
 void TShapeList::deleteAt(int index) { extract(index).reset(); }
 
 void TShapeList::exchange(int index1, int index2) {
     if (index1 < 0 || index1 >= count() || index2 < 0 || index2 >= count())
         throw std::out_of_range("TShapeList::exchange: index out of range");
     std::swap(FItems[static_cast<std::size_t>(index1)], FItems[static_cast<std::size_t>(index2)]);
+    raiseSelectionSerial();
 }
 
 int TShapeList::indexOf(const TKV_Path* shape) const {
@@ -168,6 +185,7 @@ void TShapeList::SetLayerName(int id, const QString& Value) {
 void TShapeList::clearAll() {
     FMemo.clear();
     FItems.clear();
+    raiseSelectionSerial();
     FLayers.clear();
     FLayerDict.clear();
     FLayerVisible.clear();

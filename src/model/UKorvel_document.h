@@ -100,6 +100,8 @@ public:
     std::unique_ptr<TKV_Path> extract(int index);
     // The same for a shape given by object; empty when it is not in the list.
     std::unique_ptr<TKV_Path> extract(const TKV_Path* shape);
+    // Hands every shape back to the caller, in order, and empties the list.
+    std::vector<std::unique_ptr<TKV_Path>> extractAll();
     // Frees the shape at index. Its intersections must have been removed first.
     void deleteAt(int index);
     void exchange(int index1, int index2);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +47,66 @@ TKV_Path* addHole(Drawing& d, TPointF at, int prev, int next) {
 } // namespace
 
 // ---- Listing -------------------------------------------------------------------------------
+
+// The selected shapes are remembered between calls: whatever changes a flag
+// or the list in between, the next call lists what a plain look finds. The
+// large list is looked at in ranges at once.
+TEST(SelectionList, EveryChangeOfAFlagOrOfTheListShowsInTheNextListing) {
+    for (const int count : {6, 20000}) {
+        SCOPED_TRACE(count);
+        auto d = std::make_unique<Drawing>();
+        for (int i = 0; i < count; ++i) d->addLine({float(i), 0}, {float(i), 5});
+        auto plain = [&](const TShapeList& doc) {
+            std::vector<TKV_Path*> selected;
+            for (TKV_Path* s : doc)
+                if (s->FSelected) selected.push_back(s);
+            return selected;
+        };
+        TShapeList other(nullptr, QStringLiteral("en"));
+        const std::vector<std::pair<const char*, std::function<void(TShapeList&)>>> steps = {
+            {"flag written", [](TShapeList& doc) { doc[1]->FSelected = true; }},
+            {"flag set", [](TShapeList& doc) { doc[3]->SetSelected(true); }},
+            {"flag cleared", [](TShapeList& doc) { doc[1]->FSelected = false; }},
+            {"flag set twice", [](TShapeList& doc) { doc[2]->SetSelected(true), doc[2]->SetSelected(true); }},
+            {"selected copy added", [](TShapeList& doc) { doc.add(doc[3]->createCopy(), 0); }},
+            {"selected copy inserted", [](TShapeList& doc) { doc.insert(0, doc[2]->createCopy()); }},
+            {"exchanged", [](TShapeList& doc) { doc.exchange(0, doc.count() - 1); }},
+            {"extracted", [](TShapeList& doc) { doc.extract(3).reset(); }},
+            {"deleted", [](TShapeList& doc) { doc.deleteAt(0); }},
+            {"all taken out and put back reversed",
+             [](TShapeList& doc) {
+                 auto all = doc.extractAll();
+                 std::reverse(all.begin(), all.end());
+                 doc.addAll(std::move(all));
+             }},
+            {"a shape of another list selected", [&other](TShapeList&) {
+                 auto s = newShape(0);
+                 s->FSelected = true;
+                 other.add(std::move(s), 0);
+             }},
+            {"every flag cleared", [](TShapeList& doc) {
+                 for (TKV_Path* s : doc) s->SetSelected(false);
+             }},
+            {"emptied", [](TShapeList& doc) { doc.clearAll(); }},
+        };
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(getAllSelectedShapes(other), plain(other));
+            EXPECT_EQ(getAllSelectedShapes(d->doc), plain(d->doc));  // remembered before the change
+            step(d->doc);
+            EXPECT_EQ(getAllSelectedShapes(d->doc), plain(d->doc));
+            EXPECT_EQ(getAllSelectedShapes(other), plain(other));
+        }
+        // A list made where another was freed starts with nothing remembered.
+        d->addLine({0, 0}, {1, 1})->FSelected = true;
+        ASSERT_EQ(getAllSelectedShapes(d->doc).size(), 1u);
+        d.reset();
+        d = std::make_unique<Drawing>();
+        d->addLine({0, 0}, {1, 1});
+        EXPECT_TRUE(getAllSelectedShapes(d->doc).empty());
+    }
+}
+
 
 TEST(SelectionList, AMandalaGroupIsListedOnceButEveryMemberCounts) {
     Drawing d;
