@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 TDateTime dateTimeNow() {
@@ -259,8 +262,34 @@ TStoredIntersections storedRecordsOf(const TIntersections& list, const TStoredIn
 
 } // namespace
 
+namespace {
+
+// No shape of `before` has another id in `now` (shapes added since have
+// none to keep). Mostly in step index by index; a shape met elsewhere is
+// looked up.
+bool idsKept(const TLiveIds& before, const TLiveIds& now) {
+    const std::size_t inPlace = std::min(before.size(), now.size());
+    bool moved = false;
+    for (std::size_t i = 0; i < inPlace; ++i) {
+        if (before[i].first != now[i].first)
+            moved = true;
+        else if (before[i].second != now[i].second)
+            return false;
+    }
+    if (!moved) return true;
+    std::unordered_map<const TKV_Path*, int> byShape;
+    for (const auto& [shape, id] : before) byShape.emplace(shape, id);
+    for (const auto& [shape, id] : now) {
+        const auto it = byShape.find(shape);
+        if (it != byShape.end() && it->second != id) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections, const TUndoSnapshot* aPrevious,
-                           bool aShareRecords, TLiveIds* aLiveIds) {
+                           const TLiveIds* aLiveIdsOfPrevious, TLiveIds* aLiveIds) {
     TUndoSnapshot snap;
     snap.Shapes = std::make_unique<TSnapshotShapes>(aDocument.multiLang(), aDocument.FLangID);
     TSnapshotShapes& copy = *snap.Shapes;
@@ -298,9 +327,19 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     std::vector<int> storedIds(static_cast<std::size_t>(std::min(count, beforeCount)));
     std::atomic<std::int64_t> shapeBytes{0};
     if (aLiveIds) aLiveIds->resize(std::size_t(count));
+    constexpr std::size_t kFetchAhead = 6;
     forEachRangeInParallel(std::size_t(count), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
         std::int64_t bytes = 0;
         for (std::size_t i = from; i < to; ++i) {
+            // A shape and its stored copy a few places ahead are fetched meanwhile.
+            if (i + kFetchAhead < to) {
+                const char* ahead = reinterpret_cast<const char*>(aDocument.items(int(i + kFetchAhead)));
+                for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(ahead + line);
+                if (i + kFetchAhead < std::size_t(beforeCount)) {
+                    const char* stored = reinterpret_cast<const char*>(before->FItems[i + kFetchAhead].get());
+                    for (std::size_t line = 0; line < sizeof(TKV_Path); line += 64) __builtin_prefetch(stored + line);
+                }
+            }
             TKV_Path& s = *aDocument.items(int(i));
             roundLineEndpoints(s);
             if (aLiveIds) (*aLiveIds)[i] = {&s, s.FID};
@@ -338,8 +377,8 @@ TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aInterse
     copy.FIsChanged = true;
 
     // The history outlives the live shapes: the records name them by id only.
-    snap.Intersections =
-        storedRecordsOf(aIntersections, aShareRecords && aPrevious ? &aPrevious->Intersections : nullptr);
+    const bool shareRecords = aPrevious && aLiveIdsOfPrevious && aLiveIds && idsKept(*aLiveIdsOfPrevious, *aLiveIds);
+    snap.Intersections = storedRecordsOf(aIntersections, shareRecords ? &aPrevious->Intersections : nullptr);
     snap.Bytes = bytes + estimateSnapshotBytes(nullptr, &snap.Intersections);
     return snap;
 }
@@ -349,8 +388,7 @@ void restoreSnapshot(const TUndoSnapshot& aSnapshot, TShapeList& aDocument, TInt
     // The live shapes are taken out so that those already in their stored
     // state can stay (no copy, no free); the records stay listed until it is
     // known which of them still hold, and leave before any shape is freed.
-    std::vector<std::unique_ptr<TKV_Path>> live(static_cast<std::size_t>(aDocument.count()));
-    for (int i = aDocument.count() - 1; i >= 0; --i) live[std::size_t(i)] = aDocument.extract(i);
+    std::vector<std::unique_ptr<TKV_Path>> live = aDocument.extractAll();
     // Print pages, memo and times are not in a snapshot and stay the live document's.
     {
         TIntersections none;
@@ -534,8 +572,9 @@ bool TUndoHistory::saveSnapshot(TShapeList& aDocument, const TIntersections& aIn
     // with it, and the runs of records the list still holds while no shape's
     // id changed.
     const TUndoSnapshot* before = FUndoList.empty() ? nullptr : &FUndoList.back();
-    const bool shareRecords = before && liveIdsKept(aDocument);
-    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, before, shareRecords, &FLiveIds);
+    // The live ids of the step before tell whether its records may be shared.
+    TUndoSnapshot snap = takeSnapshot(aDocument, aIntersections, before, &FLiveIds, &FLiveIdsSpare);
+    FLiveIds.swap(FLiveIdsSpare);
     FUndoList.push_back(std::move(snap));
     clearRedoList();
     trim();
@@ -709,15 +748,78 @@ void TUndoHistory::keepLintWarnings(const std::vector<TLintWarning>& aWarnings, 
     forgetFar(FRedoList);
 }
 
+namespace {
+
+// Lets go of the steps a large drawing's history drops, on a thread of its
+// own: such a step holds a share in every shape, and giving up each share
+// waits on memory. The shares are counted atomically and a dropped step is
+// nobody else's, so nothing else waits for it; steps still queued at exit
+// are let go before the thread ends.
+class TStepReleaser {
+public:
+    TStepReleaser() : FWorker([this] { run(); }) {}
+    ~TStepReleaser() {
+        {
+            std::lock_guard lock(FMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FWorker.join();
+    }
+    void release(TUndoSnapshot&& step) {
+        {
+            std::lock_guard lock(FMutex);
+            FQueue.push_back(std::move(step));
+        }
+        FWake.notify_all();
+    }
+    void waitUntilIdle() {
+        std::unique_lock lock(FMutex);
+        FWake.wait(lock, [this] { return FQueue.empty() && !FBusy; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [this] { return FStop || !FQueue.empty(); });
+            if (FQueue.empty()) return;  // (stopping, nothing left)
+            TUndoSnapshot step = std::move(FQueue.front());
+            FQueue.pop_front();
+            FBusy = true;
+            lock.unlock();
+            step = TUndoSnapshot{};
+            lock.lock();
+            FBusy = false;
+            FWake.notify_all();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<TUndoSnapshot> FQueue;
+    bool FBusy = false;
+    bool FStop = false;
+    std::thread FWorker;  // last: starts once the rest is set up
+};
+
+TStepReleaser& stepReleaser() {
+    static TStepReleaser releaser;
+    return releaser;
+}
+
+// Below this many shapes a step is let go of where it is dropped.
+constexpr int kReleaseElsewhereShapes = 8192;
+
+} // namespace
+
+void waitForReleasedUndoSteps() { stepReleaser().waitUntilIdle(); }
+
 void TUndoHistory::dropOldest() {
     if (FUndoList.empty()) return;
-    // The step's hold on its shapes goes in ranges at once: most are shared
-    // with the next step, and each count to lower waits on memory.
-    if (TSnapshotShapes* shapes = FUndoList.front().Shapes.get()) {
-        auto& items = shapes->FItems;
-        forEachRangeInParallel(items.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) items[i].reset();
-        });
+    const TSnapshotShapes* shapes = FUndoList.front().Shapes.get();
+    if (shapes && shapes->count() >= kReleaseElsewhereShapes) {
+        stepReleaser().release(std::move(FUndoList.front()));
     }
     FUndoList.pop_front();
 }

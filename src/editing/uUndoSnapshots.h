@@ -118,6 +118,10 @@ struct TUndoSnapshot {
     QString LintLangID;
 };
 
+// Large dropped steps are let go of on a thread of their own; this returns
+// once every step dropped so far is gone (for measuring memory).
+void waitForReleasedUndoSteps();
+
 // The cheap size count the budget works with (no measuring of allocations):
 // per shape the size of a shape object + 112, + 16 per point of its outline;
 // per record the size of a record + 16. A missing argument counts 0.
@@ -128,18 +132,19 @@ std::int64_t estimateSnapshotBytes(const TSnapshotShapes* aShapes, const TStored
 // Rounds the live document's lines (roundLineEndpoints) and copies it: layers,
 // every shape in document order on its own layer, and the records by id. A
 // shape equal in every copied field to the stored shape of aPrevious with its
-// id is not copied again: the step shares that stored shape. With
-// aShareRecords (the caller vouches that no shape's id changed since
-// aPrevious was taken or restored) the runs of aPrevious's records that the
-// list still holds are shared as well.
+// id is not copied again: the step shares that stored shape. Given
+// aLiveIdsOfPrevious (the live shapes with their ids when aPrevious was taken
+// or restored) and aLiveIds, and while no shape's id changed since (told from
+// the two lists), the runs of aPrevious's records that the list still holds
+// are shared as well.
 // Cost: O(n) shape comparisons (outline points only where they may differ),
 // only changed shapes copied; records: O(k log r) for the k records added or
 // removed since aPrevious, O(r) without sharing.
 // aLiveIds, when given, receives every live shape with its id, in document
-// order (read on the same pass).
+// order (read on the same pass); it must not be aLiveIdsOfPrevious.
 using TLiveIds = std::vector<std::pair<const TKV_Path*, int>>;
 TUndoSnapshot takeSnapshot(TShapeList& aDocument, const TIntersections& aIntersections,
-                           const TUndoSnapshot* aPrevious = nullptr, bool aShareRecords = false,
+                           const TUndoSnapshot* aPrevious = nullptr, const TLiveIds* aLiveIdsOfPrevious = nullptr,
                            TLiveIds* aLiveIds = nullptr);
 
 // The live shape equals the stored one in every field a copy keeps
@@ -290,5 +295,6 @@ private:
     // since keeps records naming its old id, which no step may share.
     // (Taken on the pass of the snapshot or restore that made the state.)
     TLiveIds FLiveIds;
+    TLiveIds FLiveIdsSpare;  // the list before, its room reused by the next step
     bool liveIdsKept(const TShapeList& aDocument) const;
 };

@@ -808,6 +808,41 @@ TEST(UndoSharing, RecordsAfterUndoAndRedoAreThoseARebuildGives) {
     }
 }
 
+// A step shares the records of the step before only while every shape keeps
+// its id: a record names its shapes by id, so one whose shape took another id
+// is stored afresh, whether the shape kept its place in the list or not.
+TEST(UndoSharing, RecordsOfAShapeThatTookAnotherIdAreStoredAfresh) {
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved in the list" : "in place");
+        Pattern d;
+        for (int i = 0; i < 4; ++i)
+            d.addWithRecords(line({-5.0f + 2.0f * float(i), -5.0f}, {55.0f - 3.0f * float(i), 45.0f}, 0));
+        TUndoHistory h;
+        h.saveSnapshot(d.doc, d.list, kNow);
+        TKV_Path* renamed = d.doc.items(d.doc.count() - 1);
+        ASSERT_GT(d.list.recordCountOf(renamed), 0);
+        if (moved) d.doc.exchange(0, d.doc.count() - 1);
+        renamed->updateId(d.doc.getNextID());
+        for (int k = 0; k < d.list.count(); ++k) {
+            TIntersection& r = *d.list.items(k);
+            r.FPathID1 = r.FPath1->FID;
+            r.FPathID2 = r.FPath2->FID;
+        }
+        h.saveSnapshot(d.doc, d.list, kNow);
+
+        Drawing fresh;
+        restoreSnapshot(h.FUndoList.back(), fresh.doc, fresh.list, false);
+        ASSERT_EQ(fresh.list.count(), d.list.count());
+        for (int k = 0; k < d.list.count(); ++k) {
+            const TIntersection& live = *d.list.items(k);
+            const TIntersection& restored = *fresh.list.items(k);
+            ASSERT_TRUE(restored.FPath1 && restored.FPath2) << "record " << k;
+            EXPECT_EQ(restored.FPath1->FID, live.FPath1->FID) << "record " << k;
+            EXPECT_EQ(restored.FPath2->FID, live.FPath2->FID) << "record " << k;
+        }
+    }
+}
+
 // A live shape that stays in place of a copy is reset as a copy would be:
 // deselected by undo, its transient fields at their defaults.
 TEST(UndoSharing, AKeptLiveShapeLooksLikeAFreshCopy) {
@@ -845,6 +880,30 @@ TEST(UndoSharing, ASignedZeroIsAChange) {
     EXPECT_FALSE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
     s->FData.setPoint(0, {0.0f, 0.0f});
     EXPECT_TRUE(isSameAsStoredShape(*s, *h.FUndoList.back().Shapes->items(0), false));
+}
+
+// The oldest step of a large drawing is let go of on a thread of its own:
+// the shapes only it held are freed, those the next step shares stay.
+TEST(UndoSharing, TheOldestStepOfALargeDrawingIsLetGoOfElsewhere) {
+    Pattern d;
+    while (d.doc.count() < 9000) {
+        const float y = float(d.doc.count());
+        d.addLine({0, y}, {5, y});
+    }
+    TUndoHistory h;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    d.doc.items(7)->FEndPt.X += 1.0f;
+    h.saveSnapshot(d.doc, d.list, kNow);
+    const std::weak_ptr<const TKV_Path> onlyInOldest = h.FUndoList.front().Shapes->FItems[7];
+    const std::weak_ptr<const TKV_Path> shared = h.FUndoList.front().Shapes->FItems[8];
+    ASSERT_EQ(shared.lock(), h.FUndoList.back().Shapes->FItems[8]);
+    h.dropOldest();
+    ASSERT_EQ(h.undoDepth(), 1);
+    waitForReleasedUndoSteps();
+    EXPECT_TRUE(onlyInOldest.expired());
+    EXPECT_EQ(shared.use_count(), 1);
+    // The step left is the drawing as it is.
+    EXPECT_TRUE(h.matchesCurrentState(d.doc));
 }
 
 // A drawing large enough that a step compares, and a restore settles, its
