@@ -415,13 +415,20 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         const auto [from, to] = pairOf(k);
         return before[from].Hash == now[to].Hash && takeOver(from, to);
     });
+    // Whether every shape that came, went or changed is other than a batched
+    // or lone dot, now and before: then the dots' batches are those of the
+    // picture, each ending at the same shape as before.
+    bool dotsStay = true;
     for (size_t k = 0; k < head + tail; ++k)
         if (!kept[k]) {
             const auto [from, to] = pairOf(k);
+            dotsStay = dotsStay && before[from].Batch == TBatchRole::None;
             if (!takeOver(from, to)) return false;
         }
-    for (size_t k = head; k < before.size() - tail; ++k)
+    for (size_t k = head; k < before.size() - tail; ++k) {
+        dotsStay = dotsStay && before[k].Batch == TBatchRole::None;
         if (!damagedWas(before[k])) return false;
+    }
     for (size_t k = head; k < now.size() - tail; ++k) changed.push_back(k);
     for (size_t k : changed) {
         TKV_Path& shape = *FPaintOrder[k];
@@ -433,6 +440,7 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         now[k].Drawn = shape.inRange(visible.topLeft(), visible.bottomRight(), true) &&
                        isShapeShown(shape, lineStyleOf(shape));
         recordBatchRole(now[k], shape, device);
+        dotsStay = dotsStay && now[k].Batch == TBatchRole::None;
         if (std::find(restyled.begin(), restyled.end(), k) != restyled.end()) {
             QRegion trail;
             if (now[k].Extent != kEverywhere &&
@@ -454,8 +462,25 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
 
     // Dots whose batch now ends elsewhere, where that puts them above or below
     // a shape that is not redrawn for its own change.
-    planHoleBatches(now);
-    if (!damageMovedBatches(before, now, beforeOf, head, tail, damaged)) return false;
+    if (dotsStay) {
+        // (Each batched dot was taken over: its batch's end stands where it stood.)
+        std::atomic<bool> lost{false};
+        forEachRangeInParallel(now.size(), kMinItemsPerRange, [&](size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k) {
+                if (now[k].Batch != TBatchRole::Batched) continue;
+                const size_t end = before[beforeOf[k]].BatchEnd;
+                if (end >= before.size()) now[k].BatchEnd = now.size();
+                else if (end < head) now[k].BatchEnd = end;
+                else if (end >= before.size() - tail) now[k].BatchEnd = end - before.size() + now.size();
+                else lost = true;
+            }
+        });
+        dotsStay = !lost;
+    }
+    if (!dotsStay) {
+        planHoleBatches(now);
+        if (!damageMovedBatches(before, now, beforeOf, head, tail, damaged)) return false;
+    }
 
     // The overlay's changes, where its key changed.
     const bool keptOver = over.Draw && over.Key.has_value();
@@ -526,17 +551,26 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
             layer.setTransform(device);
         }
         const QRect box = damage.boundingRect();
+        // The shapes whose box meets the damage, looked for in ranges at once;
+        // a batched dot by its ink alone (its box reaches as far as its
+        // handles would).
+        const std::vector<char> meets = flagEachInParallel(now.size(), kMinItemsPerRange, [&](size_t k) {
+            const QRect& e = now[k].Batch == TBatchRole::Batched ? now[k].Ink : now[k].Extent;
+            return k == last || (e.intersects(box) && damage.intersects(e));
+        });
+        std::vector<size_t> candidates;
+        for (size_t k = 0; k < meets.size(); ++k)
+            if (meets[k]) candidates.push_back(k);
         drawShapesWhere(layer, [&](size_t k) {
-            const QRect& e = now[k].Extent;
+            const QRect& e = now[k].Batch == TBatchRole::Batched ? now[k].Ink : now[k].Extent;
             if (k == last) return true;
-            if (!e.intersects(box) || !damage.intersects(e)) return false;
             // A line, arc, curve or circle large on the canvas whose box meets
             // the damage may still pass it by (a dense drawing's boxes overlap
             // everywhere): only those whose trail meets it are drawn again.
             // A small one costs less to draw than to follow.
             if (e.width() < kTrailTestPixels && e.height() < kTrailTestPixels) return true;
             return shapeTrailMeets(*FPaintOrder[k], device, now[k].Reach, damage);
-        });
+        }, &candidates);
         if (keptOver) over.Draw(layer);
     }
     FLayer.Shapes.swap(FKeptNow);
@@ -871,12 +905,14 @@ bool TCanvasPainter::damageMovedBatches(const std::vector<TKeptShape>& before, c
     // Unchanged batched dots whose batch ends at another shape than before, by
     // the two ends: the dots of one such group keep their order among
     // themselves, and change it the same way against everything else.
+    // (Each dot is looked at in ranges at once; the few found are grouped in order.)
+    const std::vector<char> endsElsewhere = flagEachInParallel(now.size(), kMinItemsPerRange, [&](size_t k) {
+        return beforeOf[k] != kNone && now[k].Batch == TBatchRole::Batched &&
+               nowIndexOf(before[beforeOf[k]].BatchEnd) != now[k].BatchEnd;
+    });
     std::map<std::pair<size_t, size_t>, std::vector<size_t>> groups;
-    for (size_t k = 0; k < now.size(); ++k) {
-        if (beforeOf[k] == kNone || now[k].Batch != TBatchRole::Batched) continue;
-        const size_t was = before[beforeOf[k]].BatchEnd;
-        if (nowIndexOf(was) != now[k].BatchEnd) groups[{was, now[k].BatchEnd}].push_back(k);
-    }
+    for (size_t k = 0; k < now.size(); ++k)
+        if (endsElsewhere[k]) groups[{before[beforeOf[k]].BatchEnd, now[k].BatchEnd}].push_back(k);
     if (groups.empty()) return true;
     constexpr size_t kMaxGroups = 16;
     if (groups.size() > kMaxGroups) {
@@ -936,7 +972,8 @@ bool TCanvasPainter::damageMovedBatches(const std::vector<TKeptShape>& before, c
 
 void TCanvasPainter::drawShapesDirect(QPainter& painter) { drawShapesWhere(painter, nullptr); }
 
-void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw) {
+void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw,
+                                     const std::vector<size_t>* candidates) {
     const TCanvasPaintState& s = *FState;
     clearHoleBatch();
     beginSpriteFrame(painter);
@@ -952,9 +989,33 @@ void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool
     // Whether each shape showed is kept with the picture.
     const bool record = FKeptNow.size() == FPaintOrder.size();
 
+    size_t nextCandidate = 0;
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    size_t lastBatched = kNone;  // the last batched dot drawn
     for (size_t k = 0; k < FPaintOrder.size(); ++k) {
         TKV_Path* shape = FPaintOrder[k];
-        if (draw && !draw(k)) {
+        bool candidate = true;
+        if (candidates && record) {
+            while (nextCandidate < candidates->size() && (*candidates)[nextCandidate] < k) ++nextCandidate;
+            candidate = nextCandidate < candidates->size() && (*candidates)[nextCandidate] == k;
+            if (!candidate) {
+                const size_t next =
+                    nextCandidate < candidates->size() ? (*candidates)[nextCandidate] : FPaintOrder.size();
+                // Passed over up to the next candidate, or to the shape that
+                // ends the open batch when it comes first (looked at below).
+                size_t to = next;
+                if (FHoleBatchValid) {
+                    const size_t end = lastBatched == kNone ? k : FKeptNow[lastBatched].BatchEnd;
+                    if (end < k) to = k;  // (a batch the plan does not know: each shape is looked at)
+                    else if (end < next) to = end;
+                }
+                if (to > k) {
+                    k = to - 1;
+                    continue;
+                }
+            }
+        }
+        if (!candidate || (draw && !draw(k))) {
             // A dot left out still ends the batch before it, as on a whole frame:
             // the dots batched so far go under the shapes that follow.
             if (record && FHoleBatchValid) {
@@ -969,6 +1030,7 @@ void TCanvasPainter::drawShapesWhere(QPainter& painter, const std::function<bool
         if (!s.IsPrinting && !shape->inRange(topLeft, bottomRight, true)) continue;
         if (!isShapeShown(*shape, lineStyleOf(*shape))) continue;
         if (record) FKeptNow[k].Drawn = true;
+        if (record && FKeptNow[k].Batch == TBatchRole::Batched) lastBatched = k;
         FStroke.Dash = TStrokeDash::Solid;
         try {
             drawShape(painter, *shape);

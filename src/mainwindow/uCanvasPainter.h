@@ -382,7 +382,11 @@ private:
     // changed since it was drawn, when few did; false (nothing done) otherwise.
     bool mendShapeLayer(QPainter& painter, const TLayerPart& under, const TLayerPart& over);
     // The shapes in paint order, drawing only those for which draw holds.
-    void drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw);
+    // candidates, when given: the only indices (ascending) draw may accept;
+    // the shapes between are passed over, save the one that ends an open dot
+    // batch (as planned by planHoleBatches on the kept list).
+    void drawShapesWhere(QPainter& painter, const std::function<bool(size_t)>& draw,
+                         const std::vector<size_t>* candidates = nullptr);
     // The picture of a filled dot of `radius` device pixels whose centre lies
     // quarterX / 4, quarterY / 4 pixels right of and below a pixel corner.
     const QImage& dotSprite(TAlphaColor color, double radius, int quarterX, int quarterY, double deviceScale);
