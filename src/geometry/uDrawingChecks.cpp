@@ -1096,6 +1096,11 @@ struct TLintUpkeep::TState {
     TOverlapRecords Overlaps;
 };
 
+struct TLintUpkeep::TScratch {
+    std::vector<TCheckedKey> Keys;
+    std::vector<char> Checked;
+};
+
 TLintUpkeep::TLintUpkeep() = default;
 TLintUpkeep::~TLintUpkeep() = default;
 
@@ -1113,8 +1118,12 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
     {
         // Every shape is read in ranges at once (the pass waits on memory),
         // and the checked ones taken in document order.
-        std::vector<TCheckedKey> keys(std::size_t(document.count()));
-        std::vector<char> checked(keys.size(), 0);
+        // (A key is read only where its shape is checked.)
+        if (!FScratch) FScratch = std::make_unique<TScratch>();
+        std::vector<TCheckedKey>& keys = FScratch->Keys;
+        std::vector<char>& checked = FScratch->Checked;
+        keys.resize(std::size_t(document.count()));
+        checked.assign(keys.size(), 0);
         forEachRangeInParallel(keys.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
             TVisibleOutline visible(document);
             for (std::size_t i = from; i < to; ++i) {

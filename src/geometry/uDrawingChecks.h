@@ -109,6 +109,8 @@ public:
 private:
     struct TState;
     std::unique_ptr<TState> FState;
+    struct TScratch;  // the key pass's room, kept from run to run
+    std::unique_ptr<TScratch> FScratch;
     TRunInfo FLastRun;
 };
 
