@@ -715,20 +715,37 @@ public:
             return false;
         };
         const double grow = kGapLimit + slack;
+        auto lineBox = [&](const TCheckedKey& k, int i) {
+            return THostBox{std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
+                            std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i};
+        };
+        auto arcBox = [&](const TCheckedKey& k, int i) {
+            const double r = (double(k.W) + k.H) / 2.0;
+            return THostBox{k.CX - r - FReach, k.CY - r - FReach, k.CX + r + FReach, k.CY + r + FReach, i};
+        };
+        // Which lists each shape joins is told in ranges at once; the lists
+        // are filled in shape order after.
+        enum : char { kStart = 1, kEndStart = 2, kEndEnd = 4, kHost = 8 };
+        const std::vector<char> joins = flagEachInParallel(shapes.size(), kMinItemsPerRange, [&](std::size_t i) {
+            const TCheckedKey& k = shapes[i].Key;
+            char j = nearQuery(k.SX, k.SY, 2.0 * FReach) ? kStart : 0;
+            if (!k.isLAB()) return j;
+            if (nearQuery(k.SX, k.SY, FReach)) j |= kEndStart;
+            if (nearQuery(k.EX, k.EY, FReach)) j |= kEndEnd;
+            if (k.Type == ctLine && holdsQuery(lineBox(k, int(i)))) j |= kHost;
+            if (k.Type == ctArc && (double(k.W) + k.H) / 2.0 > 0.0 && holdsQuery(arcBox(k, int(i)))) j |= kHost;
+            return j;
+        });
         for (int i = 0; i < int(shapes.size()); ++i) {
+            const char j = joins[std::size_t(i)];
+            if (!j) continue;
             const TCheckedKey& k = shapes[std::size_t(i)].Key;
-            if (nearQuery(k.SX, k.SY, 2.0 * FReach)) FStarts.push_back({k.SX, k.SY, i});
-            if (!k.isLAB()) continue;
-            if (nearQuery(k.SX, k.SY, FReach)) FEnds.push_back({k.SX, k.SY, 2 * i});
-            if (nearQuery(k.EX, k.EY, FReach)) FEnds.push_back({k.EX, k.EY, 2 * i + 1});
-            if (k.Type == ctLine) {
-                const THostBox h{std::min<double>(k.SX, k.EX) - grow, std::min<double>(k.SY, k.EY) - grow,
-                                 std::max<double>(k.SX, k.EX) + grow, std::max<double>(k.SY, k.EY) + grow, i};
-                if (holdsQuery(h)) FLines.push_back(h);
-            } else if (k.Type == ctArc) {
-                const double r = (double(k.W) + k.H) / 2.0;
-                const THostBox h{k.CX - r - FReach, k.CY - r - FReach, k.CX + r + FReach, k.CY + r + FReach, i};
-                if (r > 0.0 && holdsQuery(h)) FArcs.push_back(h);
+            if (j & kStart) FStarts.push_back({k.SX, k.SY, i});
+            if (j & kEndStart) FEnds.push_back({k.SX, k.SY, 2 * i});
+            if (j & kEndEnd) FEnds.push_back({k.EX, k.EY, 2 * i + 1});
+            if (j & kHost) {
+                if (k.Type == ctLine) FLines.push_back(lineBox(k, i));
+                else FArcs.push_back(arcBox(k, i));
             }
         }
     }
@@ -1249,18 +1266,21 @@ std::vector<TLintWarning> TLintUpkeep::update(const TShapeList& document, const 
                 all.Left = std::min(all.Left, b.Left), all.Top = std::min(all.Top, b.Top);
                 all.Right = std::max(all.Right, b.Right), all.Bottom = std::max(all.Bottom, b.Bottom);
             }
-            for (std::size_t j = 0; j < now.size(); ++j) {
-                if (recheck[j] || !now[j].Key.isLAB()) continue;
-                for (TPointF e : {now[j].Key.start(), now[j].Key.end()}) {
-                    if (!boxHolds(all, e)) continue;
-                    for (const TReach& b : reach)
-                        if (reachHolds(b, e)) {
-                            recheck[j] = 1;
-                            break;
-                        }
-                    if (recheck[j]) break;
+            // (Each shape's ends are looked at in ranges at once.)
+            forEachRangeInParallel(now.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+                for (std::size_t j = from; j < to; ++j) {
+                    if (recheck[j] || !now[j].Key.isLAB()) continue;
+                    for (TPointF e : {now[j].Key.start(), now[j].Key.end()}) {
+                        if (!boxHolds(all, e)) continue;
+                        for (const TReach& b : reach)
+                            if (reachHolds(b, e)) {
+                                recheck[j] = 1;
+                                break;
+                            }
+                        if (recheck[j]) break;
+                    }
                 }
-            }
+            });
         }
         int count = 0;
         for (char r : recheck) count += r;
