@@ -4,10 +4,20 @@
 #include "controlapi/uKVMCPHttp.h"
 
 #include "platform/JsonTextWriter.h"
+#include "platform/ParallelRanges.h"
+
+#include <algorithm>
 
 #include <limits>
 #include <unordered_map>
 #include <vector>
+
+namespace {
+
+// Below this many shapes per part the list is written in one go.
+constexpr std::size_t kPathEntriesPerPart = 512;
+
+} // namespace
 
 std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) {
     TShapeList& doc = FWindow.document();
@@ -41,8 +51,30 @@ std::string TKVMCPDispatcher::mcpGetPaths(std::string_view, const std::string&) 
     if (text.capacity() < room) text.reserve(room + room / 16);
     jsonio::TJsonTextWriter out(text);
     out.beginObject().key("paths").beginArray();
-    std::size_t i = 0;
-    for (TKV_Path* s : doc) writeShapeEntry(out, *s, *entryTexts[i++]);
+    // The entries are written in parts at once, each part's entries into a
+    // text of its own (comma-separated), and the parts joined in order.
+    const std::size_t count = static_cast<std::size_t>(doc.count());
+    const std::size_t parts = std::clamp<std::size_t>(count / kPathEntriesPerPart, 1, kParallelRanges);
+    if (parts == 1) {
+        std::size_t i = 0;
+        for (TKV_Path* s : doc) writeShapeEntry(out, *s, *entryTexts[i++]);
+    } else {
+        std::vector<std::string> partTexts(parts);
+        forEachRangeInParallel(parts, 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t part = from; part < to; ++part) {
+                const std::size_t first = part * count / parts, last = (part + 1) * count / parts;
+                std::string& t = partTexts[part];
+                t.reserve((last - first) * kEntryFieldsRoom + dataSize / parts);
+                jsonio::TJsonTextWriter entries(t);
+                for (std::size_t i = first; i < last; ++i) {
+                    if (i > first) t += ',';
+                    writeShapeEntry(entries, *doc.items(int(i)), *entryTexts[i]);
+                }
+            }
+        });
+        for (const std::string& t : partTexts)
+            if (!t.empty()) out.rawValue(t);
+    }
     out.endArray().key("count").integer(doc.count()).endObject();
     return text;
 }

@@ -9,10 +9,12 @@
 #include "stitching/uStitchToolState.h"
 
 #include "HttpClient.h"
+#include "controlapi/uKVMCPDispatcher.h"
 #include "controlapi/uKVMCPHttp.h"
 #include "common/TestSupport.h"
 
 #include "platform/JsonIO.h"
+#include "platform/JsonTextWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -595,6 +597,29 @@ TEST(McpWindow, AShapeListWrittenIntoTheRoomOfAnEarlierReplyIsTheSameList) {
     ASSERT_GT(spareReplyRoomBytes(), 0u);
     EXPECT_EQ(w.routeMcpRequest("GET", "/paths", "", status), fresh);
     EXPECT_EQ(spareReplyRoomBytes(), 0u) << "the list took the room";
+}
+
+// A long shape list is written in parts at once and joined: it is the list
+// written entry by entry in one go.
+TEST(McpWindow, AShapeListWrittenInPartsIsTheListWrittenInOneGo) {
+    TemporaryHome home;
+    TfrmKorv w;
+    TShapeList& doc = *w.project.PathList;
+    for (int i = 0; i < 2100; ++i) {
+        auto s = std::make_unique<TKV_Path>(0, 0xFF000000u, 1.0f, TStrokeDash::Solid, doc.getNextID());
+        const float x = float(i % 50) * 3.0f, y = float(i / 50) * 3.0f;
+        if (i % 3 == 0) s->drawEllipsePath({x, y}, 2.0f, 1.0f);
+        else s->drawLinePath({x, y}, {x + 2.0f, y + float(i % 7)});
+        doc.add(std::move(s), 0);
+    }
+    std::string expected;
+    jsonio::TJsonTextWriter out(expected);
+    out.beginObject().key("paths").beginArray();
+    for (TKV_Path* s : doc) writeShapeEntry(out, *s);
+    out.endArray().key("count").integer(doc.count()).endObject();
+    int status = 0;
+    EXPECT_EQ(w.routeMcpRequest("GET", "/paths", "", status), expected);
+    EXPECT_EQ(status, 200);
 }
 
 TEST(McpWindow, TheOutlineTextsOfOneShapeListServeTheNext) {
