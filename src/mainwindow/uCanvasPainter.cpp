@@ -2050,6 +2050,8 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
     // A shape whose look depends on more than its fields stops the keeping;
     // whether one is shown is told in paint order below.
     std::vector<char> readsMore(count, 0);
+    // (Each fingerprint also goes into a compact list, which the join reads.)
+    std::vector<quint64> hashes(count);
     forEachRangeInParallel(count, kMinItemsPerRange, [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {
             if (k + kFetchShapeAhead < to) {
@@ -2128,6 +2130,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
             kept.Shape = shape;
             kept.Geometry = geometry;
             kept.Hash = mixHash(geometry, style);
+            hashes[k] = kept.Hash;
         }
     });
     for (size_t k = 0; k < count; ++k) {
@@ -2136,7 +2139,7 @@ std::optional<quint64> TCanvasPainter::shapeLayerKey(const QPainter& painter) {
             if (shape->inRange(topLeft, bottomRight, true) && isShapeShown(*shape, lineStyleOf(*shape)))
                 return notKept();
         }
-        h = mixHash(h, FKeptNow[k].Hash);
+        h = mixHash(h, hashes[k]);
     }
     return h;
 }
