@@ -468,6 +468,10 @@ bool TCanvasPainter::mendShapeLayer(QPainter& painter, const TLayerPart& under, 
         forEachRangeInParallel(now.size(), kMinItemsPerRange, [&](size_t from, size_t to) {
             for (size_t k = from; k < to; ++k) {
                 if (now[k].Batch != TBatchRole::Batched) continue;
+                if (beforeOf[k] == kNone) {
+                    lost = true;
+                    continue;
+                }
                 const size_t end = before[beforeOf[k]].BatchEnd;
                 if (end >= before.size()) now[k].BatchEnd = now.size();
                 else if (end < head) now[k].BatchEnd = end;
