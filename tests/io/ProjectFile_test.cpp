@@ -3,6 +3,8 @@
 // tests/data/projects (made by make_fixtures.py there).
 #include "io/uProjectFile.h"
 
+#include "ProjectReadSetup.h"
+
 #include "common/TestSupport.h"
 #include "editing/uDocumentRepairs.h"
 #include "model/UKorvel_geometry.h"
@@ -35,19 +37,7 @@ QByteArray readBytes(const QString& path) {
 }
 
 // A document with everything a load needs: the built-in irons and the default palette.
-struct Loader {
-    TShapeList doc{nullptr, QStringLiteral("en")};
-    TIntersections intersections;
-    TPrickingIronGroupList irons;
-    TPalletList pallets;
-    TProjectReadContext context;
-
-    Loader() {
-        addBuiltInPrickingIrons(irons, QStringLiteral("en"), false);
-        buildDefaultPalette(pallets, true);
-        context.Pallets = &pallets;
-        context.PrickingIronGroups = &irons;
-    }
+struct Loader : iotest::ProjectReadSetup {
     TProjectReadResult load(const QString& path) { return readProjectFile(path, doc, intersections, context); }
     std::vector<int> ids() const {
         std::vector<int> result;

@@ -5,6 +5,8 @@
 // records in the same order, the same repairs and messages.
 #include "io/uProjectFile.h"
 
+#include "ProjectReadSetup.h"
+
 #include "common/TestSupport.h"
 #include "platform/NumberText.h"
 
@@ -29,20 +31,9 @@
 namespace {
 
 // The built-in irons and the default palette, as the window reads with.
-struct Reader {
-    TShapeList doc{nullptr, QStringLiteral("en")};
-    TIntersections intersections;
-    TPrickingIronGroupList irons;
-    TPalletList pallets;
-    TProjectReadContext context;
+struct Reader : iotest::ProjectReadSetup {
     TProjectReadResult result;
 
-    Reader() {
-        addBuiltInPrickingIrons(irons, QStringLiteral("en"), false);
-        buildDefaultPalette(pallets, true);
-        context.Pallets = &pallets;
-        context.PrickingIronGroups = &irons;
-    }
     ~Reader() { clearIntersectionList(intersections); }
 };
 
