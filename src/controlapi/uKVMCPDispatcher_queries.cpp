@@ -7,7 +7,6 @@
 #include "platform/ParallelRanges.h"
 
 #include <algorithm>
-
 #include <limits>
 #include <unordered_map>
 #include <vector>

@@ -676,30 +676,16 @@ bool TUndoHistory::redo(TShapeList& aDocument, TIntersections& aIntersections) {
 }
 
 bool TUndoHistory::liveIdsKept(const TShapeList& aDocument) const {
-    // Mostly in step index by index (looked at in ranges at once); a shape
-    // met elsewhere is looked up.
-    const std::size_t inPlace = std::min(FLiveIds.size(), std::size_t(aDocument.count()));
-    std::atomic<bool> idChanged{false}, moved{false};
-    forEachRangeInParallel(inPlace, kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
+    // The live shapes with their ids, read in ranges at once (the walk waits
+    // on memory), against those of the step.
+    TLiveIds now(std::size_t(aDocument.count()));
+    forEachRangeInParallel(now.size(), kMinItemsPerRange, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const TKV_Path* s = aDocument.items(int(i));
-            if (FLiveIds[i].first != s)
-                moved = true;
-            else if (FLiveIds[i].second != s->FID)
-                idChanged = true;
+            now[i] = {s, s->FID};
         }
     });
-    if (idChanged) return false;
-    // Every shape stood where it stood; those beyond were added since.
-    if (!moved) return true;
-    std::unordered_map<const TKV_Path*, int> byShape;
-    for (const auto& [shape, id] : FLiveIds) byShape.emplace(shape, id);
-    for (int i = 0; i < aDocument.count(); ++i) {
-        const TKV_Path* s = aDocument.items(i);
-        const auto it = byShape.find(s);
-        if (it != byShape.end() && it->second != s->FID) return false;
-    }
-    return true;
+    return idsKept(FLiveIds, now);
 }
 
 std::int64_t TUndoHistory::totalBytes() const {
