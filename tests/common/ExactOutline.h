@@ -1,7 +1,7 @@
 // The tests' own model of an outline, independent of the program's outlines
-// and flattening: lines, circular arcs and cubic curves kept as their exact
-// definitions, sampled densely in double precision, and the distance of a
-// point to them. The stitching and offset tests measure the program's results
+// and flattening: lines, circular and elliptic arcs, ellipses and cubic curves
+// kept as their exact definitions, sampled densely in double precision, and
+// the distance of a point to them. The stitching and offset tests measure the program's results
 // against it (hole centres on their path, an offset's margin).
 #pragma once
 
@@ -29,11 +29,14 @@ public:
         add(b);
     }
     // About c with radius r from angle a0 through sweep (degrees, signed).
-    void arc(Pt c, double r, double a0Deg, double sweepDeg) {
+    void arc(Pt c, double r, double a0Deg, double sweepDeg) { ellipseArc(c, r, r, a0Deg, sweepDeg); }
+    // The axis-aligned ellipse c + (rx cos a, ry sin a) from the parameter a0
+    // through sweep (degrees, signed).
+    void ellipseArc(Pt c, double rx, double ry, double a0Deg, double sweepDeg) {
         constexpr int kSteps = 20000;
         for (int i = 0; i <= kSteps; ++i) {
             const double a = (a0Deg + sweepDeg * i / kSteps) * std::numbers::pi / 180.0;
-            const Pt p{c.x + r * std::cos(a), c.y + r * std::sin(a)};
+            const Pt p{c.x + rx * std::cos(a), c.y + ry * std::sin(a)};
             if (i == 0) beginAt(p);
             else add(p);
         }
@@ -55,10 +58,12 @@ public:
         if (s.FShapeType == ShapeTypes::Line) line(P(s.FStartPt), P(s.FEndPt));
         else if (s.FShapeType == ShapeTypes::Bezier) cubic(P(s.FStartPt), P(s.FBezierCp1), P(s.FBezierCp2), P(s.FEndPt));
         else if (s.FShapeType == ShapeTypes::Arc) {
-            const double a0 = std::atan2(double(s.FStartPt.Y) - s.FCenter.Y, double(s.FStartPt.X) - s.FCenter.X);
-            arc(P(s.FCenter), s.FWidth, a0 * 180.0 / std::numbers::pi, s.FSweepAngle);
+            // The parameter of the stored start point on the ellipse of radii (width, height).
+            const double a0 = std::atan2((double(s.FStartPt.Y) - s.FCenter.Y) / s.FHeight,
+                                         (double(s.FStartPt.X) - s.FCenter.X) / s.FWidth);
+            ellipseArc(P(s.FCenter), s.FWidth, s.FHeight, a0 * 180.0 / std::numbers::pi, s.FSweepAngle);
         } else if (s.FShapeType == ShapeTypes::Ellipse)
-            arc(P(s.FCenter), s.FWidth / 2.0, 0.0, 360.0);
+            ellipseArc(P(s.FCenter), s.FWidth / 2.0, s.FHeight / 2.0, 0.0, 360.0);
     }
 
     // The distance from p to the nearest piece.
