@@ -108,6 +108,9 @@ struct THolePlacement {
     // message once).
     TStitchError Error = TStitchError::None;
     int EndlessLoopTrials = 0;
+    // With CountNotLaid: the counts nearest the wanted one that the walk can
+    // lay, below and above (empty when the walk cannot tell).
+    std::vector<int> NearbyCounts;
 
     bool changesDocument() const { return !NewShapes.empty() || !Edits.empty(); }
     int newHoleCount() const;

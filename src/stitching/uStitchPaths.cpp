@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -287,4 +288,144 @@ float meanSpacing(const std::vector<TPointF>& aPoints, bool aClosed) {
         ++gaps;
     }
     return static_cast<float>(sum / double(gaps));
+}
+
+float singlePitch(double aPitch, bool aUp) {
+    float f = static_cast<float>(aPitch);
+    if (aUp && double(f) < aPitch) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    if (!aUp && double(f) > aPitch) f = std::nextafter(f, 0.0f);
+    return f;
+}
+
+// ---- TWalkPath ------------------------------------------------------------------------------
+
+namespace {
+
+// Consecutive path points nearer than this are one point (mm).
+constexpr double kSameWalkPoint = 1e-9;
+
+double vdist(TVec2D a, TVec2D b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+} // namespace
+
+void TWalkPath::add(TVec2D p, int piece) {
+    if (!FPts.empty() && vdist(FPts.back(), p) <= kSameWalkPoint) return;
+    FCum.push_back(FPts.empty() ? 0.0 : FCum.back() + vdist(FPts.back(), p));
+    FPts.push_back(p);
+    FPiece.push_back(piece);
+}
+
+TWalkPath TWalkPath::fromPieces(const std::vector<TKV_Path*>& aPieces, TPointF aFrom) {
+    TWalkPath path;
+    bool haveEnd = std::isfinite(aFrom.X) && std::isfinite(aFrom.Y);
+    TVec2D end = toVec2D(aFrom);
+    for (std::size_t i = 0; i < aPieces.size(); ++i) {
+        const std::unique_ptr<TKV_Path> copy = walkPathCopy(*aPieces[i]);
+        std::vector<TPointF> pts = outlinePoints(copy->FData);
+        if (pts.empty()) continue;
+        if (haveEnd && vdist(toVec2D(pts.back()), end) < vdist(toVec2D(pts.front()), end))
+            std::reverse(pts.begin(), pts.end());
+        for (TPointF p : pts) path.add(toVec2D(p), static_cast<int>(i));
+        end = toVec2D(pts.back());
+        haveEnd = true;
+    }
+    return path;
+}
+
+std::size_t TWalkPath::segmentAt(double s) const {
+    // The segment i (from point i to i + 1) with FCum[i] <= s < FCum[i + 1].
+    if (FPts.size() < 2) return 0;
+    const auto it = std::upper_bound(FCum.begin(), FCum.end(), s);
+    std::size_t i = it == FCum.begin() ? 0 : static_cast<std::size_t>(it - FCum.begin()) - 1;
+    return std::min(i, FPts.size() - 2);
+}
+
+TVec2D TWalkPath::pointAt(double s) const {
+    if (FPts.empty()) return {};
+    if (FPts.size() == 1) return FPts.front();
+    const std::size_t i = segmentAt(s);
+    const double len = FCum[i + 1] - FCum[i];
+    const double f = len > 0.0 ? std::clamp((s - FCum[i]) / len, 0.0, 1.0) : 0.0;
+    return FPts[i] + (FPts[i + 1] - FPts[i]) * f;
+}
+
+TPointF TWalkPath::directionAt(double s) const {
+    if (FPts.size() < 2) return {1.0f, 0.0f};
+    const std::size_t i = segmentAt(s);
+    const TVec2D d = FPts[i + 1] - FPts[i];
+    const double len = std::hypot(d.x, d.y);
+    if (!(len > 0.0)) return {1.0f, 0.0f};
+    return toPointF(d * (1.0 / len));
+}
+
+int TWalkPath::pieceAt(double s) const {
+    if (FPts.size() < 2) return 0;
+    return FPiece[segmentAt(s) + 1];
+}
+
+double TWalkPath::nearest(TPointF p, bool aLast) const {
+    if (FPts.size() < 2) return 0.0;
+    const TVec2D q = toVec2D(p);
+    double best = std::numeric_limits<double>::infinity(), bestAt = 0.0;
+    for (std::size_t i = 0; i + 1 < FPts.size(); ++i) {
+        const TVec2D a = FPts[i], d = FPts[i + 1] - FPts[i];
+        const double l2 = dot(d, d);
+        const double t = l2 > 0.0 ? std::clamp(dot(q - a, d) / l2, 0.0, 1.0) : 0.0;
+        const double dd = vdist(a + d * t, q);
+        if (dd < best || (aLast && dd <= best)) {
+            best = dd;
+            bestAt = FCum[i] + t * (FCum[i + 1] - FCum[i]);
+        }
+    }
+    return bestAt;
+}
+
+bool TWalkPath::nextCrossing(double aFrom, TVec2D c, double r, double aLimit, double& aAt, TVec2D& aPoint) const {
+    if (FPts.size() < 2 || !(r > 0.0)) return false;
+    const double r2 = r * r;
+    for (std::size_t i = segmentAt(aFrom); i + 1 < FPts.size() && FCum[i] <= aLimit; ++i) {
+        const TVec2D a = FPts[i], d = FPts[i + 1] - FPts[i];
+        const double len = FCum[i + 1] - FCum[i];
+        const double A = dot(d, d);
+        if (!(A > 0.0)) continue;
+        // |a + t d - c|^2 = r^2, the smaller root first.
+        const TVec2D e = a - c;
+        const double B = 2.0 * dot(e, d), C = dot(e, e) - r2;
+        const double disc = B * B - 4.0 * A * C;
+        if (disc < 0.0) continue;
+        const double root = std::sqrt(disc);
+        const double q = B < 0.0 ? -0.5 * (B - root) : -0.5 * (B + root);
+        double t1 = q != 0.0 ? C / q : 0.0, t2 = q / A;
+        if (t1 > t2) std::swap(t1, t2);
+        for (const double t : {t1, t2}) {
+            if (t < 0.0 || t > 1.0) continue;
+            const double at = FCum[i] + t * len;
+            // Strictly ahead of the centre's own position, and within the limit.
+            if (at <= aFrom + kSameWalkPoint || at > aLimit) continue;
+            aAt = at;
+            aPoint = a + d * t;
+            return true;
+        }
+    }
+    return false;
+}
+
+TWalkPath TWalkPath::reversed() const {
+    TWalkPath r;
+    for (std::size_t k = FPts.size(); k-- > 0;) r.add(FPts[k], k + 1 < FPts.size() ? FPiece[k + 1] : FPiece.back());
+    return r;
+}
+
+TWalkPath TWalkPath::rotatedTo(double s) const {
+    if (FPts.size() < 2) return *this;
+    const std::size_t i = segmentAt(s);
+    const TVec2D p = pointAt(s);
+    TWalkPath r;
+    r.add(p, FPiece[i + 1]);
+    for (std::size_t k = i + 1; k < FPts.size(); ++k) r.add(FPts[k], FPiece[k]);
+    // Round past the closing point (the first point again; add() drops it
+    // when the last point is the same) back to s.
+    for (std::size_t k = 0; k <= i; ++k) r.add(FPts[k], FPiece[k == 0 ? 1 : k]);
+    r.add(p, FPiece[i + 1]);
+    return r;
 }

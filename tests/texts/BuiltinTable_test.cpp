@@ -27,7 +27,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      "AutosaveKeptAs", "AutosavePartlyRecovered", "ProjectIdsRenumbered", "ProjectRecordsSkipped", "LastEndNotSaved",
                                      "ClipboardFileKept", "ClipboardShapesSkipped", "SVGNotRead",
                                      "svgImportSizeRefused", "svgImportFarOffLeftOut", "svgImportTooManyShapes", "svgImportTooManyCrossings",
-                                     "LS_NothingToFrame",
+                                     "LS_NothingToFrame", "stitchCountNotLaid", "stitchCountNotLaidNearby",
                                      "BevelRadiusTooLarge", "MirrorAxisTooShort",
                                      "UserFilePartlyRead", "UserFilePartlyReadNoCopy", "UserFileSettingsDefaulted", "UserFileNotSaved", "UserFileNotRead", "LS_NameExists",
                                      "ToPartsSelectFirst", "PrintNoPageMarked", "HttpPortUnavailable",
