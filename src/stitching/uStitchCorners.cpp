@@ -123,6 +123,12 @@ public:
         }
         const float spacing = static_cast<float>(aSpacing);
         if (TKV_Path* reused = FPlacer.findHoleNearPoint(aPoint, spacing / 2.0f)) {
+            // A hole this placement laid already (the two sides of a narrow
+            // point come that near) is no further position of the row.
+            if (FPlacer.isNewShape(*reused)) {
+                --Count;
+                return;
+            }
             FLatestReused = reused;
             Positions.push_back(reused->FCenter);
             return;

@@ -43,12 +43,45 @@ TLoopStitchRequest loopStitchRequestForShape(const TShapeList& aDocument, TKV_Pa
 
 // ---- TLoopWalker ------------------------------------------------------------------------------
 
+namespace {
+
+// The loop's shapes in walking order: from the first, each time the unused
+// shape with an end nearest to where the loop has got to. Nearest first, not
+// the chain tolerance of half a millimetre, so that a small piece whose
+// corners are tighter than that is still walked in its own order.
+// Cost: O(n^2) in the loop's shapes.
+std::vector<TKV_Path*> walkingOrder(const std::vector<TKV_Path*>& aLoop) {
+    std::vector<TKV_Path*> order;
+    if (aLoop.empty()) return order;
+    std::vector<bool> used(aLoop.size(), false);
+    order.push_back(aLoop.front());
+    used[0] = true;
+    TPointF at = aLoop.front()->FEndPt;
+    for (std::size_t k = 1; k < aLoop.size(); ++k) {
+        std::size_t best = 0;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        bool bestReversed = false;
+        for (std::size_t i = 0; i < aLoop.size(); ++i) {
+            if (used[i]) continue;
+            const double toStart = calcDistance(at, aLoop[i]->FStartPt), toEnd = calcDistance(at, aLoop[i]->FEndPt);
+            if (std::min(toStart, toEnd) < bestDistance) {
+                bestDistance = std::min(toStart, toEnd);
+                best = i;
+                bestReversed = toEnd < toStart;
+            }
+        }
+        used[best] = true;
+        order.push_back(aLoop[best]);
+        at = bestReversed ? aLoop[best]->FStartPt : aLoop[best]->FEndPt;
+    }
+    return order;
+}
+
+} // namespace
+
 TLoopWalker::TLoopWalker(const TShapeList&, const std::vector<TKV_Path*>& aLoop) {
-    // The loop's shapes in walking order (reversed copies where needed).
-    std::vector<TKV_Path*> chain;
-    std::vector<std::unique_ptr<TKV_Path>> copies;
-    if (aLoop.size() < 2 || !sortIntoChain(aLoop, chain, copies)) chain = aLoop;
-    FLoop = TWalkPath::fromPieces(chain, chain.empty() ? TPointF{} : chain.front()->FStartPt);
+    const std::vector<TKV_Path*> order = walkingOrder(aLoop);
+    FLoop = TWalkPath::fromPieces(order, order.empty() ? TPointF{} : order.front()->FStartPt);
 }
 
 const TWalkPath& TLoopWalker::pathFrom(TPointF aStart, double aPitch) {
@@ -110,6 +143,7 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
     TKV_Path* firstLaid = nullptr;
     TPointF firstCentre = toPointF(p0);
     bool closing = false;
+    int ownReused = 0;
     for (;;) {
         if (aCount >= kMaxStitchPositions) {
             FTooMany = true;
@@ -120,7 +154,10 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
             if (closing) {
                 FHoleCentres.push_back(firstCentre);
             } else if (const TKV_Path* reused = aPlacer->findHoleNearPoint(here, aPitch / 2.0f)) {
-                FHoleCentres.push_back(reused->FCenter);
+                // A hole this walk laid (the two sides of a narrow point come
+                // that near) stands once in the row.
+                if (!aPlacer->isNewShape(*reused)) FHoleCentres.push_back(reused->FCenter);
+                else ++ownReused;
             } else {
                 float angle = 0.0f;
                 calcDirectionAndAngle({0.0f, 0.0f}, path.directionAt(s), angle);
@@ -143,7 +180,7 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
         s = at;
         c = q;
     }
-    FLastHoles = aCount - (closing ? 1 : 0);
+    FLastHoles = aCount - (closing ? 1 : 0) - ownReused;
     // Close the stitch round the loop; a lone hole is not its own successor.
     if (aPlacer && firstLaid && aPlacer->lastStitch() && aPlacer->lastStitch() != firstLaid)
         aPlacer->setNextStitchID(*aPlacer->lastStitch(), firstLaid->FID);
@@ -158,26 +195,14 @@ TPitchFit TLoopWalker::fitIntervals(int aIntervals, TPointF aStart, double aFirs
     if (path.empty() || !(L > kZeroLengthMm)) return fit;
     // A step advances at least its chord along the loop: at L / n the n-th
     // step no longer fits before the start; find the largest pitch that does.
-    const auto fits = [&](double w) { return countSteps(path, w, aIntervals, nullptr) >= aIntervals; };
-    double hi = L / aIntervals * (1.0 + 1e-12);
-    double lo = hi / 2.0;
-    while (!fits(lo)) {
-        lo /= 2.0;
-        if (lo < hi * 1e-6) return fit;
-    }
-    for (int i = 0; i < 80 && hi - lo > 1e-12 * hi; ++i) {
-        const double mid = (lo + hi) / 2.0;
-        if (fits(mid)) lo = mid;
-        else hi = mid;
-    }
-    fit.Above = singlePitch(hi, true);
-    fit.Below = singlePitch(lo, false);
-    TVec2D last;
-    if (countSteps(path, lo, aIntervals, &last) < aIntervals) return fit;
-    // The n-th step lands on the start unless a step jumps at this pitch.
     const TVec2D p0 = path.front();
-    if (std::hypot(last.x - p0.x, last.y - p0.y) <= kHoleOnPathMm) fit.Exact = lo;
-    return fit;
+    return fitPitchForSteps(L / aIntervals, [&](double w) {
+        TVec2D last;
+        TStepsToEnd e;
+        e.Fit = countSteps(path, w, aIntervals, &last) >= aIntervals;
+        if (e.Fit) e.Miss = std::hypot(last.x - p0.x, last.y - p0.y);
+        return e;
+    });
 }
 
 // ---- The placement ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <numbers>
 
 namespace {
@@ -295,6 +296,55 @@ float singlePitch(double aPitch, bool aUp) {
     if (aUp && double(f) < aPitch) f = std::nextafter(f, std::numeric_limits<float>::infinity());
     if (!aUp && double(f) > aPitch) f = std::nextafter(f, 0.0f);
     return f;
+}
+
+TPitchFit fitPitchForSteps(double aLimit, const std::function<TStepsToEnd(double)>& aWalk) {
+    TPitchFit fit;
+    if (!(aLimit > 0.0) || !std::isfinite(aLimit)) return fit;
+    // The boundary between lo (fits) and hi (does not), narrowed to the resolution of doubles.
+    const auto narrow = [&](double lo, double hi) {
+        for (int i = 0; i < 80 && hi - lo > 1e-12 * hi; ++i) {
+            const double mid = (lo + hi) / 2.0;
+            if (aWalk(mid).Fit) lo = mid;
+            else hi = mid;
+        }
+        return std::pair(lo, hi);
+    };
+    const auto lands = [&](double w) {
+        const TStepsToEnd e = aWalk(w);
+        return e.Fit && e.Miss <= kHoleOnPathMm;
+    };
+    double hi = aLimit * (1.0 + 1e-12);
+    double lo = hi / 2.0;
+    while (!aWalk(lo).Fit) {
+        lo /= 2.0;
+        if (lo < hi * 1e-6) return fit;
+    }
+    std::tie(lo, hi) = narrow(lo, hi);
+    fit.Above = singlePitch(hi, true);
+    fit.Below = singlePitch(lo, false);
+    if (lands(lo)) {
+        fit.Exact = lo;
+        return fit;
+    }
+    // A jump: the walk leaps round a sharp point at that pitch. Where the
+    // steps' count rises and falls again with the pitch, another boundary may
+    // land smoothly on the end; the larger pitches first.
+    constexpr int kSamples = 48;
+    bool nextFits = false;
+    for (int i = kSamples; i >= 0; --i) {
+        const double w = aLimit * (0.7 + 0.3 * double(i) / kSamples);
+        const bool fits = aWalk(w).Fit;
+        if (fits && i < kSamples && !nextFits) {
+            const auto [a, b] = narrow(w, aLimit * (0.7 + 0.3 * double(i + 1) / kSamples));
+            if (lands(a)) {
+                fit.Exact = a;
+                return fit;
+            }
+        }
+        nextFits = fits;
+    }
+    return fit;
 }
 
 // ---- TWalkPath ------------------------------------------------------------------------------

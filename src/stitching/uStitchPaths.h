@@ -11,6 +11,7 @@
 #include "model/UKorvel.h"
 #include "platform/TVec2D.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,19 @@ struct TPitchFit {
 // The pitch of a fit's bound as a walk takes it: the nearest single at or
 // above (aUp) or at or below the double.
 float singlePitch(double aPitch, bool aUp);
+
+// One walk of a fit at a trial pitch: whether its n steps fit before the end,
+// and how far (straight) its n-th step lies from the end.
+struct TStepsToEnd {
+    bool Fit = false;
+    double Miss = 0.0;
+};
+// The pitch below aLimit (the pitch at which n steps can no longer fit: the
+// length over n) at which the walk's n steps end on the end: the boundary
+// where they stop fitting, by bisection; where that boundary is a jump, the
+// pitches from 0.7 aLimit up are sampled for another boundary that is no jump.
+// Cost: about 50, and where the first boundary jumps about 150, walks.
+TPitchFit fitPitchForSteps(double aLimit, const std::function<TStepsToEnd(double)>& aWalk);
 
 // The mean distance between consecutive points, the last back to the first
 // when closed; consecutive points that coincide (a reused hole met again)

@@ -257,27 +257,15 @@ TPitchFit TRouteWalker::fitIntervals(TPointF aStart, TPointF aEnd, int aInterval
     // Each step advances at least its chord along the route, so at a pitch of
     // span / n the n-th step no longer fits; find the largest that still does.
     TSteps steps;
-    const auto fits = [&](double w) {
+    fit = fitPitchForSteps(span / aIntervals, [&](double w) {
         walkSteps(path, s0, sEnd, w, aIntervals, steps);
-        return static_cast<int>(steps.Points.size()) - 1 >= aIntervals;
-    };
-    double hi = span / aIntervals * (1.0 + 1e-12);
-    double lo = hi / 2.0;
-    while (!fits(lo)) {
-        lo /= 2.0;
-        if (lo < hi * 1e-6) return fit;
-    }
-    for (int i = 0; i < 80 && hi - lo > 1e-12 * hi; ++i) {
-        const double mid = (lo + hi) / 2.0;
-        if (fits(mid)) lo = mid;
-        else hi = mid;
-    }
-    fit.Above = singlePitch(hi, true);
-    fit.Below = singlePitch(lo, false);
-    if (!fits(lo)) return fit;
-    // The n-th step lands on the end unless a step jumps at this pitch.
-    if (std::hypot(steps.Points.back().x - end.x, steps.Points.back().y - end.y) > kHoleOnPathMm) return fit;
-    fit.Exact = lo;
+        TStepsToEnd e;
+        e.Fit = static_cast<int>(steps.Points.size()) - 1 >= aIntervals;
+        if (e.Fit) e.Miss = std::hypot(steps.Points.back().x - end.x, steps.Points.back().y - end.y);
+        return e;
+    });
+    if (!(fit.Exact > 0.0)) return fit;
+    walkSteps(path, s0, sEnd, fit.Exact, aIntervals, steps);
     steps.Points.back() = end;
     steps.At.back() = sEnd;
     for (std::size_t i = 0; i < steps.Points.size(); ++i) {
@@ -507,7 +495,9 @@ THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteS
     const float P = trial.BestPitch;
     std::vector<TPointF>& points = trial.BestPoints;
     const TPointF end = walker.onRoute(aRequest.EndPoint);
-    if (!points.empty() && aSettings.isAutoPitch() && aSettings.ForceFitLastPrick &&
+    // The last hole onto the clicked end, in auto pitch as the option asks,
+    // and always for a wanted count: the counted row ends where it was asked to.
+    if (!points.empty() && ((aSettings.isAutoPitch() && aSettings.ForceFitLastPrick) || aSettings.isHoleCount()) &&
         calcDistance(points.back(), end) < P / 2.0f)
         points.back() = end;
     double spacingSum = 0.0;
