@@ -35,6 +35,11 @@
 
 namespace {
 
+// The two sides of the dice cup's seam keep at least this many pitches apart
+// in the flat pattern: the stitch tool takes holes nearer than half a pitch
+// for one, and the fitted pitch may come out a little longer than the set one.
+constexpr double kSeamSidesMinPitches = 0.55;
+
 // A menu caption without its accelerator mark, as a window title.
 QString plainCaption(const QString& caption) {
     QString text = caption;
@@ -263,7 +268,13 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // settings), each placement counted by the holes it added.
     const TStitchContext context = currentStitchContext();
     QString failure;
+    int bottomHoles = -1;
     const auto lay = [&](THolePlacement& aPlacement) {
+        if (aPlacement.Error == TStitchError::CountNotLaid) {
+            // The count comes from the bottom, not from the user: say so in the cup's words.
+            failure = interfaceSettings.format(QStringLiteral("DC_BottomSeamNotMatched"), {bottomHoles, 0});
+            return -1;
+        }
         if (aPlacement.Error != TStitchError::None) {
             failure = interfaceSettings.text(stitchErrorKey(aPlacement.Error)) + QStringLiteral("\n") +
                       interfaceSettings.text(QStringLiteral("DC_NotMade"));
@@ -275,7 +286,6 @@ void TfrmKorv::actMakeDiceCupExecute() {
     };
     // The bottom's stitching circle round, as a loop click of the stitch tool on it.
     resetStitchTool();
-    int bottomHoles = -1;
     const TLoopStitchRequest loop = loopStitchRequestForShape(*project.PathList, *bottomStitch);
     if (!loop.Shapes.empty()) {
         THolePlacement placement = computeHolesAlongChain(*project.PathList, loop.Shapes, loop.StartPoint, stitch,
@@ -285,6 +295,23 @@ void TfrmKorv::actMakeDiceCupExecute() {
     // Fewer than the hole-count box allows cannot be matched on the seam.
     if (failure.isEmpty() && bottomHoles < 3)
         failure = interfaceSettings.format(QStringLiteral("DC_BottomTooFewHoles"), {std::max(bottomHoles, 0)});
+
+    // The flat pattern of a side of nearly a full turn brings the two sides of
+    // its seam close together; holes of the one nearer than half a pitch to
+    // holes of the other would be taken for them. The bottom seam's pitch is
+    // its length over the bottom's count.
+    if (failure.isEmpty()) {
+        const std::vector<const TKV_Path*> lowerLine(lower.begin(), lower.end());
+        const double seamLength = routeAlongShapes(lowerLine, cup.Marks[0], cup.Marks[1]).RouteLength.value_or(0.0f);
+        const double pitch = std::max(double(stitch.FixedPitch), seamLength / std::max(bottomHoles - 1, 1));
+        const double gap = diceCupSeamSidesGap(cup.Marks);
+        if (gap < kSeamSidesMinPitches * pitch) {
+            TLengthFormatSettings units = interfaceSettings.FOptions->FLengthFormatSettings;
+            units.UnitMode = interfaceSettings.FOptions->FUnitMode;
+            failure = interfaceSettings.format(QStringLiteral("DC_SeamSidesTooClose"),
+                                               {QString::fromStdString(formatLength(gap, units, true, false))});
+        }
+    }
 
     // Each run along its own line, as the stitch tool's route placement lays
     // holes between two clicks, but on the line the run names: the bottom

@@ -215,6 +215,21 @@ QString diceCupProblemKey(TDiceCupProblem problem) {
     return {};
 }
 
+double diceCupSeamSidesGap(const std::array<TPointF, 4>& marks) {
+    const auto toSegment = [](TPointF p, TPointF a, TPointF b) {
+        const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp(((double(p.X) - a.X) * dx + (double(p.Y) - a.Y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
+    };
+    const TPointF a = marks[1], b = marks[2], c = marks[0], d = marks[3];
+    // Two segments that cross are 0 apart; otherwise the nearest pair has an end among them.
+    const auto side = [](TPointF p, TPointF q, TPointF r) {
+        return (double(q.X) - p.X) * (double(r.Y) - p.Y) - (double(q.Y) - p.Y) * (double(r.X) - p.X);
+    };
+    if (side(a, b, c) * side(a, b, d) < 0.0 && side(c, d, a) * side(c, d, b) < 0.0) return 0.0;
+    return std::min({toSegment(a, c, d), toSegment(b, c, d), toSegment(c, a, b), toSegment(d, a, b)});
+}
+
 bool findMarkAlongRun(const std::vector<const TKV_Path*>& run, bool fromStart, double distance, TPointF& point,
                       int& piece, double& t) {
     if (run.empty() || !(distance > 0.0)) return false;

@@ -126,6 +126,12 @@ TDiceCupLayout makeDiceCupLayout(const TDiceCupSettings& settings, const TRectF&
                                  const TGeneratorStyle& current, const TGeneratorStyle& guide,
                                  const TShapeIdSource& ids, double holePitch = 0.0);
 
+// The least distance between the two seam-side guides M2-M3 and M1-M4 (mm).
+// On a side of nearly a full turn the two sides of the seam lie close
+// together in the flat pattern; holes nearer than half a pitch there are
+// taken by the stitch tool for one.
+double diceCupSeamSidesGap(const std::array<TPointF, 4>& marks);
+
 // The first point of a run of curves (the "BEZIER" and "LINE" shapes, each
 // ending where the next starts) at straight distance `distance` from the
 // run's start (fromStart) or end, going along the run from that end: where a

@@ -19,11 +19,9 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -36,9 +34,6 @@ using exact_outline::Pt;
 
 // A hole is on its line within this (mm): the stitch tool's own promise.
 constexpr double kOnLineMm = kHoleOnPathMm;
-// The stitch tool walks at most this far along one run (mm) before it gives
-// up; the walk is being rewritten, see WalkLimited below.
-constexpr double kWalkLimitMm = 5000.0;
 
 struct TCupCase {
     double Dt, Db, h, t, f, sb, sd, ss, st;
@@ -69,16 +64,15 @@ struct TExpected {
     double Slant = 0;                 // the side's length along the seam
     QString ProblemKey;               // the refusal the settings call for, empty when none
     bool Borderline = false;          // too near a limit to say which way it goes
-    bool WalkLimited = false;         // a run the current walk cannot finish
     bool TooManyHoles = false;        // a run of more holes than a placement lays
     double LowerLength = 0, UpperLength = 0;
 };
 
 // The stitch line of radius rho over the sector angle, less ss (a chord) at
-// each end: its length along the arc and the chord between its ends. A
-// straight line (rho infinite) of length len for the cylinder.
+// each end: its length along the arc, and whether anything is left. A
+// straight line of length len for the cylinder.
 struct TRunSize {
-    double Length = 0, Chord = 0;
+    double Length = 0;
     bool Fits = false;
 };
 TRunSize arcRun(double rho, double angle, double ss) {
@@ -88,14 +82,25 @@ TRunSize arcRun(double rho, double angle, double ss) {
     const double left = angle - 2.0 * phi;
     r.Fits = left > 0.0;
     r.Length = rho * left;
-    r.Chord = 2.0 * rho * std::sin(left / 2.0);
     return r;
 }
 TRunSize straightRun(double len, double ss) {
-    return {len - 2.0 * ss, len - 2.0 * ss, len - 2.0 * ss > 0.0};
+    return {len - 2.0 * ss, len - 2.0 * ss > 0.0};
 }
 
-TExpected expect(const TCupCase& c, bool cornerModes) {
+// The least distance between the segments ab and cd.
+double segmentGap(Pt a, Pt b, Pt c, Pt d) {
+    const auto toSegment = [](Pt p, Pt u, Pt v) {
+        const double dx = v.x - u.x, dy = v.y - u.y, l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((p.x - u.x) * dx + (p.y - u.y) * dy) / l2, 0.0, 1.0) : 0.0;
+        return std::hypot(p.x - (u.x + t * dx), p.y - (u.y + t * dy));
+    };
+    const auto side = [](Pt p, Pt q, Pt r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+    if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0) return 0.0;
+    return std::min({toSegment(a, c, d), toSegment(b, c, d), toSegment(c, a, b), toSegment(d, a, b)});
+}
+
+TExpected expect(const TCupCase& c) {
     TExpected e;
     e.DtN = c.Dt + 2.0 * c.f / 100.0 * c.t;
     e.DbN = c.Db + 2.0 * c.f / 100.0 * c.t;
@@ -141,21 +146,28 @@ TExpected expect(const TCupCase& c, bool cornerModes) {
         e.Borderline = bottomHoles > 2.5;
         return e;
     }
-    // The walk of the stitch tool gives up after 5000 mm and ends as soon as
-    // the straight distance to the end is below the pitch: runs that long,
-    // or arcs of nearly a full turn whose ends lie that close, are the walk's
-    // to mend. The bottom seam is always walked (a wanted hole count); the
-    // other runs only outside the corner modes. The seam-side runs are
-    // straight, about the slant less sd and st.
-    seam = {e.Slant - c.sd - c.st, e.Slant - c.sd - c.st, true};
-    const auto limited = [&](const TRunSize& r, double pitch) {
-        return r.Length > kWalkLimitMm - 2.0 * pitch || (r.Length > 2.0 * pitch && r.Chord < 1.5 * pitch);
-    };
-    // The bottom seam walks with the pitch that spreads the bottom's count over it.
+    // Laid flat, a side of nearly a full turn brings the two sides of its
+    // seam together: the seam-side lines, from corner to corner, must keep
+    // half a pitch apart (the stitch tool takes nearer holes for one), the
+    // bottom seam's pitch being its length over the bottom's count.
     const double seamPitch = lower.Length / std::max(std::round(bottomHoles) - 1.0, 1.0);
-    e.WalkLimited = limited(lower, seamPitch) ||
-                    (!cornerModes && ((c.top && limited(upper, c.pitch)) || limited(seam, c.pitch)));
-    // A placement lays at most 50000 holes.
+    if (!e.Cylinder && bottomHoles < kMaxStitchPositions) {
+        const bool bottomOuter = e.RhoBottom > e.RhoTop;
+        const double rl = e.RhoBottom + (bottomOuter ? -c.sd : c.sd), ru = e.RhoTop + (bottomOuter ? c.st : -c.st);
+        const double pl = 2.0 * std::asin(c.ss / (2.0 * rl)), pu = 2.0 * std::asin(c.ss / (2.0 * ru));
+        const auto at = [](double r, double a) { return Pt{r * std::cos(a), r * std::sin(a)}; };
+        const double gap = segmentGap(at(rl, pl), at(ru, pu), at(rl, e.Angle - pl), at(ru, e.Angle - pu));
+        const double pitch = std::max(c.pitch, seamPitch);
+        if (gap < 0.55 * pitch) {
+            e.ProblemKey = QStringLiteral("DC_SeamSidesTooClose");
+            e.Borderline = gap > 0.45 * pitch;
+            return e;
+        }
+        e.Borderline = gap < 0.65 * pitch;
+    }
+    // A placement lays at most 50000 holes; the seam-side runs are straight,
+    // about the slant less sd and st.
+    seam = {e.Slant - c.sd - c.st, true};
     const double most = std::max({bottomHoles, (c.top ? upper.Length : 0.0) / c.pitch, seam.Length / c.pitch});
     e.TooManyHoles = most > 0.98 * kMaxStitchPositions;
     return e;
@@ -260,7 +272,7 @@ TSampledLines sampled(const std::vector<const TKV_Path*>& shapes) {
     return l;
 }
 
-// The largest and smallest distance of every 200th sample of `line` from `to`.
+// The smallest and largest distance of every 500th sample of `line` from `to`.
 std::pair<double, double> spread(const std::vector<const TKV_Path*>& line, const std::vector<const TKV_Path*>& to) {
     exact_outline::Outline target;
     for (const TKV_Path* s : to) target.shape(*s);
@@ -312,7 +324,7 @@ struct TCupResult {
 enum class TOutcome { Made, Refused, RefusedAtAToolLimit };
 struct TResult {
     TOutcome Outcome = TOutcome::Refused;
-    std::string Limit;  // "walk", "holes" (more than a placement lays), "both"
+    std::string Limit;  // which limit, for the log
 };
 
 // Makes the cup of case c in the window and checks it; every failure names the case.
@@ -352,8 +364,7 @@ void makeAndCheck(TCupWindow& g, const TCupCase& c, TResult& result) {
     };
     W.action("actMakeDiceCup")->trigger();
 
-    const int cornerMode = W.ui.cmbCornerMode ? W.ui.cmbCornerMode->currentIndex() : -1;
-    const TExpected e = expect(c, cornerMode == kCornerModeSmartCorner || cornerMode == kCornerModeAllJunctions);
+    const TExpected e = expect(c);
     const bool made = W.project.PathList->count() > before;
     const auto refusedCleanly = [&] {
         EXPECT_EQ(W.project.PathList->count(), before) << "nothing half-made stays";
@@ -371,13 +382,13 @@ void makeAndCheck(TCupWindow& g, const TCupCase& c, TResult& result) {
         return;
     }
     if (!made) {
-        // A cup the stitch tool cannot stitch (yet), or one too near a
-        // limit: it must still be refused cleanly and say so.
-        EXPECT_TRUE(e.WalkLimited || e.TooManyHoles || e.Borderline)
+        // A cup of more holes than the stitch tool lays at once, or one too
+        // near a limit to say: it must still be refused cleanly and say why.
+        EXPECT_TRUE(e.TooManyHoles || e.Borderline)
             << "refused: " << g.Messages.join(" | ").toStdString();
         refusedCleanly();
         outcome = TOutcome::RefusedAtAToolLimit;
-        result.Limit = e.WalkLimited && e.TooManyHoles ? "both" : e.WalkLimited ? "walk" : "holes";
+        result.Limit = e.TooManyHoles ? "more holes than a placement lays" : "near a limit";
         return;
     }
     outcome = TOutcome::Made;
@@ -581,14 +592,14 @@ TEST(DiceCupRange, EveryCupOfTheDialogsRangeIsWholeOrRefusedWithItsReason) {
     // Both kinds of outcome are covered.
     EXPECT_GT(made, 10);
     EXPECT_GT(refused, 10);
-    // The cups the stitch tool's walk cannot stitch yet (refused cleanly, with the tool's reason).
+    // The cups refused at a limit of the stitch tool (cleanly, with the tool's reason).
     for (const std::string& w : atToolLimits) std::printf("refused at a limit of the stitch tool: %s\n", w.c_str());
 }
 
-// Cups the review found wrong and the limits of each box, one row each: what
+// Cups that once went wrong and the limits of each box, one row each: what
 // each must come to besides the checks every cup gets.
 TEST(DiceCupRange, NamedCups) {
-    enum class TWant { Made, Refused, MadeOnceTheWalkIsMended };
+    enum class TWant { Made, Refused };
     struct TRow {
         const char* name;
         TCupCase cup;
@@ -621,10 +632,10 @@ TEST(DiceCupRange, NamedCups) {
          TWant::Refused},
         {"stitch lines beyond the seam", with(cup(60, 50, 5, "zh-cn"), [](auto& c) { c.sd = c.st = 4; }),
          TWant::Refused},
-        // The walk ends where the corners of a near full turn lie closer than a pitch, and after 5 m.
-        {"a 359 degree wedge with close corners", with(cup(200, 100, 1), [](auto& c) { c.ss = 1; }),
-         TWant::MadeOnceTheWalkIsMended},
-        {"seams over 5 m", cup(2000, 1800, 90), TWant::MadeOnceTheWalkIsMended},
+        // Laid flat, the corners either side of the seam come 2 mm apart, under half the seam's pitch.
+        {"a 359 degree wedge with close corners", with(cup(200, 100, 1, "pl"), [](auto& c) { c.ss = 1; }),
+         TWant::Refused},
+        {"seams over 5 m", cup(2000, 1800, 90), TWant::Made},
     };
     TCupWindow g;
     for (const TRow& row : rows) {
@@ -633,11 +644,5 @@ TEST(DiceCupRange, NamedCups) {
         makeAndCheck(g, row.cup, result);
         if (row.want == TWant::Made) EXPECT_EQ(result.Outcome, TOutcome::Made);
         if (row.want == TWant::Refused) EXPECT_EQ(result.Outcome, TOutcome::Refused);
-        if (row.want == TWant::MadeOnceTheWalkIsMended) {
-            EXPECT_NE(result.Outcome, TOutcome::Refused);
-            if (result.Outcome == TOutcome::RefusedAtAToolLimit)
-                std::printf("refused at a limit of the stitch tool: [%s] %s: %s\n", result.Limit.c_str(), row.name,
-                            g.Messages.join(" / ").toStdString().c_str());
-        }
     }
 }

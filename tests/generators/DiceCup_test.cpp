@@ -352,3 +352,15 @@ TEST(DiceCupTools, AMarkIsTheFirstPointThatFarAlongTheRun) {
         EXPECT_NEAR(p.X, 4.0f, 1e-5f) << fromStart;
     }
 }
+
+TEST(DiceCupTools, TheGapBetweenTheSeamSides) {
+    // M2-M3 and M1-M4 as two parallel segments 3 apart, then one shifted past
+    // the other's end, then crossing.
+    EXPECT_NEAR(diceCupSeamSidesGap({TPointF(0, 3), TPointF(0, 0), TPointF(10, 0), TPointF(10, 3)}), 3.0, 1e-6);
+    EXPECT_NEAR(diceCupSeamSidesGap({TPointF(14, 3), TPointF(0, 0), TPointF(10, 0), TPointF(24, 3)}), 5.0, 1e-6);
+    EXPECT_EQ(diceCupSeamSidesGap({TPointF(0, 3), TPointF(0, 0), TPointF(10, 3), TPointF(10, 0)}), 0.0);
+    // The default cup's seam sides lie a slant apart.
+    int next = 0;
+    const TDiceCupLayout cup = makeDiceCupLayout(TDiceCupSettings::Default(), TRectF(), kCut, kGuide, counter(next));
+    EXPECT_GT(diceCupSeamSidesGap(cup.Marks), 100.0);
+}
