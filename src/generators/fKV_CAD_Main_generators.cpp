@@ -35,9 +35,10 @@
 
 namespace {
 
-// The two sides of the dice cup's seam keep at least this many pitches apart
-// in the flat pattern: the stitch tool takes holes nearer than half a pitch
-// for one, and the fitted pitch may come out a little longer than the set one.
+// The dice cup's stitching lines that get holes of their own (the two sides
+// of the seam, the bottom seam and the top rim) keep at least this many
+// pitches apart: the stitch tool takes holes nearer than half a pitch for
+// one, and the fitted pitch may come out a little longer than the set one.
 constexpr double kSeamSidesMinPitches = 0.55;
 
 // A menu caption without its accelerator mark, as a window title.
@@ -304,13 +305,16 @@ void TfrmKorv::actMakeDiceCupExecute() {
         const std::vector<const TKV_Path*> lowerLine(lower.begin(), lower.end());
         const double seamLength = routeAlongShapes(lowerLine, cup.Marks[0], cup.Marks[1]).RouteLength.value_or(0.0f);
         const double pitch = std::max(double(stitch.FixedPitch), seamLength / std::max(bottomHoles - 1, 1));
+        TLengthFormatSettings units = interfaceSettings.FOptions->FLengthFormatSettings;
+        units.UnitMode = interfaceSettings.FOptions->FUnitMode;
+        const auto length = [&units](double mm) { return QString::fromStdString(formatLength(mm, units, true, false)); };
         const double gap = diceCupSeamSidesGap(cup.Marks);
-        if (gap < kSeamSidesMinPitches * pitch) {
-            TLengthFormatSettings units = interfaceSettings.FOptions->FLengthFormatSettings;
-            units.UnitMode = interfaceSettings.FOptions->FUnitMode;
-            failure = interfaceSettings.format(QStringLiteral("DC_SeamSidesTooClose"),
-                                               {QString::fromStdString(formatLength(gap, units, true, false))});
-        }
+        // The top rim's holes, likewise, keep half a pitch from the bottom seam's.
+        const double rimLinesGap = cup.SeamLength - settings.OffsetSd - settings.OffsetSt;
+        if (gap < kSeamSidesMinPitches * pitch)
+            failure = interfaceSettings.format(QStringLiteral("DC_SeamSidesTooClose"), {length(gap)});
+        else if (settings.StitchTopRim && rimLinesGap < kSeamSidesMinPitches * pitch)
+            failure = interfaceSettings.format(QStringLiteral("DC_RimLinesTooClose"), {length(rimLinesGap)});
     }
 
     // Each run along its own line, as the stitch tool's route placement lays

@@ -149,21 +149,28 @@ TExpected expect(const TCupCase& c) {
     // Laid flat, a side of nearly a full turn brings the two sides of its
     // seam together: the seam-side lines, from corner to corner, must keep
     // half a pitch apart (the stitch tool takes nearer holes for one), the
-    // bottom seam's pitch being its length over the bottom's count.
+    // bottom seam's pitch being its length over the bottom's count; so must
+    // the bottom seam and the top rim when both are stitched.
     const double seamPitch = lower.Length / std::max(std::round(bottomHoles) - 1.0, 1.0);
-    if (!e.Cylinder && bottomHoles < kMaxStitchPositions) {
-        const bool bottomOuter = e.RhoBottom > e.RhoTop;
-        const double rl = e.RhoBottom + (bottomOuter ? -c.sd : c.sd), ru = e.RhoTop + (bottomOuter ? c.st : -c.st);
-        const double pl = 2.0 * std::asin(c.ss / (2.0 * rl)), pu = 2.0 * std::asin(c.ss / (2.0 * ru));
-        const auto at = [](double r, double a) { return Pt{r * std::cos(a), r * std::sin(a)}; };
-        const double gap = segmentGap(at(rl, pl), at(ru, pu), at(rl, e.Angle - pl), at(ru, e.Angle - pu));
-        const double pitch = std::max(c.pitch, seamPitch);
-        if (gap < 0.55 * pitch) {
-            e.ProblemKey = QStringLiteral("DC_SeamSidesTooClose");
-            e.Borderline = gap > 0.45 * pitch;
-            return e;
+    const double pitch = std::max(c.pitch, seamPitch);
+    if (bottomHoles < kMaxStitchPositions) {
+        double sidesGap = std::numbers::pi * e.DbN - 2.0 * c.ss;
+        if (!e.Cylinder) {
+            const bool bottomOuter = e.RhoBottom > e.RhoTop;
+            const double rl = e.RhoBottom + (bottomOuter ? -c.sd : c.sd), ru = e.RhoTop + (bottomOuter ? c.st : -c.st);
+            const double pl = 2.0 * std::asin(c.ss / (2.0 * rl)), pu = 2.0 * std::asin(c.ss / (2.0 * ru));
+            const auto at = [](double r, double a) { return Pt{r * std::cos(a), r * std::sin(a)}; };
+            sidesGap = segmentGap(at(rl, pl), at(ru, pu), at(rl, e.Angle - pl), at(ru, e.Angle - pu));
         }
-        e.Borderline = gap < 0.65 * pitch;
+        const double rimGap = c.top ? e.Slant - c.sd - c.st : 1e300;
+        for (const auto& [gap, key] : {std::pair{sidesGap, "DC_SeamSidesTooClose"}, std::pair{rimGap, "DC_RimLinesTooClose"}}) {
+            if (gap < 0.55 * pitch) {
+                e.ProblemKey = QString::fromLatin1(key);
+                e.Borderline = e.Borderline || gap > 0.45 * pitch;
+                return e;
+            }
+            e.Borderline = e.Borderline || gap < 0.65 * pitch;
+        }
     }
     // A placement lays at most 50000 holes; the seam-side runs are straight,
     // about the slant less sd and st.
@@ -636,6 +643,11 @@ TEST(DiceCupRange, NamedCups) {
         {"a 359 degree wedge with close corners", with(cup(200, 100, 1, "pl"), [](auto& c) { c.ss = 1; }),
          TWant::Refused},
         {"seams over 5 m", cup(2000, 1800, 90), TWant::Made},
+        // A side 0.58 mm along its seam: the two rim lines 0.38 mm apart.
+        {"rim lines closer than half a pitch, the top stitched",
+         with(cup(100, 99, 0.3, "it"), [](auto& c) { c.sd = c.st = 0.1; }), TWant::Refused},
+        {"rim lines closer than half a pitch, the top not stitched",
+         with(cup(100, 99, 0.3), [](auto& c) { c.sd = c.st = 0.1, c.top = false; }), TWant::Made},
     };
     TCupWindow g;
     for (const TRow& row : rows) {
@@ -646,3 +658,4 @@ TEST(DiceCupRange, NamedCups) {
         if (row.want == TWant::Refused) EXPECT_EQ(result.Outcome, TOutcome::Refused);
     }
 }
+

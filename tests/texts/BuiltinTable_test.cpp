@@ -60,7 +60,7 @@ const QStringList kOwnEnglishKeys = {"OvalTrimmingNotSupported", "actGeneratorsM
                                      // The frustum routines' messages and the dice cup's refusals.
                                      "FrustumSizesNotPositive", "FrustumIsCylinder", "FrustumBadRadii", "FrustumBadAngle",
                                      "FrustumInnerNotSmaller", "DC_NeutralDiameterNotPositive",
-                                     "DC_BottomStitchLineNotPositive", "DC_SideStitchLinesDoNotFit", "DC_SeamMarksDoNotFit", "DC_SeamSidesTooClose",
+                                     "DC_BottomStitchLineNotPositive", "DC_SideStitchLinesDoNotFit", "DC_SeamMarksDoNotFit", "DC_SeamSidesTooClose", "DC_RimLinesTooClose",
                                      "DC_BottomTooFewHoles", "DC_BottomSeamNotMatched", "DC_SideNotStitched", "DC_NotMade"};
 
 // The status line's hints of what to click next with each tool, and the
