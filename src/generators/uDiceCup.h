@@ -90,7 +90,9 @@ struct TDiceCupLayout {
     std::unique_ptr<TKV_Path> ClosingEdge;
     // Guide style, into the panel: the lower line sd from the bottom rim (the
     // seam sewn to the bottom disc) and the upper line st from the top rim,
-    // each in the direction of its rim.
+    // each in the direction of its rim and split as it is: the arcs about
+    // the apex at those distances, the rims' exact offsets (for a cylinder
+    // the straight sides moved inward).
     TGeneratedShapes LowerLine;
     TGeneratedShapes UpperLine;
     // The distance markings: marks 1 and 2 ss from the lower line's start and
