@@ -429,17 +429,20 @@ std::optional<float> cornerPitchForCount(THolePlacer& aPlacer, bool aSmartCorner
     if (n == aWanted) return static_cast<float>(pitch);
     // Bracket the wanted count: lo gives more positions, hi fewer.
     double lo = pitch, hi = pitch;
-    for (int i = 0; i < 64 && n > aWanted; ++i) {
-        lo = hi;
-        hi *= 2.0;
-        n = count(hi);
-        if (n == aWanted) return static_cast<float>(hi);
-    }
-    for (int i = 0; i < 64 && n < aWanted; ++i) {
-        hi = lo;
-        lo /= 2.0;
-        n = count(lo);
-        if (n == aWanted) return static_cast<float>(lo);
+    if (n > aWanted) {
+        for (int i = 0; i < 64 && n > aWanted; ++i) {
+            lo = hi;
+            hi *= 2.0;
+            n = count(hi);
+            if (n == aWanted) return static_cast<float>(hi);
+        }
+    } else {
+        for (int i = 0; i < 64 && n < aWanted; ++i) {
+            hi = lo;
+            lo /= 2.0;
+            n = count(lo);
+            if (n == aWanted) return static_cast<float>(lo);
+        }
     }
     if (!(count(lo) > aWanted && count(hi) < aWanted)) return std::nullopt;
     for (int i = 0; i < 100; ++i) {
