@@ -210,27 +210,3 @@ bool TShapeLookup::segmentDirectionAt(TPointF aPoint, TPointF& aDirection, TKV_P
     return true;
 }
 
-// ---- TCircleProbe ---------------------------------------------------------------------------
-
-namespace {
-// The template circle is outlined about this point: about the origin the
-// outline would lose its leading move to the centre.
-constexpr TPointF kTemplateCentre{1.0f, 1.0f};
-} // namespace
-
-TCircleProbe::TCircleProbe() : FShape(std::make_unique<TKV_Path>(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, -1)) {}
-
-TKV_Path& TCircleProbe::at(TPointF aCentre, float aRadius) {
-    TKV_Path& c = *FShape;
-    if (aRadius != FRadius) {
-        c.drawEllipsePath(kTemplateCentre, 2.0f * aRadius, 2.0f * aRadius);
-        FTemplate = c.FData;
-        FRadius = aRadius;
-    }
-    c.FData = FTemplate;
-    c.FData.translate(aCentre.X - kTemplateCentre.X, aCentre.Y - kTemplateCentre.Y);
-    c.FCenter = aCentre;
-    c.FStartPt = c.FEndPt = TPointF(aCentre.X - aRadius, aCentre.Y);
-    c.resetBoundary();
-    return c;
-}

@@ -8,7 +8,6 @@
 #pragma once
 
 #include "stitching/uStitchHoles.h"
-#include "stitching/uStitchLookups.h"
 #include "stitching/uStitchPaths.h"
 
 #include <limits>

@@ -6,14 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 #include <numbers>
+#include <tuple>
 
 namespace {
 
-// The intersection finder's slack past a segment's end, as a fraction of the
-// segment's length.
-constexpr double kFinderEndSlack = 0.008;
 // Ends this close are the same point of an outline.
 constexpr double kSameEnd = 1e-3;
 // An arc's stretch found from its outline's ends that overshoots the sweep by
@@ -135,144 +132,6 @@ std::unique_ptr<TKV_Path> walkPathCopy(const TKV_Path& aShape) {
     else if (aShape.FShapeType == ShapeTypes::Arc) refineArc(*copy, coarse);
     else if (aShape.FShapeType == ShapeTypes::Ellipse) refineEllipse(*copy, coarse);
     return copy;
-}
-
-std::vector<std::unique_ptr<TKV_Path>> walkPathCopies(const std::vector<TKV_Path*>& aShapes) {
-    std::vector<std::unique_ptr<TKV_Path>> copies;
-    copies.reserve(aShapes.size());
-    for (const TKV_Path* s : aShapes) copies.push_back(walkPathCopy(*s));
-    return copies;
-}
-
-std::vector<TKV_Path*> rawShapes(const std::vector<std::unique_ptr<TKV_Path>>& aShapes) {
-    std::vector<TKV_Path*> r;
-    r.reserve(aShapes.size());
-    for (const auto& s : aShapes) r.push_back(s.get());
-    return r;
-}
-
-namespace {
-
-struct Foot {
-    TPointF Point;
-    double Distance = 0.0;
-    // Where along its segment the unclamped foot fell (0 ... 1 within it),
-    // and that segment's length; whether it is the outline's first or last.
-    double Along = 0.0;
-    double SegmentLength = 0.0;
-    bool FirstSegment = false;
-    bool LastSegment = false;
-};
-
-bool nearestFoot(const TKV_Path& aShape, TPointF p, Foot& best) {
-    const std::vector<TPathInterval> segs = aShape.getIntervalsFast(false);
-    bool found = false;
-    for (std::size_t i = 0; i < segs.size(); ++i) {
-        const double ax = segs[i].St.X, ay = segs[i].St.Y, dx = double(segs[i].Ed.X) - ax, dy = double(segs[i].Ed.Y) - ay;
-        const double l2 = dx * dx + dy * dy;
-        const double along = l2 > 0.0 ? ((double(p.X) - ax) * dx + (double(p.Y) - ay) * dy) / l2 : 0.0;
-        const double t = std::clamp(along, 0.0, 1.0);
-        const TPointF f{static_cast<float>(ax + t * dx), static_cast<float>(ay + t * dy)};
-        const double d = dist(p, f);
-        if (!found || d < best.Distance) {
-            found = true;
-            best = {f, d, along, std::sqrt(l2), i == 0, i + 1 == segs.size()};
-        }
-    }
-    return found;
-}
-
-} // namespace
-
-bool nearestOnOutline(const TKV_Path& aShape, TPointF p, TPointF& aFoot, double& aDistance) {
-    Foot f;
-    if (!nearestFoot(aShape, p, f)) return false;
-    aFoot = f.Point;
-    aDistance = f.Distance;
-    return true;
-}
-
-namespace {
-
-// Where p lies against the straight segment a-b: its parameter along it (0 at
-// a, 1 at b) and its distance from the segment's line.
-void againstSegment(TPointF a, TPointF b, TPointF p, double& along, double& offLine, double& length) {
-    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
-    length = std::hypot(dx, dy);
-    if (!(length > 0.0)) {
-        along = 0.0;
-        offLine = dist(a, p);
-        return;
-    }
-    along = ((double(p.X) - a.X) * dx + (double(p.Y) - a.Y) * dy) / (length * length);
-    offLine = std::fabs((double(p.X) - a.X) * dy - (double(p.Y) - a.Y) * dx) / length;
-}
-
-// The first two and last two distinct points of the outline, without copying it.
-bool outlineEnds(const TPathData& path, TPointF& first, TPointF& second, TPointF& beforeLast, TPointF& last) {
-    const auto& pts = path.points();
-    std::size_t i = 0;
-    while (i + 1 < pts.size() && pts[i + 1].Kind == TPathPointKind::MoveTo) ++i;
-    if (i + 1 >= pts.size()) return false;
-    first = pts[i].Point;
-    std::size_t j = i + 1;
-    while (j + 1 < pts.size() && pts[j].Point.identicalTo(first)) ++j;
-    second = pts[j].Point;
-    std::size_t k = pts.size() - 1;
-    last = pts[k].Kind == TPathPointKind::Close ? first : pts[k].Point;
-    while (k > i && (pts[k].Point.identicalTo(last) || pts[k].Kind == TPathPointKind::Close)) --k;
-    beforeLast = pts[k].Point;
-    return true;
-}
-
-} // namespace
-
-bool crossingOntoOutline(const TKV_Path& aShape, TPointF& aPoint, double aMaxShift) {
-    TPointF first, second, beforeLast, last;
-    if (!outlineEnds(aShape.FData, first, second, beforeLast, last)) return false;
-    const TPointF p = aPoint;
-    const auto slackOf = [aMaxShift](double segment) {
-        return std::min(kFinderEndSlack * segment + kHoleOnPathMm, aMaxShift);
-    };
-    // A circle's crossings lie on the circle (within the outline's deviation
-    // of it); only its stretch decides, by angle.
-    const bool round = aShape.FShapeType == ShapeTypes::Arc || aShape.FShapeType == ShapeTypes::Ellipse;
-    if (round) {
-        const double rx = aShape.FShapeType == ShapeTypes::Arc ? aShape.FWidth : aShape.FWidth / 2.0;
-        const double ry = aShape.FShapeType == ShapeTypes::Arc ? aShape.FHeight : aShape.FHeight / 2.0;
-        if (!(rx > 0.0) || !(ry > 0.0) || dist(first, last) <= kSameEnd) return true;
-        const TPointF c = aShape.FCenter;
-        double sign = aShape.FSweepAngle >= 0.0f ? 1.0 : -1.0;
-        if (aShape.FShapeType == ShapeTypes::Ellipse)
-            sign = (double(first.X) - c.X) * (double(second.Y) - first.Y) - (double(first.Y) - c.Y) * (double(second.X) - first.X) >= 0.0 ? 1.0 : -1.0;
-        const double a0 = ellipseAngle(c, rx, ry, first);
-        const double stretch = turnFrom(a0, ellipseAngle(c, rx, ry, last), sign);
-        const double at = turnFrom(a0, ellipseAngle(c, rx, ry, p), sign);
-        if (at <= stretch + 1e-9) return true;
-        // Past one end: nearer to the one it passed.
-        const bool pastEnd = at - stretch < 360.0 - at;
-        const TPointF end = pastEnd ? last : first;
-        const double segment = pastEnd ? dist(beforeLast, last) : dist(first, second);
-        if (dist(p, end) > slackOf(segment)) return false;
-        aPoint = end;
-        return true;
-    }
-    // Lines and curves: the finder's crossings lie on the outline's
-    // segments, or run past the first or the last one by its slack.
-    double along = 0.0, offLine = 0.0, length = 0.0;
-    againstSegment(first, second, p, along, offLine, length);
-    if (along < 0.0 && offLine <= kHoleOnPathMm + kFinderEndSlack * length) {
-        if (dist(p, first) > slackOf(length)) return false;
-        aPoint = first;
-        return true;
-    }
-    againstSegment(beforeLast, last, p, along, offLine, length);
-    if (along > 1.0 && offLine <= kHoleOnPathMm + kFinderEndSlack * length) {
-        if (dist(p, last) > slackOf(length)) return false;
-        aPoint = last;
-        return true;
-    }
-    return true;
 }
 
 float meanSpacing(const std::vector<TPointF>& aPoints, bool aClosed) {

@@ -5,7 +5,7 @@
 // the true line, arc or curve, so that a hole laid on them lies within
 // kHoleOnPathMm of its path. The walks (round a loop, along a route, the
 // corner placements) make these copies once per placement; the drawing's own
-// outlines stay as they are.
+// outlines stay as they are. Also the pitch fit that the walks share.
 #pragma once
 
 #include "model/UKorvel.h"
@@ -29,26 +29,6 @@ inline constexpr double kHoleOnPathMm = 0.01;
 // finder treats it as the shape.
 // Cost: O(n) in the points of the finer outline.
 std::unique_ptr<TKV_Path> walkPathCopy(const TKV_Path& aShape);
-
-// walkPathCopy of each shape, in order.
-std::vector<std::unique_ptr<TKV_Path>> walkPathCopies(const std::vector<TKV_Path*>& aShapes);
-std::vector<TKV_Path*> rawShapes(const std::vector<std::unique_ptr<TKV_Path>>& aShapes);
-
-// The point of the shape's outline (its straight segments) nearest to p, and
-// its distance from p; false for an outline without segments.
-// Cost: O(n) in the outline's segments.
-bool nearestOnOutline(const TKV_Path& aShape, TPointF p, TPointF& aFoot, double& aDistance);
-
-// A crossing the intersection finder reported on aShape (a walk copy) held to
-// the outline's stretch: the finder lets a crossing run up to 0.8 % of a
-// segment's length past the segment's end, and an arc's crossings lie
-// anywhere on its circle's sweep, also beyond a route's piece of it. A
-// crossing past an end of the outline by no more than the finder's slack and
-// aMaxShift (a walk passes a quarter of its pitch: a crossing further past
-// the end is no step of the pitch) moves onto that end; one further past it
-// is no crossing of this outline (false); any other stays as it is.
-// Cost: O(1) (the outline's end segments and, for a circle, angles).
-bool crossingOntoOutline(const TKV_Path& aShape, TPointF& aPoint, double aMaxShift);
 
 // A path walked one way: the walk outlines of its pieces (walkPathCopy)
 // joined end to start into one polyline in double precision, each segment

@@ -9,7 +9,6 @@
 
 #include "geometry/UPathConnection.h"
 #include "stitching/uStitchHoles.h"
-#include "stitching/uStitchLookups.h"
 #include "stitching/uStitchPaths.h"
 
 #include <limits>
