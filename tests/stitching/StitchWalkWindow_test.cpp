@@ -245,7 +245,8 @@ TEST(StitchWalkWindow, SmartCornersPutAHoleOnTheBeltsPoint) {
 // Closed pieces walked round at a fixed pitch: every step one pitch, the
 // closing one between half a pitch and a pitch and a half, no two holes
 // nearer than half a pitch: a phone sleeve with a U notch (two straight
-// sides into a half circle), a pen roll with curved corners, a card wallet.
+// sides into a half circle), a pen roll with curved corners, a key fob, a
+// card wallet.
 TEST(StitchWalkWindow, PiecesWalkedRoundKeepEveryHoleOnePitchOn) {
     const struct {
         const char* what;
@@ -273,6 +274,12 @@ TEST(StitchWalkWindow, PiecesWalkedRoundKeepEveryHoleOnePitchOn) {
                                            curve(w, {20, 23}, {20, 23 - k}, {23 - k, 20}, {23, 20})};
          },
          {100, 20}},
+        {"key fob: two curves from a round end of R12 to a point",
+         [](TfrmKorv& w) {
+             return std::vector<TKV_Path*>{curve(w, {40, 48}, {60, 48}, {75, 56}, {80, 60}),
+                                           curve(w, {80, 60}, {75, 64}, {60, 72}, {40, 72}), arc(w, {40, 60}, 12, 90, 180)};
+         },
+         {60, 48}},
         {"card wallet with R4 corners",
          [](TfrmKorv& w) {
              return std::vector<TKV_Path*>{line(w, {24, 20}, {111, 20}),  arc(w, {111, 24}, 4, -90, 90),
@@ -294,7 +301,7 @@ TEST(StitchWalkWindow, PiecesWalkedRoundKeepEveryHoleOnePitchOn) {
             setMode(w, Mode::Fixed, pitch);
             clickAt(w, piece.click);
             const std::vector<TPointF> holes = holeCentres(w);
-            ASSERT_GT(holes.size(), 40u) << what;
+            ASSERT_GT(holes.size(), 25u) << what;
             exact_outline::Outline o;
             for (TKV_Path* s : shapes) o.shape(*s);
             EXPECT_LE(worstOffLine(holes, o), kHoleOnPathMm) << what;
