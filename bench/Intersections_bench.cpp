@@ -207,12 +207,17 @@ std::unique_ptr<TShapeList> generatedDrawingWithEllipses(int count) {
     return doc;
 }
 
-void BM_RecalcAllIntersections_WithEllipses(benchmark::State& state) {
+// The upkeep's list built shape by shape over that drawing: the pair finder
+// on every pair whose boxes meet.
+void BM_UpkeepOfEveryShape_WithEllipses(benchmark::State& state) {
     const auto doc = generatedDrawingWithEllipses(static_cast<int>(state.range(0)));
     TIntersections list;
-    for (auto _ : state) benchmark::DoNotOptimize(recalcAllIntersections(*doc, list));
+    for (auto _ : state) {
+        list.clear();
+        for (TKV_Path* s : *doc) calcIntersectionsOfPath(*doc, list, *s);
+    }
     state.counters["records"] = list.count();
 }
-BENCHMARK(BM_RecalcAllIntersections_WithEllipses)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpkeepOfEveryShape_WithEllipses)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace

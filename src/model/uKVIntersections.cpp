@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -572,7 +573,17 @@ struct TImplicitEllipse {
 // are taken as they stand).
 class TMeetingSearch {
 public:
-    TMeetingSearch(const TSearchCurve& a, const TImplicitEllipse& b) : A(a), B(b) {}
+    TMeetingSearch(const TSearchCurve& a, const TImplicitEllipse& b) : A(a), B(b) {
+        if (A.IsCubic) return;
+        // Along an ellipse q is a trigonometric polynomial,
+        // q = c0 + a1 cos u + b1 sin u + a2 cos 2u, whose coefficients bound
+        // its derivatives over the whole turn far more tightly.
+        const Vec o = A.Ellipse.Centre - B.Curve.Centre;
+        const double a1 = 2.0 * B.Wx * o.x * A.Ellipse.Rx, b1 = 2.0 * B.Wy * o.y * A.Ellipse.Ry;
+        const double a2 = (B.Wx * A.Ellipse.Rx * A.Ellipse.Rx - B.Wy * A.Ellipse.Ry * A.Ellipse.Ry) / 2.0;
+        FTrigBound2 = std::hypot(a1, b1) + 4.0 * std::fabs(a2);
+        FTrigBound3 = std::hypot(a1, b1) + 8.0 * std::fabs(a2);
+    }
 
     EllipseFinds run() {
         const double range = A.To - A.From;
@@ -625,11 +636,11 @@ private:
         const double arc = A.Speed * h;
         const Vec c = B.Curve.Centre;
         const double dmax = std::max(length(a.P - c), length(b.P - c)) + arc / 2.0;
-        const double m2 = 2.0 * B.WMax * (A.Speed * A.Speed + dmax * A.Accel);
+        const double m2 = std::min(2.0 * B.WMax * (A.Speed * A.Speed + dmax * A.Accel), FTrigBound2);
         const double band = kTouchGap * (std::max(gradient(a.P), gradient(b.P)) + B.WMax * arc) +
                             B.WMax * kTouchGap * kTouchGap;
         if (sameSign(a.Q, b.Q) && std::min(std::fabs(a.Q), std::fabs(b.Q)) - m2 * h * h / 8.0 > band) return;
-        const double m3 = B.WMax * (6.0 * A.Speed * A.Accel + 2.0 * dmax * A.Jerk);
+        const double m3 = std::min(B.WMax * (6.0 * A.Speed * A.Accel + 2.0 * dmax * A.Jerk), FTrigBound3);
         if (sameSign(a.Q1, b.Q1) && std::min(std::fabs(a.Q1), std::fabs(b.Q1)) > m3 * h * h / 8.0) {
             rootBetween(a, b);
             return;
@@ -650,36 +661,46 @@ private:
         examine(m, b, depth + 1);
     }
 
+    // The root of q on an interval where q is monotonic, when its ends differ
+    // in sign: Newton steps kept inside the shrinking bracket, a halving
+    // whenever a step would leave it or gain too little, until the step is
+    // lost in the parameter's rounding.
     void rootBetween(const TSample& a, const TSample& b) {
         if (a.Q == 0.0) add(Found::Root, a.U, a.P);
         if (b.Q == 0.0) add(Found::Root, b.U, b.P);
         if (!((a.Q < 0.0 && b.Q > 0.0) || (a.Q > 0.0 && b.Q < 0.0))) return;
-        double lo = a.U, hi = b.U;
-        const bool rising = a.Q < 0.0;
-        for (int i = 0; i < kBisectionSteps; ++i) {
-            const double mid = lo + (hi - lo) / 2.0;
-            if (mid <= lo || mid >= hi) break;
-            const Vec r = A.pointAt(mid) - B.Curve.Centre;
-            const double q = B.Wx * r.x * r.x + B.Wy * r.y * r.y - 1.0;
-            if (q == 0.0) {
-                lo = hi = mid;
-                break;
-            }
-            if ((q < 0.0) == rising) lo = mid;
-            else hi = mid;
+        double lo = a.U, hi = b.U; // lo < root < hi; q has a's sign at lo
+        double u = lo + (hi - lo) / 2.0;
+        double lastStep = hi - lo, step = lastStep;
+        TSample s = sample(u);
+        for (int i = 0; i < kBisectionSteps && s.Q != 0.0; ++i) {
+            if (sameSign(s.Q, a.Q)) lo = u;
+            else hi = u;
+            const double rounding = 4.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(u));
+            const double newtonStep = s.Q1 != 0.0 ? -s.Q / s.Q1 : std::numeric_limits<double>::infinity();
+            if (std::fabs(newtonStep) <= rounding) break;
+            const double newton = u + newtonStep;
+            const bool halve = !(newton > lo && newton < hi) || std::fabs(2.0 * newtonStep) > std::fabs(lastStep);
+            const double next = halve ? lo + (hi - lo) / 2.0 : newton;
+            if (next <= lo || next >= hi) break;
+            lastStep = step;
+            step = next - u;
+            u = next;
+            s = sample(u);
         }
-        const double u = lo + (hi - lo) / 2.0;
-        add(Found::Root, u, A.pointAt(u));
+        add(Found::Root, u, s.P);
     }
 
-    // The zero of q' between a and b (their q' differ in sign), by bisection.
+    // The zero of q' between a and b (their q' differ in sign), by bisection
+    // to a millionth of a leaf: it places a touch and splits a leaf into two
+    // monotonic parts, neither of which needs it finer.
     TSample closestApproach(const TSample& a, const TSample& b) {
         if (a.Q1 == 0.0) return a;
         if (b.Q1 == 0.0) return b;
         TSample lo = a, hi = b;
         for (int i = 0; i < kBisectionSteps; ++i) {
             const double mid = lo.U + (hi.U - lo.U) / 2.0;
-            if (mid <= lo.U || mid >= hi.U) break;
+            if (mid <= lo.U || mid >= hi.U || A.Speed * (hi.U - lo.U) <= kLeafLength * 1e-6) break;
             const TSample m = sample(mid);
             if (m.Q1 == 0.0) return m;
             if (sameSign(m.Q1, lo.Q1)) lo = m;
@@ -736,6 +757,9 @@ private:
 
     const TSearchCurve& A;
     const TImplicitEllipse& B;
+    // Bounds of |q''| and |q'''| over the whole range; none for a cubic.
+    double FTrigBound2 = std::numeric_limits<double>::infinity();
+    double FTrigBound3 = std::numeric_limits<double>::infinity();
     int FEvaluations = 0;
     std::vector<TFound> FFound;
 };
