@@ -254,8 +254,9 @@ double NearestBezierParam(const TKV_Path& shape, TPointF point) {
 
 // An "ELLIPSE" or "ARC" whose radii differ; circles keep the closed forms.
 bool isTrueEllipse(const TKV_Path& s) {
+    if (!hasEllipseRadii(s.FWidth, s.FHeight)) return false;
     const Kind k = kindOf(s);
-    return (k == Kind::Ellipse || k == Kind::Arc) && hasEllipseRadii(s.FWidth, s.FHeight);
+    return k == Kind::Ellipse || k == Kind::Arc;
 }
 
 TEllipseCurve trueEllipseOf(const TKV_Path& s) { return ellipseCurveOf(s, kindOf(s) == Kind::Arc); }
@@ -308,7 +309,8 @@ Vec ShapeTangentAt(TKV_Path& shape, TPointF point) {
     case Kind::Line: return LineDirection(shape.FStartPt, shape.FEndPt);
     case Kind::Ellipse:
     case Kind::Arc:
-        if (isTrueEllipse(shape)) return EllipseTangentAt(trueEllipseOf(shape), point);
+        if (hasEllipseRadii(shape.FWidth, shape.FHeight))
+            return EllipseTangentAt(ellipseCurveOf(shape, kindOf(shape) == Kind::Arc), point);
         return CircleTangentAt(shape.GetCenter(), point);
     case Kind::Bezier:
         return CubicBezierTangent(toVec2D(shape.FStartPt), toVec2D(shape.FBezierCp1), toVec2D(shape.FBezierCp2),
@@ -986,7 +988,7 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
 } // namespace
 
 bool IsPointOnCircularShape(TPointF point, TKV_Path& shape) {
-    if (isTrueEllipse(shape)) return IsPointOnEllipticShape(point, shape);
+    if (hasEllipseRadii(shape.FWidth, shape.FHeight) && isTrueEllipse(shape)) return IsPointOnEllipticShape(point, shape);
     const TShapeCircle circle = GetShapeCircle(shape);
     if (circle.Radius <= kTiny) return false;
     if (!IsOnCircleRadius(point, circle.Center, circle.Radius, kOnCircle)) return false;
