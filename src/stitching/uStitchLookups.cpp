@@ -4,6 +4,7 @@
 #include "geometry/UPathConnection.h"
 #include "geometry/uIntersectionUpkeep.h"
 #include "model/UKorvel_intersections.h"
+#include "model/uEllipseGeometry.h"
 #include "model/uKVIntersections.h"
 
 #include <algorithm>
@@ -205,8 +206,16 @@ bool TShapeLookup::segmentDirectionAt(TPointF aPoint, TPointF& aDirection, TKV_P
         owners.push_back(FPieceOwner[static_cast<std::size_t>(i)]);
     }
     TKV_Path* piece = nullptr;
-    if (!findSegmentDirectionAtPoint(near, aPoint, aDirection, piece)) return false;
-    aShape = owners[static_cast<std::size_t>(std::find(near.begin(), near.end(), piece) - near.begin())];
-    return true;
+    if (findSegmentDirectionAtPoint(near, aPoint, aDirection, piece)) {
+        aShape = owners[static_cast<std::size_t>(std::find(near.begin(), near.end(), piece) - near.begin())];
+        return true;
+    }
+    // No segment holds the point: a true ellipse's own curve may (the pieces
+    // are bare outlines, so each ellipse near is asked whole, in list order).
+    for (int i : FShapeGrid.query(TRectF(aPoint.X, aPoint.Y, aPoint.X, aPoint.Y))) {
+        TKV_Path* s = FShapes[static_cast<std::size_t>(i)];
+        if (isTrueEllipseShape(*s) && findSegmentDirectionAtPoint({s}, aPoint, aDirection, aShape)) return true;
+    }
+    return false;
 }
 
