@@ -64,14 +64,15 @@ TEST(StitchLookups, PitchCircleCrossingsLieOnTheTrueEllipticArc) {
                        static_cast<float>(sweep * 180 / kPi));
         TKV_Path* arc = d.add(std::move(s));
         const TShapeLookup lookup(d.doc, {arc});
-        TCircleProbe probe;
+        TKV_Path probe(0, 0xFFFFFFFFu, 1.0f, TStrokeDash::Solid, -1);
         const float pitch = static_cast<float>(2.0 + 4.0 * unit(rng));
         const std::string what = "seed " + std::to_string(seed) + " r " + std::to_string(rx) + ", " +
                                  std::to_string(ry) + " pitch " + std::to_string(pitch);
         for (int k = 1; k < 10; ++k) {
             const double a = a0 + sweep * k / 10.0;
             const TPointF centre = onEllipse(c, rx, ry, a);
-            const auto crossings = lookup.crossingsWith(probe.at(centre, pitch));
+            probe.drawEllipsePath(centre, 2.0f * pitch, 2.0f * pitch);
+            const auto crossings = lookup.crossingsWith(probe);
             for (const auto& x : crossings) {
                 EXPECT_LE(ellipseDistance(c, rx, ry, x.Point), 1e-3) << what;
                 EXPECT_NEAR(calcDistance(x.Point, centre), pitch, 1e-3) << what;
