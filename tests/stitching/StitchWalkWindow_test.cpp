@@ -175,6 +175,38 @@ TEST(StitchWalkWindow, AClickOnAnEllipseStitchesTheEllipseItself) {
     }
 }
 
+// Two clicks on the crossings of an ellipse with two lines: the route runs
+// along the ellipse between them and its holes lie on the ellipse itself.
+TEST(StitchWalkWindow, ARouteAlongAnEllipseKeepsItsHolesOnTheEllipse) {
+    for (const Mode mode : {Mode::Fixed, Mode::Auto}) {
+        TemporaryHome home;
+        TfrmKorv w;
+        prepare(w);
+        auto e = newShape();
+        e->drawEllipsePath({100, 60}, 160, 70);
+        addShape(w, std::move(e));
+        line(w, {60, 0}, {60, 120});
+        line(w, {140, 0}, {140, 120});
+        w.saveUndoSnapshot(QStringLiteral("test"));
+        pickStitchTool(w);
+        setMode(w, mode, 4.0f);
+        const float y = 60.0f - 35.0f * std::sqrt(0.75f);
+        clickAt(w, {60, y});
+        clickAt(w, {140, y});
+        const std::vector<TPointF> holes = holeCentres(w);
+        ASSERT_GT(holes.size(), 20u);
+        exact_outline::Outline ellipse;
+        ellipse.ellipseArc({100, 60}, 80, 35, 0, 360);
+        EXPECT_LE(worstOffLine(holes, ellipse), kHoleOnPathMm);
+        for (TPointF q : holes) EXPECT_LT(q.Y, 60.0f) << "along the near side of the ellipse";
+        const std::vector<double> g = intervals(holes, false);
+        const double w0 = mode == Mode::Fixed ? 4.0 : g.front();
+        for (std::size_t i = 0; i + 1 < g.size(); ++i) ASSERT_NEAR(g[i], w0, 1e-3) << i;
+        EXPECT_LE(dist(holes.front(), {60, y}), 0.01);
+        if (mode == Mode::Auto) EXPECT_LE(dist(holes.back(), {140, y}), 0.01);
+    }
+}
+
 // A belt end: a strap 30 mm wide ending in a point of 60 degrees. Two clicks
 // of the stitch tool, from one edge's end round the point to the other's: every
 // iron lays its holes on the line, one pitch apart.
