@@ -124,6 +124,17 @@ void BM_FindShapeIntersections_BezierBezier(benchmark::State& state) {
 }
 BENCHMARK(BM_FindShapeIntersections_BezierBezier)->Unit(benchmark::kMicrosecond);
 
+// Two long curves side by side: a dice cup's 10 m seam and its stitch line
+// 0.01 mm beside it, upright, as the cylinder's panel is drawn.
+void BM_FindShapeIntersections_LongUprightCurvesSideBySide(benchmark::State& state) {
+    auto a = newShape(1);
+    a->drawBezierPath({90, 0}, {90, 2500}, {90, 7500}, {90, 10000});
+    auto b = newShape(2);
+    b->drawBezierPath({90.01f, 0}, {90.01f, 2500}, {90.01f, 7500}, {90.01f, 10000});
+    for (auto _ : state) benchmark::DoNotOptimize(FindShapeIntersections(a.get(), b.get()));
+}
+BENCHMARK(BM_FindShapeIntersections_LongUprightCurvesSideBySide)->Unit(benchmark::kMicrosecond);
+
 // An ellipse 120 x 50 about centre, and an elliptic arc of it from
 // parameter a0 through sweep (degrees).
 void drawEllipticArc(TKV_Path& s, TPointF centre, float rx, float ry, double a0, double sweep) {

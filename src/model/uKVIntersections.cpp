@@ -941,25 +941,30 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
         all2 = {std::min(all2.Left, b.Left), std::min(all2.Top, b.Top), std::max(all2.Right, b.Right),
                 std::max(all2.Bottom, b.Bottom)};
     }
-    // The other curve's pieces by their left edges, so each piece looks only
-    // at those that can reach it instead of at all of them (long curves lying
-    // over each other cost the product of their piece counts otherwise). A
-    // box with a coordinate that is not a number overlaps nothing and stays out.
-    std::vector<std::size_t> byLeft;
-    byLeft.reserve(pieces2.size());
+    // The other curve's pieces by their low edges along the axis it spans
+    // most, so each piece looks only at those that can reach it instead of at
+    // all of them (long curves lying over each other cost the product of their
+    // piece counts otherwise; sorted across a nearly straight curve, every
+    // piece would share one edge). A box with a coordinate that is not a
+    // number overlaps nothing and stays out.
+    const bool alongY = double(all2.Bottom) - all2.Top > double(all2.Right) - all2.Left;
+    const auto low = [alongY](const TRectF& b) { return double(alongY ? b.Top : b.Left); };
+    const auto high = [alongY](const TRectF& b) { return double(alongY ? b.Bottom : b.Right); };
+    std::vector<std::size_t> byLow;
+    byLow.reserve(pieces2.size());
     double widest = 0.0;
     for (std::size_t k = 0; k < pieces2.size(); ++k) {
         const TRectF& b = bounds2[k];
         if (std::isnan(b.Left) || std::isnan(b.Right) || std::isnan(b.Top) || std::isnan(b.Bottom)) continue;
-        byLeft.push_back(k);
-        const double width = double(b.Right) - double(b.Left);
+        byLow.push_back(k);
+        const double width = high(b) - low(b);
         if (width > widest) widest = width;
     }
-    std::stable_sort(byLeft.begin(), byLeft.end(),
-                     [&bounds2](std::size_t a, std::size_t b) { return bounds2[a].Left < bounds2[b].Left; });
-    std::vector<double> lefts;
-    lefts.reserve(byLeft.size());
-    for (std::size_t k : byLeft) lefts.push_back(double(bounds2[k].Left));
+    std::stable_sort(byLow.begin(), byLow.end(),
+                     [&](std::size_t a, std::size_t b) { return low(bounds2[a]) < low(bounds2[b]); });
+    std::vector<double> lows;
+    lows.reserve(byLow.size());
+    for (std::size_t k : byLow) lows.push_back(low(bounds2[k]));
     std::vector<std::size_t> near;
     forEachLineSegment(b1.FData.points(), [&](TPointF st1, TPointF ed1) {
         const TPathInterval p1{st1, ed1};
@@ -970,13 +975,13 @@ void IntersectBezierBezier(TIntersectionList& r, TKV_Path& b1, TKV_Path& b2) {
         if (!RectsOverlapWithMargin(bounds1, all2, kBoxMargin)) return;
         // Every piece that overlaps starts within this window (with slack for
         // rounding); the exact test below decides, in the pieces' own order.
-        const double from = double(bounds1.Left) - double(kBoxMargin) - widest - 1e-3;
-        const double to = double(bounds1.Right) + double(kBoxMargin) + 1e-3;
-        const auto first = std::lower_bound(lefts.begin(), lefts.end(), from);
-        const auto last = std::upper_bound(first, lefts.end(), to);
+        const double from = low(bounds1) - double(kBoxMargin) - widest - 1e-3;
+        const double to = high(bounds1) + double(kBoxMargin) + 1e-3;
+        const auto first = std::lower_bound(lows.begin(), lows.end(), from);
+        const auto last = std::upper_bound(first, lows.end(), to);
         near.clear();
         for (auto it = first; it != last; ++it) {
-            const std::size_t k = byLeft[std::size_t(it - lefts.begin())];
+            const std::size_t k = byLow[std::size_t(it - lows.begin())];
             if (RectsOverlapWithMargin(bounds1, bounds2[k], kBoxMargin)) near.push_back(k);
         }
         std::sort(near.begin(), near.end());
