@@ -127,7 +127,7 @@ int TLoopWalker::countSteps(const TWalkPath& path, double aPitch, int aMaxSteps,
     return steps;
 }
 
-float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStart, THolePlacer* aPlacer) {
+float TLoopWalker::walkLoopPlacingHoles(double aPitch, int& aCount, TPointF aStart, THolePlacer* aPlacer) {
     aCount = 0;
     FTooMany = false;
     FHoleCentres.clear();
@@ -143,26 +143,26 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
     TKV_Path* firstLaid = nullptr;
     TPointF firstCentre = toPointF(p0);
     bool closing = false;
-    int ownReused = 0;
+    TKeptPositions kept(w);
     for (;;) {
         if (aCount >= kMaxStitchPositions) {
             FTooMany = true;
             return kInfinity;
         }
         const TPointF here = toPointF(c);
-        if (aPlacer) {
-            if (closing) {
-                FHoleCentres.push_back(firstCentre);
-            } else if (const TKV_Path* reused = aPlacer->findHoleNearPoint(here, aPitch / 2.0f)) {
-                // A hole this walk laid (the two sides of a narrow point come
-                // that near) stands once in the row.
-                if (!aPlacer->isNewShape(*reused)) FHoleCentres.push_back(reused->FCenter);
-                else ++ownReused;
+        // The closing step stands on the first hole; a step within half a
+        // pitch of a hole of this walk (across a narrow point) is none.
+        const bool stands = !closing && kept.keep(c);
+        if (aPlacer && closing) {
+            FHoleCentres.push_back(firstCentre);
+        } else if (aPlacer && stands) {
+            if (const TKV_Path* reused = aPlacer->findHoleNearPoint(here, static_cast<float>(aPitch / 2.0))) {
+                FHoleCentres.push_back(reused->FCenter);
             } else {
                 float angle = 0.0f;
                 calcDirectionAndAngle({0.0f, 0.0f}, path.directionAt(s), angle);
                 TKV_Path* laid = aPlacer->lay(aPlacer->makeHole(aPlacer->context().ToolStyle, here, angle));
-                aPlacer->linkToPreviousHole(*laid, aPitch);
+                aPlacer->linkToPreviousHole(*laid, static_cast<float>(aPitch));
                 aPlacer->setLastStitch(laid);
                 if (!firstLaid) firstLaid = laid;
                 FHoleCentres.push_back(laid->FCenter);
@@ -180,7 +180,7 @@ float TLoopWalker::walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStar
         s = at;
         c = q;
     }
-    FLastHoles = aCount - (closing ? 1 : 0) - ownReused;
+    FLastHoles = kept.count();
     // Close the stitch round the loop; a lone hole is not its own successor.
     if (aPlacer && firstLaid && aPlacer->lastStitch() && aPlacer->lastStitch() != firstLaid)
         aPlacer->setNextStitchID(*aPlacer->lastStitch(), firstLaid->FID);
@@ -209,8 +209,8 @@ TPitchFit TLoopWalker::fitIntervals(int aIntervals, TPointF aStart, double aFirs
 
 namespace {
 
-// The stepped search of the settings, for a loop on which no pitch goes
-// exactly round (a walk that jumps where the loop passes near itself).
+// The stepped search of the settings in auto pitch, for a loop on which no
+// pitch goes exactly round (a walk that jumps where the loop passes near itself).
 float searchLoopPitch(TLoopWalker& walker, const std::vector<TKV_Path*>& aLoop, TPointF aStart,
                       const TStitchSettings& aSettings, int C, float G) {
     const float P = aSettings.FixedPitch;
@@ -248,29 +248,6 @@ float searchLoopPitch(TLoopWalker& walker, const std::vector<TKV_Path*>& aLoop, 
                     bestPitch = static_cast<float>(chord);
                 }
             }
-        }
-    } else if (aSettings.isHoleCount()) {
-        const int64_t N = rounding::roundTiesToEven(aSettings.WantedHoleCount);
-        float a = static_cast<float>((double(C - 1) * P + G) / double(N));
-        bestGap = G;
-        if (isCircle(loop)) {
-            a = static_cast<float>(loop.front()->FWidth * std::sin(std::numbers::pi / double(N)));
-            bestGap = 0.0f;
-        }
-        bestPitch = a;
-        const float step = aSettings.AutoPitchPrecision;
-        const auto tryAt = [&](float t) {
-            int n = 0;
-            const float g = walker.walkLoopPlacingHoles(t, n, aStart, nullptr);
-            const float gap = std::fabs(t - g);
-            if (gap < bestGap && walker.lastWalkHoles() == N) {
-                bestPitch = t;
-                bestGap = gap;
-            }
-        };
-        for (int k = 0; k < 4 * aSettings.AutoPitchSteps && bestGap > 0.0f; ++k) {
-            tryAt(a + k * step);
-            if (k > 0) tryAt(a - k * step);
         }
     }
 
@@ -320,16 +297,21 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
         refused.Error = TStitchError::TooManyHoles;
         return refused;
     }
-    float bestPitch = P;
+    double bestPitch = P;
     // Auto pitch and hole count: the pitch at which the walk goes exactly
     // round, the last step on the first hole, so every hole lies one pitch
     // from the next: with the wanted count, or with the count (of those
     // around the fixed pitch's) whose pitch lies nearest the fixed one. Where
-    // a step jumps at an acute point so that no pitch goes exactly round, the
-    // pitch just past the jump: one step fewer, the last hole within a pitch
-    // of the first.
+    // a step jumps at an acute point so that no pitch goes exactly round: in
+    // auto pitch the pitch just past the jump (one step fewer, the last hole
+    // within a pitch of the first); for a wanted count any pitch that lays it,
+    // or a refusal with the counts either side.
+    const auto holesAt = [&](double w) {
+        int steps = 0;
+        walker.walkLoopPlacingHoles(w, steps, aStart, nullptr);
+        return walker.lastWalkHoles();
+    };
     bool fitted = false;
-    std::vector<std::pair<int, TPitchFit>> fits;
     int wanted = 0;
     if (aSettings.isHoleCount()) {
         const int64_t N = rounding::roundTiesToEven(aSettings.WantedHoleCount);
@@ -338,28 +320,36 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
             return refused;
         }
         wanted = static_cast<int>(N);
-        fits.push_back({wanted, walker.fitIntervals(wanted, aStart, P)});
+        const auto pitchForCount = [&](int n) {
+            const TPitchFit fit = walker.fitIntervals(n, aStart, P);
+            if (fit.Exact > 0.0 && holesAt(fit.Exact) == n) return fit.Exact;
+            return fitPitchForCount(n, fit.Below > 0.0f ? double(fit.Below) : double(P), holesAt);
+        };
+        bestPitch = pitchForCount(wanted);
+        if (!(bestPitch > 0.0)) {
+            refused.Error = TStitchError::CountNotLaid;
+            refused.NearbyCounts = nearbyCounts(wanted, [&](int n) { return pitchForCount(n) > 0.0; });
+            return refused;
+        }
+        fitted = true;
     } else if (aSettings.isAutoPitch()) {
         const int holes = walker.lastWalkHoles();
+        std::vector<std::pair<int, TPitchFit>> fits;
         for (int n : {holes - 1, holes, holes + 1})
             if (n >= 2) fits.push_back({n, walker.fitIntervals(n, aStart, P)});
-    }
-    for (bool exact : {true, false}) {
-        double bestDiff = std::numeric_limits<double>::infinity();
-        for (const auto& [n, fit] : fits) {
-            const double w = exact ? fit.Exact : fit.Above;
-            if (!(w > 0.0) || !(std::fabs(w - P) < bestDiff)) continue;
-            // Past a jump the walk must still lay the wanted count.
-            if (!exact && wanted > 0) {
-                int steps = 0;
-                walker.walkLoopPlacingHoles(static_cast<float>(w), steps, aStart, nullptr);
-                if (walker.lastWalkHoles() != wanted) continue;
+        for (bool exact : {true, false}) {
+            double bestDiff = std::numeric_limits<double>::infinity();
+            for (const auto& [n, fit] : fits) {
+                const double w = exact ? fit.Exact : fit.Above;
+                if (!(w > 0.0) || !(std::fabs(w - P) < bestDiff)) continue;
+                // Past a leap the walk lays the fit's holes, the last one short.
+                if (!exact && holesAt(w) != n) continue;
+                bestDiff = std::fabs(w - P);
+                bestPitch = w;
+                fitted = true;
             }
-            bestDiff = std::fabs(w - P);
-            bestPitch = static_cast<float>(w);
-            fitted = true;
+            if (fitted) break;
         }
-        if (fitted) break;
     }
     if (!fitted && !aSettings.isFixedPitch()) bestPitch = searchLoopPitch(walker, aLoop, aStart, aSettings, C, G);
 
@@ -370,25 +360,15 @@ THolePlacement computeHolesAlongChain(const TShapeList& aDocument, const std::ve
         refused.Error = TStitchError::TooManyHoles;
         return refused;
     }
-    // A count that the walk could not lay is refused, not laid otherwise,
-    // with the counts it can lay either side when the fit found them.
+    // A count that the walk could not lay is refused, not laid otherwise.
     if (aSettings.isHoleCount() && walker.lastWalkHoles() != wanted) {
         refused.Error = TStitchError::CountNotLaid;
-        if (!fits.empty() && fits.front().second.Above > 0.0f) {
-            const TPitchFit& fit = fits.front().second;
-            int steps = 0;
-            walker.walkLoopPlacingHoles(fit.Below, steps, aStart, nullptr);
-            const int more = walker.lastWalkHoles();
-            walker.walkLoopPlacingHoles(fit.Above, steps, aStart, nullptr);
-            const int fewer = walker.lastWalkHoles();
-            if (fewer < wanted && more > wanted) refused.NearbyCounts = {fewer, more};
-        }
         return refused;
     }
     THolePlacement result = placer.takePlacement();
     // The holes round the loop, each once (the closing step stands on the first).
     result.Count = walker.lastWalkHoles();
     const float laid = meanSpacing(walker.holeCentres(), true);
-    result.Pitch = laid > 0.0f ? laid : bestPitch;
+    result.Pitch = laid > 0.0f ? laid : static_cast<float>(bestPitch);
     return result;
 }

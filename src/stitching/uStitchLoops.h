@@ -43,7 +43,10 @@ public:
     // closing interval (the distance from the start to the last step), or
     // infinity for a pitch that is not a positive number or a walk that passed
     // kMaxStitchPositions steps (tooManySteps then tells).
-    float walkLoopPlacingHoles(float aPitch, int& aCount, TPointF aStart, THolePlacer* aPlacer);
+    // The pitch is a double: a fitted pitch is walked as fitted (past a
+    // right-angled corner a step moves with the square root of the pitch's
+    // change, so rounding it to a single would move that hole by hundredths).
+    float walkLoopPlacingHoles(double aPitch, int& aCount, TPointF aStart, THolePlacer* aPlacer);
     // The pitch at which aIntervals steps go exactly once round the loop from
     // aStart, the last one landing on the start (TPitchFit); aFirstPitch
     // chooses the way round when this start is new. Cost: about 50 walks of

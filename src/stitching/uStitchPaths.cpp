@@ -206,6 +206,92 @@ TPitchFit fitPitchForSteps(double aLimit, const std::function<TStepsToEnd(double
     return fit;
 }
 
+TKeptPositions::TKeptPositions(double aPitch) : FHalf(std::max(aPitch / 2.0, 1e-9)) {}
+
+std::int64_t TKeptPositions::key(TVec2D p) const {
+    const auto cell = [this](double v) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(v / FHalf), -1.0e9, 1.0e9));
+    };
+    return (cell(p.x) << 32) ^ static_cast<std::uint32_t>(cell(p.y));
+}
+
+bool TKeptPositions::keep(TVec2D p) {
+    const auto cell = [this](double v) {
+        return static_cast<std::int64_t>(std::clamp(std::floor(v / FHalf), -1.0e9, 1.0e9));
+    };
+    const std::int64_t cx = cell(p.x), cy = cell(p.y);
+    for (std::int64_t ix = cx - 1; ix <= cx + 1; ++ix)
+        for (std::int64_t iy = cy - 1; iy <= cy + 1; ++iy) {
+            const auto it = FCells.find((ix << 32) ^ static_cast<std::uint32_t>(iy));
+            if (it == FCells.end()) continue;
+            for (TVec2D q : it->second)
+                if (std::hypot(p.x - q.x, p.y - q.y) < FHalf) return false;
+        }
+    FCells[key(p)].push_back(p);
+    ++FCount;
+    return true;
+}
+
+double fitPitchForCount(int aWanted, double aStart, const std::function<int(double)>& aHoles) {
+    if (aWanted < 1 || !(aStart > 0.0) || !std::isfinite(aStart)) return 0.0;
+    // Bracket: lo keeps more than wanted, hi fewer.
+    double lo = aStart, hi = aStart;
+    int n = aHoles(aStart);
+    if (n == aWanted) return aStart;
+    int nLo = n, nHi = n;
+    for (int i = 0; i < 60 && nLo <= aWanted; ++i) {
+        hi = lo, nHi = nLo;
+        lo /= 2.0;
+        nLo = aHoles(lo);
+        if (nLo == aWanted) return lo;
+    }
+    for (int i = 0; i < 60 && nHi >= aWanted; ++i) {
+        lo = hi, nLo = nHi;
+        hi *= 2.0;
+        nHi = aHoles(hi);
+        if (nHi == aWanted) return hi;
+    }
+    if (!(nLo > aWanted && nHi < aWanted)) return 0.0;
+    // Bisection between a pitch that keeps more and one that keeps fewer.
+    const auto narrow = [&](double a, double b) {
+        for (int i = 0; i < 80 && b - a > 1e-12 * b; ++i) {
+            const double mid = (a + b) / 2.0;
+            const int m = aHoles(mid);
+            if (m == aWanted) return mid;
+            if (m > aWanted) a = mid;
+            else b = mid;
+        }
+        return 0.0;
+    };
+    if (const double w = narrow(lo, hi); w > 0.0) return w;
+    // Where a step leaps round a sharp point the count need not fall
+    // steadily with the pitch: the pitches about the leap are sampled for
+    // another stretch that keeps the count.
+    constexpr int kSamples = 64;
+    const double from = lo * 0.8, to = hi * 1.25;
+    double prevW = from;
+    int prevN = aHoles(from);
+    for (int i = 1; i <= kSamples; ++i) {
+        const double w = from + (to - from) * i / kSamples;
+        const int m = aHoles(w);
+        if (m == aWanted) return w;
+        if (prevN > aWanted && m < aWanted)
+            if (const double found = narrow(prevW, w); found > 0.0) return found;
+        prevW = w, prevN = m;
+    }
+    return 0.0;
+}
+
+std::vector<int> nearbyCounts(int aWanted, const std::function<bool(int)>& aLays) {
+    int fewer = 0, more = 0;
+    for (int k = 1; k <= 3 && (fewer == 0 || more == 0); ++k) {
+        if (fewer == 0 && aWanted - k >= 2 && aLays(aWanted - k)) fewer = aWanted - k;
+        if (more == 0 && aWanted + k <= kMaxStitchPositions && aLays(aWanted + k)) more = aWanted + k;
+    }
+    if (fewer == 0 || more == 0) return {};
+    return {fewer, more};
+}
+
 // ---- TWalkPath ------------------------------------------------------------------------------
 
 namespace {

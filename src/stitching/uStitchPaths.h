@@ -9,10 +9,13 @@
 #pragma once
 
 #include "model/UKorvel.h"
+#include "stitching/uStitchSettings.h"
 #include "platform/TVec2D.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // How far a walked outline strays from the true path (mm).
@@ -114,6 +117,38 @@ struct TStepsToEnd {
 // pitches from 0.7 aLimit up are sampled for another boundary that is no jump.
 // Cost: about 50, and where the first boundary jumps about 150, walks.
 TPitchFit fitPitchForSteps(double aLimit, const std::function<TStepsToEnd(double)>& aWalk);
+
+// The positions of one walk that stand as holes: a position within half a
+// pitch of one already standing (the far side of a narrow point or notch
+// passes that near) is no hole of its own; the walk goes on from it. The walks
+// count and lay alike through it, so a count asked for is the count laid.
+class TKeptPositions {
+public:
+    explicit TKeptPositions(double aPitch);
+    // True, and p filed, when p keeps half a pitch from every filed position.
+    // Cost: O(1) for positions a pitch or so apart.
+    bool keep(TVec2D p);
+    int count() const { return FCount; }
+
+private:
+    std::int64_t key(TVec2D p) const;
+    double FHalf;
+    int FCount = 0;
+    std::unordered_map<std::int64_t, std::vector<TVec2D>> FCells;
+};
+
+// The pitch at which a walk keeps exactly aWanted holes (aHoles: the holes a
+// walk keeps at a pitch), searched from aStart by bisection between a pitch
+// that keeps more and one that keeps fewer (the count falls as the pitch
+// grows); where a step leaps round a sharp point the count need not fall
+// steadily, and the pitches about the leap are sampled. 0 when none lays it.
+// Cost: about 60, at most about 250, walks.
+double fitPitchForCount(int aWanted, double aStart, const std::function<int(double)>& aHoles);
+
+// For a count that cannot be laid: the nearest counts, within three either
+// side, that aLays (the placement's own search for a count) does lay; empty
+// unless both sides have one.
+std::vector<int> nearbyCounts(int aWanted, const std::function<bool(int)>& aLays);
 
 // The mean distance between consecutive points, the last back to the first
 // when closed; consecutive points that coincide (a reused hole met again)

@@ -28,6 +28,7 @@ void keepRouteTrialAsBest(TRouteTrial& t) {
     t.BestGap = t.TrialGap;
     t.BestCount = static_cast<int>(t.TrialPoints.size());
     t.BestPitch = t.TrialResult;
+    t.BestWalkPitch = t.TrialPitch;
 }
 
 // One walk of a trial into its trial lists.
@@ -222,18 +223,24 @@ float TRouteWalker::walkRouteWithPitch(TPointF aStart, TPointF aEnd, TPointF, fl
         FLastTooMany = true;
         return 0.0f;
     }
+    // A step within half a pitch of a point of this walk (across a narrow
+    // point) is no point of the row; the walk goes on from it.
+    TKeptPositions kept(w);
     for (std::size_t i = 0; i < steps.Points.size(); ++i) {
+        if (!kept.keep(steps.Points[i])) continue;
         aPoints.push_back(toPointF(steps.Points[i]));
         aDirections.push_back(path.directionAt(steps.At[i]));
     }
-    const TPointF c = aPoints.back();
+    const TPointF c = toPointF(steps.Points.back());
     const float d = calcDistance(aEnd, c);
     aGap = d;
-    const int n = static_cast<int>(aPoints.size());
+    const int n = static_cast<int>(steps.Points.size());
     if (d >= w / 2.0f) {
         const float result = w - (w - d) / n;
-        aPoints.push_back(aEnd);
-        aDirections.push_back(path.directionAt(sEnd));
+        if (kept.keep(toVec2D(aEnd))) {
+            aPoints.push_back(aEnd);
+            aDirections.push_back(path.directionAt(sEnd));
+        }
         if (d > w / 2.0f) aGap = std::fabs(d - w);
         return result;
     }
@@ -268,7 +275,9 @@ TPitchFit TRouteWalker::fitIntervals(TPointF aStart, TPointF aEnd, int aInterval
     walkSteps(path, s0, sEnd, fit.Exact, aIntervals, steps);
     steps.Points.back() = end;
     steps.At.back() = sEnd;
+    TKeptPositions kept(fit.Exact);
     for (std::size_t i = 0; i < steps.Points.size(); ++i) {
+        if (!kept.keep(steps.Points[i])) continue;
         aPoints.push_back(toPointF(steps.Points[i]));
         aDirections.push_back(path.directionAt(std::min(steps.At[i], sEnd - 1e-9)));
     }
@@ -323,15 +332,63 @@ void searchRoutePitch(TRouteWalker& aWalker, TRouteTrial& aTrial, const TStitchS
         c.Fit = aWalker.fitIntervals(aTrial.StartPoint, aTrial.EndPoint, intervals, c.Points, c.Directions);
         if (c.Fit.Exact > 0.0 || c.Fit.Above > 0.0) candidates.push_back(std::move(c));
     };
+
+    // A wanted count: the fit that lands on the end when it keeps the count,
+    // else any pitch that lays it; none, and the counts either side are told.
     if (aSettings.isHoleCount()) {
-        const double wanted = aSettings.WantedHoleCount;
-        if (wanted >= 2.0 && wanted <= kMaxWantedHoleCount) consider(static_cast<int>(wanted) - 1);
-    } else {
-        // The first walk's full steps: its points less the end when the walk recorded it.
-        const int full = static_cast<int>(aTrial.BestPoints.size()) - 1;
-        for (int n : {full - 1, full, full + 1})
-            if (n >= 1) consider(n);
+        const auto pointsAt = [&](double w) {
+            float gap = 0.0f;
+            bool ambiguous = false;
+            std::vector<TPointF> pts, dirs;
+            aWalker.walkRouteWithPitch(aTrial.StartPoint, aTrial.EndPoint, aTrial.HintPoint, static_cast<float>(w), gap,
+                                       pts, dirs, ambiguous, false);
+            // A walk that an existing hole ends lays no count of the route's.
+            return aWalker.lastWalkMetAHole() ? 0 : static_cast<int>(pts.size());
+        };
+        // For n holes: the fit that lands exactly on the end (its points), or
+        // else the pitch of a walk that lays them (0: none).
+        struct CountFit {
+            Candidate Exact;
+            double Walked = 0.0;
+            bool lays() const { return Exact.Fit.Exact > 0.0 || Walked > 0.0; }
+        };
+        const auto fitCount = [&](int n) {
+            CountFit f;
+            f.Exact.Intervals = n - 1;
+            f.Exact.Fit = aWalker.fitIntervals(aTrial.StartPoint, aTrial.EndPoint, n - 1, f.Exact.Points,
+                                                f.Exact.Directions);
+            if (!(f.Exact.Fit.Exact > 0.0 && static_cast<int>(f.Exact.Points.size()) == n)) {
+                f.Exact.Fit.Exact = 0.0;
+                f.Walked = fitPitchForCount(n, aBase, pointsAt);
+            }
+            return f;
+        };
+        const int wanted = static_cast<int>(aSettings.WantedHoleCount);
+        if (wanted < 2) return;
+        const CountFit f = fitCount(wanted);
+        if (f.Exact.Fit.Exact > 0.0) {
+            aTrial.BestPoints = f.Exact.Points;
+            aTrial.BestDirections = f.Exact.Directions;
+            aTrial.BestCount = wanted;
+            aTrial.BestGap = 0.0f;
+            aTrial.BestPitch = aTrial.BestWalkPitch = static_cast<float>(f.Exact.Fit.Exact);
+            return;
+        }
+        if (f.Walked > 0.0) {
+            const TRouteTrial before = aTrial;
+            aTrial.BestCount = 0;
+            aTrial.TrialPitch = static_cast<float>(f.Walked);
+            tryRoutePitch(aWalker, aTrial, aSettings);
+            if (aTrial.BestCount == wanted) return;
+            aTrial = before;
+        }
+        if (aNearbyCounts) *aNearbyCounts = nearbyCounts(wanted, [&](int n) { return fitCount(n).lays(); });
+        return;
     }
+    // The first walk's full steps: its points less the end when the walk recorded it.
+    const int full = static_cast<int>(aTrial.BestPoints.size()) - 1;
+    for (int n : {full - 1, full, full + 1})
+        if (n >= 1) consider(n);
     const Candidate* best = nullptr;
     for (bool exact : {true, false}) {
         for (const Candidate& c : candidates) {
@@ -346,7 +403,7 @@ void searchRoutePitch(TRouteWalker& aWalker, TRouteTrial& aTrial, const TStitchS
                 aTrial.BestDirections = best->Directions;
                 aTrial.BestCount = static_cast<int>(aTrial.BestPoints.size());
                 aTrial.BestGap = 0.0f;
-                aTrial.BestPitch = static_cast<float>(best->Fit.Exact);
+                aTrial.BestPitch = aTrial.BestWalkPitch = static_cast<float>(best->Fit.Exact);
                 return;
             }
             const TRouteTrial before = aTrial;
@@ -361,50 +418,18 @@ void searchRoutePitch(TRouteWalker& aWalker, TRouteTrial& aTrial, const TStitchS
         }
     }
 
-    // No walk ends exactly: the stepped search.
+    // No walk ends exactly (auto pitch): the stepped search.
     const float B = aBase;
     const float precision = aSettings.AutoPitchPrecision;
     const auto tryAt = [&](float pitch) {
         aTrial.TrialPitch = pitch;
         tryRoutePitch(aWalker, aTrial, aSettings);
     };
-    if (aSettings.isHoleCount()) {
-        for (int k = 0; k < aSettings.AutoPitchSteps && !aTrial.TooManyPositions; ++k) {
-            if (aTrial.BestGap < aSettings.AutoPitchStopGap && double(aTrial.BestCount) == aSettings.WantedHoleCount)
-                break;
-            tryAt(B + k * precision);
-            if (k > 0) tryAt(B - k * precision);
-        }
-    } else {
-        for (int k = 0; k < aSettings.AutoPitchSteps && !(aTrial.BestGap < aSettings.AutoPitchStopGap) &&
-                        !aTrial.TooManyPositions;
-             ++k) {
-            tryAt(B + k * precision);
-            if (k > 0) tryAt(B - k * precision);
-        }
-    }
-
-    // The counts the walk lays either side of a wanted one it cannot lay.
-    if (aNearbyCounts && aSettings.isHoleCount() && double(aTrial.BestCount) != aSettings.WantedHoleCount) {
-        for (const Candidate& c : candidates) {
-            if (!(c.Fit.Above > 0.0f)) continue;
-            // Only where the count leaps at a jump of the walk: a walk that an
-            // existing hole ends has no counts to offer.
-            int counts[2] = {0, 0};
-            const float pitches[2] = {c.Fit.Above, c.Fit.Below};
-            for (int k = 0; k < 2; ++k) {
-                float gap = 0.0f;
-                bool ambiguous = false;
-                std::vector<TPointF> pts, dirs;
-                if (aWalker.walkRouteWithPitch(aTrial.StartPoint, aTrial.EndPoint, aTrial.HintPoint, pitches[k], gap, pts,
-                                               dirs, ambiguous, false) > 0.0f &&
-                    !aWalker.lastWalkMetAHole())
-                    counts[k] = static_cast<int>(pts.size());
-            }
-            if (counts[0] > 0 && double(counts[0]) < aSettings.WantedHoleCount &&
-                double(counts[1]) > aSettings.WantedHoleCount)
-                *aNearbyCounts = {counts[0], counts[1]};
-        }
+    for (int k = 0; k < aSettings.AutoPitchSteps && !(aTrial.BestGap < aSettings.AutoPitchStopGap) &&
+                    !aTrial.TooManyPositions;
+         ++k) {
+        tryAt(B + k * precision);
+        if (k > 0) tryAt(B - k * precision);
     }
 }
 
@@ -493,6 +518,9 @@ THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteS
 
     // Laying.
     const float P = trial.BestPitch;
+    // The walk kept its own points half its pitch apart; an existing hole
+    // within that of a point is reused instead.
+    const float reuse = (trial.BestWalkPitch > 0.0f ? trial.BestWalkPitch : P) / 2.0f;
     std::vector<TPointF>& points = trial.BestPoints;
     const TPointF end = walker.onRoute(aRequest.EndPoint);
     // The last hole onto the clicked end, in auto pitch as the option asks,
@@ -503,7 +531,7 @@ THolePlacement computeHolesAlongRoute(const TShapeList& aDocument, const TRouteS
     double spacingSum = 0.0;
     const TKV_Path* previousLaid = nullptr;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (placer.findHoleNearPoint(points[i], P / 2.0f)) continue;
+        if (placer.findHoleNearPoint(points[i], reuse)) continue;
         float angle = 0.0f;
         calcDirectionAndAngle({0.0f, 0.0f}, trial.BestDirections[i], angle);
         TKV_Path* laid = placer.lay(placer.makeHole(aContext.PaletteStyle, points[i], angle));

@@ -61,6 +61,8 @@ struct TRouteTrial {
     int BestCount = 0;                 // points of the best trial, 0 = none yet
     float BestGap = 2147483648.0f;
     float BestPitch = 0.0f;
+    // The pitch the best trial walked with: its points keep half of it apart.
+    float BestWalkPitch = 0.0f;
     // Trials that ran past 5000 mm, and whether a walk passed the position limit.
     int EndlessLoopTrials = 0;
     bool TooManyPositions = false;

@@ -234,17 +234,16 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
         EXPECT_EQ(h->FPrevStitchID, -1);
         EXPECT_EQ(h->FNextStitchID, -1);
     }
-    // A count the walk cannot lay changes nothing: along a hairpin every step
-    // round its point leaps two holes at once, so only odd counts fit.
-    s.send("POST", "/shapes/line", lineBody(0, 100, 60, 100));
-    s.send("POST", "/shapes/line", lineBody(60, 100, 0, 106));
+    // A count the walk cannot lay changes nothing: a hole already halfway
+    // ends every walk there.
+    s.send("POST", "/shapes/line", lineBody(0, 100, 100, 100));
+    s.send("POST", "/shapes/stitch_hole", R"({"cx":50,"cy":100})");
     const int holes = s.W.project.PathList->count();
     const int steps = s.W.editing.FUndoHistory.undoDepth();
     EXPECT_EQ(s.send("POST", "/stitch/along_path",
-                     R"({"startPoint":{"x":0,"y":100},"endPoint":{"x":0,"y":106},"mode":"count","holeCount":6})")
+                     R"({"startPoint":{"x":0,"y":100},"endPoint":{"x":100,"y":100},"mode":"count","holeCount":21})")
                   .Body,
-              "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route; the nearest counts it "
-              "can lay are 5 and 7\"}");
+              "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
     EXPECT_EQ(s.W.project.PathList->count(), holes);
     EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), steps);
 }

@@ -200,6 +200,7 @@ Line openLine(Drawing& d, Gen& g) {
         const double sweep = (g.pick(2) ? 1 : -1) * g.uniform(20, 330);
         l.Describe = "arc R" + fmt(s / 2) + " sweep " + fmt(sweep);
         l.Shapes = {d.arc(g.at(x0, y0), float(s / 2), float(g.uniform(-180, 180)), float(sweep))};
+        l.Sharp = s / 2 < kMaxPitch;
         break;
     }
     case 2: {
@@ -234,6 +235,8 @@ Line openLine(Drawing& d, Gen& g) {
         double ang = g.uniform(0, 2 * kPi);
         TPointF p = g.at(x0, y0);
         l.Describe = std::to_string(n) + "-segment polyline " + fmt(s);
+        // Segments shorter than a couple of pitches wind within a step.
+        l.Sharp = s < 3 * kMaxPitch;
         double turn = 0.0;
         for (int k = 0; k < n; ++k) {
             const double len = s * g.uniform(0.3, 1.0);
@@ -338,8 +341,11 @@ void checkWalk(const Line& l, const TStitchSettings& s, const THolePlacement& p,
     // is left out: there the step is two pitches.)
     const double w = s.isFixedPitch() ? double(s.FixedPitch) : gaps.front();
     for (std::size_t i = 0; i + 1 < gaps.size(); ++i) {
-        if (l.Sharp) ASSERT_GE(gaps[i], w / 2 - tol) << what << " interval " << i;
-        else ASSERT_NEAR(gaps[i], w, tol) << what << " interval " << i;
+        if (l.Sharp) {
+            ASSERT_GE(gaps[i], w / 2 - tol) << what << " interval " << i;
+        } else {
+            ASSERT_NEAR(gaps[i], w, tol) << what << " interval " << i;
+        }
     }
     // The last: to the end (or round to the first hole) it lies between half a
     // pitch and a pitch; a fixed walk round a loop closes within a pitch and a half.
@@ -348,14 +354,20 @@ void checkWalk(const Line& l, const TStitchSettings& s, const THolePlacement& p,
     // hole then goes onto the end from up to half a pitch away.
     const double most = (l.Closed && s.isFixedPitch()) || (l.Sharp && s.isHoleCount()) ? 1.5 * w : w;
     EXPECT_GE(last, w / 2 - tol) << what;
-    if (!l.Sharp) EXPECT_LE(last, most + tol) << what;
-    if (!s.isFixedPitch() && !l.Sharp) EXPECT_NEAR(last, w, tol) << what << ": the fitted walk ends evenly";
+    if (!l.Sharp) {
+        EXPECT_LE(last, most + tol) << what;
+    }
+    if (!s.isFixedPitch() && !l.Sharp) {
+        EXPECT_NEAR(last, w, tol) << what << ": the fitted walk ends evenly";
+    }
     // Routes start on their start; auto and count end on the end.
     if (!l.Closed) {
         EXPECT_LE(dist(c.front(), l.Shapes.front()->FStartPt), 1e-3) << what;
         // (Beside a sharp point holes of the way back may stand on those of the
         // way there, the end's among them.)
-        if (!s.isFixedPitch() && !l.Sharp) EXPECT_LE(dist(c.back(), l.Shapes.back()->FEndPt), 1e-3) << what;
+        if (!s.isFixedPitch() && !l.Sharp) {
+            EXPECT_LE(dist(c.back(), l.Shapes.back()->FEndPt), 1e-3) << what;
+        }
     }
     // No two holes nearer than half the pitch (the holes filed by cells of
     // half a pitch, each compared with those of its own and the next cells).
@@ -400,7 +412,7 @@ void checkEveryWalk(Drawing& d, const Line& l, Gen& g, const std::string& name) 
         s.PitchMode = mode;
         s.CornerMode = kCornerModeUniform;
         s.FixedPitch = static_cast<float>(g.uniform(2.5, 6.0));
-        if (length / s.FixedPitch < 3.0) s.FixedPitch = static_cast<float>(length / 4.0);
+        if (length / s.FixedPitch < 4.0) s.FixedPitch = static_cast<float>(length / 5.0);
         s.WantedHoleCount = std::max(3, static_cast<int>(length / s.FixedPitch * g.uniform(0.7, 1.3)));
         const std::string what = name + " " + modeName(mode) + " pitch " + fmt(s.FixedPitch) +
                                  (mode == TPitchMode::HoleCount ? " count " + fmt(s.WantedHoleCount) : "");
@@ -423,8 +435,9 @@ void checkEveryWalk(Drawing& d, const Line& l, Gen& g, const std::string& name) 
             continue;
         }
         ASSERT_EQ(p.Error, TStitchError::None) << what;
-        if (mode == TPitchMode::HoleCount)
+        if (mode == TPitchMode::HoleCount) {
             EXPECT_EQ(static_cast<int>(stitchtest::newHoleCentres(p).size()), int(s.WantedHoleCount)) << what;
+        }
         checkWalk(l, s, p, what);
     }
 }
