@@ -235,7 +235,8 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
         EXPECT_EQ(h->FNextStitchID, -1);
     }
     // A count the walk cannot lay changes nothing: a hole already halfway
-    // ends every walk there.
+    // ends every walk that comes within half a pitch of it. The reply names
+    // the counts whose walks pass it by.
     s.send("POST", "/shapes/line", lineBody(0, 100, 100, 100));
     s.send("POST", "/shapes/stitch_hole", R"({"cx":50,"cy":100})");
     const int holes = s.W.project.PathList->count();
@@ -243,7 +244,8 @@ TEST(McpWindow, TheHolesOfAWalkAlongAPathAreNotLinked) {
     EXPECT_EQ(s.send("POST", "/stitch/along_path",
                      R"({"startPoint":{"x":0,"y":100},"endPoint":{"x":100,"y":100},"mode":"count","holeCount":21})")
                   .Body,
-              "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}");
+              "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route; the nearest counts it "
+              "can lay are 20 and 24\"}");
     EXPECT_EQ(s.W.project.PathList->count(), holes);
     EXPECT_EQ(s.W.editing.FUndoHistory.undoDepth(), steps);
 }

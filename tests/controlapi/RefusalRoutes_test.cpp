@@ -180,8 +180,11 @@ TEST(McpRefusals, AWalkOfHolesLaysWhatWasAskedOrNothing) {
         {"a pitch of 0.01 mm", "\"mode\":\"fixed\",\"pitchMm\":0.01", false, nullptr, 10001},
         {"21 holes", "\"mode\":\"count\",\"holeCount\":21", false, nullptr, 21},
         {"a pitch of 4 mm", "\"mode\":\"fixed\",\"pitchMm\":4", false, nullptr, 26},
+        // Every walk of 21 comes within half a pitch of the hole; of 20 and of 24 none does.
         {"21 holes past a hole halfway", "\"mode\":\"count\",\"holeCount\":21", true,
-         "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route\"}", 0},
+         "{\"ok\":false,\"error\":\"the walk cannot lay holeCount holes along this route; the nearest counts it can "
+         "lay are 20 and 24\"}",
+         0},
     };
     for (const auto& c : cases) {
         Api api;
