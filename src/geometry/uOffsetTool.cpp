@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -79,23 +80,52 @@ std::unique_ptr<TKV_Path> createOffsetLine(const TKV_Path& S, TPointF aMouse, fl
     return shape;
 }
 
-std::unique_ptr<TKV_Path> createOffsetCircle(const TKV_Path& S, TPointF aMouse, float aDistance,
-                                             const TOffsetShapeMaker& maker, float& aRadius) {
-    const TPointF c = S.FCenter;
-    aRadius = static_cast<float>(dist(aMouse, c));
-    const float d = aRadius > S.FWidth / 2.0f ? aDistance : -aDistance;
-    const float width = S.FWidth + 2.0f * d;
-    const float height = S.FHeight + 2.0f * d;
-    // An inward offset as large as the radius leaves no circle: refused, as
-    // for arcs, rather than drawn with a size of zero or less.
-    if (!(width > 0.0f) || !(height > 0.0f)) return nullptr;
-    auto shape = maker.newShape();
-    shape->drawEllipsePath(c, width, height);
-    return shape;
+namespace {
+
+// The Bezier shapes of an offset fitted to a tolerance.
+TOffsetShapes bezierShapes(const std::vector<TBezier>& pieces, const TOffsetShapeMaker& maker) {
+    TOffsetShapes shapes;
+    for (const TBezier& o : pieces) {
+        auto shape = maker.newShape();
+        shape->drawBezierPath(o.a, o.b, o.c, o.d);
+        shapes.push_back(std::move(shape));
+    }
+    return shapes;
 }
 
-std::unique_ptr<TKV_Path> createOffsetArc(TKV_Path& S, TPointF aMouse, float aDistance,
-                                          const TOffsetShapeMaker& maker) {
+} // namespace
+
+TOffsetShapes createOffsetCircle(const TKV_Path& S, TPointF aMouse, float aDistance, const TOffsetShapeMaker& maker,
+                                 float& aRadius) {
+    TOffsetShapes shapes;
+    const TPointF c = S.FCenter;
+    aRadius = static_cast<float>(dist(aMouse, c));
+    const double a = S.FWidth / 2.0, b = S.FHeight / 2.0;
+    // The whole ellipse from its stored start (the left end of the long
+    // axis) round, growing in angle: the offset d moves outward.
+    const TOutlineCurve ellipse = TOutlineCurve::arc(toVec2D(c), a, b, std::numbers::pi, 2.0 * std::numbers::pi);
+    if (ellipse.isCircular() || !(a > 0.0) || !(b > 0.0)) {
+        const float d = aRadius > S.FWidth / 2.0f ? aDistance : -aDistance;
+        const float width = S.FWidth + 2.0f * d;
+        const float height = S.FHeight + 2.0f * d;
+        // An inward offset as large as the radius leaves no circle: refused, as
+        // for arcs, rather than drawn with a size of zero or less.
+        if (!(width > 0.0f) || !(height > 0.0f)) return shapes;
+        auto shape = maker.newShape();
+        shape->drawEllipsePath(c, width, height);
+        shapes.push_back(std::move(shape));
+        return shapes;
+    }
+    const double mx = (double(aMouse.X) - c.X) / a, my = (double(aMouse.Y) - c.Y) / b;
+    const bool outside = mx * mx + my * my > 1.0;
+    // Inward as deep as the smaller semi-axis the offset closes up at the centre.
+    if (!outside && !(aDistance < std::min(a, b))) return shapes;
+    const double d = outside ? aDistance : -aDistance;
+    return bezierShapes(offsetCurveWithin(ellipse, d, true, kCurveOffsetToleranceMm / 2.0), maker);
+}
+
+TOffsetShapes createOffsetArc(TKV_Path& S, TPointF aMouse, float aDistance, const TOffsetShapeMaker& maker) {
+    TOffsetShapes shapes;
     const TPointF c = S.FCenter;
     // The ray from the centre to the mouse meets the arc only when the mouse
     // lies beyond it within its sweep. No document: the probe is on no layer.
@@ -104,13 +134,20 @@ std::unique_ptr<TKV_Path> createOffsetArc(TKV_Path& S, TPointF aMouse, float aDi
     const bool beyond = !calcPathIntersections(S, ray, nullptr, false).empty();
     const float d = beyond ? aDistance : -aDistance;
 
+    TOutlineCurve arc;
+    if (outlineCurveOfShape(S, arc) && !arc.isCircular()) {
+        // Outward is the right-hand side of an arc of growing angle.
+        const double toRight = arc.sweep > 0.0 ? d : -d;
+        return bezierShapes(offsetCurveWithin(arc, toRight, false, kCurveOffsetToleranceMm / 2.0), maker);
+    }
     const TPointF newStart = S.FStartPt + calcUnitVector(c, S.FStartPt) * d;
     const TPointF newEnd = S.FEndPt + calcUnitVector(c, S.FEndPt) * d;
     const TPointF radii(S.FWidth + d, S.FHeight + d);
-    if (!(radii.X > 0.0f) || !(radii.Y > 0.0f)) return nullptr;
+    if (!(radii.X > 0.0f) || !(radii.Y > 0.0f)) return shapes;
     auto shape = maker.newShape();
     shape->drawArcPath(c, radii, newStart, newEnd, S.FSweepAngle);
-    return shape;
+    shapes.push_back(std::move(shape));
+    return shapes;
 }
 
 TOffsetShapes createOffsetShape(const TKV_Path& S, TPointF P, float aDistance, const TOffsetShapeMaker& maker) {
@@ -132,13 +169,7 @@ TOffsetShapes createOffsetShape(const TKV_Path& S, TPointF P, float aDistance, c
         const TBezier curve{S.FStartPt, S.FBezierCp1, S.FBezierCp2, S.FEndPt};
         pieces = OffsetCubicBezierWithin(curve, static_cast<float>(bezierOffsetSide(S, P, aDistance)) * aDistance);
     }
-    TOffsetShapes shapes;
-    for (const TBezier& o : pieces) {
-        auto shape = maker.newShape();
-        shape->drawBezierPath(o.a, o.b, o.c, o.d);
-        shapes.push_back(std::move(shape));
-    }
-    return shapes;
+    return bezierShapes(pieces, maker);
 }
 
 // ---- The tool ----------------------------------------------------------------------------
@@ -176,12 +207,12 @@ TOffsetToolResult offsetTool(const std::vector<TKV_Path*>& aSelection, const TOf
             shapes = createOffsetShape(*S, M, d, maker);
             handles = true;
         } else if (isType(*S, ShapeTypes::Ellipse)) {
-            shapes.push_back(createOffsetCircle(*S, M, d, maker, result.Radius));
+            shapes = createOffsetCircle(*S, M, d, maker, result.Radius);
             result.HasRadius = true;
         } else if (isType(*S, ShapeTypes::Arc)) {
-            shapes.push_back(createOffsetArc(*S, M, d, maker));
+            shapes = createOffsetArc(*S, M, d, maker);
         }
-        // The pieces of one curve's offset are drawn in one stroke.
+        // The pieces of one shape's offset are drawn in one stroke.
         for (auto& shape : shapes)
             if (shape) result.Items.push_back({std::move(shape), stroke, handles});
         // The handles are drawn in blue, and the canvas keeps that stroke.
