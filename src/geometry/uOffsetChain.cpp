@@ -16,18 +16,33 @@ namespace {
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 // Lines of the result shorter than this (the resolution line ends are kept to) are left out.
 constexpr double kShortestResultLine = 1e-4;
-// Offset ends this close meet: nothing joins them.
-constexpr double kEndsMeetMm = 1e-7;
+// Offset ends this close meet: nothing joins them. Two pieces that run on
+// from one another along one tangent leave their offsets about this far
+// apart, from the rounding of the shared point, of an arc's centre and radius
+// and of the directions there (a join computed across such a gap would meet
+// the pieces at a point the rounding decides); the rounding grows with the
+// coordinates, by about 2e-7 of them.
+constexpr double kEndsMeetMm = 1e-5;
+constexpr double kEndsMeetPerCoordinate = 2e-7;
+// A gap this short between shapes that follow each other in the result is
+// bridged by a line, which keeps the margin to half the tolerance.
+constexpr double kBridgeGapMm = kCurveOffsetToleranceMm / 2.0;
+// Piece ends this near each other (as a share of the coordinates) are one corner.
+constexpr double kCornerRoundingPerCoordinate = 1e-6;
 // Consecutive result shapes whose ends lie this close are made to meet exactly
 // (a join line too short to keep leaves such a gap).
 constexpr double kSnapResultEndsMm = 2.5e-4;
 // The reach of a corner: 10 x the distance.
 constexpr double kReachPerDistance = 10.0;
+// A corner turning by less than 30 degrees is gentle: its offsets cross within
+// a quarter of the distance of it.
+const double kGentleCornerCos = std::cos(std::numbers::pi / 6.0);
 
 // Points worked in double precision and stored in single, as the shapes keep them.
 using Vec = TVec2D;
 double norm(Vec v) { return std::hypot(v.x, v.y); }
 double dist(TPointF a, TPointF b) { return norm(toVec2D(a) - toVec2D(b)); }
+double endsMeetWithin(Vec p) { return kEndsMeetMm + kEndsMeetPerCoordinate * std::max(std::fabs(p.x), std::fabs(p.y)); }
 Vec unitOf(Vec v) {
     const double L = norm(v);
     return L > 0.0 ? v * (1.0 / L) : Vec{};
@@ -219,34 +234,34 @@ double lineParameterOf(const TOffsetElement& e, Vec p) {
 // be rounded about V.
 class CornerJoin {
 public:
-    CornerJoin(double D, int source, std::vector<TOffsetElement>& joins)
-        : FD(D), FReach(kReachPerDistance * D), FSource(source), FJoins(joins) {}
+    CornerJoin(double D, int source, const TOffsetSourceDistance& nearest, std::vector<TOffsetElement>& joins)
+        : FD(D), FReach(kReachPerDistance * D), FSource(source), FNearest(nearest), FJoins(joins) {}
 
     void join(TOffsetElement& a, TOffsetElement& b, bool adjacent, Vec V) {
         const Vec e = a.end(), bp = b.start();
         const Vec w = bp - e;
-        if (norm(w) <= kEndsMeetMm) return;
+        if (norm(w) <= endsMeetWithin(e)) return;
         // The directions of travel where the two offsets end and start.
         const Vec tA = a.curve.direction(a.u1, false);
         const Vec tB = b.curve.direction(b.u0, true);
         const double turn = cross(tA, tB);
+        // At a gentle corner the offsets cross close to it: both are cut there
+        // (also pieces meeting along one tangent whose offsets the rounding of
+        // the shared point sets across each other). Sharper inner corners are
+        // left to the trim, which also sees what lies beyond the crossing.
+        if (dot(tA, tB) >= kGentleCornerCos && cutAtCrossing(a, b, e, bp)) return;
 
         if (std::fabs(turn) <= kNumericZero) {
             if (dot(tA, tB) > 0.0) {
-                if (dot(w, tA) > 0.0) {
-                    // Running on past a gap: two lines on one line meet halfway.
-                    if (a.curve.kind == TOutlineCurve::Kind::Line && b.curve.kind == TOutlineCurve::Kind::Line &&
-                        isExtendable(a) && isExtendable(b) && std::fabs(cross(w, tA)) <= kEndsMeetMm) {
-                        const Vec m = (e + bp) * 0.5;
-                        a.u1 = lineParameterOf(a, m);
-                        b.u0 = lineParameterOf(b, m);
-                        return;
-                    }
-                    line(e, bp);
+                // Running on past a gap: two lines on one line meet halfway.
+                if (dot(w, tA) > 0.0 && a.curve.kind == TOutlineCurve::Kind::Line &&
+                    b.curve.kind == TOutlineCurve::Kind::Line && isExtendable(a) && isExtendable(b) &&
+                    std::fabs(cross(w, tA)) <= endsMeetWithin(e)) {
+                    const Vec m = (e + bp) * 0.5;
+                    a.u1 = lineParameterOf(a, m);
+                    b.u0 = lineParameterOf(b, m);
                     return;
                 }
-                // The offsets overlap: cut where they cross.
-                if (cutAtCrossing(a, b, e, bp)) return;
                 line(e, bp);
                 return;
             }
@@ -259,14 +274,37 @@ public:
         const double cB = -cross(tA, w) / turn;
         const Vec X = e + tA * c;
         if (c < 0.0 || cB > 0.0) {
-            // An inner corner: the offsets cross (or a bridge the trim takes away).
-            if (cutAtCrossing(a, b, e, bp)) return;
-            line(e, bp);
+            // An inner corner: a bridge that the trim takes away together with
+            // the ends of both offsets past their crossing. It runs on the
+            // circle of the distance about the corner point, so that where
+            // the pieces bend away behind the corner the part of that circle
+            // which keeps the distance is there to join the outline.
+            if (adjacent) round(e, bp, V, tA);
+            else line(e, bp);
             return;
         }
-        // An outer corner: lines and arcs carried on to where they cross.
-        if (isExtendable(a) && isExtendable(b) && extendToCrossing(a, b, e, bp, c, cB)) return;
+        // An outer corner: lines and arcs carried on to where they cross, else
+        // join lines through the tangents' meeting point. Where that corner
+        // would come nearer to another part of the chain than the distance,
+        // it is gone round on the circle of the distance instead, which is
+        // what keeps the distance there.
+        if (isExtendable(a) && isExtendable(b)) {
+            TOffsetElement longerA = a, longerB = b;
+            if (extendToCrossing(longerA, longerB, e, bp, c, cB)) {
+                if (!adjacent || (stretchKeeps(longerA, a.u1, longerA.u1) && stretchKeeps(longerB, longerB.u0, b.u0))) {
+                    a = longerA;
+                    b = longerB;
+                } else {
+                    round(e, bp, V, tA);
+                }
+                return;
+            }
+        }
         if (norm(X - e) <= FReach && norm(X - bp) <= FReach) {
+            if (adjacent && !pathKeeps({e, X, bp})) {
+                round(e, bp, V, tA);
+                return;
+            }
             line(e, X);
             line(X, bp);
             return;
@@ -276,14 +314,17 @@ public:
 
 private:
     void line(Vec from, Vec to) {
-        if (norm(to - from) <= kEndsMeetMm) return;
+        if (norm(to - from) <= endsMeetWithin(from)) return;
         FJoins.push_back({TOutlineCurve::line(from, to), 0.0, 0.0, 1.0, FSource, true});
     }
 
+    // Cuts both where they cross within the reach of the corner.
     bool cutAtCrossing(TOffsetElement& a, TOffsetElement& b, Vec e, Vec bp) {
         double ua = 0.0, ub = 0.0;
         if (!findOffsetCrossing(a, b, e, bp, ua, ub)) return false;
         if (!(ua > a.u0) || !(ub < b.u1)) return false;
+        const Vec X = a.pointAt(ua);
+        if (norm(X - e) > FReach || norm(X - bp) > FReach) return false;
         a.u1 = ua;
         b.u0 = ub;
         return true;
@@ -315,7 +356,9 @@ private:
     // Round a corner whose tangents meet beyond the reach (or turn right back):
     // lines touching the circle of the distance about the corner at both
     // offsets' ends and halfway between, so that no point of them comes
-    // nearer than the distance. Without a shared corner point, one line.
+    // nearer than the distance (the circle itself where they would come
+    // nearer to another part of the chain). Without a shared corner point,
+    // one line.
     void aroundCorner(Vec e, Vec bp, bool adjacent, Vec V, Vec tA) {
         if (!adjacent || !(FD > 0.0)) {
             line(e, bp);
@@ -326,19 +369,66 @@ private:
         m = norm(m) > 1e-9 ? unitOf(m) : tA;
         const double kA = 1.0 + dot(uA, m), kB = 1.0 + dot(m, uB);
         if (!(kA > 1e-9) || !(kB > 1e-9)) {
-            line(e, bp);
+            round(e, bp, V, tA);
             return;
         }
         const Vec X1 = V + (uA + m) * (FD / kA);
         const Vec X2 = V + (m + uB) * (FD / kB);
+        if (!pathKeeps({e, X1, X2, bp})) {
+            round(e, bp, V, tA);
+            return;
+        }
         line(e, X1);
         line(X1, X2);
         line(X2, bp);
     }
 
+    // The arc of the circle of the distance about the corner point V from e to
+    // bp, the short way (at a half turn, the way ahead of A's travel tA).
+    void round(Vec e, Vec bp, Vec V, Vec tA) {
+        const Vec uA = e - V, uB = bp - V;
+        double sweep = std::atan2(cross(uA, uB), dot(uA, uB));
+        if (std::fabs(std::fabs(sweep) - std::numbers::pi) < 1e-9) sweep = cross(uA, tA) >= 0.0 ? std::numbers::pi : -std::numbers::pi;
+        const double r = norm(uA);
+        if (!(r > 0.0)) return;
+        FJoins.push_back({TOutlineCurve::arc(V, r, r, std::atan2(uA.y, uA.x), sweep), 0.0, 0.0, 1.0, FSource, true});
+    }
+
+    // Where a corner is checked along a stretch of it: even steps, and steps
+    // halving toward both ends (where the offsets it joins could already run
+    // into another part of the chain).
+    static std::vector<double> checkPoints() {
+        std::vector<double> t;
+        constexpr int kEven = 16, kHalvings = 24;
+        for (int k = 1; k < kEven; ++k) t.push_back(double(k) / kEven);
+        for (int k = 5; k <= kHalvings; ++k) {
+            t.push_back(std::ldexp(1.0, -k));
+            t.push_back(1.0 - std::ldexp(1.0, -k));
+        }
+        return t;
+    }
+    // No point of the path (its ends aside) comes nearer to the chain than the distance.
+    bool pathKeeps(const std::vector<Vec>& path) const {
+        static const std::vector<double> ts = checkPoints();
+        for (std::size_t i = 0; i + 1 < path.size(); ++i)
+            for (double t : ts)
+                if (!keeps(path[i] + (path[i + 1] - path[i]) * t)) return false;
+        for (std::size_t i = 1; i + 1 < path.size(); ++i)
+            if (!keeps(path[i])) return false;
+        return true;
+    }
+    bool stretchKeeps(const TOffsetElement& e, double u0, double u1) const {
+        static const std::vector<double> ts = checkPoints();
+        for (double t : ts)
+            if (!keeps(offsetPointAt(e.curve, e.d, u0 + (u1 - u0) * t, true))) return false;
+        return keeps(offsetPointAt(e.curve, e.d, u1, true));
+    }
+    bool keeps(Vec p) const { return FNearest.distance(p, FD) >= FD - 1e-7 * (1.0 + FD); }
+
     double FD;
     double FReach;
     int FSource;
+    const TOffsetSourceDistance& FNearest;
     std::vector<TOffsetElement>& FJoins;
 };
 
@@ -456,6 +546,10 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
 
     // All joins first (the closing one may still change the first piece's
     // start), then the outline in order.
+    double coords = D;
+    for (const TOutlineCurve& c : source)
+        if (!c.isDegenerate()) coords = std::max({coords, std::fabs(c.at(0.0).x), std::fabs(c.at(0.0).y), c.size()});
+    const TOffsetSourceDistance nearest(source, std::max(1e-3, 1e-7 * coords));
     std::vector<std::vector<TOffsetElement>> joins(m);
     for (std::size_t k = 0; k < m; ++k) {
         std::size_t next = k + 1;
@@ -465,9 +559,12 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
         }
         const std::size_t ia = presentSource[k], ib = presentSource[next];
         const bool neighbours = ib == ia + 1 || (next == 0 && ia + 1 == aChain.size() && ib == 0);
+        // The pieces meet at one corner point (up to the rounding of their
+        // ends, which for an arc follow from its rounded centre, radii and sweep).
         const Vec VA = source[ia].at(1.0), VB = source[ib].at(0.0);
-        const bool adjacent = neighbours && norm(VA - VB) <= kEndsMeetMm;
-        CornerJoin(D, static_cast<int>(ia), joins[k]).join(present[k].back(), present[next].front(), adjacent, VA);
+        const bool adjacent = neighbours && norm(VA - VB) <= kCornerRoundingPerCoordinate * (1.0 + coords);
+        CornerJoin(D, static_cast<int>(ia), nearest, joins[k])
+            .join(present[k].back(), present[next].front(), adjacent, (VA + VB) * 0.5);
     }
     std::vector<TOffsetElement> outline;
     for (std::size_t k = 0; k < m; ++k) {
@@ -498,15 +595,31 @@ TOffsetShapes smartOffsetChain(const std::vector<TKV_Path*>& aChain, TPointF aDi
     }
     result.resize(keptCount);
     sourceOf.resize(keptCount);
+    // Where the trim leaves two shapes that follow each other a hair apart
+    // (where the outline leaves one part of the band's boundary for another
+    // that is no offset, as round a corner whose pieces bend away), a line
+    // bridges the gap: so short that it keeps the margin.
+    TOffsetShapes joined;
+    std::vector<std::size_t> joinedSource;
     for (std::size_t i = 0; i < result.size(); ++i) {
-        if (i == 0 && !(loop && result.size() > 1)) continue;
-        const TKV_Path& prev = *result[i == 0 ? result.size() - 1 : i - 1];
-        TKV_Path& here = *result[i];
-        const double gap = dist(endOf(prev), startOf(here));
-        if (gap > 0.0 && gap <= kSnapResultEndsMm) moveStartTo(here, endOf(prev));
+        if (i > 0 || (loop && result.size() > 1)) {
+            const TKV_Path& prev = i > 0 ? *joined.back() : *result.back();
+            TKV_Path& here = *result[i];
+            const double gap = dist(endOf(prev), startOf(here));
+            if (gap > 0.0 && gap <= kSnapResultEndsMm + endsMeetWithin(toVec2D(endOf(prev)))) {
+                moveStartTo(here, endOf(prev));
+            } else if (gap > 0.0 && gap <= kBridgeGapMm) {
+                auto bridge = maker.newShape();
+                bridge->drawLinePath(endOf(prev), startOf(here));
+                joined.push_back(std::move(bridge));
+                joinedSource.push_back(sourceOf[i]);
+            }
+        }
+        joined.push_back(std::move(result[i]));
+        joinedSource.push_back(sourceOf[i]);
     }
-    if (aSourceOf) *aSourceOf = std::move(sourceOf);
-    return result;
+    if (aSourceOf) *aSourceOf = std::move(joinedSource);
+    return joined;
 }
 // ---- Outline polygon -------------------------------------------------------------------
 

@@ -125,6 +125,84 @@ std::vector<double> cubicSpeedMinima(const TOutlineCurve& c, double lo, double h
     return roots;
 }
 
+// A polynomial's value; coefficients from the constant term up.
+double polyAt(const std::vector<double>& p, double u) {
+    double v = 0.0;
+    for (std::size_t i = p.size(); i-- > 0;) v = v * u + p[i];
+    return v;
+}
+
+// The zeros of the polynomial inside (lo, hi) where it changes sign, each
+// found by halving within a stretch where the polynomial is monotone (between
+// the zeros of its derivative, found the same way): none is missed, however
+// close together.
+std::vector<double> polyRoots(std::vector<double> p, double lo, double hi) {
+    while (!p.empty() && p.back() == 0.0) p.pop_back();
+    std::vector<double> roots;
+    if (p.size() < 2) return roots;
+    std::vector<double> derivative;
+    for (std::size_t i = 1; i < p.size(); ++i) derivative.push_back(p[i] * double(i));
+    std::vector<double> cuts{lo};
+    for (double r : polyRoots(derivative, lo, hi)) cuts.push_back(r);
+    cuts.push_back(hi);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        double l = cuts[i], r = cuts[i + 1];
+        const double fl = polyAt(p, l), fr = polyAt(p, r);
+        if (!((fl < 0.0 && fr > 0.0) || (fl > 0.0 && fr < 0.0))) continue;
+        for (int it = 0; it < 200 && r - l > 1e-17; ++it) {
+            const double m = 0.5 * (l + r);
+            if ((polyAt(p, m) < 0.0) == (fl < 0.0)) l = m;
+            else r = m;
+        }
+        const double t = 0.5 * (l + r);
+        if (t > lo && t < hi) roots.push_back(t);
+    }
+    return roots;
+}
+
+// Where the curvature of the curve has its peaks and troughs inside (lo, hi):
+// between two of them it is monotone. A cubic's curvature k = C / S^(3/2), C
+// = B' x B'' (of degree 2), S = |B'|^2 (of degree 4), turns where C' S - 3/2
+// C S' vanishes, a polynomial of degree 5; an ellipse's at the ends of its axes.
+std::vector<double> curvatureTurns(const TOutlineCurve& c, double lo, double hi) {
+    std::vector<double> turns;
+    if (c.kind == TOutlineCurve::Kind::Cubic) {
+        const Vec A = c.p[1] - c.p[0], B = c.p[2] - c.p[1], Cv = c.p[3] - c.p[2];
+        // B' / 3 = qa u^2 + qb u + qc.
+        const Vec qa = A - B * 2.0 + Cv, qb = (B - A) * 2.0, qc = A;
+        // C / 9 and S / 9, coefficients from the constant term up.
+        const std::vector<double> C{cross(qc, qb), 2.0 * cross(qc, qa), -cross(qa, qb)};
+        const std::vector<double> S{dot(qc, qc), 2.0 * dot(qb, qc), dot(qb, qb) + 2.0 * dot(qa, qc), 2.0 * dot(qa, qb),
+                                    dot(qa, qa)};
+        const auto derivative = [](const std::vector<double>& p) {
+            std::vector<double> d;
+            for (std::size_t i = 1; i < p.size(); ++i) d.push_back(p[i] * double(i));
+            return d;
+        };
+        const auto times = [](const std::vector<double>& p, const std::vector<double>& q) {
+            std::vector<double> r(p.size() + q.size() - 1, 0.0);
+            for (std::size_t i = 0; i < p.size(); ++i)
+                for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
+            return r;
+        };
+        const std::vector<double> a = times(derivative(C), S), b = times(C, derivative(S));
+        std::vector<double> q(std::max(a.size(), b.size()), 0.0);
+        for (std::size_t i = 0; i < a.size(); ++i) q[i] += a[i];
+        for (std::size_t i = 0; i < b.size(); ++i) q[i] -= 1.5 * b[i];
+        turns = polyRoots(q, lo, hi);
+        // Where the speed vanishes the curvature runs off to infinity.
+        for (double t : cubicSpeedMinima(c, lo, hi)) turns.push_back(t);
+    } else if (c.kind == TOutlineCurve::Kind::Arc && c.sweep != 0.0) {
+        const double aLo = c.a0 + lo * c.sweep, aHi = c.a0 + hi * c.sweep;
+        for (double k = std::ceil(std::min(aLo, aHi) / kHalfPi); k * kHalfPi < std::max(aLo, aHi) && turns.size() < 4096;
+             k += 1.0)
+            turns.push_back((k * kHalfPi - c.a0) / c.sweep);
+    }
+    std::sort(turns.begin(), turns.end());
+    std::erase_if(turns, [&](double t) { return !(t > lo && t < hi); });
+    return turns;
+}
+
 // Where a flattening starts its halving: even steps of at most an eighth of a
 // turn on an arc, eight steps and the speed minima on a cubic.
 std::vector<double> initialBreaks(const TOutlineCurve& c, double u0, double u1) {
@@ -368,26 +446,39 @@ public:
 
     // The distance from q to the source, or +infinity when nothing lies within reach.
     double distance(Vec q, double reach) const {
-        std::vector<std::pair<int, double>> seeds; // curve, best chord distance
-        std::vector<double> seedU;
+        // Every chord that may hold the nearest point (within the flattening of
+        // the nearest chord) seeds its own polish: two stretches of the source
+        // nearly as near as each other are both looked at.
+        struct Seed {
+            int curve;
+            int index;
+            double dist;
+            double u;
+        };
+        std::vector<Seed> seeds;
+        double nearestChord = std::numeric_limits<double>::infinity();
         FTree.forEachNear(q, reach + FFlat, [&](const Segment& s) {
             double along = 0.0;
             const double dist = distanceToSegment(q, s.a, s.b, &along);
-            const double u = s.ua + (s.ub - s.ua) * along;
-            for (std::size_t k = 0; k < seeds.size(); ++k) {
-                if (seeds[k].first != s.curve) continue;
-                if (dist < seeds[k].second) {
-                    seeds[k].second = dist;
-                    seedU[k] = u;
-                }
-                return;
-            }
-            seeds.push_back({s.curve, dist});
-            seedU.push_back(u);
+            if (dist > nearestChord + 2.0 * FFlat) return;
+            nearestChord = std::min(nearestChord, dist);
+            seeds.push_back({s.curve, s.index, dist, s.ua + (s.ub - s.ua) * along});
         });
+        // A polish from each chord nearer than both its neighbours along its
+        // curve (each stretch of a curve that comes near, once).
+        std::sort(seeds.begin(), seeds.end(),
+                  [](const Seed& a, const Seed& b) { return a.curve != b.curve ? a.curve < b.curve : a.index < b.index; });
+        const auto neighbours = [&](std::size_t a, std::size_t b) {
+            return seeds[a].curve == seeds[b].curve && std::abs(seeds[a].index - seeds[b].index) == 1;
+        };
         double best = std::numeric_limits<double>::infinity();
-        for (std::size_t k = 0; k < seeds.size(); ++k)
-            best = std::min(best, exactDistance(FSource[std::size_t(seeds[k].first)], q, seedU[k]));
+        for (std::size_t k = 0; k < seeds.size(); ++k) {
+            const Seed& s = seeds[k];
+            if (s.dist > nearestChord + 2.0 * FFlat) continue;
+            if (k > 0 && neighbours(k - 1, k) && seeds[k - 1].dist < s.dist) continue;
+            if (k + 1 < seeds.size() && neighbours(k, k + 1) && seeds[k + 1].dist <= s.dist) continue;
+            best = std::min(best, exactDistance(FSource[std::size_t(s.curve)], q, s.u));
+        }
         return best;
     }
 
@@ -445,6 +536,19 @@ struct TrimCurve {
     Vec derivative(double u) const { return offsetDerivativeAt(curve, d, u); }
 };
 
+// Nearer than the distance by less than this (per mm of distance, and at
+// least this) is not nearer: a loop of the offset any deeper is cut away.
+constexpr double kNotNearerMm = 1e-9;
+// Consecutive elements crossing at an angle whose sine is below this meet
+// smoothly and only look crossed through rounding.
+constexpr double kSmoothJointSine = 1e-3;
+// Free ends of the trimmed outline this near each other (as a share of the
+// distance) are one joint that the cut missed.
+constexpr double kFreeEndsMeetShare = 0.05;
+// Source pieces whose ends lie within this share of the coordinates of each
+// other meet: the gap is rounding (single precision keeps about 1e-7).
+constexpr double kJointRoundingPerCoordinate = 1e-6;
+
 // How a stretch of the outline ends.
 enum class Cut { Joint, Cusp, Crossing, Open };
 
@@ -489,6 +593,8 @@ struct Stretch {
     double u0 = 0.0, u1 = 0.0;
     Cut before = Cut::Joint, after = Cut::Joint;
     bool keep = true;
+    // Where it was judged.
+    double mid = 0.0;
 };
 
 } // namespace
@@ -646,29 +752,32 @@ TVec2D TOffsetElement::pointAt(double u) const { return offsetPointAt(curve, d, 
 std::vector<TOffsetElement> offsetElementsOf(const TOutlineCurve& c, double d, int source) {
     std::vector<TOffsetElement> out;
     if (c.isDegenerate()) return out;
-    std::vector<double> cusps;
-    if (c.kind == TOutlineCurve::Kind::Cubic && d != 0.0) {
-        // A speed minimum whose turn is narrower than the resolution of a
-        // point is a cusp: the direction reverses there.
-        const double scale = std::max(1.0, c.size());
-        for (double t : cubicSpeedMinima(c, 0.0, 1.0)) {
-            const double speed = norm(c.d1(t));
-            const double bend = norm(c.d2(t));
-            if (!(t > 1e-9 && t < 1.0 - 1e-9)) continue;
-            if (speed * speed <= 1e-9 * scale * std::max(bend, 1e-300)) cusps.push_back(t);
-        }
-    }
+    // A cusp: a speed minimum where the direction reverses within a span of
+    // the parameter too short for any point between to be told from the cusp
+    // point (the curve there lies within about 1e-14 of its size from it).
+    constexpr double kCuspSpan = 1e-7;
     double from = 0.0;
-    for (double t : cusps) {
-        out.push_back({c, d, from, t, source, false});
-        // Round the cusp: from the offset just before it to that just after,
-        // by half a turn past the cusp point.
-        const Vec V = c.at(t);
-        const Vec startDir = rightNormal(c.direction(t, false)) * (d > 0.0 ? 1.0 : -1.0);
-        const double a0 = std::atan2(startDir.y, startDir.x);
-        out.push_back({TOutlineCurve::arc(V, std::fabs(d), std::fabs(d), a0, d > 0.0 ? kPi : -kPi), 0.0, 0.0, 1.0,
-                       source, true});
-        from = t;
+    if (c.kind == TOutlineCurve::Kind::Cubic && d != 0.0) {
+        for (double t : cubicSpeedMinima(c, 0.0, 1.0)) {
+            if (!(t - kCuspSpan > from && t + kCuspSpan < 1.0)) continue;
+            const double before = t - kCuspSpan, after = t + kCuspSpan;
+            if (!(dot(c.direction(before), c.direction(after)) < 0.0)) continue;
+            out.push_back({c, d, from, before, source, false});
+            // Round the cusp: from the offset just before it to that just
+            // after, by the half turn that passes beyond the cusp point.
+            const Vec V = c.at(t);
+            const Vec v0 = offsetPointAt(c, d, before, false) - V;
+            const Vec v1 = offsetPointAt(c, d, after, true) - V;
+            const double a0 = std::atan2(v0.y, v0.x);
+            double sweep = std::atan2(v1.y, v1.x) - a0;
+            if (d > 0.0) {
+                while (sweep <= 0.0) sweep += 2.0 * kPi;
+            } else {
+                while (sweep >= 0.0) sweep -= 2.0 * kPi;
+            }
+            out.push_back({TOutlineCurve::arc(V, std::fabs(d), std::fabs(d), a0, sweep), 0.0, 0.0, 1.0, source, true});
+            from = after;
+        }
     }
     out.push_back({c, d, from, 1.0, source, false});
     return out;
@@ -700,6 +809,17 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     const double flat = std::max(2e-3, 1e-7 * coords);
     const double flatBoundary = std::max(4e-3, 2e-7 * coords);
 
+    // How far apart consecutive source pieces that meet end to end lie, at
+    // most, from rounding alone.
+    double jointRounding = 0.0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const std::size_t j = i + 1 < source.size() ? i + 1 : 0;
+        if (j == 0 && (!closed || source.size() < 2)) break;
+        if (source[i].isDegenerate() || source[j].isDegenerate()) continue;
+        const double gap = norm(source[i].at(1.0) - source[j].at(0.0));
+        if (gap <= kJointRoundingPerCoordinate * coords) jointRounding = std::max(jointRounding, gap);
+    }
+
     std::vector<TrimCurve> curves;
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const TOffsetElement& e = outline[i];
@@ -719,12 +839,16 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         if (c.isDegenerate()) continue;
         for (double side : {1.0, -1.0}) {
             // The offset to the outline's own side is in the outline already
-            // (a part of it cut away at an inner corner lies inside the
-            // neighbour's band and bounds nothing).
-            bool inOutline = false;
+            // where the outline's elements cover all of it.
+            std::vector<std::pair<double, double>> covered;
             for (const TOffsetElement& e : outline)
-                inOutline = inOutline || (!e.join && e.source == static_cast<int>(i) && std::fabs(e.d - side * D) <= 1e-12 * (1.0 + D));
-            if (inOutline) continue;
+                if (!e.join && e.source == static_cast<int>(i) && std::fabs(e.d - side * D) <= 1e-12 * (1.0 + D))
+                    covered.push_back({e.u0, e.u1});
+            std::sort(covered.begin(), covered.end());
+            double reached = 0.0;
+            for (const auto& [from, to] : covered)
+                if (from <= reached + 1e-9) reached = std::max(reached, to);
+            if (reached >= 1.0 - 1e-9) continue;
             TrimCurve t;
             t.curve = c;
             t.d = side * D;
@@ -733,7 +857,7 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         }
         for (Vec p : {c.at(0.0), c.at(1.0)}) {
             bool known = false;
-            for (Vec q : ends) known = known || norm(p - q) <= 1e-12 * coords;
+            for (Vec q : ends) known = known || norm(p - q) <= 1e-12 * coords + jointRounding;
             if (!known) ends.push_back(p);
         }
     }
@@ -789,19 +913,35 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
                 ub = pb;
             }
         }
+        // Two elements that run on from one another along one tangent (pieces
+        // of the source meeting smoothly) lie across each other near their
+        // joint by no more than the rounding of its point: no crossing.
+        if (A.element >= 0 && B.element >= 0 && A.element != B.element) {
+            const std::size_t n = outline.size();
+            const std::size_t i = std::size_t(std::min(A.element, B.element)), j = std::size_t(std::max(A.element, B.element));
+            const bool consecutive = j == i + 1 || (closed && i == 0 && j + 1 == n);
+            const Vec Ta = A.derivative(ua), Tb = B.derivative(ub);
+            const double across = std::fabs(cross(Ta, Tb)), lengths = norm(Ta) * norm(Tb);
+            if (consecutive && across <= kSmoothJointSine * lengths) return;
+        }
         if (A.element >= 0) addCut(A.element, ua, Cut::Crossing);
         if (B.element >= 0) addCut(B.element, ub, Cut::Crossing);
     });
+    // Cusps: where 1 + d k changes sign, one at most in each stretch where the
+    // curvature is monotone.
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const TOffsetElement& e = outline[i];
         if (e.join || e.curve.kind == TOutlineCurve::Kind::Line) continue;
-        const Polyline& pl = curves[i].poly;
-        for (std::size_t k = 0; k + 1 < pl.u.size(); ++k) {
-            double l = pl.u[k], r = pl.u[k + 1];
+        std::vector<double> marks{e.u0};
+        for (double t : curvatureTurns(e.curve, e.u0, e.u1)) marks.push_back(t);
+        marks.push_back(e.u1);
+        for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
+            double l = marks[k], r = marks[k + 1];
+            // At a speed zero the side the stretch lies on counts.
             const double gl = offsetSpeedFactor(e.curve, e.d, l, true);
-            const double gr = offsetSpeedFactor(e.curve, e.d, r, k + 2 < pl.u.size());
+            const double gr = offsetSpeedFactor(e.curve, e.d, r, false);
             if (!((gl < 0.0) != (gr < 0.0))) continue;
-            for (int it = 0; it < 200 && r - l > 1e-16; ++it) {
+            for (int it = 0; it < 200 && r - l > 1e-17; ++it) {
                 const double m = 0.5 * (l + r);
                 if ((offsetSpeedFactor(e.curve, e.d, m) < 0.0) == (gl < 0.0)) l = m;
                 else r = m;
@@ -837,7 +977,11 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
 
     // Which stretches keep the distance.
     const SourceDistance nearest(source, flat);
-    const double eps = 1e-9 * (1.0 + D) + 1e-12 * coords;
+    // Nearer than the distance by what double precision leaves of a point is
+    // not nearer. Consecutive source pieces
+    // whose joint the rounding leaves a little open (an arc's start found
+    // from its rounded centre and radius) overlap each other's band by as much.
+    const double eps = kNotNearerMm * (1.0 + D) + 1e-12 * coords + jointRounding;
     // A point keeps the distance: the offset runs forward there (not back
     // past a bend tighter than the distance) and nothing of the source is nearer.
     const auto keepsDistance = [&](const TOffsetElement& e, double u) {
@@ -845,7 +989,10 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
             return false;
         return nearest.distance(e.pointAt(u), D) >= D - eps;
     };
-    for (Stretch& s : stretches) s.keep = keepsDistance(outline[s.element], 0.5 * (s.u0 + s.u1));
+    for (Stretch& s : stretches) {
+        s.mid = 0.5 * (s.u0 + s.u1);
+        s.keep = keepsDistance(outline[s.element], s.mid);
+    }
     // The outline leaves the band only where it crosses the band's boundary,
     // never at a cusp or a join: a kept stretch whose neighbour there went is
     // cut back to where it keeps the distance (a crossing too shallow for the
@@ -853,7 +1000,7 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
     const std::size_t n = stretches.size();
     const auto retreat = [&](Stretch& s, bool atEnd) {
         const TOffsetElement& e = outline[s.element];
-        double good = 0.5 * (s.u0 + s.u1);
+        double good = s.mid;
         double bad = atEnd ? s.u1 : s.u0;
         if (keepsDistance(e, bad)) return;
         for (int it = 0; it < 60; ++it) {
@@ -864,6 +1011,24 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         (atEnd ? s.u1 : s.u0) = good;
         (atEnd ? s.after : s.before) = Cut::Crossing;
     };
+    // A straight join line stands for the corner between the offsets it joins:
+    // where one of them is gone at the joint, the corner is, and the line with it.
+    const auto isJoinLine = [&](const Stretch& s) {
+        const TOffsetElement& e = outline[s.element];
+        return e.join && e.curve.kind == TOutlineCurve::Kind::Line;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t next = k + 1 < n ? k + 1 : 0;
+            if (next == 0 && !closed) break;
+            if (stretches[k].after != Cut::Joint || stretches[k].keep == stretches[next].keep) continue;
+            Stretch& kept = stretches[k].keep ? stretches[k] : stretches[next];
+            if (!isJoinLine(kept)) continue;
+            kept.keep = false;
+            changed = true;
+        }
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t next = k + 1 < n ? k + 1 : 0;
         if (next == 0 && !closed) break;
@@ -871,6 +1036,120 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
         if (c != Cut::Joint && c != Cut::Cusp) continue;
         if (stretches[k].keep && !stretches[next].keep) retreat(stretches[k], true);
         else if (!stretches[k].keep && stretches[next].keep) retreat(stretches[next], false);
+    }
+    // Ends left free by the cut (a crossing too shallow or too small for the
+    // chords to show) meet their partner: where a free end and a free start
+    // lie close together, both are carried to the crossing of their curves
+    // found from there, so the outline neither overlaps itself nor leaves a gap.
+    std::vector<std::size_t> freeEnds, freeStarts;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Stretch& s = stretches[k];
+        if (!s.keep) continue;
+        const std::size_t next = k + 1 < n ? k + 1 : 0, prev = k > 0 ? k - 1 : n - 1;
+        if (s.after != Cut::Open && !(next == 0 && !closed) && !stretches[next].keep) freeEnds.push_back(k);
+        if (s.before != Cut::Open && !(k == 0 && !closed) && !stretches[prev].keep) freeStarts.push_back(k);
+    }
+    // Pairs by nearness, each end and start in one pair at most.
+    struct Pair {
+        double gap;
+        std::size_t end, start;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i : freeEnds) {
+        const Vec pa = outline[stretches[i].element].pointAt(stretches[i].u1);
+        for (std::size_t j : freeStarts) {
+            if (j == i) continue;
+            const double gap = norm(outline[stretches[j].element].pointAt(stretches[j].u0) - pa);
+            if (gap > 0.0 && gap <= kFreeEndsMeetShare * D) pairs.push_back({gap, i, j});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.gap < y.gap; });
+    std::vector<bool> endUsed(n, false), startUsed(n, false);
+    for (const Pair& pr : pairs) {
+        if (endUsed[pr.end] || startUsed[pr.start]) continue;
+        endUsed[pr.end] = startUsed[pr.start] = true;
+        Stretch& a = stretches[pr.end];
+        const Vec pa = outline[a.element].pointAt(a.u1);
+        const double nearest = pr.gap;
+        Stretch& b = stretches[pr.start];
+        const TOffsetElement& ea = outline[a.element];
+        const TOffsetElement& eb = outline[b.element];
+        // Both ends walked back toward where they were judged in steps that
+        // halve toward the end (a cusp there has no speed for Newton steps to
+        // start from), and a little past the end (the partner may cross just
+        // there); their first crossing, polished.
+        constexpr int kSteps = 48;
+        std::vector<double> us{std::min(ea.u1, a.u1 + 0.05 * (a.u1 - a.mid)), a.u1};
+        std::vector<double> vs{std::max(eb.u0, b.u0 - 0.05 * (b.mid - b.u0)), b.u0};
+        for (int k = kSteps; k >= 0; --k) {
+            us.push_back(a.u1 - (a.u1 - a.mid) * std::ldexp(1.0, -k));
+            vs.push_back(b.u0 + (b.mid - b.u0) * std::ldexp(1.0, -k));
+        }
+        double ua = 0.0, ub = 0.0;
+        bool found = false;
+        for (std::size_t p = 0; p + 1 < us.size() && !found; ++p) {
+            const Vec a0 = ea.pointAt(us[p]), a1 = ea.pointAt(us[p + 1]);
+            for (std::size_t q = 0; q + 1 < vs.size() && !found; ++q) {
+                double fa = 0.0, fb = 0.0;
+                if (!crossSegments(a0, a1, eb.pointAt(vs[q]), eb.pointAt(vs[q + 1]), fa, fb)) continue;
+                ua = us[p] + (us[p + 1] - us[p]) * fa;
+                ub = vs[q] + (vs[q + 1] - vs[q]) * fb;
+                found = true;
+            }
+        }
+        if (!found) continue;
+        double pa2 = ua, pb2 = ub;
+        if (polishCrossing(curves[a.element], pa2, curves[b.element], pb2, coords)) {
+            ua = pa2;
+            ub = pb2;
+        }
+        if (!(ua > a.mid && ua <= ea.u1 && ub < b.mid && ub >= eb.u0)) continue;
+        if (norm(ea.pointAt(ua) - pa) > 2.0 * nearest + eps) continue;
+        a.u1 = ua;
+        b.u0 = ub;
+    }
+
+    // A run of kept join lines that reaches no kept offset at one of its ends
+    // is what is left of a corner whose offsets are gone: it goes too.
+    {
+        struct Run {
+            std::size_t first, last;
+        };
+        std::vector<Run> runs;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!stretches[k].keep) continue;
+            const std::size_t prev = k > 0 ? k - 1 : n - 1;
+            const bool continues = (k > 0 || closed) && stretches[prev].keep && !runs.empty() && runs.back().last == prev;
+            if (continues) runs.back().last = k;
+            else runs.push_back({k, k});
+        }
+        if (closed && runs.size() > 1 && runs.front().first == 0 && runs.back().last == n - 1 && stretches[0].keep &&
+            stretches[n - 1].keep) {
+            runs.front().first = runs.back().first;
+            runs.pop_back();
+        }
+        const auto startOf = [&](const Run& r) { return outline[stretches[r.first].element].pointAt(stretches[r.first].u0); };
+        const auto endOf = [&](const Run& r) { return outline[stretches[r.last].element].pointAt(stretches[r.last].u1); };
+        const double touch = 1e-6 * (1.0 + coords);
+        for (const Run& r : runs) {
+            bool onlyJoinLines = true;
+            for (std::size_t k = r.first;; k = k + 1 < n ? k + 1 : 0) {
+                onlyJoinLines = onlyJoinLines && isJoinLine(stretches[k]);
+                if (k == r.last) break;
+            }
+            if (!onlyJoinLines) continue;
+            bool startMeets = false, endMeets = false;
+            for (const Run& o : runs) {
+                if (&o == &r) continue;
+                startMeets = startMeets || norm(endOf(o) - startOf(r)) <= touch;
+                endMeets = endMeets || norm(startOf(o) - endOf(r)) <= touch;
+            }
+            if (startMeets && endMeets) continue;
+            for (std::size_t k = r.first;; k = k + 1 < n ? k + 1 : 0) {
+                stretches[k].keep = false;
+                if (k == r.last) break;
+            }
+        }
     }
 
     for (const Stretch& s : stretches) {
@@ -943,13 +1222,26 @@ bool findOffsetCrossing(const TOffsetElement& a, const TOffsetElement& b, TVec2D
     return best < std::numeric_limits<double>::infinity();
 }
 
+struct TOffsetSourceDistance::Impl {
+    std::vector<TOutlineCurve> source;
+    SourceDistance nearest;
+    Impl(std::vector<TOutlineCurve> s, double flat) : source(std::move(s)), nearest(source, flat) {}
+};
+
+TOffsetSourceDistance::TOffsetSourceDistance(std::vector<TOutlineCurve> source, double flat)
+    : FImpl(std::make_unique<Impl>(std::move(source), flat)) {}
+
+TOffsetSourceDistance::~TOffsetSourceDistance() = default;
+
+double TOffsetSourceDistance::distance(TVec2D p, double reach) const { return FImpl->nearest.distance(p, reach); }
+
 // ---- Fitting -----------------------------------------------------------------------------------
 
 namespace {
 
 // Halving stops at this depth, or at this many cubics in one call; real curves
 // never come near either.
-constexpr int kMaxFitDepth = 52;
+constexpr int kMaxFitDepth = 48;
 constexpr std::size_t kMaxFitPieces = 200000;
 
 // Where a fit starts its halving: the speed minima and curvature peaks of a
@@ -958,22 +1250,7 @@ std::vector<double> fitBreaks(const TOutlineCurve& c, double u0, double u1) {
     std::vector<double> b{u0, u1};
     const double minGap = 1e-9 * (u1 - u0);
     if (c.kind == TOutlineCurve::Kind::Cubic) {
-        for (double t : cubicSpeedMinima(c, u0, u1)) b.push_back(t);
-        constexpr int kSamples = 64;
-        std::vector<double> k(kSamples + 1);
-        for (int i = 0; i <= kSamples; ++i) k[std::size_t(i)] = std::fabs(c.curvature(u0 + (u1 - u0) * i / kSamples));
-        for (int i = 1; i < kSamples; ++i) {
-            if (!(k[std::size_t(i)] > k[std::size_t(i - 1)] && k[std::size_t(i)] >= k[std::size_t(i + 1)])) continue;
-            // Golden-section search for the peak between the neighbouring samples.
-            double lo = u0 + (u1 - u0) * (i - 1) / kSamples, hi = u0 + (u1 - u0) * (i + 1) / kSamples;
-            const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-            for (int it = 0; it < 60; ++it) {
-                const double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo);
-                if (std::fabs(c.curvature(m1)) >= std::fabs(c.curvature(m2))) hi = m2;
-                else lo = m1;
-            }
-            b.push_back(0.5 * (lo + hi));
-        }
+        for (double t : curvatureTurns(c, u0, u1)) b.push_back(t);
     } else if (c.kind == TOutlineCurve::Kind::Arc) {
         // Curvature peaks at the ends of the axes; no piece over a quarter turn.
         const double aStart = c.a0 + u0 * c.sweep, aEnd = c.a0 + u1 * c.sweep;
@@ -1138,8 +1415,18 @@ void fitStretch(FitJob& job, Polyline truth, bool atEnd, int depth) {
     const TBezier single{toSingle(fitted.p0), toSingle(fitted.p1), toSingle(fitted.p2), toSingle(fitted.p3)};
     const Cubic kept{fromSingle(single.a), fromSingle(single.b), fromSingle(single.c), fromSingle(single.d)};
 
+    // A stretch a few roundings of its points long is its chord (its ends may
+    // even round to one point, and a direction along it means nothing): the
+    // straight cubic, nothing to check.
+    const double truthLength = cumulativeLengths(truth.p).back();
+    const double rounding = 1e-6 + 1e-6 * std::max({std::fabs(pa.x), std::fabs(pa.y), std::fabs(pb.x), std::fabs(pb.y)});
+    if (truthLength <= rounding) {
+        job.out.push_back({toSingle(pa), toSingle(pa + (pb - pa) * (1.0 / 3.0)), toSingle(pa + (pb - pa) * (2.0 / 3.0)),
+                           toSingle(pb)});
+        return;
+    }
     bool holds = false;
-    if (depth >= kMaxFitDepth || job.out.size() >= kMaxFitPieces || truth.p.size() < 3) {
+    if (depth >= kMaxFitDepth || job.out.size() >= kMaxFitPieces) {
         holds = true;
     } else if (norm(pb - pa) > 0.0) {
         const double second =
@@ -1162,7 +1449,13 @@ void fitStretch(FitJob& job, Polyline truth, bool atEnd, int depth) {
         job.out.push_back(single);
         return;
     }
-    // Halve at the point of the polyline where half the offset's length lies.
+    // Halve at the point of the polyline where half the offset's length lies
+    // (a straight stretch, one chord, at its middle).
+    if (truth.p.size() < 3) {
+        const double um = 0.5 * (ua + ub);
+        truth.u.insert(truth.u.begin() + 1, um);
+        truth.p.insert(truth.p.begin() + 1, offsetPointAt(c, job.d, um, true));
+    }
     const std::vector<double> L = cumulativeLengths(truth.p);
     std::size_t k = truth.p.size() / 2;
     if (L.back() > 0.0) {

@@ -13,6 +13,7 @@
 #include "platform/TVec2D.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // One piece of an outline, parameterised over u = 0 ... 1 (lines and arcs also
@@ -95,6 +96,24 @@ bool polishOffsetCrossing(const TOffsetElement& a, double& ua, const TOffsetElem
 // not cross. Cost: both flattened, their chords paired through a box tree.
 bool findOffsetCrossing(const TOffsetElement& a, const TOffsetElement& b, TVec2D nearA, TVec2D nearB, double& ua,
                         double& ub);
+
+// Distances from points to a set of source curves: exact for lines and arcs
+// of circles, elsewhere polished by Newton steps from every stretch of the
+// curves that comes near. Cost: the curves flattened to within flat into a
+// box tree once; a query visits the chords within its reach.
+class TOffsetSourceDistance {
+public:
+    TOffsetSourceDistance(std::vector<TOutlineCurve> source, double flat);
+    ~TOffsetSourceDistance();
+    TOffsetSourceDistance(const TOffsetSourceDistance&) = delete;
+    TOffsetSourceDistance& operator=(const TOffsetSourceDistance&) = delete;
+    // The distance from p to the nearest curve, or +infinity when none lies within reach.
+    double distance(TVec2D p, double reach) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
 
 // A kept stretch of an outline element.
 struct TOffsetRange {
