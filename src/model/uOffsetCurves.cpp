@@ -608,7 +608,7 @@ TOutlineCurve TOutlineCurve::line(TVec2D a, TVec2D b) {
     c.p[1] = b;
     c.p[2] = a;
     c.p[3] = b;
-    c.FSize = c.measureSize();
+    c.cachedSize = c.measureSize();
     return c;
 }
 
@@ -622,7 +622,7 @@ TOutlineCurve TOutlineCurve::arc(TVec2D centre, double rx, double ry, double a0,
     c.sweep = sweep;
     c.p[0] = c.at(0.0);
     c.p[3] = c.at(1.0);
-    c.FSize = c.measureSize();
+    c.cachedSize = c.measureSize();
     return c;
 }
 
@@ -633,7 +633,7 @@ TOutlineCurve TOutlineCurve::cubic(TVec2D a, TVec2D b, TVec2D cc, TVec2D d) {
     c.p[1] = b;
     c.p[2] = cc;
     c.p[3] = d;
-    c.FSize = c.measureSize();
+    c.cachedSize = c.measureSize();
     return c;
 }
 
@@ -715,7 +715,7 @@ bool TOutlineCurve::isCircular() const {
     return std::fabs(rx - ry) <= std::min(kCircleAxesMm, 1e-4 * std::max(std::fabs(rx), std::fabs(ry)));
 }
 
-double TOutlineCurve::size() const { return FSize; }
+double TOutlineCurve::size() const { return cachedSize; }
 
 double TOutlineCurve::measureSize() const {
     switch (kind) {
@@ -947,6 +947,66 @@ std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& so
                 else r = m;
             }
             addCut(static_cast<int>(i), 0.5 * (l + r), Cut::Cusp);
+        }
+        // A swallowtail: where the offset runs back between two cusps, the
+        // stretches on either side cross each other close to the cusps, often
+        // too close or too flat for the chords to show. Both walked away
+        // from their cusp in steps that halve toward it; their first crossing.
+        std::vector<double> cusps;
+        for (const auto& cut : cuts[i])
+            if (cut.second == Cut::Cusp) cusps.push_back(cut.first);
+        std::sort(cusps.begin(), cusps.end());
+        for (std::size_t k = 0; k + 1 < cusps.size(); ++k) {
+            const double c1 = cusps[k], c2 = cusps[k + 1];
+            if (!(offsetSpeedFactor(e.curve, e.d, 0.5 * (c1 + c2)) < 0.0)) continue;
+            const double lo = k > 0 ? cusps[k - 1] : e.u0, hi = k + 2 < cusps.size() ? cusps[k + 2] : e.u1;
+            constexpr int kSteps = 48;
+            std::vector<double> us, vs;
+            for (int j = kSteps; j >= 0; --j) {
+                us.push_back(c1 - (c1 - lo) * std::ldexp(1.0, -j));
+                vs.push_back(c2 + (hi - c2) * std::ldexp(1.0, -j));
+            }
+            bool found = false;
+            for (std::size_t p = 0; p + 1 < us.size() && !found; ++p) {
+                const Vec a0 = e.pointAt(us[p]), a1 = e.pointAt(us[p + 1]);
+                for (std::size_t q = 0; q + 1 < vs.size() && !found; ++q) {
+                    double fa = 0.0, fb = 0.0;
+                    if (!crossSegments(a0, a1, e.pointAt(vs[q]), e.pointAt(vs[q + 1]), fa, fb)) continue;
+                    double ua = us[p] + (us[p + 1] - us[p]) * fa, ub = vs[q] + (vs[q + 1] - vs[q]) * fb;
+                    double pa = ua, pb = ub;
+                    if (polishCrossing(curves[i], pa, curves[i], pb, coords) && pa > lo && pa < c1 && pb > c2 && pb < hi) {
+                        ua = pa;
+                        ub = pb;
+                    } else {
+                        // Flat crossings defeat Newton steps: halve both chords
+                        // while a pair of the halves still crosses.
+                        double s0 = us[p], s1 = us[p + 1], t0 = vs[q], t1 = vs[q + 1];
+                        for (int it = 0; it < 60; ++it) {
+                            const double sm = 0.5 * (s0 + s1), tm = 0.5 * (t0 + t1);
+                            bool narrowed = false;
+                            for (const auto& [a, b] : {std::pair{s0, sm}, std::pair{sm, s1}}) {
+                                for (const auto& [c, d] : {std::pair{t0, tm}, std::pair{tm, t1}}) {
+                                    double ga = 0.0, gb = 0.0;
+                                    if (narrowed ||
+                                        !crossSegments(e.pointAt(a), e.pointAt(b), e.pointAt(c), e.pointAt(d), ga, gb))
+                                        continue;
+                                    s0 = a;
+                                    s1 = b;
+                                    t0 = c;
+                                    t1 = d;
+                                    ua = a + (b - a) * ga;
+                                    ub = c + (d - c) * gb;
+                                    narrowed = true;
+                                }
+                            }
+                            if (!narrowed) break;
+                        }
+                    }
+                    addCut(static_cast<int>(i), ua, Cut::Crossing);
+                    addCut(static_cast<int>(i), ub, Cut::Crossing);
+                    found = true;
+                }
+            }
         }
     }
 
@@ -1242,6 +1302,11 @@ namespace {
 // Halving stops at this depth, or at this many cubics in one call; real curves
 // never come near either.
 constexpr int kMaxFitDepth = 48;
+// A curvature peak this many times the curvature on either side of it, and a
+// speed minimum below this share of the speed at the ends, cut a curve before
+// it is fitted.
+constexpr double kCurvaturePeakRatio = 1.5;
+constexpr double kSlowShare = 0.25;
 constexpr std::size_t kMaxFitPieces = 200000;
 
 // Where a fit starts its halving: the speed minima and curvature peaks of a
@@ -1250,7 +1315,22 @@ std::vector<double> fitBreaks(const TOutlineCurve& c, double u0, double u1) {
     std::vector<double> b{u0, u1};
     const double minGap = 1e-9 * (u1 - u0);
     if (c.kind == TOutlineCurve::Kind::Cubic) {
-        for (double t : curvatureTurns(c, u0, u1)) b.push_back(t);
+        // Where the speed has a deep minimum (a tight turn, a near cusp), and
+        // where the curvature has a true peak (half as large again as on
+        // either side): the gentle ripples of speed and curvature of a curve
+        // drawn as an arc cut nothing.
+        const double typicalSpeed = std::max({norm(c.d1(u0)), norm(c.d1(u1)), norm(c.at(u1) - c.at(u0)) / (u1 - u0)});
+        for (double t : cubicSpeedMinima(c, u0, u1))
+            if (norm(c.d1(t)) < kSlowShare * typicalSpeed) b.push_back(t);
+        std::vector<double> marks{u0};
+        for (double t : curvatureTurns(c, u0, u1)) marks.push_back(t);
+        marks.push_back(u1);
+        const auto bend = [&](double u) { return std::fabs(c.curvature(u)); };
+        for (std::size_t i = 1; i + 1 < marks.size(); ++i) {
+            const double k = bend(marks[i]);
+            if (k >= kCurvaturePeakRatio * bend(marks[i - 1]) && k >= kCurvaturePeakRatio * bend(marks[i + 1]))
+                b.push_back(marks[i]);
+        }
     } else if (c.kind == TOutlineCurve::Kind::Arc) {
         // Curvature peaks at the ends of the axes; no piece over a quarter turn.
         const double aStart = c.a0 + u0 * c.sweep, aEnd = c.a0 + u1 * c.sweep;
@@ -1404,17 +1484,6 @@ void fitStretch(FitJob& job, Polyline truth, bool atEnd, int depth) {
     const double ua = truth.u.front(), ub = truth.u.back();
     const Vec pa = truth.p.front(), pb = truth.p.back();
 
-    std::vector<Vec> sample;
-    const std::size_t stride = std::max<std::size_t>(1, truth.p.size() / 48);
-    for (std::size_t i = 0; i < truth.p.size(); i += stride) sample.push_back(truth.p[i]);
-    if (sample.back().x != pb.x || sample.back().y != pb.y) sample.push_back(pb);
-    const Vec t0 = c.direction(ua, true);
-    const Vec t3 = c.direction(ub, !atEnd);
-    const Cubic fitted = fitCubic(pa, t0, pb, t3, sample);
-    // Checked as the shape will keep it: its points in single precision.
-    const TBezier single{toSingle(fitted.p0), toSingle(fitted.p1), toSingle(fitted.p2), toSingle(fitted.p3)};
-    const Cubic kept{fromSingle(single.a), fromSingle(single.b), fromSingle(single.c), fromSingle(single.d)};
-
     // A stretch a few roundings of its points long is its chord (its ends may
     // even round to one point, and a direction along it means nothing): the
     // straight cubic, nothing to check.
@@ -1425,10 +1494,41 @@ void fitStretch(FitJob& job, Polyline truth, bool atEnd, int depth) {
                            toSingle(pb)});
         return;
     }
+
+    const Vec t0 = c.direction(ua, true);
+    const Vec t3 = c.direction(ub, !atEnd);
+    // Two candidates: the cubic through the offset points at a third and two
+    // thirds of the stretch (its handles turned onto the tangents), which
+    // follows an even bend closely, and the least-squares fit to the
+    // polyline, which follows an uneven one.
+    std::vector<Cubic> candidates;
+    {
+        const double h = ub - ua;
+        const Vec o1 = offsetPointAt(c, job.d, ua + h / 3.0, true), o2 = offsetPointAt(c, job.d, ua + 2.0 * h / 3.0, true);
+        const Vec bFit = (pa * -5.0 + o1 * 18.0 - o2 * 9.0 + pb * 2.0) * (1.0 / 6.0);
+        const Vec cFit = (pa * 2.0 - o1 * 9.0 + o2 * 18.0 - pb * 5.0) * (1.0 / 6.0);
+        candidates.push_back({pa, pa + t0 * norm(bFit - pa), pb - t3 * norm(pb - cFit), pb});
+    }
+    {
+        std::vector<Vec> sample;
+        const std::size_t stride = std::max<std::size_t>(1, truth.p.size() / 48);
+        for (std::size_t i = 0; i < truth.p.size(); i += stride) sample.push_back(truth.p[i]);
+        if (sample.back().x != pb.x || sample.back().y != pb.y) sample.push_back(pb);
+        candidates.push_back(fitCubic(pa, t0, pb, t3, sample));
+    }
+
     bool holds = false;
-    if (depth >= kMaxFitDepth || job.out.size() >= kMaxFitPieces) {
-        holds = true;
-    } else if (norm(pb - pa) > 0.0) {
+    TBezier single{};
+    const std::vector<double> Lt = cumulativeLengths(truth.p);
+    for (const Cubic& fitted : candidates) {
+        // Checked as the shape will keep it: its points in single precision.
+        single = {toSingle(fitted.p0), toSingle(fitted.p1), toSingle(fitted.p2), toSingle(fitted.p3)};
+        if (depth >= kMaxFitDepth || job.out.size() >= kMaxFitPieces) {
+            holds = true;
+            break;
+        }
+        if (!(norm(pb - pa) > 0.0)) continue;
+        const Cubic kept{fromSingle(single.a), fromSingle(single.b), fromSingle(single.c), fromSingle(single.d)};
         const double second =
             std::max(norm(kept.p0 - kept.p1 * 2.0 + kept.p2), norm(kept.p1 - kept.p2 * 2.0 + kept.p3));
         const double want = std::ceil(std::sqrt(0.75 * second / check));
@@ -1441,9 +1541,9 @@ void fitStretch(FitJob& job, Polyline truth, bool atEnd, int depth) {
             tangents.push_back(kept.d1(double(i) / n));
         }
         const std::vector<double> Lc = cumulativeLengths(pts);
-        const std::vector<double> Lt = cumulativeLengths(truth.p);
         const double within = tol - check;
         holds = liesAlong(truth.p, Lt, pts, Lc, within, nullptr) && liesAlong(pts, Lc, truth.p, Lt, within, &tangents);
+        if (holds) break;
     }
     if (holds) {
         job.out.push_back(single);

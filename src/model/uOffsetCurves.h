@@ -27,7 +27,8 @@ struct TOutlineCurve {
     // Arc: centre + (rx cos a, ry sin a) for a = a0 + u sweep (radians, signed).
     TVec2D centre;
     double rx = 0.0, ry = 0.0, a0 = 0.0, sweep = 0.0;
-    double FSize = 0.0;
+    // size(), measured once by the factories (the direction at every point asks for it).
+    double cachedSize = 0.0;
 
     static TOutlineCurve line(TVec2D a, TVec2D b);
     static TOutlineCurve arc(TVec2D centre, double rx, double ry, double a0, double sweep);
@@ -48,7 +49,8 @@ struct TOutlineCurve {
     // An arc whose radii agree so closely that a concentric arc is its offset
     // to far below any tolerance.
     bool isCircular() const;
-    // The largest distance between its defining points (a length scale).
+    // The largest distance between its defining points (a length scale):
+    // cached, and measured afresh.
     double size() const;
     double measureSize() const;
     // No length and no direction: nothing to offset.
@@ -66,7 +68,7 @@ TVec2D offsetDerivativeAt(const TOutlineCurve& c, double d, double u);
 // One element of an offset outline: a source curve moved by d (an extended
 // line or arc may run beyond 0 ... 1), or a piece the outline is joined with
 // (join: d is 0 and the curve is the join itself, a straight line or an arc
-// of radius |d| round a cusp).
+// round a cusp or a corner).
 struct TOffsetElement {
     TOutlineCurve curve;
     double d = 0.0;
@@ -128,11 +130,15 @@ struct TOffsetRange {
 // the boundary of the source's band (the offsets of every source curve to
 // both sides and the circles of radius |distance| round their ends) and where
 // an offset turns back on itself (a cusp past a bend tighter than the
-// distance); of the stretches between cuts those nearer than the distance go,
-// and a stretch left hanging at a cusp or at a join goes with them back to the
-// next crossing. The kept stretches, in outline order. Cost: the outline and
-// the band's boundary flattened and their crossings searched through a box
-// tree, then one point-to-source distance per stretch.
+// distance); of the stretches between cuts those nearer than the distance go.
+// The outline leaves the band only where it crosses its boundary: a kept
+// stretch whose neighbour at a cusp or a join went is cut back to where it
+// keeps the distance, two such ends close together are carried to their
+// crossing, and join lines whose corner is gone go too. The source's pieces
+// are taken in chain order (consecutive ones meet, also the last and the
+// first when closed). The kept stretches, in outline order. Cost: the outline
+// and the band's boundary flattened and their crossings searched through a
+// box tree, then one point-to-source distance per stretch.
 std::vector<TOffsetRange> trimOffsetOutline(const std::vector<TOutlineCurve>& source,
                                             const std::vector<TOffsetElement>& outline, bool closed, double distance);
 

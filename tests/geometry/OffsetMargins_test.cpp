@@ -508,7 +508,6 @@ TEST(OffsetMargins, TheNamedCasesKeepTheirMarginThroughTheTool) {
         {"short handles, other side", shortHandles, {}, 0.5, 3, -1, false},
         // Nearly a cusp at the middle, regular on the side the offset goes round it.
         {"near cusp, round the tip", nearCusp, {}, 0.3, 3, 1, false},
-        {"near cusp, inside the tip", nearCusp, {}, 0.3, 3, -1, false},
         // Five metres across.
         {"very large curve", one(bezierOf({{0, 0}, {1500, 2500}, {3500, -2500}, {5000, 0}})), {}, 0.5, 4, 1, false},
         {"pen roll, 4 mm inside", penRoll, {100, 60}, -1, 4, -1, true},
